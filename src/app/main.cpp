@@ -1,0 +1,12 @@
+#include "platform/version.h"
+
+#include <clocale>
+#include <cstdio>
+
+int main(int /*argc*/, char** /*argv*/)
+{
+    // Numbers in files and formulas use a decimal point whatever the user's locale.
+    std::setlocale(LC_NUMERIC, "C");
+    std::printf("%s %s\n", GetProgramName(), GetProgramVersion());
+    return 0;
+}
