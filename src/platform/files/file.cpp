@@ -1,13 +1,14 @@
 #include "platform/files/file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
-#include <fcntl.h>
 #include <filesystem>
 #include <limits>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace {
 
@@ -128,7 +129,7 @@ UINT CFile::Read(void* buffer, UINT count)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            ThrowErrno(errno);
+            ThrowErrno(errno == EBADF ? EACCES : errno); // EBADF: the file is write-only
         if (got == 0)
             break; // end of file
         done += static_cast<std::size_t>(got);
@@ -147,7 +148,7 @@ void CFile::Write(const void* buffer, UINT count)
         if (put < 0 && errno == EINTR)
             continue;
         if (put < 0)
-            ThrowErrno(errno);
+            ThrowErrno(errno == EBADF ? EACCES : errno); // EBADF: the file is read-only
         if (put == 0)
             ThrowErrno(ENOSPC);
         done += static_cast<std::size_t>(put);
