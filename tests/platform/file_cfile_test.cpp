@@ -140,7 +140,7 @@ TEST_F(FileTest, OpenFailuresReportTheirCause)
     }
 }
 
-TEST_F(FileTest, ReadOnlyFilesShowTheAttributeAndRefuseWriting)
+TEST_F(FileTest, ReadOnlyFilesShowTheAttribute)
 {
     MakeFile("locked.sgt", "template");
     MakeFile("open.sgt", "template");
@@ -164,7 +164,12 @@ TEST_F(FileTest, ReadOnlyFilesShowTheAttributeAndRefuseWriting)
     } catch (const CFileException& error) {
         EXPECT_EQ(error.m_cause, CFileException::accessDenied);
     }
+}
 
+TEST_F(FileTest, ReadOnlyFileRefusesOpeningForWriting)
+{
+    MakeFile("locked.sgt", "template");
+    ASSERT_EQ(::chmod(PathOf("locked.sgt").c_str(), 0444), 0);
     if (::geteuid() == 0)
         GTEST_SKIP() << "the superuser may write any file";
     CFile writer;

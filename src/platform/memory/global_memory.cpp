@@ -40,10 +40,13 @@ std::optional<std::vector<BYTE>> MakeStorage(std::size_t bytes)
 
 class CGlobalRegistry {
 public:
+    // Never destroyed: objects that free their blocks in their own destructors at exit still
+    // find the registry. Its storage stays reachable, so leak checkers see no leak.
     static CGlobalRegistry& Get()
     {
-        static CGlobalRegistry registry;
-        return registry;
+        alignas(CGlobalRegistry) static unsigned char storage[sizeof(CGlobalRegistry)];
+        static CGlobalRegistry* const registry = new (storage) CGlobalRegistry;
+        return *registry;
     }
 
     HGLOBAL Alloc(UINT flags, std::size_t bytes)
