@@ -39,8 +39,8 @@ TEST(MemFileTest, GrowsAcrossManyWritesAndReadsBack)
     CMemFile file(1024);
     const auto data = Pattern(100000, 5);
     for (std::size_t at = 0; at < data.size(); at += 333) {
-        const auto piece = static_cast<UINT>(std::min<std::size_t>(333, data.size() - at));
-        file.Write(data.data() + at, piece);
+        const auto chunk = static_cast<UINT>(std::min<std::size_t>(333, data.size() - at));
+        file.Write(data.data() + at, chunk);
     }
     EXPECT_EQ(file.GetLength(), data.size());
     EXPECT_EQ(file.GetPosition(), data.size());
