@@ -304,6 +304,15 @@ std::string FormatWin(const char* format, ...)
     return text;
 }
 
+std::string FormatWinRuntime(const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    std::string text = FormatWinV(format, args);
+    va_end(args);
+    return text;
+}
+
 std::string FormatWinV(const char* format, std::va_list args)
 {
     std::string out;

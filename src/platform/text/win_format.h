@@ -11,7 +11,7 @@
 /// - the exponent of %e and %E, and of %g and %G when they choose the exponent form, has at least
 ///   three digits: "%0.4e" of 0.0005 gives "5.0000e-004", "%e" of 1e100 "1.000000e+100", "%g" of
 ///   1e-5 "1e-005". A field width counts the whole text, the widened exponent included
-///   ("%12.3e" of -1.5 gives "  -1.500e+000");
+///   ("%12.3e" of -1.5 gives " -1.500e+000");
 /// - infinities and NaNs are written in the C99 forms "inf", "-inf" and "nan", not in the old
 ///   runtime's "1.#INF00" (whose rounding even gave "1.#J" for "%.2f"); their exponent-free text
 ///   is never widened;
@@ -19,6 +19,10 @@
 /// Length modifiers follow this platform's types (%ld is a long).
 [[gnu::format(printf, 1, 2)]] std::string FormatWin(const char* format, ...);
 [[gnu::format(printf, 1, 0)]] std::string FormatWinV(const char* format, std::va_list args);
+
+/// FormatWin for a format known only at run time (a text from the string table), which the
+/// compiler cannot check against the arguments: the caller keeps them matching the format.
+std::string FormatWinRuntime(const char* format, ...);
 
 /// strtod in the "C" locale, for the decimal form only: optional white space, an optional sign,
 /// digits with at most one point (at least one digit), and an optional exponent ('e' or 'E', an
