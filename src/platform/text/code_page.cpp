@@ -357,44 +357,47 @@ bool IsContinuation(std::string_view text, std::size_t pos, unsigned char low = 
     return byte >= low && byte <= high;
 }
 
-// Strict UTF-8: overlong forms, surrogates and values above U+10FFFF are invalid; every byte
-// that starts no valid sequence gives one replacement character.
+// The length of the valid UTF-8 sequence at pos; 0 when the byte there starts none. Strict:
+// overlong forms, surrogates and values above U+10FFFF are invalid.
+std::size_t Utf8SequenceLength(std::string_view utf8, std::size_t pos)
+{
+    const auto lead = static_cast<unsigned char>(utf8[pos]);
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return IsContinuation(utf8, pos + 1) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
+        const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
+        const bool valid =
+            IsContinuation(utf8, pos + 1, low, high) && IsContinuation(utf8, pos + 2);
+        return valid ? 3 : 0;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+        const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+        const bool valid = IsContinuation(utf8, pos + 1, low, high) &&
+                           IsContinuation(utf8, pos + 2) && IsContinuation(utf8, pos + 3);
+        return valid ? 4 : 0;
+    }
+    return 0;
+}
+
+// Every byte that starts no valid sequence gives one replacement character.
 std::u32string DecodeUtf8(std::string_view utf8)
 {
     std::u32string text;
     text.reserve(utf8.size());
     std::size_t pos = 0;
     while (pos < utf8.size()) {
-        const auto lead = static_cast<unsigned char>(utf8[pos]);
-        if (lead < 0x80) {
-            text.push_back(lead);
-            ++pos;
-            continue;
-        }
-        std::size_t length = 0;
-        char32_t c = 0;
-        if (lead >= 0xC2 && lead <= 0xDF && IsContinuation(utf8, pos + 1)) {
-            length = 2;
-            c = lead & 0x1Fu;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
-            const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
-            if (IsContinuation(utf8, pos + 1, low, high) && IsContinuation(utf8, pos + 2))
-                length = 3;
-            c = lead & 0x0Fu;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
-            const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
-            if (IsContinuation(utf8, pos + 1, low, high) && IsContinuation(utf8, pos + 2) &&
-                IsContinuation(utf8, pos + 3))
-                length = 4;
-            c = lead & 0x07u;
-        }
+        const std::size_t length = Utf8SequenceLength(utf8, pos);
         if (length == 0) {
             text.push_back(kReplacementChar);
             ++pos;
             continue;
         }
+        const auto lead = static_cast<unsigned char>(utf8[pos]);
+        char32_t c = length == 1 ? lead : lead & (0xFFu >> (length + 1));
         for (std::size_t i = 1; i < length; ++i)
             c = (c << 6) | (static_cast<unsigned char>(utf8[pos + i]) & 0x3Fu);
         text.push_back(c);
