@@ -11,7 +11,8 @@ namespace {
 // its tooltip separated by a newline; a document template's text is its fields separated by
 // newlines.
 constexpr CStringTableEntry kStrings[] = {
-    {111, "\nSchemograph\nSchemograph\nSchemograph Documents(*.sgd)\n.SGD\nSchemograph.Document\nSchemograph Document"},
+    {111, "\nSchemograph\nSchemograph\nSchemograph Documents(*.sgd)\n"
+          ".SGD\nSchemograph.Document\nSchemograph Document"},
     {115, "Schemograph Object\nSchemograph Object"},
     {221, "\nEditObject\nEditObject"},
     {237, "\nEdit Group\nEdit Group"},
@@ -32,7 +33,8 @@ constexpr CStringTableEntry kStrings[] = {
     {32988, "Document Properties..."},
     {33004, "Warning"},
     {33005, "Error"},
-    {33046, "OLE Initialization Failed.  Make Sure That The OLE Libraries Are The Correct Version."},
+    {33046,
+     "OLE Initialization Failed.  Make Sure That The OLE Libraries Are The Correct Version."},
     {33047, "Failed To Create Object"},
     {33048, "Layer Properties Prevent Complete Execution Of This Command."},
     {33049, "Action1\n Action1"},
@@ -59,7 +61,8 @@ constexpr CStringTableEntry kStrings[] = {
     {33105, "Scattering..."},
     {33106, "Linkage..."},
     {33107, "HyperLink at Present Does Not Exist."},
-    {33108, "Check Default Internet Browser!\n\nSelect Default Browser:\nEdit-->Preferences-->Internet-->Browser"},
+    {33108, "Check Default Internet Browser!\n\nSelect Default Browser:\n"
+            "Edit-->Preferences-->Internet-->Browser"},
     {33109, "HyperLink is Successfully Removed."},
     {33110, "HyperLink"},
     {33111, "Transition On This Page."},
@@ -136,7 +139,8 @@ constexpr CStringTableEntry kStrings[] = {
     {33246, "Change Library Item"},
     {33247, "The library item was changed."},
     {33248, "The library item was not changed."},
-    {33250, "To set the right path, choose Preferences from the Edit menu and specify the path in the Template File area."},
+    {33250, "To set the right path, choose Preferences from the Edit menu and specify the path in "
+            "the Template File area."},
     {33253, "Go to "},
     {33254, "#ERROR!"},
     {33256, "File was modified. By reopening it you'll lose recent changes. "},
@@ -146,7 +150,8 @@ constexpr CStringTableEntry kStrings[] = {
     {33260, "Blank Drawing.sgt"},
     {33261, "Reverse Link"},
     {33263, "SchemographHelp.chm"},
-    {33265, "Links to the deleted page were detected. They will be cleared in the process of deleting. Continue deleting the page?"},
+    {33265, "Links to the deleted page were detected. They will be cleared in the process of "
+            "deleting. Continue deleting the page?"},
     {33266, "Unnamed"},
     {33268, "Some objects are in the non-printable area. Continue printing?"},
     {33272, "Make Same Style"},
@@ -165,7 +170,8 @@ constexpr CStringTableEntry kStrings[] = {
     {33342, "Choose Internet browser for Schemograph in the menu: Edit/Preferences/Internet"},
     {33364, "There is no selected object in this document."},
     {33369, "PowerPoint Files (*.ppt)"},
-    {33371, "Some errors were found in text data when importing. The document may be opened incorrectly."},
+    {33371,
+     "Some errors were found in text data when importing. The document may be opened incorrectly."},
 };
 
 static_assert(std::adjacent_find(std::begin(kStrings), std::end(kStrings),

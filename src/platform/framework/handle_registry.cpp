@@ -11,7 +11,8 @@ constexpr std::uint32_t kKindShift = 28;
 std::optional<CHandleSlots::CAllocation> CHandleSlots::Allocate()
 {
     std::uint32_t index = 0;
-    if (m_FreeSlots.size() > kMinFreeSlots || (m_Slots.size() == kMaxSlots && !m_FreeSlots.empty())) {
+    if (m_FreeSlots.size() > kMinFreeSlots ||
+        (m_Slots.size() == kMaxSlots && !m_FreeSlots.empty())) {
         index = m_FreeSlots.front();
         m_FreeSlots.pop_front();
     } else if (m_Slots.size() < kMaxSlots) {
@@ -51,6 +52,6 @@ void CHandleSlots::Free(std::uint32_t index)
 DWORD CHandleSlots::MakeHandle(std::uint32_t index) const
 {
     const auto kind = static_cast<std::uint32_t>(m_Kind);
-    return (kind << kKindShift) | (static_cast<std::uint32_t>(m_Slots[index].generation) << kGenerationShift) |
-           index;
+    return (kind << kKindShift) |
+           (static_cast<std::uint32_t>(m_Slots[index].generation) << kGenerationShift) | index;
 }

@@ -108,16 +108,18 @@ int AfxMessageBox(const std::string& text, UINT type)
 
 int AfxMessageBox(UINT idPrompt, UINT type)
 {
-    return ShowMessageBox(
-        {.text = LoadString(idPrompt), .caption = GetProgramName(), .type = type, .promptId = idPrompt});
+    return ShowMessageBox({.text = LoadString(idPrompt),
+                           .caption = GetProgramName(),
+                           .type = type,
+                           .promptId = idPrompt});
 }
 
 int MessageBox(std::string_view text, std::string_view caption, UINT type)
 {
-    return ShowMessageBox({.text = std::string(text),
-                           .caption = caption.empty() ? std::string(GetProgramName())
-                                                      : std::string(caption),
-                           .type = type});
+    return ShowMessageBox(
+        {.text = std::string(text),
+         .caption = caption.empty() ? std::string(GetProgramName()) : std::string(caption),
+         .type = type});
 }
 
 int ShowAssertionBox(std::string_view text)

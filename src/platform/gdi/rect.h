@@ -55,7 +55,10 @@ public:
     CPoint operator-(SIZE size) const { return CPoint(*this) -= size; }
     CPoint operator+(POINT point) const { return CPoint(*this) += point; }
     CSize operator-(POINT point) const;
-    CPoint operator-() const { return {WrapToLong(-std::int64_t{x}), WrapToLong(-std::int64_t{y})}; }
+    CPoint operator-() const
+    {
+        return {WrapToLong(-std::int64_t{x}), WrapToLong(-std::int64_t{y})};
+    }
 };
 
 /// A SIZE with the framework's operations.
@@ -80,7 +83,10 @@ public:
     }
     CSize operator+(SIZE size) const { return CSize(*this) += size; }
     CSize operator-(SIZE size) const { return CSize(*this) -= size; }
-    CSize operator-() const { return {WrapToLong(-std::int64_t{cx}), WrapToLong(-std::int64_t{cy})}; }
+    CSize operator-() const
+    {
+        return {WrapToLong(-std::int64_t{cx}), WrapToLong(-std::int64_t{cy})};
+    }
 };
 
 inline CSize CPoint::operator-(POINT point) const
@@ -129,7 +135,10 @@ public:
     void OffsetRect(int dx, int dy) { ::OffsetRect(this, dx, dy); }
     void OffsetRect(POINT point) { ::OffsetRect(this, point.x, point.y); }
     void OffsetRect(SIZE size) { ::OffsetRect(this, size.cx, size.cy); }
-    void MoveToXY(int x, int y) { OffsetRect(WrapToLong(std::int64_t{x} - left), WrapToLong(std::int64_t{y} - top)); }
+    void MoveToXY(int x, int y)
+    {
+        OffsetRect(WrapToLong(std::int64_t{x} - left), WrapToLong(std::int64_t{y} - top));
+    }
     void MoveToXY(POINT point) { MoveToXY(point.x, point.y); }
 
     void InflateRect(int dx, int dy) { ::InflateRect(this, dx, dy); }

@@ -58,7 +58,10 @@ struct CPolygonEdge {
     int direction = 0; // +1 going down, -1 going up, for the winding count
 
     // The first pixel to the right of the edge on row y: ceil of its exact x.
-    std::int64_t GetCrossing(std::int64_t y) const { return x0 + CeilDiv((y - top) * dx, bottom - top); }
+    std::int64_t GetCrossing(std::int64_t y) const
+    {
+        return x0 + CeilDiv((y - top) * dx, bottom - top);
+    }
 
     // The first row after y on which GetCrossing differs from `crossing`, its value on y; or
     // kNoRow for a vertical edge. Products stay below 2^56 within the coordinate limit.
@@ -145,7 +148,8 @@ public:
         spans.clear();
         if (fillMode == ALTERNATE) {
             for (std::size_t i = 0; i + 1 < crossings.size(); i += 2)
-                spans.push_back({static_cast<int>(crossings[i].x), static_cast<int>(crossings[i + 1].x)});
+                spans.push_back(
+                    {static_cast<int>(crossings[i].x), static_cast<int>(crossings[i + 1].x)});
         } else {
             int winding = 0;
             std::int64_t start = 0;
@@ -323,7 +327,8 @@ std::optional<CRegion> CRegion::Combine(const CRegion& a, const CRegion& b, int 
         y = std::max(y, std::min(topA, topB)); // skip rows that neither region covers
         const bool inA = topA <= y;
         const bool inB = topB <= y;
-        const int end = std::min(inA ? a.m_Bands[ia].bottom : topA, inB ? b.m_Bands[ib].bottom : topB);
+        const int end =
+            std::min(inA ? a.m_Bands[ia].bottom : topA, inB ? b.m_Bands[ib].bottom : topB);
         CRegionBuilder::CombineSpans(inA ? a.GetSpans(ia) : std::span<const CSpan>(),
                                      inB ? b.GetSpans(ib) : std::span<const CSpan>(), mode, spans);
         if (!builder.AddBand(y, end, spans))
@@ -341,8 +346,10 @@ bool CRegion::Offset(int dx, int dy)
 {
     if (IsEmpty())
         return true;
-    if (!IsWithinLimit(std::int64_t{m_Box.left} + dx) || !IsWithinLimit(std::int64_t{m_Box.right} + dx) ||
-        !IsWithinLimit(std::int64_t{m_Box.top} + dy) || !IsWithinLimit(std::int64_t{m_Box.bottom} + dy))
+    if (!IsWithinLimit(std::int64_t{m_Box.left} + dx) ||
+        !IsWithinLimit(std::int64_t{m_Box.right} + dx) ||
+        !IsWithinLimit(std::int64_t{m_Box.top} + dy) ||
+        !IsWithinLimit(std::int64_t{m_Box.bottom} + dy))
         return false;
     for (CBand& band : m_Bands) {
         band.top += dy;
@@ -403,6 +410,7 @@ std::vector<RECT> CRegion::GetRects() const
 std::span<const CRegion::CSpan> CRegion::GetSpans(std::size_t band) const
 {
     const std::size_t first = m_Bands[band].firstSpan;
-    const std::size_t end = band + 1 < m_Bands.size() ? m_Bands[band + 1].firstSpan : m_Spans.size();
+    const std::size_t end =
+        band + 1 < m_Bands.size() ? m_Bands[band + 1].firstSpan : m_Spans.size();
     return std::span(m_Spans).subspan(first, end - first);
 }

@@ -55,9 +55,8 @@ public:
     /// nothing. None when a count is negative, the counts ask for more points than given, a
     /// point lies beyond the coordinate limit, the fill mode is unknown, or the result is too
     /// large.
-    [[nodiscard]] static std::optional<CRegion> FromPolygons(std::span<const POINT> points,
-                                                             std::span<const int> counts,
-                                                             int fillMode);
+    [[nodiscard]] static std::optional<CRegion>
+    FromPolygons(std::span<const POINT> points, std::span<const int> counts, int fillMode);
     /// a AND, OR, XOR or minus (RGN_DIFF) b, or a itself (RGN_COPY). None for an unknown mode or
     /// a result that is too large.
     [[nodiscard]] static std::optional<CRegion> Combine(const CRegion& a, const CRegion& b,

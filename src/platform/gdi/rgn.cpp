@@ -162,7 +162,8 @@ RECT GetRegionDataRect(const RGNDATA* data, DWORD index)
     assert(data && index < data->rdh.nCount && "rectangle index within the list");
     RECT rect{};
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-    std::memcpy(&rect, bytes + sizeof(RGNDATAHEADER) + std::size_t{index} * sizeof(RECT), sizeof rect);
+    std::memcpy(&rect, bytes + sizeof(RGNDATAHEADER) + std::size_t{index} * sizeof(RECT),
+                sizeof rect);
     return rect;
 }
 

@@ -13,9 +13,9 @@ inline constexpr DWORD RDH_RECTANGLES = 1;
 
 /// The header of a region's rectangle list.
 struct RGNDATAHEADER {
-    DWORD dwSize = 0; // of this header: 32
-    DWORD iType = 0;  // RDH_RECTANGLES
-    DWORD nCount = 0; // rectangles following the header
+    DWORD dwSize = 0;   // of this header: 32
+    DWORD iType = 0;    // RDH_RECTANGLES
+    DWORD nCount = 0;   // rectangles following the header
     DWORD nRgnSize = 0; // bytes of the rectangles
     RECT rcBound{};
 };
