@@ -1,6 +1,9 @@
 #include "core/font_table.h"
 
+#include "platform/text/locale_table.h"
+
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -106,4 +109,22 @@ int CFontTable::AddAtLowestFreeId(const FontDescription& font)
         return -1;
     m_Entries.insert(it, std::make_unique<FontTableEntry>(static_cast<WORD>(candidate), font));
     return candidate;
+}
+
+BOOL GetLocaleCharset(LCID locale, BYTE* charset)
+{
+    const std::optional<BYTE> found = CharsetOfLocale(locale);
+    if (!found)
+        return FALSE;
+    *charset = *found;
+    return TRUE;
+}
+
+BOOL FindLocaleForCharset(BYTE charset, LCID* locale)
+{
+    const std::optional<LCID> found = LocaleOfCharset(charset);
+    if (!found)
+        return FALSE;
+    *locale = *found;
+    return TRUE;
 }

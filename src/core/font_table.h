@@ -73,3 +73,11 @@ private:
     std::vector<std::unique_ptr<FontTableEntry>> m_Entries; // ascending by id
     int m_HighestId = 0;
 };
+
+/// The character set of the locale's default ANSI code page; FALSE, and the charset unchanged,
+/// when the locale has none that a character set uses.
+BOOL GetLocaleCharset(LCID locale, BYTE* charset);
+
+/// A locale whose default ANSI code page is that of the character set; FALSE, and the locale
+/// unchanged, for a character set without a code page (symbol) or that no known locale uses.
+BOOL FindLocaleForCharset(BYTE charset, LCID* locale);
