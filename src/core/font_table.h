@@ -30,9 +30,7 @@ extern const FontDescription g_DefaultFontDescription;
 
 /// One font of a font table under its 16-bit id.
 struct FontTableEntry {
-    FontTableEntry(WORD idValue, const FontDescription& fontValue) : id(idValue), font(fontValue)
-    {
-    }
+    FontTableEntry(WORD idValue, const FontDescription& fontValue) : id(idValue), font(fontValue) {}
 
     WORD id;
     FontDescription font;

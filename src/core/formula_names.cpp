@@ -33,8 +33,8 @@ constexpr FormulaNameInfo Name(std::string_view name)
 constexpr HiddenOperands kFigure = HiddenOperands::Figure;
 
 template <std::size_t N>
-std::optional<int> FindExactName(const std::array<FormulaNameInfo, N>& table, int first,
-                                 int last, std::string_view name)
+std::optional<int> FindExactName(const std::array<FormulaNameInfo, N>& table, int first, int last,
+                                 std::string_view name)
 {
     const int hash = HashOf(name);
     for (int index = first; index <= last; ++index) {
@@ -137,27 +137,25 @@ const std::array<FormulaFunctionInfo, kFormulaFunctionCount> FormulaFunctionTabl
 }};
 
 const std::array<FormulaNameInfo, kFormulaCellNameCount> FormulaCellNameTable = {{
-    Name("height"),       Name("width"),        Name("beginx"),      Name("beginy"),
-    Name("endx"),         Name("endy"),         Name("angle"),       Name("locpinx"),
-    Name("locpiny"),      Name("originx"),      Name("originy"),     Name("textwidth"),
-    Name("textheight"),   Name("thetext"),      Name("flipx"),       Name("flipy"),
-    Name("textoriginx"),  Name("textoriginy"),  Name("true"),        Name("false"),
-    Name("fillforegnd"),  Name("textangle"),    Name("textpinx"),    Name("textpiny"),
+    Name("height"),        Name("width"),       Name("beginx"),       Name("beginy"),
+    Name("endx"),          Name("endy"),        Name("angle"),        Name("locpinx"),
+    Name("locpiny"),       Name("originx"),     Name("originy"),      Name("textwidth"),
+    Name("textheight"),    Name("thetext"),     Name("flipx"),        Name("flipy"),
+    Name("textoriginx"),   Name("textoriginy"), Name("true"),         Name("false"),
+    Name("fillforegnd"),   Name("textangle"),   Name("textpinx"),     Name("textpiny"),
     Name("verticalalign"), Name("topmargin"),   Name("bottommargin"), Name("leftmargin"),
-    Name("rightmargin"),  Name("textbkgnd"),    Name("showtext"),    Name("scale"),
+    Name("rightmargin"),   Name("textbkgnd"),   Name("showtext"),     Name("scale"),
 }};
 
 const std::array<FormulaNameInfo, kFormulaSectionNameCount> FormulaSectionNameTable = {{
-    Name("geometry"),   Name("variables"),  Name("controls"),   Name("item"),
-    Name("connect"),    Name("char"),       Name("para"),       Name("actions"),
-    Name("parent"),     Name("child"),      Name("x"),          Name("y"),
-    Name("a"),          Name("b"),          Name("c"),          Name("d"),
-    Name("id"),         Name("visible"),    Name("filled"),     Name("xdyn"),
-    Name("ydyn"),       Name("xbehavior"),  Name("ybehavior"),  Name("font"),
-    Name("size"),       Name("color"),      Name("style"),      Name("firstind"),
-    Name("leftind"),    Name("rightind"),   Name("halign"),     Name("action"),
-    Name("menu"),       Name("prompt"),     Name("checked"),    Name("disabled"),
-    Name("xbehaviour"), Name("ybehaviour"), Name("objid"),
+    Name("geometry"), Name("variables"),  Name("controls"),   Name("item"),    Name("connect"),
+    Name("char"),     Name("para"),       Name("actions"),    Name("parent"),  Name("child"),
+    Name("x"),        Name("y"),          Name("a"),          Name("b"),       Name("c"),
+    Name("d"),        Name("id"),         Name("visible"),    Name("filled"),  Name("xdyn"),
+    Name("ydyn"),     Name("xbehavior"),  Name("ybehavior"),  Name("font"),    Name("size"),
+    Name("color"),    Name("style"),      Name("firstind"),   Name("leftind"), Name("rightind"),
+    Name("halign"),   Name("action"),     Name("menu"),       Name("prompt"),  Name("checked"),
+    Name("disabled"), Name("xbehaviour"), Name("ybehaviour"), Name("objid"),
 }};
 
 const std::array<UnitInfo, kUnitCount> UnitTable = {{

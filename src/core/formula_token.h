@@ -34,10 +34,10 @@ enum class ArithOp : int { Add = 0, Subtract, Multiply, Divide, Negate };
 /// One element of a compiled formula. Fields a kind does not use stay at their defaults.
 struct FormulaToken {
     TokenKind kind = TokenKind::Number;
-    CellValue value;              // Number and String literals
-    CCell* cell = nullptr;        // CellReference and TextReference; not owned
-    CFigure* figure = nullptr;    // FigureReference; not owned
-    int functionIndex = 0;        // FunctionCall: index into the function table
+    CellValue value;           // Number and String literals
+    CCell* cell = nullptr;     // CellReference and TextReference; not owned
+    CFigure* figure = nullptr; // FigureReference; not owned
+    int functionIndex = 0;     // FunctionCall: index into the function table
     ArithOp arithOp = ArithOp::Add;
     CompareOp compareOp = CompareOp::Greater;
     std::vector<CTokenArray> arguments; // FunctionCall: one compiled array per argument
@@ -58,10 +58,7 @@ public:
     int GetSize() const { return static_cast<int>(m_Tokens.size()); }
     bool IsEmpty() const { return m_Tokens.empty(); }
     FormulaToken& GetAt(int index) { return m_Tokens[static_cast<std::size_t>(index)]; }
-    const FormulaToken& GetAt(int index) const
-    {
-        return m_Tokens[static_cast<std::size_t>(index)];
-    }
+    const FormulaToken& GetAt(int index) const { return m_Tokens[static_cast<std::size_t>(index)]; }
 
 private:
     std::vector<FormulaToken> m_Tokens;

@@ -172,8 +172,8 @@ int UnitOfLengthText(std::string_view text, int unit)
     if (text.empty())
         return unit;
     const std::size_t blank = text.rfind(' ');
-    const std::string_view word = blank == std::string_view::npos ? text.substr(1)
-                                                                  : text.substr(blank + 1);
+    const std::string_view word =
+        blank == std::string_view::npos ? text.substr(1) : text.substr(blank + 1);
     if (word.empty())
         return unit;
     const int found = LookupUnitAbbreviation(word);

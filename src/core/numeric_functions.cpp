@@ -289,6 +289,6 @@ BOOL IsInAutoScrollMargin(int x, int y, const RECT& client, int marginX, int mar
 {
     const long long right = client.right;
     const long long bottom = client.bottom;
-    return (0 < x && x < marginX) || (0 < y && y < marginY) ||
-           (right - marginX < x && x < right) || (bottom - marginY < y && y < bottom);
+    return (0 < x && x < marginX) || (0 < y && y < marginY) || (right - marginX < x && x < right) ||
+           (bottom - marginY < y && y < bottom);
 }

@@ -1,5 +1,4 @@
 #include "core/cell.h"
-
 #include "core/formula_engine.h"
 #include "platform/files/archive.h"
 #include "platform/files/file_exception.h"
@@ -88,8 +87,7 @@ TEST(CellTest, ValueAndLiteralTexts)
         const char* literalText;
     };
     const Case cases[] = {
-        {"double above 100000", [] { return DoubleCell(123456.5); }, "123456.500",
-         "1.234565e+005"},
+        {"double above 100000", [] { return DoubleCell(123456.5); }, "123456.500", "1.234565e+005"},
         {"double of exactly 100000", [] { return DoubleCell(100000); }, "100000.000",
          "100000.000000"},
         {"large negative double", [] { return DoubleCell(-123456.5); }, "-123456.500",
@@ -439,9 +437,11 @@ TEST(CellTest, StoredFormBytes)
         return cell;
     };
     const Case cases[] = {
-        {"double", [] { return DoubleCell(1.5); },
+        {"double",
+         [] { return DoubleCell(1.5); },
          {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF8, 0x3F, 0x04}},
-        {"double with formula", [&] { return withFormula(DoubleCell(-2), "=A"); },
+        {"double with formula",
+         [&] { return withFormula(DoubleCell(-2), "=A"); },
          {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x01, 0x02, '=', 'A'}},
         {"int", [] { return IntCell(-2); }, {0xFE, 0xFF, 0xFF, 0xFF, 0x04}},
         {"byte", [] { return ByteCell(200); }, {0xC8, 0x04}},

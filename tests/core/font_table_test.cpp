@@ -123,7 +123,7 @@ TEST(FontTableTest, LocaleAndCharsetLookups)
     EXPECT_EQ(back, 204);
 
     locale = 0x1234;
-    EXPECT_FALSE(FindLocaleForCharset(2, &locale)); // symbol: no code page
+    EXPECT_FALSE(FindLocaleForCharset(2, &locale));  // symbol: no code page
     EXPECT_FALSE(FindLocaleForCharset(77, &locale)); // a set no locale uses
     EXPECT_EQ(locale, 0x1234u);
 }

@@ -1,6 +1,5 @@
-#include "core/formula_engine.h"
-
 #include "core/cell.h"
+#include "core/formula_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +67,9 @@ TEST(FormulaEngineTest, OperatorsLiteralsAndTextArithmetic)
         {"1<1.000001", {C::Less, 1.0, 1.000001}, 0, nullptr},
         {"2<=3", {C::LessEqual, 2.0, 3.0}, 1, nullptr},
         {"2!=3", {C::NotEqual, 2.0, 3.0}, 1, nullptr},
-        {"different texts compare equal", {C::Equal, std::string("a"), std::string("b")}, 1,
+        {"different texts compare equal",
+         {C::Equal, std::string("a"), std::string("b")},
+         1,
          nullptr},
         {"NaN=1 holds", {C::Equal, kNaN, 1.0}, 1, nullptr},
         {"NaN>=1 holds", {C::GreaterEqual, kNaN, 1.0}, 1, nullptr},
@@ -104,8 +105,7 @@ TEST(FormulaEngineTest, NegationNeverGivesNegativeZero)
         EXPECT_EQ(outcome.value.number, 0.0);
         EXPECT_FALSE(std::signbit(outcome.value.number));
     }
-    const Outcome nested =
-        Evaluate(Tokens({ArithOp::Negate, ArithOp::Subtract, 1.0, 1.0}));
+    const Outcome nested = Evaluate(Tokens({ArithOp::Negate, ArithOp::Subtract, 1.0, 1.0}));
     EXPECT_FALSE(std::signbit(nested.value.number));
 }
 

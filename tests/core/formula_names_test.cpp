@@ -25,9 +25,9 @@ TEST(FormulaNamesTest, FunctionsAreFoundByHashAndCharacters)
         int index; // -1: not found
     };
     const Case cases[] = {
-        {"mod", 40},       {"max", 15},          {"pi", 17},          {"abs", 0},
-        {"authorname", 71}, {"autorname", 52},   {"textwidth", 35},   {"setf", 37},
-        {"circles3rd_y", 65}, {"round", 70},     {"maximum", -1},     {"", -1},
+        {"mod", 40},          {"max", 15},       {"pi", 17},        {"abs", 0},
+        {"authorname", 71},   {"autorname", 52}, {"textwidth", 35}, {"setf", 37},
+        {"circles3rd_y", 65}, {"round", 70},     {"maximum", -1},   {"", -1},
         {"MOD", -1}, // the compiler lower-cases first
     };
     for (const Case& c : cases) {
@@ -76,9 +76,9 @@ TEST(FormulaNamesTest, FindUnitSuffixTakesTheFirstMatch)
         int expected;
     };
     const Case cases[] = {
-        {"ft", 2},  {"in", 5},   {"yd", 1},     {"mm", 9},  {"mm.", 9}, {"  mm", 9},
-        {"mi", 11}, {"rad", 14}, {"MM", -1},    {"mm..", -1}, {"", -1},  {".", -1},
-        {"mm ", -1}, {"millimeters", -1}, {std::string("mm\0", 3), -1},
+        {"ft", 2},   {"in", 5},  {"yd", 1},   {"mm", 9},           {"mm.", 9},
+        {"  mm", 9}, {"mi", 11}, {"rad", 14}, {"MM", -1},          {"mm..", -1},
+        {"", -1},    {".", -1},  {"mm ", -1}, {"millimeters", -1}, {std::string("mm\0", 3), -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -93,10 +93,10 @@ TEST(FormulaNamesTest, NumbersWithUnits)
         double expected;
     };
     const Case cases[] = {
-        {"10mm", 100},       {"1in", 254},   {"2", 2},           {"2.5", 2.5},
-        {",5", 0.5},         {"1,5cm", 150}, {"1e5", 100000},    {"5mm.", 50},
-        {"3ft", 9150},       {"1yd", 9150},  {"1mi", 18520000},  {"2pt", 2 * 3.52777777777778},
-        {"1e2mm", 1000},     {"-2mm", -20},
+        {"10mm", 100},   {"1in", 254},   {"2", 2},          {"2.5", 2.5},
+        {",5", 0.5},     {"1,5cm", 150}, {"1e5", 100000},   {"5mm.", 50},
+        {"3ft", 9150},   {"1yd", 9150},  {"1mi", 18520000}, {"2pt", 2 * 3.52777777777778},
+        {"1e2mm", 1000}, {"-2mm", -20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

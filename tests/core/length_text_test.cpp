@@ -1,6 +1,5 @@
-#include "core/length_text.h"
-
 #include "core/formula_names.h"
+#include "core/length_text.h"
 
 #include <gtest/gtest.h>
 
@@ -79,9 +78,8 @@ TEST(LengthTextTest, GetFraction64RoundsToTheNearest64th)
         int denominator;
     };
     const Case cases[] = {
-        {0.999, 1, 1},       {0.0234375, 1, 32}, {0.02, 1, 64}, {0.5, 1, 2},
-        {0.0, 0, 64},        {0.0078, 0, 64},    {0.75, 3, 4},  {-0.5, 0, 64},
-        {std::nan(""), 0, 64}, {5.0, 5, 1},
+        {0.999, 1, 1},   {0.0234375, 1, 32}, {0.02, 1, 64}, {0.5, 1, 2},           {0.0, 0, 64},
+        {0.0078, 0, 64}, {0.75, 3, 4},       {-0.5, 0, 64}, {std::nan(""), 0, 64}, {5.0, 5, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fraction);
@@ -145,8 +143,8 @@ TEST(LengthTextTest, FractionalInchesKeepDecimalPointsAndSigns)
 TEST(LengthTextTest, FormattedLengthsReadBack)
 {
     const double values[] = {16774, -16774, 7751, 889, 127, 30500, 254};
-    const int units[] = {kUnitFeetDecimalInches, kUnitFeetFractionalInches,
-                         kUnitInchesFractional, kUnitMillimeters, kUnitMeters};
+    const int units[] = {kUnitFeetDecimalInches, kUnitFeetFractionalInches, kUnitInchesFractional,
+                         kUnitMillimeters, kUnitMeters};
     for (const double value : values) {
         for (const int unit : units) {
             SCOPED_TRACE(testing::Message() << value << " in unit " << unit);
@@ -164,10 +162,10 @@ TEST(LengthTextTest, ParseValueWithUnit)
         std::optional<double> expected;
     };
     const Case cases[] = {
-        {"12mm", -1, 120},      {"12 mm", -1, 120},    {"12", kUnitMillimeters, 120},
-        {"12", -1, 12},         {"12", 99, 12},        {"1,5 cm", -1, 150},
-        {"2in.", -1, 508},      {"12 xx", 8, {}},      {"12 mm ", 8, {}},
-        {"12mmm", -1, {}},      {"-3ft", -1, -9150},   {"", kUnitInchesDecimal, 0},
+        {"12mm", -1, 120}, {"12 mm", -1, 120},  {"12", kUnitMillimeters, 120},
+        {"12", -1, 12},    {"12", 99, 12},      {"1,5 cm", -1, 150},
+        {"2in.", -1, 508}, {"12 xx", 8, {}},    {"12 mm ", 8, {}},
+        {"12mmm", -1, {}}, {"-3ft", -1, -9150}, {"", kUnitInchesDecimal, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -230,8 +228,9 @@ bool HasShape(const std::string& text, const std::string& pattern)
         const char c = text[index];
         const char p = pattern[index];
         const bool fits = p == '9' ? (c >= '0' && c <= '9')
-                          : p == 'M' ? std::string("JFMASONDaceopruglvtbyn").find(c) != std::string::npos
-                                     : c == p;
+                          : p == 'M'
+                              ? std::string("JFMASONDaceopruglvtbyn").find(c) != std::string::npos
+                              : c == p;
         if (!fits)
             return false;
     }

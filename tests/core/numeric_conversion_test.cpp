@@ -84,10 +84,10 @@ TEST(NumericConversionTest, TruncateToByteKeepsTheLowEightBits)
         {-257.0, 255},
         {0.99, 0},
         {-0.99, 0},
-        {4294967551.0, 255},          // 2^32 + 255: beyond int, still the true low byte
-        {9007199254740993.0, 0},      // 2^53 + 1 rounds to 2^53 as a double
-        {-9007199254740991.0, 1},     // -(2^53 - 1)
-        {kHuge, 0},                   // 1e300 is a multiple of 256
+        {4294967551.0, 255},      // 2^32 + 255: beyond int, still the true low byte
+        {9007199254740993.0, 0},  // 2^53 + 1 rounds to 2^53 as a double
+        {-9007199254740991.0, 1}, // -(2^53 - 1)
+        {kHuge, 0},               // 1e300 is a multiple of 256
         {kInfinity, 0},
         {-kInfinity, 0},
         {kNaN, 0},

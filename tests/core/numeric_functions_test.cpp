@@ -43,7 +43,7 @@ TEST(DRectTest, IntersectRectRejectsNullRectanglesButAcceptsTouchingEdges)
     const CDRect around(-10, -10, 10, 10);
     CDRect result(7, 7, 8, 8);
     EXPECT_FALSE(result.IntersectRect(around, CDRect())); // contains (0, 0), yet null
-    EXPECT_EQ(result, CDRect(7, 7, 8, 8));                 // unchanged on failure
+    EXPECT_EQ(result, CDRect(7, 7, 8, 8));                // unchanged on failure
 
     EXPECT_TRUE(result.IntersectRect(CDRect(0, 0, 5, 5), CDRect(5, 1, 9, 3)));
     EXPECT_EQ(result, CDRect(5, 1, 5, 3)); // zero width
@@ -81,9 +81,13 @@ TEST(FigureTransformTest, ComposeMirrorsRotatesAndMoves)
     const Case cases[] = {
         {"identity outer", {3, 4, 0.5, 1, -1}, {}, {3, 4, 0.5, 1, -1}},
         {"moved", {3, 4, 0.5, 1, 1}, {10, 20, 0, 1, 1}, {13, 24, 0.5, 1, 1}},
-        {"rotated a quarter", {3, 4, 0.5, 1, 1}, {10, 20, quarter, 1, 1},
+        {"rotated a quarter",
+         {3, 4, 0.5, 1, 1},
+         {10, 20, quarter, 1, 1},
          {10 - 4, 20 + 3, 0.5 + quarter, 1, 1}},
-        {"mirrored in x turns the angle", {3, 4, 0.5, 1, 1}, {10, 20, 0, -1, 1},
+        {"mirrored in x turns the angle",
+         {3, 4, 0.5, 1, 1},
+         {10, 20, 0, -1, 1},
          {7, 24, -0.5, -1, 1}},
         {"mirrored twice keeps it", {3, 4, 0.5, -1, 1}, {0, 0, 0, -1, -1}, {-3, -4, 0.5, 1, -1}},
     };
@@ -187,10 +191,9 @@ TEST(NumericFunctionsTest, ConstrainTo45DegreesKeepsTheLongerDifference)
         CDPoint expected;
     };
     const Case cases[] = {
-        {{10, 3}, {10, 0}},    {{10, 8}, {10, 10}},    {{3, 10}, {0, 10}},
-        {{8, 10}, {10, 10}},   {{-10, 3}, {-10, 0}},   {{-10, -8}, {-10, -10}},
-        {{-3, -10}, {0, -10}}, {{10, -8}, {10, -10}},  {{0, 0}, {0, 0}},
-        {{0, -5}, {0, -5}},    {{-8, 10}, {-10, 10}},
+        {{10, 3}, {10, 0}},   {{10, 8}, {10, 10}},     {{3, 10}, {0, 10}},    {{8, 10}, {10, 10}},
+        {{-10, 3}, {-10, 0}}, {{-10, -8}, {-10, -10}}, {{-3, -10}, {0, -10}}, {{10, -8}, {10, -10}},
+        {{0, 0}, {0, 0}},     {{0, -5}, {0, -5}},      {{-8, 10}, {-10, 10}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.point.x << "," << c.point.y);
