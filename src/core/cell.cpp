@@ -3,14 +3,15 @@
 #include "core/formula_engine.h"
 #include "core/numeric_conversion.h"
 #include "platform/files/archive.h"
+#include "platform/framework/string_table.h"
 #include "platform/text/win_format.h"
 
 #include <utility>
 
 namespace {
 
-// The value text of a cell whose last evaluation failed.
-constexpr const char* kErrorText = "#ERROR!";
+// The string of the value text of a cell whose last evaluation failed ("#ERROR!").
+constexpr UINT kErrorTextId = 33254;
 constexpr const char* kNoDataText = "NO DATA";
 
 constexpr double kLiteralExponentAbove = 100000.0;
@@ -100,7 +101,7 @@ void CCell::EvaluateTokens()
 std::string CCell::GetValueText() const
 {
     if (!IsValid())
-        return kErrorText;
+        return LoadString(kErrorTextId);
     return FormatValueText();
 }
 
