@@ -1,5 +1,7 @@
 #include "storage/object/class_id.h"
 
+#include "storage/stream/stream.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -176,6 +178,23 @@ std::string CClassId::GetHexText() const
         AppendHex(text, data.Data4[i], 2, false);
     }
     return text;
+}
+
+CStream& CClassId::Write(CStream& stream) const
+{
+    const ClassIdData& data = *m_Data;
+    stream.WriteUInt(data.Data1).WriteUInt16(data.Data2).WriteUInt16(data.Data3);
+    stream.Write(data.Data4.data(), static_cast<std::uint32_t>(data.Data4.size()));
+    return stream;
+}
+
+CStream& CClassId::Read(CStream& stream)
+{
+    MakeUnique();
+    ClassIdData& data = *m_Data;
+    stream.ReadUInt(data.Data1).ReadUInt16(data.Data2).ReadUInt16(data.Data3);
+    stream.Read(data.Data4.data(), static_cast<std::uint32_t>(data.Data4.size()));
+    return stream;
 }
 
 std::array<BYTE, CClassId::kByteCount> CClassId::GetBytes() const
