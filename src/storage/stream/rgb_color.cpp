@@ -1,5 +1,8 @@
 #include "storage/stream/rgb_color.h"
 
+#include "storage/stream/compressed_values.h"
+#include "storage/stream/stream.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -16,6 +19,35 @@ constexpr std::array<DWORD, CRgbColor::kPredefinedCount> kPredefinedColors = {
 };
 
 constexpr double kContrastStep = 0.4985;
+
+constexpr WORD kHasComponents = 0x8000;
+constexpr WORD kTwoBytes = 0x2;
+constexpr WORD kOneByte = 0x1;
+constexpr int kComponentCount = 3;
+
+/// The record's components in their order: the bytes of bits 16-23, 8-15 and 0-7, each
+/// widened to 16 bits by repeating it.
+std::array<WORD, kComponentCount> ComponentsOf(DWORD value)
+{
+    std::array<WORD, kComponentCount> components{};
+    for (int i = 0; i < kComponentCount; ++i)
+        components[i] = static_cast<WORD>(((value >> (16 - 8 * i)) & 0xFF) * 257);
+    return components;
+}
+
+/// The colour built from the high bytes of the record's components.
+DWORD ValueOf(const std::array<WORD, kComponentCount>& components)
+{
+    DWORD value = 0;
+    for (int i = 0; i < kComponentCount; ++i)
+        value |= static_cast<DWORD>(components[i] >> 8) << (16 - 8 * i);
+    return value;
+}
+
+WORD ComponentBits(WORD flags, int component)
+{
+    return static_cast<WORD>((flags >> (4 * component)) & 0x3);
+}
 
 BYTE ClampToByte(LONG value)
 {
@@ -97,6 +129,85 @@ void CRgbColor::Invert()
 {
     m_Value = RGB(static_cast<BYTE>(255 - GetRed()), static_cast<BYTE>(255 - GetGreen()),
                   static_cast<BYTE>(255 - GetBlue()));
+}
+
+CStream& CRgbColor::Write(CStream& stream, ColorForm form) const
+{
+    if (form == ColorForm::Value)
+        return stream.WriteUInt(m_Value);
+    return WriteRecord(stream);
+}
+
+CStream& CRgbColor::Read(CStream& stream, ColorForm form)
+{
+    if (form == ColorForm::Record)
+        return ReadRecord(stream);
+    DWORD value = 0;
+    stream.ReadUInt(value);
+    m_Value = value & 0x00FFFFFF;
+    return stream;
+}
+
+CStream& CRgbColor::WriteRecord(CStream& stream) const
+{
+    const auto components = ComponentsOf(m_Value);
+    if (stream.GetCompressMode() != kCompressedForm) {
+        stream.WriteUInt16(kHasComponents);
+        for (const WORD component : components)
+            stream.WriteUInt16(component);
+        return stream;
+    }
+
+    WORD flags = kHasComponents;
+    std::array<BYTE, 2 * kComponentCount> bytes{};
+    std::uint32_t length = 0;
+    for (int i = 0; i < kComponentCount; ++i) {
+        const auto low = static_cast<BYTE>(components[i] & 0xFF);
+        const auto high = static_cast<BYTE>(components[i] >> 8);
+        if (low != 0) {
+            flags = static_cast<WORD>(flags | (kTwoBytes << (4 * i)));
+            bytes[length++] = low;
+            bytes[length++] = high;
+        } else if (high != 0) {
+            flags = static_cast<WORD>(flags | (kOneByte << (4 * i)));
+            bytes[length++] = high;
+        }
+    }
+    stream.WriteUInt16(flags);
+    stream.Write(bytes.data(), length);
+    return stream;
+}
+
+CStream& CRgbColor::ReadRecord(CStream& stream)
+{
+    WORD flags = 0;
+    stream.ReadUInt16(flags);
+    if ((flags & kHasComponents) == 0) {
+        m_Value = GetPredefinedColor(flags);
+        return stream;
+    }
+
+    std::array<WORD, kComponentCount> components{};
+    if (stream.GetCompressMode() != kCompressedForm) {
+        for (WORD& component : components)
+            stream.ReadUInt16(component);
+        m_Value = ValueOf(components);
+        return stream;
+    }
+    for (int i = 0; i < kComponentCount; ++i) {
+        const WORD bits = ComponentBits(flags, i);
+        BYTE first = 0;
+        if ((bits & kTwoBytes) != 0) {
+            BYTE second = 0;
+            stream.ReadByte(first).ReadByte(second);
+            components[i] = static_cast<WORD>(first * 256 + second);
+        } else if ((bits & kOneByte) != 0) {
+            stream.ReadByte(first);
+            components[i] = static_cast<WORD>(first * 256);
+        }
+    }
+    m_Value = ValueOf(components);
+    return stream;
 }
 
 DWORD CRgbColor::GetPredefinedColor(WORD index)
