@@ -20,7 +20,6 @@ namespace {
 constexpr off_t kShareBase = 0x7FFFFFFFFFFFF000;
 
 enum ShareByte : off_t {
-    kGate = 0,
     kHasRead = 1,
     kHasWrite = 2,
     kDeniesRead = 3,
@@ -93,42 +92,31 @@ bool IsLockingUnsupported(int error)
     return error == EINVAL || error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS;
 }
 
-/// Checks the new open's access and share mode against the other opens of the file and, when
-/// they agree, records its own. Answers 0 or a Windows error number.
+/// Records the new open's access and share mode, then checks them against the other opens of
+/// the file. Marking before checking needs no lock around the two steps: of two opens that
+/// stand against each other and race, the later check sees the earlier mark, so at worst both
+/// are refused, never both let through. On a refusal the caller closes the descriptor, which
+/// drops the marks. Answers 0 or a Windows error number.
 WORD ClaimShareMode(int fd, Access access, Share share)
 {
-    // The gate is held only for a few calls; wait for it a little, never for good.
-    constexpr int kGateAttempts = 2000;
-    int attempt = 0;
-    while (SetShareLock(fd, F_WRLCK, kGate) != 0) {
-        if (IsLockingUnsupported(errno))
-            return 0; // the file system keeps no locks: share modes cannot be kept
-        if (errno != EAGAIN && errno != EACCES)
+    const std::pair<bool, ShareByte> marks[] = {{access.read, kHasRead},
+                                                {access.write, kHasWrite},
+                                                {share.denyRead, kDeniesRead},
+                                                {share.denyWrite, kDeniesWrite}};
+    for (const auto& [wanted, which] : marks) {
+        if (wanted && SetShareLock(fd, F_RDLCK, which) != 0) {
+            // A file system without locks, or a descriptor that cannot be read (a shared lock
+            // needs read access): the share modes of this open cannot be kept.
+            if (IsLockingUnsupported(errno) || errno == EBADF)
+                return 0;
             return WinErrorFromErrno(errno);
-        if (++attempt == kGateAttempts)
-            return ERROR_SHARING_VIOLATION;
-        Pause(1);
+        }
     }
-
     const bool conflict = (access.read && IsHeldElsewhere(fd, kDeniesRead)) ||
                           (access.write && IsHeldElsewhere(fd, kDeniesWrite)) ||
                           (share.denyRead && IsHeldElsewhere(fd, kHasRead)) ||
                           (share.denyWrite && IsHeldElsewhere(fd, kHasWrite));
-    WORD result = conflict ? ERROR_SHARING_VIOLATION : 0;
-    if (!conflict) {
-        const std::pair<bool, ShareByte> marks[] = {{access.read, kHasRead},
-                                                    {access.write, kHasWrite},
-                                                    {share.denyRead, kDeniesRead},
-                                                    {share.denyWrite, kDeniesWrite}};
-        for (const auto& [wanted, which] : marks) {
-            if (wanted && SetShareLock(fd, F_RDLCK, which) != 0) {
-                result = WinErrorFromErrno(errno);
-                break;
-            }
-        }
-    }
-    SetShareLock(fd, F_UNLCK, kGate);
-    return result;
+    return conflict ? ERROR_SHARING_VIOLATION : 0;
 }
 
 /// Windows tells a missing file (2) from a missing folder on the way (3); POSIX says ENOENT
@@ -241,14 +229,22 @@ HFILE OpenFile(const char* fileName, OFSTRUCT* openRecord, UINT style)
 
     // Not truncated here: an existing file is emptied only after its share modes agreed.
     // Non-blocking, so that opening a pipe or a device cannot hang; such files are refused.
+    // A write-only open takes read access too when the file allows it: the shared locks that
+    // record its share mode need a readable descriptor.
     int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    flags |= access.read && access.write ? O_RDWR : access.write ? O_WRONLY : O_RDONLY;
+    flags |= access.write ? O_RDWR : O_RDONLY;
     if (create)
         flags |= O_CREAT;
     int fd = -1;
     do {
         fd = open(fileName, flags, 0666);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == EACCES && access.write && !access.read) {
+        flags = (flags & ~O_ACCMODE) | O_WRONLY;
+        do {
+            fd = open(fileName, flags, 0666);
+        } while (fd < 0 && errno == EINTR);
+    }
     if (fd < 0) {
         const int error = errno;
         return Fail(record,

@@ -11,13 +11,13 @@
 // share mode denies an access that another open holds. POSIX has no such check, so OpenFile
 // keeps it with open-file-description locks (fcntl F_OFD_*) on single bytes far beyond any
 // real file data: every open holds a shared lock on a byte for each access it has (read,
-// write) and for each access it denies (read, write). A new open tests the bytes that stand
-// against it and then takes its own, all under a short exclusive lock on a gate byte, so two
-// opens never interleave their checks. Such locks belong to the open file description, not to
-// the process: two opens of one file in one process conflict exactly as two processes do, and
+// write) and for each access it denies (read, write), and is refused when another open holds
+// a byte that stands against it. Such locks belong to the open file description, not to the
+// process: two opens of one file in one process conflict exactly as two processes do, and
 // closing one descriptor never drops the locks of another. Only openers that use these calls
 // take part; other programs are not held off. On a file system without locks the share modes
-// are not enforced.
+// are not enforced. A write-only open gets a descriptor that can also read when the file
+// allows it, since the shared locks need read access.
 //
 // Byte-range locks (_locking) are the same kind of lock on the requested range. They keep
 // other _locking calls off the range; unlike Windows they do not stop plain reads and writes
