@@ -82,7 +82,17 @@ struct CLongPoint {
     friend bool operator==(const CLongPoint&, const CLongPoint&) = default;
 };
 
-/// An integer rectangle in which the value -32767 in `right` or `bottom` marks it empty.
+/// A size of two signed 32-bit longs.
+struct CLongSize {
+    LONG width = 0;
+    LONG height = 0;
+
+    friend bool operator==(const CLongSize&, const CLongSize&) = default;
+};
+
+/// An integer rectangle whose right and bottom are inclusive: a rectangle one unit wide has
+/// right equal to left. The value -32767 in `right` or `bottom` marks it empty; a new
+/// rectangle is empty with left and top 0.
 struct CLongRect {
     static constexpr LONG kEmpty = -32767;
 
@@ -102,6 +112,22 @@ struct CLongRect {
     LONG GetWidth() const;
     LONG GetHeight() const;
     CLongPoint CenterPoint() const;
+    /// Sets right and bottom from the inclusive size; a size of 0 makes that side empty.
+    void SetSize(CLongSize size);
+    /// Swaps left and right (top and bottom) when they are the wrong way round.
+    void Justify();
+
+    void Union(const CLongRect& other);
+    void Intersect(const CLongRect& other);
+    [[nodiscard]] CLongRect GetIntersection(const CLongRect& other) const;
+    bool IsOver(const CLongRect& other) const { return !GetIntersection(other).IsEmpty(); }
+    /// Whether the point lies inside, both ends included, whichever way round the sides are.
+    bool IsInside(CLongPoint point) const;
+    bool Contains(const CLongRect& other) const;
+
+    CLongPoint TopLeft() const { return {left, top}; }
+    /// (right, bottom), with left standing in for an empty right and top for an empty bottom.
+    CLongPoint BottomRight() const;
 
     friend bool operator==(const CLongRect&, const CLongRect&) = default;
 };

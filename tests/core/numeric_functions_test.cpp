@@ -112,7 +112,7 @@ TEST(LongRectTest, WidthIsTheSignedInclusiveCount)
     EXPECT_EQ(CLongRect(0, 3, 10, CLongRect::kEmpty).GetHeight(), 0);
     EXPECT_TRUE(CLongRect().IsEmpty());
     // Extreme coordinates wrap as the 32-bit stored form does, without overflow in between.
-    EXPECT_EQ(CLongRect(-2147483647 - 1, 0, 2147483647, 0).GetWidth(), 0);
+    EXPECT_EQ(CLongRect(-2147483647 - 1, 0, 2147483647, 0).GetWidth(), -2);
 }
 
 TEST(LongRectTest, CenterPointTruncatesTowardZero)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/stream/long_rect.h"
+#include "core/geometric_types.h"
 
 class CStream;
 

@@ -1,4 +1,4 @@
-#include "storage/stream/long_rect.h"
+#include "core/geometric_types.h"
 
 #include <gtest/gtest.h>
 
