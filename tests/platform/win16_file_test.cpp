@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -163,6 +164,27 @@ TEST_F(Win16FileTest, ShareModesOfTwoOpensInOneProcess)
         m_Folder.WriteFile("f", "data");
         EXPECT_EQ(TryOpen(Path("f"), c.second), 0);
     }
+}
+
+TEST_F(Win16FileTest, ShareModesHoldAcrossProcesses)
+{
+    m_Folder.WriteFile("f", "data");
+    CHandle first(OpenFile(Path("f").c_str(), nullptr, OF_READ | OF_SHARE_DENY_WRITE));
+    ASSERT_NE(first.Get(), HFILE_ERROR);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        OFSTRUCT record;
+        const HFILE writer = OpenFile(Path("f").c_str(), &record, OF_READWRITE);
+        const HFILE reader = OpenFile(Path("f").c_str(), nullptr, OF_READ);
+        _exit(writer == HFILE_ERROR && record.nErrCode == ERROR_SHARING_VIOLATION &&
+                      reader != HFILE_ERROR
+                  ? 0
+                  : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(Win16FileTest, RefusedCreateLeavesTheFileAlone)

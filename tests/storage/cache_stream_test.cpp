@@ -165,3 +165,21 @@ TEST_F(CacheStreamTest, SharedThroughAByteDevice)
     }
     EXPECT_TRUE(m_Folder.List().empty());
 }
+
+TEST_F(CacheStreamTest, ErrorsOfTheFileShowInTheCacheStream)
+{
+    CCacheStream stream(16);
+    const Bytes data = Sequence(100);
+    stream.Write(data.data(), 100);
+    ASSERT_TRUE(stream.IsOnFile());
+    stream.Seek(0x80000000); // beyond what the file calls reach
+    EXPECT_EQ(stream.GetError(), kStreamSeekError);
+
+    stream.ResetError();
+    EXPECT_EQ(stream.GetError(), kStreamNoError);
+    stream.Seek(10);
+    Bytes back(10);
+    EXPECT_EQ(stream.Read(back.data(), 10), 10u);
+    EXPECT_EQ(back, Bytes(data.begin() + 10, data.begin() + 20));
+    EXPECT_EQ(stream.GetError(), kStreamNoError);
+}

@@ -393,6 +393,14 @@ TEST(StreamTest, ADeviceBackedStreamReadsAndWritesItsDevice)
     EXPECT_EQ(stream.GetError(), kStreamNoError);
 }
 
+TEST(StreamTest, AStreamOverADeviceTakesTheErrorOfTheStreamBelow)
+{
+    auto* memory = new CMemoryStream(0, 64);
+    memory->SetError(kStreamWrongFormat);
+    CStream stream(new CStreamByteDevice(memory, TRUE));
+    EXPECT_EQ(stream.GetError(), kStreamWrongFormat);
+}
+
 TEST(StreamTest, ADeviceWithoutAStreamStopsTheStream)
 {
     CRefHolder<CStreamByteDevice> device(new CStreamByteDevice(nullptr, FALSE));

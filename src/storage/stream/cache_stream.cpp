@@ -144,6 +144,13 @@ std::uint32_t CCacheStream::SwapOut()
     return m_swapStream->Seek(position);
 }
 
+void CCacheStream::ResetError()
+{
+    CStream::ResetError();
+    if (m_current != nullptr)
+        m_current->ResetError();
+}
+
 void CCacheStream::TakeError()
 {
     if (m_current != nullptr && m_current->GetError() != kStreamNoError)

@@ -40,6 +40,8 @@ public:
     void SetSwapName(const std::string& name) { m_swapName = name; }
     const std::string& GetSwapName() const { return m_swapName; }
     std::uint32_t GetThreshold() const { return m_threshold; }
+    /// Clears the error here and in the stream in use.
+    void ResetError() override;
     /// True once the contents live in the file.
     bool IsOnFile() const;
 
