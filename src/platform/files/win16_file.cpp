@@ -17,6 +17,7 @@ namespace {
 
 // The share-mode lock bytes lie far above every offset that _locking can reach (LONG
 // positions and counts), so the two kinds of lock never meet.
+static_assert(sizeof(off_t) == 8, "the share-mode bytes need 64-bit file offsets");
 constexpr off_t kShareBase = 0x7FFFFFFFFFFFF000;
 
 enum ShareByte : off_t {

@@ -37,6 +37,8 @@ public:
     BOOL LockFile();
     BOOL UnlockFile();
 
+    /// The handle. The stream remembers where the file stands to spare system calls, so read,
+    /// write and seek through the stream, not through the handle.
     HFILE GetFileHandle() const { return m_file->handle; }
     const std::string& GetFileName() const { return m_fileName; }
     BOOL IsOpen() const { return m_isOpen; }
