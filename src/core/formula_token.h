@@ -47,6 +47,13 @@ struct FormulaToken {
     static FormulaToken MakeArithmetic(ArithOp op);
     static FormulaToken MakeComparison(CompareOp op);
     static FormulaToken MakeCellReference(CCell* referencedCell);
+    /// A reference to the text of a text cell.
+    static FormulaToken MakeTextReference(CCell* referencedCell);
+    /// A figure reference evaluates to the figure's handle (0 for none), kept in the number:
+    /// the figure may be gone by the time the formula is evaluated.
+    static FormulaToken MakeFigureReference(CFigure* figure, double handle);
+    /// A call of the function with this index; its argument arrays are added by the caller.
+    static FormulaToken MakeFunctionCall(int functionIndex);
 };
 
 /// A compiled formula: one expression in prefix order. An operator token is followed by its
