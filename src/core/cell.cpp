@@ -25,6 +25,7 @@ std::unique_ptr<CTokenArray> SingleNumber(double number)
 {
     auto tokens = std::make_unique<CTokenArray>();
     tokens->Add(FormulaToken::MakeNumber(number));
+    CFormulaEngine::BuildNumericForm(*tokens);
     return tokens;
 }
 
@@ -184,6 +185,7 @@ void CCell::MakeScaled(CCell* referencedCell, double factor)
     tokens->Add(FormulaToken::MakeArithmetic(ArithOp::Multiply));
     tokens->Add(FormulaToken::MakeCellReference(referencedCell));
     tokens->Add(FormulaToken::MakeNumber(factor));
+    CFormulaEngine::BuildNumericForm(*tokens);
     ReplaceTokens(std::move(tokens));
     SetKind(CellKind::Scaled);
     m_FormulaText.clear();

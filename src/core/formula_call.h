@@ -4,7 +4,9 @@
 #include "platform/win_types.h"
 
 #include <array>
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 
 class CCell;
@@ -18,6 +20,8 @@ class CFormulaEngine;
 /// function asks for it.
 class CFormulaCall {
 public:
+    static constexpr std::size_t kMaxArguments = 6;
+
     CFormulaCall(CFormulaEngine& engine, const FormulaToken& token,
                  const std::array<double, 2>& hidden)
         : m_Engine(engine), m_Token(token), m_Hidden(hidden)
@@ -25,8 +29,8 @@ public:
     }
 
     int GetFunction() const { return m_Token.functionIndex; }
-    /// The value of a written argument; none when its evaluation failed, which has cleared
-    /// g_bEvalOk and so fails the call.
+    /// The value of a written argument, evaluated on the first request; none when its
+    /// evaluation failed, which has cleared g_bEvalOk and so fails the call.
     std::optional<CellValue> Argument(int index);
     /// The live figure that a hidden operand names; none, with the call failed, for a null or
     /// dead handle.
@@ -40,15 +44,35 @@ private:
     CFormulaEngine& m_Engine;
     const FormulaToken& m_Token;
     std::array<double, 2> m_Hidden;
+    std::array<std::optional<CellValue>, kMaxArguments> m_Values; // evaluated arguments
 };
 
 /// Fails the evaluation in progress and gives the default value.
 CellValue FailedValue();
-CellValue NumberValue(double number);
+inline CellValue NumberValue(double number)
+{
+    CellValue value;
+    value.number = number;
+    return value;
+}
 CellValue TextValue(std::string text);
 
 /// The handle that a number token carries; 0 for a number that is no handle.
 DWORD HandleOfNumber(double number);
+
+/// How a built-in function treats numbers.
+enum class NumericKind {
+    None,       // reads texts, a figure, a cell or state, or evaluates arguments lazily
+    Plain,      // a function of its argument numbers (a text counts as 0)
+    AllNumbers, // the same when every argument is a number; texts have rules of their own
+};
+
+inline constexpr int kMaxNumericArguments = 6;
+
+NumericKind GetNumericKind(int function);
+/// The result of a Plain or AllNumbers function on numbers; none when it fails on them
+/// (a square root of -1, a MOD by 0).
+std::optional<double> ApplyNumericFunction(int function, std::span<const double> arguments);
 
 /// Evaluates a call of a built-in function; its hidden operands are read.
 CellValue EvaluateBuiltInFunction(CFormulaCall& call);

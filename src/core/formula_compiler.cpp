@@ -248,6 +248,7 @@ std::unique_ptr<CTokenArray> CFormulaEngine::Compile(const std::string& text, CC
     m_pCell = nullptr;
     if (!compiled)
         return nullptr;
+    BuildNumericForm(*tokens);
     return tokens;
 }
 

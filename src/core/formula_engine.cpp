@@ -60,11 +60,6 @@ bool IsKnown(CompareOp op)
     return static_cast<int>(op) >= 0 && static_cast<int>(op) <= 5;
 }
 
-std::size_t StackDistance(std::uintptr_t a, std::uintptr_t b)
-{
-    return a > b ? a - b : b - a;
-}
-
 int HiddenOperandCount(HiddenOperands hidden)
 {
     switch (hidden) {
@@ -82,13 +77,6 @@ CellValue FailedValue()
 {
     g_bEvalOk = FALSE;
     return {};
-}
-
-CellValue NumberValue(double number)
-{
-    CellValue value;
-    value.number = number;
-    return value;
 }
 
 CellValue TextValue(std::string text)
@@ -110,16 +98,15 @@ CFormulaEngine::CFormulaEngine() = default;
 
 CFormulaEngine::~CFormulaEngine() = default;
 
+void CFormulaEngine::FreeRetired()
+{
+    m_Retired.clear();
+}
+
 void CFormulaEngine::RetireTokens(std::unique_ptr<CTokenArray> tokens)
 {
     if (tokens && m_Depth > 0)
         m_Retired.push_back(std::move(tokens));
-}
-
-CellValue CFormulaEngine::Evaluate(const CTokenArray& tokens)
-{
-    m_Cursor = 0;
-    return EvaluateNext(tokens);
 }
 
 CellValue CFormulaEngine::EvaluateNext(const CTokenArray& tokens)
@@ -128,28 +115,9 @@ CellValue CFormulaEngine::EvaluateNext(const CTokenArray& tokens)
         return {};
     if (m_Cursor < 0 || m_Cursor >= tokens.GetSize())
         return FailedValue(); // an incomplete expression
-    // Nested too deeply, through references or arguments: the frame sizes vary with the
-    // build, so the stack taken is bounded as well as the levels.
-    const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    if (m_Depth == 0)
-        m_StackBase = frame;
-    else if (m_Depth >= kMaxEvaluationDepth ||
-             StackDistance(m_StackBase, frame) > kMaxEvaluationStack)
-        return FailedValue();
-    // Counts the levels under way; leaving the last one frees the token arrays that cells
-    // dropped meanwhile. A destructor, so that an exception cannot leave the count raised.
-    struct CLevel {
-        explicit CLevel(CFormulaEngine& engine) : m_Engine(engine) { ++m_Engine.m_Depth; }
-        CLevel(const CLevel&) = delete;
-        CLevel& operator=(const CLevel&) = delete;
-        ~CLevel()
-        {
-            if (--m_Engine.m_Depth == 0 && !m_Engine.m_Retired.empty())
-                m_Engine.m_Retired.clear();
-        }
-        CFormulaEngine& m_Engine;
-    };
-    const CLevel level(*this);
+    const CEvaluationLevel level(*this);
+    if (level.IsTooDeep())
+        return FailedValue(); // nested too deeply, through references or arguments
     const FormulaToken& token = tokens.GetAt(m_Cursor++);
 
     switch (token.kind) {
@@ -241,14 +209,18 @@ CellValue CFormulaEngine::EvaluateFunction(const FormulaToken& token, const CTok
 
 std::optional<CellValue> CFormulaCall::Argument(int index)
 {
-    if (index < 0 || static_cast<std::size_t>(index) >= m_Token.arguments.size()) {
+    const auto slot = static_cast<std::size_t>(index);
+    if (index < 0 || slot >= m_Token.arguments.size() || slot >= kMaxArguments) {
         FailedValue(); // a call token without its arguments: not made by the compiler
         return std::nullopt;
     }
-    CellValue value = m_Engine.Evaluate(m_Token.arguments[static_cast<std::size_t>(index)]);
+    if (m_Values[slot])
+        return m_Values[slot];
+    CellValue value = m_Engine.Evaluate(m_Token.arguments[slot]);
     if (!g_bEvalOk)
         return std::nullopt;
-    return value;
+    m_Values[slot] = std::move(value);
+    return m_Values[slot];
 }
 
 CFigure* CFormulaCall::HiddenFigure(int operand)

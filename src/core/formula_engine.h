@@ -82,6 +82,9 @@ public:
     /// Evaluates a whole token array from its first token. Success is read from g_bEvalOk
     /// afterwards; the result of a failed evaluation is to be ignored.
     CellValue Evaluate(const CTokenArray& tokens);
+    /// Gives a complete token array (and the arguments of its calls) the numeric form that
+    /// Evaluate runs instead of walking the tokens, where it involves no text.
+    static void BuildNumericForm(CTokenArray& tokens);
     /// Evaluates the expression that begins at the cursor and leaves the cursor after it.
     CellValue EvaluateNext(const CTokenArray& tokens);
 
@@ -120,6 +123,43 @@ public:
 private:
     friend class CFormulaCall;
 
+    /// One evaluation level under way, counted for the bound on nesting; leaving the last one
+    /// frees the token arrays that cells dropped meanwhile. A destructor, so that an exception
+    /// cannot leave the count raised.
+    class CEvaluationLevel {
+    public:
+        explicit CEvaluationLevel(CFormulaEngine& engine) : m_Engine(engine)
+        {
+            // The frame sizes vary with the build, so the stack taken is bounded as well as
+            // the levels.
+            const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+            if (m_Engine.m_Depth == 0)
+                m_Engine.m_StackBase = frame;
+            else if (m_Engine.m_Depth >= kMaxEvaluationDepth ||
+                     Distance(m_Engine.m_StackBase, frame) > kMaxEvaluationStack)
+                m_TooDeep = true;
+            ++m_Engine.m_Depth;
+        }
+        CEvaluationLevel(const CEvaluationLevel&) = delete;
+        CEvaluationLevel& operator=(const CEvaluationLevel&) = delete;
+        ~CEvaluationLevel()
+        {
+            if (--m_Engine.m_Depth == 0 && !m_Engine.m_Retired.empty()) [[unlikely]]
+                m_Engine.FreeRetired();
+        }
+
+        bool IsTooDeep() const { return m_TooDeep; }
+
+    private:
+        static std::uintptr_t Distance(std::uintptr_t a, std::uintptr_t b)
+        {
+            return a > b ? a - b : b - a;
+        }
+
+        CFormulaEngine& m_Engine;
+        bool m_TooDeep = false;
+    };
+
     // The parsing levels over [pos, pos + length) of the normalised text.
     bool ParseComparison(int pos, int length, CTokenArray& tokens);
     bool ParseAdditive(int pos, int length, CTokenArray& tokens);
@@ -151,6 +191,7 @@ private:
     CellValue EvaluateComparison(const FormulaToken& token, const CTokenArray& tokens);
     CellValue EvaluateArithmetic(const FormulaToken& token, const CTokenArray& tokens);
     CellValue EvaluateFunction(const FormulaToken& token, const CTokenArray& tokens);
+    void FreeRetired();
 
     // The compile in progress.
     std::string m_Text;               // normalised

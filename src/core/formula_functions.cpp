@@ -18,8 +18,10 @@
 #include "view/draw_context.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
+#include <span>
 #include <string>
 
 namespace {
@@ -34,6 +36,7 @@ constexpr double kFloorTolerance = 0.000000001;
 constexpr double kMaxTurnSteps = 1000.0;
 
 using Value = std::optional<CellValue>;
+using Numbers = std::span<const double>;
 
 bool IsText(const CellValue& value)
 {
@@ -53,169 +56,7 @@ CellValue Number(double number)
     return NumberValue(number);
 }
 
-// ---- Numbers
-
-CellValue Unary(CFormulaCall& call, double (*function)(double))
-{
-    const Value x = call.Argument(0);
-    if (!x)
-        return {};
-    return Number(function(x->number));
-}
-
-CellValue Absolute(CFormulaCall& call, bool zeroIsOne)
-{
-    const Value x = call.Argument(0);
-    if (!x)
-        return {};
-    if (IsText(*x))
-        return *x;
-    if (zeroIsOne && (x->number == 0.0 || std::isnan(x->number)))
-        return Number(1.0); // a connector whose ends share an x is 1 wide, not 0
-    return Number(std::fabs(x->number));
-}
-
-CellValue ArcFunction(CFormulaCall& call, double (*function)(double))
-{
-    const Value x = call.Argument(0);
-    if (!x)
-        return {};
-    if (x->number < -1.0 || x->number > 1.0)
-        return FailedValue();
-    return Number(function(x->number));
-}
-
-CellValue Logarithm(CFormulaCall& call, double (*function)(double))
-{
-    const Value x = call.Argument(0);
-    if (!x)
-        return {};
-    if (x->number <= 0.0)
-        return FailedValue();
-    return Number(function(x->number));
-}
-
-CellValue SquareRoot(CFormulaCall& call)
-{
-    const Value x = call.Argument(0);
-    if (!x)
-        return {};
-    if (x->number < 0.0)
-        return FailedValue();
-    return Number(std::sqrt(x->number));
-}
-
-CellValue Atan2(CFormulaCall& call)
-{
-    const Value y = call.Argument(0);
-    if (!y)
-        return {};
-    const Value x = call.Argument(1);
-    if (!x)
-        return {};
-    return Number(std::atan2(y->number, x->number));
-}
-
-CellValue Tangent(CFormulaCall& call)
-{
-    const Value x = call.Argument(0);
-    if (!x)
-        return {};
-    if (std::fabs(std::cos(x->number)) < kTanTolerance)
-        return FailedValue();
-    return Number(std::tan(x->number));
-}
-
-// Both arguments numbers: the function of the two; only one a number: that number.
-template <class Both>
-CellValue NumbersOrEither(CFormulaCall& call, Both both, double neither)
-{
-    const Value a = call.Argument(0);
-    if (!a)
-        return {};
-    const Value b = call.Argument(1);
-    if (!b)
-        return {};
-    if (!IsText(*a) && !IsText(*b))
-        return both(a->number, b->number);
-    if (!IsText(*a))
-        return Number(a->number);
-    if (!IsText(*b))
-        return Number(b->number);
-    return Number(neither);
-}
-
-CellValue Extreme(CFormulaCall& call, bool maximum)
-{
-    const Value a = call.Argument(0);
-    if (!a)
-        return {};
-    const Value b = call.Argument(1);
-    if (!b)
-        return {};
-    if (!IsText(*a) && !IsText(*b)) {
-        if (maximum)
-            return Number(a->number > b->number ? a->number : b->number);
-        return Number(a->number >= b->number ? b->number : a->number);
-    }
-    if (!IsText(*a))
-        return Number(a->number);
-    if (!IsText(*b))
-        return Number(b->number);
-    const double first = static_cast<double>(a->text.size());
-    const double second = static_cast<double>(b->text.size());
-    return Number(maximum ? std::max(first, second) : std::min(first, second));
-}
-
-CellValue Power(CFormulaCall& call)
-{
-    return NumbersOrEither(
-        call,
-        [](double a, double b) {
-            const double result = std::pow(a, b);
-            if (std::isnan(result))
-                return FailedValue(); // a negative base with a fractional exponent
-            return Number(result);
-        },
-        0.0);
-}
-
-CellValue Hypotenuse(CFormulaCall& call)
-{
-    return NumbersOrEither(
-        call, [](double a, double b) { return Number(std::hypot(a, b)); }, 0.0);
-}
-
-CellValue Modulo(CFormulaCall& call)
-{
-    const Value a = call.Argument(0);
-    if (!a)
-        return {};
-    const Value b = call.Argument(1);
-    if (!b)
-        return {};
-    const int divisor = TruncateToInt(b->number);
-    if (divisor == 0)
-        return FailedValue();
-    if (IsText(*a))
-        return Number(divisor);
-    const int dividend = TruncateToInt(a->number);
-    if (divisor == -1)
-        return Number(0.0); // INT_MIN % -1 would overflow; every remainder by -1 is 0
-    return Number(dividend % divisor);
-}
-
-CellValue Floor(CFormulaCall& call)
-{
-    const Value x = call.Argument(0);
-    if (!x)
-        return {};
-    const double below = std::floor(x->number);
-    // A value a hair below a whole number (from rounding) counts as that number.
-    if (x->number > 0.0 && below + 1.0 - x->number <= kFloorTolerance)
-        return Number(below + 1.0);
-    return Number(below);
-}
+// ---- Functions of numbers
 
 // CUT and ROUND: the whole-number step is 32-bit, as stored files expect; a scaled value
 // beyond that range is cut or rounded as a double instead of being clamped.
@@ -235,23 +76,17 @@ double RoundWhole(double value)
     return std::trunc(value >= 0 ? value + 0.5000001 : value - 0.5000001);
 }
 
-CellValue ToDecimals(CFormulaCall& call, double (*whole)(double))
+double ToDecimals(double x, double places, double (*whole)(double))
 {
-    const Value x = call.Argument(0);
-    if (!x)
-        return {};
-    const Value places = call.Argument(1);
-    if (!places)
-        return {};
-    const int n = TruncateToInt(places->number);
+    const int n = TruncateToInt(places);
     if (n == 0)
-        return Number(whole(x->number));
+        return whole(x);
     if (n > 0) {
         const double scale = std::pow(10.0, n);
-        return Number(whole(x->number * scale) / scale);
+        return whole(x * scale) / scale;
     }
     const double scale = std::pow(10.0, -static_cast<double>(n));
-    return Number(whole(x->number / scale) * scale);
+    return whole(x / scale) * scale;
 }
 
 double Ang360(double angle)
@@ -267,22 +102,170 @@ double Ang360(double angle)
     return angle;
 }
 
-CellValue Gravity(CFormulaCall& call)
+double Floor(double x)
 {
-    const Value angle = call.Argument(0);
-    if (!angle)
-        return {};
-    const Value low = call.Argument(1);
-    if (!low)
-        return {};
-    const Value high = call.Argument(2);
-    if (!high)
-        return {};
-    const double v = NormalizeAngle(angle->number);
-    return Number(low->number < v && v < high->number ? 0.0 : kPi);
+    const double below = std::floor(x);
+    // A value a hair below a whole number (from rounding) counts as that number.
+    if (x > 0.0 && below + 1.0 - x <= kFloorTolerance)
+        return below + 1.0;
+    return below;
 }
 
-// ---- Logic: bitwise on 32-bit integers, logical on texts
+std::optional<double> Modulo(double a, double b)
+{
+    const int divisor = TruncateToInt(b);
+    if (divisor == 0)
+        return std::nullopt;
+    if (divisor == -1)
+        return 0.0; // INT_MIN % -1 would overflow; every remainder by -1 is 0
+    return TruncateToInt(a) % divisor;
+}
+
+std::optional<double> Checked(double value, bool fails)
+{
+    if (fails)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> ApplyOne(int function, double x)
+{
+    switch (function) {
+    case kFunctionAbs: return std::fabs(x);
+    case kFunctionFabs: return x == 0.0 || std::isnan(x) ? 1.0 : std::fabs(x);
+    case kFunctionAcos: return Checked(std::acos(x), x < -1.0 || x > 1.0);
+    case kFunctionAsin: return Checked(std::asin(x), x < -1.0 || x > 1.0);
+    case kFunctionAtan: return std::atan(x);
+    case kFunctionAng360: return Ang360(x);
+    case kFunctionCos: return std::cos(x);
+    case kFunctionCosh: return std::cosh(x);
+    case kFunctionSin: return std::sin(x);
+    case kFunctionSinh: return std::sinh(x);
+    case kFunctionTan: return Checked(std::tan(x), std::fabs(std::cos(x)) < kTanTolerance);
+    case kFunctionTanh: return std::tanh(x);
+    case kFunctionDeg: return x * 180.0 / kPi;
+    case kFunctionRad: return x * kPi / 180.0;
+    case kFunctionLn: return Checked(std::log(x), x <= 0.0);
+    case kFunctionLg10: return Checked(std::log10(x), x <= 0.0);
+    case kFunctionSqrt: return Checked(std::sqrt(x), x < 0.0);
+    case kFunctionSign: return SignOf(x);
+    case kFunctionFloor: return Floor(x);
+    case kFunctionNot: return x == 0.0 || std::isnan(x) ? 1.0 : 0.0;
+    default: return std::nullopt;
+    }
+}
+
+std::optional<double> ApplyTwo(int function, double a, double b)
+{
+    switch (function) {
+    case kFunctionAtan2: return std::atan2(a, b);
+    case kFunctionMax: return a > b ? a : b;
+    case kFunctionMin: return a >= b ? b : a;
+    case kFunctionPow: {
+        if (b == 2.0)
+            return a * a; // the square, correctly rounded and without the general power
+        const double power = std::pow(a, b);
+        return Checked(power, std::isnan(power)); // a negative base, a fractional exponent
+    }
+    case kFunctionHip:
+    case kFunctionHyp: return std::hypot(a, b); // no overflow of the squares
+    case kFunctionMod: return Modulo(a, b);
+    case kFunctionOr: return TruncateToInt(a) | TruncateToInt(b);
+    case kFunctionXor: return TruncateToInt(a) ^ TruncateToInt(b);
+    case kFunctionCut: return ToDecimals(a, b, CutWhole);
+    case kFunctionRound: return ToDecimals(a, b, RoundWhole);
+    default: return std::nullopt;
+    }
+}
+
+std::optional<double> ApplyMore(int function, Numbers x)
+{
+    switch (function) {
+    case kFunctionGravity: {
+        const double v = NormalizeAngle(x[0]);
+        return x[1] < v && v < x[2] ? 0.0 : kPi;
+    }
+    case kFunctionCircleCenterX:
+    case kFunctionCircleCenterY: {
+        const CDPoint centre = CircleCenter3({x[0], x[1]}, {x[2], x[3]}, {x[4], x[5]});
+        return function == kFunctionCircleCenterX ? centre.x : centre.y;
+    }
+    case kFunctionCircles3rdX:
+    case kFunctionCircles3rdY: {
+        const CDPoint point = ArcMidPoint({x[0], x[1]}, {x[2], x[3]}, x[4]);
+        return function == kFunctionCircles3rdX ? point.x : point.y;
+    }
+    default: return std::nullopt;
+    }
+}
+
+// ---- The rules for texts of the functions that take numbers
+
+// Both numbers are handled by ApplyNumericFunction; here one argument at least is a text.
+CellValue WithTexts(int function, const CellValue& a, const CellValue& b)
+{
+    switch (function) {
+    case kFunctionAbs:
+    case kFunctionFabs: return a; // a text comes back unchanged
+    case kFunctionNot: return Number(a.text.empty() ? 1.0 : 0.0);
+    case kFunctionMod: {
+        const int divisor = TruncateToInt(b.number);
+        if (divisor == 0)
+            return FailedValue(); // a text divisor counts as 0
+        if (IsText(a))
+            return Number(divisor);
+        return Number(*Modulo(a.number, b.number));
+    }
+    case kFunctionMax:
+    case kFunctionMin:
+        if (IsText(a) && IsText(b)) {
+            const double first = static_cast<double>(a.text.size());
+            const double second = static_cast<double>(b.text.size());
+            return Number(function == kFunctionMax ? std::max(first, second)
+                                                   : std::min(first, second));
+        }
+        return Number(IsText(a) ? b.number : a.number); // the one number
+    case kFunctionOr:
+    case kFunctionXor:
+        if (IsText(a) && IsText(b)) {
+            if (function == kFunctionOr)
+                return Number(a.text.empty() && b.text.empty() ? 0.0 : 1.0);
+            return Number(a.text.empty() != b.text.empty() ? 1.0 : 0.0);
+        }
+        return Number(IsText(a) ? b.number : a.number);
+    default: // POW, HIP, HYP
+        if (IsText(a) && IsText(b))
+            return Number(0.0);
+        return Number(IsText(a) ? b.number : a.number);
+    }
+}
+
+CellValue NumericCall(CFormulaCall& call, NumericKind kind)
+{
+    const int count =
+        FormulaFunctionTable[static_cast<std::size_t>(call.GetFunction())].argumentCount;
+    std::array<double, kMaxNumericArguments> numbers{};
+    bool allNumbers = true;
+    for (int i = 0; i < count; ++i) {
+        const Value argument = call.Argument(i);
+        if (!argument)
+            return {};
+        numbers[static_cast<std::size_t>(i)] = argument->number; // a text's number is 0
+        allNumbers = allNumbers && !IsText(*argument);
+    }
+    if (kind == NumericKind::AllNumbers && !allNumbers) {
+        const Value first = call.Argument(0);
+        const Value second = count > 1 ? call.Argument(1) : first;
+        return WithTexts(call.GetFunction(), *first, *second);
+    }
+    const std::optional<double> result = ApplyNumericFunction(
+        call.GetFunction(), Numbers(numbers.data(), static_cast<std::size_t>(count)));
+    if (!result)
+        return FailedValue();
+    return Number(*result);
+}
+
+// ---- Logic with lazy arguments
 
 CellValue If(CFormulaCall& call)
 {
@@ -293,14 +276,6 @@ CellValue If(CFormulaCall& call)
     if (!chosen)
         return {};
     return *chosen;
-}
-
-CellValue Not(CFormulaCall& call)
-{
-    const Value x = call.Argument(0);
-    if (!x)
-        return {};
-    return Number(IsTrue(*x) ? 0.0 : 1.0);
 }
 
 CellValue And(CFormulaCall& call)
@@ -325,40 +300,6 @@ CellValue And(CFormulaCall& call)
     if (!IsText(*b))
         return Number(b->number);
     return Number(!a->text.empty() && !b->text.empty() ? 1.0 : 0.0);
-}
-
-CellValue Or(CFormulaCall& call)
-{
-    const Value a = call.Argument(0);
-    if (!a)
-        return {};
-    const Value b = call.Argument(1);
-    if (!b)
-        return {};
-    if (!IsText(*a) && !IsText(*b))
-        return Number(TruncateToInt(a->number) | TruncateToInt(b->number));
-    if (!IsText(*a))
-        return Number(a->number);
-    if (!IsText(*b))
-        return Number(b->number);
-    return Number(a->text.empty() && b->text.empty() ? 0.0 : 1.0);
-}
-
-CellValue Xor(CFormulaCall& call)
-{
-    const Value a = call.Argument(0);
-    if (!a)
-        return {};
-    const Value b = call.Argument(1);
-    if (!b)
-        return {};
-    if (!IsText(*a) && !IsText(*b))
-        return Number(TruncateToInt(a->number) ^ TruncateToInt(b->number));
-    if (!IsText(*a))
-        return Number(a->number);
-    if (!IsText(*b))
-        return Number(b->number);
-    return Number(a->text.empty() != b->text.empty() ? 1.0 : 0.0);
 }
 
 // ---- Texts
@@ -424,34 +365,6 @@ CellValue ValToTextMes(CFormulaCall& call)
     if (!drawing)
         return FailedValue(); // no current context to take the display unit from
     return TextValue(FormatLengthValue(x->number, drawing->GetUnits()));
-}
-
-// ---- Plane geometry without a figure
-
-CellValue CircleCenter(CFormulaCall& call, bool wantX)
-{
-    double v[6] = {};
-    for (int i = 0; i < 6; ++i) {
-        const Value argument = call.Argument(i);
-        if (!argument)
-            return {};
-        v[i] = argument->number;
-    }
-    const CDPoint centre = CircleCenter3({v[0], v[1]}, {v[2], v[3]}, {v[4], v[5]});
-    return Number(wantX ? centre.x : centre.y);
-}
-
-CellValue ArcThirdPoint(CFormulaCall& call, bool wantX)
-{
-    double v[5] = {};
-    for (int i = 0; i < 5; ++i) {
-        const Value argument = call.Argument(i);
-        if (!argument)
-            return {};
-        v[i] = argument->number;
-    }
-    const CDPoint point = ArcMidPoint({v[0], v[1]}, {v[2], v[3]}, v[4]);
-    return Number(wantX ? point.x : point.y);
 }
 
 // ---- The document and the page of the figure in scope
@@ -539,45 +452,69 @@ CellValue DocumentText(CFormulaCall& call)
 
 } // namespace
 
+NumericKind GetNumericKind(int function)
+{
+    switch (function) {
+    case kFunctionAcos:
+    case kFunctionAng360:
+    case kFunctionAsin:
+    case kFunctionAtan:
+    case kFunctionAtan2:
+    case kFunctionCos:
+    case kFunctionCosh:
+    case kFunctionDeg:
+    case kFunctionLn:
+    case kFunctionLg10:
+    case kFunctionPi:
+    case kFunctionRad:
+    case kFunctionSign:
+    case kFunctionSin:
+    case kFunctionSinh:
+    case kFunctionSqrt:
+    case kFunctionTan:
+    case kFunctionTanh:
+    case kFunctionFloor:
+    case kFunctionGravity:
+    case kFunctionCircleCenterX:
+    case kFunctionCircleCenterY:
+    case kFunctionCircles3rdX:
+    case kFunctionCircles3rdY:
+    case kFunctionCut:
+    case kFunctionRound: return NumericKind::Plain;
+    case kFunctionAbs:
+    case kFunctionFabs:
+    case kFunctionNot:
+    case kFunctionMax:
+    case kFunctionMin:
+    case kFunctionPow:
+    case kFunctionHip:
+    case kFunctionHyp:
+    case kFunctionMod:
+    case kFunctionOr:
+    case kFunctionXor: return NumericKind::AllNumbers;
+    default: return NumericKind::None;
+    }
+}
+
+std::optional<double> ApplyNumericFunction(int function, std::span<const double> arguments)
+{
+    switch (arguments.size()) {
+    case 0: return function == kFunctionPi ? std::optional<double>(kPi) : std::nullopt;
+    case 1: return ApplyOne(function, arguments[0]);
+    case 2: return ApplyTwo(function, arguments[0], arguments[1]);
+    default: return ApplyMore(function, arguments);
+    }
+}
+
 CellValue EvaluateBuiltInFunction(CFormulaCall& call)
 {
+    const NumericKind kind = GetNumericKind(call.GetFunction());
+    if (kind != NumericKind::None)
+        return NumericCall(call, kind);
     switch (call.GetFunction()) {
-    case kFunctionAbs: return Absolute(call, false);
-    case kFunctionFabs: return Absolute(call, true);
-    case kFunctionAcos: return ArcFunction(call, [](double x) { return std::acos(x); });
-    case kFunctionAsin: return ArcFunction(call, [](double x) { return std::asin(x); });
-    case kFunctionAtan: return Unary(call, [](double x) { return std::atan(x); });
-    case kFunctionAtan2: return Atan2(call);
-    case kFunctionAnd: return And(call);
-    case kFunctionOr: return Or(call);
-    case kFunctionXor: return Xor(call);
-    case kFunctionNot: return Not(call);
     case kFunctionIf: return If(call);
-    case kFunctionAng360: return Unary(call, Ang360);
-    case kFunctionCos: return Unary(call, [](double x) { return std::cos(x); });
-    case kFunctionCosh: return Unary(call, [](double x) { return std::cosh(x); });
-    case kFunctionSin: return Unary(call, [](double x) { return std::sin(x); });
-    case kFunctionSinh: return Unary(call, [](double x) { return std::sinh(x); });
-    case kFunctionTan: return Tangent(call);
-    case kFunctionTanh: return Unary(call, [](double x) { return std::tanh(x); });
-    case kFunctionDeg: return Unary(call, [](double x) { return x * 180.0 / kPi; });
-    case kFunctionRad: return Unary(call, [](double x) { return x * kPi / 180.0; });
-    case kFunctionLn: return Logarithm(call, [](double x) { return std::log(x); });
-    case kFunctionLg10: return Logarithm(call, [](double x) { return std::log10(x); });
-    case kFunctionSqrt: return SquareRoot(call);
-    case kFunctionMax: return Extreme(call, true);
-    case kFunctionMin: return Extreme(call, false);
-    case kFunctionPi: return Number(kPi);
-    case kFunctionPow: return Power(call);
+    case kFunctionAnd: return And(call);
     case kFunctionRand: return Number(call.NextRandom());
-    case kFunctionSign: return Unary(call, [](double x) { return double(SignOf(x)); });
-    case kFunctionHip:
-    case kFunctionHyp: return Hypotenuse(call);
-    case kFunctionMod: return Modulo(call);
-    case kFunctionFloor: return Floor(call);
-    case kFunctionCut: return ToDecimals(call, CutWhole);
-    case kFunctionRound: return ToDecimals(call, RoundWhole);
-    case kFunctionGravity: return Gravity(call);
     case kFunctionEvalText: return EvalText(call);
     case kFunctionValToText: return ValToText(call);
     case kFunctionValToTextMes: return ValToTextMes(call);
@@ -586,10 +523,6 @@ CellValue EvaluateBuiltInFunction(CFormulaCall& call)
     case kFunctionTextLeft: return TextEnd(call, true);
     case kFunctionTextRight: return TextEnd(call, false);
     case kFunctionTextLength: return TextLength(call);
-    case kFunctionCircleCenterX: return CircleCenter(call, true);
-    case kFunctionCircleCenterY: return CircleCenter(call, false);
-    case kFunctionCircles3rdX: return ArcThirdPoint(call, true);
-    case kFunctionCircles3rdY: return ArcThirdPoint(call, false);
     case kFunctionAutorName:
     case kFunctionAuthorName:
     case kFunctionCompanyName:

@@ -119,6 +119,19 @@ protected:
         const CellValue value = g_FormulaEngine.Evaluate(*tokens);
         const bool ok = g_bEvalOk != FALSE;
         g_bEvalOk = TRUE;
+        // A copy has no numeric form: the token walk must agree with it.
+        const CTokenArray walked(*tokens);
+        EXPECT_TRUE(walked.GetProgram().empty());
+        const CellValue walkedValue = g_FormulaEngine.Evaluate(walked);
+        EXPECT_EQ(g_bEvalOk != FALSE, ok);
+        g_bEvalOk = TRUE;
+        if (ok) {
+            EXPECT_EQ(walkedValue.isNumber, value.isNumber);
+            EXPECT_EQ(walkedValue.text, value.text);
+            if (!std::isnan(value.number)) {
+                EXPECT_EQ(walkedValue.number, value.number);
+            }
+        }
         switch (row.expected.kind) {
         case Expected::Error: EXPECT_FALSE(ok); break;
         case Expected::Text:
@@ -631,6 +644,45 @@ TEST_F(FormulaLanguageTest, FigureFunctions)
     // Until the size changes the stored value of the cell holding the call stands.
     m_Cell.SetValue(1.25);
     Check({"_ELLIPSE_ASPECT(1;2;1;1)", Num(1.25), Scope::B});
+}
+
+TEST_F(FormulaLanguageTest, NumericFormCoversFormulasWithoutText)
+{
+    struct Case {
+        const char* formula;
+        bool numeric;
+    };
+    const Case cases[] = {
+        {"Width*0.5", true},
+        {"_IF(Height>10mm;1;0)", true},
+        {"_SQRT(_POW(Width;2)+_POW(Height;2))/2", true},
+        {"Parent.Width*0.25+2in", true},
+        {"-Item.X4+_PI()", true},
+        {"_CIRCLE_CENTERX(0;0;2;0;0;Width)", true},
+        {"\"a\"+1", false},
+        {"_AND(1;1)", false},
+        {"_CENTERX()", false},
+        {"_RAND()", false},
+        {"_TEXTLENGTH(\"abc\")*2", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        const auto tokens = g_FormulaEngine.Compile(c.formula, &m_Cell, m_A);
+        ASSERT_NE(tokens, nullptr);
+        EXPECT_EQ(!tokens->GetProgram().empty(), c.numeric);
+    }
+    // Inside a formula with text, a numeric argument still gets its own.
+    const auto mixed = g_FormulaEngine.Compile("_IF(\"a\";Width*2;0)", &m_Cell, m_A);
+    ASSERT_NE(mixed, nullptr);
+    EXPECT_TRUE(mixed->GetProgram().empty());
+    EXPECT_FALSE(mixed->GetAt(0).arguments[1].GetProgram().empty());
+    // A scaled cell runs the numeric form too, and sees a new factor.
+    CDoubleCell scaled;
+    scaled.MakeScaled(&m_A->Width, 0.5);
+    EXPECT_FALSE(scaled.GetTokens()->GetProgram().empty());
+    scaled.SetScaleFactor(0.25);
+    scaled.ForceRecalc();
+    EXPECT_EQ(scaled.GetValue(), 25);
 }
 
 TEST_F(FormulaLanguageTest, FailureShowsErrorAndKeepsTheValue)
