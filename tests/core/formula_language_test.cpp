@@ -330,8 +330,20 @@ TEST_F(FormulaLanguageTest, ReferencesToSelfParentChildOtherFigureAndDocument)
         {"_PAGEWIDTH()", Num(2100)},
         {"_PAGEHEIGHT()", Num(2970)},
         {"_MEASURE()", Txt("mm")},
+        // A figure that is not bound to a drawing has no document to ask.
         {"_TITLE()", kError, Scope::Loose},
+        {"_AUTORNAME()", kError, Scope::Loose},
+        {"_AUTHORNAME()", kError, Scope::Loose},
+        {"_COMPANYNAME()", kError, Scope::Loose},
+        {"_FILENAME()", kError, Scope::Loose},
+        {"_FULLFILENAME()", kError, Scope::Loose},
+        {"_PAGENAME()", kError, Scope::Loose},
+        {"_PAGENUMBER()", kError, Scope::Loose},
+        {"_PAGESCOUNT()", kError, Scope::Loose},
+        {"_SCALE()", kError, Scope::Loose},
         {"_PAGEWIDTH()", kError, Scope::Loose},
+        {"_PAGEHEIGHT()", kError, Scope::Loose},
+        {"_MEASURE()", kError, Scope::Loose},
     });
 }
 
@@ -521,6 +533,11 @@ TEST_F(FormulaLanguageTest, AngleAndGeometryFunctions)
         {"_TAN(0)", Num(0)},
         {"_TAN(1.5707963268)", kError},
         {"_SINH(0)+_COSH(0)+_TANH(0)", Num(1)},
+        {"_SIN(1/0)", kError},
+        {"_COS(1/0)", kError},
+        {"_SINH(1/0)", kError},
+        {"_COSH(1/0)", kError},
+        {"_TANH(1/0)", kError},
         {"_ASIN(1)", Num(std::asin(1.0))},
         {"_ASIN(-1.5)", kError},
         {"_ACOS(1)", Num(0)},
@@ -532,6 +549,7 @@ TEST_F(FormulaLanguageTest, AngleAndGeometryFunctions)
         {"_DEG(_PI())", Num(180, tolerance)},
         {"_RAD(180)", Num(kPiTen, tolerance)},
         {"_DEG(1/0)", kError},
+        {"_RAD(1/0)", kError},
         {"_ANG360(-1)", Num(5.283185307, tolerance)},
         {"_ANG360(7)", Num(7 - 6.283185307, tolerance)},
         {"_ANG360(1e300)", Num(std::fmod(1e300, 6.283185307))},
@@ -628,6 +646,10 @@ TEST_F(FormulaLanguageTest, FigureFunctions)
         {"_WORLDX(LocPinX+10;LocPinY)", Num(300, tolerance), Scope::C},
         {"_WORLDY(LocPinX+10;LocPinY)", Num(310, tolerance), Scope::C},
         {"_WORLDX(1/0;1)", kError},
+        {"_WORLDY(1;1/0)", kError},
+        {"_LOCALX(1/0;1)", kError},
+        {"_LOCALY(1;1/0)", kError},
+        {"_CENTERX(1/0)", Num(50)}, // the parentheses of a call without arguments are not read
         {"_CENTERX()", Num(50)},
         {"_CENTERY()*2", Num(50)},
         {"_CENTERX()", Num(40), Scope::C},
@@ -683,6 +705,48 @@ TEST_F(FormulaLanguageTest, NumericFormCoversFormulasWithoutText)
     scaled.SetScaleFactor(0.25);
     scaled.ForceRecalc();
     EXPECT_EQ(scaled.GetValue(), 25);
+}
+
+TEST_F(FormulaLanguageTest, HiddenOperandsOfGoneFiguresAndCellsFailTheCall)
+{
+    const auto evaluates = [](const CTokenArray& tokens) {
+        g_bEvalOk = TRUE;
+        g_FormulaEngine.Evaluate(tokens);
+        const bool ok = g_bEvalOk != FALSE;
+        g_bEvalOk = TRUE;
+        return ok;
+    };
+    CBoxFigure& temporary = AddBox(Root());
+    const auto centre = g_FormulaEngine.Compile("_CENTERX()", &m_Cell, &temporary);
+    ASSERT_NE(centre, nullptr);
+    EXPECT_TRUE(evaluates(*centre));
+    std::unique_ptr<CFigure> gone = Root().TakeChild(2);
+    ASSERT_EQ(gone.get(), &temporary);
+    gone->Unlink(FALSE);
+    gone.reset();
+    EXPECT_FALSE(evaluates(*centre));
+
+    auto cell = std::make_unique<CDoubleCell>();
+    m_B->AddChangeFlags(ChangeBit::SizeChanged);
+    const auto aspect = g_FormulaEngine.Compile("_ELLIPSE_ASPECT(1;2;1;1)", cell.get(), m_B);
+    ASSERT_NE(aspect, nullptr);
+    m_B->ClearChangeFlags(ChangeBit::SizeChanged);
+    EXPECT_TRUE(evaluates(*aspect));
+    m_Page->GetLinkRegistry().RemoveCell(cell.get());
+    cell.reset();
+    EXPECT_FALSE(evaluates(*aspect));
+}
+
+TEST_F(FormulaLanguageTest, LengthTextNeedsACurrentContext)
+{
+    g_pEvalContext = nullptr;
+    Check({"_VALTOTEXTMES(254)", kError});
+    g_pEvalContext = &m_Context;
+    Drawing().SetUnits(kUnitInchesDecimal);
+    Check({"_VALTOTEXTMES(254)", Txt(FormatLengthValue(254, kUnitInchesDecimal))});
+    Check({"_MEASURE()", Txt("in")});
+    Drawing().SetUnits(99);
+    Check({"_MEASURE()", Txt("")});
 }
 
 TEST_F(FormulaLanguageTest, FailureShowsErrorAndKeepsTheValue)
