@@ -585,7 +585,7 @@ bool CFormulaEngine::ParseQualifiedName(int pos, int length, CTokenArray& tokens
         if (!page || !page->GetRoot() || qualifier.number < 1 ||
             qualifier.number > page->GetIdCounter())
             return false;
-        CFigure* figure = page->GetRoot()->FindById(qualifier.number);
+        CFigure* figure = FindFigureById(*page, qualifier.number);
         if (!figure)
             return false;
         return ParseInScope(figure, restPos, restLength, tokens);
@@ -613,7 +613,7 @@ bool CFormulaEngine::ParseSectionReference(std::string_view section, int section
         if (!page || !page->GetRoot() || rowPart.number < 1 ||
             rowPart.number > page->GetIdCounter())
             return false;
-        CFigure* figure = page->GetRoot()->FindById(rowPart.number);
+        CFigure* figure = FindFigureById(*page, rowPart.number);
         tokens.Add(FormulaToken::MakeFigureReference(figure, GetFigureHandle(figure)));
         return true;
     }
@@ -684,6 +684,54 @@ bool CFormulaEngine::ParseFunctionCall(int pos, int length, CTokenArray& tokens)
         break;
     }
     return compiled;
+}
+
+// ---- Figures by id
+
+// Every figure is visited in the order FindById searches (a group, then its members), and an id
+// held twice keeps the first figure, so the index answers what the search would. A lookup right
+// after the member lists changed searches instead: figures added one by one between compiles
+// would otherwise rebuild the index each time. Iterative: a stored file may nest groups deeply.
+CFigure* CFormulaEngine::FindFigureById(const CPage& page, int id)
+{
+    constexpr int kLookupsBeforeIndexing = 8;
+    CGroupFigure* root = page.GetRoot();
+    if (!root)
+        return nullptr;
+    const std::uint64_t epoch = CGroupFigure::GetMemberListEpoch();
+    if (m_pIndexedPage != &page || m_IndexEpoch != epoch) {
+        if (m_pLookupPage != &page || m_LookupEpoch != epoch) {
+            m_pLookupPage = &page;
+            m_LookupEpoch = epoch;
+            m_LookupsAtEpoch = 0;
+        }
+        if (++m_LookupsAtEpoch < kLookupsBeforeIndexing)
+            return root->FindById(id);
+        m_pIndexedPage = &page;
+        m_IndexEpoch = epoch;
+        m_FigureIds.clear();
+        std::vector<CFigure*> pending{root};
+        while (!pending.empty()) {
+            CFigure* figure = pending.back();
+            pending.pop_back();
+            m_FigureIds.emplace(figure->GetId(), GetFigureHandle(figure));
+            if (auto* group = dynamic_cast<CGroupFigure*>(figure)) {
+                const auto children = group->GetChildren();
+                for (auto child = children.rbegin(); child != children.rend(); ++child)
+                    pending.push_back(child->get());
+            }
+        }
+    }
+    // Ids can change without a member list changing: a miss, or a figure that is gone or has
+    // another id now, leaves the last word to the search.
+    const auto found = m_FigureIds.find(id);
+    if (found == m_FigureIds.end())
+        return root->FindById(id);
+    CFigure* figure = LookupFigureHandle(found->second);
+    if (figure && figure->GetId() == id)
+        return figure;
+    m_pIndexedPage = nullptr;
+    return root->FindById(id);
 }
 
 // ---- References the arguments do not name

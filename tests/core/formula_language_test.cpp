@@ -398,6 +398,31 @@ TEST_F(FormulaLanguageTest, ItemNamesAFigureByHandle)
     EXPECT_EQ(g_FormulaEngine.Compile("ObjID4.Width", &m_Cell, m_A), nullptr);
 }
 
+TEST_F(FormulaLanguageTest, FiguresByIdFollowChangesOfTheTree)
+{
+    // Enough lookups for the engine to index the page's ids.
+    for (int i = 0; i < 20; ++i)
+        Check({"ObjID4.Height", Num(40)});
+    // Ids change in place.
+    m_B->SetId(4);
+    m_C->SetId(3);
+    for (int i = 0; i < 10; ++i) {
+        Check({"ObjID4.Height", Num(20)});
+        Check({"ObjID3.Height", Num(40)});
+    }
+    // A figure leaves the page.
+    std::unique_ptr<CFigure> gone = Root().TakeChild(1);
+    ASSERT_EQ(gone.get(), m_C);
+    gone->Unlink(FALSE);
+    for (int i = 0; i < 10; ++i) {
+        Check({"ObjID3.Height", kNoCompile});
+        Check({"ObjID4.Height", Num(20)});
+    }
+    // And comes back.
+    Root().AddChild(std::move(gone));
+    Check({"ObjID3.Height", Num(40)});
+}
+
 TEST_F(FormulaLanguageTest, ParserQuirks)
 {
     CheckAll({
