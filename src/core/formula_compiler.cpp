@@ -636,54 +636,66 @@ bool CFormulaEngine::ParseFunctionCall(int pos, int length, CTokenArray& tokens)
     if (!function)
         return false;
     const FormulaFunctionInfo& info = FormulaFunctionTable[static_cast<std::size_t>(*function)];
-
-    // The arguments: cut at separators, the last one taking the rest up to the ")". Whatever
-    // follows the ")" in the operand is ignored; a function without arguments does not read
-    // its parentheses at all.
     std::vector<std::pair<int, int>> arguments;
-    if (info.argumentCount > 0) {
-        const int openPos = pos + static_cast<int>(open);
-        const int group = FindClosingParen(openPos, pos + length - openPos);
-        if (group < 0)
-            return false;
-        const int end = openPos + group;
-        int argumentPos = openPos + 1;
-        for (int i = 1; i < info.argumentCount; ++i) {
-            const int separator = FindArgumentSeparator(argumentPos, end - argumentPos);
-            if (separator < 0)
-                return false;
-            arguments.emplace_back(argumentPos, separator);
-            argumentPos += separator + 1;
-        }
-        if (argumentPos >= end)
-            return false;
-        arguments.emplace_back(argumentPos, end - argumentPos);
-    }
+    const int openPos = pos + static_cast<int>(open);
+    if (!CutArguments(openPos, pos + length - openPos, info.argumentCount, arguments))
+        return false;
 
     AddFunctionReferences(*function);
     FormulaToken call = FormulaToken::MakeFunctionCall(*function);
-    bool compiled = true;
+    bool compiled = true; // every argument is compiled, even after one has failed
     for (const auto& [argumentPos, argumentLength] : arguments) {
         CTokenArray argument;
         compiled = ParseComparison(argumentPos, argumentLength, argument) && compiled;
         call.arguments.push_back(std::move(argument));
     }
     tokens.Add(std::move(call));
+    AddHiddenOperands(info.hidden, tokens);
+    return compiled;
+}
 
-    const DWORD figure = GetFigureHandle(m_pScope);
-    switch (info.hidden) {
-    case HiddenOperands::None: break;
-    case HiddenOperands::Figure: tokens.Add(HandleToken(figure)); break;
+// The arguments between the "(" at openPos and its ")": cut at separators, the last one taking
+// the rest, which must not be empty. Whatever follows the ")" in the operand is ignored; for a
+// function without arguments the parentheses are not read at all.
+bool CFormulaEngine::CutArguments(int openPos, int length, int count,
+                                  std::vector<std::pair<int, int>>& arguments) const
+{
+    if (count == 0)
+        return true;
+    const int group = FindClosingParen(openPos, length);
+    if (group < 0)
+        return false;
+    const int end = openPos + group;
+    int argumentPos = openPos + 1;
+    for (int i = 1; i < count; ++i) {
+        const int separator = FindArgumentSeparator(argumentPos, end - argumentPos);
+        if (separator < 0)
+            return false;
+        arguments.emplace_back(argumentPos, separator);
+        argumentPos += separator + 1;
+    }
+    if (argumentPos >= end)
+        return false;
+    arguments.emplace_back(argumentPos, end - argumentPos);
+    return true;
+}
+
+// The handles of the figure in scope and of the cell being compiled, as number tokens after
+// the call.
+void CFormulaEngine::AddHiddenOperands(HiddenOperands hidden, CTokenArray& tokens)
+{
+    switch (hidden) {
+    case HiddenOperands::None: return;
+    case HiddenOperands::Figure: tokens.Add(HandleToken(GetFigureHandle(m_pScope))); return;
     case HiddenOperands::FigureCell:
-        tokens.Add(HandleToken(figure));
+        tokens.Add(HandleToken(GetFigureHandle(m_pScope)));
         tokens.Add(HandleToken(GetCellHandle(m_pCell)));
-        break;
+        return;
     case HiddenOperands::CellFigure:
         tokens.Add(HandleToken(GetCellHandle(m_pCell)));
-        tokens.Add(HandleToken(figure));
-        break;
+        tokens.Add(HandleToken(GetFigureHandle(m_pScope)));
+        return;
     }
-    return compiled;
 }
 
 // ---- Figures by id

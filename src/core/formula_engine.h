@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/formula_names.h"
 #include "core/formula_token.h"
 #include "platform/win_types.h"
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class CCell;
@@ -173,6 +175,9 @@ private:
     bool ParseSectionReference(std::string_view section, int sectionNumber, std::string_view row,
                                CTokenArray& tokens);
     bool ParseFunctionCall(int pos, int length, CTokenArray& tokens);
+    bool CutArguments(int openPos, int length, int count,
+                      std::vector<std::pair<int, int>>& arguments) const;
+    void AddHiddenOperands(HiddenOperands hidden, CTokenArray& tokens);
     bool ParseStringLiteral(int pos, int length, CTokenArray& tokens);
     bool ParseInScope(CFigure* scope, int pos, int length, CTokenArray& tokens);
     /// 0 number, 1 cell name, 2 qualified name, 3 function call, 4 sub-expression, 5 string.
