@@ -101,13 +101,26 @@ private:
         op.token = m_Ops.back().token;
         op.code = withConstant;
         m_Ops.pop_back();
-        if (rightStart == leftStart + 1 && m_Ops.back().code == NumericOp::Cell) {
+        if (rightStart != leftStart + 1)
+            return Pop(op, 1); // the step takes the place of the number
+        NumericOp& left = m_Ops.back();
+        if (left.code == NumericOp::Cell) {
             op.constant = op.token;
-            op.token = m_Ops.back().token;
+            op.token = left.token;
             op.code = withCellAndConstant;
-            m_Ops.pop_back();
+            left = op; // the cell and the number become one step
+            --m_Depth;
+            return true;
         }
-        return Pop(op, 1); // the step takes the place of the number (and the cell)
+        if (left.code == NumericOp::CellArithmeticConstant &&
+            op.code == NumericOp::ArithmeticConstant) {
+            left.code = NumericOp::CellArithmeticTwoConstants; // "Width*0.25+2"
+            left.aux2 = op.aux;
+            left.constant2 = op.token;
+            --m_Depth;
+            return true;
+        }
+        return Pop(op, 1);
     }
 
     bool EmitArithmetic(const FormulaToken& token, const CTokenArray& tokens, int& index)
@@ -271,8 +284,18 @@ double RunProgram(const std::vector<NumericOp>& program)
         case NumericOp::CellArithmeticConstant: {
             double value = 0.0;
             if (!ReadCell(*op.token, value) ||
-                !Apply(op.aux, value, op.constant->value.number, stack[top++]))
+                !Apply(op.aux, value, op.constant->value.number, value))
                 return 0.0;
+            stack[top++] = value;
+            break;
+        }
+        case NumericOp::CellArithmeticTwoConstants: {
+            double value = 0.0;
+            if (!ReadCell(*op.token, value) ||
+                !Apply(op.aux, value, op.constant->value.number, value) ||
+                !Apply(op.aux2, value, op.constant2->value.number, value))
+                return 0.0;
+            stack[top++] = value;
             break;
         }
         case NumericOp::CellCompareConstant: {

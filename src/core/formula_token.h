@@ -78,6 +78,8 @@ struct NumericOp {
         // A cell and then an operator with a number: `aux` the ArithOp or the CompareOp.
         CellArithmeticConstant,
         CellCompareConstant,
+        // The same with a second operator (`aux2`) and number after the first.
+        CellArithmeticTwoConstants,
     };
     Code code = Constant;
     std::uint8_t count = 0;
@@ -85,6 +87,9 @@ struct NumericOp {
     int target = 0;
     const FormulaToken* token = nullptr;    // the number or the cell; read when the step runs
     const FormulaToken* constant = nullptr; // the number of the Cell...Constant steps
+    // CellArithmeticTwoConstants: the second operator and its number.
+    int aux2 = 0;
+    const FormulaToken* constant2 = nullptr;
 };
 
 /// A compiled formula: one expression in prefix order. An operator token is followed by its
