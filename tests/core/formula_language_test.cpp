@@ -197,6 +197,17 @@ TEST_F(FormulaLanguageTest, PrecedenceAndGrouping)
         {"2+3>4", Num(1)},
         {"-0", Num(0)},
         {"-(1-1)", Num(0)},
+        // Forms that the numeric steps take together.
+        {"Width*0.5+2", Num(52)},
+        {"Width/4-5", Num(20)},
+        {"Width-4/2", Num(98)},
+        {"Width/0", kError},
+        {"Width*2/0", kError},
+        {"Width+0*Height/0", kError},
+        {"(Width*0.5+2)*2-Height", Num(54)},
+        {"Height>10mm", Num(0)},
+        {"Height<=50", Num(1)},
+        {"2<Height", Num(1)},
     });
 }
 
