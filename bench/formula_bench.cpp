@@ -198,6 +198,18 @@ public:
         m_Page.Context().EndChange();
     }
 
+    /// The same recalculation without the registry: every dependant in order, the way the
+    /// registry's pass reaches them, to tell the evaluator's share from the registry's.
+    void RecalculateInOrder(double value)
+    {
+        const auto rows = m_Page.Member().GetUserCells();
+        rows[0]->X.SetValue(value);
+        for (const auto& row : rows)
+            row->X.SetVisited(FALSE);
+        for (const auto& row : rows)
+            row->X.Recalc();
+    }
+
     double Last() { return m_Page.Member().GetUserCells().back()->X.GetValue(); }
 
 private:
@@ -224,6 +236,25 @@ void Recalculate(benchmark::State& state, CDependants::Shape shape)
     state.counters["per_dependant"] = benchmark::Counter(
         count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+void EvaluateChainInOrder(benchmark::State& state)
+{
+    const auto count = static_cast<int>(state.range(0));
+    CDependants dependants(count, CDependants::Shape::Chain);
+    double value = 0;
+    for (auto _ : state) {
+        dependants.RecalculateInOrder(++value);
+        benchmark::DoNotOptimize(dependants.Last());
+    }
+    if (dependants.Last() != value + count)
+        state.SkipWithError("a dependant was not recalculated");
+    state.counters["per_dependant"] = benchmark::Counter(
+        count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(EvaluateChainInOrder)
+    ->RangeMultiplier(10)
+    ->Range(1000, 1000000)
+    ->Unit(benchmark::kMillisecond);
 
 void RecalculateChain(benchmark::State& state)
 {
