@@ -651,6 +651,13 @@ void CDC::DrawFigures(std::span<const CPathFigure> figures, const CPenInfo& pen)
     }
 }
 
+void CDC::DrawPixels(std::span<const POINT> pixels, const CPenInfo& pen)
+{
+    m_StylePhase = 0;
+    for (const POINT pixel : pixels)
+        DrawLine(pixel, {pixel.x + 1, pixel.y}, pen);
+}
+
 void CDC::AddToPath(CPathFigure figure)
 {
     m_Path.push_back(std::move(figure));
@@ -703,12 +710,19 @@ BOOL CDC::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
 {
     Log("Arc", {x1, y1, x2, y2, x3, y3, x4, y4});
     const RECT box = Normalized(ToDeviceRect({x1, y1, x2, y2}));
-    CPathFigure figure{ArcOutline(box, ToDevice(x3, y3), ToDevice(x4, y4)), false};
+    const POINT start = ToDevice(x3, y3);
+    const POINT end = ToDevice(x4, y4);
+    CPathFigure figure{ArcOutline(box, start, end), false};
     if (m_PathState == PathState::Open) {
         AddToPath(std::move(figure));
         return TRUE;
     }
-    DrawFigures(std::span(&figure, 1), GetPenInfo());
+    const CPenInfo pen = GetPenInfo();
+    if (pen.visible && pen.thin && IsWholeArc(box, start, end)) {
+        DrawPixels(EllipseOutlinePixels(box), pen); // the very outline of Ellipse
+        return TRUE;
+    }
+    DrawFigures(std::span(&figure, 1), pen);
     return TRUE;
 }
 
@@ -861,7 +875,13 @@ BOOL CDC::Ellipse(int left, int top, int right, int bottom)
         AddToPath(outline);
         return TRUE;
     }
-    DrawShape(std::span(&outline, 1), FillRegionOf(std::span(&outline, 1), ALTERNATE));
+    const CRegion interior = FillRegionOf(std::span(&outline, 1), ALTERNATE);
+    if (!pen.visible || !pen.thin) {
+        DrawShape(std::span(&outline, 1), interior);
+        return TRUE;
+    }
+    FillArea(interior, m_State.brush, true);
+    DrawPixels(EllipseOutlinePixels(box), pen);
     return TRUE;
 }
 

@@ -294,6 +294,8 @@ private:
 
     void DrawLine(POINT from, POINT to, const CPenInfo& pen);
     void DrawFigures(std::span<const CPathFigure> figures, const CPenInfo& pen);
+    /// One-pixel pens: each pixel once, the pen's style running along them.
+    void DrawPixels(std::span<const POINT> pixels, const CPenInfo& pen);
     void FillArea(const CRegion& area, HGDIOBJ brush, bool useMixMode);
     void DrawShape(std::span<const CPathFigure> outline, const CRegion& interior);
     void AddToPath(CPathFigure figure);

@@ -33,6 +33,14 @@ CRegion FillRegionOf(std::span<const CPathFigure> figures, int fillMode);
 /// around it (counter-clockwise from the right-most point), at most a few pixels apart.
 std::vector<POINT> EllipseOutline(const RECT& box);
 
+/// The pixels of the ellipse's one-pixel outline, each once, in order around it. One quadrant
+/// is drawn and mirrored, so the outline is symmetric about both middle lines of the box.
+std::vector<POINT> EllipseOutlinePixels(const RECT& box);
+
+/// Whether the lines from the ellipse's centre to the two points have the same direction, so
+/// that an arc between them is the whole ellipse.
+bool IsWholeArc(const RECT& box, POINT start, POINT end);
+
 /// The arc of the same ellipse counter-clockwise from where the line from its centre to
 /// `start` meets it to where the line to `end` does; the whole ellipse, back to its first
 /// point, when both lines have the same direction.
