@@ -24,6 +24,7 @@ public:
     ~CTestSurface() { m_DC.SelectObject(m_Previous); }
 
     CRecordingDC& GetDC() { return m_DC; }
+    const CRecordingDC& GetDC() const { return m_DC; }
     CBitmap& GetBitmap() { return m_Bitmap; }
     int GetWidth() const { return m_Width; }
     int GetHeight() const { return m_Height; }
