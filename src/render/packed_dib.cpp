@@ -1,7 +1,7 @@
 #include "render/packed_dib.h"
 
-#include <climits>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 bool IsDibSizeAllowed(std::int64_t width, std::int64_t height, int bitCount)
@@ -45,7 +45,7 @@ LONG DibWidth(const BITMAPINFOHEADER* header)
 
 LONG DibHeight(const BITMAPINFOHEADER* header)
 {
-    if (!header || header->biHeight == LONG_MIN)
+    if (!header || header->biHeight == std::numeric_limits<LONG>::min())
         return 0; // no positive counterpart: never a valid height
     return header->biHeight < 0 ? -header->biHeight : header->biHeight;
 }
