@@ -1,0 +1,242 @@
+#include "platform/memory/global_memory.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// A handle is the slot index in the low bits and the slot's generation in the high bits. The
+// generation is never 0, so no live handle is 0, and it changes each time the slot is reused.
+constexpr unsigned kIndexBits = 20;
+constexpr std::uint32_t kIndexMask = (std::uint32_t{1} << kIndexBits) - 1;
+constexpr std::uint32_t kMaxSlots = kIndexMask + 1;
+constexpr std::uint32_t kGenerationMask = (std::uint32_t{1} << (32 - kIndexBits)) - 1;
+
+struct CBlockSlot {
+    std::vector<BYTE> bytes; // the storage; at least one byte, so a lock never yields nullptr
+    std::size_t size = 0;    // the size asked for
+    UINT flags = 0;
+    UINT lockCount = 0;
+    std::uint32_t generation = 0;
+    bool live = false;
+};
+
+/// Allocates zeroed storage for `bytes` bytes, or nothing when memory is short.
+std::optional<std::vector<BYTE>> MakeStorage(std::size_t bytes)
+{
+    try {
+        return std::vector<BYTE>(std::max<std::size_t>(bytes, 1));
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    } catch (const std::length_error&) {
+        return std::nullopt;
+    }
+}
+
+class CGlobalRegistry {
+public:
+    // Never destroyed: objects that free their blocks in their own destructors at exit still
+    // find the registry. Its storage stays reachable, so leak checkers see no leak.
+    static CGlobalRegistry& Get()
+    {
+        alignas(CGlobalRegistry) static unsigned char storage[sizeof(CGlobalRegistry)];
+        static CGlobalRegistry* const registry = new (storage) CGlobalRegistry;
+        return *registry;
+    }
+
+    HGLOBAL Alloc(UINT flags, std::size_t bytes)
+    {
+        if (bytes > kMaxGlobalBlockBytes)
+            return 0;
+        auto storage = MakeStorage(bytes);
+        if (!storage)
+            return 0;
+
+        const std::lock_guard lock(m_Mutex);
+        const auto index = TakeFreeSlot();
+        if (!index)
+            return 0;
+        CBlockSlot& slot = m_Slots[*index];
+        slot.bytes = std::move(*storage);
+        slot.size = bytes;
+        slot.flags = flags;
+        slot.lockCount = 0;
+        slot.live = true;
+        return (slot.generation << kIndexBits) | *index;
+    }
+
+    void* Lock(HGLOBAL block)
+    {
+        const std::lock_guard lock(m_Mutex);
+        CBlockSlot* slot = Find(block);
+        if (!slot)
+            return nullptr;
+        if (slot->lockCount < GMEM_LOCKCOUNT)
+            ++slot->lockCount; // the count saturates as the flag byte does
+        return slot->bytes.data();
+    }
+
+    BOOL Unlock(HGLOBAL block)
+    {
+        const std::lock_guard lock(m_Mutex);
+        CBlockSlot* slot = Find(block);
+        if (!slot || slot->lockCount == 0)
+            return FALSE;
+        --slot->lockCount;
+        return slot->lockCount > 0 ? TRUE : FALSE;
+    }
+
+    std::size_t Size(HGLOBAL block)
+    {
+        const std::lock_guard lock(m_Mutex);
+        const CBlockSlot* slot = Find(block);
+        return slot ? slot->size : 0;
+    }
+
+    UINT Flags(HGLOBAL block)
+    {
+        const std::lock_guard lock(m_Mutex);
+        const CBlockSlot* slot = Find(block);
+        if (!slot)
+            return GMEM_INVALID_HANDLE;
+        return slot->lockCount | (slot->flags & GMEM_DDESHARE);
+    }
+
+    HGLOBAL ReAlloc(HGLOBAL block, std::size_t bytes, UINT flags);
+
+    HGLOBAL Free(HGLOBAL block)
+    {
+        if (block == 0)
+            return 0;
+        std::vector<BYTE> released; // freed after the mutex is let go
+        const std::lock_guard lock(m_Mutex);
+        CBlockSlot* slot = Find(block);
+        if (!slot)
+            return block;
+        released.swap(slot->bytes);
+        slot->size = 0;
+        slot->lockCount = 0;
+        slot->live = false;
+        slot->generation = slot->generation == kGenerationMask ? 1 : slot->generation + 1;
+        m_FreeSlots.push_back(block & kIndexMask);
+        return 0;
+    }
+
+private:
+    CGlobalRegistry() = default;
+
+    CBlockSlot* Find(HGLOBAL block)
+    {
+        const std::uint32_t index = block & kIndexMask;
+        const std::uint32_t generation = block >> kIndexBits;
+        if (index >= m_Slots.size())
+            return nullptr;
+        CBlockSlot& slot = m_Slots[index];
+        if (!slot.live || slot.generation != generation)
+            return nullptr;
+        return &slot;
+    }
+
+    // Freed slots are reused oldest first, so a slot comes back only after every other free
+    // slot has: together with the generation this keeps stale handles from aliasing new blocks.
+    std::optional<std::uint32_t> TakeFreeSlot()
+    {
+        try {
+            if (!m_FreeSlots.empty()) {
+                const std::uint32_t index = m_FreeSlots.front();
+                m_FreeSlots.pop_front();
+                return index;
+            }
+            if (m_Slots.size() >= kMaxSlots)
+                return std::nullopt;
+            m_Slots.emplace_back().generation = 1;
+            return static_cast<std::uint32_t>(m_Slots.size() - 1);
+        } catch (const std::bad_alloc&) {
+            return std::nullopt;
+        }
+    }
+
+    std::mutex m_Mutex;
+    std::vector<CBlockSlot> m_Slots;
+    std::deque<std::uint32_t> m_FreeSlots;
+};
+
+HGLOBAL CGlobalRegistry::ReAlloc(HGLOBAL block, std::size_t bytes, UINT flags)
+{
+    if (bytes > kMaxGlobalBlockBytes)
+        return 0;
+    const std::lock_guard lock(m_Mutex);
+    CBlockSlot* slot = Find(block);
+    if (!slot)
+        return 0;
+
+    const std::size_t capacity = slot->bytes.size();
+    const bool fitsInPlace = bytes <= capacity;
+    const bool mayMove = slot->lockCount == 0 || (flags & GMEM_MOVEABLE) != 0;
+    if (fitsInPlace && (bytes >= capacity / 2 || !mayMove)) {
+        // Grows or shrinks in place: bytes beyond the old size are zeroed, so a block that
+        // shrank and grew again shows no stale contents.
+        if (bytes > slot->size)
+            std::memset(slot->bytes.data() + slot->size, 0, bytes - slot->size);
+        slot->size = bytes;
+        return block;
+    }
+    if (!mayMove)
+        return 0;
+
+    // Moves into storage of exactly the new size: a larger block, or a much smaller one whose
+    // slack would otherwise stay allocated for the block's whole life.
+    auto storage = MakeStorage(bytes);
+    if (!storage) {
+        if (!fitsInPlace)
+            return 0;
+        slot->size = bytes; // shrinking cannot fail: keep the old storage
+        return block;
+    }
+    std::memcpy(storage->data(), slot->bytes.data(), std::min(bytes, slot->size));
+    slot->bytes.swap(*storage);
+    slot->size = bytes;
+    return block;
+}
+
+} // namespace
+
+HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes)
+{
+    return CGlobalRegistry::Get().Alloc(flags, bytes);
+}
+
+void* GlobalLock(HGLOBAL block)
+{
+    return CGlobalRegistry::Get().Lock(block);
+}
+
+BOOL GlobalUnlock(HGLOBAL block)
+{
+    return CGlobalRegistry::Get().Unlock(block);
+}
+
+std::size_t GlobalSize(HGLOBAL block)
+{
+    return CGlobalRegistry::Get().Size(block);
+}
+
+UINT GlobalFlags(HGLOBAL block)
+{
+    return CGlobalRegistry::Get().Flags(block);
+}
+
+HGLOBAL GlobalReAlloc(HGLOBAL block, std::size_t bytes, UINT flags)
+{
+    return CGlobalRegistry::Get().ReAlloc(block, bytes, flags);
+}
+
+HGLOBAL GlobalFree(HGLOBAL block)
+{
+    return CGlobalRegistry::Get().Free(block);
+}
