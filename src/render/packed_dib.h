@@ -10,18 +10,20 @@
 // the colour table (as many RGBQUADs as the colour count) and the pixel rows, bottom row first,
 // each padded to a multiple of 4 bytes. Every raster reader makes one and every writer takes one.
 
-/// The largest picture any reader accepts: 2^28 pixels, and at most 1 GiB of rows. Fuzzing
-/// builds lower the pixel count so that claims of huge pictures stay cheap to refuse.
+/// The largest picture any reader accepts: 2^28 pixels, and rows that fit with header and colour
+/// table into the largest global block (1 GiB). Fuzzing builds lower the pixel count so that
+/// claims of huge pictures stay cheap to refuse.
 #ifndef SCHEMOGRAPH_MAX_DIB_PIXELS
 #define SCHEMOGRAPH_MAX_DIB_PIXELS (std::uint64_t{1} << 28)
 #endif
 inline constexpr std::uint64_t kMaxDibPixels = SCHEMOGRAPH_MAX_DIB_PIXELS;
-inline constexpr std::uint64_t kMaxDibImageBytes = std::uint64_t{1} << 30;
+inline constexpr std::uint64_t kMaxDibImageBytes = kMaxGlobalBlockBytes - 2048;
 
 inline constexpr std::size_t kDibHeaderSize = sizeof(BITMAPINFOHEADER);
 
 /// Whether a picture of this size and depth may be made: both sides positive, at most
-/// kMaxDibPixels pixels and kMaxDibImageBytes bytes of padded rows.
+/// kMaxDibPixels pixels and kMaxDibImageBytes bytes of padded rows (room is left for a 40-byte
+/// header and 256 colours).
 [[nodiscard]] bool IsDibSizeAllowed(std::int64_t width, std::int64_t height, int bitCount);
 
 /// Whether a header describes a packed DIB this code can address safely: a 40-byte header,
