@@ -135,6 +135,33 @@ std::size_t DibTotalSize(const BITMAPINFOHEADER* header)
            DibStride(header) * static_cast<std::size_t>(DibHeight(header));
 }
 
+RGBQUAD DibColorEntry(const BITMAPINFOHEADER* header, UINT index)
+{
+    const RGBQUAD* table = DibColorTable(header);
+    return table && index < DibColorCount(header) ? table[index] : RGBQUAD{};
+}
+
+bool IsDibGreyRamp(const BITMAPINFOHEADER* header)
+{
+    const UINT levels = ColorCountForBits(DibBitCount(header));
+    if (levels == 0 || DibColorCount(header) < levels)
+        return false;
+    for (UINT i = 0; i < levels; ++i) {
+        const RGBQUAD entry = DibColorEntry(header, i);
+        const auto level = static_cast<BYTE>(i * 255 / (levels - 1));
+        if (entry.rgbRed != level || entry.rgbGreen != level || entry.rgbBlue != level)
+            return false;
+    }
+    return true;
+}
+
+bool IsDibWhiteThenBlack(const BITMAPINFOHEADER* header)
+{
+    return DibBitCount(header) == 1 && DibColorCount(header) >= 2 &&
+           DibColorEntry(header, 0) == RGBQUAD{255, 255, 255, 0} &&
+           DibColorEntry(header, 1) == RGBQUAD{0, 0, 0, 0};
+}
+
 HGLOBAL CreatePackedDib(LONG width, LONG height, int bitCount)
 {
     const std::int64_t rows = height < 0 ? -std::int64_t{height} : height;

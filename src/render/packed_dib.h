@@ -63,6 +63,18 @@ const BYTE* DibBits(const BITMAPINFOHEADER* header);
 BYTE* DibRow(BITMAPINFOHEADER* header, LONG y);
 const BYTE* DibRow(const BITMAPINFOHEADER* header, LONG y);
 
+/// Entry `index` of the colour table; black for an index beyond the colour count, which a
+/// pixel may still hold.
+RGBQUAD DibColorEntry(const BITMAPINFOHEADER* header, UINT index);
+
+/// Whether the colour table of a DIB of up to 8 bits is the grey ramp of its depth (entry i is
+/// grey level i × 255 / (2^bits - 1) for every index a pixel can hold), so that its indices can
+/// be stored as grey levels.
+bool IsDibGreyRamp(const BITMAPINFOHEADER* header);
+
+/// Whether a 1-bit DIB's colours are white for 0 and black for 1.
+bool IsDibWhiteThenBlack(const BITMAPINFOHEADER* header);
+
 /// 40 + 4 × colour count + stride × height.
 std::size_t DibTotalSize(const BITMAPINFOHEADER* header);
 

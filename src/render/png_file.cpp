@@ -269,34 +269,6 @@ struct PngWriteLayout {
     std::array<png_color, 256> palette{};
 };
 
-RGBQUAD TableEntry(const BITMAPINFOHEADER* dib, UINT index)
-{
-    return index < DibColorCount(dib) ? DibColorTable(dib)[index] : RGBQUAD{};
-}
-
-/// Whether entry i of the table is grey level i of the depth's ramp for every index a pixel
-/// can hold, so that the indices can be written as grey levels.
-bool IsGreyRamp(const BITMAPINFOHEADER* dib)
-{
-    const UINT levels = ColorCountForBits(dib->biBitCount);
-    if (DibColorCount(dib) < levels)
-        return false;
-    for (UINT i = 0; i < levels; ++i) {
-        const RGBQUAD entry = TableEntry(dib, i);
-        const auto level = static_cast<BYTE>(i * 255 / (levels - 1));
-        if (entry.rgbRed != level || entry.rgbGreen != level || entry.rgbBlue != level)
-            return false;
-    }
-    return true;
-}
-
-bool IsWhiteThenBlack(const BITMAPINFOHEADER* dib)
-{
-    return dib->biBitCount == 1 && DibColorCount(dib) >= 2 &&
-           TableEntry(dib, 0) == RGBQUAD{255, 255, 255, 0} &&
-           TableEntry(dib, 1) == RGBQUAD{0, 0, 0, 0};
-}
-
 PngWriteLayout ChoosePngLayout(const BITMAPINFOHEADER* dib)
 {
     PngWriteLayout layout;
@@ -307,16 +279,16 @@ PngWriteLayout ChoosePngLayout(const BITMAPINFOHEADER* dib)
         return layout;
     }
     layout.bitDepth = bits;
-    if (IsGreyRamp(dib))
+    if (IsDibGreyRamp(dib))
         return layout;
-    if (IsWhiteThenBlack(dib)) {
+    if (IsDibWhiteThenBlack(dib)) {
         layout.invertMono = true;
         return layout;
     }
     layout.colorType = PNG_COLOR_TYPE_PALETTE;
     layout.paletteCount = static_cast<int>(ColorCountForBits(bits));
     for (int i = 0; i < layout.paletteCount; ++i) {
-        const RGBQUAD entry = TableEntry(dib, static_cast<UINT>(i));
+        const RGBQUAD entry = DibColorEntry(dib, static_cast<UINT>(i));
         layout.palette[static_cast<std::size_t>(i)] = {entry.rgbRed, entry.rgbGreen, entry.rgbBlue};
     }
     return layout;
