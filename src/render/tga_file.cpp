@@ -170,9 +170,10 @@ public:
 private:
     void Put(const std::uint8_t* pixel)
     {
-        const int dibRow = m_TopDown ? m_Height - 1 - m_Row : m_Row;
+        if (m_Column == 0)
+            m_RowBits = DibRow(m_Dib, m_TopDown ? m_Height - 1 - m_Row : m_Row);
         const int column = m_RightToLeft ? m_Width - 1 - m_Column : m_Column;
-        BYTE* out = DibRow(m_Dib, dibRow) + static_cast<std::size_t>(column) * m_OutSize;
+        BYTE* out = m_RowBits + static_cast<std::size_t>(column) * m_OutSize;
         if (m_OutSize == 1) {
             *out = pixel[0];
         } else {
@@ -196,6 +197,7 @@ private:
     bool m_RightToLeft;
     int m_Row = 0;
     int m_Column = 0;
+    BYTE* m_RowBits = nullptr; // the DIB row of m_Row
 };
 
 void ReadRawPixels(CFileReader& in, CTgaRowSink& sink, std::size_t pixelBytes, int width)
