@@ -1,5 +1,11 @@
 #include "render/raster_fuzz.h"
 
+#include "render/bmp_file_reader.h"
+#include "render/dib_file.h"
+#include "render/image_impl_bmp.h"
+#include "render/image_impl_gif.h"
+#include "render/image_impl_jpg.h"
+#include "render/jpeg_codec.h"
 #include "render/packed_dib.h"
 #include "render/png_file.h"
 #include "render/raster_io.h"
@@ -8,6 +14,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -105,4 +113,92 @@ int FuzzReadPng(std::span<const std::uint8_t> bytes)
 int FuzzReadTiff(std::span<const std::uint8_t> bytes)
 {
     return FuzzReader(bytes, ReadTiffFile, WriteTiffFile);
+}
+
+namespace {
+
+HGLOBAL ReadBmpForRoundTrip(std::FILE* file)
+{
+    return ReadDibStream(file);
+}
+
+BOOL WriteBmpForRoundTrip(const BITMAPINFOHEADER* dib, std::FILE* file)
+{
+    return WriteDibStream(dib, file) ? TRUE : FALSE;
+}
+
+/// A raster image's pixels agree with its DIB's colours and fit its block.
+void CheckImage(const CImageImpl& image)
+{
+    const BITMAPINFOHEADER* dib = image.GetDib();
+    Require(dib != nullptr && IsPackedDibValid(dib, GlobalSize(image.GetDibHandle())));
+    Require(image.GetWidth() == DibWidth(dib) && image.GetHeight() == DibHeight(dib));
+    const int corner[][2] = {{0, 0}, {image.GetWidth() - 1, image.GetHeight() - 1}};
+    for (const auto& point : corner) {
+        BYTE red = 0;
+        BYTE green = 0;
+        BYTE blue = 0;
+        Require(image.GetPixelRGB(point[0], point[1], red, green, blue) != FALSE);
+    }
+}
+
+} // namespace
+
+int FuzzReadBmp(std::span<const std::uint8_t> bytes)
+{
+    FuzzReader(bytes, ReadBmpForRoundTrip, WriteBmpForRoundTrip);
+    {
+        CUniqueFile file = OpenBytes(bytes);
+        CImageImplBMP image("");
+        if (file && image.ReadStream(file.get()))
+            CheckImage(image);
+    }
+    CUniqueFile file = OpenBytes(bytes);
+    if (!file)
+        return 0;
+    CBmpFileReader reader;
+    UINT width = 0;
+    UINT height = 0;
+    const std::vector<BYTE> rgb = reader.LoadBmpStream(file.get(), width, height);
+    Require(rgb.empty() || rgb.size() == std::size_t{width} * height * 3);
+    return 0;
+}
+
+int FuzzReadGif(std::span<const std::uint8_t> bytes)
+{
+    CUniqueFile file = OpenBytes(bytes);
+    CImageImplGIF image("");
+    if (!file || !image.ReadStream(file.get()))
+        return 0;
+    CheckImage(image);
+    if (std::int64_t{image.GetWidth()} * image.GetHeight() > kRoundTripPixels ||
+        image.GetBitCount() > 8)
+        return 0;
+    std::vector<BYTE> encoded = image.Encode();
+    Require(!encoded.empty());
+    CUniqueFile copyFile(fmemopen(encoded.data(), encoded.size(), "rb"));
+    CImageImplGIF copy("");
+    Require(copyFile && copy.ReadStream(copyFile.get()));
+    Require(SamePixels(image.GetDib(), copy.GetDib()));
+    return 0;
+}
+
+int FuzzReadJpeg(std::span<const std::uint8_t> bytes)
+{
+    CUniqueFile file = OpenBytes(bytes);
+    CImageImplJPG image("", 75);
+    if (!file || !image.ReadStream(file.get()))
+        return 0;
+    CheckImage(image);
+    if (std::int64_t{image.GetWidth()} * image.GetHeight() > kRoundTripPixels)
+        return 0;
+    CUniqueFile copyFile(std::tmpfile());
+    if (!copyFile)
+        return 0;
+    Require(image.SaveStream(copyFile.get()));
+    std::rewind(copyFile.get());
+    CImageImplJPG copy("", 75);
+    Require(copy.ReadStream(copyFile.get()) != 0);
+    Require(copy.GetWidth() == image.GetWidth() && copy.GetHeight() == image.GetHeight());
+    return 0;
 }

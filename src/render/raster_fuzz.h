@@ -12,3 +12,9 @@
 int FuzzReadTga(std::span<const std::uint8_t> bytes);
 int FuzzReadPng(std::span<const std::uint8_t> bytes);
 int FuzzReadTiff(std::span<const std::uint8_t> bytes);
+/// The .bmp reader of the image classes and the RGB-buffer reader of the exports.
+int FuzzReadBmp(std::span<const std::uint8_t> bytes);
+/// The GIF reader of the image classes, with the GIF writer for the round trip.
+int FuzzReadGif(std::span<const std::uint8_t> bytes);
+/// The JPEG reader; a picture that loads is also written as JPEG and read again.
+int FuzzReadJpeg(std::span<const std::uint8_t> bytes);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <climits>
+#include <utility>
 
 CUniqueFile OpenRasterFile(const std::string& path, const char* mode)
 {
@@ -25,6 +26,24 @@ bool CloseWrittenFile(CUniqueFile file)
     const bool written = FlushWrittenFile(file.get());
     const bool closed = std::fclose(file.release()) == 0;
     return written && closed;
+}
+
+FileWriteResult WriteFileReplacing(const std::string& path,
+                                   const std::function<bool(std::FILE*)>& write)
+{
+    if (path.empty())
+        return FileWriteResult::CannotCreate;
+    const std::string temporary = path + ".part~";
+    CUniqueFile file(std::fopen(temporary.c_str(), "wb"));
+    if (!file)
+        return FileWriteResult::CannotCreate;
+    const bool written = write(file.get());
+    if (!CloseWrittenFile(std::move(file)) || !written ||
+        std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return FileWriteResult::Failed;
+    }
+    return FileWriteResult::Written;
 }
 
 CFileReader::CFileReader(std::FILE* file) : m_File(file)

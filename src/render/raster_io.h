@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -33,6 +34,14 @@ using CUniqueFile = std::unique_ptr<std::FILE, CFileCloser>;
 /// Whether everything written to an open file so far has reached it: flushes and checks the
 /// stream's error flag. The caller still owns and closes the file.
 [[nodiscard]] bool FlushWrittenFile(std::FILE* file);
+
+enum class FileWriteResult { Written, CannotCreate, Failed };
+
+/// Writes a file through a temporary file beside it, renamed over the target only when the
+/// writer succeeded and every byte reached the disk; otherwise the temporary file is removed and
+/// an existing file of that name stays as it was.
+[[nodiscard]] FileWriteResult WriteFileReplacing(const std::string& path,
+                                                 const std::function<bool(std::FILE*)>& write);
 
 /// Reads little-endian fields from a stream, throwing CRasterFormatError at the end of the
 /// data instead of returning short. Knows how many bytes are left after the position where it

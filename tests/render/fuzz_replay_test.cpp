@@ -56,7 +56,10 @@ TEST_P(FuzzReplayTest, SeedsRunCleanly)
 INSTANTIATE_TEST_SUITE_P(Readers, FuzzReplayTest,
                          ::testing::Values(FuzzTarget{"tga", FuzzReadTga, {".tga"}},
                                            FuzzTarget{"png", FuzzReadPng, {".png"}},
-                                           FuzzTarget{"tiff", FuzzReadTiff, {".tif", ".tiff"}}),
+                                           FuzzTarget{"tiff", FuzzReadTiff, {".tif", ".tiff"}},
+                                           FuzzTarget{"bmp", FuzzReadBmp, {".bmp"}},
+                                           FuzzTarget{"gif", FuzzReadGif, {".gif"}},
+                                           FuzzTarget{"jpeg", FuzzReadJpeg, {".jpg", ".jpeg"}}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace
