@@ -195,7 +195,7 @@ int LzwDecode(CFileReader& in, int lineWidth, const GifLineSink& sink, int& badC
 {
     badCodes = 0;
     const int codeSize = in.ReadU8();
-    if (codeSize < 2 || codeSize > 9 || lineWidth <= 0)
+    if (codeSize < 2 || codeSize > kMaxCodeWidth - 1 || lineWidth <= 0)
         return kGifLzwBadCodeSize;
     auto table = std::make_unique<CLzwTable>(codeSize);
     CCodeReader codes(in);

@@ -19,7 +19,8 @@ inline constexpr int kGifLzwLineRefused = -2;
 /// last line may be short when the data ends early.
 using GifLineSink = std::function<bool(std::span<const BYTE> line)>;
 
-/// Decodes one image's data: the minimum code size byte (2 to 9) and the sub-blocks that follow,
+/// Decodes one image's data: the minimum code size byte (2 to 11, so that the first codes
+/// still fit in 12 bits) and the sub-blocks that follow,
 /// handing `lineWidth` pixels at a time to the sink. Stops at the end code, at the end of the
 /// sub-blocks or of the file, or when the sink refuses a line; the sub-blocks after that point
 /// are not read. Codes beyond the table are taken as the previous string plus its first byte

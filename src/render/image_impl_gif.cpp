@@ -159,12 +159,6 @@ public:
         m_PendingArea = image;
     }
 
-private:
-    std::size_t GetPixelCount() const
-    {
-        return static_cast<std::size_t>(m_Width) * static_cast<std::size_t>(m_Height);
-    }
-
     /// Starts the picture with the first image; an image with other colours turns the indices
     /// drawn so far into colours.
     void Prepare(const Palette& colors, const GraphicControl& control)
@@ -184,6 +178,12 @@ private:
         if (!m_PreviousIndices.empty())
             m_PreviousColors = ToColors(m_PreviousIndices);
         m_PreviousIndices.clear();
+    }
+
+private:
+    std::size_t GetPixelCount() const
+    {
+        return static_cast<std::size_t>(m_Width) * static_cast<std::size_t>(m_Height);
     }
 
     std::vector<std::uint32_t> ToColors(const std::vector<BYTE>& indices) const
@@ -277,6 +277,14 @@ ImageDescriptor ReadDescriptor(CFileReader& in, BYTE& flags)
 
 /// Reads the blocks after the screen descriptor until the trailer, an unknown block or the end
 /// of the file; a file that ends inside a block keeps what was drawn before.
+/// A picture without any colour table shows black and white.
+Palette OrDefault(Palette colors)
+{
+    if (colors.empty())
+        colors = {PALETTEENTRY{0, 0, 0, 0}, PALETTEENTRY{255, 255, 255, 0}};
+    return colors;
+}
+
 void ReadBlocks(CFileReader& in, const Palette& global, CGifCanvas& canvas)
 {
     GraphicControl control;
@@ -291,9 +299,12 @@ void ReadBlocks(CFileReader& in, const Palette& global, CGifCanvas& canvas)
                 return;
             BYTE flags = 0;
             const ImageDescriptor image = ReadDescriptor(in, flags);
-            Palette colors = (flags & kTableFlag) != 0 ? ReadColorTable(in, flags) : global;
-            if (colors.empty())
-                colors = {PALETTEENTRY{0, 0, 0, 0}, PALETTEENTRY{255, 255, 255, 0}};
+            // An image without pixels still shows the screen, even when the file ends
+            // before its colours and data.
+            if (image.width == 0 || image.height == 0)
+                canvas.Prepare(OrDefault(global), control);
+            const Palette colors =
+                OrDefault((flags & kTableFlag) != 0 ? ReadColorTable(in, flags) : global);
             canvas.Draw(in, image, colors, control);
             control = GraphicControl{};
         }

@@ -79,8 +79,8 @@ TEST(GifFileTest, SuiteFilesGiveTheLastFrameOfTheirLogicalScreen)
         const std::string frames = config["frames"];
         if (frames.empty())
             continue; // files its makers consider unreadable: refused or read, never a crash
-        if (config["input"] == "image-zero-height.gif") {
-            EXPECT_FALSE(loaded) << "its image's colour table runs past the end of the file";
+        if (config["input"] == "no-data.gif") {
+            EXPECT_FALSE(loaded) << "a file without any image is refused";
             continue;
         }
         ASSERT_TRUE(loaded);
@@ -168,9 +168,9 @@ TEST(GifLzwTest, EncodedPixelsDecodeBackAcrossFullTables)
     }
 }
 
-TEST(GifLzwTest, RefusesCodeSizesOutsideTwoToNine)
+TEST(GifLzwTest, RefusesCodeSizesOutsideTwoToEleven)
 {
-    for (const BYTE size : {BYTE{0}, BYTE{1}, BYTE{10}, BYTE{255}}) {
+    for (const BYTE size : {BYTE{0}, BYTE{1}, BYTE{12}, BYTE{255}}) {
         SCOPED_TRACE(static_cast<int>(size));
         int result = 0;
         EXPECT_TRUE(DecodeAll({size, 2, 0x4C, 0x01, 0}, 4, result).empty());
