@@ -110,7 +110,9 @@ public:
     std::span<const BYTE> String(int code)
     {
         std::size_t length = 0;
-        while (code >= m_FirstFree && length < m_Stack.size() - 1) {
+        // Entries only refer to earlier ones, but the bound keeps a damaged table from
+        // running on; no string is longer than the table.
+        while (code >= m_FirstFree && length + 1 < kCodeLimit) {
             m_Stack[length++] = m_Suffix[static_cast<std::size_t>(code)];
             code = m_Prefix[static_cast<std::size_t>(code)];
         }
@@ -230,8 +232,12 @@ int LzwDecode(CFileReader& in, int lineWidth, const GifLineSink& sink, int& badC
         if (code < table->GetNextFree()) {
             string = table->String(code);
         } else {
-            if (code > table->GetNextFree())
+            // A code beyond the next free one cannot be known; it is read as the next one, so
+            // that every code kept as the previous one is defined.
+            if (code > table->GetNextFree()) {
                 ++badCodes;
+                code = table->GetNextFree();
+            }
             const std::span<const BYTE> previous = table->String(oldCode);
             std::copy(previous.begin(), previous.end(), unknown.begin());
             unknown[previous.size()] = previous[0];

@@ -53,6 +53,8 @@ std::uint32_t ColorAt(const BITMAPINFOHEADER* dib, const BYTE* row, LONG x)
                entry.rgbBlue;
     }
     const BYTE* pixel = row + static_cast<std::size_t>(x) * static_cast<std::size_t>(bits / 8);
+    if (bits == 16)
+        return std::uint32_t{pixel[0]} | (std::uint32_t{pixel[1]} << 8);
     return (std::uint32_t{pixel[2]} << 16) | (std::uint32_t{pixel[1]} << 8) | pixel[0];
 }
 
