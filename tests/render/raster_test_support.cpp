@@ -145,6 +145,54 @@ std::optional<CTestPicture> ReadReferencePng(const std::string& path)
     return picture;
 }
 
+namespace {
+
+void OnRawPngError(png_structp png, png_const_charp /*message*/)
+{
+    png_longjmp(png, 1);
+}
+
+bool ReadRawRows(png_structp png, png_infop info, CTestPicture* picture, std::FILE* file)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_init_io(png, file);
+    png_read_info(png, info);
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    picture->width = static_cast<int>(png_get_image_width(png, info));
+    picture->height = static_cast<int>(png_get_image_height(png, info));
+    picture->pixels.resize(static_cast<std::size_t>(picture->width) *
+                           static_cast<std::size_t>(picture->height));
+    std::vector<png_bytep> rows(static_cast<std::size_t>(picture->height));
+    for (std::size_t y = 0; y < rows.size(); ++y)
+        rows[y] = picture->pixels[y * static_cast<std::size_t>(picture->width)].data();
+    png_read_image(png, rows.data());
+    return true;
+}
+
+} // namespace
+
+std::optional<CTestPicture> ReadRawPng(const std::string& path)
+{
+    CUniqueFile file = OpenRasterFile(path, "rb");
+    if (!file)
+        return std::nullopt;
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnRawPngError, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    CTestPicture picture;
+    const bool read = info && ReadRawRows(png, info, &picture, file.get());
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    if (!read)
+        return std::nullopt;
+    return picture;
+}
+
 int MaxColorDifference(const CTestPicture& actual, const CTestPicture& reference, bool opaqueOnly)
 {
     if (actual.width != reference.width || actual.height != reference.height)

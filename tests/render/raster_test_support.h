@@ -48,6 +48,9 @@ CTestPicture PictureFromDib(HGLOBAL dib);
 /// background handling: the reference that corpus files are compared with.
 std::optional<CTestPicture> ReadReferencePng(const std::string& path);
 
+/// A PNG's samples as stored, without gamma: expanded to 8-bit RGBA (16-bit samples rounded).
+std::optional<CTestPicture> ReadRawPng(const std::string& path);
+
 /// The largest difference of one colour channel over all pixels; pixels whose reference alpha
 /// is below 255 are left out when opaqueOnly. -1 when the sizes differ.
 int MaxColorDifference(const CTestPicture& actual, const CTestPicture& reference, bool opaqueOnly);
