@@ -1,4 +1,5 @@
 #include "platform/version.h"
+#include "resources/string_table.h"
 
 #include <clocale>
 #include <cstdio>
@@ -7,6 +8,7 @@ int main(int /*argc*/, char** /*argv*/)
 {
     // Numbers in files and formulas use a decimal point whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
+    RegisterResourceStrings();
     std::printf("%s %s\n", GetProgramName(), GetProgramVersion());
     return 0;
 }

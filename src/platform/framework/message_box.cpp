@@ -1,6 +1,7 @@
 #include "platform/framework/message_box.h"
 
 #include "platform/framework/string_table.h"
+#include "platform/text/code_page.h"
 #include "platform/version.h"
 
 #include <QtWidgets/QApplication>
@@ -56,11 +57,11 @@ QMessageBox::Icon ToIcon(UINT type)
     }
 }
 
-// FIXME: texts are Windows-1252 bytes; decode them with the code-page helpers once the text
-// module offers them. Latin-1 differs only in 0x80 to 0x9F.
+// Texts are bytes of the ANSI code page.
 QString ToDisplayText(std::string_view text)
 {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    const std::string utf8 = CodePageToUtf8(text, CP_ACP);
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
 int ShowOnScreen(const CMessageBoxRequest& box)

@@ -1,0 +1,453 @@
+#include "core/cell.h"
+
+#include "core/formula_engine.h"
+#include "core/numeric_conversion.h"
+#include "platform/files/archive.h"
+#include "platform/framework/string_table.h"
+#include "platform/text/win_format.h"
+
+#include <utility>
+
+namespace {
+
+// The string of the value text of a cell whose last evaluation failed ("#ERROR!").
+constexpr UINT kErrorTextId = 33254;
+constexpr const char* kNoDataText = "NO DATA";
+
+constexpr double kLiteralExponentAbove = 100000.0;
+
+// The three tokens of a scaled cell: "*", the referenced cell, the factor.
+constexpr int kScaledTokenCount = 3;
+
+std::unique_ptr<CTokenArray> SingleNumber(double number)
+{
+    auto tokens = std::make_unique<CTokenArray>();
+    tokens->Add(FormulaToken::MakeNumber(number));
+    return tokens;
+}
+
+} // namespace
+
+CCell::~CCell() = default;
+
+void CCell::CopyBase(const CCell& source)
+{
+    m_Kind = source.m_Kind & static_cast<BYTE>(~CellKind::Referenced); // nothing reads a copy yet
+    m_FormulaText = source.m_FormulaText;
+    m_State = source.m_State | CellState::Visited;
+    m_pTokens.reset();
+}
+
+void CCell::Serialize(CArchive& ar)
+{
+    SerializeValue(ar);
+    if (ar.IsStoring()) {
+        ar << m_Kind;
+        if (m_Kind & CellKind::Formula)
+            ar << m_FormulaText;
+        return;
+    }
+    BYTE kind = 0;
+    ar >> kind;
+    std::string formula;
+    if (kind & CellKind::Formula)
+        ar >> formula;
+    m_Kind = kind;
+    m_FormulaText = std::move(formula);
+    m_pTokens.reset(); // the figure compiles its cells after loading
+}
+
+BOOL CCell::Recalc()
+{
+    if (IsVisited())
+        return TRUE;
+    return ForceRecalc();
+}
+
+BOOL CCell::ForceRecalc()
+{
+    SetVisited(TRUE);
+    if (IsPlainValue())
+        return TRUE;
+    g_bEvalOk = TRUE;
+    EvaluateTokens();
+    g_bEvalOk = TRUE;
+    return TRUE;
+}
+
+void CCell::RecalcNested()
+{
+    if (IsVisited())
+        return; // also what ends a reference cycle: the reader takes the stored value
+    SetVisited(TRUE);
+    if (IsPlainValue() || !g_bEvalOk)
+        return;
+    const int cursor = g_FormulaEngine.GetCursor();
+    g_FormulaEngine.SetCursor(0);
+    EvaluateTokens();
+    g_FormulaEngine.SetCursor(cursor);
+}
+
+void CCell::EvaluateTokens()
+{
+    if (!m_pTokens)
+        return;
+    const CellValue result = g_FormulaEngine.Evaluate(*m_pTokens);
+    if (g_bEvalOk)
+        StoreResult(result);
+    SetValid(g_bEvalOk);
+}
+
+std::string CCell::GetValueText() const
+{
+    if (!IsValid())
+        return LoadString(kErrorTextId);
+    return FormatValueText();
+}
+
+std::string CCell::FormatScaledFormula(const std::string& referenceName) const
+{
+    if (m_pTokens && m_pTokens->GetSize() == kScaledTokenCount)
+        return referenceName + FormatWin("%lf", m_pTokens->GetAt(2).value.number);
+    if (m_pTokens && !m_pTokens->IsEmpty())
+        return FormatWin("%lf", m_pTokens->GetAt(0).value.number);
+    return FormatWin("%lf", GetValue()); // not bound yet: the value stands for the product
+}
+
+void CCell::SetScaleFactor(double factor)
+{
+    if (!m_pTokens || m_pTokens->IsEmpty() || !IsScaled())
+        return;
+    if (m_pTokens->GetSize() != kScaledTokenCount) {
+        m_pTokens->GetAt(0).value.number = factor;
+        return;
+    }
+    const CCell* referenced = m_pTokens->GetAt(1).cell;
+    if (referenced && referenced->GetValue() != 0.0) {
+        m_pTokens->GetAt(2).value.number = factor;
+        return;
+    }
+    // No factor can reproduce the value from a reference of 0: keep the value itself.
+    m_pTokens = SingleNumber(GetValue());
+}
+
+void CCell::MakeScaled(CCell* referencedCell, double factor)
+{
+    ClearGlueFlag();
+    SetGuarded(FALSE);
+    if (IsScaled() && m_pTokens)
+        return;
+    auto tokens = std::make_unique<CTokenArray>();
+    tokens->Add(FormulaToken::MakeArithmetic(ArithOp::Multiply));
+    tokens->Add(FormulaToken::MakeCellReference(referencedCell));
+    tokens->Add(FormulaToken::MakeNumber(factor));
+    m_pTokens = std::move(tokens);
+    SetKind(CellKind::Scaled);
+    m_FormulaText.clear();
+}
+
+BOOL CCell::Compile(CFigure* owner)
+{
+    if (!(m_Kind & (CellKind::Formula | CellKind::ParentRelative)))
+        return TRUE;
+    // A copy: the engine may rewrite the cell's formula text while it compiles.
+    const std::string text = m_FormulaText;
+    std::unique_ptr<CTokenArray> tokens = g_FormulaEngine.Compile(text, this, owner);
+    if (!tokens)
+        return FALSE;
+    SetGuarded(FALSE);
+    m_pTokens = std::move(tokens);
+    if (!m_FormulaText.empty() && m_FormulaText.front() == '=')
+        SetGuarded(TRUE);
+    return TRUE;
+}
+
+void CCell::SetFormula(const std::string& text)
+{
+    m_pTokens.reset();
+    ClearGlueFlag();
+    SetGuarded(FALSE);
+    SetKind(CellKind::Formula);
+    SetValid(TRUE);
+    m_FormulaText = text;
+}
+
+void CCell::ClearFormula()
+{
+    m_pTokens.reset();
+    ClearGlueFlag();
+    SetGuarded(FALSE);
+    SetKind(CellKind::PlainValue);
+    SetValid(TRUE);
+    m_FormulaText.clear();
+}
+
+std::string CCell::GetFormulaText(const std::string& referenceName) const
+{
+    if (IsPlainValue())
+        return GetLiteralText();
+    if (IsScaled())
+        return FormatScaledFormula(referenceName);
+    return m_FormulaText;
+}
+
+void CCell::SetKind(BYTE kind)
+{
+    if (kind == CellKind::ParentRelative || kind == CellKind::EllipseFormula) {
+        m_Kind |= kind;
+        return;
+    }
+    m_Kind = static_cast<BYTE>((m_Kind & CellKind::Markers) | kind);
+}
+
+void CCell::SetState(BYTE bit, BOOL flag)
+{
+    if (flag)
+        m_State |= bit;
+    else
+        m_State &= static_cast<BYTE>(~bit);
+}
+
+// ---- CDoubleCell
+
+std::unique_ptr<CCell> CDoubleCell::Clone() const
+{
+    auto copy = std::make_unique<CDoubleCell>();
+    copy->CopyFrom(*this);
+    return copy;
+}
+
+void CDoubleCell::CopyFrom(const CDoubleCell& source)
+{
+    CopyBase(source);
+    m_Value = source.m_Value;
+}
+
+void CDoubleCell::SetDouble(double value)
+{
+    if (!IsGuarded())
+        m_Value = value;
+}
+
+std::string CDoubleCell::GetLiteralText() const
+{
+    if (m_Value > kLiteralExponentAbove)
+        return FormatWin("%e", m_Value);
+    return FormatWin("%lf", m_Value);
+}
+
+std::string CDoubleCell::FormatValueText() const
+{
+    return FormatWin("%.3f", m_Value);
+}
+
+void CDoubleCell::SerializeValue(CArchive& ar)
+{
+    if (ar.IsStoring())
+        ar << m_Value;
+    else
+        ar >> m_Value;
+}
+
+// ---- CIntCell
+
+std::unique_ptr<CCell> CIntCell::Clone() const
+{
+    auto copy = std::make_unique<CIntCell>();
+    copy->CopyFrom(*this);
+    return copy;
+}
+
+void CIntCell::CopyFrom(const CIntCell& source)
+{
+    CopyBase(source);
+    m_Value = source.m_Value;
+}
+
+void CIntCell::SetInt(int value)
+{
+    if (!IsGuarded())
+        m_Value = value;
+}
+
+void CIntCell::SetValue(double value)
+{
+    m_Value = RoundToInt(value);
+}
+
+std::string CIntCell::GetLiteralText() const
+{
+    return FormatWin("%d", m_Value);
+}
+
+std::string CIntCell::FormatValueText() const
+{
+    return FormatWin("%d", m_Value);
+}
+
+void CIntCell::SerializeValue(CArchive& ar)
+{
+    if (ar.IsStoring())
+        ar << m_Value;
+    else
+        ar >> m_Value;
+}
+
+// ---- CByteCell
+
+std::unique_ptr<CCell> CByteCell::Clone() const
+{
+    auto copy = std::make_unique<CByteCell>();
+    copy->CopyFrom(*this);
+    return copy;
+}
+
+void CByteCell::CopyFrom(const CByteCell& source)
+{
+    CopyBase(source);
+    m_Value = source.m_Value;
+}
+
+void CByteCell::SetByte(BYTE value)
+{
+    if (!IsGuarded())
+        m_Value = value;
+}
+
+void CByteCell::SetValue(double value)
+{
+    m_Value = TruncateToByte(value);
+}
+
+std::string CByteCell::GetLiteralText() const
+{
+    return FormatWin("%d", m_Value);
+}
+
+std::string CByteCell::FormatValueText() const
+{
+    return FormatWin("%d", m_Value);
+}
+
+void CByteCell::SerializeValue(CArchive& ar)
+{
+    if (ar.IsStoring())
+        ar << m_Value;
+    else
+        ar >> m_Value;
+}
+
+// ---- CBoolCell
+
+std::unique_ptr<CCell> CBoolCell::Clone() const
+{
+    auto copy = std::make_unique<CBoolCell>();
+    copy->CopyFrom(*this);
+    return copy;
+}
+
+void CBoolCell::CopyFrom(const CBoolCell& source)
+{
+    CByteCell::CopyFrom(source);
+}
+
+std::string CBoolCell::GetLiteralText() const
+{
+    return GetByte() != 0 ? "TRUE" : "FALSE";
+}
+
+std::string CBoolCell::FormatValueText() const
+{
+    return GetLiteralText();
+}
+
+// ---- CStringCell
+
+std::unique_ptr<CCell> CStringCell::Clone() const
+{
+    auto copy = std::make_unique<CStringCell>();
+    copy->CopyFrom(*this);
+    return copy;
+}
+
+void CStringCell::CopyFrom(const CStringCell& source)
+{
+    CopyBase(source);
+    m_Text = source.m_Text;
+}
+
+void CStringCell::SetString(const std::string& text)
+{
+    if (!IsGuarded())
+        m_Text = text;
+}
+
+std::string CStringCell::GetLiteralText() const
+{
+    return "\"" + m_Text + "\"";
+}
+
+std::string CStringCell::FormatScaledFormula(const std::string& /*referenceName*/) const
+{
+    return {};
+}
+
+void CStringCell::SetScaleFactor(double /*factor*/) {}
+
+void CStringCell::MakeScaled(CCell* /*referencedCell*/, double /*factor*/) {}
+
+void CStringCell::SerializeValue(CArchive& ar)
+{
+    if (ar.IsStoring())
+        ar << m_Text;
+    else
+        ar >> m_Text;
+}
+
+// ---- CRefCell
+
+std::unique_ptr<CCell> CRefCell::Clone() const
+{
+    auto copy = std::make_unique<CRefCell>();
+    copy->CopyFrom(*this);
+    return copy;
+}
+
+void CRefCell::CopyFrom(const CRefCell& source)
+{
+    CopyBase(source);
+    m_pTarget = source.m_pTarget;
+}
+
+std::string CRefCell::GetLiteralText() const
+{
+    return kNoDataText;
+}
+
+std::string CRefCell::FormatValueText() const
+{
+    return kNoDataText;
+}
+
+void CRefCell::SerializeValue(CArchive& /*ar*/) {}
+
+// ---- CNoDataCell
+
+std::unique_ptr<CCell> CNoDataCell::Clone() const
+{
+    auto copy = std::make_unique<CNoDataCell>();
+    copy->CopyBase(*this);
+    return copy;
+}
+
+std::string CNoDataCell::GetLiteralText() const
+{
+    return kNoDataText;
+}
+
+std::string CNoDataCell::FormatValueText() const
+{
+    return kNoDataText;
+}
+
+void CNoDataCell::SerializeValue(CArchive& /*ar*/) {}

@@ -1,0 +1,292 @@
+#pragma once
+
+#include "core/formula_token.h"
+#include "platform/win_types.h"
+
+#include <memory>
+#include <string>
+
+class CArchive;
+class CFigure;
+
+/// Bits of a cell's kind byte. Formula, Scaled and PlainValue are the mode and replace each
+/// other; ParentRelative and EllipseFormula are added to a formula; Referenced, GlueFormula and
+/// ActionFormula are markers that survive a change of mode.
+struct CellKind {
+    static constexpr BYTE Formula = 0x01;        // the formula text is compiled and evaluated
+    static constexpr BYTE Scaled = 0x02;         // another cell times a factor; no formula text
+    static constexpr BYTE PlainValue = 0x04;     // no formula
+    static constexpr BYTE ParentRelative = 0x08; // generated relative to the parent group
+    static constexpr BYTE Referenced = 0x10;     // some registered formula reads this cell
+    static constexpr BYTE GlueFormula = 0x20;    // generated to follow a glue target
+    static constexpr BYTE ActionFormula = 0x40;  // an Action cell: evaluated on demand only
+    static constexpr BYTE EllipseFormula = 0x80; // generated for an EllipseTo row
+    static constexpr BYTE Markers = Referenced | GlueFormula | ActionFormula;
+};
+
+/// Bits of a cell's state byte; not stored.
+struct CellState {
+    static constexpr BYTE Visited = 1; // reached by the current recalculation
+    static constexpr BYTE Guarded = 2; // the formula began with "=": typed setters keep out
+    static constexpr BYTE Valid = 4;   // the last evaluation succeeded
+};
+
+/// One typed value of a drawing: a plain value, a formula compiled into tokens and
+/// recalculated, or a scaled reference (another cell's value times a factor).
+///
+/// A new cell is a plain value, visited and valid. Copies (Clone, CopyFrom) carry the formula
+/// text but no tokens: the copy is compiled for its own figure.
+class CCell {
+public:
+    CCell() = default;
+    CCell(const CCell&) = delete;
+    CCell& operator=(const CCell&) = delete;
+    virtual ~CCell();
+
+    /// A new cell of the same class with the same value and formula text, and no tokens.
+    [[nodiscard]] virtual std::unique_ptr<CCell> Clone() const = 0;
+    /// Takes the source's kind (without the Referenced marker), formula text and state, sets
+    /// Visited and drops the compiled formula.
+    void CopyBase(const CCell& source);
+
+    /// The stored form through the framework archive: the typed value, the kind byte and, when
+    /// the kind has the Formula bit, the formula text. A loaded cell has no tokens.
+    void Serialize(CArchive& ar);
+
+    /// Recalculation by the link registry's pass: a visited cell is left alone.
+    BOOL Recalc();
+    /// Recalculation without the visited test.
+    BOOL ForceRecalc();
+    /// Recalculation of a cell that a formula being evaluated reads. A failure inside leaves
+    /// g_bEvalOk clear, so the reading formula fails too.
+    void RecalcNested();
+
+    /// The display text of the value; "#ERROR!" when the last evaluation failed.
+    std::string GetValueText() const;
+    /// The value written as a formula literal, whatever the valid bit says.
+    virtual std::string GetLiteralText() const = 0;
+    /// The text shown for a scaled cell: the reference name and the factor ("Width*0.500000").
+    virtual std::string FormatScaledFormula(const std::string& referenceName) const;
+
+    virtual double GetValue() const = 0;
+    /// Sets the value without the guard test, the way a recalculation stores its result.
+    virtual void SetValue(double value) = 0;
+    virtual std::string GetText() const { return {}; }
+    virtual void SetText(const std::string& /*text*/) {}
+
+    /// A new factor for a scaled cell. When the referenced cell reads 0 the cell becomes a
+    /// single number of its current value instead. A cell without tokens is not changed.
+    virtual void SetScaleFactor(double factor);
+    /// Makes the cell the referenced cell times the factor. A cell that is already scaled and
+    /// compiled is left as it is. The reference is not registered here.
+    virtual void MakeScaled(CCell* referencedCell, double factor);
+
+    /// Compiles the formula in the scope of the owner figure. TRUE when the cell needs no
+    /// compiling or compiled; FALSE when the text does not compile (the cell keeps its tokens).
+    BOOL Compile(CFigure* owner);
+    /// Makes the cell a formula with this text, not compiled yet.
+    void SetFormula(const std::string& text);
+    /// Makes the cell a plain value.
+    void ClearFormula();
+    void SetFormulaText(const std::string& text) { m_FormulaText = text; }
+    const std::string& GetFormula() const { return m_FormulaText; }
+    /// The text the shape table shows: the literal for a plain value, the scaled form for a
+    /// scaled cell, else the formula text.
+    std::string GetFormulaText(const std::string& referenceName) const;
+
+    /// ParentRelative and EllipseFormula are added; any other kind replaces the kind byte
+    /// except for the markers.
+    void SetKind(BYTE kind);
+    /// The kind byte without the markers.
+    BYTE GetKind() const { return m_Kind & 0x8F; }
+    /// The whole kind byte, markers included.
+    BYTE GetKindByte() const { return m_Kind; }
+
+    BOOL IsFormula() const { return HasKind(CellKind::Formula); }
+    BOOL IsScaled() const { return HasKind(CellKind::Scaled); }
+    BOOL IsPlainValue() const { return HasKind(CellKind::PlainValue); }
+    BOOL IsParentRelative() const { return HasKind(CellKind::ParentRelative); }
+    BOOL IsReferenced() const { return HasKind(CellKind::Referenced); }
+    BOOL IsActionFormula() const { return HasKind(CellKind::ActionFormula); }
+    BOOL IsEllipseFormula() const { return HasKind(CellKind::EllipseFormula); }
+    /// A formula carrying the glue marker.
+    BOOL IsGlueFormula() const { return IsFormula() && HasKind(CellKind::GlueFormula); }
+    void SetReferenced() { m_Kind |= CellKind::Referenced; }
+    void ClearReferenced() { m_Kind &= static_cast<BYTE>(~CellKind::Referenced); }
+    void SetGlueFlag() { m_Kind |= CellKind::GlueFormula; }
+    void ClearGlueFlag() { m_Kind &= static_cast<BYTE>(~CellKind::GlueFormula); }
+    void SetActionFlag() { m_Kind |= CellKind::ActionFormula; }
+
+    BOOL IsVisited() const { return HasState(CellState::Visited); }
+    void SetVisited(BOOL flag) { SetState(CellState::Visited, flag); }
+    BOOL IsGuarded() const { return HasState(CellState::Guarded); }
+    void SetGuarded(BOOL flag) { SetState(CellState::Guarded, flag); }
+    BOOL IsValid() const { return HasState(CellState::Valid); }
+    void SetValid(BOOL flag) { SetState(CellState::Valid, flag); }
+
+    BOOL IsUncompiled() const { return m_pTokens == nullptr; }
+    void DeleteTokens() { m_pTokens.reset(); }
+    /// The compiled formula, or none.
+    const CTokenArray* GetTokens() const { return m_pTokens.get(); }
+
+protected:
+    /// The value text of a valid cell.
+    virtual std::string FormatValueText() const = 0;
+    /// Stores an evaluation result: numeric cells take the number, text cells the text.
+    virtual void StoreResult(const CellValue& result) { SetValue(result.number); }
+    /// Reads or writes the typed value, the first part of the stored form.
+    virtual void SerializeValue(CArchive& ar) = 0;
+
+private:
+    BOOL HasKind(BYTE bit) const { return (m_Kind & bit) != 0; }
+    BOOL HasState(BYTE bit) const { return (m_State & bit) != 0; }
+    void SetState(BYTE bit, BOOL flag);
+    void EvaluateTokens();
+
+    std::string m_FormulaText;
+    std::unique_ptr<CTokenArray> m_pTokens;
+    BYTE m_Kind = CellKind::PlainValue;
+    BYTE m_State = CellState::Visited | CellState::Valid;
+};
+
+/// A double: lengths in 0.1 mm, angles in radians, factors.
+class CDoubleCell : public CCell {
+public:
+    [[nodiscard]] std::unique_ptr<CCell> Clone() const override;
+    void CopyFrom(const CDoubleCell& source);
+
+    /// Stores the value unless the cell is guarded.
+    void SetDouble(double value);
+    double GetValue() const override { return m_Value; }
+    void SetValue(double value) override { m_Value = value; }
+    /// "%e" above 100000, else "%lf".
+    std::string GetLiteralText() const override;
+
+protected:
+    std::string FormatValueText() const override;
+    void SerializeValue(CArchive& ar) override;
+
+private:
+    double m_Value = 0.0;
+};
+
+/// A 32-bit signed integer: font index, font size, layer, ids.
+class CIntCell : public CCell {
+public:
+    [[nodiscard]] std::unique_ptr<CCell> Clone() const override;
+    void CopyFrom(const CIntCell& source);
+
+    /// Stores the value unless the cell is guarded.
+    void SetInt(int value);
+    int GetInt() const { return m_Value; }
+    double GetValue() const override { return m_Value; }
+    /// Rounds half away from zero (RoundToInt).
+    void SetValue(double value) override;
+    std::string GetLiteralText() const override;
+
+protected:
+    std::string FormatValueText() const override;
+    void SerializeValue(CArchive& ar) override;
+
+private:
+    int m_Value = 0;
+};
+
+/// An unsigned byte shown as a number: colour indexes, style bits, alignment.
+class CByteCell : public CCell {
+public:
+    [[nodiscard]] std::unique_ptr<CCell> Clone() const override;
+    void CopyFrom(const CByteCell& source);
+
+    /// Stores the value unless the cell is guarded.
+    void SetByte(BYTE value);
+    BYTE GetByte() const { return m_Value; }
+    double GetValue() const override { return m_Value; }
+    /// Truncates toward zero and keeps the low 8 bits: 300.7 gives 44, -1.5 gives 255.
+    void SetValue(double value) override;
+    std::string GetLiteralText() const override;
+
+protected:
+    std::string FormatValueText() const override;
+    void SerializeValue(CArchive& ar) override;
+
+private:
+    BYTE m_Value = 0;
+};
+
+/// A byte shown as TRUE (any nonzero value) or FALSE: flips, Visible, Filled, ShowText.
+class CBoolCell : public CByteCell {
+public:
+    [[nodiscard]] std::unique_ptr<CCell> Clone() const override;
+    void CopyFrom(const CBoolCell& source);
+
+    std::string GetLiteralText() const override;
+
+protected:
+    std::string FormatValueText() const override;
+};
+
+/// A string: a text block's TheText, the Menu and Prompt of an Actions row.
+class CStringCell : public CCell {
+public:
+    [[nodiscard]] std::unique_ptr<CCell> Clone() const override;
+    void CopyFrom(const CStringCell& source);
+
+    /// Stores the text unless the cell is guarded.
+    void SetString(const std::string& text);
+    std::string GetText() const override { return m_Text; }
+    void SetText(const std::string& text) override { m_Text = text; }
+    double GetValue() const override { return 0.0; }
+    void SetValue(double /*value*/) override {}
+    /// The text between double quotes.
+    std::string GetLiteralText() const override;
+
+    /// Text cells are never scaled.
+    std::string FormatScaledFormula(const std::string& referenceName) const override;
+    void SetScaleFactor(double factor) override;
+    void MakeScaled(CCell* referencedCell, double factor) override;
+
+protected:
+    std::string FormatValueText() const override { return m_Text; }
+    void StoreResult(const CellValue& result) override { SetText(result.text); }
+    void SerializeValue(CArchive& ar) override;
+
+private:
+    std::string m_Text;
+};
+
+/// A reference to another cell: the glue-target cells of a 1-D figure's ends. The target is
+/// not owned and not stored; the owner figure finds it again after loading.
+class CRefCell : public CCell {
+public:
+    [[nodiscard]] std::unique_ptr<CCell> Clone() const override;
+    void CopyFrom(const CRefCell& source);
+
+    CCell* GetTarget() const { return m_pTarget; }
+    void SetTarget(CCell* target) { m_pTarget = target; }
+    double GetValue() const override { return -1.0; }
+    /// A number never names a cell: the target is left as it is.
+    void SetValue(double /*value*/) override {}
+    std::string GetLiteralText() const override;
+
+protected:
+    std::string FormatValueText() const override;
+    void SerializeValue(CArchive& ar) override;
+
+private:
+    CCell* m_pTarget = nullptr;
+};
+
+/// A cell without a value.
+class CNoDataCell : public CCell {
+public:
+    [[nodiscard]] std::unique_ptr<CCell> Clone() const override;
+
+    double GetValue() const override { return -1.0; }
+    void SetValue(double /*value*/) override {}
+    std::string GetLiteralText() const override;
+
+protected:
+    std::string FormatValueText() const override;
+    void SerializeValue(CArchive& ar) override;
+};

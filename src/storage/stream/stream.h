@@ -1,0 +1,272 @@
+#pragma once
+
+#include "platform/win_types.h"
+#include "storage/object/ref_object.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+/// The error code of a stream, storage or byte device. Each keeps the first code it meets until
+/// it is cleared; 0 means no error.
+using StreamError = std::uint32_t;
+
+inline constexpr StreamError kStreamNoError = 0;
+inline constexpr StreamError kStreamGeneralError = 525; // general error, bad state
+inline constexpr StreamError kStreamSeekError = 530;
+inline constexpr StreamError kStreamNotFound = 770; // not found, cannot open
+inline constexpr StreamError kStreamPathNotFound = 796;
+inline constexpr StreamError kStreamPending = 797; // the data has not arrived yet
+inline constexpr StreamError kStreamAccessDenied = 1287;
+inline constexpr StreamError kStreamSharingViolation = 1800; // lock or sharing violation
+inline constexpr StreamError kStreamInvalidParameter = 2074;
+inline constexpr StreamError kStreamDiskFull = 2313;
+inline constexpr StreamError kStreamTooManyOpenFiles = 2318;
+inline constexpr StreamError kStreamOutOfMemory = 2321;
+inline constexpr StreamError kStreamNotSupported = 2572;
+inline constexpr StreamError kStreamReadError = 2831;
+inline constexpr StreamError kStreamWriteError = 3088;
+inline constexpr StreamError kStreamWrongFormat = 3861;
+inline constexpr StreamError kStreamCannotCreate = 4121;
+/// What a byte device without a stream answers (-1).
+inline constexpr StreamError kStreamNoMedium = 0xFFFFFFFF;
+
+/// The open-mode bits of every stream and storage.
+using StreamOpenMode = std::uint16_t;
+
+inline constexpr StreamOpenMode kStreamRead = 0x1;     // every opened file can be read
+inline constexpr StreamOpenMode kStreamWrite = 0x2;    // open for reading and writing
+inline constexpr StreamOpenMode kStreamNoCreate = 0x4; // the file must exist
+inline constexpr StreamOpenMode kStreamTruncate = 0x8; // an existing file is emptied
+inline constexpr StreamOpenMode kStreamDenyNone = 0x100;
+inline constexpr StreamOpenMode kStreamDenyRead = 0x200;
+inline constexpr StreamOpenMode kStreamDenyWrite = 0x400;
+inline constexpr StreamOpenMode kStreamDenyAll = 0x800;
+
+/// Stream positions are 32-bit; this one means the end of the medium.
+inline constexpr std::uint32_t kStreamEnd = 0xFFFFFFFF;
+
+class CStream;
+
+/// What Stat tells of a byte device.
+struct ByteDeviceStat {
+    std::uint32_t size = 0;
+};
+
+/// A reference-counted random-access byte store addressed by position. A stream built over a
+/// device reads and writes it through its own buffer.
+class CByteDevice : public CRefObject {
+public:
+    static constexpr std::uint32_t kTypeId = 1;
+
+    /// One value per device class.
+    virtual std::uint32_t GetTypeId() const { return kTypeId; }
+    virtual BOOL IsOf(std::uint32_t typeId) const { return typeId == kTypeId; }
+    /// The stream under the device, or null.
+    virtual CStream* GetStream() const = 0;
+    virtual void SetSynchronous(BOOL synchronous) { m_synchronous = synchronous; }
+    virtual BOOL IsSynchronous() const { return m_synchronous; }
+    virtual StreamError ReadAt(std::uint32_t position, void* buffer, std::uint32_t count,
+                               std::uint32_t* countRead) = 0;
+    virtual StreamError WriteAt(std::uint32_t position, const void* buffer, std::uint32_t count,
+                                std::uint32_t* countWritten) = 0;
+    virtual StreamError Flush() = 0;
+    virtual StreamError SetSize(std::uint32_t size) = 0;
+    /// Region locks are not supported: -1.
+    virtual std::int32_t LockRegion(std::uint32_t position, std::uint32_t count, int lockType);
+    virtual std::int32_t UnlockRegion(std::uint32_t position, std::uint32_t count, int lockType);
+    /// Fills the record's size.
+    virtual StreamError Stat(ByteDeviceStat* record, int flag) = 0;
+
+private:
+    BOOL m_synchronous = FALSE;
+};
+
+/// The buffered byte stream under everything the storage code reads and writes. A small
+/// read/write buffer stands in front of a medium, which derived classes supply through DoRead,
+/// DoWrite, DoSeek, DoFlush and DoSetSize (the base class uses a CByteDevice). Nothing throws:
+/// the first failure is kept as a StreamError until ClearError, and a short read sets the
+/// end-of-file flag. Numbers are little-endian unless byte swapping is on (big-endian then);
+/// floats and doubles are never swapped.
+class CStream {
+public:
+    static constexpr std::uint16_t kKind = 1;
+
+    CStream();
+    /// Over a device, with a 256-byte buffer; takes the error of the device's own stream.
+    explicit CStream(CByteDevice* device);
+    CStream(const CStream&) = delete;
+    CStream& operator=(const CStream&) = delete;
+    virtual ~CStream();
+
+    void SetDevice(CByteDevice* device);
+    CByteDevice* GetDevice() const { return m_device.Get(); }
+
+    StreamError GetError() const { return m_error; }
+    BOOL IsEof() const { return (m_flags & kEof) != 0 ? TRUE : FALSE; }
+    /// Keeps the code only when no error is recorded yet.
+    void SetError(StreamError error);
+    void ClearError();
+    virtual void ResetError();
+    virtual std::uint16_t GetKind() const { return kKind; }
+
+    /// 0 stores numbers big-endian (swapped), 0xFFFF little-endian.
+    void SetNumberFormat(std::uint16_t format);
+    std::uint16_t GetNumberFormat() const { return m_numberFormat; }
+    void SetByteSwap(BOOL swap) { SetNumberFormat(swap ? 0 : 0xFFFF); }
+    BOOL IsByteSwapped() const { return (m_flags & kSwap) != 0 ? TRUE : FALSE; }
+    void SetVersion(std::uint32_t version) { m_version = version; }
+    std::uint32_t GetVersion() const { return m_version; }
+    void SetCompressMode(std::uint16_t mode) { m_compressMode = mode; }
+    std::uint16_t GetCompressMode() const { return m_compressMode; }
+    BOOL IsWritable() const { return m_writable; }
+    std::uint16_t GetOpenMode() const { return m_openMode; }
+
+    /// Buffer management. A size of 0 makes the stream unbuffered; the position is kept.
+    void SetBufferSize(std::uint16_t size);
+    std::uint16_t GetBufferSize() const { return m_bufferSize; }
+    void ClearBuffer();
+    /// Empties the buffer and takes the position as the medium's, after a derived stream moved
+    /// its medium itself.
+    void ResetBufferAt(std::uint32_t position);
+    void ReloadBuffer();
+    void SyncDevicePos();
+
+    /// The count delivered; fewer than asked sets the end-of-file flag.
+    std::uint32_t Read(void* buffer, std::uint32_t count);
+    /// The count accepted.
+    std::uint32_t Write(const void* buffer, std::uint32_t count);
+    /// The new position; kStreamEnd seeks to the end of the medium.
+    std::uint32_t Seek(std::uint32_t position);
+    std::uint32_t SeekRelative(std::int32_t offset);
+    std::uint32_t Tell() const { return m_bufferFilePos + m_bufferOffset; }
+    void Flush();
+    /// TRUE when no error is recorded afterwards.
+    BOOL SetStreamSize(std::uint32_t size);
+    /// Puts one byte back for the next single-byte read.
+    void UnreadByte(std::uint8_t byte);
+
+    /// Copies the rest of this stream into another, in pieces of 32768 bytes.
+    CStream& CopyTo(CStream& other);
+    /// Copies the rest of another stream into this one.
+    CStream& CopyFrom(CStream& other);
+
+    template <class T>
+    std::uint32_t ReadBlock(T* object, std::uint32_t count)
+    {
+        static_assert(std::is_trivially_copyable_v<T>, "records are filled byte by byte");
+        return Read(object, count);
+    }
+
+    CStream& ReadUInt16(std::uint16_t& value) { return ReadSwapped(value); }
+    CStream& ReadShort(std::int16_t& value) { return ReadSwapped(value); }
+    CStream& ReadUInt32(std::uint32_t& value) { return ReadSwapped(value); }
+    CStream& ReadLong(std::int32_t& value) { return ReadSwapped(value); }
+    CStream& ReadInt(std::int32_t& value) { return ReadSwapped(value); }
+    CStream& ReadUInt(std::uint32_t& value) { return ReadSwapped(value); }
+    CStream& ReadChar(char& value) { return ReadPlain(value); }
+    CStream& ReadSignedChar(signed char& value) { return ReadPlain(value); }
+    CStream& ReadByte(std::uint8_t& value) { return ReadPlain(value); }
+    CStream& ReadFloat(float& value) { return ReadPlain(value); }
+    CStream& ReadDouble(double& value) { return ReadPlain(value); }
+
+    CStream& WriteUInt16(std::uint16_t value) { return WriteSwapped(value); }
+    CStream& WriteShort(std::int16_t value) { return WriteSwapped(value); }
+    CStream& WriteUInt32(std::uint32_t value) { return WriteSwapped(value); }
+    CStream& WriteLong(std::int32_t value) { return WriteSwapped(value); }
+    CStream& WriteInt(std::int32_t value) { return WriteSwapped(value); }
+    CStream& WriteUInt(std::uint32_t value) { return WriteSwapped(value); }
+    CStream& WriteChar(char value) { return WritePlain(value); }
+    CStream& WriteSignedChar(signed char value) { return WritePlain(value); }
+    CStream& WriteByte(std::uint8_t value) { return WritePlain(value); }
+    CStream& WriteFloat(float value) { return WritePlain(value); }
+    CStream& WriteDouble(double value) { return WritePlain(value); }
+
+    /// A 16-bit length, then the bytes. At the end of the data the string keeps the stored
+    /// length; bytes that did not arrive are zero, and the end-of-file flag is set.
+    CStream& ReadString(std::string& text);
+    /// A 16-bit length, then the bytes. Of a text of 65536 bytes or more only the low 16 bits
+    /// of the length are written, and only that many bytes.
+    CStream& WriteString(std::string_view text);
+    /// The bytes up to the terminating zero, without it.
+    CStream& WriteCString(const char* text);
+
+protected:
+    // The medium. The base class reads and writes its byte device.
+    virtual std::uint32_t DoRead(void* buffer, std::uint32_t count);
+    virtual std::uint32_t DoWrite(const void* buffer, std::uint32_t count);
+    /// The new position; kStreamEnd means the end.
+    virtual std::uint32_t DoSeek(std::uint32_t position);
+    virtual void DoFlush();
+    virtual void DoSetSize(std::uint32_t size);
+
+    void SetWritable(BOOL writable) { m_writable = writable; }
+    void SetOpenMode(std::uint16_t mode) { m_openMode = mode; }
+
+private:
+    static constexpr std::uint32_t kLastOpMask = 0x3;
+    static constexpr std::uint32_t kLastNone = 0;
+    static constexpr std::uint32_t kLastRead = 1;
+    static constexpr std::uint32_t kLastWrite = 2;
+    static constexpr std::uint32_t kDirty = 0x4;
+    static constexpr std::uint32_t kInStep = 0x8;
+    static constexpr std::uint32_t kSwap = 0x10;
+    static constexpr std::uint32_t kEof = 0x20;
+
+    void SetLastOp(std::uint32_t op) { m_flags = (m_flags & ~kLastOpMask) | op; }
+    /// Writes a dirty buffer back to the medium; answers the bytes the medium took.
+    std::uint32_t WriteBack();
+    /// Takes bytes straight from the buffer when a read left enough there.
+    bool TakeBuffered(void* out, std::uint32_t count);
+
+    template <class T>
+    CStream& ReadPlain(T& value)
+    {
+        if (!TakeBuffered(&value, sizeof value))
+            Read(&value, sizeof value);
+        return *this;
+    }
+    template <class T>
+    CStream& ReadSwapped(T& value)
+    {
+        ReadPlain(value);
+        if ((m_flags & kSwap) != 0)
+            ReverseBytes(&value, sizeof value);
+        return *this;
+    }
+    template <class T>
+    CStream& WritePlain(T value)
+    {
+        Write(&value, sizeof value);
+        return *this;
+    }
+    template <class T>
+    CStream& WriteSwapped(T value)
+    {
+        if ((m_flags & kSwap) != 0)
+            ReverseBytes(&value, sizeof value);
+        Write(&value, sizeof value);
+        return *this;
+    }
+    static void ReverseBytes(void* bytes, std::size_t count);
+
+    CRefHolder<CByteDevice> m_device;
+    std::uint32_t m_devicePos = 0;
+    std::unique_ptr<std::uint8_t[]> m_buffer;
+    std::uint16_t m_bufferSize = 0;
+    std::uint16_t m_bufferLength = 0; // valid bytes in the buffer
+    std::uint16_t m_bufferOffset = 0; // the position inside the buffer
+    /// After a read: bytes still readable; after a write: bytes still free.
+    std::uint16_t m_bufferRoom = 0;
+    std::uint32_t m_flags = kInStep;
+    StreamError m_error = kStreamNoError;
+    std::uint16_t m_numberFormat = 0xFFFF;
+    std::uint16_t m_compressMode = 0;
+    std::uint32_t m_version = 0;
+    std::uint32_t m_bufferFilePos = 0; // medium position of the first buffer byte
+    std::uint16_t m_openMode = 0;
+    BOOL m_writable = TRUE;
+};

@@ -1,0 +1,154 @@
+#include "core/cell.h"
+#include "core/formula_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace {
+
+using Item = std::variant<double, std::string, ArithOp, CompareOp>;
+
+// Builds a token array in prefix order from numbers, strings and operators.
+CTokenArray Tokens(const std::vector<Item>& items)
+{
+    CTokenArray tokens;
+    for (const Item& item : items) {
+        if (const auto* number = std::get_if<double>(&item))
+            tokens.Add(FormulaToken::MakeNumber(*number));
+        else if (const auto* text = std::get_if<std::string>(&item))
+            tokens.Add(FormulaToken::MakeString(*text));
+        else if (const auto* arith = std::get_if<ArithOp>(&item))
+            tokens.Add(FormulaToken::MakeArithmetic(*arith));
+        else
+            tokens.Add(FormulaToken::MakeComparison(std::get<CompareOp>(item)));
+    }
+    return tokens;
+}
+
+struct Outcome {
+    bool ok;
+    CellValue value;
+};
+
+Outcome Evaluate(const CTokenArray& tokens)
+{
+    g_bEvalOk = TRUE;
+    Outcome outcome{false, g_FormulaEngine.Evaluate(tokens)};
+    outcome.ok = g_bEvalOk != FALSE;
+    g_bEvalOk = TRUE;
+    return outcome;
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+const std::string kAbc = "12abc";
+
+} // namespace
+
+TEST(FormulaEngineTest, OperatorsLiteralsAndTextArithmetic)
+{
+    using A = ArithOp;
+    using C = CompareOp;
+    struct Case {
+        const char* what;
+        std::vector<Item> items;
+        double number;
+        const char* text; // nullptr: the result is a number
+    };
+    const Case cases[] = {
+        {"2>1", {C::Greater, 2.0, 1.0}, 1, nullptr},
+        {"1.000001=1", {C::Equal, 1.000001, 1.0}, 1, nullptr},
+        {"1.0001=1", {C::Equal, 1.0001, 1.0}, 0, nullptr},
+        {"1>=1.000001", {C::GreaterEqual, 1.0, 1.000001}, 1, nullptr},
+        {"1<1.000001", {C::Less, 1.0, 1.000001}, 0, nullptr},
+        {"2<=3", {C::LessEqual, 2.0, 3.0}, 1, nullptr},
+        {"2!=3", {C::NotEqual, 2.0, 3.0}, 1, nullptr},
+        {"different texts compare equal",
+         {C::Equal, std::string("a"), std::string("b")},
+         1,
+         nullptr},
+        {"NaN=1 holds", {C::Equal, kNaN, 1.0}, 1, nullptr},
+        {"NaN>=1 holds", {C::GreaterEqual, kNaN, 1.0}, 1, nullptr},
+        {"NaN>1 does not", {C::Greater, kNaN, 1.0}, 0, nullptr},
+        {"NaN!=1 does not", {C::NotEqual, kNaN, 1.0}, 0, nullptr},
+        {"text plus number", {A::Add, kAbc, 3.0}, 15, nullptr},
+        {"number plus text", {A::Add, 3.0, std::string("x")}, 3, nullptr},
+        {"number plus signed text", {A::Add, 3.0, std::string(" -1.5e1z")}, -12, nullptr},
+        {"text plus text", {A::Add, std::string("ab"), std::string("cd")}, 0, "abcd"},
+        {"text times two", {A::Multiply, std::string("4"), 2.0}, 0, nullptr},
+        {"a-b-c groups left", {A::Subtract, A::Subtract, 10.0, 3.0, 2.0}, 5, nullptr},
+        {"division", {A::Divide, 7.0, 2.0}, 3.5, nullptr},
+        {"negation", {A::Negate, 4.0}, -4, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome outcome = Evaluate(Tokens(c.items));
+        ASSERT_TRUE(outcome.ok);
+        EXPECT_EQ(outcome.value.isNumber, c.text ? 0 : 1);
+        EXPECT_EQ(outcome.value.number, c.number);
+        if (c.text) {
+            EXPECT_EQ(outcome.value.text, c.text);
+        }
+    }
+}
+
+TEST(FormulaEngineTest, NegationNeverGivesNegativeZero)
+{
+    for (const double operand : {0.0, -0.0, kNaN}) {
+        SCOPED_TRACE(operand);
+        const Outcome outcome = Evaluate(Tokens({ArithOp::Negate, operand}));
+        ASSERT_TRUE(outcome.ok);
+        EXPECT_EQ(outcome.value.number, 0.0);
+        EXPECT_FALSE(std::signbit(outcome.value.number));
+    }
+    const Outcome nested = Evaluate(Tokens({ArithOp::Negate, ArithOp::Subtract, 1.0, 1.0}));
+    EXPECT_FALSE(std::signbit(nested.value.number));
+}
+
+TEST(FormulaEngineTest, FailuresSpreadToTheWholeFormula)
+{
+    const std::vector<std::vector<Item>> failing = {
+        {ArithOp::Divide, 1.0, 0.0},
+        {ArithOp::Divide, 1.0, kNaN},
+        {ArithOp::Add, 1.0, ArithOp::Divide, 1.0, 0.0},
+        {CompareOp::Equal, ArithOp::Divide, 1.0, 0.0, 1.0},
+        {ArithOp::Add, 1.0}, // incomplete
+        {},
+    };
+    for (std::size_t index = 0; index < failing.size(); ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_FALSE(Evaluate(Tokens(failing[index])).ok);
+    }
+}
+
+TEST(FormulaEngineTest, CursorStandsAfterTheExpression)
+{
+    const CTokenArray tokens = Tokens({ArithOp::Add, 1.0, 2.0, 40.0});
+    g_bEvalOk = TRUE;
+    EXPECT_EQ(g_FormulaEngine.Evaluate(tokens).number, 3);
+    EXPECT_EQ(g_FormulaEngine.GetCursor(), 3);
+    EXPECT_EQ(g_FormulaEngine.EvaluateNext(tokens).number, 40);
+    EXPECT_EQ(g_FormulaEngine.GetCursor(), 4);
+}
+
+TEST(FormulaEngineTest, ReferencesReadCellsAndTexts)
+{
+    CDoubleCell width;
+    width.SetDouble(12);
+    CStringCell text;
+    text.SetString("hello");
+    CTokenArray tokens;
+    tokens.Add(FormulaToken::MakeArithmetic(ArithOp::Add));
+    FormulaToken textReference;
+    textReference.kind = TokenKind::TextReference;
+    textReference.cell = &text;
+    tokens.Add(textReference);
+    tokens.Add(FormulaToken::MakeCellReference(&width));
+    const Outcome outcome = Evaluate(tokens);
+    ASSERT_TRUE(outcome.ok);
+    EXPECT_EQ(outcome.value.number, 12); // "hello" has no leading number
+}
