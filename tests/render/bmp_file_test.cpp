@@ -24,7 +24,7 @@ void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value)
     PutU16(out, value >> 16);
 }
 
-struct BmpSpec {
+struct BmpRecipe {
     std::int32_t width = 2;
     std::int32_t height = 2;
     int bits = 24;
@@ -36,30 +36,30 @@ struct BmpSpec {
 };
 
 /// A .bmp file with a 40-byte header.
-std::vector<std::uint8_t> MakeBmp(const BmpSpec& spec)
+std::vector<std::uint8_t> MakeBmp(const BmpRecipe& recipe)
 {
     std::vector<std::uint8_t> out = {'B', 'M'};
     const auto offset = static_cast<std::uint32_t>(
-        spec.dataOffset >= 0 ? spec.dataOffset
-                             : 54 + 4 * static_cast<std::int64_t>(spec.table.size()));
-    PutU32(out, static_cast<std::uint32_t>(offset + spec.pixels.size()));
+        recipe.dataOffset >= 0 ? recipe.dataOffset
+                               : 54 + 4 * static_cast<std::int64_t>(recipe.table.size()));
+    PutU32(out, static_cast<std::uint32_t>(offset + recipe.pixels.size()));
     PutU32(out, 0);
     PutU32(out, offset);
     PutU32(out, 40);
-    PutU32(out, static_cast<std::uint32_t>(spec.width));
-    PutU32(out, static_cast<std::uint32_t>(spec.height));
+    PutU32(out, static_cast<std::uint32_t>(recipe.width));
+    PutU32(out, static_cast<std::uint32_t>(recipe.height));
     PutU16(out, 1);
-    PutU16(out, static_cast<std::uint32_t>(spec.bits));
-    PutU32(out, spec.compression);
-    PutU32(out, static_cast<std::uint32_t>(spec.pixels.size()));
+    PutU16(out, static_cast<std::uint32_t>(recipe.bits));
+    PutU32(out, recipe.compression);
+    PutU32(out, static_cast<std::uint32_t>(recipe.pixels.size()));
     PutU32(out, 2835);
     PutU32(out, 2835);
-    PutU32(out, spec.colorsUsed);
+    PutU32(out, recipe.colorsUsed);
     PutU32(out, 0);
-    for (const RGBQUAD& entry : spec.table)
+    for (const RGBQUAD& entry : recipe.table)
         out.insert(out.end(), {entry.rgbBlue, entry.rgbGreen, entry.rgbRed, 0});
     out.resize(std::max<std::size_t>(out.size(), offset), 0);
-    out.insert(out.end(), spec.pixels.begin(), spec.pixels.end());
+    out.insert(out.end(), recipe.pixels.begin(), recipe.pixels.end());
     return out;
 }
 
@@ -89,21 +89,21 @@ TEST(DibFileTest, CorpusFilesMatchThePngSuite)
 TEST(DibFileTest, ReadsEveryDepthAndLayout)
 {
     // A 2 × 2 picture, bottom row first in the file unless the height is negative.
-    BmpSpec eight;
+    BmpRecipe eight;
     eight.bits = 8;
     eight.table = {{0, 0, 255, 0}, {0, 255, 0, 0}, {255, 0, 0, 0}};
     eight.colorsUsed = 3;
     eight.pixels = {0, 1, 0, 0, 2, 0, 0, 0};
-    BmpSpec topDown = eight;
+    BmpRecipe topDown = eight;
     topDown.height = -2;
-    BmpSpec sixteen;
+    BmpRecipe sixteen;
     sixteen.bits = 16;
     sixteen.pixels = {0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0xFF, 0x7F};
-    BmpSpec offset = eight;
+    BmpRecipe offset = eight;
     offset.dataOffset = 200; // rows after a gap, where the file header says
     struct Case {
         const char* what;
-        BmpSpec spec;
+        BmpRecipe recipe;
         std::array<std::uint8_t, 3> bottomLeft; // red, green, blue
         std::array<std::uint8_t, 3> topLeft;
     };
@@ -115,7 +115,7 @@ TEST(DibFileTest, ReadsEveryDepthAndLayout)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        COwnedDib dib(ReadBmpBytes(MakeBmp(c.spec)));
+        COwnedDib dib(ReadBmpBytes(MakeBmp(c.recipe)));
         ASSERT_TRUE(dib);
         const CTestPicture picture = PictureFromDib(dib.GetHeader());
         EXPECT_EQ(picture.At(0, 1)[0], c.bottomLeft[0]);
@@ -127,7 +127,7 @@ TEST(DibFileTest, ReadsEveryDepthAndLayout)
 
 TEST(DibFileTest, DecodesRunLengthData)
 {
-    BmpSpec rle;
+    BmpRecipe rle;
     rle.width = 5;
     rle.height = 2;
     rle.bits = 8;
@@ -144,7 +144,7 @@ TEST(DibFileTest, DecodesRunLengthData)
     const BYTE* top = DibRow(dib.GetHeader(), 1);
     EXPECT_EQ((std::vector<BYTE>(top, top + 5)), (std::vector<BYTE>{1, 1, 1, 1, 1}));
 
-    BmpSpec rle4 = rle;
+    BmpRecipe rle4 = rle;
     rle4.bits = 4;
     rle4.compression = BI_RLE4;
     rle4.pixels = {5, 0x10, 0, 1};
@@ -156,23 +156,23 @@ TEST(DibFileTest, DecodesRunLengthData)
 
 TEST(DibFileTest, RefusesFilesThatOverstateTheirContents)
 {
-    BmpSpec shortRows;
+    BmpRecipe shortRows;
     shortRows.width = 100;
     shortRows.height = 100;
     shortRows.pixels.assign(300, 0);
-    BmpSpec hugeTable;
+    BmpRecipe hugeTable;
     hugeTable.bits = 8;
     hugeTable.colorsUsed = 0x40000000;
-    BmpSpec badBits;
+    BmpRecipe badBits;
     badBits.bits = 7;
-    BmpSpec huge;
+    BmpRecipe huge;
     huge.width = 0x7FFFFFFF;
     huge.height = 0x7FFFFFFF;
-    BmpSpec zero;
+    BmpRecipe zero;
     zero.width = 0;
-    BmpSpec jpeg;
+    BmpRecipe jpeg;
     jpeg.compression = 4;
-    BmpSpec rleTopDown;
+    BmpRecipe rleTopDown;
     rleTopDown.bits = 8;
     rleTopDown.compression = BI_RLE8;
     rleTopDown.height = -2;
@@ -228,7 +228,7 @@ TEST(DibFileTest, DibsRoundTripAtEveryDepth)
 
 TEST(BmpFileReaderTest, ReadsRgbBuffersTopRowFirst)
 {
-    BmpSpec one;
+    BmpRecipe one;
     one.width = 3;
     one.height = 2;
     one.bits = 1;
@@ -249,12 +249,12 @@ TEST(BmpFileReaderTest, ReadsRgbBuffersTopRowFirst)
 
 TEST(BmpFileReaderTest, SaysWhyAFileIsRefused)
 {
-    BmpSpec rle;
+    BmpRecipe rle;
     rle.bits = 8;
     rle.compression = BI_RLE8;
-    BmpSpec shortRows;
+    BmpRecipe shortRows;
     shortRows.pixels = {1, 2, 3};
-    BmpSpec badTable;
+    BmpRecipe badTable;
     badTable.bits = 8;
     badTable.colorsUsed = 300;
     struct Case {
