@@ -29,11 +29,10 @@ public:
 
     /// ReadFile from an open stream.
     int ReadStream(std::FILE* file);
-
-private:
-    int TakeColors(const std::vector<std::uint32_t>& colors, int width, int height);
-
-public:
     /// The bytes of the GIF87a file of this image; empty for more than 8 bits or no picture.
     std::vector<BYTE> Encode() const;
+
+private:
+    /// Makes the picture a 24-bit one of the colours (0x00RRGGBB, rows from the top).
+    int TakeColors(const std::vector<std::uint32_t>& colors, int width, int height);
 };
