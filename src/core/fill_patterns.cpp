@@ -2,6 +2,7 @@
 
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/brush.h"
+#include "platform/gdi/dib.h"
 
 #include <algorithm>
 #include <bit>
@@ -23,6 +24,41 @@ BOOL CreateFillBrush(CBrush* brush, int pattern, COLORREF color)
     if (!bitmap.CreateBitmap(8, 8, 1, 1, bits))
         return FALSE;
     return brush->CreatePatternBrush(&bitmap);
+}
+
+HBITMAP CreatePatternDib(CDC* dc, int cell, int index, DWORD colour0, DWORD colour1,
+                         BITMAPINFO* header, DWORD** bits)
+{
+    constexpr int kMaxCell = 1024;
+    if (bits)
+        *bits = nullptr;
+    if (!header || !bits || cell < 1 || cell > kMaxCell || index < 0 ||
+        index >= kFillPatternTableSize)
+        return 0;
+    const int side = 8 * cell;
+    header->bmiHeader = BITMAPINFOHEADER{};
+    header->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    header->bmiHeader.biWidth = side;
+    header->bmiHeader.biHeight = -side; // rows from the top
+    header->bmiHeader.biPlanes = 1;
+    header->bmiHeader.biBitCount = 32;
+    header->bmiHeader.biCompression = BI_RGB;
+    void* pixels = nullptr;
+    const HBITMAP bitmap = CreateDIBSection(dc, header, DIB_RGB_COLORS, &pixels);
+    if (!bitmap || !pixels)
+        return 0;
+    *bits = static_cast<DWORD*>(pixels);
+
+    const auto& rows = FillPatternTable[static_cast<std::size_t>(index)];
+    const auto width = static_cast<std::size_t>(side);
+    for (std::size_t y = 0; y < width; ++y) {
+        const BYTE row = rows[y / static_cast<std::size_t>(cell)];
+        for (std::size_t x = 0; x < width; ++x) {
+            const bool one = (row & (0x80u >> (x / static_cast<std::size_t>(cell)))) != 0;
+            (*bits)[y * width + x] = one ? colour1 : colour0;
+        }
+    }
+    return bitmap;
 }
 
 int MatchFillPattern(const BYTE pattern[8])

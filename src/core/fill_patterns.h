@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/gdi/bitmap_types.h"
 #include "platform/gdi/gdi_types.h"
 #include "platform/win_types.h"
 
@@ -64,6 +65,14 @@ inline constexpr std::array<std::array<BYTE, 8>, kFillPatternTableSize> FillPatt
 /// the device context's text and background colours, which the caller sets before filling).
 /// FALSE, the brush left empty, for any other number.
 BOOL CreateFillBrush(CBrush* brush, int pattern, COLORREF color);
+
+/// The pattern of table row `index` (pattern number - 2) enlarged so that each pattern pixel is
+/// a cell x cell block, as a top-down 32-bit DIB section of 8 cell x 8 cell pixels: 1 bits get
+/// colour1 and 0 bits colour0, both stored into the pixels unchanged. The header is filled in
+/// and *bits points at the pixels. The caller deletes the bitmap. Null (and *bits null) for a
+/// cell below 1 or above 1024, an index outside the table, or when the section cannot be made.
+HBITMAP CreatePatternDib(CDC* dc, int cell, int index, DWORD colour0, DWORD colour1,
+                         BITMAPINFO* header, DWORD** bits);
 
 /// The pattern number whose table row is closest to an imported 8 x 8 pattern given with set
 /// bits as foreground pixels (the opposite of the table): 1 for all bits set, -1 for none set;

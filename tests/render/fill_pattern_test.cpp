@@ -1,10 +1,12 @@
 #include "core/fill_patterns.h"
+#include "platform/gdi/bitmap.h"
 #include "platform/gdi/brush.h"
 #include "support/gdi_test_surface.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -59,6 +61,33 @@ TEST(FillPatternTest, PatternBrushesPaintZeroBitsInTheTextColourAndOnesInTheBack
     EXPECT_EQ(image.GetPixel(1, 0), kText);
     EXPECT_EQ(image.GetPixel(0, 1), kText);
     EXPECT_EQ(image.CountPixels(kText), 128);
+}
+
+TEST(FillPatternTest, PatternDibEnlargesEachPixelToACell)
+{
+    BITMAPINFO info{};
+    DWORD* bits = nullptr;
+    CBitmap dib;
+    ASSERT_TRUE(dib.Attach(CreatePatternDib(nullptr, 3, 11 - 2, 0x11111111, 0x00ABCDEF, &info,
+                                            &bits)));
+    ASSERT_NE(bits, nullptr);
+    EXPECT_EQ(info.bmiHeader.biSize, 40u);
+    EXPECT_EQ(info.bmiHeader.biWidth, 24);
+    EXPECT_EQ(info.bmiHeader.biHeight, -24);
+    EXPECT_EQ(info.bmiHeader.biBitCount, 32);
+    // Pattern 11 starts with row AA: its first pixel is a 1 bit, its second a 0 bit.
+    EXPECT_EQ(bits[0], 0x00ABCDEFu);
+    EXPECT_EQ(bits[2 * 24 + 2], 0x00ABCDEFu);
+    EXPECT_EQ(bits[3], 0x11111111u); // stored unchanged, top byte included
+    EXPECT_EQ(bits[3 * 24], 0x11111111u); // the second row starts with a 0 bit
+    EXPECT_EQ(bits[23 * 24 + 23], 0x00ABCDEFu);
+
+    for (const auto& [cell, index] : {std::pair{0, 0}, std::pair{2000, 0}, std::pair{1, 37},
+                                     std::pair{1, -1}}) {
+        SCOPED_TRACE(testing::Message() << cell << ", " << index);
+        EXPECT_EQ(CreatePatternDib(nullptr, cell, index, 0, 1, &info, &bits), 0u);
+        EXPECT_EQ(bits, nullptr);
+    }
 }
 
 TEST(FillPatternTest, ImportedPatternsMapBackToTheirNumbers)

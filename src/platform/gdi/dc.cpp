@@ -4,9 +4,11 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/brush.h"
 #include "platform/gdi/dc_backend.h"
+#include "platform/gdi/dib.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/font_engine.h"
 #include "platform/gdi/gdi_object_store.h"
+#include "platform/gdi/palette.h"
 #include "platform/gdi/pen.h"
 #include "platform/gdi/raster_backend.h"
 #include "platform/gdi/rgn.h"
@@ -14,6 +16,8 @@
 #include "platform/text/code_page.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <numeric>
@@ -45,6 +49,10 @@ void AdjustSelectCount(HGDIOBJ object, int delta, const void* dc)
     case HandleKind::Font:
         if (CFontObject* font = FindFontObject(object))
             font->selectCount += delta;
+        break;
+    case HandleKind::Palette:
+        if (CPaletteObject* palette = FindPaletteObject(object))
+            palette->selectCount += delta;
         break;
     case HandleKind::Bitmap:
         if (CBitmapObject* bitmap = FindBitmapObject(object); bitmap && !bitmap->stock) {
@@ -212,6 +220,7 @@ void CDC::SelectDefaults()
     Swap(m_State.pen, GetStockObject(BLACK_PEN));
     Swap(m_State.brush, GetStockObject(WHITE_BRUSH));
     Swap(m_State.font, GetStockObject(SYSTEM_FONT));
+    Swap(m_State.palette, GetStockObject(DEFAULT_PALETTE));
     if (m_Backend && m_Backend->IsMemoryDevice()) {
         Swap(m_State.bitmap, GetDefaultBitmap());
         m_Backend->SetTargetBitmap(m_State.bitmap);
@@ -221,7 +230,8 @@ void CDC::SelectDefaults()
 void CDC::ReleaseAll()
 {
     const auto release = [this](const CState& state) {
-        for (const HGDIOBJ object : {state.pen, state.brush, state.font, state.bitmap})
+        for (const HGDIOBJ object : {state.pen, state.brush, state.font, state.bitmap,
+                                     state.palette})
             AdjustSelectCount(object, -1, this);
     };
     release(m_State);
@@ -455,6 +465,39 @@ CBitmap* CDC::GetCurrentBitmap() const
     return CBitmap::FromHandle(m_State.bitmap);
 }
 
+CPalette* CDC::SelectPalette(CPalette* palette, BOOL /*forceBackground*/)
+{
+    if (m_CallSink)
+        Log("SelectPalette", {}, Describe(palette ? palette->m_hObject : 0));
+    if (!palette || !FindPaletteObject(palette->m_hObject))
+        return nullptr;
+    return CPalette::FromHandle(Swap(m_State.palette, palette->m_hObject));
+}
+
+UINT CDC::RealizePalette()
+{
+    Log("RealizePalette", {});
+    return 0;
+}
+
+CPalette* CDC::GetCurrentPalette() const
+{
+    return CPalette::FromHandle(m_State.palette);
+}
+
+COLORREF CDC::ResolveColor(COLORREF color) const
+{
+    if ((color >> 24) == 0x01) {
+        const CPaletteObject* palette = FindPaletteObject(m_State.palette);
+        const std::size_t index = color & 0xFFFF;
+        if (!palette || index >= palette->entries.size())
+            return RGB(0, 0, 0);
+        const PALETTEENTRY& entry = palette->entries[index];
+        return RGB(entry.peRed, entry.peGreen, entry.peBlue);
+    }
+    return color & 0x00FFFFFF;
+}
+
 CDC::CPenInfo CDC::GetPenInfo() const
 {
     CPenInfo info;
@@ -462,7 +505,7 @@ CDC::CPenInfo CDC::GetPenInfo() const
     if (!pen || pen->logPen.lopnStyle == PS_NULL)
         return info;
     info.visible = true;
-    info.color = pen->logPen.lopnColor;
+    info.color = ResolveColor(pen->logPen.lopnColor);
     info.width = std::max<LONG>(1, pen->logPen.lopnWidth.x);
     info.thin = info.width <= 1;
     info.insideFrame = pen->logPen.lopnStyle == PS_INSIDEFRAME;
@@ -481,7 +524,7 @@ std::optional<CFillSpec> CDC::MakeFill(HGDIOBJ brushHandle) const
     CFillSpec fill;
     fill.origin = m_State.brushOrg;
     if (brush->logBrush.lbStyle == BS_SOLID) {
-        fill.color = brush->logBrush.lbColor;
+        fill.color = ResolveColor(brush->logBrush.lbColor);
         return fill;
     }
     fill.kind = CFillSpec::Kind::Tile;
@@ -490,12 +533,14 @@ std::optional<CFillSpec> CDC::MakeFill(HGDIOBJ brushHandle) const
         return fill;
     }
     const bool hatched = brush->logBrush.lbStyle == BS_HATCHED;
-    const COLORREF zeroColor = hatched ? brush->logBrush.lbColor : m_State.textColor;
+    const COLORREF zeroColor =
+        ResolveColor(hatched ? brush->logBrush.lbColor : m_State.textColor);
+    const COLORREF oneColor = ResolveColor(m_State.bkColor);
     for (std::size_t row = 0; row < 8; ++row) {
         for (std::size_t column = 0; column < 8; ++column) {
             const std::size_t index = row * 8 + column;
             const bool one = (brush->monoRows[row] & (0x80u >> column)) != 0;
-            fill.tile[index] = one ? m_State.bkColor : zeroColor;
+            fill.tile[index] = one ? oneColor : zeroColor;
             if (one && hatched && m_State.bkMode == TRANSPARENT)
                 fill.opaque &= ~(std::uint64_t{1} << index);
         }
@@ -576,7 +621,7 @@ int CDC::SaveDC()
     if (!m_Backend)
         return 0;
     for (const HGDIOBJ object :
-         {m_State.pen, m_State.brush, m_State.font, m_State.bitmap})
+         {m_State.pen, m_State.brush, m_State.font, m_State.bitmap, m_State.palette})
         AdjustSelectCount(object, +1, this);
     m_SavedStates.push_back(m_State);
     return static_cast<int>(m_SavedStates.size());
@@ -598,7 +643,8 @@ BOOL CDC::RestoreDC(int savedDC)
     m_SavedStates.resize(static_cast<std::size_t>(level - 1));
     dropped.push_back(std::move(restored));
     for (const CState& state : dropped) {
-        for (const HGDIOBJ object : {state.pen, state.brush, state.font, state.bitmap})
+        for (const HGDIOBJ object :
+             {state.pen, state.brush, state.font, state.bitmap, state.palette})
             AdjustSelectCount(object, -1, this);
     }
     if (m_Backend)
@@ -617,7 +663,7 @@ void CDC::DrawLine(POINT from, POINT to, const CPenInfo& pen)
             .color = pen.color,
             .style = pen.style,
             .opaqueGaps = m_State.bkMode == OPAQUE && pen.style != PS_SOLID,
-            .gapColor = m_State.bkColor,
+            .gapColor = ResolveColor(m_State.bkColor),
             .rop2 = m_State.rop2};
         m_Backend->DrawThinLine(from, to, line, m_StylePhase, GetClip());
         return;
@@ -922,7 +968,7 @@ void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color)
     const RECT device = Normalized(ToDeviceRect(
         {x, y, ClampCoordinate(std::int64_t{x} + cx), ClampCoordinate(std::int64_t{y} + cy)}));
     CFillSpec fill;
-    fill.color = color;
+    fill.color = ResolveColor(color);
     m_Backend->FillRegion(RegionOfRect(device.left, device.top, device.right, device.bottom),
                           fill, R2_COPYPEN, GetClip());
 }
@@ -1096,14 +1142,14 @@ BOOL CDC::TextOut(int x, int y, std::string_view text)
         const std::vector<POINT> corners = GetTextCellCorners(font, width, reference, offset);
         const CPathFigure cell{corners, true};
         CFillSpec fill;
-        fill.color = m_State.bkColor;
+        fill.color = ResolveColor(m_State.bkColor);
         m_Backend->FillRegion(FillRegionOf(std::span(&cell, 1), ALTERNATE), fill, R2_COPYPEN,
                               GetClip());
     }
     const CCoverageMask mask =
         RenderTextMask(font, units, reference, offset, GetDeviceBounds());
     if (!mask.covered.empty())
-        m_Backend->FillMask(mask, m_State.textColor, GetClip());
+        m_Backend->FillMask(mask, ResolveColor(m_State.textColor), GetClip());
     if (updatePosition)
         m_State.position.x = ClampCoordinate(std::int64_t{m_State.position.x} +
                                              (horizontal == TA_RIGHT ? -width : width));
@@ -1124,7 +1170,7 @@ int CDC::DrawTextLine(std::u16string_view line, const LOGFONT& font, const RECT&
     const POINT reference = ToDevice(x, y);
     if (m_State.bkMode == OPAQUE) {
         CFillSpec fill;
-        fill.color = m_State.bkColor;
+        fill.color = ResolveColor(m_State.bkColor);
         const int height = GetFontTextMetrics(font).tmHeight;
         m_Backend->FillRegion(RegionOfRect(reference.x, reference.y, reference.x + width,
                                            reference.y + height),
@@ -1132,7 +1178,7 @@ int CDC::DrawTextLine(std::u16string_view line, const LOGFONT& font, const RECT&
     }
     const CCoverageMask mask = RenderTextMask(font, line, reference, {}, GetDeviceBounds());
     if (!mask.covered.empty())
-        m_Backend->FillMask(mask, m_State.textColor, GetClip());
+        m_Backend->FillMask(mask, ResolveColor(m_State.textColor), GetClip());
     return width;
 }
 
@@ -1230,13 +1276,13 @@ BOOL CDC::DoBlit(const RECT& dest, CDC* source, const RECT& sourceRect, DWORD ro
     blit.dest = dest;
     blit.source = sourceRect;
     blit.rop = rop;
-    blit.destTextColor = m_State.textColor;
-    blit.destBkColor = m_State.bkColor;
+    blit.destTextColor = ResolveColor(m_State.textColor);
+    blit.destBkColor = ResolveColor(m_State.bkColor);
     if (Rop3UsesSource(rop)) {
         if (!source || !source->m_Backend)
             return FALSE;
         blit.sourceBitmap = source->m_Backend->GetTargetBitmap();
-        blit.sourceBkColor = source->m_State.bkColor;
+        blit.sourceBkColor = source->ResolveColor(source->m_State.bkColor);
         if (!blit.sourceBitmap)
             return FALSE;
     }
@@ -1283,6 +1329,83 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int sourc
     return DoBlit(dest, source, sourceRect, rop);
 }
 
+BOOL CDC::BlitBitmap(const RECT& dest, HBITMAP bitmap, const RECT& sourceRect, DWORD rop)
+{
+    CDC source;
+    source.CreateCompatibleDC(this);
+    source.SelectObject(bitmap);
+    const BOOL done = DoBlit(dest, &source, sourceRect, rop);
+    source.DeleteDC();
+    return done;
+}
+
+int CDC::StretchDIBits(int x, int y, int width, int height, int sourceX, int sourceY,
+                       int sourceWidth, int sourceHeight, const void* bits,
+                       const BITMAPINFO* info, UINT usage, DWORD rop)
+{
+    Log("StretchDIBits", {x, y, width, height, sourceX, sourceY, sourceWidth, sourceHeight,
+                          static_cast<long long>(rop)});
+    if (!info || info->bmiHeader.biHeight == INT_MIN)
+        return 0;
+    const LONG dibHeight = std::abs(info->bmiHeader.biHeight);
+    const HBITMAP picture = CreateBitmapFromDib(info, bits, usage, m_State.palette, 0,
+                                                static_cast<UINT>(dibHeight));
+    if (!picture)
+        return 0;
+    // Bottom-up DIBs count the source rectangle from their lower-left corner.
+    const bool topDown = info->bmiHeader.biHeight < 0;
+    const std::int64_t top =
+        topDown ? sourceY : std::int64_t{dibHeight} - sourceY - sourceHeight;
+    const POINT origin = ToDevice(x, y);
+    const RECT dest{origin.x, origin.y, ClampCoordinate(std::int64_t{origin.x} + width),
+                    ClampCoordinate(std::int64_t{origin.y} + height)};
+    const RECT source{sourceX, ClampCoordinate(top),
+                      ClampCoordinate(std::int64_t{sourceX} + sourceWidth),
+                      ClampCoordinate(top + sourceHeight)};
+    const BOOL done = BlitBitmap(dest, picture, source, rop);
+    DeleteObject(picture);
+    return done ? dibHeight : 0;
+}
+
+int CDC::SetDIBitsToDevice(int x, int y, DWORD width, DWORD height, int sourceX, int sourceY,
+                           UINT startScan, UINT lines, const void* bits,
+                           const BITMAPINFO* info, UINT usage)
+{
+    Log("SetDIBitsToDevice", {x, y, width, height, sourceX, sourceY, startScan, lines});
+    if (!info || info->bmiHeader.biHeight == INT_MIN || width > 0x7FFFFFFF ||
+        height > 0x7FFFFFFF)
+        return 0;
+    const LONG dibHeight = std::abs(info->bmiHeader.biHeight);
+    const HBITMAP picture =
+        CreateBitmapFromDib(info, bits, usage, m_State.palette, startScan, lines);
+    if (!picture)
+        return 0;
+    const bool topDown = info->bmiHeader.biHeight < 0;
+    const std::int64_t top =
+        topDown ? sourceY : std::int64_t{dibHeight} - sourceY - static_cast<LONG>(height);
+    // Only the rows that the given scan lines fill are copied.
+    const std::int64_t firstScan = startScan;
+    const std::int64_t endScan = std::min<std::int64_t>(firstScan + lines, dibHeight);
+    const std::int64_t presentTop = topDown ? firstScan : dibHeight - endScan;
+    const std::int64_t presentBottom = topDown ? endScan : dibHeight - firstScan;
+    const std::int64_t from = std::max(top, presentTop);
+    const std::int64_t to = std::min(top + static_cast<LONG>(height), presentBottom);
+    BOOL done = TRUE;
+    if (from < to) {
+        const POINT origin = ToDevice(x, y);
+        const LONG destTop = ClampCoordinate(origin.y + (from - top));
+        const RECT dest{origin.x, destTop,
+                        ClampCoordinate(std::int64_t{origin.x} + static_cast<LONG>(width)),
+                        ClampCoordinate(destTop + (to - from))};
+        const RECT source{sourceX, ClampCoordinate(from),
+                          ClampCoordinate(std::int64_t{sourceX} + static_cast<LONG>(width)),
+                          ClampCoordinate(to)};
+        done = BlitBitmap(dest, picture, source, SRCCOPY);
+    }
+    DeleteObject(picture);
+    return done ? static_cast<int>(lines) : 0;
+}
+
 COLORREF CDC::GetPixel(int x, int y) const
 {
     if (!m_Backend)
@@ -1299,7 +1422,7 @@ COLORREF CDC::SetPixel(int x, int y, COLORREF color)
     if (!m_Backend)
         return CLR_INVALID;
     const POINT device = ToDevice(x, y);
-    return m_Backend->SetPixel(device.x, device.y, color, GetClip());
+    return m_Backend->SetPixel(device.x, device.y, ResolveColor(color), GetClip());
 }
 
 // ---- Clipping ---------------------------------------------------------------------------

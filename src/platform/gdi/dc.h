@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/gdi/bitmap_types.h"
 #include "platform/gdi/dc_call.h"
 #include "platform/gdi/dc_geometry.h"
 #include "platform/gdi/gdi_types.h"
@@ -19,6 +20,7 @@ class CBrush;
 class CDCBackend;
 class CFont;
 class CGdiObject;
+class CPalette;
 class CPen;
 class CRgn;
 struct CFillSpec;
@@ -90,6 +92,14 @@ public:
     CBrush* GetCurrentBrush() const;
     CFont* GetCurrentFont() const;
     CBitmap* GetCurrentBitmap() const;
+    /// Selects a logical palette (DEFAULT_PALETTE at first); returns the previous one.
+    CPalette* SelectPalette(CPalette* palette, BOOL forceBackground);
+    /// The screen is not a palette device: nothing to map, 0.
+    UINT RealizePalette();
+    CPalette* GetCurrentPalette() const;
+    /// The colour a COLORREF stands for on this device context: PALETTEINDEX colours name an
+    /// entry of the selected palette, PALETTERGB colours their own red, green and blue.
+    COLORREF ResolveColor(COLORREF color) const;
 
     // Attributes. Setters return the previous value.
 
@@ -194,6 +204,16 @@ public:
                 DWORD rop);
     BOOL StretchBlt(int x, int y, int width, int height, CDC* source, int sourceX, int sourceY,
                     int sourceWidth, int sourceHeight, DWORD rop);
+    /// A DIB's pixels (see dib.h), stretched like StretchBlt; the source rectangle is counted
+    /// from the DIB's lower-left corner for bottom-up DIBs. Returns the DIB's height, or 0.
+    int StretchDIBits(int x, int y, int width, int height, int sourceX, int sourceY,
+                      int sourceWidth, int sourceHeight, const void* bits,
+                      const BITMAPINFO* info, UINT usage, DWORD rop);
+    /// The scan lines [startScan, startScan + lines) of a DIB that `bits` holds, copied where
+    /// they fall in the source rectangle; returns the lines given, or 0.
+    int SetDIBitsToDevice(int x, int y, DWORD width, DWORD height, int sourceX, int sourceY,
+                          UINT startScan, UINT lines, const void* bits, const BITMAPINFO* info,
+                          UINT usage);
     /// CLR_INVALID outside the bitmap or the clip region.
     COLORREF GetPixel(int x, int y) const;
     COLORREF GetPixel(POINT point) const { return GetPixel(point.x, point.y); }
@@ -246,6 +266,7 @@ private:
         HGDIOBJ brush = 0;
         HGDIOBJ font = 0;
         HGDIOBJ bitmap = 0;
+        HGDIOBJ palette = 0;
         COLORREF textColor = 0;
         COLORREF bkColor = 0x00FFFFFF;
         int bkMode = 2; // OPAQUE
@@ -305,6 +326,7 @@ private:
     int DrawTextLine(std::u16string_view line, const LOGFONT& font, const RECT& rect,
                      int y, UINT format, bool draw);
     BOOL DoBlit(const RECT& dest, CDC* source, const RECT& sourceRect, DWORD rop);
+    BOOL BlitBitmap(const RECT& dest, HBITMAP bitmap, const RECT& sourceRect, DWORD rop);
 
     std::unique_ptr<CDCBackend> m_Backend;
     CDCCallSink* m_CallSink = nullptr;

@@ -4,6 +4,7 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/brush.h"
 #include "platform/gdi/font.h"
+#include "platform/gdi/palette.h"
 #include "platform/gdi/gdi_object_store.h"
 #include "platform/gdi/pen.h"
 #include "platform/gdi/rgn.h"
@@ -58,6 +59,7 @@ std::unique_ptr<CGdiObject> MakeStandIn(HGDIOBJ object)
     case HandleKind::Font: return std::make_unique<CFont>();
     case HandleKind::Bitmap: return std::make_unique<CBitmap>();
     case HandleKind::Region: return std::make_unique<CRgn>();
+    case HandleKind::Palette: return std::make_unique<CPalette>();
     default: return std::make_unique<CGdiObject>();
     }
 }
@@ -146,6 +148,12 @@ HGDIOBJ MakeStockObject(int index)
     case DEFAULT_GUI_FONT: return font(MakeStockFont("Arial", -11, FW_NORMAL));
     case SYSTEM_FONT:
     case DEVICE_DEFAULT_FONT: return font(MakeStockFont("Arial", -13, FW_BOLD));
+    case DEFAULT_PALETTE: {
+        CPaletteObject palette;
+        palette.entries.assign(GetDefaultPaletteEntries(), GetDefaultPaletteEntries() + 20);
+        palette.stock = true;
+        return AddPaletteObject(palette);
+    }
     default: return 0;
     }
 }
@@ -161,6 +169,7 @@ BOOL DeleteObject(HGDIOBJ object)
     case HandleKind::Brush: deleted = DestroyBrushObject(object); break;
     case HandleKind::Font: deleted = DestroyFontObject(object); break;
     case HandleKind::Bitmap: deleted = DestroyBitmapObject(object); break;
+    case HandleKind::Palette: deleted = DestroyPaletteObject(object); break;
     default: return FALSE;
     }
     if (deleted && GetObjectType(object) == 0)
@@ -181,6 +190,7 @@ DWORD GetObjectType(HGDIOBJ object)
     case HandleKind::Brush: return FindBrushObject(object) ? OBJ_BRUSH : 0;
     case HandleKind::Font: return FindFontObject(object) ? OBJ_FONT : 0;
     case HandleKind::Bitmap: return FindBitmapObject(object) ? OBJ_BITMAP : 0;
+    case HandleKind::Palette: return FindPaletteObject(object) ? OBJ_PAL : 0;
     default: return 0;
     }
 }
@@ -215,6 +225,12 @@ int GetObject(HGDIOBJ object, int byteCount, void* buffer)
     case HandleKind::Bitmap: {
         const CBitmapObject* bitmap = FindBitmapObject(object);
         return bitmap ? GetBitmapDescription(*bitmap, byteCount, buffer) : 0;
+    }
+    case HandleKind::Palette: {
+        const CPaletteObject* palette = FindPaletteObject(object);
+        return palette ? CopyDescription(static_cast<WORD>(palette->entries.size()), byteCount,
+                                         buffer)
+                       : 0;
     }
     default: return 0;
     }

@@ -31,6 +31,12 @@ COwningHandleRegistry<CBitmapObject>& Bitmaps()
     return s_Bitmaps;
 }
 
+COwningHandleRegistry<CPaletteObject>& Palettes()
+{
+    static COwningHandleRegistry<CPaletteObject> s_Palettes(HandleKind::Palette);
+    return s_Palettes;
+}
+
 // Stock objects and objects still selected into a device context survive DeleteObject: the
 // call succeeds for a stock object and fails for a selected one, as GDI answers.
 template <class T>
@@ -91,6 +97,21 @@ CFontObject* FindFontObject(HFONT font)
 BOOL DestroyFontObject(HFONT font)
 {
     return Destroy(Fonts(), font);
+}
+
+HPALETTE AddPaletteObject(const CPaletteObject& palette)
+{
+    return Palettes().Add(std::make_unique<CPaletteObject>(palette));
+}
+
+CPaletteObject* FindPaletteObject(HPALETTE palette)
+{
+    return Palettes().Lookup(palette);
+}
+
+BOOL DestroyPaletteObject(HPALETTE palette)
+{
+    return Destroy(Palettes(), palette);
 }
 
 HBITMAP AddBitmapObject(LONG width, LONG height, WORD bitsPixel, bool dibSection, bool bottomUp)

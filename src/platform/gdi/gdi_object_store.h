@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/gdi/bitmap_types.h"
 #include "platform/gdi/gdi_types.h"
 
 #include <array>
@@ -68,6 +69,13 @@ struct CBitmapObject {
     bool IsMono() const { return bitsPixel == 1; }
 };
 
+/// A logical palette: its entries as given, flags included.
+struct CPaletteObject {
+    std::vector<PALETTEENTRY> entries;
+    bool stock = false;
+    int selectCount = 0;
+};
+
 /// The most pixels a bitmap may have (512 MiB of pixels); larger requests fail.
 inline constexpr std::int64_t kMaxBitmapPixels = std::int64_t{1} << 27;
 
@@ -89,6 +97,10 @@ HBITMAP AddBitmapObject(LONG width, LONG height, WORD bitsPixel, bool dibSection
                         bool bottomUp = false);
 CBitmapObject* FindBitmapObject(HBITMAP bitmap);
 BOOL DestroyBitmapObject(HBITMAP bitmap);
+
+HPALETTE AddPaletteObject(const CPaletteObject& palette);
+CPaletteObject* FindPaletteObject(HPALETTE palette);
+BOOL DestroyPaletteObject(HPALETTE palette);
 
 /// The 1 x 1 monochrome bitmap that every memory device context starts with.
 HBITMAP GetDefaultBitmap();
