@@ -91,8 +91,7 @@ void CharRun::CopyFormat(const CharRun& other)
 BOOL CharRun::IsSameFormat(const CharRun& other) const
 {
     return End == other.End && Font.GetInt() == other.Font.GetInt() &&
-           Color.GetByte() == other.Color.GetByte() &&
-           Style.GetByte() == other.Style.GetByte() &&
+           Color.GetByte() == other.Color.GetByte() && Style.GetByte() == other.Style.GetByte() &&
            Spare1.GetByte() == other.Spare1.GetByte() && Size.GetInt() == other.Size.GetInt();
 }
 

@@ -291,8 +291,8 @@ BOOL CGdiSurface::BitBlt(int x, int y, int width, int height, CGdiSurface* sourc
         return FALSE;
     if (!m_pDC)
         return FALSE;
-    return m_pDC->BitBlt(x, y, width, height, source ? source->GetDC() : nullptr, sourceX,
-                         sourceY, rop);
+    return m_pDC->BitBlt(x, y, width, height, source ? source->GetDC() : nullptr, sourceX, sourceY,
+                         rop);
 }
 
 BOOL CGdiSurface::MaskBlt(int x, int y, int width, int height, CGdiSurface* image, int imageX,
@@ -303,9 +303,8 @@ BOOL CGdiSurface::MaskBlt(int x, int y, int width, int height, CGdiSurface* imag
     return TRUE;
 }
 
-BOOL CGdiSurface::StretchBlt(int x, int y, int width, int height, CGdiSurface* source,
-                             int sourceX, int sourceY, int sourceWidth, int sourceHeight,
-                             DWORD rop)
+BOOL CGdiSurface::StretchBlt(int x, int y, int width, int height, CGdiSurface* source, int sourceX,
+                             int sourceY, int sourceWidth, int sourceHeight, DWORD rop)
 {
     if (!m_pDC)
         return FALSE;
@@ -407,8 +406,7 @@ void CGdiSurface::Draw3dRect(const RECT* rect, COLORREF topLeft, COLORREF bottom
         m_pDC->Draw3dRect(rect, topLeft, bottomRight);
 }
 
-void CGdiSurface::Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft,
-                             COLORREF bottomRight)
+void CGdiSurface::Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight)
 {
     if (m_pDC)
         m_pDC->Draw3dRect(x, y, cx, cy, topLeft, bottomRight);
@@ -432,8 +430,8 @@ void CGdiSurface::ForEachBand(const RECT& rect, COLORREF first, COLORREF second,
         std::swap(first, second);
     const bool across = direction <= 2; // from the left edge to the right
     const std::int64_t nearEdge = across ? rect.left : rect.top;
-    const std::int64_t extent = across ? std::int64_t{rect.right} - rect.left
-                                       : std::int64_t{rect.bottom} - rect.top;
+    const std::int64_t extent =
+        across ? std::int64_t{rect.right} - rect.left : std::int64_t{rect.bottom} - rect.top;
     const auto boundary = [&](int k) {
         return static_cast<LONG>(nearEdge + FloorDiv(extent * k, kGradientBands));
     };

@@ -29,21 +29,21 @@ inline constexpr int kLastDashedStyle = 16;
 /// units, alternately dash and gap, starting with a dash; the row repeats after the twelfth.
 inline constexpr std::array<std::array<int, 12>, kLastDashedStyle - kFirstDashedStyle + 1>
     DashPatternTable{{
-        {80, 30, 80, 30, 80, 30, 80, 30, 80, 30, 80, 30},           // 2
-        {40, 30, 10, 30, 40, 30, 10, 30, 40, 30, 10, 30},           // 3
-        {40, 10, 10, 10, 10, 10, 40, 10, 10, 10, 10, 10},           // 4
-        {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10},           // 5
-        {40, 10, 40, 10, 10, 10, 40, 10, 40, 10, 10, 10},           // 6
-        {50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50},           // 7
-        {5, 20, 5, 20, 5, 20, 5, 20, 5, 20, 5, 20},                 // 8
-        {100, 20, 20, 20, 20, 20, 100, 20, 20, 20, 20, 20},         // 9
-        {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5},                       // 10
-        {30, 20, 30, 20, 30, 20, 30, 20, 30, 20, 30, 20},           // 11
-        {50, 20, 5, 20, 50, 20, 5, 20, 50, 20, 5, 20},              // 12
-        {50, 10, 5, 10, 5, 10, 50, 10, 5, 10, 5, 10},               // 13
-        {100, 10, 100, 10, 100, 10, 100, 10, 100, 10, 100, 10},     // 14
-        {5, 40, 5, 40, 5, 40, 5, 40, 5, 40, 5, 40},                 // 15
-        {100, 20, 5, 20, 100, 20, 5, 20, 100, 20, 5, 20},           // 16
+        {80, 30, 80, 30, 80, 30, 80, 30, 80, 30, 80, 30},       // 2
+        {40, 30, 10, 30, 40, 30, 10, 30, 40, 30, 10, 30},       // 3
+        {40, 10, 10, 10, 10, 10, 40, 10, 10, 10, 10, 10},       // 4
+        {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10},       // 5
+        {40, 10, 40, 10, 10, 10, 40, 10, 40, 10, 10, 10},       // 6
+        {50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50},       // 7
+        {5, 20, 5, 20, 5, 20, 5, 20, 5, 20, 5, 20},             // 8
+        {100, 20, 20, 20, 20, 20, 100, 20, 20, 20, 20, 20},     // 9
+        {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5},                   // 10
+        {30, 20, 30, 20, 30, 20, 30, 20, 30, 20, 30, 20},       // 11
+        {50, 20, 5, 20, 50, 20, 5, 20, 50, 20, 5, 20},          // 12
+        {50, 10, 5, 10, 5, 10, 50, 10, 5, 10, 5, 10},           // 13
+        {100, 10, 100, 10, 100, 10, 100, 10, 100, 10, 100, 10}, // 14
+        {5, 40, 5, 40, 5, 40, 5, 40, 5, 40, 5, 40},             // 15
+        {100, 20, 5, 20, 100, 20, 5, 20, 100, 20, 5, 20},       // 16
     }};
 
 /// The one object through which figures, feedback and handle glyphs draw. It wraps a device
@@ -123,8 +123,8 @@ public:
     BOOL LineToXY(int x, int y) { return LineTo(x, y); }
     /// Refuses with 0, drawing nothing, unless x > -30000, x + width < 30000, y > -30000 and
     /// y + height < 30000.
-    BOOL BitBlt(int x, int y, int width, int height, CGdiSurface* source, int sourceX,
-                int sourceY, DWORD rop);
+    BOOL BitBlt(int x, int y, int width, int height, CGdiSurface* source, int sourceX, int sourceY,
+                DWORD rop);
     /// The mask blitted with SRCAND, then the image with SRCPAINT: the mask is white where the
     /// background shows through and black under the image's shape, the image black outside its
     /// shape. Returns 1.

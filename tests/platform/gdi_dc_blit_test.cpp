@@ -200,7 +200,7 @@ TEST_F(DCBlitTest, PatternBlitsUseTheBrushAndNeedNoSource)
     ASSERT_TRUE(m_DC.PatBlt(2, 2, 3, 3, PATCOPY));
     EXPECT_EQ(m_Surface.CountPixels(kBlue), 9);
     ASSERT_TRUE(m_DC.PatBlt(2, 2, 3, 3, PATINVERT));
-    EXPECT_EQ(m_Surface.CountPixels(kBlack), 9); // blue XOR blue
+    EXPECT_EQ(m_Surface.CountPixels(kBlack), 9);         // blue XOR blue
     ASSERT_TRUE(m_DC.PatBlt(10, 10, -3, -3, PATINVERT)); // negative extents: 8..10
     EXPECT_EQ(m_Surface.GetPixel(8, 8), kYellow);
     EXPECT_EQ(m_Surface.GetPixel(10, 10), kYellow);

@@ -29,8 +29,8 @@ struct LineCase {
 TEST_F(DCLineTest, LineToLeavesOutItsLastPixel)
 {
     const LineCase cases[] = {
-        {{2, 5}, {12, 5}},  {{12, 5}, {2, 5}},  {{5, 2}, {5, 20}},
-        {{5, 20}, {5, 2}},  {{2, 2}, {12, 12}}, {{20, 3}, {3, 9}},
+        {{2, 5}, {12, 5}}, {{12, 5}, {2, 5}},  {{5, 2}, {5, 20}},
+        {{5, 20}, {5, 2}}, {{2, 2}, {12, 12}}, {{20, 3}, {3, 9}},
     };
     CPen pen(PS_SOLID, 1, kBlack);
     m_DC.SelectObject(&pen);
@@ -84,8 +84,8 @@ TEST_F(DCLineTest, XorShapesDrawnTwiceRestoreEveryPixel)
     m_DC.SelectObject(&brush);
     for (const int rop : {R2_XORPEN, R2_NOT, R2_NOTXORPEN}) {
         for (CPen* pen : {&thin, &wide}) {
-            SCOPED_TRACE(testing::Message() << "rop " << rop << " pen width "
-                                            << (pen == &thin ? 1 : 3));
+            SCOPED_TRACE(testing::Message()
+                         << "rop " << rop << " pen width " << (pen == &thin ? 1 : 3));
             m_DC.SetROP2(rop);
             m_DC.SelectObject(pen);
             m_DC.Rectangle(2, 3, 19, 17);

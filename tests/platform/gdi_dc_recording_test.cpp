@@ -26,11 +26,11 @@ TEST(RecordingDCTest, KeepsEveryCallInOrderWithItsArgumentsAndObjects)
     dc.FillRect(&rect, &brush);
     dc.TextOut(4, 5, "Hi");
     dc.SelectObject(previousPen);
-    EXPECT_EQ(dc.GetCallTexts(),
-              (Calls{"SelectObject(pen(PS_DOT, 1, RGB(150, 150, 150)))", "SetROP2(7)",
-                     "MoveTo(1, 2)", "LineTo(30, 2)",
-                     "FillRect(0, 0, 5, 6, brush(BS_SOLID, RGB(1, 2, 3)))",
-                     "TextOut(4, 5, \"Hi\")", "SelectObject(pen(PS_SOLID, 1, RGB(0, 0, 0)))"}));
+    EXPECT_EQ(
+        dc.GetCallTexts(),
+        (Calls{"SelectObject(pen(PS_DOT, 1, RGB(150, 150, 150)))", "SetROP2(7)", "MoveTo(1, 2)",
+               "LineTo(30, 2)", "FillRect(0, 0, 5, 6, brush(BS_SOLID, RGB(1, 2, 3)))",
+               "TextOut(4, 5, \"Hi\")", "SelectObject(pen(PS_SOLID, 1, RGB(0, 0, 0)))"}));
     EXPECT_EQ(dc.GetCallTexts({"LineTo", "MoveTo"}), (Calls{"MoveTo(1, 2)", "LineTo(30, 2)"}));
     ASSERT_EQ(dc.GetCalls().size(), 7u);
     EXPECT_EQ(dc.GetCalls()[3].name, "LineTo");

@@ -149,8 +149,8 @@ TEST(DibTest, GetDibitsInTwoPassesAtEveryDepth)
         ASSERT_EQ(GetDIBits(&dc, bitmap, 0, 2, bits.data(), info.Get(), DIB_RGB_COLORS), 2);
         // Read back through a bitmap made from the DIB.
         CBitmap copy;
-        ASSERT_TRUE(copy.Attach(CreateBitmapFromDib(info.Get(), bits.data(), DIB_RGB_COLORS, 0,
-                                                    0, 2)));
+        ASSERT_TRUE(
+            copy.Attach(CreateBitmapFromDib(info.Get(), bits.data(), DIB_RGB_COLORS, 0, 0, 2)));
         CDC memory;
         memory.CreateCompatibleDC(nullptr);
         CBitmap* previous = memory.SelectObject(&copy);
@@ -172,17 +172,17 @@ TEST(DibTest, StretchDibitsCountsBottomUpSourcesFromTheLowerLeftCorner)
     const BYTE bits[] = {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 0};
     CTestSurface image(8, 8, kWhite);
     // The lower row of the DIB (y = 0 from the bottom) onto a 4 x 1 strip.
-    EXPECT_EQ(image.GetDC().StretchDIBits(0, 0, 4, 1, 0, 0, 2, 1, bits, info.Get(),
-                                          DIB_RGB_COLORS, SRCCOPY),
+    EXPECT_EQ(image.GetDC().StretchDIBits(0, 0, 4, 1, 0, 0, 2, 1, bits, info.Get(), DIB_RGB_COLORS,
+                                          SRCCOPY),
               2);
     EXPECT_EQ(image.GetPixel(3, 0), kRed);
     EXPECT_EQ(image.GetPixel(0, 1), kWhite);
     EXPECT_EQ(image.GetDC().GetCallTexts({"StretchDIBits"}).size(), 1u);
     EXPECT_EQ(image.GetDC().GetCallTexts({"BitBlt", "StretchBlt"}).size(), 0u);
 
-    EXPECT_EQ(image.GetDC().SetDIBitsToDevice(4, 4, 2, 2, 0, 0, 0, 2, bits, info.Get(),
-                                              DIB_RGB_COLORS),
-              2);
+    EXPECT_EQ(
+        image.GetDC().SetDIBitsToDevice(4, 4, 2, 2, 0, 0, 0, 2, bits, info.Get(), DIB_RGB_COLORS),
+        2);
     EXPECT_EQ(image.GetPixel(4, 5), kRed);
     EXPECT_EQ(image.GetPixel(5, 4), kBlue);
 }

@@ -26,8 +26,8 @@ TEST(GdiObjectTest, GetObjectDescribesEachKind)
 
     const LOGBRUSH solid{BS_SOLID, RGB(9, 9, 9), 0};
     CPen geometric;
-    ASSERT_TRUE(geometric.CreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_SQUARE | PS_JOIN_MITER, 6,
-                                    &solid));
+    ASSERT_TRUE(
+        geometric.CreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_SQUARE | PS_JOIN_MITER, 6, &solid));
     EXPECT_EQ(geometric.GetObjectType(), OBJ_EXTPEN);
     EXTLOGPEN extended{};
     ASSERT_TRUE(geometric.GetExtLogPen(&extended));

@@ -68,8 +68,8 @@ TEST(FillPatternTest, PatternDibEnlargesEachPixelToACell)
     BITMAPINFO info{};
     DWORD* bits = nullptr;
     CBitmap dib;
-    ASSERT_TRUE(dib.Attach(CreatePatternDib(nullptr, 3, 11 - 2, 0x11111111, 0x00ABCDEF, &info,
-                                            &bits)));
+    ASSERT_TRUE(
+        dib.Attach(CreatePatternDib(nullptr, 3, 11 - 2, 0x11111111, 0x00ABCDEF, &info, &bits)));
     ASSERT_NE(bits, nullptr);
     EXPECT_EQ(info.bmiHeader.biSize, 40u);
     EXPECT_EQ(info.bmiHeader.biWidth, 24);
@@ -78,12 +78,12 @@ TEST(FillPatternTest, PatternDibEnlargesEachPixelToACell)
     // Pattern 11 starts with row AA: its first pixel is a 1 bit, its second a 0 bit.
     EXPECT_EQ(bits[0], 0x00ABCDEFu);
     EXPECT_EQ(bits[2 * 24 + 2], 0x00ABCDEFu);
-    EXPECT_EQ(bits[3], 0x11111111u); // stored unchanged, top byte included
+    EXPECT_EQ(bits[3], 0x11111111u);      // stored unchanged, top byte included
     EXPECT_EQ(bits[3 * 24], 0x11111111u); // the second row starts with a 0 bit
     EXPECT_EQ(bits[23 * 24 + 23], 0x00ABCDEFu);
 
-    for (const auto& [cell, index] : {std::pair{0, 0}, std::pair{2000, 0}, std::pair{1, 37},
-                                     std::pair{1, -1}}) {
+    for (const auto& [cell, index] :
+         {std::pair{0, 0}, std::pair{2000, 0}, std::pair{1, 37}, std::pair{1, -1}}) {
         SCOPED_TRACE(testing::Message() << cell << ", " << index);
         EXPECT_EQ(CreatePatternDib(nullptr, cell, index, 0, 1, &info, &bits), 0u);
         EXPECT_EQ(bits, nullptr);

@@ -64,8 +64,7 @@ TEST_F(SurfaceDashTest, MoveToStartsTheNextPatternWithAFullDash)
     ClearCalls();
     m_Surface.MoveTo(0, 20);
     m_Surface.LineTo(100, 20);
-    EXPECT_EQ(LineCalls(),
-              (Calls{"MoveTo(0, 20)", "LineTo(80, 20)", "MoveTo(100, 20)"}));
+    EXPECT_EQ(LineCalls(), (Calls{"MoveTo(0, 20)", "LineTo(80, 20)", "MoveTo(100, 20)"}));
 
     // Without the MoveTo the pattern runs on: 10 more of the gap, then a dash.
     ClearCalls();
@@ -122,8 +121,8 @@ TEST_F(SurfaceDashTest, PlainStylesDrawOneLineAndZeroLengthLinesKeepThePattern)
 TEST_F(SurfaceDashTest, ElementsTooShortToAdvanceDrawASolidLine)
 {
     m_Surface.SetLineStyle(2);
-    for (const double scale : {0.0, -1.0, 1e-12, std::nan(""),
-                               std::numeric_limits<double>::infinity()}) {
+    for (const double scale :
+         {0.0, -1.0, 1e-12, std::nan(""), std::numeric_limits<double>::infinity()}) {
         SCOPED_TRACE(scale);
         ClearCalls();
         m_Surface.SetDashScale(scale);

@@ -99,12 +99,12 @@ TEST(SurfaceBlitTest, BlitsReachingTheLimitsAreRefused)
         BOOL drawn;
     };
     const Case cases[] = {
-        {-30000, 0, 4, 4, FALSE},    {-29999, 0, 59998, 4, TRUE}, {0, 0, 30000, 4, FALSE},
-        {0, -30000, 4, 4, FALSE},    {0, 0, 4, 29999, TRUE},      {0, 0, 4, 30000, FALSE},
+        {-30000, 0, 4, 4, FALSE}, {-29999, 0, 59998, 4, TRUE}, {0, 0, 30000, 4, FALSE},
+        {0, -30000, 4, 4, FALSE}, {0, 0, 4, 29999, TRUE},      {0, 0, 4, 30000, FALSE},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << ", " << c.width << ", "
-                                        << c.height);
+        SCOPED_TRACE(testing::Message()
+                     << c.x << ", " << c.y << ", " << c.width << ", " << c.height);
         image.GetDC().ClearCalls();
         EXPECT_EQ(surface.BitBlt(c.x, c.y, c.width, c.height, &sourceSurface, 0, 0, SRCCOPY),
                   c.drawn);
@@ -117,7 +117,7 @@ TEST(SurfaceBlitTest, MaskBltShowsTheImageOnlyWhereTheMaskIsBlack)
 {
     // A glyph sheet: mask cell at (0, 0), image cell at (16, 0), 16 x 16 each.
     CTestSurface sheet(32, 16, kWhite);
-    sheet.GetDC().FillSolidRect(4, 4, 8, 8, kBlack);  // the mask's shape
+    sheet.GetDC().FillSolidRect(4, 4, 8, 8, kBlack);    // the mask's shape
     sheet.GetDC().FillSolidRect(16, 0, 16, 16, kBlack); // the image's outside
     sheet.GetDC().FillSolidRect(20, 4, 8, 8, kRed);     // the image's shape
     CTestSurface image(40, 40, kBlue);

@@ -86,8 +86,8 @@ HBITMAP CreateBitmapIndirect(const BITMAP* bitmap)
 {
     if (!bitmap)
         return 0;
-    return CreateBitmap(bitmap->bmWidth, bitmap->bmHeight, bitmap->bmPlanes,
-                        bitmap->bmBitsPixel, bitmap->bmBits);
+    return CreateBitmap(bitmap->bmWidth, bitmap->bmHeight, bitmap->bmPlanes, bitmap->bmBitsPixel,
+                        bitmap->bmBits);
 }
 
 LONG GetBitmapBits(HBITMAP bitmap, LONG byteCount, void* bits)

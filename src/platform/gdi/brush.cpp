@@ -80,7 +80,8 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* logBrush)
     switch (logBrush->lbStyle) {
     case BS_SOLID: return CreateSolidBrush(logBrush->lbColor);
     case BS_NULL: return GetStockObject(NULL_BRUSH);
-    case BS_HATCHED: return CreateHatchBrush(static_cast<int>(logBrush->lbHatch), logBrush->lbColor);
+    case BS_HATCHED:
+        return CreateHatchBrush(static_cast<int>(logBrush->lbHatch), logBrush->lbColor);
     case BS_PATTERN: return CreatePatternBrush(logBrush->lbHatch);
     default: return 0;
     }

@@ -17,8 +17,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 #include <span>
@@ -191,8 +191,7 @@ std::string CDC::Describe(HGDIOBJ object) const
     case HandleKind::Bitmap:
         if (const CBitmapObject* bitmap = FindBitmapObject(object)) {
             return "bitmap(" + std::to_string(bitmap->width) + ", " +
-                   std::to_string(bitmap->height) + ", " + std::to_string(bitmap->bitsPixel) +
-                   ")";
+                   std::to_string(bitmap->height) + ", " + std::to_string(bitmap->bitsPixel) + ")";
         }
         break;
     case HandleKind::Region:
@@ -230,8 +229,8 @@ void CDC::SelectDefaults()
 void CDC::ReleaseAll()
 {
     const auto release = [this](const CState& state) {
-        for (const HGDIOBJ object : {state.pen, state.brush, state.font, state.bitmap,
-                                     state.palette})
+        for (const HGDIOBJ object :
+             {state.pen, state.brush, state.font, state.bitmap, state.palette})
             AdjustSelectCount(object, -1, this);
     };
     release(m_State);
@@ -274,8 +273,7 @@ BOOL CDC::CreateDC(const char* driver, const char* device, const char* /*output*
     return TRUE;
 }
 
-BOOL CDC::CreateIC(const char* driver, const char* device, const char* output,
-                   const void* initData)
+BOOL CDC::CreateIC(const char* driver, const char* device, const char* output, const void* initData)
 {
     return CreateDC(driver, device, output, initData);
 }
@@ -338,9 +336,10 @@ void CDC::LPtoDP(RECT* rect) const
 void CDC::DPtoLP(POINT* points, int count) const
 {
     for (int i = 0; points && i < count; ++i) {
-        points[i] = {
-            ClampCoordinate(std::int64_t{points[i].x} - m_State.viewportOrg.x + m_State.windowOrg.x),
-            ClampCoordinate(std::int64_t{points[i].y} - m_State.viewportOrg.y + m_State.windowOrg.y)};
+        points[i] = {ClampCoordinate(std::int64_t{points[i].x} - m_State.viewportOrg.x +
+                                     m_State.windowOrg.x),
+                     ClampCoordinate(std::int64_t{points[i].y} - m_State.viewportOrg.y +
+                                     m_State.windowOrg.y)};
     }
 }
 
@@ -372,12 +371,9 @@ HGDIOBJ CDC::SelectObject(HGDIOBJ object)
     if (m_CallSink)
         Log("SelectObject", {}, Describe(object));
     switch (CHandleSlots::GetKindOf(object)) {
-    case HandleKind::Pen:
-        return FindPenObject(object) ? Swap(m_State.pen, object) : 0;
-    case HandleKind::Brush:
-        return FindBrushObject(object) ? Swap(m_State.brush, object) : 0;
-    case HandleKind::Font:
-        return FindFontObject(object) ? Swap(m_State.font, object) : 0;
+    case HandleKind::Pen: return FindPenObject(object) ? Swap(m_State.pen, object) : 0;
+    case HandleKind::Brush: return FindBrushObject(object) ? Swap(m_State.brush, object) : 0;
+    case HandleKind::Font: return FindFontObject(object) ? Swap(m_State.font, object) : 0;
     case HandleKind::Bitmap: {
         const CBitmapObject* bitmap = FindBitmapObject(object);
         if (!bitmap || !m_Backend || !m_Backend->IsMemoryDevice())
@@ -533,8 +529,7 @@ std::optional<CFillSpec> CDC::MakeFill(HGDIOBJ brushHandle) const
         return fill;
     }
     const bool hatched = brush->logBrush.lbStyle == BS_HATCHED;
-    const COLORREF zeroColor =
-        ResolveColor(hatched ? brush->logBrush.lbColor : m_State.textColor);
+    const COLORREF zeroColor = ResolveColor(hatched ? brush->logBrush.lbColor : m_State.textColor);
     const COLORREF oneColor = ResolveColor(m_State.bkColor);
     for (std::size_t row = 0; row < 8; ++row) {
         for (std::size_t column = 0; column < 8; ++column) {
@@ -659,18 +654,16 @@ void CDC::DrawLine(POINT from, POINT to, const CPenInfo& pen)
     if (!pen.visible || !m_Backend)
         return;
     if (pen.thin) {
-        const CThinLineSpec line{
-            .color = pen.color,
-            .style = pen.style,
-            .opaqueGaps = m_State.bkMode == OPAQUE && pen.style != PS_SOLID,
-            .gapColor = ResolveColor(m_State.bkColor),
-            .rop2 = m_State.rop2};
+        const CThinLineSpec line{.color = pen.color,
+                                 .style = pen.style,
+                                 .opaqueGaps = m_State.bkMode == OPAQUE && pen.style != PS_SOLID,
+                                 .gapColor = ResolveColor(m_State.bkColor),
+                                 .rop2 = m_State.rop2};
         m_Backend->DrawThinLine(from, to, line, m_StylePhase, GetClip());
         return;
     }
     const CPathFigure figure{{from, to}, false};
-    const CRegion covered =
-        StrokeRegion(std::span(&figure, 1), {pen.width, pen.endCap, pen.join});
+    const CRegion covered = StrokeRegion(std::span(&figure, 1), {pen.width, pen.endCap, pen.join});
     CFillSpec fill;
     fill.color = pen.color;
     m_Backend->FillRegion(covered, fill, m_State.rop2, GetClip());
@@ -807,8 +800,7 @@ BOOL CDC::ArcTo(const RECT* rect, POINT start, POINT end)
 {
     if (!rect)
         return FALSE;
-    return ArcTo(rect->left, rect->top, rect->right, rect->bottom, start.x, start.y, end.x,
-                 end.y);
+    return ArcTo(rect->left, rect->top, rect->right, rect->bottom, start.x, start.y, end.x, end.y);
 }
 
 // ---- Shapes -----------------------------------------------------------------------------
@@ -947,16 +939,15 @@ void CDC::FillRect(const RECT* rect, CBrush* brush)
     if (!rect || !brush)
         return;
     const RECT device = ToDeviceRect(*rect);
-    FillArea(RegionOfRect(device.left, device.top, device.right, device.bottom),
-             brush->m_hObject, false);
+    FillArea(RegionOfRect(device.left, device.top, device.right, device.bottom), brush->m_hObject,
+             false);
 }
 
 void CDC::FillSolidRect(const RECT* rect, COLORREF color)
 {
     if (!rect)
         return;
-    FillSolidRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top,
-                  color);
+    FillSolidRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, color);
 }
 
 void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color)
@@ -969,8 +960,8 @@ void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color)
         {x, y, ClampCoordinate(std::int64_t{x} + cx), ClampCoordinate(std::int64_t{y} + cy)}));
     CFillSpec fill;
     fill.color = ResolveColor(color);
-    m_Backend->FillRegion(RegionOfRect(device.left, device.top, device.right, device.bottom),
-                          fill, R2_COPYPEN, GetClip());
+    m_Backend->FillRegion(RegionOfRect(device.left, device.top, device.right, device.bottom), fill,
+                          R2_COPYPEN, GetClip());
 }
 
 void CDC::FrameRect(const RECT* rect, CBrush* brush)
@@ -1020,8 +1011,9 @@ void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bo
 BOOL CDC::FillRgn(CRgn* region, CBrush* brush)
 {
     if (m_CallSink) {
-        Log("FillRgn", {}, Describe(region ? region->m_hObject : 0) + ", " +
-                               Describe(brush ? brush->m_hObject : 0));
+        Log("FillRgn", {},
+            Describe(region ? region->m_hObject : 0) + ", " +
+                Describe(brush ? brush->m_hObject : 0));
     }
     const CRegion* area = region ? GetRegionObject(region->m_hObject) : nullptr;
     if (!area || !brush || !FindBrushObject(brush->m_hObject))
@@ -1146,8 +1138,7 @@ BOOL CDC::TextOut(int x, int y, std::string_view text)
         m_Backend->FillRegion(FillRegionOf(std::span(&cell, 1), ALTERNATE), fill, R2_COPYPEN,
                               GetClip());
     }
-    const CCoverageMask mask =
-        RenderTextMask(font, units, reference, offset, GetDeviceBounds());
+    const CCoverageMask mask = RenderTextMask(font, units, reference, offset, GetDeviceBounds());
     if (!mask.covered.empty())
         m_Backend->FillMask(mask, ResolveColor(m_State.textColor), GetClip());
     if (updatePosition)
@@ -1172,9 +1163,9 @@ int CDC::DrawTextLine(std::u16string_view line, const LOGFONT& font, const RECT&
         CFillSpec fill;
         fill.color = ResolveColor(m_State.bkColor);
         const int height = GetFontTextMetrics(font).tmHeight;
-        m_Backend->FillRegion(RegionOfRect(reference.x, reference.y, reference.x + width,
-                                           reference.y + height),
-                              fill, R2_COPYPEN, GetClip());
+        m_Backend->FillRegion(
+            RegionOfRect(reference.x, reference.y, reference.x + width, reference.y + height), fill,
+            R2_COPYPEN, GetClip());
     }
     const CCoverageMask mask = RenderTextMask(font, line, reference, {}, GetDeviceBounds());
     if (!mask.covered.empty())
@@ -1189,8 +1180,7 @@ int CDC::DrawText(std::string_view text, RECT* rect, UINT format)
         return 0;
     LOGFONT font = GetLogFont();
     font.lfEscapement = 0; // DrawText lays out level lines
-    const std::string visible =
-        (format & DT_NOPREFIX) ? std::string(text) : StripPrefixes(text);
+    const std::string visible = (format & DT_NOPREFIX) ? std::string(text) : StripPrefixes(text);
     const std::u16string units = CharsetToUtf16(visible, font.lfCharSet);
     const int lineHeight = GetFontTextMetrics(font).tmHeight;
     const int rectWidth = rect->right - rect->left;
@@ -1340,22 +1330,21 @@ BOOL CDC::BlitBitmap(const RECT& dest, HBITMAP bitmap, const RECT& sourceRect, D
 }
 
 int CDC::StretchDIBits(int x, int y, int width, int height, int sourceX, int sourceY,
-                       int sourceWidth, int sourceHeight, const void* bits,
-                       const BITMAPINFO* info, UINT usage, DWORD rop)
+                       int sourceWidth, int sourceHeight, const void* bits, const BITMAPINFO* info,
+                       UINT usage, DWORD rop)
 {
     Log("StretchDIBits", {x, y, width, height, sourceX, sourceY, sourceWidth, sourceHeight,
                           static_cast<long long>(rop)});
     if (!info || info->bmiHeader.biHeight == INT_MIN)
         return 0;
     const LONG dibHeight = std::abs(info->bmiHeader.biHeight);
-    const HBITMAP picture = CreateBitmapFromDib(info, bits, usage, m_State.palette, 0,
-                                                static_cast<UINT>(dibHeight));
+    const HBITMAP picture =
+        CreateBitmapFromDib(info, bits, usage, m_State.palette, 0, static_cast<UINT>(dibHeight));
     if (!picture)
         return 0;
     // Bottom-up DIBs count the source rectangle from their lower-left corner.
     const bool topDown = info->bmiHeader.biHeight < 0;
-    const std::int64_t top =
-        topDown ? sourceY : std::int64_t{dibHeight} - sourceY - sourceHeight;
+    const std::int64_t top = topDown ? sourceY : std::int64_t{dibHeight} - sourceY - sourceHeight;
     const POINT origin = ToDevice(x, y);
     const RECT dest{origin.x, origin.y, ClampCoordinate(std::int64_t{origin.x} + width),
                     ClampCoordinate(std::int64_t{origin.y} + height)};
@@ -1368,12 +1357,11 @@ int CDC::StretchDIBits(int x, int y, int width, int height, int sourceX, int sou
 }
 
 int CDC::SetDIBitsToDevice(int x, int y, DWORD width, DWORD height, int sourceX, int sourceY,
-                           UINT startScan, UINT lines, const void* bits,
-                           const BITMAPINFO* info, UINT usage)
+                           UINT startScan, UINT lines, const void* bits, const BITMAPINFO* info,
+                           UINT usage)
 {
     Log("SetDIBitsToDevice", {x, y, width, height, sourceX, sourceY, startScan, lines});
-    if (!info || info->bmiHeader.biHeight == INT_MIN || width > 0x7FFFFFFF ||
-        height > 0x7FFFFFFF)
+    if (!info || info->bmiHeader.biHeight == INT_MIN || width > 0x7FFFFFFF || height > 0x7FFFFFFF)
         return 0;
     const LONG dibHeight = std::abs(info->bmiHeader.biHeight);
     const HBITMAP picture =
@@ -1438,8 +1426,7 @@ int CDC::CombineClip(const CRegion& region, int mode)
 {
     if (mode == RGN_COPY)
         return SetClip(region);
-    const CRegion current =
-        m_State.clip ? *m_State.clip : CRegion::FromRect(GetDeviceBounds());
+    const CRegion current = m_State.clip ? *m_State.clip : CRegion::FromRect(GetDeviceBounds());
     auto combined = CRegion::Combine(current, region, mode);
     if (!combined)
         return ERROR;

@@ -62,10 +62,8 @@ public:
     BOOL CreateCompatibleDC(CDC* dc);
     /// "DISPLAY" makes an information context of the screen, which measures text and answers
     /// capabilities but keeps no pixels. Other devices are not offered (FALSE).
-    BOOL CreateDC(const char* driver, const char* device, const char* output,
-                  const void* initData);
-    BOOL CreateIC(const char* driver, const char* device, const char* output,
-                  const void* initData);
+    BOOL CreateDC(const char* driver, const char* device, const char* output, const void* initData);
+    BOOL CreateIC(const char* driver, const char* device, const char* output, const void* initData);
     /// Gives the device up and deselects everything; the device context can be created again.
     BOOL DeleteDC();
     /// Whether there is a device to draw on (the framework's output handle).
@@ -207,8 +205,8 @@ public:
     /// A DIB's pixels (see dib.h), stretched like StretchBlt; the source rectangle is counted
     /// from the DIB's lower-left corner for bottom-up DIBs. Returns the DIB's height, or 0.
     int StretchDIBits(int x, int y, int width, int height, int sourceX, int sourceY,
-                      int sourceWidth, int sourceHeight, const void* bits,
-                      const BITMAPINFO* info, UINT usage, DWORD rop);
+                      int sourceWidth, int sourceHeight, const void* bits, const BITMAPINFO* info,
+                      UINT usage, DWORD rop);
     /// The scan lines [startScan, startScan + lines) of a DIB that `bits` holds, copied where
     /// they fall in the source rectangle; returns the lines given, or 0.
     int SetDIBitsToDevice(int x, int y, DWORD width, DWORD height, int sourceX, int sourceY,
@@ -323,8 +321,8 @@ private:
     BOOL DrawPolygons(const POINT* points, const int* counts, int polygonCount);
     int SetClip(std::optional<CRegion> clip);
     int CombineClip(const CRegion& region, int mode);
-    int DrawTextLine(std::u16string_view line, const LOGFONT& font, const RECT& rect,
-                     int y, UINT format, bool draw);
+    int DrawTextLine(std::u16string_view line, const LOGFONT& font, const RECT& rect, int y,
+                     UINT format, bool draw);
     BOOL DoBlit(const RECT& dest, CDC* source, const RECT& sourceRect, DWORD rop);
     BOOL BlitBitmap(const RECT& dest, HBITMAP bitmap, const RECT& sourceRect, DWORD rop);
 

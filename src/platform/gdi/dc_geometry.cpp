@@ -83,10 +83,9 @@ std::vector<COutlinePoint> SampleEllipse(const RECT& box)
     std::vector<COutlinePoint> firstQuadrant; // from the right-most point to the top
     for (int k = 0; k <= segments; ++k) {
         const double t = quarter * k / segments;
-        firstQuadrant.push_back(
-            {{RoundCoordinate(frame.centerX + frame.radiusX * std::cos(t)),
-              RoundCoordinate(frame.centerY - frame.radiusY * std::sin(t))},
-             t});
+        firstQuadrant.push_back({{RoundCoordinate(frame.centerX + frame.radiusX * std::cos(t)),
+                                  RoundCoordinate(frame.centerY - frame.radiusY * std::sin(t))},
+                                 t});
     }
     const LONG mirrorX = box.left + box.right - 1;
     const LONG mirrorY = box.top + box.bottom - 1;

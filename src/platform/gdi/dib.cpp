@@ -200,8 +200,8 @@ std::vector<DWORD> TableFor(const CDC* dc, int bitCount)
     std::vector<DWORD> colors;
     if (palette && !palette->stock) {
         for (std::size_t i = 0; i < size; ++i) {
-            const PALETTEENTRY entry = i < palette->entries.size() ? palette->entries[i]
-                                                                   : PALETTEENTRY{};
+            const PALETTEENTRY entry =
+                i < palette->entries.size() ? palette->entries[i] : PALETTEENTRY{};
             colors.push_back(PixelOf(entry.peRed, entry.peGreen, entry.peBlue));
         }
         return colors;
@@ -255,17 +255,18 @@ void WriteRow(const DWORD* pixels, LONG width, bool mono, int bitCount, CNearest
         case 1:
         case 4:
         case 8: {
-            const unsigned value = mono && bitCount == 1 ? (pixel != 0 ? 1u : 0u)
-                                                         : nearest.Find(pixel);
+            const unsigned value =
+                mono && bitCount == 1 ? (pixel != 0 ? 1u : 0u) : nearest.Find(pixel);
             const std::size_t bit = i * static_cast<std::size_t>(bitCount);
-            const unsigned shift = 8 - static_cast<unsigned>(bitCount) - static_cast<unsigned>(bit % 8);
+            const unsigned shift =
+                8 - static_cast<unsigned>(bitCount) - static_cast<unsigned>(bit % 8);
             out[bit / 8] = static_cast<BYTE>(out[bit / 8] | (value << shift));
             break;
         }
         case 16: {
-            const auto value = static_cast<WORD>((((pixel >> 19) & 0x1F) << 10) |
-                                                 (((pixel >> 11) & 0x1F) << 5) |
-                                                 ((pixel >> 3) & 0x1F));
+            const auto value =
+                static_cast<WORD>((((pixel >> 19) & 0x1F) << 10) | (((pixel >> 11) & 0x1F) << 5) |
+                                  ((pixel >> 3) & 0x1F));
             out[i * 2] = static_cast<BYTE>(value & 0xFF);
             out[i * 2 + 1] = static_cast<BYTE>(value >> 8);
             break;
@@ -317,8 +318,8 @@ std::vector<RGBQUAD> GetDefaultDibColors(int bitCount)
     return colors;
 }
 
-HBITMAP CreateBitmapFromDib(const BITMAPINFO* info, const void* bits, UINT usage,
-                            HPALETTE palette, UINT start, UINT lines)
+HBITMAP CreateBitmapFromDib(const BITMAPINFO* info, const void* bits, UINT usage, HPALETTE palette,
+                            UINT start, UINT lines)
 {
     const auto layout = ReadLayout(info, usage, FindPaletteObject(palette));
     if (!layout || !bits)
@@ -340,8 +341,8 @@ HBITMAP CreateDIBSection(CDC* /*dc*/, const BITMAPINFO* info, UINT usage, void**
     if (!layout || layout->bitCount != 32 ||
         layout->masks != std::array<DWORD, 3>{0xFF0000, 0x00FF00, 0x0000FF})
         return 0;
-    const HBITMAP handle = AddBitmapObject(layout->width, layout->height, 32, true,
-                                           !layout->topDown);
+    const HBITMAP handle =
+        AddBitmapObject(layout->width, layout->height, 32, true, !layout->topDown);
     CBitmapObject* bitmap = FindBitmapObject(handle);
     if (bitmap && bits)
         *bits = bitmap->storage.data();
@@ -351,8 +352,8 @@ HBITMAP CreateDIBSection(CDC* /*dc*/, const BITMAPINFO* info, UINT usage, void**
 HBITMAP CreateDIBitmap(CDC* dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                        const BITMAPINFO* info, UINT usage)
 {
-    if (!header || header->biSize < kHeaderSize || header->biWidth <= 0 ||
-        header->biHeight == 0 || header->biHeight == INT_MIN)
+    if (!header || header->biSize < kHeaderSize || header->biWidth <= 0 || header->biHeight == 0 ||
+        header->biHeight == INT_MIN)
         return 0;
     const LONG height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
     const WORD depth = dc && dc->GetCompatibleBitCount() == 1 ? 1 : 32;
@@ -393,7 +394,8 @@ int GetDIBits(CDC* dc, HBITMAP handle, UINT start, UINT lines, void* bits, BITMA
     if (!IsSupportedBitCount(bitCount))
         return 0;
     const bool topDown = header.biHeight < 0;
-    const bool bitfields = header.biCompression == BI_BITFIELDS && (bitCount == 16 || bitCount == 32);
+    const bool bitfields =
+        header.biCompression == BI_BITFIELDS && (bitCount == 16 || bitCount == 32);
     header.biWidth = bitmap->width;
     header.biHeight = topDown ? -bitmap->height : bitmap->height;
     header.biPlanes = 1;
@@ -440,8 +442,7 @@ int GetDIBits(CDC* dc, HBITMAP handle, UINT start, UINT lines, void* bits, BITMA
          ++scan) {
         const LONG row = RowOfScan(layout, static_cast<LONG>(scan));
         BYTE* out = static_cast<BYTE*>(bits) + static_cast<std::size_t>(scan - start) * stride;
-        WriteRow(bitmap->Row(row), bitmap->width, bitmap->IsMono(), bitCount, nearest, out,
-                 stride);
+        WriteRow(bitmap->Row(row), bitmap->width, bitmap->IsMono(), bitCount, nearest, out, stride);
         ++written;
     }
     return written;
@@ -457,9 +458,9 @@ int SetDIBits(CDC* dc, HBITMAP handle, UINT start, UINT lines, const void* bits,
     return StoreScans(*bitmap, *layout, static_cast<const BYTE*>(bits), start, lines);
 }
 
-int SetDIBitsToDevice(CDC* dc, int x, int y, DWORD width, DWORD height, int sourceX,
-                      int sourceY, UINT startScan, UINT lines, const void* bits,
-                      const BITMAPINFO* info, UINT usage)
+int SetDIBitsToDevice(CDC* dc, int x, int y, DWORD width, DWORD height, int sourceX, int sourceY,
+                      UINT startScan, UINT lines, const void* bits, const BITMAPINFO* info,
+                      UINT usage)
 {
     if (!dc)
         return 0;
@@ -473,6 +474,6 @@ int StretchDIBits(CDC* dc, int x, int y, int width, int height, int sourceX, int
 {
     if (!dc)
         return 0;
-    return dc->StretchDIBits(x, y, width, height, sourceX, sourceY, sourceWidth, sourceHeight,
-                             bits, info, usage, rop);
+    return dc->StretchDIBits(x, y, width, height, sourceX, sourceY, sourceWidth, sourceHeight, bits,
+                             info, usage, rop);
 }

@@ -48,17 +48,17 @@ int SetDIBits(CDC* dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
               const BITMAPINFO* info, UINT usage);
 
 /// The device context's calls of the same names (see CDC).
-int SetDIBitsToDevice(CDC* dc, int x, int y, DWORD width, DWORD height, int sourceX,
-                      int sourceY, UINT startScan, UINT lines, const void* bits,
-                      const BITMAPINFO* info, UINT usage);
+int SetDIBitsToDevice(CDC* dc, int x, int y, DWORD width, DWORD height, int sourceX, int sourceY,
+                      UINT startScan, UINT lines, const void* bits, const BITMAPINFO* info,
+                      UINT usage);
 int StretchDIBits(CDC* dc, int x, int y, int width, int height, int sourceX, int sourceY,
                   int sourceWidth, int sourceHeight, const void* bits, const BITMAPINFO* info,
                   UINT usage, DWORD rop);
 
 /// A new 32-bit bitmap holding the DIB's scan lines [start, start + lines) at their places (the
 /// other rows black); 0 for an unreadable DIB. `palette` gives the colours of DIB_PAL_COLORS.
-HBITMAP CreateBitmapFromDib(const BITMAPINFO* info, const void* bits, UINT usage,
-                            HPALETTE palette, UINT start, UINT lines);
+HBITMAP CreateBitmapFromDib(const BITMAPINFO* info, const void* bits, UINT usage, HPALETTE palette,
+                            UINT start, UINT lines);
 
 /// The colour table GetDIBits uses for a bit count of 1, 4 or 8 without a palette of the
 /// caller's, as RGBQUADs.

@@ -18,10 +18,9 @@ HFONT CreateFontIndirect(const LOGFONT* logFont)
     return AddFontObject(font);
 }
 
-HFONT CreateFont(int height, int width, int escapement, int orientation, int weight,
-                 DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
-                 DWORD outPrecision, DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily,
-                 const char* faceName)
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                 DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
+                 DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, const char* faceName)
 {
     LOGFONT logFont;
     logFont.lfHeight = height;
@@ -47,8 +46,8 @@ int MulDiv(int number, int numerator, int denominator)
     if (denominator == 0)
         return -1;
     const std::int64_t product = std::int64_t{number} * numerator;
-    const std::int64_t magnitude = (std::llabs(product) + std::llabs(denominator) / 2) /
-                                   std::llabs(std::int64_t{denominator});
+    const std::int64_t magnitude =
+        (std::llabs(product) + std::llabs(denominator) / 2) / std::llabs(std::int64_t{denominator});
     const std::int64_t result = (product < 0) != (denominator < 0) ? -magnitude : magnitude;
     if (result > std::numeric_limits<int>::max() || result < std::numeric_limits<int>::min())
         return -1;
@@ -66,9 +65,8 @@ BOOL CFont::CreateFontIndirect(const LOGFONT* logFont)
 }
 
 BOOL CFont::CreateFont(int height, int width, int escapement, int orientation, int weight,
-                       BYTE italic, BYTE underline, BYTE strikeOut, BYTE charSet,
-                       BYTE outPrecision, BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily,
-                       const char* faceName)
+                       BYTE italic, BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision,
+                       BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily, const char* faceName)
 {
     return Attach(::CreateFont(height, width, escapement, orientation, weight, italic, underline,
                                strikeOut, charSet, outPrecision, clipPrecision, quality,

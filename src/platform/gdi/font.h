@@ -9,10 +9,9 @@ class CDC;
 /// bytes. Faces resolve when the font is used: "Arial", "Times New Roman" and "Courier New" (and
 /// faces the system does not have) to the Liberation faces of the same metrics.
 HFONT CreateFontIndirect(const LOGFONT* logFont);
-HFONT CreateFont(int height, int width, int escapement, int orientation, int weight,
-                 DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
-                 DWORD outPrecision, DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily,
-                 const char* faceName);
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                 DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
+                 DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, const char* faceName);
 
 /// number × numerator / denominator, rounded half away from zero; -1 when the denominator is 0
 /// or the result does not fit in an int.
@@ -25,8 +24,8 @@ public:
     operator HFONT() const { return m_hObject; } // NOLINT: converts like the framework's
 
     BOOL CreateFontIndirect(const LOGFONT* logFont);
-    BOOL CreateFont(int height, int width, int escapement, int orientation, int weight,
-                    BYTE italic, BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision,
+    BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
+                    BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision,
                     BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily, const char* faceName);
     /// A font of pointSize tenths of a point at the device context's vertical resolution (96
     /// dots per inch without one): lfHeight = -MulDiv(pointSize, LOGPIXELSY, 720).

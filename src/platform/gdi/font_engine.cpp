@@ -38,22 +38,14 @@ struct CFaceAlias {
 
 // Windows faces and the installed faces that take their place.
 constexpr CFaceAlias kFaceAliases[] = {
-    {"Arial", "Liberation Sans"},
-    {"Helvetica", "Liberation Sans"},
-    {"MS Sans Serif", "Liberation Sans"},
-    {"MS Shell Dlg", "Liberation Sans"},
-    {"MS Shell Dlg 2", "Liberation Sans"},
-    {"Microsoft Sans Serif", "Liberation Sans"},
-    {"Tahoma", "Liberation Sans"},
-    {"Verdana", "Liberation Sans"},
-    {"System", "Liberation Sans"},
-    {"Times New Roman", "Liberation Serif"},
-    {"Times", "Liberation Serif"},
-    {"MS Serif", "Liberation Serif"},
-    {"Courier New", "Liberation Mono"},
-    {"Courier", "Liberation Mono"},
-    {"Fixedsys", "Liberation Mono"},
-    {"Terminal", "Liberation Mono"},
+    {"Arial", "Liberation Sans"},          {"Helvetica", "Liberation Sans"},
+    {"MS Sans Serif", "Liberation Sans"},  {"MS Shell Dlg", "Liberation Sans"},
+    {"MS Shell Dlg 2", "Liberation Sans"}, {"Microsoft Sans Serif", "Liberation Sans"},
+    {"Tahoma", "Liberation Sans"},         {"Verdana", "Liberation Sans"},
+    {"System", "Liberation Sans"},         {"Times New Roman", "Liberation Serif"},
+    {"Times", "Liberation Serif"},         {"MS Serif", "Liberation Serif"},
+    {"Courier New", "Liberation Mono"},    {"Courier", "Liberation Mono"},
+    {"Fixedsys", "Liberation Mono"},       {"Terminal", "Liberation Mono"},
 };
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b)
@@ -177,8 +169,8 @@ BYTE FamilyBits(const QString& family, bool fixedPitch)
 // average over all their glyphs instead, which widens the value; this keeps the classic one.
 int WeightedAverageWidth(const QRawFont& raw)
 {
-    static constexpr int kWeights[26] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3,  6,  35, 20,
-                                         56, 56, 17, 4,  49, 56,  71, 31, 10, 18, 3,  18, 2};
+    static constexpr int kWeights[26] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3,  6, 35, 20,
+                                         56, 56, 17, 4,  49,  56, 71, 31, 10, 18, 3, 18, 2};
     QString letters = QStringLiteral(" ");
     for (char letter = 'a'; letter <= 'z'; ++letter)
         letters.append(QChar(letter));
@@ -204,8 +196,7 @@ TEXTMETRIC ComputeMetrics(const LOGFONT& logFont, const QRawFont& raw, const QSt
         tm.tmHeight = RoundCoordinate(Scale(design->winAscent + design->winDescent, em, upem));
         tm.tmDescent = RoundCoordinate(Scale(design->winDescent, em, upem));
         const int hheaHeight = design->ascender - design->descender;
-        const int gap =
-            design->lineGap - ((design->winAscent + design->winDescent) - hheaHeight);
+        const int gap = design->lineGap - ((design->winAscent + design->winDescent) - hheaHeight);
         tm.tmExternalLeading = std::max(0, RoundCoordinate(Scale(gap, em, upem)));
         tm.tmAveCharWidth = RoundCoordinate(Scale(design->averageWidth, em, upem));
         if (const int weighted = WeightedAverageWidth(raw); weighted > 0 && !design->fixedPitch)
@@ -233,9 +224,9 @@ TEXTMETRIC ComputeMetrics(const LOGFONT& logFont, const QRawFont& raw, const QSt
     tm.tmUnderlined = logFont.lfUnderline ? 1 : 0;
     tm.tmStruckOut = logFont.lfStrikeOut ? 1 : 0;
     // The "fixed pitch" bit is set for proportional fonts.
-    tm.tmPitchAndFamily = static_cast<BYTE>(TMPF_VECTOR | TMPF_TRUETYPE |
-                                            (fixedPitch ? 0 : TMPF_FIXED_PITCH) |
-                                            FamilyBits(family, fixedPitch));
+    tm.tmPitchAndFamily =
+        static_cast<BYTE>(TMPF_VECTOR | TMPF_TRUETYPE | (fixedPitch ? 0 : TMPF_FIXED_PITCH) |
+                          FamilyBits(family, fixedPitch));
     tm.tmCharSet = logFont.lfCharSet == DEFAULT_CHARSET ? ANSI_CHARSET : logFont.lfCharSet;
     return tm;
 }
@@ -267,8 +258,8 @@ std::unique_ptr<CFontFace> MakeFace(const LOGFONT& logFont)
 {
     EnsureGuiApplication();
     QString family = ResolveFamily(logFont);
-    const int requestedEm = logFont.lfHeight < 0 ? -std::max(logFont.lfHeight, -kMaxEm)
-                                                 : kDefaultEm;
+    const int requestedEm =
+        logFont.lfHeight < 0 ? -std::max(logFont.lfHeight, -kMaxEm) : kDefaultEm;
     QRawFont raw = LoadRawFont(family, logFont, requestedEm);
     if (!raw.isValid()) {
         family = QString::fromLatin1(FallbackFace(logFont));
@@ -387,7 +378,8 @@ std::vector<POINT> GetTextCellCorners(const LOGFONT& logFont, int width, POINT r
 {
     const int height = GetFace(logFont).metrics.tmHeight;
     const QTransform transform = TextTransform(logFont, reference, cellOffset);
-    const QPointF corners[] = {{0, 0}, {static_cast<double>(width), 0},
+    const QPointF corners[] = {{0, 0},
+                               {static_cast<double>(width), 0},
                                {static_cast<double>(width), static_cast<double>(height)},
                                {0, static_cast<double>(height)}};
     std::vector<POINT> points;

@@ -4,8 +4,8 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/brush.h"
 #include "platform/gdi/font.h"
-#include "platform/gdi/palette.h"
 #include "platform/gdi/gdi_object_store.h"
+#include "platform/gdi/palette.h"
 #include "platform/gdi/pen.h"
 #include "platform/gdi/rgn.h"
 
@@ -83,8 +83,7 @@ int GetBitmapDescription(const CBitmapObject& bitmap, int byteCount, void* buffe
     description.bmHeight = bitmap.height;
     description.bmPlanes = 1;
     description.bmBitsPixel = bitmap.bitsPixel;
-    description.bmWidthBytes =
-        bitmap.IsMono() ? (bitmap.width + 15) / 16 * 2 : bitmap.width * 4;
+    description.bmWidthBytes = bitmap.IsMono() ? (bitmap.width + 15) / 16 * 2 : bitmap.width * 4;
     if (bitmap.dibSection)
         description.bmBits = const_cast<DWORD*>(bitmap.storage.data());
     return CopyDescription(description, byteCount, buffer);
@@ -228,9 +227,9 @@ int GetObject(HGDIOBJ object, int byteCount, void* buffer)
     }
     case HandleKind::Palette: {
         const CPaletteObject* palette = FindPaletteObject(object);
-        return palette ? CopyDescription(static_cast<WORD>(palette->entries.size()), byteCount,
-                                         buffer)
-                       : 0;
+        return palette
+                   ? CopyDescription(static_cast<WORD>(palette->entries.size()), byteCount, buffer)
+                   : 0;
     }
     default: return 0;
     }
@@ -269,8 +268,8 @@ HGDIOBJ CGdiObject::Detach()
 {
     const HGDIOBJ object = std::exchange(m_hObject, 0);
     CHandleMaps& maps = Maps();
-    if (const auto owner = maps.owners.find(object); owner != maps.owners.end() &&
-                                                      owner->second == this)
+    if (const auto owner = maps.owners.find(object);
+        owner != maps.owners.end() && owner->second == this)
         maps.owners.erase(owner);
     return object;
 }

@@ -73,22 +73,22 @@ inline constexpr int TRANSPARENT = 1;
 inline constexpr int OPAQUE = 2;
 
 // Mix modes of lines and fills (binary raster operations).
-inline constexpr int R2_BLACK = 1;       // 0
-inline constexpr int R2_NOTMERGEPEN = 2; // DPon
-inline constexpr int R2_MASKNOTPEN = 3;  // DPna
-inline constexpr int R2_NOTCOPYPEN = 4;  // Pn
-inline constexpr int R2_MASKPENNOT = 5;  // PDna
-inline constexpr int R2_NOT = 6;         // Dn
-inline constexpr int R2_XORPEN = 7;      // DPx
-inline constexpr int R2_NOTMASKPEN = 8;  // DPan
-inline constexpr int R2_MASKPEN = 9;     // DPa
-inline constexpr int R2_NOTXORPEN = 10;  // DPxn
-inline constexpr int R2_NOP = 11;        // D
+inline constexpr int R2_BLACK = 1;        // 0
+inline constexpr int R2_NOTMERGEPEN = 2;  // DPon
+inline constexpr int R2_MASKNOTPEN = 3;   // DPna
+inline constexpr int R2_NOTCOPYPEN = 4;   // Pn
+inline constexpr int R2_MASKPENNOT = 5;   // PDna
+inline constexpr int R2_NOT = 6;          // Dn
+inline constexpr int R2_XORPEN = 7;       // DPx
+inline constexpr int R2_NOTMASKPEN = 8;   // DPan
+inline constexpr int R2_MASKPEN = 9;      // DPa
+inline constexpr int R2_NOTXORPEN = 10;   // DPxn
+inline constexpr int R2_NOP = 11;         // D
 inline constexpr int R2_MERGENOTPEN = 12; // DPno
-inline constexpr int R2_COPYPEN = 13;    // P
+inline constexpr int R2_COPYPEN = 13;     // P
 inline constexpr int R2_MERGEPENNOT = 14; // PDno
-inline constexpr int R2_MERGEPEN = 15;   // DPo
-inline constexpr int R2_WHITE = 16;      // 1
+inline constexpr int R2_MERGEPEN = 15;    // DPo
+inline constexpr int R2_WHITE = 16;       // 1
 
 // Ternary raster operations of blits: the truth table over pattern, source and destination in
 // bits 16..23.

@@ -124,12 +124,11 @@ public:
     {
         if (!bitmap || bitmap != target)
             return;
-        const RECT needed{static_cast<LONG>(std::max<std::int64_t>(x.low, 0)),
-                          static_cast<LONG>(std::max<std::int64_t>(y.low, 0)),
-                          static_cast<LONG>(std::min<std::int64_t>(x.low + x.count,
-                                                                   bitmap->width)),
-                          static_cast<LONG>(std::min<std::int64_t>(y.low + y.count,
-                                                                   bitmap->height))};
+        const RECT needed{
+            static_cast<LONG>(std::max<std::int64_t>(x.low, 0)),
+            static_cast<LONG>(std::max<std::int64_t>(y.low, 0)),
+            static_cast<LONG>(std::min<std::int64_t>(x.low + x.count, bitmap->width)),
+            static_cast<LONG>(std::min<std::int64_t>(y.low + y.count, bitmap->height))};
         if (needed.right <= needed.left || needed.bottom <= needed.top)
             return;
         m_Copy = needed;
@@ -250,16 +249,15 @@ void CRasterBackend::DrawThinLine(POINT from, POINT to, const CThinLineSpec& lin
     const int sx = dx < 0 ? -1 : 1;
     const int sy = dy < 0 ? -1 : 1;
     const bool xMajor = adx >= ady;
-    const auto [first, last] =
-        xMajor ? VisibleSteps(from.x, sx, count, 0, target->width)
-               : VisibleSteps(from.y, sy, count, 0, target->height);
+    const auto [first, last] = xMajor ? VisibleSteps(from.x, sx, count, 0, target->width)
+                                      : VisibleSteps(from.y, sy, count, 0, target->height);
     const DWORD pen = DevicePixel(*target, line.color);
     const DWORD gap = DevicePixel(*target, line.gapColor);
     for (std::int64_t i = first; i < last; ++i) {
         // The minor axis moves by the rounded fraction, halves rounding forward.
         const std::int64_t major = i;
-        const std::int64_t minor = xMajor ? (2 * i * ady + adx) / (2 * adx)
-                                          : (2 * i * adx + ady) / (2 * ady);
+        const std::int64_t minor =
+            xMajor ? (2 * i * ady + adx) / (2 * adx) : (2 * i * adx + ady) / (2 * ady);
         const std::int64_t x = from.x + sx * (xMajor ? major : minor);
         const std::int64_t y = from.y + sy * (xMajor ? minor : major);
         if (!IsVisible(*target, clip, x, y))
@@ -304,8 +302,8 @@ BOOL CRasterBackend::Blit(const CBlitSpec& blit, const CRegion* clip)
     const CBlitAxis destY = MakeAxis(blit.dest.top, blit.dest.bottom);
     const CBlitAxis sourceX = MakeAxis(blit.source.left, blit.source.right);
     const CBlitAxis sourceY = MakeAxis(blit.source.top, blit.source.bottom);
-    if (destX.count == 0 || destY.count == 0 || (usesSource && (sourceX.count == 0 ||
-                                                               sourceY.count == 0)))
+    if (destX.count == 0 || destY.count == 0 ||
+        (usesSource && (sourceX.count == 0 || sourceY.count == 0)))
         return TRUE;
 
     const CBlitSource source(usesSource ? blit.sourceBitmap : nullptr, target, sourceX, sourceY);
@@ -327,12 +325,10 @@ BOOL CRasterBackend::Blit(const CBlitSpec& blit, const CRegion* clip)
                                                     CRegion::kCoordinateLimit)),
          static_cast<LONG>(std::clamp<std::int64_t>(destY.low, -CRegion::kCoordinateLimit,
                                                     CRegion::kCoordinateLimit)),
-         static_cast<LONG>(std::clamp<std::int64_t>(destX.low + destX.count,
-                                                    -CRegion::kCoordinateLimit,
-                                                    CRegion::kCoordinateLimit)),
-         static_cast<LONG>(std::clamp<std::int64_t>(destY.low + destY.count,
-                                                    -CRegion::kCoordinateLimit,
-                                                    CRegion::kCoordinateLimit))});
+         static_cast<LONG>(std::clamp<std::int64_t>(
+             destX.low + destX.count, -CRegion::kCoordinateLimit, CRegion::kCoordinateLimit)),
+         static_cast<LONG>(std::clamp<std::int64_t>(
+             destY.low + destY.count, -CRegion::kCoordinateLimit, CRegion::kCoordinateLimit))});
     for (const RECT& rect : VisibleRects(area, *target, clip)) {
         for (LONG y = rect.top; y < rect.bottom; ++y) {
             DWORD* row = target->Row(y);
@@ -340,8 +336,7 @@ BOOL CRasterBackend::Blit(const CBlitSpec& blit, const CRegion* clip)
             for (LONG x = rect.left; x < rect.right; ++x) {
                 DWORD sourcePixel = 0;
                 if (usesSource) {
-                    const std::int64_t sx =
-                        sourceX.low + MapStep(x - destX.low, destX, sourceX);
+                    const std::int64_t sx = sourceX.low + MapStep(x - destX.low, destX, sourceX);
                     const auto pixel = source.Get(sx, sy);
                     if (!pixel)
                         continue; // outside the source bitmap: the destination stays
