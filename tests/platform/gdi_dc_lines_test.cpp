@@ -145,6 +145,42 @@ TEST_F(DCLineTest, WidePensCoverTheirWidthAcrossTheLine)
     m_DC.SelectStockObject(BLACK_PEN);
 }
 
+TEST_F(DCLineTest, GeometricPensHaveTheirEndCapsAndJoins)
+{
+    const LOGBRUSH brush{BS_SOLID, kBlue, 0};
+    struct Case {
+        UINT style;
+        bool beyondEnds;  // the caps reach 2 pixels past the end points
+        bool sharpCorner; // the outer corner of the join is filled
+    };
+    const Case cases[] = {
+        {PS_ENDCAP_SQUARE | PS_JOIN_MITER, true, true},
+        {PS_ENDCAP_FLAT | PS_JOIN_BEVEL, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        m_DC.FillSolidRect(0, 0, 24, 24, kWhite);
+        CPen pen;
+        ASSERT_TRUE(pen.CreatePen(static_cast<int>(PS_GEOMETRIC | PS_SOLID | c.style), 4, &brush));
+        m_DC.SelectObject(&pen);
+        m_DC.MoveTo(5, 3);
+        m_DC.LineTo(15, 3);
+        EXPECT_EQ(m_Surface.GetPixel(3, 3) == kBlue, c.beyondEnds) << m_Surface.Picture(kBlue);
+        EXPECT_EQ(m_Surface.GetPixel(16, 3) == kBlue, c.beyondEnds);
+        EXPECT_EQ(m_Surface.GetPixel(5, 3), kBlue);
+
+        m_DC.BeginPath();
+        m_DC.MoveTo(4, 19);
+        m_DC.LineTo(18, 19);
+        m_DC.LineTo(18, 9);
+        m_DC.EndPath();
+        m_DC.StrokePath();
+        EXPECT_EQ(m_Surface.GetPixel(19, 20) == kBlue, c.sharpCorner) << m_Surface.Picture(kBlue);
+        EXPECT_EQ(m_Surface.GetPixel(18, 19), kBlue);
+        m_DC.SelectStockObject(BLACK_PEN);
+    }
+}
+
 TEST_F(DCLineTest, NullPenDrawsNothingAndStockPensSurviveDeletion)
 {
     m_DC.SelectStockObject(NULL_PEN);

@@ -219,9 +219,15 @@ void CRasterBackend::FillRegion(const CRegion& area, const CFillSpec& fill, int 
     CBitmapObject* target = GetTarget();
     if (!target || rop2 == R2_NOP)
         return;
+    const bool plainCopy = fill.kind == CFillSpec::Kind::Solid && rop2 == R2_COPYPEN;
+    const DWORD solid = DevicePixel(*target, fill.color);
     for (const RECT& rect : VisibleRects(area, *target, clip)) {
         for (LONG y = rect.top; y < rect.bottom; ++y) {
             DWORD* row = target->Row(y);
+            if (plainCopy) {
+                std::fill(row + rect.left, row + rect.right, solid);
+                continue;
+            }
             for (LONG x = rect.left; x < rect.right; ++x) {
                 bool painted = true;
                 const COLORREF color = fill.GetColorAt(x, y, painted);
