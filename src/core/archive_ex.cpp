@@ -217,14 +217,15 @@ void CArchiveEx::WriteString(std::string_view text)
     Write(text.data(), static_cast<UINT>(text.size()));
 }
 
-void CArchiveEx::ReadString(std::string& text)
+void CArchiveEx::ReadStringBeyondBuffer(std::string& text, LONG length)
 {
-    LONG length = 0;
-    ReadLong(length);
     if (length < 0)
         Throw(CArchiveException::badSchema);
     const auto count = static_cast<std::size_t>(length);
-    if (count <= GetUnread()) {
+    if (count <= m_nBufSize) {
+        // Fits the buffer: refilled there, so a short file ends the read before any allocation
+        // beyond the buffer's size.
+        EnsureBuffered(static_cast<UINT>(count - GetUnread()));
         text.assign(reinterpret_cast<const char*>(m_lpBufCur), count);
         m_lpBufCur += count;
         return;

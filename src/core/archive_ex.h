@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -108,7 +109,18 @@ public:
     /// Reads a string written by WriteString. A negative length is damaged data
     /// (CArchiveException(badSchema)); a length beyond the end of the file throws endOfFile
     /// before anything is allocated. The destination changes only when the whole string was read.
-    void ReadString(std::string& text);
+    void ReadString(std::string& text)
+    {
+        LONG length = 0;
+        ReadLong(length);
+        if (length >= 0 && static_cast<std::size_t>(length) <= GetUnread()) {
+            text.assign(reinterpret_cast<const char*>(m_lpBufCur),
+                        static_cast<std::size_t>(length));
+            m_lpBufCur += length;
+            return;
+        }
+        ReadStringBeyondBuffer(text, length);
+    }
     /// Reads `count` bytes into `buffer` and terminates them; the caller provides count + 1
     /// bytes. Throws endOfFile when fewer bytes are left (the buffer is then unspecified).
     char* ReadChars(char* buffer, UINT count);
@@ -141,8 +153,9 @@ private:
     {
         if (m_lpBufLimit - m_lpBufCur < static_cast<std::ptrdiff_t>(sizeof(T)))
             MakeRoom();
-        for (std::size_t i = 0; i < sizeof(T); ++i)
-            m_lpBufCur[i] = static_cast<BYTE>(value >> (8 * i));
+        if constexpr (std::endian::native != std::endian::little)
+            value = ReverseBytes(value);
+        std::memcpy(m_lpBufCur, &value, sizeof(T)); // one store: the hot path of every writer
         m_lpBufCur += sizeof(T);
     }
 
@@ -152,10 +165,20 @@ private:
         if (m_lpBufMax - m_lpBufCur < static_cast<std::ptrdiff_t>(sizeof(T)))
             BufferAtLeast(sizeof(T));
         T value = 0;
-        for (std::size_t i = 0; i < sizeof(T); ++i)
-            value |= static_cast<T>(static_cast<T>(m_lpBufCur[i]) << (8 * i));
+        std::memcpy(&value, m_lpBufCur, sizeof(T)); // one load: the hot path of every reader
         m_lpBufCur += sizeof(T);
+        if constexpr (std::endian::native != std::endian::little)
+            value = ReverseBytes(value);
         return value;
+    }
+
+    template <class T>
+    static T ReverseBytes(T value)
+    {
+        T reversed = 0;
+        for (std::size_t i = 0; i < sizeof(T); ++i)
+            reversed = static_cast<T>((reversed << 8) | ((value >> (8 * i)) & 0xFF));
+        return reversed;
     }
 
     void RequireLoading() const;
@@ -166,6 +189,8 @@ private:
     /// Loading: makes `bytes` unread bytes wait in the buffer, or throws endOfFile.
     void BufferAtLeast(std::size_t bytes);
     void FlushStored();
+    /// The rest of ReadString for a length that is not waiting in the buffer whole.
+    void ReadStringBeyondBuffer(std::string& text, LONG length);
     std::size_t GetUnread() const { return static_cast<std::size_t>(m_lpBufMax - m_lpBufCur); }
 
     std::string m_strFileName;
