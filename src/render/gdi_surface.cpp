@@ -451,6 +451,13 @@ void CGdiSurface::ForEachBand(const RECT& rect, COLORREF first, COLORREF second,
     }
 }
 
+void CGdiSurface::ForEachGradientBand(const RECT& rect, COLORREF first, COLORREF second,
+                                      int direction,
+                                      const std::function<void(const RECT&, COLORREF)>& fill)
+{
+    ForEachBand(rect, first, second, direction, fill);
+}
+
 void CGdiSurface::GradientFill(RECT* rect, COLORREF first, COLORREF second, int direction)
 {
     if (!rect)

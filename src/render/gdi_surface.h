@@ -5,6 +5,7 @@
 #include "platform/win_types.h"
 
 #include <array>
+#include <functional>
 #include <string>
 
 class CBrush;
@@ -172,6 +173,10 @@ protected:
     template <class Fill>
     static void ForEachBand(const RECT& rect, COLORREF first, COLORREF second, int direction,
                             Fill fill);
+    /// The same for surfaces that live in other files.
+    static void ForEachGradientBand(const RECT& rect, COLORREF first, COLORREF second,
+                                    int direction,
+                                    const std::function<void(const RECT&, COLORREF)>& fill);
 
     CDC* m_pDC = nullptr;
     double m_RemainingLength = 0.0;
