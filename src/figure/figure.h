@@ -339,9 +339,23 @@ public:
     virtual int DeleteGeometrySection(int /*index*/) { return -1; }
     virtual std::unique_ptr<CFigure> SplitGeometry(int /*section*/, int /*row*/) { return nullptr; }
     virtual int GetId() { return m_ObjID; }
+    /// Appends the figure's image-map area: the polygon of its box relative to the origin, times
+    /// the scales, with its link and prompt. FALSE, appending nothing, for a hidden or
+    /// non-printing figure or one with neither a link nor a prompt.
     virtual BOOL WriteImageMapArea(std::string& text, const std::string& baseName, int pageIndex,
                                    std::span<const int> exportedPages, int count, CDPoint origin,
-                                   double scale);
+                                   double scaleX, double scaleY);
+    /// The HREF, TITLE and ALT attributes of the area, HTML-escaped; the link is the first of
+    /// the parent chain below the page root that leads somewhere exported. Script targets are
+    /// dropped. FALSE when there is neither a link nor a prompt.
+    BOOL BuildAreaAttributes(std::string& attributes, const std::string& baseName, int pageIndex,
+                             std::span<const int> exportedPages, int count);
+    /// Whether the link leads to a page of the document that is not among the exported pages.
+    BOOL IsPageLinkNotExported(const CHyperlink& link, std::span<const int> exportedPages,
+                               int count) const;
+    /// The figure or its first ancestor below the stop group whose hyperlink leads out of the
+    /// document (neither none nor a page link); none when the stop group comes first.
+    static CFigure* FindLinkedAncestor(CFigure* figure, const CFigure* stopGroup);
     virtual void AppendExportText(std::string& /*text*/) {}
     virtual CTextBlock* EnsureTextBlock(CTextBlock* /*block*/) { return nullptr; }
     virtual void OnWidthChanged();

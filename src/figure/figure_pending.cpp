@@ -358,13 +358,3 @@ BOOL CFigure::IsNearSegment(CDPoint /*point*/, CDPoint /*a*/, CDPoint /*b*/)
 {
     return FALSE;
 }
-
-// ---- Export
-
-// FIXME: image-map areas come with the HTML export.
-BOOL CFigure::WriteImageMapArea(std::string& /*text*/, const std::string& /*baseName*/,
-                                int /*pageIndex*/, std::span<const int> /*exportedPages*/,
-                                int /*count*/, CDPoint /*origin*/, double /*scale*/)
-{
-    return FALSE;
-}

@@ -87,6 +87,10 @@ public:
     void Invalidate() override;
     void QueueGluedConnectors() override;
     BOOL HasInvalidTransform() override;
+    /// The areas of the members, from the last to the first; TRUE when any wrote one.
+    BOOL WriteImageMapArea(std::string& text, const std::string& baseName, int pageIndex,
+                           std::span<const int> exportedPages, int count, CDPoint origin,
+                           double scaleX, double scaleY) override;
 
 private:
     static bool IsGuide(CFigure& figure) { return figure.GetType() == FigureType::Guide; }
