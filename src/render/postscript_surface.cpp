@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -47,6 +48,19 @@ constexpr const char* kProcedures[] = {
     "/cpf {closepath fill} bind def",
     "/rC {np 4 2 roll moveto 1 index 0 rlineto 0 exch rlineto neg 0 rlineto closepath clip} bind "
     "def",
+    // The text of figures is Windows-1252; the standard fonts get that encoding under a name of
+    // their own ("/Helvetica-Win /Helvetica sgfont"), so that accented letters, quotes and
+    // dashes show as they do on screen.
+    "/sgencoding ISOLatin1Encoding 256 array copy def",
+    "/sgrecode { aload length 2 idiv { sgencoding 3 1 roll put } repeat } bind def",
+    "[39 /quotesingle 45 /hyphen 96 /grave 128 /Euro 130 /quotesinglbase 131 /florin",
+    "132 /quotedblbase 133 /ellipsis 134 /dagger 135 /daggerdbl 136 /circumflex] sgrecode",
+    "[137 /perthousand 138 /Scaron 139 /guilsinglleft 140 /OE 142 /Zcaron 145 /quoteleft",
+    "146 /quoteright 147 /quotedblleft 148 /quotedblright 149 /bullet 150 /endash] sgrecode",
+    "[151 /emdash 152 /tilde 153 /trademark 154 /scaron 155 /guilsinglright 156 /oe",
+    "158 /zcaron 159 /Ydieresis] sgrecode",
+    "/sgfont { findfont dup length dict begin { 1 index /FID ne { def } { pop pop } ifelse } "
+    "forall /Encoding sgencoding def currentdict end definefont pop } bind def",
     "/setsgpattern",
     "{",
     "14 dict begin",
@@ -533,8 +547,14 @@ void CPostScriptSurface::WriteFontIfChanged(const LOGFONT& font)
         size = metrics.tmHeight - metrics.tmInternalLeading;
     if (size == 0)
         size = GetTextMetrics(&metrics) ? metrics.tmHeight - metrics.tmInternalLeading : 0;
-    Write(FormatWin("/%s findfont [%d 0 0 %d 0 0] makefont setfont\n",
-                    GetPostScriptFontName(font).c_str(), size, -size));
+    std::string name = GetPostScriptFontName(font);
+    if (font.lfCharSet != SYMBOL_CHARSET) { // symbol fonts keep their own encoding
+        const std::string encoded = name + "-Win";
+        if (m_EncodedFonts.insert(encoded).second)
+            Write("/" + encoded + " /" + name + " sgfont\n");
+        name = encoded;
+    }
+    Write(FormatWin("/%s findfont [%d 0 0 %d 0 0] makefont setfont\n", name.c_str(), size, -size));
 }
 
 BOOL CPostScriptSurface::TextOut(int x, int y, const std::string& text)

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -127,6 +128,7 @@ private:
     BOOL m_bClosed = FALSE;
     int m_PageCount = 0;
     std::map<std::string, std::string> m_Substitutions; // face name -> settings' answer
+    std::set<std::string> m_EncodedFonts;               // fonts given the Windows encoding
 };
 
 /// The text as a PostScript string literal with its parentheses: printable ASCII as it is,

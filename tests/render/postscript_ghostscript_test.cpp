@@ -231,14 +231,16 @@ protected:
 
 TEST_F(GhostscriptTest, BoundingBoxOfTheMarksIsTheFilesBoundingBox)
 {
-    WritePage("Plant (east) \\ wing\nshowpage", "Pump (P1) \\ 50%");
+    WritePage("Plant (east) \\ wing\nshowpage", "P(1)\\% \x80\xE9\x96");
     const std::string text = ReadFile(Eps());
     EXPECT_EQ(FindEpsProblems(text), std::vector<std::string>{});
     ASSERT_EQ(ReadBoundingBox(text), (std::vector<int>{0, 0, 288, 144}));
 
-    // The bbox device widens fills by half a device pixel; at 720 dots per inch that is
-    // 0.05 points.
-    const CCommandResult bbox = Ghostscript("bbox", "/dev/null", 720);
+    // Without -dEPSCrop the page is larger than the file's box, so marks outside the box would
+    // widen the device's box. The device widens fills by half a device pixel; at 720 dots per
+    // inch that is 0.05 points.
+    const CCommandResult bbox =
+        RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -r720 -sDEVICE=bbox " + Eps());
     ASSERT_EQ(bbox.status, 0) << bbox.output;
     EXPECT_EQ(bbox.output.find("Error"), std::string::npos) << bbox.output;
     const std::vector<double> marks = ReadHiResBoundingBox(bbox.output);

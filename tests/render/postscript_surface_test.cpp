@@ -234,10 +234,40 @@ TEST_F(PostScriptSurfaceTest, TextWritesItsFontOnlyWhenTheFontChanges)
     m_Surface->TextOut(100, 300, "Valve");
     const std::string y1 = std::to_string(200 + ascent);
     const std::string y2 = std::to_string(300 + ascent);
-    EXPECT_EQ(Finish(), "/Helvetica findfont [100 0 0 -100 0 0] makefont setfont\n"
+    EXPECT_EQ(Finish(), "/Helvetica-Win /Helvetica sgfont\n"
+                        "/Helvetica-Win findfont [100 0 0 -100 0 0] makefont setfont\n"
                         "gsave \n0 0 0 rgb\n100 " +
                             y1 + " psm\n(Pump) show\ngrestore \n" + "gsave \n255 0 0 rgb\n100 " +
                             y2 + " psm\n(Valve) show\ngrestore \n");
+}
+
+TEST_F(PostScriptSurfaceTest, FontsGetTheWindowsEncodingOnceAndSymbolFontsKeepTheirs)
+{
+    CFont arial;
+    LOGFONT arialFont = MakeLogFont("Arial");
+    arial.CreateFontIndirect(&arialFont);
+    CFont larger;
+    LOGFONT largerFont = MakeLogFont("Arial", -200);
+    larger.CreateFontIndirect(&largerFont);
+    CFont symbol;
+    LOGFONT symbolFont = MakeLogFont("Symbol");
+    symbolFont.lfCharSet = SYMBOL_CHARSET;
+    symbol.CreateFontIndirect(&symbolFont);
+    for (CFont* font : {&arial, &larger, &symbol, &arial}) {
+        m_Surface->SelectFont(font);
+        m_Surface->TextOut(0, 0, "a");
+    }
+    std::string fontLines;
+    std::istringstream lines(Finish());
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("font") != std::string::npos)
+            fontLines += line + "\n";
+    }
+    EXPECT_EQ(fontLines, "/Helvetica-Win /Helvetica sgfont\n"
+                         "/Helvetica-Win findfont [100 0 0 -100 0 0] makefont setfont\n"
+                         "/Helvetica-Win findfont [200 0 0 -200 0 0] makefont setfont\n"
+                         "/Symbol findfont [100 0 0 -100 0 0] makefont setfont\n"
+                         "/Helvetica-Win findfont [100 0 0 -100 0 0] makefont setfont\n");
 }
 
 TEST_F(PostScriptSurfaceTest, TextThatCouldLeaveItsStringIsWrittenAsHex)
@@ -279,10 +309,11 @@ TEST_F(PostScriptSurfaceTest, TurnedTextStartsOnItsTurnedBaseline)
     m_Surface->TextOut(1000, 2000, "Up");
     const std::string size = std::to_string(metrics.tmHeight - metrics.tmInternalLeading);
     // A positive height is a cell height: the size is the character height, never mirrored.
-    EXPECT_EQ(Finish(), "/Times-BoldItalic findfont [" + size + " 0 0 -" + size +
-                            " 0 0] makefont setfont\ngsave \n0 0 0 rgb\n" +
-                            std::to_string(1000 + metrics.tmAscent) +
-                            " 2000 psm\n-90 rotate\n(Up) show\ngrestore \n");
+    EXPECT_EQ(Finish(),
+              "/Times-BoldItalic-Win /Times-BoldItalic sgfont\n/Times-BoldItalic-Win findfont [" +
+                  size + " 0 0 -" + size + " 0 0] makefont setfont\ngsave \n0 0 0 rgb\n" +
+                  std::to_string(1000 + metrics.tmAscent) +
+                  " 2000 psm\n-90 rotate\n(Up) show\ngrestore \n");
 }
 
 TEST_F(PostScriptSurfaceTest, FontNamesFollowTheSubstitutions)
