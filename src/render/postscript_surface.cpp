@@ -346,9 +346,9 @@ BOOL CPostScriptSurface::LineTo(int x, int y)
         m_Path.push_back({1, x, y});
         return TRUE;
     }
-    if (IsPenNull() || !m_pFile)
-        return TRUE;
-    Write(FormatWin("%d %d %d %d psmls\n", x, y, m_X, m_Y));
+    // The current point moves on also where nothing is drawn, as on a device context.
+    if (!IsPenNull())
+        Write(FormatWin("%d %d %d %d psmls\n", x, y, m_X, m_Y));
     m_X = x;
     m_Y = y;
     return TRUE;

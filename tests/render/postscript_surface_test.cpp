@@ -160,7 +160,11 @@ TEST_F(PostScriptSurfaceTest, NullPenAndNoFillWriteNothing)
     EXPECT_TRUE(m_Surface->StrokePath());
     m_Surface->SetFillPattern(0);
     EXPECT_FALSE(m_Surface->FillPath());
-    EXPECT_EQ(Finish(), selected);
+
+    // The invisible line still moved the current point.
+    SelectPen(PS_SOLID, 1, kRed);
+    m_Surface->LineTo(200, 300);
+    EXPECT_EQ(Finish(), selected + "255 0 0 rgb\n1 slw\n200 300 100 100 psmls\n");
 }
 
 TEST_F(PostScriptSurfaceTest, FillAndStrokeTheSamePath)
