@@ -133,11 +133,19 @@ bool IsPlainStringText(std::string_view text)
     });
 }
 
+// Two upper-case hex digits; pictures write millions of them.
+void AppendHexByte(std::string& text, BYTE value)
+{
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    text += kDigits[value >> 4];
+    text += kDigits[value & 0x0F];
+}
+
 std::string ToHexString(std::string_view text)
 {
     std::string hex = "<";
     for (const char c : text)
-        hex += FormatWin("%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+        AppendHexByte(hex, static_cast<BYTE>(c));
     return hex + ">";
 }
 
@@ -629,7 +637,9 @@ void CPostScriptSurface::WriteImageRows(int width, int height, CDC& source)
     for (int row = 0; row < height && !m_bWriteError; ++row) {
         for (int column = 0; column < width; ++column) {
             const COLORREF pixel = source.GetPixel(column, row);
-            line += FormatWin("%02X%02X%02X", GetRValue(pixel), GetGValue(pixel), GetBValue(pixel));
+            AppendHexByte(line, GetRValue(pixel));
+            AppendHexByte(line, GetGValue(pixel));
+            AppendHexByte(line, GetBValue(pixel));
             if ((column + 1) % kImagePixelsPerLine == 0 && column + 1 < width) {
                 Write(line + "\n");
                 line.clear();
