@@ -219,7 +219,9 @@ std::string ToDscText(std::string_view text)
 CPostScriptSurface::CPostScriptSurface(const std::string& path) : m_TargetPath(path)
 {
     SetDeviceKind(SurfaceKind::PostScript);
-    m_TempFile = CTemporaryFile::Create("." + GetFileNameOf(path) + ".", ".tmp", GetFolderOf(path));
+    // A hidden name beside the target, short enough for any file system.
+    const std::string prefix = "." + GetFileNameOf(path).substr(0, 100) + ".";
+    m_TempFile = CTemporaryFile::Create(prefix, ".tmp", GetFolderOf(path));
     if (!m_TempFile)
         return;
     m_pFile.reset(std::fopen(m_TempFile->GetPath().c_str(), "w"));

@@ -432,6 +432,18 @@ TEST(PostScriptFileTest, AFailedWriteIsReportedAndKeepsTheEarlierFile)
     EXPECT_EQ(folder.List(), std::vector<std::string>{"out.eps"});
 }
 
+TEST(PostScriptFileTest, ALongFileNameIsWrittenToo)
+{
+    CScratchFolder folder;
+    const std::string name = std::string(240, 'n') + ".eps";
+    {
+        CPostScriptSurface surface(folder.File(name));
+        EXPECT_TRUE(surface.IsOpen());
+        EXPECT_TRUE(surface.Close());
+    }
+    EXPECT_EQ(folder.List(), std::vector<std::string>{name});
+}
+
 TEST(PostScriptFileTest, ASuccessfulExportReplacesTheTargetReadableByOthers)
 {
     CScratchFolder folder;
