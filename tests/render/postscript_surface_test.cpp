@@ -354,8 +354,12 @@ TEST_F(PostScriptSurfaceTest, FontNamesFollowTheSubstitutions)
 
 TEST_F(PostScriptSurfaceTest, SettingsOverrideTheShippedSubstitutions)
 {
-    m_Folder.WriteFile("settings.ini", "[Pscript TrueType Substitutions]\nArial=ArialMT\n");
+    m_Folder.WriteFile("settings.ini", "[Pscript TrueType Substitutions]\nArial=ArialMT\n"
+                                       "Courier New=Courier New\n");
     EXPECT_EQ(m_Surface->GetPostScriptFontName(MakeLogFont("Arial", -100, 700)), "ArialMT-Bold");
+    // A face that stands for itself keeps its name without blanks.
+    EXPECT_EQ(m_Surface->GetPostScriptFontName(MakeLogFont("Courier New", -100, 400, true)),
+              "CourierNew-Italic");
 }
 
 TEST_F(PostScriptSurfaceTest, BitmapsAreWrittenRowByRowAsHex)
