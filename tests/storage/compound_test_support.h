@@ -7,6 +7,7 @@
 #include "storage/stream/memory_stream.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -103,4 +104,13 @@ inline void ListStreams(const CDirEntry& entry, const std::string& prefix,
         else if (child->GetType() == kDirEntryStorage)
             ListStreams(*child, path + "/", out);
     }
+}
+
+/// A path in the shared corpus; the environment variable SCHEMOGRAPH_CORPUS may point
+/// elsewhere than the build's default.
+inline std::string CorpusPath(std::string_view relative)
+{
+    const char* root = std::getenv("SCHEMOGRAPH_CORPUS");
+    return std::string(root != nullptr && *root != '\0' ? root : SCHEMOGRAPH_CORPUS) + "/" +
+           std::string(relative);
 }
