@@ -1,5 +1,6 @@
 #include "core/cell.h"
 
+#include "core/archive_ex.h"
 #include "core/formula_engine.h"
 #include "core/numeric_conversion.h"
 #include "platform/files/archive.h"
@@ -52,6 +53,25 @@ void CCell::Serialize(CArchive& ar)
     std::string formula;
     if (kind & CellKind::Formula)
         ar >> formula;
+    m_Kind = kind;
+    m_FormulaText = std::move(formula);
+    m_pTokens.reset(); // the figure compiles its cells after loading
+}
+
+void CCell::SerializeFile(CArchiveEx& ar)
+{
+    SerializeFileValue(ar);
+    if (ar.IsStoring()) {
+        ar.WriteByte(m_Kind);
+        if (m_Kind & CellKind::Formula)
+            ar.WriteString(m_FormulaText);
+        return;
+    }
+    BYTE kind = 0;
+    ar.ReadByte(kind);
+    std::string formula;
+    if (kind & CellKind::Formula)
+        ar.ReadString(formula);
     m_Kind = kind;
     m_FormulaText = std::move(formula);
     m_pTokens.reset(); // the figure compiles its cells after loading
@@ -249,6 +269,14 @@ void CDoubleCell::SerializeValue(CArchive& ar)
         ar >> m_Value;
 }
 
+void CDoubleCell::SerializeFileValue(CArchiveEx& ar)
+{
+    if (ar.IsStoring())
+        ar.WriteDouble(m_Value);
+    else
+        ar.ReadDouble(m_Value);
+}
+
 // ---- CIntCell
 
 std::unique_ptr<CCell> CIntCell::Clone() const
@@ -293,6 +321,14 @@ void CIntCell::SerializeValue(CArchive& ar)
         ar >> m_Value;
 }
 
+void CIntCell::SerializeFileValue(CArchiveEx& ar)
+{
+    if (ar.IsStoring())
+        ar.WriteLong(static_cast<LONG>(m_Value));
+    else
+        ar.ReadLong(m_Value);
+}
+
 // ---- CByteCell
 
 std::unique_ptr<CCell> CByteCell::Clone() const
@@ -335,6 +371,14 @@ void CByteCell::SerializeValue(CArchive& ar)
         ar << m_Value;
     else
         ar >> m_Value;
+}
+
+void CByteCell::SerializeFileValue(CArchiveEx& ar)
+{
+    if (ar.IsStoring())
+        ar.WriteByte(m_Value);
+    else
+        ar.ReadByte(m_Value);
 }
 
 // ---- CBoolCell
@@ -404,6 +448,14 @@ void CStringCell::SerializeValue(CArchive& ar)
         ar >> m_Text;
 }
 
+void CStringCell::SerializeFileValue(CArchiveEx& ar)
+{
+    if (ar.IsStoring())
+        ar.WriteString(m_Text);
+    else
+        ar.ReadString(m_Text);
+}
+
 // ---- CRefCell
 
 std::unique_ptr<CCell> CRefCell::Clone() const
@@ -431,6 +483,8 @@ std::string CRefCell::FormatValueText() const
 
 void CRefCell::SerializeValue(CArchive& /*ar*/) {}
 
+void CRefCell::SerializeFileValue(CArchiveEx& /*ar*/) {}
+
 // ---- CNoDataCell
 
 std::unique_ptr<CCell> CNoDataCell::Clone() const
@@ -451,3 +505,5 @@ std::string CNoDataCell::FormatValueText() const
 }
 
 void CNoDataCell::SerializeValue(CArchive& /*ar*/) {}
+
+void CNoDataCell::SerializeFileValue(CArchiveEx& /*ar*/) {}

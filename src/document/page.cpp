@@ -1,0 +1,141 @@
+#include "document/page.h"
+
+#include "figures/group_figure.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <utility>
+
+namespace {
+
+// A stored id counter may lie far above the ids in use; the purge lists at most this many of
+// the gaps. Purged ids are never handed out again, so leaving the rest out changes nothing but
+// the memory a hostile counter could claim.
+constexpr std::size_t kMaxPurgedIds = std::size_t{1} << 20;
+
+void CollectIds(CFigure& figure, std::vector<int>& ids)
+{
+    ids.push_back(figure.GetId());
+    if (figure.GetType() != FigureType::Group)
+        return;
+    for (const auto& child : static_cast<CGroupFigure&>(figure).GetChildren())
+        CollectIds(*child, ids);
+}
+
+} // namespace
+
+CPage::CPage() : m_pLinks(std::make_unique<CLinkRegistry>()) {}
+
+CPage::~CPage()
+{
+    m_pRoot.reset(); // the figures first: the registry only points at them
+    m_freeIds.clear();
+    m_pLinks.reset();
+}
+
+void CPage::SetRoot(std::unique_ptr<CGroupFigure> root)
+{
+    m_pRoot = std::move(root);
+}
+
+int CPage::NextFreeId()
+{
+    if (!m_freeIds.empty() && m_freeIds.back() > m_nPurgeMark) {
+        const int id = m_freeIds.back();
+        m_freeIds.pop_back();
+        return id;
+    }
+    if (m_nIdCounter == std::numeric_limits<int>::max())
+        return m_nIdCounter; // a corrupt counter: no wrap into negative ids
+    return ++m_nIdCounter;
+}
+
+void CPage::AddFreeId(int id)
+{
+    m_freeIds.push_back(id);
+}
+
+void CPage::RemoveFreeId(int id)
+{
+    const auto found = std::find(m_freeIds.begin(), m_freeIds.end(), id);
+    if (found != m_freeIds.end())
+        m_freeIds.erase(found);
+}
+
+void CPage::PurgeIds()
+{
+    std::vector<int> used;
+    if (m_pRoot) {
+        for (const auto& child : m_pRoot->GetChildren())
+            CollectIds(*child, used);
+    }
+    std::sort(used.begin(), used.end());
+    if (m_nIdCounter == 0 && !used.empty())
+        m_nIdCounter = std::max(0, used.back()); // a page whose counter was not stored
+
+    // Every id below the counter that no figure holds, in ascending order.
+    std::size_t next = 0;
+    std::size_t listed = 0;
+    for (int id = 0; id < m_nIdCounter && listed < kMaxPurgedIds; ++id) {
+        while (next < used.size() && used[next] < id)
+            ++next;
+        if (next < used.size() && used[next] == id)
+            continue;
+        m_freeIds.push_back(id);
+        ++listed;
+    }
+    m_nPurgeMark = m_nIdCounter;
+}
+
+void CPage::BeginUpdate()
+{
+    m_bExtentPending = FALSE;
+    m_bRepaintPending = FALSE;
+    m_pLinks->BeginUpdate();
+}
+
+BOOL CPage::NotifyCellChanged(CCell* cell, CFigure* figure)
+{
+    return m_pLinks->CellChanged(cell, figure);
+}
+
+RecalcResult CPage::EndUpdate()
+{
+    RecalcResult result = m_pLinks->Recalculate();
+    FlushUpdates();
+    return result;
+}
+
+void CPage::AddChangedFigure(CFigure* figure)
+{
+    m_pLinks->AddChangedFigure(figure);
+}
+
+void CPage::FlushUpdates()
+{
+    if (m_bUpdatesHeld)
+        return;
+    if (m_bExtentPending) {
+        if (m_pRoot) {
+            CDPoint min;
+            CDPoint max;
+            BOOL first = TRUE;
+            m_pRoot->UnionBounds(min, max, first);
+        }
+        UpdatePageExtent();
+        // FIXME: the document recomputes the scroll ranges of its drawing views.
+        m_bExtentPending = FALSE;
+    }
+    if (m_bRepaintPending) {
+        // FIXME: the document lets every drawing view re-check the marks of its selection.
+        m_bRepaintPending = FALSE;
+    }
+}
+
+void CPage::UpdatePageExtent()
+{
+    // FIXME: in the drawing's print-fit mode the scale follows from the printer's page metrics
+    // and the sheet count, which come with printing.
+    m_dFitScale = 1.0;
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "figure/link_registry.h"
+#include "platform/win_types.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CCell;
+class CFigure;
+class CGroupFigure;
+
+/// One page of a drawing: the root group that holds every figure of the page, the page's name
+/// and id, the allocator of figure ids, the link registry of the page's formulas and glue, and
+/// the pending updates that a change batch leaves for the views.
+class CPage {
+public:
+    CPage();
+    CPage(const CPage&) = delete;
+    CPage& operator=(const CPage&) = delete;
+    virtual ~CPage();
+
+    CGroupFigure* GetRoot() const { return m_pRoot.get(); }
+    /// Makes the group the page's root (replacing and deleting any root before it).
+    void SetRoot(std::unique_ptr<CGroupFigure> root);
+
+    int GetId() const { return m_nId; }
+    void SetId(int id) { m_nId = id; }
+    std::string GetName() const { return m_strName; }
+    void SetName(std::string name) { m_strName = std::move(name); }
+    int GetNumber() const { return m_nNumber; }
+    void SetNumber(int number) { m_nNumber = number; }
+    double GetScale() const { return m_dFitScale; }
+    BOOL IsLaidOut() const { return m_bLaidOut; }
+    void SetLaidOut(BOOL laidOut) { m_bLaidOut = laidOut; }
+    BOOL AreUpdatesHeld() const { return m_bUpdatesHeld; }
+    void SetUpdatesHeld(BOOL held) { m_bUpdatesHeld = held; }
+    BOOL IsExtentPending() const { return m_bExtentPending; }
+    void SetExtentPending(BOOL pending) { m_bExtentPending = pending; }
+    BOOL IsRepaintPending() const { return m_bRepaintPending; }
+    void SetRepaintPending(BOOL pending) { m_bRepaintPending = pending; }
+    CLinkRegistry& GetLinkRegistry() { return *m_pLinks; }
+
+    // ---- Figure ids.
+
+    /// The id for a new figure: the most recently freed id when it was freed after the last
+    /// purge, else one above the highest id handed out.
+    int NextFreeId();
+    void AddFreeId(int id);
+    /// Removes the first free entry equal to the id; nothing when it is not listed.
+    void RemoveFreeId(int id);
+    /// Rebuilds the free ids after a load: every id up to the highest one that no figure of
+    /// the page holds is listed, and none of them is handed out again.
+    void PurgeIds();
+    int GetIdCounter() const { return m_nIdCounter; }
+    void SetIdCounter(int counter) { m_nIdCounter = counter; }
+    const std::vector<int>& GetFreeIds() const { return m_freeIds; }
+
+    // ---- The change batch.
+
+    /// Opens a batch: clears the pending flags and the registry's work lists.
+    void BeginUpdate();
+    /// Schedules what depends on the changed cell; FALSE when it was already reported.
+    BOOL NotifyCellChanged(CCell* cell, CFigure* figure);
+    /// Closes the batch: recalculates, updates the changed figures, then flushes.
+    RecalcResult EndUpdate();
+    void AddChangedFigure(CFigure* figure);
+    /// Applies the pending flags unless updates are held.
+    void FlushUpdates();
+    /// Recomputes the scale that fits the page's figures onto the print sheets.
+    void UpdatePageExtent();
+
+private:
+    std::unique_ptr<CGroupFigure> m_pRoot;
+    int m_nId = 0;
+    std::string m_strName;
+    int m_nIdCounter = 0; // the highest figure id handed out
+    int m_nPurgeMark = 0; // free ids not above it are never handed out again
+    BOOL m_bLaidOut = FALSE;
+    BOOL m_bUpdatesHeld = FALSE;
+    std::unique_ptr<CLinkRegistry> m_pLinks;
+    BOOL m_bExtentPending = FALSE;
+    BOOL m_bRepaintPending = FALSE;
+    int m_nNumber = -1;
+    double m_dFitScale = 1.0;
+    std::vector<int> m_freeIds; // a stack: the last entry is taken first
+};

@@ -1,0 +1,554 @@
+#pragma once
+
+#include "app/hyperlink.h"
+#include "core/cell.h"
+#include "core/geometric_types.h"
+#include "figure/figure_base.h"
+#include "figure/figure_records.h"
+#include "figure/figure_rows.h"
+#include "figure/figure_types.h"
+#include "platform/win_types.h"
+#include "table/shape_sheet_section.h"
+
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+class CArchive;
+class CArchiveEx;
+class CDrawContext;
+class CEditRecord;
+class CGeometrySection;
+class CLinkRegistry;
+class CPage;
+class CSchematDoc;
+class CSchmCntrItem;
+class CTextBlock;
+struct CharFormatChange;
+struct GeometryRowRef;
+struct GeometryRowValue;
+struct HandleHit;
+struct ParaFormatChange;
+
+class CFigure;
+using CFigureList = std::vector<CFigure*>;
+
+/// The abstract figure: the cells that place, size and format a figure on its page, the rows
+/// of its own sections, its glue and its handles, and the interface through which every other
+/// part of the program works on figures of any kind.
+///
+/// A figure owns its cells, rows, handle records and hyperlink. Its parent, its drawing context
+/// and the figures its ends are glued to are only pointed to; they outlive it or unlink it
+/// first (Unlink).
+///
+/// Coordinates: local units are the figure's own box (origin at the box corner (0, 0), x along
+/// Width, y along Height); parent units are the parent group's local units; page units are
+/// document units (0.1 mm) on the page. m_ParentTransform maps parent units to the page.
+class CFigure : public CFigureBase {
+public:
+    ~CFigure() override;
+
+    // ---- The figure interface, in the order of its operations. Operations marked "none in the
+    // base" do nothing or give the neutral answer; the figure kinds that have the feature
+    // override them, and callers never test a figure's type before calling.
+
+    /// Whether the figure takes part in this drawing; the kinds draw themselves after it.
+    int Draw() override;
+    void SerializeFile(CArchiveEx& ar, int version) override;
+
+    // Shape-table sections. Each builder answers a new section or none.
+    virtual void GetGeometrySections(std::vector<CGeometrySection*>& sections);
+    virtual std::unique_ptr<CShapeSheetSection> BuildControlsSection();
+    virtual std::unique_ptr<CShapeSheetSection> BuildTransformSection();
+    virtual std::unique_ptr<CShapeSheetSection> BuildLineSection();
+    virtual std::unique_ptr<CShapeSheetSection> BuildFillSection();
+    virtual std::unique_ptr<CShapeSheetSection> BuildProtectionSection();
+    virtual std::unique_ptr<CShapeSheetSection> BuildTextTransformSection();
+    virtual std::unique_ptr<CShapeSheetSection> BuildCharacterSection();
+    virtual std::unique_ptr<CShapeSheetSection> BuildParagraphSection();
+    virtual std::unique_ptr<CShapeSheetSection> BuildTextBlockSection();
+    virtual std::unique_ptr<CShapeSheetSection> BuildMiscSection();
+    virtual std::unique_ptr<CShapeSheetSection> BuildConnectSection();
+    virtual std::unique_ptr<CShapeSheetSection> BuildVariablesSection();
+    virtual std::unique_ptr<CShapeSheetSection> BuildGeometrySection(int index);
+    /// The "Endpoints" section of a 1-D figure; none for a 2-D figure.
+    virtual std::unique_ptr<CShapeSheetSection> BuildEndpointsSection();
+    virtual std::unique_ptr<CShapeSheetSection> BuildActionsSection();
+    virtual std::unique_ptr<CShapeSheetSection> BuildTextFieldSection();
+    virtual BOOL HasGeometrySection() { return FALSE; }
+    virtual BOOL HasControlsSection() { return TRUE; }
+    virtual BOOL HasLineSection() { return TRUE; }
+    virtual BOOL HasFillSection() { return TRUE; }
+    virtual BOOL HasProtectionSection() { return TRUE; }
+    virtual BOOL HasTextTransformSection() { return FALSE; }
+    virtual BOOL HasCharacterSection() { return FALSE; }
+    virtual BOOL HasParagraphSection() { return FALSE; }
+    virtual BOOL HasTextBlockSection() { return FALSE; }
+    virtual BOOL HasMiscSection() { return TRUE; }
+    virtual BOOL HasConnectSection() { return TRUE; }
+    virtual BOOL HasVariablesSection() { return TRUE; }
+    virtual BOOL IsConnector() { return FALSE; }
+    virtual BOOL HasActionsSection() { return TRUE; }
+    virtual BOOL HasTextFieldSection() { return FALSE; }
+    virtual int GetGeometrySectionCount() { return 0; }
+    /// Whether 1-D ends may be glued to the figure; a guide asks its drawing.
+    virtual BOOL CanBeGlueTarget() { return TRUE; }
+    /// Deletes the connection-point, control, variable and action rows and the hyperlink.
+    virtual void RemoveUserSections();
+
+    // Links and glue.
+    /// Takes the figure's cells out of the page's link registry and unglues its ends and the
+    /// ends glued to it, before the figure is deleted or cut. With clearDependants the cells of
+    /// other figures that read this one's cells keep their values as plain values.
+    virtual void Unlink(BOOL clearDependants);
+    /// Clears the Referenced marker of a cell no formula reads any more; Width and Height keep it.
+    virtual void ReleaseReferencedCell(CCell* cell);
+    virtual void UpdateGluedEnds();
+    /// Has no effect in any figure.
+    virtual int GetSubFigureAt(int /*x*/, int /*y*/) { return 0; }
+    virtual BOOL UndoDblClickChange(CEditRecord& record);
+
+    // Moving, rotating, formats.
+    virtual void MoveBy(CDPoint offset);
+    virtual void RotateAbout(double angle, CDPoint centre, const CFigureList* movedTogether);
+    virtual void RotateAboutPlain(double angle, CDPoint centre);
+    virtual void Rotate(double angle);
+    virtual BOOL RunGeometryEdit(CEditRecord& /*record*/) { return FALSE; }
+    virtual void RestoreBox(double originX, double originY, double width, double height,
+                            CDPoint negLocPin);
+    virtual void SetLineWidth(int width);
+    virtual void SetLineStyle(int style);
+    virtual void SetLineColor(BYTE color);
+    virtual void SetBeginArrow(int arrow);
+    virtual void SetEndArrow(int arrow);
+    virtual void SetArrowSize(int size);
+    virtual void EnsureLine();
+    virtual void SetFillForegnd(BYTE color);
+    virtual void SetFillBackgnd(BYTE color);
+    virtual void SetShadowForegnd(BYTE color);
+    virtual void SetShadowBackgnd(BYTE color);
+    virtual void SetFillPattern(int pattern);
+    virtual void SetShadowPattern(int pattern);
+    virtual void EnsureFill();
+    /// The runner of a cell edit record; FALSE when the restored formula does not compile or
+    /// gives a value that is not a number.
+    virtual BOOL UndoCellChange(CEditRecord& record);
+    virtual void ApplyCharFormat(const CharFormatChange& change);
+    virtual void ApplyCharFormatRange(int kind, const CharFormatChange& change);
+    virtual void ApplyParaFormat(int kind, const ParaFormatChange& change);
+    /// Moves with undo; a 1-D figure lets go of targets that do not move with it.
+    virtual void MoveByUndoable(CDPoint offset, const CFigureList* movedTogether);
+    virtual int GetGeometryRowCount(int /*section*/) { return -1; }
+    virtual int GetCharRunCount() { return -1; }
+    virtual int GetParaRunCount() { return -1; }
+    virtual void SetLockRotate(BOOL locked);
+    virtual BOOL SnapRouteToGrid() { return FALSE; }
+    virtual int CountFixedRoutePoints() { return 0; }
+
+    // Ids, queries and binding.
+    virtual BOOL IsLocked(LockCode code);
+    /// This figure when its id is the one asked for; groups search their members.
+    virtual CFigure* FindById(int id);
+    /// Inserts m_ObjID into an ascending array, after the ids equal to it.
+    virtual void InsertIdSorted(std::vector<int>& ids);
+    virtual void AssignNewId();
+    virtual void ReleaseId();
+    /// Whether the figure is this one; groups also search their members.
+    virtual BOOL Contains(const CFigure* figure);
+    virtual BOOL GetShowText() { return FALSE; }
+    virtual void SetShowText(BOOL /*show*/) {}
+    virtual void RecalcTextLayout() {}
+    virtual void FitToContents() {}
+    virtual void BuildGlueFormulas();
+    /// Binds the figure and all its cells to a context and compiles their formulas.
+    virtual void AttachToContext(CDrawContext* context, CFigureList* figures);
+    virtual void AttachToContextLight(CDrawContext* context);
+    /// A visible, printable figure whose bounds reach outside the rectangle.
+    virtual BOOL LiesOutsideRect(const CDRect& rect);
+    virtual void CompileFormulas();
+    virtual void ForwardToChildren(void* /*argument*/) {}
+    /// Appends the figure when its hyperlink or its double-click action leads to the page whose
+    /// root group is given.
+    virtual void CollectFiguresLinkingToPage(CFigureList& figures, CFigure* pageRoot);
+    virtual int DrawContents() { return Draw(); }
+    virtual void Serialize(CArchive& ar, int version);
+    virtual void SaveOleState(CSchematDoc* /*document*/) {}
+    virtual void LoadOleState(CSchematDoc* /*document*/) {}
+    virtual CFigure* FindByOleItem(CSchmCntrItem* /*item*/) { return nullptr; }
+    virtual void OnOleItemChanged() {}
+    virtual void AddConnectionPoint(CDPoint pagePoint);
+    /// The centre of the box in local units, also written to `out`.
+    virtual CDPoint GetCenter(CDPoint& out);
+    virtual int GetGeometryRowType(int /*section*/, int /*row*/) { return 0; }
+    virtual void SetGeometryRowValue(const GeometryRowValue& /*value*/) {}
+    virtual void OffsetGeometryRow(const GeometryRowValue& /*offset*/) {}
+    virtual int GetGeometryRowPoint(CDPoint& /*out*/, const GeometryRowRef& /*row*/, int /*flag*/)
+    {
+        return 0;
+    }
+    virtual BOOL IsGeometrySectionVisible(int /*section*/) { return FALSE; }
+    /// Whether a handle of the kind and index may be used.
+    virtual BOOL CanEdit(int handleKind, int index);
+    /// Negates FlipY (a guarded cell keeps its value) and marks the cell visited.
+    virtual void ToggleFlipY();
+    virtual void ToggleFlipX();
+    virtual void MirrorVertical(double x);
+    virtual void MirrorHorizontal(double y);
+    virtual void MoveControl(CDPoint pagePoint, int index);
+    virtual void FlipVertical(double y);
+    virtual void FlipHorizontal(double x);
+    /// RemoveUserSections and an empty handle array; groups first release and delete their
+    /// members.
+    virtual void ReleaseSections();
+    virtual FigureType GetType() { return FigureType::None; }
+    virtual void InitDblClick();
+    virtual int GetDblClick() { return m_DblClick.action; }
+
+    // Drawing, selection and display.
+    virtual void DrawOutlineFeedback() {}
+    virtual void DrawSelection(int mode);
+    virtual void DrawTrackSelection(int mode);
+    virtual void DrawBox();
+    virtual void DrawTrackBox();
+    virtual void DrawMarks(std::span<const int> marks, int colour, int markKind);
+    virtual void DrawConnectionPoints(int colour, std::span<const int> marks);
+    virtual void DrawConnectionPointsOf(int colour, const CFigure* skip);
+    virtual void DrawSelectionIfIdle(int mode);
+    virtual void DrawTracking(void* argument);
+    virtual void GetDisplayRect();
+    virtual void SetContext(CDrawContext* context) { m_pContext = context; }
+    virtual void SetTrackMode(int mode) { m_TrackMode = mode; }
+
+    // Placement, bounds and the parent chain.
+    /// The page bounds from GetRotatedBounds with m_ParentTransform; groups override.
+    virtual void UpdateBounds();
+    /// Copies the bounds when `first` is set (and clears it), else widens min and max by them.
+    virtual void UnionBounds(CDPoint& min, CDPoint& max, BOOL& first);
+    virtual void SetParentTransform(const FigureTransform& transform);
+    virtual void SetParent(CFigure* parent) { m_pParent = parent; }
+    virtual void MoveToParent(CFigure* newParent);
+    virtual void ClearPlacementFormulas();
+    virtual void SetNegLocPin(double x, double y);
+    virtual void UpdateNegLocPin();
+    /// The counter plus the figures of this subtree.
+    virtual int CountFigures(int counter) { return counter + 1; }
+    /// Detaches the figure for a library item: no parent, context or glue, origin (0, 0),
+    /// 1-D ends centred on (0, 0).
+    virtual void PrepareForLibrary();
+    virtual void RecalcGeometry() {}
+    virtual void SetId(int id) { m_ObjID = id; }
+    virtual void ClearChangeFlags(DWORD bits) { m_ChangeFlags &= ~bits; }
+    virtual void AddChangeFlags(DWORD bits) { m_ChangeFlags |= bits; }
+    virtual const CDPoint& GetBoundsMin() { return m_BoundsMin; }
+    virtual const CDPoint& GetBoundsMax() { return m_BoundsMax; }
+    /// FALSE, changing nothing, for a non-printing figure or one on a hidden layer; otherwise
+    /// unions the bounds into min and max as UnionBounds does.
+    virtual BOOL GetBoundsIfVisible(CDPoint& min, CDPoint& max, BOOL& first);
+    virtual int GetActiveHandle() { return m_ActiveHandle; }
+    virtual BOOL GetBounds(CDPoint& min, CDPoint& max);
+    /// The figure's placement followed by `transform`.
+    virtual CDPoint LocalToParent(const FigureTransform& transform, CDPoint local);
+    /// The inverse of LocalToParent.
+    virtual CDPoint ParentToLocal(const FigureTransform& transform, CDPoint point);
+    /// The base part only widens min and max by the drawing's shadow offset when the figure
+    /// has a shadow; the kinds first fill them from their outline. Answers 1.
+    virtual int GetRotatedBounds(const FigureTransform& transform, CDPoint& min, CDPoint& max,
+                                 int flag);
+    virtual void MoveOriginBy(CDPoint /*offset*/) {}
+    /// Copies the figure part of another figure of any kind (not its glue, bounds, track mode,
+    /// change bits or section states). Formulas must be compiled again.
+    virtual void CopyFrom(const CFigure& other);
+    /// A deep copy of the figure, or none when it cannot be made.
+    [[nodiscard]] virtual std::unique_ptr<CFigure> Clone() = 0;
+    virtual BOOL DeleteSelectedRows(std::span<const int> marks, int what);
+    virtual void MoveConnectionPoint(CDPoint pagePoint, int index);
+    /// RecalcGeometry, UpdateBounds, Invalidate.
+    virtual void Refresh();
+    virtual void FitToText() {}
+    /// Has no effect in any figure.
+    virtual int EditRecordHook(CEditRecord& /*record*/) { return 0; }
+    virtual void ReverseEnds();
+    /// Ties the position cells to the parent group's size by generated formulas.
+    virtual void MakeXRelativeToParent();
+    /// Ties the size cells of a 2-D figure to the parent group's size by generated formulas.
+    virtual void MakeYRelativeToParent();
+    virtual void UpdateParentFormulas();
+    /// Places the eight handle records on the box.
+    virtual void ResetHandleRecords();
+    virtual BOOL SnapToFigure(CDPoint pagePoint, CDPoint& out);
+    virtual BOOL FindNearestConnectionPoint(CDPoint pagePoint, CDPoint& out);
+    /// Recalculates LocPinX and LocPinY when they are scaled cells.
+    virtual void RecalcScaledPin();
+    virtual void UpdateGeometryRows() {}
+    virtual int FindNearestVertex(double /*x*/, double /*y*/, CDPoint& /*out*/) { return 0; }
+    virtual void UpdateChildrenLayout() {}
+    virtual void RecalcRoute() {}
+    virtual void SetLayer(int layer) { m_Layer = layer; }
+    /// what 1: the figure's layer is hidden; 2: locked; 3: either. A figure without a layer or
+    /// a context is never blocked.
+    virtual BOOL IsLayerBlocked(int what);
+    virtual void SetHandleFlags(int inUse);
+
+    // Hit tests.
+    virtual CFigure* HitTest(CDPoint pagePoint, int layerTest);
+    virtual CFigure* HitTestSelect(CDPoint pagePoint) { return HitTest(pagePoint, 3); }
+    virtual CFigure* HitTestDeep(CDPoint pagePoint) { return HitTest(pagePoint, 3); }
+    virtual BOOL HitAlignBoxFrame(CDPoint pagePoint);
+    virtual BOOL HitBoxOrText(CDPoint pagePoint);
+    virtual CFigure* HitTextBlock(CDPoint /*pagePoint*/) { return nullptr; }
+    virtual BOOL GetHandleAt(CDPoint pagePoint, HandleHit& hit, int ignored, BOOL setActive);
+    virtual CFigure* HitOutline(CDPoint /*pagePoint*/) { return nullptr; }
+    virtual int HitConnectionPoint(CDPoint pagePoint);
+    virtual int HitGluePoint(CDPoint& point, BOOL add);
+    virtual int HitControl(CDPoint parentPoint);
+    virtual int FindConnectionPointAt(CDPoint pagePoint);
+    virtual int FindEdgeMidpointAt(CDPoint& point);
+    virtual int FindConnectionPointDeep(CDPoint pagePoint, CFigure*& found, BOOL want2D);
+    virtual int FindEdgeMidpointDeep(CDPoint pagePoint, CFigure*& found, BOOL want2D);
+    virtual int SnapToConnectionPoint(CDPoint& point, CFigure*& found, BOOL want2D);
+    virtual int SnapToGluePoint(CDPoint& point, CFigure*& found, BOOL add, BOOL want2D);
+
+    // Text.
+    virtual CFigure* GetTextHost() { return nullptr; }
+    virtual CTextBlock* GetTextBlock(int /*index*/) { return nullptr; }
+    virtual std::string GetText() { return {}; }
+    virtual void TextHitTest(CDPoint /*pagePoint*/, int /*flags*/) {}
+    virtual void TextPointToChar(CDPoint /*pagePoint*/, int /*flags*/) {}
+    virtual void TextLayoutTo(void* /*target*/) {}
+    virtual CCell* GetShowTextCell() { return nullptr; }
+    virtual void UpdateTextFields() {}
+
+    // Tracking and change handling.
+    virtual void BeginTracking(CFigureList* dragList);
+    virtual void ApplyTracking(CDPoint point, BOOL alternate);
+    virtual BOOL EndTracking(int flags);
+    virtual void Invalidate();
+    virtual void AddToolMarksToRect(CDRect& rect, int toolCode);
+    virtual void AddOwnToolMarksToRect(CDRect& /*rect*/, int /*toolCode*/) {}
+    /// Maps one of the figure's changed cells to change bits; FALSE for a cell not its own.
+    virtual BOOL OnCellChanged(CCell* cell);
+    /// Carries out the pending change bits and clears them. Answers 1.
+    virtual int ProcessChangeFlags();
+    /// Lets the glued ends follow their targets.
+    virtual void GlueEndsToTargets();
+    virtual void QueueGluedConnectors();
+    virtual BOOL IsNearSegment(CDPoint point, CDPoint a, CDPoint b);
+    /// TRUE when OriginX, OriginY or Angle is not a number.
+    virtual BOOL HasInvalidTransform();
+    virtual int DeleteGeometrySection(int /*index*/) { return -1; }
+    virtual std::unique_ptr<CFigure> SplitGeometry(int /*section*/, int /*row*/) { return nullptr; }
+    virtual int GetId() { return m_ObjID; }
+    virtual BOOL WriteImageMapArea(std::string& text, const std::string& baseName, int pageIndex,
+                                   std::span<const int> exportedPages, int count, CDPoint origin,
+                                   double scale);
+    virtual void AppendExportText(std::string& /*text*/) {}
+    virtual CTextBlock* EnsureTextBlock(CTextBlock* /*block*/) { return nullptr; }
+    virtual void OnWidthChanged();
+    virtual void OnHeightChanged();
+    virtual int AddGeometrySection() { return -1; }
+    virtual void RunGeometryPointEdit(CEditRecord& /*record*/) {}
+    virtual CDPoint GetGeometryPoint(CDPoint& out, int /*section*/, int /*row*/, int /*which*/)
+    {
+        out = CDPoint();
+        return out;
+    }
+    /// Switches between 1-D and 2-D; FALSE when nothing changed.
+    virtual BOOL Set1D(BOOL make2D);
+    virtual BYTE IsRouted() { return 0; }
+    virtual void OffsetRoute(CDPoint /*offset*/) {}
+    virtual void RebuildRoute() {}
+    virtual void RecalcConnector(BOOL flag);
+    virtual void MakeRelativeToParent();
+    virtual void SetRouteStyle(int /*style*/) {}
+    virtual int GetRouteStyle() { return 0; }
+    virtual void StepFontSize(BOOL larger);
+
+    // ---- Placement and coordinates.
+
+    /// {OriginX, OriginY, Angle, -1 for a set flip cell else 1}.
+    FigureTransform GetOwnTransform() const;
+    /// The placement this figure hands its children: its own, moved by the negated pin (turned
+    /// by the flips and the angle), composed with m_ParentTransform.
+    FigureTransform GetChildTransform() const { return GetChildTransformIn(m_ParentTransform); }
+    /// The same with another placement of the parent chain.
+    FigureTransform GetChildTransformIn(const FigureTransform& parentTransform) const;
+    CDPoint LocalToPage(CDPoint local) { return LocalToParent(m_ParentTransform, local); }
+    CDPoint PageToLocal(CDPoint page) { return ParentToLocal(m_ParentTransform, page); }
+    /// A local point of the tracked box, placed through m_TrackOrigin and then `transform`.
+    CDPoint TrackToPage(const FigureTransform& transform, double x, double y) const;
+    /// The inverse of TrackToPage with m_ParentTransform.
+    CDPoint PageToTrack(CDPoint page) const;
+    /// The corners of the box through LocalToParent with the placement, as min and max.
+    void GetBoxCornerBounds(const FigureTransform& transform, CDPoint& min, CDPoint& max);
+    const FigureTransform& GetParentTransform() const { return m_ParentTransform; }
+    const CDPoint& GetNegLocPin() const { return m_NegLocPin; }
+
+    // ---- Cell edits and links.
+
+    /// Makes a cell ready for a plain value: nothing for a plain or guarded cell; otherwise its
+    /// registry links are released and its formula cleared.
+    void ClearCellFormula(CCell* cell, BOOL undo);
+    /// Takes a cell whose formula is dropped or replaced out of the page's link registry.
+    void ReleaseCellLinks(CCell* cell);
+    /// Drops the glue of the ends named by `ends` (EndFlag) that are glued to the target. TRUE
+    /// when afterwards no end of this figure is glued to the target.
+    BOOL Disconnect(CFigure* target, int ends);
+
+    // ---- Accessors.
+
+    CFigure* GetParent() const { return m_pParent; }
+    CDrawContext* GetContext() const { return m_pContext; }
+    /// The page of the figure's context, or none.
+    CPage* GetPage() const;
+    /// The link registry of the figure's page, or none.
+    CLinkRegistry* GetLinkRegistry() const;
+    int GetLayer() const { return m_Layer; }
+    int GetTrackMode() const { return m_TrackMode; }
+    BOOL IsTracked() const { return m_TrackMode != -1; }
+    void SetActiveHandle(int handle) { m_ActiveHandle = handle; }
+    DWORD GetChangeFlags() const { return m_ChangeFlags; }
+    DWORD GetLockFlags() const { return m_LockFlags; }
+    void SetLockFlags(DWORD flags) { m_LockFlags = flags; }
+    DWORD GetMiscFlags() const { return m_MiscFlags; }
+    void SetMiscFlags(DWORD flags) { m_MiscFlags = flags; }
+    BOOL IsLockWidth() const { return HasLock(LockFlag::Width); }
+    BOOL IsLockHeight() const { return HasLock(LockFlag::Height); }
+    BOOL IsLockMoveX() const { return HasLock(LockFlag::MoveX); }
+    BOOL IsLockMoveY() const { return HasLock(LockFlag::MoveY); }
+    BOOL IsLockRotate() const { return HasLock(LockFlag::Rotate); }
+    BOOL IsLockDelete() const { return HasLock(LockFlag::Delete); }
+    BOOL IsLockAspect() const { return HasLock(LockFlag::Aspect); }
+    BOOL IsLockBegin() const { return HasLock(LockFlag::Begin); }
+    BOOL IsLockEnd() const { return HasLock(LockFlag::End); }
+    BOOL IsLockVertex() const { return HasLock(LockFlag::Vertex); }
+    BOOL IsLockCalcWH() const { return HasLock(LockFlag::CalcWH); }
+    BOOL IsLockFlipHorizontal() const { return HasLock(LockFlag::FlipHorizontal); }
+    BOOL IsLockFlipVertical() const { return HasLock(LockFlag::FlipVertical); }
+    BOOL IsObjHandles() const { return HasMisc(MiscFlag::ObjHandles); }
+    BOOL IsCtrlHandles() const { return HasMisc(MiscFlag::CtrlHandles); }
+    BOOL IsAlignBox() const { return HasMisc(MiscFlag::AlignBox); }
+    BOOL IsNonPrinting() const { return HasMisc(MiscFlag::NonPrinting); }
+    BOOL Is2D() const { return m_Is2D != 0; }
+    int GetResizeBehaviour() const { return m_ResizeBehaviour; }
+    void SetResizeBehaviour(int behaviour) { m_ResizeBehaviour = behaviour; }
+    const LineFormat& GetLineFormat() const { return m_Line; }
+    const FillFormat& GetFillFormat() const { return m_Fill; }
+    FillFormat& GetFillFormat() { return m_Fill; }
+    const DoubleClickSettings& GetDblClickSettings() const { return m_DblClick; }
+    DoubleClickSettings& GetDblClickSettings() { return m_DblClick; }
+    CHyperlink* GetHyperlink() const { return m_pHyperlink.get(); }
+    void SetHyperlink(std::unique_ptr<CHyperlink> hyperlink)
+    {
+        m_pHyperlink = std::move(hyperlink);
+    }
+    const std::vector<HandlePoint>& GetHandles() const { return m_Handles; }
+    const CDRect& GetDisplayRectValue() const { return m_DisplayRect; }
+    DWORD GetShownSections() const { return m_ShownSections; }
+    void SetShownSections(DWORD sections) { m_ShownSections = sections; }
+    DWORD GetSectionStates() const { return m_SectionStates; }
+    void SetSectionStates(DWORD states) { m_SectionStates = states; }
+    int GetNextAction() const { return m_NextAction; }
+    void SetNextAction(int index) { m_NextAction = index; }
+
+    // Rows of the figure's own sections.
+    std::span<const std::unique_ptr<CConnectRow>> GetConnectionPoints() const
+    {
+        return m_ConnectionPoints;
+    }
+    std::span<const std::unique_ptr<CControlRow>> GetControls() const { return m_Controls; }
+    std::span<const std::unique_ptr<CVariableRow>> GetUserCells() const { return m_UserCells; }
+    std::span<const std::unique_ptr<CActionRow>> GetActions() const { return m_Actions; }
+    /// The connection-point row at the index, or none.
+    CConnectRow* GetConnectionPoint(int index) const;
+    CConnectRow& AppendConnectionPoint(std::unique_ptr<CConnectRow> row);
+    CControlRow& AppendControl(std::unique_ptr<CControlRow> row);
+    CVariableRow& AppendUserCell(std::unique_ptr<CVariableRow> row);
+    CActionRow& AppendAction(std::unique_ptr<CActionRow> row);
+    void DeleteConnectionRows() { m_ConnectionPoints.clear(); }
+    void DeleteControlRows() { m_Controls.clear(); }
+
+    // Glue of the 1-D ends.
+    CFigure* GetBeginConnect() const { return m_pBeginConnect; }
+    CFigure* GetEndConnect() const { return m_pEndConnect; }
+    void SetBeginConnect(CFigure* target) { m_pBeginConnect = target; }
+    void SetEndConnect(CFigure* target) { m_pEndConnect = target; }
+    int GetBeginConnectKind() const { return m_BeginConnectKind; }
+    int GetEndConnectKind() const { return m_EndConnectKind; }
+    void SetBeginConnectKind(int kind) { m_BeginConnectKind = kind; }
+    void SetEndConnectKind(int kind) { m_EndConnectKind = kind; }
+    void Set2DFlag(BOOL is2D) { m_Is2D = is2D ? 1 : 0; }
+
+    // ---- The cells, named as formulas name them. The transform cells come first, in the
+    // order in which code walks them.
+
+    CDoubleCell Width;
+    CDoubleCell Height;
+    CDoubleCell Angle;   // radians, counter-clockwise, about the pin
+    CDoubleCell OriginX; // the pin in parent units
+    CDoubleCell OriginY;
+    CBoolCell FlipX;
+    CBoolCell FlipY;
+    CDoubleCell LocPinX; // the pin in local units
+    CDoubleCell LocPinY;
+    CDoubleCell BeginX; // the ends of a 1-D figure in parent units
+    CDoubleCell BeginY;
+    CDoubleCell EndX;
+    CDoubleCell EndY;
+    CRefCell m_BeginXRef; // the cells of the glue target that the end cells follow
+    CRefCell m_BeginYRef;
+    CRefCell m_EndXRef;
+    CRefCell m_EndYRef;
+
+protected:
+    /// A figure with the defaults, no parent and no context.
+    CFigure();
+    /// A new figure inside the parent (not yet added to it) at a page point, with the parent's
+    /// context, the page's next id, one drawing unit of size and its pin at the box centre.
+    CFigure(CFigure* parent, CDPoint pagePoint);
+
+    /// The initialisation both constructors end with.
+    void Init();
+
+    CDRect m_DisplayRect;
+    LineFormat m_Line;
+    DWORD m_LockFlags = 0;
+    DWORD m_MiscFlags = MiscFlag::Default;
+    int m_ResizeBehaviour = 2; // 1: keeps its size when the parent group is resized
+    DoubleClickSettings m_DblClick;
+    std::unique_ptr<CHyperlink> m_pHyperlink;
+    int m_Layer = -1;
+    CDPoint m_NegLocPin; // (-LocPinX, -LocPinY), the cache every mapping uses
+    CDPoint m_TrackSize;
+    CDPoint m_TrackOrigin; // while tracked: the box's local origin in parent units
+    FigureTransform m_ParentTransform;
+    CFigure* m_pParent = nullptr;
+    CDrawContext* m_pContext = nullptr;
+    std::vector<HandlePoint> m_Handles;
+    std::vector<std::unique_ptr<CConnectRow>> m_ConnectionPoints;
+    std::vector<std::unique_ptr<CControlRow>> m_Controls;
+    std::vector<std::unique_ptr<CVariableRow>> m_UserCells;
+    std::vector<std::unique_ptr<CActionRow>> m_Actions;
+    int m_ActiveHandle = -1; // 0..7 a handle; -1 none; -2 / -3 the begin / end end stays glued
+    FillFormat m_Fill;
+    int m_TrackMode = -1;
+    CDPoint m_BoundsMin; // page units
+    CDPoint m_BoundsMax;
+    int m_ObjID = 0;
+    DWORD m_ChangeFlags = 0;
+    DWORD m_ShownSections = SectionKind::All;
+    DWORD m_SectionStates = 0;
+    int m_BeginConnectKind = GlueMode::Point;
+    int m_EndConnectKind = GlueMode::Point;
+    CFigure* m_pBeginConnect = nullptr;
+    CFigure* m_pEndConnect = nullptr;
+    int m_Is2D = 1;
+    int m_NextAction = 0;
+
+private:
+    BOOL HasLock(DWORD bit) const { return (m_LockFlags & bit) != 0; }
+    BOOL HasMisc(DWORD bit) const { return (m_MiscFlags & bit) != 0; }
+    void RebaseScaledCell(CCell& cell, CCell& base);
+    void MakeCellParentRelative(CCell& cell, const char* parentSide, double parentSize);
+    void MakeSizeCellParentRelative(CCell& cell, double kx, double ky);
+};

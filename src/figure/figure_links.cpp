@@ -1,0 +1,120 @@
+#include "document/page.h"
+#include "figure/figure.h"
+#include "figure/link_registry.h"
+#include "view/draw_context.h"
+
+#include <initializer_list>
+
+CPage* CFigure::GetPage() const
+{
+    return m_pContext ? m_pContext->GetPage() : nullptr;
+}
+
+CLinkRegistry* CFigure::GetLinkRegistry() const
+{
+    CPage* page = GetPage();
+    return page ? &page->GetLinkRegistry() : nullptr;
+}
+
+void CFigure::ReleaseReferencedCell(CCell* cell)
+{
+    if (!cell || cell == &Width || cell == &Height)
+        return;
+    cell->ClearReferenced();
+}
+
+void CFigure::ReleaseCellLinks(CCell* cell)
+{
+    if (!cell || cell->IsScaled() || cell->IsPlainValue())
+        return;
+    if (CLinkRegistry* links = GetLinkRegistry())
+        links->RemoveCell(cell);
+}
+
+void CFigure::ClearCellFormula(CCell* cell, BOOL /*undo*/)
+{
+    if (!cell || cell->IsPlainValue() || cell->IsGuarded())
+        return;
+    ReleaseCellLinks(cell);
+    // FIXME: with undo, while a step records, a user formula (not a generated one) is recorded
+    // as a cell edit (kind 104) before it goes; the undo history is not built yet.
+    cell->ClearFormula();
+}
+
+BOOL CFigure::Disconnect(CFigure* target, int ends)
+{
+    if (!target)
+        return TRUE;
+    // FIXME: while undo records, each dropped end records its glue (kinds 111 and 112).
+    if ((ends & EndFlag::Begin) && m_pBeginConnect == target) {
+        m_pBeginConnect = nullptr;
+        m_BeginXRef.SetTarget(nullptr);
+        m_BeginYRef.SetTarget(nullptr);
+        m_BeginConnectKind = GlueMode::Point;
+    }
+    if ((ends & EndFlag::End) && m_pEndConnect == target) {
+        m_pEndConnect = nullptr;
+        m_EndXRef.SetTarget(nullptr);
+        m_EndYRef.SetTarget(nullptr);
+        m_EndConnectKind = GlueMode::Point;
+    }
+    return m_pBeginConnect != target && m_pEndConnect != target;
+}
+
+void CFigure::Unlink(BOOL clearDependants)
+{
+    // Every cell of the figure that a formula may hold or another formula may read. The fill
+    // colour and the action rows are included: a registry entry left pointing at them would be
+    // recalculated after the figure is gone.
+    std::vector<CCell*> cells;
+    for (const auto& row : m_Controls) {
+        for (CCell* cell :
+             {static_cast<CCell*>(&row->X), static_cast<CCell*>(&row->Y),
+              static_cast<CCell*>(&row->XDyn), static_cast<CCell*>(&row->YDyn),
+              static_cast<CCell*>(&row->XBehaviour), static_cast<CCell*>(&row->YBehaviour)})
+            cells.push_back(cell);
+    }
+    for (const auto& row : m_ConnectionPoints) {
+        cells.push_back(&row->X);
+        cells.push_back(&row->Y);
+    }
+    for (const auto& row : m_UserCells) {
+        cells.push_back(&row->X);
+        cells.push_back(&row->Y);
+    }
+    for (const auto& row : m_Actions) {
+        for (CCell* cell : {static_cast<CCell*>(&row->Action), static_cast<CCell*>(&row->Menu),
+                            static_cast<CCell*>(&row->Prompt), static_cast<CCell*>(&row->Checked),
+                            static_cast<CCell*>(&row->Disabled)})
+            cells.push_back(cell);
+    }
+    for (CCell* cell :
+         {static_cast<CCell*>(&Width), static_cast<CCell*>(&Height), static_cast<CCell*>(&Angle),
+          static_cast<CCell*>(&OriginX), static_cast<CCell*>(&OriginY), static_cast<CCell*>(&FlipX),
+          static_cast<CCell*>(&FlipY), static_cast<CCell*>(&LocPinX), static_cast<CCell*>(&LocPinY),
+          static_cast<CCell*>(&m_Fill.FillForegnd)})
+        cells.push_back(cell);
+
+    for (CCell* cell : cells)
+        ReleaseCellLinks(cell);
+    if (m_pContext) {
+        for (CCell* cell : cells)
+            m_pContext->RemoveReferences(cell, clearDependants);
+        m_pContext->RemoveGlueTo(this);
+    }
+
+    for (CCell* cell : {static_cast<CCell*>(&BeginX), static_cast<CCell*>(&BeginY),
+                        static_cast<CCell*>(&EndX), static_cast<CCell*>(&EndY)}) {
+        ReleaseCellLinks(cell);
+        if (m_pContext)
+            m_pContext->RemoveReferences(cell, clearDependants);
+    }
+
+    if (m_pBeginConnect && m_pContext)
+        m_pContext->RemoveGlue(this, m_pBeginConnect, EndFlag::Begin);
+    if (m_pEndConnect && m_pContext)
+        m_pContext->RemoveGlue(this, m_pEndConnect, EndFlag::End);
+    // The references point into the targets' cells, which may go before this figure does.
+    Disconnect(m_pBeginConnect, EndFlag::Begin);
+    Disconnect(m_pEndConnect, EndFlag::End);
+}

@@ -1,0 +1,245 @@
+#include "figure/figure.h"
+#include "platform/text/win_format.h"
+#include "view/draw_context.h"
+
+#include <cmath>
+
+namespace {
+
+// Below this a rotated side has no component along a parent side worth a formula.
+constexpr double kMinParentFactor = 1e-6;
+
+CDPoint Rotated(CDPoint v, double angle)
+{
+    const double cosine = std::cos(angle);
+    const double sine = std::sin(angle);
+    return {v.x * cosine - v.y * sine, v.x * sine + v.y * cosine};
+}
+
+// The position of a placement {position, angle, no flips} in the frame that `outer` places.
+CDPoint PlacedPosition(CDPoint position, double angle, const FigureTransform& outer)
+{
+    FigureTransform placed{position.x, position.y, angle, 1, 1};
+    placed.Compose(outer);
+    return {placed.x, placed.y};
+}
+
+} // namespace
+
+FigureTransform CFigure::GetOwnTransform() const
+{
+    return {OriginX.GetValue(), OriginY.GetValue(), Angle.GetValue(), FlipX.GetByte() ? -1 : 1,
+            FlipY.GetByte() ? -1 : 1};
+}
+
+FigureTransform CFigure::GetChildTransformIn(const FigureTransform& parentTransform) const
+{
+    FigureTransform placement = GetOwnTransform();
+    CDPoint pin = m_NegLocPin;
+    pin.x *= placement.flipX;
+    pin.y *= placement.flipY;
+    if (placement.angle != 0.0)
+        pin = Rotated(pin, placement.angle);
+    placement.x += pin.x;
+    placement.y += pin.y;
+    placement.Compose(parentTransform);
+    return placement;
+}
+
+CDPoint CFigure::LocalToParent(const FigureTransform& transform, CDPoint local)
+{
+    CDPoint v = local + m_NegLocPin;
+    if (FlipX.GetByte())
+        v.x = -v.x;
+    if (FlipY.GetByte())
+        v.y = -v.y;
+    const double angle = Angle.GetValue();
+    if (angle != 0.0)
+        v = Rotated(v, angle);
+    v = v + CDPoint(OriginX.GetValue(), OriginY.GetValue());
+    return PlacedPosition(v, angle, transform);
+}
+
+CDPoint CFigure::ParentToLocal(const FigureTransform& transform, CDPoint point)
+{
+    FigureTransform placement = GetOwnTransform();
+    placement.Compose(transform);
+    CDPoint v(point.x - placement.x, point.y - placement.y);
+    if (placement.angle != 0.0)
+        v = Rotated(v, -placement.angle);
+    v.x *= placement.flipX;
+    v.y *= placement.flipY;
+    return {v.x - m_NegLocPin.x, v.y - m_NegLocPin.y};
+}
+
+CDPoint CFigure::TrackToPage(const FigureTransform& transform, double x, double y) const
+{
+    CDPoint v(FlipX.GetByte() ? -x : x, FlipY.GetByte() ? -y : y);
+    const double angle = Angle.GetValue();
+    v = Rotated(v, angle) + m_TrackOrigin;
+    return PlacedPosition(v, angle, transform);
+}
+
+CDPoint CFigure::PageToTrack(CDPoint page) const
+{
+    FigureTransform placement{m_TrackOrigin.x, m_TrackOrigin.y, Angle.GetValue(),
+                              FlipX.GetByte() ? -1 : 1, FlipY.GetByte() ? -1 : 1};
+    placement.Compose(m_ParentTransform);
+    CDPoint v = Rotated(CDPoint(page.x - placement.x, page.y - placement.y), -placement.angle);
+    v.x *= placement.flipX;
+    v.y *= placement.flipY;
+    return v;
+}
+
+void CFigure::SetNegLocPin(double x, double y)
+{
+    m_NegLocPin.Set(x, y);
+}
+
+void CFigure::UpdateNegLocPin()
+{
+    m_NegLocPin.Set(0.0 - LocPinX.GetValue(), 0.0 - LocPinY.GetValue());
+}
+
+void CFigure::SetParentTransform(const FigureTransform& transform)
+{
+    m_ParentTransform = transform;
+}
+
+void CFigure::UpdateBounds()
+{
+    GetRotatedBounds(m_ParentTransform, m_BoundsMin, m_BoundsMax, 0);
+}
+
+int CFigure::GetRotatedBounds(const FigureTransform& /*transform*/, CDPoint& min, CDPoint& max,
+                              int /*flag*/)
+{
+    if (m_Fill.ShadowPattern == 0 || !m_pContext)
+        return 1;
+    const double shadowX = m_pContext->GetShadowOffsetX();
+    const double shadowY = m_pContext->GetShadowOffsetY();
+    (shadowX > 0 ? max.x : min.x) += shadowX;
+    (shadowY > 0 ? max.y : min.y) += shadowY;
+    return 1;
+}
+
+void CFigure::GetBoxCornerBounds(const FigureTransform& transform, CDPoint& min, CDPoint& max)
+{
+    const double w = Width.GetValue();
+    const double h = Height.GetValue();
+    const CDPoint corners[] = {{0, 0}, {0, h}, {w, 0}, {w, h}};
+    min = max = LocalToParent(transform, corners[0]);
+    for (const CDPoint& corner : corners) {
+        const CDPoint p = LocalToParent(transform, corner);
+        min.x = std::fmin(min.x, p.x);
+        min.y = std::fmin(min.y, p.y);
+        max.x = std::fmax(max.x, p.x);
+        max.y = std::fmax(max.y, p.y);
+    }
+}
+
+BOOL CFigure::HasInvalidTransform()
+{
+    return std::isnan(OriginX.GetValue()) || std::isnan(OriginY.GetValue()) ||
+           std::isnan(Angle.GetValue());
+}
+
+// ---- Formulas on the parent group
+
+void CFigure::MakeCellParentRelative(CCell& cell, const char* parentSide, double parentSize)
+{
+    if (!(cell.IsPlainValue() || cell.IsParentRelative()) || cell.IsGuarded())
+        return;
+    if (!(parentSize > 0.0)) {
+        cell.ClearFormula(); // no factor of an empty parent
+        return;
+    }
+    cell.SetFormula(FormatWin("%s*%f", parentSide, cell.GetValue() / parentSize));
+    cell.SetKind(CellKind::ParentRelative);
+    cell.Compile(this);
+}
+
+void CFigure::MakeXRelativeToParent()
+{
+    if (!m_pParent)
+        return;
+    CCell* xCells[] = {&OriginX, nullptr};
+    CCell* yCells[] = {&OriginY, nullptr};
+    if (!m_Is2D) {
+        xCells[0] = &BeginX;
+        xCells[1] = &EndX;
+        yCells[0] = &BeginY;
+        yCells[1] = &EndY;
+    }
+    const bool onPage = m_pParent->m_ObjID == 0;
+    const double parentWidth = m_pParent->Width.GetValue();
+    const double parentHeight = m_pParent->Height.GetValue();
+    for (CCell* cell : xCells) {
+        if (!cell)
+            continue;
+        if (onPage) {
+            if (cell->GetKind() != CellKind::Formula)
+                ClearCellFormula(cell, TRUE);
+            continue;
+        }
+        MakeCellParentRelative(*cell, "Parent.Width", parentWidth);
+    }
+    for (CCell* cell : yCells) {
+        if (!cell)
+            continue;
+        if (onPage) {
+            if (cell->GetKind() != CellKind::Formula)
+                ClearCellFormula(cell, TRUE);
+            continue;
+        }
+        MakeCellParentRelative(*cell, "Parent.Height", parentHeight);
+    }
+}
+
+void CFigure::MakeSizeCellParentRelative(CCell& cell, double kx, double ky)
+{
+    if (!(cell.IsPlainValue() || cell.IsParentRelative()) || cell.IsGuarded())
+        return;
+    const bool useX = kx > kMinParentFactor;
+    const bool useY = ky > kMinParentFactor;
+    if (!useX && !useY) {
+        cell.ClearFormula();
+        return;
+    }
+    if (useX && useY)
+        cell.SetFormula(FormatWin("_HYP(Parent.Width*%f;Parent.Height*%f)", kx, ky));
+    else if (useX)
+        cell.SetFormula(FormatWin("Parent.Width*%f", kx));
+    else
+        cell.SetFormula(FormatWin("Parent.Height*%f", ky));
+    cell.SetKind(CellKind::ParentRelative);
+    cell.Compile(this);
+}
+
+void CFigure::MakeYRelativeToParent()
+{
+    if (!m_pParent || !m_Is2D)
+        return;
+    if (m_pParent->m_ObjID == 0) {
+        for (CCell* cell : {static_cast<CCell*>(&Width), static_cast<CCell*>(&Height)}) {
+            if (cell->GetKind() != CellKind::Formula)
+                ClearCellFormula(cell, TRUE);
+        }
+        return;
+    }
+    if (m_ResizeBehaviour == 1)
+        return;
+    const double parentWidth = m_pParent->Width.GetValue();
+    const double parentHeight = m_pParent->Height.GetValue();
+    const double cosine = std::cos(Angle.GetValue());
+    const double sine = std::sin(Angle.GetValue());
+    auto share = [](double length, double parentLength) {
+        return parentLength > 0.0 ? std::fabs(length / parentLength) : 0.0;
+    };
+    const double width = Width.GetValue();
+    const double height = Height.GetValue();
+    MakeSizeCellParentRelative(Width, share(width * cosine, parentWidth),
+                               share(width * sine, parentHeight));
+    MakeSizeCellParentRelative(Height, share(height * sine, parentWidth),
+                               share(height * cosine, parentHeight));
+}

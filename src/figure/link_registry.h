@@ -1,0 +1,186 @@
+#pragma once
+
+#include "figure/link_list.h"
+#include "figure/pointer_map.h"
+#include "platform/win_types.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CCell;
+class CFigure;
+using CFigureList = std::vector<CFigure*>;
+
+/// One cell that formulas read, with the cells (and their figures) whose formulas read it.
+class ReferenceEntry {
+public:
+    ReferenceEntry(CCell* cell, CFigure* figure) : m_pCell(cell), m_pFigure(figure) {}
+    ReferenceEntry(const ReferenceEntry&) = delete;
+    ReferenceEntry& operator=(const ReferenceEntry&) = delete;
+    virtual ~ReferenceEntry() = default;
+
+    CCell* GetCell() const { return m_pCell; }
+    CFigure* GetFigure() const { return m_pFigure; }
+    /// The reading cells in the order they were registered, each with its figure.
+    const CLinkList<CCell, CFigure*>& GetDependants() const { return m_Dependants; }
+
+private:
+    friend class CLinkRegistry;
+
+    CCell* m_pCell;
+    CFigure* m_pFigure;
+    CLinkList<CCell, CFigure*> m_Dependants;
+    bool m_IsDirty = false;
+    std::size_t m_DirtySlot = 0; // position in the registry's dirty queue while dirty
+};
+
+/// One figure to which 1-D figures are glued, with those figures.
+class GlueEntry {
+public:
+    GlueEntry(CFigure* target, std::uint64_t sequence) : m_pTarget(target), m_Sequence(sequence) {}
+    GlueEntry(const GlueEntry&) = delete;
+    GlueEntry& operator=(const GlueEntry&) = delete;
+    virtual ~GlueEntry() = default;
+
+    CFigure* GetTarget() const { return m_pTarget; }
+    const CLinkList<CFigure>& GetConnectors() const { return m_Connectors; }
+
+private:
+    friend class CLinkRegistry;
+
+    CFigure* m_pTarget;
+    std::uint64_t m_Sequence; // entries are walked in the order they were made
+    CLinkList<CFigure> m_Connectors;
+};
+
+/// How a recalculation batch ended.
+enum class RecalcOutcome {
+    Settled,   // nothing is left to recalculate
+    PassLimit, // the updates kept making cells dirty; the passes that ran are kept
+    Failed,    // an operation threw; what was recalculated before stays
+};
+
+struct RecalcResult {
+    RecalcOutcome outcome = RecalcOutcome::Settled;
+    int passes = 0;      // recalculation passes that ran
+    std::string failure; // what was thrown, for Failed
+};
+
+/// A page's dependency graph and recalculation scheduler: which cells read which (filled by the
+/// formula compiler), which 1-D figures are glued to which figure (filled by the glue code),
+/// and, for the change batch under way, what changed and what must be recalculated.
+///
+/// Every operation costs time proportional to the links it touches, not to the size of the
+/// page: entries are found through hash indexes, and the dependency walk is iterative, so long
+/// chains neither slow it down nor exhaust the stack.
+///
+/// The registry never owns or deletes cells or figures; whoever deletes a figure unlinks it
+/// first (CFigure::Unlink).
+class CLinkRegistry {
+public:
+    /// Recalculation passes of one batch before it is ended unsettled: updates that keep making
+    /// cells dirty (glue that chases itself) stop here.
+    static constexpr int kMaxPasses = 32;
+
+    CLinkRegistry() = default;
+    CLinkRegistry(const CLinkRegistry&) = delete;
+    CLinkRegistry& operator=(const CLinkRegistry&) = delete;
+    ~CLinkRegistry();
+
+    // ---- Which cells read which.
+
+    /// Registers that the formula of `dependant` (owned by `dependantFigure`) reads
+    /// `referenced` (owned by `referencedFigure`, none for a cell of the drawing). The first
+    /// registration of a referenced cell sets its Referenced marker.
+    void AddDependant(CCell* referenced, CFigure* referencedFigure, CCell* dependant,
+                      CFigure* dependantFigure);
+    /// Forgets every registration of the cell as a reader. A referenced cell left without
+    /// readers loses its entry and its Referenced marker.
+    void RemoveCell(CCell* cell);
+    /// Forgets the cell as a referenced cell. With clearDependants every reader loses its
+    /// guard and its formula, keeping its last value.
+    void RemoveReferencesTo(CCell* cell, BOOL clearDependants);
+    ReferenceEntry* FindEntry(const CCell* cell) const;
+    std::size_t GetReferenceCount() const { return m_References.GetCount(); }
+
+    // ---- The change batch.
+
+    /// Starts a batch: no changed figures, cells or pending work.
+    void BeginUpdate();
+    /// Reports a changed cell: notes its figure and, when formulas read the cell, schedules
+    /// them. FALSE when the cell was already reported in this batch.
+    BOOL CellChanged(CCell* cell, CFigure* figure);
+    /// Ends the batch: recalculates the scheduled cells in dependency order, tells their
+    /// figures, gives every changed figure its update and lets glued figures follow their
+    /// targets, repeating while that schedules more, at most kMaxPasses times.
+    RecalcResult Recalculate();
+    BOOL IsCellPending(const CCell* cell) const;
+    void UnscheduleCell(const CCell* cell);
+    void AddChangedFigure(CFigure* figure);
+    const CFigureList& GetChangedFigures() const { return m_ChangedFigures; }
+    /// Entries waiting to be recalculated in this batch.
+    std::size_t GetDirtyCount() const { return m_DirtyCount; }
+
+    // ---- Which figures are glued to which.
+
+    /// Records that the 1-D figure has an end glued to the target.
+    void AddGlue(CFigure* connector, CFigure* target);
+    /// Asks the connector to let go of the ends (EndFlag) glued to the target and forgets it
+    /// there when no end of it stays glued to the target.
+    void RemoveGlue(CFigure* connector, CFigure* target, int ends);
+    /// Lets go of every end glued to the target and forgets the target.
+    void DisconnectAll(CFigure* target);
+    /// Lets go of the ends glued to one connection point of the target.
+    void DisconnectPoint(CFigure* target, int index);
+    /// Queues the figures glued to the target to follow it when the batch ends.
+    void MarkGluedForRecalc(CFigure* target);
+    /// Replaces `out` by the figures glued to the target; leaves it alone for a target with
+    /// nothing glued to it.
+    void GetGluedConnectors(CFigure* target, CFigureList& out) const;
+    /// Appends, for each figure glued to the target, the other targets it is glued to.
+    void CollectLinkedTargets(CFigure* target, CFigureList& out) const;
+    /// The figures joined to A (into la) and to B (into lb) by a figure dynamically glued at
+    /// both ends, in the order the targets were first glued to.
+    void FindDynamicPartners(CFigure* a, CFigureList& la, CFigure* b, CFigureList& lb) const;
+    std::size_t GetGlueTargetCount() const { return m_GlueTargets.GetCount(); }
+
+private:
+    void MarkDirty(CCell* cell);
+    void PushDirty(ReferenceEntry& entry);
+    void DropDirty(ReferenceEntry& entry);
+    ReferenceEntry* PopDirty();
+    void ClearDirty();
+    void RecalcEntry(ReferenceEntry& entry);
+    void RunPass();
+    void DeleteEntry(ReferenceEntry& entry);
+    void AddReglue(CFigure* connector);
+
+    GlueEntry* FindGlue(const CFigure* target) const;
+    void ForgetConnector(GlueEntry& entry, CFigure* connector);
+    void DeleteGlueEntry(GlueEntry& entry);
+    void AppendPartners(CFigure* figure, CFigureList& out) const;
+
+    CPointerMap<CCell, std::unique_ptr<ReferenceEntry>> m_References;
+    // For each reading cell, the entries it is registered under.
+    CPointerMap<CCell, CSmallList<ReferenceEntry*, 2>> m_EntriesOfDependant;
+
+    CPointerMap<CFigure, std::unique_ptr<GlueEntry>> m_GlueTargets;
+    // For each glued figure, the entries of its targets.
+    CPointerMap<CFigure, CSmallList<GlueEntry*, 2>> m_EntriesOfConnector;
+    std::uint64_t m_NextGlueSequence = 0;
+
+    std::vector<ReferenceEntry*> m_Dirty; // a queue from m_DirtyHead; removed entries are null
+    std::size_t m_DirtyHead = 0;
+    std::size_t m_DirtyCount = 0;
+
+    CFigureList m_ChangedFigures;
+    CPointerSet<CFigure> m_ChangedFigureSet;
+    CFigureList m_Reglue;
+    CPointerSet<CFigure> m_ReglueSet;
+    CPointerSet<CCell> m_ChangedCells;
+    // Reused by each recalculated entry for the copy of its readers.
+    std::vector<CLinkList<CCell, CFigure*>::Item> m_Scratch;
+};

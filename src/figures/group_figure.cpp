@@ -1,0 +1,507 @@
+#include "figures/group_figure.h"
+
+#include <algorithm>
+#include <cassert>
+#include <exception>
+#include <new>
+#include <utility>
+
+namespace {
+
+constexpr int kOpenGroupAction = 3;
+
+void Widen(CDPoint& min, CDPoint& max, const CDPoint& lower, const CDPoint& upper)
+{
+    min.x = std::min(min.x, lower.x);
+    min.y = std::min(min.y, lower.y);
+    max.x = std::max(max.x, upper.x);
+    max.y = std::max(max.y, upper.y);
+}
+
+} // namespace
+
+CGroupFigure::CGroupFigure()
+{
+    CGroupFigure::InitDblClick();
+}
+
+CGroupFigure::CGroupFigure(CFigure* parent, CDPoint pagePoint) : CFigure(parent, pagePoint)
+{
+    CGroupFigure::InitDblClick();
+}
+
+CGroupFigure::~CGroupFigure()
+{
+    CGroupFigure::ReleaseSections();
+}
+
+// ---- Members
+
+int CGroupFigure::AddChild(std::unique_ptr<CFigure> child)
+{
+    assert(child && "a group holds only live figures");
+    child->SetParent(this);
+    std::size_t index = m_Children.size();
+    if (!IsGuide(*child)) {
+        while (index > 0 && IsGuide(*m_Children[index - 1]))
+            --index; // in front of the guides, which stay at the end
+    }
+    m_Children.insert(m_Children.begin() + static_cast<std::ptrdiff_t>(index), std::move(child));
+    return static_cast<int>(index);
+}
+
+void CGroupFigure::InsertChild(std::size_t index, std::unique_ptr<CFigure> child)
+{
+    assert(child && "a group holds only live figures");
+    child->SetParent(this);
+    index = std::min(index, m_Children.size());
+    m_Children.insert(m_Children.begin() + static_cast<std::ptrdiff_t>(index), std::move(child));
+}
+
+std::unique_ptr<CFigure> CGroupFigure::TakeChild(std::size_t index)
+{
+    if (index >= m_Children.size())
+        return nullptr;
+    std::unique_ptr<CFigure> child = std::move(m_Children[index]);
+    m_Children.erase(m_Children.begin() + static_cast<std::ptrdiff_t>(index));
+    return child;
+}
+
+CFigure* CGroupFigure::GetChild(std::size_t index) const
+{
+    return index < m_Children.size() ? m_Children[index].get() : nullptr;
+}
+
+int CGroupFigure::IndexOf(const CFigure* child) const
+{
+    for (std::size_t i = 0; i < m_Children.size(); ++i) {
+        if (m_Children[i].get() == child)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool CGroupFigure::IsNavigable(CFigure& member)
+{
+    return member.GetLayer() == -1 || !member.IsLayerBlocked(3);
+}
+
+CFigure* CGroupFigure::NextMember(int index)
+{
+    const int count = static_cast<int>(m_Children.size());
+    if (count == 0)
+        return nullptr;
+    const int start = std::clamp(index, 0, count - 1);
+    for (int j = (start + 1) % count; j != start; j = (j + 1) % count) {
+        if (IsNavigable(*m_Children[static_cast<std::size_t>(j)]))
+            return m_Children[static_cast<std::size_t>(j)].get();
+    }
+    return m_Children[static_cast<std::size_t>(start)].get();
+}
+
+CFigure* CGroupFigure::PreviousMember(int index)
+{
+    const int count = static_cast<int>(m_Children.size());
+    if (count == 0)
+        return nullptr;
+    const int start = std::clamp(index, 0, count - 1);
+    for (int j = (start + count - 1) % count; j != start; j = (j + count - 1) % count) {
+        if (IsNavigable(*m_Children[static_cast<std::size_t>(j)]))
+            return m_Children[static_cast<std::size_t>(j)].get();
+    }
+    return m_Children[static_cast<std::size_t>(start)].get();
+}
+
+// ---- Drawing
+
+// FIXME: a NonPrinting group draws nothing while printing or exporting; the printing test
+// needs the drawing surface.
+int CGroupFigure::Draw()
+{
+    int drawn = 0;
+    for (const auto& child : m_Children) {
+        if (!IsGuide(*child))
+            drawn |= child->Draw();
+    }
+    return drawn;
+}
+
+int CGroupFigure::DrawContents()
+{
+    int drawn = 0;
+    for (const auto& child : m_Children) {
+        if (!IsGuide(*child))
+            drawn |= child->DrawContents();
+    }
+    return drawn;
+}
+
+void CGroupFigure::Invalidate()
+{
+    CFigure::Invalidate();
+    for (const auto& child : m_Children)
+        child->Invalidate();
+}
+
+// ---- Links, ids and binding
+
+void CGroupFigure::Unlink(BOOL clearDependants)
+{
+    for (const auto& child : m_Children)
+        child->Unlink(clearDependants);
+    CFigure::Unlink(clearDependants);
+}
+
+CFigure* CGroupFigure::FindById(int id)
+{
+    if (m_ObjID == id)
+        return this;
+    for (const auto& child : m_Children) {
+        if (CFigure* found = child->FindById(id))
+            return found;
+    }
+    return nullptr;
+}
+
+void CGroupFigure::InsertIdSorted(std::vector<int>& ids)
+{
+    CFigure::InsertIdSorted(ids);
+    for (const auto& child : m_Children)
+        child->InsertIdSorted(ids);
+}
+
+void CGroupFigure::AssignNewId()
+{
+    CFigure::AssignNewId();
+    for (const auto& child : m_Children)
+        child->AssignNewId();
+}
+
+void CGroupFigure::ReleaseId()
+{
+    CFigure::ReleaseId();
+    for (const auto& child : m_Children)
+        child->ReleaseId();
+}
+
+BOOL CGroupFigure::Contains(const CFigure* figure)
+{
+    for (const auto& child : m_Children) {
+        if (child->Contains(figure))
+            return TRUE;
+    }
+    return figure == this;
+}
+
+// A page root's own cells take no part in formula work; its members always do.
+void CGroupFigure::AttachToContext(CDrawContext* context, CFigureList* figures)
+{
+    SetContext(context);
+    for (const auto& child : m_Children)
+        child->AttachToContext(context, figures);
+    if (m_ObjID != 0)
+        CFigure::AttachToContext(context, figures);
+}
+
+void CGroupFigure::AttachToContextLight(CDrawContext* context)
+{
+    SetContext(context);
+    for (const auto& child : m_Children)
+        child->AttachToContextLight(context);
+    CFigure::AttachToContextLight(context);
+}
+
+void CGroupFigure::CompileFormulas()
+{
+    if (m_ObjID != 0)
+        CFigure::CompileFormulas();
+    for (const auto& child : m_Children) {
+        child->MakeYRelativeToParent();
+        child->MakeXRelativeToParent();
+        child->CompileFormulas();
+    }
+}
+
+void CGroupFigure::CollectFiguresLinkingToPage(CFigureList& figures, CFigure* pageRoot)
+{
+    for (const auto& child : m_Children)
+        child->CollectFiguresLinkingToPage(figures, pageRoot);
+}
+
+void CGroupFigure::QueueGluedConnectors()
+{
+    CFigure::QueueGluedConnectors();
+    for (const auto& child : m_Children)
+        child->QueueGluedConnectors();
+}
+
+void CGroupFigure::RecalcTextLayout()
+{
+    for (const auto& child : m_Children)
+        child->RecalcTextLayout();
+}
+
+void CGroupFigure::FitToText()
+{
+    for (const auto& child : m_Children)
+        child->FitToText();
+}
+
+void CGroupFigure::UpdateTextFields()
+{
+    for (const auto& child : m_Children)
+        child->UpdateTextFields();
+}
+
+// ---- Locks and layers
+
+BOOL CGroupFigure::IsLocked(LockCode code)
+{
+    // One locked member keeps the whole group from being rotated, deleted or flipped.
+    const bool memberDecides = code == LockCode::Rotate || code == LockCode::Delete ||
+                               code == LockCode::FlipHorizontal || code == LockCode::FlipVertical;
+    if (memberDecides) {
+        for (const auto& child : m_Children) {
+            if (child->IsLocked(code))
+                return TRUE;
+        }
+    }
+    return CFigure::IsLocked(code);
+}
+
+void CGroupFigure::SetLayer(int layer)
+{
+    for (const auto& child : m_Children)
+        child->SetLayer(layer);
+    CFigure::SetLayer(layer);
+}
+
+BOOL CGroupFigure::IsLayerBlocked(int what)
+{
+    for (const auto& child : m_Children) {
+        if (child->IsLayerBlocked(what))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL CGroupFigure::LiesOutsideRect(const CDRect& rect)
+{
+    if (IsNonPrinting())
+        return FALSE;
+    for (const auto& child : m_Children) {
+        if (child->LiesOutsideRect(rect))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+// ---- State passed to the members
+
+void CGroupFigure::ReleaseSections()
+{
+    for (const auto& child : m_Children)
+        child->ReleaseSections();
+    m_Children.clear(); // deletes the members, depth first
+    CFigure::ReleaseSections();
+}
+
+void CGroupFigure::InitDblClick()
+{
+    m_DblClick.action = kOpenGroupAction;
+}
+
+void CGroupFigure::SetContext(CDrawContext* context)
+{
+    CFigure::SetContext(context);
+    for (const auto& child : m_Children)
+        child->SetContext(context);
+}
+
+void CGroupFigure::SetTrackMode(int mode)
+{
+    for (const auto& child : m_Children)
+        child->SetTrackMode(mode);
+    CFigure::SetTrackMode(mode);
+}
+
+void CGroupFigure::SetParent(CFigure* parent)
+{
+    CFigure::SetParent(parent);
+    for (const auto& child : m_Children)
+        child->SetParent(this);
+}
+
+void CGroupFigure::SetParentTransform(const FigureTransform& transform)
+{
+    CFigure::SetParentTransform(transform);
+    const FigureTransform placement = GetChildTransform();
+    for (const auto& child : m_Children)
+        child->SetParentTransform(placement);
+}
+
+void CGroupFigure::UpdateNegLocPin()
+{
+    CFigure::UpdateNegLocPin();
+    for (const auto& child : m_Children)
+        child->UpdateNegLocPin();
+}
+
+int CGroupFigure::CountFigures(int counter)
+{
+    counter = CFigure::CountFigures(counter);
+    for (const auto& child : m_Children)
+        counter = child->CountFigures(counter);
+    return counter;
+}
+
+void CGroupFigure::ClearChangeFlags(DWORD bits)
+{
+    CFigure::ClearChangeFlags(bits);
+    for (const auto& child : m_Children)
+        child->ClearChangeFlags(bits);
+}
+
+void CGroupFigure::AddChangeFlags(DWORD bits)
+{
+    CFigure::AddChangeFlags(bits);
+    for (const auto& child : m_Children)
+        child->AddChangeFlags(bits);
+}
+
+// ---- Bounds
+
+void CGroupFigure::UpdateBounds()
+{
+    for (const auto& child : m_Children)
+        child->UpdateBounds();
+    GetRotatedBounds(m_ParentTransform, m_BoundsMin, m_BoundsMax, 0);
+}
+
+int CGroupFigure::GetRotatedBounds(const FigureTransform& transform, CDPoint& min, CDPoint& max,
+                                   int flag)
+{
+    const FigureTransform placement = GetChildTransformIn(transform);
+    bool found = false;
+    for (auto it = m_Children.rbegin(); it != m_Children.rend(); ++it) {
+        CFigure& child = **it;
+        if (IsGuide(child))
+            continue;
+        CDPoint lower;
+        CDPoint upper;
+        if (flag != 0)
+            child.GetBoxCornerBounds(placement, lower, upper); // the members' boxes
+        else if (!child.GetRotatedBounds(placement, lower, upper, 0))
+            continue;
+        if (!found) {
+            min = lower;
+            max = upper;
+            found = true;
+            continue;
+        }
+        Widen(min, max, lower, upper);
+    }
+    if (found || flag != 0)
+        return found ? 1 : 0;
+
+    // No member to measure: the group's own box.
+    GetBoxCornerBounds(transform, min, max);
+    return 0;
+}
+
+void CGroupFigure::UnionBounds(CDPoint& min, CDPoint& max, BOOL& first)
+{
+    BOOL ownFirst = TRUE;
+    for (auto it = m_Children.rbegin(); it != m_Children.rend(); ++it) {
+        if (!IsGuide(**it))
+            (*it)->UnionBounds(m_BoundsMin, m_BoundsMax, ownFirst);
+    }
+    if (!ownFirst) {
+        CFigure::UnionBounds(min, max, first);
+        return;
+    }
+    // Nothing inside to measure: the group's own bounds are its box on the page, and the
+    // caller's union is left as it was.
+    const double w = Width.GetValue();
+    const double h = Height.GetValue();
+    const CDPoint corners[] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+    m_BoundsMin = m_BoundsMax = LocalToPage(corners[0]);
+    for (const CDPoint& corner : corners) {
+        const CDPoint p = LocalToPage(corner);
+        Widen(m_BoundsMin, m_BoundsMax, p, p);
+    }
+}
+
+BOOL CGroupFigure::GetBoundsIfVisible(CDPoint& min, CDPoint& max, BOOL& first)
+{
+    if (IsNonPrinting())
+        return FALSE;
+    BOOL any = FALSE;
+    for (const auto& child : m_Children) {
+        if (child->GetBoundsIfVisible(min, max, first))
+            any = TRUE;
+    }
+    return any;
+}
+
+BOOL CGroupFigure::GetBounds(CDPoint& min, CDPoint& max)
+{
+    BOOL any = FALSE;
+    for (const auto& child : m_Children) {
+        CDPoint lower;
+        CDPoint upper;
+        if (!child->GetBounds(lower, upper))
+            continue;
+        if (!any) {
+            min = lower;
+            max = upper;
+            any = TRUE;
+            continue;
+        }
+        Widen(min, max, lower, upper);
+    }
+    return any;
+}
+
+// ---- Copies and broken placements
+
+void CGroupFigure::CopyFrom(const CFigure& other)
+{
+    CFigure::CopyFrom(other); // the members are copied by Clone
+}
+
+std::unique_ptr<CFigure> CGroupFigure::Clone()
+{
+    try {
+        auto copy = std::make_unique<CGroupFigure>();
+        copy->CopyFrom(*this);
+        for (const auto& child : m_Children) {
+            child->SetContext(m_pContext);
+            std::unique_ptr<CFigure> childCopy = child->Clone();
+            if (!childCopy)
+                return nullptr; // the partial copy goes with `copy`
+            childCopy->SetParent(copy.get());
+            copy->AddChild(std::move(childCopy));
+        }
+        return copy;
+    } catch (const std::bad_alloc&) {
+        return nullptr; // nothing of the partial copy survives
+    }
+}
+
+BOOL CGroupFigure::HasInvalidTransform()
+{
+    // Members with a broken placement are released and deleted; the others keep their order.
+    std::vector<std::unique_ptr<CFigure>> kept;
+    kept.reserve(m_Children.size());
+    for (auto& child : m_Children) {
+        if (child->HasInvalidTransform()) {
+            child->ReleaseSections();
+            child.reset();
+            continue;
+        }
+        kept.push_back(std::move(child));
+    }
+    m_Children = std::move(kept);
+    return CFigure::HasInvalidTransform() || m_Children.empty();
+}

@@ -1,0 +1,345 @@
+#include "view/draw_context.h"
+
+#include "core/formula_engine.h"
+#include "core/numeric_conversion.h"
+#include "document/drawing.h"
+#include "document/page.h"
+#include "figures/group_figure.h"
+
+#include <cmath>
+
+namespace {
+
+// FIXME: read LOGPIXELSX and LOGPIXELSY from a screen device context once the device layer
+// offers one; the platform's screen reports 96 dots per inch.
+constexpr int kScreenLogPixels = 96;
+
+constexpr double kMillimetresPerInch = 25.4;
+constexpr double kDirectionTolerance = 0.00001;
+
+// Pixels per 0.1 mm: the pixels per millimetre are rounded to a whole number first, so 96 dpi
+// gives 0.4, not 0.378.
+double PixelsPerUnit(int logPixels)
+{
+    return std::floor(logPixels / kMillimetresPerInch + 0.5) / 10;
+}
+
+double ScaledLength(double length, double angle, double factorX, double factorY)
+{
+    if (factorX == factorY)
+        return length * factorX;
+    const double cosine = std::cos(angle);
+    if (std::fabs(cosine) <= kDirectionTolerance)
+        return length * factorY;
+    if (std::fabs(cosine - 1) <= kDirectionTolerance)
+        return length * factorX;
+    return std::hypot(cosine * length * factorX, std::sin(angle) * length * factorY);
+}
+
+} // namespace
+
+CDrawContext::CDrawContext()
+{
+    Init();
+    m_nPrintScale = 1;
+    m_pPage = nullptr;
+    m_pDrawing = nullptr;
+    m_ConnectionMode = 0;
+    m_bExport = 0;
+}
+
+CDrawContext::~CDrawContext()
+{
+    if (g_pEvalContext == this)
+        g_pEvalContext = nullptr; // formula functions must not find a dead context
+}
+
+void CDrawContext::Init()
+{
+    m_nLogPixelsX = kScreenLogPixels;
+    m_nLogPixelsY = kScreenLogPixels;
+    m_PixelsPerUnitX = PixelsPerUnit(m_nLogPixelsX);
+    m_PixelsPerUnitY = PixelsPerUnit(m_nLogPixelsY);
+    m_Zoom = 1.0;
+    m_ToolCode = 0;
+    m_DragAction = 0;
+    m_bGlue = TRUE;
+    m_GlueTargets = {0, 1, 0, 0, 1};
+    m_ChangeRect = CDRect();
+    m_LimitRect = CDRect();
+    m_ClientRect = RECT{};
+    m_ScrollOffset = CDPoint();
+    m_ScaleByZoom = 1 / m_Zoom;
+    m_DevToDocX = m_ScaleByZoom / m_PixelsPerUnitX;
+    m_DocToDevX = m_PixelsPerUnitX / m_ScaleByZoom;
+    m_DevToDocY = m_ScaleByZoom / m_PixelsPerUnitY;
+    m_DocToDevY = m_PixelsPerUnitY / m_ScaleByZoom;
+    m_bExport = 0;
+}
+
+void CDrawContext::RecalcScale()
+{
+    const double scale = GetDrawingScale();
+    m_ScaleByZoom = scale / m_Zoom;
+    m_DevToDocX = m_ScaleByZoom / m_PixelsPerUnitX;
+    m_DocToDevX = m_PixelsPerUnitX / m_ScaleByZoom;
+    m_DevToDocY = m_ScaleByZoom / m_PixelsPerUnitY;
+    m_DocToDevY = m_PixelsPerUnitY / m_ScaleByZoom;
+    m_DeviceScaleX = scale * m_DocToDevX;
+    m_DeviceScaleY = scale * m_DocToDevY;
+    m_DeviceScale = m_DeviceScaleX;
+}
+
+// ---- Conversions
+
+double CDrawContext::DeviceToDocLength(const double& length, double angle)
+{
+    return ScaledLength(length, angle, m_DevToDocX, m_DevToDocY);
+}
+
+double CDrawContext::DocToDeviceLength(const double& length, double angle)
+{
+    return ScaledLength(length, angle, m_DocToDevX, m_DocToDevY);
+}
+
+CDRect CDrawContext::DeviceToDocRect(RECT rect)
+{
+    const CDPoint offset = m_Origin + m_ScrollOffset;
+    return CDRect((rect.left - offset.x) * m_DevToDocX, (rect.top - offset.y) * m_DevToDocY,
+                  (rect.right - offset.x) * m_DevToDocX, (rect.bottom - offset.y) * m_DevToDocY);
+}
+
+CDPoint& CDrawContext::DeviceToDocSize(CDPoint& vector)
+{
+    vector.Set(vector.x * m_DevToDocX, vector.y * m_DevToDocY);
+    return vector;
+}
+
+SIZE& CDrawContext::DeviceToDocSizeInt(SIZE& vector)
+{
+    vector.cx = RoundToInt(vector.cx * m_DevToDocX);
+    vector.cy = RoundToInt(vector.cy * m_DevToDocY);
+    return vector;
+}
+
+CDPoint& CDrawContext::DeviceToDocPoint(CDPoint& point)
+{
+    const CDPoint offset = m_Origin + m_ScrollOffset;
+    point.Set((point.x - offset.x) * m_DevToDocX, (point.y - offset.y) * m_DevToDocY);
+    return point;
+}
+
+RECT CDrawContext::DocToDeviceRect(CDRect rect)
+{
+    const CDPoint offset = m_Origin + m_ScrollOffset;
+    return RECT{RoundToInt(rect.left * m_DocToDevX + offset.x),
+                RoundToInt(rect.top * m_DocToDevY + offset.y),
+                RoundToInt(rect.right * m_DocToDevX + offset.x),
+                RoundToInt(rect.bottom * m_DocToDevY + offset.y)};
+}
+
+POINT CDrawContext::DocToDevicePoint(const CDPoint& point)
+{
+    const CDPoint device = DocToDevicePointD(point);
+    return POINT{RoundToInt(device.x), RoundToInt(device.y)};
+}
+
+CDPoint& CDrawContext::DocToDeviceSize(CDPoint& vector)
+{
+    vector.Set(vector.x * m_DocToDevX, vector.y * m_DocToDevY);
+    return vector;
+}
+
+SIZE& CDrawContext::DocToDeviceSizeInt(SIZE& vector)
+{
+    vector.cx = RoundToInt(vector.cx * m_DocToDevX);
+    vector.cy = RoundToInt(vector.cy * m_DocToDevY);
+    return vector;
+}
+
+CDPoint CDrawContext::DocToDevicePointD(CDPoint point)
+{
+    const CDPoint offset = m_Origin + m_ScrollOffset;
+    return {point.x * m_DocToDevX + offset.x, point.y * m_DocToDevY + offset.y};
+}
+
+double CDrawContext::GetPageWidth()
+{
+    return m_pDrawing ? m_pDrawing->GetPageWidth() : 0.0;
+}
+
+double CDrawContext::GetPageHeight()
+{
+    return m_pDrawing ? m_pDrawing->GetPageHeight() : 0.0;
+}
+
+CDPoint CDrawContext::GetPageCenter()
+{
+    const double scale = GetDrawingScale();
+    return {GetPageWidth() * scale * 0.5, GetPageHeight() * scale * 0.5};
+}
+
+// ---- What the context shows
+
+CGroupFigure* CDrawContext::GetPageRoot() const
+{
+    return m_pPage ? m_pPage->GetRoot() : nullptr;
+}
+
+int CDrawContext::NextFreeId()
+{
+    return m_pPage ? m_pPage->NextFreeId() : 0;
+}
+
+double CDrawContext::GetDrawingScale() const
+{
+    return m_pDrawing ? m_pDrawing->GetScaleFactor() : 1.0;
+}
+
+void CDrawContext::SetDrawingScale(double scale)
+{
+    if (m_pDrawing)
+        m_pDrawing->SetScaleFactor(scale);
+}
+
+double CDrawContext::GetShadowOffsetX() const
+{
+    return m_pDrawing ? m_pDrawing->GetShadowOffsetX() : 0.0;
+}
+
+double CDrawContext::GetShadowOffsetY() const
+{
+    return m_pDrawing ? m_pDrawing->GetShadowOffsetY() : 0.0;
+}
+
+BOOL CDrawContext::IsLayerBlocked(int layer, int what) const
+{
+    if (!m_pDrawing || !CDrawing::IsLayerIndex(layer))
+        return FALSE;
+    const BOOL hidden = !m_pDrawing->GetLayerVisible(layer);
+    const BOOL locked = m_pDrawing->GetLayerLocked(layer);
+    switch (what) {
+    case 1: return hidden;
+    case 2: return locked;
+    case 3: return hidden || locked;
+    default: return FALSE;
+    }
+}
+
+BOOL CDrawContext::IsRecordingUndo(const CDrawContext* context)
+{
+    if (!context)
+        return FALSE;
+    // FIXME: the drawing's undo history answers whether a step is recording.
+    return FALSE;
+}
+
+// ---- The change bracket
+
+CLinkRegistry* CDrawContext::GetLinks() const
+{
+    return m_pPage ? &m_pPage->GetLinkRegistry() : nullptr;
+}
+
+void CDrawContext::BeginChange()
+{
+    if (m_pPage)
+        m_pPage->BeginUpdate();
+}
+
+BOOL CDrawContext::CellChanged(CCell* cell, CFigure* figure)
+{
+    return m_pPage ? m_pPage->NotifyCellChanged(cell, figure) : FALSE;
+}
+
+RecalcResult CDrawContext::EndChange()
+{
+    g_pEvalContext = this;
+    return m_pPage ? m_pPage->EndUpdate() : RecalcResult{};
+}
+
+void CDrawContext::SetPageModified(BOOL modified)
+{
+    if (m_pPage)
+        m_pPage->SetExtentPending(modified);
+}
+
+void CDrawContext::SetRepaintPending(BOOL pending)
+{
+    if (m_pPage)
+        m_pPage->SetRepaintPending(pending);
+}
+
+void CDrawContext::AddChangedFigure(CFigure* figure)
+{
+    if (m_pPage)
+        m_pPage->AddChangedFigure(figure);
+}
+
+BOOL CDrawContext::IsCellNotPending(const CCell* cell) const
+{
+    const CLinkRegistry* links = GetLinks();
+    return !links || !links->IsCellPending(cell);
+}
+
+void CDrawContext::UnscheduleCell(const CCell* cell)
+{
+    if (CLinkRegistry* links = GetLinks())
+        links->UnscheduleCell(cell);
+}
+
+// ---- Glue and references
+
+void CDrawContext::AddGlue(CFigure* figure, CFigure* target)
+{
+    if (CLinkRegistry* links = GetLinks())
+        links->AddGlue(figure, target);
+}
+
+void CDrawContext::RemoveGlue(CFigure* figure, CFigure* target, int ends)
+{
+    if (CLinkRegistry* links = GetLinks())
+        links->RemoveGlue(figure, target, ends);
+}
+
+void CDrawContext::RemoveGlueTo(CFigure* target)
+{
+    if (CLinkRegistry* links = GetLinks())
+        links->DisconnectAll(target);
+}
+
+void CDrawContext::RemoveConnectionPointGlue(CFigure* target, int index)
+{
+    if (CLinkRegistry* links = GetLinks())
+        links->DisconnectPoint(target, index);
+}
+
+void CDrawContext::MarkGluedForRecalc(CFigure* target)
+{
+    if (CLinkRegistry* links = GetLinks())
+        links->MarkGluedForRecalc(target);
+}
+
+void CDrawContext::CopyGlueList(CFigure* target, std::vector<CFigure*>& out) const
+{
+    if (const CLinkRegistry* links = GetLinks())
+        links->GetGluedConnectors(target, out);
+}
+
+void CDrawContext::GetGluedConnectors(CFigure* target, std::vector<CFigure*>& out) const
+{
+    if (const CLinkRegistry* links = GetLinks())
+        links->GetGluedConnectors(target, out);
+}
+
+void CDrawContext::RemoveReferences(CCell* cell, BOOL clearCells)
+{
+    if (CLinkRegistry* links = GetLinks())
+        links->RemoveReferencesTo(cell, clearCells);
+}
+
+void CDrawContext::RemoveCellLinks(CCell* cell)
+{
+    if (CLinkRegistry* links = GetLinks())
+        links->RemoveCell(cell);
+}

@@ -1,0 +1,189 @@
+#pragma once
+
+#include "core/geometric_types.h"
+#include "figure/link_registry.h"
+#include "platform/win_types.h"
+
+#include <array>
+#include <vector>
+
+class CCell;
+class CDrawing;
+class CFigure;
+class CGroupFigure;
+class CIntToIntMap;
+class CPage;
+
+/// The mapping between document units and device pixels of one view, printout or export, and
+/// what figures reach through it: the shown page and the drawing, the current tool and drag,
+/// the glue switches, and the change bracket (BeginChange, CellChanged, EndChange) inside which
+/// changed cells are collected and their dependants recalculated.
+///
+/// FIXME: the drawing surface, the glyph surface and the saved view state of printing come
+/// with the drawing surface and the view.
+class CDrawContext {
+public:
+    CDrawContext();
+    CDrawContext(const CDrawContext&) = delete;
+    CDrawContext& operator=(const CDrawContext&) = delete;
+    virtual ~CDrawContext();
+
+    /// The screen's pixels per 0.1 mm, zoom 1, no tool, glue on, empty rectangles.
+    void Init();
+    /// Recomputes the conversion factors after a change of zoom, drawing scale or resolution.
+    void RecalcScale();
+
+    // ---- The overridable conversions, in the order of their slots.
+
+    virtual void SetExportFlag(int flag) { m_bExport = flag; }
+    virtual int GetExportFlag() { return m_bExport; }
+    virtual double DeviceToDocLength(const double& length, double angle);
+    virtual CDRect DeviceToDocRect(RECT rect);
+    virtual CDPoint& DeviceToDocSize(CDPoint& vector);
+    virtual SIZE& DeviceToDocSizeInt(SIZE& vector);
+    virtual CDPoint& DeviceToDocPoint(CDPoint& point);
+    virtual double DeviceToDocX(const double& length) { return length * m_DevToDocX; }
+    virtual double DeviceToDocY(const double& length) { return length * m_DevToDocY; }
+    virtual double DocToDeviceLength(const double& length, double angle);
+    virtual RECT DocToDeviceRect(CDRect rect);
+    virtual POINT DocToDevicePoint(const CDPoint& point);
+    virtual CDPoint& DocToDeviceSize(CDPoint& vector);
+    virtual SIZE& DocToDeviceSizeInt(SIZE& vector);
+    virtual CDPoint DocToDevicePointD(CDPoint point);
+    virtual double UnitsToPixelsX(const double& length) { return length * m_PixelsPerUnitX; }
+    virtual double UnitsToPixelsY(const double& length) { return length * m_PixelsPerUnitY; }
+    virtual double DocToDeviceX(const double& length) { return length * m_DocToDevX; }
+    virtual double DocToDeviceY(const double& length) { return length * m_DocToDevY; }
+    virtual CDPoint GetAreaOrigin() { return {}; }
+    virtual double GetPageWidth();
+    virtual double GetPageHeight();
+    virtual CDPoint GetPageCenter();
+    virtual void SetPageWidth(double /*width*/) {}
+    virtual void SetPageHeight(double /*height*/) {}
+    virtual void IncludeFigure(CFigure* /*figure*/) {}
+
+    // ---- What the context shows.
+
+    CPage* GetPage() const { return m_pPage; }
+    void SetPage(CPage* page) { m_pPage = page; }
+    /// The root group of the shown page, or none.
+    CGroupFigure* GetPageRoot() const;
+    CDrawing* GetDrawing() const { return m_pDrawing; }
+    void SetDrawing(CDrawing* drawing) { m_pDrawing = drawing; }
+    /// The next free figure id of the shown page; 0 without a page.
+    int NextFreeId();
+    /// The old-to-new id pairs of a paste or duplication under way, or none.
+    CIntToIntMap* GetIdRenumberMap() const { return m_pIdRenumberMap; }
+    void SetIdRenumberMap(CIntToIntMap* map) { m_pIdRenumberMap = map; }
+    int GetToolCode() const { return m_ToolCode; }
+    void SetToolCode(int tool) { m_ToolCode = tool; }
+    int GetDragAction() const { return m_DragAction; }
+    void SetDragAction(int action) { m_DragAction = action; }
+    int GetConnectionMode() const { return m_ConnectionMode; }
+    void SetConnectionMode(int mode) { m_ConnectionMode = mode; }
+    std::vector<CFigure*>& GetDragList() { return m_DragList; }
+    CDRect& GetLimitRect() { return m_LimitRect; }
+    void SetLimitRect(const CDRect& rect) { m_LimitRect = rect; }
+    void SetChangeRect(const CDRect& rect) { m_ChangeRect = rect; }
+    const CDRect& GetChangeRect() const { return m_ChangeRect; }
+    void SetClientRect(const RECT& rect) { m_ClientRect = rect; }
+    BOOL IsGlueOn() const { return m_bGlue; }
+    void SetGlueOn(BOOL on) { m_bGlue = on; }
+    /// The five further glue switches; the second lets points glue to guides.
+    std::array<int, 5>& GetGlueTargets() { return m_GlueTargets; }
+    int GetPrintScale() const { return m_nPrintScale; }
+    void SetPrintScale(int scale) { m_nPrintScale = scale; }
+
+    // ---- Scales.
+
+    double GetZoom() const { return m_Zoom; }
+    /// Stores the zoom; RecalcScale applies it.
+    void SetZoom(double zoom) { m_Zoom = zoom; }
+    double GetScaleByZoom() const { return m_ScaleByZoom; }
+    double GetDocToDeviceX() const { return m_DocToDevX; }
+    double GetDocToDeviceY() const { return m_DocToDevY; }
+    double GetDeviceScale() const { return m_DeviceScale; }
+    double GetDeviceScaleX() const { return m_DeviceScaleX; }
+    double GetDeviceScaleY() const { return m_DeviceScaleY; }
+    double GetPixelsPerUnitX() const { return m_PixelsPerUnitX; }
+    double GetPixelsPerUnitY() const { return m_PixelsPerUnitY; }
+    void SetPixelsPerUnitX(double pixels) { m_PixelsPerUnitX = pixels; }
+    void SetPixelsPerUnitY(double pixels) { m_PixelsPerUnitY = pixels; }
+    CDPoint& GetOrigin() { return m_Origin; }
+    CDPoint& GetScrollOffset() { return m_ScrollOffset; }
+    /// The drawing's scale factor; 1 without a drawing.
+    double GetDrawingScale() const;
+    void SetDrawingScale(double scale);
+    double GetShadowOffsetX() const;
+    double GetShadowOffsetY() const;
+
+    // ---- Layers and undo.
+
+    /// what 1: the layer is hidden; 2: locked; 3: either; other values and layers that name
+    /// none answer FALSE.
+    BOOL IsLayerBlocked(int layer, int what) const;
+    /// Whether the drawing's undo history is recording a step; FALSE for no context.
+    static BOOL IsRecordingUndo(const CDrawContext* context);
+
+    // ---- The change bracket, forwarded to the shown page and its link registry. Without a
+    // page they do nothing.
+
+    void BeginChange();
+    /// Schedules the dependants of a changed cell; FALSE when it is already pending.
+    BOOL CellChanged(CCell* cell, CFigure* figure);
+    /// Makes this context the formula evaluator's current one and ends the page's batch.
+    RecalcResult EndChange();
+    void SetPageModified(BOOL modified);
+    void SetRepaintPending(BOOL pending);
+    void AddChangedFigure(CFigure* figure);
+    BOOL IsCellNotPending(const CCell* cell) const;
+    void UnscheduleCell(const CCell* cell);
+
+    // ---- Glue and references, forwarded to the shown page's link registry.
+
+    void AddGlue(CFigure* figure, CFigure* target);
+    void RemoveGlue(CFigure* figure, CFigure* target, int ends);
+    /// Unglues every figure glued to the target and forgets the target.
+    void RemoveGlueTo(CFigure* target);
+    void RemoveConnectionPointGlue(CFigure* target, int index);
+    void MarkGluedForRecalc(CFigure* target);
+    void CopyGlueList(CFigure* target, std::vector<CFigure*>& out) const;
+    void GetGluedConnectors(CFigure* target, std::vector<CFigure*>& out) const;
+    /// Forgets the cell as a referenced cell; with clearCells its readers keep plain values.
+    void RemoveReferences(CCell* cell, BOOL clearCells);
+    /// Forgets the cell as a reader.
+    void RemoveCellLinks(CCell* cell);
+
+private:
+    CLinkRegistry* GetLinks() const;
+
+    CDRect m_ChangeRect;
+    RECT m_ClientRect{};
+    BOOL m_bGlue = TRUE;
+    std::array<int, 5> m_GlueTargets{0, 1, 0, 0, 1};
+    std::vector<CFigure*> m_DragList;
+    CDRect m_LimitRect;
+    int m_DragAction = 0;
+    int m_ToolCode = 0;
+    CPage* m_pPage = nullptr;
+    CDrawing* m_pDrawing = nullptr;
+    int m_ConnectionMode = 0;
+    int m_nLogPixelsX = 0;
+    int m_nLogPixelsY = 0;
+    double m_PixelsPerUnitX = 0.0;
+    double m_PixelsPerUnitY = 0.0;
+    double m_DevToDocX = 0.0;
+    double m_DevToDocY = 0.0;
+    double m_DocToDevX = 0.0;
+    double m_DocToDevY = 0.0;
+    double m_DeviceScaleX = 0.0;
+    double m_DeviceScaleY = 0.0;
+    double m_ScaleByZoom = 1.0;
+    double m_DeviceScale = 0.0;
+    double m_Zoom = 1.0;
+    CDPoint m_Origin;
+    CDPoint m_ScrollOffset;
+    int m_bExport = 0;
+    int m_nPrintScale = 1;
+    CIntToIntMap* m_pIdRenumberMap = nullptr;
+};

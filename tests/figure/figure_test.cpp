@@ -1,0 +1,387 @@
+#include "figure/figure.h"
+#include "figure/figure_handles.h"
+#include "figure_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using FigureDataTest = FigureTreeTest;
+
+TEST(FigureDefaultsTest, DefaultFigureHasClassFormatsAndEightHandles)
+{
+    CBoxFigure figure;
+    EXPECT_EQ(figure.GetLineFormat(), LineFormat{});
+    EXPECT_EQ(figure.GetLineFormat().ArrowSize, 2);
+    EXPECT_EQ(figure.GetFillFormat().FillForegnd.GetByte(), 15);
+    EXPECT_EQ(figure.GetFillFormat().FillPattern, 1);
+    EXPECT_EQ(figure.GetFillFormat().ShadowBackgnd, 15);
+    EXPECT_EQ(figure.GetHandles().size(), 8u);
+    EXPECT_EQ(figure.GetMiscFlags(), MiscFlag::Default);
+    EXPECT_EQ(figure.GetDblClick(), 1);
+    EXPECT_EQ(figure.GetLayer(), -1);
+    EXPECT_EQ(figure.GetId(), 0);
+    EXPECT_FALSE(figure.IsTracked());
+    EXPECT_TRUE(figure.Width.IsReferenced());
+    EXPECT_TRUE(figure.Height.IsReferenced());
+    EXPECT_FALSE(figure.Angle.IsReferenced());
+}
+
+TEST_F(FigureDataTest, FigureInsideParentTakesIdSizePinAndDrawingFormats)
+{
+    LineFormat line;
+    line.LineColor = 4;
+    line.LineWidth = 3;
+    Drawing().SetDefaultLine(line);
+    Drawing().SetScaleFactor(2.0);
+
+    CBoxFigure& first = AddBox(Root(), {30, 40});
+    CBoxFigure& second = AddBox(Root(), {0, 0});
+
+    EXPECT_EQ(first.GetId(), 1);
+    EXPECT_EQ(second.GetId(), 2);
+    EXPECT_EQ(first.GetParent(), &Root());
+    EXPECT_EQ(first.GetContext(), &m_Context);
+    EXPECT_EQ(first.Width.GetValue(), 2.0);
+    EXPECT_EQ(first.OriginX.GetValue(), 30.0);
+    EXPECT_EQ(first.OriginY.GetValue(), 40.0);
+    EXPECT_EQ(first.GetLineFormat(), line);
+    EXPECT_EQ(first.GetTrackMode(), 8);
+    EXPECT_TRUE(first.GetChangeFlags() & ChangeBit::PlacePin);
+    ASSERT_TRUE(first.LocPinX.IsScaled());
+    EXPECT_EQ(first.LocPinX.GetTokens()->GetAt(1).cell, &first.Width);
+    EXPECT_EQ(first.LocPinX.GetTokens()->GetAt(2).value.number, 0.5);
+}
+
+TEST(FigureDefaultsTest, FigureInsideParentWithoutPageGetsIdZero)
+{
+    CDrawContext context; // shows no page
+    CGroupFigure parent;
+    parent.SetContext(&context);
+    CBoxFigure child(&parent, {5, 5});
+    EXPECT_EQ(child.GetId(), 0);
+    EXPECT_EQ(child.GetContext(), &context);
+}
+
+TEST(FigureLockTest, LockCodesFollowTheProtectionBits)
+{
+    struct Case {
+        const char* what;
+        DWORD flags;
+        LockCode code;
+        BOOL locked;
+    };
+    const Case cases[] = {
+        {"aspect alone does not lock the size", LockFlag::Aspect, LockCode::Size, FALSE},
+        {"aspect with width locks the size", LockFlag::Aspect | LockFlag::Width, LockCode::Size,
+         TRUE},
+        {"width and height lock the size", LockFlag::Width | LockFlag::Height, LockCode::Size,
+         TRUE},
+        {"width alone does not lock the size", LockFlag::Width, LockCode::Size, FALSE},
+        {"rotate", LockFlag::Rotate, LockCode::Rotate, TRUE},
+        {"delete", LockFlag::Delete, LockCode::Delete, TRUE},
+        {"horizontal flip", LockFlag::FlipHorizontal, LockCode::FlipHorizontal, TRUE},
+        {"vertical flip is another bit", LockFlag::FlipHorizontal, LockCode::FlipVertical, FALSE},
+        {"code 2 names nothing", 0xFFFFFFFF, static_cast<LockCode>(2), FALSE},
+        {"codes beyond 13 name nothing", 0xFFFFFFFF, static_cast<LockCode>(14), FALSE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CBoxFigure figure;
+        figure.SetLockFlags(c.flags);
+        EXPECT_EQ(figure.IsLocked(c.code), c.locked);
+    }
+}
+
+TEST_F(FigureDataTest, GroupLockOfOneMemberBlocksRotateAndDeleteOnly)
+{
+    CGroupFigure& group = AddGroup(Root());
+    CGroupFigure& inner = AddGroup(group);
+    CBoxFigure& deep = AddBox(inner);
+    AddBox(group);
+    deep.SetLockFlags(LockFlag::Delete | LockFlag::Width);
+
+    EXPECT_TRUE(group.IsLocked(LockCode::Delete));
+    EXPECT_FALSE(group.IsLocked(LockCode::Width)); // the group's own bits decide
+    group.SetLockFlags(LockFlag::Width);
+    EXPECT_TRUE(group.IsLocked(LockCode::Width));
+}
+
+TEST_F(FigureDataTest, CopyRebasesScaledCellsOnTheCopysOwnSize)
+{
+    CBoxFigure& source = AddBox(Root());
+    source.Width.SetValue(200);
+    source.Height.SetValue(0); // no factor can come from a height of 0
+    source.LocPinX.SetValue(50);
+    source.LocPinY.SetValue(7);
+    CConnectRow& point = source.AppendConnectionPoint(std::make_unique<CConnectRow>());
+    point.X.MakeScaled(&source.Width, 0.25);
+    point.X.SetValue(50);
+    point.Y.MakeScaled(&source.Height, 0.5);
+    point.Y.SetValue(3);
+    auto link = std::make_unique<CHyperlink>();
+    link->SetKind(CHyperlink::Page);
+    link->SetTarget("next");
+    link->SetTargetPage(&Root());
+    link->SetAlias({1, 2, 3});
+    source.SetHyperlink(std::move(link));
+    source.SetBeginConnect(&Root());
+
+    const std::unique_ptr<CFigure> copy = source.Clone();
+    ASSERT_TRUE(copy);
+
+    EXPECT_EQ(copy->GetId(), source.GetId()); // until the page gives it a new one
+    EXPECT_TRUE(copy->LocPinX.IsScaled());
+    ASSERT_TRUE(copy->LocPinX.GetTokens());
+    EXPECT_EQ(copy->LocPinX.GetTokens()->GetAt(1).cell, &copy->Width);
+    EXPECT_DOUBLE_EQ(copy->LocPinX.GetTokens()->GetAt(2).value.number, 0.25);
+    EXPECT_TRUE(copy->LocPinY.IsPlainValue());
+    EXPECT_EQ(copy->LocPinY.GetValue(), 7.0);
+    ASSERT_EQ(copy->GetConnectionPoints().size(), 1u);
+    EXPECT_EQ(copy->GetConnectionPoints()[0]->X.GetTokens()->GetAt(1).cell, &copy->Width);
+    EXPECT_TRUE(copy->GetConnectionPoints()[0]->Y.IsPlainValue());
+    ASSERT_TRUE(copy->GetHyperlink());
+    EXPECT_EQ(copy->GetHyperlink()->GetTarget(), "next");
+    EXPECT_EQ(copy->GetHyperlink()->GetTargetPage(), &Root());
+    EXPECT_TRUE(copy->GetHyperlink()->GetAlias().empty());
+    EXPECT_EQ(copy->GetBeginConnect(), nullptr); // glue is not copied
+    EXPECT_TRUE(copy->Width.IsReferenced());
+}
+
+TEST_F(FigureDataTest, CloneOfGroupSharesNoFigure)
+{
+    CGroupFigure& group = AddGroup(Root());
+    CBoxFigure& a = AddBox(group);
+    CGroupFigure& inner = AddGroup(group);
+    CBoxFigure& b = AddBox(inner);
+
+    const std::unique_ptr<CFigure> copy = group.Clone();
+    ASSERT_TRUE(copy);
+    auto& copied = static_cast<CGroupFigure&>(*copy);
+    ASSERT_EQ(copied.GetChildCount(), 2u);
+    EXPECT_EQ(copied.CountFigures(0), 4);
+    EXPECT_NE(copied.GetChild(0), &a);
+    EXPECT_EQ(copied.GetChild(0)->GetParent(), &copied);
+    auto* copiedInner = static_cast<CGroupFigure*>(copied.GetChild(1));
+    EXPECT_NE(copiedInner, &inner);
+    EXPECT_EQ(copiedInner->GetChild(0)->GetParent(), copiedInner);
+    EXPECT_NE(copiedInner->GetChild(0), &b);
+    EXPECT_EQ(copiedInner->GetChild(0)->GetId(), b.GetId());
+    EXPECT_FALSE(copied.Contains(&b));
+}
+
+TEST_F(FigureDataTest, CloneOfGroupWithAnUncopyableMemberIsNone)
+{
+    CGroupFigure& group = AddGroup(Root());
+    AddBox(group);
+    AddBox(group).m_FailClone = true;
+    EXPECT_EQ(group.Clone(), nullptr);
+    EXPECT_EQ(group.GetChildCount(), 2u);
+}
+
+TEST_F(FigureDataTest, DestroyingThePageReleasesTheWholeTree)
+{
+    // Run under the address sanitizer: every row, hyperlink and member must be freed.
+    CGroupFigure& group = AddGroup(Root());
+    for (int i = 0; i < 3; ++i) {
+        CBoxFigure& box = AddBox(group);
+        box.AppendConnectionPoint(std::make_unique<CConnectRow>());
+        box.AppendControl(std::make_unique<CControlRow>());
+        box.AppendUserCell(std::make_unique<CVariableRow>());
+        box.AppendAction(std::make_unique<CActionRow>());
+        box.SetHyperlink(std::make_unique<CHyperlink>());
+    }
+    auto link = std::make_unique<CHyperlink>();
+    link->SetTargetPage(&group);
+    const DWORD handle = link->GetTargetPageHandle();
+    AddBox(Root()).SetHyperlink(std::move(link));
+    EXPECT_EQ(LookupFigureHandle(handle), &group);
+
+    EXPECT_EQ(Root().CountFigures(0), 6);
+    m_Context.SetPage(nullptr);
+    m_Page->SetRoot(nullptr);
+    EXPECT_EQ(LookupFigureHandle(handle), nullptr); // the handle died with the figure
+}
+
+TEST_F(FigureDataTest, AddChildKeepsGuidesAtTheEnd)
+{
+    struct Case {
+        const char* what;
+        std::vector<bool> existingGuides;
+        bool addGuide;
+        int index;
+    };
+    const Case cases[] = {
+        {"a guide goes last", {false, false}, true, 2},
+        {"a figure goes before the guides", {false, false, true, true}, false, 2},
+        {"before a lone guide", {true}, false, 0},
+        {"into an empty group", {}, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CGroupFigure group;
+        for (bool guide : c.existingGuides) {
+            auto member = std::make_unique<CBoxFigure>();
+            member->m_Type = guide ? FigureType::Guide : FigureType::Geometry;
+            group.AddChild(std::move(member));
+        }
+        auto added = std::make_unique<CBoxFigure>();
+        added->m_Type = c.addGuide ? FigureType::Guide : FigureType::Geometry;
+        CFigure* figure = added.get();
+        EXPECT_EQ(group.AddChild(std::move(added)), c.index);
+        EXPECT_EQ(group.GetChild(static_cast<std::size_t>(c.index)), figure);
+        EXPECT_EQ(figure->GetParent(), &group);
+    }
+}
+
+TEST_F(FigureDataTest, GroupDropsMembersWithBrokenPlacement)
+{
+    CGroupFigure& group = AddGroup(Root());
+    CBoxFigure& good = AddBox(group);
+    AddBox(group).OriginY.SetValue(std::numeric_limits<double>::quiet_NaN());
+    CGroupFigure& inner = AddGroup(group);
+    AddBox(inner).Angle.SetValue(std::numeric_limits<double>::quiet_NaN());
+
+    EXPECT_FALSE(group.HasInvalidTransform());
+    ASSERT_EQ(group.GetChildCount(), 1u); // the empty inner group went too
+    EXPECT_EQ(group.GetChild(0), &good);
+
+    good.OriginX.SetValue(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_TRUE(group.HasInvalidTransform()); // nothing valid left
+    EXPECT_EQ(group.GetChildCount(), 0u);
+}
+
+TEST_F(FigureDataTest, IdsAreFoundAndSortedThroughTheTree)
+{
+    CGroupFigure& group = AddGroup(Root()); // 1
+    CBoxFigure& a = AddBox(group);          // 2
+    CBoxFigure& b = AddBox(Root());         // 3
+    EXPECT_EQ(Root().FindById(2), &a);
+    EXPECT_EQ(Root().FindById(3), &b);
+    EXPECT_EQ(Root().FindById(9), nullptr);
+
+    std::vector<int> ids{3, 7, 9};
+    CBoxFigure seven;
+    seven.SetId(7);
+    seven.InsertIdSorted(ids);
+    EXPECT_EQ(ids, (std::vector<int>{3, 7, 7, 9}));
+    EXPECT_TRUE(Root().Contains(&a));
+    EXPECT_FALSE(group.Contains(&b));
+}
+
+TEST_F(FigureDataTest, NavigationSkipsMembersOnBlockedLayers)
+{
+    CGroupFigure& group = AddGroup(Root());
+    CBoxFigure* members[4];
+    for (auto& member : members)
+        member = &AddBox(group);
+    Drawing().GetLayer(1).bVisible = 0;
+    members[1]->SetLayer(1);
+    members[2]->SetLayer(1);
+    members[3]->SetLayer(0);
+
+    EXPECT_EQ(group.NextMember(0), members[3]);
+    EXPECT_EQ(group.PreviousMember(0), members[3]);
+    members[3]->SetLayer(1);
+    EXPECT_EQ(group.NextMember(0), members[0]); // every other member is hidden
+    EXPECT_EQ(CGroupFigure().NextMember(0), nullptr);
+}
+
+TEST(PageIdTest, FreedIdsAfterThePurgeAreReusedMostRecentFirst)
+{
+    CPage page;
+    EXPECT_EQ(page.NextFreeId(), 1);
+    EXPECT_EQ(page.NextFreeId(), 2);
+    EXPECT_EQ(page.NextFreeId(), 3);
+    page.AddFreeId(3);
+    EXPECT_EQ(page.NextFreeId(), 3);
+    EXPECT_EQ(page.NextFreeId(), 4);
+    page.RemoveFreeId(42);
+    EXPECT_TRUE(page.GetFreeIds().empty());
+}
+
+TEST(PageIdTest, PurgeWithoutStoredCounterListsTheGaps)
+{
+    CPage page;
+    page.SetRoot(std::make_unique<CGroupFigure>());
+    for (int id : {1, 2, 5}) {
+        auto box = std::make_unique<CBoxFigure>();
+        box->SetId(id);
+        page.GetRoot()->AddChild(std::move(box));
+    }
+    page.PurgeIds();
+    EXPECT_EQ(page.GetIdCounter(), 5);
+    EXPECT_EQ(page.GetFreeIds(), (std::vector<int>{0, 3, 4}));
+    EXPECT_EQ(page.NextFreeId(), 6); // purged ids are never handed out again
+}
+
+TEST(PageIdTest, PurgeWithStoredCounterFindsIdsInNestedGroups)
+{
+    CPage page;
+    page.SetRoot(std::make_unique<CGroupFigure>());
+    page.SetIdCounter(6);
+    auto group = std::make_unique<CGroupFigure>();
+    group->SetId(2);
+    auto inner = std::make_unique<CBoxFigure>();
+    inner->SetId(4);
+    group->AddChild(std::move(inner));
+    page.GetRoot()->AddChild(std::move(group));
+    page.PurgeIds();
+    EXPECT_EQ(page.GetFreeIds(), (std::vector<int>{0, 1, 3, 5}));
+    page.AddFreeId(7);
+    EXPECT_EQ(page.NextFreeId(), 7);
+    EXPECT_EQ(page.NextFreeId(), 7);
+}
+
+TEST(PageIdTest, HugeStoredCounterDoesNotListBillionsOfIds)
+{
+    CPage page;
+    page.SetRoot(std::make_unique<CGroupFigure>());
+    page.SetIdCounter(std::numeric_limits<int>::max());
+    page.PurgeIds();
+    EXPECT_LE(page.GetFreeIds().size(), std::size_t{1} << 20);
+    EXPECT_EQ(page.NextFreeId(), std::numeric_limits<int>::max()); // no wrap to negative ids
+}
+
+TEST_F(FigureDataTest, RenumberingGivesRunningNumbersAndPagePlacement)
+{
+    auto second = std::make_unique<CPage>();
+    second->SetRoot(std::make_unique<CGroupFigure>());
+    CPage& page = Drawing().AddPage(std::move(second));
+    page.GetRoot()->OriginX.SetValue(40);
+    page.GetRoot()->SetParentTransform({1, 2, 0.5, -1, 1});
+
+    m_Document.RenumberPages();
+    EXPECT_EQ(m_Page->GetNumber(), 0);
+    EXPECT_EQ(page.GetNumber(), 1);
+    EXPECT_EQ(page.GetRoot()->OriginX.GetValue(), 0.0);
+    EXPECT_EQ(page.GetRoot()->GetParentTransform(), FigureTransform{});
+    EXPECT_EQ(Drawing().FindPageIndexByRoot(page.GetRoot()), 1);
+    EXPECT_EQ(Drawing().FindPageByNumber(1), &page);
+    EXPECT_EQ(Drawing().GetPageNumberAt(2), -1);
+}
+
+TEST_F(FigureDataTest, FiguresLinkingToAPageAreCollected)
+{
+    CBoxFigure& linked = AddBox(Root());
+    auto link = std::make_unique<CHyperlink>();
+    link->SetKind(CHyperlink::Page);
+    link->SetTargetPage(&Root());
+    linked.SetHyperlink(std::move(link));
+    CGroupFigure& group = AddGroup(Root());
+    CBoxFigure& jumping = AddBox(group);
+    jumping.GetDblClickSettings().action = 9;
+    jumping.GetDblClickSettings().page = 0;
+    AddBox(group).GetDblClickSettings().page = 0; // action 1: no jump
+
+    CFigureList figures;
+    Root().CollectFiguresLinkingToPage(figures, &Root());
+    EXPECT_EQ(figures, (CFigureList{&linked, &jumping}));
+}
+
+} // namespace

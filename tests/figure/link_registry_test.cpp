@@ -1,0 +1,479 @@
+#include "core/formula_engine.h"
+#include "figure/link_registry.h"
+#include "figure_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+/// A cell that notes every evaluation result it stores.
+class CLoggingCell : public CDoubleCell {
+public:
+    explicit CLoggingCell(std::vector<const CCell*>* log = nullptr) : m_pLog(log) {}
+
+    void SetValue(double value) override
+    {
+        if (m_pLog)
+            m_pLog->push_back(this);
+        CDoubleCell::SetValue(value);
+    }
+
+private:
+    std::vector<const CCell*>* m_pLog;
+};
+
+class LinkRegistryTest : public FigureTreeTest {
+protected:
+    LinkRegistryTest() : m_Links(m_Page->GetLinkRegistry()) {}
+
+    /// Makes `cell` the value of `source` times `factor` and registers the read as the formula
+    /// compiler does.
+    void Follow(CCell& cell, CCell& source, double factor = 1.0)
+    {
+        cell.MakeScaled(&source, factor);
+        Register(cell, source);
+    }
+
+    /// Registers that the formula of `cell` reads `source`, as the compiler does.
+    void Register(CCell& cell, CCell& source) { m_Links.AddDependant(&source, &m_A, &cell, &m_B); }
+
+    /// Reports a changed cell in a new batch and ends it.
+    RecalcResult Change(CCell& cell, double value)
+    {
+        m_Links.BeginUpdate();
+        cell.SetValue(value);
+        m_Log.clear();
+        m_Links.CellChanged(&cell, &m_A);
+        return m_Links.Recalculate();
+    }
+
+    CLinkRegistry& m_Links;
+    CBoxFigure m_A;
+    CBoxFigure m_B;
+    std::vector<const CCell*> m_Log;
+};
+
+TEST_F(LinkRegistryTest, ChainRecalculatesEachCellOnceInOrder)
+{
+    CLoggingCell a(&m_Log), b(&m_Log), c(&m_Log), d(&m_Log);
+    Follow(b, a, 2);
+    Follow(c, b, 2);
+    Follow(d, c, 2);
+
+    const RecalcResult result = Change(a, 1.5);
+    EXPECT_EQ(result.outcome, RecalcOutcome::Settled);
+    EXPECT_EQ(result.passes, 1);
+    EXPECT_EQ(m_Log, (std::vector<const CCell*>{&b, &c, &d}));
+    EXPECT_EQ(d.GetValue(), 12.0);
+    EXPECT_EQ(m_B.m_ChangedCells, (std::vector<CCell*>{&b, &c, &d}));
+    EXPECT_EQ(m_Links.GetChangedFigures(), (CFigureList{&m_A, &m_B}));
+    EXPECT_EQ(m_B.m_Processed, 1);
+}
+
+TEST_F(LinkRegistryTest, FanRecalculatesEveryReaderOnce)
+{
+    CLoggingCell a(&m_Log);
+    std::vector<std::unique_ptr<CLoggingCell>> readers;
+    for (int i = 1; i <= 5; ++i) {
+        readers.push_back(std::make_unique<CLoggingCell>(&m_Log));
+        Follow(*readers.back(), a, i);
+    }
+    Change(a, 10);
+    ASSERT_EQ(m_Log.size(), readers.size());
+    for (std::size_t i = 0; i < readers.size(); ++i) {
+        EXPECT_EQ(m_Log[i], readers[i].get());
+        EXPECT_EQ(readers[i]->GetValue(), 10.0 * static_cast<double>(i + 1));
+    }
+}
+
+TEST_F(LinkRegistryTest, DiamondRecalculatesTheJoinOnceAfterBothSides)
+{
+    CLoggingCell a(&m_Log), b(&m_Log), c(&m_Log), d(&m_Log);
+    Follow(b, a, 2);
+    Follow(c, a, 3);
+    Follow(d, b);
+    Register(d, c); // d reads both sides
+    Change(a, 1);
+    EXPECT_EQ(m_Log, (std::vector<const CCell*>{&b, &c, &d}));
+}
+
+TEST_F(LinkRegistryTest, ReaderOfAnUnevenDiamondWaitsForItsLongerSide)
+{
+    // d reads c, which is two steps from a, but d is registered on a first.
+    CLoggingCell a(&m_Log), b(&m_Log), c(&m_Log), d(&m_Log);
+    Register(d, a);
+    Follow(b, a, 2);
+    Follow(c, b, 2);
+    Follow(d, c, 1);
+    Change(a, 1);
+    EXPECT_EQ(m_Log, (std::vector<const CCell*>{&b, &c, &d}));
+    EXPECT_EQ(d.GetValue(), 4.0);
+}
+
+TEST_F(LinkRegistryTest, CycleEndsWithEachCellRecalculatedAtMostOnce)
+{
+    CLoggingCell a(&m_Log), b(&m_Log);
+    Follow(a, b, 1);
+    Follow(b, a, 1);
+    const RecalcResult result = Change(b, 7);
+    EXPECT_EQ(result.outcome, RecalcOutcome::Settled);
+    EXPECT_EQ(m_Log, (std::vector<const CCell*>{&a})); // b was reported: its value is current
+    EXPECT_EQ(a.GetValue(), 7.0);
+    EXPECT_EQ(m_Links.GetDirtyCount(), 0u);
+}
+
+TEST_F(LinkRegistryTest, CellIsReportedOncePerBatch)
+{
+    CLoggingCell a, b;
+    Follow(b, a);
+    CDoubleCell unread;
+    m_Links.BeginUpdate();
+    EXPECT_TRUE(m_Links.CellChanged(&a, &m_A));
+    EXPECT_FALSE(m_Links.CellChanged(&a, &m_A));
+    EXPECT_TRUE(m_Links.IsCellPending(&a));
+    m_Links.UnscheduleCell(&a);
+    EXPECT_FALSE(m_Links.IsCellPending(&a));
+    EXPECT_TRUE(m_Links.CellChanged(&unread, &m_B));
+    EXPECT_TRUE(m_Links.CellChanged(&unread, &m_B)); // nothing reads it: never pending
+    EXPECT_EQ(m_Links.GetChangedFigures(), (CFigureList{&m_A, &m_B}));
+    m_Links.Recalculate();
+    EXPECT_FALSE(m_Links.IsCellPending(&b));
+}
+
+TEST_F(LinkRegistryTest, RegistrationsComeAndGoWithTheirFormulas)
+{
+    CBoxFigure& source = AddBox(Root());
+    CCell& read = source.Angle;
+    CDoubleCell first, second;
+    m_Links.AddDependant(&read, &source, &first, &m_B);
+    m_Links.AddDependant(&read, &source, &first, &m_B); // already listed
+    m_Links.AddDependant(&read, &source, &second, &m_B);
+    ASSERT_EQ(m_Links.GetReferenceCount(), 1u);
+    EXPECT_EQ(m_Links.FindEntry(&read)->GetDependants().GetCount(), 2u);
+    EXPECT_TRUE(read.IsReferenced());
+
+    m_Links.RemoveCell(&first); // recompiled: its old registrations go
+    EXPECT_EQ(m_Links.FindEntry(&read)->GetDependants().GetCount(), 1u);
+    m_Links.RemoveCell(&second);
+    EXPECT_EQ(m_Links.FindEntry(&read), nullptr);
+    EXPECT_FALSE(read.IsReferenced());
+
+    m_Links.AddDependant(&source.Width, &source, &first, &m_B);
+    m_Links.RemoveCell(&first);
+    EXPECT_EQ(m_Links.GetReferenceCount(), 0u);
+    EXPECT_TRUE(source.Width.IsReferenced()); // Width and Height keep their marker
+}
+
+TEST_F(LinkRegistryTest, RemovingReferencesCanTurnReadersIntoValues)
+{
+    CBoxFigure& source = AddBox(Root());
+    CBoxFigure& reader = AddBox(Root());
+    reader.OriginX.SetFormula("=ObjID1.Angle*2");
+    reader.OriginX.SetGuarded(TRUE);
+    reader.OriginX.SetValue(3);
+    reader.OriginY.SetFormula("ObjID1.Angle");
+    m_Links.AddDependant(&source.Angle, &source, &reader.OriginX, &reader);
+    m_Links.AddDependant(&source.Angle, &source, &reader.OriginY, &reader);
+
+    m_Context.RemoveReferences(&source.Angle, FALSE);
+    EXPECT_EQ(m_Links.GetReferenceCount(), 0u);
+    EXPECT_EQ(reader.OriginY.GetFormula(), "ObjID1.Angle"); // only the links are gone
+
+    m_Links.AddDependant(&source.Angle, &source, &reader.OriginX, &reader);
+    m_Links.AddDependant(&source.Angle, &source, &reader.OriginY, &reader);
+    m_Context.RemoveReferences(&source.Angle, TRUE);
+    EXPECT_TRUE(reader.OriginX.IsPlainValue()); // the guard goes too
+    EXPECT_EQ(reader.OriginX.GetValue(), 3.0);
+    EXPECT_TRUE(reader.OriginY.IsPlainValue());
+    EXPECT_FALSE(source.Angle.IsReferenced());
+}
+
+TEST_F(LinkRegistryTest, UnlinkTakesTheFiguresCellsOutOfTheRegistry)
+{
+    CBoxFigure& source = AddBox(Root());
+    CBoxFigure& reader = AddBox(Root());
+    reader.Width.SetFormula("ObjID1.Width");
+    reader.OriginX.SetFormula("ObjID1.Angle");
+    CActionRow& action = reader.AppendAction(std::make_unique<CActionRow>());
+    action.Action.SetFormula("SETF(\"Width\";1)");
+    m_Links.AddDependant(&source.Width, &source, &reader.Width, &reader);
+    m_Links.AddDependant(&source.Angle, &source, &reader.OriginX, &reader);
+    m_Links.AddDependant(&source.Height, &source, &action.Action, &reader);
+    ASSERT_EQ(m_Links.GetReferenceCount(), 3u);
+
+    reader.Unlink(FALSE);
+    EXPECT_EQ(m_Links.GetReferenceCount(), 0u);
+    EXPECT_FALSE(source.Angle.IsReferenced());
+    EXPECT_EQ(reader.Width.GetFormula(), "ObjID1.Width"); // its own formulas stay
+
+    m_Links.AddDependant(&source.Width, &source, &reader.Width, &reader);
+    source.Unlink(TRUE);
+    EXPECT_TRUE(reader.Width.IsPlainValue());
+}
+
+// ---- Glue
+
+class GlueTest : public LinkRegistryTest {
+protected:
+    void Glue(CBoxFigure& connector, CFigure* begin, CFigure* end, int kind = GlueMode::Point)
+    {
+        connector.Set2DFlag(FALSE);
+        connector.SetBeginConnect(begin);
+        connector.SetEndConnect(end);
+        connector.SetBeginConnectKind(kind);
+        connector.SetEndConnectKind(kind);
+        if (begin)
+            m_Links.AddGlue(&connector, begin);
+        if (end)
+            m_Links.AddGlue(&connector, end);
+    }
+};
+
+TEST_F(GlueTest, ConnectorGluedTwiceToOneFigureLetsGoEndByEnd)
+{
+    CBoxFigure& target = AddBox(Root());
+    CBoxFigure& connector = AddBox(Root());
+    Glue(connector, &target, &target);
+
+    m_Links.RemoveGlue(&connector, &target, EndFlag::Begin);
+    EXPECT_EQ(connector.GetBeginConnect(), nullptr);
+    EXPECT_EQ(connector.GetEndConnect(), &target);
+    CFigureList glued;
+    m_Links.GetGluedConnectors(&target, glued);
+    EXPECT_EQ(glued, (CFigureList{&connector}));
+
+    m_Links.RemoveGlue(&connector, &target, EndFlag::Both);
+    EXPECT_EQ(connector.GetEndConnect(), nullptr);
+    EXPECT_EQ(m_Links.GetGlueTargetCount(), 0u);
+    glued = {&target};
+    m_Links.GetGluedConnectors(&target, glued);
+    EXPECT_EQ(glued, (CFigureList{&target})); // no entry: left alone
+}
+
+TEST_F(GlueTest, DeletingAConnectionPointLetsGoOfTheEndsOnIt)
+{
+    CBoxFigure& target = AddBox(Root());
+    CConnectRow& point0 = target.AppendConnectionPoint(std::make_unique<CConnectRow>());
+    CConnectRow& point1 = target.AppendConnectionPoint(std::make_unique<CConnectRow>());
+    CBoxFigure& connector = AddBox(Root());
+    Glue(connector, &target, &target);
+    connector.m_BeginXRef.SetTarget(&point0.X);
+    connector.m_BeginYRef.SetTarget(&point0.Y);
+    connector.m_EndXRef.SetTarget(&point1.X);
+    connector.m_EndYRef.SetTarget(&point1.Y);
+
+    m_Context.RemoveConnectionPointGlue(&target, 0);
+    EXPECT_EQ(connector.GetBeginConnect(), nullptr);
+    EXPECT_EQ(connector.m_BeginXRef.GetTarget(), nullptr);
+    EXPECT_EQ(connector.GetEndConnect(), &target);
+    CFigureList glued;
+    m_Links.GetGluedConnectors(&target, glued);
+    EXPECT_EQ(glued, (CFigureList{&connector}));
+
+    m_Context.RemoveConnectionPointGlue(&target, 1);
+    EXPECT_EQ(m_Links.GetGlueTargetCount(), 0u);
+}
+
+TEST_F(GlueTest, UnlinkingATargetOrAConnectorDropsTheGlue)
+{
+    CBoxFigure& left = AddBox(Root());
+    CBoxFigure& right = AddBox(Root());
+    CBoxFigure& first = AddBox(Root());
+    CBoxFigure& second = AddBox(Root());
+    Glue(first, &left, &right);
+    Glue(second, &left, &right);
+
+    left.Unlink(FALSE);
+    EXPECT_EQ(first.GetBeginConnect(), nullptr);
+    EXPECT_EQ(second.GetBeginConnect(), nullptr);
+    EXPECT_EQ(first.GetEndConnect(), &right);
+    EXPECT_EQ(m_Links.GetGlueTargetCount(), 1u);
+
+    first.Unlink(FALSE);
+    EXPECT_EQ(first.GetEndConnect(), nullptr);
+    CFigureList glued;
+    m_Links.GetGluedConnectors(&right, glued);
+    EXPECT_EQ(glued, (CFigureList{&second}));
+}
+
+TEST_F(GlueTest, LinkedTargetsAndDynamicPartnersAreFound)
+{
+    CBoxFigure& a = AddBox(Root());
+    CBoxFigure& b = AddBox(Root());
+    CBoxFigure& c = AddBox(Root());
+    CBoxFigure& dynamic = AddBox(Root());
+    CBoxFigure& pointGlued = AddBox(Root());
+    CBoxFigure& halfDynamic = AddBox(Root());
+    Glue(dynamic, &a, &b, GlueMode::Dynamic);
+    Glue(pointGlued, &c, &a);
+    Glue(halfDynamic, &a, &c, GlueMode::Dynamic);
+    halfDynamic.SetEndConnectKind(GlueMode::Point);
+
+    CFigureList linked;
+    m_Links.CollectLinkedTargets(&a, linked);
+    EXPECT_EQ(linked, (CFigureList{&b, &c, &c}));
+
+    CFigureList partnersOfA;
+    CFigureList partnersOfB;
+    m_Links.FindDynamicPartners(&a, partnersOfA, &b, partnersOfB);
+    EXPECT_EQ(partnersOfA, (CFigureList{&b}));
+    EXPECT_EQ(partnersOfB, (CFigureList{&a}));
+}
+
+TEST_F(GlueTest, GluedFiguresFollowAndTheirChangesGetAnotherPass)
+{
+    CBoxFigure& target = AddBox(Root());
+    CBoxFigure& connector = AddBox(Root());
+    Glue(connector, &target, nullptr);
+    CLoggingCell reader(&m_Log);
+    Follow(reader, connector.BeginX, 2);
+
+    connector.m_OnReglue = [&](CBoxFigure& self) {
+        self.BeginX.SetValue(21);
+        m_Links.CellChanged(&self.BeginX, &self);
+    };
+    m_Links.BeginUpdate();
+    m_Context.MarkGluedForRecalc(&target);
+    m_Log.clear();
+    const RecalcResult result = m_Links.Recalculate();
+
+    EXPECT_EQ(result.outcome, RecalcOutcome::Settled);
+    EXPECT_EQ(result.passes, 2);
+    EXPECT_EQ(connector.m_Reglued, 1);
+    EXPECT_EQ(reader.GetValue(), 42.0);
+}
+
+TEST_F(GlueTest, UpdatesThatNeverSettleStopAfterTheLastAllowedPass)
+{
+    // Every update reports another read cell, so every pass leaves new work: glue chasing
+    // itself. The batch must end, keeping what the passes computed.
+    CLoggingCell source;
+    std::vector<std::unique_ptr<CLoggingCell>> pool;
+    std::vector<std::unique_ptr<CLoggingCell>> readers;
+    for (int i = 0; i < 2 * CLinkRegistry::kMaxPasses; ++i) {
+        pool.push_back(std::make_unique<CLoggingCell>());
+        readers.push_back(std::make_unique<CLoggingCell>());
+        Follow(*readers.back(), *pool.back(), 1);
+    }
+    CBoxFigure& restless = AddBox(Root());
+    std::size_t next = 0;
+    restless.m_OnProcess = [&](CBoxFigure& self) {
+        CLoggingCell& cell = *pool[next++ % pool.size()];
+        cell.SetValue(static_cast<double>(next));
+        m_Links.CellChanged(&cell, &self);
+    };
+
+    m_Links.BeginUpdate();
+    m_Links.AddChangedFigure(&restless);
+    const RecalcResult result = m_Links.Recalculate();
+    EXPECT_EQ(result.outcome, RecalcOutcome::PassLimit);
+    EXPECT_EQ(result.passes, CLinkRegistry::kMaxPasses);
+    EXPECT_EQ(readers[0]->GetValue(), 1.0); // computed by the second pass, kept
+    EXPECT_EQ(m_Links.GetDirtyCount(), 0u);
+
+    // The next batch starts clean.
+    restless.m_OnProcess = nullptr;
+    EXPECT_EQ(Change(*pool[60], 5).outcome, RecalcOutcome::Settled);
+    EXPECT_EQ(readers[60]->GetValue(), 5.0);
+}
+
+TEST_F(LinkRegistryTest, FailingUpdateEndsTheBatchAndKeepsWhatWasDone)
+{
+    CLoggingCell a(&m_Log), b(&m_Log);
+    Follow(b, a, 2);
+    m_B.m_OnProcess = [](CBoxFigure&) { throw std::runtime_error("update failed"); };
+    const RecalcResult result = Change(a, 4);
+    EXPECT_EQ(result.outcome, RecalcOutcome::Failed);
+    EXPECT_EQ(result.failure, "update failed");
+    EXPECT_EQ(b.GetValue(), 8.0);
+    EXPECT_FALSE(m_Links.IsCellPending(&a));
+
+    m_B.m_OnProcess = nullptr;
+    EXPECT_EQ(Change(a, 5).outcome, RecalcOutcome::Settled);
+    EXPECT_EQ(b.GetValue(), 10.0);
+}
+
+// ---- The change bracket through the drawing context
+
+TEST_F(LinkRegistryTest, ContextBracketRecalculatesAndFlushesThePage)
+{
+    CBoxFigure& source = AddBox(Root());
+    CLoggingCell reader(&m_Log);
+    Follow(reader, source.Angle, 10);
+
+    m_Context.BeginChange();
+    source.Angle.SetValue(0.5);
+    EXPECT_TRUE(m_Context.CellChanged(&source.Angle, &source));
+    EXPECT_FALSE(m_Context.IsCellNotPending(&source.Angle));
+    m_Context.SetPageModified(TRUE);
+    g_pEvalContext = nullptr;
+    const RecalcResult result = m_Context.EndChange();
+
+    EXPECT_EQ(result.outcome, RecalcOutcome::Settled);
+    EXPECT_EQ(g_pEvalContext, &m_Context);
+    EXPECT_EQ(reader.GetValue(), 5.0);
+    EXPECT_FALSE(m_Page->IsExtentPending());
+
+    m_Context.BeginChange();
+    m_Page->SetUpdatesHeld(TRUE);
+    m_Context.SetPageModified(TRUE);
+    m_Context.EndChange();
+    EXPECT_TRUE(m_Page->IsExtentPending()); // held until the drag ends
+    m_Page->SetUpdatesHeld(FALSE);
+    m_Page->FlushUpdates();
+    EXPECT_FALSE(m_Page->IsExtentPending());
+}
+
+// ---- Cost
+
+// Processor time rather than wall time, so that a busy machine does not fail the test.
+double CpuSecondsSince(std::clock_t start)
+{
+    return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+}
+
+TEST_F(LinkRegistryTest, TwoHundredThousandRegistrationsCostLinearTime)
+{
+    // 200,000 registrations in two shapes, on plain cells: what is measured is the bookkeeping
+    // of registering, marking, ordering and removing, not the evaluation of formulas.
+    constexpr std::size_t kCount = 100'000;
+    const auto chain = std::make_unique<CDoubleCell[]>(kCount);
+    const auto fan = std::make_unique<CDoubleCell[]>(kCount);
+    CDoubleCell hub;
+    m_B.m_ChangedCells.reserve(2 * kCount);
+    const std::clock_t start = std::clock();
+
+    // A chain: each cell reads the one before it.
+    for (std::size_t i = 1; i < kCount; ++i)
+        Register(chain[i], chain[i - 1]);
+    m_Links.BeginUpdate();
+    m_Links.CellChanged(&chain[0], &m_A);
+    EXPECT_EQ(m_Links.GetDirtyCount(), kCount - 1); // every cell that is read, once
+    m_Links.Recalculate();
+    EXPECT_EQ(m_B.m_ChangedCells.size(), kCount - 1);
+    EXPECT_EQ(m_B.m_ChangedCells.back(), &chain[kCount - 1]);
+
+    // A fan: every cell reads one, and then each reader is recompiled away.
+    for (std::size_t i = 0; i < kCount; ++i)
+        Register(fan[i], hub);
+    m_B.m_ChangedCells.clear();
+    m_Links.BeginUpdate();
+    m_Links.CellChanged(&hub, &m_A);
+    m_Links.Recalculate();
+    EXPECT_EQ(m_B.m_ChangedCells.size(), kCount);
+    for (std::size_t i = kCount; i-- > 0;)
+        m_Links.RemoveCell(&fan[i]);
+    EXPECT_EQ(m_Links.FindEntry(&hub), nullptr);
+    for (std::size_t i = 0; i < kCount; ++i)
+        m_Links.RemoveCell(&chain[i]);
+    EXPECT_EQ(m_Links.GetReferenceCount(), 0u);
+
+    EXPECT_LT(CpuSecondsSince(start), 1.0);
+}
+
+} // namespace
