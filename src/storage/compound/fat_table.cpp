@@ -106,6 +106,10 @@ SectorId CFatTable::FindFree(std::uint32_t& count)
         const bool haveCandidate = shorter.length != 0 || longer.length != 0;
         if (haveCandidate && inSector >= m_Limit)
             stopped = true;
+        // A run far longer than asked (the free space at the end of a grown table) is taken
+        // as it stands, so that one request never walks all the free space there is.
+        if (run.length > request && run.length - request > m_EntriesPerSector)
+            stopped = true;
     }
     if (leadingUsed)
         m_TableStream->SetFreeHint(index);
