@@ -1,5 +1,4 @@
 #include "compound_test_support.h"
-
 #include "storage/compound/compound_fuzz.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +25,7 @@ TEST(CompoundFuzzTest, SeedsReplayWithTheExpectedOutcome)
         int streams; // -1: refused
     };
     const SeedCase cases[] = {
-        {"empty.cfs", 0},     {"mixed.cfs", 7},     {"difat.cfs", 1},
+        {"empty.cfs", 0},       {"mixed.cfs", 7},     {"difat.cfs", 1},
         {"stream-loop.cfs", 7}, {"dir-loop.cfs", -1},
     };
     const std::filesystem::path folder =

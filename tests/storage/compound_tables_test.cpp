@@ -1,5 +1,4 @@
 #include "compound_test_support.h"
-
 #include "storage/compound/fat_stream.h"
 #include "storage/compound/little_endian.h"
 
@@ -95,7 +94,8 @@ TEST(CompoundHeaderTest, RefusesHeadersTheEngineCannotRead)
         CCompoundHeader header;
         header.Init();
         std::array<std::uint8_t, 512> image = header.GetImage();
-        std::copy(c.bytes.begin(), c.bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(c.offset));
+        std::copy(c.bytes.begin(), c.bytes.end(),
+                  image.begin() + static_cast<std::ptrdiff_t>(c.offset));
         CMemoryStream memory(image.data(), 512, kStreamRead);
         ASSERT_TRUE(header.Load(memory));
         EXPECT_FALSE(header.Check());

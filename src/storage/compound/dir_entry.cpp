@@ -217,7 +217,9 @@ void CDirEntry::Detach()
 
 BOOL CDirEntry::IsDirty() const
 {
-    if (m_Dirty || m_Invalid)
+    // Bytes waiting in a working or committed copy must reach the file at the next store,
+    // even when nothing else about the entry changed.
+    if (m_Dirty || m_Invalid || m_Working || m_CommittedCopy)
         return TRUE;
     for (const auto& child : m_Children) {
         if (child->IsDirty())

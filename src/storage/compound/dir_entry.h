@@ -65,7 +65,7 @@ public:
     /// Closes and drops invalid entries (and what lies below an invalid storage); entries
     /// still open are detached and handed to the directory until their last close.
     void Cleanup(bool invalidAbove);
-    /// TRUE when this entry or anything below it is dirty or invalid.
+    /// TRUE when this entry or anything below it is dirty, invalid or holds bytes in a copy.
     BOOL IsDirty() const;
     /// Every current record below and here becomes a copy of its committed record.
     void RevertAll();
