@@ -23,10 +23,11 @@ TEST(CompoundFuzzTest, SeedsReplayWithTheExpectedOutcome)
     struct SeedCase {
         const char* name;
         int streams; // -1: refused
+        // root-sibling.cfs: the root entry has siblings, which once replaced the root.
     };
     const SeedCase cases[] = {
         {"empty.cfs", 0},       {"mixed.cfs", 7},     {"difat.cfs", 1},
-        {"stream-loop.cfs", 7}, {"dir-loop.cfs", -1},
+        {"stream-loop.cfs", 7}, {"dir-loop.cfs", -1}, {"root-sibling.cfs", 0},
     };
     const std::filesystem::path folder =
         std::filesystem::path(SCHEMOGRAPH_TEST_DATA) / "storage/fuzz/compound";

@@ -90,7 +90,10 @@ void CDirectoryStream::LoadTree()
             continue;
         }
         // Depth first, left before right before the children, as a recursive walk would go.
+        // The root has no siblings: links beside it would make a second root.
         pending.push_back({child, added, item.depth + 1});
+        if (item.parent == nullptr)
+            continue;
         pending.push_back({right, item.parent, item.depth});
         pending.push_back({left, item.parent, item.depth});
     }
