@@ -294,3 +294,41 @@ TEST_F(CompoundInteropTest, OurReaderReadsItBack)
     }
     EXPECT_EQ(CAllocationChecker(loaded.file).GetCode(), kChainFine);
 }
+
+TEST(CompoundInteropLargeTest, OtherReadersFollowTheDifat)
+{
+    const bool olefile = HasOlefile();
+    const bool gsf = std::filesystem::exists(kGsf);
+    if (!olefile && !gsf)
+        GTEST_SKIP() << "neither python3-olefile nor gsf is installed";
+    CScratchFolder folder;
+    const std::string path = folder.File("large.cfs");
+    // More than 109 FAT sectors map: the FAT needs a DIFAT sector.
+    const std::vector<std::uint8_t> bytes = PatternBytes(110 * 128 * 512 + 1000, 9);
+    {
+        CCompoundFile file;
+        ASSERT_TRUE(file.Open(path, kStreamRead | kStreamWrite | kStreamDenyWrite));
+        ASSERT_TRUE(file.Init());
+        ASSERT_NE(AddStream(file, *file.GetRootEntry(), "Large", bytes), nullptr);
+        ASSERT_NE(AddStream(file, *file.GetRootEntry(), "Small", PatternBytes(100)), nullptr);
+        ASSERT_TRUE(CommitAll(file));
+        EXPECT_GE(file.GetHeader().GetDifatSectorCount(), 1u);
+        file.Close();
+    }
+    if (olefile) {
+        const std::string script =
+            std::string(SCHEMOGRAPH_TEST_DATA) + "/storage/make_compound_listing.py";
+        const std::string listing = RunCommand(std::string(kPython) + " " + Quote(script) + " " +
+                                               Quote(folder.GetPath()) + " 2>&1");
+        EXPECT_NE(listing.find("large.cfs\tLarge\t" + std::to_string(bytes.size()) + "\t" +
+                               CrcText(bytes)),
+                  std::string::npos)
+            << listing;
+        EXPECT_NE(listing.find("large.cfs\tSmall\t100\t" + CrcText(PatternBytes(100))),
+                  std::string::npos);
+    }
+    if (gsf) {
+        const std::string cat = RunCommand(std::string(kGsf) + " cat " + Quote(path) + " Large");
+        EXPECT_TRUE(cat == std::string(bytes.begin(), bytes.end()));
+    }
+}
