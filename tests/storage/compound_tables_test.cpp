@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -68,7 +69,7 @@ TEST(CompoundHeaderTest, NewHeaderReadsBackWithZeroReservedBytes)
     EXPECT_EQ(loaded.GetFatSector(-1), kEndOfChain);
 
     // Unchanged: nothing is written.
-    memory.SetBuffer(0, 1024);
+    std::free(memory.SetBuffer(0, 1024)); // the old block is ours to free
     EXPECT_TRUE(header.Store(cache));
     EXPECT_EQ(memory.GetEndOfData(), 0u);
 }
