@@ -1,5 +1,5 @@
 #include "compound_test_support.h"
-#include "scratch_folder.h"
+#include "support/scratch_folder.h"
 #include "storage/compound/allocation_checker.h"
 #include "storage/compound/fat_stream.h"
 #include "storage/compound/little_endian.h"

@@ -1,7 +1,7 @@
 // Files written by the engine, read back by other programs: python3-olefile and libgsf's "gsf"
 // tool. Each check is skipped when its program is not installed.
 #include "compound_test_support.h"
-#include "scratch_folder.h"
+#include "support/scratch_folder.h"
 #include "storage/compound/allocation_checker.h"
 #include "storage/compound/little_endian.h"
 #include "storage/stream/crc32.h"
