@@ -102,7 +102,6 @@ void CFigure::GetGeometrySections(std::vector<CGeometrySection*>& /*sections*/) 
 
 // ---- Undoable setters and runners
 
-
 // FIXME: stepping the font sizes of the text block's runs comes with the text block.
 void CFigure::StepFontSize(BOOL /*larger*/) {}
 
