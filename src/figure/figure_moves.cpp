@@ -314,6 +314,8 @@ void CFigure::SetPinPosition(CDPoint pagePoint)
         shift.y = target.y - OriginY.GetValue();
         OriginY.SetDouble(target.y);
     }
+    // Inside a group the new position is tied to the group's size again, as a mirror does.
+    MakeXRelativeToParent();
     const CDPoint origin(OriginX.GetValue(), OriginY.GetValue());
     const CDPoint pinOnPage = m_pParent ? m_pParent->LocalToPage(origin) : origin;
 
