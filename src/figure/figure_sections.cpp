@@ -7,6 +7,7 @@
 #include "view/draw_context.h"
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <utility>
 
@@ -83,12 +84,14 @@ std::unique_ptr<Row> TakeRow(std::vector<std::unique_ptr<Row>>& rows, int index)
     return row;
 }
 
-// The row indexes that the marks name, each once.
+// The row indexes that the marks name, each once, from the highest down.
 std::vector<int> MarkedRows(std::span<const int> marks)
 {
     std::vector<int> rows;
     for (std::size_t i = kMarkSize - 1; i < marks.size(); i += kMarkSize)
         rows.push_back(marks[i]);
+    std::sort(rows.begin(), rows.end(), std::greater<>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
 }
 
@@ -341,7 +344,7 @@ BOOL CFigure::DeleteSelectedRows(std::span<const int> marks, int what)
 {
     if (what != kMarkedConnectionPoints && what != kMarkedControls)
         return FALSE;
-    std::vector<int> marked = MarkedRows(marks);
+    const std::vector<int> marked = MarkedRows(marks);
     if (marked.empty())
         return FALSE;
     Invalidate();
@@ -349,11 +352,9 @@ BOOL CFigure::DeleteSelectedRows(std::span<const int> marks, int what)
     const bool points = what == kMarkedConnectionPoints;
     const int count = static_cast<int>(points ? m_ConnectionPoints.size() : m_Controls.size());
     // From the last row down, so that the indexes still to come stay where they are.
-    for (int index = count - 1; index >= 0; --index) {
-        const auto found = std::find(marked.begin(), marked.end(), index);
-        if (found == marked.end())
-            continue;
-        marked.erase(found);
+    for (const int index : marked) {
+        if (index < 0 || index >= count)
+            continue; // a mark of a row that is gone
 
         const std::vector<CCell*> cells =
             points ? CellsOf(*m_ConnectionPoints[static_cast<std::size_t>(index)])
