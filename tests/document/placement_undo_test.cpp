@@ -1,4 +1,3 @@
-#include "core/formula_engine.h"
 #include "document/edit_record.h"
 #include "figure/figure_fixtures.h"
 #include "figure_snapshot.h"
@@ -15,11 +14,12 @@ constexpr double kDegree = 3.14159265358979323846 / 180;
 constexpr double kTolerance = 1e-9;
 const FigureTransform kIdentity;
 
+// Until the formula compiler lands, no formula text compiles.
 bool FormulaCompilerAvailable()
 {
-    CDoubleCell probe;
-    probe.SetFormula("1");
-    return probe.Compile(nullptr) != FALSE;
+    CBoxFigure owner;
+    owner.Width.SetFormula("1");
+    return owner.Width.Compile(&owner) != FALSE;
 }
 
 // What the change processing does for the parent formulas of a figure inside a group: the

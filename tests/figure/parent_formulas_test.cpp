@@ -13,11 +13,12 @@ namespace {
 
 constexpr double kDegree = 3.14159265358979323846 / 180;
 
+// Until the formula compiler lands, no formula text compiles.
 bool FormulaCompilerAvailable()
 {
-    CDoubleCell probe;
-    probe.SetFormula("1");
-    return probe.Compile(nullptr) != FALSE;
+    CBoxFigure owner;
+    owner.Width.SetFormula("1");
+    return owner.Width.Compile(&owner) != FALSE;
 }
 
 std::string Lower(std::string text)
