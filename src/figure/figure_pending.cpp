@@ -61,53 +61,8 @@ void CFigure::AddToolMarksToRect(CDRect& /*rect*/, int /*toolCode*/) {}
 
 // ---- Shape-table sections
 
-// FIXME: the section builders come with the shape table's sections.
-std::unique_ptr<CShapeSheetSection> CFigure::BuildControlsSection()
-{
-    return nullptr;
-}
-
-std::unique_ptr<CShapeSheetSection> CFigure::BuildTransformSection()
-{
-    return nullptr;
-}
-
-std::unique_ptr<CShapeSheetSection> CFigure::BuildLineSection()
-{
-    return nullptr;
-}
-
-std::unique_ptr<CShapeSheetSection> CFigure::BuildFillSection()
-{
-    return nullptr;
-}
-
-std::unique_ptr<CShapeSheetSection> CFigure::BuildProtectionSection()
-{
-    return nullptr;
-}
-
-std::unique_ptr<CShapeSheetSection> CFigure::BuildMiscSection()
-{
-    return nullptr;
-}
-
-std::unique_ptr<CShapeSheetSection> CFigure::BuildConnectSection()
-{
-    return nullptr;
-}
-
-std::unique_ptr<CShapeSheetSection> CFigure::BuildVariablesSection()
-{
-    return nullptr;
-}
-
+// FIXME: the Endpoints section of 1-D figures comes with the 1-D endpoints.
 std::unique_ptr<CShapeSheetSection> CFigure::BuildEndpointsSection()
-{
-    return nullptr;
-}
-
-std::unique_ptr<CShapeSheetSection> CFigure::BuildActionsSection()
 {
     return nullptr;
 }
@@ -145,74 +100,21 @@ std::unique_ptr<CShapeSheetSection> CFigure::BuildTextFieldSection()
 
 void CFigure::GetGeometrySections(std::vector<CGeometrySection*>& /*sections*/) {}
 
-// FIXME: deleting marked rows records undo; it comes with the shape-table sections.
-BOOL CFigure::DeleteSelectedRows(std::span<const int> /*marks*/, int /*what*/)
-{
-    return FALSE;
-}
-
 // ---- Undoable setters and runners
 
-// FIXME: the property setters and the runners of edit records need the undo history.
-void CFigure::SetLineWidth(int /*width*/) {}
-void CFigure::SetLineStyle(int /*style*/) {}
-void CFigure::SetLineColor(BYTE /*color*/) {}
-void CFigure::SetBeginArrow(int /*arrow*/) {}
-void CFigure::SetEndArrow(int /*arrow*/) {}
-void CFigure::SetArrowSize(int /*size*/) {}
-void CFigure::EnsureLine() {}
-void CFigure::SetFillForegnd(BYTE /*color*/) {}
-void CFigure::SetFillBackgnd(BYTE /*color*/) {}
-void CFigure::SetShadowForegnd(BYTE /*color*/) {}
-void CFigure::SetShadowBackgnd(BYTE /*color*/) {}
-void CFigure::SetFillPattern(int /*pattern*/) {}
-void CFigure::SetShadowPattern(int /*pattern*/) {}
-void CFigure::EnsureFill() {}
-void CFigure::SetLockRotate(BOOL /*locked*/) {}
+// FIXME: stepping the font sizes of the text block's runs comes with the text block.
 void CFigure::StepFontSize(BOOL /*larger*/) {}
 
+// FIXME: the double-click setting and its undo come with the double-click settings.
 BOOL CFigure::UndoDblClickChange(CEditRecord& /*record*/)
 {
     return FALSE;
-}
-
-BOOL CFigure::UndoCellChange(CEditRecord& /*record*/)
-{
-    return FALSE;
-}
-
-void CFigure::RestoreBox(double /*originX*/, double /*originY*/, double /*width*/,
-                         double /*height*/, CDPoint /*negLocPin*/)
-{
 }
 
 // FIXME: figures with text forward these to their text block, which is not built yet.
 void CFigure::ApplyCharFormat(const CharFormatChange& /*change*/) {}
 void CFigure::ApplyCharFormatRange(int /*kind*/, const CharFormatChange& /*change*/) {}
 void CFigure::ApplyParaFormat(int /*kind*/, const ParaFormatChange& /*change*/) {}
-
-// ---- Moving, rotating and mirroring
-
-// FIXME: moves, rotations, mirrors and flips with their locks and undo.
-void CFigure::MoveBy(CDPoint /*offset*/) {}
-void CFigure::RotateAbout(double /*angle*/, CDPoint /*centre*/,
-                          const CFigureList* /*movedTogether*/)
-{
-}
-void CFigure::RotateAboutPlain(double /*angle*/, CDPoint /*centre*/) {}
-void CFigure::Rotate(double /*angle*/) {}
-void CFigure::MoveByUndoable(CDPoint /*offset*/, const CFigureList* /*movedTogether*/) {}
-void CFigure::MirrorVertical(double /*x*/) {}
-void CFigure::MirrorHorizontal(double /*y*/) {}
-void CFigure::FlipVertical(double /*y*/) {}
-void CFigure::FlipHorizontal(double /*x*/) {}
-
-// FIXME: moving a figure into its group's parent and the parent-relative formula upkeep.
-void CFigure::MoveToParent(CFigure* /*newParent*/) {}
-void CFigure::ClearPlacementFormulas() {}
-void CFigure::UpdateParentFormulas() {}
-void CFigure::OnWidthChanged() {}
-void CFigure::OnHeightChanged() {}
 
 // ---- Binding
 

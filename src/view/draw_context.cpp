@@ -228,10 +228,9 @@ BOOL CDrawContext::IsLayerBlocked(int layer, int what) const
 
 BOOL CDrawContext::IsRecordingUndo(const CDrawContext* context)
 {
-    if (!context)
+    if (!context || !context->m_pDrawing)
         return FALSE;
-    // FIXME: the drawing's undo history answers whether a step is recording.
-    return FALSE;
+    return context->m_pDrawing->GetUndoHistory().IsRecording();
 }
 
 // ---- The change bracket
