@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -257,6 +258,175 @@ int MirrorCorner(int index, bool mirroredX, bool mirroredY)
     return index;
 }
 
+/// A press at a page point, with the point in the figure's local units and the half-side of a
+/// mark's hit square.
+struct HandleSearch {
+    CFigure& figure;
+    CDPoint page;
+    CDPoint local;
+    double halfSide;
+};
+
+HandleHit MakeHit(int kind, int index, CDPoint point = CDPoint())
+{
+    HandleHit hit;
+    hit.kind = kind;
+    hit.index = index;
+    hit.point = point;
+    return hit;
+}
+
+bool IsHandleHit(const HandleSearch& search, const HandlePoint& handle)
+{
+    return IsNear(search.local, CDPoint(handle.x, handle.y), search.halfSide);
+}
+
+std::optional<HandleHit> FindControl(const HandleSearch& search)
+{
+    const auto controls = search.figure.GetControls();
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const CControlRow& control = *controls[i];
+        if (ShowsControlHandle(control) &&
+            IsNear(search.local, CDPoint(control.X.GetValue(), control.Y.GetValue()),
+                   search.halfSide))
+            return MakeHit(HandleHitKind::Control, static_cast<int>(i));
+    }
+    return std::nullopt;
+}
+
+/// The box handles of a 2-D figure under the select-type tools: the sides a set lock leaves
+/// usable (none for the connector tools), then the corners while no side is locked, reported
+/// as the corner the user sees on a mirrored figure.
+std::optional<HandleHit> FindSizeHandle(const HandleSearch& search, int tool)
+{
+    CFigure& figure = search.figure;
+    if (figure.IsLocked(LockCode::Size))
+        return std::nullopt;
+    const bool lockWidth = figure.IsLockWidth() != 0;
+    const bool lockHeight = figure.IsLockHeight() != 0;
+    const std::vector<HandlePoint>& handles = figure.GetHandles();
+    const std::size_t count = std::min<std::size_t>(handles.size(), kBoxHandles);
+    if (!FigureToolCode::IsConnectorType(tool)) {
+        for (std::size_t i = 1; i < count; i += 2) {
+            if (!handles[i].InUse)
+                break;
+            const bool widthSide = i == 1 || i == 5;
+            const bool usable = (!lockWidth && !lockHeight) || (widthSide ? lockHeight : lockWidth);
+            if (usable && IsHandleHit(search, handles[i]))
+                return MakeHit(HandleHitKind::Size, static_cast<int>(i));
+        }
+    }
+    if (lockWidth || lockHeight)
+        return std::nullopt;
+    const FigureTransform& chain = figure.GetParentTransform();
+    const bool mirroredX = (figure.FlipX.GetByte() != 0) != (chain.flipX == -1);
+    const bool mirroredY = (figure.FlipY.GetByte() != 0) != (chain.flipY == -1);
+    for (std::size_t i = 0; i < count; i += 2) {
+        if (!handles[i].InUse)
+            break;
+        if (IsHandleHit(search, handles[i]))
+            return MakeHit(HandleHitKind::Size,
+                           MirrorCorner(static_cast<int>(i), mirroredX, mirroredY));
+    }
+    return std::nullopt;
+}
+
+/// An end of a 1-D figure, tested in page units.
+std::optional<HandleHit> FindEnd(const HandleSearch& search, int end, int kind)
+{
+    const CDPoint point = end == 0 ? BeginInPage(search.figure) : EndInPage(search.figure);
+    if (!IsNear(search.page, point, search.halfSide))
+        return std::nullopt;
+    return MakeHit(kind, end, point);
+}
+
+/// The thickness handles of a 1-D figure, unless its height is locked or it is routed; the one
+/// away from the pin's side first.
+std::optional<HandleHit> FindThicknessHandle(const HandleSearch& search)
+{
+    CFigure& figure = search.figure;
+    if (figure.IsLockHeight() || figure.IsRouted())
+        return std::nullopt;
+    const double w = figure.Width.GetValue();
+    const double h = figure.Height.GetValue();
+    const ThicknessHandle top{7, CDPoint(w / 2, 0)};
+    const ThicknessHandle bottom{3, CDPoint(w / 2, h)};
+    const bool bottomFirst = h != figure.LocPinY.GetValue();
+    for (const auto& [index, point] :
+         std::array<ThicknessHandle, 2>{bottomFirst ? bottom : top, bottomFirst ? top : bottom}) {
+        if (IsNear(search.local, point, search.halfSide))
+            return MakeHit(HandleHitKind::Size, index);
+    }
+    return std::nullopt;
+}
+
+/// The ends (unless locked) and thickness handles of a 1-D figure under the select-type tools;
+/// a thin line that may change its height offers the thickness handles first.
+std::optional<HandleHit> FindLineHandle(const HandleSearch& search)
+{
+    CFigure& figure = search.figure;
+    const auto findEnds = [&]() -> std::optional<HandleHit> {
+        if (!figure.IsLockBegin()) {
+            if (auto hit = FindEnd(search, 0, HandleHitKind::End))
+                return hit;
+        }
+        if (!figure.IsLockEnd())
+            return FindEnd(search, 1, HandleHitKind::End);
+        return std::nullopt;
+    };
+    const bool endsFirst = figure.Height.GetValue() > kThinLine || figure.IsLockHeight();
+    if (endsFirst) {
+        if (auto hit = findEnds())
+            return hit;
+    }
+    if (auto hit = FindThicknessHandle(search))
+        return hit;
+    return endsFirst ? std::nullopt : findEnds();
+}
+
+/// The ends of a 1-D figure as rotation handles, unless rotation is locked, then its thickness
+/// handles.
+std::optional<HandleHit> FindLineRotateHandle(const HandleSearch& search)
+{
+    if (!search.figure.IsLockRotate()) {
+        for (const int end : {0, 1}) {
+            if (auto hit = FindEnd(search, end, HandleHitKind::Rotation))
+                return hit;
+        }
+    }
+    return FindThicknessHandle(search);
+}
+
+/// Under the rotate tool: the pin, then the corners as rotation handles (unless rotation is
+/// locked) and the sides as size handles (unless their side is locked).
+std::optional<HandleHit> FindRotateHandle(const HandleSearch& search)
+{
+    CFigure& figure = search.figure;
+    const bool lockRotate = figure.IsLockRotate() != 0;
+    if (!lockRotate && IsNear(search.local, PinInLocal(figure), search.halfSide))
+        return MakeHit(HandleHitKind::Pin, -1);
+    const bool lockWidth = figure.IsLockWidth() != 0;
+    const bool lockHeight = figure.IsLockHeight() != 0;
+    const bool sizeLocked = figure.IsLockAspect() && (lockWidth || lockHeight);
+    const std::vector<HandlePoint>& handles = figure.GetHandles();
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+        if (!handles[i].InUse)
+            break;
+        if (!IsHandleHit(search, handles[i]))
+            continue;
+        const int index = static_cast<int>(i);
+        if (IsCorner(index)) {
+            if (!lockRotate)
+                return MakeHit(HandleHitKind::Rotation, index);
+            continue;
+        }
+        const bool widthSide = index == 1 || index == 5;
+        if (!sizeLocked && !(widthSide ? lockWidth : lockHeight))
+            return MakeHit(HandleHitKind::Size, index);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 void CFigure::DrawMarks(std::span<const int> marks, int colour, int markKind)
@@ -286,118 +456,22 @@ BOOL CFigure::GetHandleAt(CDPoint pagePoint, HandleHit& hit, int /*ignored*/, BO
         return FALSE;
     if (setActive)
         m_ActiveHandle = -1;
-    const double s = kHitPixels * m_pContext->GetScaleByZoom();
-    const CDPoint local = PageToLocal(pagePoint);
+    const HandleSearch search{*this, pagePoint, PageToLocal(pagePoint),
+                              kHitPixels * m_pContext->GetScaleByZoom()};
     const int tool = m_pContext->GetToolCode();
-    const auto found = [&](int kind, int index, CDPoint point = CDPoint()) {
-        hit.kind = kind;
-        hit.index = index;
-        hit.point = point;
-        if (setActive)
-            m_ActiveHandle = index;
-        return TRUE;
-    };
-
-    if (IsCtrlHandles() && FigureToolCode::ShowsControls(tool)) {
-        for (std::size_t i = 0; i < m_Controls.size(); ++i) {
-            const CControlRow& control = *m_Controls[i];
-            if (ShowsControlHandle(control) &&
-                IsNear(local, CDPoint(control.X.GetValue(), control.Y.GetValue()), s))
-                return found(HandleHitKind::Control, static_cast<int>(i));
-        }
+    std::optional<HandleHit> found;
+    if (IsCtrlHandles() && FigureToolCode::ShowsControls(tool))
+        found = FindControl(search);
+    if (!found && IsObjHandles()) {
+        if (FigureToolCode::IsSelectType(tool))
+            found = m_Is2D ? FindSizeHandle(search, tool) : FindLineHandle(search);
+        else if (tool == FigureToolCode::Rotate)
+            found = m_Is2D ? FindRotateHandle(search) : FindLineRotateHandle(search);
     }
-    if (!IsObjHandles())
+    if (!found)
         return FALSE;
-
-    const double w = Width.GetValue();
-    const double h = Height.GetValue();
-    const bool lockWidth = IsLockWidth() != 0;
-    const bool lockHeight = IsLockHeight() != 0;
-    const auto tryEnd = [&](int end, int kind) {
-        const CDPoint point = end == 0 ? BeginInPage(*this) : EndInPage(*this);
-        return IsNear(pagePoint, point, s) ? found(kind, end, point) : FALSE;
-    };
-    const auto tryThickness = [&]() {
-        const ThicknessHandle top{7, CDPoint(w / 2, 0)};
-        const ThicknessHandle bottom{3, CDPoint(w / 2, h)};
-        const bool bottomFirst = h != LocPinY.GetValue();
-        const std::array<ThicknessHandle, 2> order = {bottomFirst ? bottom : top,
-                                                      bottomFirst ? top : bottom};
-        for (const auto& [index, point] : order) {
-            if (IsNear(local, point, s))
-                return found(HandleHitKind::Size, index);
-        }
-        return FALSE;
-    };
-    const bool thicknessOffered = !lockHeight && !IsRouted();
-
-    if (FigureToolCode::IsSelectType(tool)) {
-        if (!m_Is2D) {
-            const bool endsFirst = h > kThinLine || lockHeight;
-            const auto tryEnds = [&]() {
-                return (!IsLockBegin() && tryEnd(0, HandleHitKind::End)) ||
-                       (!IsLockEnd() && tryEnd(1, HandleHitKind::End));
-            };
-            if (endsFirst && tryEnds())
-                return TRUE;
-            if (thicknessOffered && tryThickness())
-                return TRUE;
-            return !endsFirst && tryEnds() ? TRUE : FALSE;
-        }
-        if (IsLocked(LockCode::Size))
-            return FALSE;
-        const std::size_t count = std::min<std::size_t>(m_Handles.size(), kBoxHandles);
-        if (!FigureToolCode::IsConnectorType(tool)) {
-            for (std::size_t i = 1; i < count; i += 2) {
-                if (!m_Handles[i].InUse)
-                    break;
-                const bool widthSide = i == 1 || i == 5;
-                const bool allowed =
-                    (!lockWidth && !lockHeight) || (widthSide ? lockHeight : lockWidth);
-                if (allowed && IsNear(local, CDPoint(m_Handles[i].x, m_Handles[i].y), s))
-                    return found(HandleHitKind::Size, static_cast<int>(i));
-            }
-        }
-        if (lockWidth || lockHeight)
-            return FALSE;
-        const bool mirroredX = (FlipX.GetByte() != 0) != (m_ParentTransform.flipX == -1);
-        const bool mirroredY = (FlipY.GetByte() != 0) != (m_ParentTransform.flipY == -1);
-        for (std::size_t i = 0; i < count; i += 2) {
-            if (!m_Handles[i].InUse)
-                break;
-            if (IsNear(local, CDPoint(m_Handles[i].x, m_Handles[i].y), s))
-                return found(HandleHitKind::Size,
-                             MirrorCorner(static_cast<int>(i), mirroredX, mirroredY));
-        }
-        return FALSE;
-    }
-
-    if (tool != FigureToolCode::Rotate)
-        return FALSE;
-    const bool lockRotate = IsLockRotate() != 0;
-    if (!m_Is2D) {
-        if (!lockRotate &&
-            (tryEnd(0, HandleHitKind::Rotation) || tryEnd(1, HandleHitKind::Rotation)))
-            return TRUE;
-        return thicknessOffered && tryThickness() ? TRUE : FALSE;
-    }
-    if (!lockRotate && IsNear(local, PinInLocal(*this), s))
-        return found(HandleHitKind::Pin, -1);
-    const bool sizeLocked = IsLockAspect() && (lockWidth || lockHeight);
-    for (std::size_t i = 0; i < m_Handles.size(); ++i) {
-        if (!m_Handles[i].InUse)
-            break;
-        if (!IsNear(local, CDPoint(m_Handles[i].x, m_Handles[i].y), s))
-            continue;
-        const int index = static_cast<int>(i);
-        if (IsCorner(index)) {
-            if (!lockRotate)
-                return found(HandleHitKind::Rotation, index);
-            continue;
-        }
-        const bool widthSide = index == 1 || index == 5;
-        if (!sizeLocked && !(widthSide ? lockWidth : lockHeight))
-            return found(HandleHitKind::Size, index);
-    }
-    return FALSE;
+    hit = *found;
+    if (setActive)
+        m_ActiveHandle = found->index;
+    return TRUE;
 }
