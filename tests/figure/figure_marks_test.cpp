@@ -408,6 +408,36 @@ TEST_F(FigureMarksTest, ControlsAreFoundFirstUnlessTheyFollowTheFigure)
     EXPECT_EQ(corner->kind, HandleHitKind::Size);
 }
 
+TEST_F(FigureMarksTest, ControlsEndsAndPinTakeTheColoursOfTheirState)
+{
+    CBoxFigure& line = AddPlacedBox(
+        Root(), {.width = 100, .height = 0, .originX = 250, .originY = 150, .pinX = 50});
+    line.Set2DFlag(FALSE);
+    line.BeginX.SetValue(200);
+    line.BeginY.SetValue(150);
+    line.EndX.SetValue(300);
+    line.EndY.SetValue(150);
+    auto control = std::make_unique<CControlRow>();
+    control->X.SetValue(30); // page (230, 150): pixel (92, 60)
+    control->Y.SetFormula("0");
+    control->Y.SetGlueFlag();
+    line.AppendControl(std::move(control));
+
+    // Under the rotate tool the ends are rotation discs and the pin of a 1-D figure is grey.
+    Redraw(line, FigureToolCode::Rotate, {1}, 2);
+    EXPECT_EQ(MarkAt({80, 60}), Mark::Disc);
+    EXPECT_EQ(m_Surface.GetPixel(120, 60), kMagenta);           // the designated end
+    EXPECT_EQ(m_Surface.GetPixel(100, 56), RGB(128, 128, 128)); // the pin's ring
+    EXPECT_EQ(m_Surface.GetPixel(92, 60), kRed);                // a control held by glue
+
+    // An end glued to a whole figure shows the large framed square.
+    line.SetBeginConnect(&line);
+    line.SetBeginConnectKind(GlueMode::Dynamic);
+    Redraw(line, FigureToolCode::Select);
+    EXPECT_EQ(m_Surface.GetPixel(80 - 6, 60), kMagenta);
+    line.SetBeginConnect(nullptr);
+}
+
 TEST_F(FigureMarksTest, WholeFigureHitToleranceFollowsTheZoomDownToOneUnit)
 {
     CBoxFigure& box = AddPlacedBox(Root()); // bounds (200, 150) to (300, 200)
