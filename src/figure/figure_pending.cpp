@@ -28,13 +28,6 @@ void CFigure::ReleaseId()
 
 // ---- Drawing and display
 
-// FIXME: the display-rectangle test, the layer and printing tests and the drawing itself need
-// the drawing surface.
-int CFigure::Draw()
-{
-    return 0;
-}
-
 // FIXME: the figure records of the program's own files come with the archive and the file
 // formats.
 void CFigure::SerializeFile(CArchiveEx& /*ar*/, int /*version*/) {}
@@ -42,22 +35,10 @@ void CFigure::SerializeFile(CArchiveEx& /*ar*/, int /*version*/) {}
 // FIXME: the compound-document form comes with the file formats.
 void CFigure::Serialize(CArchive& /*ar*/, int /*version*/) {}
 
-// FIXME: the selection and feedback outlines, marks and connection-point glyphs need the
-// drawing surface.
-void CFigure::DrawSelection(int /*mode*/) {}
-void CFigure::DrawTrackSelection(int /*mode*/) {}
-void CFigure::DrawBox() {}
-void CFigure::DrawTrackBox() {}
-void CFigure::DrawMarks(std::span<const int> /*marks*/, int /*colour*/, int /*markKind*/) {}
+// FIXME: the connection-point marks and the drag feedback.
 void CFigure::DrawConnectionPoints(int /*colour*/, std::span<const int> /*marks*/) {}
 void CFigure::DrawConnectionPointsOf(int /*colour*/, const CFigure* /*skip*/) {}
 void CFigure::DrawTracking(void* /*argument*/) {}
-
-// FIXME: the display rectangle, the invalidation of the changed area and the tool marks come
-// with the base drawing.
-void CFigure::GetDisplayRect() {}
-void CFigure::Invalidate() {}
-void CFigure::AddToolMarksToRect(CDRect& /*rect*/, int /*toolCode*/) {}
 
 // ---- Shape-table sections
 
@@ -184,24 +165,13 @@ BOOL CFigure::CanEdit(int /*handleKind*/, int /*index*/)
 
 // ---- Hit tests and snapping
 
-// FIXME: hit tests and snapping need the drawing context's device tolerances.
-CFigure* CFigure::HitTest(CDPoint /*pagePoint*/, int /*layerTest*/)
-{
-    return nullptr;
-}
-
+// FIXME: the frame, text, connection-point, glue-point and control hit tests and snapping.
 BOOL CFigure::HitAlignBoxFrame(CDPoint /*pagePoint*/)
 {
     return FALSE;
 }
 
 BOOL CFigure::HitBoxOrText(CDPoint /*pagePoint*/)
-{
-    return FALSE;
-}
-
-BOOL CFigure::GetHandleAt(CDPoint /*pagePoint*/, HandleHit& /*hit*/, int /*ignored*/,
-                          BOOL /*setActive*/)
 {
     return FALSE;
 }
@@ -252,11 +222,6 @@ int CFigure::SnapToGluePoint(CDPoint& /*point*/, CFigure*& /*found*/, BOOL /*add
 }
 
 BOOL CFigure::SnapToFigure(CDPoint /*pagePoint*/, CDPoint& /*out*/)
-{
-    return FALSE;
-}
-
-BOOL CFigure::IsNearSegment(CDPoint /*point*/, CDPoint /*a*/, CDPoint /*b*/)
 {
     return FALSE;
 }
