@@ -122,7 +122,8 @@ public:
     virtual void SetLineColor(BYTE color);
     virtual void SetBeginArrow(int arrow);
     virtual void SetEndArrow(int arrow);
-    virtual void SetArrowSize(int size);
+    /// Stores the size clamped to 0..4 and answers what it stored.
+    virtual int SetArrowSize(int size);
     virtual void EnsureLine();
     virtual void SetFillForegnd(BYTE color);
     virtual void SetFillBackgnd(BYTE color);
@@ -196,8 +197,10 @@ public:
     virtual void MirrorVertical(double x);
     virtual void MirrorHorizontal(double y);
     virtual void MoveControl(CDPoint pagePoint, int index);
-    virtual void FlipVertical(double y);
-    virtual void FlipHorizontal(double x);
+    /// Mirrors the figure about the horizontal line at y (parent units) and toggles FlipY; the
+    /// lock bit, changing nothing, when the figure may not be flipped vertically, else 0.
+    virtual int FlipVertical(double y);
+    virtual int FlipHorizontal(double x);
     /// RemoveUserSections and an empty handle array; groups first release and delete their
     /// members.
     virtual void ReleaseSections();
@@ -408,6 +411,98 @@ public:
     /// Drops the glue of the ends named by `ends` (EndFlag) that are glued to the target. TRUE
     /// when afterwards no end of this figure is glued to the target.
     BOOL Disconnect(CFigure* target, int ends);
+    /// Makes the cell the base cell times the factor that keeps its value (a plain value when
+    /// the base is nearly 0), recording a user formula it loses.
+    void MakeCellProportional(CCell* cell, CCell* base);
+
+    // ---- Undo.
+
+    /// Whether the figure's drawing records an edit step now.
+    BOOL IsRecordingUndo() const;
+    /// Hands a record to the drawing's undo history, which keeps it only while a step records.
+    void AddUndoRecord(std::unique_ptr<CEditRecord> record);
+
+    // ---- Property runners: apply a value as undo, redo and the property commands do, through
+    // the recording setters, and repaint.
+
+    void ChangeLineStyle(int style);
+    void ChangeLineWidth(int width);
+    void ChangeLineColor(BYTE color);
+    void ChangeBeginArrow(int arrow);
+    void ChangeEndArrow(int arrow);
+    void ChangeArrowSize(int size);
+    void ChangeShadowPattern(int pattern);
+    void ChangeShadowForegnd(BYTE color);
+    void ChangeShadowBackgnd(BYTE color);
+    void ChangeFillBackgnd(BYTE color);
+    void ChangeFillPattern(int pattern);
+    /// Nothing for a guarded FillForegnd; otherwise its formula goes (with undo) first.
+    void ChangeFillForegnd(BYTE color);
+    // The protection and behaviour runners record nothing: the commands record the old value.
+    void ChangeLockBegin(BOOL locked);
+    void ChangeLockDelete(BOOL locked);
+    void ChangeLockEnd(BOOL locked);
+    void ChangeLockHeight(BOOL locked);
+    void ChangeLockAspect(BOOL locked);
+    void ChangeLockWidth(BOOL locked);
+    void ChangeLockMoveX(BOOL locked);
+    void ChangeLockMoveY(BOOL locked);
+    void ChangeLockVertex(BOOL locked);
+    void ChangeLockCalcWH(BOOL locked);
+    void ChangeAlignBox(BOOL on);
+    void ChangeCtrlHandles(BOOL on);
+    void ChangeObjHandles(BOOL on);
+    void ChangeNonPrinting(BOOL on);
+    /// 1 keeps the size when the parent group is resized: the size formulas go; any other
+    /// value ties the size to the parent group again.
+    void ChangeResizeBehaviour(int behaviour);
+    /// Toggles the glue mode of the begin (0) or the end (other values) between point and
+    /// dynamic glue.
+    void ToggleGlueKind(int end);
+
+    // ---- Undoable placement changes.
+
+    BOOL CanResizeWidth();
+    BOOL CanResizeHeight();
+    BOOL CanMoveX();
+    BOOL CanMoveY();
+    BOOL CanRotate();
+    /// Turns the figure about its pin by delta radians, recording the turn.
+    void RotateByUndoable(double delta);
+    /// Moves the pin to a page point without moving the figure.
+    void SetPinPosition(CDPoint pagePoint);
+    /// Puts the local pin on a page point, keeping it proportional to the size.
+    void SetLocPinToPagePoint(CDPoint pagePoint);
+    /// Places OriginX and OriginY (when plain values) where the local pin lies, after a paste.
+    void PlaceOriginAtPin();
+    POINT LocalToDevice(CDPoint local);
+
+    // ---- Rows of the figure's own sections with undo. The Delete operations hand the row to
+    // a record; the Insert and Remove operations are the runners of those records and answer
+    // FALSE (or none) for an index outside the rows. A refused row stays with the caller.
+
+    BOOL DeleteControlRow(int index);
+    BOOL DeleteConnectionRow(int index);
+    BOOL DeleteVariableRow(int index);
+    BOOL DeleteActionRow(int index);
+    BOOL InsertConnectionPoint(std::unique_ptr<CConnectRow>&& row, int index);
+    [[nodiscard]] std::unique_ptr<CConnectRow> RemoveConnectionPoint(int index);
+    BOOL InsertControlRow(std::unique_ptr<CControlRow>&& row, int index);
+    [[nodiscard]] std::unique_ptr<CControlRow> RemoveControlRow(int index);
+    BOOL InsertVariableRow(std::unique_ptr<CVariableRow>&& row, int index);
+    [[nodiscard]] std::unique_ptr<CVariableRow> RemoveVariableRow(int index);
+    BOOL InsertActionRow(std::unique_ptr<CActionRow>&& row, int index);
+    [[nodiscard]] std::unique_ptr<CActionRow> RemoveActionRow(int index);
+
+    // ---- Formulas on the parent group.
+
+    /// Rewrites the placement cells that hold no formula or a generated one as formulas of the
+    /// parent group's size (not compiled). A cell that would be divided by a parent side of no
+    /// size becomes a plain value instead.
+    void MakeFormulasRelativeToParent();
+    /// Rewrites a cell after SETF stored a number in it, by how the cell relates to the figure
+    /// (the formula engine's cell relation: 1 x-like ... 14 a control Y by YBehaviour).
+    void RewriteRelativeFormula(CCell* cell, int relation);
 
     // ---- Accessors.
 

@@ -31,16 +31,6 @@ void CFigure::ReleaseCellLinks(CCell* cell)
         links->RemoveCell(cell);
 }
 
-void CFigure::ClearCellFormula(CCell* cell, BOOL /*undo*/)
-{
-    if (!cell || cell->IsPlainValue() || cell->IsGuarded())
-        return;
-    ReleaseCellLinks(cell);
-    // FIXME: with undo, while a step records, a user formula (not a generated one) is recorded
-    // as a cell edit (kind 104) before it goes; the undo history is not built yet.
-    cell->ClearFormula();
-}
-
 BOOL CFigure::Disconnect(CFigure* target, int ends)
 {
     if (!target)

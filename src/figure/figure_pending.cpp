@@ -28,13 +28,6 @@ void CFigure::ReleaseId()
 
 // ---- Drawing and display
 
-// FIXME: the display-rectangle test, the layer and printing tests and the drawing itself need
-// the drawing surface.
-int CFigure::Draw()
-{
-    return 0;
-}
-
 // FIXME: the figure records of the program's own files come with the archive and the file
 // formats.
 void CFigure::SerializeFile(CArchiveEx& /*ar*/, int /*version*/) {}
@@ -42,72 +35,15 @@ void CFigure::SerializeFile(CArchiveEx& /*ar*/, int /*version*/) {}
 // FIXME: the compound-document form comes with the file formats.
 void CFigure::Serialize(CArchive& /*ar*/, int /*version*/) {}
 
-// FIXME: the selection and feedback outlines, marks and connection-point glyphs need the
-// drawing surface.
-void CFigure::DrawSelection(int /*mode*/) {}
-void CFigure::DrawTrackSelection(int /*mode*/) {}
-void CFigure::DrawBox() {}
-void CFigure::DrawTrackBox() {}
-void CFigure::DrawMarks(std::span<const int> /*marks*/, int /*colour*/, int /*markKind*/) {}
+// FIXME: the connection-point marks and the drag feedback.
 void CFigure::DrawConnectionPoints(int /*colour*/, std::span<const int> /*marks*/) {}
 void CFigure::DrawConnectionPointsOf(int /*colour*/, const CFigure* /*skip*/) {}
 void CFigure::DrawTracking(void* /*argument*/) {}
 
-// FIXME: the display rectangle, the invalidation of the changed area and the tool marks come
-// with the base drawing.
-void CFigure::GetDisplayRect() {}
-void CFigure::Invalidate() {}
-void CFigure::AddToolMarksToRect(CDRect& /*rect*/, int /*toolCode*/) {}
-
 // ---- Shape-table sections
 
-// FIXME: the section builders come with the shape table's sections.
-std::unique_ptr<CShapeSheetSection> CFigure::BuildControlsSection()
-{
-    return nullptr;
-}
-
-std::unique_ptr<CShapeSheetSection> CFigure::BuildTransformSection()
-{
-    return nullptr;
-}
-
-std::unique_ptr<CShapeSheetSection> CFigure::BuildLineSection()
-{
-    return nullptr;
-}
-
-std::unique_ptr<CShapeSheetSection> CFigure::BuildFillSection()
-{
-    return nullptr;
-}
-
-std::unique_ptr<CShapeSheetSection> CFigure::BuildProtectionSection()
-{
-    return nullptr;
-}
-
-std::unique_ptr<CShapeSheetSection> CFigure::BuildMiscSection()
-{
-    return nullptr;
-}
-
-std::unique_ptr<CShapeSheetSection> CFigure::BuildConnectSection()
-{
-    return nullptr;
-}
-
-std::unique_ptr<CShapeSheetSection> CFigure::BuildVariablesSection()
-{
-    return nullptr;
-}
-
+// FIXME: the Endpoints section of 1-D figures comes with the 1-D endpoints.
 std::unique_ptr<CShapeSheetSection> CFigure::BuildEndpointsSection()
-{
-    return nullptr;
-}
-
-std::unique_ptr<CShapeSheetSection> CFigure::BuildActionsSection()
 {
     return nullptr;
 }
@@ -145,74 +81,21 @@ std::unique_ptr<CShapeSheetSection> CFigure::BuildTextFieldSection()
 
 void CFigure::GetGeometrySections(std::vector<CGeometrySection*>& /*sections*/) {}
 
-// FIXME: deleting marked rows records undo; it comes with the shape-table sections.
-BOOL CFigure::DeleteSelectedRows(std::span<const int> /*marks*/, int /*what*/)
-{
-    return FALSE;
-}
-
 // ---- Undoable setters and runners
 
-// FIXME: the property setters and the runners of edit records need the undo history.
-void CFigure::SetLineWidth(int /*width*/) {}
-void CFigure::SetLineStyle(int /*style*/) {}
-void CFigure::SetLineColor(BYTE /*color*/) {}
-void CFigure::SetBeginArrow(int /*arrow*/) {}
-void CFigure::SetEndArrow(int /*arrow*/) {}
-void CFigure::SetArrowSize(int /*size*/) {}
-void CFigure::EnsureLine() {}
-void CFigure::SetFillForegnd(BYTE /*color*/) {}
-void CFigure::SetFillBackgnd(BYTE /*color*/) {}
-void CFigure::SetShadowForegnd(BYTE /*color*/) {}
-void CFigure::SetShadowBackgnd(BYTE /*color*/) {}
-void CFigure::SetFillPattern(int /*pattern*/) {}
-void CFigure::SetShadowPattern(int /*pattern*/) {}
-void CFigure::EnsureFill() {}
-void CFigure::SetLockRotate(BOOL /*locked*/) {}
+// FIXME: stepping the font sizes of the text block's runs comes with the text block.
 void CFigure::StepFontSize(BOOL /*larger*/) {}
 
+// FIXME: the double-click setting and its undo come with the double-click settings.
 BOOL CFigure::UndoDblClickChange(CEditRecord& /*record*/)
 {
     return FALSE;
-}
-
-BOOL CFigure::UndoCellChange(CEditRecord& /*record*/)
-{
-    return FALSE;
-}
-
-void CFigure::RestoreBox(double /*originX*/, double /*originY*/, double /*width*/,
-                         double /*height*/, CDPoint /*negLocPin*/)
-{
 }
 
 // FIXME: figures with text forward these to their text block, which is not built yet.
 void CFigure::ApplyCharFormat(const CharFormatChange& /*change*/) {}
 void CFigure::ApplyCharFormatRange(int /*kind*/, const CharFormatChange& /*change*/) {}
 void CFigure::ApplyParaFormat(int /*kind*/, const ParaFormatChange& /*change*/) {}
-
-// ---- Moving, rotating and mirroring
-
-// FIXME: moves, rotations, mirrors and flips with their locks and undo.
-void CFigure::MoveBy(CDPoint /*offset*/) {}
-void CFigure::RotateAbout(double /*angle*/, CDPoint /*centre*/,
-                          const CFigureList* /*movedTogether*/)
-{
-}
-void CFigure::RotateAboutPlain(double /*angle*/, CDPoint /*centre*/) {}
-void CFigure::Rotate(double /*angle*/) {}
-void CFigure::MoveByUndoable(CDPoint /*offset*/, const CFigureList* /*movedTogether*/) {}
-void CFigure::MirrorVertical(double /*x*/) {}
-void CFigure::MirrorHorizontal(double /*y*/) {}
-void CFigure::FlipVertical(double /*y*/) {}
-void CFigure::FlipHorizontal(double /*x*/) {}
-
-// FIXME: moving a figure into its group's parent and the parent-relative formula upkeep.
-void CFigure::MoveToParent(CFigure* /*newParent*/) {}
-void CFigure::ClearPlacementFormulas() {}
-void CFigure::UpdateParentFormulas() {}
-void CFigure::OnWidthChanged() {}
-void CFigure::OnHeightChanged() {}
 
 // ---- Binding
 
@@ -282,24 +165,13 @@ BOOL CFigure::CanEdit(int /*handleKind*/, int /*index*/)
 
 // ---- Hit tests and snapping
 
-// FIXME: hit tests and snapping need the drawing context's device tolerances.
-CFigure* CFigure::HitTest(CDPoint /*pagePoint*/, int /*layerTest*/)
-{
-    return nullptr;
-}
-
+// FIXME: the frame, text, connection-point, glue-point and control hit tests and snapping.
 BOOL CFigure::HitAlignBoxFrame(CDPoint /*pagePoint*/)
 {
     return FALSE;
 }
 
 BOOL CFigure::HitBoxOrText(CDPoint /*pagePoint*/)
-{
-    return FALSE;
-}
-
-BOOL CFigure::GetHandleAt(CDPoint /*pagePoint*/, HandleHit& /*hit*/, int /*ignored*/,
-                          BOOL /*setActive*/)
 {
     return FALSE;
 }
@@ -350,11 +222,6 @@ int CFigure::SnapToGluePoint(CDPoint& /*point*/, CFigure*& /*found*/, BOOL /*add
 }
 
 BOOL CFigure::SnapToFigure(CDPoint /*pagePoint*/, CDPoint& /*out*/)
-{
-    return FALSE;
-}
-
-BOOL CFigure::IsNearSegment(CDPoint /*point*/, CDPoint /*a*/, CDPoint /*b*/)
 {
     return FALSE;
 }

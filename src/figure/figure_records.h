@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/cell.h"
+#include "core/geometric_types.h"
 #include "platform/win_types.h"
 
 #include <string>
@@ -52,4 +53,21 @@ struct HandlePoint {
     int Glued = 0; // the handle lies on a line a glue formula holds: drawn red
 
     friend bool operator==(const HandlePoint&, const HandlePoint&) = default;
+};
+
+/// What GetHandleAt found under a point: the mark's index and kind (HandleHitKind), and for an
+/// end of a 1-D figure its page position.
+struct HandleHit {
+    int index = -1;
+    int kind = -1;
+    CDPoint point;
+};
+
+/// The kinds of mark GetHandleAt reports.
+struct HandleHitKind {
+    static constexpr int Rotation = 0; // a box corner or a 1-D end under the rotate tool
+    static constexpr int Pin = 1;
+    static constexpr int Size = 6; // a box handle, or a thickness handle of a 1-D figure
+    static constexpr int End = 14; // an end of a 1-D figure
+    static constexpr int Control = 15;
 };

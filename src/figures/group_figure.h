@@ -16,7 +16,7 @@
 /// no parent and the identity placement, so its local units are page units.
 ///
 /// FIXME: so far the group has its members, their placement, bounds, ids, locks, layers, copy,
-/// release and the forwarding of binding and change bits. Drawing, hit tests, snapping, the
+/// release, drawing, hit tests and the forwarding of binding and change bits. Snapping, the
 /// style setters, fitting the box to the members and ungrouping come with the operations of
 /// the figure base they extend.
 class CGroupFigure : public CFigure {
@@ -91,10 +91,18 @@ public:
     BOOL WriteImageMapArea(std::string& text, const std::string& baseName, int pageIndex,
                            std::span<const int> exportedPages, int count, CDPoint origin,
                            double scaleX, double scaleY) override;
+    /// The innermost member hit, topmost first; none when the point hits no member, even
+    /// inside the group's box.
+    CFigure* HitTest(CDPoint pagePoint, int layerTest) override;
+    /// The direct member hit.
+    CFigure* HitTestSelect(CDPoint pagePoint) override;
+    CFigure* HitTestDeep(CDPoint pagePoint) override;
 
 private:
     static bool IsGuide(CFigure& figure) { return figure.GetType() == FigureType::Guide; }
     static bool IsNavigable(CFigure& member);
+    /// A NonPrinting group while its context prints or exports.
+    bool IsSkippedInOutput();
 
     std::vector<std::unique_ptr<CFigure>> m_Children; // owned, in drawing order
 };

@@ -1,11 +1,14 @@
 #include "render/color_quantizer.h"
 
+#include "platform/gdi/dc.h"
+#include "platform/gdi/dib.h"
 #include "render/packed_dib.h"
 #include "render/raster_image.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -23,6 +26,43 @@ std::uint32_t MakePixel(int c0, int c1, int c2)
 {
     return static_cast<std::uint32_t>(c0) | (static_cast<std::uint32_t>(c1) << 8) |
            (static_cast<std::uint32_t>(c2) << 16);
+}
+
+struct BitmapPixels {
+    std::vector<std::uint32_t> pixels; // rows bottom-up, as a 32-bit DIB holds them
+    int width = 0;
+    int height = 0;
+};
+
+/// A bitmap's pixels, read on the screen's device context as a 32-bit DIB.
+std::optional<BitmapPixels> ReadBitmapPixels(HBITMAP bitmap)
+{
+    BITMAP description{};
+    if (!bitmap || GetObject(bitmap, sizeof description, &description) == 0 ||
+        !IsDibSizeAllowed(description.bmWidth, description.bmHeight, 32))
+        return std::nullopt;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = kDibHeaderSize;
+    info.bmiHeader.biWidth = description.bmWidth;
+    info.bmiHeader.biHeight = description.bmHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    BitmapPixels read;
+    read.width = description.bmWidth;
+    read.height = description.bmHeight;
+    try {
+        read.pixels.resize(static_cast<std::size_t>(read.width) *
+                           static_cast<std::size_t>(read.height));
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    CDC screen;
+    screen.CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+    if (GetDIBits(&screen, bitmap, 0, static_cast<UINT>(read.height), read.pixels.data(), &info,
+                  DIB_RGB_COLORS) == 0)
+        return std::nullopt;
+    return read;
 }
 
 void Step(const CColorQuantizer::ProgressStep& step)
@@ -242,6 +282,15 @@ void CColorQuantizer::BuildOutput(std::span<const std::uint32_t> pixels, int wid
     }
 }
 
+std::unique_ptr<CColorQuantizer> CColorQuantizer::QuantizeBitmap(HBITMAP bitmap,
+                                                                 const ProgressStep& step)
+{
+    const std::optional<BitmapPixels> read = ReadBitmapPixels(bitmap);
+    if (!read)
+        return nullptr;
+    return QuantizePixels(read->pixels, read->width, read->height, step);
+}
+
 HGLOBAL CColorQuantizer::GetDib() const
 {
     const HGLOBAL block = GlobalAlloc(GHND, m_Output.size());
@@ -287,4 +336,13 @@ int SaveQuantizedImage(const std::string& path, std::span<const std::uint32_t> p
     }
     image.SetPaletteFromTriples(colors, triples.data());
     return image.Save(path);
+}
+
+int SaveQuantizedImage(const std::string& path, HBITMAP bitmap,
+                       const CColorQuantizer::ProgressStep& step)
+{
+    const std::optional<BitmapPixels> read = ReadBitmapPixels(bitmap);
+    if (!read)
+        return 0;
+    return SaveQuantizedImage(path, read->pixels, read->width, read->height, step);
 }

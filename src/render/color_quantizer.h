@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/gdi/bitmap_types.h"
+#include "platform/gdi/gdi_types.h"
 #include "platform/memory/global_memory.h"
 
 #include <array>
@@ -33,6 +34,11 @@ public:
     [[nodiscard]] static std::unique_ptr<CColorQuantizer>
     QuantizePixels(std::span<const std::uint32_t> pixels, int width, int height,
                    const ProgressStep& step = {}, const COLORREF* keptColor = nullptr);
+
+    /// Quantises a bitmap read as a 32-bit DIB (rows bottom-up); none for a bitmap that cannot
+    /// be read.
+    [[nodiscard]] static std::unique_ptr<CColorQuantizer>
+    QuantizeBitmap(HBITMAP bitmap, const ProgressStep& step = {});
 
     /// A new movable global block holding a copy of the result; 0 when memory is short.
     [[nodiscard]] HGLOBAL GetDib() const;
@@ -69,3 +75,7 @@ private:
 /// the path's extension (the GIF exports give ".gif" paths). 0 when the save fails.
 int SaveQuantizedImage(const std::string& path, std::span<const std::uint32_t> pixels, int width,
                        int height, const CColorQuantizer::ProgressStep& step = {});
+
+/// The same for a bitmap; 0 when it cannot be read or the save fails.
+int SaveQuantizedImage(const std::string& path, HBITMAP bitmap,
+                       const CColorQuantizer::ProgressStep& step = {});

@@ -1,6 +1,8 @@
 #include "render/image_impl.h"
 
 #include "platform/framework/message_box.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/dib.h"
 #include "render/dib_file.h"
 #include "render/packed_dib.h"
 
@@ -162,6 +164,61 @@ BOOL CImageImpl::SetPaletteFromTriples(int count, const BYTE* triples)
         return FALSE;
     AttachPalette(std::move(palette));
     return TRUE;
+}
+
+int CImageImpl::Draw(CDC* dc, int x, int y, int width, int height, int sourceX, int sourceY) const
+{
+    if (!m_Dib)
+        return 0;
+    if (!dc)
+        return 1;
+    dc->RealizePalette();
+    dc->SetDIBitsToDevice(x, y, static_cast<DWORD>(width == -1 ? m_Width : width),
+                          static_cast<DWORD>(height == -1 ? m_Height : height), sourceX, sourceY, 0,
+                          static_cast<UINT>(m_Height), m_Bits,
+                          reinterpret_cast<const BITMAPINFO*>(m_Dib), DIB_RGB_COLORS);
+    return 1;
+}
+
+int CImageImpl::Stretch(CDC* dc, int x, int y, int width, int height, int sourceX, int sourceY,
+                        int sourceWidth, int sourceHeight) const
+{
+    if (!m_Dib)
+        return 0;
+    if (!dc)
+        return 1;
+    width = width == -1 ? m_Width : width;
+    height = height == -1 ? m_Height : height;
+    sourceWidth = sourceWidth == -1 ? m_Width - sourceX : sourceWidth;
+    sourceHeight = sourceHeight == -1 ? m_Height - sourceY : sourceHeight;
+    dc->RealizePalette();
+    const int previousMode = dc->SetStretchBltMode(COLORONCOLOR);
+    const auto stretch = [&](const BITMAPINFO* info, DWORD rop) {
+        dc->StretchDIBits(x, y, width, height, sourceX, sourceY, sourceWidth, sourceHeight, m_Bits,
+                          info, DIB_RGB_COLORS, rop);
+    };
+    const UINT colors = std::min<UINT>(DibColorCount(m_Dib), ColorCountForBits(m_BitCount));
+    if (m_TransparentIndex < 0 || static_cast<UINT>(m_TransparentIndex) >= colors) {
+        stretch(reinterpret_cast<const BITMAPINFO*>(m_Dib), SRCCOPY);
+    } else {
+        // The same rows under two other colour tables: first the mask, white for the transparent
+        // index and black elsewhere, then the picture with the transparent colour black.
+        struct {
+            BITMAPINFOHEADER header;
+            std::array<RGBQUAD, 256> colors;
+        } info{};
+        info.header = *m_Dib;
+        info.header.biClrUsed = colors;
+        const auto transparent = static_cast<std::size_t>(m_TransparentIndex);
+        info.colors[transparent] = RGBQUAD{255, 255, 255, 0};
+        stretch(reinterpret_cast<const BITMAPINFO*>(&info), SRCAND);
+        for (UINT i = 0; i < colors; ++i)
+            info.colors[i] = DibColorEntry(m_Dib, i);
+        info.colors[transparent] = RGBQUAD{};
+        stretch(reinterpret_cast<const BITMAPINFO*>(&info), SRCPAINT);
+    }
+    dc->SetStretchBltMode(previousMode);
+    return 1;
 }
 
 void CImageImpl::TransferFrom(CImageImpl& other)

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+class CDC;
+
 /// Colour flags of a raster image.
 inline constexpr int kImageIndexedPixels = 0x1;   // pixels are palette indices
 inline constexpr int kImagePaletteAttached = 0x2; // set with kImageIndexedPixels by a palette
@@ -53,6 +55,18 @@ public:
     /// The same from red-green-blue triples. Replacing an existing palette is a programming
     /// error and shows "CImageImpl::imagePalette already exists!" first.
     BOOL SetPaletteFromTriples(int count, const BYTE* triples);
+    /// Copies the picture to the device context at (x, y) with the palette selected and
+    /// realised: the part of width x height from the source point (-1: the image's size). 0
+    /// without picture, else 1 (also when there is no device context).
+    int Draw(CDC* dc, int x, int y, int width = -1, int height = -1, int sourceX = 0,
+             int sourceY = 0) const;
+    /// Stretches the source rectangle onto the destination rectangle (COLORONCOLOR). -1 sizes
+    /// mean the image's: its size for the destination, the rest from the source point to the
+    /// edge for the source. With a transparent index, pixels of that index leave the device as
+    /// it was: a mask of the image (white where transparent) is combined with SRCAND and the
+    /// image with the transparent colour made black with SRCPAINT. 0 without picture, else 1.
+    int Stretch(CDC* dc, int x, int y, int width, int height, int sourceX, int sourceY,
+                int sourceWidth, int sourceHeight) const;
     /// Frees this image's DIB and palette and takes over the other's; the other is left empty.
     void TransferFrom(CImageImpl& other);
 

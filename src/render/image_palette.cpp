@@ -1,5 +1,8 @@
 #include "render/image_palette.h"
 
+#include <algorithm>
+#include <array>
+
 BOOL CImagePalette::Create(int count, const BYTE* reds, const BYTE* greens, const BYTE* blues)
 {
     if (IsCreated() || count < 1 || count > 256 || !reds)
@@ -8,10 +11,10 @@ BOOL CImagePalette::Create(int count, const BYTE* reds, const BYTE* greens, cons
         greens = reds;
     if (!blues)
         blues = reds;
-    m_Entries.resize(static_cast<std::size_t>(count));
-    for (std::size_t i = 0; i < m_Entries.size(); ++i)
-        m_Entries[i] = PALETTEENTRY{reds[i], greens[i], blues[i], 0};
-    return TRUE;
+    std::vector<PALETTEENTRY> entries(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        entries[i] = PALETTEENTRY{reds[i], greens[i], blues[i], 0};
+    return CreateFromEntries(entries);
 }
 
 BOOL CImagePalette::CreateFromEntries(std::span<const PALETTEENTRY> entries)
@@ -21,6 +24,18 @@ BOOL CImagePalette::CreateFromEntries(std::span<const PALETTEENTRY> entries)
     m_Entries.assign(entries.begin(), entries.end());
     for (PALETTEENTRY& entry : m_Entries)
         entry.peFlags = 0;
+    struct {
+        LOGPALETTE header;
+        std::array<PALETTEENTRY, 255> more;
+    } record{};
+    record.header.palVersion = 0x300;
+    record.header.palNumEntries = static_cast<WORD>(m_Entries.size());
+    record.header.palPalEntry[0] = m_Entries[0];
+    std::copy(m_Entries.begin() + 1, m_Entries.end(), record.more.begin());
+    if (!CreatePalette(&record.header)) {
+        m_Entries.clear();
+        return FALSE;
+    }
     return TRUE;
 }
 

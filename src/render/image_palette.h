@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/gdi/bitmap_types.h"
+#include "platform/gdi/palette.h"
 
 #include <span>
 #include <vector>
 
-/// The logical palette of a raster image: up to 256 colours, made once.
-class CImagePalette {
+/// The logical palette of a raster image: up to 256 colours, made once. It is a palette object
+/// too, selected into device contexts while the image draws.
+class CImagePalette : public CPalette {
 public:
     /// Makes the palette of `count` entries (1 to 256), flags 0. Greens and blues default to
     /// the reds when absent. FALSE when the palette already exists or the count is out of range.

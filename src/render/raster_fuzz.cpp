@@ -7,6 +7,7 @@
 #include "render/image_impl_jpg.h"
 #include "render/jpeg_codec.h"
 #include "render/packed_dib.h"
+#include "render/packed_dib_conversion.h"
 #include "render/png_file.h"
 #include "render/raster_io.h"
 #include "render/tga_file.h"
@@ -202,5 +203,27 @@ int FuzzReadJpeg(std::span<const std::uint8_t> bytes)
     CImageImplJPG copy("", 75);
     Require(copy.ReadStream(copyFile.get()) != 0);
     Require(copy.GetWidth() == image.GetWidth() && copy.GetHeight() == image.GetHeight());
+    return 0;
+}
+
+int FuzzConvertDib(std::span<const std::uint8_t> bytes)
+{
+    const HGLOBAL block = GlobalAlloc(GMEM_FIXED, bytes.size());
+    if (!block)
+        return 0;
+    {
+        CGlobalLock lock(block);
+        if (!bytes.empty())
+            std::memcpy(lock.Get(), bytes.data(), bytes.size());
+    }
+    const HBITMAP bitmap = DibToBitmap(block);
+    GlobalFree(block);
+    if (!bitmap)
+        return 0;
+    COwnedDib back(BitmapToDib(bitmap, 0));
+    DeleteObject(bitmap);
+    Require(static_cast<bool>(back));
+    Require(IsPackedDibValid(back.GetHeader(), GlobalSize(back.GetHandle())));
+    Require(GlobalSize(back.GetHandle()) == DibTotalSize(back.GetHeader()));
     return 0;
 }

@@ -18,3 +18,6 @@ int FuzzReadBmp(std::span<const std::uint8_t> bytes);
 int FuzzReadGif(std::span<const std::uint8_t> bytes);
 /// The JPEG reader; a picture that loads is also written as JPEG and read again.
 int FuzzReadJpeg(std::span<const std::uint8_t> bytes);
+/// Any bytes as a packed DIB in a global block (as the program's files store bitmaps): the
+/// conversion to a device bitmap and, for a bitmap that is made, back to a packed DIB.
+int FuzzConvertDib(std::span<const std::uint8_t> bytes);

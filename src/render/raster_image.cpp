@@ -1,5 +1,8 @@
 #include "render/raster_image.h"
 
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/dib.h"
 #include "render/image_impl_bmp.h"
 #include "render/image_impl_gif.h"
 #include "render/image_impl_jpg.h"
@@ -97,6 +100,43 @@ int CRasterImage::CreateImpl(const std::string& fileName, int& format)
         format = kImageFormatNone;
     m_Format = format;
     return m_Impl ? 1 : 0;
+}
+
+int CRasterImage::Draw(CDC* dc, int x, int y, int width, int height, int sourceX, int sourceY) const
+{
+    return m_Impl ? m_Impl->Draw(dc, x, y, width, height, sourceX, sourceY) : 0;
+}
+
+int CRasterImage::Stretch(CDC* dc, int x, int y, int width, int height, int sourceX, int sourceY,
+                          int sourceWidth, int sourceHeight) const
+{
+    return m_Impl ? m_Impl->Stretch(dc, x, y, width, height, sourceX, sourceY, sourceWidth,
+                                    sourceHeight)
+                  : 0;
+}
+
+std::unique_ptr<CBitmap> CRasterImage::CreateBitmap() const
+{
+    const BITMAPINFOHEADER* dib = m_Impl ? m_Impl->GetDib() : nullptr;
+    if (!dib)
+        return nullptr;
+    CDC screen;
+    screen.CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+    CPalette* previous = nullptr;
+    if (CImagePalette* palette = m_Impl->GetPalette()) {
+        previous = screen.SelectPalette(palette, FALSE);
+        screen.RealizePalette();
+    }
+    const HBITMAP handle = CreateDIBitmap(&screen, dib, CBM_INIT, m_Impl->GetBits(),
+                                          reinterpret_cast<const BITMAPINFO*>(dib), DIB_RGB_COLORS);
+    if (previous)
+        screen.SelectPalette(previous, FALSE);
+    auto bitmap = std::make_unique<CBitmap>();
+    if (!handle || !bitmap->Attach(handle)) {
+        DeleteObject(handle);
+        return nullptr;
+    }
+    return bitmap;
 }
 
 int CRasterImage::GetPixelIndex(int x, int y) const

@@ -5,6 +5,9 @@
 #include <memory>
 #include <string>
 
+class CBitmap;
+class CDC;
+
 /// Image file formats by extension.
 inline constexpr int kImageFormatNone = -1;
 inline constexpr int kImageFormatBmp = 0;
@@ -35,6 +38,10 @@ public:
     /// Replaces the implementation by the one of `format` (BMP, JPEG with quality 30, GIF).
     /// Any other format leaves none and gives 0 (format set to -1); otherwise 1.
     virtual int CreateImpl(const std::string& fileName, int& format);
+    virtual int Draw(CDC* dc, int x, int y, int width = -1, int height = -1, int sourceX = 0,
+                     int sourceY = 0) const;
+    virtual int Stretch(CDC* dc, int x, int y, int width, int height, int sourceX, int sourceY,
+                        int sourceWidth, int sourceHeight) const;
     virtual int GetPixelIndex(int x, int y) const;
     virtual BOOL GetPixelRGB(int x, int y, BYTE& red, BYTE& green, BYTE& blue) const;
     virtual BOOL SetPixelIndex(int x, int y, int index);
@@ -56,6 +63,9 @@ public:
     /// that format first. 0 without picture, for a format without implementation, or when the
     /// write fails.
     int Save(const std::string& path, int format = kImageFormatNone);
+
+    /// A screen bitmap of the picture; none without picture or when it cannot be made.
+    [[nodiscard]] std::unique_ptr<CBitmap> CreateBitmap() const;
 
     int GetFormat() const { return m_Format; }
     const std::string& GetFileName() const { return m_FileName; }

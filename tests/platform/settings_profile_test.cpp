@@ -1,6 +1,6 @@
 #include "platform/settings/ini_file.h"
 #include "platform/settings/profile.h"
-#include "storage/scratch_folder.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 

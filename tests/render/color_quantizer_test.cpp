@@ -3,6 +3,8 @@
 #include "render/packed_dib.h"
 #include "render/raster_image.h"
 
+#include "support/scratch_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -138,9 +140,8 @@ TEST(ColorQuantizerTest, GetDibCopiesTheOutput)
 
 TEST(ColorQuantizerTest, SavesAQuantisedGif)
 {
-    const auto folder = std::filesystem::temp_directory_path() / "quantizer_test";
-    std::filesystem::create_directories(folder);
-    const std::string path = (folder / "page.gif").string();
+    const CScratchFolder folder;
+    const std::string path = folder.File("page.gif");
     std::vector<std::uint32_t> pixels(40 * 30);
     for (int y = 0; y < 30; ++y) {
         for (int x = 0; x < 40; ++x)
@@ -158,7 +159,6 @@ TEST(ColorQuantizerTest, SavesAQuantisedGif)
     EXPECT_EQ(red, 30);
     EXPECT_EQ(green, 56);
     EXPECT_EQ(blue, 77);
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace

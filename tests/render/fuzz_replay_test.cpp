@@ -58,6 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Readers, FuzzReplayTest,
                                            FuzzTarget{"png", FuzzReadPng, {".png"}},
                                            FuzzTarget{"tiff", FuzzReadTiff, {".tif", ".tiff"}},
                                            FuzzTarget{"bmp", FuzzReadBmp, {".bmp"}},
+                                           FuzzTarget{"dib", FuzzConvertDib, {}},
                                            FuzzTarget{"gif", FuzzReadGif, {".gif"}},
                                            FuzzTarget{"jpeg", FuzzReadJpeg, {".jpg", ".jpeg"}}),
                          [](const auto& param) { return std::string(param.param.name); });

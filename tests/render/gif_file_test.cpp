@@ -6,6 +6,8 @@
 #include "render/raster_image.h"
 #include "support/message_box_script.h"
 
+#include "support/scratch_folder.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -248,17 +250,9 @@ TEST(GifFileTest, DataCutShortKeepsThePixelsReadSoFar)
 
 class GifSaveTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_Folder = std::filesystem::temp_directory_path() /
-                   ("gif_save_test_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(m_Folder);
-    }
-    void TearDown() override { std::filesystem::remove_all(m_Folder); }
+    std::string PathOf(const char* name) const { return m_Folder.File(name); }
 
-    std::string PathOf(const char* name) const { return (m_Folder / name).string(); }
-
-    std::filesystem::path m_Folder;
+    CScratchFolder m_Folder;
 };
 
 TEST_F(GifSaveTest, ImagesOfEveryPaletteDepthRoundTrip)

@@ -6,8 +6,8 @@
 #include "platform/gdi/pen.h"
 #include "platform/settings/profile.h"
 #include "render/postscript_surface.h"
-#include "storage/scratch_folder.h"
 #include "support/gdi_test_surface.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
