@@ -3,24 +3,20 @@
 // file's and that the shapes show where they were drawn.
 
 #include "document/page.h"
-#include "eps_checks.h"
 #include "platform/gdi/brush.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/pen.h"
 #include "platform/settings/profile.h"
 #include "render/postscript_surface.h"
+#include "support/eps_checks.h"
 #include "support/gdi_test_surface.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,99 +32,6 @@ constexpr COLORREF kGreen = RGB(0, 255, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 constexpr COLORREF kYellow = RGB(255, 255, 0);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
-
-struct CCommandResult {
-    int status = -1;
-    std::string output;
-};
-
-CCommandResult RunCommand(const std::string& command)
-{
-    CCommandResult result;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return result;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.output.append(buffer, got);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-bool HasGhostscript()
-{
-    return RunCommand("command -v gs").status == 0;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-/// A binary PPM picture as Ghostscript's ppmraw device writes it.
-struct CPixmap {
-    int width = 0;
-    int height = 0;
-    std::string pixels;
-
-    COLORREF At(int x, int y) const
-    {
-        const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 3;
-        return RGB(static_cast<unsigned char>(pixels[at]),
-                   static_cast<unsigned char>(pixels[at + 1]),
-                   static_cast<unsigned char>(pixels[at + 2]));
-    }
-    /// How many pixels of the rectangle have the colour.
-    int Count(int left, int top, int right, int bottom, COLORREF color) const
-    {
-        int count = 0;
-        for (int y = top; y < bottom; ++y) {
-            for (int x = left; x < right; ++x)
-                count += At(x, y) == color ? 1 : 0;
-        }
-        return count;
-    }
-};
-
-CPixmap ReadPpm(const std::string& path)
-{
-    std::istringstream in(ReadFile(path));
-    std::string magic;
-    int maximum = 0;
-    CPixmap pixmap;
-    in >> magic;
-    // Ghostscript names itself in a comment line after the magic number.
-    while (in >> std::ws && in.peek() == '#')
-        in.ignore(1 << 16, '\n');
-    in >> pixmap.width >> pixmap.height >> maximum;
-    in.get();
-    if (magic != "P6" || maximum != 255 || pixmap.width <= 0 || pixmap.height <= 0)
-        return {};
-    pixmap.pixels.resize(static_cast<std::size_t>(pixmap.width) * pixmap.height * 3);
-    in.read(pixmap.pixels.data(), static_cast<std::streamsize>(pixmap.pixels.size()));
-    if (in.gcount() != static_cast<std::streamsize>(pixmap.pixels.size()))
-        return {};
-    return pixmap;
-}
-
-std::vector<double> ReadHiResBoundingBox(const std::string& text)
-{
-    const std::string key = "%%HiResBoundingBox:";
-    const std::size_t at = text.find(key);
-    if (at == std::string::npos)
-        return {};
-    std::istringstream in(text.substr(at + key.size(), text.find('\n', at) - at - key.size()));
-    std::vector<double> box;
-    double value = 0;
-    while (in >> value)
-        box.push_back(value);
-    return box;
-}
 
 /// Draws a page of shapes through the surface as figures would: a grey background over the
 /// whole page, a red filled and outlined rectangle, a blue triangle, a gradient, a pattern, a
@@ -217,12 +120,9 @@ protected:
         ASSERT_TRUE(surface.Close());
     }
 
-    CCommandResult Ghostscript(const std::string& device, const std::string& output,
-                               int resolution = 72)
+    CCommandResult Ghostscript(const std::string& device, const std::string& output)
     {
-        return RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -r" +
-                          std::to_string(resolution) + " -sDEVICE=" + device +
-                          " -sOutputFile=" + output + " " + Eps());
+        return RunGhostscript(Eps(), device, output, 72);
     }
 
     CScratchFolder m_Folder;
@@ -232,7 +132,7 @@ protected:
 TEST_F(GhostscriptTest, BoundingBoxOfTheMarksIsTheFilesBoundingBox)
 {
     WritePage("Plant (east) \\ wing\nshowpage", "P(1)\\% \x80\xE9\x96");
-    const std::string text = ReadFile(Eps());
+    const std::string text = ReadWholeFile(Eps());
     EXPECT_EQ(FindEpsProblems(text), std::vector<std::string>{});
     ASSERT_EQ(ReadBoundingBox(text), (std::vector<int>{0, 0, 288, 144}));
 

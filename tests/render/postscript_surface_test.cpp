@@ -1,5 +1,5 @@
 #include "document/page.h"
-#include "eps_checks.h"
+#include "support/eps_checks.h"
 #include "platform/gdi/brush.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/font.h"

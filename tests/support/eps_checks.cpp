@@ -1,6 +1,10 @@
-#include "eps_checks.h"
+#include "support/eps_checks.h"
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string_view>
 
@@ -148,4 +152,91 @@ std::vector<std::string> FindEpsProblems(const std::string& text)
         problems.push_back("no %%EOF at the end");
     CheckSaveNesting(text, problems);
     return problems;
+}
+
+CCommandResult RunCommand(const std::string& command)
+{
+    CCommandResult result;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return result;
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.output.append(buffer, got);
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+bool HasGhostscript()
+{
+    return RunCommand("command -v gs").status == 0;
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+CPixmap ReadPpm(const std::string& path)
+{
+    std::istringstream in(ReadWholeFile(path));
+    std::string magic;
+    int maximum = 0;
+    CPixmap pixmap;
+    in >> magic;
+    // Ghostscript names itself in a comment line after the magic number.
+    while (in >> std::ws && in.peek() == '#')
+        in.ignore(1 << 16, '\n');
+    in >> pixmap.width >> pixmap.height >> maximum;
+    in.get();
+    if (magic != "P6" || maximum != 255 || pixmap.width <= 0 || pixmap.height <= 0)
+        return {};
+    pixmap.pixels.resize(static_cast<std::size_t>(pixmap.width) * pixmap.height * 3);
+    in.read(pixmap.pixels.data(), static_cast<std::streamsize>(pixmap.pixels.size()));
+    if (in.gcount() != static_cast<std::streamsize>(pixmap.pixels.size()))
+        return {};
+    return pixmap;
+}
+
+std::vector<double> ReadHiResBoundingBox(const std::string& text)
+{
+    const std::string key = "%%HiResBoundingBox:";
+    const std::size_t at = text.find(key);
+    if (at == std::string::npos)
+        return {};
+    std::istringstream in(text.substr(at + key.size(), text.find('\n', at) - at - key.size()));
+    std::vector<double> box;
+    double value = 0;
+    while (in >> value)
+        box.push_back(value);
+    return box;
+}
+
+CCommandResult RunGhostscript(const std::string& eps, const std::string& device,
+                              const std::string& output, int resolution)
+{
+    return RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -r" + std::to_string(resolution) +
+                      " -sDEVICE=" + device + " -sOutputFile=" + output + " " + eps);
+}
+
+COLORREF CPixmap::At(int x, int y) const
+{
+    const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 3;
+    return RGB(static_cast<unsigned char>(pixels[at]), static_cast<unsigned char>(pixels[at + 1]),
+               static_cast<unsigned char>(pixels[at + 2]));
+}
+
+int CPixmap::Count(int left, int top, int right, int bottom, COLORREF color) const
+{
+    int count = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x)
+            count += At(x, y) == color ? 1 : 0;
+    }
+    return count;
 }
