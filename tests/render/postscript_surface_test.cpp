@@ -1,11 +1,11 @@
 #include "document/page.h"
-#include "support/eps_checks.h"
 #include "platform/gdi/brush.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/pen.h"
 #include "platform/settings/profile.h"
 #include "render/postscript_surface.h"
+#include "support/eps_checks.h"
 #include "support/gdi_test_surface.h"
 #include "support/scratch_folder.h"
 
