@@ -1,2 +1,0 @@
-#include "figure/figure_records.h"
-
