@@ -646,4 +646,17 @@ private:
     void RebaseScaledCell(CCell& cell, CCell& base);
     void MakeCellParentRelative(CCell& cell, const char* parentSide, double parentSize);
     void MakeSizeCellParentRelative(CCell& cell, double kx, double ky);
+
+    // Steps of a drag.
+    void BeginRotateTracking(CFigureList* dragList);
+    void BeginMoveTracking(CFigureList* dragList);
+    /// Glues the begin point of a 1-D figure being drawn to what lies under it.
+    void GlueBeginToFigureBelow();
+    BOOL GlueBeginToCandidate(CFigure& candidate, CDPoint pagePoint);
+    void GlueBeginToConnectionPoint(CFigure& target, int index);
+    BOOL SnapBeginIntoGroups(const CFigureList& siblings, CDPoint pagePoint);
+    void EndResizeTracking();
+    /// Resizes the tracked box from the dragged handle to the pointer (page units).
+    void ResizeTrackedBox(CDPoint pagePoint, BOOL alternate);
+    void ResizeTrackedThickness(CDPoint pagePoint);
 };

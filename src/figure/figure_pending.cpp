@@ -35,10 +35,9 @@ void CFigure::SerializeFile(CArchiveEx& /*ar*/, int /*version*/) {}
 // FIXME: the compound-document form comes with the file formats.
 void CFigure::Serialize(CArchive& /*ar*/, int /*version*/) {}
 
-// FIXME: the connection-point marks and the drag feedback.
+// FIXME: the connection-point marks.
 void CFigure::DrawConnectionPoints(int /*colour*/, std::span<const int> /*marks*/) {}
 void CFigure::DrawConnectionPointsOf(int /*colour*/, const CFigure* /*skip*/) {}
-void CFigure::DrawTracking(void* /*argument*/) {}
 
 // ---- Shape-table sections
 
@@ -142,17 +141,6 @@ void CFigure::RecalcConnector(BOOL /*flag*/) {}
 void CFigure::MakeRelativeToParent() {}
 
 BOOL CFigure::Set1D(BOOL /*make2D*/)
-{
-    return FALSE;
-}
-
-// ---- Tracking
-
-// FIXME: drag tracking and handle drags.
-void CFigure::BeginTracking(CFigureList* /*dragList*/) {}
-void CFigure::ApplyTracking(CDPoint /*point*/, BOOL /*alternate*/) {}
-
-BOOL CFigure::EndTracking(int /*flags*/)
 {
     return FALSE;
 }
