@@ -131,7 +131,6 @@ int CFigure::ProcessChangeFlags()
 // FIXME: connection points, controls and the glue of 1-D ends.
 void CFigure::AddConnectionPoint(CDPoint /*pagePoint*/) {}
 void CFigure::MoveConnectionPoint(CDPoint /*pagePoint*/, int /*index*/) {}
-void CFigure::MoveControl(CDPoint /*pagePoint*/, int /*index*/) {}
 void CFigure::UpdateGluedEnds() {}
 void CFigure::BuildGlueFormulas() {}
 void CFigure::GlueEndsToTargets() {}
@@ -143,12 +142,6 @@ void CFigure::MakeRelativeToParent() {}
 BOOL CFigure::Set1D(BOOL /*make2D*/)
 {
     return FALSE;
-}
-
-// FIXME: handle permissions come with resizing and handle nudging.
-BOOL CFigure::CanEdit(int /*handleKind*/, int /*index*/)
-{
-    return TRUE;
 }
 
 // ---- Hit tests and snapping
@@ -207,11 +200,6 @@ int CFigure::SnapToConnectionPoint(CDPoint& /*point*/, CFigure*& /*found*/, BOOL
 int CFigure::SnapToGluePoint(CDPoint& /*point*/, CFigure*& /*found*/, BOOL /*add*/, BOOL /*want2D*/)
 {
     return -1;
-}
-
-BOOL CFigure::SnapToFigure(CDPoint /*pagePoint*/, CDPoint& /*out*/)
-{
-    return FALSE;
 }
 
 // ---- Export

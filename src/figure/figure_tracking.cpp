@@ -386,25 +386,7 @@ void CFigure::EndResizeTracking()
         m_pContext->AddChangeRect(area);
 
     if (m_Is2D || !Height.IsGuarded()) {
-        const bool plainX = OriginX.IsPlainValue();
-        const bool plainY = OriginY.IsPlainValue();
-        if (LocPinX.IsScaled() && LocPinY.IsScaled() && (plainX || plainY)) {
-            LocPinX.ForceRecalc();
-            LocPinY.ForceRecalc();
-            const CDPoint pin =
-                LocalToParent(FigureTransform(), CDPoint(LocPinX.GetValue(), LocPinY.GetValue()));
-            if (plainX) {
-                OriginX.SetDouble(pin.x);
-                NotifyCells(*this, {&OriginX});
-            }
-            if (plainY) {
-                OriginY.SetDouble(pin.y);
-                NotifyCells(*this, {&OriginY});
-            }
-            UpdateNegLocPin();
-        } else {
-            AddChangeFlags(ChangeBit::PlacePin);
-        }
+        PlacePinAfterResize();
         AddChangeFlags(ChangeBit::SizeOnParent | ChangeBit::PositionOnParent);
     } else {
         SetNegLocPin(-LocPinX.GetValue(), -LocPinY.GetValue());
