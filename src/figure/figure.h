@@ -701,6 +701,8 @@ private:
     /// Resizes the tracked box from the dragged handle to the pointer (page units).
     void ResizeTrackedBox(CDPoint pagePoint, BOOL alternate);
     void ResizeTrackedThickness(CDPoint pagePoint);
+    /// Whether a width or height lock forbids what dragging the sizing handle changes.
+    BOOL IsHandleLockedAgainstResize(int handle);
     /// After a resize: a scaled pin puts plain position cells where it lies now; otherwise
     /// PlacePin leaves that to the change processing.
     void PlacePinAfterResize();

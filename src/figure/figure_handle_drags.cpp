@@ -136,10 +136,23 @@ void DrawLine(CGdiSurface& surface, POINT from, POINT to)
 
 } // namespace
 
+BOOL CFigure::IsHandleLockedAgainstResize(int handle)
+{
+    // A corner changes both sides; the side handles 1 and 5 the width, 3 and 7 the height.
+    const BOOL width = IsLockWidth();
+    const BOOL height = IsLockHeight();
+    if (handle % 2 == 0)
+        return width || height;
+    return (handle == 1 || handle == 5) ? width : height;
+}
+
 void CFigure::ApplyTracking(CDPoint point, BOOL alternate)
 {
     switch (m_TrackMode) {
-    case kTrackRotate: Rotate(point.x); break;
+    case kTrackRotate:
+        if (!IsLocked(LockCode::Rotate))
+            Rotate(point.x);
+        break;
     case kTrackMove: MoveBy(point); break;
     case kTrackResize:
         if (m_Is2D)
@@ -152,6 +165,8 @@ void CFigure::ApplyTracking(CDPoint point, BOOL alternate)
         const CDPoint local = m_pParent ? m_pParent->PageToLocal(point) : point;
         // FIXME: the glue target under the new point is looked for once the glue targets of
         // 1-D ends are built.
+        if (IsLocked(m_ActiveHandle == 0 ? LockCode::Begin : LockCode::End))
+            break;
         if (m_ActiveHandle == 0) {
             BeginX.SetDouble(local.x);
             BeginY.SetDouble(local.y);
@@ -173,7 +188,7 @@ void CFigure::ResizeTrackedBox(CDPoint pagePoint, BOOL alternate)
     if (lockAspect && (IsLockHeight() || IsLockWidth()))
         return;
     const int handle = m_ActiveHandle;
-    if (handle < 0 || handle > 7)
+    if (handle < 0 || handle > 7 || IsHandleLockedAgainstResize(handle))
         return;
     const double m = m_pContext ? m_pContext->GetDrawingScale() : 1.0;
     const double w = m_TrackSize.x;
@@ -196,6 +211,8 @@ void CFigure::ResizeTrackedBox(CDPoint pagePoint, BOOL alternate)
 
 void CFigure::ResizeTrackedThickness(CDPoint pagePoint)
 {
+    if (IsLockHeight())
+        return;
     const double m = m_pContext ? m_pContext->GetDrawingScale() : 1.0;
     const double heightValue = Height.GetValue();
     const double H = heightValue == 0.0 ? m : heightValue;

@@ -470,6 +470,56 @@ TEST_F(TrackingTest, HandlePermissionsFollowTheLocks)
     EXPECT_TRUE(line.CanEdit(3, 1));
 }
 
+TEST_F(TrackingTest, DragsRefuseWhatTheLocksForbid)
+{
+    struct Case {
+        const char* what;
+        DWORD locks;
+        int mode;
+        int handle;
+        CDPoint pointer; // in the box frame for sizing, a vector for moves, an angle for turns
+        CDPoint size;    // expected
+        CDPoint origin;  // expected pin
+        double angle;    // expected
+    };
+    const Case cases[] = {
+        {"width lock, corner", LockFlag::Width, 6, 4, {200, 100}, {100, 50}, {50, 25}, 0},
+        {"height lock, corner", LockFlag::Height, 6, 0, {-20, -20}, {100, 50}, {50, 25}, 0},
+        {"width lock, side 5", LockFlag::Width, 6, 5, {200, 10}, {100, 50}, {50, 25}, 0},
+        {"width lock, side 3", LockFlag::Width, 6, 3, {10, 80}, {100, 80}, {50, 40}, 0},
+        {"height lock, side 7", LockFlag::Height, 6, 7, {10, -30}, {100, 50}, {50, 25}, 0},
+        {"move x lock", LockFlag::MoveX, 3, kNoHandle, {10, 20}, {100, 50}, {50, 45}, 0},
+        {"move y lock", LockFlag::MoveY, 3, kNoHandle, {10, 20}, {100, 50}, {60, 25}, 0},
+        {"rotate lock", LockFlag::Rotate, 0, kNoHandle, {0.5, 0}, {100, 50}, {50, 25}, 0},
+        {"no lock, turn", 0, 0, kNoHandle, {0.5, 0}, {100, 50}, {50, 25}, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTrackedBox& box =
+            NestedBox({}, {}, {.originX = 50, .originY = 25, .pinX = 50, .pinY = 25});
+        box.SetLockFlags(c.locks);
+        const CDPoint pointer = c.mode == 6 ? box.LocalToPage(c.pointer) : c.pointer;
+        Drag(box, c.mode, c.handle, {pointer}, TRUE);
+        EXPECT_NEAR(box.Width.GetValue(), c.size.x, 1e-9);
+        EXPECT_NEAR(box.Height.GetValue(), c.size.y, 1e-9);
+        EXPECT_NEAR(box.OriginX.GetValue(), c.origin.x, 1e-9);
+        EXPECT_NEAR(box.OriginY.GetValue(), c.origin.y, 1e-9);
+        EXPECT_NEAR(box.Angle.GetValue(), c.angle, 1e-9);
+        Root().TakeChild(0).reset();
+    }
+
+    CTrackedBox& line = AddTrackedBox(Root());
+    line.Set2DFlag(FALSE);
+    line.EndX.SetValue(100);
+    Settle(line);
+    line.SetLockFlags(LockFlag::End);
+    Drag(line, 14, 1, {{50, 50}}, FALSE);
+    EXPECT_EQ(CDPoint(line.EndX.GetValue(), line.EndY.GetValue()), CDPoint(100, 0));
+    line.SetLockFlags(LockFlag::Begin);
+    Drag(line, 14, 1, {{50, 50}}, FALSE);
+    EXPECT_EQ(CDPoint(line.EndX.GetValue(), line.EndY.GetValue()), CDPoint(50, 50));
+}
+
 // ---- Resizing from an anchor and nudging
 
 TEST_F(TrackingTest, ResizeByAnAmountKeepsTheAnchorSide)
