@@ -108,6 +108,9 @@ void CFigure::ResizeByUndoable(double dW, double dH, int anchorX, int anchorY)
         return;
     const double w = Width.GetValue();
     const double h = Height.GetValue();
+    // With the aspect locked, a side that cannot change holds the other one as well.
+    if (IsLockAspect() && !(canWidth && canHeight))
+        return;
     if (IsLockAspect() && w != 0.0 && h != 0.0) {
         if (dW >= dH) {
             const double r = (w + dW) / w;

@@ -38,6 +38,20 @@ const Placement kTurnedFlippedBox{.width = 100,
                                   .pinX = 50,
                                   .pinY = 25};
 
+/// A box whose connection point 0 answers a hit anywhere inside the box.
+class CConnectableBox : public CBoxFigure {
+public:
+    using CBoxFigure::CBoxFigure;
+
+    int HitConnectionPoint(CDPoint pagePoint) override
+    {
+        const CDPoint local = PageToLocal(pagePoint);
+        const bool inside = local.x >= 0 && local.y >= 0 && local.x <= Width.GetValue() &&
+                            local.y <= Height.GetValue();
+        return inside && !GetConnectionPoints().empty() ? 0 : -1;
+    }
+};
+
 /// A box that shows its tracked state.
 class CTrackedBox : public CBoxFigure {
 public:
@@ -379,6 +393,71 @@ TEST_F(TrackingTest, EndDragPutsTheEndOnThePointerInTheParent)
     EXPECT_TRUE(m_Surface.IsFilledWith(kWhite)) << m_Surface.Picture(kWhite);
 }
 
+TEST_F(TrackingTest, DrawingALineGluesItsBeginToTheConnectionPointBelow)
+{
+    CGroupFigure& group = AddGroup(Root());
+    Place(group, kTurnedOuter);
+    auto target = std::make_unique<CConnectableBox>(&group, CDPoint());
+    CConnectableBox& box = *target;
+    group.AddChild(std::move(target));
+    Place(box, {.originX = 100, .originY = 100, .pinX = 50, .pinY = 25});
+    CConnectRow& point = box.AppendConnectionPoint(std::make_unique<CConnectRow>());
+    point.X.SetValue(80);
+    point.Y.SetValue(10);
+    CTrackedBox& line = AddTrackedBox(group);
+    line.Set2DFlag(FALSE);
+    line.BeginX.SetValue(70); // inside the box, away from its connection point
+    line.BeginY.SetValue(90);
+    line.EndX.SetValue(70);
+    line.EndY.SetValue(90);
+    Root().SetParentTransform(kIdentity);
+    Settle(line);
+
+    EXPECT_TRUE(Drag(line, 9, 1, {group.LocalToPage({300, 200})}, FALSE));
+    EXPECT_EQ(line.GetBeginConnect(), &box);
+    EXPECT_EQ(line.GetBeginConnectKind(), GlueMode::Point);
+    EXPECT_EQ(line.m_BeginXRef.GetTarget(), &point.X);
+    EXPECT_EQ(line.m_BeginYRef.GetTarget(), &point.Y);
+    ExpectNear(group.LocalToPage({line.BeginX.GetValue(), line.BeginY.GetValue()}),
+               box.LocalToPage({80, 10}), 1e-9);
+    ExpectNear(CDPoint(line.EndX.GetValue(), line.EndY.GetValue()), {300, 200}, 1e-9);
+    std::vector<CFigure*> glued;
+    m_Context.GetGluedConnectors(&box, glued);
+    EXPECT_EQ(glued, std::vector<CFigure*>{&line});
+
+    // Dragging the begin point away lets go of the glue.
+    EXPECT_TRUE(Drag(line, 14, 0, {group.LocalToPage({0, 0})}, FALSE));
+    EXPECT_EQ(line.GetBeginConnect(), nullptr);
+    EXPECT_EQ(line.m_BeginXRef.GetTarget(), nullptr);
+    glued.clear();
+    m_Context.GetGluedConnectors(&box, glued);
+    EXPECT_TRUE(glued.empty());
+}
+
+TEST_F(TrackingTest, AppendedRowsGoAgainOnUndo)
+{
+    CTrackedBox& box = AddTrackedBox(Root());
+    Place(box, {.originX = 50, .originY = 25});
+    m_Document.BeginEdit();
+    EXPECT_EQ(box.AppendConnectionRow(), 0);
+    EXPECT_EQ(box.AppendConnectionRow(), 1);
+    EXPECT_EQ(box.AppendUserCell(), 0);
+    EXPECT_EQ(box.AppendAction(), 0);
+    ASSERT_TRUE(m_Document.EndEdit());
+    EXPECT_EQ(box.GetConnectionPoints().size(), 2u);
+    EXPECT_TRUE(box.GetActions()[0]->Action.IsActionFormula());
+    EXPECT_EQ(box.GetActions()[0]->Disabled.GetValue(), 0);
+
+    m_Document.Undo();
+    EXPECT_TRUE(box.GetConnectionPoints().empty());
+    EXPECT_TRUE(box.GetUserCells().empty());
+    EXPECT_TRUE(box.GetActions().empty());
+    m_Document.Redo();
+    EXPECT_EQ(box.GetConnectionPoints().size(), 2u);
+    EXPECT_EQ(box.GetUserCells().size(), 1u);
+    EXPECT_EQ(box.GetActions().size(), 1u);
+}
+
 TEST_F(TrackingTest, MovingAFigureOfNoExtentShowsACrossAtItsPin)
 {
     CTrackedBox& point = AddTrackedBox(Root());
@@ -549,8 +628,13 @@ TEST_F(TrackingTest, ResizeByAnAmountKeepsTheAnchorSide)
     EXPECT_DOUBLE_EQ(box.Width.GetValue(), 121);
     EXPECT_DOUBLE_EQ(box.Height.GetValue(), 55);
     box.SetLockFlags(LockFlag::Width);
-    box.ResizeByUndoable(10, 0, 1, 1);
+    box.ResizeByUndoable(10, 5, 1, 1);
     EXPECT_DOUBLE_EQ(box.Width.GetValue(), 121);
+    EXPECT_DOUBLE_EQ(box.Height.GetValue(), 60);
+    box.SetLockFlags(LockFlag::Width | LockFlag::Aspect);
+    box.ResizeByUndoable(10, 5, 1, 1);
+    EXPECT_DOUBLE_EQ(box.Width.GetValue(), 121);
+    EXPECT_DOUBLE_EQ(box.Height.GetValue(), 60);
 }
 
 TEST_F(TrackingTest, NudgedHandlesMoveAcrossTheirSideOnly)
