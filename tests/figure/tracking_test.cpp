@@ -247,6 +247,27 @@ TEST_F(TrackingTest, ResizeLeavesAPinWithoutScaledCellsToTheChangeProcessing)
     EXPECT_TRUE(box.GetChangeFlags() & ChangeBit::SizeOnParent);
     EXPECT_DOUBLE_EQ(box.OriginX.GetValue(), 0); // the box origin, for the moment
     m_Context.EndChange();
+
+    // Guarded position formulas keep the position; the pin is settled later.
+    CTrackedBox& held = AddTrackedBox(Root());
+    Place(held, {.originX = 50, .originY = 25, .pinX = 50, .pinY = 25});
+    held.LocPinX.MakeScaled(&held.Width, 0.5);
+    held.LocPinY.MakeScaled(&held.Height, 0.5);
+    for (CDoubleCell* cell : {&held.OriginX, &held.OriginY}) {
+        cell->SetFormula("=50");
+        cell->SetGuarded(TRUE);
+    }
+    Settle(held);
+    held.ClearChangeFlags(0xFFFFFFFF);
+    held.SetTrackMode(6);
+    held.SetActiveHandle(4);
+    held.BeginTracking(nullptr);
+    held.ApplyTracking(held.LocalToPage({200, 100}), FALSE);
+    held.EndTracking(0);
+    EXPECT_DOUBLE_EQ(held.Width.GetValue(), 200);
+    EXPECT_DOUBLE_EQ(held.OriginX.GetValue(), 50);
+    EXPECT_EQ(held.OriginX.GetFormula(), "=50");
+    EXPECT_TRUE(held.GetChangeFlags() & ChangeBit::PlacePin);
 }
 
 TEST_F(TrackingTest, ThicknessOfAOneDimensionalFigureGrowsAboutItsPinLine)
