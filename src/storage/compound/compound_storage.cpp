@@ -294,10 +294,21 @@ std::uint32_t CCompoundStorage::GetElementSize(std::string_view name) const
     return child != nullptr && child->GetType() == kDirEntryStream ? child->GetSize() : 0;
 }
 
+StreamOpenMode CCompoundStorage::ChildMode(StreamOpenMode mode) const
+{
+    // Inside a storage that may not be written (a read-only file) nothing may be written
+    // either: the children open for reading only, whatever their callers ask for.
+    if (HasWriteMode() || mode == kCopyMode)
+        return mode;
+    return static_cast<StreamOpenMode>(mode & ~kStreamWrite);
+}
+
 CDirEntry* CCompoundStorage::PrepareChild(std::string_view name, StreamOpenMode mode,
                                           std::uint8_t type)
 {
-    if (!CheckAccess(FALSE) || !CheckOpenMode(mode))
+    // The mode itself must be one that shares correctly; the child's own opens are checked
+    // once it is found.
+    if (!CheckAccess(FALSE) || !CEntryRef::CheckOpenMode(*this, mode, nullptr))
         return nullptr;
     CCompoundFile& file = GetFile();
     CDirEntry* child = FindChild(name);
@@ -328,6 +339,7 @@ std::unique_ptr<CCompoundStorage>
 CCompoundStorage::OpenCompoundStorage(std::string_view name, StreamOpenMode mode, BOOL direct)
 {
     const std::shared_ptr<CCompoundFile>& file = m_Ref.GetFileHolder();
+    mode = ChildMode(mode);
     CDirEntry* child = PrepareChild(name, mode, kDirEntryStorage);
     if (child == nullptr)
         return std::make_unique<CCompoundStorage>(file, nullptr, mode);
@@ -350,6 +362,7 @@ std::unique_ptr<CCompoundStream> CCompoundStorage::OpenCompoundStream(std::strin
                                                                       StreamOpenMode mode)
 {
     const std::shared_ptr<CCompoundFile>& file = m_Ref.GetFileHolder();
+    mode = ChildMode(mode);
     CDirEntry* child = PrepareChild(name, mode, kDirEntryStream);
     if (child == nullptr)
         return std::make_unique<CCompoundStream>(file, nullptr, mode);

@@ -83,6 +83,8 @@ public:
 private:
     void OpenOnStream(BOOL direct);
     void Init(bool createAnew, StreamOpenMode mode, BOOL direct);
+    /// The mode a child is opened with: without write inside a storage without write.
+    StreamOpenMode ChildMode(StreamOpenMode mode) const;
     /// The valid child of that name, or null.
     CDirEntry* FindChild(std::string_view name) const;
     /// Finds or makes the child an open of `mode` asks for; null with the error recorded.
