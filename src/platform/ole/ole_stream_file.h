@@ -43,7 +43,7 @@ private:
     void RequireStream() const;
     [[noreturn]] void Throw(HRESULT result) const;
 
-    IStream* m_Stream = nullptr; // one reference held
+    IStream* m_Stream = nullptr;             // one reference held
     CInterfacePtr<IStorage> m_MemoryStorage; // the storage of a memory stream
     std::string m_Name;
 };

@@ -128,8 +128,7 @@ protected:
 class ILockBytes : public IUnknown {
 public:
     virtual HRESULT ReadAt(ULONGLONG offset, void* buffer, ULONG count, ULONG* read) = 0;
-    virtual HRESULT WriteAt(ULONGLONG offset, const void* buffer, ULONG count,
-                            ULONG* written) = 0;
+    virtual HRESULT WriteAt(ULONGLONG offset, const void* buffer, ULONG count, ULONG* written) = 0;
     virtual HRESULT Flush() = 0;
     virtual HRESULT SetSize(ULONGLONG size) = 0;
     virtual HRESULT Stat(STATSTG* stat, DWORD flag) = 0;
@@ -193,10 +192,8 @@ public:
     virtual HRESULT IsStorageOnLockBytes(ILockBytes* bytes) = 0;
     virtual HRESULT OpenStorage(const char* path, DWORD mode, IStorage** storage) = 0;
     virtual HRESULT CreateDocfile(const char* path, DWORD mode, IStorage** storage) = 0;
-    virtual HRESULT OpenStorageOnLockBytes(ILockBytes* bytes, DWORD mode,
-                                           IStorage** storage) = 0;
-    virtual HRESULT CreateDocfileOnLockBytes(ILockBytes* bytes, DWORD mode,
-                                             IStorage** storage) = 0;
+    virtual HRESULT OpenStorageOnLockBytes(ILockBytes* bytes, DWORD mode, IStorage** storage) = 0;
+    virtual HRESULT CreateDocfileOnLockBytes(ILockBytes* bytes, DWORD mode, IStorage** storage) = 0;
 };
 
 /// Installs the engine (null removes it); the caller keeps the provider alive.
@@ -217,8 +214,8 @@ HRESULT StgOpenStorage(const char* path, IStorage* priority, DWORD mode, void* e
 /// gives STG_E_FILEALREADYEXISTS. A null path makes a temporary file that is removed with the
 /// storage's last Release (as STGM_DELETEONRELEASE does for a named one).
 HRESULT StgCreateDocfile(const char* path, DWORD mode, DWORD reserved, IStorage** storage);
-HRESULT StgOpenStorageOnILockBytes(ILockBytes* bytes, IStorage* priority, DWORD mode,
-                                   void* exclude, DWORD reserved, IStorage** storage);
+HRESULT StgOpenStorageOnILockBytes(ILockBytes* bytes, IStorage* priority, DWORD mode, void* exclude,
+                                   DWORD reserved, IStorage** storage);
 HRESULT StgCreateDocfileOnILockBytes(ILockBytes* bytes, DWORD mode, DWORD reserved,
                                      IStorage** storage);
 

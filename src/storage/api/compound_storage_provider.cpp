@@ -71,8 +71,8 @@ CLSID ToClsid(const CClassId& classId)
 CClassId ToClassId(const CLSID& clsid)
 {
     const auto& b = clsid.Data4;
-    return CClassId(clsid.Data1, clsid.Data2, clsid.Data3, b[0], b[1], b[2], b[3], b[4], b[5],
-                    b[6], b[7]);
+    return CClassId(clsid.Data1, clsid.Data2, clsid.Data3, b[0], b[1], b[2], b[3], b[4], b[5], b[6],
+                    b[7]);
 }
 
 /// A CStream over a byte array.
@@ -133,8 +133,8 @@ private:
 /// opened before a revert that they are gone.
 struct CStorageMedium {
     std::unique_ptr<CStream> stream;
-    CFileStream* file = nullptr;  // the stream when it is a disk file
-    std::string removePath;       // removed when the last user goes
+    CFileStream* file = nullptr;    // the stream when it is a disk file
+    std::string removePath;         // removed when the last user goes
     bool writeBackOnCommit = false; // the stream is a memory copy, written to `file` at commit
     int generation = 0;
 
@@ -296,8 +296,7 @@ public:
         return StreamErrorToHResult(m_Stream->GetError());
     }
 
-    HRESULT CopyTo(IStream* target, ULONGLONG count, ULONGLONG* read,
-                   ULONGLONG* written) override
+    HRESULT CopyTo(IStream* target, ULONGLONG count, ULONGLONG* read, ULONGLONG* written) override
     {
         if (read != nullptr)
             *read = 0;
@@ -720,8 +719,8 @@ HRESULT OpenFile(const char* path, DWORD mode, StreamOpenMode extra,
 
 HRESULT MakeRoot(std::shared_ptr<CStorageMedium> medium, DWORD mode, IStorage** storage)
 {
-    auto root = std::make_unique<CCompoundStorage>(*medium->stream, IsTransacted(mode) ? FALSE
-                                                                                     : TRUE);
+    auto root =
+        std::make_unique<CCompoundStorage>(*medium->stream, IsTransacted(mode) ? FALSE : TRUE);
     if (const HRESULT result = StreamErrorToHResult(root->GetError()); FAILED(result))
         return result;
     *storage = new COleStorage(std::move(medium), std::move(root), mode, true);

@@ -601,8 +601,12 @@ void CDirEntry::Revert()
         m_Record.SetFirstSector(first);
         m_Record.SetSize(size);
     }
+    // The bytes of the last commit come back: those of the committed copy, or, when nothing
+    // was committed since the stream was last stored, those in the file.
     if (m_CommittedCopy)
         m_Working = std::move(m_CommittedCopy);
+    else if (!m_Direct)
+        m_Working.reset();
     if (m_Parent != nullptr && m_Record.GetCompareName() != oldKey) {
         auto& index = m_Parent->m_ChildIndex;
         const auto indexed = index.find(oldKey);
