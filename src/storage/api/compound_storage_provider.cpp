@@ -134,6 +134,7 @@ private:
 struct CStorageMedium {
     std::unique_ptr<CStream> stream;
     CFileStream* file = nullptr;    // the stream when it is a disk file
+    std::string path;               // of a disk file: the root storage's name
     std::string removePath;         // removed when the last user goes
     bool writeBackOnCommit = false; // the stream is a memory copy, written to `file` at commit
     int generation = 0;
@@ -143,10 +144,9 @@ struct CStorageMedium {
     CStorageMedium& operator=(const CStorageMedium&) = delete;
     ~CStorageMedium()
     {
-        stream.reset();
-        if (file != nullptr)
-            file->Close();
+        stream.reset(); // closes the file before it is removed
         m_FileHolder.reset();
+        file = nullptr;
         if (!removePath.empty())
             std::remove(removePath.c_str());
     }
@@ -548,7 +548,7 @@ public:
             return state;
         *stat = STATSTG{};
         if (flag != STATFLAG_NONAME)
-            stat->name = m_Storage->GetName();
+            stat->name = m_Root ? m_Medium->path : m_Storage->GetName();
         stat->type = STGTY_STORAGE;
         stat->grfMode = m_Mode;
         stat->clsid = ToClsid(m_Storage->GetClassId());
@@ -798,6 +798,7 @@ HRESULT CCompoundStorageProvider::OpenStorage(const char* path, DWORD mode, ISto
     if (!CCompoundFile::IsCompoundStream(*file))
         return STG_E_INVALIDHEADER;
     auto medium = std::make_shared<CStorageMedium>();
+    medium->path = path;
     medium->file = file.get();
     medium->stream = std::move(file);
     if ((mode & STGM_DELETEONRELEASE) != 0)
@@ -820,6 +821,7 @@ HRESULT CCompoundStorageProvider::CreateDocfile(const char* path, DWORD mode, IS
         medium->removePath = name;
     }
 
+    medium->path = name;
     const bool existed = access(name.c_str(), F_OK) == 0 && path != nullptr;
     if (existed && (mode & (STGM_CREATE | STGM_CONVERT)) == 0)
         return STG_E_FILEALREADYEXISTS;
