@@ -341,8 +341,11 @@ CCompoundStorage::OpenCompoundStorage(std::string_view name, StreamOpenMode mode
     const std::shared_ptr<CCompoundFile>& file = m_Ref.GetFileHolder();
     mode = ChildMode(mode);
     CDirEntry* child = PrepareChild(name, mode, kDirEntryStorage);
-    if (child == nullptr)
-        return std::make_unique<CCompoundStorage>(file, nullptr, mode);
+    if (child == nullptr) {
+        auto none = std::make_unique<CCompoundStorage>(file, nullptr, mode);
+        none->SetError(PeekError()); // the element answered carries the refusal too
+        return none;
+    }
     if (!GetEntry()->IsDirect())
         direct = FALSE; // a transacted storage makes transacted children
     if ((mode & kStreamWrite) != 0) {
@@ -364,8 +367,11 @@ std::unique_ptr<CCompoundStream> CCompoundStorage::OpenCompoundStream(std::strin
     const std::shared_ptr<CCompoundFile>& file = m_Ref.GetFileHolder();
     mode = ChildMode(mode);
     CDirEntry* child = PrepareChild(name, mode, kDirEntryStream);
-    if (child == nullptr)
-        return std::make_unique<CCompoundStream>(file, nullptr, mode);
+    if (child == nullptr) {
+        auto none = std::make_unique<CCompoundStream>(file, nullptr, mode);
+        none->SetError(PeekError()); // the element answered carries the refusal too
+        return none;
+    }
     child->SetDirect(GetEntry()->IsDirect());
     if (child->GetRefCount() == 0)
         child->OpenStream(FALSE);
