@@ -108,24 +108,20 @@ BOOL CCompoundStream::CopyTo(CStorageStreamBase& target)
 {
     if (!CheckAccess(FALSE))
         return FALSE;
-    auto* other = dynamic_cast<CCompoundStream*>(&target);
-    if (other == nullptr || other == this || IsSame(*other) || !other->CheckAccess(TRUE) ||
-        !other->HasWriteMode()) {
+    if (&target == this || IsSame(target) || !target.CheckAccess(TRUE) || !target.HasWriteMode()) {
         SetError(kStreamAccessDenied);
         return FALSE;
     }
     CDirEntry& entry = *m_Ref.GetEntry();
-    CDirEntry& targetEntry = *other->GetEntry();
     // An empty source empties the target; the entry's copy refuses a size of 0.
     if (entry.GetSize() == 0)
-        targetEntry.SetSize(0);
+        target.SetSize(0);
     else
-        entry.CopyTo(targetEntry);
+        entry.CopyTo(target);
     m_Ref.MoveError(*this);
-    other->m_Position = 0;
-    other->Commit();
+    target.Commit();
     if (PeekError() == kStreamNoError)
-        SetError(other->PeekError());
+        SetError(target.PeekError());
     return PeekError() == kStreamNoError ? TRUE : FALSE;
 }
 
