@@ -405,6 +405,50 @@ TEST_F(OleStorageTest, ReadOnlyOpenNeverWritesTheFile)
     ExpectUnchanged(before, StateOf(m_Folder, "ro.cfs"));
 }
 
+TEST_F(OleStorageTest, ReadOnlyOpenIgnoresStreamsThatClaimMoreThanTheyHold)
+{
+    {
+        CInterfacePtr<IStorage> made;
+        ASSERT_EQ(StgCreateDocfile(Path("claim.cfs").c_str(), kCreate, 0, &made), S_OK);
+        ASSERT_EQ(WriteStream(*made.Get(), "Claims", std::string(5000, 'c')), S_OK);
+        ASSERT_EQ(WriteStream(*made.Get(), "Little", std::string(100, 'l')), S_OK);
+    }
+    // Each stream's directory entry now claims more bytes than its chain holds.
+    std::string bytes = m_Folder.ReadFile("claim.cfs");
+    for (const char* name : {"Claims", "Little"}) {
+        std::string unitName;
+        for (const char* c = name; *c != '\0'; ++c)
+            unitName += std::string{*c, '\0'};
+        const std::size_t at = bytes.find(unitName);
+        ASSERT_NE(at, std::string::npos);
+        ASSERT_EQ(at % 128, 0u);
+        const std::uint32_t claimed = name[0] == 'C' ? 6000 : 600;
+        for (int i = 0; i < 4; ++i)
+            bytes[at + 120 + i] = static_cast<char>((claimed >> (8 * i)) & 0xFF);
+    }
+    m_Folder.WriteFile("claim.cfs", bytes);
+    const FileState before = StateOf(m_Folder, "claim.cfs");
+    {
+        CInterfacePtr<IStorage> root;
+        ASSERT_EQ(StgOpenStorage(Path("claim.cfs").c_str(), nullptr,
+                                 STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, &root),
+                  S_OK);
+        for (const char* name : {"Claims", "Little"}) {
+            SCOPED_TRACE(name);
+            CInterfacePtr<IStream> stream;
+            if (FAILED(root->OpenStream(name, kElementRead, &stream)))
+                continue; // refusing the stream is as good as reading what is there
+            std::string data(20000, '\0');
+            ULONG read = 0;
+            stream->Read(data.data(), static_cast<ULONG>(data.size()), &read);
+            ULONGLONG position = 0;
+            stream->Seek(1 << 24, STREAM_SEEK_SET, &position);
+            stream->Read(data.data(), 1, &read);
+        }
+    }
+    ExpectUnchanged(before, StateOf(m_Folder, "claim.cfs"));
+}
+
 TEST_F(OleStorageTest, ClassAndUserTypeAreRecorded)
 {
     CInterfacePtr<IStorage> root;

@@ -468,8 +468,10 @@ public:
     {
         if (const HRESULT state = CheckState(); FAILED(state))
             return state;
-        if (!m_Root || !IsTransacted(m_Mode))
+        if (!IsTransacted(m_Mode))
             return S_OK; // a direct storage has nothing pending
+        if (!m_Root)
+            return STG_E_UNIMPLEMENTEDFUNCTION; // FIXME: forgetting a sub-storage's changes
         // Everything since the last commit lies in memory only: read the file again. Elements
         // opened before keep the old state alive until they go, and answer STG_E_REVERTED.
         m_Storage.reset();
