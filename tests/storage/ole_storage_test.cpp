@@ -368,6 +368,24 @@ TEST_F(OleStorageTest, DirectStorageWritesAtItsLastRelease)
     EXPECT_EQ(ReadStream(*root.Get(), "Contents"), "direct");
 }
 
+TEST_F(OleStorageTest, ElementsLeftOpenAreRevertedWithTheRoot)
+{
+    CInterfacePtr<IStream> stream;
+    {
+        CInterfacePtr<IStorage> root;
+        ASSERT_EQ(StgCreateDocfile(Path("left.cfs").c_str(), kCreate, 0, &root), S_OK);
+        ASSERT_EQ(root->CreateStream("Contents", kElementWrite, &stream), S_OK);
+    }
+    ULONG written = 0;
+    EXPECT_EQ(stream->Write("late", 4, &written), STG_E_REVERTED);
+    stream.Reset();
+    CInterfacePtr<IStorage> root;
+    ASSERT_EQ(StgOpenStorage(Path("left.cfs").c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE,
+                             nullptr, 0, &root),
+              S_OK);
+    EXPECT_EQ(ReadStream(*root.Get(), "Contents"), "");
+}
+
 TEST_F(OleStorageTest, ReadOnlyOpenNeverWritesTheFile)
 {
     {

@@ -388,6 +388,14 @@ public:
     {
     }
 
+    ~COleStorage() override
+    {
+        // Elements still open outlive the root's last release only as reverted elements: what
+        // they wrote now could never reach the file.
+        if (m_Root)
+            ++m_Medium->generation;
+    }
+
     HRESULT CreateStream(const char* name, DWORD mode, IStream** stream) override
     {
         return OpenStreamElement(name, mode, true, stream);
