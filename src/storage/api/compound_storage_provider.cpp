@@ -839,7 +839,8 @@ HRESULT CCompoundStorageProvider::CreateDocfile(const char* path, DWORD mode, IS
     std::unique_ptr<CFileStream> file;
     const StreamOpenMode truncate = convert ? 0 : kStreamTruncate;
     if (const HRESULT opened = OpenFile(name.c_str(), mode, truncate, file); FAILED(opened)) {
-        medium->removePath.clear(); // not ours to remove
+        if (path != nullptr)
+            medium->removePath.clear(); // a file that exists is not ours to remove
         return opened;
     }
 
