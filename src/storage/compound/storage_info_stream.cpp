@@ -66,7 +66,8 @@ std::uint32_t CStorageInfoStream::DoSeek(std::uint32_t position)
 {
     if (!m_Element)
         return 0;
-    const std::uint32_t at = m_Element->Seek(position == kStreamEnd ? std::int64_t{-1} : std::int64_t{position});
+    const std::uint32_t at =
+        m_Element->Seek(position == kStreamEnd ? std::int64_t{-1} : std::int64_t{position});
     TakeElementError();
     return at;
 }
