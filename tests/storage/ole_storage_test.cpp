@@ -5,12 +5,14 @@
 #include "platform/ole/ole_stream_file.h"
 #include "platform/ole/structured_storage.h"
 #include "storage/api/compound_storage_provider.h"
+#include "storage/compound/compound_storage.h"
 #include "storage/stream/crc32.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -766,4 +768,35 @@ TEST_F(OleStorageTest, FilesOfOtherProgramsReadAsOlefileReadsThem)
     }
     if (compared == 0)
         GTEST_SKIP() << "the compound corpus is not present";
+}
+
+TEST_F(OleStorageTest, DestroyedNameTakesAnElementOfTheOtherKind)
+{
+    CInterfacePtr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfile(Path("kinds.cfs").c_str(), kCreate, 0, &root), S_OK);
+    {
+        CInterfacePtr<IStorage> sub;
+        ASSERT_EQ(root->CreateStorage("A", kElementWrite, &sub), S_OK);
+        ASSERT_EQ(WriteStream(*sub.Get(), "Inner", "inner"), S_OK);
+    }
+    ASSERT_EQ(WriteStream(*root.Get(), "B", std::string(5000, 'b')), S_OK);
+    ASSERT_EQ(root->DestroyElement("A"), S_OK);
+    ASSERT_EQ(root->DestroyElement("B"), S_OK);
+    ASSERT_EQ(WriteStream(*root.Get(), "A", "now a stream"), S_OK);
+    CInterfacePtr<IStorage> b;
+    ASSERT_EQ(root->CreateStorage("B", kElementWrite, &b), S_OK);
+    EXPECT_EQ(ElementNames(*b.Get()), std::vector<std::string>{});
+    b.Reset();
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    root.Reset();
+    ASSERT_EQ(StgOpenStorage(Path("kinds.cfs").c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE,
+                             nullptr, 0, &root),
+              S_OK);
+    std::vector<std::string> names = ElementNames(*root.Get());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "B/"}));
+    EXPECT_EQ(ReadStream(*root.Get(), "A"), "now a stream");
+    root.Reset();
+    CCompoundStorage check(Path("kinds.cfs"), kStreamRead, TRUE);
+    EXPECT_TRUE(check.CheckAllocation()); // the freed chains are free in the tables
 }
