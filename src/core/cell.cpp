@@ -4,9 +4,11 @@
 #include "core/formula_engine.h"
 #include "core/numeric_conversion.h"
 #include "platform/files/archive.h"
+#include "platform/framework/handle_registry.h"
 #include "platform/framework/string_table.h"
 #include "platform/text/win_format.h"
 
+#include <new>
 #include <utility>
 
 namespace {
@@ -24,19 +26,61 @@ std::unique_ptr<CTokenArray> SingleNumber(double number)
 {
     auto tokens = std::make_unique<CTokenArray>();
     tokens->Add(FormulaToken::MakeNumber(number));
+    CFormulaEngine::BuildNumericForm(*tokens);
     return tokens;
+}
+
+CHandleRegistry<CCell>& GetCellHandles()
+{
+    // Built in static storage and never destroyed: cells that die during exit must still find
+    // it. The storage stays reachable, so leak checkers see no leak.
+    alignas(CHandleRegistry<CCell>) static unsigned char storage[sizeof(CHandleRegistry<CCell>)];
+    static auto* const registry = new (storage) CHandleRegistry<CCell>(HandleKind::Cell);
+    return *registry;
 }
 
 } // namespace
 
-CCell::~CCell() = default;
+DWORD GetCellHandle(CCell* cell)
+{
+    if (!cell)
+        return 0;
+    const DWORD handle = GetCellHandles().Register(*cell);
+    if (handle)
+        cell->SetState(CellState::HasHandle, TRUE);
+    return handle;
+}
+
+CCell* LookupCellHandle(DWORD handle)
+{
+    return GetCellHandles().Lookup(handle);
+}
+
+CCell::~CCell()
+{
+    if (!HasState(CellState::HasHandle))
+        return;
+    CHandleRegistry<CCell>& handles = GetCellHandles();
+    if (const DWORD handle = handles.GetHandle(*this))
+        handles.Release(handle);
+}
+
+void CCell::ReplaceTokens(std::unique_ptr<CTokenArray> tokens)
+{
+    if (m_pTokens && g_FormulaEngine.IsEvaluating())
+        g_FormulaEngine.RetireTokens(std::move(m_pTokens));
+    m_pTokens = std::move(tokens);
+}
 
 void CCell::CopyBase(const CCell& source)
 {
     m_Kind = source.m_Kind & static_cast<BYTE>(~CellKind::Referenced); // nothing reads a copy yet
     m_FormulaText = source.m_FormulaText;
-    m_State = source.m_State | CellState::Visited;
-    m_pTokens.reset();
+    // The handle belongs to the cell, not to its contents.
+    const BYTE handle = m_State & CellState::HasHandle;
+    m_State =
+        static_cast<BYTE>((source.m_State & ~CellState::HasHandle) | CellState::Visited | handle);
+    ReplaceTokens(nullptr);
 }
 
 void CCell::Serialize(CArchive& ar)
@@ -55,7 +99,7 @@ void CCell::Serialize(CArchive& ar)
         ar >> formula;
     m_Kind = kind;
     m_FormulaText = std::move(formula);
-    m_pTokens.reset(); // the figure compiles its cells after loading
+    ReplaceTokens(nullptr); // the figure compiles its cells after loading
 }
 
 void CCell::SerializeFile(CArchiveEx& ar)
@@ -148,7 +192,7 @@ void CCell::SetScaleFactor(double factor)
         return;
     }
     // No factor can reproduce the value from a reference of 0: keep the value itself.
-    m_pTokens = SingleNumber(GetValue());
+    ReplaceTokens(SingleNumber(GetValue()));
 }
 
 void CCell::MakeScaled(CCell* referencedCell, double factor)
@@ -161,7 +205,8 @@ void CCell::MakeScaled(CCell* referencedCell, double factor)
     tokens->Add(FormulaToken::MakeArithmetic(ArithOp::Multiply));
     tokens->Add(FormulaToken::MakeCellReference(referencedCell));
     tokens->Add(FormulaToken::MakeNumber(factor));
-    m_pTokens = std::move(tokens);
+    CFormulaEngine::BuildNumericForm(*tokens);
+    ReplaceTokens(std::move(tokens));
     SetKind(CellKind::Scaled);
     m_FormulaText.clear();
 }
@@ -176,7 +221,7 @@ BOOL CCell::Compile(CFigure* owner)
     if (!tokens)
         return FALSE;
     SetGuarded(FALSE);
-    m_pTokens = std::move(tokens);
+    ReplaceTokens(std::move(tokens));
     if (!m_FormulaText.empty() && m_FormulaText.front() == '=')
         SetGuarded(TRUE);
     return TRUE;
@@ -184,7 +229,7 @@ BOOL CCell::Compile(CFigure* owner)
 
 void CCell::SetFormula(const std::string& text)
 {
-    m_pTokens.reset();
+    ReplaceTokens(nullptr);
     ClearGlueFlag();
     SetGuarded(FALSE);
     SetKind(CellKind::Formula);
@@ -194,7 +239,7 @@ void CCell::SetFormula(const std::string& text)
 
 void CCell::ClearFormula()
 {
-    m_pTokens.reset();
+    ReplaceTokens(nullptr);
     ClearGlueFlag();
     SetGuarded(FALSE);
     SetKind(CellKind::PlainValue);

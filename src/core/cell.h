@@ -27,9 +27,10 @@ struct CellKind {
 
 /// Bits of a cell's state byte; not stored.
 struct CellState {
-    static constexpr BYTE Visited = 1; // reached by the current recalculation
-    static constexpr BYTE Guarded = 2; // the formula began with "=": typed setters keep out
-    static constexpr BYTE Valid = 4;   // the last evaluation succeeded
+    static constexpr BYTE Visited = 1;   // reached by the current recalculation
+    static constexpr BYTE Guarded = 2;   // the formula began with "=": typed setters keep out
+    static constexpr BYTE Valid = 4;     // the last evaluation succeeded
+    static constexpr BYTE HasHandle = 8; // registered in the cell handles; released on delete
 };
 
 /// One typed value of a drawing: a plain value, a formula compiled into tokens and
@@ -130,7 +131,7 @@ public:
     void SetValid(BOOL flag) { SetState(CellState::Valid, flag); }
 
     BOOL IsUncompiled() const { return m_pTokens == nullptr; }
-    void DeleteTokens() { m_pTokens.reset(); }
+    void DeleteTokens() { ReplaceTokens(nullptr); }
     /// The compiled formula, or none.
     const CTokenArray* GetTokens() const { return m_pTokens.get(); }
 
@@ -149,12 +150,24 @@ private:
     BOOL HasState(BYTE bit) const { return (m_State & bit) != 0; }
     void SetState(BYTE bit, BOOL flag);
     void EvaluateTokens();
+    /// Every change of the compiled formula goes through here: the array dropped may be the
+    /// one an evaluation is reading (a formula that sets formulas), so the engine keeps it
+    /// until the evaluation ends.
+    void ReplaceTokens(std::unique_ptr<CTokenArray> tokens);
+
+    friend DWORD GetCellHandle(CCell* cell);
 
     std::string m_FormulaText;
     std::unique_ptr<CTokenArray> m_pTokens;
     BYTE m_Kind = CellKind::PlainValue;
     BYTE m_State = CellState::Visited | CellState::Valid;
 };
+
+/// The cell's handle, for a number token or a 32-bit field, registering it on first use; 0 for
+/// no cell. The handle dies with the cell.
+DWORD GetCellHandle(CCell* cell);
+/// The live cell of a handle; nullptr for 0 and for a cell that is gone.
+CCell* LookupCellHandle(DWORD handle);
 
 /// A double: lengths in 0.1 mm, angles in radians, factors.
 class CDoubleCell : public CCell {

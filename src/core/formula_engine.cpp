@@ -2,8 +2,12 @@
 
 #include "core/cell.h"
 #include "core/decimal_number.h"
+#include "core/formula_call.h"
+#include "core/formula_names.h"
+#include "figure/figure_handles.h"
 
 #include <cmath>
+#include <utility>
 
 CFormulaEngine g_FormulaEngine;
 
@@ -15,19 +19,7 @@ BOOL g_bActionRunning = FALSE;
 namespace {
 
 constexpr double kCompareTolerance = 0.00001;
-
-CellValue Failed()
-{
-    g_bEvalOk = FALSE;
-    return {};
-}
-
-CellValue NumberValue(double number)
-{
-    CellValue value;
-    value.number = number;
-    return value;
-}
+constexpr double kMaxHandle = 4294967295.0;
 
 // Text in a sum counts with its leading number, or 0 when it has none.
 double NumberOfOperand(const CellValue& value)
@@ -39,12 +31,8 @@ double NumberOfOperand(const CellValue& value)
 
 CellValue Add(const CellValue& first, const CellValue& second)
 {
-    if (!first.isNumber && !second.isNumber) {
-        CellValue joined;
-        joined.text = first.text + second.text;
-        joined.isNumber = 0;
-        return joined;
-    }
+    if (!first.isNumber && !second.isNumber)
+        return TextValue(first.text + second.text);
     return NumberValue(NumberOfOperand(first) + NumberOfOperand(second));
 }
 
@@ -72,19 +60,53 @@ bool IsKnown(CompareOp op)
     return static_cast<int>(op) >= 0 && static_cast<int>(op) <= 5;
 }
 
-} // namespace
-
-std::unique_ptr<CTokenArray> CFormulaEngine::Compile(const std::string& /*text*/, CCell* /*cell*/,
-                                                     CFigure* /*owner*/)
+int HiddenOperandCount(HiddenOperands hidden)
 {
-    // FIXME: the formula compiler is missing; no text compiles until it is written.
-    return nullptr;
+    switch (hidden) {
+    case HiddenOperands::None: return 0;
+    case HiddenOperands::Figure: return 1;
+    case HiddenOperands::FigureCell:
+    case HiddenOperands::CellFigure: return 2;
+    }
+    return 0;
 }
 
-CellValue CFormulaEngine::Evaluate(const CTokenArray& tokens)
+} // namespace
+
+CellValue FailedValue()
 {
-    m_Cursor = 0;
-    return EvaluateNext(tokens);
+    g_bEvalOk = FALSE;
+    return {};
+}
+
+CellValue TextValue(std::string text)
+{
+    CellValue value;
+    value.text = std::move(text);
+    value.isNumber = 0;
+    return value;
+}
+
+DWORD HandleOfNumber(double number)
+{
+    if (!(number >= 0.0 && number <= kMaxHandle) || number != std::floor(number))
+        return 0;
+    return static_cast<DWORD>(number);
+}
+
+CFormulaEngine::CFormulaEngine() = default;
+
+CFormulaEngine::~CFormulaEngine() = default;
+
+void CFormulaEngine::FreeRetired()
+{
+    m_Retired.clear();
+}
+
+void CFormulaEngine::RetireTokens(std::unique_ptr<CTokenArray> tokens)
+{
+    if (tokens && m_Depth > 0)
+        m_Retired.push_back(std::move(tokens));
 }
 
 CellValue CFormulaEngine::EvaluateNext(const CTokenArray& tokens)
@@ -92,39 +114,29 @@ CellValue CFormulaEngine::EvaluateNext(const CTokenArray& tokens)
     if (!g_bEvalOk)
         return {};
     if (m_Cursor < 0 || m_Cursor >= tokens.GetSize())
-        return Failed(); // an incomplete expression
+        return FailedValue(); // an incomplete expression
+    const CEvaluationLevel level(*this);
+    if (level.IsTooDeep())
+        return FailedValue(); // nested too deeply, through references or arguments
     const FormulaToken& token = tokens.GetAt(m_Cursor++);
 
     switch (token.kind) {
     case TokenKind::Number: return NumberValue(token.value.number);
-    case TokenKind::String: {
-        CellValue text;
-        text.text = token.value.text;
-        text.isNumber = 0;
-        return text;
-    }
+    case TokenKind::String: return TextValue(token.value.text);
     case TokenKind::CellReference:
         if (!token.cell)
-            return Failed();
+            return FailedValue();
         token.cell->RecalcNested();
         return NumberValue(token.cell->GetValue());
-    case TokenKind::TextReference: {
+    case TokenKind::TextReference:
         if (!token.cell)
-            return Failed();
+            return FailedValue();
         token.cell->RecalcNested();
-        CellValue text;
-        text.text = token.cell->GetText();
-        text.isNumber = 0;
-        return text;
-    }
+        return TextValue(token.cell->GetText());
     case TokenKind::FigureReference:
-        if (!token.figure)
-            return {}; // the compiler found no figure with that id
-        // FIXME: figure handles come with the figure model and the formula functions.
-        return Failed();
-    case TokenKind::FunctionCall:
-        // FIXME: the built-in functions are missing.
-        return Failed();
+        // The handle the compiler found (0 for no figure): an identifying number only.
+        return NumberValue(token.value.number);
+    case TokenKind::FunctionCall: return EvaluateFunction(token, tokens);
     case TokenKind::Comparison: return EvaluateComparison(token, tokens);
     case TokenKind::Arithmetic: return EvaluateArithmetic(token, tokens);
     }
@@ -163,9 +175,75 @@ CellValue CFormulaEngine::EvaluateArithmetic(const FormulaToken& token, const CT
     case ArithOp::Multiply: return NumberValue(first.number * second.number);
     case ArithOp::Divide:
         if (second.number == 0.0 || std::isnan(second.number))
-            return Failed();
+            return FailedValue();
         return NumberValue(first.number / second.number);
     case ArithOp::Negate: break;
     }
     return NumberValue(-1.0);
+}
+
+// The frame of every call: the hidden operands first, from the tokens after the call; then the
+// function, which evaluates the written arguments it needs; then the cursor goes back to stand
+// after the call and its hidden operands.
+CellValue CFormulaEngine::EvaluateFunction(const FormulaToken& token, const CTokenArray& tokens)
+{
+    if (token.functionIndex < 0 || token.functionIndex >= kFormulaFunctionCount)
+        return {};
+    const FormulaFunctionInfo& info =
+        FormulaFunctionTable[static_cast<std::size_t>(token.functionIndex)];
+    std::array<double, 2> hidden{};
+    const int hiddenCount = HiddenOperandCount(info.hidden);
+    for (int i = 0; i < hiddenCount; ++i) {
+        hidden[static_cast<std::size_t>(i)] = EvaluateNext(tokens).number;
+        if (!g_bEvalOk)
+            return {};
+    }
+    const int resume = m_Cursor;
+    CFormulaCall call(*this, token, hidden);
+    CellValue result = EvaluateBuiltInFunction(call);
+    m_Cursor = resume;
+    return result;
+}
+
+// ---- The call frame
+
+std::optional<CellValue> CFormulaCall::Argument(int index)
+{
+    const auto slot = static_cast<std::size_t>(index);
+    if (index < 0 || slot >= m_Token.arguments.size() || slot >= kMaxArguments) {
+        FailedValue(); // a call token without its arguments: not made by the compiler
+        return std::nullopt;
+    }
+    if (m_Values[slot])
+        return m_Values[slot];
+    CellValue value = m_Engine.Evaluate(m_Token.arguments[slot]);
+    if (!g_bEvalOk)
+        return std::nullopt;
+    m_Values[slot] = std::move(value);
+    return m_Values[slot];
+}
+
+CFigure* CFormulaCall::HiddenFigure(int operand)
+{
+    CFigure* figure =
+        LookupFigureHandle(HandleOfNumber(m_Hidden[static_cast<std::size_t>(operand)]));
+    if (!figure)
+        FailedValue();
+    return figure;
+}
+
+CCell* CFormulaCall::HiddenCell(int operand)
+{
+    CCell* cell = LookupCellHandle(HandleOfNumber(m_Hidden[static_cast<std::size_t>(operand)]));
+    if (!cell)
+        FailedValue();
+    return cell;
+}
+
+int CFormulaCall::NextRandom()
+{
+    // The generator of the classic C runtime, never seeded: every run gives the same sequence.
+    unsigned int& state = m_Engine.m_RandomState;
+    state = state * 214013u + 2531011u;
+    return static_cast<int>((state >> 16) & 0x7FFFu);
 }

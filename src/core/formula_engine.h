@@ -3,42 +3,212 @@
 #include "core/formula_token.h"
 #include "platform/win_types.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class CCell;
 class CDrawContext;
 class CFigure;
+class CFormulaCall;
+class CIntToIntMap;
+
+/// A cell that the formula being compiled reads, and the figure that holds it (none for a cell
+/// of the drawing).
+struct FormulaLink {
+    CFigure* figure = nullptr;
+    CCell* cell = nullptr;
+};
+
+/// How a cell found by name relates to its figure, so that a value set at run time can keep a
+/// relative formula consistent.
+struct CellRelation {
+    static constexpr int None = -1;
+    static constexpr int AlongWidth = 1;  // x-like: proportional to Width
+    static constexpr int AlongHeight = 2; // y-like: proportional to Height
+    static constexpr int GroupedWidth = 3;
+    static constexpr int GroupedHeight = 4;
+    static constexpr int GroupedX = 5; // OriginX, BeginX, EndX of a figure in a group
+    static constexpr int GroupedY = 6;
+    static constexpr int TextPinX = 7;
+    static constexpr int TextPinY = 8;
+    static constexpr int ControlX = 9;  // 9, 10, 11 by the XBehavior of the control
+    static constexpr int ControlY = 12; // 12, 13, 14 by its YBehavior
+};
 
 /// The one formula engine of the program: it compiles formula texts into token arrays and
 /// evaluates token arrays. Compiling and evaluating share its state, so one such operation runs
 /// at a time, on the user-interface thread.
 ///
-/// FIXME: the formula compiler and the built-in functions are not here yet. Until they are,
-/// Compile answers that no text compiles, and evaluation fails on function calls and figure
-/// references. Literals, cell references and the operators evaluate fully, which is what the
-/// scaled cells (built without the compiler) need.
+/// The compiler splits the text at operator characters, right to left within a level, so that
+/// chains group to the left; comparisons group to the right. Every cell a formula reads is
+/// registered in the page's link registry when the compile succeeds.
+///
+/// Nesting is bounded both ways: a text that would nest the parser deeper than kMaxParseDepth
+/// does not compile, and an evaluation (with the nested recalculations of the cells it reads)
+/// that goes deeper than kMaxEvaluationDepth levels, or takes more than kMaxEvaluationStack
+/// bytes of stack, fails, so no input can exhaust the stack.
 class CFormulaEngine {
 public:
+    /// Longer formula texts do not compile.
+    static constexpr int kMaxFormulaLength = 16384;
+    static constexpr int kMaxParseDepth = 2048;
+    static constexpr int kMaxEvaluationDepth = 4096;
+    static constexpr std::size_t kMaxEvaluationStack = std::size_t{2} << 20;
+
+    CFormulaEngine();
+    CFormulaEngine(const CFormulaEngine&) = delete;
+    CFormulaEngine& operator=(const CFormulaEngine&) = delete;
+    ~CFormulaEngine();
+
+    // ---- Compiling.
+
     /// A new token array for the formula text of the cell, compiled in the scope of the owner
-    /// figure, or none when the text does not compile.
+    /// figure, or none when the text does not compile. On success the cell's earlier
+    /// registrations are replaced by the cells this formula reads (unless g_bRemoveOldLinks is
+    /// off, or the cell is an Action cell, whose reads are not registered).
     std::unique_ptr<CTokenArray> Compile(const std::string& text, CCell* cell, CFigure* owner);
+    /// Records a cell that the formula being compiled reads; answers its index in the list.
+    int AddReference(CFigure* figure, CCell* cell);
+    /// Rewrites the ids of "ObjID<n>." references through the map (old id to new id). A text
+    /// naming an id the map lacks is emptied. TRUE when the text changed.
+    static BOOL RenumberObjIds(std::string& text, const CIntToIntMap* map);
+
+    // ---- Evaluating.
 
     /// Evaluates a whole token array from its first token. Success is read from g_bEvalOk
     /// afterwards; the result of a failed evaluation is to be ignored.
     CellValue Evaluate(const CTokenArray& tokens);
+    /// Gives a complete token array (and the arguments of its calls) the numeric form that
+    /// Evaluate runs instead of walking the tokens, where it involves no text.
+    static void BuildNumericForm(CTokenArray& tokens);
     /// Evaluates the expression that begins at the cursor and leaves the cursor after it.
     CellValue EvaluateNext(const CTokenArray& tokens);
 
     /// The index of the next token to read; saved and restored around nested evaluations.
     int GetCursor() const { return m_Cursor; }
     void SetCursor(int cursor) { m_Cursor = cursor; }
+    /// Whether an evaluation is under way.
+    bool IsEvaluating() const { return m_Depth > 0; }
+
+    /// Takes a token array that a cell drops. While an evaluation is under way the array may be
+    /// the one being read (a formula that sets formulas), so it is kept until the evaluation
+    /// ends; otherwise it is deleted at once.
+    void RetireTokens(std::unique_ptr<CTokenArray> tokens);
+
+    // ---- Names at run time.
+
+    /// The cell that a name in formula syntax ("Width", "Parent.Height", "Geometry1.X2",
+    /// "ObjID7.Controls.X1") denotes from the figure, or none. A prefix moves `figure` to the
+    /// figure that owns the cell; `relation` receives the cell's CellRelation and is left alone
+    /// for a cell without one. Nothing is compiled, evaluated or changed.
+    CCell* ResolveCellName(const std::string& name, CFigure** figure, int* relation);
+
+    // ---- Text routines.
+
+    /// Outside double quotes: removes blanks (the space character only) and lower-cases A to Z.
+    static void NormalizeText(std::string& text);
+    static BOOL IsOperatorChar(char c);
+    /// Removes leading and trailing blanks.
+    static void TrimBlanks(std::string& text);
+    /// The number after the first "ObjID" (up to the next "."), "Connect.X" or "Connect.Y" of
+    /// the text; -1 when the marker is missing or the number is 0.
+    static int GetObjIdNumber(std::string_view text);
+    static int GetConnectXNumber(std::string_view text);
+    static int GetConnectYNumber(std::string_view text);
 
 private:
+    friend class CFormulaCall;
+
+    /// One evaluation level under way, counted for the bound on nesting; leaving the last one
+    /// frees the token arrays that cells dropped meanwhile. A destructor, so that an exception
+    /// cannot leave the count raised.
+    class CEvaluationLevel {
+    public:
+        explicit CEvaluationLevel(CFormulaEngine& engine) : m_Engine(engine)
+        {
+            // The frame sizes vary with the build, so the stack taken is bounded as well as
+            // the levels.
+            const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+            if (m_Engine.m_Depth == 0)
+                m_Engine.m_StackBase = frame;
+            else if (m_Engine.m_Depth >= kMaxEvaluationDepth ||
+                     Distance(m_Engine.m_StackBase, frame) > kMaxEvaluationStack)
+                m_TooDeep = true;
+            ++m_Engine.m_Depth;
+        }
+        CEvaluationLevel(const CEvaluationLevel&) = delete;
+        CEvaluationLevel& operator=(const CEvaluationLevel&) = delete;
+        ~CEvaluationLevel()
+        {
+            if (--m_Engine.m_Depth == 0 && !m_Engine.m_Retired.empty()) [[unlikely]]
+                m_Engine.FreeRetired();
+        }
+
+        bool IsTooDeep() const { return m_TooDeep; }
+
+    private:
+        static std::uintptr_t Distance(std::uintptr_t a, std::uintptr_t b)
+        {
+            return a > b ? a - b : b - a;
+        }
+
+        CFormulaEngine& m_Engine;
+        bool m_TooDeep = false;
+    };
+
+    // The parsing levels over [pos, pos + length) of the normalised text.
+    bool ParseComparison(int pos, int length, CTokenArray& tokens);
+    bool ParseAdditive(int pos, int length, CTokenArray& tokens);
+    bool ParseMultiplicative(int pos, int length, CTokenArray& tokens);
+    bool ParseOperand(int pos, int length, CTokenArray& tokens);
+    bool ParseNumber(int pos, int length, CTokenArray& tokens);
+    bool ParseCellName(int pos, int length, CTokenArray& tokens);
+    bool ParseQualifiedName(int pos, int length, CTokenArray& tokens);
+    bool ParseSectionReference(std::string_view section, int sectionNumber, std::string_view row,
+                               CTokenArray& tokens);
+    bool ParseFunctionCall(int pos, int length, CTokenArray& tokens);
+    bool ParseStringLiteral(int pos, int length, CTokenArray& tokens);
+    bool ParseInScope(CFigure* scope, int pos, int length, CTokenArray& tokens);
+    /// 0 number, 1 cell name, 2 qualified name, 3 function call, 4 sub-expression, 5 string.
+    int ClassifyOperand(int pos, int length) const;
+    void AddFunctionReferences(int function);
+    void AddPlacementReferences(CFigure& figure);
+
+    // Group scanners: the distance from pos to the character found, or -1.
+    int FindClosingParen(int pos, int length) const;
+    int FindClosingQuote(int pos, int length) const;
+    int FindOpeningParen(int pos, int length) const;
+    int FindOpeningQuote(int pos, int length) const;
+    int FindArgumentSeparator(int pos, int length) const;
+    void MatchParentheses();
+    std::string_view TextAt(int pos, int length) const;
+
+    // Evaluation.
     CellValue EvaluateComparison(const FormulaToken& token, const CTokenArray& tokens);
     CellValue EvaluateArithmetic(const FormulaToken& token, const CTokenArray& tokens);
+    CellValue EvaluateFunction(const FormulaToken& token, const CTokenArray& tokens);
+    void FreeRetired();
 
+    // The compile in progress.
+    std::string m_Text;               // normalised
+    std::vector<int> m_ClosingParen;  // for each "(" the index of its ")", else -1
+    std::vector<int> m_OpeningParen;  // for each ")" the index of its "(", else -1
+    std::vector<FormulaLink> m_Links; // empty between compiles
+    CFigure* m_pOwner = nullptr;
+    CFigure* m_pScope = nullptr;
+    CCell* m_pCell = nullptr;
+    int m_ParseDepth = 0;
+
+    // The evaluation in progress.
     int m_Cursor = 0;
+    int m_Depth = 0;
+    std::uintptr_t m_StackBase = 0; // the frame of the outermost evaluation level
+    std::vector<std::unique_ptr<CTokenArray>> m_Retired;
+    unsigned int m_RandomState = 1;
 };
 
 /// The program's formula engine.

@@ -136,6 +136,9 @@ const std::array<FormulaFunctionInfo, kFormulaFunctionCount> FormulaFunctionTabl
     Function("authorname", 0, kFigure),
 }};
 
+static_assert(kFunctionAuthorName + 1 == kFormulaFunctionCount, "one name per function");
+static_assert(kRowYBehaviour == kLastRowCellName - kFirstRowCellName, "one name per row cell");
+
 const std::array<FormulaNameInfo, kFormulaCellNameCount> FormulaCellNameTable = {{
     Name("height"),        Name("width"),       Name("beginx"),       Name("beginy"),
     Name("endx"),          Name("endy"),        Name("angle"),        Name("locpinx"),

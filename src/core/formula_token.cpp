@@ -42,3 +42,28 @@ FormulaToken FormulaToken::MakeCellReference(CCell* referencedCell)
     token.cell = referencedCell;
     return token;
 }
+
+FormulaToken FormulaToken::MakeTextReference(CCell* referencedCell)
+{
+    FormulaToken token;
+    token.kind = TokenKind::TextReference;
+    token.cell = referencedCell;
+    return token;
+}
+
+FormulaToken FormulaToken::MakeFigureReference(CFigure* figure, double handle)
+{
+    FormulaToken token;
+    token.kind = TokenKind::FigureReference;
+    token.figure = figure;
+    token.value.number = handle;
+    return token;
+}
+
+FormulaToken FormulaToken::MakeFunctionCall(int functionIndex)
+{
+    FormulaToken token;
+    token.kind = TokenKind::FunctionCall;
+    token.functionIndex = functionIndex;
+    return token;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,19 +48,83 @@ struct FormulaToken {
     static FormulaToken MakeArithmetic(ArithOp op);
     static FormulaToken MakeComparison(CompareOp op);
     static FormulaToken MakeCellReference(CCell* referencedCell);
+    /// A reference to the text of a text cell.
+    static FormulaToken MakeTextReference(CCell* referencedCell);
+    /// A figure reference evaluates to the figure's handle (0 for none), kept in the number:
+    /// the figure may be gone by the time the formula is evaluated.
+    static FormulaToken MakeFigureReference(CFigure* figure, double handle);
+    /// A call of the function with this index; its argument arrays are added by the caller.
+    static FormulaToken MakeFunctionCall(int functionIndex);
+};
+
+/// One step of the numeric form of a formula: a stack machine over doubles.
+struct NumericOp {
+    enum Code : std::uint8_t {
+        Constant, // push the token's number
+        Cell,     // bring the token's cell up to date and push its value
+        Add,
+        Subtract,
+        Multiply,
+        Divide,      // fails on a divisor of 0
+        Negate,      // never gives -0
+        Compare,     // `aux` is the CompareOp
+        Call,        // `aux` is the function, `count` its arguments
+        JumpIfFalse, // pops a condition; to `target` when it is 0 or NaN
+        Jump,
+        // The operators with the token's number as their right operand.
+        AddConstant,
+        SubtractConstant,
+        MultiplyConstant,
+        DivideConstant,
+        CompareConstant,
+        // A cell and then an operator with a number: `aux` the ArithOp or the CompareOp.
+        CellArithmeticConstant,
+        CellCompareConstant,
+    };
+    Code code = Constant;
+    std::uint8_t count = 0;
+    int aux = 0;
+    int target = 0;
+    const FormulaToken* token = nullptr;    // the number or the cell; read when the step runs
+    const FormulaToken* constant = nullptr; // the number of the Cell...Constant steps
 };
 
 /// A compiled formula: one expression in prefix order. An operator token is followed by its
 /// left and then its right operand (unary minus by its one operand); a function token by its
 /// hidden operands, its arguments living in the token's own arrays.
+///
+/// A formula that involves no text may also carry a numeric form, which the engine evaluates
+/// without walking the tokens. The numeric form points into the tokens and reads their numbers
+/// when it runs (so a factor changed in place is seen); adding a token drops it, and a copy
+/// of the array comes without it.
 class CTokenArray {
 public:
-    void Add(FormulaToken token) { m_Tokens.push_back(std::move(token)); }
+    CTokenArray() = default;
+    CTokenArray(const CTokenArray& other) : m_Tokens(other.m_Tokens) {}
+    CTokenArray& operator=(const CTokenArray& other)
+    {
+        m_Tokens = other.m_Tokens;
+        m_Program.clear();
+        return *this;
+    }
+    CTokenArray(CTokenArray&&) = default;
+    CTokenArray& operator=(CTokenArray&&) = default;
+    ~CTokenArray() = default;
+
+    void Add(FormulaToken token)
+    {
+        m_Program.clear();
+        m_Tokens.push_back(std::move(token));
+    }
     int GetSize() const { return static_cast<int>(m_Tokens.size()); }
     bool IsEmpty() const { return m_Tokens.empty(); }
     FormulaToken& GetAt(int index) { return m_Tokens[static_cast<std::size_t>(index)]; }
     const FormulaToken& GetAt(int index) const { return m_Tokens[static_cast<std::size_t>(index)]; }
 
+    const std::vector<NumericOp>& GetProgram() const { return m_Program; }
+    void SetProgram(std::vector<NumericOp> program) { m_Program = std::move(program); }
+
 private:
     std::vector<FormulaToken> m_Tokens;
+    std::vector<NumericOp> m_Program;
 };

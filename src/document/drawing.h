@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CFigure;
@@ -57,6 +58,22 @@ public:
     double GetScaleFactor() const { return m_scaleFactor.GetValue(); }
     CDoubleCell& GetScaleFactorCell() { return m_scaleFactor; }
     void SetScaleFactor(double factor) { m_scaleFactor.SetDouble(factor); }
+    /// The scale as the two texts the user chose ("1" : "100").
+    std::string GetScaleNumerator() const { return m_strScaleNum; }
+    std::string GetScaleDenominator() const { return m_strScaleDen; }
+    void SetScaleNumerator(std::string text) { m_strScaleNum = std::move(text); }
+    void SetScaleDenominator(std::string text) { m_strScaleDen = std::move(text); }
+    /// The display unit, an index into the unit table.
+    int GetUnits() const { return m_nUnits; }
+    void SetUnits(int unit) { m_nUnits = unit; }
+
+    // Document properties.
+    std::string GetAuthor() const { return m_strAuthor; }
+    std::string GetCompany() const { return m_strCompany; }
+    std::string GetTitle() const { return m_strTitle; }
+    void SetAuthor(std::string text) { m_strAuthor = std::move(text); }
+    void SetCompany(std::string text) { m_strCompany = std::move(text); }
+    void SetTitle(std::string text) { m_strTitle = std::move(text); }
 
     double GetShadowOffsetX() const { return m_dShadowOffsetX; }
     double GetShadowOffsetY() const { return m_dShadowOffsetY; }
@@ -105,7 +122,13 @@ private:
     double m_dPageHeight = 2970.0;
     double m_dShadowOffsetY = 20.0;
     double m_dShadowOffsetX = 20.0;
+    std::string m_strScaleNum = "1";
+    std::string m_strScaleDen = "1";
     CDoubleCell m_scaleFactor;
+    int m_nUnits = 7; // the setting "MeasureIndex" gives new documents their unit
+    std::string m_strAuthor;
+    std::string m_strCompany;
+    std::string m_strTitle;
     BOOL m_bShowGuides = TRUE;
     CSchematDoc* m_pDocument = nullptr;
     std::vector<std::unique_ptr<CPage>> m_pages;

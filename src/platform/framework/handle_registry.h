@@ -27,6 +27,7 @@ enum class HandleKind : std::uint8_t {
     Window = 9,
     Cursor = 10,
     Menu = 11,
+    Cell = 12, // cells named by formula tokens
 };
 
 /// Hands out 32-bit handles for slots and checks handles given back. A handle packs the kind

@@ -1,0 +1,244 @@
+// The formula engine: compiling and evaluating typical formulas, the same arithmetic in
+// muParser as the anchor (when it is installed), and recalculating the dependants of one
+// changed cell through the page's link registry, as a chain and as a fan.
+//
+// Our formulas and muParser's say the same thing in each language: the formula language has
+// no "^" and writes its functions with "_" and ";", and muParser has no units (10 mm is 100
+// document units, 2 in is 508).
+
+#include "core/cell.h"
+#include "core/formula_engine.h"
+#include "document/page.h"
+#include "document/schemat_doc.h"
+#include "figure/figure.h"
+#include "figures/group_figure.h"
+#include "view/draw_context.h"
+
+#include <benchmark/benchmark.h>
+
+#if defined(SCHEMOGRAPH_HAVE_MUPARSER)
+#include <muParser.h>
+#endif
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct TypicalFormula {
+    const char* ours;
+    const char* muParser;
+};
+
+constexpr std::array<TypicalFormula, 5> kFormulas = {{
+    {"Width*0.5", "Width*0.5"},
+    {"_IF(Height>10mm;1;0)", "Height>100?1:0"},
+    {"_SQRT(_POW(Width;2)+_POW(Height;2))/2", "sqrt(Width^2+Height^2)/2"},
+    {"Parent.Width*0.25+2 in", "ParentWidth*0.25+508"},
+    {"_SQRT(Width*Width+Height*Height)/2", "sqrt(Width*Width+Height*Height)/2"},
+}};
+
+/// A document with one page shown through a drawing context: a group on the page and a
+/// member in it, whose first user cell holds the formula.
+class CFormulaPage {
+public:
+    CFormulaPage()
+    {
+        auto page = std::make_unique<CPage>();
+        page->SetRoot(std::make_unique<CGroupFigure>());
+        m_Page = &m_Document.GetDrawing().AddPage(std::move(page));
+        m_Document.RenumberPages();
+        m_Context.SetDrawing(&m_Document.GetDrawing());
+        m_Context.SetPage(m_Page);
+        m_Context.RecalcScale();
+        m_Page->GetRoot()->SetContext(&m_Context);
+        m_Group = Add(*m_Page->GetRoot());
+        m_Member = Add(*m_Group);
+        m_Group->Width.SetValue(400);
+        m_Member->Width.SetValue(120);
+        m_Member->Height.SetValue(90);
+        m_Member->AppendUserCell(std::make_unique<CVariableRow>());
+        g_pEvalContext = &m_Context;
+    }
+
+    CFigure& Member() { return *m_Member; }
+    CCell& FormulaCell() { return m_Member->GetUserCells()[0]->X; }
+    CDrawContext& Context() { return m_Context; }
+
+private:
+    static CGroupFigure* Add(CGroupFigure& parent)
+    {
+        auto group = std::make_unique<CGroupFigure>(&parent, CDPoint());
+        CGroupFigure* added = group.get();
+        parent.AddChild(std::move(group));
+        return added;
+    }
+
+    CSchematDoc m_Document;
+    CDrawContext m_Context;
+    CPage* m_Page = nullptr;
+    CGroupFigure* m_Group = nullptr;
+    CGroupFigure* m_Member = nullptr;
+};
+
+void CompileAndEvaluate(benchmark::State& state)
+{
+    CFormulaPage page;
+    const TypicalFormula& formula = kFormulas[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(formula.ours);
+    CCell& cell = page.FormulaCell();
+    for (auto _ : state) {
+        cell.SetFormula(formula.ours);
+        if (!cell.Compile(&page.Member()))
+            state.SkipWithError("does not compile");
+        cell.ForceRecalc();
+        benchmark::DoNotOptimize(cell.GetValue());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(CompileAndEvaluate)->DenseRange(0, kFormulas.size() - 1);
+
+void Evaluate(benchmark::State& state)
+{
+    CFormulaPage page;
+    const TypicalFormula& formula = kFormulas[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(formula.ours);
+    CCell& cell = page.FormulaCell();
+    cell.SetFormula(formula.ours);
+    if (!cell.Compile(&page.Member()) || !cell.GetTokens()) {
+        state.SkipWithError("does not compile");
+        return;
+    }
+    const CTokenArray& tokens = *cell.GetTokens();
+    for (auto _ : state) {
+        g_bEvalOk = TRUE;
+        benchmark::DoNotOptimize(g_FormulaEngine.Evaluate(tokens).number);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(Evaluate)->DenseRange(0, kFormulas.size() - 1);
+
+#if defined(SCHEMOGRAPH_HAVE_MUPARSER)
+void MuParserEvaluate(benchmark::State& state)
+{
+    const TypicalFormula& formula = kFormulas[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(formula.muParser);
+    double width = 120;
+    double height = 90;
+    double parentWidth = 400;
+    mu::Parser parser;
+    parser.DefineVar("Width", &width);
+    parser.DefineVar("Height", &height);
+    parser.DefineVar("ParentWidth", &parentWidth);
+    parser.SetExpr(formula.muParser);
+    benchmark::DoNotOptimize(parser.Eval()); // the first Eval compiles to byte code
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parser.Eval());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(MuParserEvaluate)->DenseRange(0, kFormulas.size() - 1);
+
+void MuParserCompileAndEvaluate(benchmark::State& state)
+{
+    const TypicalFormula& formula = kFormulas[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(formula.muParser);
+    double width = 120;
+    double height = 90;
+    double parentWidth = 400;
+    mu::Parser parser;
+    parser.DefineVar("Width", &width);
+    parser.DefineVar("Height", &height);
+    parser.DefineVar("ParentWidth", &parentWidth);
+    for (auto _ : state) {
+        parser.SetExpr(formula.muParser);
+        benchmark::DoNotOptimize(parser.Eval());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(MuParserCompileAndEvaluate)->DenseRange(0, kFormulas.size() - 1);
+#endif
+
+// ---- Recalculating the dependants of one changed cell
+
+/// N user cells after a first one that holds a plain value: in a chain each reads the one
+/// before, in a fan each reads the first.
+class CDependants {
+public:
+    enum class Shape { Chain, Fan };
+
+    CDependants(int count, Shape shape)
+    {
+        CFigure& figure = m_Page.Member();
+        for (int i = 0; i < count; ++i)
+            figure.AppendUserCell(std::make_unique<CVariableRow>());
+        const auto rows = figure.GetUserCells();
+        for (int i = 1; i <= count; ++i) {
+            const int read = shape == Shape::Chain ? i : 1;
+            CCell& cell = rows[static_cast<std::size_t>(i)]->X;
+            cell.SetFormula("Variables1.X" + std::to_string(read) + "+1");
+            m_Compiled = cell.Compile(&figure) && m_Compiled;
+        }
+        for (const auto& row : rows)
+            row->X.Recalc(); // in order: every dependant starts current
+    }
+
+    bool IsCompiled() const { return m_Compiled; }
+
+    /// One change batch: the first cell changes, and the registry recalculates the rest.
+    void Change(double value)
+    {
+        CFigure& figure = m_Page.Member();
+        CCell& first = figure.GetUserCells()[0]->X;
+        m_Page.Context().BeginChange();
+        first.SetValue(value);
+        m_Page.Context().CellChanged(&first, &figure);
+        m_Page.Context().EndChange();
+    }
+
+    double Last() { return m_Page.Member().GetUserCells().back()->X.GetValue(); }
+
+private:
+    CFormulaPage m_Page;
+    bool m_Compiled = true;
+};
+
+void Recalculate(benchmark::State& state, CDependants::Shape shape)
+{
+    const auto count = static_cast<int>(state.range(0));
+    CDependants dependants(count, shape);
+    if (!dependants.IsCompiled()) {
+        state.SkipWithError("does not compile");
+        return;
+    }
+    double value = 0;
+    for (auto _ : state) {
+        dependants.Change(++value);
+        benchmark::DoNotOptimize(dependants.Last());
+    }
+    const double expected = shape == CDependants::Shape::Chain ? value + count : value + 1;
+    if (dependants.Last() != expected)
+        state.SkipWithError("a dependant was not recalculated");
+    state.counters["per_dependant"] = benchmark::Counter(
+        count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void RecalculateChain(benchmark::State& state)
+{
+    Recalculate(state, CDependants::Shape::Chain);
+}
+BENCHMARK(RecalculateChain)
+    ->RangeMultiplier(10)
+    ->Range(1000, 1000000)
+    ->Unit(benchmark::kMillisecond);
+
+void RecalculateFan(benchmark::State& state)
+{
+    Recalculate(state, CDependants::Shape::Fan);
+}
+BENCHMARK(RecalculateFan)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

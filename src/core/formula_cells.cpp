@@ -1,0 +1,223 @@
+#include "core/formula_cells.h"
+
+#include "core/formula_engine.h"
+#include "core/formula_names.h"
+#include "figure/figure.h"
+
+#include <climits>
+#include <cstddef>
+
+namespace {
+
+bool IsLeadingDigit(char c)
+{
+    return c >= '1' && c <= '9';
+}
+
+// A figure's position and size relate to its parent only when the parent is a group with an
+// id, not the page root.
+bool IsInGroup(const CFigure& figure)
+{
+    CFigure* parent = figure.GetParent();
+    return parent && parent->GetId() != 0;
+}
+
+int InGroup(const CFigure& figure, int relation)
+{
+    return IsInGroup(figure) ? relation : CellRelation::None;
+}
+
+bool IsTextBlockName(int nameIndex)
+{
+    switch (nameIndex) {
+    case kCellTextWidth:
+    case kCellTextHeight:
+    case kCellTheText:
+    case kCellTextOriginX:
+    case kCellTextOriginY:
+    case kCellTextAngle:
+    case kCellTextPinX:
+    case kCellTextPinY:
+    case kCellVerticalAlign:
+    case kCellTopMargin:
+    case kCellBottomMargin:
+    case kCellLeftMargin:
+    case kCellRightMargin:
+    case kCellTextBkgnd: return true;
+    default: return false;
+    }
+}
+
+// A row of one of the figure's own row sections, counted from 1; none out of range.
+template <class Row>
+Row* RowAt(std::span<const std::unique_ptr<Row>> rows, int row)
+{
+    if (row < 1 || static_cast<std::size_t>(row) > rows.size())
+        return nullptr;
+    return rows[static_cast<std::size_t>(row - 1)].get();
+}
+
+// A control's X or Y relation: behaviours 2 to 4 and their glued forms 7 to 9 tie it to the
+// parent's size in three ways; every other behaviour keeps it proportional to the figure.
+int ControlRelation(BYTE behaviour, int first, int ordinary)
+{
+    switch (behaviour) {
+    case 2:
+    case 7: return first;
+    case 3:
+    case 8: return first + 1;
+    case 4:
+    case 9: return first + 2;
+    default: return ordinary;
+    }
+}
+
+SectionCell ControlCell(CControlRow& row, int rowCell)
+{
+    switch (rowCell) {
+    case kRowX:
+        return {&row.X, ControlRelation(row.XBehaviour.GetByte(), CellRelation::ControlX,
+                                        CellRelation::AlongWidth)};
+    case kRowY:
+        return {&row.Y, ControlRelation(row.YBehaviour.GetByte(), CellRelation::ControlY,
+                                        CellRelation::AlongHeight)};
+    case kRowXDyn: return {&row.XDyn};
+    case kRowYDyn: return {&row.YDyn};
+    case kRowXBehavior:
+    case kRowXBehaviour: return {&row.XBehaviour};
+    case kRowYBehavior:
+    case kRowYBehaviour: return {&row.YBehaviour};
+    default: return {};
+    }
+}
+
+SectionCell ActionCell(CActionRow& row, int rowCell)
+{
+    switch (rowCell) {
+    case kRowAction: return {&row.Action};
+    case kRowMenu: return {&row.Menu};
+    case kRowPrompt: return {&row.Prompt};
+    case kRowChecked: return {&row.Checked};
+    case kRowDisabled: return {&row.Disabled};
+    default: return {};
+    }
+}
+
+SectionCell PointCell(CCell& x, CCell& y, int rowCell, int relationX, int relationY)
+{
+    if (rowCell == kRowX)
+        return {&x, relationX};
+    if (rowCell == kRowY)
+        return {&y, relationY};
+    return {};
+}
+
+} // namespace
+
+NameAndNumber SplitNameNumber(std::string_view part)
+{
+    std::size_t first = 0;
+    while (first < part.size() && !IsLeadingDigit(part[first]))
+        ++first;
+    NameAndNumber result{part.substr(0, first)};
+    long long number = 0;
+    for (std::size_t i = first; i < part.size(); ++i) {
+        const char c = part[i];
+        if (c < '0' || c > '9') {
+            result.ok = false; // characters after the number
+            return result;
+        }
+        number = number * 10 + (c - '0');
+        if (number > INT_MAX) {
+            result.ok = false; // beyond every count and id
+            return result;
+        }
+    }
+    result.number = static_cast<int>(number);
+    return result;
+}
+
+CCell* FindFigureCell(CFigure& figure, int nameIndex)
+{
+    if (IsTextBlockName(nameIndex)) {
+        // FIXME: the cells of a figure's text block come with text blocks; until then no
+        // figure has one, and the names denote nothing.
+        return nullptr;
+    }
+    switch (nameIndex) {
+    case kCellHeight: return &figure.Height;
+    case kCellWidth: return &figure.Width;
+    case kCellBeginX: return &figure.BeginX;
+    case kCellBeginY: return &figure.BeginY;
+    case kCellEndX: return &figure.EndX;
+    case kCellEndY: return &figure.EndY;
+    case kCellAngle: return &figure.Angle;
+    case kCellLocPinX: return &figure.LocPinX;
+    case kCellLocPinY: return &figure.LocPinY;
+    case kCellOriginX: return &figure.OriginX;
+    case kCellOriginY: return &figure.OriginY;
+    case kCellFlipX: return &figure.FlipX;
+    case kCellFlipY: return &figure.FlipY;
+    case kCellFillForegnd: return &figure.GetFillFormat().FillForegnd;
+    case kCellShowText: return figure.GetShowTextCell();
+    default: return nullptr; // the constants and the drawing's scale
+    }
+}
+
+int RelationOfFigureCell(CFigure& figure, int nameIndex)
+{
+    switch (nameIndex) {
+    case kCellHeight: return InGroup(figure, CellRelation::GroupedHeight);
+    case kCellWidth: return InGroup(figure, CellRelation::GroupedWidth);
+    case kCellBeginX:
+    case kCellEndX:
+    case kCellOriginX: return InGroup(figure, CellRelation::GroupedX);
+    case kCellBeginY:
+    case kCellEndY:
+    case kCellOriginY: return InGroup(figure, CellRelation::GroupedY);
+    case kCellLocPinX:
+    case kCellTextWidth:
+    case kCellTextOriginX: return CellRelation::AlongWidth;
+    case kCellLocPinY:
+    case kCellTextHeight:
+    case kCellTextOriginY: return CellRelation::AlongHeight;
+    case kCellTextPinX: return CellRelation::TextPinX;
+    case kCellTextPinY: return CellRelation::TextPinY;
+    default: return CellRelation::None;
+    }
+}
+
+SectionCell FindSectionCell(CFigure& figure, int section, int sectionNumber, int rowCell, int row)
+{
+    switch (section) {
+    case kSectionGeometry:
+        if (sectionNumber < 1 || sectionNumber > figure.GetGeometrySectionCount())
+            return {};
+        // FIXME: the rows and the Visible and Filled cells of geometry sections come with the
+        // geometry figure; no figure has a geometry section until then.
+        return {};
+    case kSectionVariables:
+        if (CVariableRow* variables = RowAt(figure.GetUserCells(), row))
+            return PointCell(variables->X, variables->Y, rowCell, CellRelation::None,
+                             CellRelation::None);
+        return {};
+    case kSectionControls:
+        if (CControlRow* control = RowAt(figure.GetControls(), row))
+            return ControlCell(*control, rowCell);
+        return {};
+    case kSectionConnect:
+        if (CConnectRow* point = RowAt(figure.GetConnectionPoints(), row))
+            return PointCell(point->X, point->Y, rowCell, CellRelation::AlongWidth,
+                             CellRelation::AlongHeight);
+        return {};
+    case kSectionActions:
+        if (CActionRow* action = RowAt(figure.GetActions(), row))
+            return ActionCell(*action, rowCell);
+        return {};
+    case kSectionChar:
+    case kSectionPara:
+        // FIXME: character and paragraph runs come with text blocks; no figure has one yet.
+        return {};
+    default: return {};
+    }
+}

@@ -1,0 +1,196 @@
+// The formula functions that work on the figure in scope: page and local coordinates, the
+// centre, text measures, the ellipse parameters of EllipseTo rows and SETF.
+
+#include "core/cell.h"
+#include "core/formula_call.h"
+#include "core/formula_engine.h"
+#include "core/formula_names.h"
+#include "figure/figure.h"
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using Value = std::optional<CellValue>;
+
+// The figure and its ancestors that have a parent, bottom up; the page root is not among them.
+std::vector<CFigure*> PlacedChain(CFigure& figure)
+{
+    std::vector<CFigure*> chain;
+    for (CFigure* link = &figure; link->GetParent(); link = link->GetParent())
+        chain.push_back(link);
+    return chain;
+}
+
+// The placement that the chain above the figure hands it, from fresh cells, without touching
+// the transforms the figures keep: only the chain is walked, never the rest of the page.
+FigureTransform FreshParentTransform(const std::vector<CFigure*>& chain)
+{
+    FigureTransform transform; // the page root's placement
+    if (chain.empty())
+        return transform; // the figure is the page root
+    transform = chain.back()->GetParent()->GetChildTransformIn(transform);
+    for (std::size_t i = chain.size(); i-- > 1;)
+        transform = chain[i]->GetChildTransformIn(transform);
+    return transform;
+}
+
+// WORLDX, WORLDY, LOCALX, LOCALY. The placement cells of the figure and its ancestors are
+// brought up to date first (a formula may hold them), the point is converted, and every
+// figure's cached pin is put back as it was.
+CellValue Coordinate(CFormulaCall& call, bool toPage, bool wantX)
+{
+    CFigure* figure = call.HiddenFigure(0);
+    if (!figure)
+        return {};
+    const Value x = call.Argument(0);
+    if (!x)
+        return {};
+    const Value y = call.Argument(1);
+    if (!y)
+        return {};
+
+    const std::vector<CFigure*> chain = PlacedChain(*figure);
+    std::vector<CDPoint> pins;
+    pins.reserve(chain.size());
+    for (CFigure* link : chain) {
+        pins.push_back(link->GetNegLocPin());
+        for (CCell* cell :
+             std::array<CCell*, 7>{&link->OriginX, &link->OriginY, &link->Angle, &link->FlipX,
+                                   &link->FlipY, &link->LocPinX, &link->LocPinY})
+            cell->RecalcNested();
+        link->SetNegLocPin(0.0 - link->LocPinX.GetValue(), 0.0 - link->LocPinY.GetValue());
+    }
+    const FigureTransform transform = FreshParentTransform(chain);
+    const CDPoint point = toPage ? figure->LocalToParent(transform, {x->number, y->number})
+                                 : figure->ParentToLocal(transform, {x->number, y->number});
+    for (std::size_t i = 0; i < chain.size(); ++i)
+        chain[i]->SetNegLocPin(pins[i].x, pins[i].y);
+    if (!g_bEvalOk)
+        return {}; // a placement cell failed
+    return NumberValue(wantX ? point.x : point.y);
+}
+
+CellValue Center(CFormulaCall& call, bool wantX)
+{
+    CFigure* figure = call.HiddenFigure(0);
+    if (!figure)
+        return {};
+    CDPoint centre;
+    figure->GetCenter(centre);
+    return NumberValue(wantX ? centre.x : centre.y);
+}
+
+CellValue TextWidth(CFormulaCall& call)
+{
+    CFigure* figure = call.HiddenFigure(0);
+    if (!figure)
+        return {};
+    const Value text = call.Argument(0);
+    if (!text)
+        return {};
+    if (text->isNumber)
+        return *text;
+    if (!figure->GetTextBlock(0))
+        return FailedValue();
+    // FIXME: measure the text with the block's formats once text blocks exist; no figure
+    // has one before that, so this is not reached.
+    return FailedValue();
+}
+
+CellValue TextHeight(CFormulaCall& call)
+{
+    CFigure* figure = call.HiddenFigure(0);
+    if (!figure)
+        return {};
+    const Value text = call.Argument(0);
+    if (!text)
+        return {};
+    const Value width = call.Argument(1);
+    if (!width)
+        return {};
+    if (text->isNumber || !width->isNumber)
+        return NumberValue(0.0);
+    if (!figure->GetTextBlock(0))
+        return FailedValue();
+    // FIXME: lay the text out in the width once text blocks exist (not reached before).
+    return FailedValue();
+}
+
+bool IsWhole(double value)
+{
+    return std::isfinite(value) && value == std::floor(value);
+}
+
+CellValue EllipseParameter(CFormulaCall& call)
+{
+    CFigure* figure = call.HiddenFigure(0);
+    if (!figure)
+        return {};
+    CCell* cell = call.HiddenCell(1);
+    if (!cell)
+        return {};
+    // The stored value holds until the figure's size changes.
+    if (!(figure->GetChangeFlags() & ChangeBit::SizeChanged))
+        return NumberValue(cell->GetValue());
+    std::array<double, 4> v{};
+    for (int i = 0; i < 4; ++i) {
+        const Value argument = call.Argument(i);
+        if (!argument)
+            return {};
+        v[static_cast<std::size_t>(i)] = argument->number;
+    }
+    const double section = v[2];
+    const double row = v[3];
+    if (!IsWhole(section) || !IsWhole(row) || figure->GetType() != FigureType::Geometry)
+        return FailedValue();
+    if (section < 1 || section > figure->GetGeometrySectionCount())
+        return FailedValue();
+    // FIXME: ask the row for its ellipse parameters at (x, y) and clear the cell's visited
+    // mark, once geometry rows exist; no figure has a geometry section before that.
+    return FailedValue();
+}
+
+CellValue SetCell(CFormulaCall& call)
+{
+    CFigure* figure = call.HiddenFigure(1);
+    if (!figure)
+        return {};
+    const Value name = call.Argument(0);
+    if (!name)
+        return {};
+    const Value value = call.Argument(1);
+    if (!value)
+        return {};
+    if (name->isNumber)
+        return NumberValue(0.0);
+    int relation = CellRelation::None;
+    CCell* target = g_FormulaEngine.ResolveCellName(name->text, &figure, &relation);
+    if (!target)
+        return NumberValue(0.0);
+    // FIXME: set the cell's value or formula, with undo inside an action, and schedule its
+    // dependants; that comes with the cell-change handling and the undo records.
+    return NumberValue(0.0);
+}
+
+} // namespace
+
+CellValue EvaluateFigureFunction(CFormulaCall& call)
+{
+    switch (call.GetFunction()) {
+    case kFunctionWorldX: return Coordinate(call, true, true);
+    case kFunctionWorldY: return Coordinate(call, true, false);
+    case kFunctionLocalX: return Coordinate(call, false, true);
+    case kFunctionLocalY: return Coordinate(call, false, false);
+    case kFunctionCenterX: return Center(call, true);
+    case kFunctionCenterY: return Center(call, false);
+    case kFunctionTextWidth: return TextWidth(call);
+    case kFunctionTextHeight: return TextHeight(call);
+    case kFunctionEllipseAspect:
+    case kFunctionEllipseAngle: return EllipseParameter(call);
+    case kFunctionSetf: return SetCell(call);
+    default: return FailedValue();
+    }
+}

@@ -1,0 +1,1300 @@
+#include "core/cell.h"
+#include "core/formula_engine.h"
+#include "core/formula_names.h"
+#include "core/int_to_int_map.h"
+#include "core/length_text.h"
+#include "figure/figure_fixtures.h"
+#include "figure/figure_handles.h"
+#include "figure/link_registry.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr double kPiTen = 3.1415926535;
+
+// What a formula text gives: a number (within a tolerance), a text, no compile, or an
+// evaluation failure (the cell shows "#ERROR!").
+struct Expected {
+    enum Kind { Number, Text, NoCompile, Error } kind = Number;
+    double number = 0;
+    double tolerance = 0;
+    std::string text;
+};
+
+Expected Num(double number, double tolerance = 0)
+{
+    return {Expected::Number, number, tolerance, {}};
+}
+
+Expected Txt(std::string text)
+{
+    return {Expected::Text, 0, 0, std::move(text)};
+}
+
+const Expected kNoCompile{Expected::NoCompile, 0, 0, {}};
+const Expected kError{Expected::Error, 0, 0, {}};
+
+enum class Scope { A, B, C, Group, Root, Loose };
+
+struct Row {
+    const char* formula;
+    Expected expected;
+    Scope scope = Scope::A;
+};
+
+/// A page with a group (id 1) holding the boxes A (id 2) and B (id 3), and the box C (id 4)
+/// directly on the page; a loose box without a context. Formulas compile for a cell of the
+/// fixture in the scope of one of the figures.
+class FormulaLanguageTest : public FigureTreeTest {
+protected:
+    FormulaLanguageTest()
+    {
+        m_Group = &AddGroup(Root());
+        m_A = &AddBox(*m_Group);
+        m_B = &AddBox(*m_Group);
+        m_C = &AddBox(Root());
+        Place(*m_Group, {400, 200, 1000, 500, 0, false, false, 200, 100});
+        Place(*m_A, {100, 50, 50, 60, 0, false, false, 50, 25});
+        Place(*m_B, {30, 20, 10, 10, 0, false, false, 15, 10});
+        Place(*m_C, {80, 40, 300, 300, 90, false, false, 40, 20});
+        Place(m_Loose, {10, 10, 0, 0, 0, false, false, 5, 5});
+
+        CVariableRow& variables = m_A->AppendUserCell(std::make_unique<CVariableRow>());
+        variables.X.SetValue(7);
+        variables.Y.SetValue(8);
+        CControlRow& control = m_A->AppendControl(std::make_unique<CControlRow>());
+        control.X.SetValue(11);
+        control.XBehaviour.SetValue(7);
+        control.YBehaviour.SetValue(3);
+        CConnectRow& point = m_A->AppendConnectionPoint(std::make_unique<CConnectRow>());
+        point.X.SetValue(12);
+        point.Y.SetValue(13);
+        CActionRow& action = m_A->AppendAction(std::make_unique<CActionRow>());
+        action.Checked.SetValue(1);
+
+        Drawing().SetAuthor("Ada");
+        Drawing().SetCompany("Analytical");
+        Drawing().SetTitle("Engines");
+        Drawing().SetScaleNumerator("1");
+        Drawing().SetScaleDenominator("50");
+        Drawing().SetUnits(kUnitMillimeters);
+        m_Document.SetPathName("/home/ada/plans/engine.sgd", FALSE);
+        g_pEvalContext = &m_Context;
+    }
+
+    ~FormulaLanguageTest() override { g_pEvalContext = nullptr; }
+
+    CFigure& Figure(Scope scope)
+    {
+        switch (scope) {
+        case Scope::A: return *m_A;
+        case Scope::B: return *m_B;
+        case Scope::C: return *m_C;
+        case Scope::Group: return *m_Group;
+        case Scope::Root: return Root();
+        case Scope::Loose: return m_Loose;
+        }
+        return *m_A;
+    }
+
+    /// Compiles the text for the fixture's cell and evaluates the tokens.
+    void Check(const Row& row)
+    {
+        SCOPED_TRACE(::testing::Message() << "formula " << row.formula);
+        const auto tokens = g_FormulaEngine.Compile(row.formula, &m_Cell, &Figure(row.scope));
+        if (row.expected.kind == Expected::NoCompile) {
+            EXPECT_EQ(tokens, nullptr);
+            return;
+        }
+        ASSERT_NE(tokens, nullptr) << "does not compile";
+        g_bEvalOk = TRUE;
+        const CellValue value = g_FormulaEngine.Evaluate(*tokens);
+        const bool ok = g_bEvalOk != FALSE;
+        g_bEvalOk = TRUE;
+        // A copy has no numeric form: the token walk must agree with it.
+        const CTokenArray walked(*tokens);
+        EXPECT_TRUE(walked.GetProgram().empty());
+        const CellValue walkedValue = g_FormulaEngine.Evaluate(walked);
+        EXPECT_EQ(g_bEvalOk != FALSE, ok);
+        g_bEvalOk = TRUE;
+        if (ok) {
+            EXPECT_EQ(walkedValue.isNumber, value.isNumber);
+            EXPECT_EQ(walkedValue.text, value.text);
+            if (!std::isnan(value.number)) {
+                EXPECT_EQ(walkedValue.number, value.number);
+            }
+        }
+        switch (row.expected.kind) {
+        case Expected::Error: EXPECT_FALSE(ok); break;
+        case Expected::Text:
+            ASSERT_TRUE(ok);
+            EXPECT_EQ(value.isNumber, 0);
+            EXPECT_EQ(value.text, row.expected.text);
+            break;
+        default:
+            ASSERT_TRUE(ok);
+            EXPECT_EQ(value.isNumber, 1) << "text " << value.text;
+            if (row.expected.tolerance > 0)
+                EXPECT_NEAR(value.number, row.expected.number, row.expected.tolerance);
+            else
+                EXPECT_DOUBLE_EQ(value.number, row.expected.number);
+        }
+    }
+
+    void CheckAll(const std::vector<Row>& rows)
+    {
+        for (const Row& row : rows)
+            Check(row);
+    }
+
+    CGroupFigure* m_Group = nullptr;
+    CBoxFigure* m_A = nullptr;
+    CBoxFigure* m_B = nullptr;
+    CBoxFigure* m_C = nullptr;
+    CBoxFigure m_Loose;
+    CDoubleCell m_Cell;
+};
+
+TEST_F(FormulaLanguageTest, PrecedenceAndGrouping)
+{
+    CheckAll({
+        {"1+2*3", Num(7)},
+        {"(1+2)*3", Num(9)},
+        {"2*3+4*5", Num(26)},
+        {"10-2-3", Num(5)},
+        {"8/2/2", Num(2)},
+        {"2*-3", Num(-6)},
+        {"1+-2", Num(-1)},
+        {"5--2", Num(7)},
+        {"-2+5", Num(3)},
+        {"-(2+3)*2", Num(-10)},
+        {"-Width+2", Num(-98)},
+        // The minus after an operator splits there: a-b*-c is (a-b)*(-c).
+        {"10-2*-3", Num(-24)},
+        {"((((7))))", Num(7)},
+        {"2>1", Num(1)},
+        {"1+1=2", Num(1)},
+        {"2=1+1", Num(1)},
+        {"1>=1", Num(1)},
+        {"1<=0", Num(0)},
+        {"1!=2", Num(1)},
+        {"1.000001=1", Num(1)},
+        {"1.0001=1", Num(0)},
+        // Comparisons group to the right: a<b<c is a<(b<c).
+        {"1<2<3", Num(0)},
+        {"3>2>1", Num(1)},
+        {"1<>2", kNoCompile},
+        {"1==1", kNoCompile},
+        {"1!2", kNoCompile},
+        {"2+3>4", Num(1)},
+        {"-0", Num(0)},
+        {"-(1-1)", Num(0)},
+    });
+}
+
+TEST_F(FormulaLanguageTest, NumbersAndEveryUnitSuffix)
+{
+    CheckAll({
+        {"2", Num(2)},
+        {"2.5", Num(2.5)},
+        {",5", Num(0.5)},
+        {"1,5mm", Num(15)},
+        {"1e3", Num(1000)},
+        {"1yd", Num(9150)},
+        {"3ft", Num(9150)},
+        {"1in", Num(254)},
+        {"1m", Num(10000)},
+        {"1cm", Num(100)},
+        {"10mm", Num(100)},
+        {"1km", Num(10000000)},
+        {"1mi", Num(18520000)},
+        {"90deg", Num(1.5707963267946, 1e-12)},
+        {"72pt", Num(254, 1e-9)},
+        {"2rad", Num(2)},
+        {"5mm.", Num(50)},
+        {"5MM", Num(50)},
+        {"5 mm", Num(50)},
+        {"2in+1cm", Num(608)},
+        {"5xx", kNoCompile},
+        {"5mmm", kNoCompile},
+        {"1e-5", kNoCompile}, // the additive level splits at the exponent's sign
+        {"1,5,3", kNoCompile},
+        {",", kNoCompile},
+    });
+}
+
+TEST_F(FormulaLanguageTest, BlanksCaseAndQuotes)
+{
+    CheckAll({
+        {"Width*2", Num(200)},
+        {"WIDTH * 2", Num(200)},
+        {"  wIdTh*2  ", Num(200)},
+        {"Wid th*2", Num(200)}, // blanks go everywhere outside quotes
+        {"\"abc\"", Txt("abc")},
+        {"\"A b C\"", Txt("A b C")},
+        {"\"abc\"xyz", Txt("abc")},
+        {"\"ab\"+\"cd\"", Txt("abcd")},
+        {"\"12abc\"+3", Num(15)},
+        {"3+\"x\"", Num(3)},
+        {"\"4\"*2", Num(0)},
+        {"\"a\"=\"b\"", Num(1)}, // texts compare by their numbers, both 0
+        {"\"a+b\"", Txt("a+b")},
+        {"\"(\"", Txt("(")},
+        {"\"\"", Txt("")},
+        {"\"abc", kNoCompile},
+        {"abc\"", kNoCompile},
+        {"\"", kNoCompile},
+    });
+}
+
+TEST_F(FormulaLanguageTest, DivisionByZeroAndFailuresSpread)
+{
+    CheckAll({
+        {"1/0", kError},
+        {"1+1/0", kError},
+        {"(1/0)>1", kError},
+        {"0/1", Num(0)},
+        {"1/(2-2)", kError},
+        {"_IF(0;1/0;5)", Num(5)},
+        {"_AND(0;1/0)", Num(0)},
+    });
+}
+
+TEST_F(FormulaLanguageTest, ReferencesToSelfParentChildOtherFigureAndDocument)
+{
+    CheckAll({
+        {"Width", Num(100)},
+        {"Height", Num(50)},
+        {"OriginX+OriginY", Num(110)},
+        {"LocPinX*LocPinY", Num(1250)},
+        {"Angle", Num(0)},
+        {"Angle", Num(90 * 3.14159265358979323846 / 180), Scope::C},
+        {"FlipX+FlipY", Num(0)},
+        {"BeginX+EndY", Num(0)},
+        {"FillForegnd", Num(15)},
+        {"True+False", Num(1)},
+        {"Scale*2", Num(2)},
+        {"Widthx", kNoCompile},
+        {"", kNoCompile},
+        {"TheText", kNoCompile}, // no figure has a text block yet
+        {"TextWidth", kNoCompile},
+        {"ShowText", kNoCompile},
+        // Parent: only a parent with an id.
+        {"Parent.Width", Num(400)},
+        {"Parent.Parent.Width", kNoCompile}, // the group's parent is the page root
+        {"Parent.Width", kNoCompile, Scope::C},
+        {"PARENT . HEIGHT", Num(200)},
+        {"Parent.(Width*2)", Num(800)},
+        // Children, counted from 1.
+        {"Child1.Width", Num(100), Scope::Group},
+        {"Child2.Height", Num(20), Scope::Group},
+        {"Child3.Width", kNoCompile, Scope::Group},
+        {"Child0.Width", kNoCompile, Scope::Group},
+        {"Child.Width", kNoCompile, Scope::Group},
+        {"Child01.Width", kNoCompile, Scope::Group},
+        {"Child1x.Width", kNoCompile, Scope::Group},
+        {"Child99999999999999999999.Width", kNoCompile, Scope::Group},
+        {"Child1.Width", kNoCompile},
+        {"Child1.Child1.Width", kNoCompile, Scope::Group},
+        {"Child1.Parent.Height", Num(200), Scope::Group},
+        {"Child2.Width", Num(80), Scope::Root},
+        {"Child3.Width", kNoCompile, Scope::Root},
+        // Another figure by its id.
+        {"ObjID4.Width", Num(80)},
+        {"objid4.height+ObjID3.Height", Num(60)},
+        {"ObjID2.Parent.Width", Num(400), Scope::C},
+        {"ObjID4._CenterX()", Num(40)},
+        {"ObjID5.Width", kNoCompile},
+        {"ObjID0.Width", kNoCompile},
+        {"ObjID4.5", kNoCompile},
+        {"ObjID4.Width", kNoCompile, Scope::Loose}, // no page
+        // The drawing and the document.
+        {"_TITLE()", Txt("Engines")},
+        {"_AUTORNAME()", Txt("Ada")},
+        {"_AUTHORNAME()", Txt("Ada")},
+        {"_COMPANYNAME()", Txt("Analytical")},
+        {"_FILENAME()", Txt("engine.sgd")},
+        {"_FULLFILENAME()", Txt("/home/ada/plans/engine.sgd")},
+        {"_PAGENAME()", Txt("Page-1")},
+        {"_PAGENUMBER()", Num(1)},
+        {"_PAGESCOUNT()", Num(1)},
+        {"_SCALE()", Txt("1 : 50")},
+        {"_PAGEWIDTH()", Num(2100)},
+        {"_PAGEHEIGHT()", Num(2970)},
+        {"_MEASURE()", Txt("mm")},
+        // A figure that is not bound to a drawing has no document to ask.
+        {"_TITLE()", kError, Scope::Loose},
+        {"_AUTORNAME()", kError, Scope::Loose},
+        {"_AUTHORNAME()", kError, Scope::Loose},
+        {"_COMPANYNAME()", kError, Scope::Loose},
+        {"_FILENAME()", kError, Scope::Loose},
+        {"_FULLFILENAME()", kError, Scope::Loose},
+        {"_PAGENAME()", kError, Scope::Loose},
+        {"_PAGENUMBER()", kError, Scope::Loose},
+        {"_PAGESCOUNT()", kError, Scope::Loose},
+        {"_SCALE()", kError, Scope::Loose},
+        {"_PAGEWIDTH()", kError, Scope::Loose},
+        {"_PAGEHEIGHT()", kError, Scope::Loose},
+        {"_MEASURE()", kError, Scope::Loose},
+    });
+}
+
+TEST_F(FormulaLanguageTest, SectionReferences)
+{
+    CheckAll({
+        {"Variables1.X1", Num(7)},
+        {"Variables.Y1", Num(8)},
+        {"Variables7.Y1", Num(8)}, // only geometry sections use their number
+        {"Variables1.X2", kNoCompile},
+        {"Variables1.X0", kNoCompile},
+        {"Variables1.A1", kNoCompile},
+        {"Variables1.X1y", kNoCompile},
+        {"Controls1.X1", Num(11)},
+        {"Controls1.XBehavior1", Num(7)},
+        {"Controls1.XBehaviour1", Num(7)},
+        {"Controls1.YBehaviour1", Num(3)},
+        {"Controls1.XDyn1+Controls1.YDyn1", Num(0)},
+        {"Connect1.X1+Connect1.Y1", Num(25)},
+        {"Connect1.X2", kNoCompile},
+        {"Actions1.Checked1", Num(1)},
+        {"Actions1.Menu1", Num(0)}, // a text cell read as a number
+        {"Actions1.Font1", kNoCompile},
+        {"Geometry0.X1", kNoCompile},
+        {"Geometry1.X0", kNoCompile},
+        {"Geometry1.Id2", kNoCompile},
+        {"Char1.Size", kNoCompile},
+        {"Para1.HAlign1", kNoCompile},
+        {"Item.X0", kNoCompile},
+        {"Item.X99", kNoCompile},
+        {"Nothing1.X1", kNoCompile},
+        {"Variables1.Nothing1", kNoCompile},
+    });
+}
+
+TEST_F(FormulaLanguageTest, ItemNamesAFigureByHandle)
+{
+    const auto tokens = g_FormulaEngine.Compile("Item.X4", &m_Cell, m_A);
+    ASSERT_NE(tokens, nullptr);
+    g_bEvalOk = TRUE;
+    const CellValue value = g_FormulaEngine.Evaluate(*tokens);
+    EXPECT_TRUE(g_bEvalOk);
+    EXPECT_EQ(value.number, GetFigureHandle(m_C));
+    EXPECT_EQ(LookupFigureHandle(static_cast<DWORD>(value.number)), m_C);
+
+    // An id within the page's range that no figure holds any more gives no figure: 0.
+    std::unique_ptr<CFigure> gone = Root().TakeChild(1);
+    gone->Unlink(FALSE);
+    const auto missing = g_FormulaEngine.Compile("Item.Y4", &m_Cell, m_A);
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(g_FormulaEngine.Evaluate(*missing).number, 0);
+    EXPECT_EQ(g_FormulaEngine.Compile("ObjID4.Width", &m_Cell, m_A), nullptr);
+}
+
+TEST_F(FormulaLanguageTest, ParserQuirks)
+{
+    CheckAll({
+        {"=Width*2", Num(200)},
+        {"=", kNoCompile},
+        {"_PI(whatever)", Num(kPiTen)},
+        {"_PI()x", Num(kPiTen)},
+        {"_PI", kNoCompile},
+        {"_MAX(1;2;3)", kNoCompile}, // the last argument "2;3" is no operand
+        {"_MAX(1)", kNoCompile},
+        {"_MAX(1;)", kNoCompile},
+        {"_MAX(;1)", kNoCompile},
+        {"_MAX(1;2)junk", Num(2)},
+        {"_MAX((1;2);3)", kNoCompile},
+        {"_TEXTLEFT(\"a;b\";1)", kNoCompile}, // a ";" in a string still separates
+        {"_NOSUCH(1)", kNoCompile},
+        {"_(1)", kNoCompile},
+        {"_", kNoCompile},
+        {"(1+2)abc", kNoCompile},
+        {"()", kNoCompile},
+        {"(", kNoCompile},
+        {")", kNoCompile},
+        {"(1))", kNoCompile},
+        {"1+", kNoCompile},
+        {"*1", kNoCompile},
+        {"--5", kNoCompile},
+        {"1;2", kNoCompile},
+    });
+}
+
+TEST_F(FormulaLanguageTest, LogicAndNumberFunctions)
+{
+    CheckAll({
+        {"_ABS(-3)", Num(3)},
+        {"_ABS(0)", Num(0)},
+        {"_ABS(\"x\")", Txt("x")},
+        {"_ABS(1/0)", kError},
+        {"_FABS(0)", Num(1)},
+        {"_FABS(-2)", Num(2)},
+        {"_FABS(\"x\")", Txt("x")},
+        {"_FABS(1/0)", kError},
+        {"_AND(6;3)", Num(2)},
+        {"_AND(0;1/0)", Num(0)},
+        {"_AND(5;\"x\")", Num(5)},
+        {"_AND(\"x\";4)", Num(4)},
+        {"_AND(\"\";\"a\")", Num(0)},
+        {"_AND(\"b\";\"a\")", Num(1)},
+        {"_AND(1;1/0)", kError},
+        {"_OR(4;1)", Num(5)},
+        {"_OR(\"\";\"a\")", Num(1)},
+        {"_OR(\"\";\"\")", Num(0)},
+        {"_OR(\"\";3)", Num(3)},
+        {"_OR(1/0;1)", kError},
+        {"_XOR(5;1)", Num(4)},
+        {"_XOR(\"a\";\"b\")", Num(0)},
+        {"_XOR(\"\";\"b\")", Num(1)},
+        {"_XOR(\"a\";2)", Num(2)},
+        {"_XOR(1;1/0)", kError},
+        {"_NOT(0)", Num(1)},
+        {"_NOT(5)", Num(0)},
+        {"_NOT(\"\")", Num(1)},
+        {"_NOT(\"a\")", Num(0)},
+        {"_NOT(1/0)", kError},
+        {"_IF(1;2;3)", Num(2)},
+        {"_IF(0;2;3)", Num(3)},
+        {"_IF(\"\";2;3)", Num(3)},
+        {"_IF(\"a\";\"yes\";3)", Txt("yes")},
+        {"_IF(Height>10mm;1;0)", Num(0)},
+        {"_IF(1;1/0;5)", kError},
+        {"_IF(1/0;1;5)", kError},
+        {"_IF(1;2)", kNoCompile},
+        {"_MAX(7;3)", Num(7)},
+        {"_MAX(3;7)", Num(7)},
+        {"_MAX(\"abc\";\"de\")", Num(3)},
+        {"_MAX(\"abc\";2)", Num(2)},
+        {"_MAX(1/0;2)", kError},
+        {"_MIN(2;3)", Num(2)},
+        {"_MIN(5;\"x\")", Num(5)},
+        {"_MIN(\"abc\";\"de\")", Num(2)},
+        {"_MIN(1;1/0)", kError},
+        {"_MOD(7;3)", Num(1)},
+        {"_MOD(-7;3)", Num(-1)},
+        {"_MOD(7.9;3.2)", Num(1)},
+        {"_MOD(\"x\";3)", Num(3)},
+        {"_MOD(7;0)", kError},
+        {"_MOD(7;\"x\")", kError},
+        {"_MOD(-2147483648;-1)", Num(0)},
+        {"_FLOOR(2.9999999999)", Num(3)},
+        {"_FLOOR(-2.0000000001)", Num(-3)},
+        {"_FLOOR(2.5)", Num(2)},
+        {"_FLOOR(1/0)", kError},
+        {"_ROUND(2.345;2)", Num(2.35)},
+        {"_ROUND(1250;-2)", Num(1300)},
+        {"_ROUND(-2.5;0)", Num(-3)},
+        {"_ROUND(1e12;0)", Num(1e12)}, // beyond 32 bits: rounded, not clamped
+        {"_ROUND(1;1/0)", kError},
+        {"_CUT(2.349;2)", Num(2.34)},
+        {"_CUT(-1299;-2)", Num(-1200)},
+        {"_CUT(7.9;0)", Num(7)},
+        {"_CUT(1/0;1)", kError},
+        {"_SIGN(-2)", Num(-1)},
+        {"_SIGN(0)", Num(0)},
+        {"_SIGN(3)", Num(1)},
+        {"_SIGN(1/0)", kError},
+        {"_POW(2;10)", Num(1024)},
+        {"_POW(-8;0.5)", kError},
+        {"_POW(\"a\";3)", Num(3)},
+        {"_POW(\"a\";\"b\")", Num(0)},
+        {"_SQRT(16)", Num(4)},
+        {"_SQRT(-1)", kError},
+        {"_LN(1)", Num(0)},
+        {"_LN(0)", kError},
+        {"_LG10(100)", Num(2)},
+        {"_LG10(-1)", kError},
+        {"_HIP(3;4)", Num(5)},
+        {"_HYP(3;4)", Num(5)},
+        {"_HYP(1e300;1e300)", Num(1.4142135623730951e300, 1e286)},
+        {"_HIP(\"a\";4)", Num(4)},
+        {"_HYP(1/0;4)", kError},
+        {"_PI()", Num(kPiTen)},
+        {"_EVALTEXT(\"12.5 mm\")", Num(12.5)},
+        {"_EVALTEXT(7)", Num(0)},
+        {"_EVALTEXT(1/0)", kError},
+    });
+}
+
+TEST_F(FormulaLanguageTest, AngleAndGeometryFunctions)
+{
+    const double tolerance = 1e-12;
+    CheckAll({
+        {"_SIN(0)", Num(0)},
+        {"_COS(0)", Num(1)},
+        {"_TAN(0)", Num(0)},
+        {"_TAN(1.5707963268)", kError},
+        {"_SINH(0)+_COSH(0)+_TANH(0)", Num(1)},
+        {"_SIN(1/0)", kError},
+        {"_COS(1/0)", kError},
+        {"_SINH(1/0)", kError},
+        {"_COSH(1/0)", kError},
+        {"_TANH(1/0)", kError},
+        {"_ASIN(1)", Num(std::asin(1.0))},
+        {"_ASIN(-1.5)", kError},
+        {"_ACOS(1)", Num(0)},
+        {"_ACOS(2)", kError},
+        {"_ATAN(1)", Num(std::atan(1.0))},
+        {"_ATAN(1/0)", kError},
+        {"_ATAN2(1;0)", Num(std::atan2(1.0, 0.0))},
+        {"_ATAN2(1;1/0)", kError},
+        {"_DEG(_PI())", Num(180, tolerance)},
+        {"_RAD(180)", Num(kPiTen, tolerance)},
+        {"_DEG(1/0)", kError},
+        {"_RAD(1/0)", kError},
+        {"_ANG360(-1)", Num(5.283185307, tolerance)},
+        {"_ANG360(7)", Num(7 - 6.283185307, tolerance)},
+        {"_ANG360(1e300)", Num(std::fmod(1e300, 6.283185307))},
+        {"_ANG360(1/0)", kError},
+        {"_GRAVITY(3;-1.5708;1.5708)", Num(kPiTen)},
+        {"_GRAVITY(1;-1.5708;1.5708)", Num(0)},
+        {"_GRAVITY(1;-1.5708;1/0)", kError},
+        {"_CIRCLE_CENTERX(0;0;2;0;0;2)", Num(1, tolerance)},
+        {"_CIRCLE_CENTERY(0;0;2;0;0;2)", Num(1, tolerance)},
+        {"_CIRCLE_CENTERX(0;0;2;0;0)", kNoCompile},
+        {"_CIRCLE_CENTERY(0;0;2;0;0;1/0)", kError},
+        {"_CIRCLES3RD_X(0;0;2;0;1)", Num(1, tolerance)},
+        {"_CIRCLES3RD_Y(0;0;2;0;1)", Num(-1, tolerance)},
+        {"_CIRCLES3RD_X(5;6;5;6;1)", Num(5)}, // an empty chord gives its point
+        {"_CIRCLES3RD_Y(0;0;2;0;1/0)", kError},
+    });
+}
+
+TEST_F(FormulaLanguageTest, TextFunctions)
+{
+    CheckAll({
+        {"_TEXTLEFT(\"abcdef\";2)", Txt("ab")},
+        {"_TEXTLEFT(\"abcdef\";0)", Txt("")},
+        {"_TEXTLEFT(5;2)", Txt("")},
+        {"_TEXTLEFT(\"ab\";1/0)", kError},
+        {"_TEXTRIGHT(\"abcdef\";2)", Txt("ef")},
+        {"_TEXTRIGHT(\"abcdef\";10)", Txt("abcdef")},
+        {"_TEXTRIGHT(\"abcdef\";\"2\")", Txt("")},
+        {"_TEXTRIGHT(1/0;2)", kError},
+        {"_TEXTLENGTH(\"abc\")", Num(3)},
+        {"_TEXTLENGTH(12)", Num(0)},
+        {"_TEXTLENGTH(1/0)", kError},
+        {"_VALTOTEXT(0.1)", Txt("0.1")},
+        {"_VALTOTEXT(100)", Txt("100")},
+        {"_VALTOTEXT(2.5)", Txt("2.5")},
+        {"_VALTOTEXT(-0.25)", Txt("-0.25")},
+        {"_VALTOTEXT(\"a\")", Txt("")},
+        {"_VALTOTEXT(1/0)", kError},
+        {"_VALTOTEXTMES(254)", Txt(FormatLengthValue(254, kUnitMillimeters))},
+        {"_VALTOTEXTMES(1/0)", kError},
+        {"_TEXTLEFT(_VALTOTEXT(123);2)+\"x\"", Txt("12x")},
+    });
+}
+
+TEST_F(FormulaLanguageTest, TimeDateAndRandom)
+{
+    const auto text = [this](const char* formula) {
+        const auto tokens = g_FormulaEngine.Compile(formula, &m_Cell, m_A);
+        EXPECT_NE(tokens, nullptr);
+        g_bEvalOk = TRUE;
+        return tokens ? g_FormulaEngine.Evaluate(*tokens) : CellValue{};
+    };
+    // "%H:%M:%S" and "%d %b %Y" with an English month.
+    const std::string time = text("_TIME()").text;
+    ASSERT_EQ(time.size(), 8u);
+    for (const std::size_t i : {0u, 1u, 3u, 4u, 6u, 7u})
+        EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(time[i]))) << time;
+    EXPECT_EQ(time[2], ':');
+    EXPECT_EQ(time[5], ':');
+    const std::string date = text("_DATE()").text;
+    ASSERT_EQ(date.size(), 11u);
+    EXPECT_NE(std::string("JanFebMarAprMayJunJulAugSepOctNovDec").find(date.substr(3, 3)),
+              std::string::npos)
+        << date;
+    EXPECT_EQ(date[2], ' ');
+    EXPECT_EQ(date[6], ' ');
+    bool varies = false;
+    const double first = text("_RAND()").number;
+    for (int i = 0; i < 100; ++i) {
+        const CellValue value = text("_RAND()");
+        EXPECT_GE(value.number, 0);
+        EXPECT_LE(value.number, 32767);
+        EXPECT_EQ(value.number, std::floor(value.number));
+        varies = varies || value.number != first;
+    }
+    EXPECT_TRUE(varies);
+}
+
+TEST_F(FormulaLanguageTest, FigureFunctions)
+{
+    // A lies in the group: its pin (50, 25) sits at (50, 60) of the group, whose pin (200, 100)
+    // sits at (1000, 500) of the page; C is turned by 90 degrees about its pin.
+    const double tolerance = 1e-9;
+    m_A->AddChangeFlags(ChangeBit::SizeChanged);
+    CheckAll({
+        {"_WORLDX(LocPinX;LocPinY)", Num(850, tolerance)},
+        {"_WORLDY(LocPinX;LocPinY)", Num(460, tolerance)},
+        {"_WORLDX(0;0)", Num(800, tolerance)},
+        {"_LOCALX(850;460)", Num(50, tolerance)},
+        {"_LOCALX(_WORLDX(3;4);_WORLDY(3;4))", Num(3, tolerance)},
+        {"_LOCALY(_WORLDX(3;4);_WORLDY(3;4))", Num(4, tolerance)},
+        {"_WORLDX(LocPinX;LocPinY)", Num(300, tolerance), Scope::C},
+        {"_WORLDY(LocPinX;LocPinY)", Num(300, tolerance), Scope::C},
+        {"_WORLDX(LocPinX+10;LocPinY)", Num(300, tolerance), Scope::C},
+        {"_WORLDY(LocPinX+10;LocPinY)", Num(310, tolerance), Scope::C},
+        {"_WORLDX(1/0;1)", kError},
+        {"_WORLDY(1;1/0)", kError},
+        {"_LOCALX(1/0;1)", kError},
+        {"_LOCALY(1;1/0)", kError},
+        {"_CENTERX(1/0)", Num(50)}, // the parentheses of a call without arguments are not read
+        {"_CENTERX()", Num(50)},
+        {"_CENTERY()*2", Num(50)},
+        {"_CENTERX()", Num(40), Scope::C},
+        {"_TEXTWIDTH(12)", Num(12)},
+        {"_TEXTWIDTH(\"abc\")", kError}, // no text block
+        {"_TEXTHEIGHT(5;10)", Num(0)},
+        {"_TEXTHEIGHT(\"abc\";10)", kError},
+        {"_ELLIPSE_ASPECT(1;2;1;1)", kError}, // A's size changed and it has no geometry
+        {"_ELLIPSE_ANGLE(1;2;1.5;1)", kError},
+        {"_SETF(\"Nothing\";1)", Num(0)},
+        {"_SETF(5;1)", Num(0)},
+        {"_SETF(\"Width\";1/0)", kError},
+    });
+    // Until the size changes the stored value of the cell holding the call stands.
+    m_Cell.SetValue(1.25);
+    Check({"_ELLIPSE_ASPECT(1;2;1;1)", Num(1.25), Scope::B});
+}
+
+TEST_F(FormulaLanguageTest, NumericFormCoversFormulasWithoutText)
+{
+    struct Case {
+        const char* formula;
+        bool numeric;
+    };
+    const Case cases[] = {
+        {"Width*0.5", true},
+        {"_IF(Height>10mm;1;0)", true},
+        {"_SQRT(_POW(Width;2)+_POW(Height;2))/2", true},
+        {"Parent.Width*0.25+2in", true},
+        {"-Item.X4+_PI()", true},
+        {"_CIRCLE_CENTERX(0;0;2;0;0;Width)", true},
+        {"\"a\"+1", false},
+        {"_AND(1;1)", false},
+        {"_CENTERX()", false},
+        {"_RAND()", false},
+        {"_TEXTLENGTH(\"abc\")*2", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        const auto tokens = g_FormulaEngine.Compile(c.formula, &m_Cell, m_A);
+        ASSERT_NE(tokens, nullptr);
+        EXPECT_EQ(!tokens->GetProgram().empty(), c.numeric);
+    }
+    // Inside a formula with text, a numeric argument still gets its own.
+    const auto mixed = g_FormulaEngine.Compile("_IF(\"a\";Width*2;0)", &m_Cell, m_A);
+    ASSERT_NE(mixed, nullptr);
+    EXPECT_TRUE(mixed->GetProgram().empty());
+    EXPECT_FALSE(mixed->GetAt(0).arguments[1].GetProgram().empty());
+    // A scaled cell runs the numeric form too, and sees a new factor.
+    CDoubleCell scaled;
+    scaled.MakeScaled(&m_A->Width, 0.5);
+    EXPECT_FALSE(scaled.GetTokens()->GetProgram().empty());
+    scaled.SetScaleFactor(0.25);
+    scaled.ForceRecalc();
+    EXPECT_EQ(scaled.GetValue(), 25);
+}
+
+TEST_F(FormulaLanguageTest, HiddenOperandsOfGoneFiguresAndCellsFailTheCall)
+{
+    const auto evaluates = [](const CTokenArray& tokens) {
+        g_bEvalOk = TRUE;
+        g_FormulaEngine.Evaluate(tokens);
+        const bool ok = g_bEvalOk != FALSE;
+        g_bEvalOk = TRUE;
+        return ok;
+    };
+    CBoxFigure& temporary = AddBox(Root());
+    const auto centre = g_FormulaEngine.Compile("_CENTERX()", &m_Cell, &temporary);
+    ASSERT_NE(centre, nullptr);
+    EXPECT_TRUE(evaluates(*centre));
+    std::unique_ptr<CFigure> gone = Root().TakeChild(2);
+    ASSERT_EQ(gone.get(), &temporary);
+    gone->Unlink(FALSE);
+    gone.reset();
+    EXPECT_FALSE(evaluates(*centre));
+
+    auto cell = std::make_unique<CDoubleCell>();
+    m_B->AddChangeFlags(ChangeBit::SizeChanged);
+    const auto aspect = g_FormulaEngine.Compile("_ELLIPSE_ASPECT(1;2;1;1)", cell.get(), m_B);
+    ASSERT_NE(aspect, nullptr);
+    m_B->ClearChangeFlags(ChangeBit::SizeChanged);
+    EXPECT_TRUE(evaluates(*aspect));
+    m_Page->GetLinkRegistry().RemoveCell(cell.get());
+    cell.reset();
+    EXPECT_FALSE(evaluates(*aspect));
+}
+
+TEST_F(FormulaLanguageTest, LengthTextNeedsACurrentContext)
+{
+    g_pEvalContext = nullptr;
+    Check({"_VALTOTEXTMES(254)", kError});
+    g_pEvalContext = &m_Context;
+    Drawing().SetUnits(kUnitInchesDecimal);
+    Check({"_VALTOTEXTMES(254)", Txt(FormatLengthValue(254, kUnitInchesDecimal))});
+    Check({"_MEASURE()", Txt("in")});
+    Drawing().SetUnits(99);
+    Check({"_MEASURE()", Txt("")});
+}
+
+TEST_F(FormulaLanguageTest, FailureShowsErrorAndKeepsTheValue)
+{
+    CCell& cell = m_A->GetUserCells()[0]->X;
+    cell.SetFormula("Width/(Height-50)");
+    ASSERT_TRUE(cell.Compile(m_A));
+    cell.ForceRecalc();
+    EXPECT_FALSE(cell.IsValid());
+    EXPECT_EQ(cell.GetValueText(), "#ERROR!");
+    EXPECT_EQ(cell.GetValue(), 7); // the old value stays
+    EXPECT_TRUE(g_bEvalOk);
+
+    m_A->Height.SetValue(60);
+    cell.ForceRecalc();
+    EXPECT_TRUE(cell.IsValid());
+    EXPECT_EQ(cell.GetValueText(), "10.000");
+}
+
+TEST_F(FormulaLanguageTest, LeadingEqualsGuardsTheCell)
+{
+    CDoubleCell& cell = m_A->GetUserCells()[0]->X;
+    cell.SetFormula("=Width*2");
+    ASSERT_TRUE(cell.Compile(m_A));
+    EXPECT_TRUE(cell.IsGuarded());
+    cell.ForceRecalc();
+    cell.SetDouble(5); // the guard keeps typed values out
+    EXPECT_EQ(cell.GetValue(), 200);
+
+    cell.SetFormula("Width*3");
+    ASSERT_TRUE(cell.Compile(m_A));
+    EXPECT_FALSE(cell.IsGuarded());
+
+    // A text that does not compile leaves the compiled formula as it was.
+    const CTokenArray* tokens = cell.GetTokens();
+    cell.SetFormulaText("Width*");
+    EXPECT_FALSE(cell.Compile(m_A));
+    EXPECT_EQ(cell.GetTokens(), tokens);
+    cell.ForceRecalc();
+    EXPECT_EQ(cell.GetValue(), 300);
+}
+
+TEST_F(FormulaLanguageTest, CyclesReadStoredValuesInsteadOfRecursing)
+{
+    m_A->Width.SetFormula("Width+1");
+    ASSERT_TRUE(m_A->Width.Compile(m_A));
+    m_A->Width.ForceRecalc();
+    EXPECT_EQ(m_A->Width.GetValue(), 101);
+
+    m_A->Width.SetFormula("Height*2");
+    m_A->Height.SetFormula("Width+1");
+    ASSERT_TRUE(m_A->Width.Compile(m_A));
+    ASSERT_TRUE(m_A->Height.Compile(m_A));
+    m_A->Width.SetVisited(FALSE);
+    m_A->Height.SetVisited(FALSE);
+    m_A->Width.ForceRecalc();
+    // Width reads Height, whose formula reads Width under evaluation: its stored 101.
+    EXPECT_EQ(m_A->Height.GetValue(), 102);
+    EXPECT_EQ(m_A->Width.GetValue(), 204);
+    EXPECT_TRUE(m_A->Width.IsValid());
+}
+
+// ---- Registrations
+
+class FormulaLinksTest : public FormulaLanguageTest {
+protected:
+    CLinkRegistry& Links() { return m_Page->GetLinkRegistry(); }
+
+    bool Reads(const CCell& reader, const CCell& referenced)
+    {
+        const ReferenceEntry* entry = Links().FindEntry(&referenced);
+        return entry && entry->GetDependants().Contains(const_cast<CCell*>(&reader));
+    }
+
+    /// Changes a cell inside a change batch of the context, as an edit does.
+    void Change(CCell& cell, CFigure& figure, double value)
+    {
+        m_Context.BeginChange();
+        cell.SetValue(value);
+        m_Context.CellChanged(&cell, &figure);
+        m_Context.EndChange();
+    }
+};
+
+TEST_F(FormulaLinksTest, RecompilingReplacesTheRegistrations)
+{
+    CCell& cell = m_A->GetUserCells()[0]->X;
+    cell.SetFormula("Height*2+ObjID4.Width");
+    ASSERT_TRUE(cell.Compile(m_A));
+    EXPECT_TRUE(Reads(cell, m_A->Height));
+    EXPECT_TRUE(Reads(cell, m_C->Width));
+    EXPECT_EQ(Links().FindEntry(&m_C->Width)->GetFigure(), m_C);
+
+    cell.SetFormula("Parent.Width");
+    ASSERT_TRUE(cell.Compile(m_A));
+    EXPECT_FALSE(Reads(cell, m_A->Height));
+    EXPECT_FALSE(Reads(cell, m_C->Width));
+    EXPECT_TRUE(Reads(cell, m_Group->Width));
+
+    // A failed compile keeps both the tokens and the registrations.
+    cell.SetFormula("Parent.Nothing");
+    EXPECT_FALSE(cell.Compile(m_A));
+    EXPECT_TRUE(Reads(cell, m_Group->Width));
+
+    // With the first-layout switch off the earlier registrations stay.
+    g_bRemoveOldLinks = FALSE;
+    cell.SetFormula("Height");
+    ASSERT_TRUE(cell.Compile(m_A));
+    g_bRemoveOldLinks = TRUE;
+    EXPECT_TRUE(Reads(cell, m_Group->Width));
+    EXPECT_TRUE(Reads(cell, m_A->Height));
+}
+
+TEST_F(FormulaLinksTest, DependantsFollowAChange)
+{
+    CCell& aWidth = m_A->Width;
+    aWidth.SetFormula("Parent.Width/4");
+    ASSERT_TRUE(aWidth.Compile(m_A));
+    CCell& bHeight = m_B->Height;
+    bHeight.SetFormula("ObjID2.Width+_IF(Parent.Width>1000;1;0)");
+    ASSERT_TRUE(bHeight.Compile(m_B));
+
+    Change(m_Group->Width, *m_Group, 2000);
+    EXPECT_EQ(aWidth.GetValue(), 500);
+    EXPECT_EQ(bHeight.GetValue(), 501);
+
+    // A new formula for B's Height no longer follows A.
+    bHeight.SetFormula("7");
+    ASSERT_TRUE(bHeight.Compile(m_B));
+    bHeight.ForceRecalc();
+    Change(m_Group->Width, *m_Group, 400);
+    EXPECT_EQ(aWidth.GetValue(), 100);
+    EXPECT_EQ(bHeight.GetValue(), 7);
+}
+
+TEST_F(FormulaLinksTest, FunctionsRegisterTheCellsTheyRead)
+{
+    CCell& cell = m_A->GetUserCells()[0]->Y;
+    cell.SetFormula("_WORLDX(0;0)+_CENTERY()+_PAGEWIDTH()");
+    ASSERT_TRUE(cell.Compile(m_A));
+    for (CFigure* figure : {static_cast<CFigure*>(m_A), static_cast<CFigure*>(m_Group)}) {
+        for (const CCell* placement :
+             {static_cast<CCell*>(&figure->OriginX), static_cast<CCell*>(&figure->OriginY),
+              static_cast<CCell*>(&figure->Angle), static_cast<CCell*>(&figure->FlipX),
+              static_cast<CCell*>(&figure->FlipY), static_cast<CCell*>(&figure->LocPinX),
+              static_cast<CCell*>(&figure->LocPinY)})
+            EXPECT_TRUE(Reads(cell, *placement));
+    }
+    EXPECT_FALSE(Reads(cell, Root().OriginX)); // the page root does not move
+    EXPECT_TRUE(Reads(cell, m_A->Height));
+    EXPECT_TRUE(Reads(cell, Drawing().GetScaleFactorCell()));
+    EXPECT_EQ(Links().FindEntry(&Drawing().GetScaleFactorCell())->GetFigure(), nullptr);
+
+    // Turning the group moves the point, and the formula follows.
+    cell.ForceRecalc();
+    const double before = cell.GetValue();
+    Change(m_Group->Angle, *m_Group, 3.14159265358979323846);
+    EXPECT_NEAR(cell.GetValue() - before, 400, 1e-6); // the corner moves from x 800 to 1200
+}
+
+TEST_F(FormulaLinksTest, ActionCellsAndConstantsRegisterNothing)
+{
+    CActionRow& action = *m_A->GetActions()[0];
+    action.Action.SetActionFlag();
+    action.Action.SetFormula("Width+Height");
+    ASSERT_TRUE(action.Action.Compile(m_A));
+    EXPECT_FALSE(Reads(action.Action, m_A->Width));
+
+    CCell& cell = m_A->GetUserCells()[0]->X;
+    const std::size_t before = Links().GetReferenceCount();
+    cell.SetFormula("True+False+3");
+    ASSERT_TRUE(cell.Compile(m_A));
+    EXPECT_EQ(Links().GetReferenceCount(), before);
+}
+
+TEST_F(FormulaLinksTest, PastedIdsAreRenumbered)
+{
+    CIntToIntMap map;
+    map.SetAt(7, 4);
+    m_Context.SetIdRenumberMap(&map);
+    CCell& cell = m_A->GetUserCells()[0]->X;
+    cell.SetFormula("ObjID7.Width*2");
+    ASSERT_TRUE(cell.Compile(m_A));
+    EXPECT_EQ(cell.GetFormula(), "ObjID4.Width*2"); // stored back into the cell
+    EXPECT_TRUE(Reads(cell, m_C->Width));
+    cell.ForceRecalc();
+    EXPECT_EQ(cell.GetValue(), 160);
+
+    // An id the map does not know: no compile, and the text stays as it was.
+    cell.SetFormula("ObjID9.Width");
+    EXPECT_FALSE(cell.Compile(m_A));
+    EXPECT_EQ(cell.GetFormula(), "ObjID9.Width");
+
+    // Only the exact form "ObjID" is renumbered: id 7 stays, beyond the page's ids.
+    cell.SetFormula("objid7.Width");
+    EXPECT_FALSE(cell.Compile(m_A));
+    EXPECT_EQ(cell.GetFormula(), "objid7.Width");
+    m_Context.SetIdRenumberMap(nullptr);
+}
+
+TEST(FormulaTextTest, RenumberingAndIdNumbers)
+{
+    CIntToIntMap map;
+    map.SetAt(3, 12);
+    map.SetAt(12, 3);
+    struct Case {
+        const char* text;
+        const char* result;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"ObjID3.Width+ObjID12.Height", "ObjID12.Width+ObjID3.Height", true},
+        {"objid3.Width", "objid3.Width", false},
+        {"ObjID3", "ObjID3", false},             // no "." ends the scan
+        {"ObjID0.Width", "ObjID0.Width", false}, // neither does the number 0
+        {"ObjID5.Width", "", true},
+        {"Width", "Width", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string text = c.text;
+        EXPECT_EQ(CFormulaEngine::RenumberObjIds(text, &map) != FALSE, c.changed);
+        EXPECT_EQ(text, c.result);
+    }
+    std::string unchanged = "ObjID5.Width";
+    EXPECT_FALSE(CFormulaEngine::RenumberObjIds(unchanged, nullptr));
+
+    EXPECT_EQ(CFormulaEngine::GetObjIdNumber("_LOCALX(ObjID17.OriginX;1)"), 17);
+    EXPECT_EQ(CFormulaEngine::GetObjIdNumber("Width"), -1);
+    EXPECT_EQ(CFormulaEngine::GetObjIdNumber("ObjID0.Width"), -1);
+    EXPECT_EQ(CFormulaEngine::GetConnectXNumber("ObjID2.Connect.X3"), 3);
+    EXPECT_EQ(CFormulaEngine::GetConnectYNumber("ObjID2.Connect.X3"), -1);
+
+    std::string normal = " A b\"C d\"E ";
+    CFormulaEngine::NormalizeText(normal);
+    EXPECT_EQ(normal, "ab\"C d\"e");
+    std::string blanks = "  a b  ";
+    CFormulaEngine::TrimBlanks(blanks);
+    EXPECT_EQ(blanks, "a b");
+}
+
+// ---- Names resolved at run time
+
+TEST_F(FormulaLanguageTest, RunTimeNamesFindCellsAndTheirFigures)
+{
+    struct Case {
+        const char* name;
+        Scope from;
+        CCell* cell;
+        CFigure* figure;
+        int relation;
+    };
+    CControlRow& control = *m_A->GetControls()[0];
+    const Case cases[] = {
+        {"Width", Scope::A, &m_A->Width, m_A, CellRelation::GroupedWidth},
+        {"Width", Scope::C, &m_C->Width, m_C, -1}, // the page root has id 0
+        {" h EIGHT", Scope::A, &m_A->Height, m_A, CellRelation::GroupedHeight},
+        {"OriginX", Scope::A, &m_A->OriginX, m_A, CellRelation::GroupedX},
+        {"EndY", Scope::A, &m_A->EndY, m_A, CellRelation::GroupedY},
+        {"LocPinY", Scope::C, &m_C->LocPinY, m_C, CellRelation::AlongHeight},
+        {"Angle", Scope::A, &m_A->Angle, m_A, -1},
+        {"Parent.Width", Scope::A, &m_Group->Width, m_Group, -1},
+        {"Parent.Width", Scope::C, &Root().Width, &Root(), -1}, // no id asked of the parent
+        {"Child2.Height", Scope::Group, &m_B->Height, m_B, CellRelation::GroupedHeight},
+        {"Child3.Height", Scope::Group, nullptr, nullptr, -1},
+        {"ObjID4.Parent.Width", Scope::A, &Root().Width, &Root(), -1},
+        {"ObjID9.Width", Scope::A, nullptr, nullptr, -1},
+        {"Controls.X1", Scope::A, &control.X, m_A, CellRelation::ControlX},
+        {"Controls2.Y1", Scope::A, &control.Y, m_A, CellRelation::ControlY + 1},
+        {"Controls1.XBehaviour1", Scope::A, &control.XBehaviour, m_A, -1},
+        {"Connect1.Y1", Scope::A, &m_A->GetConnectionPoints()[0]->Y, m_A,
+         CellRelation::AlongHeight},
+        {"Variables1.X1", Scope::A, &m_A->GetUserCells()[0]->X, m_A, -1},
+        {"Variables1.X1x", Scope::A, nullptr, nullptr, -1},
+        {"Geometry1.X2", Scope::A, nullptr, nullptr, -1},
+        {"Char1.Size", Scope::A, nullptr, nullptr, -1},
+        {"Item.X4", Scope::A, nullptr, nullptr, -1},
+        {"True", Scope::A, nullptr, nullptr, -1},
+        {"Scale", Scope::A, nullptr, nullptr, -1},
+        {"Width+1", Scope::A, nullptr, nullptr, -1},
+        {"_Max(1;2)", Scope::A, nullptr, nullptr, -1},
+        {"\"Width\"", Scope::A, nullptr, nullptr, -1},
+        {"(Width)", Scope::A, nullptr, nullptr, -1},
+        {"5", Scope::A, nullptr, nullptr, -1},
+        {"", Scope::A, nullptr, nullptr, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFigure* figure = &Figure(c.from);
+        int relation = -1;
+        CCell* found = g_FormulaEngine.ResolveCellName(c.name, &figure, &relation);
+        EXPECT_EQ(found, c.cell);
+        EXPECT_EQ(relation, c.relation);
+        EXPECT_EQ(figure, c.cell ? c.figure : &Figure(c.from)); // unchanged on failure
+    }
+}
+
+// ---- Bounds and hostile texts
+
+TEST_F(FormulaLanguageTest, LongAndDeeplyNestedFormulas)
+{
+    std::string sum = "1";
+    for (int i = 1; i < 900; ++i)
+        sum += "+1";
+    Check({sum.c_str(), Num(900)});
+
+    std::string product = "Width";
+    for (int i = 0; i < 600; ++i)
+        product += "*1";
+    Check({product.c_str(), Num(100)});
+
+    const auto nested = [](int depth, const std::string& open, const std::string& close) {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += open;
+        text += "2";
+        for (int i = 0; i < depth; ++i)
+            text += close;
+        return text;
+    };
+    Check({nested(300, "(", ")").c_str(), Num(2)});
+    Check({nested(200, "_ABS(", ")").c_str(), Num(2)});
+    Check({nested(100, "_IF(1;", ";0)").c_str(), Num(2)});
+
+    // Beyond the depth bound the compile fails cleanly.
+    Check({nested(100000, "(", ")").c_str(), kNoCompile});
+    Check({nested(20000, "_ABS(", ")").c_str(), kNoCompile});
+    std::string tooDeep = "1";
+    for (int i = 0; i < 5000; ++i)
+        tooDeep += "+1";
+    Check({tooDeep.c_str(), kNoCompile});
+    std::string chain = "1";
+    for (int i = 0; i < 5000; ++i)
+        chain += "<1";
+    Check({chain.c_str(), kNoCompile});
+}
+
+TEST(FormulaEvaluationDepthTest, DeepNestedRecalculationFailsInsteadOfOverflowing)
+{
+    // Cells that each read the one before, none of them current yet: reading the last one
+    // recalculates the chain recursively, far beyond the bound.
+    constexpr int kCells = 20000;
+    std::vector<std::unique_ptr<CDoubleCell>> cells;
+    cells.push_back(std::make_unique<CDoubleCell>());
+    cells.back()->SetValue(1);
+    for (int i = 1; i < kCells; ++i) {
+        cells.push_back(std::make_unique<CDoubleCell>());
+        cells.back()->MakeScaled(cells[static_cast<std::size_t>(i - 1)].get(), 1.0);
+        cells.back()->SetVisited(FALSE);
+    }
+    cells.back()->ForceRecalc();
+    EXPECT_FALSE(cells.back()->IsValid());
+    EXPECT_TRUE(g_bEvalOk);
+    EXPECT_FALSE(g_FormulaEngine.IsEvaluating());
+
+    // In order, the same chain recalculates fine.
+    for (auto& cell : cells)
+        cell->SetVisited(FALSE);
+    for (auto& cell : cells)
+        cell->Recalc();
+    EXPECT_TRUE(cells.back()->IsValid());
+    EXPECT_EQ(cells.back()->GetValue(), 1);
+}
+
+TEST_F(FormulaLanguageTest, DeepRecalculationThroughFunctionCallsStaysOnTheStack)
+{
+    // Each row reads the one before through two nested calls; none is current, so reading the
+    // last one nests function frames and cell recalculations thousands deep.
+    constexpr int kRows = 3000;
+    for (int i = 1; i < kRows; ++i)
+        m_A->AppendUserCell(std::make_unique<CVariableRow>());
+    const auto rows = m_A->GetUserCells();
+    for (int i = 1; i < kRows; ++i) {
+        CCell& cell = rows[static_cast<std::size_t>(i)]->X;
+        cell.SetFormula("_IF(1;_MAX(Variables1.X" + std::to_string(i) + ";0);2)+1");
+        ASSERT_TRUE(cell.Compile(m_A));
+        cell.SetVisited(FALSE);
+    }
+    CCell& last = rows.back()->X;
+    last.ForceRecalc();
+    EXPECT_FALSE(last.IsValid()); // beyond the bound: fails instead of overflowing
+    EXPECT_FALSE(g_FormulaEngine.IsEvaluating());
+
+    for (const auto& row : rows)
+        row->X.SetVisited(FALSE);
+    for (const auto& row : rows)
+        row->X.Recalc(); // in order every row is one level deep
+    EXPECT_TRUE(last.IsValid());
+    EXPECT_EQ(last.GetValue(), 7 + kRows - 1);
+}
+
+/// A cell that, when read, gives another cell a new formula, as a formula that sets formulas
+/// does while the cell it changes may be under evaluation.
+class CRecompilingCell : public CDoubleCell {
+public:
+    double GetValue() const override
+    {
+        if (CCell* target = std::exchange(m_pTarget, nullptr)) {
+            target->SetFormula("Width*3");
+            target->Compile(m_pOwner);
+        }
+        return 5;
+    }
+
+    mutable CCell* m_pTarget = nullptr;
+    CFigure* m_pOwner = nullptr;
+};
+
+TEST_F(FormulaLanguageTest, AFormulaReplacedWhileItIsEvaluatedStaysReadable)
+{
+    CRecompilingCell trigger;
+    CVariableRow& row = *m_A->GetUserCells()[0];
+    row.X.MakeScaled(&trigger, 1.0);
+    row.X.SetVisited(FALSE);
+    row.Y.SetFormula("Variables1.X1+1");
+    ASSERT_TRUE(row.Y.Compile(m_A));
+    trigger.m_pTarget = &row.Y;
+    trigger.m_pOwner = m_A;
+
+    // Reading X recompiles Y in the middle of Y's evaluation; the rest of Y's old tokens are
+    // still read (AddressSanitizer reports it if they were freed).
+    row.Y.ForceRecalc();
+    EXPECT_TRUE(row.Y.IsValid());
+    EXPECT_EQ(row.Y.GetValue(), 6);
+    EXPECT_EQ(row.Y.GetFormula(), "Width*3");
+    EXPECT_FALSE(g_FormulaEngine.IsEvaluating());
+    row.Y.ForceRecalc();
+    EXPECT_EQ(row.Y.GetValue(), 300);
+}
+
+TEST_F(FormulaLanguageTest, OddTextsCompileOrFailCleanly)
+{
+    std::vector<std::string> texts = {
+        "(((",
+        ")))",
+        "(()",
+        "())",
+        "\"",
+        "\"\"\"",
+        "\"(\"",
+        "(\")\"",
+        "_max(\"(\";1)",
+        "_if(;;)",
+        "_if(",
+        "_if(1;2;3",
+        ";;;",
+        "...",
+        "..x",
+        "Parent.",
+        ".Width",
+        "Child1.",
+        "ObjID.",
+        "ObjID1.",
+        "Geometry1.",
+        "Item.",
+        "=\"",
+        "==",
+        "<=>",
+        "!",
+        "!=",
+        "=-",
+        "-",
+        "--",
+        "+",
+        "*/",
+        "1e",
+        "1e+",
+        "0x10",
+        "inf",
+        "nan",
+        "1.#INF",
+        "_PI())",
+        std::string("Wid\0th", 6),
+        std::string("1+\0", 3),
+        std::string("\"a\0b\"", 5),
+        std::string(1, '\xff') + "\x80\x81",
+        "\t1",
+        "1\n+2",
+    };
+    std::string operators(10000, '+');
+    texts.push_back(operators);
+    texts.push_back("1" + operators + "1");
+    std::string alternating;
+    for (int i = 0; i < 10000; ++i)
+        alternating += "1-";
+    texts.push_back(alternating + "1");
+    texts.push_back(std::string(10000, 'w'));
+    texts.push_back("Parent." + std::string(10000, 'x'));
+    texts.push_back("_" + std::string(10000, 'a') + "(1)");
+    texts.push_back(std::string(10000, '"'));
+    texts.push_back("\"" + std::string(10000, '(') + "\"");
+    texts.push_back(std::string(5000, '(') + std::string(5000, '"'));
+    std::string parents;
+    for (int i = 0; i < 3000; ++i)
+        parents += "Parent.";
+    texts.push_back(parents + "Width");
+    texts.push_back(std::string(CFormulaEngine::kMaxFormulaLength + 1, '1'));
+
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 40));
+        for (CFigure* scope : {static_cast<CFigure*>(m_A), static_cast<CFigure*>(&m_Loose)}) {
+            const auto tokens = g_FormulaEngine.Compile(text, &m_Cell, scope);
+            g_bEvalOk = TRUE;
+            if (tokens)
+                g_FormulaEngine.Evaluate(*tokens);
+            g_bEvalOk = TRUE;
+            int relation = -1;
+            CFigure* figure = scope;
+            g_FormulaEngine.ResolveCellName(text, &figure, &relation);
+        }
+    }
+    EXPECT_FALSE(g_FormulaEngine.IsEvaluating());
+}
+
+TEST_F(FormulaLanguageTest, RandomBytesCompileOrFailCleanly)
+{
+    // A fixed generator: the same texts on every run.
+    unsigned int state = 12345;
+    const auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) & 0x7FFF;
+    };
+    const std::string alphabet = "()\";.,+-*/<>=!_0123456789 abcdefghijklmnopqrstuvwxyzWHX";
+    const std::vector<std::string> words = {
+        "width", "_max(", "_if(", "parent.", "child1.", "objid4.", "variables1.x1",
+        "\"",    "(",     ")",    ";",       "1e",      "mm",      "_pi()",
+        "-",     "=",     "<="};
+    int compiled = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const unsigned length = next() % 40;
+        for (unsigned i = 0; i < length; ++i) {
+            if (next() % 3 == 0)
+                text += words[next() % words.size()];
+            else if (next() % 8 == 0)
+                text += static_cast<char>(next() % 256);
+            else
+                text += alphabet[next() % alphabet.size()];
+        }
+        const auto tokens = g_FormulaEngine.Compile(text, &m_Cell, m_A);
+        g_bEvalOk = TRUE;
+        if (tokens) {
+            ++compiled;
+            g_FormulaEngine.Evaluate(*tokens);
+        }
+        g_bEvalOk = TRUE;
+    }
+    EXPECT_GT(compiled, 100); // the texts reach past the first checks
+}
+
+} // namespace
