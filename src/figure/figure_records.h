@@ -6,6 +6,8 @@
 
 #include <string>
 
+class CFigure;
+
 /// Line style, width, colour and line ends of a figure. Copied whole.
 struct LineFormat {
     int LineStyle = 1;
@@ -70,4 +72,23 @@ struct HandleHitKind {
     static constexpr int Size = 6; // a box handle, or a thickness handle of a 1-D figure
     static constexpr int End = 14; // an end of a 1-D figure
     static constexpr int Control = 15;
+};
+
+/// A figure's placement formulas and glue, taken when a live drag begins and put back when it
+/// ends. A 2-D figure fills only the figure and the origin entries; a 1-D figure everything but
+/// the origin entries.
+struct PlacementSnapshot {
+    CFigure* figure = nullptr;
+    CFigure* beginTarget = nullptr;
+    CFigure* endTarget = nullptr;
+    int beginKind = 0;
+    int endKind = 0;
+    std::string beginX, beginY, endX, endY;
+    std::string originX, originY;
+    BYTE beginXKind = 0, beginYKind = 0, endXKind = 0, endYKind = 0;
+    BYTE originXKind = 0, originYKind = 0;
+    CCell* beginXRef = nullptr;
+    CCell* beginYRef = nullptr;
+    CCell* endXRef = nullptr;
+    CCell* endYRef = nullptr;
 };
