@@ -207,6 +207,9 @@ public:
     /// members.
     virtual void ReleaseSections();
     virtual FigureType GetType() { return FigureType::None; }
+    /// A guide that holds a y position (horizontal); FALSE for a vertical guide and every
+    /// other figure.
+    virtual BOOL IsHorizontalGuide() { return FALSE; }
     virtual void InitDblClick();
     virtual int GetDblClick() { return m_DblClick.action; }
 
@@ -608,6 +611,11 @@ public:
     void RecalcConnectorGlue(int flags);
     /// The Width, Angle and Origin formulas of a 1-D figure on its endpoints.
     void Write1DFormulas();
+    /// Sets Glued on the handle records on a vertical line through x (axis 1) or a horizontal
+    /// line through y (axis 2).
+    void MarkHandlesOnLine(double x, double y, int axis);
+    /// Glues a just-placed control to a neighbour's connection point or to guides.
+    void GlueControl(CControlRow& control);
     [[nodiscard]] std::unique_ptr<PlacementSnapshot> SavePlacement();
     void RestorePlacement(const PlacementSnapshot& snapshot);
     // The sides of dynamic glue. Side codes: 0 least x, 1 greatest y, 2 greatest x, 3 least y.

@@ -117,9 +117,8 @@ int CFigure::ProcessChangeFlags()
 
 // ---- Connection points, controls and glue
 
-// FIXME: controls and guide glue.
+// FIXME: moving controls comes with the control points.
 void CFigure::MoveControl(CDPoint /*pagePoint*/, int /*index*/) {}
-void CFigure::BuildGlueFormulas() {}
 
 // ---- Tracking
 

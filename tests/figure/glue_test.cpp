@@ -2,6 +2,7 @@
 #include "figure/figure.h"
 #include "figure/link_registry.h"
 #include "figure_fixtures.h"
+#include "platform/text/win_format.h"
 
 #include <gtest/gtest.h>
 
@@ -709,6 +710,107 @@ TEST_F(PointGlueScenario, PlacementSnapshotPutsGlueBack)
     line.RestorePlacement(*snapshot);
     ExpectSameState(StateOf(line), before);
     EXPECT_TRUE(IsGlued(left, line));
+}
+
+// ---- Guide and control glue formulas
+
+// A guide: a figure of the guide type that holds a y position (horizontal) or an x position.
+class CGuideStandIn : public CBoxFigure {
+public:
+    explicit CGuideStandIn(bool horizontal) : m_Horizontal(horizontal)
+    {
+        m_Type = FigureType::Guide;
+    }
+    BOOL IsHorizontalGuide() override { return m_Horizontal ? TRUE : FALSE; }
+
+    bool m_Horizontal;
+};
+
+class GuideGlueTest : public OneDGlueTest {
+protected:
+    GuideGlueTest()
+    {
+        m_Context.SetPixelsPerUnitX(1.0);
+        m_Context.SetPixelsPerUnitY(1.0);
+        m_Context.SetZoom(1.0);
+    }
+
+    CGuideStandIn& Guide(bool horizontal, double position)
+    {
+        auto guide = std::make_unique<CGuideStandIn>(horizontal);
+        CGuideStandIn& added = *guide;
+        Root().AddChild(std::move(guide));
+        added.SetContext(&m_Context);
+        added.SetTrackMode(-1);
+        added.SetId(++m_NextId);
+        (horizontal ? added.OriginY : added.OriginX).SetValue(position);
+        return added;
+    }
+};
+
+TEST_F(GuideGlueTest, CornerNearAGuideGetsTheCornersFormula)
+{
+    CBoxFigure& box = Box({100, 100}); // corners at y 75 and 125, x 50 and 150
+    CGuideStandIn& top = Guide(true, 80);
+    CGuideStandIn& right = Guide(false, 155);
+    Guide(true, 130); // the bottom corners lie 5 away as well: the first guide keeps them
+    box.BuildGlueFormulas();
+    EXPECT_EQ(box.OriginY.GetFormula(),
+              FormatWin("ObjID%d.OriginY+_IF(FlipX;-1;1)*LocPinX*_SIN(Angle)+_IF(FlipY;-1;1)*"
+                        "LocPinY*_COS(Angle)",
+                        top.GetId()));
+    EXPECT_EQ(box.OriginX.GetFormula(),
+              FormatWin("ObjID%d.OriginX+_IF(FlipX;-1;1)*(LocPinX-Width)*_COS(Angle)-_IF(FlipY;"
+                        "-1;1)*(LocPinY-Height)*_SIN(Angle)",
+                        right.GetId()));
+    EXPECT_EQ(box.GetHandles()[0].Glued, 1); // the top corner lay on the guide's line
+}
+
+TEST_F(GuideGlueTest, FigureInsideAGroupGetsNoGuideFormula)
+{
+    CGroupFigure& group = AddGroup(Root());
+    group.SetId(++m_NextId);
+    CBoxFigure& box = AddBox(group);
+    Place(box, {.width = 100, .height = 50, .originX = 100, .originY = 100});
+    box.ResetHandleRecords();
+    box.SetContext(&m_Context);
+    Guide(true, 100);
+    box.BuildGlueFormulas();
+    EXPECT_TRUE(box.OriginY.GetFormula().empty());
+}
+
+TEST_F(GuideGlueTest, ControlGluesToAConnectionPointOrToGuides)
+{
+    CBoxFigure& target = Box({400, 100});
+    target.AddConnectionPoint({420, 110});
+    target.AddConnectionPoint({450, 100});
+    CBoxFigure& box = Box({100, 100});
+    auto row = std::make_unique<CControlRow>();
+    row->X.SetValue(368); // local; the box's corner lies at (50, 75): parent (418, 108)
+    row->Y.SetValue(33);
+    CControlRow& control = box.AppendControl(std::move(row));
+    box.GlueControl(control);
+    const int id = target.GetId();
+    const std::string world = FormatWin("(ObjID%d._WORLDX(ObjID%d.Connect.X1;ObjID%d.Connect.Y1);"
+                                        "ObjID%d._WORLDY(ObjID%d.Connect.X1;ObjID%d.Connect.Y1))",
+                                        id, id, id, id, id, id);
+    EXPECT_EQ(control.X.GetFormula(), "_LOCALX" + world);
+    EXPECT_EQ(control.Y.GetFormula(), "_LOCALY" + world);
+    EXPECT_TRUE(control.X.IsGlueFormula());
+    EXPECT_DOUBLE_EQ(control.X.GetValue(), 370); // on the point: parent (420, 110)
+    EXPECT_DOUBLE_EQ(control.Y.GetValue(), 35);
+
+    CGuideStandIn& vertical = Guide(false, 40);
+    auto second = std::make_unique<CControlRow>();
+    second->X.SetValue(-8); // parent (42, 100)
+    second->Y.SetValue(25);
+    second->YBehaviour.SetValue(1); // Y keeps its value and takes no formula
+    CControlRow& other = box.AppendControl(std::move(second));
+    box.GlueControl(other);
+    EXPECT_EQ(other.X.GetFormula(),
+              FormatWin("_LOCALX(ObjID%d.OriginX;100.000000)", vertical.GetId()));
+    EXPECT_DOUBLE_EQ(other.X.GetValue(), -10);
+    EXPECT_TRUE(other.Y.GetFormula().empty());
 }
 
 } // namespace
