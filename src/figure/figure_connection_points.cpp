@@ -2,8 +2,10 @@
 // tests and searches that find them under a point, the alignment-box frame and box tests, and
 // the double-click setting's undo.
 
+#include "document/drawing.h"
 #include "document/edit_record.h"
 #include "figure/figure.h"
+#include "figure/handle_glyphs.h"
 #include "view/draw_context.h"
 
 #include <cmath>
@@ -90,6 +92,48 @@ void CFigure::MoveConnectionPoint(CDPoint pagePoint, int index)
     }
     AddChangeFlags(ChangeBit::GluedMoved);
     SetTrackMode(-1);
+}
+
+namespace {
+
+constexpr int kMarkedColumn = 5; // the column of connection points named by a mark record
+
+// Whether one of the mark records (three ints each, the third a connection point index)
+// names the point.
+bool IsMarked(std::span<const int> marks, int index)
+{
+    for (std::size_t i = 2; i < marks.size(); i += 3) {
+        if (marks[i] == index)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void CFigure::DrawConnectionPoints(int colour, std::span<const int> marks)
+{
+    if (IsTracked() || !m_pContext || IsLayerBlocked(1))
+        return;
+    const CDrawing* drawing = m_pContext->GetDrawing();
+    if (!drawing || !drawing->GetShowConnectionPoints())
+        return;
+    for (std::size_t i = 0; i < m_ConnectionPoints.size(); ++i) {
+        const POINT device = LocalToDevice(RowPoint(*m_ConnectionPoints[i]));
+        const int index = static_cast<int>(i);
+        DrawGlyph224(device.x, device.y, m_pContext,
+                     IsMarked(marks, index) ? kMarkedColumn : colour);
+    }
+}
+
+void CFigure::DrawConnectionPointsOf(int colour, const CFigure* skip)
+{
+    if (IsTracked() || !m_pContext || IsLayerBlocked(1) || skip == this)
+        return;
+    for (const auto& row : m_ConnectionPoints) {
+        const POINT device = LocalToDevice(RowPoint(*row));
+        DrawGlyph224(device.x, device.y, m_pContext, colour);
+    }
 }
 
 int CFigure::HitConnectionPoint(CDPoint pagePoint)

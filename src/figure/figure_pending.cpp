@@ -35,9 +35,7 @@ void CFigure::SerializeFile(CArchiveEx& /*ar*/, int /*version*/) {}
 // FIXME: the compound-document form comes with the file formats.
 void CFigure::Serialize(CArchive& /*ar*/, int /*version*/) {}
 
-// FIXME: the connection-point marks and the drag feedback.
-void CFigure::DrawConnectionPoints(int /*colour*/, std::span<const int> /*marks*/) {}
-void CFigure::DrawConnectionPointsOf(int /*colour*/, const CFigure* /*skip*/) {}
+// FIXME: the drag feedback.
 void CFigure::DrawTracking(void* /*argument*/) {}
 
 // ---- Shape-table sections

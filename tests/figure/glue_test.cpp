@@ -451,6 +451,35 @@ TEST_F(OneDGlueTest, EndDragOnASideMiddleWithAddMakesAConnectionPoint)
     ExpectNear(EndOf(line), {150, 100});
 }
 
+TEST_F(OneDGlueTest, EndsGlueIntoGroupsOnlyWhenTheDrawingSaysSo)
+{
+    CGroupFigure& group = AddGroup(Root());
+    Place(group,
+          {.width = 400, .height = 200, .originX = 200, .originY = 100, .pinX = 200, .pinY = 100});
+    group.SetId(++m_NextId);
+    group.SetParentTransform(Root().GetChildTransform());
+    group.SetContext(&m_Context);
+    group.SetTrackMode(-1);
+    CBoxFigure& inner = AddBox(group);
+    Place(inner,
+          {.width = 100, .height = 50, .originX = 100, .originY = 100, .pinX = 50, .pinY = 25});
+    inner.ResetHandleRecords();
+    inner.SetParentTransform(group.GetChildTransform());
+    inner.SetContext(&m_Context);
+    inner.SetTrackMode(-1);
+    inner.AddConnectionPoint({150, 100});
+    // The group's own glue points lie elsewhere; the line's begin is on the inner point.
+    CLineFigure& line = Line({150, 100}, {600, 300});
+    line.RecalcConnector(TRUE);
+    EXPECT_EQ(line.GetBeginConnect(), nullptr);
+
+    Drawing().SetConnectionPointsInGroups(TRUE);
+    line.RecalcConnector(TRUE);
+    EXPECT_EQ(line.GetBeginConnect(), &inner);
+    EXPECT_EQ(line.m_BeginXRef.GetTarget(), &inner.GetConnectionPoint(0)->X);
+    EXPECT_TRUE(IsGlued(inner, line));
+}
+
 // ---- Choosing sides
 
 TEST_F(OneDGlueTest, FacingSideByWhereThePointLies)
