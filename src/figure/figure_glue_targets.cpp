@@ -147,8 +147,8 @@ void CFigure::RecalcConnectorGlue(int flags)
             target = nullptr;
             for (CFigure* candidate : GlueCandidates(*this)) {
                 const int point = candidate->HitConnectionPoint(p);
-                if (point >= 0) {
-                    CConnectRow* row = candidate->GetConnectionPoint(point);
+                CConnectRow* row = point >= 0 ? candidate->GetConnectionPoint(point) : nullptr;
+                if (row) {
                     xRef.SetTarget(&row->X);
                     yRef.SetTarget(&row->Y);
                     mode = GlueMode::Point;
@@ -161,9 +161,10 @@ void CFigure::RecalcConnectorGlue(int flags)
                     continue;
                 target = candidate;
                 if (add && hit != -2) {
-                    CConnectRow* row = candidate->GetConnectionPoint(hit);
-                    xRef.SetTarget(&row->X);
-                    yRef.SetTarget(&row->Y);
+                    if (CConnectRow* added = candidate->GetConnectionPoint(hit)) {
+                        xRef.SetTarget(&added->X);
+                        yRef.SetTarget(&added->Y);
+                    }
                 } else if (hit == -2 && dragging) {
                     mode = GlueMode::Dynamic;
                     const CDPoint centre = PageToParent(*this, hitPoint);

@@ -480,6 +480,45 @@ TEST_F(OneDGlueTest, EndsGlueIntoGroupsOnlyWhenTheDrawingSaysSo)
     EXPECT_TRUE(IsGlued(inner, line));
 }
 
+TEST_F(OneDGlueTest, HitControlSkipsControlsThatCannotBeDragged)
+{
+    CBoxFigure& a = Box({100, 100}); // local = page - (50, 75)
+    a.ChangeCtrlHandles(TRUE);
+    auto fixed = std::make_unique<CControlRow>();
+    fixed->X.SetValue(10);
+    fixed->Y.SetValue(10);
+    fixed->XBehaviour.SetValue(5);
+    a.AppendControl(std::move(fixed));
+    auto free = std::make_unique<CControlRow>();
+    free->X.SetValue(12);
+    free->Y.SetValue(10);
+    a.AppendControl(std::move(free));
+    EXPECT_EQ(a.HitControl({60, 85}), 1);
+    a.ChangeCtrlHandles(FALSE);
+    EXPECT_EQ(a.HitControl({62, 85}), -1);
+}
+
+TEST_F(PointGlueScenario, UndoingAnEndDragPutsTheEndBackFreeOfItsTarget)
+{
+    auto payload = std::make_unique<EndpointPayload>();
+    payload->point = {200, 40};
+    payload->end = TRUE;
+    CEditRecord record(EditKind::SetEndpoint, &line, std::move(payload));
+    auto inverse = m_Document.MakeInverseRecord(record);
+    m_Context.BeginChange();
+    EXPECT_TRUE(m_Document.RunEditRecord(record, FALSE));
+    m_Context.EndChange();
+    ExpectNear(EndOf(line), {200, 40});
+    ExpectNear(BeginOf(line), {150, 100});
+    EXPECT_EQ(line.GetEndConnect(), nullptr);
+    EXPECT_FALSE(IsGlued(right, line));
+    EXPECT_EQ(line.GetBeginConnect(), &left);
+    ASSERT_NE(inverse, nullptr);
+    const auto* back = inverse->GetPayloadAs<EndpointPayload>();
+    ASSERT_NE(back, nullptr);
+    ExpectNear(back->point, {350, 100});
+}
+
 // ---- Choosing sides
 
 TEST_F(OneDGlueTest, FacingSideByWhereThePointLies)
