@@ -122,6 +122,8 @@ protected:
         added.SetTrackMode(-1);
         added.Width.SetValue(std::hypot(end.x - begin.x, end.y - begin.y));
         added.LocPinX.SetValue(added.Width.GetValue() / 2);
+        added.LocPinY.SetValue(added.Height.GetValue() / 2);
+        added.UpdateNegLocPin();
         added.BeginX.SetValue(begin.x);
         added.BeginY.SetValue(begin.y);
         added.EndX.SetValue(end.x);
@@ -517,6 +519,38 @@ TEST_F(PointGlueScenario, UndoingAnEndDragPutsTheEndBackFreeOfItsTarget)
     const auto* back = inverse->GetPayloadAs<EndpointPayload>();
     ASSERT_NE(back, nullptr);
     ExpectNear(back->point, {350, 100});
+}
+
+TEST_F(OneDGlueTest, SwitchingAGluedLineTo2DDropsItsGlueAndUndoBringsItBack)
+{
+    CBoxFigure& a = Box({100, 100});
+    CLineFigure& line = Line({150, 100}, {300, 100});
+    line.SetBeginConnectKind(GlueMode::Dynamic);
+    line.RecalcConnector(TRUE);
+    ASSERT_EQ(line.GetBeginConnect(), &a);
+    Step([&] { EXPECT_TRUE(line.Set1D(TRUE)); });
+    EXPECT_TRUE(line.Is2D());
+    EXPECT_EQ(line.GetBeginConnect(), nullptr);
+    EXPECT_FALSE(IsGlued(a, line));
+    Undo();
+    EXPECT_FALSE(line.Is2D());
+    EXPECT_EQ(line.GetBeginConnect(), &a);
+    EXPECT_EQ(line.GetBeginConnectKind(), GlueMode::Dynamic);
+    EXPECT_TRUE(IsGlued(a, line));
+    ExpectNear(BeginOf(line), {150, 100}, 1e-6);
+    ExpectNear(EndOf(line), {300, 100}, 1e-6);
+}
+
+TEST_F(OneDGlueTest, MovedConnectionPointStaysScaled)
+{
+    CBoxFigure& a = Box({100, 100});
+    a.AddConnectionPoint({150, 100});
+    a.MoveConnectionPoint({100, 75}, 0);
+    CConnectRow* row = a.GetConnectionPoint(0);
+    EXPECT_TRUE(row->X.IsScaled());
+    EXPECT_DOUBLE_EQ(row->X.GetValue(), 50);
+    EXPECT_DOUBLE_EQ(row->Y.GetValue(), 0);
+    EXPECT_EQ(row->X.GetFormulaText("Width*"), "Width*0.500000");
 }
 
 // ---- Choosing sides
