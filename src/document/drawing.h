@@ -103,6 +103,7 @@ public:
     BOOL GetShowGuides() const { return m_bShowGuides; }
     BOOL GetShowConnectionPoints() const { return m_bShowConnectionPoints; }
     BOOL GetConnectionPointsInGroups() const { return m_bConnectionPointsInGroups; }
+    void SetConnectionPointsInGroups(BOOL on) { m_bConnectionPointsInGroups = on; }
 
     CSchematDoc* GetDocument() const { return m_pDocument; }
     void SetDocument(CSchematDoc* document) { m_pDocument = document; }

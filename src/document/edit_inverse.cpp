@@ -153,6 +153,35 @@ std::unique_ptr<CEditRecord> InverseOfCellEdit(const CEditRecord& record, CFigur
 
 } // namespace
 
+namespace {
+
+// Gluing an end again is undone by letting it go of the same target; letting it go by gluing
+// it as it is now.
+std::unique_ptr<CEditRecord> InverseOfGlue(const CEditRecord& record, CFigure& figure)
+{
+    const auto* glue = record.GetPayloadAs<GlueRecordPayload>();
+    if (!glue)
+        return nullptr;
+    const int kind = record.GetKind();
+    auto inverse = std::make_unique<GlueRecordPayload>();
+    switch (kind) {
+    case EditKind::RestoreBeginGlue:
+    case EditKind::RestoreEndGlue:
+        inverse->target = glue->target;
+        return MakeRecord(kind + 2, &figure, std::move(inverse));
+    default: {
+        const bool end = kind == EditKind::UnglueEnd;
+        inverse->target = end ? figure.GetEndConnect() : figure.GetBeginConnect();
+        inverse->xRef = (end ? figure.m_EndXRef : figure.m_BeginXRef).GetTarget();
+        inverse->yRef = (end ? figure.m_EndYRef : figure.m_BeginYRef).GetTarget();
+        inverse->mode = end ? figure.GetEndConnectKind() : figure.GetBeginConnectKind();
+        return MakeRecord(kind - 2, &figure, std::move(inverse));
+    }
+    }
+}
+
+} // namespace
+
 std::unique_ptr<CEditRecord> CSchematDoc::MakeInverseRecord(const CEditRecord& record)
 {
     const int kind = record.GetKind();
@@ -172,6 +201,26 @@ std::unique_ptr<CEditRecord> CSchematDoc::MakeInverseRecord(const CEditRecord& r
     case 124: return std::make_unique<CEditRecord>(kind, figure);
     case EditKind::ToggleGlueKind: return MakeRecord(kind, figure, record.GetValue());
     case EditKind::CellEdit: return InverseOfCellEdit(record, *figure);
+    case EditKind::RestoreBeginGlue:
+    case EditKind::RestoreEndGlue:
+    case EditKind::UnglueBegin:
+    case EditKind::UnglueEnd: return InverseOfGlue(record, *figure);
+    case EditKind::SetEndpoint: {
+        const auto* payload = record.GetPayloadAs<EndpointPayload>();
+        if (!payload)
+            return nullptr;
+        auto now = std::make_unique<EndpointPayload>();
+        now->end = payload->end;
+        now->point = payload->end ? CDPoint(figure->EndX.GetValue(), figure->EndY.GetValue())
+                                  : CDPoint(figure->BeginX.GetValue(), figure->BeginY.GetValue());
+        return MakeRecord(kind, figure, std::move(now));
+    }
+    case EditKind::DblClickAction: {
+        auto now = std::make_unique<DblClickPayload>();
+        now->action = figure->GetDblClickSettings().action;
+        now->targetPage = figure->GetDblClickSettings().page;
+        return MakeRecord(kind, figure, std::move(now));
+    }
     default: break;
     }
     if (kind >= EditKind::InsertConnectionRow && kind <= EditKind::RemoveActionRow)

@@ -32,6 +32,10 @@ struct EditKind : FigurePropertyId {
     static constexpr int FlipVertical = 39;
     static constexpr int MoveObject = 42;
     static constexpr int CellEdit = 104;
+    static constexpr int RestoreBeginGlue = 111;
+    static constexpr int RestoreEndGlue = 112;
+    static constexpr int UnglueBegin = 113;
+    static constexpr int UnglueEnd = 114;
     static constexpr int ToggleGlueKind = 115;
     static constexpr int First = 2; // the kinds the executor knows lie from First to Last
     static constexpr int Last = 130;
@@ -64,6 +68,30 @@ public:
     explicit PointPayload(CDPoint value) : point(value) {}
 
     CDPoint point;
+};
+
+/// The glue of one end of a 1-D figure: the target, the cells its X and Y references held
+/// and the glue mode. Kinds 111 and 112 glue the end again; 113 and 114 let it go.
+class GlueRecordPayload : public CEditPayload {
+public:
+    CFigure* target = nullptr;
+    CCell* xRef = nullptr;
+    CCell* yRef = nullptr;
+    int mode = 0;
+};
+
+/// An end of a 1-D figure put at a point in parent units (kind 18); end FALSE names the begin.
+class EndpointPayload : public CEditPayload {
+public:
+    CDPoint point;
+    BOOL end = FALSE;
+};
+
+/// The double-click action and target page of kind 66.
+class DblClickPayload : public CEditPayload {
+public:
+    int action = 1;
+    int targetPage = -1;
 };
 
 /// The position of a mirror axis: x for kind 38, y for kind 39.

@@ -4,6 +4,7 @@
 #include "document/edit_record.h"
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
+#include "view/draw_context.h"
 
 #include <memory>
 #include <utility>
@@ -177,6 +178,27 @@ BOOL RunPlacementRecord(CFigure& figure, CEditRecord& record)
     }
 }
 
+// Glues an end again (111 the begin, 112 the end) or lets it go of the record's target (113
+// the begin, 114 the end).
+BOOL RunGlueRecord(CFigure& figure, CEditRecord& record)
+{
+    const auto* glue = record.GetPayloadAs<GlueRecordPayload>();
+    if (!glue)
+        return FALSE;
+    const int kind = record.GetKind();
+    if (kind == EditKind::RestoreBeginGlue || kind == EditKind::RestoreEndGlue) {
+        figure.RestoreGlue(*glue, kind == EditKind::RestoreEndGlue);
+        return TRUE;
+    }
+    const int end = kind == EditKind::UnglueBegin ? EndFlag::Begin : EndFlag::End;
+    if (CDrawContext* context = figure.GetContext())
+        context->RemoveGlue(&figure, glue->target, end);
+    else
+        figure.Disconnect(glue->target, end);
+    figure.AddChangeFlags(ChangeBit::EndpointsMoved);
+    return TRUE;
+}
+
 } // namespace
 
 BOOL CSchematDoc::RunEditRecord(CEditRecord& record, BOOL reselect)
@@ -207,6 +229,17 @@ BOOL CSchematDoc::RunEditRecord(CEditRecord& record, BOOL reselect)
     case EditKind::CellEdit: return figure->UndoCellChange(record);
     case EditKind::ToggleGlueKind: figure->ToggleGlueKind(record.GetValue()); return TRUE;
     case 124: figure->ReverseEnds(); return TRUE;
+    case EditKind::RestoreBeginGlue:
+    case EditKind::RestoreEndGlue:
+    case EditKind::UnglueBegin:
+    case EditKind::UnglueEnd: return RunGlueRecord(*figure, record);
+    case EditKind::SetEndpoint: {
+        const auto* payload = record.GetPayloadAs<EndpointPayload>();
+        if (!payload)
+            return FALSE;
+        figure->SetEndpointFromRecord(payload->point.x, payload->point.y, payload->end);
+        return TRUE;
+    }
     default: break;
     }
     if (kind >= EditKind::InsertConnectionRow && kind <= EditKind::RemoveActionRow)

@@ -29,6 +29,8 @@ struct CharFormatChange;
 struct GeometryRowRef;
 struct GeometryRowValue;
 struct HandleHit;
+struct PlacementSnapshot;
+class GlueRecordPayload;
 struct ParaFormatChange;
 
 class CFigure;
@@ -213,6 +215,9 @@ public:
     /// members.
     virtual void ReleaseSections();
     virtual FigureType GetType() { return FigureType::None; }
+    /// A guide that holds a y position (horizontal); FALSE for a vertical guide and every
+    /// other figure.
+    virtual BOOL IsHorizontalGuide() { return FALSE; }
     virtual void InitDblClick();
     virtual int GetDblClick() { return m_DblClick.action; }
 
@@ -629,6 +634,43 @@ public:
     void SetBeginConnectKind(int kind) { m_BeginConnectKind = kind; }
     void SetEndConnectKind(int kind) { m_EndConnectKind = kind; }
     void Set2DFlag(BOOL is2D) { m_Is2D = is2D ? 1 : 0; }
+    /// The point of handle record `index` in local units; (0, 0) for a missing record.
+    CDPoint HandleRecordPoint(int index) const;
+    /// The box centre: x of handle record 3, y of handle record 1.
+    CDPoint BoxCentre() const;
+    /// The page extent of the handle records; answers their number.
+    int GetHandleExtent(CDPoint& min, CDPoint& max);
+    /// FALSE for a 1-D figure glued at both ends when a listed figure holds one of its targets.
+    BOOL IsFreeOfTargets(const CFigureList& figures);
+    /// Glues an end (FALSE the begin) again as the record says and registers the glue.
+    void RestoreGlue(const GlueRecordPayload& glue, BOOL end);
+    /// Puts an end (FALSE the begin) at (x, y) in parent units, free of its target.
+    void SetEndpointFromRecord(double x, double y, BOOL end);
+    void SetOriginX(double x);
+    void SetOriginY(double y);
+    /// Finds the targets of the ends named by flags (1 begin, 2 end, 4 add, 8 dragging) again
+    /// from their positions.
+    void RecalcConnectorGlue(int flags);
+    /// The Width, Angle and Origin formulas of a 1-D figure on its endpoints.
+    void Write1DFormulas();
+    /// Sets Glued on the handle records on a vertical line through x (axis 1) or a horizontal
+    /// line through y (axis 2).
+    void MarkHandlesOnLine(double x, double y, int axis);
+    /// Glues a just-placed control to a neighbour's connection point or to guides.
+    void GlueControl(CControlRow& control);
+    [[nodiscard]] std::unique_ptr<PlacementSnapshot> SavePlacement();
+    void RestorePlacement(const PlacementSnapshot& snapshot);
+    // The sides of dynamic glue. Side codes: 0 least x, 1 greatest y, 2 greatest x, 3 least y.
+    int ExtremeSide(int side);
+    void SideBounds(CDRect& bounds);
+    int NearestSideTo(CDPoint pagePoint);
+    int FindFacingSide(CDPoint pagePoint);
+    void NearestSidePair(int& beginIndex, int& endIndex);
+    void ChooseDynamicGlueSides(int& beginIndex, int& endIndex);
+    /// Handle index of X's side p unless the way from it to Y's side s is blocked by partners
+    /// and the way from side a is not.
+    int ChooseSide(CFigure& x, const CFigureList& partnersX, CFigure& y,
+                   const CFigureList& partnersY, int p, int a, int s);
 
     // ---- The cells, named as formulas name them. The transform cells come first, in the
     // order in which code walks them.

@@ -7,6 +7,8 @@
 
 #include <string>
 
+class CFigure;
+
 /// What a double-click on a figure does, and the figure's name and prompt texts.
 struct DoubleClickSettings {
     int action = 1; // 1 nothing, 2 edit text, 3 open group, 4 shape table, 5 hyperlink,
@@ -44,4 +46,23 @@ struct HandleHitKind {
     static constexpr int Size = 6; // a box handle, or a thickness handle of a 1-D figure
     static constexpr int End = 14; // an end of a 1-D figure
     static constexpr int Control = 15;
+};
+
+/// A figure's placement formulas and glue, taken when a live drag begins and put back when it
+/// ends. A 2-D figure fills only the figure and the origin entries; a 1-D figure everything but
+/// the origin entries.
+struct PlacementSnapshot {
+    CFigure* figure = nullptr;
+    CFigure* beginTarget = nullptr;
+    CFigure* endTarget = nullptr;
+    int beginKind = 0;
+    int endKind = 0;
+    std::string beginX, beginY, endX, endY;
+    std::string originX, originY;
+    BYTE beginXKind = 0, beginYKind = 0, endXKind = 0, endYKind = 0;
+    BYTE originXKind = 0, originYKind = 0;
+    CCell* beginXRef = nullptr;
+    CCell* beginYRef = nullptr;
+    CCell* endXRef = nullptr;
+    CCell* endYRef = nullptr;
 };

@@ -90,6 +90,12 @@ public:
     void UpdateTextFields() override;
     void Invalidate() override;
     void QueueGluedConnectors() override;
+    // The searches for points to glue to ask each child in turn, so that one call on a page's
+    // root searches the whole tree.
+    int FindConnectionPointDeep(CDPoint pagePoint, CFigure*& found, BOOL want2D) override;
+    int FindEdgeMidpointDeep(CDPoint pagePoint, CFigure*& found, BOOL want2D) override;
+    int SnapToConnectionPoint(CDPoint& point, CFigure*& found, BOOL want2D) override;
+    int SnapToGluePoint(CDPoint& point, CFigure*& found, BOOL add, BOOL want2D) override;
     BOOL HasInvalidTransform() override;
     /// The areas of the members, from the last to the first; TRUE when any wrote one.
     BOOL WriteImageMapArea(std::string& text, const std::string& baseName, int pageIndex,
