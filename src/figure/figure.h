@@ -268,6 +268,9 @@ public:
     virtual void MoveConnectionPoint(CDPoint pagePoint, int index);
     /// RecalcGeometry, UpdateBounds, Invalidate.
     virtual void Refresh();
+    /// Multiplies the plain sizes (and the extent of a 1-D figure, about its middle) by the
+    /// drawing's scale factor, for a figure built in unscaled units entering the drawing.
+    void ApplyDrawingScale();
     virtual void FitToText() {}
     /// Has no effect in any figure.
     virtual int EditRecordHook(CEditRecord& /*record*/) { return 0; }
@@ -660,4 +663,8 @@ private:
     void RebaseScaledCell(CCell& cell, CCell& base);
     void MakeCellParentRelative(CCell& cell, const char* parentSide, double parentSize);
     void MakeSizeCellParentRelative(CCell& cell, double kx, double ky);
+    void ReglueEnd(int end);
+    void RebindCell(CCell& cell, CCell& base);
+    void CompileCell(CCell& cell);
+    void ReglueEndsByPosition(CFigureList* figures);
 };
