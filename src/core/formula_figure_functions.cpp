@@ -205,12 +205,7 @@ CellValue SetCell(CFormulaCall& call)
         // A trial on a copy first, so that a text that does not compile leaves the cell as it
         // is. Replacing the tokens of the cell under evaluation (a formula setting itself) is
         // safe: the engine keeps the old array until the evaluation ends.
-        std::unique_ptr<CCell> trial = target->Clone();
-        trial->SetFormula(value->text);
-        const BOOL compiles = trial->Compile(figure);
-        figure->ReleaseCellLinks(trial.get());
-        trial.reset();
-        if (compiles) {
+        if (figure->FormulaCompiles(*target, value->text)) {
             RecordSetCell(*figure, *target);
             target->SetGuarded(FALSE);
             figure->ReleaseCellLinks(target);

@@ -411,6 +411,14 @@ public:
     void ClearCellFormula(CCell* cell, BOOL undo);
     /// Takes a cell whose formula is dropped or replaced out of the page's link registry.
     void ReleaseCellLinks(CCell* cell);
+    /// Whether the text compiles as the cell's formula in this figure's scope; neither the cell
+    /// nor the link registry changes.
+    BOOL FormulaCompiles(const CCell& cell, const std::string& text);
+    /// A formula edit: the cell takes the text as its formula (recording its old state while a
+    /// step records), compiled in this figure's scope and calculated, and is reported changed
+    /// so that the batch recalculates its dependants. FALSE, leaving the cell as it was, when the
+    /// text does not compile.
+    BOOL EditCellFormula(CCell* cell, const std::string& text);
     /// Drops the glue of the ends named by `ends` (EndFlag) that are glued to the target. TRUE
     /// when afterwards no end of this figure is glued to the target.
     BOOL Disconnect(CFigure* target, int ends);

@@ -2,9 +2,13 @@
 // updates that carry them out when the change batch ends, and the scaling of a new figure to
 // the drawing's scale.
 
+#include "document/edit_record.h"
 #include "figure/figure.h"
 #include "figures/group_figure.h"
 #include "view/draw_context.h"
+
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -221,4 +225,31 @@ void CFigure::ApplyDrawingScale()
         }
     }
     ClearChangeFlags(ChangeBit::EndpointsMoved | ChangeBit::BeginMoved | ChangeBit::EndMoved);
+}
+
+BOOL CFigure::FormulaCompiles(const CCell& cell, const std::string& text)
+{
+    std::unique_ptr<CCell> trial = cell.Clone();
+    trial->SetFormula(text);
+    const BOOL compiles = trial->Compile(this);
+    ReleaseCellLinks(trial.get()); // the trial registered what it reads
+    return compiles;
+}
+
+BOOL CFigure::EditCellFormula(CCell* cell, const std::string& text)
+{
+    if (!cell || !FormulaCompiles(*cell, text))
+        return FALSE;
+    if (IsRecordingUndo())
+        AddUndoRecord(
+            std::make_unique<CEditRecord>(EditKind::CellEdit, this, MakeCellEditPayload(*cell)));
+    ReleaseCellLinks(cell);
+    cell->SetFormula(text);
+    cell->Compile(this);
+    // The batch takes a reported cell's value as current and recalculates its readers.
+    cell->ForceRecalc();
+    OnCellChanged(cell);
+    if (m_pContext)
+        m_pContext->CellChanged(cell, this);
+    return TRUE;
 }
