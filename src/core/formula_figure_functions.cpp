@@ -9,6 +9,7 @@
 #include "document/edit_record.h"
 #include "document/undo_history.h"
 #include "figure/figure.h"
+#include "text/text_block.h"
 #include "view/draw_context.h"
 
 #include <array>
@@ -98,11 +99,10 @@ CellValue TextWidth(CFormulaCall& call)
         return {};
     if (text->isNumber)
         return *text;
-    if (!figure->GetTextBlock(0))
+    CTextBlock* block = figure->GetTextBlock(0);
+    if (!block)
         return FailedValue();
-    // FIXME: measure the text with the block's formats once text blocks exist; no figure
-    // has one before that, so this is not reached.
-    return FailedValue();
+    return NumberValue(block->MeasureTextWidth(text->text, 100.0, 0));
 }
 
 CellValue TextHeight(CFormulaCall& call)
@@ -118,10 +118,10 @@ CellValue TextHeight(CFormulaCall& call)
         return {};
     if (text->isNumber || !width->isNumber)
         return NumberValue(0.0);
-    if (!figure->GetTextBlock(0))
+    CTextBlock* block = figure->GetTextBlock(0);
+    if (!block)
         return FailedValue();
-    // FIXME: lay the text out in the width once text blocks exist (not reached before).
-    return FailedValue();
+    return NumberValue(block->MeasureTextHeight(text->text, width->number));
 }
 
 bool IsWhole(double value)

@@ -1,37 +1,11 @@
 #pragma once
 
 #include "core/cell.h"
+#include "core/format_groups.h"
 #include "core/geometric_types.h"
 #include "platform/win_types.h"
 
 #include <string>
-
-/// Line style, width, colour and line ends of a figure. Copied whole.
-struct LineFormat {
-    int LineStyle = 1;
-    int LineWidth = 1;
-    BYTE LineColor = 0; // index into the drawing's colour table
-    int BeginArrow = 0; // line-end type
-    int EndArrow = 0;
-    int ArrowSize = 2; // size index 0..4
-
-    friend bool operator==(const LineFormat&, const LineFormat&) = default;
-};
-
-/// Fill and shadow colours and patterns of a figure. Only the fill foreground can hold a
-/// formula. Copying copies the foreground cell's value and formula text (not its tokens).
-struct FillFormat {
-    CByteCell FillForegnd; // colour index, 15 (white) by default
-    BYTE FillBackgnd = 0;
-    BYTE ShadowForegnd = 0;
-    BYTE ShadowBackgnd = 15;
-    int FillPattern = 1;   // 0 none, 1 solid, 2..38 the 8 by 8 patterns
-    int ShadowPattern = 0; // 0: no shadow
-
-    FillFormat();
-    FillFormat(const FillFormat& other);
-    FillFormat& operator=(const FillFormat& other);
-};
 
 /// What a double-click on a figure does, and the figure's name and prompt texts.
 struct DoubleClickSettings {
