@@ -197,6 +197,14 @@ public:
     virtual void MirrorVertical(double x);
     virtual void MirrorHorizontal(double y);
     virtual void MoveControl(CDPoint pagePoint, int index);
+    /// Writes the formula of control `index`'s X (x TRUE) or Y by its behaviour; a formula the
+    /// user typed stays.
+    void BuildControlFormula(int index, BOOL x);
+    /// Stores a control's behaviour on one axis and rebuilds the coordinate's formula.
+    void SetControlBehaviour(int index, BYTE behaviour, BOOL x);
+    /// The page point at which control `index` would lie if dragged to the page point.
+    CDPoint ConstrainControlPoint(CDPoint pagePoint, int index);
+    [[nodiscard]] std::unique_ptr<CControlRow> NewControlRow();
     /// Mirrors the figure about the horizontal line at y (parent units) and toggles FlipY; the
     /// lock bit, changing nothing, when the figure may not be flipped vertically, else 0.
     virtual int FlipVertical(double y);
@@ -284,6 +292,8 @@ public:
     virtual void ResetHandleRecords();
     virtual BOOL SnapToFigure(CDPoint pagePoint, CDPoint& out);
     virtual BOOL FindNearestConnectionPoint(CDPoint pagePoint, CDPoint& out);
+    /// Whether the page point lies within the bounds widened by the drawing's screen tolerance.
+    BOOL IsNearBounds(CDPoint pagePoint);
     /// Recalculates LocPinX and LocPinY when they are scaled cells.
     virtual void RecalcScaledPin();
     virtual void UpdateGeometryRows() {}
@@ -480,6 +490,13 @@ public:
     BOOL CanRotate();
     /// Turns the figure about its pin by delta radians, recording the turn.
     void RotateByUndoable(double delta);
+    /// Changes the size by (dW, dH) with undo. anchorX -1 keeps the side at x = Width, 0 the
+    /// centre, other values the side at x = 0; anchorY likewise. A locked side keeps its length.
+    void ResizeByUndoable(double dW, double dH, int anchorX, int anchorY);
+    /// Where handle `index` (0..7) goes, as a page point, when nudged by the page vector v.
+    CDPoint ConstrainHandleNudge(CDPoint& out, CDPoint v, int index);
+    /// Where control `index` goes, as a page point, when nudged by the page vector v.
+    CDPoint ConstrainControlNudge(CDPoint& out, CDPoint v, int index);
     /// Moves the pin to a page point without moving the figure.
     void SetPinPosition(CDPoint pagePoint);
     /// Puts the local pin on a page point, keeping it proportional to the size.
@@ -487,6 +504,19 @@ public:
     /// Places OriginX and OriginY (when plain values) where the local pin lies, after a paste.
     void PlaceOriginAtPin();
     POINT LocalToDevice(CDPoint local);
+
+    // ---- Small queries.
+
+    /// The pin's page position, also written to `out`.
+    CDPoint GetPinInPage(CDPoint& out);
+    double GetLocPinX() const { return LocPinX.GetValue(); }
+    double GetLocPinY() const { return LocPinY.GetValue(); }
+    /// Whether the other figure has this one's size (within 0.001) and covers the same place.
+    BOOL IsCongruentWith(CFigure& other);
+    /// The index in the parent's member list; -1 without a parent group.
+    int GetZOrderIndex() const;
+    /// Moves the figure to the index of its parent's member list (clamped to the list).
+    void SetZOrderIndex(int index);
 
     // ---- Rows of the figure's own sections with undo. The Delete operations hand the row to
     // a record; the Insert and Remove operations are the runners of those records and answer
@@ -556,6 +586,12 @@ public:
     const FillFormat& GetFillFormat() const { return m_Fill; }
     FillFormat& GetFillFormat() { return m_Fill; }
     const DoubleClickSettings& GetDblClickSettings() const { return m_DblClick; }
+    int GetDblClickPage() const { return m_DblClick.page; }
+    void SetDblClickPage(int page) { m_DblClick.page = page; }
+    /// The root group of the hyperlink's target page; none without a hyperlink.
+    CFigure* GetHyperlinkPage() const;
+    /// Sets the hyperlink's target page; nothing without a hyperlink.
+    void SetHyperlinkPage(CFigure* pageRoot);
     DoubleClickSettings& GetDblClickSettings() { return m_DblClick; }
     CHyperlink* GetHyperlink() const { return m_pHyperlink.get(); }
     void SetHyperlink(std::unique_ptr<CHyperlink> hyperlink)
@@ -585,6 +621,12 @@ public:
     CControlRow& AppendControl(std::unique_ptr<CControlRow> row);
     CVariableRow& AppendUserCell(std::unique_ptr<CVariableRow> row);
     CActionRow& AppendAction(std::unique_ptr<CActionRow> row);
+    /// Appends a control at the box centre, proportional to the size, with undo. Answers 1.
+    int AppendControl();
+    /// Appends a connection point at (0, 0), proportional to the size, with undo; its index.
+    int AppendConnectionRow();
+    int AppendUserCell();
+    int AppendAction();
     void DeleteConnectionRows() { m_ConnectionPoints.clear(); }
     void DeleteControlRows() { m_Controls.clear(); }
 
@@ -675,4 +717,23 @@ private:
     void RebindCell(CCell& cell, CCell& base);
     void CompileCell(CCell& cell);
     void ReglueEndsByPosition(CFigureList* figures);
+
+    // Steps of a drag.
+    void BeginRotateTracking(CFigureList* dragList);
+    void BeginMoveTracking(CFigureList* dragList);
+    /// Glues the begin point of a 1-D figure being drawn to what lies under it.
+    void GlueBeginToFigureBelow();
+    BOOL GlueBeginToCandidate(CFigure& candidate, CDPoint pagePoint);
+    void GlueBeginToConnectionPoint(CFigure& target, int index);
+    BOOL SnapBeginIntoGroups(const CFigureList& siblings, CDPoint pagePoint);
+    void EndResizeTracking();
+    /// Resizes the tracked box from the dragged handle to the pointer (page units).
+    void ResizeTrackedBox(CDPoint pagePoint, BOOL alternate);
+    void ResizeTrackedThickness(CDPoint pagePoint);
+    /// Whether a width or height lock forbids what dragging the sizing handle changes.
+    BOOL IsHandleLockedAgainstResize(int handle);
+    /// After a resize: a scaled pin puts plain position cells where it lies now; otherwise
+    /// PlacePin leaves that to the change processing.
+    void PlacePinAfterResize();
+    BOOL CanUseResizeHandle(int index);
 };

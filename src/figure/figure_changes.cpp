@@ -7,6 +7,7 @@
 #include "figures/group_figure.h"
 #include "view/draw_context.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -32,9 +33,6 @@ constexpr DWORD kBehaviourBits = ChangeBit::Repaint | ChangeBit::RepaintEarly;
 static_assert(kSizeBits == 0x92479 && kAngleBits == 0x182589 && kOriginBits == 0x82489 &&
               kLocPinBits == 0x12009 && (kFlipBits | ChangeBit::FlippedX) == 0xA2409 &&
               (kFlipBits | ChangeBit::FlippedY) == 0xC2409 && kBehaviourBits == 0x2001);
-
-// A base of smaller magnitude gives no usable factor (as MakeCellProportional).
-constexpr double kMinBaseMagnitude = 0.0001;
 
 } // namespace
 
@@ -77,11 +75,12 @@ BOOL CFigure::OnCellChanged(CCell* cell)
                 return TRUE;
             }
         }
-        for (const auto& control : m_Controls) {
-            if (cell != &control->XBehaviour && cell != &control->YBehaviour)
+        for (std::size_t i = 0; i < m_Controls.size(); ++i) {
+            const CControlRow& control = *m_Controls[i];
+            const bool x = cell == &control.XBehaviour;
+            if (!x && cell != &control.YBehaviour)
                 continue;
-            // FIXME: rewrite the control's X (or Y) formula by its new behaviour once control
-            // formulas are built.
+            BuildControlFormula(static_cast<int>(i), x ? TRUE : FALSE);
             if (m_pContext)
                 m_pContext->RequestHandleCheck();
             AddChangeFlags(kBehaviourBits);

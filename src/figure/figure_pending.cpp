@@ -35,10 +35,9 @@ void CFigure::SerializeFile(CArchiveEx& /*ar*/, int /*version*/) {}
 // FIXME: the compound-document form comes with the file formats.
 void CFigure::Serialize(CArchive& /*ar*/, int /*version*/) {}
 
-// FIXME: the connection-point marks and the drag feedback.
+// FIXME: the connection-point marks.
 void CFigure::DrawConnectionPoints(int /*colour*/, std::span<const int> /*marks*/) {}
 void CFigure::DrawConnectionPointsOf(int /*colour*/, const CFigure* /*skip*/) {}
-void CFigure::DrawTracking(void* /*argument*/) {}
 
 // ---- Shape-table sections
 
@@ -102,7 +101,6 @@ void CFigure::ApplyParaFormat(int /*kind*/, const ParaFormatChange& /*change*/) 
 // FIXME: connection points, controls and the glue of 1-D ends.
 void CFigure::AddConnectionPoint(CDPoint /*pagePoint*/) {}
 void CFigure::MoveConnectionPoint(CDPoint /*pagePoint*/, int /*index*/) {}
-void CFigure::MoveControl(CDPoint /*pagePoint*/, int /*index*/) {}
 void CFigure::UpdateGluedEnds() {}
 void CFigure::BuildGlueFormulas() {}
 void CFigure::GlueEndsToTargets() {}
@@ -114,23 +112,6 @@ void CFigure::MakeRelativeToParent() {}
 BOOL CFigure::Set1D(BOOL /*make2D*/)
 {
     return FALSE;
-}
-
-// ---- Tracking
-
-// FIXME: drag tracking and handle drags.
-void CFigure::BeginTracking(CFigureList* /*dragList*/) {}
-void CFigure::ApplyTracking(CDPoint /*point*/, BOOL /*alternate*/) {}
-
-BOOL CFigure::EndTracking(int /*flags*/)
-{
-    return FALSE;
-}
-
-// FIXME: handle permissions come with resizing and handle nudging.
-BOOL CFigure::CanEdit(int /*handleKind*/, int /*index*/)
-{
-    return TRUE;
 }
 
 // ---- Hit tests and snapping
@@ -191,7 +172,3 @@ int CFigure::SnapToGluePoint(CDPoint& /*point*/, CFigure*& /*found*/, BOOL /*add
     return -1;
 }
 
-BOOL CFigure::SnapToFigure(CDPoint /*pagePoint*/, CDPoint& /*out*/)
-{
-    return FALSE;
-}

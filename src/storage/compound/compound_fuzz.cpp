@@ -3,6 +3,8 @@
 #include "storage/compound/allocation_checker.h"
 #include "storage/compound/chain_stream.h"
 #include "storage/compound/compound_file.h"
+#include "storage/compound/compound_storage.h"
+#include "storage/compound/compound_stream.h"
 #include "storage/compound/dir_entry.h"
 #include "storage/compound/directory_stream.h"
 #include "storage/stream/memory_stream.h"
@@ -98,6 +100,46 @@ void ChangeCopy(std::span<const std::uint8_t> bytes)
         ReadEveryStream(reloaded);
 }
 
+/// Walks a storage through the element layer: every stream read, every storage's class
+/// information read.
+void ReadStorage(CCompoundStorage& storage, std::uint64_t& budget)
+{
+    constexpr StreamOpenMode kRead = kStreamRead | kStreamNoCreate | kStreamDenyWrite;
+    storage.GetInfoClassId();
+    storage.GetUserTypeName();
+    storage.NeedsConversion();
+    CStorageInfoList list;
+    storage.ListElements(list);
+    std::vector<std::uint8_t> piece(kPiece);
+    for (const CStorageInfo& info : list) {
+        if (info.IsStorage()) {
+            std::unique_ptr<CCompoundStorage> child =
+                storage.OpenCompoundStorage(info.name, kRead, TRUE);
+            ReadStorage(*child, budget);
+            continue;
+        }
+        std::unique_ptr<CCompoundStream> stream = storage.OpenCompoundStream(info.name, kRead);
+        stream->Seek(std::int64_t{1} << 31); // read-only: stops at the end
+        stream->Seek(0);
+        while (budget >= kPiece) {
+            const std::uint32_t got = stream->Read(piece.data(), kPiece);
+            if (got == 0)
+                break;
+            budget -= got;
+        }
+    }
+}
+
+void ReadThroughElements(std::span<const std::uint8_t> bytes)
+{
+    CMemoryStream memory(const_cast<std::uint8_t*>(bytes.data()),
+                         static_cast<std::uint32_t>(bytes.size()), kStreamRead);
+    CCompoundStorage storage(memory, TRUE);
+    std::uint64_t budget = kMaxBytesRead;
+    if (storage.GetEntry() != nullptr)
+        ReadStorage(storage, budget);
+}
+
 } // namespace
 
 int FuzzReadCompoundFile(std::span<const std::uint8_t> bytes)
@@ -116,7 +158,9 @@ int FuzzReadCompoundFile(std::span<const std::uint8_t> bytes)
         if (file.Load())
             streams = ReadEveryStream(file);
     }
-    if (streams >= 0)
+    if (streams >= 0) {
+        ReadThroughElements(bytes);
         ChangeCopy(bytes);
+    }
     return streams;
 }

@@ -4,6 +4,7 @@
 #include "storage/compound/compound_file.h"
 #include "storage/compound/directory_stream.h"
 #include "storage/compound/spill_stream.h"
+#include "storage/compound/storage_element.h"
 
 #include <algorithm>
 #include <bit>
@@ -487,6 +488,29 @@ BOOL CDirEntry::CopyTo(CDirEntry& target)
     return CopyPieces(*this, target, size) == size ? TRUE : FALSE;
 }
 
+BOOL CDirEntry::CopyTo(CStorageStreamBase& target)
+{
+    const std::uint32_t size = GetSize();
+    const std::uint32_t position = target.Tell();
+    if (size == 0 || !target.SetSize(size))
+        return FALSE;
+    Seek(0);
+    target.Seek(0);
+    std::vector<std::uint8_t> piece(4096);
+    std::uint32_t copied = 0;
+    while (copied < size) {
+        const auto want =
+            static_cast<std::uint32_t>(std::min<std::size_t>(size - copied, piece.size()));
+        const std::uint32_t got = Read(piece.data(), want);
+        const std::uint32_t put = got != 0 ? target.Write(piece.data(), got) : 0;
+        copied += put;
+        if (got < want || put < got)
+            break;
+    }
+    target.Seek(position);
+    return copied == size ? TRUE : FALSE;
+}
+
 BOOL CDirEntry::MakeWorkingCopy()
 {
     if (m_Working)
@@ -601,8 +625,12 @@ void CDirEntry::Revert()
         m_Record.SetFirstSector(first);
         m_Record.SetSize(size);
     }
+    // The bytes of the last commit come back: those of the committed copy, or, when nothing
+    // was committed since the stream was last stored, those in the file.
     if (m_CommittedCopy)
         m_Working = std::move(m_CommittedCopy);
+    else if (!m_Direct)
+        m_Working.reset();
     if (m_Parent != nullptr && m_Record.GetCompareName() != oldKey) {
         auto& index = m_Parent->m_ChildIndex;
         const auto indexed = index.find(oldKey);

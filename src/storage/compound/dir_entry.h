@@ -15,6 +15,7 @@ class CChainStream;
 class CCompoundFile;
 class CDirectoryStream;
 class CSpillStream;
+class CStorageStreamBase;
 
 /// One directory entry of a compound file in memory: its records, its place among the entries
 /// of its storage, its state for commit and store, and (for a stream) its data: the chain
@@ -118,6 +119,8 @@ public:
     std::uint32_t Write(const void* buffer, std::uint32_t n);
     /// Copies the whole contents into another entry.
     BOOL CopyTo(CDirEntry& target);
+    /// Copies the whole contents into a stream element; the element's position is kept.
+    BOOL CopyTo(CStorageStreamBase& target);
     BOOL MakeWorkingCopy();
     BOOL StoreWorkingCopy();
     /// Stores pending data (a stream or the root), or frees a removed entry's chain.

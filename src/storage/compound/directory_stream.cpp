@@ -127,12 +127,20 @@ CDirEntry* CDirectoryStream::Create(CDirEntry& parent, std::string_view name, Di
         return nullptr;
     }
     if (CDirEntry* found = Find(parent, name)) {
-        if (!found->IsInvalid()) {
+        const bool otherKind = found->GetType() != type;
+        if (!found->IsInvalid() || (otherKind && found->GetRefCount() != 0)) {
             m_File->SetError(kStreamCannotCreate);
             return nullptr;
         }
-        found->Revive();
-        return found;
+        if (!otherKind) {
+            found->Revive();
+            return found;
+        }
+        // A removed element of the other kind gives its name up: its data is freed now and a
+        // new entry takes the name.
+        if (!found->StoreStreams())
+            return nullptr;
+        parent.RemoveChild(*found);
     }
     if (parent.GetDepth() >= kMaxNesting) {
         m_File->SetError(kStreamCannotCreate);

@@ -1,6 +1,7 @@
 #include "storage/compound/page_cache.h"
 
 #include "storage/compound/little_endian.h"
+#include "storage/compound/storage_element.h"
 #include "storage/stream/file_stream.h"
 
 #include <algorithm>
@@ -330,6 +331,11 @@ void CPageCache::ResetError()
     m_Error = kStreamNoError;
     if (m_Stream != nullptr)
         m_Stream->ResetError();
+}
+
+void CPageCache::MoveError(CStorageElement& element)
+{
+    element.SetError(TakeError());
 }
 
 StreamError CPageCache::TakeError()

@@ -11,6 +11,7 @@
 
 class CDirEntry;
 class CPageCache;
+class CStorageElement;
 
 /// One sector of a compound file in memory.
 class CCachePage {
@@ -108,6 +109,8 @@ public:
     void ResetError();
     /// Answers the recorded error and clears it in the cache.
     StreamError TakeError();
+    /// The recorded error moves into the element that started the operation.
+    void MoveError(CStorageElement& element);
 
     /// Counts the elements that use the file.
     std::uint16_t AddRef() { return ++m_RefCount; }
