@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -238,6 +239,49 @@ void RecalculateFan(benchmark::State& state)
     Recalculate(state, CDependants::Shape::Fan);
 }
 BENCHMARK(RecalculateFan)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
+
+// ---- Binding a page: formulas that name other figures by id
+
+/// Compiles, for every figure of a page of N, a formula that reads another figure by its id,
+/// as binding a loaded page does: the time per formula must not grow with the page.
+void CompileIdReferences(benchmark::State& state)
+{
+    const auto count = static_cast<int>(state.range(0));
+    CSchematDoc document;
+    auto page = std::make_unique<CPage>();
+    page->SetRoot(std::make_unique<CGroupFigure>());
+    CPage& shown = document.GetDrawing().AddPage(std::move(page));
+    document.RenumberPages();
+    CDrawContext context;
+    context.SetDrawing(&document.GetDrawing());
+    context.SetPage(&shown);
+    CGroupFigure& root = *shown.GetRoot();
+    root.SetContext(&context);
+    std::vector<CFigure*> figures;
+    for (int i = 0; i < count; ++i) {
+        auto figure = std::make_unique<CGroupFigure>(&root, CDPoint());
+        figure->AppendUserCell(std::make_unique<CVariableRow>());
+        figures.push_back(figure.get());
+        root.AddChild(std::move(figure));
+    }
+    std::vector<std::string> texts;
+    for (int i = 0; i < count; ++i)
+        texts.push_back("ObjID" + std::to_string(1 + (i * 7919) % count) + ".Width*2");
+    for (auto _ : state) {
+        for (int i = 0; i < count; ++i) {
+            CCell& cell = figures[static_cast<std::size_t>(i)]->GetUserCells()[0]->X;
+            cell.SetFormula(texts[static_cast<std::size_t>(i)]);
+            if (!cell.Compile(figures[static_cast<std::size_t>(i)]))
+                state.SkipWithError("does not compile");
+        }
+    }
+    state.counters["per_formula"] = benchmark::Counter(
+        count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(CompileIdReferences)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

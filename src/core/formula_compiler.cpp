@@ -585,7 +585,7 @@ bool CFormulaEngine::ParseQualifiedName(int pos, int length, CTokenArray& tokens
         if (!page || !page->GetRoot() || qualifier.number < 1 ||
             qualifier.number > page->GetIdCounter())
             return false;
-        CFigure* figure = page->GetRoot()->FindById(qualifier.number);
+        CFigure* figure = FindFigureById(*page, qualifier.number);
         if (!figure)
             return false;
         return ParseInScope(figure, restPos, restLength, tokens);
@@ -613,7 +613,7 @@ bool CFormulaEngine::ParseSectionReference(std::string_view section, int section
         if (!page || !page->GetRoot() || rowPart.number < 1 ||
             rowPart.number > page->GetIdCounter())
             return false;
-        CFigure* figure = page->GetRoot()->FindById(rowPart.number);
+        CFigure* figure = FindFigureById(*page, rowPart.number);
         tokens.Add(FormulaToken::MakeFigureReference(figure, GetFigureHandle(figure)));
         return true;
     }
@@ -636,54 +636,114 @@ bool CFormulaEngine::ParseFunctionCall(int pos, int length, CTokenArray& tokens)
     if (!function)
         return false;
     const FormulaFunctionInfo& info = FormulaFunctionTable[static_cast<std::size_t>(*function)];
-
-    // The arguments: cut at separators, the last one taking the rest up to the ")". Whatever
-    // follows the ")" in the operand is ignored; a function without arguments does not read
-    // its parentheses at all.
     std::vector<std::pair<int, int>> arguments;
-    if (info.argumentCount > 0) {
-        const int openPos = pos + static_cast<int>(open);
-        const int group = FindClosingParen(openPos, pos + length - openPos);
-        if (group < 0)
-            return false;
-        const int end = openPos + group;
-        int argumentPos = openPos + 1;
-        for (int i = 1; i < info.argumentCount; ++i) {
-            const int separator = FindArgumentSeparator(argumentPos, end - argumentPos);
-            if (separator < 0)
-                return false;
-            arguments.emplace_back(argumentPos, separator);
-            argumentPos += separator + 1;
-        }
-        if (argumentPos >= end)
-            return false;
-        arguments.emplace_back(argumentPos, end - argumentPos);
-    }
+    const int openPos = pos + static_cast<int>(open);
+    if (!CutArguments(openPos, pos + length - openPos, info.argumentCount, arguments))
+        return false;
 
     AddFunctionReferences(*function);
     FormulaToken call = FormulaToken::MakeFunctionCall(*function);
-    bool compiled = true;
+    bool compiled = true; // every argument is compiled, even after one has failed
     for (const auto& [argumentPos, argumentLength] : arguments) {
         CTokenArray argument;
         compiled = ParseComparison(argumentPos, argumentLength, argument) && compiled;
         call.arguments.push_back(std::move(argument));
     }
     tokens.Add(std::move(call));
+    AddHiddenOperands(info.hidden, tokens);
+    return compiled;
+}
 
-    const DWORD figure = GetFigureHandle(m_pScope);
-    switch (info.hidden) {
-    case HiddenOperands::None: break;
-    case HiddenOperands::Figure: tokens.Add(HandleToken(figure)); break;
+// The arguments between the "(" at openPos and its ")": cut at separators, the last one taking
+// the rest, which must not be empty. Whatever follows the ")" in the operand is ignored; for a
+// function without arguments the parentheses are not read at all.
+bool CFormulaEngine::CutArguments(int openPos, int length, int count,
+                                  std::vector<std::pair<int, int>>& arguments) const
+{
+    if (count == 0)
+        return true;
+    const int group = FindClosingParen(openPos, length);
+    if (group < 0)
+        return false;
+    const int end = openPos + group;
+    int argumentPos = openPos + 1;
+    for (int i = 1; i < count; ++i) {
+        const int separator = FindArgumentSeparator(argumentPos, end - argumentPos);
+        if (separator < 0)
+            return false;
+        arguments.emplace_back(argumentPos, separator);
+        argumentPos += separator + 1;
+    }
+    if (argumentPos >= end)
+        return false;
+    arguments.emplace_back(argumentPos, end - argumentPos);
+    return true;
+}
+
+// The handles of the figure in scope and of the cell being compiled, as number tokens after
+// the call.
+void CFormulaEngine::AddHiddenOperands(HiddenOperands hidden, CTokenArray& tokens)
+{
+    switch (hidden) {
+    case HiddenOperands::None: return;
+    case HiddenOperands::Figure: tokens.Add(HandleToken(GetFigureHandle(m_pScope))); return;
     case HiddenOperands::FigureCell:
-        tokens.Add(HandleToken(figure));
+        tokens.Add(HandleToken(GetFigureHandle(m_pScope)));
         tokens.Add(HandleToken(GetCellHandle(m_pCell)));
-        break;
+        return;
     case HiddenOperands::CellFigure:
         tokens.Add(HandleToken(GetCellHandle(m_pCell)));
-        tokens.Add(HandleToken(figure));
-        break;
+        tokens.Add(HandleToken(GetFigureHandle(m_pScope)));
+        return;
     }
-    return compiled;
+}
+
+// ---- Figures by id
+
+// Every figure is visited in the order FindById searches (a group, then its members), and an id
+// held twice keeps the first figure, so the index answers what the search would. A lookup right
+// after the member lists changed searches instead: figures added one by one between compiles
+// would otherwise rebuild the index each time. Iterative: a stored file may nest groups deeply.
+CFigure* CFormulaEngine::FindFigureById(const CPage& page, int id)
+{
+    constexpr int kLookupsBeforeIndexing = 8;
+    CGroupFigure* root = page.GetRoot();
+    if (!root)
+        return nullptr;
+    const std::uint64_t epoch = CGroupFigure::GetMemberListEpoch();
+    if (m_pIndexedPage != &page || m_IndexEpoch != epoch) {
+        if (m_pLookupPage != &page || m_LookupEpoch != epoch) {
+            m_pLookupPage = &page;
+            m_LookupEpoch = epoch;
+            m_LookupsAtEpoch = 0;
+        }
+        if (++m_LookupsAtEpoch < kLookupsBeforeIndexing)
+            return root->FindById(id);
+        m_pIndexedPage = &page;
+        m_IndexEpoch = epoch;
+        m_FigureIds.clear();
+        std::vector<CFigure*> pending{root};
+        while (!pending.empty()) {
+            CFigure* figure = pending.back();
+            pending.pop_back();
+            m_FigureIds.emplace(figure->GetId(), GetFigureHandle(figure));
+            if (auto* group = dynamic_cast<CGroupFigure*>(figure)) {
+                const auto children = group->GetChildren();
+                for (auto child = children.rbegin(); child != children.rend(); ++child)
+                    pending.push_back(child->get());
+            }
+        }
+    }
+    // Ids can change without a member list changing: a miss, or a figure that is gone or has
+    // another id now, leaves the last word to the search.
+    const auto found = m_FigureIds.find(id);
+    if (found == m_FigureIds.end())
+        return root->FindById(id);
+    CFigure* figure = LookupFigureHandle(found->second);
+    if (figure && figure->GetId() == id)
+        return figure;
+    m_pIndexedPage = nullptr;
+    return root->FindById(id);
 }
 
 // ---- References the arguments do not name

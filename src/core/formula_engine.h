@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/formula_names.h"
 #include "core/formula_token.h"
 #include "platform/win_types.h"
 
@@ -8,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class CCell;
@@ -15,6 +18,7 @@ class CDrawContext;
 class CFigure;
 class CFormulaCall;
 class CIntToIntMap;
+class CPage;
 
 /// A cell that the formula being compiled reads, and the figure that holds it (none for a cell
 /// of the drawing).
@@ -171,6 +175,9 @@ private:
     bool ParseSectionReference(std::string_view section, int sectionNumber, std::string_view row,
                                CTokenArray& tokens);
     bool ParseFunctionCall(int pos, int length, CTokenArray& tokens);
+    bool CutArguments(int openPos, int length, int count,
+                      std::vector<std::pair<int, int>>& arguments) const;
+    void AddHiddenOperands(HiddenOperands hidden, CTokenArray& tokens);
     bool ParseStringLiteral(int pos, int length, CTokenArray& tokens);
     bool ParseInScope(CFigure* scope, int pos, int length, CTokenArray& tokens);
     /// 0 number, 1 cell name, 2 qualified name, 3 function call, 4 sub-expression, 5 string.
@@ -193,6 +200,10 @@ private:
     CellValue EvaluateFunction(const FormulaToken& token, const CTokenArray& tokens);
     void FreeRetired();
 
+    /// The figure of the page with the id, as the page root's FindById finds it, through an
+    /// index of the page's ids that a miss rebuilds; none when no figure has the id.
+    CFigure* FindFigureById(const CPage& page, int id);
+
     // The compile in progress.
     std::string m_Text;               // normalised
     std::vector<int> m_ClosingParen;  // for each "(" the index of its ")", else -1
@@ -202,6 +213,16 @@ private:
     CFigure* m_pScope = nullptr;
     CCell* m_pCell = nullptr;
     int m_ParseDepth = 0;
+
+    // The ids of the figures of the page last looked up, as figure handles (a kept handle of a
+    // figure that is gone finds nothing), built when the member lists have not changed for a
+    // few lookups, and trusted only while they stay unchanged.
+    const CPage* m_pIndexedPage = nullptr;
+    std::uint64_t m_IndexEpoch = 0;
+    std::unordered_map<int, DWORD> m_FigureIds;
+    const CPage* m_pLookupPage = nullptr;
+    std::uint64_t m_LookupEpoch = 0;
+    int m_LookupsAtEpoch = 0;
 
     // The evaluation in progress.
     int m_Cursor = 0;

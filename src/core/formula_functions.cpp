@@ -212,9 +212,7 @@ CellValue WithTexts(int function, const CellValue& a, const CellValue& b)
         const int divisor = TruncateToInt(b.number);
         if (divisor == 0)
             return FailedValue(); // a text divisor counts as 0
-        if (IsText(a))
-            return Number(divisor);
-        return Number(*Modulo(a.number, b.number));
+        return Number(divisor);   // a text dividend gives the divisor
     }
     case kFunctionMax:
     case kFunctionMin:

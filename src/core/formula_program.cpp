@@ -115,22 +115,18 @@ private:
         const std::size_t leftStart = m_Ops.size();
         if (!Emit(tokens, index))
             return false;
-        const NumericOp::Code cellConstant = NumericOp::CellArithmeticConstant;
         const int op = static_cast<int>(token.arithOp);
         switch (token.arithOp) {
         case ArithOp::Negate: return Pop({NumericOp::Negate}, 0);
         case ArithOp::Add:
-            return EmitBinary(tokens, index, leftStart, {NumericOp::Add, 0, op},
-                              NumericOp::AddConstant, cellConstant);
         case ArithOp::Subtract:
-            return EmitBinary(tokens, index, leftStart, {NumericOp::Subtract, 0, op},
-                              NumericOp::SubtractConstant, cellConstant);
         case ArithOp::Multiply:
-            return EmitBinary(tokens, index, leftStart, {NumericOp::Multiply, 0, op},
-                              NumericOp::MultiplyConstant, cellConstant);
-        case ArithOp::Divide:
-            return EmitBinary(tokens, index, leftStart, {NumericOp::Divide, 0, op},
-                              NumericOp::DivideConstant, cellConstant);
+        case ArithOp::Divide: {
+            static constexpr NumericOp::Code kPlain[] = {NumericOp::Add, NumericOp::Subtract,
+                                                         NumericOp::Multiply, NumericOp::Divide};
+            return EmitBinary(tokens, index, leftStart, {kPlain[op], 0, op},
+                              NumericOp::ArithmeticConstant, NumericOp::CellArithmeticConstant);
+        }
         }
         return false;
     }
@@ -178,6 +174,36 @@ private:
     int m_Depth = 0;
 };
 
+// The cell's value, brought up to date first; false when its recalculation failed.
+inline bool ReadCell(const FormulaToken& token, double& value)
+{
+    CCell* cell = token.cell;
+    if (!cell->IsVisited()) {
+        cell->RecalcNested();
+        if (!g_bEvalOk)
+            return false;
+    }
+    value = cell->GetValue();
+    return true;
+}
+
+// false, with the evaluation failed, for a division by 0.
+inline bool Apply(int op, double a, double b, double& result)
+{
+    switch (static_cast<ArithOp>(op)) {
+    case ArithOp::Add: result = a + b; return true;
+    case ArithOp::Subtract: result = a - b; return true;
+    case ArithOp::Multiply: result = a * b; return true;
+    default:
+        if (b == 0.0 || std::isnan(b)) {
+            g_bEvalOk = FALSE;
+            return false;
+        }
+        result = a / b;
+        return true;
+    }
+}
+
 // The value of the program; on a failure g_bEvalOk is clear and the value is to be ignored.
 double RunProgram(const std::vector<NumericOp>& program)
 {
@@ -188,16 +214,10 @@ double RunProgram(const std::vector<NumericOp>& program)
         const NumericOp& op = program[pc];
         switch (op.code) {
         case NumericOp::Constant: stack[top++] = op.token->value.number; break;
-        case NumericOp::Cell: {
-            CCell* cell = op.token->cell;
-            if (!cell->IsVisited()) {
-                cell->RecalcNested();
-                if (!g_bEvalOk)
-                    return 0.0;
-            }
-            stack[top++] = cell->GetValue();
+        case NumericOp::Cell:
+            if (!ReadCell(*op.token, stack[top++]))
+                return 0.0;
             break;
-        }
         case NumericOp::Add:
             --top;
             stack[top - 1] += stack[top];
@@ -239,54 +259,28 @@ double RunProgram(const std::vector<NumericOp>& program)
             stack[top++] = *result;
             break;
         }
-        case NumericOp::AddConstant: stack[top - 1] += op.token->value.number; break;
-        case NumericOp::SubtractConstant: stack[top - 1] -= op.token->value.number; break;
-        case NumericOp::MultiplyConstant: stack[top - 1] *= op.token->value.number; break;
-        case NumericOp::DivideConstant: {
-            const double divisor = op.token->value.number;
-            if (divisor == 0.0 || std::isnan(divisor)) {
-                g_bEvalOk = FALSE;
+        case NumericOp::ArithmeticConstant:
+            if (!Apply(op.aux, stack[top - 1], op.token->value.number, stack[top - 1]))
                 return 0.0;
-            }
-            stack[top - 1] /= divisor;
             break;
-        }
         case NumericOp::CompareConstant:
             stack[top - 1] =
                 Holds(static_cast<CompareOp>(op.aux), stack[top - 1], op.token->value.number) ? 1.0
                                                                                               : 0.0;
             break;
         case NumericOp::CellArithmeticConstant: {
-            CCell* cell = op.token->cell;
-            if (!cell->IsVisited()) {
-                cell->RecalcNested();
-                if (!g_bEvalOk)
-                    return 0.0;
-            }
-            const double value = cell->GetValue();
-            const double constant = op.constant->value.number;
-            switch (static_cast<ArithOp>(op.aux)) {
-            case ArithOp::Add: stack[top++] = value + constant; break;
-            case ArithOp::Subtract: stack[top++] = value - constant; break;
-            case ArithOp::Multiply: stack[top++] = value * constant; break;
-            default:
-                if (constant == 0.0 || std::isnan(constant)) {
-                    g_bEvalOk = FALSE;
-                    return 0.0;
-                }
-                stack[top++] = value / constant;
-            }
+            double value = 0.0;
+            if (!ReadCell(*op.token, value) ||
+                !Apply(op.aux, value, op.constant->value.number, stack[top++]))
+                return 0.0;
             break;
         }
         case NumericOp::CellCompareConstant: {
-            CCell* cell = op.token->cell;
-            if (!cell->IsVisited()) {
-                cell->RecalcNested();
-                if (!g_bEvalOk)
-                    return 0.0;
-            }
+            double value = 0.0;
+            if (!ReadCell(*op.token, value))
+                return 0.0;
             const bool holds =
-                Holds(static_cast<CompareOp>(op.aux), cell->GetValue(), op.constant->value.number);
+                Holds(static_cast<CompareOp>(op.aux), value, op.constant->value.number);
             stack[top++] = holds ? 1.0 : 0.0;
             break;
         }

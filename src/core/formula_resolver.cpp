@@ -35,22 +35,14 @@ CCell* ResolvePlainName(std::string_view name, CFigure* scope, CFigure** figure,
                  figure, relation);
 }
 
-// The figure a Child<n>. or ObjID<n>. prefix moves to; none when there is no such figure.
-CFigure* Qualified(CFigure& scope, const NameAndNumber& head, std::string_view rest)
+// The member a Child<n>. prefix moves to; none when there is no such member.
+CFigure* ChildOf(CFigure& scope, int number)
 {
-    if (head.name == "child") {
-        auto* group = dynamic_cast<CGroupFigure*>(&scope);
-        if (!group || scope.GetType() != FigureType::Group || head.number < 1 ||
-            static_cast<std::size_t>(head.number) > group->GetChildCount())
-            return nullptr;
-        return group->GetChild(static_cast<std::size_t>(head.number - 1));
-    }
-    if (!rest.empty() && rest.front() >= '1' && rest.front() <= '9')
+    auto* group = dynamic_cast<CGroupFigure*>(&scope);
+    if (!group || scope.GetType() != FigureType::Group || number < 1 ||
+        static_cast<std::size_t>(number) > group->GetChildCount())
         return nullptr;
-    CPage* page = scope.GetPage();
-    if (!page || !page->GetRoot() || head.number < 1 || head.number > page->GetIdCounter())
-        return nullptr;
-    return page->GetRoot()->FindById(head.number);
+    return group->GetChild(static_cast<std::size_t>(number - 1));
 }
 
 } // namespace
@@ -83,8 +75,18 @@ CCell* CFormulaEngine::ResolveCellName(const std::string& name, CFigure** figure
         const NameAndNumber qualifier = SplitNameNumber(head);
         if (!qualifier.ok)
             return nullptr;
-        if (qualifier.name == "child" || qualifier.name == "objid") {
-            scope = Qualified(*scope, qualifier, rest);
+        if (qualifier.name == "child") {
+            scope = ChildOf(*scope, qualifier.number);
+            if (!scope)
+                return nullptr;
+            continue;
+        }
+        if (qualifier.name == "objid") {
+            const CPage* page = scope->GetPage();
+            if ((!rest.empty() && rest.front() >= '1' && rest.front() <= '9') || !page ||
+                qualifier.number < 1 || qualifier.number > page->GetIdCounter())
+                return nullptr;
+            scope = FindFigureById(*page, qualifier.number);
             if (!scope)
                 return nullptr;
             continue;

@@ -71,11 +71,9 @@ struct NumericOp {
         Call,        // `aux` is the function, `count` its arguments
         JumpIfFalse, // pops a condition; to `target` when it is 0 or NaN
         Jump,
-        // The operators with the token's number as their right operand.
-        AddConstant,
-        SubtractConstant,
-        MultiplyConstant,
-        DivideConstant,
+        // The operators with the token's number as their right operand: `aux` the ArithOp
+        // or the CompareOp.
+        ArithmeticConstant,
         CompareConstant,
         // A cell and then an operator with a number: `aux` the ArithOp or the CompareOp.
         CellArithmeticConstant,

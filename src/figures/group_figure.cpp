@@ -50,6 +50,7 @@ int CGroupFigure::AddChild(std::unique_ptr<CFigure> child)
             --index; // in front of the guides, which stay at the end
     }
     m_Children.insert(m_Children.begin() + static_cast<std::ptrdiff_t>(index), std::move(child));
+    ++s_MemberListEpoch;
     return static_cast<int>(index);
 }
 
@@ -59,6 +60,7 @@ void CGroupFigure::InsertChild(std::size_t index, std::unique_ptr<CFigure> child
     child->SetParent(this);
     index = std::min(index, m_Children.size());
     m_Children.insert(m_Children.begin() + static_cast<std::ptrdiff_t>(index), std::move(child));
+    ++s_MemberListEpoch;
 }
 
 std::unique_ptr<CFigure> CGroupFigure::TakeChild(std::size_t index)
@@ -67,6 +69,7 @@ std::unique_ptr<CFigure> CGroupFigure::TakeChild(std::size_t index)
         return nullptr;
     std::unique_ptr<CFigure> child = std::move(m_Children[index]);
     m_Children.erase(m_Children.begin() + static_cast<std::ptrdiff_t>(index));
+    ++s_MemberListEpoch;
     return child;
 }
 
@@ -355,6 +358,7 @@ void CGroupFigure::ReleaseSections()
     for (const auto& child : m_Children)
         child->ReleaseSections();
     m_Children.clear(); // deletes the members, depth first
+    ++s_MemberListEpoch;
     CFigure::ReleaseSections();
 }
 
@@ -555,5 +559,6 @@ BOOL CGroupFigure::HasInvalidTransform()
         kept.push_back(std::move(child));
     }
     m_Children = std::move(kept);
+    ++s_MemberListEpoch;
     return CFigure::HasInvalidTransform() || m_Children.empty();
 }

@@ -3,6 +3,7 @@
 #include "figure/figure.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
@@ -39,6 +40,9 @@ public:
     CFigure* GetChild(std::size_t index) const;
     /// The member's index in the list; -1 when it is not a member.
     int IndexOf(const CFigure* child) const;
+    /// Counts the changes of every group's member list, so that an index of the figures of a
+    /// page can tell that it is out of date.
+    static std::uint64_t GetMemberListEpoch() { return s_MemberListEpoch; }
     /// The member after the index (wrapping) that is on no layer or on one neither hidden nor
     /// locked; the member at the index when every other is blocked; none for an empty group.
     CFigure* NextMember(int index);
@@ -107,4 +111,5 @@ private:
     bool IsSkippedInOutput();
 
     std::vector<std::unique_ptr<CFigure>> m_Children; // owned, in drawing order
+    inline static std::uint64_t s_MemberListEpoch = 0;
 };

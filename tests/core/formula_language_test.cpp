@@ -398,6 +398,31 @@ TEST_F(FormulaLanguageTest, ItemNamesAFigureByHandle)
     EXPECT_EQ(g_FormulaEngine.Compile("ObjID4.Width", &m_Cell, m_A), nullptr);
 }
 
+TEST_F(FormulaLanguageTest, FiguresByIdFollowChangesOfTheTree)
+{
+    // Enough lookups for the engine to index the page's ids.
+    for (int i = 0; i < 20; ++i)
+        Check({"ObjID4.Height", Num(40)});
+    // Ids change in place.
+    m_B->SetId(4);
+    m_C->SetId(3);
+    for (int i = 0; i < 10; ++i) {
+        Check({"ObjID4.Height", Num(20)});
+        Check({"ObjID3.Height", Num(40)});
+    }
+    // A figure leaves the page.
+    std::unique_ptr<CFigure> gone = Root().TakeChild(1);
+    ASSERT_EQ(gone.get(), m_C);
+    gone->Unlink(FALSE);
+    for (int i = 0; i < 10; ++i) {
+        Check({"ObjID3.Height", kNoCompile});
+        Check({"ObjID4.Height", Num(20)});
+    }
+    // And comes back.
+    Root().AddChild(std::move(gone));
+    Check({"ObjID3.Height", Num(40)});
+}
+
 TEST_F(FormulaLanguageTest, ParserQuirks)
 {
     CheckAll({
@@ -1113,29 +1138,36 @@ TEST(FormulaEvaluationDepthTest, DeepNestedRecalculationFailsInsteadOfOverflowin
 
 TEST_F(FormulaLanguageTest, DeepRecalculationThroughFunctionCallsStaysOnTheStack)
 {
-    // Each row reads the one before through two nested calls; none is current, so reading the
-    // last one nests function frames and cell recalculations thousands deep.
+    // Each row reads the one before through nested calls; none is current, so reading the last
+    // one nests function frames and cell recalculations thousands deep. The first form runs as
+    // numbers, the second (with a text inside) walks the tokens.
     constexpr int kRows = 3000;
     for (int i = 1; i < kRows; ++i)
         m_A->AppendUserCell(std::make_unique<CVariableRow>());
     const auto rows = m_A->GetUserCells();
-    for (int i = 1; i < kRows; ++i) {
-        CCell& cell = rows[static_cast<std::size_t>(i)]->X;
-        cell.SetFormula("_IF(1;_MAX(Variables1.X" + std::to_string(i) + ";0);2)+1");
-        ASSERT_TRUE(cell.Compile(m_A));
-        cell.SetVisited(FALSE);
-    }
-    CCell& last = rows.back()->X;
-    last.ForceRecalc();
-    EXPECT_FALSE(last.IsValid()); // beyond the bound: fails instead of overflowing
-    EXPECT_FALSE(g_FormulaEngine.IsEvaluating());
+    for (const char* form : {"_IF(1;_MAX(Variables1.X%d;0);2)+1",
+                             "_IF(\"a\";_MAX(Variables1.X%d+_TEXTLENGTH(\"\");0);2)+1"}) {
+        SCOPED_TRACE(form);
+        for (int i = 1; i < kRows; ++i) {
+            CCell& cell = rows[static_cast<std::size_t>(i)]->X;
+            std::string formula = form;
+            formula.replace(formula.find("%d"), 2, std::to_string(i));
+            cell.SetFormula(formula);
+            ASSERT_TRUE(cell.Compile(m_A));
+            cell.SetVisited(FALSE);
+        }
+        CCell& last = rows.back()->X;
+        last.ForceRecalc();
+        EXPECT_FALSE(last.IsValid()); // beyond the bound: fails instead of overflowing
+        EXPECT_FALSE(g_FormulaEngine.IsEvaluating());
 
-    for (const auto& row : rows)
-        row->X.SetVisited(FALSE);
-    for (const auto& row : rows)
-        row->X.Recalc(); // in order every row is one level deep
-    EXPECT_TRUE(last.IsValid());
-    EXPECT_EQ(last.GetValue(), 7 + kRows - 1);
+        for (const auto& row : rows)
+            row->X.SetVisited(FALSE);
+        for (const auto& row : rows)
+            row->X.Recalc(); // in order every row is one level deep
+        EXPECT_TRUE(last.IsValid());
+        EXPECT_EQ(last.GetValue(), 7 + kRows - 1);
+    }
 }
 
 /// A cell that, when read, gives another cell a new formula, as a formula that sets formulas
