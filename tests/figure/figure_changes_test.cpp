@@ -179,6 +179,13 @@ TEST_F(FigureChangesTest, EachOwnCellSetsItsChangeBits)
     }
     EXPECT_TRUE(m_Page->IsHandleCheckPending());
     EXPECT_EQ(other.GetChangeFlags(), 0u);
+
+    // A behaviour change rewrites the control's coordinate by the new behaviour.
+    control.X.SetValue(30);
+    control.XBehaviour.SetValue(4); // measured from the far side
+    figure.OnCellChanged(&control.XBehaviour);
+    EXPECT_TRUE(control.X.IsParentRelative());
+    EXPECT_EQ(control.X.GetFormula().rfind("Width-", 0), 0u) << control.X.GetFormula();
 }
 
 TEST_F(FigureChangesTest, WidthIsToldBeforeItsBitsAreSet)
