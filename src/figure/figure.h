@@ -281,6 +281,9 @@ public:
     virtual void MoveConnectionPoint(CDPoint pagePoint, int index);
     /// RecalcGeometry, UpdateBounds, Invalidate.
     virtual void Refresh();
+    /// Multiplies the plain sizes (and the extent of a 1-D figure, about its middle) by the
+    /// drawing's scale factor, for a figure built in unscaled units entering the drawing.
+    void ApplyDrawingScale();
     virtual void FitToText() {}
     /// Has no effect in any figure.
     virtual int EditRecordHook(CEditRecord& /*record*/) { return 0; }
@@ -423,6 +426,14 @@ public:
     void ClearCellFormula(CCell* cell, BOOL undo);
     /// Takes a cell whose formula is dropped or replaced out of the page's link registry.
     void ReleaseCellLinks(CCell* cell);
+    /// Whether the text compiles as the cell's formula in this figure's scope; neither the cell
+    /// nor the link registry changes.
+    BOOL FormulaCompiles(const CCell& cell, const std::string& text);
+    /// A formula edit: the cell takes the text as its formula (recording its old state while a
+    /// step records), compiled in this figure's scope and calculated, and is reported changed
+    /// so that the batch recalculates its dependants. FALSE, leaving the cell as it was, when the
+    /// text does not compile.
+    BOOL EditCellFormula(CCell* cell, const std::string& text);
     /// Drops the glue of the ends named by `ends` (EndFlag) that are glued to the target. TRUE
     /// when afterwards no end of this figure is glued to the target.
     BOOL Disconnect(CFigure* target, int ends);
@@ -744,6 +755,10 @@ private:
     void RebaseScaledCell(CCell& cell, CCell& base);
     void MakeCellParentRelative(CCell& cell, const char* parentSide, double parentSize);
     void MakeSizeCellParentRelative(CCell& cell, double kx, double ky);
+    void ReglueEnd(int end);
+    void RebindCell(CCell& cell, CCell& base);
+    void CompileCell(CCell& cell);
+    void ReglueEndsByPosition(CFigureList* figures);
 
     // Steps of a drag.
     void BeginRotateTracking(CFigureList* dragList);

@@ -79,33 +79,3 @@ void CFigure::StepFontSize(BOOL /*larger*/) {}
 void CFigure::ApplyCharFormat(const CharFormatChange& /*change*/) {}
 void CFigure::ApplyCharFormatRange(int /*kind*/, const CharFormatChange& /*change*/) {}
 void CFigure::ApplyParaFormat(int /*kind*/, const ParaFormatChange& /*change*/) {}
-
-// ---- Binding
-
-// FIXME: binding recompiles every formula in the figure's scope, ties scaled cells to Width
-// and Height and finds glue targets again; until it is written only the context is set.
-void CFigure::AttachToContext(CDrawContext* context, CFigureList* /*figures*/)
-{
-    SetContext(context);
-}
-
-void CFigure::AttachToContextLight(CDrawContext* context)
-{
-    SetContext(context);
-}
-
-void CFigure::CompileFormulas() {}
-
-// ---- Change handling
-
-// FIXME: the cell-to-change-bit table and the ordered updates of the change processing.
-BOOL CFigure::OnCellChanged(CCell* /*cell*/)
-{
-    return FALSE;
-}
-
-int CFigure::ProcessChangeFlags()
-{
-    m_ChangeFlags = 0;
-    return 1;
-}

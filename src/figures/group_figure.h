@@ -47,6 +47,8 @@ public:
     /// locked; the member at the index when every other is blocked; none for an empty group.
     CFigure* NextMember(int index);
     CFigure* PreviousMember(int index);
+    /// Lets every member recompute its geometry, walking nested groups.
+    void UpdateChildrenRecursive();
 
     // ---- Overrides.
 

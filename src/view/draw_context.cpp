@@ -296,6 +296,12 @@ void CDrawContext::SetRepaintPending(BOOL pending)
         m_pPage->SetRepaintPending(pending);
 }
 
+void CDrawContext::RequestHandleCheck()
+{
+    if (m_pPage)
+        m_pPage->SetHandleCheckPending(TRUE);
+}
+
 void CDrawContext::AddChangedFigure(CFigure* figure)
 {
     if (m_pPage)

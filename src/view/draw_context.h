@@ -154,6 +154,8 @@ public:
     RecalcResult EndChange();
     void SetPageModified(BOOL modified);
     void SetRepaintPending(BOOL pending);
+    /// Asks the views to re-check the handles of their selections at the page's next flush.
+    void RequestHandleCheck();
     void AddChangedFigure(CFigure* figure);
     BOOL IsCellNotPending(const CCell* cell) const;
     void UnscheduleCell(const CCell* cell);

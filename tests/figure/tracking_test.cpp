@@ -92,6 +92,7 @@ protected:
 
     static void Settle(CFigure& figure)
     {
+        figure.ClearChangeFlags(0xFFFFFFFF); // as the batch that made the figure leaves it
         figure.SetTrackMode(-1);
         figure.ResetHandleRecords();
         figure.UpdateBounds();
