@@ -99,8 +99,7 @@ void CFigure::ReglueEnd(int end)
     CFigure*& target = begin ? m_pBeginConnect : m_pEndConnect;
     if (target && m_pContext)
         m_pContext->RemoveGlue(this, target, end);
-    // FIXME: find the target again by the end's position once the glue targets of 1-D ends
-    // are built; until then the end keeps the target it had.
+    RecalcConnectorGlue(begin ? RecalcFlag::Begin : RecalcFlag::End);
     const CRefCell& reference = begin ? m_BeginXRef : m_EndXRef;
     const int mode = begin ? m_BeginConnectKind : m_EndConnectKind;
     if (target &&

@@ -15,13 +15,6 @@
 
 namespace {
 
-struct RecalcFlag {
-    static constexpr int Begin = 1;
-    static constexpr int End = 2;
-    static constexpr int Add = 4;
-    static constexpr int Dragging = 8;
-};
-
 CDPoint ParentToPage(CFigure& figure, CDPoint point)
 {
     CFigure* parent = figure.GetParent();

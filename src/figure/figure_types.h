@@ -107,6 +107,15 @@ struct SectionKind {
 };
 
 /// Which ends of a 1-D figure an operation names.
+/// What RecalcConnectorGlue looks at: which ends, whether it registers the glue, and whether a
+/// drag is running.
+struct RecalcFlag {
+    static constexpr int Begin = 1;
+    static constexpr int End = 2;
+    static constexpr int Add = 4;
+    static constexpr int Dragging = 8;
+};
+
 struct EndFlag {
     static constexpr int Begin = 1;
     static constexpr int End = 2;
