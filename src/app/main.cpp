@@ -1,5 +1,6 @@
 #include "platform/version.h"
 #include "resources/string_table.h"
+#include "storage/api/compound_storage_provider.h"
 
 #include <clocale>
 #include <cstdio>
@@ -9,6 +10,7 @@ int main(int /*argc*/, char** /*argv*/)
     // Numbers in files and formulas use a decimal point whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
     RegisterResourceStrings();
+    RegisterCompoundStorageProvider();
     std::printf("%s %s\n", GetProgramName(), GetProgramVersion());
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "core/cell.h"
 
+#include "core/archive_ex.h"
 #include "core/formula_engine.h"
 #include "core/numeric_conversion.h"
 #include "platform/files/archive.h"
@@ -99,6 +100,25 @@ void CCell::Serialize(CArchive& ar)
     m_Kind = kind;
     m_FormulaText = std::move(formula);
     ReplaceTokens(nullptr); // the figure compiles its cells after loading
+}
+
+void CCell::SerializeFile(CArchiveEx& ar)
+{
+    SerializeFileValue(ar);
+    if (ar.IsStoring()) {
+        ar.WriteByte(m_Kind);
+        if (m_Kind & CellKind::Formula)
+            ar.WriteString(m_FormulaText);
+        return;
+    }
+    BYTE kind = 0;
+    ar.ReadByte(kind);
+    std::string formula;
+    if (kind & CellKind::Formula)
+        ar.ReadString(formula);
+    m_Kind = kind;
+    m_FormulaText = std::move(formula);
+    m_pTokens.reset(); // the figure compiles its cells after loading
 }
 
 BOOL CCell::Recalc()
@@ -294,6 +314,14 @@ void CDoubleCell::SerializeValue(CArchive& ar)
         ar >> m_Value;
 }
 
+void CDoubleCell::SerializeFileValue(CArchiveEx& ar)
+{
+    if (ar.IsStoring())
+        ar.WriteDouble(m_Value);
+    else
+        ar.ReadDouble(m_Value);
+}
+
 // ---- CIntCell
 
 std::unique_ptr<CCell> CIntCell::Clone() const
@@ -338,6 +366,14 @@ void CIntCell::SerializeValue(CArchive& ar)
         ar >> m_Value;
 }
 
+void CIntCell::SerializeFileValue(CArchiveEx& ar)
+{
+    if (ar.IsStoring())
+        ar.WriteLong(static_cast<LONG>(m_Value));
+    else
+        ar.ReadLong(m_Value);
+}
+
 // ---- CByteCell
 
 std::unique_ptr<CCell> CByteCell::Clone() const
@@ -380,6 +416,14 @@ void CByteCell::SerializeValue(CArchive& ar)
         ar << m_Value;
     else
         ar >> m_Value;
+}
+
+void CByteCell::SerializeFileValue(CArchiveEx& ar)
+{
+    if (ar.IsStoring())
+        ar.WriteByte(m_Value);
+    else
+        ar.ReadByte(m_Value);
 }
 
 // ---- CBoolCell
@@ -449,6 +493,14 @@ void CStringCell::SerializeValue(CArchive& ar)
         ar >> m_Text;
 }
 
+void CStringCell::SerializeFileValue(CArchiveEx& ar)
+{
+    if (ar.IsStoring())
+        ar.WriteString(m_Text);
+    else
+        ar.ReadString(m_Text);
+}
+
 // ---- CRefCell
 
 std::unique_ptr<CCell> CRefCell::Clone() const
@@ -476,6 +528,8 @@ std::string CRefCell::FormatValueText() const
 
 void CRefCell::SerializeValue(CArchive& /*ar*/) {}
 
+void CRefCell::SerializeFileValue(CArchiveEx& /*ar*/) {}
+
 // ---- CNoDataCell
 
 std::unique_ptr<CCell> CNoDataCell::Clone() const
@@ -496,3 +550,5 @@ std::string CNoDataCell::FormatValueText() const
 }
 
 void CNoDataCell::SerializeValue(CArchive& /*ar*/) {}
+
+void CNoDataCell::SerializeFileValue(CArchiveEx& /*ar*/) {}

@@ -7,6 +7,7 @@
 #include <string>
 
 class CArchive;
+class CArchiveEx;
 class CFigure;
 
 /// Bits of a cell's kind byte. Formula, Scaled and PlainValue are the mode and replace each
@@ -53,6 +54,10 @@ public:
     /// The stored form through the framework archive: the typed value, the kind byte and, when
     /// the kind has the Formula bit, the formula text. A loaded cell has no tokens.
     void Serialize(CArchive& ar);
+    /// The same stored form through the program's own archive: a double as 8 bytes, an int as 4,
+    /// a string as a 32-bit length and its bytes. Damaged or cut data throws CArchiveException;
+    /// readers load into a fresh figure, so a half-read cell is never kept.
+    void SerializeFile(CArchiveEx& ar);
 
     /// Recalculation by the link registry's pass: a visited cell is left alone.
     BOOL Recalc();
@@ -137,6 +142,8 @@ protected:
     virtual void StoreResult(const CellValue& result) { SetValue(result.number); }
     /// Reads or writes the typed value, the first part of the stored form.
     virtual void SerializeValue(CArchive& ar) = 0;
+    /// The typed value through the program's own archive.
+    virtual void SerializeFileValue(CArchiveEx& ar) = 0;
 
 private:
     BOOL HasKind(BYTE bit) const { return (m_Kind & bit) != 0; }
@@ -178,6 +185,7 @@ public:
 protected:
     std::string FormatValueText() const override;
     void SerializeValue(CArchive& ar) override;
+    void SerializeFileValue(CArchiveEx& ar) override;
 
 private:
     double m_Value = 0.0;
@@ -200,6 +208,7 @@ public:
 protected:
     std::string FormatValueText() const override;
     void SerializeValue(CArchive& ar) override;
+    void SerializeFileValue(CArchiveEx& ar) override;
 
 private:
     int m_Value = 0;
@@ -222,6 +231,7 @@ public:
 protected:
     std::string FormatValueText() const override;
     void SerializeValue(CArchive& ar) override;
+    void SerializeFileValue(CArchiveEx& ar) override;
 
 private:
     BYTE m_Value = 0;
@@ -263,6 +273,7 @@ protected:
     std::string FormatValueText() const override { return m_Text; }
     void StoreResult(const CellValue& result) override { SetText(result.text); }
     void SerializeValue(CArchive& ar) override;
+    void SerializeFileValue(CArchiveEx& ar) override;
 
 private:
     std::string m_Text;
@@ -285,6 +296,7 @@ public:
 protected:
     std::string FormatValueText() const override;
     void SerializeValue(CArchive& ar) override;
+    void SerializeFileValue(CArchiveEx& ar) override;
 
 private:
     CCell* m_pTarget = nullptr;
@@ -302,4 +314,5 @@ public:
 protected:
     std::string FormatValueText() const override;
     void SerializeValue(CArchive& ar) override;
+    void SerializeFileValue(CArchiveEx& ar) override;
 };

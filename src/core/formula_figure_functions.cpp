@@ -5,10 +5,16 @@
 #include "core/formula_call.h"
 #include "core/formula_engine.h"
 #include "core/formula_names.h"
+#include "document/drawing.h"
+#include "document/edit_record.h"
+#include "document/undo_history.h"
 #include "figure/figure.h"
+#include "text/text_block.h"
+#include "view/draw_context.h"
 
 #include <array>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -93,11 +99,10 @@ CellValue TextWidth(CFormulaCall& call)
         return {};
     if (text->isNumber)
         return *text;
-    if (!figure->GetTextBlock(0))
+    CTextBlock* block = figure->GetTextBlock(0);
+    if (!block)
         return FailedValue();
-    // FIXME: measure the text with the block's formats once text blocks exist; no figure
-    // has one before that, so this is not reached.
-    return FailedValue();
+    return NumberValue(block->MeasureTextWidth(text->text, 100.0, 0));
 }
 
 CellValue TextHeight(CFormulaCall& call)
@@ -113,10 +118,10 @@ CellValue TextHeight(CFormulaCall& call)
         return {};
     if (text->isNumber || !width->isNumber)
         return NumberValue(0.0);
-    if (!figure->GetTextBlock(0))
+    CTextBlock* block = figure->GetTextBlock(0);
+    if (!block)
         return FailedValue();
-    // FIXME: lay the text out in the width once text blocks exist (not reached before).
-    return FailedValue();
+    return NumberValue(block->MeasureTextHeight(text->text, width->number));
 }
 
 bool IsWhole(double value)
@@ -153,8 +158,24 @@ CellValue EllipseParameter(CFormulaCall& call)
     return FailedValue();
 }
 
+// Inside an action, while the context's drawing records a step, the cell's state before SETF
+// goes into the step, so that undoing the action puts the cell back.
+void RecordSetCell(CFigure& figure, CCell& cell)
+{
+    if (!g_bActionRunning || !CDrawContext::IsRecordingUndo(g_pEvalContext))
+        return;
+    CDrawing* drawing = g_pEvalContext->GetDrawing();
+    if (!drawing)
+        return;
+    drawing->GetUndoHistory().AddRecord(
+        std::make_unique<CEditRecord>(EditKind::CellEdit, &figure, MakeCellEditPayload(cell)));
+}
+
+// SETF(name; value): a number becomes the named cell's plain value, a text its formula when
+// the text compiles in the cell's figure. The answer is always 0.
 CellValue SetCell(CFormulaCall& call)
 {
+    CCell* setter = call.HiddenCell(0);
     CFigure* figure = call.HiddenFigure(1);
     if (!figure)
         return {};
@@ -170,8 +191,37 @@ CellValue SetCell(CFormulaCall& call)
     CCell* target = g_FormulaEngine.ResolveCellName(name->text, &figure, &relation);
     if (!target)
         return NumberValue(0.0);
-    // FIXME: set the cell's value or formula, with undo inside an action, and schedule its
-    // dependants; that comes with the cell-change handling and the undo records.
+
+    if (value->isNumber) {
+        RecordSetCell(*figure, *target);
+        target->SetGuarded(FALSE);
+        if (!target->IsPlainValue()) {
+            figure->ReleaseCellLinks(target);
+            target->ClearFormula();
+        }
+        target->SetValue(value->number);
+        figure->RewriteRelativeFormula(target, relation);
+    } else {
+        // A trial on a copy first, so that a text that does not compile leaves the cell as it
+        // is. Replacing the tokens of the cell under evaluation (a formula setting itself) is
+        // safe: the engine keeps the old array until the evaluation ends.
+        if (figure->FormulaCompiles(*target, value->text)) {
+            RecordSetCell(*figure, *target);
+            target->SetGuarded(FALSE);
+            figure->ReleaseCellLinks(target);
+            target->SetFormula(value->text);
+            target->Compile(figure);
+            target->ForceRecalc();
+            g_bEvalOk = TRUE;
+        }
+    }
+    if (CDrawContext* context = figure->GetContext())
+        context->UnscheduleCell(target);
+    figure->OnCellChanged(target);
+    if (CDrawContext* context = figure->GetContext())
+        context->CellChanged(target, figure);
+    if (setter)
+        setter->SetVisited(TRUE);
     return NumberValue(0.0);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/cell.h"
+#include "document/undo_history.h"
 #include "figure/figure_records.h"
 #include "platform/win_types.h"
 
@@ -28,8 +29,7 @@ struct CLayer {
 /// scale, the shadow offset and the formats new figures start from.
 ///
 /// FIXME: only what figures and pages use so far; the colour and font tables, paper and print
-/// settings, document properties, default text formats and the undo history come with the
-/// document's own code.
+/// settings, document properties and default text formats come with the document's own code.
 class CDrawing {
 public:
     static constexpr int kLayerCount = 9;
@@ -103,9 +103,13 @@ public:
     BOOL GetShowGuides() const { return m_bShowGuides; }
     BOOL GetShowConnectionPoints() const { return m_bShowConnectionPoints; }
     BOOL GetConnectionPointsInGroups() const { return m_bConnectionPointsInGroups; }
+    void SetConnectionPointsInGroups(BOOL on) { m_bConnectionPointsInGroups = on; }
 
     CSchematDoc* GetDocument() const { return m_pDocument; }
     void SetDocument(CSchematDoc* document) { m_pDocument = document; }
+
+    CUndoHistory& GetUndoHistory() { return m_undoHistory; }
+    const CUndoHistory& GetUndoHistory() const { return m_undoHistory; }
 
 private:
     const CLayer& LayerAt(int index) const;
@@ -132,4 +136,5 @@ private:
     BOOL m_bShowConnectionPoints = TRUE;
     BOOL m_bConnectionPointsInGroups = FALSE;
     int m_nNextPageNumber = 0;
+    CUndoHistory m_undoHistory;
 };

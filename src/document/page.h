@@ -40,6 +40,9 @@ public:
     void SetExtentPending(BOOL pending) { m_bExtentPending = pending; }
     BOOL IsRepaintPending() const { return m_bRepaintPending; }
     void SetRepaintPending(BOOL pending) { m_bRepaintPending = pending; }
+    /// Whether the views are to re-check the handles of their selections at the next flush.
+    BOOL IsHandleCheckPending() const { return m_bHandleCheckPending; }
+    void SetHandleCheckPending(BOOL pending) { m_bHandleCheckPending = pending; }
     CLinkRegistry& GetLinkRegistry() { return *m_pLinks; }
 
     // ---- Figure ids.
@@ -82,6 +85,7 @@ private:
     std::unique_ptr<CLinkRegistry> m_pLinks;
     BOOL m_bExtentPending = FALSE;
     BOOL m_bRepaintPending = FALSE;
+    BOOL m_bHandleCheckPending = FALSE;
     int m_nNumber = -1;
     double m_dFitScale = 1.0;
     std::vector<int> m_freeIds; // a stack: the last entry is taken first

@@ -29,6 +29,8 @@ struct CharFormatChange;
 struct GeometryRowRef;
 struct GeometryRowValue;
 struct HandleHit;
+struct PlacementSnapshot;
+class GlueRecordPayload;
 struct ParaFormatChange;
 
 class CFigure;
@@ -122,7 +124,8 @@ public:
     virtual void SetLineColor(BYTE color);
     virtual void SetBeginArrow(int arrow);
     virtual void SetEndArrow(int arrow);
-    virtual void SetArrowSize(int size);
+    /// Stores the size clamped to 0..4 and answers what it stored.
+    virtual int SetArrowSize(int size);
     virtual void EnsureLine();
     virtual void SetFillForegnd(BYTE color);
     virtual void SetFillBackgnd(BYTE color);
@@ -196,12 +199,25 @@ public:
     virtual void MirrorVertical(double x);
     virtual void MirrorHorizontal(double y);
     virtual void MoveControl(CDPoint pagePoint, int index);
-    virtual void FlipVertical(double y);
-    virtual void FlipHorizontal(double x);
+    /// Writes the formula of control `index`'s X (x TRUE) or Y by its behaviour; a formula the
+    /// user typed stays.
+    void BuildControlFormula(int index, BOOL x);
+    /// Stores a control's behaviour on one axis and rebuilds the coordinate's formula.
+    void SetControlBehaviour(int index, BYTE behaviour, BOOL x);
+    /// The page point at which control `index` would lie if dragged to the page point.
+    CDPoint ConstrainControlPoint(CDPoint pagePoint, int index);
+    [[nodiscard]] std::unique_ptr<CControlRow> NewControlRow();
+    /// Mirrors the figure about the horizontal line at y (parent units) and toggles FlipY; the
+    /// lock bit, changing nothing, when the figure may not be flipped vertically, else 0.
+    virtual int FlipVertical(double y);
+    virtual int FlipHorizontal(double x);
     /// RemoveUserSections and an empty handle array; groups first release and delete their
     /// members.
     virtual void ReleaseSections();
     virtual FigureType GetType() { return FigureType::None; }
+    /// A guide that holds a y position (horizontal); FALSE for a vertical guide and every
+    /// other figure.
+    virtual BOOL IsHorizontalGuide() { return FALSE; }
     virtual void InitDblClick();
     virtual int GetDblClick() { return m_DblClick.action; }
 
@@ -265,6 +281,9 @@ public:
     virtual void MoveConnectionPoint(CDPoint pagePoint, int index);
     /// RecalcGeometry, UpdateBounds, Invalidate.
     virtual void Refresh();
+    /// Multiplies the plain sizes (and the extent of a 1-D figure, about its middle) by the
+    /// drawing's scale factor, for a figure built in unscaled units entering the drawing.
+    void ApplyDrawingScale();
     virtual void FitToText() {}
     /// Has no effect in any figure.
     virtual int EditRecordHook(CEditRecord& /*record*/) { return 0; }
@@ -278,6 +297,8 @@ public:
     virtual void ResetHandleRecords();
     virtual BOOL SnapToFigure(CDPoint pagePoint, CDPoint& out);
     virtual BOOL FindNearestConnectionPoint(CDPoint pagePoint, CDPoint& out);
+    /// Whether the page point lies within the bounds widened by the drawing's screen tolerance.
+    BOOL IsNearBounds(CDPoint pagePoint);
     /// Recalculates LocPinX and LocPinY when they are scaled cells.
     virtual void RecalcScaledPin();
     virtual void UpdateGeometryRows() {}
@@ -339,9 +360,23 @@ public:
     virtual int DeleteGeometrySection(int /*index*/) { return -1; }
     virtual std::unique_ptr<CFigure> SplitGeometry(int /*section*/, int /*row*/) { return nullptr; }
     virtual int GetId() { return m_ObjID; }
+    /// Appends the figure's image-map area: the polygon of its box relative to the origin, times
+    /// the scales, with its link and prompt. FALSE, appending nothing, for a hidden or
+    /// non-printing figure or one with neither a link nor a prompt.
     virtual BOOL WriteImageMapArea(std::string& text, const std::string& baseName, int pageIndex,
                                    std::span<const int> exportedPages, int count, CDPoint origin,
-                                   double scale);
+                                   double scaleX, double scaleY);
+    /// The HREF, TITLE and ALT attributes of the area, HTML-escaped; the link is the first of
+    /// the parent chain below the page root that leads somewhere exported. Script targets are
+    /// dropped. FALSE when there is neither a link nor a prompt.
+    BOOL BuildAreaAttributes(std::string& attributes, const std::string& baseName, int pageIndex,
+                             std::span<const int> exportedPages, int count);
+    /// Whether the link leads to a page of the document that is not among the exported pages.
+    BOOL IsPageLinkNotExported(const CHyperlink& link, std::span<const int> exportedPages,
+                               int count) const;
+    /// The figure or its first ancestor below the stop group whose hyperlink leads out of the
+    /// document (neither none nor a page link); none when the stop group comes first.
+    static CFigure* FindLinkedAncestor(CFigure* figure, const CFigure* stopGroup);
     virtual void AppendExportText(std::string& /*text*/) {}
     virtual CTextBlock* EnsureTextBlock(CTextBlock* /*block*/) { return nullptr; }
     virtual void OnWidthChanged();
@@ -391,9 +426,129 @@ public:
     void ClearCellFormula(CCell* cell, BOOL undo);
     /// Takes a cell whose formula is dropped or replaced out of the page's link registry.
     void ReleaseCellLinks(CCell* cell);
+    /// Whether the text compiles as the cell's formula in this figure's scope; neither the cell
+    /// nor the link registry changes.
+    BOOL FormulaCompiles(const CCell& cell, const std::string& text);
+    /// A formula edit: the cell takes the text as its formula (recording its old state while a
+    /// step records), compiled in this figure's scope and calculated, and is reported changed
+    /// so that the batch recalculates its dependants. FALSE, leaving the cell as it was, when the
+    /// text does not compile.
+    BOOL EditCellFormula(CCell* cell, const std::string& text);
     /// Drops the glue of the ends named by `ends` (EndFlag) that are glued to the target. TRUE
     /// when afterwards no end of this figure is glued to the target.
     BOOL Disconnect(CFigure* target, int ends);
+    /// Makes the cell the base cell times the factor that keeps its value (a plain value when
+    /// the base is nearly 0), recording a user formula it loses.
+    void MakeCellProportional(CCell* cell, CCell* base);
+
+    // ---- Undo.
+
+    /// Whether the figure's drawing records an edit step now.
+    BOOL IsRecordingUndo() const;
+    /// Hands a record to the drawing's undo history, which keeps it only while a step records.
+    void AddUndoRecord(std::unique_ptr<CEditRecord> record);
+
+    // ---- Property runners: apply a value as undo, redo and the property commands do, through
+    // the recording setters, and repaint.
+
+    void ChangeLineStyle(int style);
+    void ChangeLineWidth(int width);
+    void ChangeLineColor(BYTE color);
+    void ChangeBeginArrow(int arrow);
+    void ChangeEndArrow(int arrow);
+    void ChangeArrowSize(int size);
+    void ChangeShadowPattern(int pattern);
+    void ChangeShadowForegnd(BYTE color);
+    void ChangeShadowBackgnd(BYTE color);
+    void ChangeFillBackgnd(BYTE color);
+    void ChangeFillPattern(int pattern);
+    /// Nothing for a guarded FillForegnd; otherwise its formula goes (with undo) first.
+    void ChangeFillForegnd(BYTE color);
+    // The protection and behaviour runners record nothing: the commands record the old value.
+    void ChangeLockBegin(BOOL locked);
+    void ChangeLockDelete(BOOL locked);
+    void ChangeLockEnd(BOOL locked);
+    void ChangeLockHeight(BOOL locked);
+    void ChangeLockAspect(BOOL locked);
+    void ChangeLockWidth(BOOL locked);
+    void ChangeLockMoveX(BOOL locked);
+    void ChangeLockMoveY(BOOL locked);
+    void ChangeLockVertex(BOOL locked);
+    void ChangeLockCalcWH(BOOL locked);
+    void ChangeAlignBox(BOOL on);
+    void ChangeCtrlHandles(BOOL on);
+    void ChangeObjHandles(BOOL on);
+    void ChangeNonPrinting(BOOL on);
+    /// 1 keeps the size when the parent group is resized: the size formulas go; any other
+    /// value ties the size to the parent group again.
+    void ChangeResizeBehaviour(int behaviour);
+    /// Toggles the glue mode of the begin (0) or the end (other values) between point and
+    /// dynamic glue.
+    void ToggleGlueKind(int end);
+
+    // ---- Undoable placement changes.
+
+    BOOL CanResizeWidth();
+    BOOL CanResizeHeight();
+    BOOL CanMoveX();
+    BOOL CanMoveY();
+    BOOL CanRotate();
+    /// Turns the figure about its pin by delta radians, recording the turn.
+    void RotateByUndoable(double delta);
+    /// Changes the size by (dW, dH) with undo. anchorX -1 keeps the side at x = Width, 0 the
+    /// centre, other values the side at x = 0; anchorY likewise. A locked side keeps its length.
+    void ResizeByUndoable(double dW, double dH, int anchorX, int anchorY);
+    /// Where handle `index` (0..7) goes, as a page point, when nudged by the page vector v.
+    CDPoint ConstrainHandleNudge(CDPoint& out, CDPoint v, int index);
+    /// Where control `index` goes, as a page point, when nudged by the page vector v.
+    CDPoint ConstrainControlNudge(CDPoint& out, CDPoint v, int index);
+    /// Moves the pin to a page point without moving the figure.
+    void SetPinPosition(CDPoint pagePoint);
+    /// Puts the local pin on a page point, keeping it proportional to the size.
+    void SetLocPinToPagePoint(CDPoint pagePoint);
+    /// Places OriginX and OriginY (when plain values) where the local pin lies, after a paste.
+    void PlaceOriginAtPin();
+    POINT LocalToDevice(CDPoint local);
+
+    // ---- Small queries.
+
+    /// The pin's page position, also written to `out`.
+    CDPoint GetPinInPage(CDPoint& out);
+    double GetLocPinX() const { return LocPinX.GetValue(); }
+    double GetLocPinY() const { return LocPinY.GetValue(); }
+    /// Whether the other figure has this one's size (within 0.001) and covers the same place.
+    BOOL IsCongruentWith(CFigure& other);
+    /// The index in the parent's member list; -1 without a parent group.
+    int GetZOrderIndex() const;
+    /// Moves the figure to the index of its parent's member list (clamped to the list).
+    void SetZOrderIndex(int index);
+
+    // ---- Rows of the figure's own sections with undo. The Delete operations hand the row to
+    // a record; the Insert and Remove operations are the runners of those records and answer
+    // FALSE (or none) for an index outside the rows. A refused row stays with the caller.
+
+    BOOL DeleteControlRow(int index);
+    BOOL DeleteConnectionRow(int index);
+    BOOL DeleteVariableRow(int index);
+    BOOL DeleteActionRow(int index);
+    BOOL InsertConnectionPoint(std::unique_ptr<CConnectRow>&& row, int index);
+    [[nodiscard]] std::unique_ptr<CConnectRow> RemoveConnectionPoint(int index);
+    BOOL InsertControlRow(std::unique_ptr<CControlRow>&& row, int index);
+    [[nodiscard]] std::unique_ptr<CControlRow> RemoveControlRow(int index);
+    BOOL InsertVariableRow(std::unique_ptr<CVariableRow>&& row, int index);
+    [[nodiscard]] std::unique_ptr<CVariableRow> RemoveVariableRow(int index);
+    BOOL InsertActionRow(std::unique_ptr<CActionRow>&& row, int index);
+    [[nodiscard]] std::unique_ptr<CActionRow> RemoveActionRow(int index);
+
+    // ---- Formulas on the parent group.
+
+    /// Rewrites the placement cells that hold no formula or a generated one as formulas of the
+    /// parent group's size (not compiled). A cell that would be divided by a parent side of no
+    /// size becomes a plain value instead.
+    void MakeFormulasRelativeToParent();
+    /// Rewrites a cell after SETF stored a number in it, by how the cell relates to the figure
+    /// (the formula engine's cell relation: 1 x-like ... 14 a control Y by YBehaviour).
+    void RewriteRelativeFormula(CCell* cell, int relation);
 
     // ---- Accessors.
 
@@ -436,6 +591,12 @@ public:
     const FillFormat& GetFillFormat() const { return m_Fill; }
     FillFormat& GetFillFormat() { return m_Fill; }
     const DoubleClickSettings& GetDblClickSettings() const { return m_DblClick; }
+    int GetDblClickPage() const { return m_DblClick.page; }
+    void SetDblClickPage(int page) { m_DblClick.page = page; }
+    /// The root group of the hyperlink's target page; none without a hyperlink.
+    CFigure* GetHyperlinkPage() const;
+    /// Sets the hyperlink's target page; nothing without a hyperlink.
+    void SetHyperlinkPage(CFigure* pageRoot);
     DoubleClickSettings& GetDblClickSettings() { return m_DblClick; }
     CHyperlink* GetHyperlink() const { return m_pHyperlink.get(); }
     void SetHyperlink(std::unique_ptr<CHyperlink> hyperlink)
@@ -465,6 +626,12 @@ public:
     CControlRow& AppendControl(std::unique_ptr<CControlRow> row);
     CVariableRow& AppendUserCell(std::unique_ptr<CVariableRow> row);
     CActionRow& AppendAction(std::unique_ptr<CActionRow> row);
+    /// Appends a control at the box centre, proportional to the size, with undo. Answers 1.
+    int AppendControl();
+    /// Appends a connection point at (0, 0), proportional to the size, with undo; its index.
+    int AppendConnectionRow();
+    int AppendUserCell();
+    int AppendAction();
     void DeleteConnectionRows() { m_ConnectionPoints.clear(); }
     void DeleteControlRows() { m_Controls.clear(); }
 
@@ -478,6 +645,43 @@ public:
     void SetBeginConnectKind(int kind) { m_BeginConnectKind = kind; }
     void SetEndConnectKind(int kind) { m_EndConnectKind = kind; }
     void Set2DFlag(BOOL is2D) { m_Is2D = is2D ? 1 : 0; }
+    /// The point of handle record `index` in local units; (0, 0) for a missing record.
+    CDPoint HandleRecordPoint(int index) const;
+    /// The box centre: x of handle record 3, y of handle record 1.
+    CDPoint BoxCentre() const;
+    /// The page extent of the handle records; answers their number.
+    int GetHandleExtent(CDPoint& min, CDPoint& max);
+    /// FALSE for a 1-D figure glued at both ends when a listed figure holds one of its targets.
+    BOOL IsFreeOfTargets(const CFigureList& figures);
+    /// Glues an end (FALSE the begin) again as the record says and registers the glue.
+    void RestoreGlue(const GlueRecordPayload& glue, BOOL end);
+    /// Puts an end (FALSE the begin) at (x, y) in parent units, free of its target.
+    void SetEndpointFromRecord(double x, double y, BOOL end);
+    void SetOriginX(double x);
+    void SetOriginY(double y);
+    /// Finds the targets of the ends named by flags (1 begin, 2 end, 4 add, 8 dragging) again
+    /// from their positions.
+    void RecalcConnectorGlue(int flags);
+    /// The Width, Angle and Origin formulas of a 1-D figure on its endpoints.
+    void Write1DFormulas();
+    /// Sets Glued on the handle records on a vertical line through x (axis 1) or a horizontal
+    /// line through y (axis 2).
+    void MarkHandlesOnLine(double x, double y, int axis);
+    /// Glues a just-placed control to a neighbour's connection point or to guides.
+    void GlueControl(CControlRow& control);
+    [[nodiscard]] std::unique_ptr<PlacementSnapshot> SavePlacement();
+    void RestorePlacement(const PlacementSnapshot& snapshot);
+    // The sides of dynamic glue. Side codes: 0 least x, 1 greatest y, 2 greatest x, 3 least y.
+    int ExtremeSide(int side);
+    void SideBounds(CDRect& bounds);
+    int NearestSideTo(CDPoint pagePoint);
+    int FindFacingSide(CDPoint pagePoint);
+    void NearestSidePair(int& beginIndex, int& endIndex);
+    void ChooseDynamicGlueSides(int& beginIndex, int& endIndex);
+    /// Handle index of X's side p unless the way from it to Y's side s is blocked by partners
+    /// and the way from side a is not.
+    int ChooseSide(CFigure& x, const CFigureList& partnersX, CFigure& y,
+                   const CFigureList& partnersY, int p, int a, int s);
 
     // ---- The cells, named as formulas name them. The transform cells come first, in the
     // order in which code walks them.
@@ -551,4 +755,27 @@ private:
     void RebaseScaledCell(CCell& cell, CCell& base);
     void MakeCellParentRelative(CCell& cell, const char* parentSide, double parentSize);
     void MakeSizeCellParentRelative(CCell& cell, double kx, double ky);
+    void ReglueEnd(int end);
+    void RebindCell(CCell& cell, CCell& base);
+    void CompileCell(CCell& cell);
+    void ReglueEndsByPosition(CFigureList* figures);
+
+    // Steps of a drag.
+    void BeginRotateTracking(CFigureList* dragList);
+    void BeginMoveTracking(CFigureList* dragList);
+    /// Glues the begin point of a 1-D figure being drawn to what lies under it.
+    void GlueBeginToFigureBelow();
+    BOOL GlueBeginToCandidate(CFigure& candidate, CDPoint pagePoint);
+    void GlueBeginToConnectionPoint(CFigure& target, int index);
+    BOOL SnapBeginIntoGroups(const CFigureList& siblings, CDPoint pagePoint);
+    void EndResizeTracking();
+    /// Resizes the tracked box from the dragged handle to the pointer (page units).
+    void ResizeTrackedBox(CDPoint pagePoint, BOOL alternate);
+    void ResizeTrackedThickness(CDPoint pagePoint);
+    /// Whether a width or height lock forbids what dragging the sizing handle changes.
+    BOOL IsHandleLockedAgainstResize(int handle);
+    /// After a resize: a scaled pin puts plain position cells where it lies now; otherwise
+    /// PlacePin leaves that to the change processing.
+    void PlacePinAfterResize();
+    BOOL CanUseResizeHandle(int index);
 };

@@ -31,36 +31,6 @@ void CFigure::ReleaseCellLinks(CCell* cell)
         links->RemoveCell(cell);
 }
 
-void CFigure::ClearCellFormula(CCell* cell, BOOL /*undo*/)
-{
-    if (!cell || cell->IsPlainValue() || cell->IsGuarded())
-        return;
-    ReleaseCellLinks(cell);
-    // FIXME: with undo, while a step records, a user formula (not a generated one) is recorded
-    // as a cell edit (kind 104) before it goes; the undo history is not built yet.
-    cell->ClearFormula();
-}
-
-BOOL CFigure::Disconnect(CFigure* target, int ends)
-{
-    if (!target)
-        return TRUE;
-    // FIXME: while undo records, each dropped end records its glue (kinds 111 and 112).
-    if ((ends & EndFlag::Begin) && m_pBeginConnect == target) {
-        m_pBeginConnect = nullptr;
-        m_BeginXRef.SetTarget(nullptr);
-        m_BeginYRef.SetTarget(nullptr);
-        m_BeginConnectKind = GlueMode::Point;
-    }
-    if ((ends & EndFlag::End) && m_pEndConnect == target) {
-        m_pEndConnect = nullptr;
-        m_EndXRef.SetTarget(nullptr);
-        m_EndYRef.SetTarget(nullptr);
-        m_EndConnectKind = GlueMode::Point;
-    }
-    return m_pBeginConnect != target && m_pEndConnect != target;
-}
-
 void CFigure::Unlink(BOOL clearDependants)
 {
     // Every cell of the figure that a formula may hold or another formula may read. The fill

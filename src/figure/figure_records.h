@@ -1,36 +1,13 @@
 #pragma once
 
 #include "core/cell.h"
+#include "core/format_groups.h"
+#include "core/geometric_types.h"
 #include "platform/win_types.h"
 
 #include <string>
 
-/// Line style, width, colour and line ends of a figure. Copied whole.
-struct LineFormat {
-    int LineStyle = 1;
-    int LineWidth = 1;
-    BYTE LineColor = 0; // index into the drawing's colour table
-    int BeginArrow = 0; // line-end type
-    int EndArrow = 0;
-    int ArrowSize = 2; // size index 0..4
-
-    friend bool operator==(const LineFormat&, const LineFormat&) = default;
-};
-
-/// Fill and shadow colours and patterns of a figure. Only the fill foreground can hold a
-/// formula. Copying copies the foreground cell's value and formula text (not its tokens).
-struct FillFormat {
-    CByteCell FillForegnd; // colour index, 15 (white) by default
-    BYTE FillBackgnd = 0;
-    BYTE ShadowForegnd = 0;
-    BYTE ShadowBackgnd = 15;
-    int FillPattern = 1;   // 0 none, 1 solid, 2..38 the 8 by 8 patterns
-    int ShadowPattern = 0; // 0: no shadow
-
-    FillFormat();
-    FillFormat(const FillFormat& other);
-    FillFormat& operator=(const FillFormat& other);
-};
+class CFigure;
 
 /// What a double-click on a figure does, and the figure's name and prompt texts.
 struct DoubleClickSettings {
@@ -52,4 +29,40 @@ struct HandlePoint {
     int Glued = 0; // the handle lies on a line a glue formula holds: drawn red
 
     friend bool operator==(const HandlePoint&, const HandlePoint&) = default;
+};
+
+/// What GetHandleAt found under a point: the mark's index and kind (HandleHitKind), and for an
+/// end of a 1-D figure its page position.
+struct HandleHit {
+    int index = -1;
+    int kind = -1;
+    CDPoint point;
+};
+
+/// The kinds of mark GetHandleAt reports.
+struct HandleHitKind {
+    static constexpr int Rotation = 0; // a box corner or a 1-D end under the rotate tool
+    static constexpr int Pin = 1;
+    static constexpr int Size = 6; // a box handle, or a thickness handle of a 1-D figure
+    static constexpr int End = 14; // an end of a 1-D figure
+    static constexpr int Control = 15;
+};
+
+/// A figure's placement formulas and glue, taken when a live drag begins and put back when it
+/// ends. A 2-D figure fills only the figure and the origin entries; a 1-D figure everything but
+/// the origin entries.
+struct PlacementSnapshot {
+    CFigure* figure = nullptr;
+    CFigure* beginTarget = nullptr;
+    CFigure* endTarget = nullptr;
+    int beginKind = 0;
+    int endKind = 0;
+    std::string beginX, beginY, endX, endY;
+    std::string originX, originY;
+    BYTE beginXKind = 0, beginYKind = 0, endXKind = 0, endYKind = 0;
+    BYTE originXKind = 0, originYKind = 0;
+    CCell* beginXRef = nullptr;
+    CCell* beginYRef = nullptr;
+    CCell* endXRef = nullptr;
+    CCell* endYRef = nullptr;
 };

@@ -107,6 +107,15 @@ struct SectionKind {
 };
 
 /// Which ends of a 1-D figure an operation names.
+/// What RecalcConnectorGlue looks at: which ends, whether it registers the glue, and whether a
+/// drag is running.
+struct RecalcFlag {
+    static constexpr int Begin = 1;
+    static constexpr int End = 2;
+    static constexpr int Add = 4;
+    static constexpr int Dragging = 8;
+};
+
 struct EndFlag {
     static constexpr int Begin = 1;
     static constexpr int End = 2;
@@ -117,4 +126,40 @@ struct EndFlag {
 struct GlueMode {
     static constexpr int Point = 0;
     static constexpr int Dynamic = 1;
+};
+
+/// The ids of a figure's properties that are not cells. Each id is also the kind of the edit
+/// record that restores the property, and the edit kind of the shape-table entry that shows it.
+/// No property has id 64.
+struct FigurePropertyId {
+    static constexpr int LockBegin = 49;
+    static constexpr int LockDelete = 50;
+    static constexpr int LockEnd = 51;
+    static constexpr int LockHeight = 52;
+    static constexpr int LockAspect = 53;
+    static constexpr int LockRotate = 54;
+    static constexpr int LockWidth = 55;
+    static constexpr int LockMoveX = 56;
+    static constexpr int LockMoveY = 57;
+    static constexpr int LockVertex = 58;
+    static constexpr int AlignBox = 59;
+    static constexpr int CtrlHandles = 60;
+    static constexpr int ObjHandles = 61;
+    static constexpr int ResizeBehaviour = 62;
+    static constexpr int OneDimensional = 63; // the record holds 1 for a 2-D figure
+    static constexpr int NonPrinting = 65;
+    static constexpr int DblClickAction = 66;
+    static constexpr int LineStyle = 67;
+    static constexpr int LineWidth = 68;
+    static constexpr int LineColor = 69;
+    static constexpr int BeginArrow = 70;
+    static constexpr int EndArrow = 71;
+    static constexpr int ArrowSize = 72;
+    static constexpr int ShadowPattern = 73;
+    static constexpr int ShadowForegnd = 74;
+    static constexpr int ShadowBackgnd = 75;
+    static constexpr int FillBackgnd = 76;
+    static constexpr int FillPattern = 77;
+    static constexpr int FillForegnd = 78;
+    static constexpr int LockCalcWH = 120;
 };

@@ -118,6 +118,8 @@ void CLinkRegistry::RemoveReferencesTo(CCell* cell, BOOL clearDependants)
 
 void CLinkRegistry::BeginUpdate()
 {
+    if (m_bRecalculating)
+        return; // a change opened by an update joins the running batch
     m_ChangedFigures.clear();
     m_ChangedFigureSet.Clear();
     ClearDirty();
@@ -282,6 +284,12 @@ void CLinkRegistry::RunPass()
 RecalcResult CLinkRegistry::Recalculate()
 {
     RecalcResult result;
+    // An update that ends a change of its own while the batch runs (placing the origin at the
+    // pin does) leaves its work to the running batch: a nested run would empty the schedule
+    // the outer one is walking.
+    if (m_bRecalculating)
+        return result;
+    m_bRecalculating = true;
     try {
         for (;;) {
             ++result.passes;
@@ -301,6 +309,7 @@ RecalcResult CLinkRegistry::Recalculate()
     m_Reglue.clear();
     m_ReglueSet.Clear();
     m_ChangedCells.Clear();
+    m_bRecalculating = false;
     return result;
 }
 

@@ -108,14 +108,16 @@ public:
 
     // ---- The change batch.
 
-    /// Starts a batch: no changed figures, cells or pending work.
+    /// Starts a batch: no changed figures, cells or pending work. While a batch recalculates,
+    /// the change an update opens joins it instead.
     void BeginUpdate();
     /// Reports a changed cell: notes its figure and, when formulas read the cell, schedules
     /// them. FALSE when the cell was already reported in this batch.
     BOOL CellChanged(CCell* cell, CFigure* figure);
     /// Ends the batch: recalculates the scheduled cells in dependency order, tells their
     /// figures, gives every changed figure its update and lets glued figures follow their
-    /// targets, repeating while that schedules more, at most kMaxPasses times.
+    /// targets, repeating while that schedules more, at most kMaxPasses times. A call made
+    /// while the batch runs returns at once; the running batch does the work.
     RecalcResult Recalculate();
     BOOL IsCellPending(const CCell* cell) const;
     void UnscheduleCell(const CCell* cell);
@@ -181,6 +183,7 @@ private:
     CFigureList m_Reglue;
     CPointerSet<CFigure> m_ReglueSet;
     CPointerSet<CCell> m_ChangedCells;
+    bool m_bRecalculating = false; // Recalculate is running
     // Reused by each recalculated entry for the copy of its readers.
     std::vector<CLinkList<CCell, CFigure*>::Item> m_Scratch;
 };

@@ -1,5 +1,8 @@
 #include "figures/group_figure.h"
 
+#include "render/gdi_surface.h"
+#include "view/draw_context.h"
+
 #include <algorithm>
 #include <cassert>
 #include <exception>
@@ -117,10 +120,10 @@ CFigure* CGroupFigure::PreviousMember(int index)
 
 // ---- Drawing
 
-// FIXME: a NonPrinting group draws nothing while printing or exporting; the printing test
-// needs the drawing surface.
 int CGroupFigure::Draw()
 {
+    if (IsSkippedInOutput())
+        return 0;
     int drawn = 0;
     for (const auto& child : m_Children) {
         if (!IsGuide(*child))
@@ -131,12 +134,61 @@ int CGroupFigure::Draw()
 
 int CGroupFigure::DrawContents()
 {
+    if (IsSkippedInOutput())
+        return 0;
     int drawn = 0;
     for (const auto& child : m_Children) {
         if (!IsGuide(*child))
             drawn |= child->DrawContents();
     }
     return drawn;
+}
+
+bool CGroupFigure::IsSkippedInOutput()
+{
+    if (!IsNonPrinting() || !m_pContext)
+        return false;
+    const CGdiSurface* surface = m_pContext->GetSurface();
+    return (surface && surface->IsPrinting()) || m_pContext->GetExportFlag() != 0;
+}
+
+// ---- Hit tests
+
+CFigure* CGroupFigure::HitTest(CDPoint pagePoint, int layerTest)
+{
+    if (!CFigure::HitTest(pagePoint, layerTest))
+        return nullptr;
+    for (auto child = m_Children.rbegin(); child != m_Children.rend(); ++child) {
+        if (IsGuide(**child))
+            continue;
+        if (CFigure* hit = (*child)->HitTest(pagePoint, layerTest))
+            return hit;
+    }
+    return nullptr;
+}
+
+CFigure* CGroupFigure::HitTestSelect(CDPoint pagePoint)
+{
+    if (!CFigure::HitTest(pagePoint, 3))
+        return nullptr;
+    for (auto child = m_Children.rbegin(); child != m_Children.rend(); ++child) {
+        if (!IsGuide(**child) && (*child)->HitTest(pagePoint, 3))
+            return child->get();
+    }
+    return nullptr;
+}
+
+CFigure* CGroupFigure::HitTestDeep(CDPoint pagePoint)
+{
+    if (!CFigure::HitTest(pagePoint, 3))
+        return nullptr;
+    for (auto child = m_Children.rbegin(); child != m_Children.rend(); ++child) {
+        if (IsGuide(**child))
+            continue;
+        if (CFigure* hit = (*child)->HitTestDeep(pagePoint))
+            return hit;
+    }
+    return nullptr;
 }
 
 void CGroupFigure::Invalidate()

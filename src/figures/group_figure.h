@@ -17,7 +17,7 @@
 /// no parent and the identity placement, so its local units are page units.
 ///
 /// FIXME: so far the group has its members, their placement, bounds, ids, locks, layers, copy,
-/// release and the forwarding of binding and change bits. Drawing, hit tests, snapping, the
+/// release, drawing, hit tests and the forwarding of binding and change bits. Snapping, the
 /// style setters, fitting the box to the members and ungrouping come with the operations of
 /// the figure base they extend.
 class CGroupFigure : public CFigure {
@@ -47,6 +47,8 @@ public:
     /// locked; the member at the index when every other is blocked; none for an empty group.
     CFigure* NextMember(int index);
     CFigure* PreviousMember(int index);
+    /// Lets every member recompute its geometry, walking nested groups.
+    void UpdateChildrenRecursive();
 
     // ---- Overrides.
 
@@ -90,11 +92,29 @@ public:
     void UpdateTextFields() override;
     void Invalidate() override;
     void QueueGluedConnectors() override;
+    // The searches for points to glue to ask each child in turn, so that one call on a page's
+    // root searches the whole tree.
+    int FindConnectionPointDeep(CDPoint pagePoint, CFigure*& found, BOOL want2D) override;
+    int FindEdgeMidpointDeep(CDPoint pagePoint, CFigure*& found, BOOL want2D) override;
+    int SnapToConnectionPoint(CDPoint& point, CFigure*& found, BOOL want2D) override;
+    int SnapToGluePoint(CDPoint& point, CFigure*& found, BOOL add, BOOL want2D) override;
     BOOL HasInvalidTransform() override;
+    /// The areas of the members, from the last to the first; TRUE when any wrote one.
+    BOOL WriteImageMapArea(std::string& text, const std::string& baseName, int pageIndex,
+                           std::span<const int> exportedPages, int count, CDPoint origin,
+                           double scaleX, double scaleY) override;
+    /// The innermost member hit, topmost first; none when the point hits no member, even
+    /// inside the group's box.
+    CFigure* HitTest(CDPoint pagePoint, int layerTest) override;
+    /// The direct member hit.
+    CFigure* HitTestSelect(CDPoint pagePoint) override;
+    CFigure* HitTestDeep(CDPoint pagePoint) override;
 
 private:
     static bool IsGuide(CFigure& figure) { return figure.GetType() == FigureType::Guide; }
     static bool IsNavigable(CFigure& member);
+    /// A NonPrinting group while its context prints or exports.
+    bool IsSkippedInOutput();
 
     std::vector<std::unique_ptr<CFigure>> m_Children; // owned, in drawing order
     inline static std::uint64_t s_MemberListEpoch = 0;

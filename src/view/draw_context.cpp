@@ -6,7 +6,9 @@
 #include "document/page.h"
 #include "figures/group_figure.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -179,6 +181,31 @@ CDPoint CDrawContext::GetPageCenter()
     return {GetPageWidth() * scale * 0.5, GetPageHeight() * scale * 0.5};
 }
 
+void CDrawContext::AddChangeRect(const CDRect& rect)
+{
+    CDRect area = rect;
+    area.NormalizeRect();
+    if (area.IsEmpty())
+        return;
+    if (m_ChangeRect.IsEmpty()) {
+        m_ChangeRect = area;
+        return;
+    }
+    m_ChangeRect.NormalizeRect();
+    m_ChangeRect.left = std::min(m_ChangeRect.left, area.left);
+    m_ChangeRect.top = std::min(m_ChangeRect.top, area.top);
+    m_ChangeRect.right = std::max(m_ChangeRect.right, area.right);
+    m_ChangeRect.bottom = std::max(m_ChangeRect.bottom, area.bottom);
+}
+
+std::unique_ptr<CGdiSurface> CDrawContext::SetSurface(std::unique_ptr<CGdiSurface> surface)
+{
+    if (!surface)
+        return nullptr;
+    std::swap(surface, m_pSurface);
+    return surface;
+}
+
 // ---- What the context shows
 
 CGroupFigure* CDrawContext::GetPageRoot() const
@@ -228,10 +255,9 @@ BOOL CDrawContext::IsLayerBlocked(int layer, int what) const
 
 BOOL CDrawContext::IsRecordingUndo(const CDrawContext* context)
 {
-    if (!context)
+    if (!context || !context->m_pDrawing)
         return FALSE;
-    // FIXME: the drawing's undo history answers whether a step is recording.
-    return FALSE;
+    return context->m_pDrawing->GetUndoHistory().IsRecording();
 }
 
 // ---- The change bracket
@@ -268,6 +294,12 @@ void CDrawContext::SetRepaintPending(BOOL pending)
 {
     if (m_pPage)
         m_pPage->SetRepaintPending(pending);
+}
+
+void CDrawContext::RequestHandleCheck()
+{
+    if (m_pPage)
+        m_pPage->SetHandleCheckPending(TRUE);
 }
 
 void CDrawContext::AddChangedFigure(CFigure* figure)

@@ -3,11 +3,14 @@
 #include "core/geometric_types.h"
 #include "figure/link_registry.h"
 #include "platform/win_types.h"
+#include "render/gdi_surface.h"
 
 #include <array>
+#include <memory>
 #include <vector>
 
 class CCell;
+class CDC;
 class CDrawing;
 class CFigure;
 class CGroupFigure;
@@ -19,8 +22,7 @@ class CPage;
 /// the glue switches, and the change bracket (BeginChange, CellChanged, EndChange) inside which
 /// changed cells are collected and their dependants recalculated.
 ///
-/// FIXME: the drawing surface, the glyph surface and the saved view state of printing come
-/// with the drawing surface and the view.
+/// FIXME: the saved view state of printing comes with the view.
 class CDrawContext {
 public:
     CDrawContext();
@@ -86,6 +88,9 @@ public:
     void SetLimitRect(const CDRect& rect) { m_LimitRect = rect; }
     void SetChangeRect(const CDRect& rect) { m_ChangeRect = rect; }
     const CDRect& GetChangeRect() const { return m_ChangeRect; }
+    /// Widens the pending repaint rectangle to take in the area; an empty area is ignored and
+    /// an empty pending rectangle becomes the area.
+    void AddChangeRect(const CDRect& rect);
     void SetClientRect(const RECT& rect) { m_ClientRect = rect; }
     BOOL IsGlueOn() const { return m_bGlue; }
     void SetGlueOn(BOOL on) { m_bGlue = on; }
@@ -93,6 +98,20 @@ public:
     std::array<int, 5>& GetGlueTargets() { return m_GlueTargets; }
     int GetPrintScale() const { return m_nPrintScale; }
     void SetPrintScale(int scale) { m_nPrintScale = scale; }
+
+    // ---- Drawing surfaces.
+
+    /// The surface figures draw through: the context's own screen surface unless printing or
+    /// an export installed another.
+    CGdiSurface* GetSurface() const { return m_pSurface.get(); }
+    /// Installs another surface and hands back the previous one; none changes nothing.
+    std::unique_ptr<CGdiSurface> SetSurface(std::unique_ptr<CGdiSurface> surface);
+    /// Gives the current surface the device context of a paint or mouse action (none when done).
+    void SetDC(CDC* dc) { m_pSurface->SetDC(dc); }
+    CDC* GetDC() const { return m_pSurface->GetDC(); }
+    /// The surface holding the handle glyph sheet while selection marks are drawn.
+    CGdiSurface* GetGlyphSurface() { return &m_GlyphSurface; }
+    void SetGlyphSurfaceDC(CDC* dc) { m_GlyphSurface.SetDC(dc); }
 
     // ---- Scales.
 
@@ -135,6 +154,8 @@ public:
     RecalcResult EndChange();
     void SetPageModified(BOOL modified);
     void SetRepaintPending(BOOL pending);
+    /// Asks the views to re-check the handles of their selections at the page's next flush.
+    void RequestHandleCheck();
     void AddChangedFigure(CFigure* figure);
     BOOL IsCellNotPending(const CCell* cell) const;
     void UnscheduleCell(const CCell* cell);
@@ -168,6 +189,8 @@ private:
     CPage* m_pPage = nullptr;
     CDrawing* m_pDrawing = nullptr;
     int m_ConnectionMode = 0;
+    std::unique_ptr<CGdiSurface> m_pSurface = std::make_unique<CGdiSurface>();
+    CGdiSurface m_GlyphSurface;
     int m_nLogPixelsX = 0;
     int m_nLogPixelsY = 0;
     double m_PixelsPerUnitX = 0.0;

@@ -146,8 +146,15 @@ TEST(GlobalMemoryTest, ReusedSlotDoesNotAliasTheOldHandle)
     ASSERT_NE(stale, 0u);
     GlobalFree(stale);
 
-    // Allocate until the freed slot comes back; the new block must get a different handle.
+    // Slots come back only once many others are free: free a few thousand blocks behind the
+    // stale one, then allocate until its slot is used again.
     std::vector<HGLOBAL> blocks;
+    for (int i = 0; i < 3000; ++i)
+        blocks.push_back(GlobalAlloc(GMEM_MOVEABLE, 8));
+    for (const HGLOBAL block : blocks)
+        EXPECT_EQ(GlobalFree(block), 0u);
+    blocks.clear();
+
     HGLOBAL reused = 0;
     for (int i = 0; i < 100000 && reused == 0; ++i) {
         const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 8);

@@ -1,5 +1,5 @@
 #include "platform/files/win16_file.h"
-#include "storage/scratch_folder.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "storage/scratch_folder.h"
+#include "support/scratch_folder.h"
 #include "storage/stream/cache_stream.h"
 #include "storage/stream/stream_byte_device.h"
 

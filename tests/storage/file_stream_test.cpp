@@ -1,4 +1,4 @@
-#include "storage/scratch_folder.h"
+#include "support/scratch_folder.h"
 #include "storage/stream/file_stream.h"
 
 #include <gtest/gtest.h>

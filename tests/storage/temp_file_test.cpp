@@ -1,5 +1,5 @@
 #include "platform/files/temp_file.h"
-#include "storage/scratch_folder.h"
+#include "support/scratch_folder.h"
 #include "storage/stream/file_stream.h"
 #include "storage/stream/temp_file.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-/// The framework's document: so far its title and the full path of its file. The document
-/// classes of the program derive from it.
+/// The framework's document: so far its title, the full path of its file and its modified
+/// flag. The document classes of the program derive from it.
 class CDocument {
 public:
     CDocument() = default;
@@ -23,7 +23,12 @@ public:
     /// Windows paths, so '\\', '/' and ':' all end a folder.
     virtual void SetPathName(std::string_view path, BOOL addToRecentFiles = TRUE);
 
+    /// Whether the document holds changes not yet saved.
+    virtual BOOL IsModified() { return m_bModified; }
+    virtual void SetModifiedFlag(BOOL modified = TRUE) { m_bModified = modified; }
+
 protected:
     std::string m_strTitle;
     std::string m_strPathName;
+    BOOL m_bModified = FALSE;
 };

@@ -1,6 +1,7 @@
 #include "platform/gdi/rgn.h"
 
 #include "platform/framework/handle_registry.h"
+#include "platform/gdi/dc_geometry.h"
 
 #include <cassert>
 #include <cstring>
@@ -46,6 +47,34 @@ HRGN CreateRectRgnIndirect(const RECT* rect)
 HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode)
 {
     return CreatePolyPolygonRgn(points, &count, 1, fillMode);
+}
+
+HRGN CreateEllipticRgn(int left, int top, int right, int bottom)
+{
+    RECT box{left, top, right, bottom};
+    if (box.left > box.right)
+        std::swap(box.left, box.right);
+    if (box.top > box.bottom)
+        std::swap(box.top, box.bottom);
+    for (const LONG coordinate : {box.left, box.top, box.right, box.bottom}) {
+        if (coordinate < -CRegion::kCoordinateLimit || coordinate >= CRegion::kCoordinateLimit)
+            return 0;
+    }
+    if (box.right - box.left < 2 || box.bottom - box.top < 2)
+        return AddRegion(CRegion());
+    // The outline runs through the pixel corners of the box, so that the polygon rule keeps
+    // [left, right) x [top, bottom).
+    const std::vector<POINT> outline =
+        EllipseOutline({box.left, box.top, box.right + 1, box.bottom + 1});
+    const int count = static_cast<int>(outline.size());
+    return AddRegion(CRegion::FromPolygons(outline, std::span(&count, 1), ALTERNATE));
+}
+
+HRGN CreateEllipticRgnIndirect(const RECT* rect)
+{
+    if (!rect)
+        return 0;
+    return CreateEllipticRgn(rect->left, rect->top, rect->right, rect->bottom);
 }
 
 HRGN CreatePolyPolygonRgn(const POINT* points, const int* counts, int polygonCount, int fillMode)
@@ -204,6 +233,16 @@ BOOL CRgn::CreateRectRgnIndirect(const RECT* rect)
 BOOL CRgn::CreatePolygonRgn(const POINT* points, int count, int fillMode)
 {
     return Adopt(::CreatePolygonRgn(points, count, fillMode));
+}
+
+BOOL CRgn::CreateEllipticRgn(int left, int top, int right, int bottom)
+{
+    return Adopt(::CreateEllipticRgn(left, top, right, bottom));
+}
+
+BOOL CRgn::CreateEllipticRgnIndirect(const RECT* rect)
+{
+    return Adopt(::CreateEllipticRgnIndirect(rect));
 }
 
 BOOL CRgn::CreatePolyPolygonRgn(const POINT* points, const int* counts, int polygonCount,

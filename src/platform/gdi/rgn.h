@@ -33,6 +33,10 @@ HRGN CreateRectRgnIndirect(const RECT* rect);
 /// count, a null point list, an unknown mode, coordinates beyond +-2^27). Fewer than three
 /// points give an empty region.
 HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode);
+/// The pixels of the ellipse that fits the rectangle [left, right) x [top, bottom); 0 for
+/// corners beyond +-2^27.
+HRGN CreateEllipticRgn(int left, int top, int right, int bottom);
+HRGN CreateEllipticRgnIndirect(const RECT* rect);
 /// The same for several polygons, counts[i] points each, filled together.
 HRGN CreatePolyPolygonRgn(const POINT* points, const int* counts, int polygonCount, int fillMode);
 
@@ -73,6 +77,8 @@ public:
     BOOL CreateRectRgn(int left, int top, int right, int bottom);
     BOOL CreateRectRgnIndirect(const RECT* rect);
     BOOL CreatePolygonRgn(const POINT* points, int count, int fillMode);
+    BOOL CreateEllipticRgn(int left, int top, int right, int bottom);
+    BOOL CreateEllipticRgnIndirect(const RECT* rect);
     BOOL CreatePolyPolygonRgn(const POINT* points, const int* counts, int polygonCount,
                               int fillMode);
 

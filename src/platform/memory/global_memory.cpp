@@ -1,8 +1,9 @@
 #include "platform/memory/global_memory.h"
 
+#include "platform/framework/handle_registry.h"
+
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -10,20 +11,13 @@
 
 namespace {
 
-// A handle is the slot index in the low bits and the slot's generation in the high bits. The
-// generation is never 0, so no live handle is 0, and it changes each time the slot is reused.
-constexpr unsigned kIndexBits = 20;
-constexpr std::uint32_t kIndexMask = (std::uint32_t{1} << kIndexBits) - 1;
-constexpr std::uint32_t kMaxSlots = kIndexMask + 1;
-constexpr std::uint32_t kGenerationMask = (std::uint32_t{1} << (32 - kIndexBits)) - 1;
-
+// Handles are global-memory handles of the shared handle slots: a stale or foreign handle is
+// never taken for a live block.
 struct CBlockSlot {
     std::vector<BYTE> bytes; // the storage; at least one byte, so a lock never yields nullptr
     std::size_t size = 0;    // the size asked for
     UINT flags = 0;
     UINT lockCount = 0;
-    std::uint32_t generation = 0;
-    bool live = false;
 };
 
 /// Allocates zeroed storage for `bytes` bytes, or nothing when memory is short.
@@ -58,16 +52,17 @@ public:
             return 0;
 
         const std::lock_guard lock(m_Mutex);
-        const auto index = TakeFreeSlot();
-        if (!index)
+        try {
+            const auto allocation = m_Handles.Allocate();
+            if (!allocation)
+                return 0;
+            if (allocation->index >= m_Slots.size())
+                m_Slots.resize(allocation->index + 1);
+            m_Slots[allocation->index] = {std::move(*storage), bytes, flags, 0};
+            return allocation->handle;
+        } catch (const std::bad_alloc&) {
             return 0;
-        CBlockSlot& slot = m_Slots[*index];
-        slot.bytes = std::move(*storage);
-        slot.size = bytes;
-        slot.flags = flags;
-        slot.lockCount = 0;
-        slot.live = true;
-        return (slot.generation << kIndexBits) | *index;
+        }
     }
 
     void* Lock(HGLOBAL block)
@@ -115,15 +110,12 @@ public:
             return 0;
         std::vector<BYTE> released; // freed after the mutex is let go
         const std::lock_guard lock(m_Mutex);
-        CBlockSlot* slot = Find(block);
-        if (!slot)
+        const auto index = m_Handles.FindIndex(block);
+        if (!index)
             return block;
-        released.swap(slot->bytes);
-        slot->size = 0;
-        slot->lockCount = 0;
-        slot->live = false;
-        slot->generation = slot->generation == kGenerationMask ? 1 : slot->generation + 1;
-        m_FreeSlots.push_back(block & kIndexMask);
+        released.swap(m_Slots[*index].bytes);
+        m_Slots[*index] = {};
+        m_Handles.Free(*index);
         return 0;
     }
 
@@ -132,38 +124,13 @@ private:
 
     CBlockSlot* Find(HGLOBAL block)
     {
-        const std::uint32_t index = block & kIndexMask;
-        const std::uint32_t generation = block >> kIndexBits;
-        if (index >= m_Slots.size())
-            return nullptr;
-        CBlockSlot& slot = m_Slots[index];
-        if (!slot.live || slot.generation != generation)
-            return nullptr;
-        return &slot;
-    }
-
-    // Freed slots are reused oldest first, so a slot comes back only after every other free
-    // slot has: together with the generation this keeps stale handles from aliasing new blocks.
-    std::optional<std::uint32_t> TakeFreeSlot()
-    {
-        try {
-            if (!m_FreeSlots.empty()) {
-                const std::uint32_t index = m_FreeSlots.front();
-                m_FreeSlots.pop_front();
-                return index;
-            }
-            if (m_Slots.size() >= kMaxSlots)
-                return std::nullopt;
-            m_Slots.emplace_back().generation = 1;
-            return static_cast<std::uint32_t>(m_Slots.size() - 1);
-        } catch (const std::bad_alloc&) {
-            return std::nullopt;
-        }
+        const auto index = m_Handles.FindIndex(block);
+        return index ? &m_Slots[*index] : nullptr;
     }
 
     std::mutex m_Mutex;
-    std::vector<CBlockSlot> m_Slots;
-    std::deque<std::uint32_t> m_FreeSlots;
+    CHandleSlots m_Handles{HandleKind::Global};
+    std::vector<CBlockSlot> m_Slots; // by slot index
 };
 
 HGLOBAL CGlobalRegistry::ReAlloc(HGLOBAL block, std::size_t bytes, UINT flags)

@@ -1,0 +1,231 @@
+// The inverse of an edit record: built from the model as it is just before the record runs,
+// it takes the model back to that state.
+
+#include "core/cell.h"
+#include "document/edit_record.h"
+#include "document/schemat_doc.h"
+#include "figure/figure.h"
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+// The current value of a property of the figure, as a record of its kind holds it.
+std::optional<int> GetPropertyValue(const CFigure& figure, int kind)
+{
+    const LineFormat& line = figure.GetLineFormat();
+    const FillFormat& fill = figure.GetFillFormat();
+    switch (kind) {
+    case FigurePropertyId::LockBegin: return figure.IsLockBegin() ? 1 : 0;
+    case FigurePropertyId::LockDelete: return figure.IsLockDelete() ? 1 : 0;
+    case FigurePropertyId::LockEnd: return figure.IsLockEnd() ? 1 : 0;
+    case FigurePropertyId::LockHeight: return figure.IsLockHeight() ? 1 : 0;
+    case FigurePropertyId::LockAspect: return figure.IsLockAspect() ? 1 : 0;
+    case FigurePropertyId::LockRotate: return figure.IsLockRotate() ? 1 : 0;
+    case FigurePropertyId::LockWidth: return figure.IsLockWidth() ? 1 : 0;
+    case FigurePropertyId::LockMoveX: return figure.IsLockMoveX() ? 1 : 0;
+    case FigurePropertyId::LockMoveY: return figure.IsLockMoveY() ? 1 : 0;
+    case FigurePropertyId::LockVertex: return figure.IsLockVertex() ? 1 : 0;
+    case FigurePropertyId::LockCalcWH: return figure.IsLockCalcWH() ? 1 : 0;
+    case FigurePropertyId::AlignBox: return figure.IsAlignBox() ? 1 : 0;
+    case FigurePropertyId::CtrlHandles: return figure.IsCtrlHandles() ? 1 : 0;
+    case FigurePropertyId::ObjHandles: return figure.IsObjHandles() ? 1 : 0;
+    case FigurePropertyId::ResizeBehaviour: return figure.GetResizeBehaviour();
+    case FigurePropertyId::OneDimensional: return figure.Is2D() ? 1 : 0;
+    case FigurePropertyId::NonPrinting: return figure.IsNonPrinting() ? 1 : 0;
+    case FigurePropertyId::LineStyle: return line.LineStyle;
+    case FigurePropertyId::LineWidth: return line.LineWidth;
+    case FigurePropertyId::LineColor: return line.LineColor;
+    case FigurePropertyId::BeginArrow: return line.BeginArrow;
+    case FigurePropertyId::EndArrow: return line.EndArrow;
+    case FigurePropertyId::ArrowSize: return line.ArrowSize;
+    case FigurePropertyId::ShadowPattern: return fill.ShadowPattern;
+    case FigurePropertyId::ShadowForegnd: return fill.ShadowForegnd;
+    case FigurePropertyId::ShadowBackgnd: return fill.ShadowBackgnd;
+    case FigurePropertyId::FillBackgnd: return fill.FillBackgnd;
+    case FigurePropertyId::FillPattern: return fill.FillPattern;
+    case FigurePropertyId::FillForegnd: return fill.FillForegnd.GetByte();
+    default: return std::nullopt;
+    }
+}
+
+std::unique_ptr<CEditRecord> MakeRecord(int kind, CFigure* figure, int value)
+{
+    return std::make_unique<CEditRecord>(kind, figure, value);
+}
+
+std::unique_ptr<CEditRecord> MakeRecord(int kind, CFigure* figure,
+                                        std::unique_ptr<CEditPayload> payload)
+{
+    return std::make_unique<CEditRecord>(kind, figure, std::move(payload));
+}
+
+// The index that a row record names: a carried row's index, or the plain value.
+int RowIndexOf(const CEditRecord& record)
+{
+    if (const auto* row = record.GetPayloadAs<ConnectRowPayload>())
+        return row->index;
+    if (const auto* row = record.GetPayloadAs<ControlRowPayload>())
+        return row->index;
+    if (const auto* row = record.GetPayloadAs<VariableRowPayload>())
+        return row->index;
+    if (const auto* row = record.GetPayloadAs<ActionRowPayload>())
+        return row->index;
+    return record.GetValue();
+}
+
+// The inverse of a row record: an insert is undone by removing the row at its index; a
+// removal by inserting the row again, which the run of the removal hands over.
+std::unique_ptr<CEditRecord> InverseOfRowRecord(const CEditRecord& record, CFigure* figure)
+{
+    const int kind = record.GetKind();
+    const int index = RowIndexOf(record);
+    switch (kind) {
+    case EditKind::InsertConnectionRow:
+    case EditKind::InsertControlRow:
+    case EditKind::InsertVariableRow:
+    case EditKind::InsertActionRow: return MakeRecord(kind + 1, figure, index);
+    case EditKind::RemoveConnectionRow:
+        return MakeRecord(kind - 1, figure, std::make_unique<ConnectRowPayload>(nullptr, index));
+    case EditKind::RemoveControlRow:
+        return MakeRecord(kind - 1, figure, std::make_unique<ControlRowPayload>(nullptr, index));
+    case EditKind::RemoveVariableRow:
+        return MakeRecord(kind - 1, figure, std::make_unique<VariableRowPayload>(nullptr, index));
+    case EditKind::RemoveActionRow:
+        return MakeRecord(kind - 1, figure, std::make_unique<ActionRowPayload>(nullptr, index));
+    default: return nullptr;
+    }
+}
+
+std::unique_ptr<CEditRecord> InverseOfPlacement(const CEditRecord& record, CFigure& figure)
+{
+    const int kind = record.GetKind();
+    switch (kind) {
+    case EditKind::RotateObject:
+    case EditKind::MoveObject: {
+        const auto* payload = record.GetPayloadAs<PointListPayload>();
+        if (!payload)
+            return nullptr;
+        auto inverse = std::make_unique<PointListPayload>();
+        inverse->figures = payload->figures;
+        if (kind == EditKind::RotateObject) {
+            inverse->point = payload->point;
+            inverse->angle = -payload->angle;
+        } else {
+            inverse->point = CDPoint(-payload->point.x, -payload->point.y);
+        }
+        return MakeRecord(kind, &figure, std::move(inverse));
+    }
+    case EditKind::RestoreBox: {
+        if (!record.GetPayload())
+            return std::make_unique<CEditRecord>(kind, &figure);
+        auto box = std::make_unique<BoxPayload>();
+        box->origin = CDPoint(figure.OriginX.GetValue(), figure.OriginY.GetValue());
+        box->size = CDPoint(figure.Width.GetValue(), figure.Height.GetValue());
+        box->reference = figure.GetNegLocPin();
+        return MakeRecord(kind, &figure, std::move(box));
+    }
+    case EditKind::SetPin: {
+        const CDPoint pin(figure.LocPinX.GetValue(), figure.LocPinY.GetValue());
+        return MakeRecord(kind, &figure, std::make_unique<PointPayload>(figure.LocalToPage(pin)));
+    }
+    case EditKind::FlipHorizontal:
+    case EditKind::FlipVertical: {
+        const auto* payload = record.GetPayloadAs<FlipPayload>();
+        if (!payload)
+            return nullptr;
+        return MakeRecord(kind, &figure, std::make_unique<FlipPayload>(payload->axis));
+    }
+    default: return nullptr;
+    }
+}
+
+std::unique_ptr<CEditRecord> InverseOfCellEdit(const CEditRecord& record, CFigure& figure)
+{
+    const auto* payload = record.GetPayloadAs<CellEditPayload>();
+    if (!payload || !payload->cell)
+        return nullptr;
+    std::unique_ptr<CellEditPayload> current = MakeCellEditPayload(*payload->cell);
+    current->state = payload->state;
+    return MakeRecord(EditKind::CellEdit, &figure, std::move(current));
+}
+
+} // namespace
+
+namespace {
+
+// Gluing an end again is undone by letting it go of the same target; letting it go by gluing
+// it as it is now.
+std::unique_ptr<CEditRecord> InverseOfGlue(const CEditRecord& record, CFigure& figure)
+{
+    const auto* glue = record.GetPayloadAs<GlueRecordPayload>();
+    if (!glue)
+        return nullptr;
+    const int kind = record.GetKind();
+    auto inverse = std::make_unique<GlueRecordPayload>();
+    switch (kind) {
+    case EditKind::RestoreBeginGlue:
+    case EditKind::RestoreEndGlue:
+        inverse->target = glue->target;
+        return MakeRecord(kind + 2, &figure, std::move(inverse));
+    default: {
+        const bool end = kind == EditKind::UnglueEnd;
+        inverse->target = end ? figure.GetEndConnect() : figure.GetBeginConnect();
+        inverse->xRef = (end ? figure.m_EndXRef : figure.m_BeginXRef).GetTarget();
+        inverse->yRef = (end ? figure.m_EndYRef : figure.m_BeginYRef).GetTarget();
+        inverse->mode = end ? figure.GetEndConnectKind() : figure.GetBeginConnectKind();
+        return MakeRecord(kind - 2, &figure, std::move(inverse));
+    }
+    }
+}
+
+} // namespace
+
+std::unique_ptr<CEditRecord> CSchematDoc::MakeInverseRecord(const CEditRecord& record)
+{
+    const int kind = record.GetKind();
+    switch (kind) {
+    case 125:
+    case 127:
+    case 128:
+    case 129: return std::make_unique<CEditRecord>(kind, nullptr);
+    case 130: return MakeRecord(kind, nullptr, record.GetValue());
+    default: break;
+    }
+    CFigure* figure = record.GetObject();
+    if (!figure)
+        return nullptr;
+    switch (kind) {
+    case 7: return std::make_unique<CEditRecord>(kind, figure);
+    case 124: return std::make_unique<CEditRecord>(kind, figure);
+    case EditKind::ToggleGlueKind: return MakeRecord(kind, figure, record.GetValue());
+    case EditKind::CellEdit: return InverseOfCellEdit(record, *figure);
+    case EditKind::RestoreBeginGlue:
+    case EditKind::RestoreEndGlue:
+    case EditKind::UnglueBegin:
+    case EditKind::UnglueEnd: return InverseOfGlue(record, *figure);
+    case EditKind::SetEndpoint: {
+        const auto* payload = record.GetPayloadAs<EndpointPayload>();
+        if (!payload)
+            return nullptr;
+        auto now = std::make_unique<EndpointPayload>();
+        now->end = payload->end;
+        now->point = payload->end ? CDPoint(figure->EndX.GetValue(), figure->EndY.GetValue())
+                                  : CDPoint(figure->BeginX.GetValue(), figure->BeginY.GetValue());
+        return MakeRecord(kind, figure, std::move(now));
+    }
+    case EditKind::DblClickAction: {
+        auto now = std::make_unique<DblClickPayload>();
+        now->action = figure->GetDblClickSettings().action;
+        now->targetPage = figure->GetDblClickSettings().page;
+        return MakeRecord(kind, figure, std::move(now));
+    }
+    default: break;
+    }
+    if (kind >= EditKind::InsertConnectionRow && kind <= EditKind::RemoveActionRow)
+        return InverseOfRowRecord(record, figure);
+    if (const std::optional<int> value = GetPropertyValue(*figure, kind))
+        return MakeRecord(kind, figure, *value);
+    return InverseOfPlacement(record, *figure);
+}

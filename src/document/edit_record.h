@@ -1,0 +1,188 @@
+#pragma once
+
+#include "core/geometric_types.h"
+#include "figure/figure_rows.h"
+#include "figure/figure_types.h"
+#include "platform/win_types.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CCell;
+class CFigure;
+
+/// The kinds of edit records. A figure's property ids are kinds as well: the record that
+/// restores a property has the property's id as its kind.
+struct EditKind : FigurePropertyId {
+    static constexpr int Nothing = 4;
+    static constexpr int RotateObject = 11;
+    static constexpr int RestoreBox = 13;
+    static constexpr int SetEndpoint = 18;
+    static constexpr int InsertConnectionRow = 28;
+    static constexpr int RemoveConnectionRow = 29;
+    static constexpr int InsertControlRow = 30;
+    static constexpr int RemoveControlRow = 31;
+    static constexpr int InsertVariableRow = 32;
+    static constexpr int RemoveVariableRow = 33;
+    static constexpr int InsertActionRow = 34;
+    static constexpr int RemoveActionRow = 35;
+    static constexpr int SetPin = 37;
+    static constexpr int FlipHorizontal = 38;
+    static constexpr int FlipVertical = 39;
+    static constexpr int MoveObject = 42;
+    static constexpr int CellEdit = 104;
+    static constexpr int RestoreBeginGlue = 111;
+    static constexpr int RestoreEndGlue = 112;
+    static constexpr int UnglueBegin = 113;
+    static constexpr int UnglueEnd = 114;
+    static constexpr int ToggleGlueKind = 115;
+    static constexpr int First = 2; // the kinds the executor knows lie from First to Last
+    static constexpr int Last = 130;
+};
+
+/// The state that an edit record carries besides a plain value. The record owns it; whatever
+/// a payload owns (a removed row) goes with it unless running the record handed it back to
+/// the model first.
+class CEditPayload {
+public:
+    CEditPayload() = default;
+    CEditPayload(const CEditPayload&) = delete;
+    CEditPayload& operator=(const CEditPayload&) = delete;
+    virtual ~CEditPayload() = default;
+};
+
+/// A point, an angle and the figures that take part in the same move or rotation: kind 11
+/// (centre and angle), kind 42 (move vector, angle 0). Glued ends whose target is listed stay
+/// glued.
+class PointListPayload : public CEditPayload {
+public:
+    CDPoint point;
+    double angle = 0.0;
+    std::vector<CFigure*> figures;
+};
+
+/// A point: the pin's page position of kind 37.
+class PointPayload : public CEditPayload {
+public:
+    explicit PointPayload(CDPoint value) : point(value) {}
+
+    CDPoint point;
+};
+
+/// The glue of one end of a 1-D figure: the target, the cells its X and Y references held
+/// and the glue mode. Kinds 111 and 112 glue the end again; 113 and 114 let it go.
+class GlueRecordPayload : public CEditPayload {
+public:
+    CFigure* target = nullptr;
+    CCell* xRef = nullptr;
+    CCell* yRef = nullptr;
+    int mode = 0;
+};
+
+/// An end of a 1-D figure put at a point in parent units (kind 18); end FALSE names the begin.
+class EndpointPayload : public CEditPayload {
+public:
+    CDPoint point;
+    BOOL end = FALSE;
+};
+
+/// The double-click action and target page of kind 66.
+class DblClickPayload : public CEditPayload {
+public:
+    int action = 1;
+    int targetPage = -1;
+};
+
+/// The position of a mirror axis: x for kind 38, y for kind 39.
+class FlipPayload : public CEditPayload {
+public:
+    explicit FlipPayload(double value) : axis(value) {}
+
+    double axis = 0.0;
+};
+
+/// A figure's box for kind 13: the pin in the parent, the size and the figure's negated local
+/// pin.
+class BoxPayload : public CEditPayload {
+public:
+    CDPoint origin;
+    CDPoint size;
+    CDPoint reference;
+};
+
+/// A row taken out of a figure with the index it goes back to: kinds 28, 30, 32 and 34. The
+/// row belongs to the payload until running the record inserts it again.
+template <class Row>
+class RowPayload : public CEditPayload {
+public:
+    RowPayload(std::unique_ptr<Row> value, int position) : row(std::move(value)), index(position) {}
+
+    std::unique_ptr<Row> row;
+    int index = 0;
+};
+
+using ConnectRowPayload = RowPayload<CConnectRow>;
+using ControlRowPayload = RowPayload<CControlRow>;
+using VariableRowPayload = RowPayload<CVariableRow>;
+using ActionRowPayload = RowPayload<CActionRow>;
+
+/// The state of one cell before an edit of its value or formula (kind 104).
+class CellEditPayload : public CEditPayload {
+public:
+    CCell* cell = nullptr;
+    double value = 0.0;
+    std::string formula;
+    std::string text;          // the text of a text cell
+    BYTE kind = 0;             // the cell's kind without the markers
+    BYTE relativeToHeight = 0; // a scaled cell's base: 0 Width, 1 Height
+    BYTE glueFormula = 0;      // the formula carried the glue marker
+    BYTE state = 0;            // the cell's state byte as it was
+};
+
+/// The present state of a cell, as a cell edit record (kind 104) holds it. A scaled cell is
+/// taken as relative to Width.
+[[nodiscard]] std::unique_ptr<CellEditPayload> MakeCellEditPayload(CCell& cell);
+
+/// One undoable edit: a kind, the object it acts on (as a rule a figure) and the state that
+/// running it establishes, as a plain value or a payload. Undo records hold the state before a
+/// change; the undo history keeps them in edit steps.
+class CEditRecord {
+public:
+    CEditRecord(int kind, CFigure* object) : m_Kind(kind), m_pObject(object) {}
+    CEditRecord(int kind, CFigure* object, int value)
+        : m_Kind(kind), m_pObject(object), m_Value(value)
+    {
+    }
+    CEditRecord(int kind, CFigure* object, std::unique_ptr<CEditPayload> payload)
+        : m_Kind(kind), m_pObject(object), m_pPayload(std::move(payload))
+    {
+    }
+    CEditRecord(const CEditRecord&) = delete;
+    CEditRecord& operator=(const CEditRecord&) = delete;
+    ~CEditRecord() = default;
+
+    int GetKind() const { return m_Kind; }
+    CFigure* GetObject() const { return m_pObject; }
+    int GetValue() const { return m_Value; }
+    void SetValue(int value) { m_Value = value; }
+    CEditPayload* GetPayload() const { return m_pPayload.get(); }
+    /// The payload when it is of the type asked for, else none.
+    template <class Payload>
+    Payload* GetPayloadAs() const
+    {
+        return dynamic_cast<Payload*>(m_pPayload.get());
+    }
+    void SetPayload(std::unique_ptr<CEditPayload> payload) { m_pPayload = std::move(payload); }
+    [[nodiscard]] std::unique_ptr<CEditPayload> TakePayload() { return std::move(m_pPayload); }
+
+    /// Marks that running the record handed what it carried to the model: the record no
+    /// longer names its object. What the model took is already out of the payload.
+    void Detach() { m_pObject = nullptr; }
+
+private:
+    int m_Kind;
+    CFigure* m_pObject;
+    int m_Value = 0;
+    std::unique_ptr<CEditPayload> m_pPayload;
+};

@@ -1,0 +1,252 @@
+// Running edit records: the executor behind Undo and Redo, which commands also use to apply a
+// value whose old state they have just recorded.
+
+#include "document/edit_record.h"
+#include "document/schemat_doc.h"
+#include "figure/figure.h"
+#include "view/draw_context.h"
+
+#include <memory>
+#include <utility>
+
+namespace {
+
+// The range each line and fill kind accepts; a record outside it is refused.
+bool IsPattern(int value)
+{
+    return (value >= 0 && value <= 38) || (value >= 50 && value <= 54);
+}
+
+bool IsInRange(int kind, int value)
+{
+    switch (kind) {
+    case FigurePropertyId::LineStyle: return value >= 0 && value <= 16;
+    case FigurePropertyId::LineWidth: return value >= 0 && value <= 500;
+    case FigurePropertyId::BeginArrow:
+    case FigurePropertyId::EndArrow: return value >= 0 && value <= 60;
+    case FigurePropertyId::ArrowSize: return value >= 0 && value <= 4;
+    case FigurePropertyId::ShadowPattern:
+    case FigurePropertyId::FillPattern: return IsPattern(value);
+    default: return value >= 0 && value <= 255; // the colour indexes
+    }
+}
+
+BOOL RunLineOrFill(CFigure& figure, int kind, int value)
+{
+    if (!IsInRange(kind, value))
+        return FALSE;
+    const BYTE byte = static_cast<BYTE>(value);
+    switch (kind) {
+    case FigurePropertyId::LineStyle: figure.ChangeLineStyle(byte); break;
+    case FigurePropertyId::LineWidth: figure.ChangeLineWidth(value); break;
+    case FigurePropertyId::LineColor: figure.ChangeLineColor(byte); break;
+    case FigurePropertyId::BeginArrow: figure.ChangeBeginArrow(byte); break;
+    case FigurePropertyId::EndArrow: figure.ChangeEndArrow(byte); break;
+    case FigurePropertyId::ArrowSize: figure.ChangeArrowSize(byte); break;
+    case FigurePropertyId::ShadowPattern: figure.ChangeShadowPattern(byte); break;
+    case FigurePropertyId::ShadowForegnd: figure.ChangeShadowForegnd(byte); break;
+    case FigurePropertyId::ShadowBackgnd: figure.ChangeShadowBackgnd(byte); break;
+    case FigurePropertyId::FillBackgnd: figure.ChangeFillBackgnd(byte); break;
+    case FigurePropertyId::FillPattern: figure.ChangeFillPattern(byte); break;
+    case FigurePropertyId::FillForegnd: figure.ChangeFillForegnd(byte); break;
+    default: return FALSE;
+    }
+    return TRUE;
+}
+
+// The protection and behaviour kinds; FALSE for any other kind.
+BOOL RunFlagProperty(CFigure& figure, int kind, int value)
+{
+    const BOOL on = value != 0;
+    switch (kind) {
+    case FigurePropertyId::LockBegin: figure.ChangeLockBegin(on); break;
+    case FigurePropertyId::LockDelete: figure.ChangeLockDelete(on); break;
+    case FigurePropertyId::LockEnd: figure.ChangeLockEnd(on); break;
+    case FigurePropertyId::LockHeight: figure.ChangeLockHeight(on); break;
+    case FigurePropertyId::LockAspect: figure.ChangeLockAspect(on); break;
+    case FigurePropertyId::LockRotate: figure.SetLockRotate(on); break;
+    case FigurePropertyId::LockWidth: figure.ChangeLockWidth(on); break;
+    case FigurePropertyId::LockMoveX: figure.ChangeLockMoveX(on); break;
+    case FigurePropertyId::LockMoveY: figure.ChangeLockMoveY(on); break;
+    case FigurePropertyId::LockVertex: figure.ChangeLockVertex(on); break;
+    case FigurePropertyId::LockCalcWH: figure.ChangeLockCalcWH(on); break;
+    case FigurePropertyId::AlignBox: figure.ChangeAlignBox(on); break;
+    case FigurePropertyId::CtrlHandles: figure.ChangeCtrlHandles(on); break;
+    case FigurePropertyId::ObjHandles: figure.ChangeObjHandles(on); break;
+    case FigurePropertyId::ResizeBehaviour: figure.ChangeResizeBehaviour(value); break;
+    case FigurePropertyId::NonPrinting: figure.ChangeNonPrinting(on); break;
+    default: return FALSE;
+    }
+    return TRUE;
+}
+
+// Puts a carried row back. The row leaves the record only when the figure takes it.
+template <class Row, class Insert>
+BOOL InsertCarriedRow(CEditRecord& record, Insert insert)
+{
+    auto* payload = record.GetPayloadAs<RowPayload<Row>>();
+    if (!payload || !payload->row)
+        return FALSE;
+    return insert(payload->row, payload->index);
+}
+
+// Takes a row out. The record keeps it, for its inverse to take over, unless it may go.
+template <class Row>
+BOOL KeepRemovedRow(CEditRecord& record, std::unique_ptr<Row> row, bool keep)
+{
+    if (!row)
+        return FALSE;
+    if (keep)
+        record.SetPayload(std::make_unique<RowPayload<Row>>(std::move(row), record.GetValue()));
+    return TRUE;
+}
+
+BOOL RunRowRecord(CFigure& figure, CEditRecord& record, BOOL reselect)
+{
+    const int index = record.GetValue();
+    switch (record.GetKind()) {
+    case EditKind::InsertConnectionRow:
+        return InsertCarriedRow<CConnectRow>(record, [&](auto& row, int at) {
+            return figure.InsertConnectionPoint(std::move(row), at);
+        });
+    case EditKind::RemoveConnectionRow:
+        return KeepRemovedRow(record, figure.RemoveConnectionPoint(index), reselect != FALSE);
+    case EditKind::InsertControlRow:
+        return InsertCarriedRow<CControlRow>(
+            record, [&](auto& row, int at) { return figure.InsertControlRow(std::move(row), at); });
+    case EditKind::RemoveControlRow:
+        return KeepRemovedRow(record, figure.RemoveControlRow(index), true);
+    case EditKind::InsertVariableRow:
+        return InsertCarriedRow<CVariableRow>(record, [&](auto& row, int at) {
+            return figure.InsertVariableRow(std::move(row), at);
+        });
+    case EditKind::RemoveVariableRow:
+        return KeepRemovedRow(record, figure.RemoveVariableRow(index), true);
+    case EditKind::InsertActionRow:
+        return InsertCarriedRow<CActionRow>(
+            record, [&](auto& row, int at) { return figure.InsertActionRow(std::move(row), at); });
+    case EditKind::RemoveActionRow:
+        return KeepRemovedRow(record, figure.RemoveActionRow(index), true);
+    default: return FALSE;
+    }
+}
+
+BOOL RunPlacementRecord(CFigure& figure, CEditRecord& record)
+{
+    switch (record.GetKind()) {
+    case EditKind::RotateObject: {
+        const auto* payload = record.GetPayloadAs<PointListPayload>();
+        if (!payload)
+            return FALSE;
+        figure.RotateAbout(payload->angle, payload->point, &payload->figures);
+        return TRUE;
+    }
+    case EditKind::RestoreBox: {
+        if (const auto* box = record.GetPayloadAs<BoxPayload>()) {
+            figure.RestoreBox(box->origin.x, box->origin.y, box->size.x, box->size.y,
+                              box->reference);
+            figure.AddChangeFlags(ChangeBit::SizeOnParent | ChangeBit::PositionOnParent);
+        }
+        return TRUE;
+    }
+    case EditKind::SetPin: {
+        const auto* payload = record.GetPayloadAs<PointPayload>();
+        if (!payload)
+            return FALSE;
+        figure.SetPinPosition(payload->point);
+        return TRUE;
+    }
+    case EditKind::FlipHorizontal:
+    case EditKind::FlipVertical: {
+        const auto* payload = record.GetPayloadAs<FlipPayload>();
+        if (!payload)
+            return FALSE;
+        if (record.GetKind() == EditKind::FlipHorizontal)
+            figure.FlipHorizontal(payload->axis);
+        else
+            figure.FlipVertical(payload->axis);
+        return TRUE;
+    }
+    case EditKind::MoveObject: {
+        const auto* payload = record.GetPayloadAs<PointListPayload>();
+        if (!payload)
+            return FALSE;
+        figure.MoveByUndoable(payload->point, &payload->figures);
+        return TRUE;
+    }
+    default: return FALSE;
+    }
+}
+
+// Glues an end again (111 the begin, 112 the end) or lets it go of the record's target (113
+// the begin, 114 the end).
+BOOL RunGlueRecord(CFigure& figure, CEditRecord& record)
+{
+    const auto* glue = record.GetPayloadAs<GlueRecordPayload>();
+    if (!glue)
+        return FALSE;
+    const int kind = record.GetKind();
+    if (kind == EditKind::RestoreBeginGlue || kind == EditKind::RestoreEndGlue) {
+        figure.RestoreGlue(*glue, kind == EditKind::RestoreEndGlue);
+        return TRUE;
+    }
+    const int end = kind == EditKind::UnglueBegin ? EndFlag::Begin : EndFlag::End;
+    if (CDrawContext* context = figure.GetContext())
+        context->RemoveGlue(&figure, glue->target, end);
+    else
+        figure.Disconnect(glue->target, end);
+    figure.AddChangeFlags(ChangeBit::EndpointsMoved);
+    return TRUE;
+}
+
+} // namespace
+
+BOOL CSchematDoc::RunEditRecord(CEditRecord& record, BOOL reselect)
+{
+    const int kind = record.GetKind();
+    switch (kind) {
+    case 4:
+    case 9:
+    case 10:
+    case 125:
+    case 127:
+    case 128:
+    case 129:
+    case 130: return TRUE; // they change nothing; some only name their step
+    default: break;
+    }
+    CFigure* figure = record.GetObject();
+    if (!figure)
+        return FALSE;
+    // FIXME: with reselect the figure is selected again in the drawing views, and after the
+    // lock kinds every view re-checks its selection; both come with the views.
+    switch (kind) {
+    case 7:
+    case 8:
+    case 40: return figure->EditRecordHook(record) != 0;
+    case EditKind::OneDimensional: return figure->Set1D(record.GetValue() != 0);
+    case EditKind::DblClickAction: return figure->UndoDblClickChange(record);
+    case EditKind::CellEdit: return figure->UndoCellChange(record);
+    case EditKind::ToggleGlueKind: figure->ToggleGlueKind(record.GetValue()); return TRUE;
+    case 124: figure->ReverseEnds(); return TRUE;
+    case EditKind::RestoreBeginGlue:
+    case EditKind::RestoreEndGlue:
+    case EditKind::UnglueBegin:
+    case EditKind::UnglueEnd: return RunGlueRecord(*figure, record);
+    case EditKind::SetEndpoint: {
+        const auto* payload = record.GetPayloadAs<EndpointPayload>();
+        if (!payload)
+            return FALSE;
+        figure->SetEndpointFromRecord(payload->point.x, payload->point.y, payload->end);
+        return TRUE;
+    }
+    default: break;
+    }
+    if (kind >= EditKind::InsertConnectionRow && kind <= EditKind::RemoveActionRow)
+        return RunRowRecord(*figure, record, reselect);
+    if (kind >= FigurePropertyId::LineStyle && kind <= FigurePropertyId::FillForegnd)
+        return RunLineOrFill(*figure, kind, record.GetValue());
+    if (RunFlagProperty(*figure, kind, record.GetValue()))
+        return TRUE;
+    return RunPlacementRecord(*figure, record);
+}

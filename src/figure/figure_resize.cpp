@@ -1,0 +1,236 @@
+// Which handles of a figure may be used, resizing by an amount from an anchor with undo, and
+// where a handle or a control point goes when it is nudged from the keyboard.
+
+#include "core/numeric_functions.h"
+#include "document/drawing.h"
+#include "document/edit_record.h"
+#include "figure/figure.h"
+#include "view/draw_context.h"
+
+#include <memory>
+#include <optional>
+#include <tuple>
+
+namespace {
+
+constexpr int kHandleCount = 8;
+// Control behaviours that keep the coordinate where it is when the control is dragged.
+constexpr BYTE kKeepsPlace = 1;
+constexpr BYTE kKeepsPlaceNoHandle = 6;
+constexpr double kNudgeAxisLength = 10.0;
+
+struct HandleKind {
+    static constexpr int Vertex = 0;
+    static constexpr int Resize = 1;
+    static constexpr int Rotate = 2;
+    static constexpr int Endpoint = 3;
+    static constexpr int Pin = 4;
+    static constexpr int TextFirst = 5;
+    static constexpr int TextSecond = 6;
+    static constexpr int ConnectionPoint = 8;
+    static constexpr int Control = 9;
+};
+
+bool KeepsPlace(const CByteCell& behaviour)
+{
+    return behaviour.GetByte() == kKeepsPlace || behaviour.GetByte() == kKeepsPlaceNoHandle;
+}
+
+// The point moved by v along the line through a and b: the nudge's non-zero component is taken
+// and the other coordinate read from the line. A line along that component leaves it.
+CDPoint MoveAlongLine(CDPoint p, CDPoint v, CDPoint a, CDPoint b)
+{
+    if (v.y != 0.0) {
+        const double y = p.y + v.y;
+        const std::optional<double> x = InterpolateXAtY(a, b, y);
+        return x ? CDPoint(*x, y) : p;
+    }
+    const double x = p.x + v.x;
+    const std::optional<double> y = InterpolateYAtX(a, b, x);
+    return y ? CDPoint(x, *y) : p;
+}
+
+} // namespace
+
+BOOL CFigure::CanEdit(int handleKind, int index)
+{
+    const BOOL objHandles = IsObjHandles();
+    switch (handleKind) {
+    case HandleKind::Vertex: return !IsLockVertex();
+    case HandleKind::Resize: return CanUseResizeHandle(index);
+    case HandleKind::Rotate:
+        if (!objHandles || IsLocked(LockCode::Rotate))
+            return FALSE;
+        return m_Is2D ? index % 2 == 0 : (index == 0 || index == 1);
+    case HandleKind::Endpoint:
+        if (m_Is2D || !objHandles)
+            return FALSE;
+        return index == 0 ? !IsLockBegin() : (index == 1 ? !IsLockEnd() : TRUE);
+    case HandleKind::Pin: return objHandles && !IsLockRotate() && m_Is2D;
+    case HandleKind::TextFirst:
+    case HandleKind::TextSecond: return objHandles && GetTextBlock(0) != nullptr;
+    case HandleKind::ConnectionPoint: {
+        const CDrawing* drawing = m_pContext ? m_pContext->GetDrawing() : nullptr;
+        return drawing && drawing->GetShowConnectionPoints();
+    }
+    case HandleKind::Control: return IsCtrlHandles();
+    default: return FALSE;
+    }
+}
+
+BOOL CFigure::CanUseResizeHandle(int index)
+{
+    if (!IsObjHandles())
+        return FALSE;
+    const BOOL lockWidth = IsLockWidth();
+    const BOOL lockHeight = IsLockHeight();
+    if (!m_Is2D)
+        return (index == 3 || index == 7) && !lockHeight && !IsRouted();
+    if (IsLockAspect() && (lockHeight || lockWidth))
+        return FALSE;
+    if (IsLocked(LockCode::Size) || (lockHeight && lockWidth))
+        return FALSE;
+    if (index < 0 || static_cast<std::size_t>(index) >= m_Handles.size() ||
+        !m_Handles[static_cast<std::size_t>(index)].InUse)
+        return FALSE;
+    if (index == 1 || index == 5)
+        return !lockWidth;
+    if (index == 3 || index == 7)
+        return !lockHeight;
+    return !lockWidth && !lockHeight;
+}
+
+void CFigure::ResizeByUndoable(double dW, double dH, int anchorX, int anchorY)
+{
+    const BOOL canWidth = CanResizeWidth();
+    const BOOL canHeight = CanResizeHeight();
+    if (!canWidth && !canHeight)
+        return;
+    const double w = Width.GetValue();
+    const double h = Height.GetValue();
+    // With the aspect locked, a side that cannot change holds the other one as well.
+    if (IsLockAspect() && !(canWidth && canHeight))
+        return;
+    if (IsLockAspect() && w != 0.0 && h != 0.0) {
+        if (dW >= dH) {
+            const double r = (w + dW) / w;
+            dH = h * r - h;
+        } else {
+            const double r = (h + dH) / h;
+            dW = w * r - w;
+        }
+    }
+    // A side that may not change keeps its length whatever was asked.
+    if (!canWidth)
+        dW = 0.0;
+    if (!canHeight)
+        dH = 0.0;
+    if (dW == 0.0 && dH == 0.0)
+        return;
+
+    if (IsRecordingUndo()) {
+        auto box = std::make_unique<BoxPayload>();
+        box->origin = CDPoint(OriginX.GetValue(), OriginY.GetValue());
+        box->size = CDPoint(w, h);
+        box->reference = m_NegLocPin;
+        AddUndoRecord(std::make_unique<CEditRecord>(EditKind::RestoreBox, this, std::move(box)));
+    }
+    m_TrackOrigin = LocalToParent(FigureTransform(), CDPoint());
+    const auto shiftFor = [](double delta, int anchor) {
+        if (anchor == -1)
+            return -delta;
+        return anchor == 0 ? -delta / 2 : 0.0;
+    };
+    const CDPoint shift(shiftFor(dW, anchorX), shiftFor(dH, anchorY));
+    if (shift.x != 0.0 || shift.y != 0.0)
+        m_TrackOrigin = TrackToPage(FigureTransform(), shift.x, shift.y);
+    RestoreBox(m_TrackOrigin.x, m_TrackOrigin.y, w + dW, h + dH, CDPoint());
+    PlacePinAfterResize();
+    AddChangeFlags(ChangeBit::SizeOnParent | ChangeBit::PositionOnParent);
+}
+
+void CFigure::PlacePinAfterResize()
+{
+    const bool plainX = OriginX.IsPlainValue();
+    const bool plainY = OriginY.IsPlainValue();
+    if (!LocPinX.IsScaled() || !LocPinY.IsScaled() || !(plainX || plainY)) {
+        AddChangeFlags(ChangeBit::PlacePin); // the change processing settles the pin
+        return;
+    }
+    LocPinX.ForceRecalc();
+    LocPinY.ForceRecalc();
+    const CDPoint pin =
+        LocalToParent(FigureTransform(), CDPoint(LocPinX.GetValue(), LocPinY.GetValue()));
+    for (auto [cell, value, plain] :
+         {std::tuple{&OriginX, pin.x, plainX}, std::tuple{&OriginY, pin.y, plainY}}) {
+        if (!plain)
+            continue;
+        cell->SetDouble(value);
+        if (m_pContext)
+            m_pContext->CellChanged(cell, this);
+        OnCellChanged(cell);
+    }
+    UpdateNegLocPin();
+}
+
+CDPoint CFigure::ConstrainHandleNudge(CDPoint& out, CDPoint v, int index)
+{
+    if (index < 0 || index >= kHandleCount || m_Handles.size() < kHandleCount) {
+        out = CDPoint();
+        return out;
+    }
+    const auto handleOnPage = [this](int i) {
+        const HandlePoint& handle = m_Handles[static_cast<std::size_t>(i)];
+        return LocalToPage(CDPoint(handle.x, handle.y));
+    };
+    const CDPoint p = handleOnPage(index);
+    out = p;
+    const BOOL widthFixed = Width.IsGuarded();
+    const BOOL heightFixed = Height.IsGuarded();
+    if (index == 1 || index == 5) {
+        if (!widthFixed)
+            out = MoveAlongLine(p, v, handleOnPage(1), handleOnPage(5));
+        return out;
+    }
+    if (index == 3 || index == 7) {
+        if (!heightFixed)
+            out = MoveAlongLine(p, v, handleOnPage(3), handleOnPage(7));
+        return out;
+    }
+    const BOOL lockAspect = IsLockAspect();
+    if ((v.y != 0.0 && heightFixed) || (v.x != 0.0 && widthFixed) ||
+        (lockAspect && (widthFixed || heightFixed)))
+        return out;
+    if (!lockAspect) {
+        out = p + v;
+        return out;
+    }
+    const bool rising = index == 2 || index == 6;
+    out = rising ? MoveAlongLine(p, v, handleOnPage(2), handleOnPage(6))
+                 : MoveAlongLine(p, v, handleOnPage(0), handleOnPage(4));
+    return out;
+}
+
+CDPoint CFigure::ConstrainControlNudge(CDPoint& out, CDPoint v, int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= m_Controls.size()) {
+        out = CDPoint();
+        return out;
+    }
+    const CControlRow& control = *m_Controls[static_cast<std::size_t>(index)];
+    const CDPoint local(control.X.GetValue(), control.Y.GetValue());
+    const CDPoint p = LocalToPage(local);
+    const bool fixedX = KeepsPlace(control.XBehaviour) || control.X.IsGuarded();
+    const bool fixedY = KeepsPlace(control.YBehaviour) || control.Y.IsGuarded();
+    if (fixedX && fixedY) {
+        out = p;
+        return out;
+    }
+    if (!fixedX && !fixedY) {
+        out = p + v;
+        return out;
+    }
+    const CDPoint axis = fixedY ? CDPoint(kNudgeAxisLength, 0) : CDPoint(0, kNudgeAxisLength);
+    out = MoveAlongLine(p, v, p, LocalToPage(local + axis));
+    return out;
+}

@@ -1,0 +1,458 @@
+#include "platform/gdi/font_engine.h"
+
+#include "platform/gdi/coordinate_cast.h"
+#include "platform/gdi/gui_application.h"
+#include "platform/text/code_page.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+#include <QtGui/QFont>
+#include <QtGui/QFontDatabase>
+#include <QtGui/QGlyphRun>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QRawFont>
+#include <QtGui/QTransform>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <unordered_map>
+
+namespace {
+
+constexpr int kDefaultEm = 16;
+constexpr int kMaxEm = 16384;
+constexpr std::size_t kMaxCachedFonts = 256;
+
+struct CFaceAlias {
+    const char* windowsFace;
+    const char* installedFace;
+};
+
+// Windows faces and the installed faces that take their place.
+constexpr CFaceAlias kFaceAliases[] = {
+    {"Arial", "Liberation Sans"},          {"Helvetica", "Liberation Sans"},
+    {"MS Sans Serif", "Liberation Sans"},  {"MS Shell Dlg", "Liberation Sans"},
+    {"MS Shell Dlg 2", "Liberation Sans"}, {"Microsoft Sans Serif", "Liberation Sans"},
+    {"Tahoma", "Liberation Sans"},         {"Verdana", "Liberation Sans"},
+    {"System", "Liberation Sans"},         {"Times New Roman", "Liberation Serif"},
+    {"Times", "Liberation Serif"},         {"MS Serif", "Liberation Serif"},
+    {"Courier New", "Liberation Mono"},    {"Courier", "Liberation Mono"},
+    {"Fixedsys", "Liberation Mono"},       {"Terminal", "Liberation Mono"},
+};
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return std::ranges::equal(a, b, [](char x, char y) {
+        const auto lower = [](char c) {
+            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        };
+        return lower(x) == lower(y);
+    });
+}
+
+std::string_view FaceNameOf(const LOGFONT& logFont)
+{
+    return {logFont.lfFaceName, strnlen(logFont.lfFaceName, LF_FACESIZE)};
+}
+
+const char* FallbackFace(const LOGFONT& logFont)
+{
+    const BYTE family = logFont.lfPitchAndFamily & 0xF0;
+    if ((logFont.lfPitchAndFamily & 0x03) == FIXED_PITCH || family == FF_MODERN)
+        return "Liberation Mono";
+    if (family == FF_ROMAN)
+        return "Liberation Serif";
+    return "Liberation Sans";
+}
+
+QString ResolveFamily(const LOGFONT& logFont)
+{
+    const std::string_view face = FaceNameOf(logFont);
+    for (const CFaceAlias& alias : kFaceAliases) {
+        if (EqualsIgnoringCase(face, alias.windowsFace))
+            return QString::fromLatin1(alias.installedFace);
+    }
+    if (!face.empty()) {
+        const std::u16string name = CodePageToUtf16(face, CP_ACP);
+        const QString family = QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size()));
+        if (QFontDatabase::hasFamily(family))
+            return family;
+    }
+    return QString::fromLatin1(FallbackFace(logFont));
+}
+
+// Big-endian fields of a font table; 0 beyond its end.
+int ReadU16(const QByteArray& table, int offset)
+{
+    if (offset < 0 || offset + 2 > table.size())
+        return 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(table.constData());
+    return (bytes[offset] << 8) | bytes[offset + 1];
+}
+
+int ReadS16(const QByteArray& table, int offset)
+{
+    const int value = ReadU16(table, offset);
+    return value >= 0x8000 ? value - 0x10000 : value;
+}
+
+// The design measures of a face, in font units.
+struct CDesignMetrics {
+    int unitsPerEm = 2048;
+    int winAscent = 0;
+    int winDescent = 0;
+    int ascender = 0;
+    int descender = 0;
+    int lineGap = 0;
+    int averageWidth = 0;
+    int maxAdvance = 0;
+    bool fixedPitch = false;
+};
+
+std::optional<CDesignMetrics> ReadDesignMetrics(const QRawFont& raw)
+{
+    const QByteArray head = raw.fontTable("head");
+    const QByteArray hhea = raw.fontTable("hhea");
+    const QByteArray os2 = raw.fontTable("OS/2");
+    if (head.size() < 54 || hhea.size() < 36 || os2.size() < 78)
+        return std::nullopt;
+    CDesignMetrics metrics;
+    metrics.unitsPerEm = ReadU16(head, 18);
+    metrics.ascender = ReadS16(hhea, 4);
+    metrics.descender = ReadS16(hhea, 6);
+    metrics.lineGap = ReadS16(hhea, 8);
+    metrics.maxAdvance = ReadU16(hhea, 10);
+    metrics.averageWidth = ReadS16(os2, 2);
+    metrics.winAscent = ReadU16(os2, 74);
+    metrics.winDescent = ReadU16(os2, 76);
+    const QByteArray post = raw.fontTable("post");
+    metrics.fixedPitch = post.size() >= 16 && (ReadU16(post, 12) != 0 || ReadU16(post, 14) != 0);
+    if (metrics.unitsPerEm <= 0 || metrics.winAscent + metrics.winDescent <= 0)
+        return std::nullopt;
+    return metrics;
+}
+
+// A resolved font at one em height, with its measures and a cache of character advances.
+struct CFontFace {
+    QRawFont raw;
+    int em = kDefaultEm;
+    TEXTMETRIC metrics;
+    std::array<int, 256> latinAdvances{};
+    std::unordered_map<char16_t, int> otherAdvances;
+    bool latinReady = false;
+};
+
+double Scale(int units, int em, int unitsPerEm)
+{
+    return static_cast<double>(units) * em / unitsPerEm;
+}
+
+BYTE FamilyBits(const QString& family, bool fixedPitch)
+{
+    if (fixedPitch || family.contains(QLatin1String("Mono")))
+        return FF_MODERN;
+    if (family.contains(QLatin1String("Serif")))
+        return FF_ROMAN;
+    return FF_SWISS;
+}
+
+// The average width of lowercase text: each letter and the space weighted by how often it
+// occurs in English, as the first TrueType fonts defined their average width. Newer faces
+// average over all their glyphs instead, which widens the value; this keeps the classic one.
+int WeightedAverageWidth(const QRawFont& raw)
+{
+    static constexpr int kWeights[26] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3,  6, 35, 20,
+                                         56, 56, 17, 4,  49,  56, 71, 31, 10, 18, 3, 18, 2};
+    QString letters = QStringLiteral(" ");
+    for (char letter = 'a'; letter <= 'z'; ++letter)
+        letters.append(QChar(letter));
+    const QList<quint32> glyphs = raw.glyphIndexesForString(letters);
+    if (glyphs.size() != letters.size())
+        return -1;
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+    if (advances.size() != glyphs.size())
+        return -1;
+    double sum = advances[0].x() * 166;
+    for (int i = 0; i < 26; ++i)
+        sum += advances[i + 1].x() * kWeights[i];
+    return RoundCoordinate(sum / 1000.0);
+}
+
+TEXTMETRIC ComputeMetrics(const LOGFONT& logFont, const QRawFont& raw, const QString& family,
+                          const std::optional<CDesignMetrics>& design, int em)
+{
+    TEXTMETRIC tm;
+    bool fixedPitch = false;
+    if (design) {
+        const int upem = design->unitsPerEm;
+        tm.tmHeight = RoundCoordinate(Scale(design->winAscent + design->winDescent, em, upem));
+        tm.tmDescent = RoundCoordinate(Scale(design->winDescent, em, upem));
+        const int hheaHeight = design->ascender - design->descender;
+        const int gap = design->lineGap - ((design->winAscent + design->winDescent) - hheaHeight);
+        tm.tmExternalLeading = std::max(0, RoundCoordinate(Scale(gap, em, upem)));
+        tm.tmAveCharWidth = RoundCoordinate(Scale(design->averageWidth, em, upem));
+        if (const int weighted = WeightedAverageWidth(raw); weighted > 0 && !design->fixedPitch)
+            tm.tmAveCharWidth = weighted;
+        tm.tmMaxCharWidth = RoundCoordinate(Scale(design->maxAdvance, em, upem));
+        fixedPitch = design->fixedPitch;
+    } else {
+        tm.tmHeight = CeilCoordinate(raw.ascent()) + CeilCoordinate(raw.descent());
+        tm.tmDescent = CeilCoordinate(raw.descent());
+        tm.tmExternalLeading = RoundCoordinate(raw.leading());
+        tm.tmAveCharWidth = RoundCoordinate(raw.averageCharWidth());
+        tm.tmMaxCharWidth = RoundCoordinate(raw.maxCharWidth());
+    }
+    tm.tmAscent = tm.tmHeight - tm.tmDescent;
+    tm.tmInternalLeading = std::max(0, tm.tmHeight - em);
+    tm.tmWeight = logFont.lfWeight == FW_DONTCARE ? FW_NORMAL : logFont.lfWeight;
+    tm.tmOverhang = 0;
+    tm.tmDigitizedAspectX = 96;
+    tm.tmDigitizedAspectY = 96;
+    tm.tmFirstChar = 0x20;
+    tm.tmLastChar = 0xFF;
+    tm.tmDefaultChar = 0x1F;
+    tm.tmBreakChar = 0x20;
+    tm.tmItalic = logFont.lfItalic ? 1 : 0;
+    tm.tmUnderlined = logFont.lfUnderline ? 1 : 0;
+    tm.tmStruckOut = logFont.lfStrikeOut ? 1 : 0;
+    // The "fixed pitch" bit is set for proportional fonts.
+    tm.tmPitchAndFamily =
+        static_cast<BYTE>(TMPF_VECTOR | TMPF_TRUETYPE | (fixedPitch ? 0 : TMPF_FIXED_PITCH) |
+                          FamilyBits(family, fixedPitch));
+    tm.tmCharSet = logFont.lfCharSet == DEFAULT_CHARSET ? ANSI_CHARSET : logFont.lfCharSet;
+    return tm;
+}
+
+QRawFont LoadRawFont(const QString& family, const LOGFONT& logFont, int em)
+{
+    QFont font(family);
+    font.setPixelSize(em);
+    const LONG weight = logFont.lfWeight == FW_DONTCARE ? FW_NORMAL : logFont.lfWeight;
+    font.setWeight(static_cast<QFont::Weight>(std::clamp<LONG>(weight, 1, 1000)));
+    font.setItalic(logFont.lfItalic != 0);
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferOutline));
+    QRawFont raw = QRawFont::fromFont(font);
+    if (raw.isValid())
+        raw.setPixelSize(em);
+    return raw;
+}
+
+using CFontKey = std::tuple<std::string, LONG, LONG, bool, BYTE>;
+
+CFontKey MakeKey(const LOGFONT& logFont)
+{
+    return {std::string(FaceNameOf(logFont)), logFont.lfHeight,
+            logFont.lfWeight >= FW_SEMIBOLD ? FW_BOLD : FW_NORMAL, logFont.lfItalic != 0,
+            logFont.lfPitchAndFamily};
+}
+
+std::unique_ptr<CFontFace> MakeFace(const LOGFONT& logFont)
+{
+    EnsureGuiApplication();
+    QString family = ResolveFamily(logFont);
+    const int requestedEm =
+        logFont.lfHeight < 0 ? -std::max(logFont.lfHeight, -kMaxEm) : kDefaultEm;
+    QRawFont raw = LoadRawFont(family, logFont, requestedEm);
+    if (!raw.isValid()) {
+        family = QString::fromLatin1(FallbackFace(logFont));
+        raw = LoadRawFont(family, logFont, requestedEm);
+    }
+    const auto design = raw.isValid() ? ReadDesignMetrics(raw) : std::nullopt;
+    int em = requestedEm;
+    if (logFont.lfHeight > 0 && design) {
+        // A positive height asks for the cell height; the em is its share of it.
+        const int cell = std::min<LONG>(logFont.lfHeight, kMaxEm);
+        em = std::clamp(RoundCoordinate(static_cast<double>(cell) * design->unitsPerEm /
+                                        (design->winAscent + design->winDescent)),
+                        1, kMaxEm);
+        raw.setPixelSize(em);
+    }
+    auto face = std::make_unique<CFontFace>();
+    face->raw = raw;
+    face->em = em;
+    face->metrics = ComputeMetrics(logFont, raw, family, design, em);
+    return face;
+}
+
+CFontFace& GetFace(const LOGFONT& logFont)
+{
+    static std::map<CFontKey, std::unique_ptr<CFontFace>> s_Faces;
+    const CFontKey key = MakeKey(logFont);
+    auto found = s_Faces.find(key);
+    if (found != s_Faces.end())
+        return *found->second;
+    if (s_Faces.size() >= kMaxCachedFonts)
+        s_Faces.clear();
+    return *s_Faces.emplace(key, MakeFace(logFont)).first->second;
+}
+
+quint32 GlyphOf(const QRawFont& raw, char16_t unit)
+{
+    const QChar character(unit);
+    quint32 glyph = 0;
+    int glyphCount = 1;
+    if (!raw.glyphIndexesForChars(&character, 1, &glyph, &glyphCount) || glyphCount != 1)
+        return 0;
+    return glyph;
+}
+
+int MeasureAdvance(const QRawFont& raw, quint32 glyph)
+{
+    if (!raw.isValid())
+        return 0;
+    QPointF advance;
+    if (!raw.advancesForGlyphIndexes(&glyph, &advance, 1, QRawFont::UseDesignMetrics))
+        return 0;
+    return RoundCoordinate(advance.x());
+}
+
+int GetAdvance(CFontFace& face, char16_t unit)
+{
+    if (!face.latinReady) {
+        for (std::size_t code = 0; code < face.latinAdvances.size(); ++code) {
+            face.latinAdvances[code] =
+                MeasureAdvance(face.raw, GlyphOf(face.raw, static_cast<char16_t>(code)));
+        }
+        face.latinReady = true;
+    }
+    if (unit < face.latinAdvances.size())
+        return face.latinAdvances[unit];
+    const auto found = face.otherAdvances.find(unit);
+    if (found != face.otherAdvances.end())
+        return found->second;
+    const int advance = MeasureAdvance(face.raw, GlyphOf(face.raw, unit));
+    face.otherAdvances.emplace(unit, advance);
+    return advance;
+}
+
+QTransform TextTransform(const LOGFONT& logFont, POINT reference, POINT cellOffset)
+{
+    QTransform transform;
+    transform.translate(reference.x, reference.y);
+    // Escapement turns counter-clockwise on the screen, whose y axis points down.
+    transform.rotate(-static_cast<double>(logFont.lfEscapement % 3600) / 10.0);
+    transform.translate(cellOffset.x, cellOffset.y);
+    return transform;
+}
+
+} // namespace
+
+std::string GetResolvedFaceName(const LOGFONT& logFont)
+{
+    const CFontFace& face = GetFace(logFont);
+    return face.raw.familyName().toStdString();
+}
+
+TEXTMETRIC GetFontTextMetrics(const LOGFONT& logFont)
+{
+    // Faces are shared by fonts that differ only in these fields.
+    TEXTMETRIC metrics = GetFace(logFont).metrics;
+    metrics.tmWeight = logFont.lfWeight == FW_DONTCARE ? FW_NORMAL : logFont.lfWeight;
+    metrics.tmItalic = logFont.lfItalic ? 1 : 0;
+    metrics.tmUnderlined = logFont.lfUnderline ? 1 : 0;
+    metrics.tmStruckOut = logFont.lfStrikeOut ? 1 : 0;
+    metrics.tmCharSet = logFont.lfCharSet == DEFAULT_CHARSET ? ANSI_CHARSET : logFont.lfCharSet;
+    return metrics;
+}
+
+std::vector<int> GetTextAdvances(const LOGFONT& logFont, std::u16string_view text)
+{
+    CFontFace& face = GetFace(logFont);
+    std::vector<int> advances;
+    advances.reserve(text.size());
+    for (const char16_t unit : text)
+        advances.push_back(GetAdvance(face, unit));
+    return advances;
+}
+
+std::vector<POINT> GetTextCellCorners(const LOGFONT& logFont, int width, POINT reference,
+                                      POINT cellOffset)
+{
+    const int height = GetFace(logFont).metrics.tmHeight;
+    const QTransform transform = TextTransform(logFont, reference, cellOffset);
+    const QPointF corners[] = {{0, 0},
+                               {static_cast<double>(width), 0},
+                               {static_cast<double>(width), static_cast<double>(height)},
+                               {0, static_cast<double>(height)}};
+    std::vector<POINT> points;
+    for (const QPointF& corner : corners) {
+        const QPointF mapped = transform.map(corner);
+        points.push_back({RoundCoordinate(mapped.x()), RoundCoordinate(mapped.y())});
+    }
+    return points;
+}
+
+CCoverageMask RenderTextMask(const LOGFONT& logFont, std::u16string_view text, POINT reference,
+                             POINT cellOffset, const RECT& limit)
+{
+    CFontFace& face = GetFace(logFont);
+    CCoverageMask mask;
+    if (text.empty() || !face.raw.isValid())
+        return mask;
+
+    QVector<quint32> glyphs;
+    QVector<QPointF> positions;
+    glyphs.reserve(static_cast<qsizetype>(text.size()));
+    positions.reserve(static_cast<qsizetype>(text.size()));
+    int x = 0;
+    for (const char16_t unit : text) {
+        glyphs.push_back(GlyphOf(face.raw, unit));
+        positions.push_back(QPointF(x, face.metrics.tmAscent));
+        x += GetAdvance(face, unit);
+    }
+
+    // The cell with a margin of one cell height around it holds every glyph's ink, overhangs,
+    // underline and strike-out included.
+    const QTransform transform = TextTransform(logFont, reference, cellOffset);
+    const int margin = face.metrics.tmHeight;
+    const QRectF cell(-margin, -margin, x + 2.0 * margin, face.metrics.tmHeight + 2.0 * margin);
+    const QRectF reach = transform.mapRect(cell);
+    RECT bounds{std::max<LONG>(FloorCoordinate(reach.left()), limit.left),
+                std::max<LONG>(FloorCoordinate(reach.top()), limit.top),
+                std::min<LONG>(CeilCoordinate(reach.right()), limit.right),
+                std::min<LONG>(CeilCoordinate(reach.bottom()), limit.bottom)};
+    if (bounds.right <= bounds.left || bounds.bottom <= bounds.top)
+        return mask;
+
+    const int width = bounds.right - bounds.left;
+    const int height = bounds.bottom - bounds.top;
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return mask;
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setRenderHint(QPainter::TextAntialiasing, false);
+        painter.translate(-bounds.left, -bounds.top);
+        painter.setTransform(transform, true);
+        painter.setPen(QColor(255, 255, 255));
+        QGlyphRun run;
+        run.setRawFont(face.raw);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        run.setUnderline(logFont.lfUnderline != 0);
+        run.setStrikeOut(logFont.lfStrikeOut != 0);
+        painter.drawGlyphRun(QPointF(0, 0), run);
+    }
+
+    mask.bounds = bounds;
+    mask.covered.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    for (int row = 0; row < height; ++row) {
+        const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(row));
+        for (int column = 0; column < width; ++column) {
+            if (qAlpha(pixels[column]) >= 128)
+                mask.covered[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
+                             static_cast<std::size_t>(column)] = 1;
+        }
+    }
+    return mask;
+}

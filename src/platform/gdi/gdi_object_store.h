@@ -1,0 +1,106 @@
+#pragma once
+
+#include "platform/gdi/bitmap_types.h"
+#include "platform/gdi/gdi_types.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The records behind the handles of pens, brushes, fonts and bitmaps, for the device contexts
+// of the layer. Each kind lives in its own registry of live objects; a handle that is 0, dead or
+// of another kind finds nothing.
+
+/// A pen. Cosmetic pens are the ones of CreatePen; geometric pens come from ExtCreatePen.
+struct CPenObject {
+    LOGPEN logPen;
+    bool geometric = false;
+    UINT endCap = PS_ENDCAP_ROUND;
+    UINT join = PS_JOIN_ROUND;
+    bool stock = false;
+    int selectCount = 0; // device contexts holding it; DeleteObject refuses while above 0
+};
+
+/// A brush. Pattern brushes keep an 8 x 8 tile: monochrome tiles as row bytes (most significant
+/// bit leftmost; a 1 bit paints in the background colour, a 0 bit in the text colour, both taken
+/// when the brush fills), colour tiles as pixels. Hatched brushes are monochrome tiles whose 0
+/// bits take the brush colour and whose 1 bits are left alone or take the background colour,
+/// by the background mode.
+struct CBrushObject {
+    LOGBRUSH logBrush;
+    bool monoPattern = false;
+    std::array<BYTE, 8> monoRows{};
+    std::array<COLORREF, 64> colorTile{};
+    bool stock = false;
+    int selectCount = 0;
+};
+
+struct CFontObject {
+    LOGFONT logFont;
+    bool stock = false;
+    int selectCount = 0;
+};
+
+/// A bitmap's pixels: always 32-bit words 0x00RRGGBB, monochrome bitmaps holding only 0 (black,
+/// bit 0) and 0x00FFFFFF (white, bit 1). Rows are reached through Row(y), y counted from the
+/// top; a bottom-up DIB section keeps its rows in memory from the bottom, as its bits pointer
+/// shows them to the caller.
+struct CBitmapObject {
+    LONG width = 0;
+    LONG height = 0;
+    WORD bitsPixel = 32; // 1 or 32
+    bool dibSection = false;
+    bool bottomUp = false;
+    bool stock = false;
+    std::vector<DWORD> storage;
+    /// The device context the bitmap is selected into, if any: a bitmap is selected into one
+    /// memory device context at a time (saved states of that device context included).
+    const void* selectedInto = nullptr;
+    int selectCount = 0;
+
+    DWORD* Row(LONG y)
+    {
+        const auto row = static_cast<std::size_t>(bottomUp ? height - 1 - y : y);
+        return storage.data() + row * static_cast<std::size_t>(width);
+    }
+    const DWORD* Row(LONG y) const { return const_cast<CBitmapObject*>(this)->Row(y); }
+    bool IsMono() const { return bitsPixel == 1; }
+};
+
+/// A logical palette: its entries as given, flags included.
+struct CPaletteObject {
+    std::vector<PALETTEENTRY> entries;
+    bool stock = false;
+    int selectCount = 0;
+};
+
+/// The most pixels a bitmap may have (512 MiB of pixels); larger requests fail.
+inline constexpr std::int64_t kMaxBitmapPixels = std::int64_t{1} << 27;
+
+HPEN AddPenObject(const CPenObject& pen);
+CPenObject* FindPenObject(HPEN pen);
+BOOL DestroyPenObject(HPEN pen);
+
+HBRUSH AddBrushObject(const CBrushObject& brush);
+CBrushObject* FindBrushObject(HBRUSH brush);
+BOOL DestroyBrushObject(HBRUSH brush);
+
+HFONT AddFontObject(const CFontObject& font);
+CFontObject* FindFontObject(HFONT font);
+BOOL DestroyFontObject(HFONT font);
+
+/// A bitmap of the size with zeroed pixels, 1 or 32 bits; 0 when the size is not positive,
+/// beyond kMaxBitmapPixels or memory is short.
+HBITMAP AddBitmapObject(LONG width, LONG height, WORD bitsPixel, bool dibSection = false,
+                        bool bottomUp = false);
+CBitmapObject* FindBitmapObject(HBITMAP bitmap);
+BOOL DestroyBitmapObject(HBITMAP bitmap);
+
+HPALETTE AddPaletteObject(const CPaletteObject& palette);
+CPaletteObject* FindPaletteObject(HPALETTE palette);
+BOOL DestroyPaletteObject(HPALETTE palette);
+
+/// The 1 x 1 monochrome bitmap that every memory device context starts with.
+HBITMAP GetDefaultBitmap();

@@ -1,0 +1,34 @@
+#include "platform/gdi/gui_application.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QtGlobal>
+#include <QtGui/QGuiApplication>
+
+#include <clocale>
+#include <memory>
+
+namespace {
+
+bool HasDisplay()
+{
+    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
+void EnsureGuiApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    // QGuiApplication keeps references to these for its whole life.
+    static int s_ArgumentCount = 1;
+    static char s_ProgramName[] = "schemograph";
+    static char* s_Arguments[] = {s_ProgramName, nullptr};
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !HasDisplay())
+        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
+    // Never destroyed: tearing Qt down during exit, after other statics are gone, crashes.
+    static QGuiApplication* const s_Application =
+        std::make_unique<QGuiApplication>(s_ArgumentCount, s_Arguments).release();
+    (void)s_Application;
+    std::setlocale(LC_NUMERIC, "C");
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+/// Makes sure a Qt GUI application object exists, which fonts and text rendering need. When the
+/// program has none yet (tests, command-line runs), one is made and kept to the end of the
+/// process; without a display it uses the offscreen platform. Afterwards numbers are formatted
+/// in the "C" locale again, which Qt's start-up changes to the user's.
+void EnsureGuiApplication();

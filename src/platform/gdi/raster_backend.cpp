@@ -1,0 +1,379 @@
+#include "platform/gdi/raster_backend.h"
+
+#include "platform/gdi/gdi_object_store.h"
+#include "platform/gdi/rop.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kScreenWidth = 1920;
+constexpr int kScreenHeight = 1080;
+constexpr int kScreenDotsPerInch = 96;
+constexpr DWORD kWhitePixel = 0x00FFFFFF;
+
+// A colour on a monochrome bitmap: white when it is at least half bright.
+DWORD ToMonoPixel(DWORD pixel)
+{
+    const unsigned sum = ((pixel >> 16) & 0xFFu) + ((pixel >> 8) & 0xFFu) + (pixel & 0xFFu);
+    return sum >= 384 ? kWhitePixel : 0;
+}
+
+DWORD DevicePixel(const CBitmapObject& target, COLORREF color)
+{
+    const DWORD pixel = ColorRefToPixel(color & 0x00FFFFFF);
+    return target.IsMono() ? ToMonoPixel(pixel) : pixel;
+}
+
+RECT BoundsOf(const CBitmapObject& bitmap)
+{
+    return {0, 0, bitmap.width, bitmap.height};
+}
+
+bool IsInside(const CBitmapObject& bitmap, std::int64_t x, std::int64_t y)
+{
+    return x >= 0 && y >= 0 && x < bitmap.width && y < bitmap.height;
+}
+
+bool IsVisible(const CBitmapObject& bitmap, const CRegion* clip, std::int64_t x, std::int64_t y)
+{
+    return IsInside(bitmap, x, y) &&
+           (!clip || clip->Contains(static_cast<int>(x), static_cast<int>(y)));
+}
+
+// The part of `area` inside the bitmap and the clip region, as rectangles.
+std::vector<RECT> VisibleRects(const CRegion& area, const CBitmapObject& target,
+                               const CRegion* clip)
+{
+    auto visible = CRegion::Combine(area, CRegion::FromRect(BoundsOf(target)), RGN_AND);
+    if (visible && clip)
+        visible = CRegion::Combine(*visible, *clip, RGN_AND);
+    return visible ? visible->GetRects() : std::vector<RECT>();
+}
+
+// Whether a styled one-pixel pen draws the pixel at this step of its pattern. The patterns are
+// the layer's own choice: dots 3 on 3 off; dashes 18 on 6 off; dash-dot 9, 6, 3, 6; dash-dot-dot
+// 9, 3, 3, 3, 3, 3.
+bool IsStyleOn(UINT style, int phase)
+{
+    switch (style) {
+    case PS_DOT: return phase % 6 < 3;
+    case PS_DASH: return phase % 24 < 18;
+    case PS_DASHDOT: {
+        const int step = phase % 24;
+        return step < 9 || (step >= 15 && step < 18);
+    }
+    case PS_DASHDOTDOT: {
+        const int step = phase % 24;
+        return step < 9 || (step >= 12 && step < 15) || (step >= 18 && step < 21);
+    }
+    default: return true;
+    }
+}
+
+// The steps of a line's major axis whose pixels fall within [low, high): from `start`, going
+// `direction` (+1 or -1), over `count` steps.
+std::pair<std::int64_t, std::int64_t> VisibleSteps(std::int64_t start, int direction,
+                                                   std::int64_t count, std::int64_t low,
+                                                   std::int64_t high)
+{
+    std::int64_t first = direction > 0 ? low - start : start - high + 1;
+    std::int64_t last = direction > 0 ? high - start : start - low + 1;
+    first = std::max<std::int64_t>(first, 0);
+    last = std::min(last, count);
+    return {first, last};
+}
+
+// One axis of a blit: the first pixel, the pixel count, and whether it runs backwards. A
+// negative extent covers the pixels from start + extent + 1 to start.
+struct CBlitAxis {
+    std::int64_t low = 0;
+    std::int64_t count = 0;
+    bool reversed = false;
+};
+
+CBlitAxis MakeAxis(LONG start, LONG end)
+{
+    const std::int64_t extent = std::int64_t{end} - start;
+    if (extent >= 0)
+        return {start, extent, false};
+    return {start + extent + 1, -extent, true};
+}
+
+// The source step for destination step i when `destination` pixels show `source` ones.
+std::int64_t MapStep(std::int64_t i, const CBlitAxis& destination, const CBlitAxis& source)
+{
+    std::int64_t j = (2 * i + 1) * source.count / (2 * destination.count);
+    if (destination.reversed != source.reversed)
+        j = source.count - 1 - j;
+    return j;
+}
+
+// The source pixels of a blit. When source and destination are one bitmap, the needed
+// rectangle is copied first, so overlapping blits read the pixels as they were.
+class CBlitSource {
+public:
+    CBlitSource(const CBitmapObject* bitmap, const CBitmapObject* target, const CBlitAxis& x,
+                const CBlitAxis& y)
+        : m_Bitmap(bitmap)
+    {
+        if (!bitmap || bitmap != target)
+            return;
+        const RECT needed{
+            static_cast<LONG>(std::max<std::int64_t>(x.low, 0)),
+            static_cast<LONG>(std::max<std::int64_t>(y.low, 0)),
+            static_cast<LONG>(std::min<std::int64_t>(x.low + x.count, bitmap->width)),
+            static_cast<LONG>(std::min<std::int64_t>(y.low + y.count, bitmap->height))};
+        if (needed.right <= needed.left || needed.bottom <= needed.top)
+            return;
+        m_Copy = needed;
+        const auto width = static_cast<std::size_t>(needed.right - needed.left);
+        m_Pixels.reserve(width * static_cast<std::size_t>(needed.bottom - needed.top));
+        for (LONG row = needed.top; row < needed.bottom; ++row) {
+            const DWORD* pixels = bitmap->Row(row) + needed.left;
+            m_Pixels.insert(m_Pixels.end(), pixels, pixels + width);
+        }
+    }
+
+    std::optional<DWORD> Get(std::int64_t x, std::int64_t y) const
+    {
+        if (!m_Bitmap || !IsInside(*m_Bitmap, x, y))
+            return std::nullopt;
+        if (!m_Copy)
+            return m_Bitmap->Row(static_cast<LONG>(y))[x];
+        const RECT& copy = *m_Copy;
+        if (x < copy.left || x >= copy.right || y < copy.top || y >= copy.bottom)
+            return m_Bitmap->Row(static_cast<LONG>(y))[x];
+        const auto width = static_cast<std::size_t>(copy.right - copy.left);
+        return m_Pixels[static_cast<std::size_t>(y - copy.top) * width +
+                        static_cast<std::size_t>(x - copy.left)];
+    }
+
+private:
+    const CBitmapObject* m_Bitmap;
+    std::optional<RECT> m_Copy;
+    std::vector<DWORD> m_Pixels;
+};
+
+} // namespace
+
+int GetScreenDeviceCaps(int index)
+{
+    switch (index) {
+    case DRIVERVERSION: return 0x4000;
+    case TECHNOLOGY: return DT_RASDISPLAY;
+    case HORZSIZE: return kScreenWidth * 254 / (kScreenDotsPerInch * 10);
+    case VERTSIZE: return kScreenHeight * 254 / (kScreenDotsPerInch * 10);
+    case HORZRES: return kScreenWidth;
+    case VERTRES: return kScreenHeight;
+    case BITSPIXEL: return 32;
+    case PLANES: return 1;
+    case NUMBRUSHES:
+    case NUMPENS:
+    case NUMCOLORS: return -1;
+    case NUMFONTS: return 0;
+    case RASTERCAPS:
+        return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT |
+               RC_STRETCHDIB | RC_FLOODFILL;
+    case ASPECTX:
+    case ASPECTY: return 36;
+    case ASPECTXY: return 51;
+    case LOGPIXELSX:
+    case LOGPIXELSY: return kScreenDotsPerInch;
+    case SIZEPALETTE:
+    case NUMRESERVED: return 0;
+    case COLORRES: return 24;
+    default: return 0;
+    }
+}
+
+RECT CInformationBackend::GetDeviceBounds() const
+{
+    return {0, 0, kScreenWidth, kScreenHeight};
+}
+
+CBitmapObject* CRasterBackend::GetTarget() const
+{
+    return FindBitmapObject(m_Bitmap);
+}
+
+const CBitmapObject* CRasterBackend::GetTargetBitmap() const
+{
+    return GetTarget();
+}
+
+RECT CRasterBackend::GetDeviceBounds() const
+{
+    const CBitmapObject* target = GetTarget();
+    return target ? BoundsOf(*target) : RECT{};
+}
+
+void CRasterBackend::FillRegion(const CRegion& area, const CFillSpec& fill, int rop2,
+                                const CRegion* clip)
+{
+    CBitmapObject* target = GetTarget();
+    if (!target || rop2 == R2_NOP)
+        return;
+    const bool plainCopy = fill.kind == CFillSpec::Kind::Solid && rop2 == R2_COPYPEN;
+    const DWORD solid = DevicePixel(*target, fill.color);
+    for (const RECT& rect : VisibleRects(area, *target, clip)) {
+        for (LONG y = rect.top; y < rect.bottom; ++y) {
+            DWORD* row = target->Row(y);
+            if (plainCopy) {
+                std::fill(row + rect.left, row + rect.right, solid);
+                continue;
+            }
+            for (LONG x = rect.left; x < rect.right; ++x) {
+                bool painted = true;
+                const COLORREF color = fill.GetColorAt(x, y, painted);
+                if (painted)
+                    row[x] = ApplyRop2(rop2, DevicePixel(*target, color), row[x]);
+            }
+        }
+    }
+}
+
+void CRasterBackend::DrawThinLine(POINT from, POINT to, const CThinLineSpec& line, int& phase,
+                                  const CRegion* clip)
+{
+    const std::int64_t dx = std::int64_t{to.x} - from.x;
+    const std::int64_t dy = std::int64_t{to.y} - from.y;
+    const std::int64_t adx = std::llabs(dx);
+    const std::int64_t ady = std::llabs(dy);
+    const std::int64_t count = std::max(adx, ady); // the end point is left out
+    const int startPhase = phase;
+    phase = static_cast<int>((phase + count) % 24); // every pattern's period divides 24
+    CBitmapObject* target = GetTarget();
+    if (!target || count == 0 || line.rop2 == R2_NOP)
+        return;
+
+    const int sx = dx < 0 ? -1 : 1;
+    const int sy = dy < 0 ? -1 : 1;
+    const bool xMajor = adx >= ady;
+    const auto [first, last] = xMajor ? VisibleSteps(from.x, sx, count, 0, target->width)
+                                      : VisibleSteps(from.y, sy, count, 0, target->height);
+    const DWORD pen = DevicePixel(*target, line.color);
+    const DWORD gap = DevicePixel(*target, line.gapColor);
+    for (std::int64_t i = first; i < last; ++i) {
+        // The minor axis moves by the rounded fraction, halves rounding forward.
+        const std::int64_t major = i;
+        const std::int64_t minor =
+            xMajor ? (2 * i * ady + adx) / (2 * adx) : (2 * i * adx + ady) / (2 * ady);
+        const std::int64_t x = from.x + sx * (xMajor ? major : minor);
+        const std::int64_t y = from.y + sy * (xMajor ? minor : major);
+        if (!IsVisible(*target, clip, x, y))
+            continue;
+        const bool on = IsStyleOn(line.style, static_cast<int>((startPhase + i) % 24));
+        if (!on && !line.opaqueGaps)
+            continue;
+        DWORD& pixel = target->Row(static_cast<LONG>(y))[x];
+        pixel = ApplyRop2(line.rop2, on ? pen : gap, pixel);
+    }
+}
+
+void CRasterBackend::FillMask(const CCoverageMask& mask, COLORREF color, const CRegion* clip)
+{
+    CBitmapObject* target = GetTarget();
+    if (!target)
+        return;
+    const DWORD pixel = DevicePixel(*target, color);
+    const LONG top = std::max<LONG>(mask.bounds.top, 0);
+    const LONG bottom = std::min(mask.bounds.bottom, target->height);
+    const LONG left = std::max<LONG>(mask.bounds.left, 0);
+    const LONG right = std::min(mask.bounds.right, target->width);
+    for (LONG y = top; y < bottom; ++y) {
+        DWORD* row = target->Row(y);
+        for (LONG x = left; x < right; ++x) {
+            if (mask.IsCovered(x, y) && (!clip || clip->Contains(x, y)))
+                row[x] = pixel;
+        }
+    }
+}
+
+BOOL CRasterBackend::Blit(const CBlitSpec& blit, const CRegion* clip)
+{
+    CBitmapObject* target = GetTarget();
+    if (!target)
+        return FALSE;
+    const bool usesSource = Rop3UsesSource(blit.rop);
+    if (usesSource && !blit.sourceBitmap)
+        return FALSE;
+
+    const CBlitAxis destX = MakeAxis(blit.dest.left, blit.dest.right);
+    const CBlitAxis destY = MakeAxis(blit.dest.top, blit.dest.bottom);
+    const CBlitAxis sourceX = MakeAxis(blit.source.left, blit.source.right);
+    const CBlitAxis sourceY = MakeAxis(blit.source.top, blit.source.bottom);
+    if (destX.count == 0 || destY.count == 0 ||
+        (usesSource && (sourceX.count == 0 || sourceY.count == 0)))
+        return TRUE;
+
+    const CBlitSource source(usesSource ? blit.sourceBitmap : nullptr, target, sourceX, sourceY);
+    const bool sourceMono = usesSource && blit.sourceBitmap->IsMono();
+    const DWORD monoZero = ColorRefToPixel(blit.destTextColor & 0x00FFFFFF);
+    const DWORD monoOne = ColorRefToPixel(blit.destBkColor & 0x00FFFFFF);
+    const DWORD sourceBk = ColorRefToPixel(blit.sourceBkColor & 0x00FFFFFF);
+    const auto toDestination = [&](DWORD pixel) {
+        pixel &= 0x00FFFFFF;
+        if (sourceMono && !target->IsMono())
+            return pixel == 0 ? monoZero : monoOne;
+        if (!sourceMono && target->IsMono())
+            return pixel == sourceBk ? kWhitePixel : DWORD{0};
+        return pixel;
+    };
+
+    const auto area = CRegion::FromRect(
+        {static_cast<LONG>(std::clamp<std::int64_t>(destX.low, -CRegion::kCoordinateLimit,
+                                                    CRegion::kCoordinateLimit)),
+         static_cast<LONG>(std::clamp<std::int64_t>(destY.low, -CRegion::kCoordinateLimit,
+                                                    CRegion::kCoordinateLimit)),
+         static_cast<LONG>(std::clamp<std::int64_t>(
+             destX.low + destX.count, -CRegion::kCoordinateLimit, CRegion::kCoordinateLimit)),
+         static_cast<LONG>(std::clamp<std::int64_t>(
+             destY.low + destY.count, -CRegion::kCoordinateLimit, CRegion::kCoordinateLimit))});
+    for (const RECT& rect : VisibleRects(area, *target, clip)) {
+        for (LONG y = rect.top; y < rect.bottom; ++y) {
+            DWORD* row = target->Row(y);
+            const std::int64_t sy = sourceY.low + MapStep(y - destY.low, destY, sourceY);
+            for (LONG x = rect.left; x < rect.right; ++x) {
+                DWORD sourcePixel = 0;
+                if (usesSource) {
+                    const std::int64_t sx = sourceX.low + MapStep(x - destX.low, destX, sourceX);
+                    const auto pixel = source.Get(sx, sy);
+                    if (!pixel)
+                        continue; // outside the source bitmap: the destination stays
+                    sourcePixel = toDestination(*pixel);
+                }
+                DWORD patternPixel = 0;
+                if (blit.pattern) {
+                    bool painted = true;
+                    patternPixel = DevicePixel(*target, blit.pattern->GetColorAt(x, y, painted));
+                }
+                row[x] = ApplyRop3(blit.rop, patternPixel, sourcePixel, row[x]);
+            }
+        }
+    }
+    return TRUE;
+}
+
+COLORREF CRasterBackend::GetPixel(int x, int y) const
+{
+    const CBitmapObject* target = GetTarget();
+    if (!target || !IsInside(*target, x, y))
+        return CLR_INVALID;
+    return PixelToColorRef(target->Row(y)[x] & 0x00FFFFFF);
+}
+
+COLORREF CRasterBackend::SetPixel(int x, int y, COLORREF color, const CRegion* clip)
+{
+    CBitmapObject* target = GetTarget();
+    if (!target || !IsVisible(*target, clip, x, y))
+        return CLR_INVALID;
+    const DWORD pixel = DevicePixel(*target, color);
+    target->Row(y)[x] = pixel;
+    return PixelToColorRef(pixel);
+}

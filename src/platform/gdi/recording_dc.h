@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/gdi/dc.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// A memory device context that also keeps every call made on it, in order, so that tests can
+/// check the calls a drawing makes where the calls matter rather than the pixels. Select a
+/// bitmap into it to see the pixels as well.
+class CRecordingDC : public CDC, private CDCCallSink {
+public:
+    CRecordingDC();
+    ~CRecordingDC() override;
+
+    std::span<const CDCCall> GetCalls() const { return m_Calls; }
+    /// The calls as text ("LineTo(80, 0)"), all of them or only those of the given names.
+    std::vector<std::string> GetCallTexts() const;
+    std::vector<std::string> GetCallTexts(std::initializer_list<std::string_view> names) const;
+    void ClearCalls() { m_Calls.clear(); }
+
+private:
+    void OnCall(CDCCall call) override { m_Calls.push_back(std::move(call)); }
+
+    std::vector<CDCCall> m_Calls;
+};

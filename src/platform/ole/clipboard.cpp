@@ -1,0 +1,277 @@
+#include "platform/ole/clipboard.h"
+
+#include "platform/text/code_page.h"
+#include "platform/text/locale_table.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMimeData>
+#include <QtCore/QString>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace {
+
+/// Marks mirrored contents with this process and the contents' serial number, so that opening
+/// the clipboard can tell its own text from text another program put there since.
+constexpr const char* kOriginMimeType = "application/x-schemograph-clipboard-origin";
+
+class CClipboardState {
+public:
+    CClipboardState() = default;
+    CClipboardState(const CClipboardState&) = delete;
+    CClipboardState& operator=(const CClipboardState&) = delete;
+    ~CClipboardState() { FreeAll(); }
+
+    void FreeAll()
+    {
+        for (const auto& [format, block] : formats)
+            GlobalFree(block);
+        formats.clear();
+    }
+
+    bool open = false;
+    HWND openedBy = 0;
+    HWND owner = 0;
+    bool changed = false;
+    std::map<UINT, HGLOBAL> formats; // owned
+    ClipboardMirror mirror = ClipboardMirror::InProcess;
+    std::uint64_t serial = 0; // of the contents last put on the system clipboard
+};
+
+CClipboardState& State()
+{
+    static CClipboardState state;
+    return state;
+}
+
+QClipboard* SystemClipboard()
+{
+    if (State().mirror != ClipboardMirror::System)
+        return nullptr;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    return QGuiApplication::clipboard();
+}
+
+QByteArray OriginMark(std::uint64_t serial)
+{
+    return QByteArray::number(QCoreApplication::applicationPid()) + ':' +
+           QByteArray::number(static_cast<qulonglong>(serial));
+}
+
+/// The bytes of a block, up to its first zero byte or its end.
+std::string TextOfBlock(HGLOBAL block)
+{
+    const auto* bytes = static_cast<const char*>(GlobalLock(block));
+    if (!bytes)
+        return {};
+    const std::size_t size = GlobalSize(block);
+    const void* zero = std::memchr(bytes, 0, size);
+    const std::size_t length =
+        zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - bytes) : size;
+    std::string text(bytes, length);
+    GlobalUnlock(block);
+    return text;
+}
+
+/// The locale of a CF_LOCALE block; none when the block is shorter than an LCID.
+std::optional<LCID> LocaleOfBlock(HGLOBAL block)
+{
+    const auto* bytes = static_cast<const BYTE*>(GlobalLock(block));
+    if (!bytes)
+        return std::nullopt;
+    std::optional<LCID> locale;
+    if (GlobalSize(block) >= 4)
+        locale = static_cast<LCID>(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) |
+                                   (static_cast<LCID>(bytes[3]) << 24));
+    GlobalUnlock(block);
+    return locale;
+}
+
+HGLOBAL MakeBlock(const void* bytes, std::size_t size)
+{
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, size);
+    if (block == 0)
+        return 0;
+    std::memcpy(GlobalLock(block), bytes, size);
+    GlobalUnlock(block);
+    return block;
+}
+
+HGLOBAL FormatBlock(UINT format)
+{
+    const auto& formats = State().formats;
+    const auto it = formats.find(format);
+    return it == formats.end() ? 0 : it->second;
+}
+
+/// Puts the clipboard's text on the desktop's clipboard: Unicode text, the character set of
+/// its code page, and the mark of its origin. Without text the desktop's clipboard is cleared.
+void PushToSystem(QClipboard& system)
+{
+    CClipboardState& state = State();
+    ++state.serial;
+    auto mime = std::make_unique<QMimeData>();
+    mime->setData(kOriginMimeType, OriginMark(state.serial));
+    if (const HGLOBAL textBlock = FormatBlock(CF_TEXT)) {
+        int codePage = CP_ACP;
+        if (const HGLOBAL localeBlock = FormatBlock(CF_LOCALE)) {
+            const std::optional<LCID> locale = LocaleOfBlock(localeBlock);
+            if (locale && AnsiCodePageOfLocale(*locale) != 0)
+                codePage = AnsiCodePageOfLocale(*locale);
+        }
+        const std::u16string text = CodePageToUtf16(TextOfBlock(textBlock), codePage);
+        mime->setText(QString(reinterpret_cast<const QChar*>(text.data()),
+                              static_cast<qsizetype>(text.size())));
+        const int charset = CharsetOfCodePage(codePage);
+        if (charset >= 0)
+            mime->setData(kCharsetMimeType, QByteArray::number(charset));
+    }
+    system.setMimeData(mime.release()); // the clipboard takes ownership
+}
+
+/// The character set named by a mirrored text's private type; none when absent or unknown.
+std::optional<int> CharsetOfMime(const QMimeData& mime)
+{
+    if (!mime.hasFormat(kCharsetMimeType))
+        return std::nullopt;
+    bool ok = false;
+    const int charset = mime.data(kCharsetMimeType).trimmed().toInt(&ok);
+    if (!ok || charset < 0 || charset > 255 || CodePageOfCharset(charset) == 0)
+        return std::nullopt;
+    return charset;
+}
+
+/// Takes in what another program put on the desktop's clipboard: its text as CF_TEXT in the
+/// code page of the character set that came with it (Windows-1252 without one), and CF_LOCALE
+/// for that character set when one came.
+void TakeFromSystem(const QMimeData* mime)
+{
+    CClipboardState& state = State();
+    state.FreeAll();
+    state.owner = 0;
+    if (!mime || !mime->hasText())
+        return;
+    const std::optional<int> charset = CharsetOfMime(*mime);
+    const int codePage = charset ? CodePageOfCharset(*charset) : CP_ACP;
+    const QString unicode = mime->text();
+    std::string bytes =
+        Utf16ToCodePage(std::u16string_view(reinterpret_cast<const char16_t*>(unicode.utf16()),
+                                            static_cast<std::size_t>(unicode.size())),
+                        codePage);
+    bytes.push_back('\0');
+    if (const HGLOBAL text = MakeBlock(bytes.data(), bytes.size()))
+        state.formats[CF_TEXT] = text;
+    if (!charset || !state.formats.contains(CF_TEXT))
+        return;
+    if (const std::optional<LCID> locale = LocaleOfCharset(*charset)) {
+        const BYTE lcid[4] = {static_cast<BYTE>(*locale), static_cast<BYTE>(*locale >> 8),
+                              static_cast<BYTE>(*locale >> 16), static_cast<BYTE>(*locale >> 24)};
+        if (const HGLOBAL block = MakeBlock(lcid, sizeof lcid))
+            state.formats[CF_LOCALE] = block;
+    }
+}
+
+/// Brings the in-process clipboard up to date with the desktop's when another program changed
+/// it since this process last put something there.
+void SyncFromSystem()
+{
+    QClipboard* system = SystemClipboard();
+    if (!system)
+        return;
+    const QMimeData* mime = system->mimeData();
+    if (mime && mime->data(kOriginMimeType) == OriginMark(State().serial))
+        return; // still ours
+    TakeFromSystem(mime);
+}
+
+} // namespace
+
+BOOL OpenClipboard(HWND owner)
+{
+    CClipboardState& state = State();
+    if (state.open && state.openedBy != owner)
+        return FALSE;
+    if (!state.open)
+        SyncFromSystem();
+    state.open = true;
+    state.openedBy = owner;
+    return TRUE;
+}
+
+BOOL CloseClipboard()
+{
+    CClipboardState& state = State();
+    if (!state.open)
+        return FALSE;
+    state.open = false;
+    state.openedBy = 0;
+    if (!state.changed)
+        return TRUE;
+    state.changed = false;
+    if (QClipboard* system = SystemClipboard())
+        PushToSystem(*system);
+    return TRUE;
+}
+
+BOOL EmptyClipboard()
+{
+    CClipboardState& state = State();
+    if (!state.open)
+        return FALSE;
+    state.FreeAll();
+    state.owner = state.openedBy;
+    state.changed = true;
+    return TRUE;
+}
+
+HGLOBAL SetClipboardData(UINT format, HGLOBAL data)
+{
+    CClipboardState& state = State();
+    if (!state.open || data == 0)
+        return 0;
+    HGLOBAL& slot = state.formats[format];
+    if (slot != 0 && slot != data)
+        GlobalFree(slot);
+    slot = data;
+    state.changed = true;
+    return data;
+}
+
+HGLOBAL GetClipboardData(UINT format)
+{
+    if (!State().open)
+        return 0;
+    return FormatBlock(format);
+}
+
+BOOL IsClipboardFormatAvailable(UINT format)
+{
+    if (!State().open)
+        SyncFromSystem();
+    return FormatBlock(format) != 0 ? TRUE : FALSE;
+}
+
+HWND GetClipboardOwner()
+{
+    return State().owner;
+}
+
+void SetClipboardMirror(ClipboardMirror mirror)
+{
+    State().mirror = mirror;
+}
+
+ClipboardMirror GetClipboardMirror()
+{
+    return State().mirror;
+}

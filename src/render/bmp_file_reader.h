@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/win_types.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+/// Reads uncompressed .bmp files of 1, 4, 8, 16 (5-5-5), 24 and 32 bits into plain RGB buffers
+/// for the exports: width × height × 3 bytes, rows from the top, red, green, blue, no padding.
+class CBmpFileReader {
+public:
+    /// The buffer, or an empty one on failure with the status text saying why ("Can't open file
+    /// for reading :\n" and the path, "Not a valid BMP File", "Read Error!", "This is a
+    /// compressed file.", "Corrupt palette", "Memory alloc Failed", "Read Error").
+    std::vector<BYTE> LoadBmp(const std::string& path, UINT& width, UINT& height);
+    /// LoadBmp from an open stream.
+    std::vector<BYTE> LoadBmpStream(std::FILE* file, UINT& width, UINT& height);
+
+    /// "OK" after construction and at the start of every read, else the last failure.
+    const std::string& GetStatus() const { return m_Status; }
+
+private:
+    std::vector<BYTE> Fail(const char* status);
+
+    std::string m_Status = "OK";
+};

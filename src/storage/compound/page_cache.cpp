@@ -1,0 +1,346 @@
+#include "storage/compound/page_cache.h"
+
+#include "storage/compound/little_endian.h"
+#include "storage/compound/storage_element.h"
+#include "storage/stream/file_stream.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kReadBackBytes = 512;
+// Stream positions are 32-bit and 0xFFFFFFFF means "the end".
+constexpr std::uint64_t kLastStreamPosition = 0xFFFFFFFE;
+// Dirty pages that follow each other go to the file in one write of at most this many pages.
+constexpr std::size_t kMaxPagesPerWrite = 128;
+
+} // namespace
+
+CCachePage::CCachePage(CPageCache& owner, SectorId number, std::uint16_t size)
+    : m_Owner(&owner), m_Number(number), m_Data(std::make_unique<std::uint8_t[]>(size)),
+      m_Size(size)
+{
+}
+
+void CCachePage::SetInt(int i, std::int32_t value)
+{
+    if (i < 0 || static_cast<std::uint32_t>(i) >= m_Size / 4u)
+        return;
+    SetLeInt32(m_Data.get() + 4 * i, value);
+    m_Dirty = true;
+}
+
+std::int32_t CCachePage::GetInt(int i) const
+{
+    if (i < 0 || static_cast<std::uint32_t>(i) >= m_Size / 4u)
+        return -1;
+    return GetLeInt32(m_Data.get() + 4 * i);
+}
+
+CPageCache::CPageCache() = default;
+
+CPageCache::~CPageCache()
+{
+    Clear();
+}
+
+void CPageCache::SetPageSize(std::uint16_t size)
+{
+    m_PageSize = size;
+    CountPages();
+}
+
+void CPageCache::CountPages()
+{
+    m_PageCount = 0;
+    m_PartialPage = false;
+    if (m_Stream == nullptr || m_PageSize == 0)
+        return;
+    const std::uint32_t position = m_Stream->Tell();
+    const std::uint32_t size = m_Stream->Seek(kStreamEnd);
+    m_Stream->Seek(position);
+    if (size < CCompoundHeader::kSize)
+        return;
+    m_PageCount = (size - CCompoundHeader::kSize) / m_PageSize;
+    m_PartialPage = (size - CCompoundHeader::kSize) % m_PageSize != 0;
+}
+
+BOOL CPageCache::Open(const std::string& name, StreamOpenMode mode)
+{
+    if ((mode & kStreamDenyAll) != 0)
+        mode = static_cast<StreamOpenMode>((mode & ~kStreamDenyAll) | kStreamDenyWrite);
+    auto file = std::make_unique<CFileStream>(name, mode);
+    StreamError denied = kStreamNoError;
+    if ((mode & kStreamWrite) != 0 && !file->IsWritable() && file->GetError() == kStreamNoError) {
+        file->Close();
+        denied = kStreamAccessDenied;
+    }
+    const bool isOpen = file->IsOpen() != FALSE && file->GetError() == kStreamNoError;
+    const StreamError streamError = file->GetError();
+    SetStream(std::move(file));
+    if (isOpen && denied == kStreamNoError) {
+        CountPages();
+        m_Stream->Seek(0);
+    } else {
+        m_PageCount = 0;
+        m_PartialPage = false;
+    }
+    m_OpenedByName = true;
+    m_FileName = name;
+    SetError(denied != kStreamNoError ? denied : streamError);
+    return m_Error == kStreamNoError ? TRUE : FALSE;
+}
+
+void CPageCache::Close()
+{
+    if (!m_OpenedByName || m_Stream == nullptr)
+        return;
+    auto* file = static_cast<CFileStream*>(m_Stream);
+    file->Flush();
+    SetError(file->GetError());
+    file->Close();
+}
+
+void CPageCache::SetStream(std::unique_ptr<CStream> stream)
+{
+    m_Stream = stream.get();
+    m_OwnedStream = std::move(stream);
+    m_OpenedByName = false;
+}
+
+void CPageCache::SetStream(CStream* stream)
+{
+    m_OwnedStream.reset();
+    m_Stream = stream;
+    m_OpenedByName = false;
+}
+
+CCachePage* CPageCache::GetPage(SectorId n, BOOL mustRead)
+{
+    if (CCachePage* page = Find(n))
+        return page;
+    CCachePage* page = Create(n);
+    if (ReadPages(n, page->GetData(), 1))
+        return page;
+    if (!mustRead) {
+        std::memset(page->GetData(), 0, page->GetSize());
+        return page;
+    }
+    Erase(page);
+    SetError(kStreamReadError);
+    return nullptr;
+}
+
+CCachePage* CPageCache::Find(SectorId n) const
+{
+    const auto it = m_Pages.find(n);
+    return it != m_Pages.end() ? it->second.get() : nullptr;
+}
+
+CCachePage* CPageCache::Create(SectorId n)
+{
+    auto [it, inserted] = m_Pages.try_emplace(n);
+    if (inserted) {
+        const std::uint16_t size =
+            n < 0 ? static_cast<std::uint16_t>(CCompoundHeader::kSize) : m_PageSize;
+        it->second = std::make_unique<CCachePage>(*this, n, size);
+    }
+    return it->second.get();
+}
+
+CCachePage* CPageCache::CopyPage(SectorId to, SectorId from)
+{
+    const CCachePage* source = nullptr;
+    if (from >= 0) {
+        source = GetPage(from, TRUE);
+        if (source == nullptr)
+            return nullptr;
+    }
+    CCachePage* page = Create(to);
+    if (source != nullptr && source != page)
+        std::memcpy(page->GetData(), source->GetData(),
+                    std::min(page->GetSize(), source->GetSize()));
+    page->SetDirty(TRUE);
+    return page;
+}
+
+void CPageCache::Erase(CCachePage* page)
+{
+    if (page != nullptr)
+        m_Pages.erase(page->GetNumber());
+}
+
+void CPageCache::Clear()
+{
+    m_Pages.clear();
+}
+
+std::uint64_t CPageCache::PagePosition(SectorId n) const
+{
+    if (n < 0)
+        return 0;
+    return (std::uint64_t{static_cast<std::uint32_t>(n)} + 1) * m_PageSize;
+}
+
+bool CPageCache::MoveTo(std::uint64_t position)
+{
+    if (position > kLastStreamPosition)
+        return false;
+    const auto target = static_cast<std::uint32_t>(position);
+    if (m_Stream->Tell() != target)
+        m_Stream->Seek(target);
+    return true;
+}
+
+BOOL CPageCache::ReadPages(SectorId n, void* buffer, std::uint32_t count)
+{
+    if (m_Error != kStreamNoError || m_Stream == nullptr)
+        return FALSE;
+    SetError(m_Stream->GetError()); // a read-back failure of an earlier write
+    if (m_Error != kStreamNoError)
+        return FALSE;
+    const std::uint64_t bytes =
+        n < 0 ? std::uint64_t{CCompoundHeader::kSize} : std::uint64_t{count} * m_PageSize;
+    const std::uint64_t position = PagePosition(n);
+    std::uint64_t got = 0;
+    if (position + bytes <= kLastStreamPosition && MoveTo(position))
+        got = m_Stream->Read(buffer, static_cast<std::uint32_t>(bytes));
+    // A read that ends at the end of the file is no error; the missing bytes read as zero.
+    if (got < bytes)
+        std::memset(static_cast<std::uint8_t*>(buffer) + got, 0, bytes - got);
+    SetError(m_Stream->GetError());
+    return m_Error == kStreamNoError ? TRUE : FALSE;
+}
+
+BOOL CPageCache::WritePages(SectorId n, const void* buffer, std::uint32_t count)
+{
+    if (m_Error != kStreamNoError || m_Stream == nullptr)
+        return FALSE;
+    SetError(m_Stream->GetError());
+    if (m_Error != kStreamNoError)
+        return FALSE;
+    const std::uint64_t bytes =
+        n < 0 ? std::uint64_t{CCompoundHeader::kSize} : std::uint64_t{count} * m_PageSize;
+    const std::uint64_t position = PagePosition(n);
+    if (position + bytes > kLastStreamPosition || !MoveTo(position)) {
+        SetError(kStreamWriteError);
+        return FALSE;
+    }
+    const std::uint32_t written = m_Stream->Write(buffer, static_cast<std::uint32_t>(bytes));
+    if (written < bytes)
+        SetError(kStreamWriteError);
+    else
+        SetError(m_Stream->GetError());
+    if (written > 0 && n >= 0)
+        NotePagesWritten(n, written / m_PageSize);
+
+    // Read the first bytes back: a medium that silently drops writes shows here.
+    m_Stream->Flush();
+    m_Stream->Seek(static_cast<std::uint32_t>(position));
+    const std::uint32_t checked =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, kReadBackBytes));
+    std::uint8_t back[kReadBackBytes];
+    const std::uint32_t got = m_Stream->Read(back, checked);
+    if (got < checked || std::memcmp(back, buffer, checked) != 0)
+        m_Stream->SetError(kStreamWriteError);
+    return m_Error == kStreamNoError ? TRUE : FALSE;
+}
+
+void CPageCache::NotePagesWritten(SectorId n, std::uint32_t count)
+{
+    // A write past the counted end lengthens the file; count those pages so that a later
+    // SetSize from a lagging count never cuts them off.
+    const std::uint64_t end = std::uint64_t{static_cast<std::uint32_t>(n)} + count;
+    if (end > m_PageCount) {
+        m_PageCount = static_cast<std::uint32_t>(std::min<std::uint64_t>(end, 0xFFFFFFFF));
+        m_PartialPage = false;
+    }
+}
+
+BOOL CPageCache::SetSize(std::uint32_t pages)
+{
+    if (pages <= m_PageCount)
+        return m_Error == kStreamNoError ? TRUE : FALSE;
+    if (m_Stream == nullptr) {
+        SetError(kStreamWriteError);
+        return FALSE;
+    }
+    const std::uint64_t bytes = std::uint64_t{pages} * m_PageSize + CCompoundHeader::kSize;
+    if (bytes > kLastStreamPosition) {
+        SetError(kStreamDiskFull);
+        return FALSE;
+    }
+    m_Stream->SetStreamSize(static_cast<std::uint32_t>(bytes));
+    SetError(m_Stream->GetError());
+    if (m_Error != kStreamNoError)
+        return FALSE;
+    m_PageCount = pages;
+    m_PartialPage = false;
+    return TRUE;
+}
+
+BOOL CPageCache::Commit()
+{
+    std::vector<std::uint8_t> run;
+    auto it = m_Pages.begin();
+    while (it != m_Pages.end()) {
+        CCachePage* first = it->second.get();
+        if (!first->IsDirty()) {
+            ++it;
+            continue;
+        }
+        // Dirty pages with consecutive numbers go out in one write, in ascending order.
+        std::vector<CCachePage*> pages{first};
+        auto next = std::next(it);
+        while (first->GetNumber() >= 0 && next != m_Pages.end() &&
+               pages.size() < kMaxPagesPerWrite && next->second->IsDirty() &&
+               next->second->GetNumber() == pages.back()->GetNumber() + 1) {
+            pages.push_back(next->second.get());
+            ++next;
+        }
+        const void* data = first->GetData();
+        if (pages.size() > 1) {
+            run.resize(pages.size() * m_PageSize);
+            for (std::size_t i = 0; i < pages.size(); ++i)
+                std::memcpy(run.data() + i * m_PageSize, pages[i]->GetData(), m_PageSize);
+            data = run.data();
+        }
+        if (!WritePages(first->GetNumber(), data, static_cast<std::uint32_t>(pages.size())))
+            return FALSE;
+        for (CCachePage* page : pages)
+            page->SetDirty(FALSE);
+        it = next;
+    }
+    if (m_Stream != nullptr) {
+        m_Stream->Flush();
+        SetError(m_Stream->GetError());
+    }
+    return TRUE;
+}
+
+void CPageCache::SetError(StreamError error)
+{
+    if (m_Error == kStreamNoError)
+        m_Error = error;
+}
+
+void CPageCache::ResetError()
+{
+    m_Error = kStreamNoError;
+    if (m_Stream != nullptr)
+        m_Stream->ResetError();
+}
+
+void CPageCache::MoveError(CStorageElement& element)
+{
+    element.SetError(TakeError());
+}
+
+StreamError CPageCache::TakeError()
+{
+    const StreamError error = m_Error;
+    m_Error = kStreamNoError;
+    return error;
+}

@@ -1,0 +1,214 @@
+#include "document/edit_record.h"
+#include "figure/figure_fixtures.h"
+#include "figure/link_registry.h"
+#include "figure_snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+class RowUndoTest : public FigureTreeTest {
+protected:
+    // A box with three connection points, two controls, two variable rows and two action
+    // rows, each told apart by its values.
+    CBoxFigure& MakeBoxWithRows()
+    {
+        CBoxFigure& box = AddBox(Root());
+        Place(box, {.width = 100, .height = 50, .originX = 10, .originY = 20});
+        for (int i = 0; i < 3; ++i) {
+            CConnectRow& row = box.AppendConnectionPoint(std::make_unique<CConnectRow>());
+            row.X.SetValue(10 * i);
+            row.Y.SetValue(5 * i);
+        }
+        for (int i = 0; i < 2; ++i) {
+            CControlRow& control = box.AppendControl(std::make_unique<CControlRow>());
+            control.X.SetValue(i);
+            control.m_Comment = "control " + std::to_string(i);
+            box.AppendUserCell(std::make_unique<CVariableRow>()).X.SetValue(100 + i);
+            box.AppendAction(std::make_unique<CActionRow>())
+                .Menu.SetText("menu " + std::to_string(i));
+        }
+        box.ProcessChangeFlags();
+        return box;
+    }
+
+    CUndoHistory& History() { return Drawing().GetUndoHistory(); }
+    CLinkRegistry& Links() { return m_Page->GetLinkRegistry(); }
+};
+
+TEST_F(RowUndoTest, DeletedRowsComeBackWhereTheyWereWithUndo)
+{
+    struct Case {
+        const char* name;
+        std::function<BOOL(CFigure&)> remove;
+        int kind;
+        std::function<std::size_t(CFigure&)> count;
+    };
+    const Case cases[] = {
+        {"connection point", [](CFigure& f) { return f.DeleteConnectionRow(1); }, 28,
+         [](CFigure& f) { return f.GetConnectionPoints().size(); }},
+        {"control", [](CFigure& f) { return f.DeleteControlRow(0); }, 30,
+         [](CFigure& f) { return f.GetControls().size(); }},
+        {"variable", [](CFigure& f) { return f.DeleteVariableRow(1); }, 32,
+         [](CFigure& f) { return f.GetUserCells().size(); }},
+        {"action", [](CFigure& f) { return f.DeleteActionRow(0); }, 34,
+         [](CFigure& f) { return f.GetActions().size(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBoxFigure& box = MakeBoxWithRows();
+        const FigureSnapshot before = TakeSnapshot(box);
+        const std::size_t rows = c.count(box);
+
+        m_Document.BeginEdit();
+        EXPECT_TRUE(c.remove(box));
+        ASSERT_TRUE(m_Document.EndEdit());
+        EXPECT_EQ(c.count(box), rows - 1);
+        EXPECT_EQ(History().GetCurrentStep()->GetAt(0)->GetKind(), c.kind);
+        const FigureSnapshot after = TakeSnapshot(box);
+
+        m_Document.Undo();
+        ExpectSameSnapshot(TakeSnapshot(box), before); // the very row, at its index
+        m_Document.Redo();
+        ExpectSameSnapshot(TakeSnapshot(box), after);
+        m_Document.Undo();
+        ExpectSameSnapshot(TakeSnapshot(box), before);
+    }
+}
+
+TEST_F(RowUndoTest, RowsOutsideTheListAreRefused)
+{
+    CBoxFigure& box = MakeBoxWithRows();
+    const FigureSnapshot before = TakeSnapshot(box);
+    m_Document.BeginEdit();
+    EXPECT_FALSE(box.DeleteConnectionRow(3));
+    EXPECT_FALSE(box.DeleteControlRow(-1));
+    EXPECT_FALSE(box.DeleteVariableRow(2));
+    EXPECT_FALSE(box.DeleteActionRow(5));
+    EXPECT_TRUE(History().GetRecordingStep()->IsEmpty());
+    m_Document.CancelEdit();
+    ExpectSameSnapshot(TakeSnapshot(box), before);
+
+    CEditRecord insert(EditKind::InsertVariableRow, &box,
+                       std::make_unique<VariableRowPayload>(std::make_unique<CVariableRow>(), 9));
+    EXPECT_FALSE(m_Document.RunEditRecord(insert, TRUE));
+    EXPECT_NE(insert.GetPayloadAs<VariableRowPayload>()->row, nullptr); // kept by the record
+    CEditRecord remove(EditKind::RemoveActionRow, &box, 2);
+    EXPECT_FALSE(m_Document.RunEditRecord(remove, TRUE));
+    ExpectSameSnapshot(TakeSnapshot(box), before);
+}
+
+TEST_F(RowUndoTest, WithoutARecordingStepTheRowIsDeleted)
+{
+    CBoxFigure& box = MakeBoxWithRows();
+    EXPECT_TRUE(box.DeleteControlRow(1));
+    EXPECT_EQ(box.GetControls().size(), 1u);
+    EXPECT_EQ(History().GetStepCount(), 0);
+    EXPECT_EQ(History().GetRecordingStep(), nullptr);
+}
+
+TEST_F(RowUndoTest, MarkedRowsGoFromTheHighestIndexDown)
+{
+    CBoxFigure& box = MakeBoxWithRows();
+    const FigureSnapshot before = TakeSnapshot(box);
+    const CConnectRow* middle = box.GetConnectionPoints()[1].get();
+    const int marks[] = {0, 0, 0, 0, 0, 2}; // rows 0 and 2
+
+    m_Document.BeginEdit();
+    EXPECT_TRUE(box.DeleteSelectedRows(marks, 8));
+    ASSERT_EQ(box.GetConnectionPoints().size(), 1u);
+    EXPECT_EQ(box.GetConnectionPoints()[0].get(), middle);
+    EXPECT_EQ(box.GetActiveHandle(), -1);
+    const CEditStep& step = *History().GetRecordingStep();
+    ASSERT_EQ(step.GetSize(), 2u);
+    EXPECT_EQ(step.GetAt(1)->GetPayloadAs<ConnectRowPayload>()->index, 2); // recorded first
+    EXPECT_EQ(step.GetAt(0)->GetPayloadAs<ConnectRowPayload>()->index, 0);
+    ASSERT_TRUE(m_Document.EndEdit());
+
+    m_Document.Undo();
+    ExpectSameSnapshot(TakeSnapshot(box), before);
+}
+
+TEST_F(RowUndoTest, MarkedControlsAreRemovedWithUndo)
+{
+    CBoxFigure& box = MakeBoxWithRows();
+    const FigureSnapshot before = TakeSnapshot(box);
+    const int marks[] = {7, 7, 1};
+    m_Document.BeginEdit();
+    EXPECT_TRUE(box.DeleteSelectedRows(marks, 9));
+    ASSERT_TRUE(m_Document.EndEdit());
+    ASSERT_EQ(box.GetControls().size(), 1u);
+    EXPECT_EQ(box.GetControls()[0]->m_Comment, "control 0");
+    m_Document.Undo();
+    ExpectSameSnapshot(TakeSnapshot(box), before);
+    m_Document.Redo();
+    EXPECT_EQ(box.GetControls().size(), 1u);
+}
+
+TEST_F(RowUndoTest, DeleteSelectedRowsRefusesOtherRequests)
+{
+    CBoxFigure& box = MakeBoxWithRows();
+    const FigureSnapshot before = TakeSnapshot(box);
+    const int marks[] = {0, 0, 1};
+    EXPECT_FALSE(box.DeleteSelectedRows({}, 8));
+    EXPECT_FALSE(box.DeleteSelectedRows(marks, 7));
+    EXPECT_FALSE(box.DeleteSelectedRows(marks, 10));
+    ExpectSameSnapshot(TakeSnapshot(box), before);
+}
+
+TEST_F(RowUndoTest, RemovingARowKeepsItForItsInverseOnlyWhenAskedTo)
+{
+    CBoxFigure& box = MakeBoxWithRows();
+    const CConnectRow* last = box.GetConnectionPoints()[2].get();
+
+    CEditRecord removed(EditKind::RemoveConnectionRow, &box, 2);
+    const std::unique_ptr<CEditRecord> inverse = m_Document.MakeInverseRecord(removed);
+    ASSERT_NE(inverse, nullptr);
+    EXPECT_EQ(inverse->GetKind(), EditKind::InsertConnectionRow);
+    EXPECT_TRUE(m_Document.RunEditRecord(removed, TRUE));
+    ASSERT_NE(removed.GetPayloadAs<ConnectRowPayload>(), nullptr);
+    EXPECT_EQ(removed.GetPayloadAs<ConnectRowPayload>()->row.get(), last);
+
+    CEditRecord deleted(EditKind::RemoveConnectionRow, &box, 1);
+    EXPECT_TRUE(m_Document.RunEditRecord(deleted, FALSE));
+    EXPECT_EQ(deleted.GetPayload(), nullptr); // the row is gone
+    EXPECT_EQ(box.GetConnectionPoints().size(), 1u);
+}
+
+// Cells of other figures that read a removed row's cells keep their values as plain values,
+// with undo, and the removed row leaves no link behind, however long its record lives.
+TEST_F(RowUndoTest, ARemovedRowLeavesNoLinkBehind)
+{
+    CBoxFigure& box = MakeBoxWithRows();
+    CBoxFigure& reader = AddBox(Root());
+    CVariableRow& variable = *box.GetUserCells()[0];
+    reader.Width.SetFormula("ObjID1.User.X1");
+    reader.Width.SetValue(100);
+    Links().AddDependant(&variable.X, &box, &reader.Width, &reader);
+    // The row reads another cell of its figure.
+    variable.Y.SetFormula("Width*2");
+    Links().AddDependant(&box.Width, &box, &variable.Y, &box);
+
+    m_Document.BeginEdit();
+    EXPECT_TRUE(box.DeleteVariableRow(0));
+    ASSERT_TRUE(m_Document.EndEdit());
+    EXPECT_EQ(Links().FindEntry(&variable.X), nullptr);
+    EXPECT_TRUE(reader.Width.IsPlainValue());
+    EXPECT_DOUBLE_EQ(reader.Width.GetValue(), 100);
+    const CEditStep& step = *History().GetCurrentStep();
+    ASSERT_EQ(step.GetSize(), 2u);
+    EXPECT_EQ(step.GetAt(1)->GetKind(), EditKind::CellEdit);
+    EXPECT_EQ(step.GetAt(1)->GetObject(), &reader);
+
+    // Dropping the step deletes the row; a later change of Width must not reach it.
+    History().Clear();
+    m_Context.BeginChange();
+    box.Width.SetValue(70);
+    m_Context.CellChanged(&box.Width, &box);
+    m_Context.EndChange();
+}
+
+} // namespace

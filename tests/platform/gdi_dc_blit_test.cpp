@@ -1,0 +1,232 @@
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/brush.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/rop.h"
+#include "support/gdi_test_surface.h"
+#include "support/win_type_printers.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+namespace {
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+constexpr COLORREF kYellow = RGB(255, 255, 0);
+
+// A memory device context holding its own bitmap.
+class CMemoryImage {
+public:
+    CMemoryImage(int width, int height, int bitCount, COLORREF fill)
+    {
+        m_DC.CreateCompatibleDC(nullptr);
+        m_Bitmap.CreateBitmap(width, height, 1, static_cast<UINT>(bitCount), nullptr);
+        m_Previous = m_DC.SelectObject(&m_Bitmap);
+        m_DC.FillSolidRect(0, 0, width, height, fill);
+    }
+    ~CMemoryImage() { m_DC.SelectObject(m_Previous); }
+
+    CDC& GetDC() { return m_DC; }
+
+private:
+    CDC m_DC;
+    CBitmap m_Bitmap;
+    CBitmap* m_Previous = nullptr;
+};
+
+TEST(RopTest, EveryCodeFollowsItsTruthTable)
+{
+    const DWORD values[] = {0x00000000, 0x00FFFFFF, 0x00F0CCAA, 0x0012AB7F};
+    for (int rop2 = R2_BLACK; rop2 <= R2_WHITE; ++rop2) {
+        for (const DWORD pen : values) {
+            for (const DWORD dest : values) {
+                DWORD expected = 0;
+                for (int bit = 0; bit < 24; ++bit) {
+                    const unsigned index = (((pen >> bit) & 1u) << 1) | ((dest >> bit) & 1u);
+                    expected |= ((static_cast<DWORD>(rop2 - 1) >> index) & 1u) << bit;
+                }
+                ASSERT_EQ(ApplyRop2(rop2, pen, dest), expected) << rop2;
+            }
+        }
+    }
+    EXPECT_EQ(ApplyRop2(R2_XORPEN, 0x00FF0000, 0x00FFFF00), 0x0000FF00u);
+    EXPECT_EQ(ApplyRop2(R2_NOTXORPEN, 0x000000FF, 0x00000000), 0x00FFFF00u);
+
+    // The standard codes mean what their names say.
+    const DWORD p = 0x00F0F0F0;
+    const DWORD s = 0x00CCCCCC;
+    const DWORD d = 0x00AAAAAA;
+    EXPECT_EQ(ApplyRop3(SRCCOPY, p, s, d), s);
+    EXPECT_EQ(ApplyRop3(SRCAND, p, s, d), s & d);
+    EXPECT_EQ(ApplyRop3(SRCPAINT, p, s, d), s | d);
+    EXPECT_EQ(ApplyRop3(SRCINVERT, p, s, d), s ^ d);
+    EXPECT_EQ(ApplyRop3(0x00990066, p, s, d), ~(s ^ d) & 0x00FFFFFF);
+    EXPECT_EQ(ApplyRop3(PATINVERT, p, s, d), p ^ d);
+    EXPECT_EQ(ApplyRop3(DSTINVERT, p, s, d), ~d & 0x00FFFFFF);
+    EXPECT_EQ(ApplyRop3(0x00B8074A, p, s, d), ((d ^ p) & s) ^ p); // PSDPxax
+    EXPECT_TRUE(Rop3UsesSource(SRCAND));
+    EXPECT_FALSE(Rop3UsesSource(PATINVERT));
+    EXPECT_TRUE(Rop3UsesPattern(PATINVERT));
+    EXPECT_FALSE(Rop3UsesPattern(SRCCOPY));
+}
+
+class DCBlitTest : public ::testing::Test {
+protected:
+    CTestSurface m_Surface{20, 20, kWhite};
+    CDC& m_DC = m_Surface.GetDC();
+};
+
+TEST_F(DCBlitTest, MaskThenImageGivesATransparentBlit)
+{
+    // The mask is white where the background shows through and black under the shape; the
+    // image is black outside its shape.
+    CMemoryImage mask(4, 4, 32, kWhite);
+    CMemoryImage image(4, 4, 32, kBlack);
+    mask.GetDC().FillSolidRect(1, 1, 2, 2, kBlack);
+    image.GetDC().FillSolidRect(1, 1, 2, 2, kRed);
+    m_DC.FillSolidRect(0, 0, 20, 20, kBlue);
+
+    ASSERT_TRUE(m_DC.BitBlt(5, 5, 4, 4, &mask.GetDC(), 0, 0, SRCAND));
+    ASSERT_TRUE(m_DC.BitBlt(5, 5, 4, 4, &image.GetDC(), 0, 0, SRCPAINT));
+    for (int y = 5; y < 9; ++y) {
+        for (int x = 5; x < 9; ++x) {
+            const bool shape = x >= 6 && x < 8 && y >= 6 && y < 8;
+            EXPECT_EQ(m_Surface.GetPixel(x, y), shape ? kRed : kBlue) << x << ", " << y;
+        }
+    }
+    EXPECT_EQ(m_Surface.CountPixels(kRed), 4);
+}
+
+TEST_F(DCBlitTest, InvertingBlitsDrawnTwiceRestoreEveryPixel)
+{
+    CMemoryImage picture(6, 6, 32, kWhite);
+    picture.GetDC().FillSolidRect(1, 2, 3, 3, RGB(10, 200, 90));
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 20; ++x)
+            m_DC.SetPixel(x, y, RGB(x * 12, y * 12, 77));
+    }
+    const std::vector<COLORREF> before = m_Surface.GetPixels();
+    for (const DWORD rop : {SRCINVERT, DWORD{0x00990066}}) {
+        SCOPED_TRACE(rop);
+        m_DC.BitBlt(4, 3, 6, 6, &picture.GetDC(), 0, 0, rop);
+        EXPECT_NE(m_Surface.GetPixels(), before);
+        m_DC.BitBlt(4, 3, 6, 6, &picture.GetDC(), 0, 0, rop);
+        EXPECT_EQ(m_Surface.GetPixels(), before);
+    }
+}
+
+TEST_F(DCBlitTest, MonochromeAndColourConvertThroughTheColoursOfTheDeviceContexts)
+{
+    // Monochrome to colour: 0 bits take the text colour, 1 bits the background colour.
+    const std::array<BYTE, 4> rows{0xA0, 0, 0x50, 0}; // 1010 / 0101
+    CBitmap mono;
+    ASSERT_TRUE(mono.CreateBitmap(4, 2, 1, 1, rows.data()));
+    CDC monoDC;
+    monoDC.CreateCompatibleDC(nullptr);
+    CBitmap* previous = monoDC.SelectObject(&mono);
+    m_DC.SetTextColor(kRed);
+    m_DC.SetBkColor(kYellow);
+    ASSERT_TRUE(m_DC.BitBlt(0, 0, 4, 2, &monoDC, 0, 0, SRCCOPY));
+    EXPECT_EQ(m_Surface.GetPixel(0, 0), kYellow);
+    EXPECT_EQ(m_Surface.GetPixel(1, 0), kRed);
+    EXPECT_EQ(m_Surface.GetPixel(0, 1), kRed);
+    EXPECT_EQ(m_Surface.GetPixel(1, 1), kYellow);
+
+    // Colour to monochrome: pixels of the source's background colour become 1 (white).
+    m_DC.SetBkColor(kYellow);
+    monoDC.FillSolidRect(0, 0, 4, 2, kBlack);
+    ASSERT_TRUE(monoDC.BitBlt(0, 0, 4, 2, &m_DC, 0, 0, SRCCOPY));
+    EXPECT_EQ(monoDC.GetPixel(0, 0), kWhite);
+    EXPECT_EQ(monoDC.GetPixel(1, 0), kBlack);
+    monoDC.SelectObject(previous);
+}
+
+TEST_F(DCBlitTest, CompatibleBitmapsTakeTheFormatOfTheDeviceContext)
+{
+    CDC fresh;
+    fresh.CreateCompatibleDC(nullptr);
+    CBitmap fromMemory;
+    ASSERT_TRUE(fromMemory.CreateCompatibleBitmap(&fresh, 5, 5));
+    BITMAP info{};
+    ASSERT_EQ(fromMemory.GetBitmap(&info), static_cast<int>(sizeof(BITMAP)));
+    EXPECT_EQ(info.bmBitsPixel, 1); // the memory DC still holds its 1 x 1 monochrome bitmap
+
+    CDC screen;
+    ASSERT_TRUE(screen.CreateIC("DISPLAY", nullptr, nullptr, nullptr));
+    CBitmap fromScreen;
+    ASSERT_TRUE(fromScreen.CreateCompatibleBitmap(&screen, 5, 5));
+    fromScreen.GetBitmap(&info);
+    EXPECT_EQ(info.bmBitsPixel, 32);
+    EXPECT_EQ(info.bmPlanes, 1);
+    EXPECT_EQ(info.bmWidthBytes, 20);
+    EXPECT_EQ(screen.GetDeviceCaps(LOGPIXELSX), 96);
+    EXPECT_EQ(screen.GetDeviceCaps(LOGPIXELSY), 96);
+    EXPECT_EQ(screen.GetDeviceCaps(BITSPIXEL) * screen.GetDeviceCaps(PLANES), 32);
+    EXPECT_EQ(screen.GetDeviceCaps(RASTERCAPS) & RC_PALETTE, 0);
+    EXPECT_EQ(screen.GetDeviceCaps(SIZEPALETTE), 0);
+}
+
+TEST_F(DCBlitTest, StretchBltPicksNearestPixelsAndMirrors)
+{
+    CMemoryImage source(2, 1, 32, kRed);
+    source.GetDC().SetPixel(1, 0, kBlue);
+    ASSERT_TRUE(m_DC.StretchBlt(0, 0, 8, 2, &source.GetDC(), 0, 0, 2, 1, SRCCOPY));
+    EXPECT_EQ(m_Surface.GetPixel(3, 1), kRed);
+    EXPECT_EQ(m_Surface.GetPixel(4, 0), kBlue);
+    EXPECT_EQ(m_Surface.GetPixel(8, 0), kWhite);
+    // Extents of different signs mirror; the negative extent covers x - 7 .. x.
+    ASSERT_TRUE(m_DC.StretchBlt(7, 5, -8, 1, &source.GetDC(), 0, 0, 2, 1, SRCCOPY));
+    EXPECT_EQ(m_Surface.GetPixel(0, 5), kBlue);
+    EXPECT_EQ(m_Surface.GetPixel(7, 5), kRed);
+}
+
+TEST_F(DCBlitTest, OverlappingBlitWithinOneBitmapReadsThePixelsAsTheyWere)
+{
+    for (int x = 0; x < 10; ++x)
+        m_DC.SetPixel(x, 0, RGB(x * 20, 0, 0));
+    ASSERT_TRUE(m_DC.BitBlt(2, 0, 8, 1, &m_DC, 0, 0, SRCCOPY));
+    for (int x = 2; x < 10; ++x)
+        EXPECT_EQ(m_Surface.GetPixel(x, 0), RGB((x - 2) * 20, 0, 0)) << x;
+}
+
+TEST_F(DCBlitTest, PatternBlitsUseTheBrushAndNeedNoSource)
+{
+    CBrush brush(kBlue);
+    m_DC.SelectObject(&brush);
+    ASSERT_TRUE(m_DC.PatBlt(2, 2, 3, 3, PATCOPY));
+    EXPECT_EQ(m_Surface.CountPixels(kBlue), 9);
+    ASSERT_TRUE(m_DC.PatBlt(2, 2, 3, 3, PATINVERT));
+    EXPECT_EQ(m_Surface.CountPixels(kBlack), 9);         // blue XOR blue
+    ASSERT_TRUE(m_DC.PatBlt(10, 10, -3, -3, PATINVERT)); // negative extents: 8..10
+    EXPECT_EQ(m_Surface.GetPixel(8, 8), kYellow);
+    EXPECT_EQ(m_Surface.GetPixel(10, 10), kYellow);
+    EXPECT_EQ(m_Surface.CountPixels(kYellow), 9);
+    EXPECT_FALSE(m_DC.PatBlt(2, 2, 3, 3, SRCCOPY));
+    EXPECT_FALSE(m_DC.BitBlt(0, 0, 3, 3, nullptr, 0, 0, SRCCOPY));
+    m_DC.SelectStockObject(WHITE_BRUSH);
+}
+
+TEST_F(DCBlitTest, SelectedObjectsCannotBeDeletedAndSelectAnswersThePreviousObject)
+{
+    CBrush first(kRed);
+    CBrush second(kBlue);
+    CBrush* stock = m_DC.SelectObject(&first);
+    ASSERT_NE(stock, nullptr);
+    EXPECT_EQ(stock->m_hObject, GetStockObject(WHITE_BRUSH));
+    EXPECT_EQ(m_DC.SelectObject(&second), &first); // the owning object itself
+    EXPECT_FALSE(DeleteObject(second.m_hObject));
+    m_DC.SelectObject(stock);
+    EXPECT_TRUE(second.DeleteObject());
+    EXPECT_EQ(GetObjectType(second.m_hObject), 0u);
+
+    // A bitmap is selected into one device context at a time.
+    CDC other;
+    other.CreateCompatibleDC(nullptr);
+    EXPECT_EQ(other.SelectObject(&m_Surface.GetBitmap()), nullptr);
+}
+
+} // namespace

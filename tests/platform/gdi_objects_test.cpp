@@ -1,0 +1,124 @@
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/brush.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/font.h"
+#include "platform/gdi/pen.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+namespace {
+
+TEST(GdiObjectTest, GetObjectDescribesEachKind)
+{
+    CPen pen(PS_DASH, 3, RGB(1, 2, 3));
+    LOGPEN logPen{};
+    EXPECT_EQ(GetObject(pen, 0, nullptr), static_cast<int>(sizeof(LOGPEN)));
+    ASSERT_EQ(pen.GetObject(sizeof logPen, &logPen), static_cast<int>(sizeof(LOGPEN)));
+    EXPECT_EQ(logPen.lopnStyle, PS_DASH);
+    EXPECT_EQ(logPen.lopnWidth.x, 3);
+    EXPECT_EQ(logPen.lopnColor, RGB(1, 2, 3));
+    EXPECT_EQ(pen.GetObjectType(), OBJ_PEN);
+
+    const LOGBRUSH solid{BS_SOLID, RGB(9, 9, 9), 0};
+    CPen geometric;
+    ASSERT_TRUE(
+        geometric.CreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_SQUARE | PS_JOIN_MITER, 6, &solid));
+    EXPECT_EQ(geometric.GetObjectType(), OBJ_EXTPEN);
+    EXTLOGPEN extended{};
+    ASSERT_TRUE(geometric.GetExtLogPen(&extended));
+    EXPECT_EQ(extended.elpPenStyle, PS_GEOMETRIC | PS_ENDCAP_SQUARE | PS_JOIN_MITER);
+    EXPECT_EQ(extended.elpWidth, 6u);
+    ASSERT_TRUE(geometric.GetLogPen(&logPen));
+    EXPECT_EQ(logPen.lopnWidth.x, 6); // what the surface reads for its dashes
+
+    CFont font;
+    ASSERT_TRUE(font.CreateFont(-16, 0, 900, 900, FW_BOLD, 1, 0, 0, ANSI_CHARSET, 0, 0, 0, 0,
+                                "Times New Roman"));
+    LOGFONT logFont{};
+    ASSERT_EQ(font.GetLogFont(&logFont), static_cast<int>(sizeof(LOGFONT)));
+    EXPECT_EQ(logFont.lfHeight, -16);
+    EXPECT_EQ(logFont.lfEscapement, 900);
+    EXPECT_EQ(std::string_view(logFont.lfFaceName), "Times New Roman");
+
+    const std::array<BYTE, 4> rows{0xC0, 0, 0x40, 0};
+    CBitmap mono;
+    ASSERT_TRUE(mono.CreateBitmap(3, 2, 1, 1, rows.data()));
+    BITMAP bitmap{};
+    ASSERT_EQ(mono.GetBitmap(&bitmap), static_cast<int>(sizeof(BITMAP)));
+    EXPECT_EQ(bitmap.bmWidth, 3);
+    EXPECT_EQ(bitmap.bmBitsPixel, 1);
+    EXPECT_EQ(bitmap.bmWidthBytes, 2);
+    std::array<BYTE, 4> back{};
+    EXPECT_EQ(mono.GetBitmapBits(4, back.data()), 4);
+    EXPECT_EQ(back, rows);
+
+    EXPECT_EQ(CreatePen(9, 1, 0), 0u);
+    EXPECT_EQ(CreateBitmap(-1, 4, 1, 32, nullptr), 0u);
+    EXPECT_EQ(CreateBitmap(100000, 100000, 1, 32, nullptr), 0u); // too many pixels
+    EXPECT_EQ(GetObject(0x12345678, sizeof logPen, &logPen), 0);
+}
+
+TEST(GdiObjectTest, FromHandleFindsTheOwnerOrAStandIn)
+{
+    CBrush owner(RGB(1, 1, 1));
+    EXPECT_EQ(CBrush::FromHandle(owner), &owner);
+    const HBRUSH loose = CreateSolidBrush(RGB(2, 2, 2));
+    CBrush* standIn = CBrush::FromHandle(loose);
+    ASSERT_NE(standIn, nullptr);
+    EXPECT_EQ(standIn->m_hObject, loose);
+    EXPECT_EQ(CBrush::FromHandle(loose), standIn);
+    EXPECT_TRUE(DeleteObject(loose));
+    EXPECT_EQ(CBrush::FromHandle(loose), nullptr);
+    EXPECT_EQ(CGdiObject::FromHandle(0), nullptr);
+}
+
+TEST(GdiObjectTest, PointFontsAndMulDivRound)
+{
+    CFont font;
+    ASSERT_TRUE(font.CreatePointFont(120, "Arial"));
+    LOGFONT logFont{};
+    font.GetLogFont(&logFont);
+    EXPECT_EQ(logFont.lfHeight, -16);
+    EXPECT_EQ(MulDiv(10, 3, 4), 8);
+    EXPECT_EQ(MulDiv(-10, 3, 4), -8);
+    EXPECT_EQ(MulDiv(10, 3, 0), -1);
+    EXPECT_EQ(MulDiv(0x7FFFFFFF, 4, 1), -1);
+}
+
+TEST(GdiObjectTest, DeviceContextsHoldTheirObjectsUntilTheyLetThemGo)
+{
+    auto bitmap = std::make_unique<CBitmap>();
+    ASSERT_TRUE(bitmap->CreateBitmap(4, 4, 1, 32, nullptr));
+    const HBITMAP handle = *bitmap;
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    EXPECT_FALSE(dc.CreateCompatibleDC(nullptr)); // it has its device already
+    CBitmap* original = dc.SelectObject(bitmap.get());
+    ASSERT_NE(original, nullptr);
+    EXPECT_FALSE(DeleteObject(handle));
+
+    // Saved states hold their objects too.
+    CPen pen(PS_SOLID, 1, RGB(5, 5, 5));
+    const int saved = dc.SaveDC();
+    EXPECT_EQ(saved, 1);
+    dc.SelectObject(&pen);
+    dc.SetTextColor(RGB(7, 7, 7));
+    EXPECT_TRUE(dc.RestoreDC(-1));
+    EXPECT_EQ(dc.GetTextColor(), RGB(0, 0, 0));
+    EXPECT_NE(dc.GetCurrentPen(), &pen);
+    EXPECT_FALSE(dc.RestoreDC(1)); // used up
+    EXPECT_TRUE(pen.DeleteObject());
+
+    ASSERT_TRUE(dc.DeleteDC());
+    EXPECT_EQ(GetObjectType(handle), OBJ_BITMAP);
+    bitmap.reset(); // deletes it now that no device context holds it
+    EXPECT_EQ(GetObjectType(handle), 0u);
+    EXPECT_EQ(dc.GetPixel(0, 0), CLR_INVALID);
+}
+
+} // namespace

@@ -1,0 +1,241 @@
+#include "compound_test_support.h"
+#include "support/scratch_folder.h"
+#include "storage/compound/allocation_checker.h"
+#include "storage/compound/fat_stream.h"
+#include "storage/compound/little_endian.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+TEST(CompoundFileTest, NewEmptyFileHasTheStandardLayout)
+{
+    CMemoryCompoundFile target;
+    ASSERT_TRUE(target.file.Init());
+    const std::vector<std::uint8_t> bytes = target.GetBytes();
+    ASSERT_EQ(bytes.size(), 1536u);
+    const std::uint8_t* b = bytes.data();
+    EXPECT_EQ(GetLe32(b + 24), 0x0003003Bu);
+    EXPECT_EQ(GetLe16(b + 28), 0xFFFE);
+    EXPECT_EQ(GetLe16(b + 30), 9);
+    EXPECT_EQ(GetLe16(b + 32), 6);
+    EXPECT_EQ(GetLe32(b + 44), 1u);   // one FAT sector
+    EXPECT_EQ(GetLeInt32(b + 48), 1); // the directory in sector 1
+    EXPECT_EQ(GetLe32(b + 56), 4096u);
+    EXPECT_EQ(GetLeInt32(b + 60), -2);
+    EXPECT_EQ(GetLeInt32(b + 68), -2);
+    EXPECT_EQ(GetLeInt32(b + 76), 0); // DIFAT slot 0: sector 0
+    EXPECT_EQ(GetLeInt32(b + 80), -1);
+    EXPECT_EQ(GetLeInt32(b + 512), -3); // FAT: its own sector
+    EXPECT_EQ(GetLeInt32(b + 516), -2); // the directory's one sector
+    EXPECT_EQ(GetLeInt32(b + 520), -1);
+    EXPECT_EQ(GetLe16(b + 1024 + 64), 22); // "Root Entry"
+    EXPECT_EQ(b[1024 + 66], 5);
+}
+
+namespace {
+
+/// A small file with a few streams, its bytes, and where things lie in it.
+struct CSampleBytes {
+    std::vector<std::uint8_t> bytes;
+    SectorId dirSector = 0;
+    std::map<std::string, std::int32_t> slots; // entry numbers by name
+
+    CSampleBytes()
+    {
+        CMemoryCompoundFile target;
+        target.file.Init();
+        AddStream(target.file, target.GetRoot(), "Big", PatternBytes(9000, 1));
+        AddStream(target.file, target.GetRoot(), "Small", PatternBytes(700, 2));
+        CDirEntry* storage =
+            target.GetDirectory().Create(target.GetRoot(), "Storage", kDirEntryStorage);
+        AddStream(target.file, *storage, "Inner", PatternBytes(5000, 3));
+        CommitAll(target.file);
+        bytes = target.GetBytes();
+        dirSector = target.file.GetHeader().GetFirstDirSector();
+        for (const char* name : {"Big", "Small", "Storage"})
+            slots[name] = target.GetDirectory().Find(target.GetRoot(), name)->GetEntryNumber();
+    }
+
+    std::uint8_t* Sector(SectorId s)
+    {
+        return bytes.data() + 512 * (static_cast<std::size_t>(s) + 1);
+    }
+    std::uint8_t* Fat(SectorId s) { return Sector(0) + 4 * s; } // the one FAT sector is sector 0
+    std::uint8_t* Entry(const std::string& name)
+    {
+        // The directory's slots, following its chain in the FAT.
+        SectorId s = dirSector;
+        for (std::int32_t slot = slots.at(name); slot >= 4; slot -= 4)
+            s = GetLeInt32(Fat(s));
+        return Sector(s) + 128 * (slots.at(name) % 4);
+    }
+};
+
+} // namespace
+
+TEST(CompoundFileLoadTest, RefusesFilesThatDoNotFitOrLoop)
+{
+    struct DamageCase {
+        const char* what;
+        std::function<void(CSampleBytes&)> damage;
+        StreamError error; // 0: not a compound file, no error
+    };
+    const DamageCase cases[] = {
+        {"version 4", [](CSampleBytes& s) { SetLe16(s.bytes.data() + 26, 4); }, kStreamNoError},
+        {"sector shift 20", [](CSampleBytes& s) { SetLe16(s.bytes.data() + 30, 20); },
+         kStreamNoError},
+        {"more FAT sectors than the file has",
+         [](CSampleBytes& s) { SetLe32(s.bytes.data() + 44, 0x7FFFFFFF); }, kStreamWrongFormat},
+        {"a FAT sector beyond the file",
+         [](CSampleBytes& s) { SetLeInt32(s.bytes.data() + 76, 0x10000000); }, kStreamWrongFormat},
+        {"a DIFAT chain beyond the file",
+         [](CSampleBytes& s) {
+             SetLe32(s.bytes.data() + 44, 110);
+             SetLeInt32(s.bytes.data() + 68, 5000);
+         },
+         kStreamWrongFormat},
+        {"a directory chain that loops",
+         [](CSampleBytes& s) { SetLeInt32(s.Fat(s.dirSector), s.dirSector); }, kStreamWrongFormat},
+        {"a directory entry reached twice",
+         [](CSampleBytes& s) { SetLeInt32(s.Entry("Storage") + 76, s.slots.at("Big")); },
+         kStreamWrongFormat},
+        {"a name longer than 31 characters",
+         [](CSampleBytes& s) { SetLe16(s.Entry("Small") + 64, 66); }, kStreamGeneralError},
+        {"the root's mini data larger than the file",
+         [](CSampleBytes& s) { SetLe32(s.Sector(s.dirSector) + 120, 0x40000000); },
+         kStreamWrongFormat},
+    };
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSampleBytes sample;
+        c.damage(sample);
+        CLoadedCompoundFile loaded(sample.bytes);
+        EXPECT_FALSE(loaded.loaded);
+        EXPECT_EQ(loaded.file.GetError(), c.error);
+    }
+}
+
+TEST(CompoundFileLoadTest, AStreamLargerThanTheFileIsNotOpened)
+{
+    CSampleBytes sample;
+    SetLe32(sample.Entry("Big") + 120, 0x7FFFFF00);
+    CLoadedCompoundFile loaded(sample.bytes);
+    ASSERT_TRUE(loaded.loaded);
+    CDirEntry* big = loaded.file.GetDirectory()->Find(*loaded.file.GetRootEntry(), "Big");
+    big->OpenStream(FALSE);
+    EXPECT_EQ(big->GetStream(), nullptr);
+    EXPECT_EQ(loaded.file.GetError(), kStreamWrongFormat);
+    char byte = 0;
+    EXPECT_EQ(big->Read(&byte, 1), 0u);
+    loaded.file.ResetError();
+    CDirEntry* small = loaded.file.GetDirectory()->Find(*loaded.file.GetRootEntry(), "Small");
+    EXPECT_EQ(ReadEntry(*small), PatternBytes(700, 2));
+}
+
+TEST(CompoundFileLoadTest, AChainLoopInsideAStreamEndsWithTheStream)
+{
+    CSampleBytes sample;
+    const SectorId first = GetLeInt32(sample.Entry("Big") + 116);
+    SetLeInt32(sample.Fat(first + 3), first); // the fourth sector links back to the first
+    CLoadedCompoundFile loaded(sample.bytes);
+    ASSERT_TRUE(loaded.loaded);
+    CDirEntry* big = loaded.file.GetDirectory()->Find(*loaded.file.GetRootEntry(), "Big");
+    EXPECT_EQ(ReadEntry(*big).size(), 9000u); // sized: the walk ends with the size
+    EXPECT_EQ(CAllocationChecker(loaded.file).GetCode(), kChainWrong);
+}
+
+namespace {
+
+/// A file whose storages S0 .. S(depth - 1) each hold the next: written flat, then relinked.
+std::vector<std::uint8_t> NestedStorages(int depth)
+{
+    CMemoryCompoundFile target;
+    target.file.Init();
+    for (int i = 0; i < depth; ++i)
+        target.GetDirectory().Create(target.GetRoot(), "S" + std::to_string(i), kDirEntryStorage);
+    CommitAll(target.file);
+    std::vector<std::uint8_t> bytes = target.GetBytes();
+    // A file written at once has its directory in one run of sectors.
+    const std::size_t directory =
+        512 * (static_cast<std::size_t>(target.file.GetHeader().GetFirstDirSector()) + 1);
+    const auto patch = [&](std::int32_t number, int link, std::int32_t value) {
+        SetLeInt32(bytes.data() + directory + 128 * static_cast<std::size_t>(number) + 68 +
+                       4 * link,
+                   value);
+    };
+    std::int32_t previous = 0;
+    for (int i = 0; i < depth; ++i) {
+        const std::int32_t number =
+            target.GetDirectory().Find(target.GetRoot(), "S" + std::to_string(i))->GetEntryNumber();
+        for (int link = 0; link < 3; ++link)
+            patch(number, link, -1);
+        patch(previous, 2, number);
+        previous = number;
+    }
+    return bytes;
+}
+
+} // namespace
+
+TEST(CompoundFileLoadTest, StoragesNestedTooDeeplyAreRefused)
+{
+    const int limit = CDirectoryStream::kMaxNesting;
+    CLoadedCompoundFile deepest(NestedStorages(limit));
+    ASSERT_TRUE(deepest.loaded);
+    int depth = 0;
+    for (const CDirEntry* e = deepest.file.GetRootEntry(); e->GetChildCount() == 1;
+         e = e->GetChild(0))
+        ++depth;
+    EXPECT_EQ(depth, limit);
+
+    CLoadedCompoundFile tooDeep(NestedStorages(limit + 1));
+    EXPECT_FALSE(tooDeep.loaded);
+    EXPECT_EQ(tooDeep.file.GetError(), kStreamWrongFormat);
+
+    // Creating goes as deep as loading accepts, no deeper.
+    CDirEntry* parent = deepest.file.GetRootEntry();
+    while (parent->GetChildCount() == 1)
+        parent = parent->GetChild(0);
+    EXPECT_EQ(deepest.file.GetDirectory()->Create(*parent, "N", kDirEntryStorage), nullptr);
+    EXPECT_NE(deepest.file.GetDirectory()->Create(*parent->GetParent(), "N", kDirEntryStorage),
+              nullptr);
+}
+
+TEST(CompoundFileValidateTest, ReportsTablesThatDisagreeOnce)
+{
+    CScratchFolder folder;
+    CCompoundFile file;
+    ASSERT_TRUE(file.Open(folder.File("check.cfs"), kStreamRead | kStreamWrite | kStreamDenyWrite));
+    ASSERT_TRUE(file.Init());
+    CDirEntry* big = AddStream(file, *file.GetRootEntry(), "Big", PatternBytes(5000));
+    ASSERT_TRUE(CommitAll(file));
+    EXPECT_EQ(file.Validate(), kAllocationConsistent);
+
+    struct Report {
+        int calls = 0;
+        int code = 0;
+    } report;
+    g_storageErrorHandler = {&report, [](void* data, const char*, int code) {
+                                 auto* r = static_cast<Report*>(data);
+                                 ++r->calls;
+                                 r->code = code;
+                                 return 0;
+                             }};
+    // In memory only: the chain gets one sector too many.
+    CFatTable& fat = file.GetFatStream()->GetTable();
+    SectorId last = big->GetRecord().GetFirstSector();
+    while (fat.GetNext(last) >= 0)
+        last = fat.GetNext(last);
+    std::uint32_t one = 1;
+    const SectorId extra = fat.FindFree(one);
+    fat.SetEntry(last, extra);
+    fat.SetEntry(extra, kEndOfChain);
+    EXPECT_EQ(file.Validate(), kAllocationMemoryBad);
+    EXPECT_EQ(file.Validate(), kAllocationMemoryBad);
+    g_storageErrorHandler = {};
+    EXPECT_EQ(report.calls, 1);
+    EXPECT_EQ(report.code, kAllocationMemoryBad);
+    file.Close();
+}
