@@ -1,8 +1,10 @@
 #include "core/formula_cells.h"
 
+#include "core/format_groups.h"
 #include "core/formula_engine.h"
 #include "core/formula_names.h"
 #include "figure/figure.h"
+#include "text/text_block.h"
 
 #include <climits>
 #include <cstddef>
@@ -103,6 +105,51 @@ SectionCell ActionCell(CActionRow& row, int rowCell)
     }
 }
 
+CCell* TextBlockCell(CTextBlock& block, int nameIndex)
+{
+    switch (nameIndex) {
+    case kCellTheText: return &block.TheText;
+    case kCellVerticalAlign: return &block.VerticalAlign;
+    case kCellTopMargin: return &block.TopMargin;
+    case kCellBottomMargin: return &block.BottomMargin;
+    case kCellLeftMargin: return &block.LeftMargin;
+    case kCellRightMargin: return &block.RightMargin;
+    case kCellTextBkgnd: return &block.TextBkgnd;
+    default:
+        // FIXME: TextWidth, TextHeight, TextOriginX and Y, TextAngle, TextPinX and Y come with
+        // the text transform of text blocks.
+        return nullptr;
+    }
+}
+
+SectionCell CharRunCell(CTextBlock& block, int rowCell, int row)
+{
+    if (row < 1 || static_cast<std::size_t>(row) > block.GetCharRunCount())
+        return {};
+    CharRun& run = block.GetCharRun(static_cast<std::size_t>(row - 1));
+    switch (rowCell) {
+    case kRowFont: return {&run.Font};
+    case kRowSize: return {&run.Size};
+    case kRowColor: return {&run.Color};
+    case kRowStyle: return {&run.Style};
+    default: return {};
+    }
+}
+
+SectionCell ParaRunCell(CTextBlock& block, int rowCell, int row)
+{
+    if (row < 1 || static_cast<std::size_t>(row) > block.GetParaRunCount())
+        return {};
+    ParaRun& run = block.GetParaRun(static_cast<std::size_t>(row - 1));
+    switch (rowCell) {
+    case kRowFirstInd: return {&run.FirstInd};
+    case kRowLeftInd: return {&run.LeftInd};
+    case kRowRightInd: return {&run.RightInd};
+    case kRowHAlign: return {&run.HAlign};
+    default: return {};
+    }
+}
+
 SectionCell PointCell(CCell& x, CCell& y, int rowCell, int relationX, int relationY)
 {
     if (rowCell == kRowX)
@@ -140,9 +187,8 @@ NameAndNumber SplitNameNumber(std::string_view part)
 CCell* FindFigureCell(CFigure& figure, int nameIndex)
 {
     if (IsTextBlockName(nameIndex)) {
-        // FIXME: the cells of a figure's text block come with text blocks; until then no
-        // figure has one, and the names denote nothing.
-        return nullptr;
+        CTextBlock* block = figure.GetTextBlock(0);
+        return block ? TextBlockCell(*block, nameIndex) : nullptr;
     }
     switch (nameIndex) {
     case kCellHeight: return &figure.Height;
@@ -215,9 +261,13 @@ SectionCell FindSectionCell(CFigure& figure, int section, int sectionNumber, int
             return ActionCell(*action, rowCell);
         return {};
     case kSectionChar:
-    case kSectionPara:
-        // FIXME: character and paragraph runs come with text blocks; no figure has one yet.
-        return {};
+    case kSectionPara: {
+        CTextBlock* block = figure.GetTextBlock(0);
+        if (!block)
+            return {};
+        return section == kSectionChar ? CharRunCell(*block, rowCell, row)
+                                       : ParaRunCell(*block, rowCell, row);
+    }
     default: return {};
     }
 }

@@ -2,6 +2,7 @@
 // characters instead of reading a stream of tokens, and emits a token array in prefix order.
 
 #include "core/cell.h"
+#include "core/format_groups.h"
 #include "core/formula_cells.h"
 #include "core/formula_engine.h"
 #include "core/formula_names.h"
@@ -12,6 +13,7 @@
 #include "figure/figure_handles.h"
 #include "figure/link_registry.h"
 #include "figures/group_figure.h"
+#include "text/text_block.h"
 #include "view/draw_context.h"
 
 #include <array>
@@ -756,6 +758,33 @@ void CFormulaEngine::AddPlacementReferences(CFigure& figure)
         AddReference(&figure, cell);
 }
 
+// What a text measures with: every run's format, the margins and the drawing's scale.
+void CFormulaEngine::AddTextReferences(CFigure& scope, CTextBlock& block, bool height)
+{
+    for (std::size_t i = 0; i < block.GetCharRunCount(); ++i) {
+        CharRun& run = block.GetCharRun(i);
+        for (CCell* cell : std::array<CCell*, 4>{&run.Size, &run.Font, &run.Style, &run.Spare2})
+            AddReference(&scope, cell);
+    }
+    for (std::size_t i = 0; i < block.GetParaRunCount(); ++i) {
+        ParaRun& run = block.GetParaRun(i);
+        for (CCell* cell : std::array<CCell*, 3>{&run.LeftInd, &run.RightInd, &run.FirstInd})
+            AddReference(&scope, cell);
+        if (!height) {
+            AddReference(&scope, &run.HAlign);
+            continue;
+        }
+        for (CCell* cell :
+             std::array<CCell*, 3>{&run.SpacingBefore, &run.SpacingAfter, &run.SpacingBetween})
+            AddReference(&scope, cell);
+    }
+    for (CCell* cell : std::array<CCell*, 4>{&block.TopMargin, &block.BottomMargin,
+                                             &block.LeftMargin, &block.RightMargin})
+        AddReference(&scope, cell);
+    if (CDrawing* drawing = DrawingOf(&scope))
+        AddReference(nullptr, &drawing->GetScaleFactorCell());
+}
+
 void CFormulaEngine::AddFunctionReferences(int function)
 {
     if (!m_pScope)
@@ -777,8 +806,8 @@ void CFormulaEngine::AddFunctionReferences(int function)
         return;
     case kFunctionTextWidth:
     case kFunctionTextHeight:
-        // FIXME: with text blocks, the cells of the block's runs and margins and the drawing's
-        // scale; no figure has a text block yet.
+        if (CTextBlock* block = scope.GetTextBlock(0))
+            AddTextReferences(scope, *block, function == kFunctionTextHeight);
         return;
     case kFunctionCenterX:
     case kFunctionCenterY:

@@ -19,6 +19,7 @@ class CFigure;
 class CFormulaCall;
 class CIntToIntMap;
 class CPage;
+class CTextBlock;
 
 /// A cell that the formula being compiled reads, and the figure that holds it (none for a cell
 /// of the drawing).
@@ -184,6 +185,7 @@ private:
     int ClassifyOperand(int pos, int length) const;
     void AddFunctionReferences(int function);
     void AddPlacementReferences(CFigure& figure);
+    void AddTextReferences(CFigure& scope, CTextBlock& block, bool height);
 
     // Group scanners: the distance from pos to the character found, or -1.
     int FindClosingParen(int pos, int length) const;

@@ -1,4 +1,5 @@
 #include "core/cell.h"
+#include "core/format_groups.h"
 #include "core/formula_engine.h"
 #include "core/formula_names.h"
 #include "core/int_to_int_map.h"
@@ -6,6 +7,7 @@
 #include "figure/figure_fixtures.h"
 #include "figure/figure_handles.h"
 #include "figure/link_registry.h"
+#include "text/text_block.h"
 
 #include <gtest/gtest.h>
 
@@ -1022,6 +1024,112 @@ TEST(FormulaTextTest, RenumberingAndIdNumbers)
     std::string blanks = "  a b  ";
     CFormulaEngine::TrimBlanks(blanks);
     EXPECT_EQ(blanks, "a b");
+}
+
+// ---- Text blocks
+
+/// A box with a text block.
+class CTextBox : public CBoxFigure {
+public:
+    CTextBox(CFigure* parent, CDPoint pagePoint) : CBoxFigure(parent, pagePoint) {}
+
+    CTextBlock* GetTextBlock(int /*index*/) override { return &m_Block; }
+
+    CTextBlock m_Block{this};
+};
+
+class FormulaTextBlockTest : public FormulaLinksTest {
+protected:
+    FormulaTextBlockTest()
+    {
+        auto box = std::make_unique<CTextBox>(m_Group, CDPoint{});
+        m_Text = box.get();
+        m_Group->AddChild(std::move(box));
+        m_Text->m_Block.SetText("Hello");
+        m_Text->m_Block.TopMargin.SetValue(12);
+        m_Text->m_Block.GetCharRun(0).Size.SetValue(14);
+        m_Text->m_Block.GetParaRun(0).HAlign.SetValue(2);
+    }
+
+    CTextBox* m_Text = nullptr;
+};
+
+TEST_F(FormulaTextBlockTest, TextBlockNamesAndRuns)
+{
+    const std::vector<std::pair<const char*, Expected>> rows = {
+        {"TheText", Txt("Hello")},
+        {"TheText+\" world\"", Txt("Hello world")},
+        {"TopMargin*2", Num(24)},
+        {"BottomMargin+LeftMargin+RightMargin+VerticalAlign+TextBkgnd", Num(0)},
+        {"Char.Size1", Num(14)},
+        {"Char1.Font1+Char.Color1+Char.Style1", Num(0)},
+        {"Char.Size2", kNoCompile},
+        {"Char.Size0", kNoCompile},
+        {"Char.HAlign1", kNoCompile},
+        {"Para.HAlign1", Num(2)},
+        {"Para.FirstInd1+Para.LeftInd1+Para.RightInd1", Num(0)},
+        {"Para.Size1", kNoCompile},
+        {"Parent.Child3.TopMargin", Num(12)},
+        {"TextWidth", kNoCompile}, // the text transform of blocks is not built yet
+        {"TextPinX", kNoCompile},
+    };
+    for (const auto& [formula, expected] : rows) {
+        SCOPED_TRACE(formula);
+        const auto tokens = g_FormulaEngine.Compile(formula, &m_Cell, m_Text);
+        if (expected.kind == Expected::NoCompile) {
+            EXPECT_EQ(tokens, nullptr);
+            continue;
+        }
+        ASSERT_NE(tokens, nullptr);
+        g_bEvalOk = TRUE;
+        const CellValue value = g_FormulaEngine.Evaluate(*tokens);
+        ASSERT_TRUE(g_bEvalOk);
+        if (expected.kind == Expected::Text)
+            EXPECT_EQ(value.text, expected.text);
+        else
+            EXPECT_EQ(value.number, expected.number);
+    }
+
+    CFigure* figure = m_A;
+    int relation = -1;
+    EXPECT_EQ(g_FormulaEngine.ResolveCellName("Parent.Child3.Char.Size1", &figure, &relation),
+              &m_Text->m_Block.GetCharRun(0).Size);
+    EXPECT_EQ(figure, m_Text);
+    EXPECT_EQ(g_FormulaEngine.ResolveCellName("TheText", &figure, &relation),
+              &m_Text->m_Block.TheText);
+    EXPECT_EQ(relation, -1);
+}
+
+TEST_F(FormulaTextBlockTest, MeasuresFollowTheFormatsTheyRead)
+{
+    CCell& width = m_Text->Width;
+    width.SetFormula("_TEXTWIDTH(TheText)");
+    ASSERT_TRUE(width.Compile(m_Text));
+    CCell& height = m_Text->Height;
+    height.SetFormula("_TEXTHEIGHT(TheText;100)");
+    ASSERT_TRUE(height.Compile(m_Text));
+    CTextBlock& block = m_Text->m_Block;
+    CharRun& characters = block.GetCharRun(0);
+    ParaRun& paragraph = block.GetParaRun(0);
+    for (const CCell* read :
+         {static_cast<CCell*>(&characters.Size), static_cast<CCell*>(&characters.Font),
+          static_cast<CCell*>(&characters.Style), static_cast<CCell*>(&characters.Spare2),
+          static_cast<CCell*>(&paragraph.LeftInd), static_cast<CCell*>(&paragraph.FirstInd),
+          static_cast<CCell*>(&block.TopMargin), static_cast<CCell*>(&block.RightMargin),
+          static_cast<CCell*>(&Drawing().GetScaleFactorCell())}) {
+        EXPECT_TRUE(Reads(width, *read));
+        EXPECT_TRUE(Reads(height, *read));
+    }
+    EXPECT_TRUE(Reads(width, paragraph.HAlign));
+    EXPECT_FALSE(Reads(height, paragraph.HAlign));
+    EXPECT_TRUE(Reads(height, paragraph.SpacingBetween));
+    EXPECT_FALSE(Reads(width, paragraph.SpacingBetween));
+    EXPECT_TRUE(Reads(width, block.TheText));
+
+    width.ForceRecalc();
+    const double before = width.GetValue();
+    Change(characters.Size, *m_Text, 28);
+    EXPECT_GT(width.GetValue(), before); // a larger font, a wider text
 }
 
 // ---- Names resolved at run time
