@@ -198,6 +198,9 @@ public:
     virtual void ToggleFlipX();
     virtual void MirrorVertical(double x);
     virtual void MirrorHorizontal(double y);
+    enum class Axis { X, Y };
+    /// The shared work of the two mirrors: across the line x = at (Axis::X) or y = at.
+    void MirrorAcross(Axis axis, double at);
     virtual void MoveControl(CDPoint pagePoint, int index);
     /// Writes the formula of control `index`'s X (x TRUE) or Y by its behaviour; a formula the
     /// user typed stays.

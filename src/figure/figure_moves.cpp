@@ -203,43 +203,23 @@ void CFigure::RotateAboutPlain(double angle, CDPoint centre)
 
 void CFigure::MirrorVertical(double x)
 {
-    if (FlipX.IsGuarded())
-        return;
-    if (m_Is2D) {
-        OriginX.SetDouble(OriginX.GetValue() + (x - OriginX.GetValue()) * 2);
-        MakeXRelativeToParent();
-        Angle.SetDouble(MirroredAngle(Angle.GetValue()));
-        if (m_pContext) {
-            for (CCell* cell : {static_cast<CCell*>(&OriginX), static_cast<CCell*>(&OriginY),
-                                static_cast<CCell*>(&Angle)})
-                m_pContext->CellChanged(cell, this);
-        }
-        OnCellChanged(&OriginX);
-        OnCellChanged(&OriginY);
-        OnCellChanged(&Angle);
-        return;
-    }
-    BeginX.SetDouble(2 * x - BeginX.GetValue());
-    EndX.SetDouble(2 * x - EndX.GetValue());
-    AddChangeFlags(ChangeBit::EndpointsMoved | ChangeBit::BeginMoved | ChangeBit::EndMoved);
-    ReleaseEnd(*this, EndFlag::Begin, false);
-    ReleaseEnd(*this, EndFlag::End, false);
-    OnCellChanged(&BeginX);
-    OnCellChanged(&EndX);
-    if (m_pContext) {
-        m_pContext->CellChanged(&BeginX, this);
-        m_pContext->CellChanged(&EndX, this);
-    }
-    ClearChangeFlags(ChangeBit::BeginMoved | ChangeBit::EndMoved);
+    MirrorAcross(Axis::X, x);
 }
 
 void CFigure::MirrorHorizontal(double y)
 {
-    if (FlipY.IsGuarded())
+    MirrorAcross(Axis::Y, y);
+}
+
+void CFigure::MirrorAcross(Axis axis, double at)
+{
+    const bool alongX = axis == Axis::X;
+    if ((alongX ? FlipX : FlipY).IsGuarded())
         return;
     if (m_Is2D) {
-        OriginY.SetDouble(OriginY.GetValue() + (y - OriginY.GetValue()) * 2);
-        MakeXRelativeToParent();
+        CDoubleCell& origin = alongX ? OriginX : OriginY;
+        origin.SetDouble(origin.GetValue() + (at - origin.GetValue()) * 2);
+        MakeXRelativeToParent(); // ties both position cells to the group again
         Angle.SetDouble(MirroredAngle(Angle.GetValue()));
         if (m_pContext) {
             for (CCell* cell : {static_cast<CCell*>(&OriginX), static_cast<CCell*>(&OriginY),
@@ -251,16 +231,18 @@ void CFigure::MirrorHorizontal(double y)
         OnCellChanged(&Angle);
         return;
     }
-    BeginY.SetDouble(2 * y - BeginY.GetValue());
-    EndY.SetDouble(2 * y - EndY.GetValue());
+    CDoubleCell& begin = alongX ? BeginX : BeginY;
+    CDoubleCell& end = alongX ? EndX : EndY;
+    begin.SetDouble(2 * at - begin.GetValue());
+    end.SetDouble(2 * at - end.GetValue());
     AddChangeFlags(ChangeBit::EndpointsMoved | ChangeBit::BeginMoved | ChangeBit::EndMoved);
     ReleaseEnd(*this, EndFlag::Begin, false);
     ReleaseEnd(*this, EndFlag::End, false);
-    OnCellChanged(&BeginY);
-    OnCellChanged(&EndY);
+    OnCellChanged(&begin);
+    OnCellChanged(&end);
     if (m_pContext) {
-        m_pContext->CellChanged(&BeginY, this);
-        m_pContext->CellChanged(&EndY, this);
+        m_pContext->CellChanged(&begin, this);
+        m_pContext->CellChanged(&end, this);
     }
     ClearChangeFlags(ChangeBit::BeginMoved | ChangeBit::EndMoved);
 }
