@@ -9,6 +9,7 @@
 #include "document/edit_record.h"
 #include "document/undo_history.h"
 #include "figure/figure.h"
+#include "figures/group_figure.h"
 #include "text/text_block.h"
 #include "view/draw_context.h"
 
@@ -43,9 +44,42 @@ FigureTransform FreshParentTransform(const std::vector<CFigure*>& chain)
     return transform;
 }
 
+// Brings the transforms the figures keep up to date with their placement cells, as far as the
+// chain shows them stale: from the page root down to the figure (and, for a group, to its
+// members), the first figure that does not hold what its parent hands it has its parent hand
+// the placement on again to the parent's whole subtree. A change of a group's placement
+// outside a change batch is so caught up once, by the first coordinate formula under it;
+// later calls find the transforms current and cost only the walk up the chain.
+void RefreshCachedTransforms(const std::vector<CFigure*>& chain)
+{
+    if (chain.empty())
+        return;
+    CFigure* root = chain.back()->GetParent();
+    const FigureTransform page;
+    if (!(root->GetParentTransform() == page)) {
+        root->SetParentTransform(page);
+        return;
+    }
+    CFigure* parent = root;
+    for (std::size_t i = chain.size(); i-- > 0;) {
+        CFigure* link = chain[i];
+        if (!(link->GetParentTransform() == parent->GetChildTransform())) {
+            parent->SetParentTransform(parent->GetParentTransform());
+            return;
+        }
+        parent = link;
+    }
+    // The figure itself, when it is a group: its members hold what it hands them.
+    const auto* group = dynamic_cast<const CGroupFigure*>(parent);
+    const CFigure* member = group ? group->GetChild(0) : nullptr;
+    if (member && !(member->GetParentTransform() == parent->GetChildTransform()))
+        parent->SetParentTransform(parent->GetParentTransform());
+}
+
 // WORLDX, WORLDY, LOCALX, LOCALY. The placement cells of the figure and its ancestors are
-// brought up to date first (a formula may hold them), the point is converted, and every
-// figure's cached pin is put back as it was.
+// brought up to date first (a formula may hold them), the point is converted, every figure's
+// cached pin is put back as it was, and the transforms the figures keep follow the fresh
+// cells.
 CellValue Coordinate(CFormulaCall& call, bool toPage, bool wantX)
 {
     CFigure* figure = call.HiddenFigure(0);
@@ -74,6 +108,7 @@ CellValue Coordinate(CFormulaCall& call, bool toPage, bool wantX)
                                  : figure->ParentToLocal(transform, {x->number, y->number});
     for (std::size_t i = 0; i < chain.size(); ++i)
         chain[i]->SetNegLocPin(pins[i].x, pins[i].y);
+    RefreshCachedTransforms(chain);
     if (!g_bEvalOk)
         return {}; // a placement cell failed
     return NumberValue(wantX ? point.x : point.y);

@@ -38,8 +38,9 @@ void CFigure::MoveControl(CDPoint pagePoint, int index)
     ClearCellFormula(&control->Y, TRUE);
     control->X.SetDouble(p.x);
     control->Y.SetDouble(p.y);
-    // FIXME: with glue on, the control lands on a neighbour's connection point or on guides
-    // and takes glue formulas, once the glue formulas of controls are built.
+    // With glue on, the control may land on a neighbour's connection point or on guides and
+    // take glue formulas; a coordinate still plain then gets the formula of its behaviour.
+    GlueControl(*control);
     if (control->X.IsPlainValue())
         BuildControlFormula(index, TRUE);
     if (control->Y.IsPlainValue())

@@ -20,19 +20,21 @@ void CFigure::Write1DFormulas()
     ClearCellFormula(&Height, FALSE);
     const double width = Width.GetValue();
     const double pinX = LocPinX.GetValue();
-    const double across = LocPinY.GetValue() - Height.GetValue() / 2;
+    double across = LocPinY.GetValue() - Height.GetValue() / 2;
+    if (!std::isfinite(across))
+        across = 0.0; // an undefined pin or thickness puts the pin on the line
+    const double share = pinX != width ? pinX / (width - pinX) : 0.0;
     std::string originX;
     std::string originY;
-    if (pinX == 0.0) {
+    if (pinX == 0.0 || (pinX != width && !std::isfinite(share))) {
         originX = FormatWin("BeginX+(_SIN(-Angle)*%f)", across);
         originY = FormatWin("BeginY+(_COS(-Angle)*%f)", across);
     } else if (pinX == width) {
         originX = FormatWin("EndX+(_SIN(-Angle)*%f)", across);
         originY = FormatWin("EndY+(_COS(-Angle)*%f)", across);
     } else {
-        const double k = pinX / (width - pinX);
-        originX = FormatWin("(BeginX+%f*EndX)/%f+(_SIN(-Angle)*%f)", k, k + 1, across);
-        originY = FormatWin("(BeginY+%f*EndY)/%f+(_COS(-Angle)*%f)", k, k + 1, across);
+        originX = FormatWin("(BeginX+%f*EndX)/%f+(_SIN(-Angle)*%f)", share, share + 1, across);
+        originY = FormatWin("(BeginY+%f*EndY)/%f+(_COS(-Angle)*%f)", share, share + 1, across);
     }
     for (CCell* cell : {static_cast<CCell*>(&Width), static_cast<CCell*>(&Angle),
                         static_cast<CCell*>(&OriginX), static_cast<CCell*>(&OriginY)})

@@ -162,19 +162,21 @@ void CFigure::ApplyTracking(CDPoint point, BOOL alternate)
         break;
     case kTrackDrawLine:
     case kTrackEnd: {
+        // The end goes on the pointer as a point end, and looks for a target under it: a
+        // connection point, or the centre of a figure, which makes it dynamic while dragged.
+        // The locks of the ends are the handle hit test's to honour: a locked end is never
+        // offered for a drag.
         const CDPoint local = m_pParent ? m_pParent->PageToLocal(point) : point;
-        // FIXME: the glue target under the new point is looked for once the glue targets of
-        // 1-D ends are built.
-        if (IsLocked(m_ActiveHandle == 0 ? LockCode::Begin : LockCode::End))
-            break;
         if (m_ActiveHandle == 0) {
             BeginX.SetDouble(local.x);
             BeginY.SetDouble(local.y);
             m_BeginConnectKind = GlueMode::Point;
+            RecalcConnectorGlue(RecalcFlag::Dragging | RecalcFlag::Begin);
         } else {
             EndX.SetDouble(local.x);
             EndY.SetDouble(local.y);
             m_EndConnectKind = GlueMode::Point;
+            RecalcConnectorGlue(RecalcFlag::Dragging | RecalcFlag::End);
         }
         break;
     }

@@ -139,8 +139,8 @@ void CFigure::UpdateParentFormulas()
         MakeFormulasRelativeToParent();
         CompileFormulas();
     }
-    // FIXME: a 1-D figure writes its size and angle formulas on its endpoints again; they come
-    // with the 1-D formulas.
+    // A 1-D figure holds its size, angle and pin on its endpoints again.
+    Write1DFormulas();
 }
 
 void CFigure::RewriteRelativeFormula(CCell* cell, int relation)

@@ -116,14 +116,16 @@ void CFigure::BeginTracking(CFigureList* dragList)
     }
     case kTrackDrawLine: GlueBeginToFigureBelow(); break;
     case kTrackEnd:
+        // A dynamic end records its kind as well, so that undoing the drag glues it back
+        // dynamically and not as a point glue without a point.
         if (m_ActiveHandle == 0) {
             ClearCells(*this, {&BeginX, &BeginY});
             if (m_pBeginConnect)
-                LetGo(*this, EndFlag::Begin);
+                Unglue(*this, EndFlag::Begin);
         } else {
             ClearCells(*this, {&EndX, &EndY});
             if (m_pEndConnect)
-                LetGo(*this, EndFlag::End);
+                Unglue(*this, EndFlag::End);
         }
         Invalidate();
         break;
@@ -329,9 +331,11 @@ BOOL CFigure::EndTracking(int /*flags*/)
     case kTrackResize: EndResizeTracking(); break;
     case kTrackDrawLine:
     case kTrackEnd: {
-        // FIXME: the end's glue target is found again from its final position once the glue
-        // targets of 1-D ends are built.
+        // The dragged end finds its target again where it was let go, now adding a connection
+        // point where it lies on a side middle, and the glue is registered.
         const bool begin = m_ActiveHandle == 0;
+        RecalcConnectorGlue(RecalcFlag::Add | RecalcFlag::Dragging |
+                            (begin ? RecalcFlag::Begin : RecalcFlag::End));
         if (begin)
             NotifyCells(*this, {&BeginX, &BeginY});
         else
