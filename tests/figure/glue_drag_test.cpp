@@ -486,6 +486,36 @@ TEST_F(GlueDragTest, ParentFormulasGiveA1DFigureItsSizeAndAngleFormulasAgain)
     EXPECT_NEAR(grouped.Angle.GetValue(), std::atan2(120.0, 320.0), 1e-12);
 }
 
+TEST_F(GlueDragTest, OneDFormulasOfAnUndefinedWidthOrPinHoldNoUndefinedNumber)
+{
+    struct Case {
+        const char* what;
+        double width;
+        double pinX;
+        double pinY;
+        const char* originX;
+    };
+    const Case cases[] = {
+        {"undefined width", std::nan(""), 10, 0, "BeginX+(_SIN(-Angle)*0.000000)"},
+        {"undefined pin", 100, std::nan(""), 0, "BeginX+(_SIN(-Angle)*0.000000)"},
+        {"undefined thickness pin", 100, 100, std::nan(""), "EndX+(_SIN(-Angle)*0.000000)"},
+        {"pin at the end", 100, 100, 0, "EndX+(_SIN(-Angle)*0.000000)"},
+        {"pin a quarter along", 100, 25, 0,
+         "(BeginX+0.333333*EndX)/1.333333+(_SIN(-Angle)*0.000000)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSegmentFigure& line = Line({0, 0}, {100, 0});
+        line.Width.ClearFormula();
+        line.Width.SetValue(c.width);
+        line.Height.SetValue(0);
+        line.LocPinX.SetValue(c.pinX);
+        line.LocPinY.SetValue(c.pinY);
+        line.UpdateParentFormulas();
+        EXPECT_EQ(line.OriginX.GetFormula(), c.originX);
+    }
+}
+
 // ---- Coordinate functions and the transforms the figures keep
 
 TEST_F(GlueDragTest, CoordinateFunctionsLeaveTheKeptTransformsCurrent)
