@@ -153,8 +153,11 @@ RECT CDrawContext::DocToDeviceRect(CDRect rect)
 
 POINT CDrawContext::DocToDevicePoint(const CDPoint& point)
 {
-    const CDPoint device = DocToDevicePointD(point);
-    return POINT{RoundToInt(device.x), RoundToInt(device.y)};
+    // Not through the overridable DocToDevicePointD: an area context has already taken its
+    // origin off the point.
+    const CDPoint offset = m_Origin + m_ScrollOffset;
+    return POINT{RoundToInt(point.x * m_DocToDevX + offset.x),
+                 RoundToInt(point.y * m_DocToDevY + offset.y)};
 }
 
 CDPoint& CDrawContext::DocToDeviceSize(CDPoint& vector)

@@ -167,7 +167,7 @@ struct ScaleCase {
 TEST(DrawingScaleTest, ScaleTextsGiveTheirClampedQuotient)
 {
     const ScaleCase cases[] = {
-        {"1", "100", 0.01}, {"2,5", "1", 2.5}, {"1", "0", 1e18},   {"0", "1", 1e-12},
+        {"1", "100", 0.01}, {"2,5", "1", 2.5}, {"1", "0", 1e18},    {"0", "1", 1e-12},
         {"-1", "1", 1e-12}, {"1mm", "1", 10},  {"1e30", "1", 1e18}, {"50", "1", 50},
     };
     for (const ScaleCase& c : cases) {
@@ -183,8 +183,7 @@ TEST(DrawingScaleTest, ScaleTextsGiveTheirClampedQuotient)
 
 TEST(DrawingScaleTest, TextsThatGiveNoNumberKeepThePreviousFactor)
 {
-    const ScaleCase cases[] = {
-        {"0", "0", 4}, {"abc", "1", 4}, {"1", "1 furlong", 4}, {"", "", 4}};
+    const ScaleCase cases[] = {{"0", "0", 4}, {"abc", "1", 4}, {"1", "1 furlong", 4}, {"", "", 4}};
     for (const ScaleCase& c : cases) {
         SCOPED_TRACE(std::string(c.numerator) + ":" + c.denominator);
         CDrawing drawing;
@@ -224,9 +223,9 @@ TEST(DrawingScaleTest, PaperGivesThePageSize)
         double height;
     };
     const PaperCase cases[] = {
-        {2, 1, 2, 2970, 2100},     {2, 1, 1, 2100, 2970}, {2, 5, 1, 8410, 11890},
-        {1, 0, 1, 2159, 2794},     {1, 3, 2, 4318, 2794}, {3, 0, 1, 1234, 5678}, // custom
-        {2, 6, 1, 1234, 5678},     {1, -1, 1, 1234, 5678}, // no such paper: unchanged
+        {2, 1, 2, 2970, 2100}, {2, 1, 1, 2100, 2970},  {2, 5, 1, 8410, 11890},
+        {1, 0, 1, 2159, 2794}, {1, 3, 2, 4318, 2794},  {3, 0, 1, 1234, 5678}, // custom
+        {2, 6, 1, 1234, 5678}, {1, -1, 1, 1234, 5678}, // no such paper: unchanged
     };
     for (const PaperCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.family << "/" << c.size << "/" << c.orientation);
@@ -260,7 +259,7 @@ TEST(DrawingScaleTest, NewDrawingTakesItsSettings)
 
 TEST(DrawingScaleTest, UnitFamilyFoldsTheImperialForms)
 {
-    const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 4},
+    const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 1},  {4, 4},
                                          {5, 4}, {6, 6}, {7, 7}, {13, 13}};
     CDrawing drawing;
     for (const auto& [units, family] : cases) {
