@@ -1,8 +1,11 @@
 #include "document/page.h"
 
+#include "document/schemat_doc.h"
 #include "figures/group_figure.h"
+#include "view/draw_context.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <limits>
 #include <utility>
@@ -116,6 +119,7 @@ void CPage::FlushUpdates()
 {
     if (m_bUpdatesHeld)
         return;
+    CSchematDoc* document = FindDocument();
     if (m_bExtentPending) {
         if (m_pRoot) {
             CDPoint min;
@@ -123,19 +127,61 @@ void CPage::FlushUpdates()
             BOOL first = TRUE;
             m_pRoot->UnionBounds(min, max, first);
         }
-        UpdatePageExtent();
-        // FIXME: the document recomputes the scroll ranges of its drawing views.
+        UpdatePageExtent(document);
+        if (document)
+            document->UpdateScrollRanges();
         m_bExtentPending = FALSE;
     }
     if (m_bRepaintPending) {
-        // FIXME: the document lets every drawing view re-check the marks of its selection.
+        if (document)
+            document->RevalidateSelections();
         m_bRepaintPending = FALSE;
     }
 }
 
-void CPage::UpdatePageExtent()
+CSchematDoc* CPage::FindDocument() const
 {
-    // FIXME: in the drawing's print-fit mode the scale follows from the printer's page metrics
-    // and the sheet count, which come with printing.
+    const CDrawContext* context = m_pRoot ? m_pRoot->GetContext() : nullptr;
+    const CDrawing* drawing = context ? context->GetDrawing() : nullptr;
+    return drawing ? drawing->GetDocument() : nullptr;
+}
+
+void CPage::UpdatePageExtent(CSchematDoc* document)
+{
     m_dFitScale = 1.0;
+    if (!document)
+        document = FindDocument();
+    if (!document || !m_pRoot)
+        return;
+    const CDrawing& drawing = document->GetDrawing();
+    if (drawing.GetPrintFitMode() == 0)
+        return;
+    RECT margins;
+    SIZE paper;
+    int overlap = 0;
+    document->GetPrinterPageMetrics(&margins, &paper, nullptr, &overlap, TRUE, 1.0);
+    if (paper.cx == 0 || paper.cy == 0)
+        return; // no printer
+
+    const double printableWidth = paper.cx - margins.left - margins.right;
+    const double printableHeight = paper.cy - margins.top - margins.bottom;
+    int across = 1;
+    int down = 1;
+    document->GetPrintSheets(across, down);
+    const double scale = drawing.GetScaleFactor();
+    const double totalWidth = ((across - 1) * printableWidth + paper.cx - 2.0 * overlap) * scale;
+    const double totalHeight = ((down - 1) * printableHeight + paper.cy - 2.0 * overlap) * scale;
+    if (!(totalWidth > 0.0) || !(totalHeight > 0.0))
+        return; // margins or overlap that leave no sheet area to fit into
+
+    CDRect bounds(m_pRoot->GetBoundsMin().x, m_pRoot->GetBoundsMin().y, m_pRoot->GetBoundsMax().x,
+                  m_pRoot->GetBoundsMax().y);
+    bounds.NormalizeRect();
+    const double width = bounds.right - bounds.left;
+    const double height = bounds.bottom - bounds.top;
+    if (width <= 2 * scale || height <= 2 * scale)
+        return;
+    const double grownWidth = width + 4 * scale;
+    const double grownHeight = height + 4 * scale;
+    m_dFitScale = std::max(grownWidth / totalWidth, grownHeight / totalHeight);
 }

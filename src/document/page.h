@@ -10,6 +10,7 @@
 class CCell;
 class CFigure;
 class CGroupFigure;
+class CSchematDoc;
 
 /// One page of a drawing: the root group that holds every figure of the page, the page's name
 /// and id, the allocator of figure ids, the link registry of the page's formulas and glue, and
@@ -69,12 +70,20 @@ public:
     /// Closes the batch: recalculates, updates the changed figures, then flushes.
     RecalcResult EndUpdate();
     void AddChangedFigure(CFigure* figure);
-    /// Applies the pending flags unless updates are held.
+    /// Applies the pending flags unless updates are held: a pending extent recomputes the root
+    /// group's bounds and the fit scale and lets the document's views recompute their scroll
+    /// ranges; a pending repaint lets them re-check their selections. The document is found
+    /// through the root group's drawing context.
     void FlushUpdates();
-    /// Recomputes the scale that fits the page's figures onto the print sheets.
-    void UpdatePageExtent();
+    /// Recomputes the scale that fits the page's figures onto the print sheets of the drawing's
+    /// fit-to-sheets mode; 1.0 in the other modes, without a printer and for figures too small
+    /// to fit. Without a document given, the one found through the root group's context.
+    void UpdatePageExtent(CSchematDoc* document = nullptr);
 
 private:
+    /// The document of the drawing the root group's context shows, or none.
+    CSchematDoc* FindDocument() const;
+
     std::unique_ptr<CGroupFigure> m_pRoot;
     int m_nId = 0;
     std::string m_strName;

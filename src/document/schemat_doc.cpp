@@ -3,9 +3,15 @@
 #include "document/page.h"
 #include "figures/group_figure.h"
 
+#include <climits>
+
 CSchematDoc::CSchematDoc()
 {
     m_drawing.SetDocument(this);
+    const int appScale = GetAppPrinterRecord().printScale;
+    m_pageSetup.nPrintScale =
+        appScale > 0 && appScale <= SHRT_MAX ? static_cast<short>(appScale) : short{100};
+    m_pageSetup.nOrientation = static_cast<BYTE>(ChoosePrintOrientation());
 }
 
 CSchematDoc::~CSchematDoc() = default;

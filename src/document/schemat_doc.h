@@ -1,9 +1,11 @@
 #pragma once
 
 #include "document/drawing.h"
+#include "document/print_setup.h"
 #include "platform/framework/document.h"
 
 #include <memory>
+#include <vector>
 
 class CEditRecord;
 
@@ -24,6 +26,45 @@ public:
     /// Gives every page its running number from 0 and its root group the page placement: no
     /// parent, origin and pin at (0, 0), the identity transform.
     virtual void RenumberPages();
+
+    // ---- What the views show.
+
+    /// Lets every drawing view recompute its scroll ranges from the page extent.
+    /// FIXME: nothing to do until the drawing views (CSchematView) exist.
+    virtual void UpdateScrollRanges() {}
+    /// Lets every drawing view re-check the marks of its selection against the figures.
+    /// FIXME: nothing to do until the drawing views (CSchematView) exist.
+    virtual void RevalidateSelections() {}
+
+    // ---- Print page setup, measured against the application's printer record.
+
+    /// The print orientation: 1 portrait, 2 landscape.
+    BYTE GetOrientation() const { return m_pageSetup.nOrientation; }
+    void SetPrintOrientation(BYTE orientation) { m_pageSetup.nOrientation = orientation; }
+    short GetPrintScale() const { return m_pageSetup.nPrintScale; }
+    void SetPrintScale(short scale) { m_pageSetup.nPrintScale = scale; }
+    BYTE GetPrintOrder() const { return m_pageSetup.nPrintOrder; }
+    void SetPrintOrder(BYTE order) { m_pageSetup.nPrintOrder = order; }
+    BYTE GetPrintPlacement() const { return m_pageSetup.nPrintPlacement; }
+    void SetPrintPlacement(BYTE placement) { m_pageSetup.nPrintPlacement = placement; }
+    /// Recomputes the fit-to-sheets scale of every page.
+    void UpdateAllFitScales();
+    /// The printer's margins, sheet size, offsets and overlap in document units, scaled by the
+    /// application's print scale against the document's. With apply the sheet is turned to
+    /// the document's orientation and every value divided by the zoom. Null outputs are
+    /// skipped; without a printer every value is 0.
+    void GetPrinterPageMetrics(RECT* margins, SIZE* sheet, POINT* offsets, int* overlap, BOOL apply,
+                               double zoom) const;
+    /// The sheets across and down of the fit-to-sheets mode.
+    void GetPrintSheets(int& across, int& down) const;
+    /// The orientation that needs fewer sheets for the page: the drawing's own in the
+    /// fit-to-sheets mode, 1 without a printer.
+    int ChoosePrintOrientation() const;
+    /// Appends the sheets of the page (1-based number) at the zoom to the print tiles; sheets
+    /// step by the printable size and overlap by the margins, and no sheet starts on the far
+    /// edge of the area.
+    void LayoutPrintPages(int pageNumber, double zoom);
+    std::vector<PrintTile>& GetPrintTiles() { return m_printTiles; }
 
     // ---- Edit steps and undo.
 
@@ -52,4 +93,6 @@ private:
     void RunStep(CEditStep& step);
 
     CDrawing m_drawing;
+    PageSetup m_pageSetup;
+    std::vector<PrintTile> m_printTiles;
 };
