@@ -6,8 +6,10 @@
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -98,7 +100,10 @@ std::unique_ptr<CEditRecord> InverseOfRowRecord(const CEditRecord& record, CFigu
     }
 }
 
-std::unique_ptr<CEditRecord> InverseOfPlacement(const CEditRecord& record, CFigure& figure)
+// The placement kinds, or none for any other kind; a record without the payload its kind
+// needs has no inverse.
+std::optional<std::unique_ptr<CEditRecord>> InverseOfPlacement(const CEditRecord& record,
+                                                               CFigure& figure)
 {
     const int kind = record.GetKind();
     switch (kind) {
@@ -137,7 +142,7 @@ std::unique_ptr<CEditRecord> InverseOfPlacement(const CEditRecord& record, CFigu
             return nullptr;
         return MakeRecord(kind, &figure, std::make_unique<FlipPayload>(payload->axis));
     }
-    default: return nullptr;
+    default: return std::nullopt;
     }
 }
 
@@ -155,20 +160,21 @@ std::unique_ptr<CEditRecord> InverseOfCellEdit(const CEditRecord& record, CFigur
 
 namespace {
 
-// Gluing an end again is undone by letting it go of the same target; letting it go by gluing
-// it as it is now.
+// Gluing an end again is undone by letting it go of the same target; letting it go, with or
+// without a named target, by gluing it as it is now.
 std::unique_ptr<CEditRecord> InverseOfGlue(const CEditRecord& record, CFigure& figure)
 {
-    const auto* glue = record.GetPayloadAs<GlueRecordPayload>();
-    if (!glue)
-        return nullptr;
     const int kind = record.GetKind();
     auto inverse = std::make_unique<GlueRecordPayload>();
     switch (kind) {
     case EditKind::RestoreBeginGlue:
-    case EditKind::RestoreEndGlue:
+    case EditKind::RestoreEndGlue: {
+        const auto* glue = record.GetPayloadAs<GlueRecordPayload>();
+        if (!glue)
+            return nullptr; // running it changes nothing
         inverse->target = glue->target;
         return MakeRecord(kind + 2, &figure, std::move(inverse));
+    }
     default: {
         const bool end = kind == EditKind::UnglueEnd;
         inverse->target = end ? figure.GetEndConnect() : figure.GetBeginConnect();
@@ -177,6 +183,54 @@ std::unique_ptr<CEditRecord> InverseOfGlue(const CEditRecord& record, CFigure& f
         inverse->mode = end ? figure.GetEndConnectKind() : figure.GetBeginConnectKind();
         return MakeRecord(kind - 2, &figure, std::move(inverse));
     }
+    }
+}
+
+// The page position of a connection point (19) or a control (110) as it is now, with the
+// record's index; none for a row that the figure does not have.
+std::unique_ptr<CEditRecord> InverseOfRowPoint(const CEditRecord& record, CFigure& figure)
+{
+    const auto* payload = record.GetPayloadAs<PointIndexPayload>();
+    if (!payload)
+        return nullptr;
+    const int kind = record.GetKind();
+    const int index = payload->index;
+    CDPoint local;
+    if (kind == EditKind::MoveConnectionPoint) {
+        const CConnectRow* row = figure.GetConnectionPoint(index);
+        if (!row)
+            return nullptr;
+        local = CDPoint(row->X.GetValue(), row->Y.GetValue());
+    } else {
+        const auto controls = figure.GetControls();
+        if (index < 0 || static_cast<std::size_t>(index) >= controls.size())
+            return nullptr;
+        local = CDPoint(controls[static_cast<std::size_t>(index)]->X.GetValue(),
+                        controls[static_cast<std::size_t>(index)]->Y.GetValue());
+    }
+    return MakeRecord(kind, &figure,
+                      std::make_unique<PointIndexPayload>(figure.LocalToPage(local), index));
+}
+
+// The kinds of rows moved, ordering and layers; none for any other kind.
+std::optional<std::unique_ptr<CEditRecord>> InverseOfArrangement(const CEditRecord& record,
+                                                                 CFigure& figure)
+{
+    const int kind = record.GetKind();
+    switch (kind) {
+    case EditKind::MoveConnectionPoint:
+    case EditKind::MoveControl: return InverseOfRowPoint(record, figure);
+    case EditKind::SendToFront:
+    case EditKind::SendToBack:
+    case EditKind::SendToStepFront:
+    case EditKind::SendToStepBack: {
+        const int index = figure.GetZOrderIndex();
+        if (index < 0)
+            return nullptr;
+        return MakeRecord(kind, &figure, index);
+    }
+    case EditKind::SetLayer: return MakeRecord(kind, &figure, MakeLayerPayload(figure));
+    default: return std::nullopt;
     }
 }
 
@@ -191,14 +245,27 @@ std::unique_ptr<CEditRecord> CSchematDoc::MakeInverseRecord(const CEditRecord& r
     case 128:
     case 129: return std::make_unique<CEditRecord>(kind, nullptr);
     case 130: return MakeRecord(kind, nullptr, record.GetValue());
+    case 3:
+    case 5:
+    case 6: // ungrouping and the pages, which name no figure
+        ReportKindFault(kind, "it has no inverse");
+        return nullptr;
+    case 4:
+    case 8:
+    case 9:
+    case 10:
+    case 40: return nullptr; // they change nothing, so nothing is to be taken back
     default: break;
     }
+    if (!IsEditKind(kind))
+        return nullptr;
     CFigure* figure = record.GetObject();
     if (!figure)
         return nullptr;
     switch (kind) {
     case 7: return std::make_unique<CEditRecord>(kind, figure);
     case 124: return std::make_unique<CEditRecord>(kind, figure);
+    case EditKind::RunAction: return MakeRecord(kind, figure, 0);
     case EditKind::ToggleGlueKind: return MakeRecord(kind, figure, record.GetValue());
     case EditKind::CellEdit: return InverseOfCellEdit(record, *figure);
     case EditKind::RestoreBeginGlue:
@@ -227,5 +294,10 @@ std::unique_ptr<CEditRecord> CSchematDoc::MakeInverseRecord(const CEditRecord& r
         return InverseOfRowRecord(record, figure);
     if (const std::optional<int> value = GetPropertyValue(*figure, kind))
         return MakeRecord(kind, figure, *value);
-    return InverseOfPlacement(record, *figure);
+    if (std::optional<std::unique_ptr<CEditRecord>> inverse = InverseOfPlacement(record, *figure))
+        return std::move(*inverse);
+    if (std::optional<std::unique_ptr<CEditRecord>> inverse = InverseOfArrangement(record, *figure))
+        return std::move(*inverse);
+    ReportKindFault(kind, "it has no inverse");
+    return nullptr;
 }

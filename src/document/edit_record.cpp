@@ -1,6 +1,75 @@
 #include "document/edit_record.h"
 
 #include "core/cell.h"
+#include "figure/figure.h"
+#include "figures/group_figure.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// Visits the members of a group, the members of each group before those of the groups it
+// holds, on an explicit stack so that deep nesting costs no native stack. Every member is
+// visited after the group that holds it.
+template <class Visit>
+void ForEachMember(CGroupFigure& group, Visit visit)
+{
+    std::vector<CGroupFigure*> pending{&group};
+    while (!pending.empty()) {
+        CGroupFigure* current = pending.back();
+        pending.pop_back();
+        const auto children = current->GetChildren();
+        for (const auto& child : children) {
+            if (!visit(*child))
+                return;
+        }
+        // Pushed in reverse so that the first nested group comes out next.
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            if (auto* nested = dynamic_cast<CGroupFigure*>(it->get()))
+                pending.push_back(nested);
+        }
+    }
+}
+
+} // namespace
+
+void ReportKindFault(int kind, const char* fault)
+{
+    std::fprintf(stderr, "Edit record of kind %d not taken back: %s\n", kind, fault);
+#ifndef NDEBUG
+    std::abort();
+#endif
+}
+
+std::unique_ptr<LayerPayload> MakeLayerPayload(CFigure& figure)
+{
+    auto payload = std::make_unique<LayerPayload>();
+    payload->layer = figure.GetLayer();
+    if (auto* group = dynamic_cast<CGroupFigure*>(&figure)) {
+        ForEachMember(*group, [&](CFigure& member) {
+            payload->memberLayers.push_back(member.GetLayer());
+            return true;
+        });
+    }
+    return payload;
+}
+
+void RestoreLayers(CFigure& figure, const LayerPayload& payload)
+{
+    figure.SetLayer(payload.layer); // a group puts all its members on it
+    auto* group = dynamic_cast<CGroupFigure*>(&figure);
+    if (!group)
+        return;
+    std::size_t next = 0;
+    ForEachMember(*group, [&](CFigure& member) {
+        if (next >= payload.memberLayers.size())
+            return false;
+        member.SetLayer(payload.memberLayers[next++]);
+        return true;
+    });
+}
 
 std::unique_ptr<CellEditPayload> MakeCellEditPayload(CCell& cell)
 {

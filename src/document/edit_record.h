@@ -19,6 +19,7 @@ struct EditKind : FigurePropertyId {
     static constexpr int RotateObject = 11;
     static constexpr int RestoreBox = 13;
     static constexpr int SetEndpoint = 18;
+    static constexpr int MoveConnectionPoint = 19;
     static constexpr int InsertConnectionRow = 28;
     static constexpr int RemoveConnectionRow = 29;
     static constexpr int InsertControlRow = 30;
@@ -27,19 +28,49 @@ struct EditKind : FigurePropertyId {
     static constexpr int RemoveVariableRow = 33;
     static constexpr int InsertActionRow = 34;
     static constexpr int RemoveActionRow = 35;
+    static constexpr int RunAction = 36;
     static constexpr int SetPin = 37;
     static constexpr int FlipHorizontal = 38;
     static constexpr int FlipVertical = 39;
     static constexpr int MoveObject = 42;
     static constexpr int CellEdit = 104;
+    static constexpr int MoveControl = 110;
     static constexpr int RestoreBeginGlue = 111;
     static constexpr int RestoreEndGlue = 112;
     static constexpr int UnglueBegin = 113;
     static constexpr int UnglueEnd = 114;
     static constexpr int ToggleGlueKind = 115;
+    static constexpr int SendToFront = 116; // 116 to 119: a place in the parent's list
+    static constexpr int SendToBack = 117;
+    static constexpr int SendToStepFront = 118;
+    static constexpr int SendToStepBack = 119;
+    static constexpr int SetLayer = 121;
     static constexpr int First = 2; // the kinds the executor knows lie from First to Last
     static constexpr int Last = 130;
 };
+
+/// Whether the value names an edit kind. A record of any other value (1, 41, 44, 64, 80, 81,
+/// 103, 105 and everything outside 2 to 130) changes nothing when run and has no inverse.
+constexpr bool IsEditKind(int kind)
+{
+    if (kind < EditKind::First || kind > EditKind::Last)
+        return false;
+    switch (kind) {
+    case 41:
+    case 44:
+    case 64:
+    case 80:
+    case 81:
+    case 103:
+    case 105: return false;
+    default: return true;
+    }
+}
+
+/// Reports a record that undo cannot take back: its kind has no runner or no inverse, or it
+/// names no kind. The document and its history would disagree, so the test build stops at
+/// once; a release build says so on the error stream and goes on without the record.
+void ReportKindFault(int kind, const char* fault);
 
 /// The state that an edit record carries besides a plain value. The record owns it; whatever
 /// a payload owns (a removed row) goes with it unless running the record handed it back to
@@ -85,6 +116,25 @@ class EndpointPayload : public CEditPayload {
 public:
     CDPoint point;
     BOOL end = FALSE;
+};
+
+/// A point in page units and a row index: the connection point of kind 19, the control of
+/// kind 110.
+class PointIndexPayload : public CEditPayload {
+public:
+    PointIndexPayload(CDPoint value, int position) : point(value), index(position) {}
+
+    CDPoint point;
+    int index = 0;
+};
+
+/// The layer of kind 121 for a group: the group's layer and, in the order in which a walk of
+/// the group meets them (a member, then its own members), the layers of all its members, which
+/// setting the group's layer overwrites.
+class LayerPayload : public CEditPayload {
+public:
+    int layer = -1;
+    std::vector<int> memberLayers;
 };
 
 /// The double-click action and target page of kind 66.
@@ -139,6 +189,13 @@ public:
     BYTE glueFormula = 0;      // the formula carried the glue marker
     BYTE state = 0;            // the cell's state byte as it was
 };
+
+/// The layer of the figure, and of every member when it is a group, as a record of kind 121
+/// holds it: running it puts each back on its own layer.
+[[nodiscard]] std::unique_ptr<LayerPayload> MakeLayerPayload(CFigure& figure);
+/// Puts the figure, and each member of a group, on the layer that the payload holds for it.
+/// Members beyond the payload's list keep the group's layer.
+void RestoreLayers(CFigure& figure, const LayerPayload& payload);
 
 /// The present state of a cell, as a cell edit record (kind 104) holds it. A scaled cell is
 /// taken as relative to Width.

@@ -4,9 +4,12 @@
 #include "document/edit_record.h"
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
+#include "figures/group_figure.h"
 #include "view/draw_context.h"
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -52,6 +55,12 @@ BOOL RunLineOrFill(CFigure& figure, int kind, int value)
     default: return FALSE;
     }
     return TRUE;
+}
+
+bool IsFlagProperty(int kind)
+{
+    return (kind >= FigurePropertyId::LockBegin && kind <= FigurePropertyId::ResizeBehaviour) ||
+           kind == FigurePropertyId::NonPrinting || kind == FigurePropertyId::LockCalcWH;
 }
 
 // The protection and behaviour kinds; FALSE for any other kind.
@@ -131,6 +140,19 @@ BOOL RunRowRecord(CFigure& figure, CEditRecord& record, BOOL reselect)
     }
 }
 
+bool IsPlacementKind(int kind)
+{
+    switch (kind) {
+    case EditKind::RotateObject:
+    case EditKind::RestoreBox:
+    case EditKind::SetPin:
+    case EditKind::FlipHorizontal:
+    case EditKind::FlipVertical:
+    case EditKind::MoveObject: return true;
+    default: return false;
+    }
+}
+
 BOOL RunPlacementRecord(CFigure& figure, CEditRecord& record)
 {
     switch (record.GetKind()) {
@@ -178,25 +200,93 @@ BOOL RunPlacementRecord(CFigure& figure, CEditRecord& record)
     }
 }
 
-// Glues an end again (111 the begin, 112 the end) or lets it go of the record's target (113
-// the begin, 114 the end).
+// Glues an end again (111 the begin, 112 the end) or lets it go of its target (113 the begin,
+// 114 the end): the record's target, or without one, as the view records a new connector's
+// glue, the end's present target.
 BOOL RunGlueRecord(CFigure& figure, CEditRecord& record)
 {
     const auto* glue = record.GetPayloadAs<GlueRecordPayload>();
-    if (!glue)
-        return FALSE;
     const int kind = record.GetKind();
     if (kind == EditKind::RestoreBeginGlue || kind == EditKind::RestoreEndGlue) {
+        if (!glue)
+            return FALSE;
         figure.RestoreGlue(*glue, kind == EditKind::RestoreEndGlue);
         return TRUE;
     }
-    const int end = kind == EditKind::UnglueBegin ? EndFlag::Begin : EndFlag::End;
+    const bool begin = kind == EditKind::UnglueBegin;
+    const int end = begin ? EndFlag::Begin : EndFlag::End;
+    CFigure* target = glue    ? glue->target
+                      : begin ? figure.GetBeginConnect()
+                              : figure.GetEndConnect();
     if (CDrawContext* context = figure.GetContext())
-        context->RemoveGlue(&figure, glue->target, end);
+        context->RemoveGlue(&figure, target, end);
     else
-        figure.Disconnect(glue->target, end);
+        figure.Disconnect(target, end);
     figure.AddChangeFlags(ChangeBit::EndpointsMoved);
     return TRUE;
+}
+
+// Puts a connection point (19) or a control (110) at a page point; FALSE, changing nothing,
+// for a row that the figure does not have.
+BOOL RunRowPointRecord(CFigure& figure, const CEditRecord& record)
+{
+    const auto* payload = record.GetPayloadAs<PointIndexPayload>();
+    if (!payload)
+        return FALSE;
+    const int index = payload->index;
+    if (record.GetKind() == EditKind::MoveConnectionPoint) {
+        if (!figure.GetConnectionPoint(index))
+            return FALSE;
+        figure.MoveConnectionPoint(payload->point, index);
+        return TRUE;
+    }
+    if (index < 0 || static_cast<std::size_t>(index) >= figure.GetControls().size())
+        return FALSE;
+    figure.MoveControl(payload->point, index);
+    return TRUE;
+}
+
+// Kinds 116 to 119: the figure goes to the index in its parent's list. FALSE, changing
+// nothing, for a figure outside a group or an index outside the list.
+BOOL RunZOrderRecord(CFigure& figure, int index)
+{
+    const auto* parent = dynamic_cast<const CGroupFigure*>(figure.GetParent());
+    if (!parent || parent->IndexOf(&figure) < 0 || index < 0 ||
+        static_cast<std::size_t>(index) >= parent->GetChildCount())
+        return FALSE;
+    figure.SetZOrderIndex(index);
+    figure.Invalidate(); // the same area, drawn in the new order
+    return TRUE;
+}
+
+// Kind 121: the layer as a plain value, or with a payload the layers of a group's members
+// as well.
+BOOL RunLayerRecord(CFigure& figure, const CEditRecord& record)
+{
+    figure.Invalidate();
+    if (const auto* layers = record.GetPayloadAs<LayerPayload>())
+        RestoreLayers(figure, *layers);
+    else
+        figure.SetLayer(record.GetValue());
+    figure.Invalidate();
+    // FIXME: a figure put on a hidden or locked layer leaves the views' selections; it comes
+    // with the views.
+    return TRUE;
+}
+
+// The kinds of rows moved, ordering and layers; none for any other kind.
+std::optional<BOOL> RunArrangementRecord(CFigure& figure, CEditRecord& record)
+{
+    switch (record.GetKind()) {
+    case EditKind::MoveConnectionPoint:
+    case EditKind::MoveControl: return RunRowPointRecord(figure, record);
+    case EditKind::SendToFront:
+    case EditKind::SendToBack:
+    case EditKind::SendToStepFront:
+    case EditKind::SendToStepBack: return RunZOrderRecord(figure, record.GetValue());
+    case EditKind::SetLayer: return RunLayerRecord(figure, record);
+    default: return std::nullopt;
+    }
 }
 
 } // namespace
@@ -213,8 +303,15 @@ BOOL CSchematDoc::RunEditRecord(CEditRecord& record, BOOL reselect)
     case 128:
     case 129:
     case 130: return TRUE; // they change nothing; some only name their step
+    case 3:
+    case 5:
+    case 6: // ungrouping and the pages, which name no figure
+        ReportKindFault(kind, "it has no runner");
+        return FALSE;
     default: break;
     }
+    if (!IsEditKind(kind))
+        return FALSE;
     CFigure* figure = record.GetObject();
     if (!figure)
         return FALSE;
@@ -229,6 +326,7 @@ BOOL CSchematDoc::RunEditRecord(CEditRecord& record, BOOL reselect)
     case EditKind::CellEdit: return figure->UndoCellChange(record);
     case EditKind::ToggleGlueKind: figure->ToggleGlueKind(record.GetValue()); return TRUE;
     case 124: figure->ReverseEnds(); return TRUE;
+    case EditKind::RunAction: return TRUE; // the views select the figure again
     case EditKind::RestoreBeginGlue:
     case EditKind::RestoreEndGlue:
     case EditKind::UnglueBegin:
@@ -246,7 +344,12 @@ BOOL CSchematDoc::RunEditRecord(CEditRecord& record, BOOL reselect)
         return RunRowRecord(*figure, record, reselect);
     if (kind >= FigurePropertyId::LineStyle && kind <= FigurePropertyId::FillForegnd)
         return RunLineOrFill(*figure, kind, record.GetValue());
-    if (RunFlagProperty(*figure, kind, record.GetValue()))
-        return TRUE;
-    return RunPlacementRecord(*figure, record);
+    if (IsFlagProperty(kind))
+        return RunFlagProperty(*figure, kind, record.GetValue());
+    if (IsPlacementKind(kind))
+        return RunPlacementRecord(*figure, record);
+    if (const std::optional<BOOL> done = RunArrangementRecord(*figure, record))
+        return *done;
+    ReportKindFault(kind, "it has no runner");
+    return FALSE;
 }

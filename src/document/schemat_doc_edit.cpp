@@ -107,6 +107,8 @@ void CSchematDoc::RunStep(CEditStep& step)
     inverses.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         CEditRecord& record = *step.GetAt(i);
+        if (!IsEditKind(record.GetKind()))
+            ReportKindFault(record.GetKind(), "it names no edit kind");
         std::unique_ptr<CEditRecord> inverse = MakeInverseRecord(record);
         RunEditRecord(record, TRUE); // a refusal does not stop the step
         if (inverse)

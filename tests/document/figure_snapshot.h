@@ -93,6 +93,7 @@ inline FigureSnapshot TakeSnapshot(CFigure& figure)
     Add(s, "ResizeBehaviour", figure.GetResizeBehaviour());
     Add(s, "Is2D", figure.Is2D());
     Add(s, "Layer", figure.GetLayer());
+    Add(s, "ZOrder", figure.GetZOrderIndex());
     Add(s, "NegLocPin.x", figure.GetNegLocPin().x);
     Add(s, "NegLocPin.y", figure.GetNegLocPin().y);
     const FigureTransform& t = figure.GetParentTransform();
