@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -132,6 +133,34 @@ TEST(CompoundFileLoadTest, AStreamLargerThanTheFileIsNotOpened)
     loaded.file.ResetError();
     CDirEntry* small = loaded.file.GetDirectory()->Find(*loaded.file.GetRootEntry(), "Small");
     EXPECT_EQ(ReadEntry(*small), PatternBytes(700, 2));
+}
+
+TEST(CompoundFileLoadTest, AChainRunningPastTheEndOfTheFileReadsShortWithAFault)
+{
+    CSampleBytes sample;
+    SectorId last = GetLeInt32(sample.Entry("Big") + 116);
+    SectorId before = last;
+    while (GetLeInt32(sample.Fat(last)) >= 0) {
+        before = last;
+        last = GetLeInt32(sample.Fat(last));
+    }
+    // The last sector of the chain moves past the end of the file (still inside the FAT).
+    const auto beyond = static_cast<SectorId>(sample.bytes.size() / 512 + 3);
+    ASSERT_LT(beyond, 128);
+    SetLeInt32(sample.Fat(before), beyond);
+    SetLeInt32(sample.Fat(beyond), kEndOfChain);
+    SetLeInt32(sample.Fat(last), kFreeSector);
+    CLoadedCompoundFile loaded(sample.bytes);
+    ASSERT_TRUE(loaded.loaded);
+    CDirEntry* big = loaded.file.GetDirectory()->Find(*loaded.file.GetRootEntry(), "Big");
+    for (int pass = 0; pass < 2; ++pass) { // the second read finds the zero-filled page cached
+        SCOPED_TRACE(pass);
+        const std::vector<std::uint8_t> got = ReadEntry(*big);
+        const std::vector<std::uint8_t> real = PatternBytes(9000, 1);
+        EXPECT_EQ(got.size(), 17u * 512);
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), real.begin()));
+        EXPECT_EQ(loaded.file.TakeError(), kStreamReadError);
+    }
 }
 
 TEST(CompoundFileLoadTest, AChainLoopInsideAStreamEndsWithTheStream)
