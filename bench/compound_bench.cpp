@@ -1,6 +1,7 @@
 // Reading every stream of a 100 MiB compound file, made by the engine, through the engine,
-// against libgsf's "gsf cat" of the same streams (one process per stream, as a user of the
-// tool would run it). The program ends with the ratio of the two read times.
+// against libgsf's "gsf cat" of the same streams, all of them in one process (so that the
+// tool's start and its reading of the directory count once, as the engine's do). The program
+// ends with the ratio of the two read times.
 
 #include "platform/files/temp_file.h"
 #include "storage/compound/chain_stream.h"
@@ -130,7 +131,6 @@ std::uint64_t ReadStreams(CDirEntry& entry, std::vector<std::uint8_t>& buffer)
 
 double g_EngineSeconds = 0;
 double g_GsfSeconds = 0;
-double g_GsfBigSeconds = 0;
 
 double Seconds(std::chrono::steady_clock::time_point start)
 {
@@ -180,7 +180,7 @@ void EngineReadAll(benchmark::State& state)
     SetThroughput(state);
 }
 
-/// "gsf cat" of each path; the best time of the iterations, 0 when skipped.
+/// One "gsf cat" of every path; the best time of the iterations, 0 when skipped.
 double GsfCat(benchmark::State& state, const std::vector<std::string>& paths)
 {
     if (!std::filesystem::exists(kGsf)) {
@@ -191,15 +191,15 @@ double GsfCat(benchmark::State& state, const std::vector<std::string>& paths)
         state.SkipWithError("no compound file");
         return 0;
     }
+    std::string command = std::string(kGsf) + " cat '" + ScratchPath() + "'";
+    for (const std::string& path : paths)
+        command += " '" + path + "'";
+    command += " > /dev/null";
     double best = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        for (const std::string& path : paths) {
-            const std::string command =
-                std::string(kGsf) + " cat '" + ScratchPath() + "' '" + path + "' > /dev/null";
-            if (std::system(command.c_str()) != 0)
-                state.SkipWithError("gsf cat failed");
-        }
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("gsf cat failed");
         const double seconds = Seconds(start);
         best = best == 0 ? seconds : std::min(best, seconds);
     }
@@ -212,22 +212,11 @@ void GsfCatAll(benchmark::State& state)
     SetThroughput(state);
 }
 
-// The big streams alone: nearly all the bytes in a sixth of the processes, so that starting
-// "gsf" weighs less in the comparison.
-void GsfCatBigStreams(benchmark::State& state)
-{
-    std::vector<std::string> paths = StreamPaths();
-    paths.resize(kBigStreams);
-    g_GsfBigSeconds = GsfCat(state, paths);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBigStreams * kBigSize);
-}
-
 } // namespace
 
 BENCHMARK(EngineWriteAll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(EngineReadAll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(GsfCatAll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(GsfCatBigStreams)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 int main(int argc, char** argv)
 {
@@ -237,11 +226,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (g_EngineSeconds > 0 && g_GsfSeconds > 0)
-        std::printf("every stream, engine / gsf cat, best of each: %.3f s / %.3f s = %.3f\n",
+        std::printf("every stream, engine / one gsf cat, best of each: %.3f s / %.3f s = %.3f\n",
                     g_EngineSeconds, g_GsfSeconds, g_EngineSeconds / g_GsfSeconds);
-    if (g_EngineSeconds > 0 && g_GsfBigSeconds > 0)
-        std::printf("engine (every stream) / gsf cat (the big streams only): %.3f s / %.3f s = "
-                    "%.3f\n",
-                    g_EngineSeconds, g_GsfBigSeconds, g_EngineSeconds / g_GsfBigSeconds);
     return 0;
 }

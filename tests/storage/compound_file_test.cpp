@@ -1,11 +1,12 @@
 #include "compound_test_support.h"
-#include "support/scratch_folder.h"
 #include "storage/compound/allocation_checker.h"
 #include "storage/compound/fat_stream.h"
 #include "storage/compound/little_endian.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -134,6 +135,34 @@ TEST(CompoundFileLoadTest, AStreamLargerThanTheFileIsNotOpened)
     EXPECT_EQ(ReadEntry(*small), PatternBytes(700, 2));
 }
 
+TEST(CompoundFileLoadTest, AChainRunningPastTheEndOfTheFileReadsShortWithAFault)
+{
+    CSampleBytes sample;
+    SectorId last = GetLeInt32(sample.Entry("Big") + 116);
+    SectorId before = last;
+    while (GetLeInt32(sample.Fat(last)) >= 0) {
+        before = last;
+        last = GetLeInt32(sample.Fat(last));
+    }
+    // The last sector of the chain moves past the end of the file (still inside the FAT).
+    const auto beyond = static_cast<SectorId>(sample.bytes.size() / 512 + 3);
+    ASSERT_LT(beyond, 128);
+    SetLeInt32(sample.Fat(before), beyond);
+    SetLeInt32(sample.Fat(beyond), kEndOfChain);
+    SetLeInt32(sample.Fat(last), kFreeSector);
+    CLoadedCompoundFile loaded(sample.bytes);
+    ASSERT_TRUE(loaded.loaded);
+    CDirEntry* big = loaded.file.GetDirectory()->Find(*loaded.file.GetRootEntry(), "Big");
+    for (int pass = 0; pass < 2; ++pass) { // the second read finds the zero-filled page cached
+        SCOPED_TRACE(pass);
+        const std::vector<std::uint8_t> got = ReadEntry(*big);
+        const std::vector<std::uint8_t> real = PatternBytes(9000, 1);
+        EXPECT_EQ(got.size(), 17u * 512);
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), real.begin()));
+        EXPECT_EQ(loaded.file.TakeError(), kStreamReadError);
+    }
+}
+
 TEST(CompoundFileLoadTest, AChainLoopInsideAStreamEndsWithTheStream)
 {
     CSampleBytes sample;
@@ -157,11 +186,18 @@ std::vector<std::uint8_t> NestedStorages(int depth)
         target.GetDirectory().Create(target.GetRoot(), "S" + std::to_string(i), kDirEntryStorage);
     CommitAll(target.file);
     std::vector<std::uint8_t> bytes = target.GetBytes();
-    // A file written at once has its directory in one run of sectors.
-    const std::size_t directory =
-        512 * (static_cast<std::size_t>(target.file.GetHeader().GetFirstDirSector()) + 1);
+    // The directory's sectors, followed through the FAT (whose sectors the header lists).
+    const auto fatEntry = [&](std::int32_t sector) {
+        const std::int32_t fatSector = GetLeInt32(bytes.data() + 76 + 4 * (sector / 128));
+        return GetLeInt32(bytes.data() + 512 * (static_cast<std::size_t>(fatSector) + 1) +
+                          4 * static_cast<std::size_t>(sector % 128));
+    };
+    std::vector<std::int32_t> chain;
+    for (std::int32_t s = target.file.GetHeader().GetFirstDirSector(); s >= 0; s = fatEntry(s))
+        chain.push_back(s);
     const auto patch = [&](std::int32_t number, int link, std::int32_t value) {
-        SetLeInt32(bytes.data() + directory + 128 * static_cast<std::size_t>(number) + 68 +
+        const std::size_t sector = static_cast<std::size_t>(chain.at(number / 4)) + 1;
+        SetLeInt32(bytes.data() + 512 * sector + 128 * static_cast<std::size_t>(number % 4) + 68 +
                        4 * link,
                    value);
     };
@@ -179,28 +215,42 @@ std::vector<std::uint8_t> NestedStorages(int depth)
 
 } // namespace
 
-TEST(CompoundFileLoadTest, StoragesNestedTooDeeplyAreRefused)
+TEST(CompoundFileLoadTest, StoragesNestedDeeplyLoadAndTakeNewElements)
 {
-    const int limit = CDirectoryStream::kMaxNesting;
-    CLoadedCompoundFile deepest(NestedStorages(limit));
-    ASSERT_TRUE(deepest.loaded);
-    int depth = 0;
-    for (const CDirEntry* e = deepest.file.GetRootEntry(); e->GetChildCount() == 1;
-         e = e->GetChild(0))
-        ++depth;
-    EXPECT_EQ(depth, limit);
+    // Depth is no damage: only links that reach a slot twice are (see the damage cases).
+    for (const int nesting : {300, 3000}) {
+        SCOPED_TRACE(nesting);
+        CLoadedCompoundFile deep(NestedStorages(nesting));
+        ASSERT_TRUE(deep.loaded);
+        CDirEntry* deepest = deep.file.GetRootEntry();
+        int depth = 0;
+        while (deepest->GetChildCount() == 1) {
+            deepest = deepest->GetChild(0);
+            ++depth;
+        }
+        EXPECT_EQ(depth, nesting);
 
-    CLoadedCompoundFile tooDeep(NestedStorages(limit + 1));
-    EXPECT_FALSE(tooDeep.loaded);
-    EXPECT_EQ(tooDeep.file.GetError(), kStreamWrongFormat);
+        CDirEntry* stream = AddStream(deep.file, *deepest, "Leaf", PatternBytes(5000, 4));
+        ASSERT_NE(stream, nullptr);
+        ASSERT_NE(deep.file.GetDirectory()->Create(*deepest, "Below", kDirEntryStorage), nullptr);
+        ASSERT_TRUE(CommitAll(deep.file));
+        EXPECT_EQ(CAllocationChecker(deep.file).GetCode(), kChainFine);
 
-    // Creating goes as deep as loading accepts, no deeper.
-    CDirEntry* parent = deepest.file.GetRootEntry();
-    while (parent->GetChildCount() == 1)
-        parent = parent->GetChild(0);
-    EXPECT_EQ(deepest.file.GetDirectory()->Create(*parent, "N", kDirEntryStorage), nullptr);
-    EXPECT_NE(deepest.file.GetDirectory()->Create(*parent->GetParent(), "N", kDirEntryStorage),
-              nullptr);
+        deep.memory.Flush();
+        const auto* data = static_cast<const std::uint8_t*>(deep.memory.GetData());
+        CLoadedCompoundFile again(
+            std::vector<std::uint8_t>(data, data + deep.memory.GetEndOfData()));
+        ASSERT_TRUE(again.loaded);
+        CDirEntry* at = again.file.GetRootEntry();
+        for (int i = 0; i < nesting; ++i) {
+            at = again.file.GetDirectory()->Find(*at, "S" + std::to_string(i));
+            ASSERT_NE(at, nullptr) << i;
+        }
+        CDirEntry* leaf = again.file.GetDirectory()->Find(*at, "Leaf");
+        ASSERT_NE(leaf, nullptr);
+        EXPECT_EQ(ReadEntry(*leaf), PatternBytes(5000, 4));
+        EXPECT_NE(again.file.GetDirectory()->Find(*at, "Below"), nullptr);
+    }
 }
 
 TEST(CompoundFileValidateTest, ReportsTablesThatDisagreeOnce)

@@ -1,10 +1,10 @@
 // Files written by the engine, read back by other programs: python3-olefile and libgsf's "gsf"
-// tool. Each check is skipped when its program is not installed.
+// tool (scripts/deps installs both). A missing program fails its check.
 #include "compound_test_support.h"
-#include "support/scratch_folder.h"
 #include "storage/compound/allocation_checker.h"
 #include "storage/compound/little_endian.h"
 #include "storage/stream/crc32.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -233,8 +233,7 @@ TEST_F(CompoundInteropTest, SiblingsFormRedBlackTreesInReaderOrder)
 
 TEST_F(CompoundInteropTest, OlefileReadsTheSameTreeAndBytes)
 {
-    if (!HasOlefile())
-        GTEST_SKIP() << "python3-olefile is not installed";
+    ASSERT_TRUE(HasOlefile()) << "python3-olefile is not installed (scripts/deps installs it)";
     const std::string script =
         std::string(SCHEMOGRAPH_TEST_DATA) + "/storage/make_compound_listing.py";
     const std::vector<std::string> lines = SplitLines(RunCommand(
@@ -257,8 +256,8 @@ TEST_F(CompoundInteropTest, OlefileReadsTheSameTreeAndBytes)
 
 TEST_F(CompoundInteropTest, GsfListsTheSameTreeAndBytes)
 {
-    if (!std::filesystem::exists(kGsf))
-        GTEST_SKIP() << "gsf (libgsf-bin) is not installed";
+    ASSERT_TRUE(std::filesystem::exists(kGsf))
+        << "gsf (libgsf-bin) is not installed (scripts/deps installs it)";
     const std::string path = m_Folder.File("written.cfs");
     const std::string listing = RunCommand(std::string(kGsf) + " list " + Quote(path) + " 2>&1");
     for (const WrittenStream& stream : m_Written) {
@@ -297,10 +296,9 @@ TEST_F(CompoundInteropTest, OurReaderReadsItBack)
 
 TEST(CompoundInteropLargeTest, OtherReadersFollowTheDifat)
 {
-    const bool olefile = HasOlefile();
-    const bool gsf = std::filesystem::exists(kGsf);
-    if (!olefile && !gsf)
-        GTEST_SKIP() << "neither python3-olefile nor gsf is installed";
+    ASSERT_TRUE(HasOlefile()) << "python3-olefile is not installed (scripts/deps installs it)";
+    ASSERT_TRUE(std::filesystem::exists(kGsf))
+        << "gsf (libgsf-bin) is not installed (scripts/deps installs it)";
     CScratchFolder folder;
     const std::string path = folder.File("large.cfs");
     // More than 109 FAT sectors map: the FAT needs a DIFAT sector.
@@ -315,7 +313,7 @@ TEST(CompoundInteropLargeTest, OtherReadersFollowTheDifat)
         EXPECT_GE(file.GetHeader().GetDifatSectorCount(), 1u);
         file.Close();
     }
-    if (olefile) {
+    {
         const std::string script =
             std::string(SCHEMOGRAPH_TEST_DATA) + "/storage/make_compound_listing.py";
         const std::string listing = RunCommand(std::string(kPython) + " " + Quote(script) + " " +
@@ -327,8 +325,65 @@ TEST(CompoundInteropLargeTest, OtherReadersFollowTheDifat)
         EXPECT_NE(listing.find("large.cfs\tSmall\t100\t" + CrcText(PatternBytes(100))),
                   std::string::npos);
     }
-    if (gsf) {
+    {
         const std::string cat = RunCommand(std::string(kGsf) + " cat " + Quote(path) + " Large");
         EXPECT_TRUE(cat == std::string(bytes.begin(), bytes.end()));
     }
+}
+
+TEST(CompoundInteropDeepTest, StoragesNestedThreeHundredDeepReadEverywhere)
+{
+    ASSERT_TRUE(HasOlefile()) << "python3-olefile is not installed (scripts/deps installs it)";
+    ASSERT_TRUE(std::filesystem::exists(kGsf))
+        << "gsf (libgsf-bin) is not installed (scripts/deps installs it)";
+    constexpr int kDepth = 300;
+    CScratchFolder folder;
+    const std::string path = folder.File("deep.cfs");
+    const std::vector<std::uint8_t> leaf = PatternBytes(700, 3);
+    std::string inner;
+    {
+        CCompoundFile file;
+        ASSERT_TRUE(file.Open(path, kStreamRead | kStreamWrite | kStreamDenyWrite));
+        ASSERT_TRUE(file.Init());
+        CDirEntry* at = file.GetRootEntry();
+        for (int i = 0; i < kDepth; ++i) {
+            at = file.GetDirectory()->Create(*at, "S" + std::to_string(i), kDirEntryStorage);
+            ASSERT_NE(at, nullptr) << i;
+            inner += "S" + std::to_string(i) + "/";
+        }
+        ASSERT_NE(AddStream(file, *at, "Leaf", leaf), nullptr);
+        ASSERT_TRUE(CommitAll(file));
+        file.Close();
+    }
+    inner += "Leaf";
+
+    // Our reader, down to the leaf, and a stream made at that depth.
+    {
+        CCompoundFile file;
+        ASSERT_TRUE(file.Open(path, kStreamRead | kStreamWrite | kStreamDenyWrite));
+        ASSERT_TRUE(file.Load());
+        std::vector<std::pair<std::string, CDirEntry*>> streams;
+        ListStreams(*file.GetRootEntry(), "", streams);
+        ASSERT_EQ(streams.size(), 1u);
+        EXPECT_EQ(streams[0].first, inner);
+        EXPECT_EQ(ReadEntry(*streams[0].second), leaf);
+        CDirEntry* deepest = streams[0].second->GetParent();
+        EXPECT_NE(AddStream(file, *deepest, "Added", PatternBytes(10)), nullptr);
+        EXPECT_EQ(file.GetError(), kStreamNoError);
+        file.Close();
+    }
+
+    const std::string script =
+        std::string(SCHEMOGRAPH_TEST_DATA) + "/storage/make_compound_listing.py";
+    const std::string listing = RunCommand(std::string(kPython) + " " + Quote(script) + " " +
+                                           Quote(folder.GetPath()) + " 2>&1");
+    EXPECT_NE(listing.find("deep.cfs\t" + inner + "\t700\t" + CrcText(leaf) + "\n"),
+              std::string::npos)
+        << listing;
+
+    const std::string gsfListing = RunCommand(std::string(kGsf) + " list " + Quote(path) + " 2>&1");
+    EXPECT_NE(gsfListing.find("700 " + inner + "\n"), std::string::npos) << gsfListing;
+    const std::string cat =
+        RunCommand(std::string(kGsf) + " cat " + Quote(path) + " " + Quote(inner));
+    EXPECT_TRUE(cat == std::string(leaf.begin(), leaf.end()));
 }

@@ -14,8 +14,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -77,6 +79,14 @@ std::vector<std::string> ElementNames(IStorage& storage)
     while (elements->Next(1, &stat, &fetched) == S_OK)
         names.push_back(stat.name + (stat.type == STGTY_STORAGE ? "/" : ""));
     return names;
+}
+
+/// The corpus of files written by other programs; SCHEMOGRAPH_CORPUS in the environment may
+/// point elsewhere than the build's default.
+std::string CorpusFolder()
+{
+    const char* root = std::getenv("SCHEMOGRAPH_CORPUS");
+    return std::string(root != nullptr && *root != '\0' ? root : SCHEMOGRAPH_CORPUS) + "/compound/";
 }
 
 std::string RunCommand(const std::string& command)
@@ -349,6 +359,77 @@ TEST_F(OleStorageTest, RevertForgetsChangesAndRevertsOpenElements)
     open.Reset();
     root.Reset();
     EXPECT_EQ(m_Folder.ReadFile("r.cfs"), committed);
+}
+
+TEST_F(OleStorageTest, RevertOfASubStorageKeepsItsChangesOutOfTheFile)
+{
+    const DWORD sub = STGM_TRANSACTED | kElementWrite;
+    {
+        CInterfacePtr<IStorage> root;
+        ASSERT_EQ(StgCreateDocfile(Path("s.cfs").c_str(), STGM_TRANSACTED | kCreate, 0, &root),
+                  S_OK);
+        CInterfacePtr<IStorage> item;
+        ASSERT_EQ(root->CreateStorage("Item", sub, &item), S_OK);
+        ASSERT_EQ(WriteStream(*item.Get(), "Keep", "original"), S_OK);
+        ASSERT_EQ(WriteStream(*item.Get(), "Old", "old bytes"), S_OK);
+        ASSERT_EQ(item->Commit(STGC_DEFAULT), S_OK);
+        item.Reset();
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    }
+    CInterfacePtr<IStorage> root;
+    ASSERT_EQ(StgOpenStorage(Path("s.cfs").c_str(), nullptr, STGM_TRANSACTED | kElementWrite,
+                             nullptr, 0, &root),
+              S_OK);
+    CInterfacePtr<IStorage> item;
+    ASSERT_EQ(root->OpenStorage("Item", sub, &item), S_OK);
+
+    // Changes of every kind, then thrown away: the streams were closed, so each was already
+    // committed into its entry.
+    ASSERT_EQ(WriteStream(*item.Get(), "Keep", std::string(6000, 'k')), S_OK);
+    ASSERT_EQ(WriteStream(*item.Get(), "New", "new"), S_OK);
+    ASSERT_EQ(item->DestroyElement("Old"), S_OK);
+    CInterfacePtr<IStorage> inner;
+    ASSERT_EQ(item->CreateStorage("Inner", sub, &inner), S_OK);
+    ASSERT_EQ(WriteStream(*inner.Get(), "Deep", "deep"), S_OK);
+    ASSERT_EQ(item->Revert(), S_OK);
+    // The storage made since is gone, and its element with it.
+    CInterfacePtr<IStream> late;
+    EXPECT_EQ(inner->CreateStream("Late", kElementWrite, &late), STG_E_REVERTED);
+    inner.Reset();
+    std::vector<std::string> names = ElementNames(*item.Get());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Keep", "Old"}));
+    EXPECT_EQ(ReadStream(*item.Get(), "Keep"), "original");
+    EXPECT_EQ(ReadStream(*item.Get(), "Old"), "old bytes");
+
+    // A commit of the sub-storage is what a later revert comes back to.
+    ASSERT_EQ(WriteStream(*item.Get(), "Keep", "committed"), S_OK);
+    ASSERT_EQ(item->Commit(STGC_DEFAULT), S_OK);
+    ASSERT_EQ(WriteStream(*item.Get(), "Keep", "dropped again"), S_OK);
+    CInterfacePtr<IStream> open;
+    ASSERT_EQ(item->OpenStream("Old", kElementWrite, &open), S_OK);
+    ULONG written = 0;
+    ASSERT_EQ(open->Write("changed", 7, &written), S_OK);
+    ASSERT_EQ(item->Revert(), S_OK);
+    EXPECT_EQ(ReadStream(*item.Get(), "Keep"), "committed");
+    open.Reset();
+    item.Reset();
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    root.Reset();
+
+    ASSERT_EQ(StgOpenStorage(Path("s.cfs").c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE,
+                             nullptr, 0, &root),
+              S_OK);
+    ASSERT_EQ(root->OpenStorage("Item", kElementRead, &item), S_OK);
+    names = ElementNames(*item.Get());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Keep", "Old"}));
+    EXPECT_EQ(ReadStream(*item.Get(), "Keep"), "committed");
+    EXPECT_EQ(ReadStream(*item.Get(), "Old"), "old bytes");
+    item.Reset();
+    root.Reset();
+    CCompoundStorage check(Path("s.cfs"), kStreamRead, TRUE);
+    EXPECT_TRUE(check.CheckAllocation()); // the dropped bytes took no sectors
 }
 
 TEST_F(OleStorageTest, DirectStorageWritesAtItsLastRelease)
@@ -694,8 +775,7 @@ TEST(StreamErrorToHResultTest, MapsEveryStorageError)
 
 TEST_F(OleStorageTest, OlefileReadsWhatTheFacadeWrote)
 {
-    if (!HasOlefile())
-        GTEST_SKIP() << "python3-olefile is not installed";
+    ASSERT_TRUE(HasOlefile()) << "python3-olefile is not installed (scripts/deps installs it)";
     const std::string big(70000, 'B');
     {
         CInterfacePtr<IStorage> root;
@@ -746,7 +826,7 @@ TEST_F(OleStorageTest, FilesOfOtherProgramsReadAsOlefileReadsThem)
             expected[file].push_back(rest);
     }
     ASSERT_FALSE(expected.empty());
-    const std::string corpus = std::string(SCHEMOGRAPH_CORPUS) + "/compound/";
+    const std::string corpus = CorpusFolder();
     int compared = 0;
     for (auto& [file, streams] : expected) {
         SCOPED_TRACE(file);
@@ -799,4 +879,98 @@ TEST_F(OleStorageTest, DestroyedNameTakesAnElementOfTheOtherKind)
     root.Reset();
     CCompoundStorage check(Path("kinds.cfs"), kStreamRead, TRUE);
     EXPECT_TRUE(check.CheckAllocation()); // the freed chains are free in the tables
+}
+
+namespace {
+
+struct StreamRead {
+    HRESULT result = S_OK;
+    std::string bytes;
+};
+
+/// Opens and reads every stream below the storage in one read each; a storage that does not
+/// open is passed over, a stream that does not open or read keeps its result.
+void ReadEveryStream(IStorage& storage, const std::string& prefix,
+                     std::map<std::string, StreamRead>& out)
+{
+    CInterfacePtr<IEnumSTATSTG> elements;
+    if (FAILED(storage.EnumElements(&elements)))
+        return;
+    STATSTG stat;
+    ULONG fetched = 0;
+    while (elements->Next(1, &stat, &fetched) == S_OK) {
+        const std::string path = prefix + stat.name;
+        if (stat.type == STGTY_STORAGE) {
+            CInterfacePtr<IStorage> child;
+            if (SUCCEEDED(storage.OpenStorage(stat.name.c_str(), kElementRead, &child)))
+                ReadEveryStream(*child.Get(), path + "/", out);
+            continue;
+        }
+        StreamRead read;
+        CInterfacePtr<IStream> stream;
+        read.result = storage.OpenStream(stat.name.c_str(), kElementRead, &stream);
+        if (SUCCEEDED(read.result)) {
+            read.bytes.resize(static_cast<std::size_t>(stat.cbSize));
+            ULONG got = 0;
+            read.result =
+                stream->Read(read.bytes.data(), static_cast<ULONG>(read.bytes.size()), &got);
+            read.bytes.resize(got);
+        }
+        out[path] = std::move(read);
+    }
+}
+
+} // namespace
+
+TEST_F(OleStorageTest, FilesCutShortGiveTheirRealBytesOrAFault)
+{
+    // Every corpus file up to 64 KiB that opens whole, cut at every sector boundary: a stream
+    // read answers the bytes of the whole file, or fails; zero fill never reads as data.
+    const std::string corpus = CorpusFolder();
+    ASSERT_TRUE(std::filesystem::is_directory(corpus));
+    int files = 0;
+    int faults = 0;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(corpus)) {
+        if (!item.is_regular_file() || item.file_size() > 65536)
+            continue;
+        const std::string path = item.path().string();
+        CInterfacePtr<IStorage> whole;
+        if (StgOpenStorage(path.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0,
+                           &whole) != S_OK)
+            continue;
+        std::map<std::string, StreamRead> expected;
+        ReadEveryStream(*whole.Get(), "", expected);
+        whole.Reset();
+        if (std::any_of(expected.begin(), expected.end(),
+                        [](const auto& read) { return FAILED(read.second.result); }))
+            continue; // a damaged file: its reads fail whole too
+        ++files;
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        for (std::size_t cut = 512; cut < bytes.size(); cut += 512) {
+            SCOPED_TRACE(item.path().filename().string() + " cut at " + std::to_string(cut));
+            m_Folder.WriteFile("cut.cfs", std::string_view(bytes).substr(0, cut));
+            CInterfacePtr<IStorage> root;
+            if (StgOpenStorage(Path("cut.cfs").c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE,
+                               nullptr, 0, &root) != S_OK)
+                continue;
+            std::map<std::string, StreamRead> reads;
+            ReadEveryStream(*root.Get(), "", reads);
+            for (const auto& [name, read] : reads) {
+                SCOPED_TRACE(EscapeName(name));
+                const auto real = expected.find(name);
+                ASSERT_NE(real, expected.end());
+                if (FAILED(read.result)) {
+                    ++faults;
+                    // What came before the fault are the real bytes.
+                    EXPECT_EQ(real->second.bytes.compare(0, read.bytes.size(), read.bytes), 0);
+                    continue;
+                }
+                EXPECT_EQ(read.bytes, real->second.bytes);
+            }
+        }
+    }
+    EXPECT_GT(files, 20);
+    EXPECT_GT(faults, 100); // cuts inside the streams' sectors were met
 }

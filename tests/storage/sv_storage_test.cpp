@@ -175,3 +175,39 @@ TEST(SvStorageTest, ClassFactoriesKnowTheirBases)
     EXPECT_EQ(SotCast<SotStorage>(&storage), &storage);
     EXPECT_EQ(SotCast<SvStorageStream>(&storage), nullptr);
 }
+
+TEST(SotStorageTest, IsStorageFileKnowsPackagesAndCompoundFiles)
+{
+    // A compound file made on a memory stream.
+    CMemoryStream compound(0, 4096);
+    {
+        SvStorage storage(compound);
+        ASSERT_EQ(storage.GetError(), kStreamNoError);
+        storage.Commit();
+    }
+    struct Case {
+        const char* what;
+        std::string bytes;
+        BOOL expected;
+    };
+    const std::string header(reinterpret_cast<const char*>(compound.GetData()), 512);
+    const Case cases[] = {
+        {"a ZIP local header", std::string("PK\x03\x04", 4) + std::string(60, 'z'), TRUE},
+        {"only the signature", std::string("PK\x03\x04", 4), TRUE},
+        {"a ZIP end record", std::string("PK\x05\x06", 4) + std::string(18, '\0'), FALSE},
+        {"three bytes of the signature", std::string("PK\x03", 3), FALSE},
+        {"empty", std::string(), FALSE},
+        {"plain text", "plain text, no storage at all", FALSE},
+        {"a compound file header", header, TRUE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMemoryStream stream(0, 4096);
+        WriteText(stream, c.bytes);
+        const std::uint32_t position = c.bytes.empty() ? 0 : 2;
+        stream.Seek(position);
+        EXPECT_EQ(SotStorage::IsStorageFile(&stream), c.expected);
+        EXPECT_EQ(stream.Tell(), position);
+    }
+    EXPECT_FALSE(SotStorage::IsStorageFile(static_cast<CStream*>(nullptr)));
+}

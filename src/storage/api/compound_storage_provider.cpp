@@ -235,7 +235,11 @@ public:
         m_Position += got;
         if (read != nullptr)
             *read = got;
-        return StreamErrorToHResult(m_Stream->GetError());
+        const HRESULT result = StreamErrorToHResult(m_Stream->GetError());
+        // Fewer bytes than the stream holds there is a fault, never a quiet end.
+        if (SUCCEEDED(result) && got < std::min<ULONGLONG>(count, size - (m_Position - got)))
+            return STG_E_READFAULT;
+        return result;
     }
 
     HRESULT Write(const void* buffer, ULONG count, ULONG* written) override
@@ -478,8 +482,12 @@ public:
             return state;
         if (!IsTransacted(m_Mode))
             return S_OK; // a direct storage has nothing pending
-        if (!m_Root)
-            return STG_E_UNIMPLEMENTEDFUNCTION; // FIXME: forgetting a sub-storage's changes
+        if (!m_Root) {
+            // Everything below goes back to this storage's last commit; elements still open
+            // on entries that go away answer STG_E_REVERTED.
+            m_Storage->DiscardChanges();
+            return StreamErrorToHResult(m_Storage->GetError());
+        }
         // Everything since the last commit lies in memory only: read the file again. Elements
         // opened before keep the old state alive until they go, and answer STG_E_REVERTED.
         m_Storage.reset();

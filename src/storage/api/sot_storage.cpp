@@ -4,6 +4,7 @@
 #include "storage/compound/compound_storage.h"
 #include "storage/object/object_factory.h"
 #include "storage/object/object_registry.h"
+#include "storage/package/zip_signature.h"
 #include "storage/stream/cache_stream.h"
 #include "storage/stream/file_stream.h"
 #include "storage/stream/memory_stream.h"
@@ -278,8 +279,8 @@ void SotStorage::CreateStorage(StreamOpenMode openMode, std::uint32_t storageMod
 void SotStorage::OpenOnStream(CStream& stream)
 {
     SetError(stream.GetError());
-    // FIXME: a stream holding a ZIP package needs the package storage, which is not built;
-    // such a stream gets a compound storage, which refuses it as not a compound file.
+    // FIXME: a stream holding a ZIP package (IsZipStream) needs the package storage, which is
+    // not built; such a stream gets a compound storage, which refuses it as not a compound file.
     m_storage = std::make_unique<CCompoundStorage>(stream, FALSE);
 }
 
@@ -315,9 +316,9 @@ BOOL SotStorage::IsStorageFile(CStream* stream)
     if (stream == nullptr)
         return FALSE;
     const std::uint32_t position = stream->Tell();
-    const BOOL compound = CCompoundFile::IsCompoundStream(*stream);
+    const BOOL storage = IsZipStream(stream) || CCompoundFile::IsCompoundStream(*stream);
     stream->Seek(position);
-    return compound;
+    return storage;
 }
 
 void SotStorage::SetError(StreamError code)

@@ -42,6 +42,12 @@ bool CChainStream::FitsTable(std::uint64_t size) const
     return CeilDiv(size, m_SectorSize) <= GetSectorRoom();
 }
 
+void CChainStream::ChainEndedEarly()
+{
+    // A read within the size found no sector: the chain is shorter than the size says.
+    m_File->SetError(kStreamWrongFormat);
+}
+
 void CChainStream::ForgetCurrent()
 {
     m_Current = kEndOfChain;
@@ -342,11 +348,17 @@ std::uint32_t CSectorStream::Read(void* buffer, std::uint32_t n)
     auto* out = static_cast<std::uint8_t*>(buffer);
     std::uint32_t done = 0;
     while (done < n) {
-        if ((m_Current < 0 || m_Offset >= m_SectorSize) && !Seek(m_Position))
+        if ((m_Current < 0 || m_Offset >= m_SectorSize) && !Seek(m_Position)) {
+            ChainEndedEarly();
             break;
+        }
         const std::uint32_t left = n - done;
         if (m_Offset == 0 && left >= m_SectorSize) {
             if (const CCachePage* page = m_File->Find(m_Current)) {
+                if (!page->Holds(0, m_SectorSize)) {
+                    done += TakeShortPage(*page, out + done);
+                    break;
+                }
                 std::memcpy(out + done, page->GetData(), m_SectorSize);
                 done += m_SectorSize;
                 m_Position += m_SectorSize;
@@ -357,8 +369,13 @@ std::uint32_t CSectorStream::Read(void* buffer, std::uint32_t n)
             // buffer, as many at once as lie one after the other.
             SectorId last = kEndOfChain;
             const std::uint32_t run = CountUncachedRun(left / m_SectorSize, last);
-            if (!m_File->ReadPages(m_Current, out + done, run))
+            std::uint32_t got = 0;
+            if (!m_File->ReadPages(m_Current, out + done, run, &got))
                 break;
+            if (got < run * m_SectorSize) {
+                done += CutShort(got);
+                break;
+            }
             done += run * m_SectorSize;
             FinishRun(run, last);
             continue;
@@ -367,12 +384,36 @@ std::uint32_t CSectorStream::Read(void* buffer, std::uint32_t n)
         const CCachePage* page = m_File->GetPage(m_Current, FALSE);
         if (page == nullptr)
             break;
+        if (!page->Holds(m_Offset, piece)) {
+            done += TakeShortPage(*page, out + done);
+            break;
+        }
         std::memcpy(out + done, page->GetData() + m_Offset, piece);
         done += piece;
         m_Position += piece;
         m_Offset += piece;
     }
     return done;
+}
+
+std::uint32_t CSectorStream::TakeShortPage(const CCachePage& page, std::uint8_t* out)
+{
+    const std::uint32_t filled = page.GetFilled();
+    const std::uint32_t got = filled > m_Offset ? filled - m_Offset : 0;
+    if (got > 0)
+        std::memcpy(out, page.GetData() + m_Offset, got);
+    return CutShort(got);
+}
+
+std::uint32_t CSectorStream::CutShort(std::uint32_t got)
+{
+    // The chain runs on past the end of the file: the zero fill there is no data, so the read
+    // ends with what the file held and reports the fault.
+    m_File->SetError(kStreamReadError);
+    m_Position += got;
+    ForgetCurrent();
+    m_Offset = m_SectorSize;
+    return got;
 }
 
 std::uint32_t CSectorStream::Write(const void* buffer, std::uint32_t n)
@@ -472,8 +513,10 @@ std::uint32_t CMiniStream::Read(void* buffer, std::uint32_t n)
     auto* out = static_cast<std::uint8_t*>(buffer);
     std::uint32_t done = 0;
     while (done < n) {
-        if ((m_Current < 0 || m_Offset >= m_SectorSize) && !Seek(m_Position))
+        if ((m_Current < 0 || m_Offset >= m_SectorSize) && !Seek(m_Position)) {
+            ChainEndedEarly();
             break;
+        }
         const std::uint32_t piece = std::min(m_SectorSize - m_Offset, n - done);
         if (!SeekMiniData(*data))
             break;

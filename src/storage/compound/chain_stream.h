@@ -85,6 +85,8 @@ protected:
     /// when the chain ends before, with `broken` set when it broke (error recorded).
     SectorId SectorAt(std::uint32_t index, bool& broken);
     void ForgetCurrent();
+    /// Records that a read inside the size ran out of chain.
+    void ChainEndedEarly();
 
     CCompoundFile* m_File;
     std::unique_ptr<CFatTable> m_Table;
@@ -124,6 +126,12 @@ private:
     std::uint32_t CountUncachedRun(std::uint32_t maxCount, SectorId& last);
     /// Stands on the last sector of a run of `count` sectors just transferred.
     void FinishRun(std::uint32_t count, SectorId last);
+    /// Copies what a page cut short by the end of the file holds from the current offset on,
+    /// then ends the read as `CutShort` does; answers the count copied.
+    std::uint32_t TakeShortPage(const CCachePage& page, std::uint8_t* out);
+    /// Ends a read that met the end of the file after `got` bytes: records kStreamReadError
+    /// and advances the position by `got`.
+    std::uint32_t CutShort(std::uint32_t got);
 
     std::uint16_t m_Granularity = 1;
 };

@@ -520,9 +520,19 @@ BOOL CCompoundStorage::Commit()
             done = false;
             break;
         }
+        child->TakeBase();
     }
     if (done && m_Root && entry.Commit())
         GetFile().Commit();
+    GetFile().MoveError(*this);
+    return PeekError() == kStreamNoError ? TRUE : FALSE;
+}
+
+BOOL CCompoundStorage::DiscardChanges()
+{
+    if (!CheckAccess(FALSE))
+        return FALSE;
+    GetEntry()->RevertBelow();
     GetFile().MoveError(*this);
     return PeekError() == kStreamNoError ? TRUE : FALSE;
 }

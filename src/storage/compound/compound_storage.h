@@ -51,6 +51,10 @@ public:
     BOOL CopyAllTo(CStorageBase& target) override;
     BOOL Commit() override;
     BOOL Revert() override { return TRUE; } // nothing changes
+    /// Forgets what changed below this storage since its last commit (since it was opened,
+    /// when it never committed): nothing of it reaches the file at the root's commit. For a
+    /// transacted storage; the storage API's Revert keeps answering TRUE without a change.
+    BOOL DiscardChanges();
     std::unique_ptr<CStorageStreamBase> OpenStream(std::string_view name, StreamOpenMode mode,
                                                    BOOL direct) override;
     std::unique_ptr<CStorageBase> OpenStorage(std::string_view name, StreamOpenMode mode,

@@ -38,11 +38,45 @@ std::uint32_t CopyPieces(Source& source, Target& target, std::uint32_t size)
 } // namespace
 
 CDirEntry::CDirEntry(CCompoundFile& file, const CDirEntryRecord& record)
-    : m_File(&file), m_Record(record), m_Committed(record)
+    : m_File(&file), m_Record(record), m_Committed(record), m_Base(record)
 {
 }
 
-CDirEntry::~CDirEntry() = default;
+CDirEntry::~CDirEntry()
+{
+    // A tree of any depth is taken apart without recursion: each entry dies childless.
+    std::vector<std::unique_ptr<CDirEntry>> pending = std::move(m_Children);
+    while (!pending.empty()) {
+        std::unique_ptr<CDirEntry> entry = std::move(pending.back());
+        pending.pop_back();
+        for (auto& child : entry->m_Children)
+            pending.push_back(std::move(child));
+        entry->m_Children.clear();
+        entry->m_ChildIndex.clear();
+    }
+}
+
+std::vector<CDirEntry*> CDirEntry::CollectTree()
+{
+    std::vector<CDirEntry*> entries;
+    std::vector<CDirEntry*> pending{this};
+    while (!pending.empty()) {
+        CDirEntry* entry = pending.back();
+        pending.pop_back();
+        entries.push_back(entry);
+        for (auto it = entry->m_Children.rbegin(); it != entry->m_Children.rend(); ++it)
+            pending.push_back(it->get());
+    }
+    return entries;
+}
+
+std::vector<const CDirEntry*> CDirEntry::CollectTree() const
+{
+    std::vector<const CDirEntry*> entries;
+    for (CDirEntry* entry : const_cast<CDirEntry*>(this)->CollectTree())
+        entries.push_back(entry);
+    return entries;
+}
 
 bool CDirEntry::IsStorageLike() const
 {
@@ -107,85 +141,107 @@ bool CDirEntry::Contains(const CDirEntry& entry) const
 
 void CDirEntry::Enumerate(std::int32_t& counter)
 {
+    // One task list stands in for the recursion, so that storages of any depth are numbered:
+    // a node of a sibling tree is numbered, then its left and right subtrees, then its own
+    // children, in that order.
+    struct Task {
+        CDirEntry* owner;                  // children to number (sorted first), or null
+        std::vector<CDirEntry*>* siblings; // a span of a sorted sibling list
+        std::size_t first = 0;
+        std::size_t count = 0;
+        int depth = 0;
+        int redDepth = 0;
+        CDirEntry* linkFrom = nullptr; // receives the number of the span's middle node
+        CDirEntryRecord::Link link = CDirEntryRecord::kChild;
+    };
+    std::vector<std::unique_ptr<std::vector<CDirEntry*>>> lists;
+    std::vector<Task> tasks;
+
     m_Number = counter++;
     m_Committed.SetLink(CDirEntryRecord::kLeft, -1);
     m_Committed.SetLink(CDirEntryRecord::kRight, -1);
     m_Committed.SetColor(kBlack);
-    NumberChildren(counter);
-}
-
-void CDirEntry::NumberChildren(std::int32_t& counter)
-{
-    if (!IsStorageLike() || m_Children.empty()) {
-        m_Committed.SetLink(CDirEntryRecord::kChild, -1);
-        return;
+    tasks.push_back({this, nullptr});
+    while (!tasks.empty()) {
+        const Task task = tasks.back();
+        tasks.pop_back();
+        if (task.owner != nullptr) {
+            CDirEntry& owner = *task.owner;
+            owner.m_Committed.SetLink(CDirEntryRecord::kChild, -1);
+            if (!owner.IsStorageLike() || owner.m_Children.empty())
+                continue;
+            // Siblings are written in the order other readers search them, as the written
+            // names compare.
+            std::vector<std::pair<std::u16string, CDirEntry*>> keyed;
+            keyed.reserve(owner.m_Children.size());
+            for (const auto& child : owner.m_Children)
+                keyed.emplace_back(child->m_Committed.GetUnitName(), child.get());
+            std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+                return CompareNamesForTree(a.first, b.first) < 0;
+            });
+            auto sorted = std::make_unique<std::vector<CDirEntry*>>();
+            sorted->reserve(keyed.size());
+            for (const auto& [name, child] : keyed)
+                sorted->push_back(child);
+            // A tree split at the middle has all its empty links at two depths at most: black
+            // nodes above the deepest level and red nodes on it (when it is not full) make a
+            // valid red-black tree.
+            const std::size_t count = sorted->size();
+            const int depth = std::bit_width(count);
+            const bool full = std::has_single_bit(count + 1);
+            tasks.push_back({nullptr, sorted.get(), 0, count, 1, full ? 0 : depth, &owner,
+                             CDirEntryRecord::kChild});
+            lists.push_back(std::move(sorted));
+            continue;
+        }
+        const std::size_t middle = task.count / 2;
+        CDirEntry* node = (*task.siblings)[task.first + middle];
+        node->m_Number = counter++;
+        task.linkFrom->m_Committed.SetLink(task.link, node->m_Number);
+        node->m_Committed.SetLink(CDirEntryRecord::kLeft, -1);
+        node->m_Committed.SetLink(CDirEntryRecord::kRight, -1);
+        node->m_Committed.SetColor(task.depth == task.redDepth ? kRed : kBlack);
+        // Pushed in reverse: the left subtree runs first, the node's children last.
+        tasks.push_back({node, nullptr});
+        if (middle + 1 < task.count)
+            tasks.push_back({nullptr, task.siblings, task.first + middle + 1,
+                             task.count - middle - 1, task.depth + 1, task.redDepth, node,
+                             CDirEntryRecord::kRight});
+        if (middle > 0)
+            tasks.push_back({nullptr, task.siblings, task.first, middle, task.depth + 1,
+                             task.redDepth, node, CDirEntryRecord::kLeft});
     }
-    // Siblings are written in the order other readers search them, as the written names
-    // compare.
-    std::vector<std::pair<std::u16string, CDirEntry*>> keyed;
-    keyed.reserve(m_Children.size());
-    for (const auto& child : m_Children)
-        keyed.emplace_back(child->m_Committed.GetUnitName(), child.get());
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        return CompareNamesForTree(a.first, b.first) < 0;
-    });
-    std::vector<CDirEntry*> sorted;
-    sorted.reserve(keyed.size());
-    for (const auto& [name, child] : keyed)
-        sorted.push_back(child);
-
-    // A tree split at the middle has all its empty links at two depths at most: black nodes
-    // above the deepest level and red nodes on it (when it is not full) make a valid
-    // red-black tree.
-    const std::size_t count = sorted.size();
-    const int depth = std::bit_width(count);
-    const bool full = std::has_single_bit(count + 1);
-    std::int32_t rootNumber = -1;
-    BuildSiblingTree(sorted, 1, full ? 0 : depth, counter, rootNumber);
-    m_Committed.SetLink(CDirEntryRecord::kChild, rootNumber);
-}
-
-void CDirEntry::BuildSiblingTree(std::span<CDirEntry*> sorted, int depth, int redDepth,
-                                 std::int32_t& counter, std::int32_t& rootNumber)
-{
-    const std::size_t middle = sorted.size() / 2;
-    CDirEntry* node = sorted[middle];
-    node->m_Number = counter++;
-    rootNumber = node->m_Number;
-    std::int32_t left = -1;
-    std::int32_t right = -1;
-    if (middle > 0)
-        BuildSiblingTree(sorted.first(middle), depth + 1, redDepth, counter, left);
-    if (middle + 1 < sorted.size())
-        BuildSiblingTree(sorted.subspan(middle + 1), depth + 1, redDepth, counter, right);
-    node->m_Committed.SetLink(CDirEntryRecord::kLeft, left);
-    node->m_Committed.SetLink(CDirEntryRecord::kRight, right);
-    node->m_Committed.SetColor(depth == redDepth ? kRed : kBlack);
-    node->NumberChildren(counter);
 }
 
 BOOL CDirEntry::StoreRecords(CDirectoryStream& directory) const
 {
-    if (m_Number < 0)
-        return FALSE;
-    std::uint8_t* bytes = directory.GetEntryBytes(static_cast<std::uint32_t>(m_Number), TRUE);
-    if (bytes == nullptr)
-        return FALSE;
-    m_Committed.Store(
-        std::span<std::uint8_t, CDirEntryRecord::kSize>(bytes, CDirEntryRecord::kSize));
-    for (const auto& child : m_Children) {
-        if (!child->StoreRecords(directory))
+    for (const CDirEntry* entry : CollectTree()) {
+        if (entry->m_Number < 0)
             return FALSE;
+        std::uint8_t* bytes =
+            directory.GetEntryBytes(static_cast<std::uint32_t>(entry->m_Number), TRUE);
+        if (bytes == nullptr)
+            return FALSE;
+        entry->m_Committed.Store(
+            std::span<std::uint8_t, CDirEntryRecord::kSize>(bytes, CDirEntryRecord::kSize));
     }
     return TRUE;
 }
 
 void CDirEntry::Cleanup(bool invalidAbove)
 {
-    const bool below = invalidAbove || (m_Invalid && IsStorageLike());
-    for (const auto& child : m_Children)
-        child->Cleanup(below);
-    DropInvalidChildren(below);
+    // Parents before children: whether an invalid storage lies above each entry. Then in the
+    // reverse order every entry drops its invalid children after its own subtree was cleaned.
+    const std::vector<CDirEntry*> entries = CollectTree();
+    std::unordered_map<const CDirEntry*, bool> below;
+    below.reserve(entries.size());
+    for (CDirEntry* entry : entries) {
+        const auto parent = below.find(entry->m_Parent);
+        const bool above = entry == this ? invalidAbove : parent != below.end() && parent->second;
+        below[entry] = above || (entry->m_Invalid && entry->IsStorageLike());
+    }
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        (*it)->DropInvalidChildren(below[*it]);
 }
 
 void CDirEntry::DropInvalidChildren(bool invalidAbove)
@@ -220,10 +276,8 @@ BOOL CDirEntry::IsDirty() const
 {
     // Bytes waiting in a working or committed copy must reach the file at the next store,
     // even when nothing else about the entry changed.
-    if (m_Dirty || m_Invalid || m_Working || m_CommittedCopy)
-        return TRUE;
-    for (const auto& child : m_Children) {
-        if (child->IsDirty())
+    for (const CDirEntry* entry : CollectTree()) {
+        if (entry->m_Dirty || entry->m_Invalid || entry->m_Working || entry->m_CommittedCopy)
             return TRUE;
     }
     return FALSE;
@@ -231,39 +285,57 @@ BOOL CDirEntry::IsDirty() const
 
 void CDirEntry::RevertAll()
 {
-    m_Record = m_Committed;
+    const std::vector<CDirEntry*> entries = CollectTree();
+    for (CDirEntry* entry : entries)
+        entry->m_Record = entry->m_Committed;
+    for (CDirEntry* entry : entries)
+        entry->RebuildIndex();
+}
+
+void CDirEntry::RebuildIndex()
+{
+    // Valid children first: a name that a removed child shares belongs to the valid one.
     m_ChildIndex.clear();
-    for (const auto& child : m_Children) {
-        child->RevertAll();
-        m_ChildIndex.try_emplace(child->m_Record.GetCompareName(), child.get());
+    for (const bool invalid : {false, true}) {
+        for (const auto& child : m_Children) {
+            if (child->m_Invalid == invalid)
+                m_ChildIndex.try_emplace(child->m_Record.GetCompareName(), child.get());
+        }
     }
 }
 
 void CDirEntry::ClearDirtyFlags()
 {
-    m_Dirty = false;
-    for (const auto& child : m_Children)
-        child->ClearDirtyFlags();
+    // The directory was written: what it holds is what a revert comes back to.
+    for (CDirEntry* entry : CollectTree()) {
+        entry->m_Dirty = false;
+        entry->m_Base = entry->m_Committed;
+        entry->m_BaseCopy.reset();
+        entry->m_BaseInvalid = entry->m_Invalid;
+    }
 }
 
 void CDirEntry::Invalidate(BOOL removed)
 {
     if (!removed)
         return;
-    m_Invalid = true;
-    m_Removed = true;
-    if (!IsStorageLike())
+    if (!IsStorageLike()) {
+        m_Invalid = true;
+        m_Removed = true;
         return;
-    for (const auto& child : m_Children)
-        child->Invalidate(TRUE);
+    }
+    for (CDirEntry* entry : CollectTree()) {
+        entry->m_Invalid = true;
+        entry->m_Removed = true;
+    }
 }
 
 BOOL CDirEntry::CanMoveInto(const CDirEntry& target) const
 {
     if (!IsStorageLike())
         return TRUE;
-    for (const auto& child : m_Children) {
-        if (child->Compare(target) == 0 || !child->CanMoveInto(target))
+    for (const CDirEntry* entry : CollectTree()) {
+        if (entry != this && entry->Compare(target) == 0)
             return FALSE;
     }
     return TRUE;
@@ -271,16 +343,76 @@ BOOL CDirEntry::CanMoveInto(const CDirEntry& target) const
 
 BOOL CDirEntry::Commit()
 {
-    m_Committed = m_Record;
-    if (!CommitData())
-        return FALSE;
-    if (GetType() != kDirEntryStorage || !m_Direct)
-        return TRUE;
-    for (const auto& child : m_Children) {
-        if (!child->Commit())
+    // A storage in direct mode commits its children too, and a direct child storage its own.
+    std::vector<CDirEntry*> pending{this};
+    while (!pending.empty()) {
+        CDirEntry* entry = pending.back();
+        pending.pop_back();
+        entry->m_Committed = entry->m_Record;
+        if (!entry->CommitData())
             return FALSE;
+        if (entry->GetType() != kDirEntryStorage || !entry->m_Direct)
+            continue;
+        for (auto it = entry->m_Children.rbegin(); it != entry->m_Children.rend(); ++it)
+            pending.push_back(it->get());
     }
     return TRUE;
+}
+
+void CDirEntry::TakeBase()
+{
+    // What a commit of the storage above took in: a revert of that storage comes back here.
+    std::vector<CDirEntry*> pending{this};
+    while (!pending.empty()) {
+        CDirEntry* entry = pending.back();
+        pending.pop_back();
+        entry->m_Base = entry->m_Committed;
+        entry->m_BaseInvalid = entry->m_Invalid;
+        entry->m_BaseCopy.reset();
+        if (entry->m_CommittedCopy) {
+            auto copy = std::make_unique<CSpillStream>(16);
+            if (copy->CopyFrom(*entry->m_CommittedCopy))
+                entry->m_BaseCopy = std::move(copy);
+            else
+                entry->RecordCopyError(*copy);
+        }
+        if (entry->GetType() != kDirEntryStorage || !entry->m_Direct)
+            continue;
+        for (const auto& child : entry->m_Children)
+            pending.push_back(child.get());
+    }
+}
+
+BOOL CDirEntry::RevertBelow()
+{
+    // Every entry below goes back to what the last commit of its storage took in: entries
+    // made since disappear, removed ones come back, and bytes written since are dropped.
+    std::vector<CDirEntry*> entries = CollectTree();
+    BOOL done = TRUE;
+    for (CDirEntry* entry : entries) {
+        if (entry == this)
+            continue;
+        entry->m_Record = entry->m_Base;
+        entry->m_Committed = entry->m_Base;
+        entry->m_Invalid = entry->m_BaseInvalid;
+        entry->m_Removed = entry->m_BaseInvalid;
+        entry->m_Dirty = true;
+        entry->m_Working.reset();
+        entry->m_CommittedCopy.reset();
+        if (entry->m_BaseCopy) {
+            auto copy = std::make_unique<CSpillStream>(16);
+            if (copy->CopyFrom(*entry->m_BaseCopy)) {
+                entry->m_CommittedCopy = std::move(copy);
+            } else {
+                entry->RecordCopyError(*copy);
+                done = FALSE;
+            }
+        }
+        entry->m_Position = 0;
+    }
+    for (CDirEntry* entry : entries)
+        entry->RebuildIndex();
+    return done;
 }
 
 void CDirEntry::Revive()
@@ -343,7 +475,8 @@ void CDirEntry::OpenStream(BOOL forceBig)
 void CDirEntry::Close()
 {
     m_Working.reset();
-    m_Invalid = m_Temporary;
+    // An unnamed element disappears when closed; a removed one stays removed.
+    m_Invalid = m_Temporary || m_Removed;
 }
 
 std::uint32_t CDirEntry::GetSize() const
@@ -528,9 +661,14 @@ BOOL CDirEntry::MakeWorkingCopy()
         return FALSE;
     auto copy = std::make_unique<CSpillStream>(m_Record.GetSize());
     m_Stream->Seek(0);
-    CopyPieces(*m_Stream, *copy, m_Stream->GetSize());
-    if (copy->GetError() != kStreamNoError) {
+    const std::uint32_t size = m_Stream->GetSize();
+    if (CopyPieces(*m_Stream, *copy, size) < size || copy->GetError() != kStreamNoError) {
+        // A copy that lacks bytes (a chain cut short, a failed read) must not stand in for
+        // the stream: the reader's error is recorded in the file.
         RecordCopyError(*copy);
+        if (m_File->GetError() == kStreamNoError)
+            m_File->SetError(kStreamReadError);
+        m_Stream->Seek(m_Position);
         return FALSE;
     }
     copy->Seek(m_Position);
@@ -594,10 +732,8 @@ BOOL CDirEntry::StoreStream()
 
 BOOL CDirEntry::StoreStreams()
 {
-    if (!StoreStream())
-        return FALSE;
-    for (const auto& child : m_Children) {
-        if (!child->StoreStreams())
+    for (CDirEntry* entry : CollectTree()) {
+        if (!entry->StoreStream())
             return FALSE;
     }
     return TRUE;

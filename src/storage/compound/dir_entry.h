@@ -70,7 +70,8 @@ public:
     BOOL IsDirty() const;
     /// Every current record below and here becomes a copy of its committed record.
     void RevertAll();
-    /// Clears the dirty flag here and below, once the directory was written.
+    /// Clears the dirty flag here and below, once the directory was written; what was written
+    /// becomes what a revert comes back to.
     void ClearDirtyFlags();
     /// With removed TRUE marks this entry, and everything below a storage, invalid and removed.
     void Invalidate(BOOL removed);
@@ -79,6 +80,17 @@ public:
     /// The committed record becomes the current one, then the data part; a storage in direct
     /// mode commits its children too.
     BOOL Commit();
+    /// After a commit of the storage above: the committed state here (and below a direct
+    /// storage) becomes what a revert of that storage comes back to.
+    void TakeBase();
+    /// A revert of this storage: every entry below goes back to what the last commit of its
+    /// storage took in (or the file held when it was last stored). Entries made since become
+    /// invalid, removed ones valid again, and working and committed copies made since go.
+    BOOL RevertBelow();
+    /// This entry and everything below it, parents before children, children in order; walked
+    /// without recursion, so that storages nested to any depth are safe.
+    std::vector<CDirEntry*> CollectTree();
+    std::vector<const CDirEntry*> CollectTree() const;
 
     // Flags.
     BOOL IsMarkedDirty() const { return m_Dirty ? TRUE : FALSE; }
@@ -140,9 +152,8 @@ private:
     BOOL MoveAndResize(std::uint32_t n, bool toBig);
     void RecordCopyError(const CStream& copy);
     BOOL CommitData();
-    void BuildSiblingTree(std::span<CDirEntry*> sorted, int depth, int redDepth,
-                          std::int32_t& counter, std::int32_t& rootNumber);
-    void NumberChildren(std::int32_t& counter);
+    /// The index by name anew; a name shared by a valid and an invalid child finds the valid.
+    void RebuildIndex();
     /// Takes the invalid children out; open ones go to the directory as zombies.
     void DropInvalidChildren(bool invalidAbove);
     void Detach();
@@ -150,6 +161,10 @@ private:
     CCompoundFile* m_File;
     CDirEntryRecord m_Record;
     CDirEntryRecord m_Committed; // what the directory writes
+    // What a revert of the storage above comes back to: the state its last commit took in.
+    CDirEntryRecord m_Base;
+    std::unique_ptr<CSpillStream> m_BaseCopy; // bytes of that commit not yet stored, or none
+    bool m_BaseInvalid = false;               // the entry did not exist then
     CDirEntry* m_Parent = nullptr;
     std::vector<std::unique_ptr<CDirEntry>> m_Children; // in insertion order
     std::unordered_map<std::u16string, CDirEntry*> m_ChildIndex;

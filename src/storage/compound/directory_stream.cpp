@@ -46,27 +46,29 @@ void CDirectoryStream::LoadTree()
     struct Pending {
         std::int32_t slot;
         CDirEntry* parent;
-        int depth; // storages above the entry
     };
     const std::uint32_t slots = m_Size / kEntrySize;
     // Every slot may be reached once: a second link to it is a loop through the tree (or two
-    // parents for one entry), which would never end.
+    // parents for one entry), which would never end. The walk keeps its own stack, so a tree
+    // nested to any depth loads.
     std::vector<bool> seen(slots);
-    std::vector<Pending> pending{{0, nullptr, 0}};
+    std::vector<Pending> pending{{0, nullptr}};
     while (!pending.empty()) {
         const Pending item = pending.back();
         pending.pop_back();
         if (item.slot < 0 || static_cast<std::uint32_t>(item.slot) >= slots)
             continue;
         const auto slot = static_cast<std::uint32_t>(item.slot);
-        if (seen[slot] || item.depth > kMaxNesting) {
+        if (seen[slot]) {
             m_File->SetError(kStreamWrongFormat);
             return;
         }
         seen[slot] = true;
         const std::uint8_t* bytes = GetEntryBytes(slot, FALSE);
-        if (bytes == nullptr)
+        if (bytes == nullptr) {
+            m_File->SetError(kStreamReadError);
             return;
+        }
         CDirEntryRecord record;
         if (!record.Load(std::span<const std::uint8_t, kEntrySize>(bytes, kEntrySize))) {
             m_File->SetError(kStreamGeneralError);
@@ -91,11 +93,11 @@ void CDirectoryStream::LoadTree()
         }
         // Depth first, left before right before the children, as a recursive walk would go.
         // The root has no siblings: links beside it would make a second root.
-        pending.push_back({child, added, item.depth + 1});
+        pending.push_back({child, added});
         if (item.parent == nullptr)
             continue;
-        pending.push_back({right, item.parent, item.depth});
-        pending.push_back({left, item.parent, item.depth});
+        pending.push_back({right, item.parent});
+        pending.push_back({left, item.parent});
     }
 }
 
@@ -103,7 +105,18 @@ std::uint8_t* CDirectoryStream::GetEntryBytes(std::uint32_t i, BOOL markDirty)
 {
     if (std::uint64_t{i} * kEntrySize >= m_Size)
         return nullptr;
-    return GetPointer(i * kEntrySize, TRUE, markDirty);
+    CCachePage* page = GetPage(i * kEntrySize, TRUE);
+    if (page == nullptr || m_Offset >= page->GetSize())
+        return nullptr;
+    // A slot that the end of the file cuts off holds zero fill, not an entry.
+    if (!page->Holds(m_Offset, kEntrySize)) {
+        m_File->SetError(kStreamReadError);
+        return nullptr;
+    }
+    page->SetOwnerEntry(m_Entry);
+    if (markDirty)
+        page->SetDirty(TRUE);
+    return page->GetData() + m_Offset;
 }
 
 BOOL CDirectoryStream::SetSize(std::uint32_t n)
@@ -142,10 +155,6 @@ CDirEntry* CDirectoryStream::Create(CDirEntry& parent, std::string_view name, Di
             return nullptr;
         parent.RemoveChild(*found);
     }
-    if (parent.GetDepth() >= kMaxNesting) {
-        m_File->SetError(kStreamCannotCreate);
-        return nullptr;
-    }
     CDirEntryRecord record;
     record.SetName(name);
     record.SetType(type);
@@ -155,6 +164,7 @@ CDirEntry* CDirectoryStream::Create(CDirEntry& parent, std::string_view name, Di
         return nullptr;
     }
     added->SetDirty(TRUE);
+    added->m_BaseInvalid = true; // a revert of the storage takes it away again
     return added;
 }
 
@@ -192,7 +202,7 @@ BOOL CDirectoryStream::Move(CDirEntry& from, CDirEntry& to, std::string_view nam
         return TRUE;
     // Checked before the entry leaves its storage, so that a refusal loses nothing; a storage
     // moved into itself would cut its subtree off the tree.
-    if (entry->Contains(to) || to.GetDepth() >= kMaxNesting) {
+    if (entry->Contains(to)) {
         m_File->SetError(kStreamAccessDenied);
         return FALSE;
     }

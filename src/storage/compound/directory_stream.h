@@ -10,14 +10,11 @@
 #include <vector>
 
 /// The directory of a compound file: a chain of 128-byte entries, entry 0 the root. Loading
-/// builds the tree of entries, refusing a directory whose links loop or nest storages deeper
-/// than kMaxNesting; storing writes the whole tree to a newly allocated chain and frees the old
-/// one only when the new one is complete in the cache.
+/// builds the tree of entries, refusing a directory whose links loop or reach a slot twice
+/// (storages may nest to any depth); storing writes the whole tree to a newly allocated chain
+/// and frees the old one only when the new one is complete in the cache.
 class CDirectoryStream : public CSectorStream {
 public:
-    /// Storages nested deeper than this are refused when loading and creating.
-    static constexpr int kMaxNesting = 256;
-
     /// Loads the directory of the file, or makes the root of a new file.
     explicit CDirectoryStream(CCompoundFile& file);
     ~CDirectoryStream() override;

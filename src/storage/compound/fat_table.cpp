@@ -43,6 +43,11 @@ SectorId CFatTable::GetNext(SectorId s)
     const EntryPlace place = GetPage(static_cast<std::uint32_t>(s) * 4);
     if (place.page == nullptr)
         return kEndOfChain;
+    // A table sector cut short by the end of the file holds no links past its end.
+    if (!place.page->Holds(static_cast<std::uint32_t>(place.index) * 4, 4)) {
+        m_File->SetError(kStreamReadError);
+        return kEndOfChain;
+    }
     return place.page->GetInt(place.index);
 }
 

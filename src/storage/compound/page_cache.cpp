@@ -20,7 +20,7 @@ constexpr std::size_t kMaxPagesPerWrite = 128;
 
 CCachePage::CCachePage(CPageCache& owner, SectorId number, std::uint16_t size)
     : m_Owner(&owner), m_Number(number), m_Data(std::make_unique<std::uint8_t[]>(size)),
-      m_Size(size)
+      m_Size(size), m_Filled(size)
 {
 }
 
@@ -29,7 +29,7 @@ void CCachePage::SetInt(int i, std::int32_t value)
     if (i < 0 || static_cast<std::uint32_t>(i) >= m_Size / 4u)
         return;
     SetLeInt32(m_Data.get() + 4 * i, value);
-    m_Dirty = true;
+    SetDirty(TRUE);
 }
 
 std::int32_t CCachePage::GetInt(int i) const
@@ -122,10 +122,14 @@ CCachePage* CPageCache::GetPage(SectorId n, BOOL mustRead)
     if (CCachePage* page = Find(n))
         return page;
     CCachePage* page = Create(n);
-    if (ReadPages(n, page->GetData(), 1))
+    std::uint32_t got = 0;
+    const BOOL read = ReadPages(n, page->GetData(), 1, &got);
+    page->SetFilled(static_cast<std::uint16_t>(std::min<std::uint32_t>(got, page->GetSize())));
+    if (read)
         return page;
     if (!mustRead) {
         std::memset(page->GetData(), 0, page->GetSize());
+        page->SetFilled(0);
         return page;
     }
     Erase(page);
@@ -194,8 +198,10 @@ bool CPageCache::MoveTo(std::uint64_t position)
     return true;
 }
 
-BOOL CPageCache::ReadPages(SectorId n, void* buffer, std::uint32_t count)
+BOOL CPageCache::ReadPages(SectorId n, void* buffer, std::uint32_t count, std::uint32_t* gotOut)
 {
+    if (gotOut != nullptr)
+        *gotOut = 0;
     if (m_Error != kStreamNoError || m_Stream == nullptr)
         return FALSE;
     SetError(m_Stream->GetError()); // a read-back failure of an earlier write
@@ -210,6 +216,8 @@ BOOL CPageCache::ReadPages(SectorId n, void* buffer, std::uint32_t count)
     // A read that ends at the end of the file is no error; the missing bytes read as zero.
     if (got < bytes)
         std::memset(static_cast<std::uint8_t*>(buffer) + got, 0, bytes - got);
+    if (gotOut != nullptr)
+        *gotOut = static_cast<std::uint32_t>(got);
     SetError(m_Stream->GetError());
     return m_Error == kStreamNoError ? TRUE : FALSE;
 }

@@ -4,6 +4,7 @@
 #include "storage/compound/compound_header.h"
 #include "storage/stream/stream.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -24,7 +25,22 @@ public:
     const std::uint8_t* GetData() const { return m_Data.get(); }
     std::uint16_t GetSize() const { return m_Size; }
     BOOL IsDirty() const { return m_Dirty ? TRUE : FALSE; }
-    void SetDirty(BOOL dirty) { m_Dirty = dirty != FALSE; }
+    /// A dirty page goes to the file whole, so every byte of it then holds data.
+    void SetDirty(BOOL dirty)
+    {
+        m_Dirty = dirty != FALSE;
+        if (m_Dirty)
+            m_Filled = m_Size;
+    }
+    /// How many leading bytes hold data: the bytes the file gave when the page was read (its
+    /// end may cut a page short), or all of a page made or changed here. The rest is zero fill.
+    std::uint16_t GetFilled() const { return m_Filled; }
+    void SetFilled(std::uint16_t filled) { m_Filled = std::min(filled, m_Size); }
+    /// True when bytes [offset, offset + count) hold data.
+    bool Holds(std::uint32_t offset, std::uint32_t count) const
+    {
+        return std::uint64_t{offset} + count <= m_Filled;
+    }
     /// The directory entry that last touched the page (recorded only).
     CDirEntry* GetOwnerEntry() const { return m_OwnerEntry; }
     void SetOwnerEntry(CDirEntry* entry) { m_OwnerEntry = entry; }
@@ -39,6 +55,7 @@ private:
     SectorId m_Number; // -1: the header
     std::unique_ptr<std::uint8_t[]> m_Data;
     std::uint16_t m_Size;
+    std::uint16_t m_Filled;
     bool m_Dirty = false;
     CDirEntry* m_OwnerEntry = nullptr;
 };
@@ -69,7 +86,8 @@ public:
 
     /// The page, read from the file when it is not cached yet. A page that fails to read is
     /// zero-filled, or, with mustRead, dropped with kStreamReadError recorded (null). Reading
-    /// past the end of the file is no failure: the page is zero-filled.
+    /// past the end of the file is no failure: the page is zero-filled, and its filled count
+    /// tells how many of its bytes came from the file.
     CCachePage* GetPage(SectorId n, BOOL mustRead);
     CCachePage* Find(SectorId n) const;
     /// A zero-filled page entered in the cache (the cached one when it exists).
@@ -82,7 +100,8 @@ public:
     void Clear();
 
     /// Reads count pages straight from the file; bytes past the end of the file read as zero.
-    BOOL ReadPages(SectorId n, void* buffer, std::uint32_t count);
+    /// `got` (when given) receives how many bytes the file really held.
+    BOOL ReadPages(SectorId n, void* buffer, std::uint32_t count, std::uint32_t* got = nullptr);
     /// Writes count pages straight to the file, then reads the first 512 bytes back; a
     /// difference is recorded in the stream as kStreamWriteError, which the cache takes up at
     /// its next operation. TRUE when no error is recorded in the cache.
