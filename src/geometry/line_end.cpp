@@ -495,6 +495,8 @@ BOOL LineEnd::HitsPolygonRegion(CDPoint point) const
     // The test runs in truncated paper units around the tip.
     const LineEndShape& shape = GetShape();
     const double scale = GetDrawingScale();
+    if (!(scale > 0))
+        return FALSE; // no paper units to test in
     const double s = GetLineEndSizeFactor(m_SizeIndex);
     const double c = std::cos(m_Angle);
     const double n = std::sin(m_Angle);

@@ -217,9 +217,11 @@ TEST_F(RowCellsTest, CloneForFigureAppendsAClosedCopyWithItsOwnClosingFormulas)
     EXPECT_EQ(last.X.GetFormula(), "Geometry2.X1");
     EXPECT_EQ(last.Y.GetFormula(), "Geometry2.Y1");
     EXPECT_FALSE(last.X.IsUncompiled());
-    // The copy's first point lies where the source's did: (10, 0) on the page, x = -190 in
-    // the target.
-    EXPECT_DOUBLE_EQ(copy->GetRow(0)->X.GetValue(), -190);
+    // The rows are copied for the target before they move to it, so they keep their local
+    // values (a split path's new figure has the old one's placement).
+    EXPECT_DOUBLE_EQ(copy->GetRow(1)->X.GetValue(), 100);
+    EXPECT_DOUBLE_EQ(copy->GetRow(2)->Y.GetValue(), 50);
+    EXPECT_TRUE(copy->GetRow(1)->X.IsScaled());
     copy->GetRow(0)->X.SetDouble(-150);
     copy->GetRow(0)->UpdateFactors();
     last.X.ForceRecalc();
