@@ -51,6 +51,7 @@ CStartRow::CStartRow(CFigure* figure, CGeometrySection* section, int sectionInde
 
 void CStartRow::MoveToFigure(CFigure* target)
 {
+    UnregisterCells(); // the old page's registry must not keep the cells
     X.ClearFormula();
     Y.ClearFormula();
     const CDPoint local = target ? target->PageToLocal(ToPage(GetEndPoint())) : GetEndPoint();

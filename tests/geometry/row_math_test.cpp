@@ -259,6 +259,14 @@ TEST_F(RowMathTest, ArcWalkCutsBetweenCachedPoints)
     ExpectNear(backward.cutPoint, {25, 0}, 1e-9);
     EXPECT_EQ(backward.cut, 2); // drawing stops before point 2
 
+    // Walking back from a later row: the crossing lies past this row's last point, so the
+    // whole row is drawn before the line to it.
+    LineEndCut fromLater;
+    row.FindLineEndCut({60, 0}, 10, -1, fromLater);
+    ExpectNear(fromLater.cutPoint, {50, 0}, 1e-9);
+    EXPECT_EQ(fromLater.row, 1);
+    EXPECT_EQ(fromLater.cut, 4);
+
     // The circle holds the whole row: the walk runs out at the Start row.
     LineEndCut exhausted;
     row.FindLineEndCut({40, 0}, 100, -1, exhausted);
