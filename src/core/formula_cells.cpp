@@ -4,6 +4,7 @@
 #include "core/formula_engine.h"
 #include "core/formula_names.h"
 #include "figure/figure.h"
+#include "geometry/geometry_section.h"
 #include "text/text_block.h"
 
 #include <climits>
@@ -150,6 +151,32 @@ SectionCell ParaRunCell(CTextBlock& block, int rowCell, int row)
     }
 }
 
+// A cell of a geometry section: its Visible and Filled cells (no row number), or a row's X to D.
+// An EllipseTo row's aspect and angle do not scale with the figure's size.
+SectionCell GeometryCell(CGeometrySection* section, int rowCell, int row)
+{
+    if (!section)
+        return {};
+    if (rowCell == kRowVisible)
+        return {&section->m_Visible};
+    if (rowCell == kRowFilled)
+        return {&section->m_Filled};
+    if (rowCell < kRowX || rowCell > kRowD)
+        return {};
+    CGeometryRow* geometryRow = section->GetRow(row - 1);
+    if (row < 1 || !geometryRow)
+        return {};
+    CCell* cell = geometryRow->GetCell(rowCell - kRowX);
+    if (!cell)
+        return {};
+    const bool alongHeight = (rowCell - kRowX) % 2 != 0;
+    const bool ellipseShape = rowCell >= kRowC && geometryRow->GetKind() == RowKind::EllipseTo &&
+                              geometryRow->GetRowType() == RowType::Path;
+    if (ellipseShape)
+        return {cell};
+    return {cell, alongHeight ? CellRelation::AlongHeight : CellRelation::AlongWidth};
+}
+
 SectionCell PointCell(CCell& x, CCell& y, int rowCell, int relationX, int relationY)
 {
     if (rowCell == kRowX)
@@ -239,9 +266,7 @@ SectionCell FindSectionCell(CFigure& figure, int section, int sectionNumber, int
     case kSectionGeometry:
         if (sectionNumber < 1 || sectionNumber > figure.GetGeometrySectionCount())
             return {};
-        // FIXME: the rows and the Visible and Filled cells of geometry sections come with the
-        // geometry figure; no figure has a geometry section until then.
-        return {};
+        return GeometryCell(figure.GetGeometrySection(sectionNumber - 1), rowCell, row);
     case kSectionVariables:
         if (CVariableRow* variables = RowAt(figure.GetUserCells(), row))
             return PointCell(variables->X, variables->Y, rowCell, CellRelation::None,

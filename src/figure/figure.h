@@ -94,6 +94,11 @@ public:
     virtual BOOL HasActionsSection() { return TRUE; }
     virtual BOOL HasTextFieldSection() { return FALSE; }
     virtual int GetGeometrySectionCount() { return 0; }
+    /// The geometry section at the index (from 0), or none.
+    virtual CGeometrySection* GetGeometrySection(int /*index*/) { return nullptr; }
+    /// Takes a geometry section at the end of the figure's sections and answers its index; a
+    /// figure without geometry sections drops it and answers -1.
+    virtual int AppendGeometrySection(std::unique_ptr<CGeometrySection> section);
     /// Whether 1-D ends may be glued to the figure; a guide asks its drawing.
     virtual BOOL CanBeGlueTarget() { return TRUE; }
     /// Deletes the connection-point, control, variable and action rows and the hyperlink.

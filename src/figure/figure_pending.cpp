@@ -6,6 +6,7 @@
 #include "core/int_to_int_map.h"
 #include "document/page.h"
 #include "figure/figure.h"
+#include "geometry/geometry_section.h"
 #include "view/draw_context.h"
 
 // ---- Ids
@@ -69,6 +70,11 @@ std::unique_ptr<CShapeSheetSection> CFigure::BuildTextFieldSection()
 }
 
 void CFigure::GetGeometrySections(std::vector<CGeometrySection*>& /*sections*/) {}
+
+int CFigure::AppendGeometrySection(std::unique_ptr<CGeometrySection> /*section*/)
+{
+    return -1;
+}
 
 // ---- Undoable setters and runners
 

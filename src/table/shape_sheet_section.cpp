@@ -1,5 +1,34 @@
 #include "table/shape_sheet_section.h"
 
+#include "core/cell.h"
+#include "platform/text/win_format.h"
+
+#include <algorithm>
+
+std::string ShapeSheetCell::GetText(BOOL formulas)
+{
+    switch (type) {
+    case Cell:
+        if (!cell)
+            displayText.clear();
+        else
+            displayText = formulas ? cell->GetFormulaText(text) : cell->GetValueText();
+        break;
+    case Integer: displayText = FormatWin("%d", value); break;
+    case Real: displayText = FormatWin("%lf", real); break;
+    case Label: break;
+    case Boolean: displayText = value != 0 ? "TRUE" : "FALSE"; break;
+    case Text: displayText = text; break;
+    default: displayText.clear(); break;
+    }
+    return displayText;
+}
+
+BOOL ShapeSheetCell::IsEditable(int /*unused*/) const
+{
+    return type >= Cell && type <= Text && type != Label;
+}
+
 ShapeSheetCell& CShapeSheetRow::Append()
 {
     m_Entries.push_back(std::make_unique<ShapeSheetCell>());
@@ -31,9 +60,8 @@ ShapeSheetCell& CShapeSheetRow::AddCellRow(CCell* cell)
 ShapeSheetCell& CShapeSheetRow::AddIntEntry(int value, int editKind)
 {
     ShapeSheetCell& entry = Append();
-    entry.value = value;
-    entry.type = ShapeSheetCell::Integer;
-    entry.editKind = editKind;
+    entry.SetInt(value);
+    entry.SetEditKind(editKind);
     return entry;
 }
 
@@ -47,15 +75,65 @@ ShapeSheetCell& CShapeSheetRow::AddBoolEntry(BOOL value, int editKind)
 ShapeSheetCell& CShapeSheetRow::AddTextEntry(const std::string& text, int editKind)
 {
     ShapeSheetCell& entry = Append();
-    entry.text = text;
-    entry.type = ShapeSheetCell::Text;
-    entry.editKind = editKind;
+    entry.SetText(text);
+    entry.SetEditKind(editKind);
     return entry;
 }
 
 const ShapeSheetCell* CShapeSheetRow::GetEntry(std::size_t index) const
 {
     return index < m_Entries.size() ? m_Entries[index].get() : nullptr;
+}
+
+ShapeSheetCell* CShapeSheetRow::GetEntry(std::size_t index)
+{
+    return index < m_Entries.size() ? m_Entries[index].get() : nullptr;
+}
+
+bool CShapeSheetRow::IsEditableAt(int index) const
+{
+    return m_Entries[static_cast<std::size_t>(index)]->IsEditable();
+}
+
+int CShapeSheetRow::FindNextEditable(int index, int /*unused*/) const
+{
+    const int count = static_cast<int>(m_Entries.size());
+    if (index < 0)
+        return -1;
+    for (int i = index + 1; i < count; ++i) {
+        if (IsEditableAt(i))
+            return i;
+    }
+    return -1;
+}
+
+int CShapeSheetRow::FindPrevEditable(int index, int /*unused*/) const
+{
+    const int count = static_cast<int>(m_Entries.size());
+    for (int i = std::min(index, count) - 1; i >= 1; --i) {
+        if (IsEditableAt(i))
+            return i;
+    }
+    return -1;
+}
+
+int CShapeSheetRow::FindFirstEditable(int /*unused*/) const
+{
+    const int count = static_cast<int>(m_Entries.size());
+    for (int i = 0; i < count; ++i) {
+        if (IsEditableAt(i))
+            return i;
+    }
+    return -1;
+}
+
+int CShapeSheetRow::FindLastEditable(int /*unused*/) const
+{
+    for (int i = static_cast<int>(m_Entries.size()) - 1; i >= 0; --i) {
+        if (IsEditableAt(i))
+            return i;
+    }
+    return -1;
 }
 
 CShapeSheetRow& CShapeSheetSection::AddRow(std::unique_ptr<CShapeSheetRow> row)

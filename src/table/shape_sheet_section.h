@@ -9,13 +9,14 @@
 class CCell;
 
 /// One entry of a shape-table row: a figure's cell, a copy of a value or a text, with the
-/// edit kind that a change of the entry in the table records.
+/// edit kind that a change of the entry in the table records. A new entry is a cell entry
+/// without a cell, edit kind 104.
 struct ShapeSheetCell {
     /// What the entry shows.
     enum Type : int {
         Cell = 0,    // a figure's cell: its value, or its formula in formula mode
         Integer = 1, // the value with "%d"
-        Real = 2,
+        Real = 2,    // the value with "%lf"
         Label = 3,   // the display text; names the entry beside it
         Boolean = 4, // "TRUE" or "FALSE"
         Text = 5,
@@ -33,29 +34,57 @@ struct ShapeSheetCell {
         displayText = label;
         type = Label;
     }
+    void SetInt(int number)
+    {
+        value = number;
+        type = Integer;
+    }
+    void SetReal(double number)
+    {
+        real = number;
+        type = Real;
+    }
+    void SetText(const std::string& string)
+    {
+        text = string;
+        type = Text;
+    }
     /// The name that prefixes a scaled cell's formula text ("Width*").
     void SetRefName(const std::string& name) { text = name; }
     void SetType(int entryType) { type = entryType; }
+    void SetEditKind(int kind) { editKind = kind; }
+
+    int GetType() const { return type; }
+    const std::string& GetRefName() const { return text; }
+    /// The text the table shows for the entry, in values or formulas mode (which only cell
+    /// entries tell apart); it is also kept as the display text.
+    std::string GetText(BOOL formulas);
+    /// Whether the table lets the entry be edited: every type but labels (and unknown types).
+    BOOL IsEditable(int /*unused*/ = 0) const;
 
     CCell* cell = nullptr; // type Cell; the figure owns it
     int value = 0;         // types Integer and Boolean: a copy taken when the section was built
+    double real = 0.0;     // type Real
     std::string text;      // type Cell: the reference name; type Text: the text
-    int type = Label;
+    int type = Cell;
     int editKind = kCellEditKind;
     std::string displayText;
 };
 
-/// One row of a shape-table section: its entries from left to right.
+/// One row of a shape-table section: its entries from left to right, the first normally the
+/// row's label.
 class CShapeSheetRow {
 public:
     CShapeSheetRow() = default;
     CShapeSheetRow(const CShapeSheetRow&) = delete;
     CShapeSheetRow& operator=(const CShapeSheetRow&) = delete;
-    ~CShapeSheetRow() = default;
+    virtual ~CShapeSheetRow() = default;
 
     ShapeSheetCell& AddLabel(const std::string& text);
     /// A cell entry whose scaled formula is shown after the reference name.
     ShapeSheetCell& AddCellWithRef(CCell* cell, const std::string& referenceName);
+    /// A cell entry without a reference name.
+    ShapeSheetCell& AddCell(CCell* cell) { return AddCellRow(cell); }
     ShapeSheetCell& AddCellRow(CCell* cell);
     ShapeSheetCell& AddIntEntry(int value, int editKind);
     /// An integer entry shown as "TRUE" or "FALSE".
@@ -65,9 +94,21 @@ public:
     std::size_t GetEntryCount() const { return m_Entries.size(); }
     /// The entry at the index; none outside the row.
     const ShapeSheetCell* GetEntry(std::size_t index) const;
+    ShapeSheetCell* GetEntry(std::size_t index);
+
+    /// The first editable entry after the index; -1 for index -1, the last entry or none.
+    int FindNextEditable(int index, int unused = 0) const;
+    /// The nearest editable entry before the index, down to entry 1 (the label's entry 0 is
+    /// never answered); -1 for an index of at most 1 or none.
+    int FindPrevEditable(int index, int unused = 0) const;
+    /// The first editable entry; -1 when none.
+    int FindFirstEditable(int unused = 0) const;
+    /// The last editable entry; -1 when none.
+    int FindLastEditable(int unused = 0) const;
 
 private:
     ShapeSheetCell& Append();
+    bool IsEditableAt(int index) const;
 
     std::vector<std::unique_ptr<ShapeSheetCell>> m_Entries;
 };

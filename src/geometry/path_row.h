@@ -1,0 +1,116 @@
+#pragma once
+
+#include "geometry/geometry_row.h"
+
+class CDrawContext;
+
+/// A row that continues a path as a straight line (LineTo), a circular arc through a control
+/// point (ArcTo) or an arc of an ellipse through a control point with an aspect and an axis
+/// angle (EllipseTo). The kind may change while the figure is edited; the operations whose
+/// body depends on the curve run the body of the current kind.
+///
+/// Cells by kind: X, Y the end point; A, B the segment's midpoint (LineTo, kept scaled) or the
+/// control point; C, D the second arc point (ArcTo) or the aspect and axis angle (EllipseTo).
+/// The curve members are a cache computed from the cells and never stored.
+class CPathRow : public CGeometryRow {
+public:
+    /// Plain cells, a LineTo.
+    CPathRow();
+    /// A row of the kind in the figure's section: every cell scaled by Width or Height with
+    /// factor 0, a quarter sweep.
+    CPathRow(CFigure* figure, int rowIndex, CGeometrySection* section, int sectionIndex, int kind);
+    ~CPathRow() override;
+
+    void MoveToFigure(CFigure* target) override;
+    void AddFigureAngle(CFigure& source) override;
+    void WriteDefaultFormulas() override;
+    void PrepareCells() override;
+    void GetBounds(CDPoint& min, CDPoint& max) override;
+    int SetControlPoint(CDPoint pagePoint) override;
+    void TrimAtStart(double length, LineEndCut& out, BOOL trims) override;
+    void TrimAtEnd(double length, LineEndCut& out, BOOL trims) override;
+    void BuildShapeSheetRow(CShapeSheetRow& row) override;
+    void FindLineEndCut(CDPoint anchor, double length, int direction, LineEndCut& out) override;
+    void DrawRow(CDPoint from, int fromCut, CDPoint to, int toCut) override;
+    BOOL HitTestRow(std::vector<POINT>* points, CDPoint pagePoint) override;
+    BOOL GetNearestPoint(CDPoint pagePoint, CDPoint& out) override;
+    BOOL HitTestVertex(CDPoint local, HandleHit& hit, BOOL take) override;
+    void DrawHandles(int selection, int column) override;
+    void ExtendBounds(const FigureTransform& transform, CDPoint& min, CDPoint& max,
+                      BOOL exact) override;
+    void UpdateAuxCells() override;
+    void UpdateFactors() override;
+    void MoveEndPointTo(CDPoint pagePoint) override;
+    /// Part 0 the end point, 1 the control point, 2 and 3 the ellipse axis handles (from
+    /// m_HandleStart); higher parts do nothing.
+    void OffsetPart(CDPoint vector, int part) override;
+    void RebindCells() override;
+    void UnregisterCells() override;
+    void MoveBy(CDPoint vector) override;
+    void RecalcPoints() override;
+    int GetRowType() const override { return RowType::Path; }
+    CCell* GetCell(int part) override;
+    double GetParameter() const override { return m_Sweep; }
+    [[nodiscard]] std::unique_ptr<CGeometryRow> Clone(CFigure* figure) const override;
+
+    /// Copies the row whole for the figure, except the axis handle's drag start and the points.
+    void CopyFrom(const CPathRow& source, CFigure* figure);
+
+    CDPoint GetControlPoint() const { return {A.GetValue(), B.GetValue()}; }
+    void SetHandleStart(CDPoint start) { m_HandleStart = start; }
+    /// Where the ellipse axis handles 2 and 3 lie (local units), their distance from the
+    /// control point capped at 6400 device units.
+    void GetAxisHandles(CDPoint& handle2, CDPoint& handle3) const;
+
+    CDoubleCell A;
+    CDoubleCell B;
+    CDoubleCell C;
+    CDoubleCell D;
+
+protected:
+    CDPoint m_Center;
+    double m_Radius = 0.0;
+    double m_Radius2 = 0.0; // the second semi-axis, or an ArcTo's straight marker
+    double m_StartAngle = 0.0;
+    double m_Sweep = 0.0;
+    double m_CtrlAngle = 0.0;
+    CDPoint m_RelCenter; // the centre over Width and Height
+    CDPoint m_AuxPoint;
+    CDPoint m_HandleStart; // local position of an axis handle when its drag began
+
+private:
+    // The LineTo bodies of the operations that depend on the kind.
+    void LineDrawRow(CDPoint from, int fromCut, CDPoint to, int toCut);
+    BOOL LineHitTestRow(std::vector<POINT>* points, CDPoint pagePoint);
+    BOOL LineGetNearestPoint(CDPoint pagePoint, CDPoint& out);
+    void LineExtendBounds(const FigureTransform& transform, CDPoint& min, CDPoint& max, BOOL exact);
+    void LineUpdateAuxCells();
+    void LineRecalcPoints();
+    BOOL LineHitControlPoint(CDPoint local, HandleHit& hit, double h);
+    void LineFindLineEndCut(CDPoint anchor, double length, int direction, LineEndCut& out);
+
+    // The circular and elliptical arc bodies.
+    void ArcDrawRow(CDPoint from, int fromCut, CDPoint to, int toCut);
+    BOOL ArcHitTestRow(std::vector<POINT>* points, CDPoint pagePoint);
+    BOOL ArcGetNearestPoint(CDPoint pagePoint, CDPoint& out);
+    void ArcExtendBounds(const FigureTransform& transform, CDPoint& min, CDPoint& max, BOOL exact);
+    void ArcUpdateAuxCells();
+    void ArcRecalcPoints();
+    BOOL ArcHitControlPoint(CDPoint local, HandleHit& hit, double h, BOOL take);
+    void EllipseDrawRow(CDPoint from, int fromCut, CDPoint to, int toCut);
+    void EllipseExtendBounds(const FigureTransform& transform, CDPoint& min, CDPoint& max,
+                             BOOL exact);
+    void EllipseUpdateAuxCells();
+    void EllipseRecalcPoints();
+    BOOL EllipseHitControlPoint(CDPoint local, HandleHit& hit, double h, BOOL take);
+    /// The walk over the cached points of an arc row.
+    void CurveFindLineEndCut(CDPoint anchor, double length, int direction, LineEndCut& out);
+
+    void OffsetAxisHandle(CDPoint vector, int part);
+    /// The local point between the previous row's end point and this row's.
+    CDPoint GetChordMiddle() const;
+    /// Draws a handle glyph of a row part: the selected column, the locked glyph, or `column`.
+    void DrawPartGlyph(void (*glyph)(int, int, CDrawContext*, int), CDPoint local, bool selected,
+                       int column);
+    bool IsControlTool() const;
+};

@@ -1,0 +1,293 @@
+#include "geometry_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class RowCellsTest : public GeometryTest {};
+
+TEST_F(RowCellsTest, FactorsMakeThePathFollowTheSize)
+{
+    CSectionBoxFigure& figure = AddFigure({.width = 100, .height = 50});
+    CGeometrySection& section = figure.AddPath({{0, 0}, {50, 25}});
+    CGeometryRow& row = *section.GetRow(1);
+    ASSERT_TRUE(row.X.IsScaled());
+    EXPECT_EQ(row.X.GetFormulaText("Width*"), "Width*0.500000");
+    EXPECT_EQ(row.Y.GetFormulaText("Height*"), "Height*0.500000");
+
+    figure.Width.SetValue(300);
+    figure.Height.SetValue(10);
+    row.X.ForceRecalc();
+    row.Y.ForceRecalc();
+    EXPECT_DOUBLE_EQ(row.X.GetValue(), 150);
+    EXPECT_DOUBLE_EQ(row.Y.GetValue(), 5);
+}
+
+TEST_F(RowCellsTest, AZeroSizeNeverDivides)
+{
+    CSectionBoxFigure& figure = AddFigure({.width = 0, .height = 50});
+    CGeometrySection& section = figure.AddPath({{0, 0}, {40, 25}});
+    CGeometryRow& row = *section.GetRow(1);
+
+    // UpdateFactors over Width 0: X keeps its value as a number literal.
+    row.X.SetDouble(40);
+    row.UpdateFactors();
+    figure.Width.SetValue(100);
+    row.X.ForceRecalc();
+    EXPECT_DOUBLE_EQ(row.X.GetValue(), 40);
+    EXPECT_DOUBLE_EQ(row.Y.GetValue(), 25);
+
+    // RebindCells over Height 0: Y becomes a plain value.
+    figure.Height.SetValue(0);
+    row.RebindCells();
+    EXPECT_TRUE(row.Y.IsPlainValue());
+    EXPECT_DOUBLE_EQ(row.Y.GetValue(), 25);
+    EXPECT_TRUE(row.X.IsScaled());
+    EXPECT_EQ(row.X.GetFormulaText("Width*"), "Width*0.400000");
+}
+
+TEST_F(RowCellsTest, SetCellFactorReachesOnlyCellsTheRowHas)
+{
+    CSectionBoxFigure& figure = AddFigure({.width = 100, .height = 50});
+    CGeometrySection& section = figure.AddPath({{10, 10}, {20, 20}}, RowKind::ArcTo);
+    CGeometryRow& start = *section.GetRow(0);
+    CGeometryRow& arc = *section.GetRow(1);
+    arc.SetCellFactor(6, 0.5); // D of the arc
+    arc.SetCellFactor(7, 9);   // no such cell
+    arc.SetCellFactor(0, 9);
+    start.SetCellFactor(3, 9); // a Start row has no A
+    arc.GetCell(RowPart::D)->ForceRecalc();
+    EXPECT_DOUBLE_EQ(arc.GetCell(RowPart::D)->GetValue(), 25);
+    EXPECT_EQ(start.GetCell(RowPart::A), nullptr);
+    EXPECT_EQ(start.GetCell(6), nullptr);
+    EXPECT_EQ(arc.GetCell(RowPart::C), &static_cast<CPathRow&>(arc).C);
+}
+
+TEST_F(RowCellsTest, LineToControlCellsEndAsScaledMidpoints)
+{
+    CSectionBoxFigure& figure = AddFigure({.width = 100, .height = 50});
+    CGeometrySection& section = figure.AddPath({{10, 10}, {90, 30}});
+    auto& row = static_cast<CPathRow&>(*section.GetRow(1));
+    row.A.SetFormula("Width*0.9");
+    row.B.SetFormula("17");
+    row.A.SetValue(90);
+    row.B.SetValue(17);
+
+    row.PrepareCells();
+    row.UpdateAuxCells();
+    EXPECT_TRUE(row.A.IsScaled());
+    EXPECT_TRUE(row.B.IsScaled());
+    EXPECT_DOUBLE_EQ(row.A.GetValue(), 50);
+    EXPECT_DOUBLE_EQ(row.B.GetValue(), 20);
+    EXPECT_EQ(row.A.GetFormulaText("Width*"), "Width*0.500000");
+    EXPECT_EQ(row.B.GetFormulaText("Height*"), "Height*0.400000");
+}
+
+TEST_F(RowCellsTest, RebindCellsCompilesOrDropsFormulas)
+{
+    CSectionBoxFigure& figure = AddFigure({.width = 100, .height = 50});
+    CGeometrySection& section = figure.AddPath({{0, 0}, {20, 20}});
+    CGeometryRow& row = *section.GetRow(1);
+    row.X.SetFormula("Width/4");
+    row.Y.SetFormula("NoSuchCell*2");
+    row.RebindCells();
+    EXPECT_TRUE(row.X.IsFormula());
+    row.X.ForceRecalc();
+    EXPECT_DOUBLE_EQ(row.X.GetValue(), 25);
+    EXPECT_TRUE(row.Y.IsPlainValue());
+    EXPECT_DOUBLE_EQ(row.Y.GetValue(), 20);
+}
+
+TEST_F(RowCellsTest, MoveByMovesEndAndControlPointAndReportsThem)
+{
+    CSectionBoxFigure& figure = AddFigure({.width = 100, .height = 50});
+    CGeometrySection& section = figure.AddPath({{0, 0}, {20, 20}}, RowKind::ArcTo);
+    auto& row = static_cast<CPathRow&>(*section.GetRow(1));
+    row.A.SetDouble(5);
+    row.B.SetDouble(6);
+    row.C.SetDouble(7);
+    for (CCell* cell :
+         {static_cast<CCell*>(&row.X), static_cast<CCell*>(&row.B), static_cast<CCell*>(&row.C)})
+        cell->SetReferenced(); // read by some formula: a change is scheduled
+    m_Context.BeginChange();
+    row.MoveBy({10, -4});
+    EXPECT_DOUBLE_EQ(row.X.GetValue(), 30);
+    EXPECT_DOUBLE_EQ(row.Y.GetValue(), 16);
+    EXPECT_DOUBLE_EQ(row.A.GetValue(), 15);
+    EXPECT_DOUBLE_EQ(row.B.GetValue(), 2);
+    EXPECT_DOUBLE_EQ(row.C.GetValue(), 7);
+    EXPECT_FALSE(m_Context.IsCellNotPending(&row.X));
+    EXPECT_FALSE(m_Context.IsCellNotPending(&row.B));
+    EXPECT_TRUE(m_Context.IsCellNotPending(&row.C));
+    m_Context.EndChange();
+}
+
+TEST_F(RowCellsTest, MoveToFigureKeepsEveryPagePoint)
+{
+    CSectionBoxFigure& source = AddFigure({.width = 100,
+                                           .height = 50,
+                                           .originX = 300,
+                                           .originY = 200,
+                                           .angleDegrees = 30,
+                                           .flipX = true,
+                                           .pinX = 50,
+                                           .pinY = 25});
+    CSectionBoxFigure& target = AddFigure({.width = 80,
+                                           .height = 120,
+                                           .originX = -40,
+                                           .originY = 70,
+                                           .angleDegrees = -45,
+                                           .flipY = true,
+                                           .pinX = 10,
+                                           .pinY = 100});
+    CGeometrySection& section = source.AddPath({{5, 10}, {60, 40}, {95, 5}});
+    auto& line = static_cast<CPathRow&>(*section.GetRow(2));
+    const CDPoint controlPage = source.LocalToPage(line.GetControlPoint());
+    std::vector<CDPoint> before;
+    for (const auto& row : section.m_Rows)
+        before.push_back(row->GetPoints().front());
+
+    for (const auto& row : section.m_Rows) {
+        row->MoveToFigure(&target);
+        EXPECT_EQ(row->GetFigure(), &target);
+        EXPECT_TRUE(row->X.IsScaled());
+        row->UpdateFactors();
+        row->RecalcPoints();
+    }
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE(i);
+        ExpectNear(section.m_Rows[i]->GetPoints().front(), before[i], 1e-9);
+    }
+    ExpectNear(target.LocalToPage(line.GetControlPoint()), controlPage, 1e-9);
+    // The factors now follow the target's size.
+    target.Width.SetValue(160);
+    const double x = line.X.GetValue();
+    line.X.ForceRecalc();
+    EXPECT_NEAR(line.X.GetValue(), 2 * x, 1e-9);
+}
+
+TEST_F(RowCellsTest, CloneCopiesCellsButNotPoints)
+{
+    CSectionBoxFigure& figure = AddFigure({.width = 100, .height = 50});
+    CGeometrySection& section = figure.AddPath({{0, 0}, {20, 20}}, RowKind::EllipseTo);
+    auto& row = static_cast<CPathRow&>(*section.GetRow(1));
+    row.C.SetFormula("Width*2");
+    std::unique_ptr<CGeometryRow> copy = row.Clone(&figure);
+    ASSERT_NE(copy, nullptr);
+    auto& path = static_cast<CPathRow&>(*copy);
+    EXPECT_EQ(path.GetKind(), RowKind::EllipseTo);
+    EXPECT_EQ(path.GetRowIndex(), 1);
+    EXPECT_EQ(path.GetSection(), &section);
+    EXPECT_EQ(path.C.GetFormula(), "Width*2");
+    EXPECT_TRUE(path.C.IsUncompiled());
+    EXPECT_DOUBLE_EQ(path.X.GetValue(), 20);
+    EXPECT_TRUE(path.GetPoints().empty());
+    EXPECT_DOUBLE_EQ(path.GetParameter(), 3.1415926535 / 2);
+
+    std::unique_ptr<CGeometryRow> start = section.GetRow(0)->Clone(&figure);
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->GetRowType(), RowType::Start);
+}
+
+TEST_F(RowCellsTest, CloneForFigureAppendsAClosedCopyWithItsOwnClosingFormulas)
+{
+    CSectionBoxFigure& source = AddFigure({.width = 100, .height = 50, .originX = 10});
+    CSectionBoxFigure& target = AddFigure({.width = 50, .height = 50, .originX = 200});
+    target.AddPath({{0, 0}, {10, 10}});
+    CGeometrySection& section = source.AddPath({{0, 0}, {100, 0}, {100, 50}, {0, 0}});
+    section.m_Closed = 1;
+    section.m_Filled.SetValue(1);
+
+    int index = -1;
+    CGeometrySection* copy = section.CloneForFigure(&target, &index);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(target.GetGeometrySection(1), copy);
+    EXPECT_EQ(copy->m_Filled.GetValue(), 1);
+    EXPECT_EQ(copy->m_Visible.GetValue(), 1);
+    ASSERT_EQ(copy->GetRowCount(), 4);
+    for (const auto& row : copy->m_Rows) {
+        EXPECT_EQ(row->GetSection(), copy);
+        EXPECT_EQ(row->GetSectionIndex(), 1);
+        EXPECT_EQ(row->GetFigure(), &target);
+    }
+    CGeometryRow& last = *copy->GetRow(3);
+    EXPECT_EQ(last.X.GetFormula(), "Geometry2.X1");
+    EXPECT_EQ(last.Y.GetFormula(), "Geometry2.Y1");
+    EXPECT_FALSE(last.X.IsUncompiled());
+    // The rows are copied for the target before they move to it, so they keep their local
+    // values (a split path's new figure has the old one's placement).
+    EXPECT_DOUBLE_EQ(copy->GetRow(1)->X.GetValue(), 100);
+    EXPECT_DOUBLE_EQ(copy->GetRow(2)->Y.GetValue(), 50);
+    EXPECT_TRUE(copy->GetRow(1)->X.IsScaled());
+    copy->GetRow(0)->X.SetDouble(-150);
+    copy->GetRow(0)->UpdateFactors();
+    last.X.ForceRecalc();
+    EXPECT_DOUBLE_EQ(last.X.GetValue(), -150);
+}
+
+TEST_F(RowCellsTest, StartRowMovesTheClosingPointOfAClosedSection)
+{
+    CSectionBoxFigure& figure = AddFigure({.width = 100, .height = 50});
+    CGeometrySection& section = figure.AddPath({{0, 0}, {100, 0}, {100, 50}, {0, 0}});
+    section.m_Closed = 1;
+    CGeometryRow& last = *section.GetRow(3);
+    last.X.SetFormula("Geometry1.X1");
+    last.Y.SetFormula("Geometry1.Y1");
+    ASSERT_TRUE(last.X.Compile(&figure));
+    ASSERT_TRUE(last.Y.Compile(&figure));
+
+    section.GetRow(0)->OffsetPart({10, 5}, 0);
+    EXPECT_DOUBLE_EQ(last.X.GetValue(), 10);
+    EXPECT_DOUBLE_EQ(last.Y.GetValue(), 5);
+    section.GetRow(0)->OffsetPart({10, 5}, 1); // only part 0 moves
+    EXPECT_DOUBLE_EQ(section.GetRow(0)->X.GetValue(), 10);
+
+    section.GetRow(0)->MoveEndPointTo({30, 20});
+    EXPECT_DOUBLE_EQ(last.X.GetValue(), 30);
+    EXPECT_DOUBLE_EQ(last.Y.GetValue(), 20);
+    ExpectNear(last.GetPoints().front(), {30, 20});
+    ExpectNear(section.GetRow(0)->GetPoints().front(), {30, 20});
+}
+
+TEST_F(RowCellsTest, StartRowAloneMovesWithoutARowAfterIt)
+{
+    CSectionBoxFigure& figure = AddFigure({.width = 100, .height = 50});
+    CGeometrySection& section = figure.AddPath({{0, 0}});
+    section.m_Closed = 1;
+    figure.SetTrackMode(8);
+    section.GetRow(0)->MoveEndPointTo({40, 10});
+    figure.SetTrackMode(-1);
+    section.GetRow(0)->MoveEndPointTo({50, 10});
+    ExpectNear(section.GetRow(0)->GetPoints().front(), {50, 10});
+}
+
+TEST_F(RowCellsTest, EndPointMovesRecalculateTheNextRowOnlyWhileEndsAreDragged)
+{
+    CSectionBoxFigure& figure = AddFigure({.width = 100, .height = 50});
+    CGeometrySection& section = figure.AddPath({{0, 0}, {40, 0}, {80, 0}});
+    auto& next = static_cast<CPathRow&>(*section.GetRow(2));
+    section.GetRow(1)->MoveEndPointTo({40, 40});
+    EXPECT_DOUBLE_EQ(next.B.GetValue(), 0); // the midpoint of the next row is stale
+    figure.SetTrackMode(5);
+    section.GetRow(1)->MoveEndPointTo({40, 20});
+    EXPECT_DOUBLE_EQ(next.A.GetValue(), 60);
+    EXPECT_DOUBLE_EQ(next.B.GetValue(), 10);
+    ExpectNear(section.GetRow(1)->GetPoints().front(), {40, 20});
+}
+
+TEST_F(RowCellsTest, GuardedCellsKeepTheirValues)
+{
+    CSectionBoxFigure& figure = AddFigure({.width = 100, .height = 50});
+    CGeometrySection& section = figure.AddPath({{0, 0}, {40, 10}});
+    CGeometryRow& row = *section.GetRow(1);
+    row.X.SetGuarded(TRUE);
+    row.MoveBy({5, 5});
+    row.OffsetPart({5, 5}, 0);
+    EXPECT_DOUBLE_EQ(row.X.GetValue(), 40);
+    EXPECT_DOUBLE_EQ(row.Y.GetValue(), 20);
+}
+
+} // namespace
