@@ -123,10 +123,10 @@ public:
     {
         // The common case: the length and all the bytes wait in the buffer. A negative length
         // turns into a huge unsigned one here, so it also takes the slow path, which refuses it.
-        const std::size_t unread = GetUnread();
-        if (unread >= sizeof(std::uint32_t)) {
+        const std::ptrdiff_t unread = BufferedForLoading();
+        if (unread >= static_cast<std::ptrdiff_t>(sizeof(std::uint32_t))) {
             const auto length = static_cast<std::size_t>(Peek<std::uint32_t>(m_lpBufCur));
-            if (length <= unread - sizeof(std::uint32_t)) {
+            if (length <= static_cast<std::size_t>(unread) - sizeof(std::uint32_t)) {
                 BYTE* bytes = m_lpBufCur + sizeof(std::uint32_t);
                 text.assign(reinterpret_cast<const char*>(bytes), length);
                 m_lpBufCur = bytes + length;
@@ -176,7 +176,7 @@ private:
     template <class T>
     T LoadUnsigned()
     {
-        if (GetUnread() < sizeof(T)) [[unlikely]]
+        if (BufferedForLoading() < static_cast<std::ptrdiff_t>(sizeof(T))) [[unlikely]]
             BufferAtLeast(sizeof(T)); // refills or throws; then the value waits in the buffer
         const T value = Peek<T>(m_lpBufCur); // one load: the hot path of every reader
         m_lpBufCur += sizeof(T);
@@ -213,6 +213,10 @@ private:
     void FlushStored();
     /// ReadString for a string that is not waiting in the buffer whole.
     void ReadStringSlow(std::string& text);
+    /// Loading: the unread bytes. Storing: none or less, as the current position runs ahead of
+    /// the end of valid data, so that the reads' fast paths never take the waiting bytes.
+    std::ptrdiff_t BufferedForLoading() const { return m_lpBufMax - m_lpBufCur; }
+    /// The unread bytes of a loading archive.
     std::size_t GetUnread() const { return static_cast<std::size_t>(m_lpBufMax - m_lpBufCur); }
 
     std::string m_strFileName;

@@ -567,6 +567,27 @@ TEST(ArchiveExTest, UsingAnArchiveInTheWrongDirectionThrows)
     BYTE b = 0;
     EXPECT_THROW(storing.ReadByte(b), CArchiveException);
     EXPECT_THROW(storing.Read(&b, 1), CArchiveException);
+    // Bytes waiting to be written are never read.
+    storing.WriteString("waiting");
+    storing.WriteDouble(1.5);
+    for (const std::function<void()>& read : std::vector<std::function<void()>>{
+             [&] { storing.ReadByte(b); },
+             [&] {
+                 double x = 0;
+                 storing.ReadDouble(x);
+             },
+             [&] {
+                 std::string text;
+                 storing.ReadString(text);
+             },
+         }) {
+        try {
+            read();
+            ADD_FAILURE() << "a storing archive gave a value";
+        } catch (const CArchiveException& error) {
+            EXPECT_EQ(error.m_cause, CArchiveException::writeOnly);
+        }
+    }
 
     CArchiveEx loading(&file, CArchiveEx::load);
     try {
