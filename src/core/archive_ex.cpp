@@ -12,6 +12,11 @@ constexpr LONG kNoBlock = -1;
 
 } // namespace
 
+CArchiveEx::CArchiveEx(CFile* file, UINT mode)
+    : CArchiveEx(file, mode, (mode & load) != 0 ? kDefaultLoadBufferSize : kDefaultBufferSize)
+{
+}
+
 CArchiveEx::CArchiveEx(CFile* file, UINT mode, int bufferSize, BYTE* buffer)
     : m_strFileName(file ? file->GetFilePath() : std::string()), m_nMode(mode),
       m_nBufSize(static_cast<std::size_t>(std::max(bufferSize, kMinBufferSize))), m_pFile(file)
@@ -21,8 +26,8 @@ CArchiveEx::CArchiveEx(CFile* file, UINT mode, int bufferSize, BYTE* buffer)
         m_bUserBuf = true;
         m_lpBufStart = buffer;
     } else {
-        m_OwnBuffer.resize(m_nBufSize);
-        m_lpBufStart = m_OwnBuffer.data();
+        m_OwnBuffer = std::make_unique_for_overwrite<BYTE[]>(m_nBufSize);
+        m_lpBufStart = m_OwnBuffer.get();
     }
     // Both directions start with an empty buffer: loading has nothing unread, so the first read
     // refills it; storing has nothing waiting.
@@ -58,8 +63,7 @@ void CArchiveEx::Close()
 void CArchiveEx::Abort() noexcept
 {
     m_pFile = nullptr;
-    m_OwnBuffer.clear();
-    m_OwnBuffer.shrink_to_fit();
+    m_OwnBuffer.reset();
     m_lpBufStart = nullptr;
     m_lpBufCur = nullptr;
     m_lpBufMax = nullptr;
@@ -148,14 +152,16 @@ UINT CArchiveEx::Read(void* destination, UINT count)
     if (missing == 0)
         return count;
 
-    // Whole buffers' worth go straight from the file into the caller's memory.
-    const std::size_t direct = missing - missing % m_nBufSize;
-    if (direct > 0) {
+    // Whole buffers' worth go straight from the file into the caller's memory. A file may
+    // hand over less than asked before its end, so it is asked again until it gives nothing.
+    std::size_t direct = missing - missing % m_nBufSize;
+    while (direct > 0) {
         const UINT got = m_pFile->Read(out, static_cast<UINT>(direct));
+        if (got == 0)
+            return count - static_cast<UINT>(missing); // the end of the file
         out += got;
         missing -= got;
-        if (got < direct)
-            return count - static_cast<UINT>(missing); // the end of the file
+        direct -= got;
     }
     if (missing == 0)
         return count;
@@ -217,15 +223,18 @@ void CArchiveEx::WriteString(std::string_view text)
     Write(text.data(), static_cast<UINT>(text.size()));
 }
 
-void CArchiveEx::ReadStringBeyondBuffer(std::string& text, LONG length)
+void CArchiveEx::ReadStringSlow(std::string& text)
 {
+    LONG length = 0;
+    ReadLong(length);
     if (length < 0)
         Throw(CArchiveException::badSchema);
     const auto count = static_cast<std::size_t>(length);
     if (count <= m_nBufSize) {
         // Fits the buffer: refilled there, so a short file ends the read before any allocation
         // beyond the buffer's size.
-        EnsureBuffered(static_cast<UINT>(count - GetUnread()));
+        if (count > GetUnread())
+            EnsureBuffered(static_cast<UINT>(count - GetUnread()));
         text.assign(reinterpret_cast<const char*>(m_lpBufCur), count);
         m_lpBufCur += count;
         return;

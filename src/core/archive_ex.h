@@ -9,10 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 /// The byte layer under every file the program writes in its own format: a buffered reader or
 /// writer over an open CFile with a few primitives, all little-endian:
@@ -29,7 +29,9 @@
 /// framework archive there are no object maps or class records: a layout built on it is a plain
 /// sequence of primitives.
 ///
-/// Typed and string reads at the end of the data throw CArchiveException(endOfFile); the bulk
+/// Typed and string reads take their bytes straight out of the buffer behind one check of the
+/// bytes left in it; only a refill leaves the inline path. Typed and string reads at the end of
+/// the data throw CArchiveException(endOfFile); the bulk
 /// Read and the block readers never throw at the end, they report a short result. A length or
 /// size read from the file is checked against the bytes left in the file before anything is
 /// allocated for it, so damaged data costs no more memory than the file holds. Errors of the
@@ -40,12 +42,20 @@ public:
     enum Mode { load = 1, store = 2 };
 
     static constexpr int kMinBufferSize = 128;
+    /// The buffer of a storing archive made without a size.
     static constexpr int kDefaultBufferSize = 4096;
+    /// The buffer of a loading archive made without a size. Every refill is one call into the
+    /// file, and a call costs far more than copying 4 KiB: a large read-ahead keeps reading a
+    /// file close to the speed of one plain read of it.
+    static constexpr int kDefaultLoadBufferSize = 256 * 1024;
 
-    /// `file` is open, not owned, and must outlive the archive (or its Close/Abort). A buffer
-    /// size below 128 becomes 128, and a caller's buffer is then ignored. With a caller's
-    /// buffer of at least 128 bytes, that buffer is used and never freed by the archive.
-    CArchiveEx(CFile* file, UINT mode, int bufferSize = kDefaultBufferSize, BYTE* buffer = nullptr);
+    /// `file` is open, not owned, and must outlive the archive (or its Close/Abort). The buffer
+    /// is the mode's default: kDefaultLoadBufferSize loading, kDefaultBufferSize storing.
+    CArchiveEx(CFile* file, UINT mode);
+    /// As above with a buffer of `bufferSize` bytes. A size below 128 becomes 128, and a
+    /// caller's buffer is then ignored. With a caller's buffer of at least 128 bytes, that
+    /// buffer is used and never freed by the archive.
+    CArchiveEx(CFile* file, UINT mode, int bufferSize, BYTE* buffer = nullptr);
     /// Closes (and so flushes) when a file is still attached. Errors at this point are dropped:
     /// call Close to see them.
     ~CArchiveEx();
@@ -111,15 +121,19 @@ public:
     /// before anything is allocated. The destination changes only when the whole string was read.
     void ReadString(std::string& text)
     {
-        LONG length = 0;
-        ReadLong(length);
-        if (length >= 0 && static_cast<std::size_t>(length) <= GetUnread()) {
-            text.assign(reinterpret_cast<const char*>(m_lpBufCur),
-                        static_cast<std::size_t>(length));
-            m_lpBufCur += length;
-            return;
+        // The common case: the length and all the bytes wait in the buffer. A negative length
+        // turns into a huge unsigned one here, so it also takes the slow path, which refuses it.
+        const std::ptrdiff_t unread = BufferedForLoading();
+        if (unread >= static_cast<std::ptrdiff_t>(sizeof(std::uint32_t))) {
+            const auto length = static_cast<std::size_t>(Peek<std::uint32_t>(m_lpBufCur));
+            if (length <= static_cast<std::size_t>(unread) - sizeof(std::uint32_t)) {
+                BYTE* bytes = m_lpBufCur + sizeof(std::uint32_t);
+                text.assign(reinterpret_cast<const char*>(bytes), length);
+                m_lpBufCur = bytes + length;
+                return;
+            }
         }
-        ReadStringBeyondBuffer(text, length);
+        ReadStringSlow(text);
     }
     /// Reads `count` bytes into `buffer` and terminates them; the caller provides count + 1
     /// bytes. Throws endOfFile when fewer bytes are left (the buffer is then unspecified).
@@ -162,11 +176,19 @@ private:
     template <class T>
     T LoadUnsigned()
     {
-        if (m_lpBufMax - m_lpBufCur < static_cast<std::ptrdiff_t>(sizeof(T)))
-            BufferAtLeast(sizeof(T));
-        T value = 0;
-        std::memcpy(&value, m_lpBufCur, sizeof(T)); // one load: the hot path of every reader
+        if (BufferedForLoading() < static_cast<std::ptrdiff_t>(sizeof(T))) [[unlikely]]
+            BufferAtLeast(sizeof(T)); // refills or throws; then the value waits in the buffer
+        const T value = Peek<T>(m_lpBufCur); // one load: the hot path of every reader
         m_lpBufCur += sizeof(T);
+        return value;
+    }
+
+    /// The little-endian value at `at`, which the caller has checked lies in the buffer.
+    template <class T>
+    static T Peek(const BYTE* at)
+    {
+        T value = 0;
+        std::memcpy(&value, at, sizeof(T));
         if constexpr (std::endian::native != std::endian::little)
             value = ReverseBytes(value);
         return value;
@@ -189,8 +211,12 @@ private:
     /// Loading: makes `bytes` unread bytes wait in the buffer, or throws endOfFile.
     void BufferAtLeast(std::size_t bytes);
     void FlushStored();
-    /// The rest of ReadString for a length that is not waiting in the buffer whole.
-    void ReadStringBeyondBuffer(std::string& text, LONG length);
+    /// ReadString for a string that is not waiting in the buffer whole.
+    void ReadStringSlow(std::string& text);
+    /// Loading: the unread bytes. Storing: none or less, as the current position runs ahead of
+    /// the end of valid data, so that the reads' fast paths never take the waiting bytes.
+    std::ptrdiff_t BufferedForLoading() const { return m_lpBufMax - m_lpBufCur; }
+    /// The unread bytes of a loading archive.
     std::size_t GetUnread() const { return static_cast<std::size_t>(m_lpBufMax - m_lpBufCur); }
 
     std::string m_strFileName;
@@ -198,7 +224,7 @@ private:
     bool m_bUserBuf = false;
     std::size_t m_nBufSize;
     CFile* m_pFile;
-    std::vector<BYTE> m_OwnBuffer;
+    std::unique_ptr<BYTE[]> m_OwnBuffer;
     BYTE* m_lpBufStart = nullptr;
     // Loading: the bytes from the current position to the end of valid data are unread.
     // Storing: the bytes from the start to the current position wait to be written, and the

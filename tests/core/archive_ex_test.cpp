@@ -217,6 +217,87 @@ TEST(ArchiveExTest, ValuesStraddlingTheBufferEndAreReadWhole)
     }
 }
 
+TEST(ArchiveExTest, StringsStraddlingRefillsAreReadWhole)
+{
+    // Strings of every length up to beyond the 128-byte buffer, behind 0 to 7 filler bytes, so
+    // that the length and the bytes fall on every side of a refill; the file hands over at most
+    // 5 bytes per call.
+    for (std::size_t offset = 0; offset < 8; ++offset) {
+        std::vector<std::string> texts;
+        for (std::size_t length = 0; length <= 300; length += 1 + length / 16)
+            texts.push_back(std::string(length, static_cast<char>('a' + length % 26)));
+        const Bytes bytes = Store([&](CArchiveEx& ar) {
+            for (std::size_t i = 0; i < offset; ++i)
+                ar.WriteByte(0xEE);
+            for (const std::string& text : texts) {
+                ar.WriteString(text);
+                ar.WriteByte(0x5A);
+            }
+        });
+        SCOPED_TRACE(offset);
+        CTrickleFile file(5);
+        Fill(file, bytes);
+        CArchiveEx ar(&file, CArchiveEx::load, 128);
+        for (std::size_t i = 0; i < offset; ++i) {
+            BYTE filler = 0;
+            ar.ReadByte(filler);
+        }
+        for (const std::string& text : texts) {
+            std::string read = "old";
+            ar.ReadString(read);
+            ASSERT_EQ(read, text);
+            BYTE marker = 0;
+            ar.ReadByte(marker);
+            ASSERT_EQ(marker, 0x5A) << "after a string of " << text.size();
+        }
+        EXPECT_EQ(ar.GetBytesLeft(), 0u);
+    }
+}
+
+TEST(ArchiveExTest, LoadingReadsAheadInLargeChunksByDefault)
+{
+    // Every refill is one call into the file: a loading archive made without a size reads
+    // a whole large buffer per call, an explicit size is kept.
+    class CReadRecordingFile : public CMemFile {
+    public:
+        UINT Read(void* buffer, UINT count) override
+        {
+            ++m_Reads;
+            return CMemFile::Read(buffer, count);
+        }
+        int m_Reads = 0;
+    };
+    constexpr int kValues = 1 << 18; // 1 MiB of ints
+    const Bytes bytes = Store([](CArchiveEx& ar) {
+        for (int i = 0; i < kValues; ++i)
+            ar << i;
+    });
+    for (const int bufferSize : {0, 4096}) {
+        SCOPED_TRACE(bufferSize);
+        CReadRecordingFile file;
+        Fill(file, bytes);
+        std::optional<CArchiveEx> archive;
+        if (bufferSize == 0)
+            archive.emplace(&file, CArchiveEx::load);
+        else
+            archive.emplace(&file, CArchiveEx::load, bufferSize);
+        const int expectedSize = bufferSize == 0 ? CArchiveEx::kDefaultLoadBufferSize : bufferSize;
+        EXPECT_EQ(archive->GetBufferSize(), expectedSize);
+        for (int i = 0; i < kValues; ++i) {
+            int value = -1;
+            *archive >> value;
+            ASSERT_EQ(value, i);
+        }
+        // One call per buffer's worth, and one more that finds the end (or none).
+        const int buffers = static_cast<int>(bytes.size()) / expectedSize;
+        EXPECT_GE(file.m_Reads, buffers);
+        EXPECT_LE(file.m_Reads, buffers + 1);
+    }
+    EXPECT_GE(CArchiveEx::kDefaultLoadBufferSize, 64 * 1024);
+    CMemFile file;
+    EXPECT_EQ(CArchiveEx(&file, CArchiveEx::store).GetBufferSize(), CArchiveEx::kDefaultBufferSize);
+}
+
 TEST(ArchiveExTest, LargeWriteFillsFlushesWritesDirectAndKeepsTheRest)
 {
     CWriteRecordingFile file;
@@ -486,6 +567,27 @@ TEST(ArchiveExTest, UsingAnArchiveInTheWrongDirectionThrows)
     BYTE b = 0;
     EXPECT_THROW(storing.ReadByte(b), CArchiveException);
     EXPECT_THROW(storing.Read(&b, 1), CArchiveException);
+    // Bytes waiting to be written are never read.
+    storing.WriteString("waiting");
+    storing.WriteDouble(1.5);
+    for (const std::function<void()>& read : std::vector<std::function<void()>>{
+             [&] { storing.ReadByte(b); },
+             [&] {
+                 double x = 0;
+                 storing.ReadDouble(x);
+             },
+             [&] {
+                 std::string text;
+                 storing.ReadString(text);
+             },
+         }) {
+        try {
+            read();
+            ADD_FAILURE() << "a storing archive gave a value";
+        } catch (const CArchiveException& error) {
+            EXPECT_EQ(error.m_cause, CArchiveException::writeOnly);
+        }
+    }
 
     CArchiveEx loading(&file, CArchiveEx::load);
     try {

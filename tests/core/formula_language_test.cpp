@@ -777,13 +777,22 @@ TEST_F(FormulaLanguageTest, HiddenOperandsOfGoneFiguresAndCellsFailTheCall)
 
 TEST_F(FormulaLanguageTest, LengthTextNeedsACurrentContext)
 {
+    // The length text and the unit name are those of the current drawing's units; without a
+    // current context the length text is an evaluation error.
     g_pEvalContext = nullptr;
     Check({"_VALTOTEXTMES(254)", kError});
     g_pEvalContext = &m_Context;
+    CheckAll({
+        {"_VALTOTEXTMES(254)", Txt("25.4")},
+        {"_MEASURE()", Txt("mm")},
+    });
     Drawing().SetUnits(kUnitInchesDecimal);
-    Check({"_VALTOTEXTMES(254)", Txt(FormatLengthValue(254, kUnitInchesDecimal))});
-    Check({"_MEASURE()", Txt("in")});
-    Drawing().SetUnits(99);
+    CheckAll({
+        {"_VALTOTEXTMES(254)", Txt("1")},
+        {"_VALTOTEXTMES(-381)", Txt("-1.5")},
+        {"_MEASURE()", Txt("in")},
+    });
+    Drawing().SetUnits(99); // a unit outside the table: no name
     Check({"_MEASURE()", Txt("")});
 }
 
@@ -1192,16 +1201,11 @@ TEST_F(FormulaLanguageTest, RunTimeNamesFindCellsAndTheirFigures)
 
 TEST_F(FormulaLanguageTest, LongAndDeeplyNestedFormulas)
 {
-    std::string sum = "1";
-    for (int i = 1; i < 900; ++i)
-        sum += "+1";
-    Check({sum.c_str(), Num(900)});
-
-    std::string product = "Width";
-    for (int i = 0; i < 600; ++i)
-        product += "*1";
-    Check({product.c_str(), Num(100)});
-
+    const auto repeat = [](std::string text, const std::string& step, int count) {
+        for (int i = 0; i < count; ++i)
+            text += step;
+        return text;
+    };
     const auto nested = [](int depth, const std::string& open, const std::string& close) {
         std::string text;
         for (int i = 0; i < depth; ++i)
@@ -1211,21 +1215,45 @@ TEST_F(FormulaLanguageTest, LongAndDeeplyNestedFormulas)
             text += close;
         return text;
     };
-    Check({nested(300, "(", ")").c_str(), Num(2)});
-    Check({nested(200, "_ABS(", ")").c_str(), Num(2)});
-    Check({nested(100, "_IF(1;", ";0)").c_str(), Num(2)});
+    constexpr auto kMaxLength = static_cast<std::size_t>(CFormulaEngine::kMaxFormulaLength);
+    constexpr int kMaxDepth = CFormulaEngine::kMaxParseDepth;
 
-    // Beyond the depth bound the compile fails cleanly.
-    Check({nested(100000, "(", ")").c_str(), kNoCompile});
-    Check({nested(20000, "_ABS(", ")").c_str(), kNoCompile});
-    std::string tooDeep = "1";
-    for (int i = 0; i < 5000; ++i)
-        tooDeep += "+1";
-    Check({tooDeep.c_str(), kNoCompile});
-    std::string chain = "1";
-    for (int i = 0; i < 5000; ++i)
-        chain += "<1";
-    Check({chain.c_str(), kNoCompile});
+    // Long and nested within the bounds: compiled and evaluated.
+    const std::string sum = repeat("1", "+1", 899);
+    const std::string product = repeat("Width", "*1", 600);
+    const std::string parens = nested(300, "(", ")");
+    const std::string calls = nested(200, "_ABS(", ")");
+    const std::string ifs = nested(100, "_IF(1;", ";0)");
+    const std::string longest = "\"" + std::string(kMaxLength - 2, 'a') + "\"";
+    // Beyond the depth bound but within the length bound, so that the depth refuses them.
+    const std::string deepParens = nested(kMaxDepth, "(", ")");
+    const std::string deepCalls = nested(kMaxDepth, "_ABS(", ")");
+    const std::string deepIfs = nested(kMaxDepth / 2, "_IF(1;", ";0)");
+    const std::string deepSum = repeat("1", "+1", 5000);
+    const std::string deepChain = repeat("1", "<1", 5000);
+    for (const std::string* text : {&deepParens, &deepCalls, &deepIfs, &deepSum, &deepChain})
+        ASSERT_LE(text->size(), kMaxLength) << "refused by its length, not its depth";
+    // One character beyond the length bound, and far beyond both bounds.
+    const std::string tooLong = "\"" + std::string(kMaxLength - 1, 'a') + "\"";
+    const std::string hugeParens = nested(100000, "(", ")");
+    const std::string hugeCalls = nested(20000, "_ABS(", ")");
+
+    CheckAll({
+        {sum.c_str(), Num(900)},
+        {product.c_str(), Num(100)},
+        {parens.c_str(), Num(2)},
+        {calls.c_str(), Num(2)},
+        {ifs.c_str(), Num(2)},
+        {longest.c_str(), Txt(std::string(kMaxLength - 2, 'a'))},
+        {deepParens.c_str(), kNoCompile},
+        {deepCalls.c_str(), kNoCompile},
+        {deepIfs.c_str(), kNoCompile},
+        {deepSum.c_str(), kNoCompile},
+        {deepChain.c_str(), kNoCompile},
+        {tooLong.c_str(), kNoCompile},
+        {hugeParens.c_str(), kNoCompile},
+        {hugeCalls.c_str(), kNoCompile},
+    });
 }
 
 TEST(FormulaEvaluationDepthTest, DeepNestedRecalculationFailsInsteadOfOverflowing)

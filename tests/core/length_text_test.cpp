@@ -58,14 +58,58 @@ TEST(LengthTextTest, FormatLengthValueIsTheShortForm)
 
 TEST(LengthTextTest, FormattingSurvivesNonFiniteValues)
 {
-    const double odd[] = {std::numeric_limits<double>::quiet_NaN(),
-                          std::numeric_limits<double>::infinity(),
-                          -std::numeric_limits<double>::infinity(), 1e300, -1e300};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+
+    // The decimal forms write the infinities and NaN as words, huge values in e-notation; the
+    // angles have no digits.
+    struct Case {
+        double value;
+        int unit;
+        const char* longForm;
+        const char* shortForm;
+    };
+    const Case cases[] = {
+        {nan, kUnitMillimeters, "nan", "nan"},
+        {inf, kUnitMillimeters, "inf", "inf"},
+        {-inf, kUnitMeters, "-inf", "-inf"},
+        {nan, -1, "nan", "nan"},
+        {inf, kUnitCount, "inf", "inf"},
+        {-inf, kUnitFeetDecimal, "-inf", "-inf"},
+        {1e300, kUnitMillimeters, "1.0000e+299", "1.0e+299"},
+        {-1e300, kUnitInchesDecimal, "-3.9370e+297", "-3.9e+297"},
+        {1e300, -1, "1.0000e+300", "1.0e+300"},
+        {nan, kUnitDegrees, "", ""},
+        {inf, kUnitRadians, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << " in unit " << c.unit);
+        EXPECT_EQ(FormatLength(c.value, c.unit, FALSE), c.longForm);
+        EXPECT_EQ(FormatLengthValue(c.value, c.unit), c.shortForm);
+    }
+
+    // In every unit: a short text, the abbreviation appended after a blank, and the same text
+    // from both routines where their forms agree (feet and inches, fractions, angles).
+    const double odd[] = {nan, inf, -inf, 1e300, -1e300};
     for (const double value : odd) {
         for (int unit = -1; unit <= kUnitCount; ++unit) {
             SCOPED_TRACE(testing::Message() << value << " in unit " << unit);
-            (void)FormatLength(value, unit, TRUE);
-            (void)FormatLengthValue(value, unit);
+            const std::string plain = FormatLength(value, unit, FALSE);
+            const std::string shortForm = FormatLengthValue(value, unit);
+            EXPECT_LE(plain.size(), 32u) << plain;
+            EXPECT_LE(shortForm.size(), 32u) << shortForm;
+            const std::string expectedWithUnit =
+                IsValidUnit(unit)
+                    ? plain + " " +
+                          std::string(UnitTable[static_cast<std::size_t>(unit)].abbreviation)
+                    : plain;
+            EXPECT_EQ(FormatLength(value, unit, TRUE), expectedWithUnit);
+            const bool sameForms =
+                unit == kUnitFeetDecimalInches || unit == kUnitFeetFractionalInches ||
+                unit == kUnitInchesFractional || unit == kUnitDegrees || unit == kUnitRadians;
+            if (sameForms) {
+                EXPECT_EQ(shortForm, plain);
+            }
         }
     }
 }
