@@ -1035,7 +1035,7 @@ public:
 
     CTextBlock* GetTextBlock(int /*index*/) override { return &m_Block; }
 
-    CTextBlock m_Block{this};
+    CTextBlock m_Block{this, TRUE};
 };
 
 class FormulaTextBlockTest : public FormulaLinksTest {
@@ -1047,8 +1047,8 @@ protected:
         m_Group->AddChild(std::move(box));
         m_Text->m_Block.SetText("Hello");
         m_Text->m_Block.TopMargin.SetValue(12);
-        m_Text->m_Block.GetCharRun(0).Size.SetValue(14);
-        m_Text->m_Block.GetParaRun(0).HAlign.SetValue(2);
+        m_Text->m_Block.GetCharRun(0)->Size.SetValue(14);
+        m_Text->m_Block.GetParaRun(0)->HAlign.SetValue(2);
     }
 
     CTextBox* m_Text = nullptr;
@@ -1093,7 +1093,7 @@ TEST_F(FormulaTextBlockTest, TextBlockNamesAndRuns)
     CFigure* figure = m_A;
     int relation = -1;
     EXPECT_EQ(g_FormulaEngine.ResolveCellName("Parent.Child3.Char.Size1", &figure, &relation),
-              &m_Text->m_Block.GetCharRun(0).Size);
+              &m_Text->m_Block.GetCharRun(0)->Size);
     EXPECT_EQ(figure, m_Text);
     EXPECT_EQ(g_FormulaEngine.ResolveCellName("TheText", &figure, &relation),
               &m_Text->m_Block.TheText);
@@ -1109,8 +1109,8 @@ TEST_F(FormulaTextBlockTest, MeasuresFollowTheFormatsTheyRead)
     height.SetFormula("_TEXTHEIGHT(TheText;100)");
     ASSERT_TRUE(height.Compile(m_Text));
     CTextBlock& block = m_Text->m_Block;
-    CharRun& characters = block.GetCharRun(0);
-    ParaRun& paragraph = block.GetParaRun(0);
+    CharRun& characters = *block.GetCharRun(0);
+    ParaRun& paragraph = *block.GetParaRun(0);
     for (const CCell* read :
          {static_cast<CCell*>(&characters.Size), static_cast<CCell*>(&characters.Font),
           static_cast<CCell*>(&characters.Style), static_cast<CCell*>(&characters.Spare2),
