@@ -1,29 +1,36 @@
 #include "view/draw_context.h"
 
+#include "core/font_table.h"
 #include "core/formula_engine.h"
 #include "core/numeric_conversion.h"
 #include "document/drawing.h"
 #include "document/page.h"
 #include "figures/group_figure.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/gdi_types.h"
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 namespace {
 
-// FIXME: read LOGPIXELSX and LOGPIXELSY from a screen device context once the device layer
-// offers one; the platform's screen reports 96 dots per inch.
-constexpr int kScreenLogPixels = 96;
+// What a screen that answers no resolution is taken to have.
+constexpr int kFallbackLogPixels = 96;
 
 constexpr double kMillimetresPerInch = 25.4;
 constexpr double kDirectionTolerance = 0.00001;
 
-// Pixels per 0.1 mm: the pixels per millimetre are rounded to a whole number first, so 96 dpi
-// gives 0.4, not 0.378.
-double PixelsPerUnit(int logPixels)
+// LOGPIXELSX and LOGPIXELSY of the screen; a screen that answers less than one pixel per
+// millimetre would make every conversion divide by zero.
+std::pair<int, int> ScreenLogPixels()
 {
-    return std::floor(logPixels / kMillimetresPerInch + 0.5) / 10;
+    CDC screen;
+    if (!screen.CreateIC("DISPLAY", nullptr, nullptr, nullptr))
+        return {kFallbackLogPixels, kFallbackLogPixels};
+    auto valid = [](int dpi) { return dpi >= kMillimetresPerInch ? dpi : kFallbackLogPixels; };
+    return {valid(screen.GetDeviceCaps(LOGPIXELSX)), valid(screen.GetDeviceCaps(LOGPIXELSY))};
 }
 
 double ScaledLength(double length, double angle, double factorX, double factorY)
@@ -56,12 +63,16 @@ CDrawContext::~CDrawContext()
         g_pEvalContext = nullptr; // formula functions must not find a dead context
 }
 
+double CDrawContext::PixelsPerUnitFor(int logPixels)
+{
+    return std::floor(logPixels / kMillimetresPerInch + 0.5) / 10;
+}
+
 void CDrawContext::Init()
 {
-    m_nLogPixelsX = kScreenLogPixels;
-    m_nLogPixelsY = kScreenLogPixels;
-    m_PixelsPerUnitX = PixelsPerUnit(m_nLogPixelsX);
-    m_PixelsPerUnitY = PixelsPerUnit(m_nLogPixelsY);
+    std::tie(m_nLogPixelsX, m_nLogPixelsY) = ScreenLogPixels();
+    m_PixelsPerUnitX = PixelsPerUnitFor(m_nLogPixelsX);
+    m_PixelsPerUnitY = PixelsPerUnitFor(m_nLogPixelsY);
     m_Zoom = 1.0;
     m_ToolCode = 0;
     m_DragAction = 0;
@@ -198,6 +209,20 @@ void CDrawContext::AddChangeRect(const CDRect& rect)
     m_ChangeRect.bottom = std::max(m_ChangeRect.bottom, area.bottom);
 }
 
+void CDrawContext::SaveViewState()
+{
+    m_SavedViewState = {m_ScrollOffset, m_Origin, m_PixelsPerUnitX, m_PixelsPerUnitY, m_Zoom};
+}
+
+void CDrawContext::SwapViewState()
+{
+    std::swap(m_ScrollOffset, m_SavedViewState.scrollOffset);
+    std::swap(m_Origin, m_SavedViewState.origin);
+    std::swap(m_PixelsPerUnitX, m_SavedViewState.pixelsPerUnitX);
+    std::swap(m_PixelsPerUnitY, m_SavedViewState.pixelsPerUnitY);
+    std::swap(m_Zoom, m_SavedViewState.zoom);
+}
+
 std::unique_ptr<CGdiSurface> CDrawContext::SetSurface(std::unique_ptr<CGdiSurface> surface)
 {
     if (!surface)
@@ -237,6 +262,25 @@ double CDrawContext::GetShadowOffsetX() const
 double CDrawContext::GetShadowOffsetY() const
 {
     return m_pDrawing ? m_pDrawing->GetShadowOffsetY() : 0.0;
+}
+
+COLORREF CDrawContext::GetColor(int index) const
+{
+    return m_pDrawing ? m_pDrawing->GetColor(index) : CDrawing::GetDefaultColor(index);
+}
+
+int CDrawContext::FindColorIndex(COLORREF color) const
+{
+    if (!m_pDrawing)
+        return -1;
+    const auto& colors = m_pDrawing->GetColors();
+    const auto found = std::find(colors.begin(), colors.end(), color);
+    return found == colors.end() ? -1 : static_cast<int>(found - colors.begin());
+}
+
+const FontDescription& CDrawContext::GetFontDescription(int index) const
+{
+    return m_pDrawing ? m_pDrawing->GetFontRecord(index) : g_DefaultFontDescription;
 }
 
 BOOL CDrawContext::IsLayerBlocked(int layer, int what) const

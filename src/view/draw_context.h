@@ -16,13 +16,12 @@ class CFigure;
 class CGroupFigure;
 class CIntToIntMap;
 class CPage;
+struct FontDescription;
 
 /// The mapping between document units and device pixels of one view, printout or export, and
 /// what figures reach through it: the shown page and the drawing, the current tool and drag,
 /// the glue switches, and the change bracket (BeginChange, CellChanged, EndChange) inside which
 /// changed cells are collected and their dependants recalculated.
-///
-/// FIXME: the saved view state of printing comes with the view.
 class CDrawContext {
 public:
     CDrawContext();
@@ -30,8 +29,12 @@ public:
     CDrawContext& operator=(const CDrawContext&) = delete;
     virtual ~CDrawContext();
 
-    /// The screen's pixels per 0.1 mm, zoom 1, no tool, glue on, empty rectangles.
+    /// The screen's pixels per 0.1 mm (from the "DISPLAY" information context), zoom 1, no
+    /// tool, glue on, empty rectangles.
     void Init();
+    /// Pixels per 0.1 mm of a device with the dots per inch: the pixels per millimetre are
+    /// rounded to a whole number first, so 96 dpi gives 0.4, 120 dpi 0.5 and 72 dpi 0.3.
+    static double PixelsPerUnitFor(int logPixels);
     /// Recomputes the conversion factors after a change of zoom, drawing scale or resolution.
     void RecalcScale();
 
@@ -72,6 +75,11 @@ public:
     CGroupFigure* GetPageRoot() const;
     CDrawing* GetDrawing() const { return m_pDrawing; }
     void SetDrawing(CDrawing* drawing) { m_pDrawing = drawing; }
+    void GetDrawingAndPage(CDrawing*& drawing, CPage*& page) const
+    {
+        drawing = m_pDrawing;
+        page = m_pPage;
+    }
     /// The next free figure id of the shown page; 0 without a page.
     int NextFreeId();
     /// The old-to-new id pairs of a paste or duplication under way, or none.
@@ -130,11 +138,28 @@ public:
     void SetPixelsPerUnitY(double pixels) { m_PixelsPerUnitY = pixels; }
     CDPoint& GetOrigin() { return m_Origin; }
     CDPoint& GetScrollOffset() { return m_ScrollOffset; }
+    /// Keeps the screen mapping (page offset, scroll origin, pixels per unit and zoom) while
+    /// a printout puts the printer's values in its place.
+    void SaveViewState();
+    /// Exchanges the current mapping with the kept one.
+    void SwapViewState();
     /// The drawing's scale factor; 1 without a drawing.
     double GetDrawingScale() const;
     void SetDrawingScale(double scale);
     double GetShadowOffsetX() const;
     double GetShadowOffsetY() const;
+
+    // ---- Colours and fonts of the bound drawing.
+
+    /// The colour at the index of the drawing's table; the default table's colour without a
+    /// drawing, black outside 0 to 255.
+    COLORREF GetColor(int index) const;
+    /// The first index whose colour equals the colour exactly; -1 when none does or without a
+    /// drawing.
+    int FindColorIndex(COLORREF color) const;
+    /// The drawing's font at the index (CDrawing::GetFontRecord); the default font without a
+    /// drawing.
+    const FontDescription& GetFontDescription(int index) const;
 
     // ---- Layers and undo.
 
@@ -176,6 +201,15 @@ public:
     void RemoveCellLinks(CCell* cell);
 
 private:
+    /// The mapping values that printing exchanges with the screen's.
+    struct ViewState {
+        CDPoint scrollOffset;
+        CDPoint origin;
+        double pixelsPerUnitX = 0.0;
+        double pixelsPerUnitY = 0.0;
+        double zoom = 1.0;
+    };
+
     CLinkRegistry* GetLinks() const;
 
     CDRect m_ChangeRect;
@@ -206,6 +240,7 @@ private:
     double m_Zoom = 1.0;
     CDPoint m_Origin;
     CDPoint m_ScrollOffset;
+    ViewState m_SavedViewState;
     int m_bExport = 0;
     int m_nPrintScale = 1;
     CIntToIntMap* m_pIdRenumberMap = nullptr;
