@@ -5,6 +5,7 @@
 
 #include "core/font_table.h"
 #include "core/int_to_int_map.h"
+#include "document/drawing.h"
 #include "figure/figure.h"
 #include "view/draw_context.h"
 
@@ -52,16 +53,12 @@ CTextBlock::CTextBlock(CFigure* owner, BOOL fromDrawing) : m_pOwner(owner)
     if (!fromDrawing || !drawing)
         return;
     SetDefaultFormulas();
-    // FIXME: the drawing's default character run, paragraph run and block format come with
-    // the drawing's text defaults; until then their values in a new drawing stand in.
-    auto run = std::make_unique<CharRun>();
+    auto run = std::make_unique<CharRun>(drawing->GetDefaultChar());
     if (run->Font.GetInt() == -1)
         run->Font.SetValue(0);
     m_Character.push_back(std::move(run));
-    auto paragraph = std::make_unique<ParaRun>();
-    paragraph->HAlign.SetValue(1);
-    m_Paragraf.push_back(std::move(paragraph));
-    VerticalAlign.SetValue(1);
+    m_Paragraf.push_back(std::make_unique<ParaRun>(drawing->GetDefaultPara()));
+    static_cast<TextBlockFormat&>(*this) = drawing->GetDefaultTextBlock();
     m_ChangeFlags |= TextChange::OriginToPin;
 }
 

@@ -3,8 +3,10 @@
 
 #include "core/format_groups.h"
 #include "core/numeric_conversion.h"
+#include "document/drawing.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/font.h"
+#include "view/draw_context.h"
 #include "text/text_block.h"
 
 #include <algorithm>
@@ -79,8 +81,10 @@ CTextBlock::Extent CTextBlock::Layout(const std::string& text, double width, boo
     if (!(sx > 0.0) || !(sy > 0.0))
         return {};
 
-    // One font per character run.
-    // FIXME: the face and character set come from the drawing's font list once it exists.
+    // One font per character run: the face and character set of its entry in the drawing's
+    // font list; a font that is missing here is measured as Arial.
+    CDrawContext* context = GetContext();
+    CDrawing* drawing = context ? context->GetDrawing() : nullptr;
     std::vector<std::unique_ptr<CFont>> fonts;
     fonts.reserve(m_Character.size());
     for (const auto& runPointer : m_Character) {
@@ -91,7 +95,11 @@ CTextBlock::Extent CTextBlock::Layout(const std::string& text, double width, boo
         logFont.lfItalic = (style & 2) ? 1 : 0;
         logFont.lfUnderline = (style & 4) ? 1 : 0;
         logFont.lfStrikeOut = (style & 8) ? 1 : 0;
-        std::strncpy(logFont.lfFaceName, "Arial", LF_FACESIZE - 1);
+        const int index = run.Font.GetInt();
+        const std::string face = drawing ? drawing->GetFontFaceName(index) : "Arial";
+        std::strncpy(logFont.lfFaceName, face.c_str(), LF_FACESIZE - 1);
+        if (drawing)
+            logFont.lfCharSet = drawing->GetFontRecord(index).charset;
         const int height = TruncateToInt(sy * scale * run.Size.GetInt() * 254.0 / 72.0 + 0.5);
         logFont.lfHeight = height > 0 ? -height : -1;
         auto font = std::make_unique<CFont>();

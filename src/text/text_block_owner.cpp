@@ -1,5 +1,6 @@
 // What the text block asks of the figure that owns it and of the owner's drawing context.
 
+#include "document/drawing.h"
 #include "document/edit_record.h"
 #include "figure/figure.h"
 #include "text/text_block.h"
@@ -49,16 +50,20 @@ CCell* CTextBlock::OwnerHeight() const
     return m_pOwner ? &m_pOwner->Height : nullptr;
 }
 
-// FIXME: the font of the same name in the character set comes from the drawing's font list;
-// until it exists the run keeps its font.
-int CTextBlock::FindFontForCharset(int font, BYTE /*charset*/) const
+int CTextBlock::FindFontForCharset(int font, BYTE charset) const
 {
-    return font;
+    CDrawContext* context = GetContext();
+    CDrawing* drawing = context ? context->GetDrawing() : nullptr;
+    if (!drawing)
+        return font;
+    const FontDescription& description = drawing->GetFontRecord(font);
+    if (description.charset == charset)
+        return font;
+    return drawing->FindFont(description.GetName(), charset);
 }
 
-// FIXME: the colours come from the drawing's colour table; until it exists the index stands
-// for itself.
 COLORREF CTextBlock::ColorOf(int index) const
 {
-    return static_cast<COLORREF>(index);
+    CDrawContext* context = GetContext();
+    return context ? context->GetColor(index) : CDrawing::GetDefaultColor(index);
 }
