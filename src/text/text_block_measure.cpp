@@ -6,8 +6,8 @@
 #include "document/drawing.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/font.h"
-#include "view/draw_context.h"
 #include "text/text_block.h"
+#include "view/draw_context.h"
 
 #include <algorithm>
 #include <cmath>
