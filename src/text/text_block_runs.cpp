@@ -86,8 +86,9 @@ BOOL CTextBlock::ReplaceRange(const TextRangeChange& change, BOOL recordUndo)
 
 // The paragraphs that end inside or at the end of the replaced range go, and the paragraph in
 // which the range ends takes over its start and the new text; then the character runs, where
-// an insertion at the start of a run goes to the run before the caret. End changes are not
-// recorded: undoing the text record repeats this for the inverse replacement.
+// an insertion at the start of a run goes to the run before the caret. Undoing the text
+// record repeats this for the inverse replacement; only the End of the run that takes over the
+// range is recorded, when that replay could not find it again.
 void CTextBlock::AdjustRunsForReplace(int newLength, int start, int end)
 {
     const int delta = newLength - (end - start);
@@ -120,6 +121,10 @@ void CTextBlock::AdjustRunsForReplace(int newLength, int start, int end)
         return;
     if (end < EndOf(m_Character, last))
         --last;
+    const int firstEnd = EndOf(m_Character, first);
+    // The range runs from run `first` into the next run, which keeps the rest of it: no run
+    // comes back on undo to mark where run `first` ended.
+    const bool intoNextRun = last == first && firstEnd < end;
     for (int i = last; i > first; --i)
         RemoveCharRun(i);
     const bool atStart = first == 0 ? start == 0 : start == EndOf(m_Character, first - 1);
@@ -130,9 +135,22 @@ void CTextBlock::AdjustRunsForReplace(int newLength, int start, int end)
     } else if (start == end && atStart && first > 0) {
         j = first - 1;
     }
+    // A deletion from the start of a run that stays: replaying the inverse insertion would
+    // give the characters to the run before, so that run's End is recorded.
+    if (newLength == 0 && atStart && first > 0 && j == first && end < EndOf(m_Character, first) &&
+        IsRecording()) {
+        AddRecord(std::make_unique<CEditRecord>(TextEditKind::SetCharRunEnd, m_pOwner,
+                                                std::make_unique<RunEndPayload>(first - 1, start)));
+    }
     if (j >= 0) {
         CharRun& run = *m_Character[static_cast<std::size_t>(j)];
         run.End = start + newLength + std::max(0, run.End - end);
+        // Replaying the inverse replacement would give the characters that came from the
+        // next run to run j; its End is recorded so that undo gives them back.
+        if (intoNextRun && j == first && IsRecording()) {
+            AddRecord(std::make_unique<CEditRecord>(TextEditKind::SetCharRunEnd, m_pOwner,
+                                                    std::make_unique<RunEndPayload>(j, firstEnd)));
+        }
     }
     for (std::size_t i = static_cast<std::size_t>(j + 1); i < m_Character.size(); ++i)
         m_Character[i]->End += delta;
@@ -259,7 +277,9 @@ void CTextBlock::ApplyCharFormat(const CharFormatChange& change, BOOL recordUndo
             cell = &run->Style;
         } else {
             cell = &run->Style;
-            value = (run->Style.GetByte() & ~mask & 0xFF) | static_cast<DWORD>(change.value);
+            // Only the bits the mask selects change, whatever else the value holds.
+            value =
+                (run->Style.GetByte() & ~mask & 0xFF) | (static_cast<DWORD>(change.value) & mask);
         }
         if (cell->IsGuarded())
             continue; // this run keeps its format
@@ -404,8 +424,13 @@ std::unique_ptr<ParaRun> CTextBlock::TakeParaRun(int index)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= m_Paragraf.size())
         return nullptr;
-    std::unique_ptr<ParaRun> run = std::move(m_Paragraf[static_cast<std::size_t>(index)]);
+    const auto at = static_cast<std::size_t>(index);
+    std::unique_ptr<ParaRun> run = std::move(m_Paragraf[at]);
     m_Paragraf.erase(m_Paragraf.begin() + index);
+    // The following run takes over the removed range; without one the run before does, so
+    // that the last run still ends at the end of the text.
+    if (index > 0 && at == m_Paragraf.size())
+        m_Paragraf[at - 1]->End = run->End;
     ReleaseParaRunCells(*run);
     return run;
 }

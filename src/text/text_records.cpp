@@ -126,7 +126,10 @@ BOOL RunTextEditRecord(CFigure& figure, CEditRecord& record)
         const auto* change = record.GetPayloadAs<ParaFormatChange>();
         if (!change)
             return FALSE;
-        figure.ApplyParaFormat(kind, *change);
+        // A record stands for the one paragraph in which its range starts: the range up to
+        // that paragraph's End would also take in an empty paragraph that follows it.
+        figure.ApplyParaFormat(
+            kind, ParaFormatChange(change->value, change->start, change->start, change->view));
         return TRUE;
     }
     if (TextEditKind::IsBlockKind(kind)) {
@@ -228,8 +231,7 @@ std::unique_ptr<CEditRecord> MakeTextInverseRecord(const CEditRecord& record, CF
         if (!change)
             return nullptr;
         int last = 0;
-        const int end = change->end == -1 ? block->GetTextLength() : change->end;
-        const int first = block->FindParaRange(change->start, end, &last);
+        const int first = block->FindParaRange(change->start, change->start, &last);
         ParaRun* run = first == -1 ? nullptr : block->GetParaRun(first);
         if (!run)
             return nullptr;
