@@ -261,3 +261,28 @@ TEST_F(TextBlockTest, PlainTextInACharsetTheDrawingLacks)
 }
 
 } // namespace
+
+namespace {
+
+// SETF on a pin cell of the text keeps it proportional to the text's size.
+TEST_F(TextBlockTest, PinWrittenByAFormulaStaysProportional)
+{
+    CTextBlock& b = Block();
+    b.TextPinX.ClearFormula();
+    b.TextPinX.SetValue(30);
+    m_Figure->RewriteRelativeFormula(&b.TextPinX, CellRelation::TextPinX);
+    b.TextPinY.ClearFormula();
+    b.TextPinY.SetValue(10);
+    m_Figure->RewriteRelativeFormula(&b.TextPinY, CellRelation::TextPinY);
+    ASSERT_TRUE(b.TextPinX.IsScaled());
+    ASSERT_TRUE(b.TextPinY.IsScaled());
+    b.TextWidth.ClearFormula();
+    b.TextWidth.SetValue(400);
+    b.TextHeight.ClearFormula();
+    b.TextHeight.SetValue(50);
+    b.RecalcTransform();
+    EXPECT_DOUBLE_EQ(b.GetTextPinX(), 60);
+    EXPECT_DOUBLE_EQ(b.GetTextPinY(), 5);
+}
+
+} // namespace
