@@ -1049,6 +1049,7 @@ protected:
         m_Text->m_Block.TopMargin.SetValue(12);
         m_Text->m_Block.GetCharRun(0)->Size.SetValue(14);
         m_Text->m_Block.GetParaRun(0)->HAlign.SetValue(2);
+        m_Text->m_Block.RecalcTransform();
     }
 
     CTextBox* m_Text = nullptr;
@@ -1060,7 +1061,7 @@ TEST_F(FormulaTextBlockTest, TextBlockNamesAndRuns)
         {"TheText", Txt("Hello")},
         {"TheText+\" world\"", Txt("Hello world")},
         {"TopMargin*2", Num(24)},
-        {"BottomMargin+LeftMargin+RightMargin+VerticalAlign+TextBkgnd", Num(0)},
+        {"BottomMargin+LeftMargin+RightMargin+VerticalAlign+TextBkgnd", Num(1)},
         {"Char.Size1", Num(14)},
         {"Char1.Font1+Char.Color1+Char.Style1", Num(0)},
         {"Char.Size2", kNoCompile},
@@ -1070,8 +1071,8 @@ TEST_F(FormulaTextBlockTest, TextBlockNamesAndRuns)
         {"Para.FirstInd1+Para.LeftInd1+Para.RightInd1", Num(0)},
         {"Para.Size1", kNoCompile},
         {"Parent.Child3.TopMargin", Num(12)},
-        {"TextWidth", kNoCompile}, // the text transform of blocks is not built yet
-        {"TextPinX", kNoCompile},
+        {"TextWidth-Width", Num(0)}, // a new block is as wide as its figure
+        {"TextPinX*2-TextWidth+TextAngle", Num(0)},
     };
     for (const auto& [formula, expected] : rows) {
         SCOPED_TRACE(formula);
