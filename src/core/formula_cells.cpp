@@ -116,10 +116,14 @@ CCell* TextBlockCell(CTextBlock& block, int nameIndex)
     case kCellLeftMargin: return &block.LeftMargin;
     case kCellRightMargin: return &block.RightMargin;
     case kCellTextBkgnd: return &block.TextBkgnd;
-    default:
-        // FIXME: TextWidth, TextHeight, TextOriginX and Y, TextAngle, TextPinX and Y come with
-        // the text transform of text blocks.
-        return nullptr;
+    case kCellTextWidth: return &block.TextWidth;
+    case kCellTextHeight: return &block.TextHeight;
+    case kCellTextAngle: return &block.TextAngle;
+    case kCellTextOriginX: return &block.TextOriginX;
+    case kCellTextOriginY: return &block.TextOriginY;
+    case kCellTextPinX: return &block.TextPinX;
+    case kCellTextPinY: return &block.TextPinY;
+    default: return nullptr;
     }
 }
 
@@ -127,7 +131,7 @@ SectionCell CharRunCell(CTextBlock& block, int rowCell, int row)
 {
     if (row < 1 || static_cast<std::size_t>(row) > block.GetCharRunCount())
         return {};
-    CharRun& run = block.GetCharRun(static_cast<std::size_t>(row - 1));
+    CharRun& run = *block.GetCharRun(row - 1);
     switch (rowCell) {
     case kRowFont: return {&run.Font};
     case kRowSize: return {&run.Size};
@@ -141,7 +145,7 @@ SectionCell ParaRunCell(CTextBlock& block, int rowCell, int row)
 {
     if (row < 1 || static_cast<std::size_t>(row) > block.GetParaRunCount())
         return {};
-    ParaRun& run = block.GetParaRun(static_cast<std::size_t>(row - 1));
+    ParaRun& run = *block.GetParaRun(row - 1);
     switch (rowCell) {
     case kRowFirstInd: return {&run.FirstInd};
     case kRowLeftInd: return {&run.LeftInd};

@@ -762,12 +762,12 @@ void CFormulaEngine::AddPlacementReferences(CFigure& figure)
 void CFormulaEngine::AddTextReferences(CFigure& scope, CTextBlock& block, bool height)
 {
     for (std::size_t i = 0; i < block.GetCharRunCount(); ++i) {
-        CharRun& run = block.GetCharRun(i);
+        CharRun& run = *block.GetCharRuns()[i];
         for (CCell* cell : std::array<CCell*, 4>{&run.Size, &run.Font, &run.Style, &run.Spare2})
             AddReference(&scope, cell);
     }
     for (std::size_t i = 0; i < block.GetParaRunCount(); ++i) {
-        ParaRun& run = block.GetParaRun(i);
+        ParaRun& run = *block.GetParaRuns()[i];
         for (CCell* cell : std::array<CCell*, 3>{&run.LeftInd, &run.RightInd, &run.FirstInd})
             AddReference(&scope, cell);
         if (!height) {

@@ -5,6 +5,7 @@
 #include "document/edit_record.h"
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
+#include "text/text_records.h"
 
 #include <cstddef>
 #include <memory>
@@ -262,6 +263,10 @@ std::unique_ptr<CEditRecord> CSchematDoc::MakeInverseRecord(const CEditRecord& r
     CFigure* figure = record.GetObject();
     if (!figure)
         return nullptr;
+    // ---- The text block's kinds are undone through the figure's text block.
+    if (TextEditKind::IsTextKind(kind))
+        return MakeTextInverseRecord(record, *figure);
+    // ---- End of the text block's kinds.
     switch (kind) {
     case 7: return std::make_unique<CEditRecord>(kind, figure);
     case 124: return std::make_unique<CEditRecord>(kind, figure);

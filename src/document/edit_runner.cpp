@@ -5,6 +5,7 @@
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
 #include "figures/group_figure.h"
+#include "text/text_records.h"
 #include "view/draw_context.h"
 
 #include <cstddef>
@@ -315,6 +316,10 @@ BOOL CSchematDoc::RunEditRecord(CEditRecord& record, BOOL reselect)
     CFigure* figure = record.GetObject();
     if (!figure)
         return FALSE;
+    // ---- The text block's kinds run through the figure's text block.
+    if (TextEditKind::IsTextKind(kind))
+        return RunTextEditRecord(*figure, record);
+    // ---- End of the text block's kinds.
     // FIXME: with reselect the figure is selected again in the drawing views, and after the
     // lock kinds every view re-checks its selection; both come with the views.
     switch (kind) {

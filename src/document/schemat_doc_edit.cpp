@@ -3,6 +3,7 @@
 #include "document/edit_record.h"
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
+#include "text/text_records.h"
 #include "view/draw_context.h"
 
 #include <algorithm>
@@ -27,7 +28,8 @@ bool HandOverRow(CEditRecord& from, CEditRecord& to)
 void HandOverCarried(CEditRecord& run, CEditRecord& inverse)
 {
     HandOverRow<CConnectRow>(run, inverse) || HandOverRow<CControlRow>(run, inverse) ||
-        HandOverRow<CVariableRow>(run, inverse) || HandOverRow<CActionRow>(run, inverse);
+        HandOverRow<CVariableRow>(run, inverse) || HandOverRow<CActionRow>(run, inverse) ||
+        HandOverTextRun(run, inverse);
 }
 
 // The drawing contexts of the figures that the step's records change, each once.

@@ -25,6 +25,7 @@ class CPage;
 class CSchematDoc;
 class CSchmCntrItem;
 class CTextBlock;
+struct BlockFormatChange;
 struct CharFormatChange;
 struct GeometryRowRef;
 struct GeometryRowValue;
@@ -145,6 +146,8 @@ public:
     virtual void ApplyCharFormat(const CharFormatChange& change);
     virtual void ApplyCharFormatRange(int kind, const CharFormatChange& change);
     virtual void ApplyParaFormat(int kind, const ParaFormatChange& change);
+    /// Sets a block format property of the text block (kinds 97 to 102) with undo.
+    virtual void ApplyTextBlockFormat(int kind, const BlockFormatChange& change);
     /// Moves with undo; a 1-D figure lets go of targets that do not move with it.
     virtual void MoveByUndoable(CDPoint offset, const CFigureList* movedTogether);
     virtual int GetGeometryRowCount(int /*section*/) { return -1; }

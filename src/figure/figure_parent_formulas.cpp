@@ -4,6 +4,7 @@
 #include "core/numeric_functions.h"
 #include "figure/figure.h"
 #include "platform/text/win_format.h"
+#include "text/text_block.h"
 #include "view/draw_context.h"
 
 #include <cmath>
@@ -165,8 +166,10 @@ void CFigure::RewriteRelativeFormula(CCell* cell, int relation)
     case Relation::GroupedY: formula = PositionFormula("Parent.Height", value, parentHeight); break;
     case Relation::TextPinX:
     case Relation::TextPinY:
-        // FIXME: the pin of the text block becomes proportional to its TextWidth or TextHeight;
-        // it comes with the text block.
+        // The text block's pin stays proportional to its TextWidth or TextHeight.
+        if (CTextBlock* block = GetTextBlock(0))
+            MakeCellProportional(cell, relation == Relation::TextPinX ? &block->TextWidth
+                                                                      : &block->TextHeight);
         return;
     case Relation::ControlXFixed:
     case Relation::ControlYFixed: formula = FormatWin("%f", value); break;

@@ -7,6 +7,8 @@
 #include "document/page.h"
 #include "figure/figure.h"
 #include "geometry/geometry_section.h"
+#include "text/text_block.h"
+#include "text/text_records.h"
 #include "view/draw_context.h"
 
 // ---- Ids
@@ -81,7 +83,24 @@ int CFigure::AppendGeometrySection(std::unique_ptr<CGeometrySection> /*section*/
 // FIXME: stepping the font sizes of the text block's runs comes with the text block.
 void CFigure::StepFontSize(BOOL /*larger*/) {}
 
-// FIXME: figures with text forward these to their text block, which is not built yet.
-void CFigure::ApplyCharFormat(const CharFormatChange& /*change*/) {}
+// The text formats go to the figure's text block, with undo; a figure without one ignores them.
+void CFigure::ApplyCharFormat(const CharFormatChange& change)
+{
+    if (CTextBlock* block = GetTextBlock(0))
+        block->ApplyCharFormat(change, TRUE, TRUE);
+}
+
+void CFigure::ApplyParaFormat(int kind, const ParaFormatChange& change)
+{
+    if (CTextBlock* block = GetTextBlock(0))
+        block->ApplyParaFormat(kind, change, TRUE, TRUE);
+}
+
+void CFigure::ApplyTextBlockFormat(int kind, const BlockFormatChange& change)
+{
+    if (CTextBlock* block = GetTextBlock(0))
+        block->ApplyBlockFormat(kind, change);
+}
+
+// FIXME: the range form of the character format comes with the text formatting commands.
 void CFigure::ApplyCharFormatRange(int /*kind*/, const CharFormatChange& /*change*/) {}
-void CFigure::ApplyParaFormat(int /*kind*/, const ParaFormatChange& /*change*/) {}

@@ -1,41 +1,270 @@
 #pragma once
 
 #include "core/cell.h"
+#include "core/font_table.h"
+#include "core/format_groups.h"
+#include "core/geometric_types.h"
+#include "figure/figure_base.h"
+#include "figure/figure_records.h"
 #include "platform/win_types.h"
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
+class CDrawContext;
+class CEditRecord;
 class CFigure;
-struct CharRun;
-struct ParaRun;
+class CFontTable;
+class CIntToIntMap;
+struct BlockFormatChange;
+struct CharFormatChange;
+struct ParaFormatChange;
+struct TextBoxState;
+struct TextRangeChange;
 
-/// The text of a figure with its formats, as far as the figure and formulas use it so far:
-/// the text cell, the block format and the measuring of texts laid out with the block's runs.
+/// Bits of a text block's pending work (m_ChangeFlags), worked off by FlushChanges.
+struct TextChange {
+    static constexpr int Bounds = 0x1;              // the owner's bounds, page extent, repaint
+    static constexpr int Handles = 0x40;            // the handle points
+    static constexpr int Placement = 0x80;          // origin or angle changed; no work of its own
+    static constexpr int OriginToPin = 0x1000;      // the origin follows a moved pin
+    static constexpr int Invalidate = 0x2000;       // the owner is repainted before the rest
+    static constexpr int NegPin = 0x10000;          // m_NegPin follows the pin cells
+    static constexpr int SizeFormulas = 0x100000;   // TextWidth and TextHeight re-derived
+    static constexpr int OriginFormulas = 0x200000; // TextOriginX and TextOriginY re-derived
+    static constexpr int Layout = 0x1000000;        // the text is laid out again
+    static constexpr int Text = 0x2000000;          // the text changed; no work of its own
+};
+
+/// The text of a figure with everything that formats and places it: the text cell, the
+/// character and paragraph runs, the seven cells of the text transform (size, angle, origin in
+/// the owner, pin in the text) and the six cells of the block format.
 ///
-/// FIXME: the text transform, drawing, hit testing, editing and the format setters come with
-/// the text blocks themselves.
-class CTextBlock {
+/// Coordinates: text-local points have their origin at a corner of the text rectangle
+/// [0, TextWidth] x [0, TextHeight]; such a point p lies in the owner at
+/// Rotate(p - pin, TextAngle) + (TextOriginX, TextOriginY), and on the page through
+/// m_OwnerPlacement, which the owner keeps current.
+///
+/// A changed cell is first noted (NoteCellChanged), which collects pending work in change
+/// bits; FlushChanges works it off. Runs belong to the block; a removed run belongs to the
+/// undo record that can put it back, or is deleted when nothing records.
+///
+/// FIXME: layout into lines, drawing, handles, hit tests, the shape-table sections and the
+/// stored form come with the text block's layout, drawing, handle and storage code; until then
+/// the handle points stay as constructed and the layout only measures.
+class CTextBlock : public CFigureBase, public TextTransform, public TextBlockFormat {
 public:
-    /// One character run and one paragraph run of the default formats.
-    explicit CTextBlock(CFigure* owner);
-    CTextBlock(const CTextBlock&) = delete;
-    CTextBlock& operator=(const CTextBlock&) = delete;
-    ~CTextBlock();
+    /// A free-standing block: no owner, one default run of each kind.
+    CTextBlock();
+    /// A block of the owner. With fromDrawing and an owner inside a drawing, the block takes
+    /// the drawing's default runs and block format and formulas that tie it to the owner's
+    /// box; otherwise its run lists stay empty, for a reader to fill.
+    CTextBlock(CFigure* owner, BOOL fromDrawing);
+    ~CTextBlock() override;
+
+    int Draw() override { return 0; }
+    /// FIXME: the stored form of the block comes with the file formats.
+    void SerializeFile(CArchiveEx& ar, int version) override;
+
+    // ---- Copying and cell maintenance.
+
+    /// Copies handles, text, transform and block format with their formulas, re-scaling the
+    /// scaled transform cells against this block's owner, and the runs. Lines, owner,
+    /// placement and change bits are not copied.
+    void CopyFrom(const CTextBlock& other);
+    /// Ties origin, size and pin to the owner's box by scaled cells.
+    void SetDefaultFormulas();
+    /// Compiles every cell against the owner; a formula that fails becomes a plain value.
+    void RecompileCells();
+    /// Evaluates TheText again; a text driven by a formula gets one run of each kind.
+    void RecalcText();
+    /// The default formats through the guarded setters: run 0 Size 10, Style 0, Color 0;
+    /// paragraph 0 no indents, centred; block centred, no margins, no background.
+    void ResetFormat();
+    void OnDimensionChanged(BOOL /*twoDimensional*/) {}
+    void Refresh();
+    void UpdateNegPin();
+    /// FIXME: the handle points come with the text block's handles.
+    void UpdateHandles() {}
+    /// FIXME: lines are laid out by the text layout; for now nothing is kept.
+    void RecalcLayout() {}
+    void DeleteCharRuns() { m_Character.clear(); }
+    void DeleteParaRuns() { m_Paragraf.clear(); }
+    void DeleteLines() {}
+
+    // ---- The change protocol.
+
+    /// Adds the pending work of one of the block's cells; FALSE for a cell that is not its own.
+    BOOL NoteCellChanged(CCell* cell);
+    /// Works off the pending bits in their order and clears them. Answers 0.
+    int FlushChanges();
+    void InvalidateOwner();
+    void UpdateOwnerBounds();
+    void RelayoutAndShow();
+
+    // ---- Releasing cells.
+
+    void ReleaseCell(CCell* cell);
+    void ReleaseCharRunCells(CharRun& run);
+    void ReleaseParaRunCells(ParaRun& run);
+    void ReleaseAllCells();
+
+    // ---- Fonts and colours.
+
+    /// Adds the drawing's font of every run with a valid Font to the table under that index.
+    void CollectFonts(CFontTable& table, const std::vector<FontDescription>& fonts) const;
+    /// Adds the source entry of each run's Font to the table; a Font the source lacks gets the
+    /// fallback description.
+    void CopyFontsFrom(CFontTable& table, const CFontTable& source) const;
+    /// Maps each run's Font through the map where it is a key.
+    void RemapFonts(const CIntToIntMap& map);
+    /// Appends each run colour's RGB value, then the background's, where absent.
+    void CollectColors(std::vector<COLORREF>& colors) const;
+
+    // ---- Accessors.
 
     CFigure* GetOwner() const { return m_pOwner; }
+    CDrawContext* GetContext() const;
     CStringCell& GetTheTextCell() { return TheText; }
     std::string GetText() const { return TheText.GetText(); }
     int GetTextLength() const { return static_cast<int>(TheText.GetText().size()); }
-    /// Stores the text through the guarded setter and lets the last runs reach its end.
-    void SetText(const std::string& text);
-    // The runs are counted from 0; the block always has one of each at least.
+    /// Stores the text through the guarded setter.
+    void SetText(const std::string& text) { TheText.SetString(text); }
+    std::vector<std::unique_ptr<CharRun>>& GetCharRuns() { return m_Character; }
+    std::vector<std::unique_ptr<ParaRun>>& GetParaRuns() { return m_Paragraf; }
     std::size_t GetCharRunCount() const { return m_Character.size(); }
-    CharRun& GetCharRun(std::size_t index) { return *m_Character.at(index); }
     std::size_t GetParaRunCount() const { return m_Paragraf.size(); }
-    ParaRun& GetParaRun(std::size_t index) { return *m_Paragraf.at(index); }
+    /// Run i; a bad index gives run 0; none for an empty list.
+    CharRun* GetCharRun(int index) const;
+    ParaRun* GetParaRun(int index) const;
+    TextTransform& GetTextTransform() { return *this; }
+    TextBlockFormat& GetBlockFormat() { return *this; }
+    double GetTextWidth() const { return TextWidth.GetValue(); }
+    double GetTextHeight() const { return TextHeight.GetValue(); }
+    double GetTextAngle() const { return TextAngle.GetValue(); }
+    double GetTextOriginX() const { return TextOriginX.GetValue(); }
+    double GetTextOriginY() const { return TextOriginY.GetValue(); }
+    double GetTextPinX() const { return TextPinX.GetValue(); }
+    double GetTextPinY() const { return TextPinY.GetValue(); }
+    BYTE GetVAlign() const { return VerticalAlign.GetByte(); }
+    double GetTopMargin() const { return TopMargin.GetValue(); }
+    double GetBottomMargin() const { return BottomMargin.GetValue(); }
+    double GetLeftMargin() const { return LeftMargin.GetValue(); }
+    double GetRightMargin() const { return RightMargin.GetValue(); }
+    BYTE GetTextBkgnd() const { return TextBkgnd.GetByte(); }
+    /// The smallest and largest Size over the character runs; 0 without runs.
+    int GetMinCharSize() const;
+    int GetMaxCharSize() const;
+    BOOL HasTextTransformSection() const { return TRUE; }
+    int GetChangeFlags() const { return m_ChangeFlags; }
+    void AddChangeFlags(int bits) { m_ChangeFlags |= bits; }
+    const CDPoint& GetNegPin() const { return m_NegPin; }
+    const std::array<HandlePoint, 8>& GetHandles() const { return m_Handles; }
+    const FigureTransform& GetOwnerPlacement() const { return m_OwnerPlacement; }
+    /// The owner's placement on the page; the owner writes it when its transform changes.
+    void SetOwnerPlacement(const FigureTransform& placement) { m_OwnerPlacement = placement; }
+    void SetLaidOutBounds(CDPoint min, CDPoint max)
+    {
+        m_BoundsMin = min;
+        m_BoundsMax = max;
+    }
+
+    // ---- Range editing and runs.
+
+    /// Replaces a range of the text (clamped to it) and keeps both run lists in step. A
+    /// guarded text is left alone, runs and all. Answers TRUE.
+    BOOL ReplaceRange(const TextRangeChange& change, BOOL recordUndo);
+    /// Sets the whole text for the importers, touching only run 0 of each list.
+    void SetPlainText(const std::string& text, const BYTE* charset, const CharRun* format);
+    /// One run of each kind over the whole text.
+    void CollapseRuns();
+    /// Sets one character property over the range, splitting runs at its ends.
+    void ApplyCharFormat(const CharFormatChange& change, BOOL recordUndo, BOOL notify);
+    /// Applies each of Font, Size, Color and Style in which the runs differ to the change's
+    /// range; TRUE when one did.
+    BOOL ApplyRunDifferences(const CharRun& oldRun, const CharRun& newRun,
+                             CharFormatChange& change);
+    /// Sets one paragraph property (kinds 90 to 96) on the paragraphs the range touches; -1
+    /// when none, else the index after the last one handled.
+    int ApplyParaFormat(int kind, const ParaFormatChange& change, BOOL recordUndo, BOOL notify);
+    /// Sets one block format property (kinds 97 to 102).
+    void ApplyBlockFormat(int kind, const BlockFormatChange& change);
+    int FindCharRange(int first, int last, int* lastIndex) const;
+    int FindParaRange(int first, int last, int* lastIndex) const;
+    CharRun* SplitCharRunsFor(int start, int end, int* cursor, BOOL recordUndo);
+    /// The list takes the run; FALSE, the run deleted, for an index outside 0..count.
+    BOOL InsertCharRun(std::unique_ptr<CharRun> run, int index, int previousEnd, BOOL recordUndo);
+    BOOL InsertParaRun(std::unique_ptr<ParaRun> run, int index, int previousEnd, BOOL recordUndo);
+    BOOL RemoveCharRun(int index);
+    BOOL RemoveParaRun(int index);
+    /// Takes run `index` out as RemoveCharRun does, without a record: the caller gets it.
+    [[nodiscard]] std::unique_ptr<CharRun> TakeCharRun(int index);
+    [[nodiscard]] std::unique_ptr<ParaRun> TakeParaRun(int index);
+    BOOL SetCharRunEnd(int index, int end);
+    BOOL MergeCharRuns();
+    BOOL MergeParaRuns();
+    /// The owner's ClearCellFormula with undo.
+    void ClearFormulaUndoable(CCell* cell);
+
+    // ---- Placement.
+
+    FigureTransform GetOwnPlacement() const;
+    FigureTransform GetSignedPlacement() const;
+    CDPoint TextToFigure(CDPoint p) const;
+    CDPoint TextToPage(CDPoint p) const;
+    CDPoint PageToText(CDPoint p) const;
+    CDPoint FigureToText(CDPoint p) const;
+    CDPoint TrackToPage(const FigureTransform& placement, double dx, double dy) const;
+    CDPoint PageToTrack(CDPoint p) const;
+    void FlipCorrect(CDPoint& p) const;
+    CDPoint FlipCorrected(CDPoint p) const
+    {
+        FlipCorrect(p);
+        return p;
+    }
+    void GetPinInPage(CDPoint& out) const;
+    BOOL IsDefaultPlacement() const;
+    BOOL IsPureTextBox() const;
+    void GetFrameRect(RECT& out) const;
+    void GetTextBounds(CDPoint& min, CDPoint& max, BOOL reset) const;
+    BOOL CanChangeTextWidth() const { return !TextWidth.IsGuarded(); }
+    BOOL CanChangeTextHeight() const { return !TextHeight.IsGuarded(); }
+    BOOL CanChangeTextOriginX() const { return !TextOriginX.IsGuarded(); }
+    BOOL CanChangeTextOriginY() const { return !TextOriginY.IsGuarded(); }
+    BOOL CanChangeTextAngle() const { return !TextAngle.IsGuarded(); }
+    BOOL UnlockAngle();
+    BOOL UnlockOrigin();
+    BOOL UnlockSize();
+
+    void MoveBy(CDPoint pageVector);
+    void Rotate(double angle, CDPoint point);
+    void RotateTextBy(double angle);
+    void MoveTextBy(CDPoint pageVector);
+    BOOL RotateText(double angle, CDPoint point);
+    void SetTextBox(const TextBoxState& box);
+    void SetOrigin(CDPoint p);
+    BOOL GrowBy(double dx, double dy, int anchorX, int anchorY);
+    void FitToOwner();
+    /// The current origin, size and negative pin.
+    [[nodiscard]] std::unique_ptr<TextBoxState> GetTextBoxState() const;
+
+    void KeepOriginProportional(CCell& origin, CCell& ownerSize);
+    void UpdateOriginFormulas();
+    void UpdateSizeFormulas();
+    void RecalcPinX();
+    void RecalcPinY();
+    void RecalcTransform();
+    BOOL OnOwnerWidthChanged();
+    BOOL OnOwnerHeightChanged();
+    void PlaceOriginAtPin();
+    /// The image-map polygon of the laid-out text: four corners and the first again.
+    void WriteAreaPolygon(std::vector<POINT>& points, CDPoint origin, double scaleX,
+                          double scaleY) const;
+
+    // ---- Measuring for the formula functions.
 
     /// The width of the text laid out on one line with the block's formats, plus the left and
     /// right margins at the drawing's scale, in document units.
@@ -47,12 +276,6 @@ public:
     double NextTabStop(double x) const;
 
     CStringCell TheText;
-    CByteCell VerticalAlign;
-    CDoubleCell TopMargin;
-    CDoubleCell BottomMargin;
-    CDoubleCell LeftMargin;
-    CDoubleCell RightMargin;
-    CByteCell TextBkgnd;
 
 private:
     struct Extent {
@@ -62,8 +285,38 @@ private:
     Extent Layout(const std::string& text, double width, bool wrapAndAlign);
     /// The drawing scale of the owner's context; 1 without one.
     double GetScale() const;
+    void InitDefaults();
+    void AdjustRunsForReplace(int newLength, int start, int end);
+    /// Hands a record to the undo history while it records; FALSE when nothing records.
+    BOOL IsRecording() const;
+    void AddRecord(std::unique_ptr<CEditRecord> record);
+    /// Tells the context that the cell changed and notes it.
+    BOOL ReportCell(CCell& cell);
+    void CellChanged(CCell& cell);
+    CCell* ParaCell(ParaRun& run, int kind) const;
+    CCell* BlockCell(int kind);
+    CCell* OwnerWidth() const;
+    CCell* OwnerHeight() const;
+    /// The drawing's font with the name of `font` in the character set: `font` itself when it
+    /// has that set already, -1 when the drawing has no such font.
+    int FindFontForCharset(int font, BYTE charset) const;
+    /// Entry `index` of the drawing's colour table.
+    COLORREF ColorOf(int index) const;
 
-    CFigure* m_pOwner;
+    std::array<HandlePoint, 8> m_Handles{};
+    FigureTransform m_OwnerPlacement;
+    CDPoint m_NegPin;
+    CDPoint m_BoundsMin;
+    CDPoint m_BoundsMax;
+    CDPoint m_TrackSize;
+    CDPoint m_TrackOrigin;
+    CFigure* m_pOwner = nullptr;
     std::vector<std::unique_ptr<CharRun>> m_Character;
     std::vector<std::unique_ptr<ParaRun>> m_Paragraf;
+    int m_ChangeFlags = 0;
+    int m_LayoutState = 1;
+    int m_DrawExtent = 0;
 };
+
+/// The cell of a paragraph run that a paragraph kind (90 to 96) sets; none for another kind.
+CCell* GetParaRunCell(ParaRun& run, int kind);

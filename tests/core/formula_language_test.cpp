@@ -1044,7 +1044,7 @@ public:
 
     CTextBlock* GetTextBlock(int /*index*/) override { return &m_Block; }
 
-    CTextBlock m_Block{this};
+    CTextBlock m_Block{this, TRUE};
 };
 
 class FormulaTextBlockTest : public FormulaLinksTest {
@@ -1056,8 +1056,9 @@ protected:
         m_Group->AddChild(std::move(box));
         m_Text->m_Block.SetText("Hello");
         m_Text->m_Block.TopMargin.SetValue(12);
-        m_Text->m_Block.GetCharRun(0).Size.SetValue(14);
-        m_Text->m_Block.GetParaRun(0).HAlign.SetValue(2);
+        m_Text->m_Block.GetCharRun(0)->Size.SetValue(14);
+        m_Text->m_Block.GetParaRun(0)->HAlign.SetValue(2);
+        m_Text->m_Block.RecalcTransform();
     }
 
     CTextBox* m_Text = nullptr;
@@ -1069,7 +1070,7 @@ TEST_F(FormulaTextBlockTest, TextBlockNamesAndRuns)
         {"TheText", Txt("Hello")},
         {"TheText+\" world\"", Txt("Hello world")},
         {"TopMargin*2", Num(24)},
-        {"BottomMargin+LeftMargin+RightMargin+VerticalAlign+TextBkgnd", Num(0)},
+        {"BottomMargin+LeftMargin+RightMargin+VerticalAlign+TextBkgnd", Num(1)},
         {"Char.Size1", Num(14)},
         {"Char1.Font1+Char.Color1+Char.Style1", Num(0)},
         {"Char.Size2", kNoCompile},
@@ -1079,8 +1080,8 @@ TEST_F(FormulaTextBlockTest, TextBlockNamesAndRuns)
         {"Para.FirstInd1+Para.LeftInd1+Para.RightInd1", Num(0)},
         {"Para.Size1", kNoCompile},
         {"Parent.Child3.TopMargin", Num(12)},
-        {"TextWidth", kNoCompile}, // the text transform of blocks is not built yet
-        {"TextPinX", kNoCompile},
+        {"TextWidth-Width", Num(0)}, // a new block is as wide as its figure
+        {"TextPinX*2-TextWidth+TextAngle", Num(0)},
     };
     for (const auto& [formula, expected] : rows) {
         SCOPED_TRACE(formula);
@@ -1102,7 +1103,7 @@ TEST_F(FormulaTextBlockTest, TextBlockNamesAndRuns)
     CFigure* figure = m_A;
     int relation = -1;
     EXPECT_EQ(g_FormulaEngine.ResolveCellName("Parent.Child3.Char.Size1", &figure, &relation),
-              &m_Text->m_Block.GetCharRun(0).Size);
+              &m_Text->m_Block.GetCharRun(0)->Size);
     EXPECT_EQ(figure, m_Text);
     EXPECT_EQ(g_FormulaEngine.ResolveCellName("TheText", &figure, &relation),
               &m_Text->m_Block.TheText);
@@ -1118,8 +1119,8 @@ TEST_F(FormulaTextBlockTest, MeasuresFollowTheFormatsTheyRead)
     height.SetFormula("_TEXTHEIGHT(TheText;100)");
     ASSERT_TRUE(height.Compile(m_Text));
     CTextBlock& block = m_Text->m_Block;
-    CharRun& characters = block.GetCharRun(0);
-    ParaRun& paragraph = block.GetParaRun(0);
+    CharRun& characters = *block.GetCharRun(0);
+    ParaRun& paragraph = *block.GetParaRun(0);
     for (const CCell* read :
          {static_cast<CCell*>(&characters.Size), static_cast<CCell*>(&characters.Font),
           static_cast<CCell*>(&characters.Style), static_cast<CCell*>(&characters.Spare2),

@@ -16,7 +16,7 @@ public:
 
     CTextBlock* GetTextBlock(int /*index*/) override { return &m_Block; }
 
-    CTextBlock m_Block{this};
+    CTextBlock m_Block{this, TRUE};
 };
 
 class TextMeasureTest : public FigureTreeTest {

@@ -6,6 +6,7 @@
 #include "figure/figure_fixtures.h"
 #include "figure/link_registry.h"
 #include "figure_snapshot.h"
+#include "text/text_records.h"
 
 #include <gtest/gtest.h>
 
@@ -532,17 +533,17 @@ INSTANTIATE_TEST_SUITE_P(Kinds, EveryKindUndoTest, testing::ValuesIn(Cases()),
                              return std::string(param.param.name);
                          });
 
-// The kinds that the executor knows but has no runner for yet. The text kinds 79 to 102 come
-// with the text editing and are left out here.
+// The kinds that the executor knows but has no runner for yet. The text block's kinds are
+// walked by the text undo tests and are left out here.
 std::vector<int> UnbuiltKinds()
 {
-    return {2,  3,  5,  6,  12, 14, 15, 16,  17,  20,  21,  22,  23,  24, 25,
-            26, 27, 43, 45, 46, 47, 48, 106, 107, 108, 109, 122, 123, 126};
+    return {2,  3,  5,  6,  15, 16,  17,  20,  21,  22,  23,  24, 25,
+            26, 27, 45, 46, 47, 48, 106, 107, 108, 109, 122, 123, 126};
 }
 
 bool IsTextKind(int kind)
 {
-    return kind >= 79 && kind <= 102;
+    return TextEditKind::IsTextKind(kind);
 }
 
 TEST(EveryKindUndoCoverage, EveryEditKindIsWalkedOrKnownToHaveNoRunner)

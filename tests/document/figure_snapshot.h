@@ -1,6 +1,7 @@
 #pragma once
 
 #include "figure/figure.h"
+#include "text/text_block.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,51 @@ inline void AddCell(FigureSnapshot& s, const std::string& name, const CCell& cel
     Add(s, name + ".guarded", cell.IsGuarded());
     Add(s, name + ".valid", cell.IsValid());
     Add(s, name + ".uncompiled", cell.IsUncompiled());
+}
+
+// The text block: text, transform and format cells, the cached pin and every run with its End
+// and cells.
+inline void AddTextBlock(FigureSnapshot& s, CTextBlock& block)
+{
+    AddCell(s, "TheText", block.TheText);
+    const struct {
+        const char* name;
+        const CCell* cell;
+    } cells[] = {
+        {"TextWidth", &block.TextWidth},         {"TextHeight", &block.TextHeight},
+        {"TextAngle", &block.TextAngle},         {"TextOriginX", &block.TextOriginX},
+        {"TextOriginY", &block.TextOriginY},     {"TextPinX", &block.TextPinX},
+        {"TextPinY", &block.TextPinY},           {"VerticalAlign", &block.VerticalAlign},
+        {"TopMargin", &block.TopMargin},         {"BottomMargin", &block.BottomMargin},
+        {"LeftMargin", &block.LeftMargin},       {"RightMargin", &block.RightMargin},
+        {"TextBkgnd", &block.TextBkgnd},
+    };
+    for (const auto& c : cells)
+        AddCell(s, c.name, *c.cell);
+    Add(s, "NegPin.x", block.GetNegPin().x);
+    Add(s, "NegPin.y", block.GetNegPin().y);
+    for (std::size_t i = 0; i < block.GetCharRunCount(); ++i) {
+        const CharRun& run = *block.GetCharRuns()[i];
+        const std::string name = "CharRun" + std::to_string(i);
+        Add(s, name + ".End", run.End);
+        AddCell(s, name + ".Font", run.Font);
+        AddCell(s, name + ".Size", run.Size);
+        AddCell(s, name + ".Style", run.Style);
+        AddCell(s, name + ".Color", run.Color);
+        AddCell(s, name + ".Spare1", run.Spare1);
+    }
+    for (std::size_t i = 0; i < block.GetParaRunCount(); ++i) {
+        const ParaRun& run = *block.GetParaRuns()[i];
+        const std::string name = "ParaRun" + std::to_string(i);
+        Add(s, name + ".End", run.End);
+        AddCell(s, name + ".LeftInd", run.LeftInd);
+        AddCell(s, name + ".RightInd", run.RightInd);
+        AddCell(s, name + ".FirstInd", run.FirstInd);
+        AddCell(s, name + ".SpacingBefore", run.SpacingBefore);
+        AddCell(s, name + ".SpacingAfter", run.SpacingAfter);
+        AddCell(s, name + ".SpacingBetween", run.SpacingBetween);
+        AddCell(s, name + ".HAlign", run.HAlign);
+    }
 }
 
 } // namespace snapshot_detail
@@ -149,6 +195,8 @@ inline FigureSnapshot TakeSnapshot(CFigure& figure)
         AddCell(s, name + ".Checked", row.Checked);
         AddCell(s, name + ".Disabled", row.Disabled);
     }
+    if (CTextBlock* block = figure.GetTextBlock(0))
+        AddTextBlock(s, *block);
     return s;
 }
 
