@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cstddef>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -140,6 +141,69 @@ void MuParserEvaluate(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(MuParserEvaluate)->DenseRange(0, kFormulas.size() - 1);
+
+double ThreadCpuNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+}
+
+/// Our evaluation and muParser's of the same formula, in alternating batches of the same run,
+/// so that both see the same machine: the counters give each one's time per evaluation and
+/// the ratio, ours over muParser's (below 1 when ours is faster).
+void EvaluateAgainstMuParser(benchmark::State& state)
+{
+    constexpr int kBatch = 4096;
+    CFormulaPage page;
+    const TypicalFormula& formula = kFormulas[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(formula.ours);
+    CCell& cell = page.FormulaCell();
+    cell.SetFormula(formula.ours);
+    if (!cell.Compile(&page.Member()) || !cell.GetTokens()) {
+        state.SkipWithError("does not compile");
+        return;
+    }
+    const CTokenArray& tokens = *cell.GetTokens();
+    double width = 120;
+    double height = 90;
+    double parentWidth = 400;
+    mu::Parser parser;
+    parser.DefineVar("Width", &width);
+    parser.DefineVar("Height", &height);
+    parser.DefineVar("ParentWidth", &parentWidth);
+    parser.SetExpr(formula.muParser);
+    g_bEvalOk = TRUE;
+    const double oursValue = g_FormulaEngine.Evaluate(tokens).number;
+    if (!g_bEvalOk || parser.Eval() != oursValue) {
+        const std::string error = "the two evaluations disagree: " + std::to_string(oursValue) +
+                                  (g_bEvalOk ? "" : " (failed)");
+        state.SkipWithError(error.c_str());
+    }
+
+    // The thread's processor time: on a shared machine the wall clock counts other programs.
+    double ours = 0;
+    double theirs = 0;
+    for (auto _ : state) {
+        const double start = ThreadCpuNanoseconds();
+        for (int i = 0; i < kBatch; ++i) {
+            g_bEvalOk = TRUE;
+            benchmark::DoNotOptimize(g_FormulaEngine.Evaluate(tokens).number);
+        }
+        const double middle = ThreadCpuNanoseconds();
+        for (int i = 0; i < kBatch; ++i)
+            benchmark::DoNotOptimize(parser.Eval());
+        theirs += ThreadCpuNanoseconds() - middle;
+        ours += middle - start;
+    }
+    const double evaluations = static_cast<double>(state.iterations()) * kBatch;
+    const double oursNs = ours / evaluations;
+    const double theirsNs = theirs / evaluations;
+    state.counters["ours_ns"] = oursNs;
+    state.counters["muparser_ns"] = theirsNs;
+    state.counters["ratio"] = theirsNs > 0 ? oursNs / theirsNs : 0.0;
+}
+BENCHMARK(EvaluateAgainstMuParser)->DenseRange(0, kFormulas.size() - 1);
 
 void MuParserCompileAndEvaluate(benchmark::State& state)
 {

@@ -115,30 +115,45 @@ CellValue CFormulaEngine::EvaluateNext(const CTokenArray& tokens)
         return {};
     if (m_Cursor < 0 || m_Cursor >= tokens.GetSize())
         return FailedValue(); // an incomplete expression
-    const CEvaluationLevel level(*this);
-    if (level.IsTooDeep())
-        return FailedValue(); // nested too deeply, through references or arguments
     const FormulaToken& token = tokens.GetAt(m_Cursor++);
 
+    // Literals and references do not nest: only a cell that must be recalculated first, and
+    // the operators and calls below, take a level.
     switch (token.kind) {
     case TokenKind::Number: return NumberValue(token.value.number);
     case TokenKind::String: return TextValue(token.value.text);
     case TokenKind::CellReference:
-        if (!token.cell)
+    case TokenKind::TextReference: {
+        // The token may be dropped by the recalculation.
+        CCell* cell = token.cell;
+        const bool text = token.kind == TokenKind::TextReference;
+        if (!cell)
             return FailedValue();
-        token.cell->RecalcNested();
-        return NumberValue(token.cell->GetValue());
-    case TokenKind::TextReference:
-        if (!token.cell)
-            return FailedValue();
-        token.cell->RecalcNested();
-        return TextValue(token.cell->GetText());
+        if (!cell->IsVisited()) {
+            const bool current = RecalcReferenced(*cell);
+            if (m_Depth == 0 && !m_Retired.empty()) [[unlikely]]
+                FreeRetired();
+            if (!current)
+                return {};
+        }
+        if (text)
+            return TextValue(cell->GetText());
+        return NumberValue(cell->GetValue());
+    }
     case TokenKind::FigureReference:
         // The handle the compiler found (0 for no figure): an identifying number only.
         return NumberValue(token.value.number);
+    default: break;
+    }
+
+    const CEvaluationLevel level(*this);
+    if (level.IsTooDeep())
+        return FailedValue(); // nested too deeply, through references or arguments
+    switch (token.kind) {
     case TokenKind::FunctionCall: return EvaluateFunction(token, tokens);
     case TokenKind::Comparison: return EvaluateComparison(token, tokens);
     case TokenKind::Arithmetic: return EvaluateArithmetic(token, tokens);
+    default: break;
     }
     return NumberValue(-1.0);
 }

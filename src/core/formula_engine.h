@@ -92,6 +92,10 @@ public:
     static void BuildNumericForm(CTokenArray& tokens);
     /// Evaluates the expression that begins at the cursor and leaves the cursor after it.
     CellValue EvaluateNext(const CTokenArray& tokens);
+    /// Brings a cell that a formula reads up to date (its nested recalculation), one level
+    /// deeper within the bound on nesting; false, with g_bEvalOk clear, when that failed.
+    /// Token arrays dropped meanwhile are kept for the evaluation under way.
+    bool RecalcReferenced(CCell& cell);
 
     /// The index of the next token to read; saved and restored around nested evaluations.
     int GetCursor() const { return m_Cursor; }
@@ -129,11 +133,13 @@ private:
     friend class CFormulaCall;
 
     /// One evaluation level under way, counted for the bound on nesting; leaving the last one
-    /// frees the token arrays that cells dropped meanwhile. A destructor, so that an exception
-    /// cannot leave the count raised.
+    /// frees the token arrays that cells dropped meanwhile, unless the caller still reads
+    /// tokens and frees them itself. A destructor, so that an exception cannot leave the count
+    /// raised.
     class CEvaluationLevel {
     public:
-        explicit CEvaluationLevel(CFormulaEngine& engine) : m_Engine(engine)
+        explicit CEvaluationLevel(CFormulaEngine& engine, bool freeRetired = true)
+            : m_Engine(engine), m_FreeRetired(freeRetired)
         {
             // The frame sizes vary with the build, so the stack taken is bounded as well as
             // the levels.
@@ -149,7 +155,8 @@ private:
         CEvaluationLevel& operator=(const CEvaluationLevel&) = delete;
         ~CEvaluationLevel()
         {
-            if (--m_Engine.m_Depth == 0 && !m_Engine.m_Retired.empty()) [[unlikely]]
+            if (--m_Engine.m_Depth == 0 && m_FreeRetired && !m_Engine.m_Retired.empty())
+                [[unlikely]]
                 m_Engine.FreeRetired();
         }
 
@@ -162,6 +169,7 @@ private:
         }
 
         CFormulaEngine& m_Engine;
+        bool m_FreeRetired;
         bool m_TooDeep = false;
     };
 
@@ -197,6 +205,7 @@ private:
     std::string_view TextAt(int pos, int length) const;
 
     // Evaluation.
+    CellValue EvaluateFully(const CTokenArray& tokens);
     CellValue EvaluateComparison(const FormulaToken& token, const CTokenArray& tokens);
     CellValue EvaluateArithmetic(const FormulaToken& token, const CTokenArray& tokens);
     CellValue EvaluateFunction(const FormulaToken& token, const CTokenArray& tokens);

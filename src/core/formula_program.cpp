@@ -11,7 +11,9 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 #include <span>
+#include <typeinfo>
 
 namespace {
 
@@ -35,6 +37,8 @@ bool Holds(CompareOp op, double first, double second)
     }
     return false;
 }
+
+NumericOp::Quick QuickFormOf(const NumericOp& op);
 
 class CProgramBuilder {
 public:
@@ -71,9 +75,26 @@ public:
         return Emit(tokens, index) && index == tokens.GetSize();
     }
 
-    std::vector<NumericOp> Take() { return std::move(m_Ops); }
+    /// The program, each step that reads a cell knowing the cell and whether it is exactly a
+    /// CDoubleCell.
+    std::vector<NumericOp> Take()
+    {
+        for (NumericOp& op : m_Ops) {
+            if (op.token && op.token->kind == TokenKind::CellReference) {
+                op.cell = op.token->cell;
+                op.plainDouble = IsPlainDouble(*op.cell);
+            }
+        }
+        if (m_Ops.size() == 1)
+            m_Ops.front().quick = QuickFormOf(m_Ops.front());
+        return std::move(m_Ops);
+    }
 
 private:
+    // A cell of exactly this class is read without a virtual call; a class derived from it
+    // may compute its value.
+    static bool IsPlainDouble(const CCell& cell) { return typeid(cell) == typeid(CDoubleCell); }
+
     bool Push(const NumericOp& op)
     {
         m_Ops.push_back(op);
@@ -87,16 +108,30 @@ private:
         return true;
     }
 
+    // Whether the ops from `start` on are one step of the code.
+    bool IsLone(std::size_t start, NumericOp::Code code) const
+    {
+        return m_Ops.size() == start + 1 && m_Ops.back().code == code;
+    }
+
     // The right operand of a binary operator. A lone number goes into the operator's step,
     // and when the left operand is a lone cell, the cell goes there too: the common "Width*0.5"
-    // becomes one step.
+    // becomes one step. A lone cell on the right of an arithmetic operator goes into the
+    // operator's step as well.
     bool EmitBinary(const CTokenArray& tokens, int& index, std::size_t leftStart, NumericOp op,
                     NumericOp::Code withConstant, NumericOp::Code withCellAndConstant)
     {
         const std::size_t rightStart = m_Ops.size();
         if (!Emit(tokens, index))
             return false;
-        if (m_Ops.size() != rightStart + 1 || m_Ops.back().code != NumericOp::Constant)
+        if (IsLone(rightStart, NumericOp::Cell) && withConstant == NumericOp::ArithmeticConstant) {
+            NumericOp& right = m_Ops.back();
+            right.code = NumericOp::ArithmeticCell;
+            right.aux = op.aux;
+            --m_Depth; // takes the place of the cell and pops the left operand
+            return true;
+        }
+        if (!IsLone(rightStart, NumericOp::Constant))
             return Pop(op, 1);
         op.token = m_Ops.back().token;
         op.code = withConstant;
@@ -144,9 +179,11 @@ private:
         return false;
     }
 
-    // IF evaluates its condition and then only the branch it takes.
+    // IF evaluates its condition and then only the branch it takes. Two numbers as the branches
+    // make one step that chooses, and a cell compared with a number before them joins it.
     bool EmitIf(const FormulaToken& token)
     {
+        const std::size_t conditionStart = m_Ops.size();
         if (token.arguments.size() != 3 || !EmitWhole(token.arguments[0]))
             return false;
         const std::size_t toElse = m_Ops.size();
@@ -159,6 +196,21 @@ private:
         if (!EmitWhole(token.arguments[2]))
             return false;
         m_Ops[toEnd].target = static_cast<int>(m_Ops.size());
+
+        if (m_Ops.size() != toElse + 4 || m_Ops[toElse + 1].code != NumericOp::Constant ||
+            m_Ops[toElse + 3].code != NumericOp::Constant)
+            return true;
+        NumericOp select{NumericOp::Select, 0, 0, 0, m_Ops[toElse + 1].token};
+        select.constant = m_Ops[toElse + 3].token;
+        m_Ops.resize(toElse);
+        if (toElse != conditionStart + 1 || m_Ops.back().code != NumericOp::CellCompareConstant) {
+            m_Ops.push_back(select);
+            return true;
+        }
+        NumericOp& condition = m_Ops.back();
+        condition.code = NumericOp::CellCompareSelect;
+        condition.constant2 = select.token;
+        condition.constant3 = select.constant;
         return true;
     }
 
@@ -173,9 +225,30 @@ private:
         if (count > kMaxNumericArguments ||
             token.arguments.size() != static_cast<std::size_t>(count))
             return false;
-        for (const CTokenArray& argument : token.arguments) {
-            if (!EmitWhole(argument))
+        const std::size_t callStart = m_Ops.size();
+        std::size_t firstEnd = callStart;
+        std::size_t lastStart = callStart;
+        for (std::size_t i = 0; i < token.arguments.size(); ++i) {
+            lastStart = m_Ops.size();
+            if (!EmitWhole(token.arguments[i]))
                 return false;
+            if (i == 0)
+                firstEnd = m_Ops.size();
+        }
+        if (function == kFunctionSqrt)
+            return Pop({NumericOp::SquareRoot}, 0);
+        if (function == kFunctionPow && IsLone(lastStart, NumericOp::Constant)) {
+            NumericOp power{NumericOp::PowerConstant};
+            power.constant = m_Ops.back().token;
+            m_Ops.pop_back();
+            --m_Depth;
+            if (firstEnd == callStart + 1 && m_Ops.back().code == NumericOp::Cell) {
+                // "_POW(Width;2)": the cell and the power in one step.
+                m_Ops.back().code = NumericOp::CellPowerConstant;
+                m_Ops.back().constant = power.constant;
+                return true;
+            }
+            return Pop(power, 0);
         }
         const NumericOp call{NumericOp::Call, static_cast<std::uint8_t>(count), function};
         if (count == 0)
@@ -187,16 +260,22 @@ private:
     int m_Depth = 0;
 };
 
-// The cell's value, brought up to date first; false when its recalculation failed.
-inline bool ReadCell(const FormulaToken& token, double& value)
+inline double ValueOf(const NumericOp& op, const CCell& cell)
 {
-    CCell* cell = token.cell;
-    if (!cell->IsVisited()) {
-        cell->RecalcNested();
-        if (!g_bEvalOk)
+    if (op.plainDouble)
+        return static_cast<const CDoubleCell&>(cell).CDoubleCell::GetValue(); // no virtual call
+    return cell.GetValue();
+}
+
+// The value of the step's cell, brought up to date first; false when its recalculation failed.
+inline bool ReadCell(const NumericOp& op, double& value)
+{
+    CCell* cell = op.cell;
+    if (!cell->IsVisited()) [[unlikely]] {
+        if (!g_FormulaEngine.RecalcReferenced(*cell))
             return false;
     }
-    value = cell->GetValue();
+    value = ValueOf(op, *cell);
     return true;
 }
 
@@ -217,8 +296,76 @@ inline bool Apply(int op, double a, double b, double& result)
     }
 }
 
-// The value of the program; on a failure g_bEvalOk is clear and the value is to be ignored.
-double RunProgram(const std::vector<NumericOp>& program)
+inline double Choose(double condition, const NumericOp& op)
+{
+    const bool holds = condition != 0.0 && !std::isnan(condition);
+    return holds ? op.token->value.number : op.constant->value.number;
+}
+
+// What _POW gives for these numbers; false, with the evaluation failed, where it fails.
+inline bool Power(double base, double exponent, double& result)
+{
+    if (exponent == 2.0) {
+        result = base * base;
+        return true;
+    }
+    const std::array<double, 2> arguments = {base, exponent};
+    const std::optional<double> power = ApplyNumericFunction(kFunctionPow, arguments);
+    if (!power) {
+        g_bEvalOk = FALSE;
+        return false;
+    }
+    result = *power;
+    return true;
+}
+
+bool RunProgram(const std::vector<NumericOp>& program, double& result);
+
+// The value of the program: one step runs here without the machine's loop and stack. false,
+// with the evaluation failed, on a failure.
+inline bool RunNumeric(const std::vector<NumericOp>& program, double& result)
+{
+    if (program.size() != 1)
+        return RunProgram(program, result);
+    const NumericOp& op = program.front();
+    switch (op.code) {
+    case NumericOp::Constant: result = op.token->value.number; return true;
+    case NumericOp::Cell: return ReadCell(op, result);
+    case NumericOp::CellArithmeticConstant: {
+        double value = 0.0;
+        return ReadCell(op, value) && Apply(op.aux, value, op.constant->value.number, result);
+    }
+    case NumericOp::CellArithmeticTwoConstants: {
+        double value = 0.0;
+        return ReadCell(op, value) && Apply(op.aux, value, op.constant->value.number, value) &&
+               Apply(op.aux2, value, op.constant2->value.number, result);
+    }
+    case NumericOp::CellCompareConstant: {
+        double value = 0.0;
+        if (!ReadCell(op, value))
+            return false;
+        result =
+            Holds(static_cast<CompareOp>(op.aux), value, op.constant->value.number) ? 1.0 : 0.0;
+        return true;
+    }
+    case NumericOp::CellCompareSelect: {
+        double value = 0.0;
+        if (!ReadCell(op, value))
+            return false;
+        const bool holds = Holds(static_cast<CompareOp>(op.aux), value, op.constant->value.number);
+        result = holds ? op.constant2->value.number : op.constant3->value.number;
+        return true;
+    }
+    case NumericOp::CellPowerConstant: {
+        double value = 0.0;
+        return ReadCell(op, value) && Power(value, op.constant->value.number, result);
+    }
+    default: return RunProgram(program, result);
+    }
+}
+
+// The value of the program; false, with g_bEvalOk clear, on a failure.
+bool RunProgram(const std::vector<NumericOp>& program, double& result)
 {
     std::array<double, kMaxProgramStack> stack;
     std::size_t top = 0;
@@ -228,8 +375,8 @@ double RunProgram(const std::vector<NumericOp>& program)
         switch (op.code) {
         case NumericOp::Constant: stack[top++] = op.token->value.number; break;
         case NumericOp::Cell:
-            if (!ReadCell(*op.token, stack[top++]))
-                return 0.0;
+            if (!ReadCell(op, stack[top++]))
+                return false;
             break;
         case NumericOp::Add:
             --top;
@@ -247,7 +394,7 @@ double RunProgram(const std::vector<NumericOp>& program)
             --top;
             if (stack[top] == 0.0 || std::isnan(stack[top])) {
                 g_bEvalOk = FALSE;
-                return 0.0;
+                return false;
             }
             stack[top - 1] /= stack[top];
             break;
@@ -263,18 +410,18 @@ double RunProgram(const std::vector<NumericOp>& program)
             break;
         case NumericOp::Call: {
             top -= op.count;
-            const std::optional<double> result =
+            const std::optional<double> value =
                 ApplyNumericFunction(op.aux, std::span<const double>(&stack[top], op.count));
-            if (!result) {
+            if (!value) {
                 g_bEvalOk = FALSE;
-                return 0.0;
+                return false;
             }
-            stack[top++] = *result;
+            stack[top++] = *value;
             break;
         }
         case NumericOp::ArithmeticConstant:
             if (!Apply(op.aux, stack[top - 1], op.token->value.number, stack[top - 1]))
-                return 0.0;
+                return false;
             break;
         case NumericOp::CompareConstant:
             stack[top - 1] =
@@ -283,28 +430,62 @@ double RunProgram(const std::vector<NumericOp>& program)
             break;
         case NumericOp::CellArithmeticConstant: {
             double value = 0.0;
-            if (!ReadCell(*op.token, value) ||
-                !Apply(op.aux, value, op.constant->value.number, value))
-                return 0.0;
+            if (!ReadCell(op, value) || !Apply(op.aux, value, op.constant->value.number, value))
+                return false;
             stack[top++] = value;
             break;
         }
         case NumericOp::CellArithmeticTwoConstants: {
             double value = 0.0;
-            if (!ReadCell(*op.token, value) ||
-                !Apply(op.aux, value, op.constant->value.number, value) ||
+            if (!ReadCell(op, value) || !Apply(op.aux, value, op.constant->value.number, value) ||
                 !Apply(op.aux2, value, op.constant2->value.number, value))
-                return 0.0;
+                return false;
             stack[top++] = value;
             break;
         }
         case NumericOp::CellCompareConstant: {
             double value = 0.0;
-            if (!ReadCell(*op.token, value))
-                return 0.0;
+            if (!ReadCell(op, value))
+                return false;
             const bool holds =
                 Holds(static_cast<CompareOp>(op.aux), value, op.constant->value.number);
             stack[top++] = holds ? 1.0 : 0.0;
+            break;
+        }
+        case NumericOp::ArithmeticCell: {
+            double value = 0.0;
+            if (!ReadCell(op, value) || !Apply(op.aux, stack[top - 1], value, stack[top - 1]))
+                return false;
+            break;
+        }
+        case NumericOp::Select: stack[top - 1] = Choose(stack[top - 1], op); break;
+        case NumericOp::CellCompareSelect: {
+            double value = 0.0;
+            if (!ReadCell(op, value))
+                return false;
+            const bool holds =
+                Holds(static_cast<CompareOp>(op.aux), value, op.constant->value.number);
+            stack[top++] = holds ? op.constant2->value.number : op.constant3->value.number;
+            break;
+        }
+        case NumericOp::PowerConstant:
+            if (!Power(stack[top - 1], op.constant->value.number, stack[top - 1]))
+                return false;
+            break;
+        case NumericOp::CellPowerConstant: {
+            double value = 0.0;
+            if (!ReadCell(op, value) || !Power(value, op.constant->value.number, value))
+                return false;
+            stack[top++] = value;
+            break;
+        }
+        case NumericOp::SquareRoot: {
+            const double value = stack[top - 1];
+            if (value < 0.0) {
+                g_bEvalOk = FALSE;
+                return false;
+            }
+            stack[top - 1] = std::sqrt(value);
             break;
         }
         case NumericOp::JumpIfFalse: {
@@ -316,7 +497,84 @@ double RunProgram(const std::vector<NumericOp>& program)
         case NumericOp::Jump: pc = static_cast<std::size_t>(op.target) - 1; break;
         }
     }
-    return stack[0];
+    result = stack[0];
+    return true;
+}
+
+// The quick form of a step that makes a whole program, where it has one: a number, or a
+// common step on a cell of exactly CDoubleCell, which reading cannot change.
+NumericOp::Quick QuickFormOf(const NumericOp& op)
+{
+    if (op.code == NumericOp::Constant)
+        return NumericOp::QuickConstant;
+    if (!op.plainDouble)
+        return NumericOp::NotQuick;
+    constexpr int kAdd = static_cast<int>(ArithOp::Add);
+    constexpr int kMultiply = static_cast<int>(ArithOp::Multiply);
+    constexpr int kDivide = static_cast<int>(ArithOp::Divide);
+    switch (op.code) {
+    case NumericOp::Cell: return NumericOp::QuickCell;
+    case NumericOp::CellArithmeticConstant:
+        switch (static_cast<ArithOp>(op.aux)) {
+        case ArithOp::Add: return NumericOp::QuickCellAdd;
+        case ArithOp::Subtract: return NumericOp::QuickCellSubtract;
+        case ArithOp::Multiply: return NumericOp::QuickCellMultiply;
+        default: return NumericOp::NotQuick; // a division fails on 0
+        }
+    case NumericOp::CellArithmeticTwoConstants:
+        if (op.aux == kMultiply && op.aux2 == kAdd)
+            return NumericOp::QuickCellMultiplyAdd;
+        if (op.aux == kDivide || op.aux2 == kDivide)
+            return NumericOp::NotQuick;
+        return NumericOp::QuickCellTwoOperators;
+    case NumericOp::CellCompareConstant: return NumericOp::QuickCellCompare;
+    case NumericOp::CellCompareSelect: return NumericOp::QuickCellCompareSelect;
+    case NumericOp::CellPowerConstant: return NumericOp::QuickCellPower;
+    default: return NumericOp::NotQuick;
+    }
+}
+
+// Runs a one-step program in its quick form: false, having changed nothing, when it has none,
+// when its cell must be recalculated first or when the step would fail; the full evaluation
+// then runs it.
+inline bool TryQuickStep(const NumericOp& op, double& result)
+{
+    if (op.quick == NumericOp::QuickConstant) {
+        result = op.token->value.number;
+        return true;
+    }
+    if (op.quick == NumericOp::NotQuick || !op.cell->IsVisited())
+        return false;
+    const double value = static_cast<const CDoubleCell*>(op.cell)->CDoubleCell::GetValue();
+    switch (op.quick) {
+    case NumericOp::QuickCell: result = value; return true;
+    case NumericOp::QuickCellAdd: result = value + op.constant->value.number; return true;
+    case NumericOp::QuickCellSubtract: result = value - op.constant->value.number; return true;
+    case NumericOp::QuickCellMultiply: result = value * op.constant->value.number; return true;
+    case NumericOp::QuickCellMultiplyAdd:
+        result = value * op.constant->value.number + op.constant2->value.number;
+        return true;
+    case NumericOp::QuickCellTwoOperators: {
+        double first = 0.0;
+        Apply(op.aux, value, op.constant->value.number, first);
+        return Apply(op.aux2, first, op.constant2->value.number, result);
+    }
+    case NumericOp::QuickCellCompare:
+        result =
+            Holds(static_cast<CompareOp>(op.aux), value, op.constant->value.number) ? 1.0 : 0.0;
+        return true;
+    case NumericOp::QuickCellCompareSelect: {
+        const bool holds = Holds(static_cast<CompareOp>(op.aux), value, op.constant->value.number);
+        result = holds ? op.constant2->value.number : op.constant3->value.number;
+        return true;
+    }
+    case NumericOp::QuickCellPower:
+        if (op.constant->value.number != 2.0)
+            return false;
+        result = value * value;
+        return true;
+    default: return false;
+    }
 }
 
 } // namespace
@@ -335,7 +593,32 @@ void CFormulaEngine::BuildNumericForm(CTokenArray& tokens)
     }
 }
 
+bool CFormulaEngine::RecalcReferenced(CCell& cell)
+{
+    {
+        const CEvaluationLevel level(*this, false);
+        if (level.IsTooDeep()) {
+            g_bEvalOk = FALSE; // nested too deeply through the cells it reads
+            return false;
+        }
+        cell.RecalcNested();
+    }
+    return g_bEvalOk != FALSE;
+}
+
 CellValue CFormulaEngine::Evaluate(const CTokenArray& tokens)
+{
+    // Most formulas are one step on current cells: that runs here, with nothing to guard.
+    const std::vector<NumericOp>& program = tokens.GetProgram();
+    double result = 0.0;
+    if (program.size() == 1 && g_bEvalOk && TryQuickStep(program.front(), result)) {
+        m_Cursor = tokens.GetSize();
+        return NumberValue(result);
+    }
+    return EvaluateFully(tokens);
+}
+
+[[gnu::noinline]] CellValue CFormulaEngine::EvaluateFully(const CTokenArray& tokens)
 {
     m_Cursor = 0;
     const std::vector<NumericOp>& program = tokens.GetProgram();
@@ -343,12 +626,15 @@ CellValue CFormulaEngine::Evaluate(const CTokenArray& tokens)
         return EvaluateNext(tokens);
     if (!g_bEvalOk)
         return {};
-    const CEvaluationLevel level(*this);
-    if (level.IsTooDeep())
-        return FailedValue();
-    const double result = RunProgram(program);
-    m_Cursor = tokens.GetSize();
-    if (!g_bEvalOk)
+    // The bound on nesting is checked where a cell read recalculates another cell, the only
+    // way a numeric program nests; a program that reads current cells runs without it.
+    const int end = tokens.GetSize(); // the tokens may be dropped while they run
+    double result = 0.0;
+    const bool evaluated = RunNumeric(program, result);
+    if (m_Depth == 0 && !m_Retired.empty()) [[unlikely]]
+        FreeRetired(); // the arrays dropped while the program read from them
+    m_Cursor = end;
+    if (!evaluated)
         return {};
     return NumberValue(result);
 }

@@ -80,6 +80,18 @@ struct NumericOp {
         CellCompareConstant,
         // The same with a second operator (`aux2`) and number after the first.
         CellArithmeticTwoConstants,
+        // The arithmetic operator `aux` with the token's cell as its right operand.
+        ArithmeticCell,
+        // Pops a condition and pushes the token's number when it holds (not 0, not NaN),
+        // else the number of `constant`: an IF of two numbers.
+        Select,
+        // The cell compared (`aux`) with `constant`, choosing `constant2` or `constant3`.
+        CellCompareSelect,
+        // The power with the number of `constant` as the exponent, of the value on top or
+        // (CellPowerConstant) of the token's cell.
+        PowerConstant,
+        CellPowerConstant,
+        SquareRoot, // fails below 0
     };
     Code code = Constant;
     std::uint8_t count = 0;
@@ -90,6 +102,26 @@ struct NumericOp {
     // CellArithmeticTwoConstants: the second operator and its number.
     int aux2 = 0;
     const FormulaToken* constant2 = nullptr;
+    const FormulaToken* constant3 = nullptr;
+    // The token's cell, copied from it: one load less on every read.
+    CCell* cell = nullptr;
+    // The token's cell is exactly a CDoubleCell: its value is read without a virtual call.
+    bool plainDouble = false;
+    // The form of a program of this one step on such a cell, run without the machine.
+    enum Quick : std::uint8_t {
+        NotQuick,
+        QuickConstant,
+        QuickCell,
+        QuickCellAdd,           // the cell plus `constant`
+        QuickCellSubtract,      // minus
+        QuickCellMultiply,      // times
+        QuickCellMultiplyAdd,   // times `constant`, plus `constant2`
+        QuickCellTwoOperators,  // any other CellArithmeticTwoConstants without a division
+        QuickCellCompare,       // CellCompareConstant
+        QuickCellCompareSelect, // CellCompareSelect
+        QuickCellPower,         // CellPowerConstant
+    };
+    Quick quick = NotQuick;
 };
 
 /// A compiled formula: one expression in prefix order. An operator token is followed by its

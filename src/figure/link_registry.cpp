@@ -36,12 +36,93 @@ bool RefersToRow(const CCell* x, const CCell* y, const CConnectRow& row)
 
 CLinkRegistry::~CLinkRegistry() = default;
 
+// ---- The numbered cells
+
+std::uint32_t CLinkRegistry::FindNode(const CCell* cell) const
+{
+    const std::uint32_t* node = m_Nodes.Find(cell);
+    return node ? *node : kNoNode;
+}
+
+std::uint32_t CLinkRegistry::AddNode(CCell* cell)
+{
+    auto [slot, added] = m_Nodes.Insert(cell);
+    if (!added)
+        return *slot;
+    std::uint32_t node = 0;
+    if (!m_FreeNodes.empty()) {
+        node = m_FreeNodes.back();
+        m_FreeNodes.pop_back();
+    } else {
+        if ((m_NodeCount >> kBlockBits) == m_Blocks.size()) {
+            try {
+                m_Blocks.push_back(
+                    std::make_unique<ReferenceEntry[]>(std::size_t{1} << kBlockBits));
+            } catch (...) {
+                m_Nodes.Erase(cell);
+                throw;
+            }
+        }
+        node = m_NodeCount++;
+    }
+    *slot = node;
+    ReferenceEntry& entry = Node(node);
+    entry.m_pCell = cell;
+    entry.m_pFigure = nullptr;
+    entry.m_ChangedBatch = 0;
+    return node;
+}
+
+void CLinkRegistry::ReleaseIfIdle(std::uint32_t node)
+{
+    ReferenceEntry& entry = Node(node);
+    if (!entry.m_pCell || entry.IsEntry() || !entry.m_Reads.IsEmpty())
+        return;
+    m_Nodes.Erase(entry.m_pCell);
+    entry.m_pCell = nullptr;
+    entry.m_pFigure = nullptr;
+    entry.m_Dependants = {}; // gives back what the holes of a long list kept
+    entry.m_Reads = {};
+    m_FreeNodes.push_back(node);
+}
+
+void CLinkRegistry::MarkChanged(std::uint32_t node, const CCell* cell)
+{
+    ReferenceEntry& entry = Node(node);
+    if (entry.m_pCell == cell) {
+        entry.m_ChangedBatch = m_Batch;
+        return;
+    }
+    // The number went to another cell while the batch ran.
+    const std::uint32_t now = FindNode(cell);
+    if (now != kNoNode)
+        Node(now).m_ChangedBatch = m_Batch;
+    else
+        m_ChangedOthers.Insert(cell);
+}
+
+bool CLinkRegistry::IsChanged(const CCell* cell) const
+{
+    const std::uint32_t node = FindNode(cell);
+    if (node != kNoNode && Node(node).m_ChangedBatch == m_Batch)
+        return true;
+    return m_ChangedOthers.Contains(cell);
+}
+
+void CLinkRegistry::ForgetChanges()
+{
+    ++m_Batch;
+    m_ChangedOthers.Clear();
+}
+
 // ---- Which cells read which
 
 ReferenceEntry* CLinkRegistry::FindEntry(const CCell* cell) const
 {
-    const std::unique_ptr<ReferenceEntry>* entry = m_References.Find(cell);
-    return entry ? entry->get() : nullptr;
+    const std::uint32_t node = FindNode(cell);
+    if (node == kNoNode || !Node(node).IsEntry())
+        return nullptr;
+    return &Node(node);
 }
 
 void CLinkRegistry::AddDependant(CCell* referenced, CFigure* referencedFigure, CCell* dependant,
@@ -49,67 +130,90 @@ void CLinkRegistry::AddDependant(CCell* referenced, CFigure* referencedFigure, C
 {
     if (!referenced || !dependant)
         return;
-    std::unique_ptr<ReferenceEntry>& slot = *m_References.Insert(referenced).first;
-    if (!slot) {
-        slot = std::make_unique<ReferenceEntry>(referenced, referencedFigure);
-        referenced->SetReferenced();
+    const std::uint32_t read = AddNode(referenced);
+    std::uint32_t reader = kNoNode;
+    try {
+        reader = AddNode(dependant);
+        ReferenceEntry& entry = Node(read);
+        const bool created = !entry.IsEntry();
+        if (!entry.m_Dependants.Add(dependant, ReaderLink{dependantFigure, reader}))
+            return;
+        if (created) {
+            entry.m_pFigure = referencedFigure;
+            referenced->SetReferenced();
+            ++m_EntryCount;
+        }
+        Node(reader).m_Reads.PushBack(read);
+    } catch (...) {
+        if (reader != kNoNode)
+            ReleaseIfIdle(reader);
+        ReleaseIfIdle(read);
+        throw;
     }
-    ReferenceEntry* entry = slot.get();
-    if (entry->m_Dependants.Add(dependant, dependantFigure))
-        m_EntriesOfDependant.Insert(dependant).first->PushBack(entry);
 }
 
-void CLinkRegistry::DeleteEntry(ReferenceEntry& entry)
+void CLinkRegistry::DeleteEntry(std::uint32_t node)
 {
+    ReferenceEntry& entry = Node(node);
     DropDirty(entry);
     CCell* cell = entry.m_pCell;
-    if (entry.m_pFigure)
-        entry.m_pFigure->ReleaseReferencedCell(cell);
+    CFigure* figure = entry.m_pFigure;
+    entry.m_pFigure = nullptr;
+    --m_EntryCount;
+    ReleaseIfIdle(node);
+    if (figure)
+        figure->ReleaseReferencedCell(cell);
     else
         cell->ClearReferenced(); // a cell of the drawing, not of a figure
-    m_References.Erase(cell);    // deletes the entry
 }
 
 void CLinkRegistry::RemoveCell(CCell* cell)
 {
-    CSmallList<ReferenceEntry*, 2>* listed = m_EntriesOfDependant.Find(cell);
-    if (!listed)
+    const std::uint32_t node = FindNode(cell);
+    if (node == kNoNode)
         return;
-    const CSmallList<ReferenceEntry*, 2> entries = std::move(*listed);
-    m_EntriesOfDependant.Erase(cell);
-    for (std::size_t i = entries.GetSize(); i-- > 0;) {
-        ReferenceEntry& entry = *entries[i];
+    const CSmallList<std::uint32_t, 2> reads = std::move(Node(node).m_Reads);
+    Node(node).m_Reads = {};
+    for (std::size_t i = reads.GetSize(); i-- > 0;) {
+        ReferenceEntry& entry = Node(reads[i]);
         entry.m_Dependants.Remove(cell);
-        if (entry.m_Dependants.IsEmpty())
-            DeleteEntry(entry);
+        if (!entry.IsEntry())
+            DeleteEntry(reads[i]);
     }
+    ReleaseIfIdle(node);
 }
 
 void CLinkRegistry::RemoveReferencesTo(CCell* cell, BOOL clearDependants)
 {
-    std::unique_ptr<ReferenceEntry>* found = m_References.Find(cell);
-    if (!found)
+    const std::uint32_t node = FindNode(cell);
+    if (node == kNoNode || !Node(node).IsEntry())
         return;
-    std::unique_ptr<ReferenceEntry> entry = std::move(*found);
-    m_References.Erase(cell);
-    DropDirty(*entry);
+    ReferenceEntry& entry = Node(node);
+    DropDirty(entry);
+    const auto dependants = entry.m_Dependants.GetItems();
+    CFigure* figure = entry.m_pFigure;
+    entry.m_Dependants = {};
+    entry.m_pFigure = nullptr;
+    --m_EntryCount;
 
     // Unlisted first: clearing a reader's formula below removes its registrations, and the
     // entry must no longer be among them.
-    const auto dependants = entry->m_Dependants.GetItems();
-    for (const auto& item : dependants)
-        Unlist(m_EntriesOfDependant, static_cast<const CCell*>(item.key), entry.get());
+    for (const auto& item : dependants) {
+        Node(item.extra.node).m_Reads.Remove(node);
+        ReleaseIfIdle(item.extra.node);
+    }
+    ReleaseIfIdle(node);
     if (clearDependants) {
         for (const auto& item : dependants) {
             item.key->SetGuarded(FALSE);
-            if (item.extra)
-                item.extra->ClearCellFormula(item.key, TRUE);
+            if (item.extra.figure)
+                item.extra.figure->ClearCellFormula(item.key, TRUE);
             else
                 item.key->ClearFormula();
         }
     }
-    if (entry->m_pFigure)
-        entry->m_pFigure->ReleaseReferencedCell(cell);
+    if (figure)
+        figure->ReleaseReferencedCell(cell);
     else
         cell->ClearReferenced();
 }
@@ -123,7 +227,7 @@ void CLinkRegistry::BeginUpdate()
     m_ChangedFigures.clear();
     m_ChangedFigureSet.Clear();
     ClearDirty();
-    m_ChangedCells.Clear();
+    ForgetChanges();
     m_Reglue.clear();
     m_ReglueSet.Clear();
 }
@@ -142,24 +246,34 @@ void CLinkRegistry::AddReglue(CFigure* connector)
 
 BOOL CLinkRegistry::IsCellPending(const CCell* cell) const
 {
-    return m_ChangedCells.Contains(cell);
+    return IsChanged(cell);
 }
 
 void CLinkRegistry::UnscheduleCell(const CCell* cell)
 {
-    m_ChangedCells.Erase(cell);
+    const std::uint32_t node = FindNode(cell);
+    if (node != kNoNode)
+        Node(node).m_ChangedBatch = 0;
+    m_ChangedOthers.Erase(cell);
 }
 
 BOOL CLinkRegistry::CellChanged(CCell* cell, CFigure* figure)
 {
-    if (!cell || m_ChangedCells.Contains(cell))
+    if (!cell)
+        return FALSE;
+    const std::uint32_t node = FindNode(cell);
+    if ((node != kNoNode && Node(node).m_ChangedBatch == m_Batch) || m_ChangedOthers.Contains(cell))
         return FALSE;
     try {
         AddChangedFigure(figure);
         if (!cell->IsReferenced())
             return TRUE;
-        m_ChangedCells.Insert(cell);
-        MarkDirty(cell);
+        if (node != kNoNode) {
+            Node(node).m_ChangedBatch = m_Batch;
+            MarkDirty(node);
+        } else {
+            m_ChangedOthers.Insert(cell); // a Width or Height that nothing reads any more
+        }
         if (!cell->IsGuarded())
             cell->SetVisited(TRUE); // its value is already current
         return TRUE;
@@ -168,11 +282,12 @@ BOOL CLinkRegistry::CellChanged(CCell* cell, CFigure* figure)
     }
 }
 
-void CLinkRegistry::PushDirty(ReferenceEntry& entry)
+void CLinkRegistry::PushDirty(std::uint32_t node)
 {
+    ReferenceEntry& entry = Node(node);
+    m_Dirty.push_back(node);
     entry.m_IsDirty = true;
-    entry.m_DirtySlot = m_Dirty.size();
-    m_Dirty.push_back(&entry);
+    entry.m_DirtySlot = static_cast<std::uint32_t>(m_Dirty.size() - 1);
     ++m_DirtyCount;
 }
 
@@ -180,31 +295,31 @@ void CLinkRegistry::DropDirty(ReferenceEntry& entry)
 {
     if (!entry.m_IsDirty)
         return;
-    m_Dirty[entry.m_DirtySlot] = nullptr;
+    m_Dirty[entry.m_DirtySlot] = kNoNode;
     entry.m_IsDirty = false;
     --m_DirtyCount;
 }
 
-ReferenceEntry* CLinkRegistry::PopDirty()
+std::uint32_t CLinkRegistry::PopDirty()
 {
     while (m_DirtyHead < m_Dirty.size()) {
-        ReferenceEntry* entry = m_Dirty[m_DirtyHead++];
-        if (!entry)
+        const std::uint32_t node = m_Dirty[m_DirtyHead++];
+        if (node == kNoNode)
             continue;
-        entry->m_IsDirty = false;
+        Node(node).m_IsDirty = false;
         --m_DirtyCount;
-        return entry;
+        return node;
     }
     m_Dirty.clear();
     m_DirtyHead = 0;
-    return nullptr;
+    return kNoNode;
 }
 
 void CLinkRegistry::ClearDirty()
 {
     for (std::size_t slot = m_DirtyHead; slot < m_Dirty.size(); ++slot) {
-        if (m_Dirty[slot])
-            m_Dirty[slot]->m_IsDirty = false;
+        if (m_Dirty[slot] != kNoNode)
+            Node(m_Dirty[slot]).m_IsDirty = false;
     }
     m_Dirty.clear();
     m_DirtyHead = 0;
@@ -214,64 +329,66 @@ void CLinkRegistry::ClearDirty()
 // Schedules the entry of the cell and, depth first in registration order, the entries of every
 // cell that reads it, clearing their visited state so that the pass evaluates them. An entry
 // already scheduled ends the walk there, which is also what ends a circular reference.
-void CLinkRegistry::MarkDirty(CCell* cell)
+void CLinkRegistry::MarkDirty(std::uint32_t first)
 {
-    ReferenceEntry* first = FindEntry(cell);
-    if (!first || first->m_IsDirty)
+    ReferenceEntry& start = Node(first);
+    if (!start.IsEntry() || start.m_IsDirty)
         return;
-    cell->SetVisited(FALSE);
-    PushDirty(*first);
+    start.m_pCell->SetVisited(FALSE);
+    PushDirty(first);
 
     struct Frame {
-        const ReferenceEntry* entry;
+        std::uint32_t node;
         std::size_t nextSlot;
     };
     std::vector<Frame> stack{{first, 0}};
     while (!stack.empty()) {
         Frame& frame = stack.back();
-        const auto& dependants = frame.entry->m_Dependants;
+        const auto& dependants = Node(frame.node).m_Dependants;
         if (frame.nextSlot >= dependants.GetSlotCount()) {
             stack.pop_back();
             continue;
         }
-        CCell* dependant = dependants.GetSlot(frame.nextSlot++).key;
-        if (!dependant)
+        const auto& item = dependants.GetSlot(frame.nextSlot++);
+        if (!item.key)
             continue;
-        dependant->SetVisited(FALSE);
-        ReferenceEntry* next = FindEntry(dependant);
-        if (!next || next->m_IsDirty)
+        item.key->SetVisited(FALSE);
+        const std::uint32_t next = item.extra.node;
+        const ReferenceEntry& reader = Node(next);
+        if (!reader.IsEntry() || reader.m_IsDirty)
             continue;
-        PushDirty(*next);
+        PushDirty(next);
         stack.push_back({next, 0}); // invalidates `frame`, which is not used again
     }
 }
 
-void CLinkRegistry::RecalcEntry(ReferenceEntry& entry)
+void CLinkRegistry::RecalcEntry(std::uint32_t node)
 {
-    CCell* cell = entry.m_pCell;
+    CCell* cell = Node(node).m_pCell;
     // A copy: recalculating a reader may recompile formulas and so change the entry, or
     // delete it. The buffer is taken from the registry so that no entry allocates.
-    std::vector<CLinkList<CCell, CFigure*>::Item> readers;
+    std::vector<CLinkList<CCell, ReaderLink>::Item> readers;
     readers.swap(m_Scratch);
     readers.clear();
-    entry.m_Dependants.CopyItems(readers);
+    Node(node).m_Dependants.CopyItems(readers);
     cell->Recalc();
-    m_ChangedCells.Insert(cell);
+    MarkChanged(node, cell);
     for (const auto& item : readers) {
-        m_ChangedCells.Insert(item.key);
+        MarkChanged(item.extra.node, item.key);
         item.key->Recalc(); // evaluated once per batch: Recalc skips visited cells
-        if (!item.extra)
+        CFigure* figure = item.extra.figure;
+        if (!figure)
             continue;
-        item.extra->OnCellChanged(item.key);
-        AddChangedFigure(item.extra);
+        figure->OnCellChanged(item.key);
+        AddChangedFigure(figure);
     }
     readers.swap(m_Scratch);
 }
 
 void CLinkRegistry::RunPass()
 {
-    while (ReferenceEntry* entry = PopDirty())
-        RecalcEntry(*entry);
+    for (std::uint32_t node = PopDirty(); node != kNoNode; node = PopDirty())
+        RecalcEntry(node);
     // The lists may grow while they are walked; each figure is in them once.
     for (std::size_t i = 0; i < m_ChangedFigures.size(); ++i)
         m_ChangedFigures[i]->ProcessChangeFlags();
@@ -308,7 +425,7 @@ RecalcResult CLinkRegistry::Recalculate()
     ClearDirty();
     m_Reglue.clear();
     m_ReglueSet.Clear();
-    m_ChangedCells.Clear();
+    ForgetChanges();
     m_bRecalculating = false;
     return result;
 }

@@ -14,9 +14,19 @@ class CCell;
 class CFigure;
 using CFigureList = std::vector<CFigure*>;
 
-/// One cell that formulas read, with the cells (and their figures) whose formulas read it.
+/// A reading cell's figure and the registry's number for the reading cell.
+struct ReaderLink {
+    CFigure* figure = nullptr;
+    std::uint32_t node = 0;
+};
+
+/// One cell that the registry knows: a cell that formulas read (an entry, with the cells and
+/// their figures whose formulas read it), a cell whose formula reads others, or both. The
+/// registry numbers these cells and keeps them in contiguous blocks, so that the recalculation
+/// walks from a cell to its readers by number, without looking anything up.
 class ReferenceEntry {
 public:
+    ReferenceEntry() = default;
     ReferenceEntry(CCell* cell, CFigure* figure) : m_pCell(cell), m_pFigure(figure) {}
     ReferenceEntry(const ReferenceEntry&) = delete;
     ReferenceEntry& operator=(const ReferenceEntry&) = delete;
@@ -25,16 +35,21 @@ public:
     CCell* GetCell() const { return m_pCell; }
     CFigure* GetFigure() const { return m_pFigure; }
     /// The reading cells in the order they were registered, each with its figure.
-    const CLinkList<CCell, CFigure*>& GetDependants() const { return m_Dependants; }
+    const CLinkList<CCell, ReaderLink>& GetDependants() const { return m_Dependants; }
 
 private:
     friend class CLinkRegistry;
 
-    CCell* m_pCell;
-    CFigure* m_pFigure;
-    CLinkList<CCell, CFigure*> m_Dependants;
+    bool IsEntry() const { return !m_Dependants.IsEmpty(); }
+
+    CCell* m_pCell = nullptr; // none for a free number
+    CFigure* m_pFigure = nullptr;
+    CLinkList<CCell, ReaderLink> m_Dependants;
+    // The numbers of the entries whose cells this cell's formula reads.
+    CSmallList<std::uint32_t, 2> m_Reads;
+    std::uint64_t m_ChangedBatch = 0; // the batch in which the cell changed or was recalculated
+    std::uint32_t m_DirtySlot = 0;    // position in the registry's dirty queue while dirty
     bool m_IsDirty = false;
-    std::size_t m_DirtySlot = 0; // position in the registry's dirty queue while dirty
 };
 
 /// One figure to which 1-D figures are glued, with those figures.
@@ -74,8 +89,9 @@ struct RecalcResult {
 /// and, for the change batch under way, what changed and what must be recalculated.
 ///
 /// Every operation costs time proportional to the links it touches, not to the size of the
-/// page: entries are found through hash indexes, and the dependency walk is iterative, so long
-/// chains neither slow it down nor exhaust the stack.
+/// page: a cell is looked up once, by address, when it comes in through an operation; from
+/// there the registry works with the numbers of its cells, which index contiguous storage.
+/// The dependency walk is iterative, so long chains neither slow it down nor exhaust the stack.
 ///
 /// The registry never owns or deletes cells or figures; whoever deletes a figure unlinks it
 /// first (CFigure::Unlink).
@@ -104,7 +120,7 @@ public:
     /// guard and its formula, keeping its last value.
     void RemoveReferencesTo(CCell* cell, BOOL clearDependants);
     ReferenceEntry* FindEntry(const CCell* cell) const;
-    std::size_t GetReferenceCount() const { return m_References.GetCount(); }
+    std::size_t GetReferenceCount() const { return m_EntryCount; }
 
     // ---- The change batch.
 
@@ -150,14 +166,29 @@ public:
     std::size_t GetGlueTargetCount() const { return m_GlueTargets.GetCount(); }
 
 private:
-    void MarkDirty(CCell* cell);
-    void PushDirty(ReferenceEntry& entry);
+    static constexpr std::uint32_t kNoNode = 0xFFFFFFFFu;
+    static constexpr std::size_t kBlockBits = 12; // 4096 cells per block
+
+    ReferenceEntry& Node(std::uint32_t node) const
+    {
+        return m_Blocks[node >> kBlockBits][node & ((std::uint32_t{1} << kBlockBits) - 1)];
+    }
+    std::uint32_t FindNode(const CCell* cell) const;
+    std::uint32_t AddNode(CCell* cell);
+    /// Gives the number back when the cell is neither read nor reading.
+    void ReleaseIfIdle(std::uint32_t node);
+    void MarkChanged(std::uint32_t node, const CCell* cell);
+    bool IsChanged(const CCell* cell) const;
+
+    void MarkDirty(std::uint32_t node);
+    void PushDirty(std::uint32_t node);
     void DropDirty(ReferenceEntry& entry);
-    ReferenceEntry* PopDirty();
+    std::uint32_t PopDirty();
     void ClearDirty();
-    void RecalcEntry(ReferenceEntry& entry);
+    void RecalcEntry(std::uint32_t node);
     void RunPass();
-    void DeleteEntry(ReferenceEntry& entry);
+    void DeleteEntry(std::uint32_t node);
+    void ForgetChanges();
     void AddReglue(CFigure* connector);
 
     GlueEntry* FindGlue(const CFigure* target) const;
@@ -165,16 +196,20 @@ private:
     void DeleteGlueEntry(GlueEntry& entry);
     void AppendPartners(CFigure* figure, CFigureList& out) const;
 
-    CPointerMap<CCell, std::unique_ptr<ReferenceEntry>> m_References;
-    // For each reading cell, the entries it is registered under.
-    CPointerMap<CCell, CSmallList<ReferenceEntry*, 2>> m_EntriesOfDependant;
+    // The cells the registry knows, by number, in blocks that never move; the numbers of the
+    // cells by address; numbers given back for reuse.
+    std::vector<std::unique_ptr<ReferenceEntry[]>> m_Blocks;
+    std::uint32_t m_NodeCount = 0; // numbers handed out, free ones included
+    CPointerMap<CCell, std::uint32_t> m_Nodes;
+    std::vector<std::uint32_t> m_FreeNodes;
+    std::size_t m_EntryCount = 0;
 
     CPointerMap<CFigure, std::unique_ptr<GlueEntry>> m_GlueTargets;
     // For each glued figure, the entries of its targets.
     CPointerMap<CFigure, CSmallList<GlueEntry*, 2>> m_EntriesOfConnector;
     std::uint64_t m_NextGlueSequence = 0;
 
-    std::vector<ReferenceEntry*> m_Dirty; // a queue from m_DirtyHead; removed entries are null
+    std::vector<std::uint32_t> m_Dirty; // a queue from m_DirtyHead; removed entries are kNoNode
     std::size_t m_DirtyHead = 0;
     std::size_t m_DirtyCount = 0;
 
@@ -182,8 +217,11 @@ private:
     CPointerSet<CFigure> m_ChangedFigureSet;
     CFigureList m_Reglue;
     CPointerSet<CFigure> m_ReglueSet;
-    CPointerSet<CCell> m_ChangedCells;
+    // The cells changed or recalculated in this batch: the ones the registry numbers carry the
+    // batch's number, others (a Width that nothing reads any more) are in the set.
+    std::uint64_t m_Batch = 1;
+    CPointerSet<CCell> m_ChangedOthers;
     bool m_bRecalculating = false; // Recalculate is running
     // Reused by each recalculated entry for the copy of its readers.
-    std::vector<CLinkList<CCell, CFigure*>::Item> m_Scratch;
+    std::vector<CLinkList<CCell, ReaderLink>::Item> m_Scratch;
 };

@@ -745,6 +745,64 @@ TEST_F(FormulaLanguageTest, NumericFormCoversFormulasWithoutText)
     EXPECT_EQ(scaled.GetValue(), 25);
 }
 
+TEST_F(FormulaLanguageTest, CombinedNumericStepsAgreeWithTheTokenWalk)
+{
+    // Steps that the numeric form joins (a choice between two numbers, a cell on the right of
+    // an operator, a power with a fixed exponent, a square root), each checked against the
+    // token walk by Check. A's Width is 100, its Height 50; Variables1.X1 is 7.
+    CheckAll({
+        {"_IF(Height>10mm;1;0)", Num(0)},
+        {"_IF(Height>=5mm;1;0)", Num(1)},
+        {"_IF(Width;3;4)", Num(3)},
+        {"_IF(Width-Width;3;4)", Num(4)},
+        {"_IF(Width>1;_IF(Height>1;4;5);6)", Num(4)},
+        {"_IF(_IF(Width>1;0;1);4;5)+1", Num(6)},
+        {"_IF(Width>1;Height;6)", Num(50)},
+        {"_IF(Width/0;1;2)", kError},
+        {"Width*Height", Num(5000)},
+        {"Width-Height-Variables1.X1", Num(43)},
+        {"Width/Height", Num(2)},
+        {"Width/(Height-Height)", kError},
+        {"Height/Variables1.X1*Variables1.X1", Num(50, 1e-12)},
+        {"_POW(Width;2)", Num(10000)},
+        {"_POW(Width;3)", Num(1e6, 1e-6)},
+        {"_POW(Width-101;0.5)", kError},
+        {"_POW(-Width;2)", Num(10000)},
+        {"_POW(2;Width/50)", Num(4)},
+        {"_SQRT(_POW(Width;2)+_POW(Height;2))/2", Num(std::sqrt(12500.0) / 2, 1e-12)},
+        {"_SQRT(Width*Width+Height*Height)/2", Num(std::sqrt(12500.0) / 2, 1e-12)},
+        {"_SQRT(Height-Width)", kError},
+        {"_SQRT(0)", Num(0)},
+        {"Parent.Width*0.25+2mm", Num(120)},
+    });
+}
+
+TEST_F(FormulaLanguageTest, NumericStepsReadCellsBroughtUpToDateFirst)
+{
+    // The reader's single step finds the cell it reads out of date: it is recalculated first,
+    // and a failure there fails the reader. Then the number read is the current one.
+    CVariableRow& row = *m_A->GetUserCells()[0];
+    row.X.SetFormula("Width*2");
+    ASSERT_TRUE(row.X.Compile(m_A));
+    row.Y.SetFormula("_IF(Variables1.X1>150;1;2)");
+    ASSERT_TRUE(row.Y.Compile(m_A));
+    row.X.SetVisited(FALSE);
+    row.Y.ForceRecalc();
+    EXPECT_TRUE(row.Y.IsValid());
+    EXPECT_EQ(row.Y.GetValue(), 1);
+    EXPECT_EQ(row.X.GetValue(), 200);
+    EXPECT_TRUE(row.X.IsVisited());
+
+    row.X.SetFormula("Width/(Height-50)");
+    ASSERT_TRUE(row.X.Compile(m_A));
+    row.X.SetVisited(FALSE);
+    row.Y.ForceRecalc();
+    EXPECT_FALSE(row.Y.IsValid());
+    EXPECT_FALSE(row.X.IsValid());
+    EXPECT_TRUE(g_bEvalOk);
+    EXPECT_FALSE(g_FormulaEngine.IsEvaluating());
+}
+
 TEST_F(FormulaLanguageTest, HiddenOperandsOfGoneFiguresAndCellsFailTheCall)
 {
     const auto evaluates = [](const CTokenArray& tokens) {

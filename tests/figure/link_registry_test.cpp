@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <stdexcept>
@@ -431,49 +432,78 @@ TEST_F(LinkRegistryTest, ContextBracketRecalculatesAndFlushesThePage)
 
 // ---- Cost
 
-// Processor time rather than wall time, so that a busy machine does not fail the test.
+// Processor time rather than wall time, so that a busy machine disturbs the comparison less.
 double CpuSecondsSince(std::clock_t start)
 {
     return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
 }
 
-TEST_F(LinkRegistryTest, TwoHundredThousandRegistrationsCostLinearTime)
+// Registers, marks, recalculates and removes `count` links in two shapes on plain cells: the
+// bookkeeping of the registry, not the evaluation of formulas. Answers the processor time.
+double RegisterChainAndFan(CLinkRegistry& links, std::size_t count)
 {
-    // 200,000 registrations in two shapes, on plain cells: what is measured is the bookkeeping
-    // of registering, marking, ordering and removing, not the evaluation of formulas.
-    constexpr std::size_t kCount = 100'000;
-    const auto chain = std::make_unique<CDoubleCell[]>(kCount);
-    const auto fan = std::make_unique<CDoubleCell[]>(kCount);
+    const auto chain = std::make_unique<CDoubleCell[]>(count);
+    const auto fan = std::make_unique<CDoubleCell[]>(count);
     CDoubleCell hub;
-    m_B.m_ChangedCells.reserve(2 * kCount);
     const std::clock_t start = std::clock();
 
     // A chain: each cell reads the one before it.
+    for (std::size_t i = 1; i < count; ++i)
+        links.AddDependant(&chain[i - 1], nullptr, &chain[i], nullptr);
+    links.BeginUpdate();
+    links.CellChanged(&chain[0], nullptr);
+    EXPECT_EQ(links.GetDirtyCount(), count - 1); // every cell that is read, once
+    links.Recalculate();
+    EXPECT_EQ(links.GetDirtyCount(), 0u);
+
+    // A fan: every cell reads one, and then each reader is recompiled away.
+    for (std::size_t i = 0; i < count; ++i)
+        links.AddDependant(&hub, nullptr, &fan[i], nullptr);
+    links.BeginUpdate();
+    links.CellChanged(&hub, nullptr);
+    EXPECT_EQ(links.GetDirtyCount(), 1u);
+    links.Recalculate();
+    for (std::size_t i = count; i-- > 0;)
+        links.RemoveCell(&fan[i]);
+    EXPECT_EQ(links.FindEntry(&hub), nullptr);
+    for (std::size_t i = 0; i < count; ++i)
+        links.RemoveCell(&chain[i]);
+    EXPECT_EQ(links.GetReferenceCount(), 0u);
+    return CpuSecondsSince(start);
+}
+
+TEST_F(LinkRegistryTest, RegistrationsCostLinearTime)
+{
+    // Four times the links may cost at most eight times the time (linear work costs four
+    // times, quadratic sixteen). Each size is timed a few times and its best time taken, so
+    // that a busy machine does not decide the outcome; nothing compares with a fixed time.
+    constexpr std::size_t kSmall = 25'000;
+    const auto best = [this](std::size_t count) {
+        double fastest = RegisterChainAndFan(m_Links, count);
+        for (int round = 0; round < 2; ++round)
+            fastest = std::min(fastest, RegisterChainAndFan(m_Links, count));
+        return fastest;
+    };
+    const double small = best(kSmall);
+    const double large = best(4 * kSmall);
+    EXPECT_LT(large, 8 * small) << "25,000 links: " << small << " s, 100,000: " << large << " s";
+}
+
+TEST_F(LinkRegistryTest, ReadersInTheChangedBatchAreListedForTheirFigures)
+{
+    // The order and the figures the registry reports for a long chain, as the timing above
+    // no longer looks at them.
+    constexpr std::size_t kCount = 1000;
+    const auto chain = std::make_unique<CDoubleCell[]>(kCount);
     for (std::size_t i = 1; i < kCount; ++i)
         Register(chain[i], chain[i - 1]);
     m_Links.BeginUpdate();
     m_Links.CellChanged(&chain[0], &m_A);
-    EXPECT_EQ(m_Links.GetDirtyCount(), kCount - 1); // every cell that is read, once
+    EXPECT_EQ(m_Links.GetDirtyCount(), kCount - 1);
     m_Links.Recalculate();
-    EXPECT_EQ(m_B.m_ChangedCells.size(), kCount - 1);
-    EXPECT_EQ(m_B.m_ChangedCells.back(), &chain[kCount - 1]);
-
-    // A fan: every cell reads one, and then each reader is recompiled away.
-    for (std::size_t i = 0; i < kCount; ++i)
-        Register(fan[i], hub);
-    m_B.m_ChangedCells.clear();
-    m_Links.BeginUpdate();
-    m_Links.CellChanged(&hub, &m_A);
-    m_Links.Recalculate();
-    EXPECT_EQ(m_B.m_ChangedCells.size(), kCount);
-    for (std::size_t i = kCount; i-- > 0;)
-        m_Links.RemoveCell(&fan[i]);
-    EXPECT_EQ(m_Links.FindEntry(&hub), nullptr);
-    for (std::size_t i = 0; i < kCount; ++i)
-        m_Links.RemoveCell(&chain[i]);
-    EXPECT_EQ(m_Links.GetReferenceCount(), 0u);
-
-    EXPECT_LT(CpuSecondsSince(start), 1.0);
+    ASSERT_EQ(m_B.m_ChangedCells.size(), kCount - 1);
+    for (std::size_t i = 1; i < kCount; ++i)
+        EXPECT_EQ(m_B.m_ChangedCells[i - 1], &chain[i]);
 }
 
 } // namespace
