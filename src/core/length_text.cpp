@@ -36,6 +36,20 @@ bool IsInchUnit(int unit)
     return unit == kUnitInchesDecimal || unit == kUnitInchesFractional;
 }
 
+// The feet-and-inches and fractional-inch forms, which write their whole numbers with "%d".
+bool IsImperialForm(int unit)
+{
+    return unit == kUnitFeetDecimalInches || unit == kUnitFeetFractionalInches ||
+           unit == kUnitInchesFractional;
+}
+
+// Whether the whole feet or inches of a magnitude, even after a fraction carries over, fit an
+// int; false for NaN and the infinities.
+bool FitsImperialForm(double magnitude)
+{
+    return std::isfinite(magnitude) && magnitude < 2147483647.0;
+}
+
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -112,14 +126,24 @@ std::string FormatInUnit(double value, int unit, DecimalStyle style)
     if (magnitude < kZeroBelow)
         scaled = magnitude = 0.0; // no minus sign for what shows as zero
 
+    const bool isAngle = unit == kUnitDegrees || unit == kUnitRadians;
+    if (isAngle && !std::isfinite(scaled))
+        return {}; // angles are not lengths: no digits, nor a sign for an infinity
+
     std::string text;
-    switch (unit) {
-    case kUnitFeetDecimalInches: text = FormatFeetDecimalInches(magnitude); break;
-    case kUnitFeetFractionalInches: text = FormatFeetFractionalInches(magnitude); break;
-    case kUnitInchesFractional: text = FormatFractionalInches(magnitude); break;
-    case kUnitDegrees:
-    case kUnitRadians: break; // angles are not lengths: no digits
-    default: text = FormatDecimal(magnitude, style); break;
+    if (IsImperialForm(unit) && !FitsImperialForm(magnitude)) {
+        // The whole feet or inches would not fit the form's integer: the decimal feet or
+        // inches instead, one text for both routines as the imperial forms have.
+        text = FormatDecimal(magnitude, DecimalStyle::Long);
+    } else {
+        switch (unit) {
+        case kUnitFeetDecimalInches: text = FormatFeetDecimalInches(magnitude); break;
+        case kUnitFeetFractionalInches: text = FormatFeetFractionalInches(magnitude); break;
+        case kUnitInchesFractional: text = FormatFractionalInches(magnitude); break;
+        case kUnitDegrees:
+        case kUnitRadians: break; // angles are not lengths: no digits
+        default: text = FormatDecimal(magnitude, style); break;
+        }
     }
     if (scaled < 0)
         text.insert(0, "-");

@@ -14,7 +14,9 @@
 
 /// The value (document units) as text in the unit: "5' 6.000\"" for feet with decimal inches,
 /// "2' 6 1/2\"" for feet with fractional inches, "3 1/2" for fractional inches, else decimals
-/// ("1.5000", "-1", "5.0000e-004"). Degrees and radians give no digits. With appendUnit a
+/// ("1.5000", "-1", "5.0000e-004"); NaN and the infinities read "nan", "inf" and "-inf". Whole
+/// feet or inches beyond an int read as decimal feet or inches in e-notation ("3.2787e+296").
+/// Degrees and radians give no digits (a finite negative angle only its sign). With appendUnit a
 /// blank and the unit's abbreviation follow. A unit outside the table counts as document units.
 std::string FormatLength(double value, int unit, BOOL appendUnit);
 

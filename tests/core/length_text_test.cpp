@@ -114,6 +114,58 @@ TEST(LengthTextTest, FormattingSurvivesNonFiniteValues)
     }
 }
 
+// The feet-and-inches and fractional-inch forms once wrote "2147483647' -nan\"" for an infinity,
+// "0" for NaN, and an angle of minus infinity as "-". Values whose whole feet or inches do not
+// fit the forms' integers now read as the decimal feet or inches; angles stay without digits.
+TEST(LengthTextTest, ImperialAndAngleFormsSurviveNonFiniteAndHugeValues)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double value;
+        int unit;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {nan, kUnitFeetDecimalInches, "nan"},
+        {nan, kUnitFeetFractionalInches, "nan"},
+        {nan, kUnitInchesFractional, "nan"},
+        {-nan, kUnitInchesFractional, "nan"},
+        {inf, kUnitFeetDecimalInches, "inf"},
+        {inf, kUnitFeetFractionalInches, "inf"},
+        {inf, kUnitInchesFractional, "inf"},
+        {-inf, kUnitFeetDecimalInches, "-inf"},
+        {-inf, kUnitFeetFractionalInches, "-inf"},
+        {-inf, kUnitInchesFractional, "-inf"},
+        {1e300, kUnitFeetDecimalInches, "3.2787e+296"},
+        {-1e300, kUnitFeetFractionalInches, "-3.2787e+296"},
+        {1e300, kUnitInchesFractional, "3.9370e+297"},
+        {-1e300, kUnitInchesFractional, "-3.9370e+297"},
+        // The largest whole feet and inches the forms still write, and the first they cannot.
+        {2147483646.0 * 3050, kUnitFeetDecimalInches, "2147483646' 0.000\""},
+        {2147483646.0 * 3050, kUnitFeetFractionalInches, "2147483646' 0\""},
+        {2147483646.5 * 254, kUnitInchesFractional, "2147483646 1/2"},
+        {-2147483646.5 * 254, kUnitInchesFractional, "-2147483646 1/2"},
+        {2147483647.0 * 3050, kUnitFeetDecimalInches, "2.1475e+009"},
+        {-2147483647.0 * 3050, kUnitFeetFractionalInches, "-2.1475e+009"},
+        {2147483647.0 * 254, kUnitInchesFractional, "2.1475e+009"},
+        // Angles: no digits, and no sign for minus infinity.
+        {-inf, kUnitDegrees, ""},
+        {-inf, kUnitRadians, ""},
+        {inf, kUnitDegrees, ""},
+        {nan, kUnitRadians, ""},
+        {-nan, kUnitDegrees, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << " in unit " << c.unit);
+        EXPECT_EQ(FormatLength(c.value, c.unit, FALSE), c.expected);
+        EXPECT_EQ(FormatLengthValue(c.value, c.unit), c.expected);
+        EXPECT_EQ(FormatLength(c.value, c.unit, TRUE),
+                  std::string(c.expected) + " " +
+                      std::string(UnitTable[static_cast<std::size_t>(c.unit)].abbreviation));
+    }
+}
+
 TEST(LengthTextTest, GetFraction64RoundsToTheNearest64th)
 {
     struct Case {

@@ -389,13 +389,19 @@ protected:
         return const_cast<CControlRow&>(*figure.GetControls().back());
     }
 
-    // A control drag's release as the view runs it. The view also records the control's
-    // place at the press (kind 110), which is what takes the drag back.
+    // A control drag as the view runs it: the press opens the step; the release moves the
+    // control inside a change and records its place at the press (kind 110), which is what
+    // takes the drag back.
     void DragControl(CDPoint pagePoint)
     {
+        const CDPoint pressed = ControlOnPage();
+        m_Document.BeginEdit();
         m_Context.BeginChange();
         owner.MoveControl(owner.ConstrainControlPoint(pagePoint, 0), 0);
+        m_Document.RecordEdit(std::make_unique<CEditRecord>(
+            EditKind::MoveControl, &owner, std::make_unique<PointIndexPayload>(pressed, 0)));
         m_Context.EndChange();
+        ASSERT_TRUE(m_Document.EndEdit());
     }
 
     CDPoint ControlOnPage() const
@@ -448,6 +454,54 @@ TEST_F(ControlGlueDragTest, WithGlueOffOrAwayFromPointsTheControlTakesItsBehavio
     EXPECT_FALSE(control.X.IsGlueFormula());
     EXPECT_TRUE(control.X.IsScaled());
     ExpectNear(ControlOnPage(), {300, 200}, 1e-9);
+}
+
+TEST_F(ControlGlueDragTest, UndoOfAControlDragPutsTheOwnerBackExactlyAndRedoAgain)
+{
+    struct Case {
+        const char* name;
+        bool glueOn;
+        CDPoint to;
+        bool glues;
+    };
+    const Case cases[] = {
+        {"onto the neighbour's point", true, {418, 113}, true},
+        {"away from points", true, {300, 200}, false},
+        {"with glue off", false, {418, 113}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Context.SetGlueOn(c.glueOn ? TRUE : FALSE);
+        const FigureSnapshot before = TakeSnapshot(owner);
+        const FigureSnapshot neighbourBefore = TakeSnapshot(neighbour);
+        DragControl(c.to);
+        EXPECT_EQ(control.X.IsGlueFormula(), c.glues);
+        const FigureSnapshot after = TakeSnapshot(owner);
+
+        m_Document.Undo();
+        ExpectSameSnapshot(TakeSnapshot(owner), before);
+        ExpectSameSnapshot(TakeSnapshot(neighbour), neighbourBefore);
+        m_Document.Redo();
+        ExpectSameSnapshot(TakeSnapshot(owner), after);
+        m_Document.Undo(); // the next case starts from the same place
+        ExpectSameSnapshot(TakeSnapshot(owner), before);
+    }
+}
+
+// A control glued by one drag and dragged away by the next comes back glued, formulas and all.
+TEST_F(ControlGlueDragTest, UndoOfADragOffAPointGluesTheControlAgain)
+{
+    DragControl({418, 113});
+    ASSERT_TRUE(control.X.IsGlueFormula());
+    const FigureSnapshot glued = TakeSnapshot(owner);
+    DragControl({300, 200});
+    EXPECT_FALSE(control.X.IsGlueFormula());
+    const FigureSnapshot freed = TakeSnapshot(owner);
+
+    m_Document.Undo();
+    ExpectSameSnapshot(TakeSnapshot(owner), glued);
+    m_Document.Redo();
+    ExpectSameSnapshot(TakeSnapshot(owner), freed);
 }
 
 // ---- The 1-D formulas after a rewrite for the parent
