@@ -116,7 +116,7 @@ void Evaluate(benchmark::State& state)
     const CTokenArray& tokens = *cell.GetTokens();
     for (auto _ : state) {
         g_bEvalOk = TRUE;
-        benchmark::DoNotOptimize(g_FormulaEngine.Evaluate(tokens).number);
+        benchmark::DoNotOptimize(g_FormulaEngine.EvaluateNumber(tokens));
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -174,7 +174,7 @@ void EvaluateAgainstMuParser(benchmark::State& state)
     parser.DefineVar("ParentWidth", &parentWidth);
     parser.SetExpr(formula.muParser);
     g_bEvalOk = TRUE;
-    const double oursValue = g_FormulaEngine.Evaluate(tokens).number;
+    const double oursValue = g_FormulaEngine.EvaluateNumber(tokens);
     if (!g_bEvalOk || parser.Eval() != oursValue) {
         const std::string error = "the two evaluations disagree: " + std::to_string(oursValue) +
                                   (g_bEvalOk ? "" : " (failed)");
@@ -188,7 +188,7 @@ void EvaluateAgainstMuParser(benchmark::State& state)
         const double start = ThreadCpuNanoseconds();
         for (int i = 0; i < kBatch; ++i) {
             g_bEvalOk = TRUE;
-            benchmark::DoNotOptimize(g_FormulaEngine.Evaluate(tokens).number);
+            benchmark::DoNotOptimize(g_FormulaEngine.EvaluateNumber(tokens));
         }
         const double middle = ThreadCpuNanoseconds();
         for (int i = 0; i < kBatch; ++i)

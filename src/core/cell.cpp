@@ -156,6 +156,14 @@ void CCell::EvaluateTokens()
 {
     if (!m_pTokens)
         return;
+    if (!m_pTokens->GetProgram().empty()) {
+        // A numeric formula: its number is stored without building a result.
+        const double number = g_FormulaEngine.EvaluateNumber(*m_pTokens);
+        if (g_bEvalOk)
+            StoreNumber(number);
+        SetValid(g_bEvalOk);
+        return;
+    }
     const CellValue result = g_FormulaEngine.Evaluate(*m_pTokens);
     if (g_bEvalOk)
         StoreResult(result);

@@ -140,6 +140,8 @@ protected:
     virtual std::string FormatValueText() const = 0;
     /// Stores an evaluation result: numeric cells take the number, text cells the text.
     virtual void StoreResult(const CellValue& result) { SetValue(result.number); }
+    /// Stores the number of a numeric result.
+    virtual void StoreNumber(double number) { SetValue(number); }
     /// Reads or writes the typed value, the first part of the stored form.
     virtual void SerializeValue(CArchive& ar) = 0;
     /// The typed value through the program's own archive.
@@ -272,6 +274,7 @@ public:
 protected:
     std::string FormatValueText() const override { return m_Text; }
     void StoreResult(const CellValue& result) override { SetText(result.text); }
+    void StoreNumber(double /*number*/) override { SetText({}); } // a number has no text
     void SerializeValue(CArchive& ar) override;
     void SerializeFileValue(CArchiveEx& ar) override;
 

@@ -87,6 +87,9 @@ public:
     /// Evaluates a whole token array from its first token. Success is read from g_bEvalOk
     /// afterwards; the result of a failed evaluation is to be ignored.
     CellValue Evaluate(const CTokenArray& tokens);
+    /// The number of Evaluate's result, without building the result where the array has a
+    /// numeric form. Success is read from g_bEvalOk afterwards.
+    double EvaluateNumber(const CTokenArray& tokens);
     /// Gives a complete token array (and the arguments of its calls) the numeric form that
     /// Evaluate runs instead of walking the tokens, where it involves no text.
     static void BuildNumericForm(CTokenArray& tokens);
@@ -205,7 +208,7 @@ private:
     std::string_view TextAt(int pos, int length) const;
 
     // Evaluation.
-    CellValue EvaluateFully(const CTokenArray& tokens);
+    double EvaluateNumberFully(const CTokenArray& tokens);
     CellValue EvaluateComparison(const FormulaToken& token, const CTokenArray& tokens);
     CellValue EvaluateArithmetic(const FormulaToken& token, const CTokenArray& tokens);
     CellValue EvaluateFunction(const FormulaToken& token, const CTokenArray& tokens);

@@ -10,7 +10,9 @@
 #include "core/formula_names.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <typeinfo>
@@ -84,6 +86,10 @@ public:
                 op.cell = op.token->cell;
                 op.plainDouble = IsPlainDouble(*op.cell);
             }
+            if (op.code == NumericOp::CellArithmeticCell) {
+                op.cell2 = op.constant->cell;
+                op.plainDouble2 = IsPlainDouble(*op.cell2);
+            }
         }
         if (m_Ops.size() == 1)
             m_Ops.front().quick = QuickFormOf(m_Ops.front());
@@ -124,6 +130,16 @@ private:
         const std::size_t rightStart = m_Ops.size();
         if (!Emit(tokens, index))
             return false;
+        if (IsLone(rightStart, NumericOp::Cell) && withConstant == NumericOp::ArithmeticConstant &&
+            rightStart == leftStart + 1 && m_Ops[leftStart].code == NumericOp::Cell) {
+            NumericOp& left = m_Ops[leftStart];
+            left.code = NumericOp::CellArithmeticCell; // the two cells and the operator
+            left.aux = op.aux;
+            left.constant = m_Ops.back().token;
+            m_Ops.pop_back();
+            --m_Depth;
+            return true;
+        }
         if (IsLone(rightStart, NumericOp::Cell) && withConstant == NumericOp::ArithmeticConstant) {
             NumericOp& right = m_Ops.back();
             right.code = NumericOp::ArithmeticCell;
@@ -260,23 +276,39 @@ private:
     int m_Depth = 0;
 };
 
-inline double ValueOf(const NumericOp& op, const CCell& cell)
+// The value of a cell, brought up to date first; false when its recalculation failed. A cell of
+// exactly CDoubleCell is read without a virtual call.
+inline bool ReadCell(CCell* cell, bool plainDouble, double& value)
 {
-    if (op.plainDouble)
-        return static_cast<const CDoubleCell&>(cell).CDoubleCell::GetValue(); // no virtual call
-    return cell.GetValue();
-}
-
-// The value of the step's cell, brought up to date first; false when its recalculation failed.
-inline bool ReadCell(const NumericOp& op, double& value)
-{
-    CCell* cell = op.cell;
     if (!cell->IsVisited()) [[unlikely]] {
         if (!g_FormulaEngine.RecalcReferenced(*cell))
             return false;
     }
-    value = ValueOf(op, *cell);
+    if (plainDouble)
+        value = static_cast<const CDoubleCell*>(cell)->CDoubleCell::GetValue();
+    else
+        value = cell->GetValue();
     return true;
+}
+
+// The value of the step's cell.
+inline bool ReadCell(const NumericOp& op, double& value)
+{
+    return ReadCell(op.cell, op.plainDouble, value);
+}
+
+// a / b. A division by a power of two is the multiplication by its reciprocal, which is exact
+// and so gives the same number, in a fraction of the time.
+inline double Divide(double a, double b)
+{
+    constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
+    constexpr std::uint64_t kMantissa = (std::uint64_t{1} << 52) - 1;
+    const auto bits = std::bit_cast<std::uint64_t>(b);
+    const std::uint64_t exponent = (bits >> 52) & 0x7FF;
+    // A normal power of two whose reciprocal is normal too.
+    if ((bits & kMantissa) == 0 && exponent - 1 < 2045)
+        return a * std::bit_cast<double>((bits & kSign) | ((2046 - exponent) << 52));
+    return a / b;
 }
 
 // false, with the evaluation failed, for a division by 0.
@@ -291,7 +323,7 @@ inline bool Apply(int op, double a, double b, double& result)
             g_bEvalOk = FALSE;
             return false;
         }
-        result = a / b;
+        result = Divide(a, b);
         return true;
     }
 }
@@ -364,132 +396,130 @@ inline bool RunNumeric(const std::vector<NumericOp>& program, double& result)
     }
 }
 
-// The value of the program; false, with g_bEvalOk clear, on a failure.
+// The value of the program; false, with g_bEvalOk clear, on a failure. The value on top of the
+// stack stays in a register and the ones below it in memory, so that a chain of operations on
+// the top never waits for a store and a load.
 bool RunProgram(const std::vector<NumericOp>& program, double& result)
 {
-    std::array<double, kMaxProgramStack> stack;
-    std::size_t top = 0;
+    std::array<double, kMaxProgramStack + 1> below; // room for the top beside them
+    std::size_t count = 0; // the values below the top; the first push puts a spare one there
+    double top = 0.0;
+    const auto push = [&](double value) {
+        below[count++] = top;
+        top = value;
+    };
+    const auto pop = [&] { return below[--count]; };
     const std::size_t size = program.size();
     for (std::size_t pc = 0; pc < size; ++pc) {
         const NumericOp& op = program[pc];
+        double value = 0.0;
         switch (op.code) {
-        case NumericOp::Constant: stack[top++] = op.token->value.number; break;
+        case NumericOp::Constant: push(op.token->value.number); break;
         case NumericOp::Cell:
-            if (!ReadCell(op, stack[top++]))
+            if (!ReadCell(op, value))
                 return false;
+            push(value);
             break;
-        case NumericOp::Add:
-            --top;
-            stack[top - 1] += stack[top];
-            break;
-        case NumericOp::Subtract:
-            --top;
-            stack[top - 1] -= stack[top];
-            break;
-        case NumericOp::Multiply:
-            --top;
-            stack[top - 1] *= stack[top];
-            break;
+        case NumericOp::Add: top = pop() + top; break;
+        case NumericOp::Subtract: top = pop() - top; break;
+        case NumericOp::Multiply: top = pop() * top; break;
         case NumericOp::Divide:
-            --top;
-            if (stack[top] == 0.0 || std::isnan(stack[top])) {
+            if (top == 0.0 || std::isnan(top)) {
                 g_bEvalOk = FALSE;
                 return false;
             }
-            stack[top - 1] /= stack[top];
+            top = Divide(pop(), top);
             break;
-        case NumericOp::Negate: {
-            const double value = stack[top - 1];
-            stack[top - 1] = value == 0.0 || std::isnan(value) ? 0.0 : -value;
+        case NumericOp::Negate: top = top == 0.0 || std::isnan(top) ? 0.0 : -top; break;
+        case NumericOp::Compare: {
+            const double left = pop();
+            top = Holds(static_cast<CompareOp>(op.aux), left, top) ? 1.0 : 0.0;
             break;
         }
-        case NumericOp::Compare:
-            --top;
-            stack[top - 1] =
-                Holds(static_cast<CompareOp>(op.aux), stack[top - 1], stack[top]) ? 1.0 : 0.0;
-            break;
         case NumericOp::Call: {
-            top -= op.count;
-            const std::optional<double> value =
-                ApplyNumericFunction(op.aux, std::span<const double>(&stack[top], op.count));
-            if (!value) {
+            // The arguments side by side: the ones below and then the top.
+            below[count] = top;
+            std::size_t first = count;
+            if (op.count > 0)
+                first = count + 1 - op.count;
+            const std::optional<double> called =
+                ApplyNumericFunction(op.aux, std::span<const double>(&below[first], op.count));
+            if (!called) {
                 g_bEvalOk = FALSE;
                 return false;
             }
-            stack[top++] = *value;
+            if (op.count == 0)
+                push(*called);
+            else {
+                count = first;
+                top = *called;
+            }
             break;
         }
         case NumericOp::ArithmeticConstant:
-            if (!Apply(op.aux, stack[top - 1], op.token->value.number, stack[top - 1]))
+            if (!Apply(op.aux, top, op.token->value.number, top))
                 return false;
             break;
         case NumericOp::CompareConstant:
-            stack[top - 1] =
-                Holds(static_cast<CompareOp>(op.aux), stack[top - 1], op.token->value.number) ? 1.0
-                                                                                              : 0.0;
+            top = Holds(static_cast<CompareOp>(op.aux), top, op.token->value.number) ? 1.0 : 0.0;
             break;
-        case NumericOp::CellArithmeticConstant: {
-            double value = 0.0;
+        case NumericOp::CellArithmeticConstant:
             if (!ReadCell(op, value) || !Apply(op.aux, value, op.constant->value.number, value))
                 return false;
-            stack[top++] = value;
+            push(value);
             break;
-        }
-        case NumericOp::CellArithmeticTwoConstants: {
-            double value = 0.0;
+        case NumericOp::CellArithmeticTwoConstants:
             if (!ReadCell(op, value) || !Apply(op.aux, value, op.constant->value.number, value) ||
                 !Apply(op.aux2, value, op.constant2->value.number, value))
                 return false;
-            stack[top++] = value;
+            push(value);
             break;
-        }
-        case NumericOp::CellCompareConstant: {
-            double value = 0.0;
+        case NumericOp::CellCompareConstant:
             if (!ReadCell(op, value))
                 return false;
-            const bool holds =
-                Holds(static_cast<CompareOp>(op.aux), value, op.constant->value.number);
-            stack[top++] = holds ? 1.0 : 0.0;
+            push(Holds(static_cast<CompareOp>(op.aux), value, op.constant->value.number) ? 1.0
+                                                                                         : 0.0);
             break;
-        }
-        case NumericOp::ArithmeticCell: {
-            double value = 0.0;
-            if (!ReadCell(op, value) || !Apply(op.aux, stack[top - 1], value, stack[top - 1]))
+        case NumericOp::ArithmeticCell:
+            if (!ReadCell(op, value) || !Apply(op.aux, top, value, top))
                 return false;
             break;
+        case NumericOp::CellArithmeticCell: {
+            double right = 0.0;
+            if (!ReadCell(op, value) || !ReadCell(op.cell2, op.plainDouble2, right) ||
+                !Apply(op.aux, value, right, value))
+                return false;
+            push(value);
+            break;
         }
-        case NumericOp::Select: stack[top - 1] = Choose(stack[top - 1], op); break;
+        case NumericOp::Select: top = Choose(top, op); break;
         case NumericOp::CellCompareSelect: {
-            double value = 0.0;
             if (!ReadCell(op, value))
                 return false;
             const bool holds =
                 Holds(static_cast<CompareOp>(op.aux), value, op.constant->value.number);
-            stack[top++] = holds ? op.constant2->value.number : op.constant3->value.number;
+            push(holds ? op.constant2->value.number : op.constant3->value.number);
             break;
         }
         case NumericOp::PowerConstant:
-            if (!Power(stack[top - 1], op.constant->value.number, stack[top - 1]))
+            if (!Power(top, op.constant->value.number, top))
                 return false;
             break;
-        case NumericOp::CellPowerConstant: {
-            double value = 0.0;
+        case NumericOp::CellPowerConstant:
             if (!ReadCell(op, value) || !Power(value, op.constant->value.number, value))
                 return false;
-            stack[top++] = value;
+            push(value);
             break;
-        }
-        case NumericOp::SquareRoot: {
-            const double value = stack[top - 1];
-            if (value < 0.0) {
+        case NumericOp::SquareRoot:
+            if (top < 0.0) {
                 g_bEvalOk = FALSE;
                 return false;
             }
-            stack[top - 1] = std::sqrt(value);
+            top = std::sqrt(top);
             break;
-        }
         case NumericOp::JumpIfFalse: {
-            const double condition = stack[--top];
+            const double condition = top;
+            top = pop();
             if (condition == 0.0 || std::isnan(condition))
                 pc = static_cast<std::size_t>(op.target) - 1;
             break;
@@ -497,7 +527,7 @@ bool RunProgram(const std::vector<NumericOp>& program, double& result)
         case NumericOp::Jump: pc = static_cast<std::size_t>(op.target) - 1; break;
         }
     }
-    result = stack[0];
+    result = top;
     return true;
 }
 
@@ -534,42 +564,64 @@ NumericOp::Quick QuickFormOf(const NumericOp& op)
     }
 }
 
-// Runs a one-step program in its quick form: false, having changed nothing, when it has none,
-// when its cell must be recalculated first or when the step would fail; the full evaluation
-// then runs it.
-inline bool TryQuickStep(const NumericOp& op, double& result)
+// The quick form of a program of one step, pointing into the tokens the step reads.
+QuickStep QuickStepOf(const std::vector<NumericOp>& program, int end)
 {
-    if (op.quick == NumericOp::QuickConstant) {
-        result = op.token->value.number;
+    QuickStep quick;
+    if (program.size() != 1 || program.front().quick == NumericOp::NotQuick)
+        return quick;
+    const NumericOp& op = program.front();
+    const auto numberOf = [](const FormulaToken* token) {
+        return token ? &token->value.number : nullptr;
+    };
+    quick.form = op.quick;
+    quick.aux = static_cast<std::uint8_t>(op.aux);
+    quick.aux2 = static_cast<std::uint8_t>(op.aux2);
+    quick.end = end;
+    quick.cell = op.cell;
+    quick.constant = numberOf(op.code == NumericOp::Constant ? op.token : op.constant);
+    quick.constant2 = numberOf(op.constant2);
+    quick.constant3 = numberOf(op.constant3);
+    return quick;
+}
+
+// Runs a formula in its quick form: false, having changed nothing, when it has none, when its
+// cell must be recalculated first or when the step would fail; the full evaluation then runs
+// it.
+inline bool TryQuickStep(const QuickStep& quick, double& result)
+{
+    if (quick.form == NumericOp::NotQuick)
+        return false;
+    if (quick.form == NumericOp::QuickConstant) {
+        result = *quick.constant;
         return true;
     }
-    if (op.quick == NumericOp::NotQuick || !op.cell->IsVisited())
+    if (!quick.cell->IsVisited()) [[unlikely]]
         return false;
-    const double value = static_cast<const CDoubleCell*>(op.cell)->CDoubleCell::GetValue();
-    switch (op.quick) {
+    const double value = static_cast<const CDoubleCell*>(quick.cell)->CDoubleCell::GetValue();
+    switch (quick.form) {
     case NumericOp::QuickCell: result = value; return true;
-    case NumericOp::QuickCellAdd: result = value + op.constant->value.number; return true;
-    case NumericOp::QuickCellSubtract: result = value - op.constant->value.number; return true;
-    case NumericOp::QuickCellMultiply: result = value * op.constant->value.number; return true;
+    case NumericOp::QuickCellAdd: result = value + *quick.constant; return true;
+    case NumericOp::QuickCellSubtract: result = value - *quick.constant; return true;
+    case NumericOp::QuickCellMultiply: result = value * *quick.constant; return true;
     case NumericOp::QuickCellMultiplyAdd:
-        result = value * op.constant->value.number + op.constant2->value.number;
+        result = value * *quick.constant + *quick.constant2;
         return true;
     case NumericOp::QuickCellTwoOperators: {
         double first = 0.0;
-        Apply(op.aux, value, op.constant->value.number, first);
-        return Apply(op.aux2, first, op.constant2->value.number, result);
+        Apply(quick.aux, value, *quick.constant, first);
+        return Apply(quick.aux2, first, *quick.constant2, result);
     }
     case NumericOp::QuickCellCompare:
-        result =
-            Holds(static_cast<CompareOp>(op.aux), value, op.constant->value.number) ? 1.0 : 0.0;
+        result = Holds(static_cast<CompareOp>(quick.aux), value, *quick.constant) ? 1.0 : 0.0;
         return true;
     case NumericOp::QuickCellCompareSelect: {
-        const bool holds = Holds(static_cast<CompareOp>(op.aux), value, op.constant->value.number);
-        result = holds ? op.constant2->value.number : op.constant3->value.number;
+        const bool holds = Holds(static_cast<CompareOp>(quick.aux), value, *quick.constant);
+        result = holds ? *quick.constant2 : *quick.constant3;
         return true;
     }
     case NumericOp::QuickCellPower:
-        if (op.constant->value.number != 2.0)
+        if (*quick.constant != 2.0)
             return false;
         result = value * value;
         return true;
@@ -583,7 +635,9 @@ void CFormulaEngine::BuildNumericForm(CTokenArray& tokens)
 {
     CProgramBuilder builder;
     if (builder.EmitWhole(tokens)) {
-        tokens.SetProgram(builder.Take());
+        std::vector<NumericOp> program = builder.Take();
+        const QuickStep quick = QuickStepOf(program, tokens.GetSize());
+        tokens.SetProgram(std::move(program), quick);
         return;
     }
     // Not numeric as a whole: the arguments of its calls may still be.
@@ -606,26 +660,35 @@ bool CFormulaEngine::RecalcReferenced(CCell& cell)
     return g_bEvalOk != FALSE;
 }
 
-CellValue CFormulaEngine::Evaluate(const CTokenArray& tokens)
+double CFormulaEngine::EvaluateNumber(const CTokenArray& tokens)
 {
     // Most formulas are one step on current cells: that runs here, with nothing to guard.
-    const std::vector<NumericOp>& program = tokens.GetProgram();
+    const QuickStep& quick = tokens.GetQuickStep();
     double result = 0.0;
-    if (program.size() == 1 && g_bEvalOk && TryQuickStep(program.front(), result)) {
-        m_Cursor = tokens.GetSize();
-        return NumberValue(result);
+    if (g_bEvalOk && TryQuickStep(quick, result)) [[likely]] {
+        m_Cursor = quick.end;
+        return result;
     }
-    return EvaluateFully(tokens);
+    return EvaluateNumberFully(tokens);
 }
 
-[[gnu::noinline]] CellValue CFormulaEngine::EvaluateFully(const CTokenArray& tokens)
+CellValue CFormulaEngine::Evaluate(const CTokenArray& tokens)
+{
+    if (tokens.GetProgram().empty()) {
+        m_Cursor = 0;
+        return EvaluateNext(tokens); // the token walk
+    }
+    return NumberValue(EvaluateNumber(tokens));
+}
+
+[[gnu::noinline]] double CFormulaEngine::EvaluateNumberFully(const CTokenArray& tokens)
 {
     m_Cursor = 0;
     const std::vector<NumericOp>& program = tokens.GetProgram();
     if (program.empty())
-        return EvaluateNext(tokens);
+        return EvaluateNext(tokens).number;
     if (!g_bEvalOk)
-        return {};
+        return 0.0;
     // The bound on nesting is checked where a cell read recalculates another cell, the only
     // way a numeric program nests; a program that reads current cells runs without it.
     const int end = tokens.GetSize(); // the tokens may be dropped while they run
@@ -634,7 +697,5 @@ CellValue CFormulaEngine::Evaluate(const CTokenArray& tokens)
     if (m_Depth == 0 && !m_Retired.empty()) [[unlikely]]
         FreeRetired(); // the arrays dropped while the program read from them
     m_Cursor = end;
-    if (!evaluated)
-        return {};
-    return NumberValue(result);
+    return evaluated ? result : 0.0;
 }

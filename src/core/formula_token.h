@@ -82,6 +82,8 @@ struct NumericOp {
         CellArithmeticTwoConstants,
         // The arithmetic operator `aux` with the token's cell as its right operand.
         ArithmeticCell,
+        // The token's cell and the operator `aux` with the cell of `constant` ("Width*Width").
+        CellArithmeticCell,
         // Pops a condition and pushes the token's number when it holds (not 0, not NaN),
         // else the number of `constant`: an IF of two numbers.
         Select,
@@ -107,6 +109,9 @@ struct NumericOp {
     CCell* cell = nullptr;
     // The token's cell is exactly a CDoubleCell: its value is read without a virtual call.
     bool plainDouble = false;
+    // CellArithmeticCell: the cell of `constant`, and whether it is exactly a CDoubleCell.
+    CCell* cell2 = nullptr;
+    bool plainDouble2 = false;
     // The form of a program of this one step on such a cell, run without the machine.
     enum Quick : std::uint8_t {
         NotQuick,
@@ -124,6 +129,20 @@ struct NumericOp {
     Quick quick = NotQuick;
 };
 
+/// The quick form of a formula whose numeric form is one step on a cell of exactly CDoubleCell
+/// (or a lone number), kept in the token array itself: the common formula runs from the array
+/// and the cell without reaching the program. It points into the tokens like the program.
+struct QuickStep {
+    NumericOp::Quick form = NumericOp::NotQuick;
+    std::uint8_t aux = 0;  // the CompareOp or the first ArithOp
+    std::uint8_t aux2 = 0; // the second ArithOp
+    int end = 0;           // the number of tokens, where the cursor goes
+    const CCell* cell = nullptr;
+    const double* constant = nullptr;
+    const double* constant2 = nullptr;
+    const double* constant3 = nullptr;
+};
+
 /// A compiled formula: one expression in prefix order. An operator token is followed by its
 /// left and then its right operand (unary minus by its one operand); a function token by its
 /// hidden operands, its arguments living in the token's own arrays.
@@ -138,17 +157,34 @@ public:
     CTokenArray(const CTokenArray& other) : m_Tokens(other.m_Tokens) {}
     CTokenArray& operator=(const CTokenArray& other)
     {
-        m_Tokens = other.m_Tokens;
-        m_Program.clear();
+        if (this != &other) {
+            m_Tokens = other.m_Tokens;
+            DropProgram();
+        }
         return *this;
     }
-    CTokenArray(CTokenArray&&) = default;
-    CTokenArray& operator=(CTokenArray&&) = default;
+    // The tokens keep their storage, so the numeric form moves with them.
+    CTokenArray(CTokenArray&& other) noexcept
+        : m_Tokens(std::move(other.m_Tokens)), m_Program(std::move(other.m_Program)),
+          m_Quick(other.m_Quick)
+    {
+        other.DropProgram();
+    }
+    CTokenArray& operator=(CTokenArray&& other) noexcept
+    {
+        if (this != &other) {
+            m_Tokens = std::move(other.m_Tokens);
+            m_Program = std::move(other.m_Program);
+            m_Quick = other.m_Quick;
+            other.DropProgram();
+        }
+        return *this;
+    }
     ~CTokenArray() = default;
 
     void Add(FormulaToken token)
     {
-        m_Program.clear();
+        DropProgram();
         m_Tokens.push_back(std::move(token));
     }
     int GetSize() const { return static_cast<int>(m_Tokens.size()); }
@@ -157,9 +193,21 @@ public:
     const FormulaToken& GetAt(int index) const { return m_Tokens[static_cast<std::size_t>(index)]; }
 
     const std::vector<NumericOp>& GetProgram() const { return m_Program; }
-    void SetProgram(std::vector<NumericOp> program) { m_Program = std::move(program); }
+    const QuickStep& GetQuickStep() const { return m_Quick; }
+    void SetProgram(std::vector<NumericOp> program, const QuickStep& quick = {})
+    {
+        m_Program = std::move(program);
+        m_Quick = quick;
+    }
 
 private:
+    void DropProgram()
+    {
+        m_Program.clear();
+        m_Quick = {};
+    }
+
     std::vector<FormulaToken> m_Tokens;
     std::vector<NumericOp> m_Program;
+    QuickStep m_Quick;
 };

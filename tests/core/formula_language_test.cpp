@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -120,6 +122,13 @@ protected:
         g_bEvalOk = TRUE;
         const CellValue value = g_FormulaEngine.Evaluate(*tokens);
         const bool ok = g_bEvalOk != FALSE;
+        g_bEvalOk = TRUE;
+        // The number alone, as numeric cells take it: the same number and the same failure.
+        const double number = g_FormulaEngine.EvaluateNumber(*tokens);
+        EXPECT_EQ(g_bEvalOk != FALSE, ok);
+        if (ok && value.isNumber && !std::isnan(value.number)) {
+            EXPECT_EQ(number, value.number);
+        }
         g_bEvalOk = TRUE;
         // A copy has no numeric form: the token walk must agree with it.
         const CTokenArray walked(*tokens);
@@ -775,6 +784,72 @@ TEST_F(FormulaLanguageTest, CombinedNumericStepsAgreeWithTheTokenWalk)
         {"_SQRT(0)", Num(0)},
         {"Parent.Width*0.25+2mm", Num(120)},
     });
+}
+
+TEST_F(FormulaLanguageTest, DivisionsGiveTheQuotientToTheLastBit)
+{
+    // A division by a power of two runs as a multiplication by the reciprocal: the numbers
+    // must be those of the division, down to the underflow and the overflow.
+    struct Case {
+        double dividend;
+        double divisor;
+    };
+    const Case cases[] = {
+        {100, 2},
+        {100, 0.5},
+        {3, -4},
+        {1, 3},
+        {-7, 1},
+        {1e-310, 2},                     // a subnormal quotient
+        {std::ldexp(1.0, -1074), 2},     // rounds to 0
+        {3 * std::ldexp(1.0, -1074), 4}, // rounds to the smallest
+        {1e308, std::ldexp(1.0, -1022)}, // overflows
+        {7, std::ldexp(1.0, 1023)},      // the reciprocal would be subnormal
+        {7, std::ldexp(1.0, -1023)},     // a subnormal divisor
+        {5, std::ldexp(1.0, 1022)},
+    };
+    CVariableRow& row = *m_A->GetUserCells()[0];
+    for (const char* formula : {"Variables1.X1/Variables1.Y1", "(Variables1.X1+0)/Variables1.Y1",
+                                "Variables1.X1/(Variables1.Y1*1)"}) {
+        const auto tokens = g_FormulaEngine.Compile(formula, &m_Cell, m_A);
+        ASSERT_NE(tokens, nullptr);
+        ASSERT_FALSE(tokens->GetProgram().empty());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << formula << " " << c.dividend << "/" << c.divisor);
+            row.X.SetValue(c.dividend);
+            row.Y.SetValue(c.divisor);
+            g_bEvalOk = TRUE;
+            const double quotient = g_FormulaEngine.EvaluateNumber(*tokens);
+            ASSERT_TRUE(g_bEvalOk);
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(quotient),
+                      std::bit_cast<std::uint64_t>(c.dividend / c.divisor));
+        }
+    }
+    g_bEvalOk = TRUE;
+}
+
+TEST_F(FormulaLanguageTest, TheQuickFormMovesWithItsTokens)
+{
+    auto tokens = g_FormulaEngine.Compile("Width*0.5", &m_Cell, m_A);
+    ASSERT_NE(tokens, nullptr);
+    ASSERT_NE(tokens->GetQuickStep().form, NumericOp::NotQuick);
+    CTokenArray moved(std::move(*tokens));
+    EXPECT_EQ(tokens->GetQuickStep().form, NumericOp::NotQuick);
+    EXPECT_TRUE(tokens->GetProgram().empty());
+    g_bEvalOk = TRUE;
+    EXPECT_EQ(g_FormulaEngine.EvaluateNumber(moved), 50);
+    CTokenArray assigned;
+    assigned = std::move(moved);
+    EXPECT_EQ(moved.GetQuickStep().form, NumericOp::NotQuick);
+    EXPECT_EQ(g_FormulaEngine.EvaluateNumber(assigned), 50);
+    EXPECT_EQ(g_FormulaEngine.GetCursor(), assigned.GetSize());
+    // A copy and a grown array come without it; they are walked.
+    const CTokenArray copied(assigned);
+    EXPECT_EQ(copied.GetQuickStep().form, NumericOp::NotQuick);
+    EXPECT_EQ(g_FormulaEngine.EvaluateNumber(copied), 50);
+    assigned.Add(FormulaToken::MakeNumber(1));
+    EXPECT_EQ(assigned.GetQuickStep().form, NumericOp::NotQuick);
+    EXPECT_TRUE(g_bEvalOk);
 }
 
 TEST_F(FormulaLanguageTest, NumericStepsReadCellsBroughtUpToDateFirst)
