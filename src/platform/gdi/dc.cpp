@@ -308,12 +308,6 @@ RECT CDC::GetDeviceBounds() const
 
 // ---- Coordinates ------------------------------------------------------------------------
 
-POINT CDC::ToDevice(int x, int y) const
-{
-    return {ClampCoordinate(std::int64_t{x} - m_State.windowOrg.x + m_State.viewportOrg.x),
-            ClampCoordinate(std::int64_t{y} - m_State.windowOrg.y + m_State.viewportOrg.y)};
-}
-
 RECT CDC::ToDeviceRect(const RECT& rect) const
 {
     const POINT topLeft = ToDevice(rect.left, rect.top);
@@ -335,12 +329,8 @@ void CDC::LPtoDP(RECT* rect) const
 
 void CDC::DPtoLP(POINT* points, int count) const
 {
-    for (int i = 0; points && i < count; ++i) {
-        points[i] = {ClampCoordinate(std::int64_t{points[i].x} - m_State.viewportOrg.x +
-                                     m_State.windowOrg.x),
-                     ClampCoordinate(std::int64_t{points[i].y} - m_State.viewportOrg.y +
-                                     m_State.windowOrg.y)};
-    }
+    for (int i = 0; points && i < count; ++i)
+        points[i] = FromDevice(points[i].x, points[i].y);
 }
 
 void CDC::DPtoLP(RECT* rect) const
@@ -502,7 +492,7 @@ CDC::CPenInfo CDC::GetPenInfo() const
         return info;
     info.visible = true;
     info.color = ResolveColor(pen->logPen.lopnColor);
-    info.width = std::max<LONG>(1, pen->logPen.lopnWidth.x);
+    info.width = std::max<LONG>(1, ScaleLengthX(pen->logPen.lopnWidth.x));
     info.thin = info.width <= 1;
     info.insideFrame = pen->logPen.lopnStyle == PS_INSIDEFRAME;
     // Styles are drawn by one-pixel pens only; wider pens draw solid.
@@ -545,11 +535,18 @@ std::optional<CFillSpec> CDC::MakeFill(HGDIOBJ brushHandle) const
 
 LOGFONT CDC::GetLogFont() const
 {
-    if (const CFontObject* font = FindFontObject(m_State.font))
-        return font->logFont;
-    if (const CFontObject* font = FindFontObject(GetStockObject(SYSTEM_FONT)))
-        return font->logFont;
-    return {};
+    const CFontObject* font = FindFontObject(m_State.font);
+    if (!font)
+        font = FindFontObject(GetStockObject(SYSTEM_FONT));
+    if (!font)
+        return {};
+    // The height is in logical units; the scaling mapping modes make it device pixels.
+    LOGFONT logFont = font->logFont;
+    if (m_State.mapMode != MM_TEXT) {
+        const int height = ScaleLengthY(logFont.lfHeight);
+        logFont.lfHeight = logFont.lfHeight < 0 ? -height : height;
+    }
+    return logFont;
 }
 
 // ---- Attributes -------------------------------------------------------------------------

@@ -47,7 +47,8 @@ struct CFillSpec;
 /// screen information context (CreateIC("DISPLAY")) measures and answers the screen's
 /// capabilities. Derived device contexts bring their own device and may watch every call
 /// (CRecordingDC). Logical coordinates are device pixels moved by the window and viewport
-/// origins.
+/// origins, scaled by the viewport over the window extent in the mapping modes other than
+/// MM_TEXT; pen widths and font heights are scaled with them.
 class CDC {
 public:
     CDC();
@@ -127,6 +128,22 @@ public:
     CPoint SetWindowOrg(int x, int y);
     CPoint SetWindowOrg(POINT point) { return SetWindowOrg(point.x, point.y); }
     CPoint GetWindowOrg() const { return m_State.windowOrg; }
+    /// MM_TEXT (device pixels), the fixed metric and English modes (y grows upwards), or
+    /// MM_ISOTROPIC and MM_ANISOTROPIC, which scale by the viewport extent over the window
+    /// extent. Returns the previous mode, 0 for an unknown one.
+    int SetMapMode(int mode);
+    int GetMapMode() const { return m_State.mapMode; }
+    /// Extents count only in MM_ISOTROPIC and MM_ANISOTROPIC; a zero extent is refused
+    /// (returns 0, 0). Each returns the previous extent.
+    CSize SetWindowExt(int cx, int cy);
+    CSize SetWindowExt(SIZE size) { return SetWindowExt(size.cx, size.cy); }
+    CSize GetWindowExt() const { return m_State.windowExt; }
+    CSize SetViewportExt(int cx, int cy);
+    CSize SetViewportExt(SIZE size) { return SetViewportExt(size.cx, size.cy); }
+    CSize GetViewportExt() const { return m_State.viewportExt; }
+    /// A length in logical units along x (or y) as device pixels, rounded, sign dropped.
+    int ScaleLengthX(int length) const;
+    int ScaleLengthY(int length) const;
     void LPtoDP(POINT* points, int count = 1) const;
     void LPtoDP(RECT* rect) const;
     void DPtoLP(POINT* points, int count = 1) const;
@@ -276,6 +293,9 @@ private:
         POINT position{};
         POINT viewportOrg{};
         POINT windowOrg{};
+        int mapMode = 1; // MM_TEXT
+        SIZE windowExt{1, 1};
+        SIZE viewportExt{1, 1};
         std::optional<CRegion> clip;
     };
 
@@ -302,6 +322,8 @@ private:
     HGDIOBJ Swap(HGDIOBJ& slot, HGDIOBJ object);
 
     POINT ToDevice(int x, int y) const;
+    POINT FromDevice(int x, int y) const;
+    void FixIsotropicExtents();
     POINT ToDevice(POINT point) const { return ToDevice(point.x, point.y); }
     RECT ToDeviceRect(const RECT& rect) const;
     RECT GetDeviceBounds() const;
