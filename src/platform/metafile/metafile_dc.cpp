@@ -1,0 +1,650 @@
+// Recording enhanced metafiles: a device backend that writes what the device context lays out
+// as metafile records, and the device context around it.
+
+#include "platform/metafile/metafile_dc.h"
+
+#include "platform/gdi/dc_backend.h"
+#include "platform/gdi/gdi_object_store.h"
+#include "platform/gdi/raster_backend.h"
+#include "platform/gdi/rgn.h"
+
+#include <QString>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <optional>
+
+namespace {
+
+// Object slots of the metafile's handle table.
+constexpr DWORD kPenSlot = 1;
+constexpr DWORD kBrushSlot = 2;
+constexpr WORD kHandleCount = 3;
+constexpr int kDeviceLimit = 32767;
+
+class CRecordWriter {
+public:
+    explicit CRecordWriter(DWORD type) { Dword(type), Dword(0); }
+
+    CRecordWriter& Dword(DWORD value)
+    {
+        for (int i = 0; i < 4; ++i)
+            m_Bytes.push_back(static_cast<BYTE>(value >> (8 * i)));
+        return *this;
+    }
+    CRecordWriter& Long(LONG value) { return Dword(static_cast<DWORD>(value)); }
+    CRecordWriter& Rect(const RECT& r)
+    {
+        return Long(r.left).Long(r.top).Long(r.right).Long(r.bottom);
+    }
+    CRecordWriter& Bytes(std::span<const BYTE> bytes)
+    {
+        m_Bytes.insert(m_Bytes.end(), bytes.begin(), bytes.end());
+        return *this;
+    }
+    std::size_t Size() const { return m_Bytes.size(); }
+    std::vector<BYTE> Finish()
+    {
+        while (m_Bytes.size() % 4)
+            m_Bytes.push_back(0);
+        const auto size = static_cast<DWORD>(m_Bytes.size());
+        for (int i = 0; i < 4; ++i)
+            m_Bytes[4 + static_cast<std::size_t>(i)] = static_cast<BYTE>(size >> (8 * i));
+        return std::move(m_Bytes);
+    }
+
+private:
+    std::vector<BYTE> m_Bytes;
+};
+
+// The RGNDATA of a region: header and rectangles.
+std::vector<BYTE> RegionData(const CRegion& region)
+{
+    const std::vector<RECT> rects = region.GetRects();
+    std::vector<BYTE> bytes;
+    auto put = [&bytes](DWORD value) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<BYTE>(value >> (8 * i)));
+    };
+    put(32);
+    put(RDH_RECTANGLES);
+    put(static_cast<DWORD>(rects.size()));
+    put(static_cast<DWORD>(rects.size() * 16));
+    const RECT box = region.GetBox();
+    for (const LONG v : {box.left, box.top, box.right, box.bottom})
+        put(static_cast<DWORD>(v));
+    for (const RECT& r : rects) {
+        for (const LONG v : {r.left, r.top, r.right, r.bottom})
+            put(static_cast<DWORD>(v));
+    }
+    return bytes;
+}
+
+// A bottom-up 32-bit DIB (header and rows) of pixels given top row first.
+std::pair<std::vector<BYTE>, std::vector<BYTE>> MakeDib(LONG width, LONG height,
+                                                        const std::vector<DWORD>& pixels)
+{
+    std::vector<BYTE> info;
+    auto put = [&info](DWORD value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            info.push_back(static_cast<BYTE>(value >> (8 * i)));
+    };
+    put(40, 4);
+    put(static_cast<DWORD>(width), 4);
+    put(static_cast<DWORD>(height), 4);
+    put(1, 2);
+    put(32, 2);
+    put(BI_RGB, 4);
+    put(static_cast<DWORD>(width * height * 4), 4);
+    put(0, 4);
+    put(0, 4);
+    put(0, 4);
+    put(0, 4);
+    std::vector<BYTE> bits;
+    bits.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    for (LONG y = height - 1; y >= 0; --y) {
+        for (LONG x = 0; x < width; ++x) {
+            const DWORD p = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                   static_cast<std::size_t>(x)];
+            bits.insert(bits.end(), {static_cast<BYTE>(p), static_cast<BYTE>(p >> 8),
+                                     static_cast<BYTE>(p >> 16), 0});
+        }
+    }
+    return {std::move(info), std::move(bits)};
+}
+
+DWORD ToPixel(COLORREF color)
+{
+    return ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
+}
+
+} // namespace
+
+/// The device of a metafile device context: it keeps the records written so far and the state
+/// they leave (pen, brush, mix mode, clip), writing state records only when what is drawn next
+/// needs another.
+class CEmfRecordingBackend : public CDCBackend {
+public:
+    void Start(CDC* reference, const RECT* frame, const char* description)
+    {
+        m_Records.clear();
+        m_RecordCount = 0;
+        m_Recording = true;
+        m_Bounds.reset();
+        m_Pen.reset();
+        m_Brush.reset();
+        m_Rop2 = R2_COPYPEN;
+        m_BkMode = OPAQUE;
+        m_BkColor = RGB(255, 255, 255);
+        m_BrushOrg = {0, 0};
+        m_Clip.reset();
+        m_LastPoint.reset();
+        for (int i = 0; i < static_cast<int>(m_Caps.size()); ++i)
+            m_Caps[static_cast<std::size_t>(i)] =
+                reference ? reference->GetDeviceCaps(i) : GetScreenDeviceCaps(i);
+        m_Caps[TECHNOLOGY] = DT_METAFILE;
+        m_Frame = frame ? std::optional<RECT>(*frame) : std::nullopt;
+        m_Description.clear();
+        if (description) {
+            // Two texts, each ended by '\0', and one more '\0'.
+            const char* part = description;
+            for (int i = 0; i < 2 && *part; ++i) {
+                const QString text = QString::fromLatin1(part);
+                m_Description += text.toStdU16String();
+                m_Description.push_back(u'\0');
+                part += std::strlen(part) + 1;
+            }
+            if (!m_Description.empty())
+                m_Description.push_back(u'\0');
+        }
+    }
+
+    bool IsRecording() const { return m_Recording; }
+
+    /// The whole metafile: header, the records, EMR_EOF.
+    std::vector<BYTE> Finish()
+    {
+        m_Recording = false;
+        Select(ENHMETA_STOCK_OBJECT | BLACK_PEN);
+        Select(ENHMETA_STOCK_OBJECT | WHITE_BRUSH);
+        if (m_Pen)
+            Write(CRecordWriter(EMR_DELETEOBJECT).Dword(kPenSlot));
+        if (m_Brush)
+            Write(CRecordWriter(EMR_DELETEOBJECT).Dword(kBrushSlot));
+        Write(CRecordWriter(EMR_EOF).Dword(0).Dword(16).Dword(20));
+
+        const int dpiX = m_Caps[LOGPIXELSX] > 0 ? m_Caps[LOGPIXELSX] : 96;
+        const int dpiY = m_Caps[LOGPIXELSY] > 0 ? m_Caps[LOGPIXELSY] : 96;
+        const RECT bounds = m_Bounds ? RECT{m_Bounds->left, m_Bounds->top, m_Bounds->right - 1,
+                                            m_Bounds->bottom - 1}
+                                     : RECT{0, 0, -1, -1};
+        RECT frame{};
+        if (m_Frame) {
+            frame = *m_Frame;
+        } else if (m_Bounds) {
+            // The bounds in 0.01 mm, their last pixel included.
+            frame = {MulDivRound(m_Bounds->left, 2540, dpiX),
+                     MulDivRound(m_Bounds->top, 2540, dpiY),
+                     MulDivRound(m_Bounds->right, 2540, dpiX),
+                     MulDivRound(m_Bounds->bottom, 2540, dpiY)};
+        }
+        const DWORD descriptionOffset = m_Description.empty() ? 0 : kEnhMetaHeaderFullSize;
+        CRecordWriter header(EMR_HEADER);
+        header.Rect(bounds).Rect(frame).Dword(ENHMETA_SIGNATURE).Dword(0x10000);
+        const std::size_t bytesAt = header.Size();
+        header
+            .Dword(0) // nBytes, filled below
+            .Dword(static_cast<DWORD>(m_RecordCount + 1))
+            .Dword(kHandleCount) // nHandles and sReserved
+            .Dword(static_cast<DWORD>(m_Description.size()))
+            .Dword(descriptionOffset)
+            .Dword(0) // nPalEntries
+            .Long(m_Caps[HORZRES])
+            .Long(m_Caps[VERTRES])
+            .Long(m_Caps[HORZSIZE])
+            .Long(m_Caps[VERTSIZE])
+            .Dword(0)
+            .Dword(0)
+            .Dword(0)
+            .Long(MulDivRound(m_Caps[HORZRES], 25400, dpiX))
+            .Long(MulDivRound(m_Caps[VERTRES], 25400, dpiY));
+        for (const char16_t c : m_Description)
+            header.Bytes(std::array<BYTE, 2>{static_cast<BYTE>(c), static_cast<BYTE>(c >> 8)});
+        std::vector<BYTE> bytes = header.Finish();
+        bytes.insert(bytes.end(), m_Records.begin(), m_Records.end());
+        const auto total = static_cast<DWORD>(bytes.size());
+        for (int i = 0; i < 4; ++i)
+            bytes[bytesAt + static_cast<std::size_t>(i)] = static_cast<BYTE>(total >> (8 * i));
+        m_Records.clear();
+        return bytes;
+    }
+
+    // The device.
+
+    int GetDeviceCaps(int index) const override
+    {
+        return index >= 0 && index < static_cast<int>(m_Caps.size())
+                   ? m_Caps[static_cast<std::size_t>(index)]
+                   : 0;
+    }
+    RECT GetDeviceBounds() const override
+    {
+        return {-kDeviceLimit, -kDeviceLimit, kDeviceLimit, kDeviceLimit};
+    }
+
+    void FillRegion(const CRegion& area, const CFillSpec& fill, int rop2,
+                    const CRegion* clip) override
+    {
+        if (!m_Recording || area.IsEmpty())
+            return;
+        if (fill.kind == CFillSpec::Kind::Tile && fill.opaque != ~std::uint64_t{0}) {
+            // A tile painted only in part (a hatch in TRANSPARENT mode): the painted pixels
+            // become the area.
+            const std::optional<CRegion> painted = OpaquePart(area, fill);
+            if (!painted || painted->IsEmpty())
+                return;
+            FillPainted(*painted, fill, rop2, clip);
+            return;
+        }
+        FillPainted(area, fill, rop2, clip);
+    }
+
+    void DrawThinLine(POINT from, POINT to, const CThinLineSpec& line, int& phase,
+                      const CRegion* clip) override
+    {
+        if (!m_Recording)
+            return;
+        SetClip(clip);
+        SetRop2(line.rop2);
+        if (line.style != PS_SOLID) {
+            SetBkMode(line.opaqueGaps ? OPAQUE : TRANSPARENT);
+            if (line.opaqueGaps)
+                SetBkColor(line.gapColor);
+        }
+        SetPen(line.style, line.color);
+        // A line going on from the last one keeps the pen's pattern running.
+        if (phase == 0 || !m_LastPoint || m_LastPoint->x != from.x || m_LastPoint->y != from.y)
+            Write(CRecordWriter(EMR_MOVETOEX).Long(from.x).Long(from.y));
+        Write(CRecordWriter(EMR_LINETO).Long(to.x).Long(to.y));
+        m_LastPoint = to;
+        phase += std::max(std::abs(to.x - from.x), std::abs(to.y - from.y));
+        AddBounds({std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x) + 1,
+                   std::max(from.y, to.y) + 1},
+                  clip);
+    }
+
+    void FillMask(const CCoverageMask& mask, COLORREF color, const CRegion* clip) override
+    {
+        if (!m_Recording)
+            return;
+        // The covered pixels as runs, row by row.
+        std::vector<POINT> points;
+        std::vector<int> counts;
+        for (LONG y = mask.bounds.top; y < mask.bounds.bottom; ++y) {
+            for (LONG x = mask.bounds.left; x < mask.bounds.right;) {
+                if (!mask.IsCovered(x, y)) {
+                    ++x;
+                    continue;
+                }
+                const LONG start = x;
+                while (x < mask.bounds.right && mask.IsCovered(x, y))
+                    ++x;
+                points.insert(points.end(), {{start, y}, {x, y}, {x, y + 1}, {start, y + 1}});
+                counts.push_back(4);
+            }
+        }
+        if (counts.empty())
+            return;
+        const std::optional<CRegion> covered = CRegion::FromPolygons(points, counts, WINDING);
+        if (!covered)
+            return;
+        CFillSpec fill;
+        fill.color = color;
+        FillPainted(*covered, fill, R2_COPYPEN, clip);
+    }
+
+    BOOL Blit(const CBlitSpec& blit, const CRegion* clip) override
+    {
+        if (!m_Recording)
+            return FALSE;
+        const RECT& d = blit.dest;
+        if (d.left == d.right || d.top == d.bottom)
+            return TRUE;
+        SetClip(clip);
+        if (blit.pattern)
+            SetBrush(*blit.pattern);
+        const RECT box{std::min(d.left, d.right), std::min(d.top, d.bottom),
+                       std::max(d.left, d.right), std::max(d.top, d.bottom)};
+        if (!blit.sourceBitmap) {
+            CRecordWriter record(EMR_BITBLT);
+            record.Rect({box.left, box.top, box.right - 1, box.bottom - 1})
+                .Long(d.left)
+                .Long(d.top)
+                .Long(d.right - d.left)
+                .Long(d.bottom - d.top)
+                .Dword(blit.rop)
+                .Long(0)
+                .Long(0);
+            for (const float v : {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}) {
+                DWORD raw = 0;
+                std::memcpy(&raw, &v, sizeof raw);
+                record.Dword(raw);
+            }
+            record.Dword(0).Dword(0).Dword(0).Dword(0).Dword(0).Dword(0);
+            Write(std::move(record));
+            AddBounds(box, clip);
+            return TRUE;
+        }
+        // The source rectangle's pixels, in the direction the source runs.
+        const CBitmapObject& source = *blit.sourceBitmap;
+        const RECT& s = blit.source;
+        const LONG sx0 = std::min(s.left, s.right), sx1 = std::max(s.left, s.right);
+        const LONG sy0 = std::min(s.top, s.bottom), sy1 = std::max(s.top, s.bottom);
+        const LONG width = sx1 - sx0, height = sy1 - sy0;
+        if (width <= 0 || height <= 0 || std::int64_t{width} * height > kMaxMetaBitmapPixels)
+            return FALSE;
+        std::vector<DWORD> pixels(
+            static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+        for (LONG y = 0; y < height; ++y) {
+            const LONG sy = s.top <= s.bottom ? sy0 + y : sy1 - 1 - y;
+            if (sy < 0 || sy >= source.height)
+                continue;
+            const DWORD* row = source.Row(sy);
+            for (LONG x = 0; x < width; ++x) {
+                const LONG sx = s.left <= s.right ? sx0 + x : sx1 - 1 - x;
+                if (sx < 0 || sx >= source.width)
+                    continue;
+                DWORD pixel = row[sx] & 0x00FFFFFF;
+                // Monochrome sources take the destination's text (0) and background (1) colours.
+                if (source.IsMono())
+                    pixel = ToPixel(pixel ? blit.destBkColor : blit.destTextColor);
+                pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                       static_cast<std::size_t>(x)] = pixel;
+            }
+        }
+        const auto [info, bits] = MakeDib(width, height, pixels);
+        // The destination keeps its direction; the source now runs forwards.
+        const LONG cx = (d.right - d.left) * (s.left <= s.right ? 1 : -1);
+        const LONG cy = (d.bottom - d.top) * (s.top <= s.bottom ? 1 : -1);
+        const LONG x = cx == d.right - d.left ? d.left : d.right;
+        const LONG y = cy == d.bottom - d.top ? d.top : d.bottom;
+        CRecordWriter record(EMR_STRETCHDIBITS);
+        record.Rect({box.left, box.top, box.right - 1, box.bottom - 1})
+            .Long(x)
+            .Long(y)
+            .Long(0)
+            .Long(0)
+            .Long(width)
+            .Long(height)
+            .Dword(80)
+            .Dword(static_cast<DWORD>(info.size()))
+            .Dword(static_cast<DWORD>(80 + info.size()))
+            .Dword(static_cast<DWORD>(bits.size()))
+            .Dword(0)
+            .Dword(blit.rop)
+            .Long(cx)
+            .Long(cy);
+        record.Bytes(info).Bytes(bits);
+        Write(std::move(record));
+        AddBounds(box, clip);
+        return TRUE;
+    }
+
+    COLORREF GetPixel(int, int) const override { return CLR_INVALID; }
+
+    COLORREF SetPixel(int x, int y, COLORREF color, const CRegion* clip) override
+    {
+        if (!m_Recording)
+            return CLR_INVALID;
+        SetClip(clip);
+        Write(CRecordWriter(EMR_SETPIXELV).Long(x).Long(y).Dword(color & 0x00FFFFFF));
+        AddBounds({x, y, x + 1, y + 1}, clip);
+        return color & 0x00FFFFFF;
+    }
+
+private:
+    static LONG MulDivRound(LONG value, LONG numerator, LONG denominator)
+    {
+        const double result = static_cast<double>(value) * numerator / denominator;
+        return static_cast<LONG>(std::lround(result));
+    }
+
+    void Write(CRecordWriter record)
+    {
+        const std::vector<BYTE> bytes = record.Finish();
+        m_Records.insert(m_Records.end(), bytes.begin(), bytes.end());
+        ++m_RecordCount;
+    }
+
+    void AddBounds(RECT box, const CRegion* clip)
+    {
+        if (clip) {
+            const RECT c = clip->GetBox();
+            box = {std::max(box.left, c.left), std::max(box.top, c.top),
+                   std::min(box.right, c.right), std::min(box.bottom, c.bottom)};
+        }
+        if (box.right <= box.left || box.bottom <= box.top)
+            return;
+        if (!m_Bounds) {
+            m_Bounds = box;
+            return;
+        }
+        m_Bounds =
+            RECT{std::min(m_Bounds->left, box.left), std::min(m_Bounds->top, box.top),
+                 std::max(m_Bounds->right, box.right), std::max(m_Bounds->bottom, box.bottom)};
+    }
+
+    void Select(DWORD object) { Write(CRecordWriter(EMR_SELECTOBJECT).Dword(object)); }
+
+    void SetClip(const CRegion* clip)
+    {
+        const bool same = clip ? (m_Clip && *m_Clip == *clip) : !m_Clip;
+        if (same)
+            return;
+        if (!clip) {
+            Write(CRecordWriter(EMR_EXTSELECTCLIPRGN).Dword(0).Dword(RGN_COPY));
+            m_Clip.reset();
+            return;
+        }
+        const std::vector<BYTE> data = RegionData(*clip);
+        Write(std::move(CRecordWriter(EMR_EXTSELECTCLIPRGN)
+                            .Dword(static_cast<DWORD>(data.size()))
+                            .Dword(RGN_COPY)
+                            .Bytes(data)));
+        m_Clip = *clip;
+    }
+
+    void SetRop2(int rop2)
+    {
+        if (rop2 == m_Rop2)
+            return;
+        Write(CRecordWriter(EMR_SETROP2).Long(rop2));
+        m_Rop2 = rop2;
+    }
+
+    void SetBkMode(int mode)
+    {
+        if (mode == m_BkMode)
+            return;
+        Write(CRecordWriter(EMR_SETBKMODE).Long(mode));
+        m_BkMode = mode;
+    }
+
+    void SetBkColor(COLORREF color)
+    {
+        if (color == m_BkColor)
+            return;
+        Write(CRecordWriter(EMR_SETBKCOLOR).Dword(color));
+        m_BkColor = color;
+    }
+
+    void SetPen(UINT style, COLORREF color)
+    {
+        const std::pair<UINT, COLORREF> wanted{style, color};
+        if (m_Pen && *m_Pen == wanted)
+            return;
+        if (m_Pen) {
+            Select(ENHMETA_STOCK_OBJECT | BLACK_PEN);
+            Write(CRecordWriter(EMR_DELETEOBJECT).Dword(kPenSlot));
+        }
+        Write(
+            CRecordWriter(EMR_CREATEPEN).Dword(kPenSlot).Dword(style).Long(0).Long(0).Dword(color));
+        Select(kPenSlot);
+        m_Pen = wanted;
+    }
+
+    void SetBrush(const CFillSpec& fill)
+    {
+        if (fill.kind == CFillSpec::Kind::Tile &&
+            (fill.origin.x != m_BrushOrg.x || fill.origin.y != m_BrushOrg.y)) {
+            Write(CRecordWriter(EMR_SETBRUSHORGEX).Long(fill.origin.x).Long(fill.origin.y));
+            m_BrushOrg = fill.origin;
+        }
+        if (m_Brush && SameBrush(*m_Brush, fill))
+            return;
+        if (m_Brush) {
+            Select(ENHMETA_STOCK_OBJECT | WHITE_BRUSH);
+            Write(CRecordWriter(EMR_DELETEOBJECT).Dword(kBrushSlot));
+        }
+        if (fill.kind == CFillSpec::Kind::Solid) {
+            Write(CRecordWriter(EMR_CREATEBRUSHINDIRECT)
+                      .Dword(kBrushSlot)
+                      .Dword(BS_SOLID)
+                      .Dword(fill.color)
+                      .Dword(0));
+        } else {
+            std::vector<DWORD> pixels;
+            for (const COLORREF c : fill.tile)
+                pixels.push_back(ToPixel(c));
+            const auto [info, bits] = MakeDib(8, 8, pixels);
+            Write(std::move(CRecordWriter(EMR_CREATEDIBPATTERNBRUSHPT)
+                                .Dword(kBrushSlot)
+                                .Dword(0)
+                                .Dword(32)
+                                .Dword(static_cast<DWORD>(info.size()))
+                                .Dword(static_cast<DWORD>(32 + info.size()))
+                                .Dword(static_cast<DWORD>(bits.size()))
+                                .Bytes(info)
+                                .Bytes(bits)));
+        }
+        Select(kBrushSlot);
+        m_Brush = fill;
+    }
+
+    static bool SameBrush(const CFillSpec& a, const CFillSpec& b)
+    {
+        if (a.kind != b.kind)
+            return false;
+        return a.kind == CFillSpec::Kind::Solid ? a.color == b.color : a.tile == b.tile;
+    }
+
+    void FillPainted(const CRegion& area, const CFillSpec& fill, int rop2, const CRegion* clip)
+    {
+        SetClip(clip);
+        SetRop2(rop2);
+        SetBrush(fill);
+        const std::vector<BYTE> data = RegionData(area);
+        const RECT box = area.GetBox();
+        Write(std::move(CRecordWriter(EMR_FILLRGN)
+                            .Rect({box.left, box.top, box.right - 1, box.bottom - 1})
+                            .Dword(static_cast<DWORD>(data.size()))
+                            .Dword(kBrushSlot)
+                            .Bytes(data)));
+        AddBounds(box, clip);
+    }
+
+    static std::optional<CRegion> OpaquePart(const CRegion& area, const CFillSpec& fill)
+    {
+        std::vector<POINT> points;
+        std::vector<int> counts;
+        const RECT box = area.GetBox();
+        for (LONG y = box.top; y < box.bottom; ++y) {
+            for (LONG x = box.left; x < box.right;) {
+                bool painted = false;
+                fill.GetColorAt(x, y, painted);
+                if (!painted) {
+                    ++x;
+                    continue;
+                }
+                const LONG start = x;
+                while (x < box.right) {
+                    fill.GetColorAt(x, y, painted);
+                    if (!painted)
+                        break;
+                    ++x;
+                }
+                points.insert(points.end(), {{start, y}, {x, y}, {x, y + 1}, {start, y + 1}});
+                counts.push_back(4);
+            }
+        }
+        if (counts.empty())
+            return CRegion();
+        const std::optional<CRegion> pattern = CRegion::FromPolygons(points, counts, WINDING);
+        return pattern ? CRegion::Combine(area, *pattern, RGN_AND) : std::nullopt;
+    }
+
+    bool m_Recording = false;
+    std::array<int, 128> m_Caps{};
+    std::optional<RECT> m_Frame;
+    std::u16string m_Description;
+    std::vector<BYTE> m_Records;
+    std::size_t m_RecordCount = 0;
+    std::optional<RECT> m_Bounds;
+    std::optional<std::pair<UINT, COLORREF>> m_Pen;
+    std::optional<CFillSpec> m_Brush;
+    int m_Rop2 = R2_COPYPEN;
+    int m_BkMode = OPAQUE;
+    COLORREF m_BkColor = RGB(255, 255, 255);
+    POINT m_BrushOrg{};
+    std::optional<CRegion> m_Clip;
+    std::optional<POINT> m_LastPoint;
+};
+
+CMetaFileDC::CMetaFileDC() : CMetaFileDC(new CEmfRecordingBackend) {}
+
+CMetaFileDC::CMetaFileDC(CEmfRecordingBackend* recorder)
+    : CDC(std::unique_ptr<CDCBackend>(recorder)), m_Recorder(recorder)
+{
+}
+
+CMetaFileDC::~CMetaFileDC() = default;
+
+BOOL CMetaFileDC::CreateEnhanced(CDC* reference, const char* fileName, const RECT* frame,
+                                 const char* description)
+{
+    if (m_Recorder->IsRecording())
+        return FALSE;
+    m_Recorder->Start(reference, frame, description);
+    m_FileName = fileName ? fileName : "";
+    return TRUE;
+}
+
+HENHMETAFILE CMetaFileDC::CloseEnhanced()
+{
+    if (!m_Recorder->IsRecording())
+        return 0;
+    const std::vector<BYTE> bytes = m_Recorder->Finish();
+    if (!m_FileName.empty()) {
+        std::ofstream file(m_FileName, std::ios::binary | std::ios::trunc);
+        if (!file.write(reinterpret_cast<const char*>(bytes.data()),
+                        static_cast<std::streamsize>(bytes.size())))
+            return 0;
+    }
+    return SetEnhMetaFileBits(static_cast<UINT>(bytes.size()), bytes.data());
+}
+
+std::unique_ptr<CMetaFileDC> CreateEnhMetaFile(CDC* reference, const char* fileName,
+                                               const RECT* frame, const char* description)
+{
+    auto dc = std::make_unique<CMetaFileDC>();
+    if (!dc->CreateEnhanced(reference, fileName, frame, description))
+        return nullptr;
+    return dc;
+}
+
+HENHMETAFILE CloseEnhMetaFile(std::unique_ptr<CMetaFileDC> dc)
+{
+    return dc ? dc->CloseEnhanced() : 0;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/gdi/dc.h"
+#include "platform/metafile/enh_metafile.h"
+
+#include <memory>
+#include <string>
+
+class CEmfRecordingBackend;
+
+/// A device context that records an enhanced metafile. What is drawn on it is recorded as the
+/// device context lays it out in pixels of its reference device: filled areas as regions, one-
+/// pixel lines as lines of a one-pixel pen, text as the region it covers, blits as bitmaps with
+/// their raster operation, and the clip region whenever it changes. Played back at the size it
+/// was recorded, the metafile gives the same pixels as drawing directly.
+///
+/// The attribute device (the reference device, "DISPLAY" without one) answers GetDeviceCaps,
+/// except that TECHNOLOGY is DT_METAFILE.
+class CMetaFileDC : public CDC {
+public:
+    CMetaFileDC();
+    ~CMetaFileDC() override;
+
+    /// Starts recording. `reference` gives the resolution and size (the screen without one);
+    /// `frame` (0.01 mm, may be null) the picture's frame, which is otherwise the bounds of
+    /// what was drawn; `description` (may be null) the application and picture names separated
+    /// by '\0' and ended by two. `fileName` (may be null) is where CloseEnhanced writes the
+    /// metafile as well. FALSE when already recording.
+    BOOL CreateEnhanced(CDC* reference, const char* fileName, const RECT* frame,
+                        const char* description);
+    /// Ends the recording and answers the metafile; 0 when not recording or the file cannot be
+    /// written. The device context can record again afterwards.
+    HENHMETAFILE CloseEnhanced();
+
+private:
+    explicit CMetaFileDC(CEmfRecordingBackend* recorder);
+
+    CEmfRecordingBackend* m_Recorder = nullptr;
+    std::string m_FileName;
+};
+
+/// A new metafile device context recording (see CMetaFileDC::CreateEnhanced); null on failure.
+std::unique_ptr<CMetaFileDC> CreateEnhMetaFile(CDC* reference, const char* fileName,
+                                               const RECT* frame, const char* description);
+/// Ends the recording of the device context, which is destroyed, and answers the metafile.
+HENHMETAFILE CloseEnhMetaFile(std::unique_ptr<CMetaFileDC> dc);
