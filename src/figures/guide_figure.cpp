@@ -3,6 +3,7 @@
 #include "core/numeric_conversion.h"
 #include "document/drawing.h"
 #include "document/edit_record.h"
+#include "figures/group_figure.h"
 #include "platform/gdi/pen.h"
 #include "render/gdi_surface.h"
 #include "view/draw_context.h"
@@ -15,6 +16,7 @@ namespace {
 constexpr int kTrackRotate = 0;
 constexpr int kTrackMove = 3;
 constexpr int kTrackResize = 6;
+constexpr int kTrackSetUp = 8;
 
 constexpr double kHitPixels = 10.0;
 // Half the height (width) of the band a guide repaints, in document units, and how far along
@@ -44,6 +46,27 @@ CGuideFigure::CGuideFigure(CFigure* parent, CDPoint pagePoint, BOOL horizontal)
         OriginY.SetValue(0.0);
     // A guide has no box whose pin could be placed: its origin is its line.
     m_ChangeFlags &= ~ChangeBit::PlacePin;
+}
+
+CGuideFigure* CGuideFigure::PlaceFromRuler(CGroupFigure& shown, CDPoint pagePoint, BOOL horizontal)
+{
+    CDrawContext* context = shown.GetContext();
+    CDrawing* drawing = context ? context->GetDrawing() : nullptr;
+    if (shown.GetId() != 0 || !drawing || !drawing->GetShowGuides())
+        return nullptr;
+    auto made = std::make_unique<CGuideFigure>(&shown, pagePoint, horizontal);
+    CGuideFigure& guide = *made;
+    guide.SetTrackMode(kTrackSetUp);
+    guide.SetLayer(drawing->GetCurrentLayer());
+    shown.AddChild(std::move(made));
+    guide.EndTracking(0);
+    guide.SetTrackMode(-1);
+    guide.FitToContents();
+    guide.RecalcGeometry();
+    guide.UpdateBounds();
+    guide.Invalidate();
+    guide.SetTrackMode(kTrackMove);
+    return &guide;
 }
 
 void CGuideFigure::CopyFrom(const CGuideFigure& other)

@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+class CGroupFigure;
+
 /// A guide line that the user drags out of a ruler to line figures up: horizontal (a line of
 /// constant y, kept in OriginY, OriginX 0) or vertical (constant x in OriginX, OriginY 0), in
 /// the units of its parent. It has no box, no bounds and no handles; it is drawn across the
@@ -22,6 +24,13 @@ public:
     CGuideFigure();
     /// A guide inside the parent (not yet added to it) through the page point.
     CGuideFigure(CFigure* parent, CDPoint pagePoint, BOOL horizontal);
+
+    /// The document's part of dragging a guide out of a ruler (a ruler at the top or bottom
+    /// makes a horizontal guide): a guide through the page point on the drawing's current
+    /// layer, added last to the shown group, placed and measured, and left in the move drag's
+    /// track mode. None unless the shown group is a page root and guides are shown. The view
+    /// opens the edit step first, and selects and drags the guide afterwards.
+    static CGuideFigure* PlaceFromRuler(CGroupFigure& shown, CDPoint pagePoint, BOOL horizontal);
 
     /// The figure part of another guide and its orientation.
     void CopyFrom(const CGuideFigure& other);

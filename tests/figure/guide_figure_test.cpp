@@ -41,11 +41,12 @@ protected:
         return added;
     }
 
-    void ExpectNothingChanged(CGuideFigure& guide)
+    /// Neither drawn, hit nor marked; repaints nothing unless it only went out of sight.
+    void ExpectNothingChanged(CGuideFigure& guide, bool repaints)
     {
         m_Context.SetChangeRect(CDRect());
         guide.Invalidate();
-        EXPECT_TRUE(m_Context.GetChangeRect().IsEmpty());
+        EXPECT_EQ(m_Context.GetChangeRect().IsEmpty(), !repaints);
         EXPECT_EQ(guide.HitTest({guide.OriginX.GetValue(), guide.OriginY.GetValue()}, 1), nullptr);
         m_Surface.GetDC().ClearCalls();
         EXPECT_EQ(guide.Draw(), 0);
@@ -153,12 +154,12 @@ TEST_F(GuideFigureTest, LiveOnlyOnAPageRootWhileGuidesAreShown)
     CGroupFigure& group = AddGroup(Root());
     ASSERT_NE(group.GetId(), 0);
     CGuideFigure& nested = AddGuide(group, true, 40);
-    ExpectNothingChanged(nested);
+    ExpectNothingChanged(nested, false);
 
     CGuideFigure& guide = AddGuide(Root(), true, 40);
     EXPECT_EQ(guide.HitTest({0, 40}, 3), &guide);
     Drawing().SetShowGuides(FALSE);
-    ExpectNothingChanged(guide);
+    ExpectNothingChanged(guide, true); // switching guides off repaints where they were
 }
 
 TEST_F(GuideFigureTest, LayersHideOrLockAGuide)
@@ -287,11 +288,15 @@ TEST_F(GuideFigureTest, LineAndDashedMarksLieOnTheirPixels)
         m_Context.SetDC(&surface.GetDC());
         CGuideFigure& guide = AddGuide(Root(), c.horizontal, c.position);
         const int length = c.horizontal ? 200 : 150;
+        std::vector<COLORREF> pixels;
         const auto pixel = [&](int along, int across) {
-            return c.horizontal ? surface.GetPixel(along, across) : surface.GetPixel(across, along);
+            const int x = c.horizontal ? along : across;
+            const int y = c.horizontal ? across : along;
+            return pixels[static_cast<std::size_t>(y) * 200 + static_cast<std::size_t>(x)];
         };
 
         ASSERT_EQ(guide.Draw(), 1);
+        pixels = surface.GetPixels();
         int lineCount = 0;
         for (int i = 0; i < length; ++i)
             lineCount += pixel(i, c.device) == CGuideFigure::kGuideColor ? 1 : 0;
@@ -303,6 +308,7 @@ TEST_F(GuideFigureTest, LineAndDashedMarksLieOnTheirPixels)
         surface.GetDC().SelectObject(&red);
         guide.DrawMarks({}, 1, -1);
         EXPECT_EQ(surface.GetDC().GetCurrentPen(), &red);
+        pixels = surface.GetPixels();
         std::string expected;
         for (int i = 0; i < length; ++i)
             expected += ((i - c.anchor) % 10 + 10) % 10 < 7 ? '#' : '.';
@@ -317,6 +323,35 @@ TEST_F(GuideFigureTest, LineAndDashedMarksLieOnTheirPixels)
         EXPECT_EQ(surface.CountPixels(CGuideFigure::kGuideColor), length);
         m_Context.SetDC(&m_Surface.GetDC());
     }
+}
+
+TEST_F(GuideFigureTest, RulerDragPlacesAGuideLastOnTheCurrentLayer)
+{
+    AddBox(Root());
+    CGuideFigure& older = AddGuide(Root(), false, 10);
+    Drawing().SetCurrentLayer(4);
+    m_Context.SetChangeRect(CDRect());
+
+    CGuideFigure* guide = CGuideFigure::PlaceFromRuler(Root(), {30, 70}, TRUE);
+    ASSERT_NE(guide, nullptr);
+    EXPECT_EQ(Root().GetChild(2), guide);
+    EXPECT_EQ(Root().GetChild(1), &older);
+    EXPECT_TRUE(guide->IsHorizontal());
+    EXPECT_EQ(guide->OriginX.GetValue(), 0.0);
+    EXPECT_EQ(guide->OriginY.GetValue(), 70.0);
+    EXPECT_EQ(guide->GetLayer(), 4);
+    EXPECT_EQ(guide->GetTrackMode(), 3); // ready for the move drag
+    EXPECT_FALSE(m_Context.GetChangeRect().IsEmpty());
+    // A figure added afterwards still goes in front of the guides.
+    const int boxIndex = Root().AddChild(std::make_unique<CBoxFigure>());
+    EXPECT_EQ(boxIndex, 1);
+
+    CGroupFigure& group = AddGroup(Root());
+    EXPECT_EQ(CGuideFigure::PlaceFromRuler(group, {30, 70}, TRUE), nullptr);
+    Drawing().SetShowGuides(FALSE);
+    const std::size_t count = Root().GetChildCount();
+    EXPECT_EQ(CGuideFigure::PlaceFromRuler(Root(), {30, 70}, FALSE), nullptr);
+    EXPECT_EQ(Root().GetChildCount(), count);
 }
 
 TEST_F(GuideFigureTest, CloneKeepsOrientationAndCoordinate)
