@@ -539,4 +539,36 @@ TEST_F(GroupFigureTest, FinishMembersMeasuresAnImportedGroup)
     EXPECT_GE(display.bottom, 72.0);
 }
 
+TEST_F(GroupFigureTest, SnappingTakesTheNearestMemberAndTheEarlierOnATie)
+{
+    CGroupFigure& group = AddGroup(Root());
+    CBoxFigure& left = PlacedBox(group, {.width = 100, .height = 50});
+    CBoxFigure& right = PlacedBox(group, {.width = 100, .height = 50, .originX = 300});
+    left.ResetHandleRecords();
+    right.ResetHandleRecords();
+    Settle();
+
+    struct Case {
+        const char* what;
+        CDPoint point;
+        CDPoint expected;
+    };
+    const Case cases[] = {
+        {"nearer the left member's side", {150, 25}, {100, 25}},
+        {"nearer the right member's side", {260, 25}, {300, 25}},
+        {"halfway: the earlier member", {200, 25}, {100, 25}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDPoint out;
+        ASSERT_TRUE(group.FindNearestConnectionPoint(c.point, out));
+        ExpectNear(out, c.expected);
+    }
+
+    CDPoint out;
+    ASSERT_TRUE(group.SnapToFigure({303, 20}, out));
+    ExpectNear(out, {300, 20}); // onto the right member's left side
+    EXPECT_FALSE(group.SnapToFigure({5000, 5000}, out));
+}
+
 } // namespace
