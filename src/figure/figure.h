@@ -171,6 +171,9 @@ public:
     virtual void SetShowText(BOOL /*show*/) {}
     virtual void RecalcTextLayout() {}
     virtual void FitToContents() {}
+    /// Re-anchors a group's box at `min` (its local units), keeping its members in place;
+    /// nothing for other figures.
+    virtual void SetBoundsBox(CDPoint /*min*/, CDPoint /*max*/) {}
     virtual void BuildGlueFormulas();
     /// Binds the figure and all its cells to a context and compiles their formulas.
     virtual void AttachToContext(CDrawContext* context, CFigureList* figures);
@@ -229,6 +232,8 @@ public:
     /// A guide that holds a y position (horizontal); FALSE for a vertical guide and every
     /// other figure.
     virtual BOOL IsHorizontalGuide() { return FALSE; }
+    /// Whether the figure is shown at all; guides follow the drawing's guides-shown setting.
+    virtual BOOL IsShown() { return TRUE; }
     virtual void InitDblClick();
     virtual int GetDblClick() { return m_DblClick.action; }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 /// A figure that owns an ordered list of member figures and stands in for them: every page
@@ -16,10 +17,8 @@
 /// group's box at local (0, 0) in the group's turned and flipped frame. A page root has id 0,
 /// no parent and the identity placement, so its local units are page units.
 ///
-/// FIXME: so far the group has its members, their placement, bounds, ids, locks, layers, copy,
-/// release, drawing, hit tests and the forwarding of binding and change bits. Snapping, the
-/// style setters, fitting the box to the members and ungrouping come with the operations of
-/// the figure base they extend.
+/// The line, fill and shadow setters change the members only, leaving out (with one warning)
+/// those on hidden or locked layers; the group's own format cells keep their values.
 class CGroupFigure : public CFigure {
 public:
     /// An empty group with no parent: a page root, or a group whose box is fitted later.
@@ -49,11 +48,57 @@ public:
     CFigure* PreviousMember(int index);
     /// Lets every member recompute its geometry, walking nested groups.
     void UpdateChildrenRecursive();
+    /// Ungroups: moves every member, in order, into the target (the group's parent), keeping
+    /// its place on the page; a flipped group toggles the flips of its members. With indexes,
+    /// member i goes to index indexes[i] of the target (the list is clamped), otherwise it is
+    /// added. The group is left empty, not deleted. Answers 1.
+    int MoveChildrenTo(CGroupFigure& target, std::span<const int> indexes = {});
+    /// Completes a group that a vector import filled: geometry, bounds, display rectangles and
+    /// parent formulas of the members, then the group's own bounds and display rectangle.
+    void FinishMembers();
 
     // ---- Overrides.
 
     int Draw() override;
     void Unlink(BOOL clearDependants) override;
+    // The fourteen style setters: every member not on a hidden or locked layer.
+    void SetLineWidth(int width) override;
+    void SetLineStyle(int style) override;
+    void SetLineColor(BYTE color) override;
+    void SetBeginArrow(int arrow) override;
+    void SetEndArrow(int arrow) override;
+    int SetArrowSize(int size) override;
+    void EnsureLine() override;
+    void SetFillForegnd(BYTE color) override;
+    void SetFillBackgnd(BYTE color) override;
+    void SetShadowForegnd(BYTE color) override;
+    void SetShadowBackgnd(BYTE color) override;
+    void SetFillPattern(int pattern) override;
+    void SetShadowPattern(int pattern) override;
+    void EnsureFill() override;
+    // The text formats go to every member, whatever its layer.
+    void ApplyCharFormat(const CharFormatChange& change) override;
+    void ApplyCharFormatRange(int kind, const CharFormatChange& change) override;
+    void ApplyParaFormat(int kind, const ParaFormatChange& change) override;
+    void ApplyTextBlockFormat(int kind, const BlockFormatChange& change) override;
+    /// The text of a group is that of its topmost member that has one.
+    CFigure* GetTextHost() override;
+    CTextBlock* GetTextBlock(int index) override;
+    std::string GetText() override;
+    CFigure* HitTextBlock(CDPoint pagePoint) override;
+    void AppendExportText(std::string& text) override;
+    /// Sizes the box to the members' boxes (at least 1.0 each way), the pin at its centre,
+    /// keeping the members where they are on the page.
+    void FitToContents() override;
+    void SetBoundsBox(CDPoint min, CDPoint max) override;
+    /// The members' display rectangles first, then the group's own.
+    void GetDisplayRect() override;
+    void SaveOleState(CSchematDoc* document) override;
+    void LoadOleState(CSchematDoc* document) override;
+    CFigure* FindByOleItem(CSchmCntrItem* item) override;
+    /// The nearest answer among the members; an earlier member wins a tie.
+    BOOL SnapToFigure(CDPoint pagePoint, CDPoint& out) override;
+    BOOL FindNearestConnectionPoint(CDPoint pagePoint, CDPoint& out) override;
     BOOL IsLocked(LockCode code) override;
     CFigure* FindById(int id) override;
     void InsertIdSorted(std::vector<int>& ids) override;
@@ -113,6 +158,16 @@ public:
 private:
     static bool IsGuide(CFigure& figure) { return figure.GetType() == FigureType::Guide; }
     static bool IsNavigable(CFigure& member);
+    /// Calls the setter on every member not on a hidden or locked layer; warns once when some
+    /// member was left out.
+    template <class Setter>
+    void ForwardStyle(Setter setter);
+    /// Shows the layer warning with the undo history locked, so that no step is stored while
+    /// the box is up.
+    void WarnLayersPreventCommand();
+    /// The members' boxes in the group's local units; FALSE without a member that is not a
+    /// guide.
+    bool GetMemberBoxes(CDPoint& min, CDPoint& max);
     /// A NonPrinting group while its context prints or exports.
     bool IsSkippedInOutput();
 

@@ -100,6 +100,7 @@ public:
     /// an empty pending rectangle becomes the area.
     void AddChangeRect(const CDRect& rect);
     void SetClientRect(const RECT& rect) { m_ClientRect = rect; }
+    const RECT& GetClientRect() const { return m_ClientRect; }
     BOOL IsGlueOn() const { return m_bGlue; }
     void SetGlueOn(BOOL on) { m_bGlue = on; }
     /// The five further glue switches; the second lets points glue to guides.

@@ -2,6 +2,7 @@
 #include "figure/figure.h"
 #include "figure/link_registry.h"
 #include "figure_fixtures.h"
+#include "figures/guide_figure.h"
 #include "platform/text/win_format.h"
 
 #include <gtest/gtest.h>
@@ -816,18 +817,6 @@ TEST_F(PointGlueScenario, PlacementSnapshotPutsGlueBack)
 
 // ---- Guide and control glue formulas
 
-// A guide: a figure of the guide type that holds a y position (horizontal) or an x position.
-class CGuideStandIn : public CBoxFigure {
-public:
-    explicit CGuideStandIn(bool horizontal) : m_Horizontal(horizontal)
-    {
-        m_Type = FigureType::Guide;
-    }
-    BOOL IsHorizontalGuide() override { return m_Horizontal ? TRUE : FALSE; }
-
-    bool m_Horizontal;
-};
-
 class GuideGlueTest : public OneDGlueTest {
 protected:
     GuideGlueTest()
@@ -837,10 +826,11 @@ protected:
         m_Context.SetZoom(1.0);
     }
 
-    CGuideStandIn& Guide(bool horizontal, double position)
+    CGuideFigure& Guide(bool horizontal, double position)
     {
-        auto guide = std::make_unique<CGuideStandIn>(horizontal);
-        CGuideStandIn& added = *guide;
+        auto guide = std::make_unique<CGuideFigure>();
+        guide->SetHorizontal(horizontal ? TRUE : FALSE);
+        CGuideFigure& added = *guide;
         Root().AddChild(std::move(guide));
         added.SetContext(&m_Context);
         added.SetTrackMode(-1);
@@ -853,8 +843,8 @@ protected:
 TEST_F(GuideGlueTest, CornerNearAGuideGetsTheCornersFormula)
 {
     CBoxFigure& box = Box({100, 100}); // corners at y 75 and 125, x 50 and 150
-    CGuideStandIn& top = Guide(true, 80);
-    CGuideStandIn& right = Guide(false, 155);
+    CGuideFigure& top = Guide(true, 80);
+    CGuideFigure& right = Guide(false, 155);
     Guide(true, 130); // the bottom corners lie 5 away as well: the first guide keeps them
     box.BuildGlueFormulas();
     EXPECT_EQ(box.OriginY.GetFormula(),
@@ -902,7 +892,7 @@ TEST_F(GuideGlueTest, ControlGluesToAConnectionPointOrToGuides)
     EXPECT_DOUBLE_EQ(control.X.GetValue(), 370); // on the point: parent (420, 110)
     EXPECT_DOUBLE_EQ(control.Y.GetValue(), 35);
 
-    CGuideStandIn& vertical = Guide(false, 40);
+    CGuideFigure& vertical = Guide(false, 40);
     auto second = std::make_unique<CControlRow>();
     second->X.SetValue(-8); // parent (42, 100)
     second->Y.SetValue(25);

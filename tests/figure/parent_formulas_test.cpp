@@ -377,6 +377,7 @@ TEST_F(ParentFormulasTest, ParentFormulasSurviveAGroupResize)
         group, {.width = 100, .height = 40, .originX = 100, .originY = 50, .angleDegrees = 45});
     child.MakeFormulasRelativeToParent();
     const bool compiled = FormulaCompilerAvailable();
+    ASSERT_TRUE(compiled) << "the members follow the group through their formulas";
     if (compiled) {
         for (CCell* cell :
              {static_cast<CCell*>(&child.Width), static_cast<CCell*>(&child.Height),
@@ -403,8 +404,6 @@ TEST_F(ParentFormulasTest, ParentFormulasSurviveAGroupResize)
             EXPECT_NEAR(child.OriginY.GetValue(), size.y / 4, 1e-9);
         }
     }
-    if (!compiled)
-        GTEST_SKIP() << "the values follow the group once the formula compiler lands";
 }
 
 } // namespace

@@ -121,4 +121,47 @@ TEST(GdiObjectTest, DeviceContextsHoldTheirObjectsUntilTheyLetThemGo)
     EXPECT_EQ(dc.GetPixel(0, 0), CLR_INVALID);
 }
 
+// Selecting a pen hands back the one selected before, whose attributes the caller can read: a
+// figure learns the colour of the pen it was given this way.
+TEST(GdiObjectTest, ThePenASelectionReplacesTellsItsAttributes)
+{
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    CPen probe(PS_SOLID, 0, RGB(0, 0, 0));
+    struct Case {
+        const char* what;
+        UINT style;
+        int width;
+        COLORREF color;
+    };
+    const Case cases[] = {
+        {"a cosmetic pen", PS_SOLID, 0, RGB(12, 200, 34)},
+        {"a wide dashed pen", PS_DASH, 5, RGB(255, 0, 128)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPen pen(static_cast<int>(c.style), c.width, c.color);
+        CPen* before = dc.SelectObject(&pen);
+        CPen* replaced = dc.SelectObject(&probe);
+        ASSERT_EQ(replaced, &pen);
+        LOGPEN logPen{};
+        ASSERT_TRUE(replaced->GetLogPen(&logPen));
+        EXPECT_EQ(logPen.lopnStyle, c.style);
+        EXPECT_EQ(logPen.lopnWidth.x, c.width);
+        EXPECT_EQ(logPen.lopnColor, c.color);
+        dc.SelectObject(before);
+    }
+
+    // A fresh device context's own pen is a black one-pixel pen.
+    CDC fresh;
+    ASSERT_TRUE(fresh.CreateCompatibleDC(nullptr));
+    CPen* original = fresh.SelectObject(&probe);
+    ASSERT_NE(original, nullptr);
+    LOGPEN logPen{};
+    ASSERT_TRUE(original->GetLogPen(&logPen));
+    EXPECT_EQ(logPen.lopnStyle, PS_SOLID);
+    EXPECT_EQ(logPen.lopnColor, RGB(0, 0, 0));
+    fresh.SelectObject(original);
+}
+
 } // namespace

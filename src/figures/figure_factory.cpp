@@ -1,0 +1,16 @@
+#include "figures/figure_factory.h"
+
+#include "figure/figure_types.h"
+#include "figures/group_figure.h"
+#include "figures/guide_figure.h"
+
+std::unique_ptr<CFigure> CreateFigureOfType(std::int32_t typeCode)
+{
+    switch (static_cast<FigureType>(typeCode)) {
+    case FigureType::Group: return std::make_unique<CGroupFigure>();
+    case FigureType::Guide: return std::make_unique<CGuideFigure>();
+    // FIXME: the geometry, picture, connector, OLE object and metafile figures are made here
+    // once their classes exist.
+    default: return nullptr;
+    }
+}
