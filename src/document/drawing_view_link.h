@@ -37,6 +37,9 @@ public:
     /// Repaints the whole view.
     virtual void Redraw() = 0;
 
+    /// The run-time class name of the frame that holds the view ("CChildFrame" for a drawing
+    /// window).
+    virtual std::string_view GetFrameClassName() const = 0;
     /// The page tabs of the view's frame: adds a tab with the name at the index.
     virtual void AddPageTab(std::string_view name, int index) = 0;
     virtual void SelectPageTab(int index) = 0;

@@ -64,6 +64,8 @@ CSchematDoc::CSchematDoc()
     m_pageSetup.nPrintScale =
         appScale > 0 && appScale <= SHRT_MAX ? static_cast<short>(appScale) : short{100};
     m_pageSetup.nOrientation = static_cast<BYTE>(ChoosePrintOrientation());
+    // FIXME: the clipboard format "Schemograph Drawing" is registered once per process; it
+    // comes with the server item and its clipboard data.
 }
 
 CSchematDoc::~CSchematDoc()
@@ -279,6 +281,33 @@ void CSchematDoc::UpdateAllViews()
 void CSchematDoc::RefreshAllViews()
 {
     UpdateAllViews();
+}
+
+// ---- Closing windows.
+
+BOOL CSchematDoc::CanCloseFrame(std::string_view frameClassName)
+{
+    // FIXME: the position and size panes of the status bar are blanked first; they come with
+    // the application's status bar.
+    constexpr std::string_view kChildFrame = "CChildFrame";
+    if (frameClassName != kChildFrame)
+        return TRUE;
+    const auto drawingWindows = std::count_if(
+        m_drawingViews.begin(), m_drawingViews.end(),
+        [&](const CDrawingViewLink* view) { return view->GetFrameClassName() == kChildFrame; });
+    if (drawingWindows > 1)
+        return TRUE;
+    return SaveModified();
+}
+
+BOOL CSchematDoc::SaveModified()
+{
+    // FIXME: every server item is brought up to date first; it comes with the server item.
+    if (!CDocument::SaveModified())
+        return FALSE;
+    // FIXME: the shape table and group windows of the document close; they come with the
+    // document frames.
+    return TRUE;
 }
 
 // ---- Commands.

@@ -125,8 +125,7 @@ public:
     virtual BOOL SerializeFile(CArchiveEx& ar);
     /// Reads (or writes) the data blocks after the body.
     virtual void SerializeDataBlocks(CArchiveEx& ar);
-    /// Writes the document to the file at the path; FALSE when that fails.
-    virtual BOOL OnSaveDocument(const char* path);
+    BOOL OnSaveDocument(const char* path) override;
     /// Brings a loaded document on screen: the folder remembered, stale figure ids purged,
     /// page 0 shown and laid out under a progress window, the page tabs filled.
     void OnDocumentLoaded();
@@ -172,6 +171,15 @@ public:
     /// The container opens the item for editing: unless a flat body gave the page size, the
     /// page takes the item's extent and page 0 is shown again.
     void OnServerItemOpen(CServerItemLink& item);
+
+    // ---- Closing windows.
+
+    /// Whether the frame of the class may close: a drawing window closes without a question
+    /// while another drawing window shows the document; the last one asks to save changes.
+    BOOL CanCloseFrame(std::string_view frameClassName);
+    /// Asks to save changes before the document closes; when it may close, its shape table and
+    /// group windows close too.
+    BOOL SaveModified() override;
 
     // ---- The drawing views.
 

@@ -9,12 +9,13 @@
 #include "figures/group_figure.h"
 #include "platform/files/file.h"
 #include "platform/files/file_exception.h"
-#include "platform/gdi/font.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace {
@@ -28,6 +29,14 @@ constexpr std::size_t kHeaderBytes = 20;
 /// HIMETRIC units per inch, and the screen's pixels per inch.
 constexpr int kHimetricPerInch = 2540;
 constexpr int kScreenPixelsPerInch = 96;
+
+// Screen pixels in HIMETRIC, rounded to the nearest unit and held within the LONG range.
+LONG PixelsToHimetric(long long pixels)
+{
+    const long long himetric =
+        (pixels * kHimetricPerInch + kScreenPixelsPerInch / 2) / kScreenPixelsPerInch;
+    return static_cast<LONG>(std::min<long long>(himetric, std::numeric_limits<LONG>::max()));
+}
 
 std::int32_t ReadInt32(const std::array<std::uint8_t, kHeaderBytes>& bytes, std::size_t offset)
 {
@@ -281,11 +290,11 @@ void CSchematDoc::OnSetItemRects(const RECT& position, const RECT& /*clip*/)
 {
     // FIXME: the framework moves and clips the in-place window first; it comes with the
     // in-place frame.
-    if (!m_pEmbeddedItem || position.right <= position.left || position.bottom <= position.top)
+    const long long width = static_cast<long long>(position.right) - position.left;
+    const long long height = static_cast<long long>(position.bottom) - position.top;
+    if (!m_pEmbeddedItem || width <= 0 || height <= 0)
         return;
-    m_pEmbeddedItem->SetExtent(
-        {MulDiv(position.right - position.left, kHimetricPerInch, kScreenPixelsPerInch),
-         MulDiv(position.bottom - position.top, kHimetricPerInch, kScreenPixelsPerInch)});
+    m_pEmbeddedItem->SetExtent({PixelsToHimetric(width), PixelsToHimetric(height)});
 }
 
 void CSchematDoc::OnServerItemOpen(CServerItemLink& item)

@@ -81,6 +81,7 @@ public:
         m_Tabs.emplace_back(std::string(name), index);
     }
     void SelectPageTab(int index) override { m_nSelectedTab = index; }
+    std::string_view GetFrameClassName() const override { return m_FrameClass; }
     std::vector<FontDescription> GetFontComboEntries() override { return m_ComboFonts; }
 
     CSchematDoc& m_Document;
@@ -93,6 +94,7 @@ public:
     int m_nRedraws = 0;
     std::vector<std::pair<std::string, int>> m_Tabs;
     int m_nSelectedTab = -1;
+    std::string m_FrameClass = "CChildFrame";
 };
 
 CPage& AddPage(CSchematDoc& document, std::string name = {}, int id = 0)
@@ -667,6 +669,41 @@ TEST(SchematDocTest, ItemRectanglesGiveTheEmbeddedItemItsExtent)
     EXPECT_EQ(item.m_Extent, (SIZE{2540, 1270}));
     document.OnSetItemRects({-5, 0, 0, 1}, {});
     EXPECT_EQ(item.m_Extent, (SIZE{132, 26}));
+    document.OnSetItemRects({INT_MIN, 0, INT_MAX, 96}, {}); // held within the LONG range
+    EXPECT_EQ(item.m_Extent, (SIZE{INT_MAX, 2540}));
+}
+
+TEST(SchematDocTest, OnlyTheLastDrawingWindowAsksToSaveChanges)
+{
+    const struct {
+        const char* name;
+        int drawingWindows;
+        const char* closingFrame;
+        BOOL modified;
+        std::vector<int> answers; // the boxes expected, with their answers
+        BOOL canClose;
+    } cases[] = {
+        {"one of two windows", 2, "CChildFrame", TRUE, {}, TRUE},
+        {"the last window, answer No", 1, "CChildFrame", TRUE, {IDNO}, TRUE},
+        {"the last window, answer Cancel", 1, "CChildFrame", TRUE, {IDCANCEL}, FALSE},
+        {"the last window, not modified", 1, "CChildFrame", FALSE, {}, TRUE},
+        {"a shape table window", 1, "CGridFrame", TRUE, {}, TRUE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSchematDoc document;
+        document.SetTitle("plan.sgd");
+        std::vector<std::unique_ptr<CTestView>> views;
+        for (int i = 0; i < c.drawingWindows; ++i)
+            views.push_back(std::make_unique<CTestView>(document));
+        CTestView shapeTable(document); // a window of another kind does not count
+        shapeTable.m_FrameClass = "CGridFrame";
+        document.SetModifiedFlag(c.modified);
+        CMessageBoxScript boxes;
+        for (const int answer : c.answers)
+            boxes.Answer(answer, "Save changes to plan.sgd?");
+        EXPECT_EQ(document.CanCloseFrame(c.closingFrame), c.canClose);
+    }
 }
 
 } // namespace

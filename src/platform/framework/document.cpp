@@ -1,6 +1,7 @@
 #include "platform/framework/document.h"
 
 #include "platform/framework/message_box.h"
+#include "platform/framework/string_table.h"
 
 void CDocument::SetTitle(std::string_view title)
 {
@@ -27,4 +28,31 @@ void CDocument::ReportSaveLoadException(std::string_view /*path*/, const CExcept
                                         BOOL /*saving*/, UINT defaultPromptId)
 {
     AfxMessageBox(defaultPromptId, MB_ICONEXCLAMATION);
+}
+
+BOOL CDocument::SaveModified()
+{
+    if (!IsModified())
+        return TRUE;
+    std::string prompt = LoadString(AFX_IDP_ASK_TO_SAVE);
+    const std::string title = m_strTitle.empty() ? std::string("Untitled") : m_strTitle;
+    if (const std::size_t at = prompt.find("%1"); at != std::string::npos)
+        prompt.replace(at, 2, title);
+    switch (AfxMessageBox(prompt, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+    case IDCANCEL:
+        return FALSE;
+    case IDYES:
+        return DoFileSave();
+    default:
+        return TRUE;
+    }
+}
+
+BOOL CDocument::DoFileSave()
+{
+    // FIXME: a document without a file asks for one with the Save As dialog; it comes with
+    // the document frames.
+    if (m_strPathName.empty())
+        return FALSE;
+    return OnSaveDocument(m_strPathName.c_str());
 }
