@@ -17,6 +17,7 @@
 
 class CFigure;
 class CPage;
+class CProgressDlg;
 class CSchematDoc;
 
 /// One of the nine drawing layers.
@@ -206,11 +207,17 @@ public:
     BOOL GetShowGuides() const { return m_bShowGuides; }
     void SetShowGuides(BOOL show) { m_bShowGuides = show; }
     BOOL GetShowConnectionPoints() const { return m_bShowConnectionPoints; }
+    void SetShowConnectionPoints(BOOL show) { m_bShowConnectionPoints = show; }
     BOOL GetConnectionPointsInGroups() const { return m_bConnectionPointsInGroups; }
     void SetConnectionPointsInGroups(BOOL on) { m_bConnectionPointsInGroups = on; }
 
     CSchematDoc* GetDocument() const { return m_pDocument; }
     void SetDocument(CSchematDoc* document) { m_pDocument = document; }
+
+    /// The progress window shown while a loaded document is prepared; none at other times.
+    /// Figures step it as they are bound to a drawing context. Not owned.
+    CProgressDlg* GetLoadProgress() const { return m_pLoadProgress; }
+    void SetLoadProgress(CProgressDlg* progress) { m_pLoadProgress = progress; }
 
     CUndoHistory& GetUndoHistory() { return m_undoHistory; }
     const CUndoHistory& GetUndoHistory() const { return m_undoHistory; }
@@ -258,4 +265,5 @@ private:
     BOOL m_bConnectionPointsInGroups = FALSE;
     int m_nNextPageNumber = 0;
     CUndoHistory m_undoHistory;
+    CProgressDlg* m_pLoadProgress = nullptr;
 };

@@ -1,20 +1,136 @@
 #include "document/schemat_doc.h"
 
+#include "core/formula_engine.h"
+#include "document/drawing_view_link.h"
 #include "document/page.h"
 #include "figures/group_figure.h"
+#include "platform/dialogs/progress_dlg.h"
+#include "platform/framework/cmd_ui.h"
+#include "platform/framework/message_box.h"
+#include "platform/framework/string_table.h"
+#include "resources/command_ids.h"
+#include "view/draw_context.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace {
+
+constexpr UINT IDS_NOT_ENOUGH_MEMORY = 33197;
+constexpr UINT IDS_OPEN_DOCUMENT = 33177;
+constexpr UINT IDS_PAGE = 33192;
+constexpr int SW_SHOW = 5;
+/// A page's root group is laid out with this margin around its figures; the page keeps the
+/// bare rectangle.
+constexpr double kRootDisplayMargin = 2.0;
+
+/// Keeps the formula compiler from dropping the links of cells while a whole tree is bound
+/// again, and lets it drop them afterwards however the binding ends.
+class CKeepOldLinks {
+public:
+    CKeepOldLinks() { g_bRemoveOldLinks = FALSE; }
+    CKeepOldLinks(const CKeepOldLinks&) = delete;
+    CKeepOldLinks& operator=(const CKeepOldLinks&) = delete;
+    ~CKeepOldLinks() { g_bRemoveOldLinks = TRUE; }
+};
+
+/// The drawing's load-progress window for as long as a loaded document is prepared.
+class CLoadProgressScope {
+public:
+    CLoadProgressScope(CDrawing& drawing, CProgressDlg& progress) : m_Drawing(drawing)
+    {
+        m_Drawing.SetLoadProgress(&progress);
+    }
+    CLoadProgressScope(const CLoadProgressScope&) = delete;
+    CLoadProgressScope& operator=(const CLoadProgressScope&) = delete;
+    ~CLoadProgressScope() { m_Drawing.SetLoadProgress(nullptr); }
+
+private:
+    CDrawing& m_Drawing;
+};
+
+} // namespace
 
 CSchematDoc::CSchematDoc()
 {
+    // FIXME: the grid colour and the unit come from the settings "GridColor" and
+    // "MeasureIndex" of the application's settings record, which does not exist yet; the
+    // members hold the settings' defaults.
     m_drawing.SetDocument(this);
     const int appScale = GetAppPrinterRecord().printScale;
     m_pageSetup.nPrintScale =
         appScale > 0 && appScale <= SHRT_MAX ? static_cast<short>(appScale) : short{100};
     m_pageSetup.nOrientation = static_cast<BYTE>(ChoosePrintOrientation());
+    // FIXME: the clipboard format "Schemograph Drawing" is registered once per process; it
+    // comes with the server item and its clipboard data.
 }
 
-CSchematDoc::~CSchematDoc() = default;
+CSchematDoc::~CSchematDoc()
+{
+    // FIXME: the document leaves the application's list of open documents; it comes with the
+    // application object.
+    ReleaseTempFiles();
+    for (const DocumentDataBlock& block : m_dataBlocks)
+        GlobalFree(block.block);
+}
+
+// ---- Creating contents.
+
+void CSchematDoc::InitNewContents()
+{
+    if (m_drawing.GetPageCount() > 0)
+        return;
+    std::unique_ptr<CPage> page;
+    try {
+        page = std::make_unique<CPage>();
+        page->SetRoot(std::make_unique<CGroupFigure>());
+    } catch (const std::bad_alloc&) {
+        AfxMessageBox(IDS_NOT_ENOUGH_MEMORY);
+        return;
+    }
+    const int number = m_drawing.GetNextPageNumber();
+    m_drawing.SetNextPageNumber(number + 1);
+    page->SetNumber(number);
+    page->SetId(0);
+    page->SetName({});
+    m_drawing.AddPage(std::move(page));
+    RenumberPages();
+    m_drawing.SetDefaultColors();
+
+    CDrawingViewLink* view = GetFirstDrawingView();
+    if (view) {
+        view->SetActivePage(0);
+        for (const FontDescription& font : view->GetFontComboEntries())
+            m_drawing.GetFonts().push_back(font);
+    }
+    const auto& fonts = m_drawing.GetFonts();
+    const auto arial = std::find_if(fonts.begin(), fonts.end(), [](const FontDescription& font) {
+        return std::strcmp(font.name.data(), "Arial") == 0;
+    });
+    const int arialIndex = arial == fonts.end() ? 0 : m_drawing.FindFont("Arial", arial->charset);
+    m_drawing.GetDefaultChar().Font.SetInt(std::max(arialIndex, 0));
+}
+
+BOOL CSchematDoc::OnNewDocument()
+{
+    if (!CDocument::OnNewDocument())
+        return FALSE;
+    // FIXME: while the application reads a template into the new document (its
+    // open-as-template flag) the template brings the pages; the flag comes with the
+    // application object.
+    InitNewContents();
+    if (m_bEmbedded) {
+        m_drawing.SetPageWidth(kEmbeddedPageSize);
+        m_drawing.SetPageHeight(kEmbeddedPageSize);
+    }
+    // FIXME: the document joins the application's list of open documents; it comes with the
+    // application object.
+    m_drawing.SetTitle(GetTitle());
+    return TRUE;
+}
 
 void CSchematDoc::RenumberPages()
 {
@@ -34,5 +150,281 @@ void CSchematDoc::RenumberPages()
         m_drawing.SetNextPageNumber(number + 1);
         page->SetNumber(number);
     }
-    // FIXME: the handle glyph sheet is loaded again here; it comes with the view's handles.
+    m_handleBitmap.DeleteObject();
+    m_handleBitmap.LoadBitmap(kHandleBitmapId);
+}
+
+void CSchematDoc::OnDocumentLoaded()
+{
+    RememberFolder(GetPathName());
+    for (int i = 0; i < m_drawing.GetPageCount(); ++i) {
+        CPage* page = m_drawing.GetPage(i);
+        if (CGroupFigure* root = page->GetRoot())
+            root->SetParent(nullptr);
+        page->PurgeIds();
+    }
+
+    CDrawingViewLink* view = GetFirstDrawingView();
+    CPage* first = m_drawing.GetPage(0);
+    if (!view || !first || !first->GetRoot())
+        return; // nothing to show: every page is laid out when a view first shows it
+    view->BindToDrawing();
+    view->SetActivePage(0);
+    view->SetShownFigure(first->GetRoot());
+
+    const int figureCount = first->GetRoot()->CountFigures(0);
+    CProgressDlg progress;
+    progress.Create();
+    progress.ShowWindow(SW_SHOW);
+    progress.SetRange(0, figureCount);
+    progress.SetWindowText(LoadString(IDS_OPEN_DOCUMENT) + GetTitle());
+    {
+        const CLoadProgressScope scope(m_drawing, progress);
+        view->GoToPage(0);
+        CDrawContext* context = first->GetRoot()->GetContext();
+        for (int i = 1; i < m_drawing.GetPageCount(); ++i) {
+            if (CGroupFigure* root = m_drawing.GetPage(i)->GetRoot())
+                root->SetContext(context);
+        }
+        for (int i = 0; i < m_drawing.GetPageCount(); ++i)
+            view->AddPageTab(GetPageName(i), i);
+        view->SelectPageTab(0);
+    }
+    progress.DestroyWindow();
+}
+
+void CSchematDoc::RememberFolder(std::string_view path)
+{
+    if (path.empty())
+        return;
+    // FIXME: the folder becomes the application's last folder; it comes with the application
+    // object.
+}
+
+// ---- Pages.
+
+std::string CSchematDoc::GetPageName(int index) const
+{
+    const CPage* page = m_drawing.GetPage(index);
+    if (!page)
+        return {};
+    std::string name = page->GetName();
+    if (!name.empty())
+        return name;
+    // Computed wide: an id read from a file may be the largest int.
+    return LoadString(IDS_PAGE) + "-" + std::to_string(static_cast<long long>(page->GetId()) + 1);
+}
+
+void CSchematDoc::BindPageToContext(CPage& page, CDrawContext& context)
+{
+    CGroupFigure* root = page.GetRoot();
+    if (!root)
+        return;
+    if (page.IsLaidOut()) {
+        root->SetContext(&context);
+        return;
+    }
+    CPage* previousPage = context.GetPage();
+    g_pEvalContext = &context;
+    context.SetPage(&page);
+    {
+        const CKeepOldLinks keepLinks;
+        root->AttachToContext(&context, nullptr);
+    }
+    page.SetLaidOut(TRUE);
+    root->UpdateChildrenRecursive();
+    root->UpdateBounds();
+    root->GetDisplayRect();
+    CDRect rect = root->GetDisplayRectValue();
+    rect.left += kRootDisplayMargin;
+    rect.top += kRootDisplayMargin;
+    rect.right -= kRootDisplayMargin;
+    rect.bottom -= kRootDisplayMargin;
+    root->SetDisplayRectValue(rect);
+    for (const auto& child : root->GetChildren())
+        child->BuildGlueFormulas();
+    page.UpdatePageExtent(this);
+    context.SetPage(previousPage);
+}
+
+// ---- The drawing views.
+
+void CSchematDoc::AddDrawingView(CDrawingViewLink* view)
+{
+    if (view &&
+        std::find(m_drawingViews.begin(), m_drawingViews.end(), view) == m_drawingViews.end())
+        m_drawingViews.push_back(view);
+}
+
+void CSchematDoc::RemoveDrawingView(CDrawingViewLink* view)
+{
+    std::erase(m_drawingViews, view);
+}
+
+CDrawingViewLink* CSchematDoc::GetFirstDrawingView() const
+{
+    return m_drawingViews.empty() ? nullptr : m_drawingViews.front();
+}
+
+void CSchematDoc::DeselectInAllViews(int what)
+{
+    for (CDrawingViewLink* view : m_drawingViews)
+        view->DeselectByLayer(what);
+}
+
+void CSchematDoc::UpdateAllViews()
+{
+    for (CDrawingViewLink* view : m_drawingViews)
+        view->Redraw();
+}
+
+void CSchematDoc::RefreshAllViews()
+{
+    UpdateAllViews();
+}
+
+// ---- Closing windows.
+
+BOOL CSchematDoc::CanCloseFrame(std::string_view frameClassName)
+{
+    // FIXME: the position and size panes of the status bar are blanked first; they come with
+    // the application's status bar.
+    constexpr std::string_view kChildFrame = "CChildFrame";
+    if (frameClassName != kChildFrame)
+        return TRUE;
+    const auto drawingWindows = std::count_if(
+        m_drawingViews.begin(), m_drawingViews.end(),
+        [&](const CDrawingViewLink* view) { return view->GetFrameClassName() == kChildFrame; });
+    if (drawingWindows > 1)
+        return TRUE;
+    return SaveModified();
+}
+
+BOOL CSchematDoc::SaveModified()
+{
+    // FIXME: every server item is brought up to date first; it comes with the server item.
+    if (!CDocument::SaveModified())
+        return FALSE;
+    // FIXME: the shape table and group windows of the document close; they come with the
+    // document frames.
+    return TRUE;
+}
+
+// ---- Commands.
+
+namespace {
+
+struct DocumentCommand {
+    UINT id;
+    void (CSchematDoc::*run)();
+    void (CSchematDoc::*update)(CCmdUI&);
+};
+
+constexpr DocumentCommand kDocumentCommands[] = {
+    {ID_VIEW_GRID, &CSchematDoc::OnViewGrid, &CSchematDoc::OnUpdateViewGrid},
+    {ID_VIEW_GUIDES, &CSchematDoc::OnViewGuides, &CSchematDoc::OnUpdateViewGuides},
+    {ID_VIEW_CONNECTION_POINTS, &CSchematDoc::OnViewConnectionPoints,
+     &CSchematDoc::OnUpdateViewConnectionPoints},
+    {ID_VIEW_CONNECTION_POINTS_IN_GROUPS, &CSchematDoc::OnViewConnectionPointsInGroups,
+     &CSchematDoc::OnUpdateViewConnectionPointsInGroups},
+    {ID_FILE_SEND, nullptr, &CSchematDoc::OnUpdateFileSend},
+    {ID_DOCUMENT_PROPERTIES, nullptr, &CSchematDoc::OnUpdateNotForItem},
+    {ID_FILE_SAVE, nullptr, &CSchematDoc::OnUpdateNotForItem},
+    {ID_FILE_SAVE_AS, nullptr, &CSchematDoc::OnUpdateNotForItem},
+    {ID_FILE_SAVE_AS_TEMPLATE, nullptr, &CSchematDoc::OnUpdateNotForItem},
+    {ID_FILE_SAVE_WORKSPACE, nullptr, &CSchematDoc::OnUpdateNotForItem},
+    {ID_WINDOW_NEW, nullptr, &CSchematDoc::OnUpdateNotForItem},
+    {ID_WINDOW_NEW_DRAWING, nullptr, &CSchematDoc::OnUpdateNotForItem},
+};
+
+const DocumentCommand* FindDocumentCommand(UINT id)
+{
+    for (const DocumentCommand& command : kDocumentCommands) {
+        if (command.id == id)
+            return &command;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+BOOL CSchematDoc::OnCmdMsg(UINT id)
+{
+    const DocumentCommand* command = FindDocumentCommand(id);
+    if (!command || !command->run)
+        return FALSE;
+    (this->*command->run)();
+    return TRUE;
+}
+
+BOOL CSchematDoc::OnUpdateCmdUI(CCmdUI& ui)
+{
+    const DocumentCommand* command = FindDocumentCommand(ui.m_nID);
+    if (!command || !command->update)
+        return FALSE;
+    (this->*command->update)(ui);
+    return TRUE;
+}
+
+void CSchematDoc::OnViewGrid()
+{
+    m_bShowGrid = !m_bShowGrid;
+    UpdateAllViews();
+}
+
+void CSchematDoc::OnUpdateViewGrid(CCmdUI& ui)
+{
+    ui.SetCheck(m_bShowGrid ? 1 : 0);
+}
+
+void CSchematDoc::OnViewGuides()
+{
+    m_drawing.SetShowGuides(!m_drawing.GetShowGuides());
+    DeselectInAllViews(-2);
+    RefreshAllViews();
+}
+
+void CSchematDoc::OnUpdateViewGuides(CCmdUI& ui)
+{
+    ui.SetCheck(m_drawing.GetShowGuides() ? 1 : 0);
+    ui.Enable(!m_bInPlaceActive);
+}
+
+void CSchematDoc::OnViewConnectionPoints()
+{
+    m_drawing.SetShowConnectionPoints(!m_drawing.GetShowConnectionPoints());
+    DeselectInAllViews(-3);
+    for (CDrawingViewLink* view : m_drawingViews) {
+        if (view->GetTool() == kConnectionPointTool)
+            view->SetTool(0);
+    }
+    UpdateAllViews();
+}
+
+void CSchematDoc::OnUpdateViewConnectionPoints(CCmdUI& ui)
+{
+    ui.SetCheck(m_drawing.GetShowConnectionPoints() ? 1 : 0);
+}
+
+void CSchematDoc::OnViewConnectionPointsInGroups()
+{
+    m_drawing.SetConnectionPointsInGroups(!m_drawing.GetConnectionPointsInGroups());
+    DeselectInAllViews(-3);
+    UpdateAllViews();
+}
+
+void CSchematDoc::OnUpdateViewConnectionPointsInGroups(CCmdUI& ui)
+{
+    ui.SetCheck(m_drawing.GetConnectionPointsInGroups() ? 1 : 0);
+    ui.Enable(m_drawing.GetShowConnectionPoints());
+}
+
+void CSchematDoc::OnUpdateNotForItem(CCmdUI& ui)
+{
+    ui.Enable(!m_bOpenedAsItem);
+}
+
+void CSchematDoc::OnUpdateFileSend(CCmdUI& ui)
+{
+    ui.Enable(TRUE);
 }

@@ -3,29 +3,196 @@
 #include "document/drawing.h"
 #include "document/print_setup.h"
 #include "platform/framework/document.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/memory/global_memory.h"
+#include "platform/ole/structured_storage.h"
 
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
+class CArchiveEx;
+class CCmdUI;
+class CDrawContext;
+class CDrawingViewLink;
 class CEditRecord;
+class CFigure;
+class CPage;
+class CFile;
+class CSchmCntrItem;
+class CServerItemLink;
+
+/// A data block that follows the body of a flat file: a memory block and its tag.
+struct DocumentDataBlock {
+    HGLOBAL block = 0; // owned by the document
+    int tag = 0;
+};
+
+/// A temporary storage file the document owns: released and deleted with the document.
+struct DocumentTempFile {
+    IStorage* storage = nullptr; // one reference, released with the entry
+    std::string path;
+};
 
 /// The document of an open drawing, shared by every window that shows it. It owns the drawing
-/// with its pages and figures.
-///
-/// FIXME: so far the drawing, the numbering of pages and the edit steps with undo and redo of
-/// the figure edits; opening, saving, views, OLE serving and the document commands come with
-/// the document's own code.
+/// with its pages and figures, opens documents, keeps the document-wide display and print
+/// settings, carries the edit steps with undo and redo, and runs the document's commands.
 class CSchematDoc : public CDocument {
 public:
+    /// The resource number of the handle glyph sheet the drawing views draw handles with.
+    static constexpr UINT kHandleBitmapId = 136;
+    /// The size of a page made for embedding, in document units.
+    static constexpr double kEmbeddedPageSize = 1000.0;
+    /// Files shorter than this hold no document body.
+    static constexpr ULONGLONG kMinDocumentFileLength = 100;
+    /// The tool code of the connection-point tool; 0 is the pointer.
+    static constexpr int kConnectionPointTool = 13;
+
     CSchematDoc();
     ~CSchematDoc() override;
 
     CDrawing& GetDrawing() { return m_drawing; }
     const CDrawing& GetDrawing() const { return m_drawing; }
 
+    // ---- Display settings.
+
+    BOOL IsGridShown() const { return m_bShowGrid; }
+    void SetGridShown(BOOL show) { m_bShowGrid = show; }
+    /// Where the views' page-break switch lives; it is stored with the grid switch.
+    BOOL* GetPageBreaksFlag() { return &m_bShowPageBreaks; }
+    COLORREF GetGridColor() const { return m_gridColor; }
+    void SetGridColor(COLORREF color) { m_gridColor = color; }
+    COLORREF GetPageColor() const { return m_pageColor; }
+    void SetPageColor(COLORREF color) { m_pageColor = color; }
+    int GetUnits() const { return m_drawing.GetUnits(); }
+    void SetUnits(int unit) { m_drawing.SetUnits(unit); }
+    /// The handle glyph sheet, loaded again whenever the pages are renumbered.
+    CBitmap& GetHandleBitmap() { return m_handleBitmap; }
+
+    /// While set, the drawing views do not paint: one paint at a time, none while a sheet
+    /// prints or a drag and drop runs.
+    void SetDrawingLock(BOOL locked) { m_bDrawLock = locked; }
+    BOOL IsDrawingLocked() const { return m_bDrawLock; }
+
+    // ---- State of loading and serving.
+
+    /// Set when a document body has been read.
+    BOOL IsContentLoaded() const { return m_bLoaded; }
+    void SetContentLoaded(BOOL loaded) { m_bLoaded = loaded; }
+    /// The document was opened as an embedded item (without a path): the commands that save
+    /// it or open more windows on it are disabled.
+    BOOL IsOpenedAsItem() const { return m_bOpenedAsItem; }
+    BOOL IsFromStorage() const { return m_bFromStorage; }
+    void SetFromStorage(BOOL fromStorage) { m_bFromStorage = fromStorage; }
+    /// While set, opening the server item keeps the page size the body gave.
+    BOOL IsKeepItemExtent() const { return m_bKeepItemExtent; }
+    void SetKeepItemExtent(BOOL keep) { m_bKeepItemExtent = keep; }
+    /// The path of the last flat file read.
+    const std::string& GetLoadPath() const { return m_strLoadPath; }
+    /// The document was created for embedding in another program's document.
+    BOOL IsEmbedded() const { return m_bEmbedded; }
+    void SetEmbedded(BOOL embedded) { m_bEmbedded = embedded; }
+    /// The document is being edited in place inside its container's window.
+    BOOL IsInPlaceActive() const { return m_bInPlaceActive; }
+    void SetInPlaceActive(BOOL active) { m_bInPlaceActive = active; }
+    std::vector<DocumentDataBlock>& GetDataBlocks() { return m_dataBlocks; }
+
+    // ---- Creating contents.
+
+    /// Gives a document without pages its first page (an empty root group), the default
+    /// colours, the fonts of the font-name combo box and "Arial" as the default character
+    /// font, and shows the page in the first view.
+    virtual void InitNewContents();
+    /// A new document: its first page unless a template is being read into it (a page of
+    /// 1000 x 1000 units when made for embedding) and the title as the drawing's title.
+    BOOL OnNewDocument() override;
     /// Gives every page its running number from 0 and its root group the page placement: no
-    /// parent, origin and pin at (0, 0), the identity transform.
+    /// parent, origin and pin at (0, 0), the identity transform; then loads the handle glyph
+    /// sheet again.
     virtual void RenumberPages();
+
+    // ---- Opening.
+
+    /// Opens the document from the file at the path (compound or flat); with no path, from the
+    /// embedding container's storage. A flat file of 1 to 99 bytes holds no document and is
+    /// refused, leaving the file as it is; an empty file gives a new document saved there.
+    virtual BOOL OnOpenDocument(const char* path);
+    /// Whether the file is read as a compound document: an OLE compound file, or a file of
+    /// format 31 or later without the flat file's magic.
+    BOOL IsCompoundFile(const char* path);
+    /// Reads (or writes) the document body of a flat file; FALSE when the file is refused.
+    virtual BOOL SerializeFile(CArchiveEx& ar);
+    /// Reads (or writes) the data blocks after the body.
+    virtual void SerializeDataBlocks(CArchiveEx& ar);
+    BOOL OnSaveDocument(const char* path) override;
+    /// Brings a loaded document on screen: the folder remembered, stale figure ids purged,
+    /// page 0 shown and laid out under a progress window, the page tabs filled.
+    void OnDocumentLoaded();
+
+    // ---- Pages.
+
+    /// The page's name; an unnamed page is "Page-n" with n its id + 1; "" outside the list.
+    std::string GetPageName(int index) const;
+    /// Gives the page's root group the context; on the page's first visit binds the whole tree
+    /// to the context and lays the page out.
+    void BindPageToContext(CPage& page, CDrawContext& context);
+
+    // ---- Compound storage and serving.
+
+    /// Releases the root storage and makes a temporary one that goes with its last release.
+    BOOL CreateTempStorage();
+    IStorage* GetRootStorage() const { return m_rootStorage.Get(); }
+    /// Every page's figures keep their OLE items in memory while the storage changes, and take
+    /// them back from there.
+    void SaveItemStates();
+    void RestoreItemStates();
+    /// The figure that holds the container item, searching the pages in order; none when no
+    /// page holds it.
+    CFigure* FindItemOwner(CSchmCntrItem* item);
+    /// Releases every temporary storage and deletes its file.
+    void ReleaseTempFiles();
+    /// Lists a temporary storage unless the storage or the path is listed already; the entry
+    /// then holds its own reference.
+    void AddTempFile(IStorage* storage, std::string path);
+    /// The storage listed for the path; none when the path is not listed.
+    IStorage* FindTempFile(std::string_view path) const;
+
+    // ---- Serving the document to a container.
+
+    /// The item the container shows the document through; none while not embedded.
+    CServerItemLink* GetEmbeddedItem() const { return m_pEmbeddedItem; }
+    void SetEmbeddedItem(CServerItemLink* item) { m_pEmbeddedItem = item; }
+    /// The item through which the document was opened for editing.
+    CServerItemLink* GetOpeningItem() const { return m_pOpeningItem; }
+    /// The container moved or sized the in-place window: the embedded item's extent becomes
+    /// the size of the position rectangle (screen pixels) in HIMETRIC.
+    void OnSetItemRects(const RECT& position, const RECT& clip);
+    /// The container opens the item for editing: unless a flat body gave the page size, the
+    /// page takes the item's extent and page 0 is shown again.
+    void OnServerItemOpen(CServerItemLink& item);
+
+    // ---- Closing windows.
+
+    /// Whether the frame of the class may close: a drawing window closes without a question
+    /// while another drawing window shows the document; the last one asks to save changes.
+    BOOL CanCloseFrame(std::string_view frameClassName);
+    /// Asks to save changes before the document closes; when it may close, its shape table and
+    /// group windows close too.
+    BOOL SaveModified() override;
+
+    // ---- The drawing views.
+
+    /// A drawing view registers itself for as long as it shows the document.
+    void AddDrawingView(CDrawingViewLink* view);
+    void RemoveDrawingView(CDrawingViewLink* view);
+    /// The first drawing view; none while the document has no drawing window.
+    CDrawingViewLink* GetFirstDrawingView() const;
+    /// Drops selection entries in every drawing view (see CDrawingViewLink::DeselectByLayer).
+    void DeselectInAllViews(int what);
+    /// Repaints every drawing view.
+    void UpdateAllViews();
+    void RefreshAllViews();
 
     // ---- What the views show.
 
@@ -89,10 +256,60 @@ public:
     /// about to change; none for kinds without an inverse.
     [[nodiscard]] std::unique_ptr<CEditRecord> MakeInverseRecord(const CEditRecord& record);
 
+    // ---- Commands.
+
+    /// Runs the document's handler of the command; FALSE when the document has none.
+    BOOL OnCmdMsg(UINT id);
+    /// Lets the document's update handler of the command fill in its state; FALSE when the
+    /// document has none.
+    BOOL OnUpdateCmdUI(CCmdUI& ui);
+
+    void OnViewGrid();
+    void OnUpdateViewGrid(CCmdUI& ui);
+    void OnViewGuides();
+    void OnUpdateViewGuides(CCmdUI& ui);
+    void OnViewConnectionPoints();
+    void OnUpdateViewConnectionPoints(CCmdUI& ui);
+    void OnViewConnectionPointsInGroups();
+    void OnUpdateViewConnectionPointsInGroups(CCmdUI& ui);
+    /// Saving, properties and new windows: disabled for a document opened as an item.
+    void OnUpdateNotForItem(CCmdUI& ui);
+    void OnUpdateFileSend(CCmdUI& ui);
+
 private:
     void RunStep(CEditStep& step);
+    BOOL OpenAsItem();
+    BOOL OpenCompoundFile(const char* path);
+    BOOL OpenFlatFile(const char* path);
+    /// Opens the compound file at the path, or with none the container's storage, as the
+    /// root storage and reads its "Contents" stream; FALSE, reported, when that fails.
+    BOOL OpenContentsStorage(const char* path);
+    /// Reads the body and the data blocks of the open flat file; FALSE when the body reader
+    /// refused it.
+    BOOL ReadFlatFile(CFile& file, const char* path);
+    /// Makes the application's last folder the folder of the path.
+    void RememberFolder(std::string_view path);
 
+    std::vector<DocumentTempFile> m_tempFiles;
+    std::string m_strLoadPath;
+    COLORREF m_gridColor = RGB(0xC0, 0xC0, 0xC0);
+    COLORREF m_pageColor = RGB(0xFF, 0xFF, 0xFF);
     CDrawing m_drawing;
-    PageSetup m_pageSetup;
+    CBitmap m_handleBitmap;
     std::vector<PrintTile> m_printTiles;
+    BOOL m_bShowGrid = TRUE;
+    BOOL m_bShowPageBreaks = FALSE;
+    std::vector<DocumentDataBlock> m_dataBlocks;
+    BOOL m_bLoaded = FALSE;
+    BOOL m_bFromStorage = FALSE;
+    BOOL m_bOpenedAsItem = FALSE;
+    BOOL m_bKeepItemExtent = FALSE;
+    BOOL m_bDrawLock = FALSE;
+    PageSetup m_pageSetup;
+    BOOL m_bEmbedded = FALSE;
+    BOOL m_bInPlaceActive = FALSE;
+    CInterfacePtr<IStorage> m_rootStorage;
+    CServerItemLink* m_pOpeningItem = nullptr;     // not owned
+    CServerItemLink* m_pEmbeddedItem = nullptr;    // not owned
+    std::vector<CDrawingViewLink*> m_drawingViews; // not owned
 };

@@ -621,6 +621,7 @@ public:
     }
     const std::vector<HandlePoint>& GetHandles() const { return m_Handles; }
     const CDRect& GetDisplayRectValue() const { return m_DisplayRect; }
+    void SetDisplayRectValue(const CDRect& rect) { m_DisplayRect = rect; }
     DWORD GetShownSections() const { return m_ShownSections; }
     void SetShownSections(DWORD sections) { m_ShownSections = sections; }
     DWORD GetSectionStates() const { return m_SectionStates; }

@@ -3,8 +3,10 @@
 // handle records and placement data are rebuilt and 1-D ends find their glue targets again.
 
 #include "core/formula_engine.h"
+#include "document/drawing.h"
 #include "figure/figure.h"
 #include "figures/group_figure.h"
+#include "platform/dialogs/progress_dlg.h"
 #include "view/draw_context.h"
 
 #include <algorithm>
@@ -14,6 +16,14 @@
 namespace {
 
 constexpr std::size_t kHandleCount = 8;
+
+// One step of the progress window that the drawing shows while a loaded document is prepared.
+void StepLoadProgress(const CDrawContext* context)
+{
+    const CDrawing* drawing = context ? context->GetDrawing() : nullptr;
+    if (CProgressDlg* progress = drawing ? drawing->GetLoadProgress() : nullptr)
+        progress->StepIt();
+}
 
 // The point in the local units of the figure's parent (page units without a parent).
 CDPoint ParentToPage(CFigure& figure, CDPoint point)
@@ -102,8 +112,10 @@ void CFigure::AttachToContext(CDrawContext* context, CFigureList* figures)
     SetParentTransform(m_ParentTransform);
     MakeYRelativeToParent();
     MakeXRelativeToParent();
-    if (m_Is2D)
+    if (m_Is2D) {
+        StepLoadProgress(context);
         return;
+    }
 
     for (CCell* cell : std::array<CCell*, 4>{&BeginX, &BeginY, &EndX, &EndY})
         CompileCell(*cell);
@@ -129,6 +141,7 @@ void CFigure::AttachToContext(CDrawContext* context, CFigureList* figures)
         if (m_pEndConnect)
             context->AddGlue(this, m_pEndConnect);
     }
+    StepLoadProgress(context);
 }
 
 // Finds the targets of both ends again from their positions. While an end is searched its

@@ -1,4 +1,5 @@
 #include "platform/framework/message_box.h"
+#include "resources/bitmap_resources.h"
 #include "resources/string_table.h"
 
 #include <gtest/gtest.h>
@@ -18,13 +19,14 @@ int FailOnUnscriptedBox(const CMessageBoxRequest& box, std::string_view problem)
 }
 
 /// Every test executable runs as the program does: with the decimal point of the "C" locale
-/// for numbers and the program's string table; and no message box ever waits for a user.
+/// for numbers and the program's string table and bitmaps; no message box ever waits for a user.
 class CProgramEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
         std::setlocale(LC_NUMERIC, "C");
         RegisterResourceStrings();
+        RegisterResourceBitmaps();
         CMessageBoxHook::Get().SetProblemHandler(FailOnUnscriptedBox);
     }
 };

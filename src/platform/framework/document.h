@@ -5,6 +5,15 @@
 #include <string>
 #include <string_view>
 
+class CException;
+
+/// The framework's message for a document that could not be opened.
+inline constexpr UINT AFX_IDP_FAILED_TO_OPEN_DOC = 61697;
+/// The framework's message for a document that could not be saved.
+inline constexpr UINT AFX_IDP_FAILED_TO_SAVE_DOC = 61698;
+/// The framework's question before a modified document is closed; %1 is its title.
+inline constexpr UINT AFX_IDP_ASK_TO_SAVE = 61699;
+
 /// The framework's document: so far its title, the full path of its file and its modified
 /// flag. The document classes of the program derive from it.
 class CDocument {
@@ -22,6 +31,27 @@ public:
     /// Sets the path and makes its file name (without folder) the title. Stored paths may be
     /// Windows paths, so '\\', '/' and ':' all end a folder.
     virtual void SetPathName(std::string_view path, BOOL addToRecentFiles = TRUE);
+
+    /// Empties the document before it is filled anew; the framework's documents hold nothing.
+    virtual void DeleteContents() {}
+    /// Makes the document new and empty: its contents deleted, no path, not modified.
+    virtual BOOL OnNewDocument();
+
+    /// Writes the document to the file at the path; FALSE when that fails. The framework's
+    /// documents have nothing to write.
+    virtual BOOL OnSaveDocument(const char* /*path*/) { return FALSE; }
+    /// Asks whether the changes of a modified document are to be saved before it closes: Yes
+    /// saves (TRUE only when that succeeds), No drops them, Cancel keeps the document open
+    /// (FALSE). An unmodified document closes without a question.
+    virtual BOOL SaveModified();
+    /// Saves the document to its file; FALSE when that fails.
+    virtual BOOL DoFileSave();
+
+    /// Tells the user that reading (or, with saving, writing) the file at the path failed: the
+    /// message of the string number `defaultPromptId`. The exception, when there is one, is
+    /// what went wrong.
+    virtual void ReportSaveLoadException(std::string_view path, const CException* exception,
+                                         BOOL saving, UINT defaultPromptId);
 
     /// Whether the document holds changes not yet saved.
     virtual BOOL IsModified() { return m_bModified; }

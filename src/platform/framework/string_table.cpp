@@ -17,6 +17,7 @@ constexpr std::array kFrameworkStrings{
     CStringTableEntry{61696, "The file name is not valid."},
     CStringTableEntry{61697, "The document could not be opened."},
     CStringTableEntry{61698, "The document could not be saved."},
+    CStringTableEntry{61699, "Save changes to %1?"},
     CStringTableEntry{61702, "Printing could not be started."},
     CStringTableEntry{61705, "The command could not be carried out."},
     CStringTableEntry{61707, "The file types were unregistered."},

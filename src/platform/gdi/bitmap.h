@@ -27,6 +27,9 @@ public:
 
     BOOL CreateBitmap(int width, int height, UINT planes, UINT bitCount, const void* bits);
     BOOL CreateBitmapIndirect(const BITMAP* bitmap);
+    /// Holds a new bitmap of the resource `id` (see RegisterBitmapResource); FALSE when the
+    /// object already holds one or the resource is unknown.
+    BOOL LoadBitmap(UINT id);
     /// A bitmap in the device context's format: the format of the bitmap selected into a memory
     /// device context (a fresh one holds a 1 x 1 monochrome bitmap), else 32 bits.
     BOOL CreateCompatibleBitmap(CDC* dc, int width, int height);

@@ -3,6 +3,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QtGlobal>
 #include <QtGui/QGuiApplication>
+#include <QtWidgets/QApplication>
 
 #include <clocale>
 #include <memory>
@@ -26,9 +27,10 @@ void EnsureGuiApplication()
     static char* s_Arguments[] = {s_ProgramName, nullptr};
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !HasDisplay())
         qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
-    // Never destroyed: tearing Qt down during exit, after other statics are gone, crashes.
+    // A widget application, so that dialogs can be made too. Never destroyed: tearing Qt down
+    // during exit, after other statics are gone, crashes.
     static QGuiApplication* const s_Application =
-        std::make_unique<QGuiApplication>(s_ArgumentCount, s_Arguments).release();
+        std::make_unique<QApplication>(s_ArgumentCount, s_Arguments).release();
     (void)s_Application;
     std::setlocale(LC_NUMERIC, "C");
 }

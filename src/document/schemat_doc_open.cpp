@@ -1,0 +1,312 @@
+// Opening documents: flat files, compound files and embedded items; the document's compound
+// storage and the hooks of the OLE server side.
+
+#include "core/archive_ex.h"
+#include "document/drawing_view_link.h"
+#include "document/page.h"
+#include "document/schemat_doc.h"
+#include "document/server_item_link.h"
+#include "figures/group_figure.h"
+#include "platform/files/file.h"
+#include "platform/files/file_exception.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+
+constexpr int kLoadBufferSize = 4096;
+/// The first format whose files carry the magic after the header words.
+constexpr std::int32_t kFirstMagicFormat = 31;
+/// The magic of a flat document file at bytes 12 to 19.
+constexpr std::array<char, 8> kFlatFileMagic = {'S', 'C', 'H', 'E', 'M', 'A', 'T', '\0'};
+constexpr std::size_t kHeaderBytes = 20;
+/// HIMETRIC units per inch, and the screen's pixels per inch.
+constexpr int kHimetricPerInch = 2540;
+constexpr int kScreenPixelsPerInch = 96;
+
+// Screen pixels in HIMETRIC, rounded to the nearest unit and held within the LONG range.
+LONG PixelsToHimetric(long long pixels)
+{
+    const long long himetric =
+        (pixels * kHimetricPerInch + kScreenPixelsPerInch / 2) / kScreenPixelsPerInch;
+    return static_cast<LONG>(std::min<long long>(himetric, std::numeric_limits<LONG>::max()));
+}
+
+std::int32_t ReadInt32(const std::array<std::uint8_t, kHeaderBytes>& bytes, std::size_t offset)
+{
+    const std::uint32_t value =
+        std::uint32_t{bytes[offset]} | std::uint32_t{bytes[offset + 1]} << 8 |
+        std::uint32_t{bytes[offset + 2]} << 16 | std::uint32_t{bytes[offset + 3]} << 24;
+    return static_cast<std::int32_t>(value);
+}
+
+} // namespace
+
+BOOL CSchematDoc::OnOpenDocument(const char* path)
+{
+    if (!path)
+        return OpenAsItem();
+    if (IsCompoundFile(path))
+        return OpenCompoundFile(path);
+    return OpenFlatFile(path);
+}
+
+BOOL CSchematDoc::OpenAsItem()
+{
+    m_bOpenedAsItem = TRUE;
+    if (!OpenContentsStorage(nullptr))
+        return FALSE;
+    RenumberPages();
+    OnDocumentLoaded();
+    return TRUE;
+}
+
+BOOL CSchematDoc::OpenCompoundFile(const char* path)
+{
+    if (!OpenContentsStorage(path))
+        return FALSE;
+    // The figures' OLE items move from the file's storage into a temporary one, so that the
+    // document no longer depends on the file it came from.
+    SaveItemStates();
+    if (!CreateTempStorage())
+        return FALSE;
+    RestoreItemStates();
+    RenumberPages();
+    SetPathName(path);
+    OnDocumentLoaded();
+    // FIXME: the document joins the application's list of open documents; it comes with the
+    // application object.
+    return TRUE;
+}
+
+BOOL CSchematDoc::OpenContentsStorage(const char* path)
+{
+    // FIXME: the compound document form: the framework opens the file (or the container's
+    // storage) as the root storage and reads the "Contents" stream through Serialize. Until
+    // that reader exists such a document is refused.
+    ReportSaveLoadException(path ? path : "", nullptr, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
+    return FALSE;
+}
+
+BOOL CSchematDoc::OpenFlatFile(const char* path)
+{
+    CFile file;
+    CFileException error;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite, &error)) {
+        ReportSaveLoadException(path, &error, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
+        return FALSE;
+    }
+    const ULONGLONG length = file.GetLength();
+    if (length > 0 && length < kMinDocumentFileLength) {
+        // Too short for a document: a damaged or foreign file, which is left as it is.
+        file.Abort();
+        ReportSaveLoadException(path, nullptr, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
+        return FALSE;
+    }
+
+    m_bFromStorage = FALSE;
+    if (!m_bEmbedded) {
+        m_rootStorage.Reset();
+        if (!CreateTempStorage()) {
+            file.Abort();
+            ReportSaveLoadException(path, nullptr, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
+            return FALSE;
+        }
+    }
+    if (IsModified())
+        ReleaseTempFiles();
+    m_strLoadPath = path;
+
+    if (length == 0) {
+        // A new empty file, as the desktop makes them: it becomes a new document saved there.
+        file.Abort();
+        OnNewDocument();
+        OnSaveDocument(path);
+        SetPathName(path);
+        return TRUE;
+    }
+    if (!ReadFlatFile(file, path))
+        return FALSE;
+    SetModifiedFlag(FALSE);
+    RenumberPages();
+    SetPathName(path);
+    OnDocumentLoaded();
+    // FIXME: the document joins the application's list of open documents; it comes with the
+    // application object.
+    return TRUE;
+}
+
+BOOL CSchematDoc::ReadFlatFile(CFile& file, const char* path)
+{
+    DeleteContents();
+    SetModifiedFlag(TRUE);
+    CArchiveEx ar(&file, CArchiveEx::load, kLoadBufferSize);
+    // FIXME: the wait cursor is shown while the file is read; it comes with the application's
+    // cursors.
+    try {
+        BOOL read = SerializeFile(ar);
+        if (read)
+            SerializeDataBlocks(ar);
+        ar.Close();
+        file.Close();
+        return read;
+    } catch (const CException& exception) {
+        ar.Abort();
+        file.Abort();
+        DeleteContents();
+        ReportSaveLoadException(path, &exception, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
+    } catch (const std::bad_alloc&) {
+        ar.Abort();
+        file.Abort();
+        DeleteContents();
+        ReportSaveLoadException(path, nullptr, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
+    }
+    return FALSE;
+}
+
+BOOL CSchematDoc::IsCompoundFile(const char* path)
+{
+    if (StgIsStorageFile(path) == S_OK)
+        return TRUE;
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite))
+        return FALSE;
+    std::array<std::uint8_t, kHeaderBytes> header{};
+    try {
+        if (file.GetLength() < kMinDocumentFileLength)
+            return FALSE;
+        if (file.Read(header.data(), static_cast<UINT>(header.size())) != header.size())
+            return FALSE;
+    } catch (const CFileException&) {
+        file.Abort();
+        DeleteContents();
+        return FALSE;
+    }
+    if (ReadInt32(header, 0) < kFirstMagicFormat)
+        return FALSE;
+    return std::memcmp(header.data() + 12, kFlatFileMagic.data(), kFlatFileMagic.size()) != 0;
+}
+
+BOOL CSchematDoc::SerializeFile(CArchiveEx& /*ar*/)
+{
+    // FIXME: the native flat file reader and writer; until they exist every body is refused
+    // as a file of an unknown form.
+    throw CArchiveException(CArchiveException::badSchema);
+}
+
+void CSchematDoc::SerializeDataBlocks(CArchiveEx& /*ar*/)
+{
+    // FIXME: the native flat file reader and writer carry the data blocks after the body.
+}
+
+BOOL CSchematDoc::OnSaveDocument(const char* /*path*/)
+{
+    // FIXME: the native flat file writer; until it exists nothing is written.
+    return FALSE;
+}
+
+// ---- Compound storage.
+
+BOOL CSchematDoc::CreateTempStorage()
+{
+    m_rootStorage.Reset();
+    const HRESULT result = StgCreateDocfile(nullptr,
+                                            STGM_DELETEONRELEASE | STGM_TRANSACTED | STGM_CREATE |
+                                                STGM_SHARE_EXCLUSIVE | STGM_READWRITE,
+                                            0, &m_rootStorage);
+    if (FAILED(result)) {
+        m_rootStorage.Reset();
+        return FALSE;
+    }
+    return m_rootStorage ? TRUE : FALSE;
+}
+
+void CSchematDoc::SaveItemStates()
+{
+    for (int i = 0; i < m_drawing.GetPageCount(); ++i) {
+        if (CGroupFigure* root = m_drawing.GetPage(i)->GetRoot())
+            root->SaveOleState(this);
+    }
+}
+
+void CSchematDoc::RestoreItemStates()
+{
+    for (int i = 0; i < m_drawing.GetPageCount(); ++i) {
+        if (CGroupFigure* root = m_drawing.GetPage(i)->GetRoot())
+            root->LoadOleState(this);
+    }
+}
+
+CFigure* CSchematDoc::FindItemOwner(CSchmCntrItem* item)
+{
+    for (int i = 0; i < m_drawing.GetPageCount(); ++i) {
+        CGroupFigure* root = m_drawing.GetPage(i)->GetRoot();
+        if (CFigure* owner = root ? root->FindByOleItem(item) : nullptr)
+            return owner;
+    }
+    return nullptr;
+}
+
+void CSchematDoc::ReleaseTempFiles()
+{
+    for (DocumentTempFile& entry : m_tempFiles) {
+        if (entry.storage)
+            entry.storage->Release();
+        if (!entry.path.empty())
+            std::remove(entry.path.c_str());
+    }
+    m_tempFiles.clear();
+}
+
+void CSchematDoc::AddTempFile(IStorage* storage, std::string path)
+{
+    for (const DocumentTempFile& entry : m_tempFiles) {
+        if (entry.storage == storage || entry.path == path)
+            return;
+    }
+    if (storage)
+        storage->AddRef();
+    m_tempFiles.push_back({storage, std::move(path)});
+}
+
+IStorage* CSchematDoc::FindTempFile(std::string_view path) const
+{
+    for (const DocumentTempFile& entry : m_tempFiles) {
+        if (entry.path == path)
+            return entry.storage;
+    }
+    return nullptr;
+}
+
+// ---- Serving the document to a container.
+
+void CSchematDoc::OnSetItemRects(const RECT& position, const RECT& /*clip*/)
+{
+    // FIXME: the framework moves and clips the in-place window first; it comes with the
+    // in-place frame.
+    const long long width = static_cast<long long>(position.right) - position.left;
+    const long long height = static_cast<long long>(position.bottom) - position.top;
+    if (!m_pEmbeddedItem || width <= 0 || height <= 0)
+        return;
+    m_pEmbeddedItem->SetExtent({PixelsToHimetric(width), PixelsToHimetric(height)});
+}
+
+void CSchematDoc::OnServerItemOpen(CServerItemLink& item)
+{
+    if (m_bKeepItemExtent)
+        return;
+    m_pOpeningItem = &item;
+    const SIZE extent = item.GetExtent();
+    m_drawing.SetPageWidth(extent.cx / 10);
+    m_drawing.SetPageHeight(extent.cy / 10);
+    if (CDrawingViewLink* view = GetFirstDrawingView()) {
+        view->SetActivePage(0);
+        view->Redraw();
+    }
+}

@@ -1,0 +1,9 @@
+#include "resources/bitmap_resources.h"
+
+#include "platform/framework/resource_bitmap.h"
+#include "resources/handle_glyph_sheet.h"
+
+void RegisterResourceBitmaps()
+{
+    RegisterBitmapResource(IDB_HANDLE_GLYPHS, &CreateHandleGlyphSheet);
+}

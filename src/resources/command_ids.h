@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/win_types.h"
+
+// Command numbers of menu items and tool buttons.
+
+inline constexpr UINT ID_VIEW_GRID = 32922;
+inline constexpr UINT ID_DOCUMENT_PROPERTIES = 32965;
+inline constexpr UINT ID_WINDOW_NEW_DRAWING = 32986;
+inline constexpr UINT ID_FILE_SAVE_WORKSPACE = 33030;
+inline constexpr UINT ID_FILE_SAVE_AS_TEMPLATE = 33036;
+inline constexpr UINT ID_VIEW_GUIDES = 33037;
+inline constexpr UINT ID_VIEW_CONNECTION_POINTS = 33038;
+inline constexpr UINT ID_FILE_SEND = 33228;
+inline constexpr UINT ID_VIEW_CONNECTION_POINTS_IN_GROUPS = 33231;
+inline constexpr UINT ID_FILE_SAVE_COPY_AS = 33234;
+
+// The framework's own command numbers.
+inline constexpr UINT ID_FILE_SAVE = 57603;
+inline constexpr UINT ID_FILE_SAVE_AS = 57604;
+inline constexpr UINT ID_WINDOW_NEW = 57648;
+inline constexpr UINT ID_OLE_VERB_FIRST = 57872;
