@@ -247,17 +247,9 @@ TEST_F(ArcRowTest, DrawingFollowsTheSecondPointAndKeepsItsOffsetForEndDrags)
 
 TEST_F(ArcRowTest, TheFiguresCurrentRowDecidesWhereTheSecondPointFollows)
 {
-    auto owned = std::make_unique<CGeometryFigure>(&Root(), CDPoint());
-    CGeometryFigure& figure = *owned;
-    Root().AddChild(std::move(owned));
-    Place(figure, {.width = 100, .height = 100});
-    CGeometrySection& section = *figure.GetGeometrySection(0);
-    CGeometryRow& start = *section.GetRow(0);
-    start.X.SetDouble(0);
-    start.Y.SetDouble(0);
-    auto added = std::make_unique<CCurveRow>(&figure, 1, &section, 0, RowKind::ArcTo);
-    CCurveRow& row = *added;
-    section.AppendRow(std::move(added));
+    CCurveRow& row = AddGeometryCurve({0, 0}, RowKind::ArcTo);
+    auto& figure = static_cast<CGeometryFigure&>(*row.GetFigure());
+    CGeometryRow& start = *row.GetSection()->GetRow(0);
     figure.SetTrackMode(8);
     struct Case {
         const char* what;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "geometry/figure/geometry_figure.h"
 #include "geometry_fixtures.h"
 
 #include <cmath>
@@ -83,12 +84,36 @@ protected:
     {
         return AddCurve(AddFigure(placement), p0, kind);
     }
+    /// A geometry figure on the page, placed, whose first section's Start row is at p0 (local
+    /// units), with one curve row of the kind after it.
+    CCurveRow& AddGeometryCurve(CDPoint p0, int kind,
+                                const Placement& placement = {.width = 100, .height = 100})
+    {
+        auto owned = std::make_unique<CGeometryFigure>(&Root(), CDPoint());
+        CGeometryFigure& figure = *owned;
+        Root().AddChild(std::move(owned));
+        Place(figure, placement);
+        figure.SetTrackMode(-1);
+        CGeometrySection& section = *figure.GetGeometrySection(0);
+        CGeometryRow& start = *section.GetRow(0);
+        start.X.SetDouble(p0.x);
+        start.Y.SetDouble(p0.y);
+        start.UpdateFactors();
+        start.RecalcPoints();
+        auto row = std::make_unique<CCurveRow>(&figure, 1, &section, 0, kind);
+        CCurveRow& added = *row;
+        section.AppendRow(std::move(row));
+        section.m_LastRow = 1;
+        return added;
+    }
     /// An EllipseTo row from the ellipse's point at t0 to its point at t1 through tm, fitted
     /// through its control point with C as the aspect; the cells scaled.
     CCurveRow& AddFitted(const Ellipse& e, double t0, double tm, double t1,
-                         const Placement& placement = {.width = 100, .height = 100})
+                         const Placement& placement = {.width = 100, .height = 100},
+                         bool geometryFigure = false)
     {
-        CCurveRow& row = AddCurve(e.At(t0), RowKind::EllipseTo, placement);
+        CCurveRow& row = geometryFigure ? AddGeometryCurve(e.At(t0), RowKind::EllipseTo, placement)
+                                        : AddCurve(e.At(t0), RowKind::EllipseTo, placement);
         row.SetCells(e.At(t1), e.At(tm), e.a / e.b, e.d);
         row.UpdateFactors();
         row.Update();

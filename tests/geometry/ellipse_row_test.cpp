@@ -374,7 +374,7 @@ TEST_F(EllipseRowTest, AResizeReclassifiesArcsByTheirShape)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // A quarter circle about the middle of a 100 x 100 figure.
-        CCurveRow& row = AddCurve({0, 50}, RowKind::ArcTo);
+        CCurveRow& row = AddGeometryCurve({0, 50}, RowKind::ArcTo);
         const double r = 50 / std::sqrt(2.0);
         row.SetCells({50, 0}, {50 - r, 50 - r});
         row.UpdateFactors();
@@ -409,7 +409,8 @@ TEST_F(EllipseRowTest, AResizeReclassifiesArcsByTheirShape)
 TEST_F(EllipseRowTest, EllipseFormulasEvaluateOnTheFiguresRowAndFollowTheWidth)
 {
     const Ellipse e{{50, 50}, 40, 20, 0};
-    CCurveRow& row = AddFitted(e, 3.5, 4.2, 5.0);
+    CCurveRow& row = AddFitted(e, 3.5, 4.2, 5.0, {.width = 100, .height = 100}, true);
+    ASSERT_EQ(row.GetFigure()->GetType(), FigureType::Geometry);
     CFigure& figure = *row.GetFigure();
     row.WriteDefaultFormulas();
     ASSERT_EQ(row.C.GetFormula(), "_ELLIPSE_ASPECT(0.500000;0.500000;1;2)");
