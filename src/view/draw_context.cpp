@@ -156,8 +156,8 @@ POINT CDrawContext::DocToDevicePoint(const CDPoint& point)
     // Not through the overridable DocToDevicePointD: an area context has already taken its
     // origin off the point.
     const CDPoint offset = m_Origin + m_ScrollOffset;
-    return POINT{RoundToInt(point.x * m_DocToDevX + offset.x),
-                 RoundToInt(point.y * m_DocToDevY + offset.y)};
+    return POINT{RoundToInt((point.x + m_DocumentShift.x) * m_DocToDevX + offset.x),
+                 RoundToInt((point.y + m_DocumentShift.y) * m_DocToDevY + offset.y)};
 }
 
 CDPoint& CDrawContext::DocToDeviceSize(CDPoint& vector)
@@ -176,7 +176,8 @@ SIZE& CDrawContext::DocToDeviceSizeInt(SIZE& vector)
 CDPoint CDrawContext::DocToDevicePointD(CDPoint point)
 {
     const CDPoint offset = m_Origin + m_ScrollOffset;
-    return {point.x * m_DocToDevX + offset.x, point.y * m_DocToDevY + offset.y};
+    return {(point.x + m_DocumentShift.x) * m_DocToDevX + offset.x,
+            (point.y + m_DocumentShift.y) * m_DocToDevY + offset.y};
 }
 
 double CDrawContext::GetPageWidth()

@@ -138,6 +138,10 @@ public:
     void SetPixelsPerUnitY(double pixels) { m_PixelsPerUnitY = pixels; }
     CDPoint& GetOrigin() { return m_Origin; }
     CDPoint& GetScrollOffset() { return m_ScrollOffset; }
+    /// A vector in document units that DocToDevicePoint adds to every point (a shadow is its
+    /// figure drawn shifted by the drawing's shadow offsets); (0, 0) outside such a drawing.
+    void SetDocumentShift(double dx, double dy) { m_DocumentShift.Set(dx, dy); }
+    const CDPoint& GetDocumentShift() const { return m_DocumentShift; }
     /// Keeps the screen mapping (page offset, scroll origin, pixels per unit and zoom) while
     /// a printout puts the printer's values in its place.
     void SaveViewState();
@@ -240,6 +244,7 @@ private:
     double m_Zoom = 1.0;
     CDPoint m_Origin;
     CDPoint m_ScrollOffset;
+    CDPoint m_DocumentShift;
     ViewState m_SavedViewState;
     int m_bExport = 0;
     int m_nPrintScale = 1;

@@ -372,7 +372,17 @@ HGDIOBJ CDC::SelectObject(HGDIOBJ object)
         Log("SelectObject", {}, Describe(object));
     switch (CHandleSlots::GetKindOf(object)) {
     case HandleKind::Pen: return FindPenObject(object) ? Swap(m_State.pen, object) : 0;
-    case HandleKind::Brush: return FindBrushObject(object) ? Swap(m_State.brush, object) : 0;
+    case HandleKind::Brush: {
+        CBrushObject* brush = FindBrushObject(object);
+        if (!brush)
+            return 0;
+        if (!brush->realised && !brush->stock && brush->logBrush.lbStyle != BS_SOLID &&
+            brush->logBrush.lbStyle != BS_NULL) {
+            brush->realised = true;
+            brush->realisedOrigin = m_State.brushOrg;
+        }
+        return Swap(m_State.brush, object);
+    }
     case HandleKind::Font: return FindFontObject(object) ? Swap(m_State.font, object) : 0;
     case HandleKind::Bitmap: {
         const CBitmapObject* bitmap = FindBitmapObject(object);
@@ -518,7 +528,10 @@ std::optional<CFillSpec> CDC::MakeFill(HGDIOBJ brushHandle) const
     if (!brush || brush->logBrush.lbStyle == BS_NULL)
         return std::nullopt;
     CFillSpec fill;
-    fill.origin = m_State.brushOrg;
+    // The selected brush fills from the origin it was realised with; a brush handed to a call
+    // directly is realised for that call with the current origin.
+    fill.origin = brushHandle == m_State.brush && brush->realised ? brush->realisedOrigin
+                                                                   : m_State.brushOrg;
     if (brush->logBrush.lbStyle == BS_SOLID) {
         fill.color = ResolveColor(brush->logBrush.lbColor);
         return fill;
