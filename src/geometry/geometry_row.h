@@ -185,6 +185,8 @@ public:
     int GetRowIndex() const { return m_RowIndex; }
     void SetRowIndex(int index) { m_RowIndex = index; }
     const CDPointArray& GetPoints() const { return m_Points; }
+    /// Replaces the cached points (page units), as a new row at a known page point starts.
+    void SetCachedPoints(const CDPointArray& points) { m_Points = points; }
     /// The row before this one in the section, or none.
     CGeometryRow* GetPreviousRow() const;
     /// The row after this one in the section, or none.

@@ -1,0 +1,657 @@
+#include "geometry/spline_rows.h"
+
+#include "core/numeric_functions.h"
+#include "figure/figure.h"
+#include "geometry/figure/geometry_figure.h"
+#include "geometry/geometry_section.h"
+#include "platform/text/win_format.h"
+#include "render/gdi_surface.h"
+#include "table/shape_sheet_section.h"
+#include "view/draw_context.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <new>
+
+namespace {
+
+constexpr int kLastSplinePoint = kSplinePointCount - 1;
+
+void Widen(CDPoint point, CDPoint& min, CDPoint& max)
+{
+    min = {std::min(min.x, point.x), std::min(min.y, point.y)};
+    max = {std::max(max.x, point.x), std::max(max.y, point.y)};
+}
+
+double AngleTo(CDPoint from, CDPoint to)
+{
+    return std::atan2(to.y - from.y, to.x - from.x);
+}
+
+POINT ClampedDevice(POINT point)
+{
+    return {std::clamp<LONG>(point.x, -kRowDeviceLimit, kRowDeviceLimit),
+            std::clamp<LONG>(point.y, -kRowDeviceLimit, kRowDeviceLimit)};
+}
+
+const CSplineKnotRow* AsKnot(const CGeometryRow* row)
+{
+    return row && row->GetRowType() == RowType::SplineKnot ? static_cast<const CSplineKnotRow*>(row)
+                                                           : nullptr;
+}
+
+CSplineKnotRow* AsKnot(CGeometryRow* row)
+{
+    return row && row->GetRowType() == RowType::SplineKnot ? static_cast<CSplineKnotRow*>(row)
+                                                           : nullptr;
+}
+
+const CSplineStartRow* AsStart(const CGeometryRow* row)
+{
+    return row && row->GetRowType() == RowType::SplineStart
+               ? static_cast<const CSplineStartRow*>(row)
+               : nullptr;
+}
+
+CGeometryFigure* AsGeometryFigure(CFigure* figure)
+{
+    return figure && figure->GetType() == FigureType::Geometry
+               ? dynamic_cast<CGeometryFigure*>(figure)
+               : nullptr;
+}
+
+} // namespace
+
+void FlattenBezier(const std::array<CDPoint, 4>& control, SplinePoints& points)
+{
+    points[0] = control[0];
+    for (int s = 0; s <= 32; ++s) {
+        std::array<CDPoint, 4> work = control;
+        const double a = 32 - s;
+        const double b = s;
+        // Three passes of de Casteljau's reduction at t = s/32, scaled by 1/32 pass by pass.
+        for (int k = 4; k >= 2; --k) {
+            for (int j = 0; j < k - 1; ++j) {
+                const std::size_t i = static_cast<std::size_t>(j);
+                work[i] = CDPoint((a * work[i].x + b * work[i + 1].x) * 0.03125,
+                                  (a * work[i].y + b * work[i + 1].y) * 0.03125);
+            }
+        }
+        points[static_cast<std::size_t>(s + 1)] = work[0];
+    }
+}
+
+// ---- CSplineStartRow
+
+CSplineStartRow::CSplineStartRow()
+{
+    m_Kind = RowKind::SplineStart;
+    m_Points.assign(1, CDPoint());
+}
+
+CSplineStartRow::CSplineStartRow(CFigure* figure, int rowIndex, CGeometrySection* section,
+                                 int sectionIndex)
+    : CGeometryRow(figure, rowIndex, section, sectionIndex)
+{
+    m_Kind = RowKind::SplineStart;
+    m_Points.assign(1, CDPoint());
+    if (!figure)
+        return;
+    A.MakeScaled(&figure->Width, 0.0);
+    B.MakeScaled(&figure->Height, 0.0);
+}
+
+CDPoint CSplineStartRow::GetSplineStart() const
+{
+    const CGeometryRow* previous = GetPreviousRow();
+    return previous ? previous->GetEndPoint() : GetEndPoint();
+}
+
+void CSplineStartRow::CopyFrom(const CSplineStartRow& source, CFigure* figure)
+{
+    CopyBaseFrom(source, figure);
+    A.CopyFrom(source.A);
+    B.CopyFrom(source.B);
+}
+
+std::unique_ptr<CGeometryRow> CSplineStartRow::Clone(CFigure* figure) const
+{
+    try {
+        auto copy = std::make_unique<CSplineStartRow>();
+        copy->CopyFrom(*this, figure);
+        return copy;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+CCell* CSplineStartRow::GetCell(int part)
+{
+    switch (part) {
+    case RowPart::X: return &X;
+    case RowPart::Y: return &Y;
+    case RowPart::A: return &A;
+    case RowPart::B: return &B;
+    default: return nullptr;
+    }
+}
+
+void CSplineStartRow::MoveToFigure(CFigure* target)
+{
+    UnregisterCells(); // the old page's registry must not keep the cells
+    for (CCell* cell : {static_cast<CCell*>(&X), static_cast<CCell*>(&Y), static_cast<CCell*>(&A),
+                        static_cast<CCell*>(&B)})
+        cell->ClearFormula();
+    if (target) {
+        const CDPoint point = target->PageToLocal(ToPage(GetEndPoint()));
+        const CDPoint handle = target->PageToLocal(ToPage({A.GetValue(), B.GetValue()}));
+        X.SetDouble(point.x);
+        Y.SetDouble(point.y);
+        A.SetDouble(handle.x);
+        B.SetDouble(handle.y);
+    }
+    m_Figure = target;
+    if (!target)
+        return;
+    target->MakeCellProportional(&X, &target->Width);
+    target->MakeCellProportional(&Y, &target->Height);
+    target->MakeCellProportional(&A, &target->Width);
+    target->MakeCellProportional(&B, &target->Height);
+}
+
+void CSplineStartRow::BuildShapeSheetRow(CShapeSheetRow& row)
+{
+    row.AddLabel(FormatWin("%d.SplineStart", m_RowIndex + 1));
+    row.AddCellWithRef(&X, "Width*");
+    row.AddCellWithRef(&Y, "Height*");
+    row.AddCellWithRef(&A, "Width*");
+    row.AddCellWithRef(&B, "Height*");
+}
+
+void CSplineStartRow::RecomputeHandles()
+{
+    const CGeometryRow* previous = GetPreviousRow();
+    const CSplineKnotRow* next = AsKnot(GetNextRow());
+    if (!previous || !next)
+        return; // a spline without a start point or a knot keeps its handle
+    const CDPoint start = previous->GetEndPoint();
+    const double angle = std::atan2(next->B.GetValue() - start.y, next->A.GetValue() - start.x);
+    const double r = std::hypot(start.x - next->X.GetValue(), start.y - next->Y.GetValue()) / 2;
+    A.SetDouble(start.x + std::cos(angle) * r);
+    B.SetDouble(start.y + std::sin(angle) * r);
+}
+
+void CSplineStartRow::RecalcPoints()
+{
+    m_Points.assign(1, ToPage(GetSplineStart()));
+    if (CSplineKnotRow* next = AsKnot(GetNextRow()))
+        next->RecalcPoints();
+}
+
+void CSplineStartRow::UpdateAuxCells()
+{
+    const CGeometryRow* previous = GetPreviousRow();
+    if (!previous)
+        return;
+    const CDPoint start = previous->GetEndPoint();
+    if (m_Figure && m_Figure->GetTrackMode() != -1) {
+        // The handle moves with the start point.
+        A.SetDouble(A.GetValue() + start.x - X.GetValue());
+        B.SetDouble(B.GetValue() + start.y - Y.GetValue());
+        m_Figure->MakeCellProportional(&A, &m_Figure->Width);
+        m_Figure->MakeCellProportional(&B, &m_Figure->Height);
+    }
+    X.SetDouble(start.x);
+    Y.SetDouble(start.y);
+    if (m_Figure && m_Figure->GetContext() && m_Figure->GetContext()->GetPage()) {
+        m_Figure->MakeCellProportional(&X, &m_Figure->Width);
+        m_Figure->MakeCellProportional(&Y, &m_Figure->Height);
+    }
+}
+
+void CSplineStartRow::UpdateFactors()
+{
+    CGeometryRow::UpdateFactors();
+    UpdateAuxCells();
+    if (!m_Figure)
+        return;
+    UpdateFactor(A, m_Figure->Width);
+    UpdateFactor(B, m_Figure->Height);
+}
+
+void CSplineStartRow::RebindCells()
+{
+    CGeometryRow::RebindCells();
+    if (!m_Figure)
+        return;
+    RebindCell(A, m_Figure->Width);
+    RebindCell(B, m_Figure->Height);
+}
+
+void CSplineStartRow::UnregisterCells()
+{
+    CGeometryRow::UnregisterCells();
+    UnregisterCell(A);
+    UnregisterCell(B);
+}
+
+void CSplineStartRow::MoveBy(CDPoint vector)
+{
+    X.SetDouble(X.GetValue() + vector.x);
+    Y.SetDouble(Y.GetValue() + vector.y);
+    A.SetDouble(A.GetValue() + vector.x);
+    B.SetDouble(B.GetValue() + vector.y);
+    for (CCell* cell : {static_cast<CCell*>(&X), static_cast<CCell*>(&Y), static_cast<CCell*>(&A),
+                        static_cast<CCell*>(&B)})
+        ReportChanged(*cell);
+}
+
+void CSplineStartRow::ExtendBounds(const FigureTransform& transform, CDPoint& min, CDPoint& max,
+                                   BOOL exact)
+{
+    if (exact || !m_Figure)
+        return;
+    Widen(m_Figure->LocalToParent(transform, GetEndPoint()), min, max);
+}
+
+void CSplineStartRow::DrawRow(CDPoint /*from*/, int /*fromCut*/, CDPoint /*to*/, int /*toCut*/)
+{
+    // FIXME: the tangent line of the handle while the spline is edited comes with the spline
+    // handles; here only the first knot is drawn again, as its curve follows this handle.
+    CGeometryFigure* figure = AsGeometryFigure(m_Figure);
+    if (!figure || IsLastRow())
+        return;
+    const int mode = figure->GetTrackMode();
+    const bool current = figure->GetCurRow() == this;
+    if (mode != 8 && !((mode == 11 || mode == 5) && !current))
+        return;
+    if (CGeometryRow* next = GetNextRow())
+        next->DrawRow({}, -1, {}, -1);
+}
+
+void CSplineStartRow::TrimAtStart(double length, LineEndCut& out, BOOL trims)
+{
+    if (length == 0) {
+        out.row = m_RowIndex;
+        out.cut = -1;
+        return;
+    }
+    const CGeometryRow* previous = GetPreviousRow();
+    out.tip = previous && !previous->GetPoints().empty() ? previous->GetPoints().front()
+                                                         : ToPage(GetSplineStart());
+    CSplineKnotRow* knot = AsKnot(GetNextRow());
+    if (trims) {
+        if (knot)
+            knot->FindLineEndCut(out.tip, length, 1, out);
+        else
+            CGeometryRow::FindLineEndCut(out.tip, length, 1, out);
+        return;
+    }
+    out.row = m_RowIndex;
+    out.cut = -1;
+    // Points 0 and 1 of the knot both repeat the start point.
+    const CDPoint toward = knot && knot->GetPoints().size() > 2 ? knot->GetPoints()[2] : out.tip;
+    out.angle = AngleTo(out.tip, toward);
+}
+
+void CSplineStartRow::FindLineEndCut(CDPoint anchor, double length, int direction, LineEndCut& out)
+{
+    const int index = m_RowIndex + direction;
+    if (index != 0 && m_Section) {
+        if (CGeometryRow* row = m_Section->GetRow(index)) {
+            row->FindLineEndCut(anchor, length, direction, out);
+            return;
+        }
+    }
+    // The walk has reached the spline's start point.
+    out.angle = AngleTo(anchor, ToPage(GetSplineStart()));
+    out.row = m_RowIndex;
+    out.cut = 0;
+    out.cutPoint = anchor;
+}
+
+// ---- CSplineKnotRow
+
+CSplineKnotRow::CSplineKnotRow()
+{
+    m_Kind = RowKind::SplineKnot;
+    m_Points.assign(kSplinePointCount, CDPoint());
+}
+
+CSplineKnotRow::CSplineKnotRow(CFigure* figure, int rowIndex, CGeometrySection* section,
+                               int sectionIndex)
+    : CGeometryRow(figure, rowIndex, section, sectionIndex)
+{
+    m_Kind = RowKind::SplineKnot;
+    m_Points.assign(kSplinePointCount, CDPoint());
+    if (!figure)
+        return;
+    A.MakeScaled(&figure->Width, 0.0);
+    B.MakeScaled(&figure->Height, 0.0);
+    C.MakeScaled(&figure->Width, 0.0);
+    D.MakeScaled(&figure->Height, 0.0);
+}
+
+void CSplineKnotRow::CopyFrom(const CSplineKnotRow& source, CFigure* figure)
+{
+    CopyBaseFrom(source, figure);
+    A.CopyFrom(source.A);
+    B.CopyFrom(source.B);
+    C.CopyFrom(source.C);
+    D.CopyFrom(source.D);
+}
+
+std::unique_ptr<CGeometryRow> CSplineKnotRow::Clone(CFigure* figure) const
+{
+    try {
+        auto copy = std::make_unique<CSplineKnotRow>();
+        copy->CopyFrom(*this, figure);
+        return copy;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+CCell* CSplineKnotRow::GetCell(int part)
+{
+    switch (part) {
+    case RowPart::X: return &X;
+    case RowPart::Y: return &Y;
+    case RowPart::A: return &A;
+    case RowPart::B: return &B;
+    case RowPart::C: return &C;
+    case RowPart::D: return &D;
+    default: return nullptr;
+    }
+}
+
+std::array<CDPoint, 4> CSplineKnotRow::GetControlPoints() const
+{
+    const CDPoint end = GetEndPoint();
+    const CDPoint incoming(A.GetValue(), B.GetValue());
+    const CGeometryRow* previous = GetPreviousRow();
+    if (const CSplineStartRow* start = AsStart(previous)) {
+        const CDPoint p0 = start->GetSplineStart();
+        return {p0, CDPoint(start->A.GetValue(), start->B.GetValue()), incoming, end};
+    }
+    if (const CSplineKnotRow* knot = AsKnot(previous))
+        return {knot->GetEndPoint(), CDPoint(knot->C.GetValue(), knot->D.GetValue()), incoming,
+                end};
+    // A knot after another row kind starts at that row's point without an outgoing handle; a
+    // knot in row 0 is a piece of no length.
+    const CDPoint p0 = previous ? previous->GetEndPoint() : end;
+    return {p0, p0, previous ? incoming : end, end};
+}
+
+void CSplineKnotRow::MoveToFigure(CFigure* target)
+{
+    UnregisterCells();
+    for (CCell* cell : {static_cast<CCell*>(&X), static_cast<CCell*>(&Y), static_cast<CCell*>(&A),
+                        static_cast<CCell*>(&B), static_cast<CCell*>(&C), static_cast<CCell*>(&D)})
+        cell->ClearFormula();
+    if (target) {
+        const CDPoint point = target->PageToLocal(ToPage(GetEndPoint()));
+        const CDPoint incoming = target->PageToLocal(ToPage({A.GetValue(), B.GetValue()}));
+        const CDPoint outgoing = target->PageToLocal(ToPage({C.GetValue(), D.GetValue()}));
+        X.SetDouble(point.x);
+        Y.SetDouble(point.y);
+        A.SetDouble(incoming.x);
+        B.SetDouble(incoming.y);
+        C.SetDouble(outgoing.x);
+        D.SetDouble(outgoing.y);
+    }
+    m_Figure = target;
+    if (!target)
+        return;
+    X.MakeScaled(&target->Width, 0.0);
+    A.MakeScaled(&target->Width, 0.0);
+    C.MakeScaled(&target->Width, 0.0);
+    Y.MakeScaled(&target->Height, 0.0);
+    B.MakeScaled(&target->Height, 0.0);
+    D.MakeScaled(&target->Height, 0.0);
+}
+
+void CSplineKnotRow::BuildShapeSheetRow(CShapeSheetRow& row)
+{
+    row.AddLabel(FormatWin("%d.SplineKnot", m_RowIndex + 1));
+    row.AddCellWithRef(&X, "Width*");
+    row.AddCellWithRef(&Y, "Height*");
+    row.AddCellWithRef(&A, "Width*");
+    row.AddCellWithRef(&B, "Height*");
+}
+
+void CSplineKnotRow::RecomputeHandles()
+{
+    m_PointsValid = 0;
+    const CGeometryRow* previous = GetPreviousRow();
+    if (!previous)
+        return; // a knot in row 0 has no neighbours to follow
+    const double x = X.GetValue();
+    const double y = Y.GetValue();
+    const CDPoint p = previous->GetEndPoint();
+    float angle = 0.0F;
+    double r = 0.0;
+    if (const CGeometryRow* next = IsLastRow() ? nullptr : GetNextRow()) {
+        const CDPoint n = next->GetEndPoint();
+        // The handles lie parallel to the chord from the next point to the previous one, each
+        // 0.4 times the distance to the nearer neighbour.
+        angle = static_cast<float>(std::atan2(p.y - n.y, p.x - n.x));
+        const double d1 = Sqr(x - p.x) + Sqr(y - p.y);
+        const double d2 = Sqr(x - n.x) + Sqr(y - n.y);
+        const double d = d2 > d1 ? d1 : d2;
+        r = std::sqrt(static_cast<float>(d)) * 0.4F;
+    } else {
+        const CSplineKnotRow* knot = AsKnot(previous);
+        if (!knot || (x == knot->C.GetValue() && y == knot->D.GetValue()))
+            return;
+        // The last knot points its incoming handle at the previous outgoing one.
+        angle = static_cast<float>(std::atan2(knot->D.GetValue() - y, knot->C.GetValue() - x));
+        r = 0.5 * std::hypot(x - p.x, y - p.y);
+    }
+    A.SetDouble(x + std::cos(angle) * r);
+    B.SetDouble(y + std::sin(angle) * r);
+    C.SetDouble(x + (x - A.GetValue()));
+    D.SetDouble(y + (y - B.GetValue()));
+}
+
+void CSplineKnotRow::RecalcPoints()
+{
+    m_PointsValid = 1;
+    m_Points.resize(kSplinePointCount);
+    std::array<CDPoint, 4> control = GetControlPoints();
+    for (CDPoint& point : control)
+        point = ToPage(point);
+    SplinePoints points;
+    FlattenBezier(control, points);
+    std::copy(points.begin(), points.end(), m_Points.begin());
+}
+
+void CSplineKnotRow::UpdateFactors()
+{
+    UpdateAuxCells();
+    CGeometryRow::UpdateFactors();
+    if (!m_Figure)
+        return;
+    UpdateFactor(A, m_Figure->Width);
+    UpdateFactor(B, m_Figure->Height);
+    UpdateFactor(C, m_Figure->Width);
+    UpdateFactor(D, m_Figure->Height);
+}
+
+void CSplineKnotRow::RebindCells()
+{
+    CGeometryRow::RebindCells();
+    if (!m_Figure)
+        return;
+    RebindCell(A, m_Figure->Width);
+    RebindCell(B, m_Figure->Height);
+    RebindCell(C, m_Figure->Width);
+    RebindCell(D, m_Figure->Height);
+}
+
+void CSplineKnotRow::UnregisterCells()
+{
+    CGeometryRow::UnregisterCells();
+    UnregisterCell(A);
+    UnregisterCell(B);
+    UnregisterCell(C);
+    UnregisterCell(D);
+}
+
+void CSplineKnotRow::MoveBy(CDPoint vector)
+{
+    X.SetDouble(X.GetValue() + vector.x);
+    Y.SetDouble(Y.GetValue() + vector.y);
+    A.SetDouble(A.GetValue() + vector.x);
+    B.SetDouble(B.GetValue() + vector.y);
+    C.SetDouble(C.GetValue() + vector.x);
+    D.SetDouble(D.GetValue() + vector.y);
+    for (CCell* cell : {static_cast<CCell*>(&X), static_cast<CCell*>(&Y), static_cast<CCell*>(&A),
+                        static_cast<CCell*>(&B), static_cast<CCell*>(&C), static_cast<CCell*>(&D)})
+        ReportChanged(*cell);
+}
+
+void CSplineKnotRow::ExtendBounds(const FigureTransform& transform, CDPoint& min, CDPoint& max,
+                                  BOOL exact)
+{
+    UpdateAuxCells();
+    if (!exact || !m_Figure) {
+        for (const CDPoint& point : m_Points)
+            Widen(point, min, max);
+        return;
+    }
+    SplinePoints points;
+    FlattenBezier(GetControlPoints(), points);
+    for (const CDPoint& point : points)
+        Widen(m_Figure->LocalToParent(transform, point), min, max);
+}
+
+BOOL CSplineKnotRow::GetNearestPoint(CDPoint pagePoint, CDPoint& out)
+{
+    const CDPoint local = ToLocal(pagePoint);
+    SplinePoints points;
+    FlattenBezier(GetControlPoints(), points);
+    const CDPoint* best = &points[0];
+    double bestDistance = SquaredDistance(points[0], local);
+    for (const CDPoint& point : points) {
+        const double distance = SquaredDistance(point, local);
+        if (distance < bestDistance) {
+            best = &point;
+            bestDistance = distance;
+        }
+    }
+    out = ToPage(*best);
+    return TRUE;
+}
+
+void CSplineKnotRow::DrawRow(CDPoint from, int fromCut, CDPoint to, int toCut)
+{
+    // FIXME: the tangent line of the knot while it is dragged comes with the spline handles.
+    CDrawContext* context = m_Figure ? m_Figure->GetContext() : nullptr;
+    if (!context || m_PointsValid == 0 || m_Points.empty())
+        return;
+    if (fromCut > toCut && toCut != -1)
+        return;
+    CGdiSurface* surface = context->GetSurface();
+    const int count = static_cast<int>(m_Points.size());
+    int first = 0;
+    if (fromCut != -1) {
+        const POINT start = ToDevice(from);
+        surface->MoveToXY(start.x, start.y);
+        first = fromCut + 1;
+    }
+    const int end = toCut != -1 ? std::min(toCut, count) : count;
+    for (int i = std::max(first, 0); i < end; ++i) {
+        const POINT point = ToDevice(m_Points[static_cast<std::size_t>(i)]);
+        surface->LineToXY(point.x, point.y);
+    }
+    if (toCut != -1) {
+        const POINT point = ToDevice(to);
+        surface->LineToXY(point.x, point.y);
+    }
+}
+
+BOOL CSplineKnotRow::HitTestRow(std::vector<POINT>* points, CDPoint pagePoint)
+{
+    if (points) {
+        for (const CDPoint& point : m_Points)
+            points->push_back(ClampedDevice(ToDevice(point)));
+        return FALSE;
+    }
+    if (!m_Figure || m_Points.size() < 2)
+        return FALSE;
+    CDrawContext* context = m_Figure->GetContext();
+    if (!context || context->GetLimitRect().IsEmpty()) {
+        for (std::size_t i = 1; i < m_Points.size(); ++i) {
+            if (m_Figure->IsNearSegment(pagePoint, m_Points[i - 1], m_Points[i]))
+                return TRUE;
+        }
+        return FALSE;
+    }
+    CDRect limit = context->GetLimitRect();
+    limit.NormalizeRect();
+    for (std::size_t i = 1; i < m_Points.size(); ++i) {
+        if (limit.PtInRect(m_Points[i - 1]) || limit.PtInRect(m_Points[i]) ||
+            SegmentCrossesRect(m_Points[i - 1], m_Points[i], limit))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+void CSplineKnotRow::TrimAtEnd(double length, LineEndCut& out, BOOL trims)
+{
+    if (length == 0) {
+        out.row = GetLastRowIndex();
+        out.cut = -1;
+        return;
+    }
+    out.tip = m_Points.empty() ? GetLastPoint() : m_Points.back();
+    if (trims) {
+        FindLineEndCut(out.tip, length, -1, out);
+        return;
+    }
+    out.row = GetLastRowIndex();
+    out.cut = -1;
+    const CDPoint toward = m_Points.size() == kSplinePointCount
+                               ? m_Points[static_cast<std::size_t>(kLastSplinePoint - 2)]
+                               : out.tip;
+    out.angle = AngleTo(out.tip, toward);
+}
+
+void CSplineKnotRow::FindLineEndCut(CDPoint anchor, double length, int direction, LineEndCut& out)
+{
+    const int step = direction < 0 ? -1 : 1;
+    if (m_Points.size() == kSplinePointCount) {
+        const auto at = [this](int i) { return m_Points[static_cast<std::size_t>(i)]; };
+        const auto beyond = [&](int i) {
+            return std::hypot(at(i).x - anchor.x, at(i).y - anchor.y) > length;
+        };
+        // Point 0 is never tested: backward the walk starts at point 32, forward at point 1.
+        int found = -1;
+        if (step < 0) {
+            for (int d = kLastSplinePoint - 1; d >= 1 && found < 0; --d) {
+                if (beyond(d))
+                    found = d;
+            }
+        } else {
+            for (int d = 1; d <= kLastSplinePoint && found < 0; ++d) {
+                if (beyond(d))
+                    found = d;
+            }
+        }
+        if (found >= 0) {
+            out.cutPoint = CircleCrossing(at(found), at(found - step), anchor, length);
+            out.angle = AngleTo(anchor, out.cutPoint);
+            out.row = m_RowIndex;
+            out.cut = found - step;
+            return;
+        }
+    }
+    if (CGeometryRow* neighbour = m_Section ? m_Section->GetRow(m_RowIndex + step) : nullptr) {
+        neighbour->FindLineEndCut(anchor, length, direction, out);
+        return;
+    }
+    CGeometryRow::FindLineEndCut(anchor, length, direction, out);
+    out.cut = kLastSplinePoint;
+}
