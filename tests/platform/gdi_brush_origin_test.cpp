@@ -44,8 +44,9 @@ TEST(BrushOriginTest, SelectedPatternBrushTakesANewOriginOnlyAfterUnrealizeObjec
         SCOPED_TRACE(testing::Message() << step.origin.x << ", " << step.origin.y);
         dc.SelectStockObject(WHITE_BRUSH);
         dc.SetBrushOrg(step.origin);
-        if (step.unrealise)
+        if (step.unrealise) {
             EXPECT_TRUE(brush.UnrealizeObject());
+        }
         CBrush* previous = dc.SelectObject(&brush);
         // Moving the origin while the brush is selected does not move its pattern.
         dc.SetBrushOrg(1, 1);
@@ -53,8 +54,8 @@ TEST(BrushOriginTest, SelectedPatternBrushTakesANewOriginOnlyAfterUnrealizeObjec
         dc.SelectObject(previous);
         for (int y = 0; y < 24; ++y) {
             for (int x = 0; x < 24; ++x) {
-                const bool corner = ((x - step.expected.x) & 7) == 0 &&
-                                    ((y - step.expected.y) & 7) == 0;
+                const bool corner =
+                    ((x - step.expected.x) & 7) == 0 && ((y - step.expected.y) & 7) == 0;
                 ASSERT_EQ(surface.GetPixel(x, y), corner ? kBlue : kRed) << x << ", " << y;
             }
         }
