@@ -10,6 +10,7 @@
 #include "document/undo_history.h"
 #include "figure/figure.h"
 #include "figures/group_figure.h"
+#include "geometry/geometry_section.h"
 #include "text/text_block.h"
 #include "view/draw_context.h"
 
@@ -188,9 +189,16 @@ CellValue EllipseParameter(CFormulaCall& call)
         return FailedValue();
     if (section < 1 || section > figure->GetGeometrySectionCount())
         return FailedValue();
-    // FIXME: ask the row for its ellipse parameters at (x, y) and clear the cell's visited
-    // mark, once geometry rows exist; no figure has a geometry section before that.
-    return FailedValue();
+    const CGeometrySection* geometry = figure->GetGeometrySection(static_cast<int>(section) - 1);
+    if (!geometry || row < 1 || row > geometry->GetRowCount())
+        return FailedValue();
+    CGeometryRow* target = geometry->GetRow(static_cast<int>(row) - 1);
+    if (!target)
+        return FailedValue();
+    const CDPoint found = target->EllipseAspectAngle({v[0], v[1]});
+    // The cell may be evaluated again in the same recalculation.
+    cell->SetVisited(FALSE);
+    return NumberValue(call.GetFunction() == kFunctionEllipseAspect ? found.x : found.y);
 }
 
 // Inside an action, while the context's drawing records a step, the cell's state before SETF

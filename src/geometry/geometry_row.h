@@ -129,6 +129,9 @@ public:
     /// Each scaled cell's factor becomes its value over Width or Height; over a reference of 0
     /// the cell becomes a number literal of its value.
     virtual void UpdateFactors();
+    /// Unites the boxes round the row's control handles shown under the tool into the
+    /// rectangle (page units).
+    virtual void UnionHandleRects(CDRect& /*rect*/, int /*tool*/) {}
     virtual void ReclassifyArc() {}
     /// The ellipse aspect (x) and angle (y) through the point; (0, 0) for rows without one.
     virtual CDPoint EllipseAspectAngle(CDPoint /*point*/) { return {}; }

@@ -40,6 +40,13 @@ public:
                       BOOL exact) override;
     void UpdateAuxCells() override;
     void UpdateFactors() override;
+    void UnionHandleRects(CDRect& rect, int tool) override;
+    /// After a resize: an ArcTo no longer circular becomes an EllipseTo, an EllipseTo that has
+    /// become a circle an ArcTo again.
+    void ReclassifyArc() override;
+    /// The aspect (at least 1) and axis angle (0 to pi) of the ellipse through the row's points
+    /// about the centre given relative to Width and Height; (0, 0) when none is found.
+    CDPoint EllipseAspectAngle(CDPoint relativeCentre) override;
     void MoveEndPointTo(CDPoint pagePoint) override;
     /// Part 0 the end point, 1 the control point, 2 and 3 the ellipse axis handles (from
     /// m_HandleStart); higher parts do nothing.
@@ -61,6 +68,8 @@ public:
     /// Where the ellipse axis handles 2 and 3 lie (local units), their distance from the
     /// control point capped at 6400 device units.
     void GetAxisHandles(CDPoint& handle2, CDPoint& handle3) const;
+    /// Ellipse axis handle 2 for part 2, handle 3 for any other part (local units, uncapped).
+    CDPoint GetAxisHandle(int part) const;
 
     CDoubleCell A;
     CDoubleCell B;
@@ -103,6 +112,32 @@ private:
     void EllipseUpdateAuxCells();
     void EllipseRecalcPoints();
     BOOL EllipseHitControlPoint(CDPoint local, HandleHit& hit, double h, BOOL take);
+    // The ellipse fits by drag and track mode.
+    void HalfEllipse();
+    void QuarterEllipse(int trackMode);
+    void KeepEllipseOnChord();
+    void MoveEllipseRows();
+    void SolveEllipse();
+    /// The arc updates by track mode.
+    void FitArcWhileDrawn();
+    void FitArcToMovedEnds();
+    void FitArcToMovedRows();
+    void FitArcThroughControl();
+    bool FitCircle(CDPoint p0, CDPoint k, CDPoint p1);
+    void FinishArcFit();
+    /// The point of the curve at an angle (ArcTo) or parameter (EllipseTo), local units.
+    CDPoint ArcPointAt(double angle) const;
+    CDPoint EllipsePointAt(double parameter) const;
+    /// The row that the figure is drawing or dragging, or none.
+    const CGeometryRow* CurrentRow() const;
+    /// Tells the figure which part of the row the drag moves.
+    void SetFigureDragIndex(int part);
+    /// Writes a finite value into a cell as a number, dropping a formula of its own first.
+    void PutPlain(CDoubleCell& cell, double value);
+    /// Writes a finite value into a cell, which then follows Width (x) or Height (y).
+    void PutProportional(CDPoint local);
+    /// Stores a point's position relative to Width and Height where the divisor is not 0.
+    void StoreRelative(CDPoint& target, CDPoint local) const;
     /// The walk over the cached points of an arc row.
     void CurveFindLineEndCut(CDPoint anchor, double length, int direction, LineEndCut& out);
 

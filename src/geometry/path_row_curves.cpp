@@ -1,60 +1,437 @@
-// The bodies of the path-row operations for circular arcs (ArcTo) and elliptical arcs
-// (EllipseTo). Until the curve mathematics is in, an arc row has no cached points: it draws,
-// hits and bounds nothing, and its control point is never hit.
+// The bodies of the path-row operations for circular arcs (ArcTo), and those that circular and
+// elliptical arcs share: the polyline drawing, the hit test, the nearest point and the handle
+// boxes. Angles are measured with atan2 in the figure's local frame, where y grows downward, so
+// a positive sweep turns clockwise on the screen.
 
+#include "core/numeric_functions.h"
+#include "figure/figure.h"
+#include "figure/figure_records.h"
+#include "figure/figure_tool_codes.h"
+#include "geometry/curve_math.h"
+#include "geometry/geometry_section.h"
 #include "geometry/path_row.h"
+#include "render/gdi_surface.h"
+#include "view/draw_context.h"
 
-// FIXME: the circular arc's points, drawing, hit test, nearest point, bounds, control-point
-// hit and curve update wait for the arc mathematics.
-void CPathRow::ArcDrawRow(CDPoint /*from*/, int /*fromCut*/, CDPoint /*to*/, int /*toCut*/) {}
+#include <algorithm>
+#include <cmath>
 
-BOOL CPathRow::ArcHitTestRow(std::vector<POINT>* /*points*/, CDPoint /*pagePoint*/)
+namespace {
+
+// Ends nearer than this (squared distance) make a row of no length.
+constexpr double kCoincidentEnds = 0.001;
+// More points than a few turns need are never cached, whatever a damaged sweep says.
+constexpr double kMaxCachedPoints = 4000;
+
+void Widen(CDPoint point, CDPoint& min, CDPoint& max)
 {
+    min = {std::min(min.x, point.x), std::min(min.y, point.y)};
+    max = {std::max(max.x, point.x), std::max(max.y, point.y)};
+}
+
+POINT ClampedDevice(POINT point)
+{
+    return {std::clamp<LONG>(point.x, -kRowDeviceLimit, kRowDeviceLimit),
+            std::clamp<LONG>(point.y, -kRowDeviceLimit, kRowDeviceLimit)};
+}
+
+CDPoint Middle(CDPoint a, CDPoint b)
+{
+    return {(a.x + b.x) / 2, (a.y + b.y) / 2};
+}
+
+// The union of two rectangles, an empty one being ignored.
+void UniteRect(CDRect& rect, CDRect added)
+{
+    added.NormalizeRect();
+    if (added.IsEmpty())
+        return;
+    if (rect.IsEmpty()) {
+        rect = added;
+        return;
+    }
+    rect.NormalizeRect();
+    rect.left = std::min(rect.left, added.left);
+    rect.top = std::min(rect.top, added.top);
+    rect.right = std::max(rect.right, added.right);
+    rect.bottom = std::max(rect.bottom, added.bottom);
+}
+
+CDRect BoxAround(CDPoint point, double half)
+{
+    return {point.x - half, point.y - half, point.x + half, point.y + half};
+}
+
+} // namespace
+
+// ---- Cell writes shared by the arc and ellipse fits
+
+void CPathRow::PutPlain(CDoubleCell& cell, double value)
+{
+    if (!std::isfinite(value))
+        return;
+    if (m_Figure && cell.IsFormula() && !cell.IsGuarded())
+        m_Figure->ClearCellFormula(&cell, TRUE);
+    cell.SetDouble(value);
+}
+
+void CPathRow::PutProportional(CDPoint local)
+{
+    if (!std::isfinite(local.x) || !std::isfinite(local.y))
+        return;
+    A.SetDouble(local.x);
+    B.SetDouble(local.y);
+    if (!m_Figure)
+        return;
+    m_Figure->MakeCellProportional(&A, &m_Figure->Width);
+    m_Figure->MakeCellProportional(&B, &m_Figure->Height);
+}
+
+void CPathRow::StoreRelative(CDPoint& target, CDPoint local) const
+{
+    if (!m_Figure)
+        return;
+    const double width = m_Figure->Width.GetValue();
+    const double height = m_Figure->Height.GetValue();
+    if (width != 0.0 && std::isfinite(local.x / width))
+        target.x = local.x / width;
+    if (height != 0.0 && std::isfinite(local.y / height))
+        target.y = local.y / height;
+}
+
+const CGeometryRow* CPathRow::CurrentRow() const
+{
+    // FIXME: the geometry figure's current row, once the figure class is merged.
+    return nullptr;
+}
+
+void CPathRow::SetFigureDragIndex(int /*part*/)
+{
+    // FIXME: the geometry figure's drag index, once the figure class is merged.
+}
+
+CDPoint CPathRow::ArcPointAt(double angle) const
+{
+    return {m_Center.x + m_Radius * std::cos(angle), m_Center.y + m_Radius * std::sin(angle)};
+}
+
+// ---- Shared by ArcTo and EllipseTo
+
+void CPathRow::ArcDrawRow(CDPoint from, int fromCut, CDPoint to, int toCut)
+{
+    CDrawContext* context = m_Figure ? m_Figure->GetContext() : nullptr;
+    if (!context || m_Points.empty())
+        return;
+    CGdiSurface* surface = context->GetSurface();
+    if (!surface)
+        return;
+    const int count = static_cast<int>(m_Points.size());
+    int first = 0;
+    if (fromCut != -1) {
+        const POINT start = ToDevice(from);
+        surface->MoveToXY(start.x, start.y);
+        first = std::max(fromCut + 1, 0);
+    }
+    const int m = toCut != -1 ? std::clamp(toCut, 0, count) : count;
+    if (m > 1) {
+        // About four segments per pixel of radius: a tiny radius would overflow the step, so it
+        // stays between 1 and the point count.
+        const double quotient = m / (4 * context->DocToDeviceX(m_Radius));
+        int step = 1;
+        if (quotient >= m)
+            step = m;
+        else if (quotient >= 1)
+            step = static_cast<int>(quotient);
+        for (int i = first; i < m - 1; i += step) {
+            const POINT p = ToDevice(m_Points[static_cast<std::size_t>(i)]);
+            surface->LineToXY(p.x, p.y);
+        }
+    }
+    if (m > 0) {
+        const POINT last = ToDevice(m_Points[static_cast<std::size_t>(m - 1)]);
+        surface->LineToXY(last.x, last.y);
+    }
+    if (toCut != -1) {
+        const POINT end = ToDevice(to);
+        surface->LineToXY(end.x, end.y);
+    }
+}
+
+BOOL CPathRow::ArcHitTestRow(std::vector<POINT>* points, CDPoint pagePoint)
+{
+    if (points) {
+        for (const CDPoint& point : m_Points)
+            points->push_back(ClampedDevice(ToDevice(point)));
+        return FALSE;
+    }
+    if (!m_Figure || m_Points.empty())
+        return FALSE;
+    const CGeometryRow* previous = GetPreviousRow();
+    CDPoint start = previous ? previous->GetLastPoint() : m_Points.front();
+    CDrawContext* context = m_Figure->GetContext();
+    if (!context || context->GetLimitRect().IsEmpty()) {
+        for (const CDPoint& point : m_Points) {
+            if (m_Figure->IsNearSegment(pagePoint, start, point))
+                return TRUE;
+            start = point;
+        }
+        return FALSE;
+    }
+    CDRect limit = context->GetLimitRect();
+    limit.NormalizeRect();
+    for (const CDPoint& point : m_Points) {
+        if (limit.PtInRect(start) || limit.PtInRect(point) ||
+            SegmentCrossesRect(start, point, limit))
+            return TRUE;
+        start = point;
+    }
     return FALSE;
 }
 
 BOOL CPathRow::ArcGetNearestPoint(CDPoint pagePoint, CDPoint& out)
 {
     out = pagePoint;
+    if (m_Points.empty())
+        return TRUE;
+    const CGeometryRow* previous = GetPreviousRow();
+    CDPoint start = previous ? previous->GetLastPoint() : m_Points.front();
+    double best = -1;
+    for (const CDPoint& point : m_Points) {
+        const CDPoint foot = NearestPointOnSegment(start, point, pagePoint);
+        const double distance = SquaredDistance(foot, pagePoint);
+        if (best < 0 || distance < best) {
+            best = distance;
+            out = foot;
+        }
+        start = point;
+    }
     return TRUE;
 }
 
-void CPathRow::ArcExtendBounds(const FigureTransform& /*transform*/, CDPoint& /*min*/,
-                               CDPoint& /*max*/, BOOL /*exact*/)
+void CPathRow::UnionHandleRects(CDRect& rect, int tool)
 {
+    if (tool != FigureToolCode::Sector && tool != FigureToolCode::Arc)
+        return;
+    const CDPoint m = GetControlPoint();
+    const double half =
+        PointDistance(m, GetChordMiddle()) * std::sqrt(std::fabs(std::fabs(C.GetValue()) - 1));
+    const double angle = D.GetValue();
+    if (!std::isfinite(half) || !std::isfinite(angle))
+        return;
+    const CDPoint handle = ToPage({m.x + half * std::cos(angle), m.y + half * std::sin(angle)});
+    const CDPoint control = ToPage(m);
+    UniteRect(rect, BoxAround({2 * control.x - handle.x, 2 * control.y - handle.y}, 1.0));
+    UniteRect(rect, BoxAround(handle, 1.0));
 }
 
-void CPathRow::ArcUpdateAuxCells() {}
+// ---- ArcTo
 
 void CPathRow::ArcRecalcPoints()
 {
     m_Points.clear();
+    if (m_Radius < 0)
+        return;
+    const CDPoint end = GetEndPoint();
+    const bool finite = std::isfinite(m_Radius) && std::isfinite(m_Sweep) &&
+                        std::isfinite(m_StartAngle) && std::isfinite(m_Center.x) &&
+                        std::isfinite(m_Center.y);
+    if (m_Sweep == 0 || m_Radius <= 0 || m_Radius2 == -1 || !finite) {
+        m_Points.push_back(ToPage(end));
+        return;
+    }
+    const double steps = std::min(std::floor(std::fabs(m_Sweep) * 60 / kPi), kMaxCachedPoints);
+    const int n = std::max(static_cast<int>(steps), 10);
+    m_Points.reserve(static_cast<std::size_t>(n));
+    for (int i = 1; i < n; ++i)
+        m_Points.push_back(ToPage(ArcPointAt(m_StartAngle + i * m_Sweep / n)));
+    m_Points.push_back(ToPage(end));
 }
 
-BOOL CPathRow::ArcHitControlPoint(CDPoint /*local*/, HandleHit& /*hit*/, double /*h*/,
-                                  BOOL /*take*/)
+BOOL CPathRow::ArcHitControlPoint(CDPoint local, HandleHit& hit, double h, BOOL /*take*/)
 {
-    return FALSE;
+    return LineHitControlPoint(local, hit, h);
 }
 
-// FIXME: the elliptical arc's points, drawing, bounds, axis-handle hit and ellipse fitting
-// wait for the ellipse mathematics.
-void CPathRow::EllipseDrawRow(CDPoint /*from*/, int /*fromCut*/, CDPoint /*to*/, int /*toCut*/) {}
-
-void CPathRow::EllipseExtendBounds(const FigureTransform& /*transform*/, CDPoint& /*min*/,
-                                   CDPoint& /*max*/, BOOL /*exact*/)
+void CPathRow::ArcExtendBounds(const FigureTransform& transform, CDPoint& min, CDPoint& max,
+                               BOOL exact)
 {
+    if (m_Radius < 0)
+        return;
+    if (!exact || !m_Figure) {
+        for (const CDPoint& point : m_Points)
+            Widen(point, min, max);
+        return;
+    }
+    if (m_Sweep == 0 || m_Radius2 == -1) {
+        Widen(m_Figure->LocalToParent(transform, GetStartPoint()), min, max);
+        Widen(m_Figure->LocalToParent(transform, GetEndPoint()), min, max);
+        return;
+    }
+    if (!std::isfinite(m_Sweep))
+        return;
+    // One point per degree, the last at the end of the sweep.
+    const int n = static_cast<int>(std::min(std::fabs(m_Sweep) * 180 / kPi, kMaxCachedPoints));
+    for (int i = 0; i < n; ++i)
+        Widen(m_Figure->LocalToParent(transform, ArcPointAt(m_StartAngle + i * m_Sweep / n)), min,
+              max);
+    Widen(m_Figure->LocalToParent(transform, ArcPointAt(m_StartAngle + m_Sweep)), min, max);
 }
 
-void CPathRow::EllipseUpdateAuxCells() {}
-
-void CPathRow::EllipseRecalcPoints()
+bool CPathRow::FitCircle(CDPoint p0, CDPoint k, CDPoint p1)
 {
-    m_Points.clear();
+    if (!DefinesCircle(p0, k, p1))
+        return false;
+    const CDPoint e = Middle(p0, k);
+    const CDPoint f = Middle(k, p1);
+    const CDPoint u{k.y - p0.y, p0.x - k.x};
+    const CDPoint w{p1.y - k.y, k.x - p1.x};
+    const double det = u.x * w.y - u.y * w.x;
+    m_Center = {};
+    if (det != 0) {
+        const double t = ((f.x - e.x) * w.y - (f.y - e.y) * w.x) / det;
+        m_Center = {e.x + t * u.x, e.y + t * u.y};
+    }
+    m_Radius = PointDistance(p0, m_Center);
+    m_StartAngle = PointAngle(p0, m_Center);
+    m_Sweep = PointAngle(p1, m_Center) - m_StartAngle;
+    if (m_StartAngle < 0)
+        m_StartAngle += kTwoPi;
+    m_Sweep = DirectSweep(m_Sweep, det > 0);
+    return true;
 }
 
-BOOL CPathRow::EllipseHitControlPoint(CDPoint /*local*/, HandleHit& /*hit*/, double /*h*/,
-                                      BOOL /*take*/)
+void CPathRow::FinishArcFit()
 {
-    return FALSE;
+    if (std::fabs(m_Sweep) < 1e-6)
+        m_Sweep = 0;
+    StoreRelative(m_RelCenter, m_Center);
+    m_Radius2 = 0;
+}
+
+void CPathRow::ArcUpdateAuxCells()
+{
+    switch (m_Figure ? m_Figure->GetTrackMode() : -1) {
+    case 8: FitArcWhileDrawn(); return;
+    case 5: FitArcToMovedEnds(); return;
+    case 16: FitArcToMovedRows(); return;
+    default: FitArcThroughControl(); return;
+    }
+}
+
+void CPathRow::FitArcWhileDrawn()
+{
+    const CDPoint p0 = GetStartPoint();
+    const CDPoint p1 = GetEndPoint();
+    const auto straighten = [&] {
+        m_Sweep = 0;
+        m_Radius2 = -1;
+        const CDPoint middle = Middle(p0, p1);
+        PutPlain(A, middle.x);
+        PutPlain(B, middle.y);
+    };
+    if (SquaredDistance(p0, p1) <= kCoincidentEnds) {
+        straighten();
+        return;
+    }
+    const CGeometryRow* current = CurrentRow();
+    CDPoint q{C.GetValue(), D.GetValue()};
+    if (current == this && q == p0) {
+        PutPlain(C, p1.x);
+        PutPlain(D, p1.y);
+    } else if (current && m_Section && current == m_Section->GetRow(0) && q == p1) {
+        PutPlain(C, p0.x);
+        PutPlain(D, p0.y);
+    }
+    q = {C.GetValue(), D.GetValue()};
+    if (!FitCircle(p0, q, p1)) {
+        straighten();
+        return;
+    }
+    m_CtrlAngle = m_Sweep / 2;
+    PutProportional(ArcPointAt(m_StartAngle + m_CtrlAngle));
+    const double a = PointAngle(q, m_Center);
+    m_AuxPoint = {current == this ? a - m_StartAngle : (m_StartAngle + m_Sweep) - a, 1.0};
+    FinishArcFit();
+}
+
+void CPathRow::FitArcToMovedEnds()
+{
+    const CDPoint p0 = GetStartPoint();
+    const CDPoint p1 = GetEndPoint();
+    const CDPoint middle = Middle(p0, p1);
+    if (m_Sweep == 0 && A.GetValue() == middle.x && B.GetValue() == middle.y && m_Radius2 == -1) {
+        m_Sweep = kPi / 2;
+        m_CtrlAngle = m_Sweep / 2;
+    }
+    const double a = m_CtrlAngle;
+    if (SquaredDistance(p0, p1) <= kCoincidentEnds) {
+        m_Radius = -1;
+        m_Radius2 = -1;
+        PutPlain(A, middle.x);
+        PutPlain(B, middle.y);
+        return;
+    }
+    // A straight row whose control point is off the chord's middle has no circle to rebuild:
+    // it stays straight, its control point on the middle.
+    const double radius = (PointDistance(p0, p1) / 2) / std::sin(std::fabs(m_Sweep) / 2);
+    if (m_Sweep == 0 || !std::isfinite(radius)) {
+        m_Sweep = 0;
+        m_Radius2 = -1;
+        PutPlain(A, middle.x);
+        PutPlain(B, middle.y);
+        return;
+    }
+    m_Radius = radius;
+    if (m_Sweep > 0) {
+        const double theta = std::atan2(p1.y - p0.y, p1.x - p0.x);
+        const double phi = theta - kPi / 2 - std::fabs(m_Sweep) / 2;
+        m_Center = {p0.x - radius * std::cos(phi), p0.y - radius * std::sin(phi)};
+    } else {
+        const double theta = std::atan2(p0.y - p1.y, p0.x - p1.x);
+        const double phi = theta - kPi / 2 - std::fabs(m_Sweep) / 2;
+        m_Center = {p1.x - radius * std::cos(phi), p1.y - radius * std::sin(phi)};
+    }
+    m_StartAngle = PointAngle(p0, m_Center);
+    if (m_StartAngle < 0)
+        m_StartAngle += kTwoPi;
+    PutProportional(ArcPointAt(m_StartAngle + a));
+    if (m_AuxPoint.y == 0)
+        m_AuxPoint.x = a / 16;
+    const double o = m_AuxPoint.x;
+    const CDPoint second = CurrentRow() == this ? ArcPointAt(m_StartAngle + o)
+                                                : ArcPointAt(m_StartAngle + m_Sweep - o);
+    PutPlain(C, second.x);
+    PutPlain(D, second.y);
+    FinishArcFit();
+}
+
+void CPathRow::FitArcToMovedRows()
+{
+    const CDPoint p0 = GetStartPoint();
+    const CDPoint p1 = GetEndPoint();
+    m_StartAngle = PointAngle(p0, m_Center);
+    m_Sweep = PointAngle(p1, m_Center) - m_StartAngle;
+    if (m_StartAngle < 0)
+        m_StartAngle += kTwoPi;
+    m_Sweep = DirectSweep(m_Sweep, m_CtrlAngle > 0);
+    m_CtrlAngle = m_Sweep / 2;
+    PutProportional(ArcPointAt(m_StartAngle + m_CtrlAngle));
+    StoreRelative(m_AuxPoint, ArcPointAt(m_StartAngle + m_CtrlAngle / 2));
+    FinishArcFit();
+}
+
+void CPathRow::FitArcThroughControl()
+{
+    const CDPoint p0 = GetStartPoint();
+    const CDPoint p1 = GetEndPoint();
+    const CDPoint m = GetControlPoint();
+    m_Radius = 0;
+    m_Sweep = 0;
+    if (SquaredDistance(p0, p1) <= kCoincidentEnds || !FitCircle(p0, m, p1)) {
+        m_Radius2 = -1;
+        return;
+    }
+    m_CtrlAngle = PointAngle(m, m_Center) - m_StartAngle;
+    StoreRelative(m_AuxPoint, ArcPointAt(m_StartAngle + m_CtrlAngle / 2));
+    FinishArcFit();
 }
