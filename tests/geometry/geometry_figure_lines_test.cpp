@@ -126,11 +126,11 @@ TEST_F(StraightLineTest, FormulaTextsAreExactUnderAnyLocale)
     EXPECT_EQ(line.Angle.GetFormula(), "FlipX*_PI()+_ATAN2(EndY-BeginY;EndX-BeginX)");
     EXPECT_EQ(line.OriginX.GetFormula(), "(BeginX+EndX)/2");
     EXPECT_EQ(line.OriginY.GetFormula(), "(BeginY+EndY)/2");
-    EXPECT_EQ(line.LocPinX.GetFormulaText("Width"), "Width*0.500000");
-    EXPECT_EQ(line.LocPinY.GetFormulaText("Height"), "Height*0.500000");
+    EXPECT_EQ(line.LocPinX.GetFormulaText("Width*"), "Width*0.500000");
+    EXPECT_EQ(line.LocPinY.GetFormulaText("Height*"), "Height*0.500000");
     const CGeometrySection& section = *line.GetGeometrySection(0);
-    EXPECT_EQ(section.GetRow(1)->X.GetFormulaText("Width"), "Width*1.000000");
-    EXPECT_EQ(section.GetRow(1)->Y.GetFormulaText("Height"), "Height*0.500000");
+    EXPECT_EQ(section.GetRow(1)->X.GetFormulaText("Width*"), "Width*1.000000");
+    EXPECT_EQ(section.GetRow(1)->Y.GetFormulaText("Height*"), "Height*0.500000");
 }
 
 TEST_F(StraightLineTest, MovingAnEndMovesTurnsAndStretchesTheLine)
@@ -182,8 +182,8 @@ TEST_F(StraightLineTest, StartPathAppendsAPathAndLeavesTheOthers)
     ExpectNear(start.GetEndPoint(), {40, 30});
     EXPECT_TRUE(start.X.IsScaled());
     EXPECT_TRUE(start.Y.IsScaled());
-    EXPECT_EQ(start.X.GetFormulaText("Width"), "Width*0.400000");
-    EXPECT_EQ(start.Y.GetFormulaText("Height"), "Height*0.600000");
+    EXPECT_EQ(start.X.GetFormulaText("Width*"), "Width*0.400000");
+    EXPECT_EQ(start.Y.GetFormulaText("Height*"), "Height*0.600000");
     ASSERT_EQ(start.GetPoints().size(), 1u);
     ExpectNear(start.GetPoints().front(), {240, 330});
     EXPECT_EQ(figure.GetCurSection(), 2);

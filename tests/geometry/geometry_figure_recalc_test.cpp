@@ -27,6 +27,30 @@ protected:
         return points;
     }
 
+    /// Cells of another figure reading the figure's cells by the names; a read cell counts as
+    /// reported once the reader is scheduled.
+    std::vector<CCell*> AddReaders(CGeometryFigure& figure, std::vector<std::string> names)
+    {
+        CProbeGeometryFigure& reader = AddGeometry();
+        CGeometrySection& section = reader.AddPath({{0, 0}});
+        std::vector<CCell*> cells;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i > 0 && i % 2 == 0) {
+                reader.AppendRowAt(section,
+                                   std::make_unique<CPathRow>(&reader, section.GetRowCount(),
+                                                              &section, 0, RowKind::LineTo),
+                                   {0, 0});
+            }
+            CGeometryRow& row = *section.m_Rows.back();
+            CCell& cell = i % 2 == 0 ? static_cast<CCell&>(row.X) : row.Y;
+            cell.SetFormula("ObjID" + std::to_string(figure.GetId()) + "." + names[i]);
+            EXPECT_TRUE(cell.Compile(&reader)) << names[i];
+            cell.ForceRecalc();
+            cells.push_back(&cell);
+        }
+        return cells;
+    }
+
     static void ExpectSamePoints(const std::vector<CDPoint>& actual,
                                  const std::vector<CDPoint>& expected)
     {
@@ -190,6 +214,7 @@ TEST_F(GeometryRecalcTest, WidthChangesRecalculateScaledRowCellsAndLeaveFormulas
     formulaRow.X.SetFormula("Width*0.1+7");
     ASSERT_TRUE(formulaRow.X.Compile(&figure));
     formulaRow.X.SetValue(-1); // the value the dependency recalculation would correct
+    const std::vector<CCell*> readers = AddReaders(figure, {"Geometry1.X2", "Geometry1.Y2"});
 
     figure.Width.SetValue(200);
     m_Context.BeginChange();
@@ -198,7 +223,9 @@ TEST_F(GeometryRecalcTest, WidthChangesRecalculateScaledRowCellsAndLeaveFormulas
     EXPECT_DOUBLE_EQ(section.GetRow(1)->Y.GetValue(), 50);  // a height cell stays
     EXPECT_DOUBLE_EQ(formulaRow.X.GetValue(), -1);          // a formula waits for its links
     EXPECT_FALSE(m_Context.IsCellNotPending(&section.GetRow(1)->X)); // reported
+    EXPECT_TRUE(m_Context.IsCellNotPending(&section.GetRow(1)->Y));
     m_Context.EndChange();
+    EXPECT_DOUBLE_EQ(readers[0]->GetValue(), 200);
 }
 
 TEST_F(GeometryRecalcTest, AttachAfterACopyRebuildsCurvesAndClosedFlags)
@@ -268,6 +295,8 @@ TEST_F(GeometryRecalcTest, RowCellsAreReportedAndReleased)
 {
     CProbeGeometryFigure& figure = AddGeometry();
     CGeometrySection& section = figure.AddPath({{0, 0}, {100, 50}});
+    const std::vector<CCell*> readers =
+        AddReaders(figure, {"Geometry1.X1", "Geometry1.Y1", "Geometry1.X2", "Geometry1.Y2"});
     m_Context.BeginChange();
     figure.NotifyRowCells();
     for (const auto& row : section.m_Rows) {
@@ -276,17 +305,13 @@ TEST_F(GeometryRecalcTest, RowCellsAreReportedAndReleased)
     }
     m_Context.EndChange();
 
-    // A formula that reads a row cell keeps its value as a plain value when the figure goes.
-    CProbeGeometryFigure& reader = AddGeometry();
-    reader.AddPath({{0, 0}});
-    CCell& cell = reader.m_Sections[0]->GetRow(0)->X;
-    cell.SetFormula("ObjID" + std::to_string(figure.GetId()) + ".Geometry1.X2");
-    ASSERT_TRUE(cell.Compile(&reader));
-    cell.ForceRecalc();
-    EXPECT_DOUBLE_EQ(cell.GetValue(), 100);
+    // The readers keep their values as plain values when the figure goes.
+    EXPECT_DOUBLE_EQ(readers[2]->GetValue(), 100);
     figure.Unlink(TRUE);
-    EXPECT_TRUE(cell.IsPlainValue());
-    EXPECT_DOUBLE_EQ(cell.GetValue(), 100);
+    for (CCell* cell : readers)
+        EXPECT_TRUE(cell->IsPlainValue());
+    EXPECT_DOUBLE_EQ(readers[2]->GetValue(), 100);
+    EXPECT_DOUBLE_EQ(readers[3]->GetValue(), 50);
 }
 
 } // namespace
