@@ -278,7 +278,10 @@ BOOL CDC::CreateDC(const char* driver, const char* device, const char* /*output*
 
 BOOL CDC::CreateIC(const char* driver, const char* device, const char* output, const void* initData)
 {
-    return CreateDC(driver, device, output, initData);
+    if (!CreateDC(driver, device, output, initData))
+        return FALSE;
+    m_bInformationOnly = true;
+    return TRUE;
 }
 
 BOOL CDC::DeleteDC()
@@ -287,6 +290,7 @@ BOOL CDC::DeleteDC()
         return FALSE;
     ReleaseAll();
     m_Backend.reset();
+    m_bInformationOnly = false;
     return TRUE;
 }
 
@@ -1119,16 +1123,41 @@ BOOL CDC::GetTextExtentExPoint(std::string_view text, int maxExtent, int* fit, i
     if (!size)
         return FALSE;
     const LOGFONT font = GetLogFont();
-    const std::u16string units = CharsetToUtf16(text, font.lfCharSet);
-    const std::vector<int> advances = GetTextAdvances(font, units);
+    const int codePage = TextCodePageOfCharset(font.lfCharSet);
+    // The advance of each character with the bytes it takes: one UTF-16 unit per byte in the
+    // single-byte code pages; in the double-byte ones each character is converted on its own so
+    // that its advance stays with its bytes.
+    std::vector<std::pair<int, int>> characters; // advance, byte count
+    std::vector<int> advances;
+    if (!IsDbcsCodePage(codePage))
+        advances = GetTextAdvances(font, CharsetToUtf16(text, font.lfCharSet));
+    if (IsDbcsCodePage(codePage) || advances.size() != text.size()) {
+        for (std::size_t pos = 0; pos < text.size();) {
+            const std::size_t next = NextCharPos(text, pos, codePage);
+            characters.emplace_back(
+                SumOf(GetTextAdvances(
+                    font, CharsetToUtf16(text.substr(pos, next - pos), font.lfCharSet))),
+                static_cast<int>(next - pos));
+            pos = next;
+        }
+    } else {
+        characters.reserve(advances.size());
+        for (const int advance : advances)
+            characters.emplace_back(advance, 1);
+    }
     int total = 0;
     int fitting = 0;
-    for (std::size_t i = 0; i < advances.size(); ++i) {
-        total += advances[i];
-        if (extents)
-            extents[i] = total;
-        if (total <= maxExtent && fitting == static_cast<int>(i))
-            fitting = static_cast<int>(i) + 1;
+    bool fits = true;
+    std::size_t byte = 0;
+    for (const auto& [advance, bytes] : characters) {
+        total += advance;
+        fits = fits && total <= maxExtent;
+        if (fits)
+            fitting += bytes;
+        for (int b = 0; b < bytes && byte < text.size(); ++b, ++byte) {
+            if (extents)
+                extents[byte] = total;
+        }
     }
     if (fit)
         *fit = fitting;

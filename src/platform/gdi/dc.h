@@ -68,6 +68,10 @@ public:
     BOOL DeleteDC();
     /// Whether there is a device to draw on (the framework's output handle).
     bool HasDevice() const { return m_Backend != nullptr; }
+    /// Whether the device context has an output handle: an information context (CreateIC) has
+    /// none, a device context of the screen (CreateDC("DISPLAY"), a window device context of the
+    /// whole screen at 96 dots per inch) and a memory device context have one.
+    bool HasOutput() const { return m_Backend != nullptr && !m_bInformationOnly; }
     BOOL IsPrinting() const { return m_bPrinting; }
     int GetDeviceCaps(int index) const;
     /// The bit count of bitmaps compatible with this device context: that of the selected
@@ -188,7 +192,10 @@ public:
     /// The width of the text and the font's height.
     CSize GetTextExtent(std::string_view text) const;
     /// The characters that fit in maxExtent (when `fit` is given), the extent after each
-    /// character (when `extents` is given) and the whole size.
+    /// character (when `extents` is given) and the whole size. Counts are bytes: in the
+    /// double-byte code pages (character sets 128, 129, 134, 136) both bytes of a character get
+    /// the extent after it and `fit` counts the bytes of the whole characters that fit, so a
+    /// character is never split; `extents` must hold text.size() values.
     BOOL GetTextExtentExPoint(std::string_view text, int maxExtent, int* fit, int* extents,
                               SIZE* size) const;
     BOOL GetTextMetrics(TEXTMETRIC* metrics) const;
@@ -353,4 +360,5 @@ private:
     PathState m_PathState = PathState::None;
     std::vector<CPathFigure> m_Path;
     bool m_FigureOpen = false;
+    bool m_bInformationOnly = false;
 };
