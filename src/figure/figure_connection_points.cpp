@@ -6,6 +6,7 @@
 #include "document/edit_record.h"
 #include "figure/figure.h"
 #include "figure/handle_glyphs.h"
+#include "text/text_block.h"
 #include "view/draw_context.h"
 
 #include <cmath>
@@ -310,7 +311,8 @@ BOOL CFigure::HitBoxOrText(CDPoint pagePoint)
     const double y = std::trunc(p.y);
     if (x >= 0 && x <= Width.GetValue() && y >= 0 && y <= Height.GetValue())
         return TRUE;
-    // FIXME: a figure with a text block asks the text block's hit test here.
+    if (CTextBlock* block = GetTextBlock(0))
+        return block->HitTestText(pagePoint);
     return FALSE;
 }
 

@@ -5,6 +5,7 @@
 #include "figure/figure_tool_codes.h"
 #include "platform/gdi/pen.h"
 #include "render/gdi_surface.h"
+#include "text/text_block.h"
 #include "view/draw_context.h"
 
 #include <algorithm>
@@ -183,7 +184,16 @@ void CFigure::AddToolMarksToRect(CDRect& rect, int toolCode)
         break;
     case FigureToolCode::Text:
     case FigureToolCode::TextBox:
-        // FIXME: the text block's bounding rectangle and text pin, once figures have text.
+        if (CTextBlock* block = GetTextBlock(0)) {
+            RECT frame{};
+            block->GetFrameRect(frame);
+            UnionInto(rect, CDRect(frame.left, frame.top, frame.right, frame.bottom));
+            if (toolCode == FigureToolCode::TextBox) {
+                CDPoint pin;
+                block->GetPinInPage(pin);
+                UnionInto(rect, SquareAround(pin, kMarkHalfSize));
+            }
+        }
         break;
     case FigureToolCode::Sector:
     case FigureToolCode::Line:

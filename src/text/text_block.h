@@ -6,7 +6,9 @@
 #include "core/geometric_types.h"
 #include "figure/figure_base.h"
 #include "figure/figure_records.h"
+#include "platform/gdi/gdi_types.h"
 #include "platform/win_types.h"
+#include "text/text_segment.h"
 
 #include <array>
 #include <cstddef>
@@ -17,7 +19,10 @@
 class CDrawContext;
 class CEditRecord;
 class CFigure;
+class CFont;
 class CFontTable;
+class CGdiSurface;
+class CTextMeasurer;
 class CIntToIntMap;
 struct BlockFormatChange;
 struct CharFormatChange;
@@ -52,9 +57,12 @@ struct TextChange {
 /// bits; FlushChanges works it off. Runs belong to the block; a removed run belongs to the
 /// undo record that can put it back, or is deleted when nothing records.
 ///
-/// FIXME: layout into lines, drawing, handles, hit tests, the shape-table sections and the
-/// stored form come with the text block's layout, drawing, handle and storage code; until then
-/// the handle points stay as constructed and the layout only measures.
+/// The layout (LayOut and the operations built on it) turns the text and its runs into a flat
+/// list of measured segments (GetLines), line heads followed by their pieces, and keeps the
+/// extent of the placed text as the block's laid-out bounds.
+///
+/// FIXME: drawing, the shape-table sections and the stored form come with the text block's
+/// drawing and storage code.
 class CTextBlock : public CFigureBase, public TextTransform, public TextBlockFormat {
 public:
     /// A free-standing block: no owner, one default run of each kind.
@@ -87,13 +95,79 @@ public:
     void OnDimensionChanged(BOOL /*twoDimensional*/) {}
     void Refresh();
     void UpdateNegPin();
-    /// FIXME: the handle points come with the text block's handles.
-    void UpdateHandles() {}
-    /// FIXME: lines are laid out by the text layout; for now nothing is kept.
-    void RecalcLayout() {}
+    /// Sets the eight handle points from TextWidth and TextHeight: corners at the even indices
+    /// from (0, 0) round by (0, H), (W, H) and (W, 0), side middles between them.
+    void UpdateHandles();
     void DeleteCharRuns() { m_Character.clear(); }
     void DeleteParaRuns() { m_Paragraf.clear(); }
-    void DeleteLines() {}
+
+    // ---- Layout. Lengths are document units in the text box's own coordinates.
+
+    /// Zero-fills the LOGFONT.
+    static void InitLogFont(LOGFONT& logFont);
+    /// Weight, italic, underline, strikeout, face and character set of the run (the drawing's
+    /// font list entry; a bad index or a missing font gives Arial, ANSI). The height is left.
+    void FillLogFont(LOGFONT& logFont, const CharRun& run) const;
+    /// The LOGFONT height of a run of `points` at the pixels per 0.1 mm: minus the rounded
+    /// device height, -1 when that is not positive, never beyond kMaxLayoutFontHeight pixels.
+    static LONG LayoutFontHeight(double pixelsPerUnitY, double points);
+    static constexpr LONG kMaxLayoutFontHeight = 16384;
+    /// Selects `previous` back (when given), makes `font` anew from the LOGFONT, selects it and
+    /// returns what the surface had selected before.
+    static CFont* SelectRunFont(CGdiSurface* surface, CFont& font, CFont* previous,
+                                const LOGFONT& logFont);
+    /// Lays the text out with this block's runs, margins and alignment in a box of the width,
+    /// into GetLines(). A surface without an output handle (or none) measures at the screen's
+    /// resolution. With both out points, they get the extent of the placed text. FALSE when
+    /// nothing could be measured.
+    BOOL Layout(const std::string& text, double width, CGdiSurface* surface, CDPoint* outMin,
+                CDPoint* outMax, BOOL wrapAndAlign);
+    /// The same with the given measurer.
+    BOOL Layout(const std::string& text, double width, CTextMeasurer& measurer, CDPoint* outMin,
+                CDPoint* outMax, BOOL wrapAndAlign);
+    /// Lays TheText out at TextWidth, keeping the extent as the laid-out bounds.
+    void RecalcLayout(CGdiSurface* surface = nullptr);
+    void RecalcLayout(CTextMeasurer& measurer);
+    /// The natural (flag FALSE) or wrapped size of TheText with the margins; keeps the extent
+    /// as the laid-out bounds.
+    CDPoint MeasureText(BOOL wrapAndAlign);
+    /// The caret position (0..length) nearest a point in text-box coordinates.
+    int CharIndexFromPoint(CDPoint point);
+    int CharIndexFromPoint(CDPoint point, CTextMeasurer& measurer);
+    /// Deletes the segments of the last layout.
+    void DeleteLines() { m_Lines.clear(); }
+    /// The segments of the last layout: every line is its head followed by its pieces.
+    const std::vector<TextSegment>& GetLines() const { return m_Lines; }
+    /// The index of the character run holding the text position (the last run for positions
+    /// beyond them all); -1 without runs.
+    int CharRunIndexAt(int position) const;
+    /// The extent of the placed text in text-box coordinates.
+    const CDPoint& GetLaidOutMin() const { return m_BoundsMin; }
+    const CDPoint& GetLaidOutMax() const { return m_BoundsMax; }
+    int GetLayoutState() const { return m_LayoutState; }
+    int GetDrawExtent() const { return m_DrawExtent; }
+    void SetDrawExtent(int extent) { m_DrawExtent = extent; }
+
+    // ---- Handles, hit tests and dragging (in page coordinates unless said otherwise).
+
+    /// Draws the handles (picked ones in column 5 by the kind's rule) and the pin mark.
+    int DrawHandles(const std::vector<std::array<int, 3>>& picked, int state, int kind);
+    /// The outline of the text rectangle, or of the rectangle being resized.
+    void DrawFrame();
+    BOOL HitTestFrame(CDPoint point);
+    /// On the laid-out text; while the context limits its work to a rectangle, whether the
+    /// laid-out text overlaps it.
+    BOOL HitTestText(CDPoint point);
+    BOOL HitTestHandles(CDPoint point, HandleHit& hit);
+    void BeginTrack();
+    /// A page vector (move), an angle (turn) or a page point (resize), by the owner's mode.
+    void Track(const void* value);
+    void EndTrack();
+    /// The page point a side handle moves to when the mouse moves by delta.
+    void ConstrainHandleDrag(CDPoint& out, const CDPoint& delta, int handle);
+    const CDPoint& GetTrackSize() const { return m_TrackSize; }
+    const CDPoint& GetTrackOrigin() const { return m_TrackOrigin; }
+    void SetHandleFlag(int index, int flag);
 
     // ---- The change protocol.
 
@@ -269,6 +343,7 @@ public:
     /// The width of the text laid out on one line with the block's formats, plus the left and
     /// right margins at the drawing's scale, in document units.
     double MeasureTextWidth(const std::string& text, double width, int wrap);
+    double MeasureTextWidth(const std::string& text) { return MeasureTextWidth(text, 100.0, 0); }
     /// The height of the text wrapped in the width less the margins, plus the top and bottom
     /// margins at the drawing's scale.
     double MeasureTextHeight(const std::string& text, double width);
@@ -278,11 +353,12 @@ public:
     CStringCell TheText;
 
 private:
-    struct Extent {
-        double width = 0.0;
-        double height = 0.0;
-    };
-    Extent Layout(const std::string& text, double width, bool wrapAndAlign);
+    struct LayoutRuns;
+    void BuildSegments(const std::string& text, const LayoutRuns& runs, CTextMeasurer& measurer,
+                       double sx, double sy);
+    void BreakLines(const std::string& text, double width, const LayoutRuns& runs,
+                    CTextMeasurer& measurer, double sx, BOOL wrap);
+    int CharIndexInLines(const std::string& text, CDPoint point, CTextMeasurer& measurer);
     /// The drawing scale of the owner's context; 1 without one.
     double GetScale() const;
     void InitDefaults();
@@ -313,6 +389,7 @@ private:
     CFigure* m_pOwner = nullptr;
     std::vector<std::unique_ptr<CharRun>> m_Character;
     std::vector<std::unique_ptr<ParaRun>> m_Paragraf;
+    std::vector<TextSegment> m_Lines;
     int m_ChangeFlags = 0;
     int m_LayoutState = 1;
     int m_DrawExtent = 0;

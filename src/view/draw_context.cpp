@@ -90,6 +90,12 @@ void CDrawContext::Init()
     m_bExport = 0;
 }
 
+int CDrawContext::PointsToPixels(double points) const
+{
+    constexpr double kUnitsPerPoint = 3.5277777777777777; // 0.1 mm per point
+    return RoundToInt(points * kUnitsPerPoint * m_PixelsPerUnitY * m_Zoom);
+}
+
 void CDrawContext::RecalcScale()
 {
     const double scale = GetDrawingScale();

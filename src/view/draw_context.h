@@ -124,6 +124,15 @@ public:
     // ---- Scales.
 
     double GetZoom() const { return m_Zoom; }
+    /// The zoom, exactly 1 within 0.99 to 1.01 (both included): text drawn there is drawn as at 1.
+    double GetSnappedZoom() const { return m_Zoom >= 0.99 && m_Zoom <= 1.01 ? 1.0 : m_Zoom; }
+    /// A font size in points as device pixels at the current resolution and zoom, rounded by
+    /// RoundToInt.
+    int PointsToPixels(double points) const;
+    /// The screen's vertical dots per inch and its pixels per 0.1 mm, as read at Init; printing
+    /// changes the current pixels per unit but not these.
+    int GetScreenDpiY() const { return m_nLogPixelsY; }
+    double GetScreenPixelsPerUnitY() const { return PixelsPerUnitFor(m_nLogPixelsY); }
     /// Stores the zoom; RecalcScale applies it.
     void SetZoom(double zoom) { m_Zoom = zoom; }
     double GetScaleByZoom() const { return m_ScaleByZoom; }

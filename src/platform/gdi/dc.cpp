@@ -183,9 +183,12 @@ std::string CDC::Describe(HGDIOBJ object) const
     case HandleKind::Font:
         if (const CFontObject* font = FindFontObject(object)) {
             const LOGFONT& logFont = font->logFont;
+            // A fixed average width is shown only where one is asked for.
+            const std::string width =
+                logFont.lfWidth != 0 ? ", width " + std::to_string(logFont.lfWidth) : "";
             return "font(\"" + std::string(logFont.lfFaceName) + "\", " +
                    std::to_string(logFont.lfHeight) + ", " + std::to_string(logFont.lfWeight) +
-                   ", " + std::to_string(logFont.lfEscapement) + ")";
+                   ", " + std::to_string(logFont.lfEscapement) + width + ")";
         }
         break;
     case HandleKind::Bitmap:
@@ -275,7 +278,10 @@ BOOL CDC::CreateDC(const char* driver, const char* device, const char* /*output*
 
 BOOL CDC::CreateIC(const char* driver, const char* device, const char* output, const void* initData)
 {
-    return CreateDC(driver, device, output, initData);
+    if (!CreateDC(driver, device, output, initData))
+        return FALSE;
+    m_bInformationOnly = true;
+    return TRUE;
 }
 
 BOOL CDC::DeleteDC()
@@ -284,11 +290,14 @@ BOOL CDC::DeleteDC()
         return FALSE;
     ReleaseAll();
     m_Backend.reset();
+    m_bInformationOnly = false;
     return TRUE;
 }
 
 int CDC::GetDeviceCaps(int index) const
 {
+    if (m_pAttribDC)
+        return m_pAttribDC->GetDeviceCaps(index);
     return m_Backend ? m_Backend->GetDeviceCaps(index) : 0;
 }
 
@@ -383,7 +392,12 @@ HGDIOBJ CDC::SelectObject(HGDIOBJ object)
         }
         return Swap(m_State.brush, object);
     }
-    case HandleKind::Font: return FindFontObject(object) ? Swap(m_State.font, object) : 0;
+    case HandleKind::Font:
+        if (!FindFontObject(object))
+            return 0;
+        if (m_pAttribDC)
+            m_pAttribDC->SelectObject(object); // the measuring device uses the same font
+        return Swap(m_State.font, object);
     case HandleKind::Bitmap: {
         const CBitmapObject* bitmap = FindBitmapObject(object);
         if (!bitmap || !m_Backend || !m_Backend->IsMemoryDevice())
@@ -615,6 +629,14 @@ UINT CDC::SetTextAlign(UINT flags)
 {
     Log("SetTextAlign", {flags});
     return std::exchange(m_State.textAlign, flags);
+}
+
+int CDC::SetMapMode(int mode)
+{
+    Log("SetMapMode", {mode});
+    if (mode != MM_TEXT && mode != MM_ANISOTROPIC)
+        return 0;
+    return std::exchange(m_State.mapMode, mode);
 }
 
 CPoint CDC::SetBrushOrg(int x, int y)
@@ -1072,6 +1094,8 @@ BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD rop)
 
 BOOL CDC::GetTextMetrics(TEXTMETRIC* metrics) const
 {
+    if (m_pAttribDC)
+        return m_pAttribDC->GetTextMetrics(metrics);
     if (!metrics || !m_Backend)
         return FALSE;
     *metrics = GetFontTextMetrics(GetLogFont());
@@ -1092,6 +1116,13 @@ int CDC::GetTextFace(int count, char* faceName) const
 
 CSize CDC::GetTextExtent(std::string_view text) const
 {
+    if (m_pAttribDC)
+        return m_pAttribDC->GetTextExtent(text);
+    return GetOutputTextExtent(text);
+}
+
+CSize CDC::GetOutputTextExtent(std::string_view text) const
+{
     const LOGFONT font = GetLogFont();
     const std::u16string units = CharsetToUtf16(text, font.lfCharSet);
     return {SumOf(GetTextAdvances(font, units)), GetFontTextMetrics(font).tmHeight};
@@ -1100,19 +1131,46 @@ CSize CDC::GetTextExtent(std::string_view text) const
 BOOL CDC::GetTextExtentExPoint(std::string_view text, int maxExtent, int* fit, int* extents,
                                SIZE* size) const
 {
+    if (m_pAttribDC)
+        return m_pAttribDC->GetTextExtentExPoint(text, maxExtent, fit, extents, size);
     if (!size)
         return FALSE;
     const LOGFONT font = GetLogFont();
-    const std::u16string units = CharsetToUtf16(text, font.lfCharSet);
-    const std::vector<int> advances = GetTextAdvances(font, units);
+    const int codePage = TextCodePageOfCharset(font.lfCharSet);
+    // The advance of each character with the bytes it takes: one UTF-16 unit per byte in the
+    // single-byte code pages; in the double-byte ones each character is converted on its own so
+    // that its advance stays with its bytes.
+    std::vector<std::pair<int, int>> characters; // advance, byte count
+    std::vector<int> advances;
+    if (!IsDbcsCodePage(codePage))
+        advances = GetTextAdvances(font, CharsetToUtf16(text, font.lfCharSet));
+    if (IsDbcsCodePage(codePage) || advances.size() != text.size()) {
+        for (std::size_t pos = 0; pos < text.size();) {
+            const std::size_t next = NextCharPos(text, pos, codePage);
+            characters.emplace_back(
+                SumOf(GetTextAdvances(
+                    font, CharsetToUtf16(text.substr(pos, next - pos), font.lfCharSet))),
+                static_cast<int>(next - pos));
+            pos = next;
+        }
+    } else {
+        characters.reserve(advances.size());
+        for (const int advance : advances)
+            characters.emplace_back(advance, 1);
+    }
     int total = 0;
     int fitting = 0;
-    for (std::size_t i = 0; i < advances.size(); ++i) {
-        total += advances[i];
-        if (extents)
-            extents[i] = total;
-        if (total <= maxExtent && fitting == static_cast<int>(i))
-            fitting = static_cast<int>(i) + 1;
+    bool fits = true;
+    std::size_t byte = 0;
+    for (const auto& [advance, bytes] : characters) {
+        total += advance;
+        fits = fits && total <= maxExtent;
+        if (fits)
+            fitting += bytes;
+        for (int b = 0; b < bytes && byte < text.size(); ++b, ++byte) {
+            if (extents)
+                extents[byte] = total;
+        }
     }
     if (fit)
         *fit = fitting;

@@ -68,6 +68,10 @@ public:
     BOOL DeleteDC();
     /// Whether there is a device to draw on (the framework's output handle).
     bool HasDevice() const { return m_Backend != nullptr; }
+    /// Whether the device context has an output handle: an information context (CreateIC) has
+    /// none, a device context of the screen (CreateDC("DISPLAY"), a window device context of the
+    /// whole screen at 96 dots per inch) and a memory device context have one.
+    bool HasOutput() const { return m_Backend != nullptr && !m_bInformationOnly; }
     BOOL IsPrinting() const { return m_bPrinting; }
     int GetDeviceCaps(int index) const;
     /// The bit count of bitmaps compatible with this device context: that of the selected
@@ -117,6 +121,10 @@ public:
     int GetStretchBltMode() const { return m_State.stretchMode; }
     UINT SetTextAlign(UINT flags);
     UINT GetTextAlign() const { return m_State.textAlign; }
+    /// MM_TEXT or MM_ANISOTROPIC; 0 for another mode. With the window and viewport extents
+    /// equal (the only extents offered), both map logical units one to one onto pixels.
+    int SetMapMode(int mode);
+    int GetMapMode() const { return m_State.mapMode; }
     /// The brush origin, in device pixels.
     CPoint SetBrushOrg(int x, int y);
     CPoint SetBrushOrg(POINT point) { return SetBrushOrg(point.x, point.y); }
@@ -184,10 +192,16 @@ public:
     /// The width of the text and the font's height.
     CSize GetTextExtent(std::string_view text) const;
     /// The characters that fit in maxExtent (when `fit` is given), the extent after each
-    /// character (when `extents` is given) and the whole size.
+    /// character (when `extents` is given) and the whole size. Counts are bytes: in the
+    /// double-byte code pages (character sets 128, 129, 134, 136) both bytes of a character get
+    /// the extent after it and `fit` counts the bytes of the whole characters that fit, so a
+    /// character is never split; `extents` must hold text.size() values.
     BOOL GetTextExtentExPoint(std::string_view text, int maxExtent, int* fit, int* extents,
                               SIZE* size) const;
     BOOL GetTextMetrics(TEXTMETRIC* metrics) const;
+    /// The extent of the text on this device context itself, even when another one measures for
+    /// it (GetAttribDC).
+    CSize GetOutputTextExtent(std::string_view text) const;
     /// The face name of the selected font as given; answers its length.
     int GetTextFace(int count, char* faceName) const;
 
@@ -250,6 +264,16 @@ public:
     /// Combines the clip region with the path's area by the mode; the path is used up.
     BOOL SelectClipPath(int mode);
 
+    // The attribute device context.
+
+    /// The device context that answers this one's measuring queries (device capabilities, text
+    /// metrics and extents) and receives the fonts selected into it: itself, unless another was
+    /// given, as a metafile being recorded measures on its reference device.
+    CDC* GetAttribDC() { return m_pAttribDC ? m_pAttribDC : this; }
+    const CDC* GetAttribDC() const { return m_pAttribDC ? m_pAttribDC : this; }
+    /// Not owned; nullptr (or this) makes the device context measure on itself again.
+    void SetAttribDC(CDC* dc) { m_pAttribDC = dc == this ? nullptr : dc; }
+
     BOOL m_bPrinting = FALSE;
 
 protected:
@@ -272,6 +296,7 @@ private:
         int polyFillMode = 1;
         int stretchMode = 1;
         UINT textAlign = 0;
+        int mapMode = 1; // MM_TEXT
         POINT brushOrg{};
         POINT position{};
         POINT viewportOrg{};
@@ -327,6 +352,7 @@ private:
     BOOL BlitBitmap(const RECT& dest, HBITMAP bitmap, const RECT& sourceRect, DWORD rop);
 
     std::unique_ptr<CDCBackend> m_Backend;
+    CDC* m_pAttribDC = nullptr; // measures for this one when set
     CDCCallSink* m_CallSink = nullptr;
     CState m_State;
     std::vector<CState> m_SavedStates;
@@ -334,4 +360,5 @@ private:
     PathState m_PathState = PathState::None;
     std::vector<CPathFigure> m_Path;
     bool m_FigureOpen = false;
+    bool m_bInformationOnly = false;
 };

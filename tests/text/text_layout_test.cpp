@@ -1,0 +1,399 @@
+#include "fixed_text_measurer.h"
+#include "platform/gdi/dc.h"
+#include "render/gdi_surface.h"
+#include "text_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+// With the fixed measurer at scale 1: a letter is 10 units wide, a space and a hyphen 5, a
+// line 25 + 2.5 (external leading) high.
+constexpr double kLetter = 10.0;
+constexpr double kSpace = 5.0;
+constexpr double kLine = 27.5;
+
+struct Seg {
+    int end;
+    double width;
+    int flags;
+};
+
+std::ostream& operator<<(std::ostream& out, const Seg& s)
+{
+    return out << "{" << s.end << ", " << s.width << ", 0x" << std::hex << s.flags << std::dec
+               << "}";
+}
+
+class TextLayoutTest : public TextBlockTest {
+protected:
+    TextLayoutTest()
+    {
+        SetLayout("", {0}, {0});
+        Para(0).HAlign.SetValue(0);
+    }
+
+    ParaRun& Para(std::size_t i) { return *Block().GetParaRuns()[i]; }
+    CharRun& Char(std::size_t i) { return *Block().GetCharRuns()[i]; }
+
+    /// Lays the text out with the fixed measurer; the segments with the width of every piece
+    /// and the x of every line head.
+    std::vector<Seg> LayOut(const std::string& text, double width, BOOL wrap = TRUE)
+    {
+        if (Block().GetCharRuns().size() == 1)
+            Char(0).End = static_cast<int>(text.size());
+        if (Block().GetParaRuns().size() == 1)
+            Para(0).End = static_cast<int>(text.size());
+        EXPECT_TRUE(Block().Layout(text, width, m_Measurer, &m_Min, &m_Max, wrap));
+        std::vector<Seg> segs;
+        for (const TextSegment& s : Block().GetLines())
+            segs.push_back({s.End, s.Width, s.Flags});
+        return segs;
+    }
+
+    /// The heights of the lines of the last layout.
+    std::vector<double> LineHeights() const
+    {
+        std::vector<double> heights;
+        for (const TextSegment& s : m_Figure->m_Block.GetLines()) {
+            if (s.IsLineHead())
+                heights.push_back(s.Height);
+        }
+        return heights;
+    }
+
+    CFixedTextMeasurer m_Measurer;
+    CDPoint m_Min;
+    CDPoint m_Max;
+};
+
+void ExpectSegments(const std::vector<Seg>& actual, const std::vector<Seg>& expected,
+                    const std::string& what)
+{
+    ASSERT_EQ(actual.size(), expected.size()) << what << ": " << testing::PrintToString(actual);
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        EXPECT_EQ(actual[i].end, expected[i].end) << what << " segment " << i;
+        EXPECT_NEAR(actual[i].width, expected[i].width, 1e-9) << what << " segment " << i;
+        EXPECT_EQ(actual[i].flags, expected[i].flags) << what << " segment " << i;
+    }
+}
+
+TEST_F(TextLayoutTest, TextsGiveTheirSegmentsAndLines)
+{
+    struct Case {
+        std::string text;
+        double width;
+        std::vector<Seg> segments; // heads show the x of their line (left aligned: 0)
+    };
+    const std::vector<Case> cases = {
+        // Two spaces make one space segment of twice a space's width.
+        {"a  b",
+         1000,
+         {{0, 0, 0x2}, {1, kLetter, 0x14}, {3, 2 * kSpace, 0x100}, {4, kLetter, 0x10}}},
+        // A hyphen stands alone and may end a line; it stays on the upper line.
+        {"ab-cd", 1000, {{0, 0, 0x2}, {2, 20, 0x14}, {3, kSpace, 0x210}, {5, 20, 0x10}}},
+        {"ab-cd", 30, {{0, 0, 0x2}, {2, 20, 0x14}, {3, kSpace, 0x210}, {3, 0, 0x1}, {5, 20, 0x10}}},
+        // Words wrap after the space, which stays at the end of the upper line.
+        {"ab cd", 30, {{0, 0, 0x2}, {2, 20, 0x14}, {3, kSpace, 0x100}, {3, 0, 0x1}, {5, 20, 0x10}}},
+        // A word longer than the line splits after the last character that fits (14 pixels).
+        {"abcdefgh",
+         35,
+         {{0, 0, 0x2}, {3, 30, 0x14}, {3, 0, 0x1}, {6, 30, 0x10}, {6, 0, 0x1}, {8, 20, 0x10}}},
+        // No room at all: one character per line.
+        {"abc",
+         0,
+         {{0, 0, 0x2},
+          {1, kLetter, 0x14},
+          {1, 0, 0x1},
+          {2, kLetter, 0x10},
+          {2, 0, 0x1},
+          {3, kLetter, 0x10},
+          {3, 0, 0x1}}},
+        // Tabs run to the stops 127, 254, 381 from the left margin; one standing on a stop
+        // jumps to the next.
+        {"\t\t\ta",
+         1000,
+         {{0, 0, 0x2}, {1, 127, 0x404}, {2, 127, 0x400}, {3, 127, 0x400}, {4, kLetter, 0x10}}},
+        {"a\tb", 1000, {{0, 0, 0x2}, {1, kLetter, 0x14}, {2, 117, 0x400}, {3, kLetter, 0x10}}},
+        // A newline heads the line after it.
+        {"a\nb", 1000, {{0, 0, 0x2}, {1, kLetter, 0x14}, {2, 0, 0x801}, {3, kLetter, 0x10}}},
+        {"", 1000, {{0, 0, 0x2}}},
+    };
+    for (const Case& c : cases)
+        ExpectSegments(LayOut(c.text, c.width), c.segments, "\"" + c.text + "\"");
+}
+
+TEST_F(TextLayoutTest, AnEmptyTextIsOneNewlineHigh)
+{
+    LayOut("", 1000);
+    EXPECT_EQ(LineHeights(), std::vector<double>{kLine});
+    EXPECT_DOUBLE_EQ(m_Max.y - m_Min.y, kLine);
+    EXPECT_DOUBLE_EQ(m_Max.x - m_Min.x, 0);
+    // A line that stays empty keeps the newline's height; one with text takes the text's.
+    LayOut("a\n\nb", 1000);
+    EXPECT_EQ(LineHeights(), (std::vector<double>{kLine, kLine, kLine}));
+}
+
+TEST_F(TextLayoutTest, TrailingSpacesDoNotWidenAlignedLines)
+{
+    struct Case {
+        std::string text;
+        int align;
+        double x; // of the line
+    };
+    const std::vector<Case> cases = {
+        {"ab  ", 2, 100 - 20}, // right
+        {"ab  ", 1, 40},       // centre
+        {"  ab", 2, 100 - 30}, // leading spaces count
+        {"   ", 2, 100 - 15},  // a line of spaces counts them
+        {"ab  ", 0, 0},
+    };
+    for (const Case& c : cases) {
+        Para(0).HAlign.SetValue(c.align);
+        const std::vector<Seg> segs = LayOut(c.text, 100);
+        ASSERT_FALSE(segs.empty());
+        EXPECT_DOUBLE_EQ(segs.front().width, c.x) << "\"" << c.text << "\" align " << c.align;
+    }
+}
+
+TEST_F(TextLayoutTest, NewlinesInAndBetweenParagraphs)
+{
+    // Paragraph 0 is "ab\ncd\n" with indents left 10 and first 20; paragraph 1 "ef".
+    SetLayout("ab\ncd\nef", {8}, {6, 8});
+    Para(0).HAlign.SetValue(0);
+    Para(1).HAlign.SetValue(0);
+    Para(0).LeftInd.SetValue(10);
+    Para(0).FirstInd.SetValue(20);
+    Para(1).LeftInd.SetValue(5);
+    Para(1).FirstInd.SetValue(1);
+    const std::vector<Seg> segs = LayOut("ab\ncd\nef", 1000);
+    ExpectSegments(
+        segs,
+        {{0, 30, 0x2}, {2, 20, 0x14}, {3, 10, 0x801}, {5, 20, 0x10}, {6, 6, 0x802}, {8, 20, 0x10}},
+        "paragraphs");
+    // Without wrapping every line of a paragraph counts its indents.
+    LayOut("ab\ncd\nef", 1000, FALSE);
+    EXPECT_DOUBLE_EQ(m_Min.x, 6);
+    EXPECT_DOUBLE_EQ(m_Max.x, 30 + 20 + 30);
+}
+
+TEST_F(TextLayoutTest, MarginsAlignmentAndScale)
+{
+    Block().LeftMargin.SetValue(10);
+    Block().RightMargin.SetValue(20);
+    Block().TopMargin.SetValue(3);
+    Block().BottomMargin.SetValue(4);
+    Block().TextHeight.SetValue(100);
+    Para(0).HAlign.SetValue(1);
+    struct Case {
+        int valign;
+        double scale;
+        double minX, minY;
+    };
+    // Room 200 - scale x 30; a line of "ab" is 20 x scale wide and kLine x scale high.
+    const std::vector<Case> cases = {
+        {0, 1, 10 + (170 - 20) / 2.0, 3},
+        {1, 1, 10 + (170 - 20) / 2.0, ((100 - kLine) + (3 - 4)) / 2},
+        {2, 1, 10 + (170 - 20) / 2.0, (100 - kLine) - 4},
+        {0, 2, 20 + (140 - 40) / 2.0, 6},
+    };
+    for (const Case& c : cases) {
+        m_Context.SetDrawingScale(c.scale);
+        Block().VerticalAlign.SetValue(c.valign);
+        LayOut("ab", 200);
+        EXPECT_DOUBLE_EQ(m_Min.x, c.minX) << c.valign << " " << c.scale;
+        EXPECT_DOUBLE_EQ(m_Min.y, c.minY) << c.valign << " " << c.scale;
+        EXPECT_DOUBLE_EQ(m_Max.x - m_Min.x, 20 * c.scale);
+        EXPECT_DOUBLE_EQ(m_Max.y - m_Min.y, kLine * c.scale);
+    }
+}
+
+TEST_F(TextLayoutTest, RunsMeasureWithTheirOwnFontsAndTheTallestSetsTheLine)
+{
+    // "ab" at 10 points, "cd" at 20 points (twice the metrics).
+    SetLayout("ab cd", {3, 5}, {5});
+    Para(0).HAlign.SetValue(0);
+    Char(0).Size.SetValue(10);
+    Char(1).Size.SetValue(20);
+    const std::vector<Seg> segs = LayOut("ab cd", 1000);
+    ExpectSegments(segs, {{0, 0, 0x2}, {2, 20, 0x14}, {3, kSpace, 0x100}, {5, 40, 0x14}},
+                   "two runs");
+    const TextSegment& head = Block().GetLines().front();
+    EXPECT_DOUBLE_EQ(head.Height, 2 * kLine); // 20 points: 50 + 5 external leading
+    EXPECT_DOUBLE_EQ(head.Ascent, 40);
+    EXPECT_EQ(m_Measurer.m_Font.lfHeight, -28);
+
+    // An empty run in the middle makes no segment; the next run (12 points: letters of 5
+    // pixels) still starts its own.
+    SetLayout("ab cd", {3, 3, 5}, {5});
+    Para(0).HAlign.SetValue(0);
+    ExpectSegments(LayOut("ab cd", 1000),
+                   {{0, 0, 0x2}, {2, 20, 0x14}, {3, kSpace, 0x100}, {5, 25, 0x14}},
+                   "empty middle run");
+}
+
+TEST_F(TextLayoutTest, ABlockWithoutRunsTakesTheDrawingsDefaults)
+{
+    const std::vector<Seg> withRuns = LayOut("ab cd", 1000);
+    Block().DeleteCharRuns();
+    Block().DeleteParaRuns();
+    Drawing().GetDefaultPara().HAlign.SetValue(0);
+    ExpectSegments(LayOut("ab cd", 1000), withRuns, "no runs");
+    EXPECT_EQ(Block().GetCharRunCount(), 0u);
+}
+
+TEST_F(TextLayoutTest, FontHeightsAreClamped)
+{
+    struct Case {
+        double ppu;
+        double points;
+        LONG height;
+    };
+    const std::vector<Case> cases = {
+        {0.4, 10, -14},
+        {0.4, 0, -1},
+        {0.4, -5, -1},
+        {2.4, 10, -85},
+        {0.4, INT_MAX, -CTextBlock::kMaxLayoutFontHeight},
+        {0.4, std::numeric_limits<double>::quiet_NaN(), -1},
+        {0.4, std::numeric_limits<double>::infinity(), -CTextBlock::kMaxLayoutFontHeight},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CTextBlock::LayoutFontHeight(c.ppu, c.points), c.height) << c.points;
+    Char(0).Size.SetValue(INT_MAX);
+    LayOut("ab", 100);
+    EXPECT_EQ(m_Measurer.m_Font.lfHeight, -CTextBlock::kMaxLayoutFontHeight);
+    EXPECT_TRUE(std::isfinite(m_Max.y));
+}
+
+TEST_F(TextLayoutTest, ScreenMeasurementSetsAndRestoresThePixelsPerUnit)
+{
+    m_Context.SetPixelsPerUnitX(2.4);
+    m_Context.SetPixelsPerUnitY(2.3);
+    m_Measurer.m_LogPixels = 120; // 0.5 pixels per unit
+    std::vector<double> during;
+    m_Measurer.m_OnSelect = [&](const LOGFONT&) {
+        during.push_back(m_Context.GetPixelsPerUnitX());
+        during.push_back(m_Context.GetPixelsPerUnitY());
+    };
+    LayOut("ab", 1000);
+    ASSERT_FALSE(during.empty());
+    EXPECT_EQ(during.front(), 0.5);
+    EXPECT_EQ(during[1], 0.5);
+    EXPECT_EQ(m_Context.GetPixelsPerUnitX(), 2.4);
+    EXPECT_EQ(m_Context.GetPixelsPerUnitY(), 2.3);
+    // 10 points at 0.5 pixels per unit; a letter of 4 x 18/14 pixels is 10 units.
+    EXPECT_EQ(m_Measurer.m_Font.lfHeight, -18);
+
+    // On a surface of its own resolution the context's values are used and kept.
+    during.clear();
+    m_Measurer.m_bScreen = false;
+    LayOut("ab", 1000);
+    EXPECT_EQ(during.front(), 2.4);
+    EXPECT_EQ(m_Measurer.m_Font.lfHeight, -81); // 2.3 pixels per unit
+}
+
+TEST_F(TextLayoutTest, ALongWordIsSplitWithOneMeasurementPerLine)
+{
+    const std::string word(2000, 'a');
+    m_Measurer.m_ExtentExCalls = 0;
+    LayOut(word, 95); // nine letters a line
+    EXPECT_LE(m_Measurer.m_ExtentExCalls, 2000 / 9 + 2);
+    EXPECT_EQ(LineHeights().size(), 2000 / 9 + 1u);
+}
+
+TEST_F(TextLayoutTest, DoubleByteCharactersAreNeverSplit)
+{
+    // Character set 128 (code page 932): 0x82 0xA0 is one character 8 pixels (20 units) wide.
+    FontDescription gothic;
+    gothic.Set("MS Gothic", 128, 0);
+    Drawing().GetFonts().push_back(gothic);
+    Char(0).Font.SetValue(static_cast<int>(Drawing().GetFonts().size()) - 1);
+    const std::string text = "\x82\xA0\x82\xA0\x82\xA0";
+    const std::vector<Seg> segs = LayOut(text, 45); // room for two characters and a half
+    ExpectSegments(segs, {{0, 0, 0x2}, {4, 40, 0x14}, {4, 0, 0x1}, {6, 20, 0x10}}, "dbcs split");
+    // No room at all: one whole character per line.
+    ExpectSegments(LayOut(text, 0),
+                   {{0, 0, 0x2},
+                    {2, 20, 0x14},
+                    {2, 0, 0x1},
+                    {4, 20, 0x10},
+                    {4, 0, 0x1},
+                    {6, 20, 0x10},
+                    {6, 0, 0x1}},
+                   "dbcs forced");
+}
+
+TEST_F(TextLayoutTest, CharIndexFromPoint)
+{
+    Block().SetText("ab cd\nef\tg");
+    Block().TextWidth.SetValue(1000);
+    Block().VerticalAlign.SetValue(0);
+    Char(0).End = Para(0).End = 10;
+    Block().RecalcLayout(m_Measurer);
+    // Line 0: "ab cd" from y 0; line 1: "ef", a tab to 127, "g", from y kLine.
+    struct Case {
+        CDPoint point;
+        int index;
+    };
+    const std::vector<Case> cases = {
+        {{14, 5}, 1},         // left of b's middle
+        {{15, 5}, 2},         // at b's middle: after it
+        {{-5, 5}, 0},         // left of the line
+        {{22, 5}, 2},         // in the space, left of its middle
+        {{500, 5}, 5},        // beyond the line's end
+        {{-5, 30}, 6},        // the second line's start
+        {{26, 30}, 8},        // in the tab's left half (20..127)
+        {{80, 30}, 9},        // in its right half
+        {{130, 30}, 9},       // left of g's middle
+        {{5, -1}, 0},         // above the text
+        {{5, 3 * kLine}, 10}, // below it
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Block().CharIndexFromPoint(c.point, m_Measurer), c.index)
+            << c.point.x << ", " << c.point.y;
+    EXPECT_TRUE(Block().GetLines().empty());
+    Block().SetText("");
+    EXPECT_EQ(Block().CharIndexFromPoint(CDPoint(5, 5), m_Measurer), 0);
+}
+
+// With the real fonts: the same lines on the screen's information context and on a screen
+// device context, and the laid-out bounds kept by RecalcLayout.
+TEST_F(TextLayoutTest, RealFontsBreakTheSameLinesOnEveryScreenSurface)
+{
+    const std::string text = "The quick brown fox jumps over the lazy dog again and again";
+    Block().SetText(text);
+    Block().TextWidth.SetValue(300);
+    Char(0).End = Para(0).End = static_cast<int>(text.size());
+    Block().RecalcLayout();
+    const std::vector<TextSegment> alone = Block().GetLines();
+    EXPECT_GT(LineHeights().size(), 1u);
+    EXPECT_EQ(Block().GetLayoutState(), 1);
+
+    CDC screen;
+    ASSERT_TRUE(screen.CreateDC("DISPLAY", nullptr, nullptr, nullptr));
+    CGdiSurface surface(&screen);
+    for (const double zoom : {1.0, 2.0}) {
+        m_Context.SetZoom(zoom);
+        m_Context.RecalcScale();
+        Block().RecalcLayout(&surface);
+        EXPECT_EQ(Block().GetLayoutState(), 0);
+        EXPECT_EQ(Block().GetLines(), alone) << zoom;
+    }
+    CDC information;
+    ASSERT_TRUE(information.CreateIC("DISPLAY", nullptr, nullptr, nullptr));
+    CGdiSurface informationSurface(&information);
+    Block().RecalcLayout(&informationSurface);
+    EXPECT_EQ(Block().GetLayoutState(), 1); // no output handle: measured on the screen
+    EXPECT_EQ(Block().GetLines(), alone);
+    EXPECT_LT(Block().GetLaidOutMin().x, Block().GetLaidOutMax().x);
+    EXPECT_LE(Block().GetLaidOutMax().x, 300);
+}
+
+} // namespace
