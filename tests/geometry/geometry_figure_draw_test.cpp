@@ -181,9 +181,9 @@ TEST_F(GeometryDrawTest, TheSceneMatchesItsGoldenPictures)
         Map(view.zoom, view.printer);
         const double perUnit = m_Context.GetDocToDeviceX();
         CTestSurface sheet(static_cast<int>(std::ceil(580 * perUnit)),
-                           static_cast<int>(std::ceil(440 * perUnit)), kWhite);
-        if (view.printer)
-            sheet.GetDC().m_bPrinting = TRUE;
+                           static_cast<int>(std::ceil(440 * perUnit)), kWhite,
+                           view.printer ? RecordedDevice::Printer : RecordedDevice::Screen);
+        ASSERT_EQ(sheet.GetDC().IsPrinting() != 0, view.printer);
         m_Context.SetDC(&sheet.GetDC());
         for (CProbeGeometryFigure* figure : m_Scene)
             EXPECT_EQ(DrawFigure(*figure), 1);
@@ -270,8 +270,8 @@ TEST_F(GeometryDrawTest, AHairlineIsOnePixelOnScreenAndTheDeviceScaleOnAPrinter)
         CProbeGeometryFigure& figure = AddGeometry({100, 80, 0, 0});
         Dress(figure, {.lineWidth = 0});
         figure.AddRectangle(0, 0, 100, 80, false);
-        CTestSurface sheet(10, 10, kWhite);
-        sheet.GetDC().m_bPrinting = printer ? TRUE : FALSE;
+        CTestSurface sheet(10, 10, kWhite,
+                           printer ? RecordedDevice::Printer : RecordedDevice::Screen);
         m_Context.SetDC(&sheet.GetDC());
         DrawFigure(figure);
         m_Context.SetDC(nullptr);
@@ -290,15 +290,19 @@ class GeometryFillCallsTest : public GeometryDrawTest {
 protected:
     std::vector<std::string> Calls(std::initializer_list<std::string_view> names)
     {
-        return m_Sheet.GetDC().GetCallTexts(names);
+        return Sheet().GetDC().GetCallTexts(names);
     }
+    CTestSurface& Sheet() { return *m_Target; }
     int Count(std::string_view name) { return static_cast<int>(Calls({name}).size()); }
 
-    CTestSurface m_Sheet{300, 200, kWhite};
+    CTestSurface m_Screen{300, 200, kWhite};
+    CTestSurface* m_Target = &m_Screen;
 };
 
 TEST_F(GeometryFillCallsTest, AMetafileGetsEveryFilledSectionInOnePolyPolygon)
 {
+    CTestSurface metafile(300, 200, kWhite, RecordedDevice::Metafile);
+    m_Target = &metafile;
     m_Context.GetSurface()->SetDeviceKind(SurfaceKind::Metafile);
     for (const int pattern : {1, 8, 50}) {
         SCOPED_TRACE(pattern);
@@ -307,8 +311,8 @@ TEST_F(GeometryFillCallsTest, AMetafileGetsEveryFilledSectionInOnePolyPolygon)
         figure.AddRectangle(0, 0, 200, 100);
         figure.AddRectangle(50, 25, 150, 75);
         figure.AddPath({{0, 0}, {200, 100}}); // not filled
-        m_Context.SetDC(&m_Sheet.GetDC());
-        m_Sheet.GetDC().ClearCalls();
+        m_Context.SetDC(&Sheet().GetDC());
+        Sheet().GetDC().ClearCalls();
         DrawFigure(figure);
         m_Context.SetDC(nullptr);
         EXPECT_EQ(Count("FillPath"), 0);
@@ -323,16 +327,17 @@ TEST_F(GeometryFillCallsTest, AMetafileGetsEveryFilledSectionInOnePolyPolygon)
 
 TEST_F(GeometryFillCallsTest, PrinterTilesCoverTheClipBoxAndTheClipComesBack)
 {
+    CTestSurface printer(300, 200, kWhite, RecordedDevice::Printer);
+    m_Target = &printer;
     Map(1.0, true);
     m_Context.SetPrintScale(2);
-    m_Sheet.GetDC().m_bPrinting = TRUE;
     CProbeGeometryFigure& figure = AddGeometry({40, 30, 10, 10});
     Dress(figure, {.lineStyle = 0, .fillPattern = 8, .fillForeground = kRedIndex});
     figure.AddRectangle(0, 0, 40, 30);
-    m_Context.SetDC(&m_Sheet.GetDC());
+    m_Context.SetDC(&Sheet().GetDC());
     RECT before{};
-    m_Sheet.GetDC().GetClipBox(&before);
-    m_Sheet.GetDC().ClearCalls();
+    Sheet().GetDC().GetClipBox(&before);
+    Sheet().GetDC().ClearCalls();
     DrawFigure(figure);
     m_Context.SetDC(nullptr);
 
@@ -346,14 +351,14 @@ TEST_F(GeometryFillCallsTest, PrinterTilesCoverTheClipBoxAndTheClipComesBack)
     EXPECT_EQ(Calls({"BitBlt"}), expected);
     EXPECT_EQ(Count("FillPath"), 0);
     RECT after{};
-    m_Sheet.GetDC().GetClipBox(&after);
+    Sheet().GetDC().GetClipBox(&after);
     EXPECT_EQ(after.left, before.left);
     EXPECT_EQ(after.top, before.top);
     EXPECT_EQ(after.right, before.right);
     EXPECT_EQ(after.bottom, before.bottom);
     // The tiles hold the pattern in the printer's scale: pattern pixels of 2 x 2.
-    EXPECT_EQ(m_Sheet.GetPixel(30, 30), m_Sheet.GetPixel(31, 31));
-    EXPECT_EQ(m_Sheet.GetPixel(10, 10), kWhite);
+    EXPECT_EQ(Sheet().GetPixel(30, 30), Sheet().GetPixel(31, 31));
+    EXPECT_EQ(Sheet().GetPixel(10, 10), kWhite);
 }
 
 TEST_F(GeometryFillCallsTest, ASectionWhoseLastRowHasNoPointIsLeftOutOfTheFill)
@@ -365,9 +370,9 @@ TEST_F(GeometryFillCallsTest, ASectionWhoseLastRowHasNoPointIsLeftOutOfTheFill)
     figure.Refresh();
     figure.GetDisplayRect();
     broken.m_Rows.back()->ClearPoints();
-    m_Context.SetDC(&m_Sheet.GetDC());
+    m_Context.SetDC(&Sheet().GetDC());
     m_Context.SetChangeRect(CDRect(-1e6, -1e6, 1e6, 1e6));
-    m_Sheet.GetDC().ClearCalls();
+    Sheet().GetDC().ClearCalls();
     EXPECT_EQ(figure.Draw(), 1);
     m_Context.SetDC(nullptr);
     const std::vector<std::string> expected{"BeginPath()",    "MoveTo(0, 0)",  "LineTo(40, 0)",
@@ -383,8 +388,8 @@ TEST_F(GeometryFillCallsTest, PatternsWithoutABrushFillNothingAndTheOutlineStill
         CProbeGeometryFigure& figure = AddGeometry({100, 50, 0, 0});
         Dress(figure, {.lineWidth = 1, .fillPattern = pattern, .fillForeground = kRedIndex});
         figure.AddRectangle(0, 0, 100, 50);
-        m_Context.SetDC(&m_Sheet.GetDC());
-        m_Sheet.GetDC().ClearCalls();
+        m_Context.SetDC(&Sheet().GetDC());
+        Sheet().GetDC().ClearCalls();
         EXPECT_EQ(DrawFigure(figure), 1);
         m_Context.SetDC(nullptr);
         EXPECT_EQ(Count("FillPath") + Count("PolyPolygon") + Count("BitBlt"), 0);
@@ -397,8 +402,8 @@ TEST_F(GeometryFillCallsTest, ThePatternOriginIsTheFiguresLocalOriginInEightPixe
     CProbeGeometryFigure& figure = AddGeometry({100, 50, 52.5, 95});
     Dress(figure, {.fillPattern = 8, .fillForeground = kRedIndex});
     figure.AddRectangle(0, 0, 100, 50);
-    m_Context.SetDC(&m_Sheet.GetDC());
-    m_Sheet.GetDC().ClearCalls();
+    m_Context.SetDC(&Sheet().GetDC());
+    Sheet().GetDC().ClearCalls();
     DrawFigure(figure);
     m_Context.SetDC(nullptr);
     // Local (0, 0) lies at device (21, 38).
@@ -433,11 +438,11 @@ TEST_F(GeometryFillCallsTest, InfiniteAndUndefinedRowValuesNeverReachTheDevice)
             undefined.Y.ForceRecalc();
             ASSERT_TRUE(std::isnan(undefined.Y.GetValue()));
 
-            m_Context.SetDC(&m_Sheet.GetDC());
-            m_Sheet.GetDC().ClearCalls();
+            m_Context.SetDC(&Sheet().GetDC());
+            Sheet().GetDC().ClearCalls();
             DrawFigure(figure);
             m_Context.SetDC(nullptr);
-            for (const CDCCall& call : m_Sheet.GetDC().GetCalls()) {
+            for (const CDCCall& call : Sheet().GetDC().GetCalls()) {
                 for (const long long arg : call.args) {
                     if (call.name == "BitBlt" || call.name == "SelectObject")
                         continue;
@@ -457,7 +462,7 @@ TEST_F(GeometryFillCallsTest, DrawingCanBeRefusedAndAnswersZero)
     figure.AddRectangle(0, 0, 100, 50);
     figure.Refresh();
     figure.GetDisplayRect();
-    m_Context.SetDC(&m_Sheet.GetDC());
+    m_Context.SetDC(&Sheet().GetDC());
     m_Context.SetChangeRect(CDRect()); // nothing to repaint
     EXPECT_EQ(figure.Draw(), 0);
     m_Context.SetChangeRect(CDRect(5000, 5000, 6000, 6000)); // elsewhere
