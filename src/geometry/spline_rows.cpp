@@ -449,8 +449,9 @@ void CSplineKnotRow::RecomputeHandles()
         angle = static_cast<float>(std::atan2(knot->D.GetValue() - y, knot->C.GetValue() - x));
         r = 0.5 * std::hypot(x - p.x, y - p.y);
     }
-    A.SetDouble(x + std::cos(angle) * r);
-    B.SetDouble(y + std::sin(angle) * r);
+    const double turn = angle; // the single-precision angle, its cosine and sine in double
+    A.SetDouble(x + std::cos(turn) * r);
+    B.SetDouble(y + std::sin(turn) * r);
     C.SetDouble(x + (x - A.GetValue()));
     D.SetDouble(y + (y - B.GetValue()));
 }

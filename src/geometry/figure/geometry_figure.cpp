@@ -160,24 +160,7 @@ BOOL CGeometryFigure::HasInvalidTransform()
 
 BOOL CGeometryFigure::HitsShownText(CDPoint pagePoint)
 {
-    // FIXME: waits for the text block's own hit test of the laid-out text; until then the
-    // page box of the laid-out bounds stands in for it.
-    if (!GetShowText() || m_TextBlock->GetTextLength() == 0)
-        return FALSE;
-    CDPoint min;
-    CDPoint max;
-    m_TextBlock->GetTextBounds(min, max, TRUE);
-    if (!(min.x < max.x) || !(min.y < max.y))
-        return FALSE;
-    CDRect bounds(min.x, min.y, max.x, max.y);
-    if (m_pContext && !m_pContext->GetLimitRect().IsEmpty()) {
-        CDRect limit = m_pContext->GetLimitRect();
-        limit.NormalizeRect();
-        return limit.left <= bounds.right && bounds.left <= limit.right &&
-               limit.top <= bounds.bottom && bounds.top <= limit.bottom;
-    }
-    return min.x <= pagePoint.x && pagePoint.x <= max.x && min.y <= pagePoint.y &&
-           pagePoint.y <= max.y;
+    return GetShowText() && m_TextBlock->HitTestText(pagePoint);
 }
 
 BOOL CGeometryFigure::HitsVisibleOutline(CDPoint pagePoint)

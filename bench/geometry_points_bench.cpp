@@ -1,0 +1,150 @@
+// Recalculating the cached points of geometry figures: each iteration lets every row of N
+// figures rebuild its points (a rectangle of four LineTo rows, an ellipse of four EllipseTo
+// rows, a spline of five knots). The time per cached point must stay the same from a thousand
+// figures to a hundred thousand.
+
+#include "geometry/figure/geometry_figure.h"
+#include "geometry/geometry_section.h"
+#include "geometry/path_row.h"
+#include "geometry/spline_rows.h"
+#include "geometry/start_row.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstddef>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+namespace {
+
+enum class Shape { Rectangle, Ellipse, Spline };
+
+struct RowSpec {
+    int kind;
+    CDPoint point;
+    std::vector<double> cells; // A, B, C, D
+};
+
+void AddSection(CGeometryFigure& figure, const std::vector<RowSpec>& rows)
+{
+    auto created = std::make_unique<CGeometrySection>(&figure);
+    CGeometrySection& section = *created;
+    const int sectionIndex = figure.AppendGeometrySection(std::move(created));
+    for (const RowSpec& spec : rows) {
+        const int rowIndex = section.GetRowCount();
+        std::unique_ptr<CGeometryRow> row;
+        if (spec.kind == RowKind::Start)
+            row = std::make_unique<CStartRow>(&figure, &section, sectionIndex);
+        else if (spec.kind == RowKind::SplineStart)
+            row = std::make_unique<CSplineStartRow>(&figure, rowIndex, &section, sectionIndex);
+        else if (spec.kind == RowKind::SplineKnot)
+            row = std::make_unique<CSplineKnotRow>(&figure, rowIndex, &section, sectionIndex);
+        else
+            row = std::make_unique<CPathRow>(&figure, rowIndex, &section, sectionIndex, spec.kind);
+        row->X.SetValue(spec.point.x);
+        row->Y.SetValue(spec.point.y);
+        int part = RowPart::A;
+        for (const double value : spec.cells) {
+            if (CCell* cell = row->GetCell(part++))
+                cell->SetValue(value);
+        }
+        row->UpdateFactors();
+        section.AppendRow(std::move(row));
+    }
+    for (int i = 1; i < section.GetRowCount(); ++i)
+        section.GetRow(i)->RecomputeHandles();
+}
+
+std::unique_ptr<CGeometryFigure> MakeFigure(Shape shape, double x)
+{
+    auto figure = std::make_unique<CGeometryFigure>();
+    figure->Width.SetValue(100);
+    figure->Height.SetValue(50);
+    figure->OriginX.SetValue(x);
+    figure->OriginY.SetValue(30);
+    figure->Angle.SetValue(0.3);
+    switch (shape) {
+    case Shape::Rectangle:
+        AddSection(*figure, {{RowKind::Start, {0, 0}, {}},
+                             {RowKind::LineTo, {100, 0}, {}},
+                             {RowKind::LineTo, {100, 50}, {}},
+                             {RowKind::LineTo, {0, 50}, {}},
+                             {RowKind::LineTo, {0, 0}, {}}});
+        break;
+    case Shape::Ellipse: {
+        const double c = std::sqrt(0.5);
+        AddSection(*figure, {{RowKind::Start, {100, 25}, {}},
+                             {RowKind::EllipseTo, {50, 50}, {50 + 50 * c, 25 + 25 * c, 2, 0}},
+                             {RowKind::EllipseTo, {0, 25}, {50 - 50 * c, 25 + 25 * c, 2, 0}},
+                             {RowKind::EllipseTo, {50, 0}, {50 - 50 * c, 25 - 25 * c, 2, 0}},
+                             {RowKind::EllipseTo, {100, 25}, {50 + 50 * c, 25 - 25 * c, 2, 0}}});
+        break;
+    }
+    case Shape::Spline:
+        AddSection(*figure, {{RowKind::Start, {0, 25}, {}},
+                             {RowKind::SplineStart, {0, 25}, {0, 25}},
+                             {RowKind::SplineKnot, {20, 0}, {20, 0, 20, 0}},
+                             {RowKind::SplineKnot, {40, 50}, {40, 50, 40, 50}},
+                             {RowKind::SplineKnot, {60, 0}, {60, 0, 60, 0}},
+                             {RowKind::SplineKnot, {80, 50}, {80, 50, 80, 50}},
+                             {RowKind::SplineKnot, {100, 25}, {100, 25, 100, 25}}});
+        break;
+    }
+    return figure;
+}
+
+std::size_t RecalcAll(const std::vector<std::unique_ptr<CGeometryFigure>>& figures)
+{
+    std::size_t points = 0;
+    for (const auto& figure : figures) {
+        for (const auto& section : figure->GetSections()) {
+            for (const auto& row : section->m_Rows) {
+                row->UpdateAuxCells();
+                row->RecalcPoints();
+                points += row->GetPoints().size();
+            }
+        }
+    }
+    return points;
+}
+
+void RecalcPoints(benchmark::State& state, Shape shape)
+{
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::vector<std::unique_ptr<CGeometryFigure>> figures;
+    figures.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        figures.push_back(MakeFigure(shape, static_cast<double>(i % 1000)));
+    std::size_t points = RecalcAll(figures);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(points = RecalcAll(figures));
+    state.counters["points"] = static_cast<double>(points);
+    state.counters["per_point"] = benchmark::Counter(static_cast<double>(points),
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+
+void RecalcRectangles(benchmark::State& state)
+{
+    RecalcPoints(state, Shape::Rectangle);
+}
+void RecalcEllipses(benchmark::State& state)
+{
+    RecalcPoints(state, Shape::Ellipse);
+}
+void RecalcSplines(benchmark::State& state)
+{
+    RecalcPoints(state, Shape::Spline);
+}
+BENCHMARK(RecalcRectangles)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(RecalcEllipses)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(RecalcSplines)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
