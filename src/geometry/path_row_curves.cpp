@@ -8,6 +8,7 @@
 #include "figure/figure_records.h"
 #include "figure/figure_tool_codes.h"
 #include "geometry/curve_math.h"
+#include "geometry/figure/geometry_figure.h"
 #include "geometry/geometry_section.h"
 #include "geometry/path_row.h"
 #include "render/gdi_surface.h"
@@ -101,13 +102,14 @@ void CPathRow::StoreRelative(CDPoint& target, CDPoint local) const
 
 const CGeometryRow* CPathRow::CurrentRow() const
 {
-    // FIXME: the geometry figure's current row, once the figure class is merged.
-    return nullptr;
+    const auto* figure = dynamic_cast<const CGeometryFigure*>(m_Figure);
+    return figure ? figure->GetCurRow() : nullptr;
 }
 
-void CPathRow::SetFigureDragIndex(int /*part*/)
+void CPathRow::SetFigureDragIndex(int part)
 {
-    // FIXME: the geometry figure's drag index, once the figure class is merged.
+    if (auto* figure = dynamic_cast<CGeometryFigure*>(m_Figure))
+        figure->SetDragIndex(part);
 }
 
 CDPoint CPathRow::ArcPointAt(double angle) const

@@ -570,6 +570,9 @@ void CPathRow::SolveEllipse()
 
 CDPoint CPathRow::EllipseAspectAngle(CDPoint relativeCentre)
 {
+    // A straight row has no ellipse.
+    if (m_Kind == RowKind::LineTo)
+        return {};
     const bool arc = m_Kind == RowKind::ArcTo;
     const double k0 = arc ? 1.0 : C.GetValue();
     const double theta0 = arc ? 0.0 : D.GetValue();

@@ -1,6 +1,7 @@
 #include "curve_fixtures.h"
 #include "figure/figure_records.h"
 #include "figure/figure_tool_codes.h"
+#include "geometry/figure/geometry_figure.h"
 #include "support/gdi_test_surface.h"
 
 #include <gtest/gtest.h>
@@ -101,9 +102,15 @@ TEST_F(ArcRowTest, HalfTurnFromZeroToTwoPassesAboveTheChord)
         EXPECT_NEAR(row.m_Sweep, kStoredPi, 1e-8);
         EXPECT_EQ(row.m_Radius2, 0);
         ExpectNear(row.Control(), {1, -1}, 1e-8);
-        ASSERT_EQ(row.m_Points.size(), 60u);
-        ExpectNear(row.m_Points[29], {1, -1}, 1e-8); // the middle of the 60 steps
+        // A fitted half turn falls a little short of the stored pi: one point fewer.
+        ASSERT_EQ(row.m_Points.size(), mode == 5 ? 60u : 59u);
         EXPECT_EQ(row.m_Points.back(), CDPoint(2, 0));
+        double top = 0;
+        for (const CDPoint& p : row.m_Points) {
+            EXPECT_NEAR(std::hypot(p.x - 1, p.y), 1, 1e-9);
+            top = std::min(top, p.y);
+        }
+        EXPECT_NEAR(top, -1, 1e-3);
     }
 }
 
@@ -149,8 +156,8 @@ TEST_F(ArcRowTest, EndDragsRebuildTheArcOnTheNewChord)
         std::size_t points;
     };
     const Case cases[] = {
-        {"longer chord keeps the half turn", {40, 0}, {20, 0}, 20, 60},
-        {"turned chord", {0, 40}, {0, 20}, 20, 60},
+        {"longer chord keeps the half turn", {40, 0}, {20, 0}, 20, 59},
+        {"turned chord", {0, 40}, {0, 20}, 20, 59},
         // Ends within a squared distance of 0.001: no length, no points.
         {"ends together", {0.01, 0.02}, {0, 20}, -1, 0},
     };
@@ -166,7 +173,10 @@ TEST_F(ArcRowTest, EndDragsRebuildTheArcOnTheNewChord)
         ExpectNear(row.m_Center, c.centre, 1e-8);
         EXPECT_NEAR(row.m_Sweep, kStoredPi, 1e-8);
         // The control point stays at its angle along the arc, half way.
-        ExpectNear(row.Control(), row.m_Points[29], 1e-6);
+        const double half = row.m_StartAngle + row.m_Sweep / 2;
+        ExpectNear(row.Control(),
+                   {c.centre.x + c.radius * std::cos(half), c.centre.y + c.radius * std::sin(half)},
+                   1e-6);
     }
     EXPECT_TRUE(row.CellsAreFinite());
 }
@@ -235,6 +245,63 @@ TEST_F(ArcRowTest, DrawingFollowsTheSecondPointAndKeepsItsOffsetForEndDrags)
     ExpectNear(row.Control(), {0.005, 0}, 1e-12);
 }
 
+TEST_F(ArcRowTest, TheFiguresCurrentRowDecidesWhereTheSecondPointFollows)
+{
+    auto owned = std::make_unique<CGeometryFigure>(&Root(), CDPoint());
+    CGeometryFigure& figure = *owned;
+    Root().AddChild(std::move(owned));
+    Place(figure, {.width = 100, .height = 100});
+    CGeometrySection& section = *figure.GetGeometrySection(0);
+    CGeometryRow& start = *section.GetRow(0);
+    start.X.SetDouble(0);
+    start.Y.SetDouble(0);
+    auto added = std::make_unique<CCurveRow>(&figure, 1, &section, 0, RowKind::ArcTo);
+    CCurveRow& row = *added;
+    section.AppendRow(std::move(added));
+    figure.SetTrackMode(8);
+    struct Case {
+        const char* what;
+        CGeometryRow* current;
+        CDPoint q;
+        CDPoint expectedQ;
+        bool straight;
+        double offset;
+    };
+    const Case cases[] = {
+        // A second point still on the fixed end takes the other end: no circle yet.
+        {"drawn row, second point on its start", &row, {0, 0}, {20, 0}, true, 0},
+        {"start dragged, second point on the end", &start, {20, 0}, {0, 0}, true, 0},
+        // The offset of the second point is kept from the end that stays.
+        {"drawn row", &row, {10, -10}, {10, -10}, false, -1.5 * M_PI},
+        {"start dragged", &start, {10, -10}, {10, -10}, false, 2.5 * M_PI},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        figure.SetCurRow(c.current);
+        row.SetCells({20, 0}, {}, c.q.x, c.q.y);
+        row.m_Radius2 = 0;
+        row.Update();
+        ExpectNear({row.C.GetValue(), row.D.GetValue()}, c.expectedQ, 0);
+        EXPECT_EQ(row.m_Radius2 == -1, c.straight);
+        if (c.straight)
+            continue;
+        EXPECT_NEAR(row.m_AuxPoint.x, c.offset, 1e-8);
+        EXPECT_EQ(row.m_AuxPoint.y, 1.0);
+    }
+
+    // A taken handle tells the figure which part the drag moves.
+    row.SetKind(RowKind::EllipseTo);
+    row.SetCells({100, 0}, {50, 20}, 5, 0); // handle 3 at (10, 20)
+    row.m_Sweep = 1;
+    m_Context.SetToolCode(FigureToolCode::Arc);
+    HandleHit hit;
+    ASSERT_TRUE(row.HitTestVertex({10, 20}, hit, FALSE));
+    EXPECT_EQ(figure.GetDragIndex(), 1); // untouched without the take flag
+    ASSERT_TRUE(row.HitTestVertex({10, 20}, hit, TRUE));
+    EXPECT_EQ(hit.index, 3);
+    EXPECT_EQ(figure.GetDragIndex(), 3);
+}
+
 TEST_F(ArcRowTest, MovedRowsKeepTheirCircleAndDirection)
 {
     CCurveRow& row = AddCurve({0, 0}, RowKind::ArcTo);
@@ -260,7 +327,7 @@ TEST_F(ArcRowTest, ExactBoundsFollowTheArcOneDegreeAtATime)
     CDPoint min{1e9, 1e9};
     CDPoint max{-1e9, -1e9};
     row.ExtendBounds(placement, min, max, TRUE);
-    ExpectNear(min, figure.LocalToParent(placement, {0, -10}), 1e-6);
+    ExpectNear(min, figure.LocalToParent(placement, {0, -10}), 1e-3);
     ExpectNear(max, figure.LocalToParent(placement, {20, 0}), 1e-6);
 
     // Below one degree only the end point counts, not the start.

@@ -60,17 +60,19 @@ TEST_F(CurveGoldenTest, ArcsAndEllipsesMatchTheirGoldenImages)
         {RowKind::EllipseTo, {}, {}, {}, {{0, 0}, 42, 20, 0}, 0.3, 3.0, 5.8},
         {RowKind::EllipseTo, {}, {}, {}, {{0, 0}, 42, 20, kStoredPi / 2}, 0.3, 3.0, 5.8},
         {RowKind::EllipseTo, {}, {}, {}, {{0, 0}, 42, 20, degrees30}, 0.3, 3.0, 5.8},
-        {RowKind::EllipseTo, {}, {}, {}, {{0, 0}, 42, 14, degrees30}, 5.8, 3.0, 0.3},
+        {RowKind::EllipseTo, {}, {}, {}, {{0, 0}, 38, 14, degrees30}, 5.8, 3.0, 0.3},
     };
     constexpr int columns = static_cast<int>(std::size(curves));
+    // The curves are laid out in pixels at zoom 1; zoom 4 draws the same document four times
+    // larger.
+    const double perUnit = m_Context.GetDocToDeviceX();
     for (const int zoom : {1, 4}) {
         SCOPED_TRACE(zoom);
-        CTestSurface sheet(columns * kCell, kCell, RGB(255, 255, 255));
+        CTestSurface sheet(columns * kCell * zoom, kCell * zoom, RGB(255, 255, 255));
         m_Context.SetZoom(zoom);
         m_Context.RecalcScale();
         m_Context.SetDC(&sheet.GetDC());
         CGdiSurface& surface = *m_Context.GetSurface();
-        const double perUnit = m_Context.GetDocToDeviceX();
         CPen pen(PS_SOLID, 1, RGB(0, 0, 0));
         CPen* previous = surface.SelectPen(&pen);
         for (int i = 0; i < columns; ++i)

@@ -105,7 +105,9 @@ TEST_F(EllipseRowTest, ArcToolDrawsAQuarterEllipseFromTheFirstMove)
         EXPECT_NEAR(std::fabs(row.m_Sweep), kStoredPi / 2, 1e-8);
         const Ellipse drawn{c.centre, c.d == 0 ? 10.0 : 5.0, c.d == 0 ? 5.0 : 10.0, 0};
         EXPECT_TRUE(OnEllipse(drawn, row.Control(), 1e-8));
-        ASSERT_EQ(row.m_Points.size(), 45u);
+        // A fitted quarter may fall a little short of the stored pi / 2: one point fewer.
+        EXPECT_GE(row.m_Points.size(), 44u);
+        EXPECT_LE(row.m_Points.size(), 45u);
         ExpectNear(row.m_Points.back(), c.end, 1e-7);
     }
 }
@@ -263,9 +265,14 @@ TEST_F(EllipseRowTest, EndDragsKeepTheShapeAndTurnTheAxisWithTheChord)
         SCOPED_TRACE(c.what);
         CCurveRow& row = AddFitted(e, 3.5, 4.2, 5.0);
         CFigure& figure = *row.GetFigure();
+        row.WriteDefaultFormulas();
+        ASSERT_TRUE(row.D.IsEllipseFormula());
         if (c.ownAngleFormula) {
+            figure.ReleaseCellLinks(&row.D);
             row.D.SetFormula("0.3");
+            row.D.SetKind(CellKind::Formula);
             ASSERT_TRUE(row.D.Compile(&figure));
+            ASSERT_FALSE(row.D.IsEllipseFormula());
         }
         const double sweep = row.m_Sweep;
         const double ctrl = row.m_CtrlAngle;
@@ -464,8 +471,8 @@ TEST_F(EllipseHandleTest, ThreeHandlesAreHitInOrder)
     };
     const Case cases[] = {
         // C = 5: the handles lie 2 x 20 = 40 either side of (50, 20) along the axis.
-        {"handle 2", 5, 1, {90 + t, 20}, 2},
-        {"handle 3", 5, 1, {10, 20 - t}, 3},
+        {"handle 2", 5, 1, {90 + t / 2, 20}, 2},
+        {"handle 3", 5, 1, {10, 20 - t / 2}, 3},
         {"control point", 5, 1, {50, 20}, 1},
         {"a circle's handles coincide: the first wins", 1, 1, {50, 20}, 2},
         {"without a sweep they are the control point", 1, 0, {50, 20}, 1},

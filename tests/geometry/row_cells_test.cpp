@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -173,6 +174,11 @@ TEST_F(RowCellsTest, CloneCopiesCellsButNotPoints)
     CSectionBoxFigure& figure = AddFigure({.width = 100, .height = 50});
     CGeometrySection& section = figure.AddPath({{0, 0}, {20, 20}}, RowKind::EllipseTo);
     auto& row = static_cast<CPathRow&>(*section.GetRow(1));
+    // A quarter of the circle about (20, 0), through its point at three eighths of a turn.
+    row.A.SetDouble(20 - 20 / std::sqrt(2.0));
+    row.B.SetDouble(20 / std::sqrt(2.0));
+    row.C.SetDouble(1);
+    row.UpdateAuxCells();
     row.C.SetFormula("Width*2");
     std::unique_ptr<CGeometryRow> copy = row.Clone(&figure);
     ASSERT_NE(copy, nullptr);
@@ -184,7 +190,8 @@ TEST_F(RowCellsTest, CloneCopiesCellsButNotPoints)
     EXPECT_TRUE(path.C.IsUncompiled());
     EXPECT_DOUBLE_EQ(path.X.GetValue(), 20);
     EXPECT_TRUE(path.GetPoints().empty());
-    EXPECT_DOUBLE_EQ(path.GetParameter(), 3.1415926535 / 2);
+    EXPECT_NEAR(row.GetParameter(), -3.1415926535 / 2, 1e-9);
+    EXPECT_EQ(path.GetParameter(), row.GetParameter());
 
     std::unique_ptr<CGeometryRow> start = section.GetRow(0)->Clone(&figure);
     ASSERT_NE(start, nullptr);
