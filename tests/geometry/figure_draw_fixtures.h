@@ -137,7 +137,7 @@ public:
 };
 
 /// A page with geometry figures drawn through its context.
-class GeometryFigureTest : public FigureTreeTest {
+class DrawnFigureTest : public FigureTreeTest {
 protected:
     /// A figure with no sections, placed by the placement in the root group.
     CProbeGeometryFigure& AddGeometry(const Placement& placement = {})

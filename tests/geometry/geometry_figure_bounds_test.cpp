@@ -10,7 +10,7 @@
 
 namespace {
 
-class GeometryBoundsTest : public GeometryFigureTest {
+class GeometryBoundsTest : public DrawnFigureTest {
 protected:
     void SetArrows(CGeometryFigure& figure, int begin, int end, int width = 1)
     {

@@ -1,6 +1,7 @@
 #include "document/drawing.h"
 #include "figure_draw_fixtures.h"
-#include "golden_picture.h"
+#include "golden_image.h"
+#include "platform/gdi/pen.h"
 #include "render/gdi_surface.h"
 #include "render/postscript_surface.h"
 #include "support/eps_checks.h"
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,7 +37,7 @@ constexpr BYTE kGreenIndex = 5;
 constexpr BYTE kGreyIndex = 6;
 constexpr BYTE kWhiteIndex = 7;
 
-class GeometryDrawTest : public GeometryFigureTest {
+class GeometryDrawTest : public DrawnFigureTest {
 protected:
     GeometryDrawTest()
     {
@@ -188,7 +190,7 @@ TEST_F(GeometryDrawTest, TheSceneMatchesItsGoldenPictures)
         for (CProbeGeometryFigure* figure : m_Scene)
             EXPECT_EQ(DrawFigure(*figure), 1);
         m_Context.SetDC(nullptr);
-        golden::ExpectMatches(sheet, view.file);
+        golden::ExpectMatchesGolden(sheet, view.file);
     }
 }
 
@@ -467,6 +469,35 @@ TEST_F(GeometryFillCallsTest, DrawingCanBeRefusedAndAnswersZero)
     EXPECT_EQ(figure.Draw(), 0);
     m_Context.SetChangeRect(CDRect(5000, 5000, 6000, 6000)); // elsewhere
     EXPECT_EQ(figure.Draw(), 0);
+    m_Context.SetDC(nullptr);
+}
+
+/// A row whose drawing fails.
+class CFailingRow : public CPathRow {
+public:
+    using CPathRow::CPathRow;
+    void DrawRow(CDPoint, int, CDPoint, int) override { throw std::runtime_error("row"); }
+};
+
+TEST_F(GeometryFillCallsTest, AFailureWhileDrawingAnswersZeroAndPutsTheSurfaceBack)
+{
+    CProbeGeometryFigure& figure = AddGeometry({100, 50, 0, 0});
+    Dress(figure, {.lineStyle = 3, .lineWidth = 2, .fillPattern = 1});
+    CGeometrySection& section = figure.AddPath({{0, 0}, {100, 50}});
+    figure.AppendRowAt(
+        section, std::make_unique<CFailingRow>(&figure, 2, &section, 0, RowKind::LineTo), {0, 50});
+    CGdiSurface& surface = *m_Context.GetSurface();
+    m_Context.SetDC(&Sheet().GetDC());
+    surface.SetBkMode(OPAQUE);
+    surface.SetLineStyle(1);
+    CPen pen(PS_SOLID, 0, kGreen);
+    surface.SetPen(&pen);
+    EXPECT_EQ(DrawFigure(figure), 0);
+    EXPECT_EQ(surface.GetBkMode(), OPAQUE);
+    EXPECT_EQ(surface.SetLineStyle(1), 1);
+    const std::vector<std::string> selections = Calls({"SelectObject"});
+    ASSERT_FALSE(selections.empty());
+    EXPECT_EQ(selections.back(), "SelectObject(pen(PS_SOLID, 0, RGB(0, 160, 0)))");
     m_Context.SetDC(nullptr);
 }
 

@@ -30,7 +30,7 @@ private:
     std::string m_Previous;
 };
 
-class StraightLineTest : public GeometryFigureTest {};
+class StraightLineTest : public DrawnFigureTest {};
 
 struct LineCase {
     const char* name;

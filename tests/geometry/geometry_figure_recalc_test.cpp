@@ -14,7 +14,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-class GeometryRecalcTest : public GeometryFigureTest {
+class GeometryRecalcTest : public DrawnFigureTest {
 protected:
     /// The page points of every row's cached points, in order.
     static std::vector<CDPoint> PagePoints(const CProbeGeometryFigure& figure)
