@@ -81,6 +81,7 @@ struct ChangeBit {
     static constexpr DWORD PositionOnParent = 0x200000;
     static constexpr DWORD BeginMoved = 0x400000;
     static constexpr DWORD EndMoved = 0x800000;
+    static constexpr DWORD FitToContents = 0x4000000; // the box follows the geometry
     static constexpr DWORD BoundsOnly = 0x8000000;
     static constexpr DWORD DynamicEnds = 0x10000000;
 };

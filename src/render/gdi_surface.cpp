@@ -350,6 +350,15 @@ CSize CGdiSurface::GetTextExtent(const std::string& text) const
     return m_pDC ? m_pDC->GetTextExtent(text) : CSize();
 }
 
+CSize CGdiSurface::GetOutputTextExtent(const std::string& text) const
+{
+    if (!m_pDC)
+        return {};
+    if (m_DeviceKind == SurfaceKind::Metafile)
+        return m_pDC->GetAttribDC()->GetTextExtent(text);
+    return m_pDC->GetOutputTextExtent(text);
+}
+
 int CGdiSurface::DrawText(const std::string& text, RECT* rect, UINT format)
 {
     return m_pDC ? m_pDC->DrawText(text, rect, format) : 0;

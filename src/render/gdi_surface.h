@@ -141,6 +141,10 @@ public:
     BOOL GetTextMetrics(TEXTMETRIC* metrics) const;
     /// The extent of the text in the selected font.
     CSize GetTextExtent(const std::string& text) const;
+    /// The extent of the text as it comes out on the device: on a metafile, measured by the
+    /// device context's attribute DC (the reference device the metafile is made for); on any
+    /// other surface, by the output device context itself.
+    CSize GetOutputTextExtent(const std::string& text) const;
     int DrawText(const std::string& text, RECT* rect, UINT format);
     /// The bands of GradientFill over the region's bounding box, each filled where it meets the
     /// region, rectangle by rectangle.

@@ -90,6 +90,12 @@ void CDrawContext::Init()
     m_bExport = 0;
 }
 
+int CDrawContext::PointsToPixels(double points) const
+{
+    constexpr double kUnitsPerPoint = 3.5277777777777777; // 0.1 mm per point
+    return RoundToInt(points * kUnitsPerPoint * m_PixelsPerUnitY * m_Zoom);
+}
+
 void CDrawContext::RecalcScale()
 {
     const double scale = GetDrawingScale();
@@ -156,8 +162,8 @@ POINT CDrawContext::DocToDevicePoint(const CDPoint& point)
     // Not through the overridable DocToDevicePointD: an area context has already taken its
     // origin off the point.
     const CDPoint offset = m_Origin + m_ScrollOffset;
-    return POINT{RoundToInt(point.x * m_DocToDevX + offset.x),
-                 RoundToInt(point.y * m_DocToDevY + offset.y)};
+    return POINT{RoundToInt((point.x + m_DocumentShift.x) * m_DocToDevX + offset.x),
+                 RoundToInt((point.y + m_DocumentShift.y) * m_DocToDevY + offset.y)};
 }
 
 CDPoint& CDrawContext::DocToDeviceSize(CDPoint& vector)
@@ -176,7 +182,8 @@ SIZE& CDrawContext::DocToDeviceSizeInt(SIZE& vector)
 CDPoint CDrawContext::DocToDevicePointD(CDPoint point)
 {
     const CDPoint offset = m_Origin + m_ScrollOffset;
-    return {point.x * m_DocToDevX + offset.x, point.y * m_DocToDevY + offset.y};
+    return {(point.x + m_DocumentShift.x) * m_DocToDevX + offset.x,
+            (point.y + m_DocumentShift.y) * m_DocToDevY + offset.y};
 }
 
 double CDrawContext::GetPageWidth()

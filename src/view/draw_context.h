@@ -125,6 +125,15 @@ public:
     // ---- Scales.
 
     double GetZoom() const { return m_Zoom; }
+    /// The zoom, exactly 1 within 0.99 to 1.01 (both included): text drawn there is drawn as at 1.
+    double GetSnappedZoom() const { return m_Zoom >= 0.99 && m_Zoom <= 1.01 ? 1.0 : m_Zoom; }
+    /// A font size in points as device pixels at the current resolution and zoom, rounded by
+    /// RoundToInt.
+    int PointsToPixels(double points) const;
+    /// The screen's vertical dots per inch and its pixels per 0.1 mm, as read at Init; printing
+    /// changes the current pixels per unit but not these.
+    int GetScreenDpiY() const { return m_nLogPixelsY; }
+    double GetScreenPixelsPerUnitY() const { return PixelsPerUnitFor(m_nLogPixelsY); }
     /// Stores the zoom; RecalcScale applies it.
     void SetZoom(double zoom) { m_Zoom = zoom; }
     double GetScaleByZoom() const { return m_ScaleByZoom; }
@@ -139,6 +148,10 @@ public:
     void SetPixelsPerUnitY(double pixels) { m_PixelsPerUnitY = pixels; }
     CDPoint& GetOrigin() { return m_Origin; }
     CDPoint& GetScrollOffset() { return m_ScrollOffset; }
+    /// A vector in document units that DocToDevicePoint adds to every point (a shadow is its
+    /// figure drawn shifted by the drawing's shadow offsets); (0, 0) outside such a drawing.
+    void SetDocumentShift(double dx, double dy) { m_DocumentShift.Set(dx, dy); }
+    const CDPoint& GetDocumentShift() const { return m_DocumentShift; }
     /// Keeps the screen mapping (page offset, scroll origin, pixels per unit and zoom) while
     /// a printout puts the printer's values in its place.
     void SaveViewState();
@@ -241,6 +254,7 @@ private:
     double m_Zoom = 1.0;
     CDPoint m_Origin;
     CDPoint m_ScrollOffset;
+    CDPoint m_DocumentShift;
     ViewState m_SavedViewState;
     int m_bExport = 0;
     int m_nPrintScale = 1;

@@ -11,7 +11,9 @@
 /// device context records its calls as well.
 class CTestSurface {
 public:
-    CTestSurface(int width, int height, COLORREF background) : m_Width(width), m_Height(height)
+    CTestSurface(int width, int height, COLORREF background,
+                 RecordedDevice device = RecordedDevice::Screen)
+        : m_Width(width), m_Height(height), m_DC(device)
     {
         m_Bitmap.CreateBitmap(width, height, 1, 32, nullptr);
         m_Previous = m_DC.SelectObject(&m_Bitmap);

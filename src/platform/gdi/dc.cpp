@@ -183,9 +183,12 @@ std::string CDC::Describe(HGDIOBJ object) const
     case HandleKind::Font:
         if (const CFontObject* font = FindFontObject(object)) {
             const LOGFONT& logFont = font->logFont;
+            // A fixed average width is shown only where one is asked for.
+            const std::string width =
+                logFont.lfWidth != 0 ? ", width " + std::to_string(logFont.lfWidth) : "";
             return "font(\"" + std::string(logFont.lfFaceName) + "\", " +
                    std::to_string(logFont.lfHeight) + ", " + std::to_string(logFont.lfWeight) +
-                   ", " + std::to_string(logFont.lfEscapement) + ")";
+                   ", " + std::to_string(logFont.lfEscapement) + width + ")";
         }
         break;
     case HandleKind::Bitmap:
@@ -293,6 +296,8 @@ BOOL CDC::DeleteDC()
 
 int CDC::GetDeviceCaps(int index) const
 {
+    if (m_pAttribDC)
+        return m_pAttribDC->GetDeviceCaps(index);
     return m_Backend ? m_Backend->GetDeviceCaps(index) : 0;
 }
 
@@ -366,8 +371,23 @@ HGDIOBJ CDC::SelectObject(HGDIOBJ object)
         Log("SelectObject", {}, Describe(object));
     switch (CHandleSlots::GetKindOf(object)) {
     case HandleKind::Pen: return FindPenObject(object) ? Swap(m_State.pen, object) : 0;
-    case HandleKind::Brush: return FindBrushObject(object) ? Swap(m_State.brush, object) : 0;
-    case HandleKind::Font: return FindFontObject(object) ? Swap(m_State.font, object) : 0;
+    case HandleKind::Brush: {
+        CBrushObject* brush = FindBrushObject(object);
+        if (!brush)
+            return 0;
+        if (!brush->realised && !brush->stock && brush->logBrush.lbStyle != BS_SOLID &&
+            brush->logBrush.lbStyle != BS_NULL) {
+            brush->realised = true;
+            brush->realisedOrigin = m_State.brushOrg;
+        }
+        return Swap(m_State.brush, object);
+    }
+    case HandleKind::Font:
+        if (!FindFontObject(object))
+            return 0;
+        if (m_pAttribDC)
+            m_pAttribDC->SelectObject(object); // the measuring device uses the same font
+        return Swap(m_State.font, object);
     case HandleKind::Bitmap: {
         const CBitmapObject* bitmap = FindBitmapObject(object);
         if (!bitmap || !m_Backend || !m_Backend->IsMemoryDevice())
@@ -512,7 +532,10 @@ std::optional<CFillSpec> CDC::MakeFill(HGDIOBJ brushHandle) const
     if (!brush || brush->logBrush.lbStyle == BS_NULL)
         return std::nullopt;
     CFillSpec fill;
-    fill.origin = m_State.brushOrg;
+    // The selected brush fills from the origin it was realised with; a brush handed to a call
+    // directly is realised for that call with the current origin.
+    fill.origin = brushHandle == m_State.brush && brush->realised ? brush->realisedOrigin
+                                                                   : m_State.brushOrg;
     if (brush->logBrush.lbStyle == BS_SOLID) {
         fill.color = ResolveColor(brush->logBrush.lbColor);
         return fill;
@@ -603,6 +626,14 @@ UINT CDC::SetTextAlign(UINT flags)
 {
     Log("SetTextAlign", {flags});
     return std::exchange(m_State.textAlign, flags);
+}
+
+int CDC::SetMapMode(int mode)
+{
+    Log("SetMapMode", {mode});
+    if (mode != MM_TEXT && mode != MM_ANISOTROPIC)
+        return 0;
+    return std::exchange(m_State.mapMode, mode);
 }
 
 CPoint CDC::SetBrushOrg(int x, int y)
@@ -1060,6 +1091,8 @@ BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD rop)
 
 BOOL CDC::GetTextMetrics(TEXTMETRIC* metrics) const
 {
+    if (m_pAttribDC)
+        return m_pAttribDC->GetTextMetrics(metrics);
     if (!metrics || !m_Backend)
         return FALSE;
     *metrics = GetFontTextMetrics(GetLogFont());
@@ -1080,6 +1113,13 @@ int CDC::GetTextFace(int count, char* faceName) const
 
 CSize CDC::GetTextExtent(std::string_view text) const
 {
+    if (m_pAttribDC)
+        return m_pAttribDC->GetTextExtent(text);
+    return GetOutputTextExtent(text);
+}
+
+CSize CDC::GetOutputTextExtent(std::string_view text) const
+{
     const LOGFONT font = GetLogFont();
     const std::u16string units = CharsetToUtf16(text, font.lfCharSet);
     return {SumOf(GetTextAdvances(font, units)), GetFontTextMetrics(font).tmHeight};
@@ -1088,6 +1128,8 @@ CSize CDC::GetTextExtent(std::string_view text) const
 BOOL CDC::GetTextExtentExPoint(std::string_view text, int maxExtent, int* fit, int* extents,
                                SIZE* size) const
 {
+    if (m_pAttribDC)
+        return m_pAttribDC->GetTextExtentExPoint(text, maxExtent, fit, extents, size);
     if (!size)
         return FALSE;
     const LOGFONT font = GetLogFont();

@@ -122,6 +122,10 @@ public:
     int GetStretchBltMode() const { return m_State.stretchMode; }
     UINT SetTextAlign(UINT flags);
     UINT GetTextAlign() const { return m_State.textAlign; }
+    /// MM_TEXT or MM_ANISOTROPIC; 0 for another mode. With the window and viewport extents
+    /// equal (the only extents offered), both map logical units one to one onto pixels.
+    int SetMapMode(int mode);
+    int GetMapMode() const { return m_State.mapMode; }
     /// The brush origin, in device pixels.
     CPoint SetBrushOrg(int x, int y);
     CPoint SetBrushOrg(POINT point) { return SetBrushOrg(point.x, point.y); }
@@ -212,6 +216,9 @@ public:
     BOOL GetTextExtentExPoint(std::string_view text, int maxExtent, int* fit, int* extents,
                               SIZE* size) const;
     BOOL GetTextMetrics(TEXTMETRIC* metrics) const;
+    /// The extent of the text on this device context itself, even when another one measures for
+    /// it (GetAttribDC).
+    CSize GetOutputTextExtent(std::string_view text) const;
     /// The face name of the selected font as given; answers its length.
     int GetTextFace(int count, char* faceName) const;
 
@@ -274,6 +281,16 @@ public:
     /// Combines the clip region with the path's area by the mode; the path is used up.
     BOOL SelectClipPath(int mode);
 
+    // The attribute device context.
+
+    /// The device context that answers this one's measuring queries (device capabilities, text
+    /// metrics and extents) and receives the fonts selected into it: itself, unless another was
+    /// given, as a metafile being recorded measures on its reference device.
+    CDC* GetAttribDC() { return m_pAttribDC ? m_pAttribDC : this; }
+    const CDC* GetAttribDC() const { return m_pAttribDC ? m_pAttribDC : this; }
+    /// Not owned; nullptr (or this) makes the device context measure on itself again.
+    void SetAttribDC(CDC* dc) { m_pAttribDC = dc == this ? nullptr : dc; }
+
     BOOL m_bPrinting = FALSE;
 
 protected:
@@ -296,6 +313,7 @@ private:
         int polyFillMode = 1;
         int stretchMode = 1;
         UINT textAlign = 0;
+        int mapMode = 1; // MM_TEXT
         POINT brushOrg{};
         POINT position{};
         POINT viewportOrg{};
@@ -356,6 +374,7 @@ private:
     BOOL BlitBitmap(const RECT& dest, HBITMAP bitmap, const RECT& sourceRect, DWORD rop);
 
     std::unique_ptr<CDCBackend> m_Backend;
+    CDC* m_pAttribDC = nullptr; // measures for this one when set
     CDCCallSink* m_CallSink = nullptr;
     CState m_State;
     std::vector<CState> m_SavedStates;

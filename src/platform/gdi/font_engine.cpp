@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -144,6 +145,7 @@ std::optional<CDesignMetrics> ReadDesignMetrics(const QRawFont& raw)
 struct CFontFace {
     QRawFont raw;
     int em = kDefaultEm;
+    double stretch = 1.0; // horizontal scale that a fixed average width (lfWidth) asks for
     TEXTMETRIC metrics;
     std::array<int, 256> latinAdvances{};
     std::unordered_map<char16_t, int> otherAdvances;
@@ -167,7 +169,7 @@ BYTE FamilyBits(const QString& family, bool fixedPitch)
 // The average width of lowercase text: each letter and the space weighted by how often it
 // occurs in English, as the first TrueType fonts defined their average width. Newer faces
 // average over all their glyphs instead, which widens the value; this keeps the classic one.
-int WeightedAverageWidth(const QRawFont& raw)
+double WeightedAverageWidth(const QRawFont& raw)
 {
     static constexpr int kWeights[26] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3,  6, 35, 20,
                                          56, 56, 17, 4,  49,  56, 71, 31, 10, 18, 3, 18, 2};
@@ -183,7 +185,17 @@ int WeightedAverageWidth(const QRawFont& raw)
     double sum = advances[0].x() * 166;
     for (int i = 0; i < 26; ++i)
         sum += advances[i + 1].x() * kWeights[i];
-    return RoundCoordinate(sum / 1000.0);
+    return sum / 1000.0;
+}
+
+// The average character width before rounding, as tmAveCharWidth reports it.
+double NaturalAverageWidth(const QRawFont& raw, const std::optional<CDesignMetrics>& design, int em)
+{
+    if (!design)
+        return raw.averageCharWidth();
+    if (const double weighted = WeightedAverageWidth(raw); weighted > 0 && !design->fixedPitch)
+        return weighted;
+    return Scale(design->averageWidth, em, design->unitsPerEm);
 }
 
 TEXTMETRIC ComputeMetrics(const LOGFONT& logFont, const QRawFont& raw, const QString& family,
@@ -198,9 +210,7 @@ TEXTMETRIC ComputeMetrics(const LOGFONT& logFont, const QRawFont& raw, const QSt
         const int hheaHeight = design->ascender - design->descender;
         const int gap = design->lineGap - ((design->winAscent + design->winDescent) - hheaHeight);
         tm.tmExternalLeading = std::max(0, RoundCoordinate(Scale(gap, em, upem)));
-        tm.tmAveCharWidth = RoundCoordinate(Scale(design->averageWidth, em, upem));
-        if (const int weighted = WeightedAverageWidth(raw); weighted > 0 && !design->fixedPitch)
-            tm.tmAveCharWidth = weighted;
+        tm.tmAveCharWidth = RoundCoordinate(NaturalAverageWidth(raw, design, em));
         tm.tmMaxCharWidth = RoundCoordinate(Scale(design->maxAdvance, em, upem));
         fixedPitch = design->fixedPitch;
     } else {
@@ -245,13 +255,37 @@ QRawFont LoadRawFont(const QString& family, const LOGFONT& logFont, int em)
     return raw;
 }
 
-using CFontKey = std::tuple<std::string, LONG, LONG, bool, BYTE>;
+using CFontKey = std::tuple<std::string, LONG, LONG, LONG, bool, BYTE>;
+
+// The average width a font asks for: 0 for the face's own; the sign is ignored.
+LONG RequestedWidth(const LOGFONT& logFont)
+{
+    const LONG width = logFont.lfWidth;
+    if (width == 0 || width == LONG_MIN)
+        return 0;
+    return std::min<LONG>(width < 0 ? -width : width, kMaxEm);
+}
 
 CFontKey MakeKey(const LOGFONT& logFont)
 {
-    return {std::string(FaceNameOf(logFont)), logFont.lfHeight,
-            logFont.lfWeight >= FW_SEMIBOLD ? FW_BOLD : FW_NORMAL, logFont.lfItalic != 0,
+    return {std::string(FaceNameOf(logFont)),
+            logFont.lfHeight,
+            RequestedWidth(logFont),
+            logFont.lfWeight >= FW_SEMIBOLD ? FW_BOLD : FW_NORMAL,
+            logFont.lfItalic != 0,
             logFont.lfPitchAndFamily};
+}
+
+// A fixed average width stretches the glyphs and their advances sideways until the average
+// character width is the one asked for; the height stays.
+void ApplyRequestedWidth(CFontFace& face, const std::optional<CDesignMetrics>& design, LONG width)
+{
+    const double natural = NaturalAverageWidth(face.raw, design, face.em);
+    if (width <= 0 || !(natural > 0))
+        return;
+    face.stretch = width / natural;
+    face.metrics.tmAveCharWidth = width;
+    face.metrics.tmMaxCharWidth = RoundCoordinate(face.metrics.tmMaxCharWidth * face.stretch);
 }
 
 std::unique_ptr<CFontFace> MakeFace(const LOGFONT& logFont)
@@ -279,6 +313,7 @@ std::unique_ptr<CFontFace> MakeFace(const LOGFONT& logFont)
     face->raw = raw;
     face->em = em;
     face->metrics = ComputeMetrics(logFont, raw, family, design, em);
+    ApplyRequestedWidth(*face, design, RequestedWidth(logFont));
     return face;
 }
 
@@ -304,22 +339,22 @@ quint32 GlyphOf(const QRawFont& raw, char16_t unit)
     return glyph;
 }
 
-int MeasureAdvance(const QRawFont& raw, quint32 glyph)
+int MeasureAdvance(const QRawFont& raw, quint32 glyph, double stretch)
 {
     if (!raw.isValid())
         return 0;
     QPointF advance;
     if (!raw.advancesForGlyphIndexes(&glyph, &advance, 1, QRawFont::UseDesignMetrics))
         return 0;
-    return RoundCoordinate(advance.x());
+    return RoundCoordinate(advance.x() * stretch);
 }
 
 int GetAdvance(CFontFace& face, char16_t unit)
 {
     if (!face.latinReady) {
         for (std::size_t code = 0; code < face.latinAdvances.size(); ++code) {
-            face.latinAdvances[code] =
-                MeasureAdvance(face.raw, GlyphOf(face.raw, static_cast<char16_t>(code)));
+            face.latinAdvances[code] = MeasureAdvance(
+                face.raw, GlyphOf(face.raw, static_cast<char16_t>(code)), face.stretch);
         }
         face.latinReady = true;
     }
@@ -328,7 +363,7 @@ int GetAdvance(CFontFace& face, char16_t unit)
     const auto found = face.otherAdvances.find(unit);
     if (found != face.otherAdvances.end())
         return found->second;
-    const int advance = MeasureAdvance(face.raw, GlyphOf(face.raw, unit));
+    const int advance = MeasureAdvance(face.raw, GlyphOf(face.raw, unit), face.stretch);
     face.otherAdvances.emplace(unit, advance);
     return advance;
 }
@@ -405,7 +440,8 @@ CCoverageMask RenderTextMask(const LOGFONT& logFont, std::u16string_view text, P
     int x = 0;
     for (const char16_t unit : text) {
         glyphs.push_back(GlyphOf(face.raw, unit));
-        positions.push_back(QPointF(x, face.metrics.tmAscent));
+        // In the glyphs' own units, before the sideways stretch.
+        positions.push_back(QPointF(x / face.stretch, face.metrics.tmAscent));
         x += GetAdvance(face, unit);
     }
 
@@ -433,7 +469,7 @@ CCoverageMask RenderTextMask(const LOGFONT& logFont, std::u16string_view text, P
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setRenderHint(QPainter::TextAntialiasing, false);
         painter.translate(-bounds.left, -bounds.top);
-        painter.setTransform(transform, true);
+        painter.setTransform(QTransform::fromScale(face.stretch, 1.0) * transform, true);
         painter.setPen(QColor(255, 255, 255));
         QGlyphRun run;
         run.setRawFont(face.raw);

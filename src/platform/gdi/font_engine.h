@@ -14,7 +14,8 @@
 // tables: the em height is -lfHeight (a positive lfHeight is the cell height), the cell height is
 // the rounded sum of the Windows ascent and descent, the descent is rounded on its own and the
 // ascent is the rest; characters advance by their design widths rounded to whole pixels, so the
-// extent of a text is the sum of its characters' advances (no kerning).
+// extent of a text is the sum of its characters' advances (no kerning). A non-zero lfWidth (its
+// sign ignored) stretches the glyphs and their advances sideways until tmAveCharWidth is lfWidth.
 
 /// The face the font resolves to, for instance "Liberation Sans" for "Arial".
 std::string GetResolvedFaceName(const LOGFONT& logFont);

@@ -206,6 +206,15 @@ HGDIOBJ GetStockObject(int index)
     return stock;
 }
 
+BOOL CGdiObject::UnrealizeObject()
+{
+    if (m_hObject == 0)
+        return FALSE;
+    if (CBrushObject* brush = FindBrushObject(m_hObject))
+        brush->realised = false;
+    return TRUE;
+}
+
 int GetObject(HGDIOBJ object, int byteCount, void* buffer)
 {
     switch (CHandleSlots::GetKindOf(object)) {

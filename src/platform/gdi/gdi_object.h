@@ -57,8 +57,9 @@ public:
     BOOL DeleteObject();
     /// Holds one of the stock objects (deleting it later does nothing).
     BOOL CreateStockObject(int index);
-    /// Brushes are realised when they fill; nothing to undo.
-    BOOL UnrealizeObject() { return m_hObject != 0; }
+    /// A patterned brush keeps the brush origin of the selection that realised it; after this
+    /// call its next selection takes the device context's brush origin of that moment.
+    BOOL UnrealizeObject();
 
     HGDIOBJ GetSafeHandle() const { return m_hObject; }
     int GetObject(int byteCount, void* buffer) const

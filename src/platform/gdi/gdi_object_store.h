@@ -35,6 +35,10 @@ struct CBrushObject {
     std::array<COLORREF, 64> colorTile{};
     bool stock = false;
     int selectCount = 0;
+    // A patterned brush is realised when a device context selects it: it keeps that context's
+    // brush origin until UnrealizeObject lets the next selection take the origin again.
+    bool realised = false;
+    POINT realisedOrigin{};
 };
 
 struct CFontObject {

@@ -1,18 +1,40 @@
 #include "platform/gdi/recording_dc.h"
 
+#include "platform/gdi/printer_dc.h"
 #include "platform/gdi/raster_backend.h"
 
 #include <algorithm>
 #include <memory>
 
-CRecordingDC::CRecordingDC() : CDC(std::make_unique<CRasterBackend>())
+namespace {
+
+std::unique_ptr<CDCBackend> MakeBackend(RecordedDevice device)
 {
+    if (device == RecordedDevice::Printer)
+        return MakePrinterBackend();
+    return std::make_unique<CRasterBackend>();
+}
+
+} // namespace
+
+CRecordingDC::CRecordingDC() : CRecordingDC(RecordedDevice::Screen) {}
+
+CRecordingDC::CRecordingDC(RecordedDevice device) : CDC(MakeBackend(device))
+{
+    m_bPrinting = device == RecordedDevice::Printer ? TRUE : FALSE;
+    if (device == RecordedDevice::Metafile) {
+        m_pReferenceDC = std::make_unique<CDC>();
+        m_pReferenceDC->CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+        SetAttribDC(m_pReferenceDC.get());
+    }
     SetCallSink(this);
 }
 
 CRecordingDC::~CRecordingDC()
 {
     SetCallSink(nullptr);
+    // The reference device goes first; nothing may measure on it any more.
+    SetAttribDC(nullptr);
 }
 
 std::vector<std::string> CRecordingDC::GetCallTexts() const

@@ -2,10 +2,18 @@
 
 #include "platform/gdi/dc.h"
 
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+/// The device a recording device context stands for.
+enum class RecordedDevice {
+    Screen,   // a memory device context of the screen, 96 dots per inch
+    Printer,  // the printer-like raster device: 600 dots per inch, IsPrinting
+    Metafile, // a metafile being recorded: it measures on its attribute DC, the screen
+};
 
 /// A memory device context that also keeps every call made on it, in order, so that tests can
 /// check the calls a drawing makes where the calls matter rather than the pixels. Select a
@@ -13,6 +21,7 @@
 class CRecordingDC : public CDC, private CDCCallSink {
 public:
     CRecordingDC();
+    explicit CRecordingDC(RecordedDevice device);
     ~CRecordingDC() override;
 
     std::span<const CDCCall> GetCalls() const { return m_Calls; }
@@ -25,4 +34,5 @@ private:
     void OnCall(CDCCall call) override { m_Calls.push_back(std::move(call)); }
 
     std::vector<CDCCall> m_Calls;
+    std::unique_ptr<CDC> m_pReferenceDC; // the attribute DC of a metafile
 };

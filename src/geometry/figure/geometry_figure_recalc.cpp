@@ -1,0 +1,370 @@
+// How a geometry figure keeps its box, rows, closed flags and text block consistent: fitting
+// the box to the geometry, the change bits, attaching to a drawing, compiling and releasing
+// its cells, and handing its placement to the text block.
+
+#include "geometry/figure/geometry_figure.h"
+#include "geometry/geometry_row.h"
+#include "geometry/geometry_section.h"
+#include "platform/text/win_format.h"
+#include "text/text_block.h"
+#include "view/draw_context.h"
+
+#include <array>
+
+namespace {
+
+constexpr DWORD kRowCellBits =
+    ChangeBit::RepaintEarly | ChangeBit::Rows | ChangeBit::Geometry | ChangeBit::Repaint;
+
+void CompileOrDrop(CCell& cell, CFigure* figure)
+{
+    if (!cell.Compile(figure))
+        cell.ClearFormula();
+}
+
+} // namespace
+
+// ---- Reporting
+
+void CGeometryFigure::ReportCellChanged(CCell& cell)
+{
+    if (m_pContext)
+        m_pContext->CellChanged(&cell, this);
+}
+
+// ---- Fitting the box
+
+void CGeometryFigure::FitToContents()
+{
+    ClearChangeFlags(ChangeBit::SizeChanged);
+    AddChangeFlags(ChangeBit::Repaint | ChangeBit::Geometry);
+    if (m_pContext)
+        m_pContext->AddChangedFigure(this);
+    EvaluateTextCells();
+    if (IsLocked(LockCode::CalcWH) || !Is2D())
+        return;
+
+    for (CCell* cell : {static_cast<CCell*>(&Width), static_cast<CCell*>(&Height),
+                        static_cast<CCell*>(&OriginX), static_cast<CCell*>(&OriginY)})
+        ClearCellFormula(cell, TRUE);
+
+    // The geometry's own box, measured unrotated: rows only, no line ends or line width.
+    const double angle = Angle.GetValue();
+    Angle.SetValue(0.0);
+    CDPoint min;
+    CDPoint max;
+    GetRotatedBounds(FigureTransform(), min, max, 1);
+    Angle.SetValue(angle);
+    ReanchorToBox(min, max);
+
+    const double unit = m_pContext ? m_pContext->GetDrawingScale() : 1.0;
+    Width.SetDouble(std::max(max.x - min.x, unit));
+    Height.SetDouble(std::max(max.y - min.y, unit));
+
+    SetParentTransform(m_ParentTransform);
+    EvaluateTextCells();
+    for (CCell* cell : {static_cast<CCell*>(&Width), static_cast<CCell*>(&Height),
+                        static_cast<CCell*>(&OriginX), static_cast<CCell*>(&OriginY)})
+        ReportCellChanged(*cell);
+
+    auto refresh = [this](CCell& cell) {
+        if (!cell.IsScaled() || (m_pContext && !m_pContext->IsCellNotPending(&cell)))
+            return;
+        cell.ForceRecalc();
+        ReportCellChanged(cell);
+    };
+    for (const auto& point : m_ConnectionPoints) {
+        refresh(point->X);
+        refresh(point->Y);
+    }
+    for (const auto& control : m_Controls) {
+        refresh(control->X);
+        refresh(control->Y);
+    }
+    AddChangeFlags(ChangeBit::GuideGlue | ChangeBit::PinMoved | ChangeBit::PointsMoved |
+                   ChangeBit::ControlsMoved | ChangeBit::RepaintEarly | ChangeBit::GluedMoved |
+                   ChangeBit::Transform | ChangeBit::Handles);
+
+    if (LocPinX.IsScaled() && LocPinY.IsScaled() &&
+        (OriginX.IsPlainValue() || OriginY.IsPlainValue())) {
+        LocPinX.ForceRecalc();
+        LocPinY.ForceRecalc();
+        const CDPoint pin =
+            LocalToParent(FigureTransform(), CDPoint(LocPinX.GetValue(), LocPinY.GetValue()));
+        const std::array<std::pair<CDoubleCell*, double>, 2> origins{
+            {{&OriginX, pin.x}, {&OriginY, pin.y}}};
+        for (const auto& [cell, value] : origins) {
+            if (!cell->IsPlainValue())
+                continue;
+            cell->SetDouble(value);
+            ReportCellChanged(*cell);
+            OnCellChanged(cell);
+        }
+        UpdateNegLocPin();
+    } else {
+        AddChangeFlags(ChangeBit::PlacePin);
+    }
+    AddChangeFlags(ChangeBit::SizeOnParent | ChangeBit::PositionOnParent);
+}
+
+// ---- Change bits
+
+int CGeometryFigure::ProcessChangeFlags()
+{
+    if ((m_ChangeFlags & ChangeBit::FitToContents) != 0) {
+        FitToContents();
+        AddChangeFlags(ChangeBit::Rows);
+    }
+    if ((m_ChangeFlags & ChangeBit::SizeChanged) != 0)
+        ForEachRow([](CGeometryRow& row) { row.ReclassifyArc(); });
+    if (m_TextBlock)
+        m_TextBlock->FlushChanges();
+    const DWORD after = m_ChangeFlags & (ChangeBit::Handles | ChangeBit::Rows);
+    const int answer = CFigure::ProcessChangeFlags();
+    if ((after & ChangeBit::Handles) != 0)
+        ForEachRow([](CGeometryRow& row) { row.WriteDefaultFormulas(); });
+    if ((after & ChangeBit::Rows) != 0) {
+        for (std::size_t i = 0; i < m_Sections.size(); ++i)
+            m_Sections[i]->m_Closed = IsClosedSection(static_cast<int>(i)) ? 1 : 0;
+    }
+    return answer;
+}
+
+BOOL CGeometryFigure::OnCellChanged(CCell* cell)
+{
+    if (CFigure::OnCellChanged(cell))
+        return TRUE;
+    if (!cell)
+        return FALSE;
+    for (const auto& section : m_Sections) {
+        for (const auto& row : section->m_Rows) {
+            for (int part = RowPart::X; part <= RowPart::D; ++part) {
+                if (row->GetCell(part) == cell) {
+                    AddChangeFlags(kRowCellBits);
+                    return TRUE;
+                }
+            }
+        }
+        if (cell == &section->m_Visible) {
+            AddChangeFlags(ChangeBit::RepaintEarly | ChangeBit::Geometry | ChangeBit::Repaint);
+            if (m_pContext)
+                m_pContext->RequestHandleCheck();
+            return TRUE;
+        }
+        if (cell == &section->m_Filled) {
+            AddChangeFlags(ChangeBit::RepaintEarly | ChangeBit::Repaint);
+            return TRUE;
+        }
+    }
+    if (cell == &m_ShowText) {
+        AddChangeFlags(ChangeBit::BoundsOnly | ChangeBit::RepaintEarly | ChangeBit::Repaint);
+        return TRUE;
+    }
+    return m_TextBlock && m_TextBlock->NoteCellChanged(cell);
+}
+
+void CGeometryFigure::RefreshScaledRowCells(std::initializer_list<int> parts)
+{
+    ForEachRow([this, parts](CGeometryRow& row) {
+        for (const int part : parts) {
+            CCell* cell = row.GetCell(part);
+            if (!cell || !cell->IsScaled() || (m_pContext && !m_pContext->IsCellNotPending(cell)))
+                continue;
+            cell->ForceRecalc();
+            ReportCellChanged(*cell);
+        }
+    });
+}
+
+void CGeometryFigure::OnWidthChanged()
+{
+    CFigure::OnWidthChanged();
+    RefreshScaledRowCells({RowPart::X, RowPart::A, RowPart::C});
+    if (m_TextBlock)
+        m_TextBlock->OnOwnerWidthChanged();
+}
+
+void CGeometryFigure::OnHeightChanged()
+{
+    CFigure::OnHeightChanged();
+    RefreshScaledRowCells({RowPart::Y, RowPart::B, RowPart::D});
+    if (m_TextBlock)
+        m_TextBlock->OnOwnerHeightChanged();
+}
+
+// ---- Attaching, compiling and releasing cells
+
+void CGeometryFigure::AttachToContext(CDrawContext* context, CFigureList* figures)
+{
+    CFigure::AttachToContext(context, figures);
+    for (std::size_t i = 0; i < m_Sections.size(); ++i) {
+        CGeometrySection& section = *m_Sections[i];
+        for (const auto& row : section.m_Rows) {
+            row->SetFigure(this);
+            row->SetSection(&section);
+            CompileOrDrop(section.m_Visible, this);
+            CompileOrDrop(section.m_Filled, this);
+            row->PrepareCells();
+            section.m_Closed = IsClosedSection(static_cast<int>(i)) ? 1 : 0;
+        }
+    }
+    ForEachRow([](CGeometryRow& row) {
+        row.UpdateAuxCells();
+        row.UpdateFactors();
+    });
+    CompileOrDrop(m_ShowText, this);
+    if (m_TextBlock)
+        m_TextBlock->RecompileCells();
+}
+
+void CGeometryFigure::AttachToContextLight(CDrawContext* context)
+{
+    CFigure::AttachToContextLight(context);
+    for (std::size_t i = 0; i < m_Sections.size(); ++i) {
+        CGeometrySection& section = *m_Sections[i];
+        for (const auto& row : section.m_Rows) {
+            row->SetFigure(this);
+            row->SetSection(&section);
+            section.m_Closed = IsClosedSection(static_cast<int>(i)) ? 1 : 0;
+        }
+    }
+    RederiveRows();
+    // FIXME: the text block's light attach comes with the text block's storage code; its
+    // cells are bound to their owner already.
+}
+
+void CGeometryFigure::CompileFormulas()
+{
+    CFigure::CompileFormulas();
+    for (const auto& section : m_Sections) {
+        CompileOrDrop(section->m_Visible, this);
+        CompileOrDrop(section->m_Filled, this);
+        for (const auto& row : section->m_Rows)
+            row->RebindCells();
+    }
+    CompileOrDrop(m_ShowText, this);
+    if (m_TextBlock)
+        m_TextBlock->RecompileCells();
+}
+
+void CGeometryFigure::ReleaseGeometryCells(BOOL clearDependants)
+{
+    auto forEachCell = [this](auto action) {
+        for (const auto& section : m_Sections) {
+            for (const auto& row : section->m_Rows) {
+                for (int part = RowPart::X; part <= RowPart::D; ++part) {
+                    if (CCell* cell = row->GetCell(part))
+                        action(*cell);
+                }
+            }
+            action(section->m_Visible);
+            action(section->m_Filled);
+        }
+    };
+    if (!m_pContext)
+        return;
+    forEachCell([this](CCell& cell) { m_pContext->CellChanged(&cell, this); });
+    forEachCell([this, clearDependants](CCell& cell) {
+        m_pContext->RemoveReferences(&cell, clearDependants);
+    });
+}
+
+void CGeometryFigure::Unlink(BOOL clearDependants)
+{
+    CFigure::Unlink(clearDependants);
+    ReleaseGeometryCells(clearDependants);
+    if (m_pContext) {
+        m_pContext->CellChanged(&m_ShowText, this);
+        m_pContext->RemoveReferences(&m_ShowText, TRUE);
+    }
+    if (m_TextBlock)
+        m_TextBlock->ReleaseAllCells();
+}
+
+void CGeometryFigure::EvaluateTextCells()
+{
+    ForEachRow([](CGeometryRow& row) { row.UpdateFactors(); });
+    if (m_TextBlock)
+        m_TextBlock->RecalcTransform();
+}
+
+// ---- Placement
+
+void CGeometryFigure::SetParentTransform(const FigureTransform& transform)
+{
+    CFigure::SetParentTransform(transform);
+    if (m_TextBlock)
+        m_TextBlock->SetOwnerPlacement(GetChildTransform());
+}
+
+void CGeometryFigure::MirrorVertical(double x)
+{
+    CFigure::MirrorVertical(x);
+    SetParentTransform(m_ParentTransform);
+}
+
+void CGeometryFigure::MirrorHorizontal(double y)
+{
+    CFigure::MirrorHorizontal(y);
+    SetParentTransform(m_ParentTransform);
+}
+
+// ---- Rows
+
+void CGeometryFigure::RecalcGeometry()
+{
+    ForEachRow([](CGeometryRow& row) { row.RecalcPoints(); });
+}
+
+void CGeometryFigure::RederiveRows()
+{
+    ForEachRow([](CGeometryRow& row) { row.UpdateAuxCells(); });
+}
+
+void CGeometryFigure::UnionRowHandleRects(CDRect& rect, int toolCode)
+{
+    ForEachRow([&rect, toolCode](CGeometryRow& row) { row.UnionHandleRects(rect, toolCode); });
+}
+
+void CGeometryFigure::UpdateParentFormulas()
+{
+    ForEachRow([](CGeometryRow& row) {
+        if (row.GetKind() != RowKind::EllipseTo)
+            return;
+        for (const int part : {RowPart::C, RowPart::D}) {
+            if (CCell* cell = row.GetCell(part)) {
+                cell->SetKind(CellKind::Formula);
+                cell->SetKind(CellKind::EllipseFormula);
+            }
+        }
+        row.WriteDefaultFormulas();
+    });
+    CFigure::UpdateParentFormulas();
+}
+
+BOOL CGeometryFigure::HitTestLine(CDPoint pagePoint)
+{
+    return HitAlignBoxFrame(pagePoint);
+}
+
+void CGeometryFigure::NotifyRowCells()
+{
+    if (!m_pContext)
+        return;
+    ForEachRow([this](CGeometryRow& row) {
+        m_pContext->CellChanged(&row.X, this);
+        m_pContext->CellChanged(&row.Y, this);
+    });
+}
+
+BOOL CGeometryFigure::IsClosedSection(int section) const
+{
+    if (section < 0 || section >= static_cast<int>(m_Sections.size()))
+        return FALSE;
+    const CGeometrySection& path = *m_Sections[static_cast<std::size_t>(section)];
+    const CGeometryRow* last = path.GetRow(path.GetLastIndex());
+    if (!last)
+        return FALSE;
+    return last->X.GetFormula() == FormatWin("Geometry%d.X1", section + 1) &&
+           last->Y.GetFormula() == FormatWin("Geometry%d.Y1", section + 1);
+}
