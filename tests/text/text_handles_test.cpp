@@ -2,8 +2,8 @@
 #include "figure/figure_tool_codes.h"
 #include "figure/handle_glyphs.h"
 #include "platform/gdi/bitmap.h"
-#include "resources/handle_glyph_sheet.h"
 #include "render/gdi_surface.h"
+#include "resources/handle_glyph_sheet.h"
 #include "support/gdi_test_surface.h"
 #include "text_fixtures.h"
 #include "view/draw_context.h"
@@ -257,8 +257,9 @@ TEST_F(TextHandlesTest, HandleGlyphsAndThePickedHandle)
         if (inside == kWhite)
             return std::string("none");
         const bool disc = m_Surface.GetPixel(p.x + 4, p.y) == inside;
-        return std::string(disc ? "disc " : "square ") +
-               (inside == kGreen ? "green" : inside == kMagenta ? "magenta" : "other");
+        return std::string(disc ? "disc " : "square ") + (inside == kGreen     ? "green"
+                                                          : inside == kMagenta ? "magenta"
+                                                                               : "other");
     };
     struct Case {
         int kind;
@@ -413,6 +414,28 @@ TEST_F(TextHandlesTest, TextToolsMarkTheTextFrameAndPin)
         m_Figure->AddToolMarksToRect(rect, tool);
         EXPECT_EQ(rect, CDRect(249, 179, 351, 221)) << tool;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TextHandlesTest, ChangedTextIsLaidOutAgainAndHitWhereItLies)
+{
+    CTextBlock& b = Block();
+    b.SetText("Hi");
+    b.NoteCellChanged(&b.TheText);
+    b.FlushChanges();
+    const CDPoint min = b.GetLaidOutMin();
+    const CDPoint max = b.GetLaidOutMax();
+    ASSERT_LT(min.x, max.x);
+    ASSERT_LT(min.y, max.y);
+    // Centred in the 100 x 40 box.
+    EXPECT_NEAR((min.x + max.x) / 2, 50, 1e-9);
+    EXPECT_NEAR((min.y + max.y) / 2, 20, 1e-9);
+    EXPECT_TRUE(b.HitTestText(Page(50, 20)));
+    EXPECT_FALSE(b.HitTestText(Page(min.x - 1, 20)));
+    EXPECT_TRUE(b.GetLines().size() >= 2u); // kept until the next layout or draw
 }
 
 } // namespace
