@@ -646,7 +646,9 @@ void CTextBlock::BreakLines(const std::string& text, double width, const LayoutR
                                                         extents, whole);
                     if (fit < static_cast<int>(prefixLength) || prefixLength == piece.size())
                         break;
-                    prefixLength = std::min(piece.size(), prefixLength * 2);
+                    // Past the next character at least, a double-byte one included.
+                    prefixLength =
+                        std::min(piece.size(), std::max(prefixLength * 2, prefixLength + 2));
                 }
                 double fitWidth = fit > 0 ? extents[static_cast<std::size_t>(fit) - 1] / sx : 0.0;
                 if (fit == 0 && x <= 0.0) {
