@@ -17,6 +17,7 @@
 #include <vector>
 
 class CDrawContext;
+class CDxfTextWriter;
 class CEditRecord;
 class CFigure;
 class CFont;
@@ -61,8 +62,11 @@ struct TextChange {
 /// list of measured segments (GetLines), line heads followed by their pieces, and keeps the
 /// extent of the placed text as the block's laid-out bounds.
 ///
-/// FIXME: drawing, the shape-table sections and the stored form come with the text block's
-/// drawing and storage code.
+/// Drawing (Draw) puts that layout on the owner context's surface; ExportText hands it to the
+/// DXF writer.
+///
+/// FIXME: the shape-table sections and the stored form come with the text block's storage
+/// code.
 class CTextBlock : public CFigureBase, public TextTransform, public TextBlockFormat {
 public:
     /// A free-standing block: no owner, one default run of each kind.
@@ -338,6 +342,26 @@ public:
     void WriteAreaPolygon(std::vector<POINT>& points, CDPoint origin, double scaleX,
                           double scaleY) const;
 
+    // ---- Drawing and export.
+
+    /// Lays the text out again and draws it on the surface of the owner's context: the
+    /// background box, then every piece in its run's font (and its run's colour with
+    /// runColours, else in textColour), turned with the text, at the context's zoom. Pieces
+    /// whose drawn width differs from the layout (another zoom, a printer, a scaled metafile)
+    /// go out character by character, spread to end where the layout ends them. Leaves the
+    /// surface's font, text colour and background mode as it found them. FALSE, drawing
+    /// nothing, without a context, a device context or text.
+    BOOL Draw(BOOL runColours, COLORREF textColour);
+    /// Hands the laid-out text to the DXF writer: colour and font at each run start, one text
+    /// per word and run of spaces at its baseline. FALSE without a context or text.
+    BOOL ExportText(CDxfTextWriter& writer);
+    /// The text's angle on the page: the owner's angle plus TextAngle, the latter negated
+    /// when exactly one of the owner's flips is set.
+    double GetPageTextAngle() const;
+    /// The character run holding the text position (CharRunIndexAt); the drawing's default
+    /// run when the block has none.
+    const CharRun& GetRunForLayout(int position) const;
+
     // ---- Measuring for the formula functions.
 
     /// The width of the text laid out on one line with the block's formats, plus the left and
@@ -353,6 +377,8 @@ public:
     CStringCell TheText;
 
 private:
+    friend class CTextDrawer;
+
     struct LayoutRuns;
     void BuildSegments(const std::string& text, const LayoutRuns& runs, CTextMeasurer& measurer,
                        double sx, double sy);
