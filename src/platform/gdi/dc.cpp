@@ -628,14 +628,6 @@ UINT CDC::SetTextAlign(UINT flags)
     return std::exchange(m_State.textAlign, flags);
 }
 
-int CDC::SetMapMode(int mode)
-{
-    Log("SetMapMode", {mode});
-    if (mode != MM_TEXT && mode != MM_ANISOTROPIC)
-        return 0;
-    return std::exchange(m_State.mapMode, mode);
-}
-
 CPoint CDC::SetBrushOrg(int x, int y)
 {
     Log("SetBrushOrg", {x, y});

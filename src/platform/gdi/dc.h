@@ -122,10 +122,6 @@ public:
     int GetStretchBltMode() const { return m_State.stretchMode; }
     UINT SetTextAlign(UINT flags);
     UINT GetTextAlign() const { return m_State.textAlign; }
-    /// MM_TEXT or MM_ANISOTROPIC; 0 for another mode. With the window and viewport extents
-    /// equal (the only extents offered), both map logical units one to one onto pixels.
-    int SetMapMode(int mode);
-    int GetMapMode() const { return m_State.mapMode; }
     /// The brush origin, in device pixels.
     CPoint SetBrushOrg(int x, int y);
     CPoint SetBrushOrg(POINT point) { return SetBrushOrg(point.x, point.y); }
@@ -313,7 +309,6 @@ private:
         int polyFillMode = 1;
         int stretchMode = 1;
         UINT textAlign = 0;
-        int mapMode = 1; // MM_TEXT
         POINT brushOrg{};
         POINT position{};
         POINT viewportOrg{};

@@ -129,10 +129,6 @@ inline constexpr int MM_ANISOTROPIC = 8;
 // Text alignment.
 inline constexpr UINT TA_NOUPDATECP = 0;
 inline constexpr UINT TA_UPDATECP = 1;
-
-// Mapping modes.
-inline constexpr int MM_TEXT = 1;
-inline constexpr int MM_ANISOTROPIC = 8;
 inline constexpr UINT TA_LEFT = 0;
 inline constexpr UINT TA_RIGHT = 2;
 inline constexpr UINT TA_CENTER = 6;
