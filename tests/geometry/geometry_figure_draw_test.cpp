@@ -555,3 +555,58 @@ TEST_F(GeometryDrawTest, GradientsStayInsideTheirPathInPostScript)
 }
 
 } // namespace
+
+namespace {
+
+class GeometryTextPassTest : public GeometryDrawTest {};
+
+// The text goes out after the outline in its own colours; an unfilled figure's shadow also
+// draws it first, in the shadow colour, and a filled one's shadow does not.
+TEST_F(GeometryTextPassTest, TextDrawsInTheMainPassAndInAnUnfilledFiguresShadow)
+{
+    struct Case {
+        const char* name;
+        int fillPattern;
+        int shadowPattern;
+        bool shadowText;
+    };
+    const Case cases[] = {
+        {"no shadow", 0, 0, false},
+        {"unfilled with shadow", 0, 1, true},
+        {"filled with shadow", 1, 1, false},
+    };
+    const std::string grey = "RGB(128, 128, 128)";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CProbeGeometryFigure& figure = AddGeometry({100, 60, 0, 0});
+        Dress(figure, {.fillPattern = c.fillPattern, .shadowPattern = c.shadowPattern});
+        figure.AddRectangle(0, 0, 100, 60, c.fillPattern != 0);
+        figure.m_TextBlock->SetText("Label");
+        CTestSurface sheet(60, 40, kWhite);
+        m_Context.SetDC(&sheet.GetDC());
+        DrawFigure(figure);
+        m_Context.SetDC(nullptr);
+        // The text colour in effect at every TextOut.
+        std::vector<std::string> colours;
+        std::string colour;
+        for (const CDCCall& call : sheet.GetDC().GetCalls()) {
+            if (call.name == "SetTextColor")
+                colour = call.text;
+            else if (call.name == "TextOut")
+                colours.push_back(colour);
+        }
+        ASSERT_FALSE(colours.empty());
+        const auto greys = std::count(colours.begin(), colours.end(), grey);
+        if (c.shadowText) {
+            // The shadow pass draws every piece once in grey, before the main pass.
+            ASSERT_EQ(colours.size() % 2, 0u);
+            EXPECT_EQ(static_cast<size_t>(greys), colours.size() / 2);
+            EXPECT_EQ(colours.front(), grey);
+            EXPECT_NE(colours.back(), grey);
+        } else {
+            EXPECT_EQ(greys, 0);
+        }
+    }
+}
+
+} // namespace

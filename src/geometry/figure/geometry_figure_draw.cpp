@@ -150,7 +150,7 @@ int CGeometryFigure::Draw()
         guard.KeepPen(surface->SetPen(&pen));
         DrawOutlinePass(colour, TRUE);
         if (IsTextVisible() && m_TextBlock)
-            m_TextBlock->Draw();
+            m_TextBlock->Draw(TRUE, 0);
         return 1;
     } catch (...) {
         // A figure that cannot be drawn leaves the rest of the page to draw.
@@ -194,7 +194,7 @@ void CGeometryFigure::DrawShadowPass()
     guard.KeepPen(surface->SetPen(&pen));
     DrawOutlinePass(colour, FALSE);
     if (!filled && IsTextVisible() && m_TextBlock)
-        m_TextBlock->Draw(); // FIXME: in the single shadow colour once text drawing takes one
+        m_TextBlock->Draw(FALSE, colour);
 }
 
 // ---- The fill
