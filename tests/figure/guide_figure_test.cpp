@@ -377,7 +377,7 @@ TEST(FigureFactoryTest, MakesTheKindsItKnowsByTypeCode)
         int code;
         bool made;
     };
-    const Case cases[] = {{1, true}, {4, true}, {0, false}, {8, false}, {-1, false}};
+    const Case cases[] = {{1, true}, {2, true}, {4, true}, {0, false}, {8, false}, {-1, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         const std::unique_ptr<CFigure> figure = CreateFigureOfType(c.code);
