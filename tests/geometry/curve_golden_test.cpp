@@ -1,5 +1,5 @@
 #include "curve_fixtures.h"
-#include "golden_png.h"
+#include "golden_image.h"
 #include "platform/gdi/pen.h"
 #include "render/gdi_surface.h"
 
@@ -79,7 +79,7 @@ TEST_F(CurveGoldenTest, ArcsAndEllipsesMatchTheirGoldenImages)
             Draw(curves[i], i, perUnit);
         surface.SelectPen(previous);
         m_Context.SetDC(nullptr);
-        ExpectGoldenImage("curves_zoom" + std::to_string(zoom), sheet);
+        golden::ExpectMatchesGolden(sheet, "curves_zoom" + std::to_string(zoom) + ".png");
     }
 }
 

@@ -1,10 +1,8 @@
 #include "geometry/line_end.h"
 #include "geometry_fixtures.h"
+#include "golden_image.h"
 #include "platform/gdi/pen.h"
-#include "platform/memory/global_memory.h"
 #include "render/gdi_surface.h"
-#include "render/packed_dib.h"
-#include "render/png_file.h"
 #include "support/gdi_test_surface.h"
 
 #include <gtest/gtest.h>
@@ -271,67 +269,6 @@ std::vector<GoldenCell> GoldenCells()
     return cells;
 }
 
-std::string GoldenPath()
-{
-    return std::string(SCHEMOGRAPH_TEST_DATA) + "/geometry/line_ends.png";
-}
-
-bool WritePng(const std::string& path, CTestSurface& surface)
-{
-    const HGLOBAL dib = CreatePackedDib(surface.GetWidth(), surface.GetHeight(), 24);
-    if (!dib)
-        return false;
-    const std::vector<COLORREF> pixels = surface.GetPixels();
-    bool written = false;
-    {
-        CGlobalLock lock(dib);
-        BITMAPINFOHEADER* header = lock.GetDib();
-        for (int y = 0; y < surface.GetHeight(); ++y) {
-            BYTE* row = DibRow(header, surface.GetHeight() - 1 - y);
-            for (int x = 0; x < surface.GetWidth(); ++x) {
-                const COLORREF c = pixels[static_cast<std::size_t>(y * surface.GetWidth() + x)];
-                row[3 * x] = GetBValue(c);
-                row[3 * x + 1] = GetGValue(c);
-                row[3 * x + 2] = GetRValue(c);
-            }
-        }
-        if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
-            written = WritePngFile(header, file) != 0;
-            written = std::fclose(file) == 0 && written;
-        }
-    }
-    GlobalFree(dib);
-    return written;
-}
-
-/// The pixels of a PNG file, rows from the top; empty when it cannot be read.
-std::vector<COLORREF> ReadPng(const std::string& path, int& width, int& height)
-{
-    std::vector<COLORREF> pixels;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return pixels;
-    const HGLOBAL dib = ReadPngFile(file);
-    std::fclose(file);
-    if (!dib)
-        return pixels;
-    {
-        CGlobalLock lock(dib);
-        const BITMAPINFOHEADER* header = lock.GetDib();
-        width = DibWidth(header);
-        height = DibHeight(header);
-        if (DibBitCount(header) == 24) {
-            for (int y = 0; y < height; ++y) {
-                const BYTE* row = DibRow(header, height - 1 - y);
-                for (int x = 0; x < width; ++x)
-                    pixels.push_back(RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]));
-            }
-        }
-    }
-    GlobalFree(dib);
-    return pixels;
-}
-
 TEST_F(LineEndTest, EveryTypeMatchesItsGoldenImage)
 {
     const std::vector<GoldenCell> cells = GoldenCells();
@@ -366,26 +303,7 @@ TEST_F(LineEndTest, EveryTypeMatchesItsGoldenImage)
     surface.SelectPen(previousPen);
     m_Context.SetDC(nullptr);
 
-    const std::string path = GoldenPath();
-    if (std::getenv("SCHEMOGRAPH_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(WritePng(path, sheet)) << path;
-        return;
-    }
-    int width = 0;
-    int height = 0;
-    const std::vector<COLORREF> golden = ReadPng(path, width, height);
-    ASSERT_FALSE(golden.empty()) << "missing golden image " << path
-                                 << " (SCHEMOGRAPH_UPDATE_GOLDEN=1 writes it)";
-    ASSERT_EQ(width, sheet.GetWidth());
-    ASSERT_EQ(height, sheet.GetHeight());
-    const std::vector<COLORREF> actual = sheet.GetPixels();
-    int differences = 0;
-    for (std::size_t i = 0; i < actual.size(); ++i)
-        differences += actual[i] != golden[i] ? 1 : 0;
-    if (differences != 0)
-        (void)WritePng(testing::TempDir() + "line_ends_actual.png", sheet);
-    EXPECT_EQ(differences, 0) << "the actual picture is in " << testing::TempDir()
-                              << "line_ends_actual.png";
+    golden::ExpectMatchesGolden(sheet, "line_ends.png");
 }
 
 } // namespace
