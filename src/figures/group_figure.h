@@ -135,6 +135,10 @@ public:
     void SetLayer(int layer) override;
     BOOL IsLayerBlocked(int what) override;
     void UpdateTextFields() override;
+    // The fonts of every member's text, nested groups included.
+    void CollectFonts(CFontTable& table, const std::vector<FontDescription>& fonts) override;
+    void TranslateFontIds(CFontTable& table, const CFontTable& source) override;
+    void RenumberFontIds(const CIntToIntMap& map) override;
     void Invalidate() override;
     void QueueGluedConnectors() override;
     // The searches for points to glue to ask each child in turn, so that one call on a page's

@@ -89,3 +89,21 @@ void CGroupFigure::DrawConnectionPointsOf(int colour, const CFigure* skip)
         child->DrawConnectionPointsOf(colour, skip);
     CFigure::DrawConnectionPointsOf(colour, skip);
 }
+
+void CGroupFigure::CollectFonts(CFontTable& table, const std::vector<FontDescription>& fonts)
+{
+    for (const auto& child : m_Children)
+        child->CollectFonts(table, fonts);
+}
+
+void CGroupFigure::TranslateFontIds(CFontTable& table, const CFontTable& source)
+{
+    for (const auto& child : m_Children)
+        child->TranslateFontIds(table, source);
+}
+
+void CGroupFigure::RenumberFontIds(const CIntToIntMap& map)
+{
+    for (const auto& child : m_Children)
+        child->RenumberFontIds(map);
+}

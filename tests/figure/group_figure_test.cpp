@@ -1,3 +1,5 @@
+#include "core/font_table.h"
+#include "core/int_to_int_map.h"
 #include "document/drawing.h"
 #include "figure_fixtures.h"
 #include "figures/group_figure.h"
@@ -691,5 +693,59 @@ TEST_F(GroupTrackingTest, PendingFlipHandsThePlacementOnAndMembersFollow)
         ExpectNear(m_Members[0]->LocalToPage(CDPoint()),
                    CDPoint(before.x + (c.follows ? 100 : 0), before.y));
         m_Group->OriginX.SetValue(originX);
+    }
+}
+
+namespace {
+
+/// A box that records which font operations reached it.
+class CFontRecordingBox : public CBoxFigure {
+public:
+    using CBoxFigure::CBoxFigure;
+
+    void CollectFonts(CFontTable& /*table*/, const std::vector<FontDescription>& /*fonts*/) override
+    {
+        m_Calls += "collect ";
+    }
+    void TranslateFontIds(CFontTable& /*table*/, const CFontTable& /*source*/) override
+    {
+        m_Calls += "translate ";
+    }
+    void RenumberFontIds(const CIntToIntMap& /*map*/) override { m_Calls += "renumber "; }
+
+    std::string m_Calls;
+};
+
+} // namespace
+
+TEST_F(GroupFigureTest, FontOperationsReachEveryMemberOnce)
+{
+    CGroupFigure& group = AddGroup(Root());
+    CGroupFigure& nested = AddGroup(group);
+    std::vector<CFontRecordingBox*> members;
+    for (CGroupFigure* parent : {&group, &nested, &group}) {
+        auto box = std::make_unique<CFontRecordingBox>(parent, CDPoint());
+        members.push_back(box.get());
+        parent->AddChild(std::move(box));
+    }
+    AddGuide(group);
+    CFontTable table;
+    const CFontTable source;
+    const std::vector<FontDescription> fonts;
+    const CIntToIntMap map;
+    struct Case {
+        std::function<void()> run;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {[&] { group.CollectFonts(table, fonts); }, "collect "},
+        {[&] { group.TranslateFontIds(table, source); }, "collect translate "},
+        {[&] { group.RenumberFontIds(map); }, "collect translate renumber "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        c.run();
+        for (CFontRecordingBox* member : members)
+            EXPECT_EQ(member->m_Calls, c.expected);
     }
 }
