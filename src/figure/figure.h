@@ -19,7 +19,9 @@ class CArchive;
 class CArchiveEx;
 class CDrawContext;
 class CEditRecord;
+class CFontTable;
 class CGeometrySection;
+class CIntToIntMap;
 class CLinkRegistry;
 class CPage;
 class CSchematDoc;
@@ -27,6 +29,7 @@ class CSchmCntrItem;
 class CTextBlock;
 struct BlockFormatChange;
 struct CharFormatChange;
+struct FontDescription;
 struct GeometryRowRef;
 struct GeometryRowValue;
 struct HandleHit;
@@ -414,6 +417,12 @@ public:
     virtual void SetRouteStyle(int /*style*/) {}
     virtual int GetRouteStyle() { return 0; }
     virtual void StepFontSize(BOOL larger);
+    /// Adds the drawing's font of every run of the figure's text to the table.
+    virtual void CollectFonts(CFontTable& table, const std::vector<FontDescription>& fonts);
+    /// Adds the source table's entry of every font the figure's text uses to the table.
+    virtual void TranslateFontIds(CFontTable& table, const CFontTable& source);
+    /// Renumbers the fonts of the figure's text runs through the old-to-new map.
+    virtual void RenumberFontIds(const CIntToIntMap& map);
 
     // ---- Placement and coordinates.
 

@@ -135,6 +135,10 @@ public:
     void SetLayer(int layer) override;
     BOOL IsLayerBlocked(int what) override;
     void UpdateTextFields() override;
+    // The fonts of every member's text, nested groups included.
+    void CollectFonts(CFontTable& table, const std::vector<FontDescription>& fonts) override;
+    void TranslateFontIds(CFontTable& table, const CFontTable& source) override;
+    void RenumberFontIds(const CIntToIntMap& map) override;
     void Invalidate() override;
     void QueueGluedConnectors() override;
     // The searches for points to glue to ask each child in turn, so that one call on a page's
@@ -144,6 +148,20 @@ public:
     int SnapToConnectionPoint(CDPoint& point, CFigure*& found, BOOL want2D) override;
     int SnapToGluePoint(CDPoint& point, CFigure*& found, BOOL add, BOOL want2D) override;
     BOOL HasInvalidTransform() override;
+    /// Turns the group's own placement, then lets the members' glued ends follow.
+    void RotateAbout(double angle, CDPoint centre, const CFigureList* movedTogether) override;
+    /// The glued ends of the members, nested groups included.
+    void UpdateGluedEnds() override;
+    /// In track mode 5 the members are tracked along, each in mode 5.
+    void BeginTracking(CFigureList* dragList) override;
+    /// After a turn or a move the members' glued ends follow first.
+    BOOL EndTracking(int flags) override;
+    /// The pending changes: a flip hands the placement on to the members again, then the
+    /// group's own changes are carried out.
+    int ProcessChangeFlags() override;
+    /// The members' connection points, then the group's own unless it is the one left out;
+    /// nothing while tracked or with a member on a hidden layer.
+    void DrawConnectionPointsOf(int colour, const CFigure* skip) override;
     /// The areas of the members, from the last to the first; TRUE when any wrote one.
     BOOL WriteImageMapArea(std::string& text, const std::string& baseName, int pageIndex,
                            std::span<const int> exportedPages, int count, CDPoint origin,

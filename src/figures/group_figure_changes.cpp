@@ -24,3 +24,86 @@ void CGroupFigure::UpdateChildrenRecursive()
             child->RecalcGeometry();
     }
 }
+
+namespace {
+
+constexpr int kTrackRotate = 0;
+constexpr int kTrackMove = 3;
+constexpr int kTrackMembers = 5;
+
+} // namespace
+
+void CGroupFigure::RotateAbout(double angle, CDPoint centre, const CFigureList* movedTogether)
+{
+    CFigure::RotateAbout(angle, centre, movedTogether);
+    // The members' ends are recomputed in the turned frame.
+    SetParentTransform(m_ParentTransform);
+    UpdateGluedEnds();
+}
+
+// FIXME: a member's glued ends follow through the figure base's UpdateGluedEnds until the
+// connector figure brings its own.
+void CGroupFigure::UpdateGluedEnds()
+{
+    for (const auto& child : m_Children)
+        child->UpdateGluedEnds();
+}
+
+void CGroupFigure::BeginTracking(CFigureList* dragList)
+{
+    CFigure::BeginTracking(dragList);
+    if (GetTrackMode() != kTrackMembers)
+        return;
+    for (const auto& child : m_Children) {
+        child->SetTrackMode(kTrackMembers);
+        child->BeginTracking(nullptr);
+    }
+}
+
+BOOL CGroupFigure::EndTracking(int flags)
+{
+    const int mode = GetTrackMode();
+    if (mode == kTrackRotate || mode == kTrackMove)
+        UpdateGluedEnds();
+    return CFigure::EndTracking(flags);
+}
+
+int CGroupFigure::ProcessChangeFlags()
+{
+    if ((m_ChangeFlags & ChangeBit::FlippedX) != 0)
+        SetParentTransform(m_ParentTransform);
+    if ((m_ChangeFlags & ChangeBit::FlippedY) != 0)
+        SetParentTransform(m_ParentTransform);
+    // The members are not processed from here: each changed member is in the change batch
+    // itself, and the group's own geometry pass has already recomputed them.
+    return CFigure::ProcessChangeFlags();
+}
+
+// FIXME: the connector figure's connection points are drawn through the figure base until it
+// brings its own.
+void CGroupFigure::DrawConnectionPointsOf(int colour, const CFigure* skip)
+{
+    if (IsTracked() || IsLayerBlocked(1))
+        return;
+    for (const auto& child : m_Children)
+        child->DrawConnectionPointsOf(colour, skip);
+    CFigure::DrawConnectionPointsOf(colour, skip);
+}
+
+void CGroupFigure::CollectFonts(CFontTable& table, const std::vector<FontDescription>& fonts)
+{
+    for (const auto& child : m_Children)
+        child->CollectFonts(table, fonts);
+}
+
+void CGroupFigure::TranslateFontIds(CFontTable& table, const CFontTable& source)
+{
+    for (const auto& child : m_Children)
+        child->TranslateFontIds(table, source);
+}
+
+void CGroupFigure::RenumberFontIds(const CIntToIntMap& map)
+{
+    for (const auto& child : m_Children)
+        child->RenumberFontIds(map);
+}

@@ -1,3 +1,5 @@
+#include "core/font_table.h"
+#include "core/int_to_int_map.h"
 #include "document/drawing.h"
 #include "figure_fixtures.h"
 #include "figures/group_figure.h"
@@ -572,3 +574,178 @@ TEST_F(GroupFigureTest, SnappingTakesTheNearestMemberAndTheEarlierOnATie)
 }
 
 } // namespace
+
+namespace {
+
+/// A box that counts the tracking starts and glued-end updates it was asked for.
+class CTrackedBox : public CBoxFigure {
+public:
+    using CBoxFigure::CBoxFigure;
+
+    void BeginTracking(CFigureList* dragList) override
+    {
+        ++m_TrackStarts;
+        m_ModeAtStart = GetTrackMode();
+        CBoxFigure::BeginTracking(dragList);
+    }
+
+    void UpdateGluedEnds() override
+    {
+        ++m_GlueUpdates;
+        CBoxFigure::UpdateGluedEnds();
+    }
+
+    int m_TrackStarts = 0;
+    int m_ModeAtStart = -1;
+    int m_GlueUpdates = 0;
+};
+
+} // namespace
+
+class GroupTrackingTest : public GroupFigureTest {
+protected:
+    GroupTrackingTest()
+    {
+        m_Group = &AddGroup(Root());
+        Place(*m_Group,
+              {.width = 100, .height = 50, .originX = 300, .originY = 200, .pinX = 50, .pinY = 25});
+        for (CTrackedBox*& member : m_Members) {
+            auto box = std::make_unique<CTrackedBox>(m_Group, CDPoint());
+            member = box.get();
+            m_Group->AddChild(std::move(box));
+            Place(*member, {.width = 20, .height = 10, .originX = 10, .originY = 10});
+        }
+        Settle();
+    }
+
+    CGroupFigure* m_Group = nullptr;
+    CTrackedBox* m_Members[2] = {};
+};
+
+TEST_F(GroupTrackingTest, OnlyModeFiveTracksTheMembersAlong)
+{
+    struct Case {
+        int mode;
+        int memberStarts;
+    };
+    for (const Case& c : {Case{5, 1}, Case{3, 0}, Case{0, 0}}) {
+        SCOPED_TRACE(c.mode);
+        for (CTrackedBox* member : m_Members)
+            member->m_TrackStarts = 0;
+        m_Group->SetTrackMode(c.mode);
+        m_Group->BeginTracking(nullptr);
+        for (CTrackedBox* member : m_Members) {
+            EXPECT_EQ(member->m_TrackStarts, c.memberStarts);
+            if (c.memberStarts != 0) {
+                EXPECT_EQ(member->m_ModeAtStart, 5);
+            }
+        }
+        m_Group->SetTrackMode(-1);
+    }
+}
+
+TEST_F(GroupTrackingTest, EndOfATurnOrMoveUpdatesTheMembersGluedEnds)
+{
+    struct Case {
+        int mode;
+        int updates;
+    };
+    for (const Case& c : {Case{0, 1}, Case{3, 1}, Case{6, 0}, Case{5, 0}}) {
+        SCOPED_TRACE(c.mode);
+        for (CTrackedBox* member : m_Members)
+            member->m_GlueUpdates = 0;
+        m_Group->SetTrackMode(c.mode);
+        EXPECT_TRUE(m_Group->EndTracking(0));
+        EXPECT_EQ(m_Group->GetTrackMode(), -1);
+        for (CTrackedBox* member : m_Members)
+            EXPECT_EQ(member->m_GlueUpdates, c.updates);
+    }
+}
+
+TEST_F(GroupTrackingTest, RotatingTurnsTheMembersAndUpdatesTheirGluedEnds)
+{
+    // A half turn about the group's pin takes the member's corner through the pin.
+    const CDPoint pin(300, 200);
+    const CDPoint before = m_Members[0]->LocalToPage(CDPoint());
+    m_Group->RotateAbout(kPi, pin, nullptr);
+    ExpectNear(m_Members[0]->LocalToPage(CDPoint()),
+               CDPoint(2 * pin.x - before.x, 2 * pin.y - before.y), 1e-6);
+    for (CTrackedBox* member : m_Members)
+        EXPECT_EQ(member->m_GlueUpdates, 1);
+}
+
+TEST_F(GroupTrackingTest, PendingFlipHandsThePlacementOnAndMembersFollow)
+{
+    struct Case {
+        DWORD bits;
+        bool follows;
+    };
+    for (const Case& c : {Case{ChangeBit::FlippedX, true}, Case{ChangeBit::FlippedY, true},
+                          Case{ChangeBit::Repaint, false}}) {
+        SCOPED_TRACE(c.bits);
+        Settle();
+        const CDPoint before = m_Members[0]->LocalToPage(CDPoint());
+        const double originX = m_Group->OriginX.GetValue();
+        m_Group->OriginX.SetValue(originX + 100); // not yet handed on
+        m_Group->AddChangeFlags(c.bits);
+        EXPECT_EQ(m_Group->ProcessChangeFlags(), 1);
+        EXPECT_EQ(m_Group->GetChangeFlags(), 0u);
+        ExpectNear(m_Members[0]->LocalToPage(CDPoint()),
+                   CDPoint(before.x + (c.follows ? 100 : 0), before.y));
+        m_Group->OriginX.SetValue(originX);
+    }
+}
+
+namespace {
+
+/// A box that records which font operations reached it.
+class CFontRecordingBox : public CBoxFigure {
+public:
+    using CBoxFigure::CBoxFigure;
+
+    void CollectFonts(CFontTable& /*table*/, const std::vector<FontDescription>& /*fonts*/) override
+    {
+        m_Calls += "collect ";
+    }
+    void TranslateFontIds(CFontTable& /*table*/, const CFontTable& /*source*/) override
+    {
+        m_Calls += "translate ";
+    }
+    void RenumberFontIds(const CIntToIntMap& /*map*/) override { m_Calls += "renumber "; }
+
+    std::string m_Calls;
+};
+
+} // namespace
+
+TEST_F(GroupFigureTest, FontOperationsReachEveryMemberOnce)
+{
+    CGroupFigure& group = AddGroup(Root());
+    CGroupFigure& nested = AddGroup(group);
+    std::vector<CFontRecordingBox*> members;
+    for (CGroupFigure* parent : {&group, &nested, &group}) {
+        auto box = std::make_unique<CFontRecordingBox>(parent, CDPoint());
+        members.push_back(box.get());
+        parent->AddChild(std::move(box));
+    }
+    AddGuide(group);
+    CFontTable table;
+    const CFontTable source;
+    const std::vector<FontDescription> fonts;
+    const CIntToIntMap map;
+    struct Case {
+        std::function<void()> run;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {[&] { group.CollectFonts(table, fonts); }, "collect "},
+        {[&] { group.TranslateFontIds(table, source); }, "collect translate "},
+        {[&] { group.RenumberFontIds(map); }, "collect translate renumber "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        c.run();
+        for (CFontRecordingBox* member : members)
+            EXPECT_EQ(member->m_Calls, c.expected);
+    }
+}
