@@ -1,7 +1,8 @@
-// Recalculating the cached points of geometry figures: each iteration lets every row of N
-// figures rebuild its points (a rectangle of four LineTo rows, an ellipse of four EllipseTo
-// rows, a spline of five knots). The time per cached point must stay the same from a thousand
-// figures to a hundred thousand.
+// Recalculating the cached points of geometry figures: each iteration lets N figures rebuild
+// the points of every row (CGeometryFigure::RecalcGeometry; a rectangle of four LineTo rows, an
+// ellipse of four EllipseTo rows, a spline of five knots). The time per cached point must stay
+// the same from a thousand figures to a hundred thousand. The rows' auxiliary cells, which are
+// re-derived only when the geometry itself is edited, are measured apart, per row.
 
 #include "geometry/figure/geometry_figure.h"
 #include "geometry/geometry_section.h"
@@ -95,35 +96,78 @@ std::unique_ptr<CGeometryFigure> MakeFigure(Shape shape, double x)
     return figure;
 }
 
-std::size_t RecalcAll(const std::vector<std::unique_ptr<CGeometryFigure>>& figures)
+std::size_t CountPoints(const std::vector<std::unique_ptr<CGeometryFigure>>& figures)
 {
     std::size_t points = 0;
     for (const auto& figure : figures) {
         for (const auto& section : figure->GetSections()) {
-            for (const auto& row : section->m_Rows) {
-                row->UpdateAuxCells();
-                row->RecalcPoints();
+            for (const auto& row : section->m_Rows)
                 points += row->GetPoints().size();
-            }
         }
     }
     return points;
 }
 
-void RecalcPoints(benchmark::State& state, Shape shape)
+std::size_t CountRows(const std::vector<std::unique_ptr<CGeometryFigure>>& figures)
 {
-    const auto count = static_cast<std::size_t>(state.range(0));
+    std::size_t rows = 0;
+    for (const auto& figure : figures) {
+        for (const auto& section : figure->GetSections())
+            rows += section->m_Rows.size();
+    }
+    return rows;
+}
+
+void RecalcAll(const std::vector<std::unique_ptr<CGeometryFigure>>& figures)
+{
+    for (const auto& figure : figures)
+        figure->RecalcGeometry();
+}
+
+void RederiveAll(const std::vector<std::unique_ptr<CGeometryFigure>>& figures)
+{
+    for (const auto& figure : figures)
+        figure->RederiveRows();
+}
+
+std::vector<std::unique_ptr<CGeometryFigure>> MakeFigures(Shape shape, std::size_t count)
+{
     std::vector<std::unique_ptr<CGeometryFigure>> figures;
     figures.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
         figures.push_back(MakeFigure(shape, static_cast<double>(i % 1000)));
-    std::size_t points = RecalcAll(figures);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(points = RecalcAll(figures));
+    return figures;
+}
+
+// Reports the time per unit of work as "per_point" or "per_row".
+void SetPerUnit(benchmark::State& state, const char* name, std::size_t units)
+{
+    state.counters[name] = benchmark::Counter(static_cast<double>(units),
+                                              benchmark::Counter::kIsIterationInvariantRate |
+                                                  benchmark::Counter::kInvert);
+}
+
+void RecalcPoints(benchmark::State& state, Shape shape)
+{
+    const auto figures = MakeFigures(shape, static_cast<std::size_t>(state.range(0)));
+    RecalcAll(figures);
+    for (auto _ : state) {
+        RecalcAll(figures);
+        benchmark::ClobberMemory();
+    }
+    const std::size_t points = CountPoints(figures);
     state.counters["points"] = static_cast<double>(points);
-    state.counters["per_point"] = benchmark::Counter(static_cast<double>(points),
-                                                     benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+    SetPerUnit(state, "per_point", points);
+}
+
+void RederiveRows(benchmark::State& state, Shape shape)
+{
+    const auto figures = MakeFigures(shape, static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        RederiveAll(figures);
+        benchmark::ClobberMemory();
+    }
+    SetPerUnit(state, "per_row", CountRows(figures));
 }
 
 void RecalcRectangles(benchmark::State& state)
@@ -144,6 +188,28 @@ BENCHMARK(RecalcRectangles)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(RecalcEllipses)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(RecalcSplines)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond);
+
+void RederiveRectangles(benchmark::State& state)
+{
+    RederiveRows(state, Shape::Rectangle);
+}
+void RederiveEllipses(benchmark::State& state)
+{
+    RederiveRows(state, Shape::Ellipse);
+}
+void RederiveSplines(benchmark::State& state)
+{
+    RederiveRows(state, Shape::Spline);
+}
+BENCHMARK(RederiveRectangles)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(RederiveEllipses)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(RederiveSplines)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

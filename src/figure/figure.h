@@ -10,6 +10,7 @@
 #include "platform/win_types.h"
 #include "table/shape_sheet_section.h"
 
+#include <cmath>
 #include <memory>
 #include <span>
 #include <string>
@@ -752,6 +753,23 @@ protected:
     CDPoint m_TrackSize;
     CDPoint m_TrackOrigin; // while tracked: the box's local origin in parent units
     FigureTransform m_ParentTransform;
+    // The sine and cosine of the last angles LocalToParent turned by: a figure's points are
+    // mapped many at a time with the same angles.
+    struct TurnCache {
+        double angle = 0.0;
+        double sine = 0.0;
+        double cosine = 1.0;
+        void Set(double turn)
+        {
+            if (turn == angle)
+                return;
+            angle = turn;
+            sine = std::sin(turn);
+            cosine = std::cos(turn);
+        }
+    };
+    TurnCache m_OwnTurn;
+    TurnCache m_OuterTurn;
     CFigure* m_pParent = nullptr;
     CDrawContext* m_pContext = nullptr;
     std::vector<HandlePoint> m_Handles;

@@ -54,10 +54,22 @@ CDPoint CFigure::LocalToParent(const FigureTransform& transform, CDPoint local)
     if (FlipY.GetByte())
         v.y = -v.y;
     const double angle = Angle.GetValue();
-    if (angle != 0.0)
-        v = Rotated(v, angle);
+    if (angle != 0.0) {
+        m_OwnTurn.Set(angle);
+        v = {v.x * m_OwnTurn.cosine - v.y * m_OwnTurn.sine,
+             v.x * m_OwnTurn.sine + v.y * m_OwnTurn.cosine};
+    }
     v = v + CDPoint(OriginX.GetValue(), OriginY.GetValue());
-    return PlacedPosition(v, angle, transform);
+    // Placed in the outer frame: the arithmetic of FigureTransform::Compose for the position.
+    double px = v.x * transform.flipX;
+    double py = v.y * transform.flipY;
+    if (transform.angle != 0.0) {
+        m_OuterTurn.Set(transform.angle);
+        const double rotatedX = px * m_OuterTurn.cosine - py * m_OuterTurn.sine;
+        py = px * m_OuterTurn.sine + py * m_OuterTurn.cosine;
+        px = rotatedX;
+    }
+    return {px + transform.x, py + transform.y};
 }
 
 CDPoint CFigure::ParentToLocal(const FigureTransform& transform, CDPoint point)
