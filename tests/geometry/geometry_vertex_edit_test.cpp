@@ -445,6 +445,83 @@ TEST_F(VertexEditTest, AListWithRow0AndTheLastRowOfAClosingSectionNamesRow0After
     EXPECT_EQ(vertices, (VertexList{{0, 0, 0}, {0, 0, 0}}));
 }
 
+TEST_F(VertexEditTest, GetHandleAtAnswersTheCodeOfTheEndOrPointHit)
+{
+    struct Case {
+        const char* name;
+        int tool;
+        bool locked;
+        VertexList vertices;
+        CDPoint local;
+        BOOL answer;
+        int code;
+        int part;
+        int row;
+        int dragIndex; // after the take; -2: unchanged
+    };
+    const std::vector<Case> cases = {
+        {"an unlisted first point", FigureToolCode::Line, false, {}, {0, 0}, TRUE, 10, 0, 0, 0},
+        {"a listed first point",
+         FigureToolCode::Line,
+         false,
+         {{0, 0, 0}},
+         {0, 0},
+         TRUE,
+         5,
+         0,
+         0,
+         -2},
+        {"an unlisted end under the insert-vertex tool",
+         FigureToolCode::InsertVertex,
+         false,
+         {},
+         {108, 48},
+         TRUE,
+         5,
+         0,
+         4,
+         -2},
+        {"the incoming handle of the last knot",
+         FigureToolCode::Spline,
+         false,
+         {},
+         {97, 37},
+         TRUE,
+         11,
+         1,
+         4,
+         1},
+        {"a middle vertex", FigureToolCode::Line, false, {}, {40, 1}, TRUE, 5, 0, 1, 0},
+        {"locked vertices", FigureToolCode::Line, true, {}, {0, 0}, FALSE, -1, -1, -1, -2},
+        {"nothing near", FigureToolCode::Line, false, {}, {70, 70}, FALSE, -1, -1, -1, -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Context.SetToolCode(c.tool);
+        CGeometryFigure& figure = AddGeometryFigure({.originX = 20, .originY = 30});
+        CGeometrySection& section = Polyline(figure, {{0, 0}, {40, 0}});
+        AddRow(figure, section, RowKind::SplineStart, {40, 0}, {50, 10});
+        AddRow(figure, section, RowKind::SplineKnot, {70, 20}, {60, 15, 80, 25});
+        AddRow(figure, section, RowKind::SplineKnot, {100, 40}, {95, 35, 105, 45});
+        ASSERT_DOUBLE_EQ(figure.GetCaptureDistance(), 10.0);
+        figure.ChangeLockVertex(c.locked ? TRUE : FALSE);
+        figure.SetDragIndex(-2);
+        figure.SetCurRow(nullptr);
+        HandleHit hit;
+        EXPECT_EQ(figure.GetHandleAt(figure.LocalToPage(c.local), hit, &c.vertices, TRUE),
+                  c.answer);
+        if (!c.answer) {
+            EXPECT_EQ(figure.GetCurRow(), nullptr);
+            continue;
+        }
+        EXPECT_EQ(hit.kind, c.code);
+        EXPECT_EQ(hit.index, c.part);
+        EXPECT_EQ(figure.GetCurRow(), section.GetRow(c.row));
+        EXPECT_EQ(figure.GetCurSection(), 0);
+        EXPECT_EQ(figure.GetDragIndex(), c.dragIndex);
+    }
+}
+
 TEST_F(VertexEditTest, SelectionCodesCountAtMostTwoEntriesPerRow)
 {
     CGeometryFigure& figure = AddGeometryFigure();
