@@ -5,6 +5,8 @@
 #include "document/edit_record.h"
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
+#include "geometry/figure/geometry_figure.h"
+#include "geometry/figure/geometry_records.h"
 #include "text/text_records.h"
 
 #include <cstddef>
@@ -267,6 +269,10 @@ std::unique_ptr<CEditRecord> CSchematDoc::MakeInverseRecord(const CEditRecord& r
     if (TextEditKind::IsTextKind(kind))
         return MakeTextInverseRecord(record, *figure);
     // ---- End of the text block's kinds.
+    // ---- Geometry kinds are undone through the geometry figure; other figures have none.
+    if (GeometryEditKind::IsGeometryKind(kind) && dynamic_cast<CGeometryFigure*>(figure))
+        return MakeGeometryInverseRecord(record, *figure);
+    // ---- End of the geometry kinds.
     switch (kind) {
     case 7: return std::make_unique<CEditRecord>(kind, figure);
     case 124: return std::make_unique<CEditRecord>(kind, figure);

@@ -5,6 +5,8 @@
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
 #include "figures/group_figure.h"
+#include "geometry/figure/geometry_figure.h"
+#include "geometry/figure/geometry_records.h"
 #include "text/text_records.h"
 #include "view/draw_context.h"
 
@@ -320,6 +322,10 @@ BOOL CSchematDoc::RunEditRecord(CEditRecord& record, BOOL reselect)
     if (TextEditKind::IsTextKind(kind))
         return RunTextEditRecord(*figure, record);
     // ---- End of the text block's kinds.
+    // ---- Geometry kinds run through the geometry figure; other figures have no runner.
+    if (GeometryEditKind::IsGeometryKind(kind) && dynamic_cast<CGeometryFigure*>(figure))
+        return RunGeometryEditRecord(*figure, record);
+    // ---- End of the geometry kinds.
     // FIXME: with reselect the figure is selected again in the drawing views, and after the
     // lock kinds every view re-checks its selection; both come with the views.
     switch (kind) {

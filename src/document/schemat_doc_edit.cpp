@@ -3,6 +3,7 @@
 #include "document/edit_record.h"
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
+#include "geometry/figure/geometry_records.h"
 #include "text/text_records.h"
 #include "view/draw_context.h"
 
@@ -29,7 +30,7 @@ void HandOverCarried(CEditRecord& run, CEditRecord& inverse)
 {
     HandOverRow<CConnectRow>(run, inverse) || HandOverRow<CControlRow>(run, inverse) ||
         HandOverRow<CVariableRow>(run, inverse) || HandOverRow<CActionRow>(run, inverse) ||
-        HandOverTextRun(run, inverse);
+        HandOverTextRun(run, inverse) || HandOverGeometryCarried(run, inverse);
 }
 
 // The drawing contexts of the figures that the step's records change, each once.

@@ -65,6 +65,8 @@ public:
 
     CDPoint GetControlPoint() const { return {A.GetValue(), B.GetValue()}; }
     void SetHandleStart(CDPoint start) { m_HandleStart = start; }
+    /// The arc's two auxiliary values, as a drawing tool starts a row.
+    void SetAuxValues(double first, double second) { m_AuxPoint = {first, second}; }
     /// Where the ellipse axis handles 2 and 3 lie (local units), their distance from the
     /// control point capped at 6400 device units.
     void GetAxisHandles(CDPoint& handle2, CDPoint& handle3) const;

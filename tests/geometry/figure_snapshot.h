@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -161,4 +162,38 @@ inline void ExpectSharesNothing(CGeometryFigure& source, CGeometryFigure& copy)
             EXPECT_EQ(row.GetSection(), &mine) << i << "." << j;
         }
     }
+}
+
+/// Whether two snapshots agree, cell values within the tolerance (what a value taken apart
+/// and added back may lose), everything else exactly.
+inline bool NearlyEqual(const FigureSnapshot& a, const FigureSnapshot& b, double tolerance)
+{
+    const auto cellsNear = [tolerance](const std::vector<CellSnapshot>& x,
+                                       const std::vector<CellSnapshot>& y) {
+        if (x.size() != y.size())
+            return false;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            if (x[i].formula != y[i].formula || x[i].kind != y[i].kind ||
+                !(std::abs(x[i].value - y[i].value) <= tolerance))
+                return false;
+        }
+        return true;
+    };
+    if (!cellsNear(a.placement, b.placement) || a.sections.size() != b.sections.size())
+        return false;
+    for (std::size_t i = 0; i < a.sections.size(); ++i) {
+        const SectionSnapshot& x = a.sections[i];
+        const SectionSnapshot& y = b.sections[i];
+        if (x.visible != y.visible || x.filled != y.filled || x.closed != y.closed ||
+            x.rows.size() != y.rows.size())
+            return false;
+        for (std::size_t j = 0; j < x.rows.size(); ++j) {
+            const RowSnapshot& r = x.rows[j];
+            const RowSnapshot& q = y.rows[j];
+            if (r.kind != q.kind || r.type != q.type || r.rowIndex != q.rowIndex ||
+                r.sectionIndex != q.sectionIndex || !cellsNear(r.cells, q.cells))
+                return false;
+        }
+    }
+    return a.type == b.type && a.line == b.line && a.showText == b.showText && a.text == b.text;
 }

@@ -3,6 +3,7 @@
 #include "core/cell.h"
 #include "core/geometric_types.h"
 #include "figure/figure.h"
+#include "geometry/figure/geometry_records.h"
 #include "platform/win_types.h"
 
 #include <initializer_list>
@@ -216,6 +217,10 @@ public:
     /// Makes Width, Height and the origin of a 2-D figure describe the box of its geometry,
     /// leaving the outline where it is on the page.
     void FitToContents() override;
+    /// What FitToContents does once the box is set: the text cells, the box cells reported,
+    /// the scaled connection points and controls recalculated, the change bits of a moved box
+    /// (with bit 13 only when asked) and the pin's origin.
+    void RederiveBoxDependants(BOOL repaintEarly);
     /// Fits the box (bit 26), re-derives the curve rows (bit 5) and flushes the text block
     /// before the base processing; afterwards rows write their default formulas (bit 6) and the
     /// closed flags are recomputed (bit 4).
@@ -296,6 +301,176 @@ public:
     /// Appends a section holding a Start row at the page point, proportional to the size, and
     /// makes it current. Answers its index.
     int StartPath(const CDPoint& point);
+
+    // ---- Section and row editing (geometry_figure_sections.cpp, geometry_figure_records.cpp).
+
+    /// The row's kind; 0 for an index outside the sections or rows.
+    int GetRowKind(int section, int row);
+    /// Kind 16: the row takes the record's kind. Nothing for an index outside.
+    void SetRowKind(const RowKindRecord& record);
+    /// Kind 17: dA and dB are added to the row's A and B. Nothing for an index outside.
+    void OffsetRowControl(const RowOffsetRecord& record);
+    /// The neighbour of a vertex (part 0) or of a control point in page units: leftmost picks
+    /// the one with the smaller x (the first on a tie), otherwise the larger (the second).
+    /// FALSE for an index outside, or a control point of a Start row.
+    BOOL GetNeighbourPoint(CDPoint& out, const VertexRef& vertex, BOOL leftmost);
+    /// The section's Visible value; FALSE for an index outside.
+    BOOL IsSectionVisible(int section);
+    /// Kind 24: takes the last real row out of the section (the row before the closing row of
+    /// a closed one). None, changing nothing, for an index outside or a section of one row.
+    [[nodiscard]] std::unique_ptr<CGeometryRow> DetachLastRow(int section);
+    /// Kind 25: puts a detached row back at the end of its section (before the closing row of
+    /// a closed one). FALSE, leaving the row with the caller, when its section is gone.
+    BOOL ReattachRow(std::unique_ptr<CGeometryRow>& row);
+    /// Kind 26: puts the record's section back at its index and restores the box. FALSE,
+    /// leaving the section in the record, for an index beyond the sections.
+    BOOL ReattachSection(SectionStateRecord& record);
+    /// Kind 27: takes the section out with the box as it was; none for an index outside.
+    [[nodiscard]] std::unique_ptr<SectionStateRecord> DetachSection(int index);
+    /// The box state a SectionStateRecord keeps, without a section.
+    [[nodiscard]] std::unique_ptr<SectionStateRecord> MakeSectionState(int index);
+    /// Appends a LineTo (a SplineKnot after a knot) at the last real point of the section,
+    /// keeping a closing row last. Answers the section's last row index; -1 for an index
+    /// outside or an empty section.
+    int AppendRow(int section);
+    /// Appends a section of a Start row and a zero-length LineTo at the local origin; answers
+    /// its index.
+    int AddGeometrySection() override;
+    /// Deletes the rows (last first) and the section at the index, releasing their cells.
+    void DeleteSection(int index);
+    /// DeleteSection from the last index down to 0.
+    void DeleteAllSections();
+    /// Moves one part of a row by a local vector (the row's OffsetPart).
+    void MoveRowPoint(CDPoint vector, int section, int row, int part);
+    /// Adds dx and dy to the row's X and Y.
+    void OffsetRowEnd(double dx, double dy, int row, int section);
+    /// A row's point (part 0), control point (1) or second point or axis handle (2 and up) in
+    /// page units, written to out and answered; (0, 0) for an index outside.
+    CDPoint GetGeometryPoint(CDPoint& out, int section, int row, int part) override;
+    /// The row point nearest to the page point, SplineStart rows left out; ties keep the
+    /// earlier row; (0, 0) without rows. Answers 1.
+    int FindNearestVertex(double x, double y, CDPoint& out) override;
+    /// ArcTo and EllipseTo rows that no longer make an arc become LineTo rows, recorded with
+    /// kinds 17 and 16 while a step records.
+    void ConvertDegenerateArcs();
+    /// Tells every row of the sections from first on its section's index.
+    void RenumberSections(int first);
+    /// Moves every row by the local vector; nothing for (0, 0).
+    void OffsetRows(CDPoint vector);
+    /// After Join moved rows and sections in: section indexes, cell links, proportional
+    /// cells, default formulas and closing formulas are made right for this figure.
+    void RelinkAfterJoin();
+    /// Takes the row's cells out of the page's links.
+    void ReleaseRowCells(int section, int row);
+    /// Gives the row of the section the closing formulas "Geometry<n>.X1" and
+    /// "Geometry<n>.Y1", compiled, dropping its own formulas with undo.
+    void WriteClosingFormulas(int section, CGeometryRow& row);
+    /// Runs a record of a geometry kind; FALSE when it names what the figure does not have.
+    BOOL RunGeometryRecord(CEditRecord& record);
+    /// The record that undoes a geometry record, taken before it runs; none when running it
+    /// would change nothing.
+    [[nodiscard]] std::unique_ptr<CEditRecord> MakeGeometryInverse(const CEditRecord& record);
+
+    /// Takes a row's cells out of the page's links (the row need not be in a section).
+    void ReleaseRowCellsOf(CGeometryRow& row);
+    /// Reports a section's Visible and Filled changed and removes their references.
+    void ReleaseSectionCells(CGeometrySection& section);
+    /// A page vector in local units.
+    CDPoint PageVectorToLocal(CDPoint vector);
+    /// The cells of a vertex's part made proportional to Width and Height, and reported.
+    void MakePairProportional(CGeometryRow& row, int part, BOOL report);
+    /// The cells of a vertex's part reported to the drawing context.
+    void ReportPair(CGeometryRow& row, int part);
+    /// Filled and the closed flag set, and the closing formulas on the last row.
+    void CloseSection(int section, CGeometryRow& last);
+    /// RecalcAfterChange in mode 8.
+    void RecalcAfterRowDrag();
+
+    // ---- End of section and row editing.
+
+    // ---- Deleting vertices and truncating sections (geometry_figure_delete.cpp).
+
+    /// The view's Delete with points selected: point type 0 removes the listed rows (parts
+    /// ignored), last first, and stops at the first refusal. FALSE for another type or an
+    /// empty list (the base figure's rows are deleted through DeleteSelectedRows), or when a
+    /// deletion was refused.
+    BOOL DeletePoints(const VertexList& vertices, int pointType);
+    /// Removes one row of the figure, or its whole section when too few rows would stay; a
+    /// record of kind 21 or 26 keeps what went while a step records, otherwise it is deleted.
+    /// FALSE, changing nothing, for the last vertex of the only section or a row not of this
+    /// figure.
+    BOOL DeleteVertex(CGeometryRow* row);
+    /// DeleteVertex handing what went (a PointsPayload5 or a SectionStateRecord) to the
+    /// caller instead of the undo history.
+    BOOL RemoveVertex(CGeometryRow* row, std::unique_ptr<CEditPayload>& removed);
+    /// Kind 23: section `section` keeps `count` rows; start 1 takes away the rows after the
+    /// Start row, any other start the last rows. The rows that go are handed to `kept` in row
+    /// order, or deleted without it. FALSE, changing nothing, for a section or count outside.
+    BOOL TruncateSection(int section, int start, int count,
+                         std::vector<std::unique_ptr<CGeometryRow>>* kept);
+    /// The row records (without their rows) that put back what the truncation takes away, in
+    /// row order.
+    void RecordTruncation(const TruncatePayload& truncation,
+                          std::vector<std::unique_ptr<PointsPayload5>>& records);
+    /// Kinds 21 and 22: puts the records' rows back into their section and restores the box.
+    /// FALSE, leaving the rows in the records, when a record has no row or its section or row
+    /// index lies outside.
+    BOOL ApplyGeometryRecord(const std::vector<PointsPayload5*>& records);
+
+    // ---- End of deleting vertices and truncating sections.
+
+    // ---- Vertex editing and tracking (geometry_figure_vertices.cpp). Track modes: 5 the
+    // listed end points move, 6 a point is nudged, 8 the current row's point follows the
+    // pointer, 11 the listed control points move.
+
+    using CFigure::ApplyTracking;
+    using CFigure::DrawMarks;
+    using CFigure::GetHandleAt;
+    /// The vertex or control point under the page point for the drawing tools (the text
+    /// box's handles for the text box tool, the base handles for the other tools); with take,
+    /// the hit becomes the current row, section and drag index. Codes: 5 a listed point (any
+    /// end point with the insert-vertex tool), 10 an unlisted end of an open section, 11 a
+    /// control point. FALSE with LockVertex set or nothing hit.
+    BOOL GetHandleAt(CDPoint pagePoint, HandleHit& hit, const VertexList* vertices, BOOL take);
+    /// The marks of the selected figure for the current tool, each row's selection code the
+    /// sum over at most two list entries naming it (10 for part 0, else the part); all 0
+    /// when plain. Nothing on a hidden layer or while a drag tracks.
+    void DrawMarks(const VertexList* vertices, BOOL plain);
+    /// On every move of a drag: a moved control point of a LineTo bends it into an ArcTo
+    /// (recorded with kind 16), and the moved cells become proportional.
+    void Track(VertexList& vertices);
+    /// XOR feedback of the rows a drag changes; the argument is the VertexList of modes 5
+    /// and 11. Other modes are the base figure's.
+    void DrawTracking(void* argument) override;
+    /// On release: modes 5 and 11 move the listed points by the page vector; mode 8 moves
+    /// the current row's point to the page point.
+    void ApplyTracking(CDPoint point, VertexList* vertices);
+    /// Moves the listed points by a page vector, keeping the rows around them consistent.
+    void MoveVertexList(CDPoint vector, const VertexList& vertices);
+    /// After a drag: closes a path whose ends meet, turns degenerate arcs into lines and
+    /// fits the box. A list entry naming a closed section's last row names row 0 afterwards.
+    void RecalcAfterChange(VertexList* vertices);
+    /// Kind 15: the sections take the closed flags given, then the vertices move.
+    void MoveVertices(CDPoint vector, const VertexList& vertices, const std::vector<BYTE>* closed);
+    /// Each section's closed flag, in order, as a kind-15 record keeps them.
+    std::vector<BYTE> GetClosedFlags() const;
+    /// The row, or none for an index outside.
+    CGeometryRow* RowAt(int section, int row) const;
+    /// 10 times the scale by zoom: the half side of the square that picks and closes ends.
+    double GetCaptureDistance() const;
+    BOOL IsInCaptureSquare(CDPoint point, CDPoint centre) const;
+
+    // ---- End of vertex editing and tracking.
+
+    // ---- Adding rows while drawing (geometry_figure_tools.cpp).
+
+    /// Adds a row of the kind (1 LineTo, 2 ArcTo, 3 EllipseTo, 4 SplineKnot, 5 SplineStart)
+    /// at the page point to the current section: at its end, or before its first point when
+    /// the current row is the Start row. The second point is an ArcTo's point on the arc.
+    /// Answers the new row; none, changing nothing, for another kind or no current section.
+    CGeometryRow* AddDrawnRow(CDPoint pagePoint, int kind, CDPoint secondPoint);
+
+    // ---- End of adding rows while drawing.
 
 private:
     // Helpers of the recalculation, bounds and drawing above.

@@ -62,6 +62,11 @@ void CGeometryFigure::FitToContents()
     Height.SetDouble(std::max(max.y - min.y, unit));
 
     SetParentTransform(m_ParentTransform);
+    RederiveBoxDependants(TRUE);
+}
+
+void CGeometryFigure::RederiveBoxDependants(BOOL repaintEarly)
+{
     EvaluateTextCells();
     for (CCell* cell : {static_cast<CCell*>(&Width), static_cast<CCell*>(&Height),
                         static_cast<CCell*>(&OriginX), static_cast<CCell*>(&OriginY)})
@@ -82,8 +87,10 @@ void CGeometryFigure::FitToContents()
         refresh(control->Y);
     }
     AddChangeFlags(ChangeBit::GuideGlue | ChangeBit::PinMoved | ChangeBit::PointsMoved |
-                   ChangeBit::ControlsMoved | ChangeBit::RepaintEarly | ChangeBit::GluedMoved |
-                   ChangeBit::Transform | ChangeBit::Handles);
+                   ChangeBit::ControlsMoved | ChangeBit::GluedMoved | ChangeBit::Transform |
+                   ChangeBit::Handles);
+    if (repaintEarly)
+        AddChangeFlags(ChangeBit::RepaintEarly);
 
     if (LocPinX.IsScaled() && LocPinY.IsScaled() &&
         (OriginX.IsPlainValue() || OriginY.IsPlainValue())) {
