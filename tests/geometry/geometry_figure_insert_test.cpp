@@ -1,11 +1,16 @@
 // Inserting vertices into paths and splitting paths.
 
+#include "document/edit_record.h"
+#include "geometry/figure/geometry_records.h"
 #include "geometry/figure_snapshot.h"
 #include "geometry/geometry_figure_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -47,6 +52,17 @@ protected:
     }
 
     CDPoint Page(CDPoint local) { return Figure().LocalToPage(local); }
+
+    // Runs the edit inside an undo step and a change, as the view does.
+    template <class Edit>
+    void Step(Edit edit)
+    {
+        m_Document.BeginEdit();
+        m_Context.BeginChange();
+        edit();
+        m_Context.EndChange();
+        m_Document.EndEdit();
+    }
 
     CGeometryFigure* m_Figure = nullptr;
     CGeometrySection* m_Section = nullptr;
@@ -119,38 +135,56 @@ TEST_F(GeometryInsertTest, SplitArcsKeepTheirCurve)
         {"arc", RowKind::ArcTo, {100, 0}, {50, 50}, {50, 0}, {50, 50}},
         {"ellipse", RowKind::EllipseTo, {200, 0}, {100, 50, 2, 0}, {100, 0}, {100, 50}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        m_Figure = nullptr;
-        Row(RowKind::Start, {0, 0});
-        CGeometryRow& arc = Row(c.kind, c.end);
-        for (std::size_t i = 0; i < c.cells.size(); ++i)
-            arc.GetCell(RowPart::A + static_cast<int>(i))->SetValue(c.cells[i]);
-        arc.UpdateFactors();
-        Recalc(Figure());
-        const CDPoint centre = Page(c.centre);
-        const double t = 60 * kPiValue / 180;
-        const CDPoint at =
-            Page({c.centre.x + c.radii.x * std::cos(t), c.centre.y + c.radii.y * std::sin(t)});
+    for (const bool split : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(split ? "split" : "insert");
+            m_Figure = nullptr;
+            Row(RowKind::Start, {0, 0});
+            CGeometryRow& arc = Row(c.kind, c.end);
+            for (std::size_t i = 0; i < c.cells.size(); ++i)
+                arc.GetCell(RowPart::A + static_cast<int>(i))->SetValue(c.cells[i]);
+            arc.UpdateFactors();
+            Recalc(Figure());
+            const CDPoint centre = Page(c.centre);
+            const double t = 60 * kPiValue / 180;
+            const CDPoint at =
+                Page({c.centre.x + c.radii.x * std::cos(t), c.centre.y + c.radii.y * std::sin(t)});
 
-        ASSERT_TRUE(Figure().InsertVertex(0, 1, at));
-        Recalc(Figure());
+            if (split)
+                Figure().SplitSection(0, 1, at);
+            else
+                ASSERT_TRUE(Figure().InsertVertex(0, 1, at));
+            Recalc(Figure());
 
-        EXPECT_EQ(Kinds(0), (std::vector<int>{0, c.kind, c.kind}));
-        // The new vertex lies on the curve, and so does every point of both pieces.
-        const auto offCurve = [&](CDPoint page) {
-            const CDPoint d{page.x - centre.x, page.y - centre.y};
-            return std::hypot(d.x / c.radii.x, d.y / c.radii.y) - 1;
-        };
-        EXPECT_NEAR(offCurve(PagePoints(0)[1]), 0, 1e-9);
-        const CGeometrySection& section = *Figure().GetGeometrySection(0);
-        for (int r = 1; r <= 2; ++r) {
-            ASSERT_GT(section.GetRow(r)->GetPoints().size(), 2u);
-            for (const CDPoint& point : section.GetRow(r)->GetPoints())
-                EXPECT_NEAR(offCurve(point), 0, 1e-9) << r;
+            // The new vertex lies on the curve, and so does every point of both pieces.
+            const auto offCurve = [&](CDPoint page) {
+                const CDPoint d{page.x - centre.x, page.y - centre.y};
+                return std::hypot(d.x / c.radii.x, d.y / c.radii.y) - 1;
+            };
+            std::vector<const CGeometryRow*> pieces;
+            if (split) {
+                ASSERT_EQ(Figure().GetGeometrySectionCount(), 2);
+                EXPECT_EQ(Kinds(0), (std::vector<int>{0, c.kind}));
+                EXPECT_EQ(Kinds(1), (std::vector<int>{0, c.kind}));
+                EXPECT_NEAR(offCurve(PagePoints(0)[1]), 0, 1e-9);
+                ExpectNear(PagePoints(1)[0], PagePoints(0)[1], 1e-9);
+                ExpectNear(PagePoints(1)[1], Page(c.end), 1e-9);
+                pieces = {Figure().GetGeometrySection(0)->GetRow(1),
+                          Figure().GetGeometrySection(1)->GetRow(1)};
+            } else {
+                EXPECT_EQ(Kinds(0), (std::vector<int>{0, c.kind, c.kind}));
+                EXPECT_NEAR(offCurve(PagePoints(0)[1]), 0, 1e-9);
+                ExpectNear(PagePoints(0).back(), Page(c.end), 1e-9);
+                pieces = {Figure().GetGeometrySection(0)->GetRow(1),
+                          Figure().GetGeometrySection(0)->GetRow(2)};
+            }
+            for (const CGeometryRow* piece : pieces) {
+                ASSERT_GT(piece->GetPoints().size(), 2u);
+                for (const CDPoint& point : piece->GetPoints())
+                    EXPECT_NEAR(offCurve(point), 0, 1e-9);
+            }
         }
-        ExpectNear(PagePoints(0).back(), Page(c.end), 1e-9);
-    }
 }
 
 TEST_F(GeometryInsertTest, InsertsAKnotIntoASpline)
@@ -168,6 +202,153 @@ TEST_F(GeometryInsertTest, InsertsAKnotIntoASpline)
     ExpectNear(PagePoints(0)[3], on, 1e-6);
     EXPECT_EQ(Figure().GetCurRow(), m_Section->GetRow(3));
     EXPECT_EQ(Figure().GetDragIndex(), 0);
+}
+
+TEST_F(GeometryInsertTest, UndoTakesTheInsertedVertexAway)
+{
+    Row(RowKind::Start, {0, 0});
+    Row(RowKind::LineTo, {100, 0});
+    Row(RowKind::LineTo, {100, 100});
+    Recalc(Figure());
+    const FigureSnapshot before = TakeSnapshot(Figure());
+    Step([&] {
+        ASSERT_TRUE(Figure().InsertVertex(0, 1, Page({60, 0})));
+        // The view records the removal of the new row.
+        Figure().AddUndoRecord(std::make_unique<CEditRecord>(
+            GeometryEditKind::DeleteVertex, &Figure(), std::make_unique<RowRefPayload>(0, 1)));
+    });
+    const FigureSnapshot inserted = TakeSnapshot(Figure());
+    ASSERT_EQ(inserted.sections[0].rows.size(), 4u);
+    m_Document.Undo();
+    EXPECT_EQ(TakeSnapshot(Figure()), before) << Describe(TakeSnapshot(Figure()), before);
+    m_Document.Redo();
+    EXPECT_EQ(TakeSnapshot(Figure()), inserted) << Describe(TakeSnapshot(Figure()), inserted);
+}
+
+TEST_F(GeometryInsertTest, SplittingAnOpenPathGivesTwoSectionsAndUndoJoinsThem)
+{
+    Row(RowKind::Start, {0, 0});
+    Row(RowKind::LineTo, {100, 0});
+    Row(RowKind::LineTo, {100, 100});
+    Row(RowKind::LineTo, {0, 100});
+    Recalc(Figure());
+    const std::vector<CDPoint> before = PagePoints(0);
+    const FigureSnapshot snapshot = TakeSnapshot(Figure());
+
+    Step([&] { Figure().SplitSection(0, 2, Page({100, 40})); });
+
+    ASSERT_EQ(Figure().GetGeometrySectionCount(), 2);
+    const CDPoint at = Page({100, 40});
+    EXPECT_EQ(Kinds(0), (std::vector<int>{0, 1, 1}));
+    EXPECT_EQ(Kinds(1), (std::vector<int>{0, 1, 1}));
+    ExpectPoints(PagePoints(0), {before[0], before[1], at});
+    ExpectPoints(PagePoints(1), {at, before[2], before[3]});
+    for (int s = 0; s < 2; ++s) {
+        const CGeometrySection& section = *Figure().GetGeometrySection(s);
+        EXPECT_FALSE(section.IsClosed());
+        for (int r = 0; r < section.GetRowCount(); ++r) {
+            EXPECT_EQ(section.GetRow(r)->GetRowIndex(), r);
+            EXPECT_EQ(section.GetRow(r)->GetSectionIndex(), s);
+            EXPECT_EQ(section.GetRow(r)->GetSection(), &section);
+        }
+    }
+    EXPECT_EQ(Figure().GetTrackMode(), -1);
+
+    m_Document.Undo();
+    ASSERT_EQ(Figure().GetGeometrySectionCount(), 1);
+    EXPECT_EQ(TakeSnapshot(Figure()), snapshot) << Describe(TakeSnapshot(Figure()), snapshot);
+}
+
+TEST_F(GeometryInsertTest, SplittingAClosedPathOpensItAtThePoint)
+{
+    Row(RowKind::Start, {0, 0});
+    Row(RowKind::LineTo, {100, 0});
+    Row(RowKind::LineTo, {100, 50});
+    Row(RowKind::LineTo, {0, 50});
+    CGeometryRow& closing = Row(RowKind::LineTo, {0, 0});
+    Figure().CloseSection(0, closing);
+    Recalc(Figure());
+    ASSERT_TRUE(Figure().IsClosedSection(0));
+    const FigureSnapshot snapshot = TakeSnapshot(Figure());
+    const std::vector<CDPoint> corners = PagePoints(0);
+
+    Step([&] { Figure().SplitSection(0, 1, Page({40, 0})); });
+
+    ASSERT_EQ(Figure().GetGeometrySectionCount(), 1);
+    const CGeometrySection& open = *Figure().GetGeometrySection(0);
+    const CDPoint at = Page({40, 0});
+    ExpectPoints(PagePoints(0), {at, corners[1], corners[2], corners[3], corners[0], at});
+    EXPECT_EQ(Kinds(0), (std::vector<int>{0, 1, 1, 1, 1, 1}));
+    EXPECT_FALSE(open.IsClosed());
+    EXPECT_FALSE(Figure().IsClosedSection(0));
+    EXPECT_EQ(open.m_Filled.GetByte(), 0);
+    for (const auto& row : open.m_Rows) {
+        EXPECT_EQ(row->X.GetFormula().find("Geometry"), std::string::npos);
+        EXPECT_EQ(row->GetSection(), &open);
+        EXPECT_EQ(row->GetSectionIndex(), 0);
+    }
+    EXPECT_EQ(Figure().GetCurRow(), nullptr);
+
+    m_Document.Undo();
+    ASSERT_EQ(Figure().GetGeometrySectionCount(), 1);
+    EXPECT_TRUE(Figure().GetGeometrySection(0)->IsClosed());
+    EXPECT_EQ(Figure().GetGeometrySection(0)->m_Filled.GetByte(), 1);
+    EXPECT_EQ(TakeSnapshot(Figure()), snapshot) << Describe(TakeSnapshot(Figure()), snapshot);
+}
+
+TEST_F(GeometryInsertTest, RandomInsertsAndSplitsAreUndoneAndRedoneStepByStep)
+{
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        m_Figure = nullptr;
+        Row(RowKind::Start, {0, 0});
+        Row(RowKind::LineTo, {100, 0});
+        Row(RowKind::ArcTo, {200, 0}, {150, 50});
+        Row(RowKind::LineTo, {200, 100});
+        Row(RowKind::LineTo, {0, 100});
+        CGeometryRow& closing = Row(RowKind::LineTo, {0, 0});
+        Figure().CloseSection(0, closing);
+        Recalc(Figure());
+
+        std::vector<FigureSnapshot> states{TakeSnapshot(Figure())};
+        for (int step = 0; step < 8; ++step) {
+            // A point a third of the way along a random segment (on the chord of an arc,
+            // snapped onto the outline by the operation).
+            const int s = static_cast<int>(random() % Figure().GetGeometrySectionCount());
+            const CGeometrySection& section = *Figure().GetGeometrySection(s);
+            const int r = 1 + static_cast<int>(random() % (section.GetRowCount() - 1));
+            const CDPoint from = section.GetRow(r - 1)->GetEndPoint();
+            const CDPoint to = section.GetRow(r)->GetEndPoint();
+            const CDPoint at = Page({from.x + (to.x - from.x) / 3, from.y + (to.y - from.y) / 3});
+            const bool split = random() % 2 == 0;
+            Step([&] {
+                if (split) {
+                    Figure().SplitSection(s, r, at);
+                    return;
+                }
+                if (Figure().InsertVertex(s, r, at))
+                    Figure().AddUndoRecord(
+                        std::make_unique<CEditRecord>(GeometryEditKind::DeleteVertex, &Figure(),
+                                                      std::make_unique<RowRefPayload>(s, r)));
+            });
+            Recalc(Figure());
+            states.push_back(TakeSnapshot(Figure()));
+        }
+        for (std::size_t i = states.size() - 1; i > 0; --i) {
+            m_Document.Undo();
+            Recalc(Figure());
+            ASSERT_TRUE(NearlyEqual(TakeSnapshot(Figure()), states[i - 1], 1e-6))
+                << "undo to state " << i - 1 << ": "
+                << Describe(TakeSnapshot(Figure()), states[i - 1]);
+        }
+        for (std::size_t i = 1; i < states.size(); ++i) {
+            m_Document.Redo();
+            Recalc(Figure());
+            ASSERT_TRUE(NearlyEqual(TakeSnapshot(Figure()), states[i], 1e-6))
+                << "redo to state " << i << ": " << Describe(TakeSnapshot(Figure()), states[i]);
+        }
+    }
 }
 
 } // namespace

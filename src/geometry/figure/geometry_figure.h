@@ -169,6 +169,12 @@ protected:
     /// Puts the control points of the two pieces of a split arc on the old curve, each in the
     /// middle of its piece.
     static void PlaceArcControls(CPathRow& first, CPathRow& second);
+    /// Steps of SplitSection: Z (headed by the split row) gets a Start row at p (and a
+    /// SplineStart for a spline), V a row of the split kind ending at p, and both pieces
+    /// recompute their curves.
+    void SplitRowsAt(CGeometrySection& v, int vIndex, CGeometrySection& z, int zIndex, int kind,
+                     CDPoint p);
+    static void RenumberRowsOf(CGeometrySection& section);
 
 public:
 

@@ -1,12 +1,15 @@
 // Inserting a vertex into a path and splitting a path at a point of one of its segments.
 
-#include "core/numeric_functions.h"
-#include "geometry/curve_math.h"
 #include "geometry/figure/geometry_figure.h"
+
+#include "core/numeric_functions.h"
+#include "document/edit_record.h"
+#include "geometry/curve_math.h"
 #include "geometry/geometry_row.h"
 #include "geometry/geometry_section.h"
 #include "geometry/path_row.h"
 #include "geometry/spline_rows.h"
+#include "geometry/start_row.h"
 #include "view/draw_context.h"
 
 #include <cmath>
@@ -249,4 +252,158 @@ BOOL CGeometryFigure::InsertVertex(int section, int row, const CDPoint& point)
         m_pContext->EndChange();
     Invalidate();
     return TRUE;
+}
+
+// ---- Splitting a path
+
+BOOL CGeometryFigure::SplitSection(int section, int row, const CDPoint& point)
+{
+    Invalidate();
+    CGeometrySection* old = GetGeometrySection(section);
+    if (!old || row < 1 || row >= old->GetRowCount())
+        return FALSE;
+    const CDPoint p = SplitPointOnRow(*old->GetRow(row), point);
+
+    for (int i = 0; i < old->GetRowCount(); ++i)
+        ReleaseRowCells(section, i);
+    ReleaseSectionCells(*old);
+    int vIndex = -1;
+    CGeometrySection* v = old->CloneForFigure(this, &vIndex);
+    if (!v)
+        return FALSE;
+    // The old section goes to the record that puts it back (or away when nothing records).
+    std::unique_ptr<SectionStateRecord> state = MakeSectionState(section);
+    if (m_CurRow && m_CurRow->GetSection() == old)
+        m_CurRow = nullptr;
+    state->section = std::move(m_Sections[static_cast<std::size_t>(section)]);
+    m_Sections.erase(m_Sections.begin() + section);
+    --vIndex;
+    RenumberSections(section);
+    if (IsRecordingUndo())
+        AddUndoRecord(std::make_unique<CEditRecord>(GeometryEditKind::ReattachSection, this,
+                                                    std::move(state)));
+    state.reset();
+
+    const int kind = v->GetRow(row)->GetKind();
+    const bool reopen = v->IsClosed();
+    if (reopen) {
+        v->m_Filled.SetByte(0);
+        v->m_Closed = 0;
+        CGeometryRow& last = *v->GetRow(v->GetLastIndex());
+        MakeCellProportional(&last.X, &Width);
+        MakeCellProportional(&last.Y, &Height);
+    }
+    const int zIndex = AppendGeometrySection(std::make_unique<CGeometrySection>(this));
+    CGeometrySection& z = *m_Sections[static_cast<std::size_t>(zIndex)];
+    z.m_Filled.SetByte(0);
+    z.m_Closed = 0;
+    if (IsRecordingUndo() && !reopen) {
+        AddUndoRecord(std::make_unique<CEditRecord>(GeometryEditKind::DetachSection, this, vIndex));
+        AddUndoRecord(std::make_unique<CEditRecord>(GeometryEditKind::DetachSection, this, zIndex));
+    }
+
+    // The rows from the split row on go to Z; the split row heads it.
+    z.m_Rows.insert(z.m_Rows.begin(), std::make_move_iterator(v->m_Rows.begin() + row),
+                    std::make_move_iterator(v->m_Rows.end()));
+    v->m_Rows.erase(v->m_Rows.begin() + row, v->m_Rows.end());
+    for (const auto& moved : z.m_Rows) {
+        moved->SetSectionIndex(zIndex);
+        moved->SetSection(&z);
+    }
+    SetTrackMode(16);
+    SplitRowsAt(*v, vIndex, z, zIndex, kind, p);
+    // The pieces' control points lie on the old curve; the curves follow from them.
+    SetTrackMode(-1);
+
+    FitToContents();
+    if (m_pContext)
+        m_pContext->BeginChange();
+    ProcessChangeFlags();
+    if (m_pContext)
+        m_pContext->EndChange();
+
+    if (reopen) {
+        JoinTwoSections(v, &z);
+        if (m_pContext)
+            m_pContext->BeginChange();
+        RederiveRows();
+        FitToContents();
+        AddChangeFlags(ChangeBit::Rows);
+        m_CurRow = nullptr;
+        if (m_pContext)
+            m_pContext->EndChange();
+        if (IsRecordingUndo())
+            AddUndoRecord(
+                std::make_unique<CEditRecord>(GeometryEditKind::DetachSection, this, vIndex));
+    }
+    Invalidate();
+    return TRUE;
+}
+
+void CGeometryFigure::SplitRowsAt(CGeometrySection& v, int vIndex, CGeometrySection& z, int zIndex,
+                                  int kind, CDPoint p)
+{
+    CGeometryRow& split = *z.m_Rows.front();
+    const auto proportional = [this](CGeometryRow& target, int lastPart) {
+        for (int part = RowPart::X; part <= lastPart; ++part) {
+            if (CCell* cell = target.GetCell(part))
+                MakeCellProportional(cell, part % 2 == 0 ? static_cast<CCell*>(&Width) : &Height);
+        }
+    };
+    const auto newStart = [this, &z, zIndex, p] {
+        auto start = std::make_unique<CStartRow>(this, &z, zIndex);
+        start->X.SetDouble(p.x);
+        start->Y.SetDouble(p.y);
+        return start;
+    };
+
+    std::unique_ptr<CGeometryRow> ending =
+        MakeSplitRow(kind == RowKind::SplineKnot || IsArcKind(kind) ? kind : RowKind::LineTo, split,
+                     vIndex, v.GetRowCount(), p);
+    if (kind == RowKind::SplineKnot) {
+        auto splineStart = std::make_unique<CSplineStartRow>(this, 1, &z, zIndex);
+        splineStart->X.SetDouble(p.x);
+        splineStart->Y.SetDouble(p.y);
+        z.m_Rows.insert(z.m_Rows.begin(), std::move(splineStart));
+        m_DragIndex = 0;
+    }
+    z.m_Rows.insert(z.m_Rows.begin(), newStart());
+    CGeometryRow& added = v.AppendRow(std::move(ending));
+    RenumberRowsOf(v);
+    RenumberRowsOf(z);
+    for (CGeometryRow* moved : {&added, z.GetRow(0), z.GetRow(1)}) {
+        MakeCellProportional(&moved->X, &Width);
+        MakeCellProportional(&moved->Y, &Height);
+    }
+
+    if (IsArcKind(kind) && added.GetKind() == kind)
+        PlaceArcControls(static_cast<CPathRow&>(added), static_cast<CPathRow&>(split));
+    const int vLast = v.GetLastIndex();
+    for (int i = kind == RowKind::SplineKnot ? vLast - 1 : vLast; i <= vLast; ++i)
+        v.GetRow(i)->UpdateAuxCells();
+    const int zLast = kind == RowKind::SplineKnot ? 2 : 1;
+    for (int i = 0; i <= zLast && i < z.GetRowCount(); ++i)
+        z.GetRow(i)->UpdateAuxCells();
+    if (kind == RowKind::SplineKnot) {
+        for (int i = vLast - 1; i <= vLast; ++i)
+            v.GetRow(i)->RecomputeHandles();
+        for (int i = 1; i <= zLast && i < z.GetRowCount(); ++i)
+            z.GetRow(i)->RecomputeHandles();
+        proportional(added, RowPart::D);
+        proportional(split, RowPart::D);
+        CGeometryRow& before = *v.GetRow(vLast - 1);
+        proportional(before, before.GetKind() == RowKind::SplineKnot ? RowPart::D : RowPart::B);
+    }
+    for (CGeometrySection* piece : {&v, &z}) {
+        for (const auto& each : piece->m_Rows) {
+            each->UpdateFactors();
+            each->RecalcPoints();
+        }
+    }
+}
+
+void CGeometryFigure::RenumberRowsOf(CGeometrySection& section)
+{
+    for (int i = 0; i < section.GetRowCount(); ++i)
+        section.GetRow(i)->SetRowIndex(i);
 }

@@ -389,15 +389,7 @@ void CGeometryFigure::CloseMeetingSections()
             continue;
         section.m_Filled.SetByte(1);
         section.m_Closed = 1;
-        const int number = static_cast<int>(i) + 1;
-        ClearCellFormula(&last.X, TRUE);
-        ClearCellFormula(&last.Y, TRUE);
-        last.X.SetFormula(FormatWin("Geometry%d.X1", number));
-        last.Y.SetFormula(FormatWin("Geometry%d.Y1", number));
-        for (CDoubleCell* cell : {&last.X, &last.Y}) {
-            if (cell->Compile(this))
-                cell->ForceRecalc();
-        }
+        WriteClosingFormulas(static_cast<int>(i), last);
     }
 }
 

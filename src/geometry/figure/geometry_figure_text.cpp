@@ -149,10 +149,7 @@ void CGeometryFigure::CopyTextFrom(CGeometryFigure* source)
     m_ShowText.SetByte(source->m_ShowText.GetByte());
     block.AddChangeFlags(TextChange::Layout | TextChange::Bounds);
     // The figure is left without geometry, ready for the caller's sections.
-    ReleaseGeometryCells(TRUE);
-    while (!m_Sections.empty())
-        m_Sections.pop_back();
-    m_CurRow = nullptr;
+    DeleteAllSections();
 }
 
 CTextBlock* CGeometryFigure::ReplaceTextBlock(CTextBlock* source)
