@@ -2,8 +2,12 @@
 
 #include "core/numeric_functions.h"
 #include "figure/figure.h"
+#include "figure/figure_records.h"
+#include "figure/figure_tool_codes.h"
+#include "figure/handle_glyphs.h"
 #include "geometry/figure/geometry_figure.h"
 #include "geometry/geometry_section.h"
+#include "platform/gdi/pen.h"
 #include "platform/text/win_format.h"
 #include "render/gdi_surface.h"
 #include "table/shape_sheet_section.h"
@@ -59,6 +63,77 @@ CGeometryFigure* AsGeometryFigure(CFigure* figure)
     return figure && figure->GetType() == FigureType::Geometry
                ? dynamic_cast<CGeometryFigure*>(figure)
                : nullptr;
+}
+
+constexpr int kSelectedColumn = 5;
+
+// Handles and tangent lines show only with the tools that edit vertices.
+bool IsVertexTool(const CFigure* figure)
+{
+    const CDrawContext* context = figure ? figure->GetContext() : nullptr;
+    if (!context)
+        return false;
+    const int tool = context->GetToolCode();
+    return tool == FigureToolCode::Spline || tool == FigureToolCode::Line ||
+           tool == FigureToolCode::Sector || tool == FigureToolCode::InsertVertex ||
+           tool == FigureToolCode::Arc;
+}
+
+// A grey line of width 1 between two local points on the context's surface.
+void DrawGreyLine(CFigure& figure, CDPoint from, CDPoint to)
+{
+    CDrawContext* context = figure.GetContext();
+    CGdiSurface* surface = context ? context->GetSurface() : nullptr;
+    if (!surface)
+        return;
+    CPen pen(PS_SOLID, 1, RGB(150, 150, 150));
+    CPen* previous = surface->SelectPen(&pen);
+    const POINT a = figure.LocalToDevice(from);
+    const POINT b = figure.LocalToDevice(to);
+    surface->MoveToXY(a.x, a.y);
+    surface->LineToXY(b.x, b.y);
+    surface->SelectPen(previous);
+}
+
+// A handle glyph: the highlighted column, the locked glyph, or the given column.
+void DrawHandleGlyph(CFigure& figure, void (*glyph)(int, int, CDrawContext*, int), CDPoint local,
+                     bool highlighted, int column)
+{
+    const POINT device = figure.LocalToDevice(local);
+    CDrawContext* context = figure.GetContext();
+    if (highlighted)
+        glyph(device.x, device.y, context, kSelectedColumn);
+    else if (figure.IsLockVertex())
+        DrawGlyph128(device.x, device.y, context);
+    else
+        glyph(device.x, device.y, context, column);
+}
+
+double CaptureDistance(const CFigure& figure)
+{
+    const CDrawContext* context = figure.GetContext();
+    return 10 * (context ? context->GetScaleByZoom() : 1.0);
+}
+
+bool InBox(CDPoint local, CDPoint centre, double t)
+{
+    return IsPointInBox(centre.x - t, centre.y - t, centre.x + t, centre.y + t, local.x, local.y) !=
+           0;
+}
+
+int DragIndexOf(CFigure* figure)
+{
+    const CGeometryFigure* geometry = AsGeometryFigure(figure);
+    return geometry ? geometry->GetDragIndex() : 0;
+}
+
+void MoveSurfaceTo(CFigure& figure, CDPoint local)
+{
+    CDrawContext* context = figure.GetContext();
+    if (CGdiSurface* surface = context ? context->GetSurface() : nullptr) {
+        const POINT device = figure.LocalToDevice(local);
+        surface->MoveToXY(device.x, device.y);
+    }
 }
 
 } // namespace
@@ -255,15 +330,25 @@ void CSplineStartRow::ExtendBounds(const FigureTransform& transform, CDPoint& mi
     Widen(m_Figure->LocalToParent(transform, GetEndPoint()), min, max);
 }
 
+void CSplineStartRow::DrawTangent()
+{
+    if (m_Figure && IsVertexTool(m_Figure))
+        DrawGreyLine(*m_Figure, GetSplineStart(), {A.GetValue(), B.GetValue()});
+}
+
 void CSplineStartRow::DrawRow(CDPoint /*from*/, int /*fromCut*/, CDPoint /*to*/, int /*toCut*/)
 {
-    // FIXME: the tangent line of the handle while the spline is edited comes with the spline
-    // handles; here only the first knot is drawn again, as its curve follows this handle.
     CGeometryFigure* figure = AsGeometryFigure(m_Figure);
-    if (!figure || IsLastRow())
+    if (!figure)
         return;
     const int mode = figure->GetTrackMode();
     const bool current = figure->GetCurRow() == this;
+    if ((mode == 8 || mode == 5 || mode == 11) && current) {
+        DrawTangent();
+        MoveSurfaceTo(*figure, GetSplineStart());
+    }
+    if (IsLastRow())
+        return;
     if (mode != 8 && !((mode == 11 || mode == 5) && !current))
         return;
     if (CGeometryRow* next = GetNextRow())
@@ -548,10 +633,19 @@ BOOL CSplineKnotRow::GetNearestPoint(CDPoint pagePoint, CDPoint& out)
 
 void CSplineKnotRow::DrawRow(CDPoint from, int fromCut, CDPoint to, int toCut)
 {
-    // FIXME: the tangent line of the knot while it is dragged comes with the spline handles.
     CDrawContext* context = m_Figure ? m_Figure->GetContext() : nullptr;
     if (!context || m_PointsValid == 0 || m_Points.empty())
         return;
+    const CGeometryFigure* figure = AsGeometryFigure(m_Figure);
+    const int mode = m_Figure->GetTrackMode();
+    if ((mode == 5 || mode == 11) && figure && figure->GetCurRow() == this) {
+        DrawTangent();
+        const CGeometryRow* previous = GetPreviousRow();
+        if (previous && previous->GetRowType() == RowType::SplineStart)
+            previous = previous->GetPreviousRow();
+        if (previous)
+            MoveSurfaceTo(*m_Figure, previous->GetEndPoint());
+    }
     if (fromCut > toCut && toCut != -1)
         return;
     CGdiSurface* surface = context->GetSurface();
@@ -655,4 +749,210 @@ void CSplineKnotRow::FindLineEndCut(CDPoint anchor, double length, int direction
     }
     CGeometryRow::FindLineEndCut(anchor, length, direction, out);
     out.cut = kLastSplinePoint;
+}
+
+// ---- Handles and drags of the spline rows
+
+void CSplineStartRow::DrawHandles(int selection, int column)
+{
+    if (!m_Figure || !IsVertexTool(m_Figure))
+        return;
+    DrawTangent();
+    const CDPoint handle(A.GetValue(), B.GetValue());
+    DrawHandleGlyph(*m_Figure, DrawGlyph96, handle, selection % 10 != 0, column);
+    MoveSurfaceTo(*m_Figure, GetSplineStart());
+}
+
+BOOL CSplineStartRow::HitTestVertex(CDPoint local, HandleHit& hit, BOOL /*take*/)
+{
+    if (!m_Figure || !IsVertexTool(m_Figure) || m_Figure->IsLockVertex())
+        return FALSE;
+    const CDPoint handle(A.GetValue(), B.GetValue());
+    if (!InBox(local, handle, CaptureDistance(*m_Figure)))
+        return FALSE;
+    hit.index = 1;
+    hit.kind = RowHandleKind::ControlPoint;
+    hit.point = ToPage(handle);
+    return TRUE;
+}
+
+void CSplineStartRow::MoveEndPointTo(CDPoint pagePoint)
+{
+    const CDPoint local = ToLocal(pagePoint);
+    if (DragIndexOf(m_Figure) == 0) {
+        X.SetValue(local.x);
+        Y.SetValue(local.y);
+    } else {
+        A.SetValue(local.x);
+        B.SetValue(local.y);
+    }
+    FollowEndPointMove();
+}
+
+void CSplineStartRow::OffsetPart(CDPoint vector, int part)
+{
+    if (part == 0) {
+        X.SetValue(X.GetValue() + vector.x);
+        Y.SetValue(Y.GetValue() + vector.y);
+    } else if (part == 1) {
+        A.SetValue(A.GetValue() + vector.x);
+        B.SetValue(B.GetValue() + vector.y);
+    }
+    UpdateAuxCells();
+    RecalcPoints();
+}
+
+bool CSplineKnotRow::HasOutgoingHandle() const
+{
+    return !IsLastRow() && AsKnot(GetNextRow()) != nullptr;
+}
+
+void CSplineKnotRow::DrawTangent()
+{
+    if (!m_Figure || !IsVertexTool(m_Figure))
+        return;
+    const CDPoint to = HasOutgoingHandle() ? CDPoint(C.GetValue(), D.GetValue()) : GetEndPoint();
+    DrawGreyLine(*m_Figure, {A.GetValue(), B.GetValue()}, to);
+}
+
+void CSplineKnotRow::DrawHandles(int selection, int column)
+{
+    if (!m_Figure || !IsVertexTool(m_Figure))
+        return;
+    DrawTangent();
+    DrawHandleGlyph(*m_Figure, DrawGlyph48, GetEndPoint(), selection / 10 != 0, column);
+    DrawHandleGlyph(*m_Figure, DrawGlyph96, {A.GetValue(), B.GetValue()}, selection % 10 == 1,
+                    column);
+    if (HasOutgoingHandle())
+        DrawHandleGlyph(*m_Figure, DrawGlyph96, {C.GetValue(), D.GetValue()}, selection % 10 == 2,
+                        column);
+    MoveSurfaceTo(*m_Figure, GetEndPoint());
+}
+
+BOOL CSplineKnotRow::HitTestVertex(CDPoint local, HandleHit& hit, BOOL take)
+{
+    if (!m_Figure || !IsVertexTool(m_Figure) || m_Figure->IsLockVertex())
+        return FALSE;
+    const double t = CaptureDistance(*m_Figure);
+    struct Candidate {
+        CDPoint point;
+        int part;
+        int kind;
+    };
+    const Candidate candidates[] = {
+        {{A.GetValue(), B.GetValue()}, 1, RowHandleKind::ControlPoint},
+        {GetEndPoint(), 0, RowHandleKind::EndPoint},
+        {{C.GetValue(), D.GetValue()}, 2, RowHandleKind::ControlPoint},
+    };
+    for (const Candidate& candidate : candidates) {
+        if (candidate.part == 2 && !HasOutgoingHandle())
+            continue;
+        if (!InBox(local, candidate.point, t))
+            continue;
+        hit.index = candidate.part;
+        hit.kind = candidate.kind;
+        hit.point = ToPage(candidate.point);
+        if (take) {
+            if (CGeometryFigure* figure = AsGeometryFigure(m_Figure))
+                figure->SetDragIndex(candidate.part);
+        }
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void CSplineKnotRow::UpdateAuxCells()
+{
+    // Outside a drag (and while end points move) the handles stay as they are stored.
+    const int mode = m_Figure ? m_Figure->GetTrackMode() : -1;
+    if (mode == 5 || mode == -1)
+        return;
+    const int drag = mode == 6 ? 1 : DragIndexOf(m_Figure);
+    CDoubleCell* x = nullptr;
+    CDoubleCell* y = nullptr;
+    if (drag == 2) {
+        A.SetValue(2 * X.GetValue() - C.GetValue());
+        B.SetValue(2 * Y.GetValue() - D.GetValue());
+        x = &A;
+        y = &B;
+    } else if (drag == 1) {
+        C.SetValue(2 * X.GetValue() - A.GetValue());
+        D.SetValue(2 * Y.GetValue() - B.GetValue());
+        x = &C;
+        y = &D;
+    }
+    if (x && m_Figure) {
+        m_Figure->MakeCellProportional(x, &m_Figure->Width);
+        m_Figure->MakeCellProportional(y, &m_Figure->Height);
+    }
+}
+
+void CSplineKnotRow::MoveEndPointTo(CDPoint pagePoint)
+{
+    const CDPoint local = ToLocal(pagePoint);
+    switch (DragIndexOf(m_Figure)) {
+    case 0: {
+        const double dx = local.x - X.GetValue();
+        const double dy = local.y - Y.GetValue();
+        A.SetValue(A.GetValue() + dx);
+        B.SetValue(B.GetValue() + dy);
+        C.SetValue(C.GetValue() + dx);
+        D.SetValue(D.GetValue() + dy);
+        X.SetValue(local.x);
+        Y.SetValue(local.y);
+        break;
+    }
+    case 1:
+        A.SetValue(local.x);
+        B.SetValue(local.y);
+        break;
+    case 2:
+        C.SetValue(local.x);
+        D.SetValue(local.y);
+        break;
+    default: break;
+    }
+    UpdateAuxCells();
+    if (m_Figure && m_Figure->GetTrackMode() == 8 && m_Section) {
+        // Smooth the spline again behind the knot being placed.
+        const int n = m_Section->GetRowCount();
+        CGeometryRow* beforeLast = n >= 3 ? m_Section->GetRow(n - 2) : nullptr;
+        if (beforeLast && beforeLast->GetRowType() == RowType::SplineKnot) {
+            beforeLast->RecomputeHandles();
+            beforeLast->RecalcPoints();
+            if (n >= 4) {
+                CGeometryRow* earlier = m_Section->GetRow(n - 3);
+                earlier->RecomputeHandles();
+                earlier->RecalcPoints();
+            }
+        }
+    }
+    FollowEndPointMove();
+}
+
+void CSplineKnotRow::OffsetPart(CDPoint vector, int part)
+{
+    switch (part) {
+    case 0:
+        X.SetValue(X.GetValue() + vector.x);
+        Y.SetValue(Y.GetValue() + vector.y);
+        if (!X.IsGuarded()) {
+            C.SetValue(C.GetValue() + vector.x);
+            A.SetValue(A.GetValue() + vector.x);
+        }
+        if (!Y.IsGuarded()) {
+            D.SetValue(D.GetValue() + vector.y);
+            B.SetValue(B.GetValue() + vector.y);
+        }
+        return;
+    case 1:
+        A.SetValue(A.GetValue() + vector.x);
+        B.SetValue(B.GetValue() + vector.y);
+        return;
+    case 2:
+        C.SetValue(C.GetValue() + vector.x);
+        D.SetValue(D.GetValue() + vector.y);
+        return;
+    default: return;
+    }
 }

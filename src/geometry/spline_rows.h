@@ -29,8 +29,19 @@ public:
     /// Places the start point's handle toward the first knot's incoming handle, half the
     /// distance to the first knot away.
     void RecomputeHandles() override;
-    /// Draws the first knot whole while the spline is drawn or its handles are dragged.
+    /// Draws the first knot whole while the spline is drawn or its handles are dragged, after
+    /// the tangent line when this row is dragged.
     void DrawRow(CDPoint from, int fromCut, CDPoint to, int toCut) override;
+    /// The tangent line and the handle (A, B), only with a vertex tool.
+    void DrawHandles(int selection, int column) override;
+    /// The handle (A, B) as part 1, only with a vertex tool and unlocked vertices.
+    BOOL HitTestVertex(CDPoint local, HandleHit& hit, BOOL take) override;
+    /// Drag index 0 moves the point, any other the handle.
+    void MoveEndPointTo(CDPoint pagePoint) override;
+    /// Part 0 the point, 1 the handle; then the row follows its start point again.
+    void OffsetPart(CDPoint vector, int part) override;
+    /// The grey line from the spline's start point to the handle.
+    void DrawTangent();
     void ExtendBounds(const FigureTransform& transform, CDPoint& min, CDPoint& max,
                       BOOL exact) override;
     /// Keeps X and Y on the previous row's point (the handle moves along while tracking).
@@ -74,8 +85,29 @@ public:
     /// the distance to the nearer one; the last knot points its incoming handle at the
     /// previous knot's outgoing one. Single precision as the stored shapes were made.
     void RecomputeHandles() override;
+    /// The cached points from the cuts; a knot dragged in modes 5 and 11 draws its tangent
+    /// line first. Nothing while the points are not valid.
     void DrawRow(CDPoint from, int fromCut, CDPoint to, int toCut) override;
     BOOL HitTestRow(std::vector<POINT>* points, CDPoint pagePoint) override;
+    /// The tangent line, the point and the handles, only with a vertex tool; the selection's
+    /// tens digit highlights the point, units 1 the handle (A, B), 2 the handle (C, D).
+    void DrawHandles(int selection, int column) override;
+    /// The handle (A, B) as part 1, the point as part 0, the handle (C, D) as part 2 before
+    /// another knot; only with a vertex tool and unlocked vertices.
+    BOOL HitTestVertex(CDPoint local, HandleHit& hit, BOOL take) override;
+    /// Keeps the handles mirrored about the point by the drag index during a drag (mode 6
+    /// mirrors the incoming one; mode 5 and no drag change nothing).
+    void UpdateAuxCells() override;
+    /// Drag index 0 moves the point with both handles, 1 the handle (A, B), 2 (C, D); while
+    /// the spline is drawn (mode 8) the knots before the last are smoothed again.
+    void MoveEndPointTo(CDPoint pagePoint) override;
+    /// Part 0 moves the point and, on unguarded axes, both handles; 1 and 2 a handle.
+    void OffsetPart(CDPoint vector, int part) override;
+    /// The grey line through the handles, or from (A, B) to the point without an outgoing
+    /// handle; only with a vertex tool.
+    void DrawTangent();
+    /// Whether the knot shows its outgoing handle: it is followed by another knot.
+    bool HasOutgoingHandle() const;
     /// The flattened point of the piece nearest to the page point (the first on a tie).
     BOOL GetNearestPoint(CDPoint pagePoint, CDPoint& out) override;
     void ExtendBounds(const FigureTransform& transform, CDPoint& min, CDPoint& max,

@@ -128,8 +128,9 @@ TEST_F(GeometrySectionsTest, AppendRowKeepsTheClosingRowLastAndCopiesTheLastReal
         EXPECT_EQ(added.GetEndPoint(), CDPoint(60, 40));
         EXPECT_TRUE(added.X.IsScaled());
         EXPECT_TRUE(added.Y.IsScaled());
-        if (c.closed)
+        if (c.closed) {
             EXPECT_TRUE(figure.IsClosedSection(0)) << "the closing row stays last";
+        }
         ExpectIndexesArePositions(figure);
         EXPECT_EQ(figure.AppendRow(1), -1);
     }
@@ -192,8 +193,9 @@ TEST_F(GeometrySectionsTest, DetachLastRowTakesTheLastRealRow)
         std::unique_ptr<CGeometryRow> row = figure.DetachLastRow(0);
         EXPECT_EQ(row.get(), expected);
         EXPECT_EQ(section.GetRowCount(), c.rowsLeft);
-        if (c.closed)
+        if (c.closed) {
             EXPECT_TRUE(figure.IsClosedSection(0));
+        }
         ExpectIndexesArePositions(figure);
         if (row) {
             ASSERT_TRUE(figure.ReattachRow(row));
