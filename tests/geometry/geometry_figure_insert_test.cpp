@@ -32,7 +32,8 @@ protected:
     }
     CGeometryRow& Row(int kind, CDPoint point, std::initializer_list<double> cells = {})
     {
-        return AddRow(Figure(), *m_Section, kind, point, cells);
+        CGeometryFigure& figure = Figure();
+        return AddRow(figure, *m_Section, kind, point, cells);
     }
 
     std::vector<CDPoint> PagePoints(int section)
@@ -52,6 +53,15 @@ protected:
     }
 
     CDPoint Page(CDPoint local) { return Figure().LocalToPage(local); }
+
+    // The box fitted to the geometry, as it is outside an edit.
+    void Settle()
+    {
+        m_Context.BeginChange();
+        Figure().FitToContents();
+        m_Context.EndChange();
+        Recalc(Figure());
+    }
 
     // Runs the edit inside an undo step and a change, as the view does.
     template <class Edit>
@@ -147,6 +157,7 @@ TEST_F(GeometryInsertTest, SplitArcsKeepTheirCurve)
             arc.UpdateFactors();
             Recalc(Figure());
             const CDPoint centre = Page(c.centre);
+        const CDPoint endPage = Page(c.end);
             const double t = 60 * kPiValue / 180;
             const CDPoint at =
                 Page({c.centre.x + c.radii.x * std::cos(t), c.centre.y + c.radii.y * std::sin(t)});
@@ -169,13 +180,13 @@ TEST_F(GeometryInsertTest, SplitArcsKeepTheirCurve)
                 EXPECT_EQ(Kinds(1), (std::vector<int>{0, c.kind}));
                 EXPECT_NEAR(offCurve(PagePoints(0)[1]), 0, 1e-9);
                 ExpectNear(PagePoints(1)[0], PagePoints(0)[1], 1e-9);
-                ExpectNear(PagePoints(1)[1], Page(c.end), 1e-9);
+                ExpectNear(PagePoints(1)[1], endPage, 1e-9);
                 pieces = {Figure().GetGeometrySection(0)->GetRow(1),
                           Figure().GetGeometrySection(1)->GetRow(1)};
             } else {
                 EXPECT_EQ(Kinds(0), (std::vector<int>{0, c.kind, c.kind}));
                 EXPECT_NEAR(offCurve(PagePoints(0)[1]), 0, 1e-9);
-                ExpectNear(PagePoints(0).back(), Page(c.end), 1e-9);
+                ExpectNear(PagePoints(0).back(), endPage, 1e-9);
                 pieces = {Figure().GetGeometrySection(0)->GetRow(1),
                           Figure().GetGeometrySection(0)->GetRow(2)};
             }
@@ -191,7 +202,7 @@ TEST_F(GeometryInsertTest, InsertsAKnotIntoASpline)
 {
     m_Figure = &AddGeometryFigure({.width = 200, .height = 100, .originX = 300, .originY = 200});
     m_Section = &AddSpline(*m_Figure, {{0, 50}, {100, 0}, {200, 50}});
-    Recalc(Figure());
+    Settle();
     const CGeometryRow& knot = *m_Section->GetRow(3);
     ASSERT_FALSE(knot.GetPoints().empty());
     const CDPoint on = knot.GetPoints()[knot.GetPoints().size() / 2];
@@ -209,7 +220,7 @@ TEST_F(GeometryInsertTest, UndoTakesTheInsertedVertexAway)
     Row(RowKind::Start, {0, 0});
     Row(RowKind::LineTo, {100, 0});
     Row(RowKind::LineTo, {100, 100});
-    Recalc(Figure());
+    Settle();
     const FigureSnapshot before = TakeSnapshot(Figure());
     Step([&] {
         ASSERT_TRUE(Figure().InsertVertex(0, 1, Page({60, 0})));
@@ -231,7 +242,7 @@ TEST_F(GeometryInsertTest, SplittingAnOpenPathGivesTwoSectionsAndUndoJoinsThem)
     Row(RowKind::LineTo, {100, 0});
     Row(RowKind::LineTo, {100, 100});
     Row(RowKind::LineTo, {0, 100});
-    Recalc(Figure());
+    Settle();
     const std::vector<CDPoint> before = PagePoints(0);
     const FigureSnapshot snapshot = TakeSnapshot(Figure());
 
@@ -267,7 +278,7 @@ TEST_F(GeometryInsertTest, SplittingAClosedPathOpensItAtThePoint)
     Row(RowKind::LineTo, {0, 50});
     CGeometryRow& closing = Row(RowKind::LineTo, {0, 0});
     Figure().CloseSection(0, closing);
-    Recalc(Figure());
+    Settle();
     ASSERT_TRUE(Figure().IsClosedSection(0));
     const FigureSnapshot snapshot = TakeSnapshot(Figure());
     const std::vector<CDPoint> corners = PagePoints(0);
@@ -309,7 +320,7 @@ TEST_F(GeometryInsertTest, RandomInsertsAndSplitsAreUndoneAndRedoneStepByStep)
         Row(RowKind::LineTo, {0, 100});
         CGeometryRow& closing = Row(RowKind::LineTo, {0, 0});
         Figure().CloseSection(0, closing);
-        Recalc(Figure());
+        Settle();
 
         std::vector<FigureSnapshot> states{TakeSnapshot(Figure())};
         for (int step = 0; step < 8; ++step) {

@@ -80,7 +80,7 @@ TEST_F(GeometryJoinTest, EndsMeetByTruncatedCoordinates)
         {{-0.9, 0}, {0.9, 0}, true},       // both truncate to 0
         {{0, -1.5}, {0, 0.5}, true},       // -1 and 0
         {{0, -2.5}, {0, 0.5}, false},      // -2 and 0
-        {{50, 50}, {51.99, 48.01}, true},  // both axes within 1
+        {{50, 50}, {51.99, 49.01}, true},  // both axes within 1
         {{50, 50}, {51.99, 52.01}, false}, // y apart by 2
         {{std::nan(""), 0}, {0, 0}, false},
     };
@@ -242,7 +242,11 @@ TEST_F(GeometryJoinTest, PathsWhoseEndsMeetAreClosedAndUndoRestoresTheCells)
     Polyline({{500, 500}, {500, 500.5}}); // a Start row and one zero-length segment
     CGeometrySection& lone = AddSection(Figure());
     AddRow(Figure(), lone, RowKind::Start, {700, 700}); // a Start row alone
+    // The closing row's cells hold formulas of their own, which closing replaces.
     CGeometryRow& last = *Figure().GetGeometrySection(1)->GetRow(2);
+    last.X.SetFormula("0.5");
+    last.Y.SetFormula("0.9");
+    ASSERT_TRUE(last.X.Compile(&Figure()) && last.Y.Compile(&Figure()));
     const CellSnapshot oldX = SnapshotOf(last.X);
     const CellSnapshot oldY = SnapshotOf(last.Y);
 

@@ -162,6 +162,7 @@ protected:
     CDPoint SplitPointOnRow(const CGeometryRow& row, const CDPoint& point);
     /// The row that ends the first piece of a split row at p (local units).
     [[nodiscard]] std::unique_ptr<CGeometryRow> MakeSplitRow(int kind, CGeometryRow& split,
+                                                             CGeometrySection& target,
                                                              int sectionIndex, int rowIndex,
                                                              CDPoint p);
     /// The two pieces of a split row recompute their curves; arcs keep the old curve.

@@ -1,10 +1,9 @@
 // Inserting a vertex into a path and splitting a path at a point of one of its segments.
 
-#include "geometry/figure/geometry_figure.h"
-
 #include "core/numeric_functions.h"
 #include "document/edit_record.h"
 #include "geometry/curve_math.h"
+#include "geometry/figure/geometry_figure.h"
 #include "geometry/geometry_row.h"
 #include "geometry/geometry_section.h"
 #include "geometry/path_row.h"
@@ -97,10 +96,11 @@ CDPoint CGeometryFigure::SplitPointOnRow(const CGeometryRow& row, const CDPoint&
 }
 
 std::unique_ptr<CGeometryRow> CGeometryFigure::MakeSplitRow(int kind, CGeometryRow& split,
+                                                            CGeometrySection& target,
                                                             int sectionIndex, int rowIndex,
                                                             CDPoint p)
 {
-    CGeometrySection* section = split.GetSection();
+    CGeometrySection* section = &target;
     std::unique_ptr<CGeometryRow> row;
     if (kind == RowKind::SplineKnot) {
         row = std::make_unique<CSplineKnotRow>(this, rowIndex, section, sectionIndex);
@@ -206,7 +206,7 @@ BOOL CGeometryFigure::InsertVertex(int section, int row, const CDPoint& point)
     if (kind != RowKind::SplineKnot &&
         SamePoint(path->GetRow(row - 1)->GetEndPoint(), p, tolerance))
         kind = RowKind::LineTo;
-    std::unique_ptr<CGeometryRow> created = MakeSplitRow(kind, split, section, row, p);
+    std::unique_ptr<CGeometryRow> created = MakeSplitRow(kind, split, *path, section, row, p);
     if (!created)
         return FALSE;
 
@@ -218,7 +218,21 @@ BOOL CGeometryFigure::InsertVertex(int section, int row, const CDPoint& point)
     // The pieces' control points are placed on the old curve, so the curves are derived from
     // them as outside a drag.
     SetTrackMode(-1);
+    const CDPoint oldControl(split.GetCell(RowPart::A) ? split.GetCell(RowPart::A)->GetValue() : 0,
+                             split.GetCell(RowPart::B) ? split.GetCell(RowPart::B)->GetValue() : 0);
     SettleSplitRows(added, split);
+    if (IsArcKind(split.GetKind()) && IsRecordingUndo()) {
+        // The split arc's control point moved to the middle of its piece; once the vertex is
+        // taken away again (the record after this one, run first), it goes back. The record
+        // names the row where it stands then.
+        const CDPoint moved(split.GetCell(RowPart::A)->GetValue(),
+                            split.GetCell(RowPart::B)->GetValue());
+        if (moved.x != oldControl.x || moved.y != oldControl.y)
+            AddUndoRecord(std::make_unique<CEditRecord>(
+                GeometryEditKind::OffsetControl, this,
+                std::make_unique<RowOffsetRecord>(section, row, oldControl.x - moved.x,
+                                                  oldControl.y - moved.y)));
+    }
     if (kind == RowKind::SplineKnot) {
         for (CGeometryRow* knot : {&added, &split}) {
             for (int part = RowPart::A; part <= RowPart::D; ++part) {
@@ -271,6 +285,11 @@ BOOL CGeometryFigure::SplitSection(int section, int row, const CDPoint& point)
     CGeometrySection* v = old->CloneForFigure(this, &vIndex);
     if (!v)
         return FALSE;
+    // The copied rows belong to the copy.
+    for (const auto& copied : v->m_Rows) {
+        copied->SetSection(v);
+        copied->SetSectionIndex(vIndex);
+    }
     // The old section goes to the record that puts it back (or away when nothing records).
     std::unique_ptr<SectionStateRecord> state = MakeSectionState(section);
     if (m_CurRow && m_CurRow->GetSection() == old)
@@ -359,7 +378,7 @@ void CGeometryFigure::SplitRowsAt(CGeometrySection& v, int vIndex, CGeometrySect
 
     std::unique_ptr<CGeometryRow> ending =
         MakeSplitRow(kind == RowKind::SplineKnot || IsArcKind(kind) ? kind : RowKind::LineTo, split,
-                     vIndex, v.GetRowCount(), p);
+                     v, vIndex, v.GetRowCount(), p);
     if (kind == RowKind::SplineKnot) {
         auto splineStart = std::make_unique<CSplineStartRow>(this, 1, &z, zIndex);
         splineStart->X.SetDouble(p.x);
