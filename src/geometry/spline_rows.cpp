@@ -913,8 +913,9 @@ void CSplineKnotRow::MoveEndPointTo(CDPoint pagePoint)
     default: break;
     }
     UpdateAuxCells();
-    if (m_Figure && m_Figure->GetTrackMode() == 8 && m_Section) {
-        // Smooth the spline again behind the knot being placed.
+    if (m_Figure && m_Figure->GetTrackMode() == 8 && m_Section && IsLastRow()) {
+        // Smooth the spline again behind the knot being placed. A knot further back whose
+        // handle is dragged keeps the handles the drag gives it.
         const int n = m_Section->GetRowCount();
         CGeometryRow* beforeLast = n >= 3 ? m_Section->GetRow(n - 2) : nullptr;
         if (beforeLast && beforeLast->GetRowType() == RowType::SplineKnot) {

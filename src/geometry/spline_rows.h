@@ -99,7 +99,7 @@ public:
     /// mirrors the incoming one; mode 5 and no drag change nothing).
     void UpdateAuxCells() override;
     /// Drag index 0 moves the point with both handles, 1 the handle (A, B), 2 (C, D); while
-    /// the spline is drawn (mode 8) the knots before the last are smoothed again.
+    /// the last knot is placed (mode 8) the two knots before it are smoothed again.
     void MoveEndPointTo(CDPoint pagePoint) override;
     /// Part 0 moves the point and, on unguarded axes, both handles; 1 and 2 a handle.
     void OffsetPart(CDPoint vector, int part) override;

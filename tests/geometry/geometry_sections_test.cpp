@@ -39,11 +39,12 @@ protected:
         return section;
     }
 
-    /// Lets the figure work off its change bits as a finished edit does.
-    void Settle(CGeometryFigure& figure)
+    /// Lets the figure fit its box and work off its change bits as a finished edit does.
+    void Settle(CGeometryFigure& figure, bool fit = true)
     {
         m_Context.BeginChange();
-        figure.AddChangeFlags(ChangeBit::Rows | ChangeBit::Geometry);
+        figure.AddChangeFlags(ChangeBit::Rows | ChangeBit::Geometry |
+                              (fit ? ChangeBit::FitToContents : 0));
         m_Context.AddChangedFigure(&figure);
         m_Context.EndChange();
     }
@@ -284,10 +285,12 @@ TEST_F(GeometrySectionsTest, ADegenerateArcBecomesALineAndUndoGivesTheArcBack)
     Settle(figure);
     const FigureSnapshot before = TakeSnapshot(figure);
 
+    // The records alone leave the box as it is: the drag that made the arc degenerate
+    // fits it.
     Step([&] { figure.ConvertDegenerateArcs(); });
     EXPECT_EQ(figure.GetRowKind(0, 2), RowKind::LineTo);
     EXPECT_EQ(figure.GetRowKind(0, 3), RowKind::ArcTo) << "a real arc stays";
-    Settle(figure);
+    Settle(figure, false);
     const FigureSnapshot after = TakeSnapshot(figure);
     ExpectUndoRedo(figure, before, after);
     ASSERT_EQ(m_Document.GetDrawing().GetUndoHistory().GetCurrentStep()->GetSize(), 2U);

@@ -69,7 +69,7 @@ public:
     void Settle(CGeometryFigure& figure)
     {
         m_Context.BeginChange();
-        figure.AddChangeFlags(ChangeBit::Rows | ChangeBit::Geometry);
+        figure.AddChangeFlags(ChangeBit::Rows | ChangeBit::Geometry | ChangeBit::FitToContents);
         m_Context.AddChangedFigure(&figure);
         m_Context.EndChange();
     }
