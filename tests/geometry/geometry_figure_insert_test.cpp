@@ -157,7 +157,7 @@ TEST_F(GeometryInsertTest, SplitArcsKeepTheirCurve)
             arc.UpdateFactors();
             Recalc(Figure());
             const CDPoint centre = Page(c.centre);
-        const CDPoint endPage = Page(c.end);
+            const CDPoint endPage = Page(c.end);
             const double t = 60 * kPiValue / 180;
             const CDPoint at =
                 Page({c.centre.x + c.radii.x * std::cos(t), c.centre.y + c.radii.y * std::sin(t)});
@@ -265,9 +265,13 @@ TEST_F(GeometryInsertTest, SplittingAnOpenPathGivesTwoSectionsAndUndoJoinsThem)
     }
     EXPECT_EQ(Figure().GetTrackMode(), -1);
 
+    const FigureSnapshot split = TakeSnapshot(Figure());
     m_Document.Undo();
     ASSERT_EQ(Figure().GetGeometrySectionCount(), 1);
     EXPECT_EQ(TakeSnapshot(Figure()), snapshot) << Describe(TakeSnapshot(Figure()), snapshot);
+    m_Document.Redo();
+    EXPECT_TRUE(NearlyEqual(TakeSnapshot(Figure()), split, 1e-9))
+        << Describe(TakeSnapshot(Figure()), split);
 }
 
 TEST_F(GeometryInsertTest, SplittingAClosedPathOpensItAtThePoint)
@@ -300,11 +304,15 @@ TEST_F(GeometryInsertTest, SplittingAClosedPathOpensItAtThePoint)
     }
     EXPECT_EQ(Figure().GetCurRow(), nullptr);
 
+    const FigureSnapshot opened = TakeSnapshot(Figure());
     m_Document.Undo();
     ASSERT_EQ(Figure().GetGeometrySectionCount(), 1);
     EXPECT_TRUE(Figure().GetGeometrySection(0)->IsClosed());
     EXPECT_EQ(Figure().GetGeometrySection(0)->m_Filled.GetByte(), 1);
     EXPECT_EQ(TakeSnapshot(Figure()), snapshot) << Describe(TakeSnapshot(Figure()), snapshot);
+    m_Document.Redo();
+    EXPECT_TRUE(NearlyEqual(TakeSnapshot(Figure()), opened, 1e-9))
+        << Describe(TakeSnapshot(Figure()), opened);
 }
 
 TEST_F(GeometryInsertTest, RandomInsertsAndSplitsAreUndoneAndRedoneStepByStep)

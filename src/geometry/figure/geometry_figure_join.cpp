@@ -368,10 +368,16 @@ int CGeometryFigure::JoinOpenSections()
         }
     }
 
-    for (int i = count - 1; i >= 0; --i) {
-        if (consumed[static_cast<std::size_t>(i)])
-            m_Sections.erase(m_Sections.begin() + i);
+    // The consumed places go in one pass; the others keep their order.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_Sections.size(); ++i) {
+        if (consumed[i])
+            continue;
+        if (kept != i)
+            m_Sections[kept] = std::move(m_Sections[i]);
+        ++kept;
     }
+    m_Sections.resize(kept);
     CloseMeetingSections();
     return welded;
 }
