@@ -135,6 +135,8 @@ public:
     /// The natural (flag FALSE) or wrapped size of TheText with the margins; keeps the extent
     /// as the laid-out bounds.
     CDPoint MeasureText(BOOL wrapAndAlign);
+    /// The same with the given measurer.
+    CDPoint MeasureText(BOOL wrapAndAlign, CTextMeasurer& measurer);
     /// The caret position (0..length) nearest a point in text-box coordinates.
     int CharIndexFromPoint(CDPoint point);
     int CharIndexFromPoint(CDPoint point, CTextMeasurer& measurer);

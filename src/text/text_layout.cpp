@@ -212,6 +212,16 @@ CDPoint CTextBlock::MeasureText(BOOL wrapAndAlign)
         m_BoundsMax.y - m_BoundsMin.y + scale * (TopMargin.GetValue() + BottomMargin.GetValue())};
 }
 
+CDPoint CTextBlock::MeasureText(BOOL wrapAndAlign, CTextMeasurer& measurer)
+{
+    Layout(TheText.GetText(), TextWidth.GetValue(), measurer, &m_BoundsMin, &m_BoundsMax,
+           wrapAndAlign);
+    const double scale = GetScale();
+    return {
+        m_BoundsMax.x - m_BoundsMin.x + scale * (LeftMargin.GetValue() + RightMargin.GetValue()),
+        m_BoundsMax.y - m_BoundsMin.y + scale * (TopMargin.GetValue() + BottomMargin.GetValue())};
+}
+
 void CTextBlock::RecalcLayout(CGdiSurface* surface)
 {
     Layout(TheText.GetText(), TextWidth.GetValue(), surface, &m_BoundsMin, &m_BoundsMax, TRUE);

@@ -108,8 +108,16 @@ inline FigureSnapshot TakeSnapshot(CGeometryFigure& figure)
 inline std::string Describe(const FigureSnapshot& a, const FigureSnapshot& b)
 {
     std::ostringstream out;
-    if (a.placement != b.placement)
-        out << "placement cells differ; ";
+    if (a.placement != b.placement) {
+        out << "placement cells differ:";
+        for (std::size_t i = 0; i < a.placement.size() && i < b.placement.size(); ++i) {
+            if (!(a.placement[i] == b.placement[i]))
+                out << " cell " << i << " " << a.placement[i].value << " '"
+                    << a.placement[i].formula << "' against " << b.placement[i].value << " '"
+                    << b.placement[i].formula << "'";
+        }
+        out << "; ";
+    }
     if (!(a.line == b.line) || a.fillPattern != b.fillPattern || a.shadowPattern != b.shadowPattern)
         out << "formats differ; ";
     if (a.type != b.type || a.layer != b.layer || a.dblClick != b.dblClick)
@@ -132,8 +140,21 @@ inline std::string Describe(const FigureSnapshot& a, const FigureSnapshot& b)
             continue;
         }
         for (std::size_t j = 0; j < x.rows.size(); ++j) {
-            if (!(x.rows[j] == y.rows[j]))
-                out << "row " << i << "." << j << " differs; ";
+            if (!(x.rows[j] == y.rows[j])) {
+                out << "row " << i << "." << j << " differs:";
+                const RowSnapshot& r = x.rows[j];
+                const RowSnapshot& q = y.rows[j];
+                out << " kind " << r.kind << "/" << q.kind << " index " << r.rowIndex << "/"
+                    << q.rowIndex << " section " << r.sectionIndex << "/" << q.sectionIndex;
+                for (std::size_t k = 0; k < r.cells.size() && k < q.cells.size(); ++k) {
+                    if (!(r.cells[k] == q.cells[k]))
+                        out << " part " << k << " " << r.cells[k].value << " '"
+                            << r.cells[k].formula << "' kind " << r.cells[k].kind << " against "
+                            << q.cells[k].value << " '" << q.cells[k].formula << "' kind "
+                            << q.cells[k].kind;
+                }
+                out << "; ";
+            }
         }
     }
     return out.str();

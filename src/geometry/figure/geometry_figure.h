@@ -16,6 +16,8 @@ class CGdiSurface;
 class CGeometryRow;
 class CGeometrySection;
 class CTextBlock;
+class CTextMeasurer;
+class CPathRow;
 
 /// The general drawn figure: an ordered list of geometry sections whose rows describe its
 /// outline in local units, one text block, the cell ShowText, and the section and row that the
@@ -104,6 +106,78 @@ public:
     /// Copies the figure part, ShowText, the text block and every section with cloned rows of
     /// the source; the current section and row are reset.
     void CopyGeometryFrom(const CGeometryFigure& source);
+
+    // ---- Inserting vertices, splitting, combining and joining paths, and the operations on
+    // the figure and its text together (geometry_figure_insert.cpp, geometry_figure_join.cpp,
+    // geometry_figure_text.cpp).
+
+    /// Splits the segment of the row at the document point (snapped to the outline) with a new
+    /// vertex, which becomes the current row. FALSE, inserting nothing, when the point is the
+    /// row's end point within 0.001 times the drawing scale.
+    virtual BOOL InsertVertex(int section, int row, const CDPoint& point);
+    /// Breaks the path at the document point on the row's segment: an open path becomes two
+    /// sections, a closed one a single open path that starts and ends at the point. Records
+    /// its undo (the old section and the new sections).
+    virtual BOOL SplitSection(int section, int row, const CDPoint& point);
+    /// Puts b's rows in front of a's rows after a's Start row, which goes, and removes b: the
+    /// path runs along b and continues with a. Sections after b keep their rows' old section
+    /// indexes.
+    virtual void JoinTwoSections(CGeometrySection* a, CGeometrySection* b);
+    /// Appends copies of every section of the source, its rows re-expressed in this figure's
+    /// units and turned by the source's angle and flips. 1, or 0 when a row failed to copy
+    /// (what was appended stays).
+    int AppendSectionsFrom(CGeometryFigure& source);
+    /// Appends a copy of one section of the source, without turning its rows.
+    void AppendSectionFrom(CGeometryFigure& source, int index);
+    /// Welds open sections whose ends meet (truncated coordinates within 1) into longer paths,
+    /// then closes and fills the paths whose two ends meet. 1 when any two were welded. The
+    /// rows' section indexes are left for RelinkAfterJoin.
+    int JoinOpenSections();
+    /// Whether two points meet: their coordinates truncated toward zero differ by at most 1.
+    static bool EndsMeet(CDPoint a, CDPoint b);
+
+    /// Makes the figure, or its text box, just large enough for the text.
+    void FitToText() override;
+    /// The same, measuring with the measurer (screen resolution text measuring otherwise).
+    void FitToTextMeasured(CTextMeasurer* measurer);
+    /// Makes the figure's box the text box (angle, size, centre) and gives the text block its
+    /// default placement again.
+    void FitFigureToTextBlock();
+    /// Takes the source's text, runs, block, line and fill formats and ShowText, and leaves
+    /// the figure without sections.
+    void CopyTextFrom(CGeometryFigure* source);
+    /// Replaces the text block by a copy of the source that keeps this figure's text placement;
+    /// answers the figure's text block. A null source changes nothing.
+    virtual CTextBlock* ReplaceTextBlock(CTextBlock* source);
+    /// Appends "\r\n" and the text when the text is shown and printed on a visible layer.
+    void AppendExportText(std::string& text) override;
+    void UpdateTextFields() override;
+
+protected:
+    /// Closes and fills every open section of more than two rows whose ends meet: the last
+    /// row's X and Y lose their formulas with undo and follow the first point.
+    void CloseMeetingSections();
+    /// The document point snapped to the outline, in local units, put on the curve of an arc
+    /// row.
+    CDPoint SplitPointOnRow(const CGeometryRow& row, const CDPoint& point);
+    /// The row that ends the first piece of a split row at p (local units).
+    [[nodiscard]] std::unique_ptr<CGeometryRow> MakeSplitRow(int kind, CGeometryRow& split,
+                                                             CGeometrySection& target,
+                                                             int sectionIndex, int rowIndex,
+                                                             CDPoint p);
+    /// The two pieces of a split row recompute their curves; arcs keep the old curve.
+    void SettleSplitRows(CGeometryRow& first, CGeometryRow& second);
+    /// Puts the control points of the two pieces of a split arc on the old curve, each in the
+    /// middle of its piece.
+    static void PlaceArcControls(CPathRow& first, CPathRow& second);
+    /// Steps of SplitSection: Z (headed by the split row) gets a Start row at p (and a
+    /// SplineStart for a spline), V a row of the split kind ending at p, and both pieces
+    /// recompute their curves.
+    void SplitRowsAt(CGeometrySection& v, int vIndex, CGeometrySection& z, int zIndex, int kind,
+                     CDPoint p);
+    static void RenumberRowsOf(CGeometrySection& section);
+
+public:
 
     // ---- Accessors.
 
