@@ -297,14 +297,12 @@ BOOL CSchematDoc::InsertPage(PageRestorePayload& payload)
         for (int i = index; i < m_drawing.GetPageCount(); ++i)
             m_drawing.GetPage(i)->SetId(i);
     }
-    if (CGroupFigure* root = page.GetRoot()) {
-        if (CDrawContext* context = root->GetContext()) {
-            context->SetPage(&page);
-            root->AttachToContext(context, nullptr);
-            root->GetDisplayRect();
-            root->UpdateChildrenRecursive();
-            page.SetLaidOut(TRUE);
-        }
+    // A page that was shown before it left is still bound to its context and laid out: binding
+    // it again would register its links a second time. A page never shown is laid out here when
+    // its root has a context, else on its first visit.
+    if (CGroupFigure* root = page.GetRoot(); root && !page.IsLaidOut()) {
+        if (CDrawContext* context = root->GetContext())
+            BindPageToContext(page, *context);
     }
     for (CDrawingViewLink* view : m_drawingViews) {
         view->GoToPage(index);

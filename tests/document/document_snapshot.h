@@ -13,7 +13,8 @@
 #include <vector>
 
 /// The whole model of a document as a list of snapshots: first the page list (each page's
-/// object, id, name and free ids), then every figure of every page in tree order with its
+/// object, id and name; not its free ids and id counter, which a figure added and taken out
+/// again leaves changed), then every figure of every page in tree order with its
 /// place in the tree (parent, index), id, layer, name and information text, the connectors
 /// glued to it, and every field of TakeSnapshot. Left out are the change bits (work pending
 /// for the next change batch) and the end values of a 2-D figure, which nothing reads.
@@ -34,6 +35,8 @@ inline void AddFigureTree(std::vector<FigureSnapshot>& all, CFigure& figure, CPa
     Add(s, "Layer", figure.GetLayer());
     Add(s, "Name", 0, figure.GetName());
     Add(s, "Info", 0, figure.GetInfoText());
+    for (std::size_t i = 0; i < figure.GetControls().size(); ++i)
+        Add(s, "Control" + std::to_string(i) + ".shown", figure.GetControls()[i]->m_ShowHandle);
     CFigureList glued;
     page.GetLinkRegistry().GetGluedConnectors(&figure, glued);
     std::sort(glued.begin(), glued.end());
@@ -57,10 +60,6 @@ inline std::vector<FigureSnapshot> TakeDocumentSnapshot(CSchematDoc& document)
         const std::string name = "Page" + std::to_string(i);
         AddPointer(pages, name, &page);
         Add(pages, name + ".id", page.GetId(), page.GetName());
-        std::string freeIds;
-        for (int id : page.GetFreeIds())
-            freeIds += std::to_string(id) + " ";
-        Add(pages, name + ".freeIds", 0, freeIds);
     }
     all.push_back(std::move(pages));
     for (int i = 0; i < drawing.GetPageCount(); ++i) {

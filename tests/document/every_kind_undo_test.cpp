@@ -118,6 +118,7 @@ public:
         page->SetRoot(std::make_unique<CGroupFigure>());
         page->SetName("Second");
         m_pSecondPage = &m_Document.GetDrawing().AddPage(std::move(page));
+        m_pSecondPage->SetId(1); // ids are the pages' positions, as renumbering leaves them
         m_Document.RenumberPages();
         m_SecondContext.SetDrawing(&m_Document.GetDrawing());
         m_SecondContext.SetPage(m_pSecondPage);
@@ -294,7 +295,12 @@ Command GroupFigures(std::vector<Who> who)
             return w.Root().IndexOf(a) < w.Root().IndexOf(b);
         });
         ApplyChange(w, std::make_unique<CEditRecord>(EditKind::Regroup, &made, std::move(payload)));
+        // The box fits the members, which are tied to it again.
         made.FitToContents();
+        for (const auto& member : made.GetChildren()) {
+            member->MakeYRelativeToParent();
+            member->MakeXRelativeToParent();
+        }
     };
 }
 
@@ -617,8 +623,9 @@ std::vector<KindCase> Cases()
          UngroupTheGroup(),
          true,
          [](KindWalkScene& w) {
-             w.group.FlipX.SetValue(1);
-             w.group.SetParentTransform(w.Root().GetChildTransform());
+             w.m_Context.BeginChange();
+             ASSERT_EQ(w.group.FlipHorizontal(500), 0);
+             w.m_Context.EndChange();
          }},
         {"DeleteAFigureWithAConnectorGluedToIt",
          {EditKind::RestoreFigure},

@@ -154,8 +154,8 @@ TEST_F(StructureUndoTest, APageOfARedoStepDroppedByANewStepIsDeleted)
     payload->page = std::make_unique<CCountedPage>();
     payload->page->SetRoot(std::make_unique<CGroupFigure>());
     payload->index = 1;
-    ASSERT_TRUE(Apply(std::make_unique<CEditRecord>(EditKind::RestorePage, nullptr,
-                                                    std::move(payload))));
+    ASSERT_TRUE(
+        Apply(std::make_unique<CEditRecord>(EditKind::RestorePage, nullptr, std::move(payload))));
     ASSERT_EQ(Drawing().GetPageCount(), 2);
     m_Document.Undo(); // the page leaves the drawing; the redo step holds it
     ASSERT_EQ(Drawing().GetPageCount(), 1);
@@ -245,7 +245,8 @@ TEST_F(StructureUndoTest, ReplacingTextOfAFigureWithoutATextBlockHasNoInverse)
     const CEditRecord replace(TextEditKind::ReplaceText, &box,
                               std::make_unique<TextRangeChange>("new", 0, 2));
     EXPECT_EQ(m_Document.MakeInverseRecord(replace), nullptr);
-    CEditRecord run(TextEditKind::ReplaceText, &box, std::make_unique<TextRangeChange>("new", 0, 2));
+    CEditRecord run(TextEditKind::ReplaceText, &box,
+                    std::make_unique<TextRangeChange>("new", 0, 2));
     const std::vector<FigureSnapshot> before = TakeDocumentSnapshot(m_Document);
     m_Document.RunEditRecord(run, TRUE);
     ExpectSameDocument(TakeDocumentSnapshot(m_Document), before, "nothing to replace");
@@ -276,8 +277,8 @@ TEST_F(StructureUndoTest, RegroupingRecordsTheMembersPlacesAmongTheirSiblings)
     EXPECT_EQ(inverse->GetPayloadAs<UngroupPayload>()->positions, (std::vector<int>{0, 2}));
     EXPECT_EQ(inverse->GetPayloadAs<UngroupPayload>()->index, 1);
 
-    ASSERT_TRUE(Apply(std::make_unique<CEditRecord>(EditKind::Regroup, made,
-                                                    std::move(regroup.TakePayload()))));
+    ASSERT_TRUE(Apply(
+        std::make_unique<CEditRecord>(EditKind::Regroup, made, std::move(regroup.TakePayload()))));
     ASSERT_EQ(Root().GetChildCount(), 3u);
     EXPECT_EQ(Root().GetChild(0), &b);
     EXPECT_EQ(Root().GetChild(1), made);
@@ -344,6 +345,8 @@ TEST_F(ViewUndoTest, UndoingAPageDeletionPutsEveryViewOnTheRestoredPage)
     third->SetRoot(std::make_unique<CGroupFigure>());
     Drawing().AddPage(std::move(third));
     m_Document.RenumberPages();
+    for (int i = 0; i < 3; ++i)
+        Drawing().GetPage(i)->SetId(i);
     std::vector<std::unique_ptr<CRecordingView>> views;
     for (int page : {0, 1, 2})
         views.push_back(OpenView(page));
@@ -374,8 +377,8 @@ TEST_F(ViewUndoTest, UndoingTheAdditionOfTheFirstPageLeavesEachViewOnPageZero)
     payload->page = std::make_unique<CPage>();
     payload->page->SetRoot(std::make_unique<CGroupFigure>());
     payload->index = 0;
-    ASSERT_TRUE(Apply(std::make_unique<CEditRecord>(EditKind::RestorePage, nullptr,
-                                                    std::move(payload))));
+    ASSERT_TRUE(
+        Apply(std::make_unique<CEditRecord>(EditKind::RestorePage, nullptr, std::move(payload))));
     EXPECT_EQ(view->m_nPage, 0);
     EXPECT_EQ(view->m_Tabs.size(), 2u);
     m_Document.Undo();
@@ -430,8 +433,8 @@ TEST_F(ViewUndoTest, RegroupingSelectsTheGroupWhereItsMembersWereSelected)
     payload->index = 0;
     payload->positions = {0, 1};
     selecting->m_Selection = {&group};
-    ASSERT_TRUE(Apply(std::make_unique<CEditRecord>(EditKind::Ungroup, nullptr,
-                                                    std::move(payload))));
+    ASSERT_TRUE(
+        Apply(std::make_unique<CEditRecord>(EditKind::Ungroup, nullptr, std::move(payload))));
     EXPECT_EQ(selecting->m_Selection, (std::vector<CFigure*>{&a, &b}));
     EXPECT_TRUE(other->m_Selection.empty());
 
@@ -507,10 +510,11 @@ TEST_F(ViewUndoTest, AFormatRecordIsMirroredOnlyInItsOwnLiveView)
     CEditRecord format(TextEditKind::CharFormat, &box,
                        std::make_unique<CharFormatChange>(3, CharChangeMask::Color, 0, -1, mine));
     m_Document.RunEditRecord(format, TRUE);
-    CEditRecord block(TextEditKind::TopMargin, &box, std::make_unique<BlockFormatChange>(4.0, mine));
+    CEditRecord block(TextEditKind::TopMargin, &box,
+                      std::make_unique<BlockFormatChange>(4.0, mine));
     m_Document.RunEditRecord(block, TRUE);
-    EXPECT_EQ(view->m_Calls, (std::vector<std::string>{"MirrorCharFormat",
-                                                       "MirrorTextBlockFormat 98"}));
+    EXPECT_EQ(view->m_Calls,
+              (std::vector<std::string>{"MirrorCharFormat", "MirrorTextBlockFormat 98"}));
     EXPECT_TRUE(other->m_Calls.empty());
     CEditRecord stray(TextEditKind::CharFormat, &box,
                       std::make_unique<CharFormatChange>(3, CharChangeMask::Color, 0, -1, &box));

@@ -25,11 +25,6 @@ void StoreStep(CUndoHistory& history, const std::vector<int>& kinds, int value =
     ASSERT_TRUE(history.EndStep());
 }
 
-std::string UndoName(const CUndoHistory& history)
-{
-    return LoadString(history.GetStepTextId(history.GetCurrentIndex(), TRUE));
-}
-
 struct NamingCase {
     const char* title;
     std::vector<int> recorded; // in recording order

@@ -1,5 +1,6 @@
 #include "platform/framework/wait_cursor.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 
 namespace {
@@ -14,7 +15,7 @@ CWaitCursor::CWaitCursor()
     if (g_depth++ == 0) {
         ++g_shown;
         if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     }
 }
 
