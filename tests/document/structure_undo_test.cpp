@@ -184,6 +184,27 @@ TEST_F(StructureUndoTest, PropertyAndRemovalRecordsFreeNothing)
     EXPECT_EQ(Root().IndexOf(&box), 0);
 }
 
+TEST_F(StructureUndoTest, AGroupPutBackTakesTheIdsOfAllItsMembersBack)
+{
+    CGroupFigure& group = AddGroup(Root());
+    group.SetContext(&m_Context);
+    group.AssignNewId();
+    CCountedBox& a = AddCounted(group, {.originX = 10, .originY = 10});
+    CCountedBox& b = AddCounted(group, {.originX = 60, .originY = 10});
+    ASSERT_TRUE(Apply(std::make_unique<CEditRecord>(
+        EditKind::RemoveFigure, &group, std::make_unique<FigureRemovePayload>(&Root()))));
+    const std::vector<int>& free = m_Page->GetFreeIds();
+    for (const CFigure* figure :
+         {static_cast<CFigure*>(&group), static_cast<CFigure*>(&a), static_cast<CFigure*>(&b)})
+        EXPECT_NE(std::find(free.begin(), free.end(), const_cast<CFigure*>(figure)->GetId()),
+                  free.end());
+    m_Document.Undo();
+    EXPECT_TRUE(m_Page->GetFreeIds().empty()) << "an id of the group is handed out twice";
+    EXPECT_EQ(m_Document.GetPageIndexOfFigure(&b), 0);
+    CCountedBox loose(nullptr, CDPoint());
+    EXPECT_EQ(m_Document.GetPageIndexOfFigure(&loose), -1);
+}
+
 // ---- Inverses
 
 TEST_F(StructureUndoTest, RemovingAPageKeepsTheVeryPageAcrossRedoAndUndo)
