@@ -100,7 +100,7 @@ public:
     CFrameWnd* GetParentFrameWnd() const { return m_pParentFrame; }
     CDrawContext* GetContext() const { return m_pContext.get(); }
     std::vector<SelectionEntry*>& GetSelection() { return m_Selection; }
-    CFigure* GetShownFigure() const { return m_pShownFigure; }
+    CGroupFigure* GetShownFigure() const { return m_pShownFigure; }
     int GetPageIndex() const { return m_nPageIndex; }
     double GetPageWidth();
     double GetPageHeight();
@@ -248,7 +248,7 @@ public:
     std::unique_ptr<std::vector<CDPoint>> m_pDrawPoints;
     int m_nZoomMode = 9;
     int m_nPageIndex = 0;
-    CFigure* m_pShownFigure = nullptr;
+    CGroupFigure* m_pShownFigure = nullptr;
 
     // Page extent and zoom values.
     CDPoint m_PageExtent;

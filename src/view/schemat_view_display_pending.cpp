@@ -85,7 +85,7 @@ void CSchematView::DrawScreen(CGdiSurface* window, CGdiSurface* offscreen, const
 
 void CSchematView::DrawPageFigures()
 {
-    auto* group = dynamic_cast<CGroupFigure*>(m_pShownFigure);
+    CGroupFigure* group = m_pShownFigure;
     if (!group)
         return;
     group->SetContext(m_pContext.get());

@@ -1,6 +1,7 @@
 #include "core/numeric_conversion.h"
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
+#include "figures/group_figure.h"
 #include "platform/controls/scroll_bar.h"
 #include "platform/gdi/brush.h"
 #include "platform/gdi/font.h"

@@ -150,6 +150,15 @@ CWndHost::CWndHost(CWnd* window, QWidget* parent) : QWidget(parent), m_pWnd(wind
     setMouseTracking(true);
 }
 
+CWndHost::~CWndHost()
+{
+    // The toolkit deletes the child widgets with this one: their windows no longer own them.
+    for (QObject* child : children()) {
+        if (auto* host = dynamic_cast<CWndHost*>(child))
+            (void)host->m_pWnd->m_Host.release();
+    }
+}
+
 void CWndHost::SetInner(QWidget* inner)
 {
     m_pInner = inner;
@@ -161,8 +170,10 @@ void CWndHost::paintEvent(QPaintEvent* /*event*/)
 {
     m_pWnd->UpdateWindow();
     const CBitmapObject* image = FindBitmapObject(m_pWnd->GetWindowImage());
-    if (!image || image->storage.empty())
+    if (!image || image->storage.empty()) {
+        QPainter(this).fillRect(rect(), palette().window());
         return;
+    }
     const QImage picture(reinterpret_cast<const uchar*>(image->storage.data()),
                          static_cast<int>(image->width), static_cast<int>(image->height),
                          static_cast<qsizetype>(image->width) * 4, QImage::Format_RGB32);
@@ -318,8 +329,11 @@ BOOL CWnd::CreateEx(DWORD style, const RECT& rect, CWnd* parent, UINT id)
     if (m_pImage)
         ResizeWindowImage(m_WindowRect.Width(), m_WindowRect.Height());
     OnSize(SIZE_RESTORED, m_WindowRect.Width(), m_WindowRect.Height());
+    InvalidateRect(nullptr, TRUE);
     if ((style & WS_VISIBLE) != 0)
         ShowWindow(SW_SHOW);
+    else if (m_pParent)
+        m_Host->setVisible(false); // stays hidden when the parent is shown
     return TRUE;
 }
 
@@ -417,6 +431,8 @@ BOOL CWnd::ShowWindow(int command)
     m_bVisible = command != SW_HIDE;
     if (m_Host)
         m_Host->setVisible(m_bVisible);
+    if (m_bVisible && !wasVisible)
+        InvalidateRect(nullptr, TRUE);
     return wasVisible;
 }
 
@@ -868,4 +884,10 @@ HCURSOR SetCursor(HCURSOR cursor)
 HCURSOR GetCursor()
 {
     return g_Cursor;
+}
+
+int RunMessageLoop()
+{
+    EnsureGuiApplication();
+    return QApplication::exec();
 }

@@ -317,3 +317,7 @@ HCURSOR LoadCursor(UINT id);
 /// Makes the cursor the one shown over the program's windows; answers the previous one.
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
+
+/// Runs the program's message loop until the last top-level window closes; answers the exit
+/// code.
+int RunMessageLoop();

@@ -11,6 +11,9 @@
 class CWndHost : public QWidget {
 public:
     CWndHost(CWnd* window, QWidget* parent);
+    ~CWndHost() override;
+    CWndHost(const CWndHost&) = delete;
+    CWndHost& operator=(const CWndHost&) = delete;
 
     CWnd* GetWnd() const { return m_pWnd; }
     /// A widget of its own inside the host (a scroll bar), sized with it.
