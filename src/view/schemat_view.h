@@ -327,6 +327,21 @@ public:
     /// The band the last picture shift uncovered, in client pixels.
     RECT m_UncoveredRect{};
 
+    // ---- display members
+    /// Brings the grid steps up to date (steps across and down in pixels, signed).
+    void ComputeGridSteps();
+    /// The colour outside the page (the setting "AppColor").
+    static COLORREF GetAppColor();
+    /// After a scroll: shifts the window and the picture by the scroll and paints the band
+    /// the shift uncovered (RestoreFromOffscreen mode 0).
+    void ShiftPicture();
+    // What the document asks of a drawing view (CDrawingViewLink).
+    CFigure* GetShownFigureOfView() override;
+    RECT GetClientArea() override;
+    BOOL IsViewVisible() override;
+    void RelayoutFromClientSize() override;
+    // ---- end of display members
+
 private:
     /// Makes the off-screen picture the client's size (at least 10 x 10).
     void ReplaceOffscreenPicture(int cx, int cy);

@@ -1,3 +1,4 @@
+#include "core/numeric_conversion.h"
 #include "figure/figure_fixtures.h"
 #include "platform/gdi/brush.h"
 #include "platform/gdi/pen.h"

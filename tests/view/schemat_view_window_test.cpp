@@ -353,8 +353,9 @@ TEST(SchematViewWindow, XorOnTheWindowImageTwiceRestoresEveryPixel)
         dc->Rectangle(20, 20, 280, 180);
         dc->SelectObject(old);
         window.view.ReleaseDC(dc);
-        if (pass == 0)
+        if (pass == 0) {
             EXPECT_NE(window.Pixels(), before);
+        }
     }
     EXPECT_EQ(window.Pixels(), before);
 }
