@@ -89,8 +89,8 @@ CSchematView::~CSchematView()
 {
     if (m_pDoc) {
         m_pDoc->RemoveDrawingView(this);
-        // FIXME: the document's RebindOtherViews gives the other views' shown figures their
-        // own contexts again once the document's view updates are in.
+        // A figure keeps one context, and this view's goes with it.
+        m_pDoc->RebindOtherViews(this);
     }
     if (m_OffscreenDC.HasDevice() && m_hOldBitmap)
         m_OffscreenDC.SelectObject(m_hOldBitmap);

@@ -444,7 +444,8 @@ void CSchematView::ShiftPicture()
             const RECT band = Intersect(uncovered, page);
             DrawGrid(&picture, &band);
         }
-        view_display::DrawPageOutline(picture, page);
+        // The border as a full paint draws it, so that scrolling leaves the same pixels.
+        view_display::DrawPageBorder(picture, page, uncovered);
     }
     CDRect change = m_pContext->DeviceToDocRect(uncovered);
     if (change.IsEmpty())
