@@ -63,8 +63,8 @@ BOOL CSchematDoc::EndEdit()
 {
     if (!m_drawing.GetUndoHistory().EndStep())
         return FALSE;
-    // FIXME: the Undo and Redo menu texts are written again; they come with the menus.
     SetModifiedFlag(TRUE);
+    UpdateUndoMenu();
     return TRUE;
 }
 

@@ -335,6 +335,8 @@ public:
     /// After a scroll: shifts the window and the picture by the scroll and paints the band
     /// the shift uncovered (RestoreFromOffscreen mode 0).
     void ShiftPicture();
+    /// Binds the shown group and its tree to the view's context.
+    void BindShownFigure();
     // What the document asks of a drawing view (CDrawingViewLink).
     CFigure* GetShownFigureOfView() override;
     RECT GetClientArea() override;

@@ -186,13 +186,30 @@ void CSchematView::DrawScreen(CGdiSurface* window, CGdiSurface* offscreen, const
         ShowEditor(); // hidden for the repaint: open again with its selection
 }
 
+void CSchematView::BindShownFigure()
+{
+    CGroupFigure* group = m_pShownFigure;
+    if (!group)
+        return;
+    // A figure takes the context of the group it is put into, and a group binds its whole
+    // tree, so a member already bound to this context has its own members bound too: only the
+    // members another view bound are bound again. On a page of many figures this saves a walk
+    // over the whole tree at every repaint.
+    CDrawContext* context = m_pContext.get();
+    group->CFigure::SetContext(context);
+    for (const auto& child : group->GetChildren()) {
+        if (child->GetContext() != context)
+            child->SetContext(context);
+    }
+}
+
 void CSchematView::DrawPageFigures()
 {
     CGroupFigure* group = m_pShownFigure;
     if (!group)
         return;
     m_pContext->IncludeFigure(group);
-    group->SetContext(m_pContext.get());
+    BindShownFigure();
     // The members draw themselves: the shown group draws no frame of its own.
     for (const auto& child : group->GetChildren())
         child->Draw();
@@ -392,8 +409,7 @@ void CSchematView::CommitChange()
     if (m_pDoc)
         m_pDoc->UpdateViewsOfFigure(m_pContext->GetPageRoot(), m_pContext->GetChangeRect());
     m_pContext->SetChangeRect(CDRect());
-    if (m_pShownFigure)
-        m_pShownFigure->SetContext(m_pContext.get());
+    BindShownFigure();
     // FIXME: the status bar's text is renewed (UpdateStatusBar); it comes with the mouse engine.
     if (m_pTextFigure && m_pTextEdit && m_pTextEdit->IsWindow())
         m_pTextEdit->RedrawWindow(nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
