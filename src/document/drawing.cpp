@@ -6,6 +6,7 @@
 #include "platform/framework/string_table.h"
 #include "platform/text/win_format.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <optional>
@@ -273,6 +274,22 @@ CPage& CDrawing::AddPage(std::unique_ptr<CPage> page)
     assert(page && "a drawing holds only live pages");
     m_pages.push_back(std::move(page));
     return *m_pages.back();
+}
+
+CPage& CDrawing::InsertPage(int index, std::unique_ptr<CPage> page)
+{
+    assert(page && "a drawing holds only live pages");
+    index = std::clamp(index, 0, GetPageCount());
+    return **m_pages.insert(m_pages.begin() + index, std::move(page));
+}
+
+std::unique_ptr<CPage> CDrawing::TakePage(int index)
+{
+    if (index < 0 || index >= GetPageCount())
+        return nullptr;
+    std::unique_ptr<CPage> page = std::move(m_pages[static_cast<std::size_t>(index)]);
+    m_pages.erase(m_pages.begin() + index);
+    return page;
 }
 
 int CDrawing::FindPageIndexByRoot(const CFigure* root) const

@@ -75,6 +75,10 @@ public:
     /// The page at the index, or none outside the list.
     CPage* GetPage(int index) const;
     CPage& AddPage(std::unique_ptr<CPage> page);
+    /// Puts the page at the index (clamped to the list).
+    CPage& InsertPage(int index, std::unique_ptr<CPage> page);
+    /// Takes the page at the index out of the list and hands it over; none outside the list.
+    [[nodiscard]] std::unique_ptr<CPage> TakePage(int index);
     /// The index of the first page whose root group is the figure; -1 when none.
     int FindPageIndexByRoot(const CFigure* root) const;
     /// The first page with the running number, or none.

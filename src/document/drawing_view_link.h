@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/font_table.h"
+#include "platform/win_types.h"
 
 #include "platform/win_types.h"
 
@@ -10,6 +11,9 @@
 class CDrawContext;
 class CFigure;
 class CGroupFigure;
+struct CharFormatChange;
+struct ParaFormatChange;
+struct TextRangeChange;
 
 /// What the document asks of a drawing window that shows it: of the drawing view and, through
 /// it, of the frame that holds the view. The drawing view implements it and registers with its
@@ -40,6 +44,44 @@ public:
     /// Repaints the whole view.
     virtual void Redraw() = 0;
 
+    // ---- What edit records and their undo ask of the view. A text record names the view
+    // whose in-place editor made it as the CDrawingViewLink* of that view, carried as void*.
+
+    /// The page root or group the view shows; none before it shows one.
+    virtual CGroupFigure* GetShownFigure() const = 0;
+    /// The index of the page the view shows in the drawing's page list.
+    virtual int GetCurrentPageIndex() const = 0;
+    /// Whether the figure has an entry in the view's selection.
+    virtual BOOL IsFigureSelected(const CFigure* figure) const = 0;
+    /// Adds the figure to the selection (it is a member of the shown figure).
+    virtual void SelectFigure(CFigure* figure) = 0;
+    /// Drops the figure's entry from the selection; nothing when it has none.
+    virtual void DeselectFigure(CFigure* figure) = 0;
+    /// Marks a point of a selected figure; the three ints are one mark as the view keeps it.
+    virtual void MarkFigurePoint(CFigure* figure, int kind, int section, int row) = 0;
+    /// Empties the copy of the selection that the view keeps while a drag runs.
+    virtual void ClearSelectionCopy() = 0;
+    /// Removes the page tab at the index; renames the tab at the index. A frame without page
+    /// tabs does nothing.
+    virtual void RemovePageTab(int index) = 0;
+    virtual void RenamePageTab(int index, std::string_view name) = 0;
+    /// Asks the frame that holds the view to close (WM_CLOSE): the figure it shows has left the
+    /// model.
+    virtual void CloseFrame() = 0;
+    /// The in-place text editor: while frozen it neither repaints nor shows its selection.
+    virtual void FreezeTextEditor() = 0;
+    /// Brings the in-place editor up to date with the figure's text and selects start to end
+    /// (with applyFormats and end < 0 the caret at -end; with applyFormats the character runs
+    /// in the range are applied to it again); with the editor closed, activates the view's
+    /// window and, when it still shows the page at pageIndex, opens the editor on the figure.
+    virtual void ThawTextEditor(CFigure* figure, int start, int end, BOOL applyFormats,
+                                int pageIndex) = 0;
+    /// An open in-place editor repeats a change that undo or redo made to its figure's text.
+    virtual void MirrorCharFormat(const CharFormatChange& change) = 0;
+    virtual void MirrorParagraphFormat(int kind, const ParaFormatChange& change) = 0;
+    virtual void MirrorTextBlockFormat(int kind, double value) = 0;
+    virtual void MirrorTextReplace(const TextRangeChange& change) = 0;
+
     /// The run-time class name of the frame that holds the view ("CChildFrame" for a drawing
     /// window).
     virtual std::string_view GetFrameClassName() const = 0;
@@ -53,9 +95,6 @@ public:
     // ---- Display and view updates: what the document asks after a change of the model. A
     // view that does not show a figure is left out of every one of them.
 
-    /// The group the view shows (a page's root group or the group of a group window); none
-    /// until a page is shown.
-    virtual CFigure* GetShownFigureOfView() { return nullptr; }
     /// Repaints the drawing context's change rectangle at once and empties it.
     virtual void InvalidateChangeRect() {}
     /// Recomputes the area covered by the selection handles.

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace {
@@ -235,6 +236,66 @@ std::optional<std::unique_ptr<CEditRecord>> InverseOfArrangement(const CEditReco
     }
 }
 
+// Kinds 87 and 88 (the editor bracket, each the other's inverse), 106 to 109 (the controls),
+// 122 and 123 (the hyperlink, handed over after the run) and 126 (the information texts);
+// none for any other kind.
+std::optional<std::unique_ptr<CEditRecord>> InverseOfOwnFigureRecord(const CEditRecord& record,
+                                                                     CFigure& figure)
+{
+    const int kind = record.GetKind();
+    switch (kind) {
+    case EditKind::FreezeTextEditor:
+    case EditKind::ThawTextEditor: {
+        const auto* payload = record.GetPayloadAs<EditorStatePayload>();
+        if (!payload)
+            return nullptr;
+        auto copy = std::make_unique<EditorStatePayload>();
+        copy->start = payload->start;
+        copy->end = payload->end;
+        copy->applyFormats = payload->applyFormats;
+        copy->pageIndex = payload->pageIndex;
+        copy->view = payload->view;
+        const int other = kind == EditKind::FreezeTextEditor ? EditKind::ThawTextEditor
+                                                             : EditKind::FreezeTextEditor;
+        return MakeRecord(other, &figure, std::move(copy));
+    }
+    case EditKind::ControlXBehaviour:
+    case EditKind::ControlYBehaviour:
+    case EditKind::ControlShown:
+    case EditKind::ControlComment: {
+        const auto* payload = record.GetPayloadAs<ControlValuePayload>();
+        const auto controls = figure.GetControls();
+        if (!payload || payload->index < 0 ||
+            static_cast<std::size_t>(payload->index) >= controls.size())
+            return nullptr;
+        const CControlRow& control = *controls[static_cast<std::size_t>(payload->index)];
+        int value = 0;
+        std::string text;
+        if (kind == EditKind::ControlXBehaviour)
+            value = control.XBehaviour.GetByte();
+        else if (kind == EditKind::ControlYBehaviour)
+            value = control.YBehaviour.GetByte();
+        else if (kind == EditKind::ControlShown)
+            value = control.m_ShowHandle;
+        else
+            text = control.m_Comment;
+        return MakeRecord(kind, &figure,
+                          std::make_unique<ControlValuePayload>(payload->index, value, text));
+    }
+    case EditKind::RemoveHyperlink:
+    case EditKind::EditHyperlink:
+        // The slot is filled with the figure's present hyperlink when the record has run.
+        return MakeRecord(kind, &figure, std::make_unique<HyperlinkPayload>());
+    case EditKind::SetInformation: {
+        auto now = std::make_unique<InformationPayload>();
+        now->name = figure.GetName();
+        now->info = figure.GetInfoText();
+        return MakeRecord(kind, &figure, std::move(now));
+    }
+    default: return std::nullopt;
+    }
+}
+
 } // namespace
 
 std::unique_ptr<CEditRecord> CSchematDoc::MakeInverseRecord(const CEditRecord& record)
@@ -246,11 +307,12 @@ std::unique_ptr<CEditRecord> CSchematDoc::MakeInverseRecord(const CEditRecord& r
     case 128:
     case 129: return std::make_unique<CEditRecord>(kind, nullptr);
     case 130: return MakeRecord(kind, nullptr, record.GetValue());
-    case 3:
-    case 5:
-    case 6: // ungrouping and the pages, which name no figure
-        ReportKindFault(kind, "it has no inverse");
-        return nullptr;
+    case EditKind::Regroup:
+    case EditKind::Ungroup:
+    case EditKind::RemovePage:
+    case EditKind::RestorePage:
+    case EditKind::RestoreFigure:
+    case EditKind::RemoveFigure: return MakeStructureInverse(record);
     case 4:
     case 8:
     case 9:
@@ -267,6 +329,9 @@ std::unique_ptr<CEditRecord> CSchematDoc::MakeInverseRecord(const CEditRecord& r
     if (TextEditKind::IsTextKind(kind))
         return MakeTextInverseRecord(record, *figure);
     // ---- End of the text block's kinds.
+    if (std::optional<std::unique_ptr<CEditRecord>> inverse =
+            InverseOfOwnFigureRecord(record, *figure))
+        return std::move(*inverse);
     switch (kind) {
     case 7: return std::make_unique<CEditRecord>(kind, figure);
     case 124: return std::make_unique<CEditRecord>(kind, figure);

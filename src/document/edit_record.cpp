@@ -1,6 +1,8 @@
 #include "document/edit_record.h"
 
+#include "app/hyperlink.h"
 #include "core/cell.h"
+#include "document/page.h"
 #include "figure/figure.h"
 #include "figures/group_figure.h"
 
@@ -86,3 +88,22 @@ std::unique_ptr<CellEditPayload> MakeCellEditPayload(CCell& cell)
                                        (cell.IsValid() ? CellState::Valid : 0));
     return payload;
 }
+
+// The payloads that may hold a figure, a group or a page out of the model delete it here,
+// where those types are complete.
+GroupPayload::GroupPayload() = default;
+GroupPayload::~GroupPayload() = default;
+UngroupPayload::UngroupPayload() = default;
+UngroupPayload::~UngroupPayload() = default;
+PageRemovePayload::PageRemovePayload() = default;
+PageRemovePayload::~PageRemovePayload() = default;
+PageRestorePayload::PageRestorePayload() = default;
+PageRestorePayload::~PageRestorePayload() = default;
+FigureRestorePayload::FigureRestorePayload() = default;
+FigureRestorePayload::~FigureRestorePayload() = default;
+FigureRemovePayload::FigureRemovePayload() = default;
+FigureRemovePayload::FigureRemovePayload(CGroupFigure* from) : parent(from) {}
+FigureRemovePayload::~FigureRemovePayload() = default;
+HyperlinkPayload::HyperlinkPayload() = default;
+HyperlinkPayload::HyperlinkPayload(std::unique_ptr<CHyperlink> value) : link(std::move(value)) {}
+HyperlinkPayload::~HyperlinkPayload() = default;

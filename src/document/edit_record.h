@@ -11,11 +11,19 @@
 
 class CCell;
 class CFigure;
+class CGroupFigure;
+class CHyperlink;
+class CPage;
 
 /// The kinds of edit records. A figure's property ids are kinds as well: the record that
 /// restores a property has the property's id as its kind.
 struct EditKind : FigurePropertyId {
+    static constexpr int Regroup = 2; // makes the recorded figures a group again
+    static constexpr int Ungroup = 3; // dissolves a group
     static constexpr int Nothing = 4;
+    static constexpr int RemovePage = 5;
+    static constexpr int RestorePage = 6;
+    static constexpr int MarkUnchanged = 7; // names figures an alignment left in place
     static constexpr int RotateObject = 11;
     static constexpr int RestoreBox = 13;
     static constexpr int SetEndpoint = 18;
@@ -33,7 +41,17 @@ struct EditKind : FigurePropertyId {
     static constexpr int FlipHorizontal = 38;
     static constexpr int FlipVertical = 39;
     static constexpr int MoveObject = 42;
+    static constexpr int SetRouted = 45;
+    static constexpr int SetRouteStyle = 46;
+    static constexpr int RestoreFigure = 47; // puts a figure back into its parent
+    static constexpr int RemoveFigure = 48;  // takes a figure out of its parent
+    static constexpr int FreezeTextEditor = 87;
+    static constexpr int ThawTextEditor = 88;
     static constexpr int CellEdit = 104;
+    static constexpr int ControlXBehaviour = 106;
+    static constexpr int ControlYBehaviour = 107;
+    static constexpr int ControlShown = 108;
+    static constexpr int ControlComment = 109;
     static constexpr int MoveControl = 110;
     static constexpr int RestoreBeginGlue = 111;
     static constexpr int RestoreEndGlue = 112;
@@ -45,7 +63,16 @@ struct EditKind : FigurePropertyId {
     static constexpr int SendToStepFront = 118;
     static constexpr int SendToStepBack = 119;
     static constexpr int SetLayer = 121;
-    static constexpr int First = 2; // the kinds the executor knows lie from First to Last
+    static constexpr int RemoveHyperlink = 122;
+    static constexpr int EditHyperlink = 123;
+    static constexpr int ReverseLink = 124;
+    static constexpr int MakeSameStyle = 125;
+    static constexpr int SetInformation = 126;
+    static constexpr int Combine = 127;
+    static constexpr int Join = 128;
+    static constexpr int Scatter = 129;
+    static constexpr int NamedStep = 130; // the value is the string id of the step's name
+    static constexpr int First = 2;       // the kinds the executor knows lie from First to Last
     static constexpr int Last = 130;
 };
 
@@ -188,6 +215,132 @@ public:
     BYTE relativeToHeight = 0; // a scaled cell's base: 0 Width, 1 Height
     BYTE glueFormula = 0;      // the formula carried the glue marker
     BYTE state = 0;            // the cell's state byte as it was
+};
+
+// ---- The figure tree and the pages. A record that takes an object out of the model keeps it
+// in its payload's slot for the inverse, which puts the very object back, to take over; an
+// object still in a payload when the record goes is deleted with it.
+
+/// Kind 2: the members that make the group again, in their order in the parent, the parent,
+/// the group's place there and its layer. The payload owns the group while it is out of the
+/// model; the group is empty then, so deleting it never touches its former members.
+class GroupPayload : public CEditPayload {
+public:
+    GroupPayload();
+    ~GroupPayload() override;
+
+    std::unique_ptr<CGroupFigure> group;
+    std::vector<CFigure*> members;
+    CGroupFigure* parent = nullptr;
+    int index = 0;
+    int layer = -1;
+};
+
+/// Kind 3: the group at the index of the parent is dissolved; member i goes back to
+/// positions[i] of the parent. Running the record keeps the group it took out in `removed`.
+class UngroupPayload : public CEditPayload {
+public:
+    UngroupPayload();
+    ~UngroupPayload() override;
+
+    CGroupFigure* parent = nullptr;
+    int index = -1;
+    std::vector<int> positions;
+    std::unique_ptr<CGroupFigure> removed;
+};
+
+/// Kind 5: the page at the index leaves the drawing; with renumber the pages from the index on
+/// take their positions as ids. Running the record keeps the page it took out in `removed`.
+class PageRemovePayload : public CEditPayload {
+public:
+    PageRemovePayload();
+    ~PageRemovePayload() override;
+
+    int index = 0;
+    BOOL renumber = FALSE;
+    std::unique_ptr<CPage> removed;
+};
+
+/// Kind 6: the page goes back into the drawing at the index. The payload owns the page until
+/// running the record inserts it.
+class PageRestorePayload : public CEditPayload {
+public:
+    PageRestorePayload();
+    ~PageRestorePayload() override;
+
+    std::unique_ptr<CPage> page;
+    int index = 0;
+    BYTE renumber = 0;
+};
+
+/// Kind 47: the figure goes back into the parent at the index. The payload owns the figure
+/// until running the record inserts it.
+class FigureRestorePayload : public CEditPayload {
+public:
+    FigureRestorePayload();
+    ~FigureRestorePayload() override;
+
+    std::unique_ptr<CFigure> figure;
+    int index = -1;
+    CGroupFigure* parent = nullptr;
+};
+
+/// Kind 48: the figure leaves its parent, which the payload names and never owns. Running the
+/// record keeps the figure it took out in `removed`.
+class FigureRemovePayload : public CEditPayload {
+public:
+    FigureRemovePayload();
+    explicit FigureRemovePayload(CGroupFigure* from);
+    ~FigureRemovePayload() override;
+
+    CGroupFigure* parent = nullptr;
+    std::unique_ptr<CFigure> removed;
+};
+
+// ---- Other figure kinds.
+
+/// Kinds 122 and 123: the hyperlink the figure gets, or none. Running the record keeps the
+/// hyperlink the figure had in its place, for the inverse to take over.
+class HyperlinkPayload : public CEditPayload {
+public:
+    HyperlinkPayload();
+    explicit HyperlinkPayload(std::unique_ptr<CHyperlink> value);
+    ~HyperlinkPayload() override;
+
+    std::unique_ptr<CHyperlink> link;
+};
+
+/// Kind 126: the figure's name and information text.
+class InformationPayload : public CEditPayload {
+public:
+    std::string name;
+    std::string info;
+};
+
+/// Kinds 106 to 109: a control's index and its X behaviour, Y behaviour or shown flag (106 to
+/// 108) or its Comment text (109).
+class ControlValuePayload : public CEditPayload {
+public:
+    ControlValuePayload(int position, int newValue, std::string newText = {})
+        : index(position), value(newValue), text(std::move(newText))
+    {
+    }
+
+    int index = 0;
+    int value = 0;
+    std::string text;
+};
+
+/// Kinds 87 and 88: the in-place editor's selection (with applyFormats, an end below 0 is the
+/// caret at -end), whether the character runs of the range are applied to the editor again,
+/// the page the view showed and the view whose editor shows the figure's text.
+class EditorStatePayload : public CEditPayload {
+public:
+    int start = 0;
+    int end = 0;
+    WORD applyFormats = 0;
+    WORD pageIndex = 0;
+    void* view = nullptr; // the CDrawingViewLink of the view, or none
 };
 
 /// The layer of the figure, and of every member when it is a group, as a record of kind 121

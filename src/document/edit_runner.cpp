@@ -1,6 +1,8 @@
 // Running edit records: the executor behind Undo and Redo, which commands also use to apply a
 // value whose old state they have just recorded.
 
+#include "app/hyperlink.h"
+#include "document/drawing_view_link.h"
 #include "document/edit_record.h"
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
@@ -290,7 +292,196 @@ std::optional<BOOL> RunArrangementRecord(CFigure& figure, CEditRecord& record)
     }
 }
 
+// The kinds that act on one figure and its rows, placement, properties and glue; none for a
+// kind without a runner.
+std::optional<BOOL> RunFigureKind(CFigure& figure, CEditRecord& record, BOOL reselect)
+{
+    const int kind = record.GetKind();
+    switch (kind) {
+    case 7:
+    case 8:
+    case 40: return figure.EditRecordHook(record) != 0;
+    case EditKind::OneDimensional: return figure.Set1D(record.GetValue() != 0);
+    case EditKind::DblClickAction: return figure.UndoDblClickChange(record);
+    case EditKind::CellEdit: return figure.UndoCellChange(record);
+    case EditKind::ToggleGlueKind: figure.ToggleGlueKind(record.GetValue()); return TRUE;
+    case 124: figure.ReverseEnds(); return TRUE;
+    case EditKind::RunAction: return TRUE; // the views select the figure again
+    case EditKind::RestoreBeginGlue:
+    case EditKind::RestoreEndGlue:
+    case EditKind::UnglueBegin:
+    case EditKind::UnglueEnd: return RunGlueRecord(figure, record);
+    case EditKind::SetEndpoint: {
+        const auto* payload = record.GetPayloadAs<EndpointPayload>();
+        if (!payload)
+            return FALSE;
+        figure.SetEndpointFromRecord(payload->point.x, payload->point.y, payload->end);
+        return TRUE;
+    }
+    default: break;
+    }
+    if (kind >= EditKind::InsertConnectionRow && kind <= EditKind::RemoveActionRow)
+        return RunRowRecord(figure, record, reselect);
+    if (kind >= FigurePropertyId::LineStyle && kind <= FigurePropertyId::FillForegnd)
+        return RunLineOrFill(figure, kind, record.GetValue());
+    if (IsFlagProperty(kind))
+        return RunFlagProperty(figure, kind, record.GetValue());
+    if (IsPlacementKind(kind))
+        return RunPlacementRecord(figure, record);
+    return RunArrangementRecord(figure, record);
+}
+
+// Kinds 106 to 109 (the controls), 122 and 123 (the hyperlink) and 126 (the information
+// texts); none for any other kind.
+std::optional<BOOL> RunOwnFigureRecord(CFigure& figure, CEditRecord& record)
+{
+    const int kind = record.GetKind();
+    switch (kind) {
+    case EditKind::ControlXBehaviour:
+    case EditKind::ControlYBehaviour:
+    case EditKind::ControlShown:
+    case EditKind::ControlComment: {
+        const auto* payload = record.GetPayloadAs<ControlValuePayload>();
+        const auto controls = figure.GetControls();
+        if (!payload || payload->index < 0 ||
+            static_cast<std::size_t>(payload->index) >= controls.size())
+            return FALSE;
+        CControlRow& control = *controls[static_cast<std::size_t>(payload->index)];
+        if (kind == EditKind::ControlComment) {
+            control.m_Comment = payload->text;
+            return TRUE;
+        }
+        if (payload->value < 0 || payload->value > 255)
+            return FALSE;
+        const BYTE value = static_cast<BYTE>(payload->value);
+        if (kind == EditKind::ControlShown)
+            control.m_ShowHandle = value;
+        else
+            figure.SetControlBehaviour(payload->index, value, kind == EditKind::ControlXBehaviour);
+        figure.Invalidate();
+        return TRUE;
+    }
+    case EditKind::RemoveHyperlink:
+    case EditKind::EditHyperlink: {
+        auto* payload = record.GetPayloadAs<HyperlinkPayload>();
+        if (!payload)
+            return FALSE;
+        // The figure's hyperlink is kept in the record for its inverse to take over.
+        std::unique_ptr<CHyperlink> previous = figure.TakeHyperlink();
+        figure.SetHyperlink(std::move(payload->link));
+        payload->link = std::move(previous);
+        return TRUE;
+    }
+    case EditKind::SetInformation: {
+        const auto* payload = record.GetPayloadAs<InformationPayload>();
+        if (!payload)
+            return FALSE;
+        figure.SetName(payload->name);
+        figure.SetInfoText(payload->info);
+        return TRUE;
+    }
+    default: return std::nullopt;
+    }
+}
+
+// Kinds 87 and 88 change no model: the in-place editor of the recorded view is frozen before
+// the text changes and brought up to date after them. A view closed since is skipped.
+BOOL RunEditorRecord(CSchematDoc& document, CFigure& figure, const CEditRecord& record)
+{
+    const auto* payload = record.GetPayloadAs<EditorStatePayload>();
+    if (!payload || !document.IsViewOfDocument(payload->view))
+        return TRUE;
+    auto* view = static_cast<CDrawingViewLink*>(payload->view);
+    if (record.GetKind() == EditKind::FreezeTextEditor)
+        view->FreezeTextEditor();
+    else
+        view->ThawTextEditor(&figure, payload->start, payload->end, payload->applyFormats != 0,
+                             payload->pageIndex);
+    return TRUE;
+}
+
+// The kinds after whose run the figure is selected again in the views.
+bool ReselectsAfter(int kind)
+{
+    switch (kind) {
+    case EditKind::RotateObject:
+    case EditKind::RestoreBox:
+    case EditKind::SetEndpoint:
+    case EditKind::MoveConnectionPoint:
+    case EditKind::InsertConnectionRow:
+    case EditKind::RemoveConnectionRow:
+    case EditKind::InsertControlRow:
+    case EditKind::RunAction:
+    case EditKind::SetPin:
+    case EditKind::FlipHorizontal:
+    case EditKind::FlipVertical:
+    case 40:
+    case EditKind::MoveObject:
+    case FigurePropertyId::AlignBox:
+    case FigurePropertyId::CtrlHandles:
+    case FigurePropertyId::ObjHandles:
+    case FigurePropertyId::ResizeBehaviour:
+    case FigurePropertyId::NonPrinting:
+    case FigurePropertyId::OneDimensional:
+    case EditKind::ReverseLink: return true;
+    default: return false;
+    }
+}
+
+// The lock kinds after which the views check their selections against the new locks.
+bool IsLockRecheckedKind(int kind)
+{
+    switch (kind) {
+    case FigurePropertyId::LockBegin:
+    case FigurePropertyId::LockEnd:
+    case FigurePropertyId::LockHeight:
+    case FigurePropertyId::LockAspect:
+    case FigurePropertyId::LockRotate:
+    case FigurePropertyId::LockWidth:
+    case FigurePropertyId::LockVertex: return true;
+    default: return false;
+    }
+}
+
 } // namespace
+
+void CSchematDoc::FollowTextRecord(CEditRecord& record, BOOL reselect)
+{
+    CFigure* figure = record.GetObject();
+    if (!figure)
+        return;
+    const int kind = record.GetKind();
+    // The turn, box and move of the text block reselect only when the figure has one.
+    const bool hasBlock = figure->GetTextBlock(0) != nullptr;
+    if (reselect &&
+        (hasBlock || (kind != TextEditKind::RotateText && kind != TextEditKind::SetTextBox &&
+                      kind != TextEditKind::MoveText))) {
+        if (kind != TextEditKind::InsertCharRun && kind != TextEditKind::InsertParaRun &&
+            kind != TextEditKind::RemoveCharRun && kind != TextEditKind::RemoveParaRun &&
+            kind != TextEditKind::SetCharRunEnd)
+            SelectFigureInViews(figure);
+    }
+    // An open in-place editor of the view that made the record repeats the change; a view
+    // closed since is skipped.
+    if (kind == TextEditKind::CharFormat) {
+        if (const auto* change = record.GetPayloadAs<CharFormatChange>();
+            change && IsViewOfDocument(change->view))
+            static_cast<CDrawingViewLink*>(change->view)->MirrorCharFormat(*change);
+    } else if (TextEditKind::IsParagraphKind(kind)) {
+        if (const auto* change = record.GetPayloadAs<ParaFormatChange>();
+            change && IsViewOfDocument(change->view))
+            static_cast<CDrawingViewLink*>(change->view)->MirrorParagraphFormat(kind, *change);
+    } else if (TextEditKind::IsBlockKind(kind)) {
+        if (const auto* change = record.GetPayloadAs<BlockFormatChange>();
+            change && IsViewOfDocument(change->view))
+            static_cast<CDrawingViewLink*>(change->view)
+                ->MirrorTextBlockFormat(kind, change->value);
+    } else if (kind == TextEditKind::ReplaceText) {
+        if (const auto* change = record.GetPayloadAs<TextRangeChange>();
+            change && hasBlock && IsViewOfDocument(change->view))
+            static_cast<CDrawingViewLink*>(change->view)->MirrorTextReplace(*change);
+    }
+}
 
 BOOL CSchematDoc::RunEditRecord(CEditRecord& record, BOOL reselect)
 {
@@ -304,11 +495,12 @@ BOOL CSchematDoc::RunEditRecord(CEditRecord& record, BOOL reselect)
     case 128:
     case 129:
     case 130: return TRUE; // they change nothing; some only name their step
-    case 3:
-    case 5:
-    case 6: // ungrouping and the pages, which name no figure
-        ReportKindFault(kind, "it has no runner");
-        return FALSE;
+    case EditKind::Regroup:
+    case EditKind::Ungroup:
+    case EditKind::RemovePage:
+    case EditKind::RestorePage:
+    case EditKind::RestoreFigure:
+    case EditKind::RemoveFigure: return RunStructureRecord(record, reselect);
     default: break;
     }
     if (!IsEditKind(kind))
@@ -317,44 +509,24 @@ BOOL CSchematDoc::RunEditRecord(CEditRecord& record, BOOL reselect)
     if (!figure)
         return FALSE;
     // ---- The text block's kinds run through the figure's text block.
-    if (TextEditKind::IsTextKind(kind))
-        return RunTextEditRecord(*figure, record);
+    if (TextEditKind::IsTextKind(kind)) {
+        const BOOL done = RunTextEditRecord(*figure, record);
+        FollowTextRecord(record, reselect);
+        return done;
+    }
     // ---- End of the text block's kinds.
-    // FIXME: with reselect the figure is selected again in the drawing views, and after the
-    // lock kinds every view re-checks its selection; both come with the views.
-    switch (kind) {
-    case 7:
-    case 8:
-    case 40: return figure->EditRecordHook(record) != 0;
-    case EditKind::OneDimensional: return figure->Set1D(record.GetValue() != 0);
-    case EditKind::DblClickAction: return figure->UndoDblClickChange(record);
-    case EditKind::CellEdit: return figure->UndoCellChange(record);
-    case EditKind::ToggleGlueKind: figure->ToggleGlueKind(record.GetValue()); return TRUE;
-    case 124: figure->ReverseEnds(); return TRUE;
-    case EditKind::RunAction: return TRUE; // the views select the figure again
-    case EditKind::RestoreBeginGlue:
-    case EditKind::RestoreEndGlue:
-    case EditKind::UnglueBegin:
-    case EditKind::UnglueEnd: return RunGlueRecord(*figure, record);
-    case EditKind::SetEndpoint: {
-        const auto* payload = record.GetPayloadAs<EndpointPayload>();
-        if (!payload)
-            return FALSE;
-        figure->SetEndpointFromRecord(payload->point.x, payload->point.y, payload->end);
-        return TRUE;
+    if (kind == EditKind::FreezeTextEditor || kind == EditKind::ThawTextEditor)
+        return RunEditorRecord(*this, *figure, record);
+    std::optional<BOOL> done = RunOwnFigureRecord(*figure, record);
+    if (!done)
+        done = RunFigureKind(*figure, record, reselect);
+    if (!done) {
+        ReportKindFault(kind, "it has no runner");
+        return FALSE;
     }
-    default: break;
-    }
-    if (kind >= EditKind::InsertConnectionRow && kind <= EditKind::RemoveActionRow)
-        return RunRowRecord(*figure, record, reselect);
-    if (kind >= FigurePropertyId::LineStyle && kind <= FigurePropertyId::FillForegnd)
-        return RunLineOrFill(*figure, kind, record.GetValue());
-    if (IsFlagProperty(kind))
-        return RunFlagProperty(*figure, kind, record.GetValue());
-    if (IsPlacementKind(kind))
-        return RunPlacementRecord(*figure, record);
-    if (const std::optional<BOOL> done = RunArrangementRecord(*figure, record))
-        return *done;
-    ReportKindFault(kind, "it has no runner");
-    return FALSE;
+    if (reselect && ReselectsAfter(kind))
+        SelectFigureInViews(figure);
+    if (IsLockRecheckedKind(kind))
+        RevalidateSelections();
+    return *done;
 }

@@ -9,6 +9,7 @@
 #include "platform/ole/structured_storage.h"
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +22,10 @@ class CEditRecord;
 class CFigure;
 class CPage;
 class CFile;
+class CGroupFigure;
 class CMainMenuLink;
+class PageRemovePayload;
+class PageRestorePayload;
 class CSchmCntrItem;
 class CServerItemLink;
 
@@ -293,6 +297,54 @@ public:
     /// The record that takes the model back to its present state from what the record is
     /// about to change; none for kinds without an inverse.
     [[nodiscard]] std::unique_ptr<CEditRecord> MakeInverseRecord(const CEditRecord& record);
+    /// Applies a change as a command does: builds the record that takes it back, runs the
+    /// change, hands what it took out of the model to that record and records it in the open
+    /// step (without one it is dropped). Answers what running the change answered.
+    BOOL ApplyEditRecord(CEditRecord& change, BOOL reselect = TRUE);
+    /// The undo and redo texts of the menu items: "&Undo " and the action and "\tCtrl+Z", or
+    /// "Can't Undo" (and the same for Redo).
+    std::string GetUndoMenuText() const;
+    std::string GetRedoMenuText() const;
+
+    // ---- The figure tree and the pages as edit records change them.
+
+    /// Puts the figure into the parent's list at the index and binds it to the page: context,
+    /// formulas relative to the parent, compiled formulas, its id taken out of the free ids.
+    void InsertFigure(std::unique_ptr<CFigure> figure, CGroupFigure& parent, int index);
+    /// Takes the figure out of the parent and hands it over: the windows showing it close, its
+    /// id goes back to the page, its cells and glue leave the page's links and no view keeps it
+    /// selected. None when the figure is not the parent's member.
+    [[nodiscard]] std::unique_ptr<CFigure> RemoveFigure(CFigure& figure, CGroupFigure& parent);
+    /// Puts the page into the drawing at the index and every view on it; FALSE for no page.
+    BOOL InsertPage(PageRestorePayload& payload);
+    /// Takes the page at the index out of the drawing and hands it over; the views step back
+    /// to the page before it. None for an index outside the pages.
+    [[nodiscard]] std::unique_ptr<CPage> RemovePage(const PageRemovePayload& payload);
+    /// Kind 2: the recorded members, taken from the parent, make the group again.
+    BOOL RegroupFigures(CEditRecord& record);
+    /// Kind 3: the group at the recorded index is dissolved into the parent; the group is kept
+    /// in the record's payload.
+    BOOL UngroupFigure(CEditRecord& record);
+
+    // ---- The views as edit records reach them.
+
+    /// Whether the pointer is one of the document's drawing views now (a record may name a view
+    /// closed since).
+    BOOL IsViewOfDocument(const void* view) const;
+    /// Selects the figure in every view that shows its parent and does not select it yet, then
+    /// marks the points (three ints a mark).
+    void SelectFigureInViews(CFigure* figure, std::span<const int> marks = {});
+    void DeselectFigureInAllViews(CFigure* figure);
+    /// Opens a change in the drawing context of every view that shows a figure; EndChangeInViews
+    /// closes them and lets every page flush its pending updates.
+    void BeginChangeInViews();
+    void EndChangeInViews();
+    /// Notes the views whose shown figure is the figure or lies inside it, to be closed by
+    /// CloseCollectedWindows, which closes each once.
+    void CollectWindowsOfFigure(CFigure* figure);
+    void CloseCollectedWindows();
+    /// The index of the page whose root group holds the figure; -1 for none.
+    int GetPageIndexOfFigure(CFigure* figure) const;
 
     // ---- Commands.
 
@@ -316,6 +368,12 @@ public:
 
 private:
     void RunStep(CEditStep& step);
+    /// The kinds of the figure tree and the pages (2, 3, 5, 6, 47, 48).
+    BOOL RunStructureRecord(CEditRecord& record, BOOL reselect);
+    [[nodiscard]] std::unique_ptr<CEditRecord> MakeStructureInverse(const CEditRecord& record);
+    /// After a text record ran: the figure selected again and the record's view's editor
+    /// following the change.
+    void FollowTextRecord(CEditRecord& record, BOOL reselect);
     BOOL OpenAsItem();
     BOOL OpenCompoundFile(const char* path);
     BOOL OpenFlatFile(const char* path);
@@ -347,7 +405,8 @@ private:
     BOOL m_bEmbedded = FALSE;
     BOOL m_bInPlaceActive = FALSE;
     CInterfacePtr<IStorage> m_rootStorage;
-    CServerItemLink* m_pOpeningItem = nullptr;     // not owned
-    CServerItemLink* m_pEmbeddedItem = nullptr;    // not owned
-    std::vector<CDrawingViewLink*> m_drawingViews; // not owned
+    CServerItemLink* m_pOpeningItem = nullptr;       // not owned
+    CServerItemLink* m_pEmbeddedItem = nullptr;      // not owned
+    std::vector<CDrawingViewLink*> m_drawingViews;   // not owned
+    std::vector<CDrawingViewLink*> m_windowsToClose; // not owned
 };

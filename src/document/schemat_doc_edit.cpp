@@ -1,8 +1,13 @@
 // Edit steps of the document: recording, undo and redo.
 
+#include "app/hyperlink.h"
+#include "document/drawing_view_link.h"
 #include "document/edit_record.h"
+#include "document/page.h"
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
+#include "figures/group_figure.h"
+#include "platform/framework/wait_cursor.h"
 #include "text/text_records.h"
 #include "view/draw_context.h"
 
@@ -23,13 +28,69 @@ bool HandOverRow(CEditRecord& from, CEditRecord& to)
     return true;
 }
 
-// A record that took a row out of a figure keeps it until its inverse, which puts the row
-// back, takes it over: the very row returns, not a copy.
+// The group that ungrouping took out goes to the record that makes it again.
+bool HandOverGroup(CEditRecord& from, CEditRecord& to)
+{
+    auto* source = from.GetPayloadAs<UngroupPayload>();
+    auto* target = to.GetPayloadAs<GroupPayload>();
+    if (!source || !target || !source->removed || target->group ||
+        source->removed.get() != to.GetObject())
+        return false;
+    target->group = std::move(source->removed);
+    return true;
+}
+
+bool HandOverFigure(CEditRecord& from, CEditRecord& to)
+{
+    auto* source = from.GetPayloadAs<FigureRemovePayload>();
+    auto* target = to.GetPayloadAs<FigureRestorePayload>();
+    if (!source || !target || !source->removed || target->figure ||
+        source->removed.get() != to.GetObject())
+        return false;
+    target->figure = std::move(source->removed);
+    return true;
+}
+
+bool HandOverPage(CEditRecord& from, CEditRecord& to)
+{
+    auto* source = from.GetPayloadAs<PageRemovePayload>();
+    auto* target = to.GetPayloadAs<PageRestorePayload>();
+    if (!source || !target || !source->removed || target->page)
+        return false;
+    target->page = std::move(source->removed);
+    return true;
+}
+
+bool HandOverHyperlink(CEditRecord& from, CEditRecord& to)
+{
+    auto* source = from.GetPayloadAs<HyperlinkPayload>();
+    auto* target = to.GetPayloadAs<HyperlinkPayload>();
+    if (!source || !target || target->link)
+        return false;
+    target->link = std::move(source->link);
+    return true;
+}
+
+// A record that took a row, a run, a figure, a group, a page or a hyperlink out of the model
+// keeps it until its inverse, which puts it back, takes it over: the very object returns, not
+// a copy.
 void HandOverCarried(CEditRecord& run, CEditRecord& inverse)
 {
     HandOverRow<CConnectRow>(run, inverse) || HandOverRow<CControlRow>(run, inverse) ||
         HandOverRow<CVariableRow>(run, inverse) || HandOverRow<CActionRow>(run, inverse) ||
-        HandOverTextRun(run, inverse);
+        HandOverTextRun(run, inverse) || HandOverGroup(run, inverse) ||
+        HandOverFigure(run, inverse) || HandOverPage(run, inverse) ||
+        HandOverHyperlink(run, inverse);
+}
+
+// The figure-less records name their context through the group or the page they change.
+CDrawContext* ContextOf(const CEditRecord& record)
+{
+    if (const CFigure* figure = record.GetObject())
+        return figure->GetContext();
+    if (const auto* ungroup = record.GetPayloadAs<UngroupPayload>())
+        return ungroup->parent ? ungroup->parent->GetContext() : nullptr;
+    return nullptr;
 }
 
 // The drawing contexts of the figures that the step's records change, each once.
@@ -37,8 +98,7 @@ std::vector<CDrawContext*> ContextsOf(const CEditStep& step)
 {
     std::vector<CDrawContext*> contexts;
     for (std::size_t i = 0; i < step.GetSize(); ++i) {
-        const CFigure* figure = step.GetAt(i)->GetObject();
-        CDrawContext* context = figure ? figure->GetContext() : nullptr;
+        CDrawContext* context = ContextOf(*step.GetAt(i));
         if (context && std::find(contexts.begin(), contexts.end(), context) == contexts.end())
             contexts.push_back(context);
     }
@@ -73,13 +133,39 @@ void CSchematDoc::CancelEdit()
     m_drawing.GetUndoHistory().CancelStep();
 }
 
+BOOL CSchematDoc::ApplyEditRecord(CEditRecord& change, BOOL reselect)
+{
+    std::unique_ptr<CEditRecord> inverse = MakeInverseRecord(change);
+    const BOOL done = RunEditRecord(change, reselect);
+    if (!inverse)
+        return done;
+    HandOverCarried(change, *inverse);
+    if (m_drawing.GetUndoHistory().GetRecordingStep())
+        RecordEdit(std::move(inverse));
+    return done;
+}
+
+std::string CSchematDoc::GetUndoMenuText() const
+{
+    std::string text;
+    m_drawing.GetUndoHistory().GetUndoText(text);
+    return text;
+}
+
+std::string CSchematDoc::GetRedoMenuText() const
+{
+    std::string text;
+    m_drawing.GetUndoHistory().GetRedoText(text);
+    return text;
+}
+
 void CSchematDoc::Undo()
 {
     CUndoHistory& history = m_drawing.GetUndoHistory();
     if (!history.CanUndo())
         return;
+    CWaitCursor wait;
     RunStep(history.StepBack());
-    SetModifiedFlag(TRUE);
 }
 
 void CSchematDoc::Redo()
@@ -87,15 +173,23 @@ void CSchematDoc::Redo()
     CUndoHistory& history = m_drawing.GetUndoHistory();
     if (!history.CanRedo())
         return;
+    CWaitCursor wait;
     RunStep(history.StepForward());
-    SetModifiedFlag(TRUE);
 }
 
 void CSchematDoc::RunStep(CEditStep& step)
 {
-    // FIXME: the views drop their selections first and open their changes; until the views
-    // exist the changes of the contexts of the step's figures are opened here.
-    const std::vector<CDrawContext*> contexts = ContextsOf(step);
+    DeselectInAllViews(-1);
+    BeginChangeInViews();
+    // The figures of the step that no view shows change in their own contexts; a context that
+    // a view has open already is not opened twice.
+    std::vector<CDrawContext*> contexts = ContextsOf(step);
+    std::erase_if(contexts, [&](CDrawContext* context) {
+        return std::any_of(m_drawingViews.begin(), m_drawingViews.end(),
+                           [&](CDrawingViewLink* view) {
+                               return view->GetShownFigure() && view->GetDrawContext() == context;
+                           });
+    });
     for (CDrawContext* context : contexts)
         context->BeginChange();
 
@@ -121,6 +215,7 @@ void CSchematDoc::RunStep(CEditStep& step)
 
     for (CDrawContext* context : contexts)
         context->EndChange();
+    EndChangeInViews();
 
     // The inverses take the places of the records, newest first as if they had been recorded
     // in the order in which the undone changes were first made. A record without an inverse
@@ -133,4 +228,11 @@ void CSchematDoc::RunStep(CEditStep& step)
         if (*it)
             step.InsertAt(step.GetSize(), std::move(*it));
     }
+
+    SetModifiedFlag(TRUE);
+    // FIXME: the active drawing view's shown figure is attached to its context again; it comes
+    // with the main frame.
+    UpdateUndoMenu();
+    UpdateScrollRanges();
+    RefreshAllViews();
 }

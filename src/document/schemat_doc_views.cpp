@@ -7,7 +7,6 @@
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
 #include "figures/group_figure.h"
-#include "platform/framework/string_table.h"
 #include "view/draw_context.h"
 
 #include <string>
@@ -17,12 +16,6 @@ namespace {
 
 constexpr UINT ID_EDIT_UNDO = 57643;
 constexpr UINT ID_EDIT_REDO = 57644;
-constexpr UINT IDS_UNDO = 33067;
-constexpr UINT IDS_REDO = 33068;
-constexpr UINT IDS_UNDO_KEY = 33069;
-constexpr UINT IDS_REDO_KEY = 33070;
-constexpr UINT IDS_CANNOT_UNDO = 33071;
-constexpr UINT IDS_CANNOT_REDO = 33072;
 
 CMainMenuLink* s_pMainMenu = nullptr;
 
@@ -39,23 +32,6 @@ bool ViewHoldsFigure(CDrawingViewLink& view, CFigure* figure)
     return root->FindById(figure->GetId()) == figure;
 }
 
-/// The texts of the Undo and Redo items.
-/// FIXME: the name of the step's action between the verb and the shortcut comes with the undo
-/// history's menu texts (CUndoHistory::GetUndoText, GetRedoText).
-std::string UndoText(const CUndoHistory& history)
-{
-    if (!history.CanUndo())
-        return LoadString(IDS_CANNOT_UNDO);
-    return LoadString(IDS_UNDO) + LoadString(IDS_UNDO_KEY);
-}
-
-std::string RedoText(const CUndoHistory& history)
-{
-    if (!history.CanRedo())
-        return LoadString(IDS_CANNOT_REDO);
-    return LoadString(IDS_REDO) + LoadString(IDS_REDO_KEY);
-}
-
 /// Tells every view that shows a figure. The views are walked by index, so that a view may
 /// leave the list while it is told.
 template <class Tell>
@@ -63,7 +39,7 @@ void ForEachShowingView(const std::vector<CDrawingViewLink*>& views, Tell tell)
 {
     for (std::size_t i = 0; i < views.size(); ++i) {
         CDrawingViewLink* view = views[i];
-        if (view->GetShownFigureOfView())
+        if (view->GetShownFigure())
             tell(*view);
     }
 }
@@ -99,7 +75,7 @@ void CSchematDoc::RefreshAllViews(const void* hint, BOOL rebuild)
     (void)rebuild;
     ForEachShowingView(m_drawingViews, [hint](CDrawingViewLink& view) {
         view.Redraw();
-        view.GetShownFigureOfView()->UpdateTextFields();
+        view.GetShownFigure()->UpdateTextFields();
         CDrawContext* context = view.GetDrawContext();
         if (!hint || !context)
             return;
@@ -140,7 +116,7 @@ void CSchematDoc::RebindOtherViews(CDrawingViewLink* leaving)
 {
     ForEachShowingView(m_drawingViews, [leaving](CDrawingViewLink& view) {
         if (&view != leaving)
-            view.GetShownFigureOfView()->SetContext(view.GetDrawContext());
+            view.GetShownFigure()->SetContext(view.GetDrawContext());
     });
 }
 
@@ -176,9 +152,8 @@ void CSchematDoc::UpdateUndoMenu()
     std::string current;
     if (!menu->GetMenuItemText(ID_EDIT_UNDO, current) || current.empty())
         return;
-    const CUndoHistory& history = m_drawing.GetUndoHistory();
-    menu->SetMenuItemText(ID_EDIT_UNDO, UndoText(history));
-    menu->SetMenuItemText(ID_EDIT_REDO, RedoText(history));
+    menu->SetMenuItemText(ID_EDIT_UNDO, GetUndoMenuText());
+    menu->SetMenuItemText(ID_EDIT_REDO, GetRedoMenuText());
 }
 
 void CSchematDoc::UpdateFrameCounts()

@@ -4,6 +4,7 @@
 #include "platform/win_types.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 /// The drawing's undo history: the stored edit steps, oldest first, the index of the step that
@@ -48,6 +49,15 @@ public:
     BOOL RemoveCurrentStep();
     /// Deletes every stored step; the recording step is left alone.
     void Clear();
+
+    /// The string id of the action that names the stored step at the index, for its undo or
+    /// its redo: the last always-naming record in step order, else the first weak one, unless
+    /// a decisive record comes first; "Move Object" (33093) when no record names an action.
+    UINT GetStepTextId(int index, BOOL undo) const;
+    /// "&Undo " + the action + "\tCtrl+Z", or "Can't Undo" with nothing to undo.
+    void GetUndoText(std::string& out) const;
+    /// "&Redo " + the action + "\tCtrl+Y", or "Can't Redo" with nothing to redo.
+    void GetRedoText(std::string& out) const;
 
     int GetStepCount() const { return static_cast<int>(m_Steps.size()); }
     /// The stored step at the index, oldest first, or none.

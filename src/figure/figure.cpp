@@ -142,6 +142,8 @@ void CFigure::CopyFrom(const CFigure& other)
         m_pHyperlink = std::make_unique<CHyperlink>();
         m_pHyperlink->CopyFrom(*other.m_pHyperlink);
     }
+    m_strName = other.m_strName;
+    m_strInfo = other.m_strInfo;
     m_Line = other.m_Line;
     m_LockFlags = other.m_LockFlags;
     m_MiscFlags = other.m_MiscFlags;

@@ -628,6 +628,12 @@ public:
     {
         m_pHyperlink = std::move(hyperlink);
     }
+    [[nodiscard]] std::unique_ptr<CHyperlink> TakeHyperlink() { return std::move(m_pHyperlink); }
+    /// The two texts of the Information dialog: the figure's name and its information text.
+    const std::string& GetName() const { return m_strName; }
+    void SetName(std::string name) { m_strName = std::move(name); }
+    const std::string& GetInfoText() const { return m_strInfo; }
+    void SetInfoText(std::string text) { m_strInfo = std::move(text); }
     const std::vector<HandlePoint>& GetHandles() const { return m_Handles; }
     const CDRect& GetDisplayRectValue() const { return m_DisplayRect; }
     void SetDisplayRectValue(const CDRect& rect) { m_DisplayRect = rect; }
@@ -747,6 +753,8 @@ protected:
     int m_ResizeBehaviour = 2; // 1: keeps its size when the parent group is resized
     DoubleClickSettings m_DblClick;
     std::unique_ptr<CHyperlink> m_pHyperlink;
+    std::string m_strName;
+    std::string m_strInfo;
     int m_Layer = -1;
     CDPoint m_NegLocPin; // (-LocPinX, -LocPinY), the cache every mapping uses
     CDPoint m_TrackSize;

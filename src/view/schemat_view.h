@@ -338,7 +338,6 @@ public:
     /// Binds the shown group and its tree to the view's context.
     void BindShownFigure();
     // What the document asks of a drawing view (CDrawingViewLink).
-    CFigure* GetShownFigureOfView() override;
     RECT GetClientArea() override;
     BOOL IsViewVisible() override;
     void RelayoutFromClientSize() override;

@@ -485,11 +485,6 @@ void CSchematView::ShiftPicture()
 
 // ---- What the document asks of the view.
 
-CFigure* CSchematView::GetShownFigureOfView()
-{
-    return m_pShownFigure;
-}
-
 RECT CSchematView::GetClientArea()
 {
     RECT client{};

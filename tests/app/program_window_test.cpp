@@ -73,7 +73,7 @@ int Shift(std::uint32_t mask)
     return shift;
 }
 
-/// An X window dump (xwd) of a 24-bit true-colour screen in Z format with 32 bits per pixel.
+/// An X window dump (xwd) of a true-colour screen in Z format.
 bool ReadXwd(const std::filesystem::path& path, Picture& picture)
 {
     const std::vector<unsigned char> bytes = ReadAll(path);
@@ -90,8 +90,9 @@ bool ReadXwd(const std::filesystem::path& path, Picture& picture)
     const std::uint32_t greenMask = BigEndian(bytes, 60);
     const std::uint32_t blueMask = BigEndian(bytes, 64);
     const std::uint32_t colours = BigEndian(bytes, 76);
-    if (format != 2 || bitsPerPixel != 32 || picture.width <= 0 || picture.height <= 0 ||
-        picture.width > 10000 || picture.height > 10000 || colours > 65536)
+    const std::uint32_t bytesPerPixel = bitsPerPixel / 8;
+    if (format != 2 || (bitsPerPixel != 32 && bitsPerPixel != 24) || picture.width <= 0 ||
+        picture.height <= 0 || picture.width > 10000 || picture.height > 10000 || colours > 65536)
         return false;
     const std::size_t start = headerSize + std::size_t{colours} * 12;
     if (bytes.size() < start + std::size_t{bytesPerLine} * static_cast<std::size_t>(picture.height))
@@ -101,12 +102,12 @@ bool ReadXwd(const std::filesystem::path& path, Picture& picture)
         for (int x = 0; x < picture.width; ++x) {
             const unsigned char* p =
                 &bytes[start + std::size_t{bytesPerLine} * static_cast<std::size_t>(y) +
-                       static_cast<std::size_t>(x) * 4];
-            const std::uint32_t value =
-                byteOrder == 0 ? (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) |
-                                     (std::uint32_t{p[1]} << 8) | p[0]
-                               : (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
-                                     (std::uint32_t{p[2]} << 8) | p[3];
+                       static_cast<std::size_t>(x) * bytesPerPixel];
+            std::uint32_t value = 0;
+            for (std::uint32_t i = 0; i < bytesPerPixel; ++i) {
+                const std::uint32_t byte = byteOrder == 0 ? p[i] : p[bytesPerPixel - 1 - i];
+                value |= byte << (8 * i);
+            }
             const std::uint32_t red = (value & redMask) >> Shift(redMask);
             const std::uint32_t green = (value & greenMask) >> Shift(greenMask);
             const std::uint32_t blue = (value & blueMask) >> Shift(blueMask);
@@ -127,18 +128,26 @@ TEST(ProgramWindow, ScreenShowsTheOffscreenPictureInThePageArea)
     const CScratchFolder folder;
     const std::filesystem::path picturePath = std::filesystem::path(folder.File("page.ppm"));
     const std::filesystem::path shotPath = std::filesystem::path(folder.File("screen.xwd"));
+    // The program writes its picture once its window is up; then the screen is dumped.
     const std::string script = "QT_QPA_PLATFORM=xcb '" SCHEMOGRAPH_PROGRAM
                                "' --write-page-picture '" +
                                picturePath.string() +
-                               "' & program=$!; "
+                               "' &\n"
+                               "program=$!\n"
                                "for i in $(seq 300); do [ -s '" +
                                picturePath.string() +
-                               ".txt' ] && break; sleep 0.1; done; "
-                               "sleep 0.5; xwd -root -silent -out '" +
+                               ".txt' ] && break; sleep 0.1; done\n"
+                               "sleep 0.5\n"
+                               "xwd -root -silent -out '" +
                                shotPath.string() +
-                               "'; status=$?; "
-                               "kill $program; wait $program; exit $status";
-    const std::string command = "xvfb-run -a -s '-screen 0 1024x768x24' sh -c \"" + script + "\"";
+                               "'\n"
+                               "status=$?\n"
+                               "kill $program\n"
+                               "wait $program\n"
+                               "exit $status\n";
+    folder.WriteFile("capture.sh", script);
+    const std::string command =
+        "xvfb-run -a -s '-screen 0 1024x768x24' sh '" + folder.File("capture.sh") + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
     Picture page;

@@ -2,7 +2,9 @@
 // is then undone and redone twice: each undo must give back every figure exactly as it was
 // before the step, each redo exactly as it was after it.
 
+#include "app/hyperlink.h"
 #include "document/edit_record.h"
+#include "document_snapshot.h"
 #include "figure/figure_fixtures.h"
 #include "figure/link_registry.h"
 #include "figure_snapshot.h"
@@ -111,6 +113,23 @@ public:
         dynamic.mode = GlueMode::Dynamic;
         line.RestoreGlue(dynamic, TRUE);
 
+        // A second page with a box of its own, shown through a context of its own.
+        auto page = std::make_unique<CPage>();
+        page->SetRoot(std::make_unique<CGroupFigure>());
+        page->SetName("Second");
+        m_pSecondPage = &m_Document.GetDrawing().AddPage(std::move(page));
+        m_pSecondPage->SetId(1); // ids are the pages' positions, as renumbering leaves them
+        m_Document.RenumberPages();
+        m_SecondContext.SetDrawing(&m_Document.GetDrawing());
+        m_SecondContext.SetPage(m_pSecondPage);
+        m_SecondContext.RecalcScale();
+        m_pSecondPage->GetRoot()->SetContext(&m_SecondContext);
+        auto box = std::make_unique<CWalkBox>(m_pSecondPage->GetRoot(), CDPoint());
+        Place(*box, {.width = 50, .height = 20, .originX = 30, .originY = 40});
+        m_pSecondPage->GetRoot()->AddChild(std::move(box));
+        m_pSecondPage->GetRoot()->GetChild(0)->SetContext(&m_SecondContext);
+        m_pSecondPage->GetRoot()->GetChild(0)->AssignNewId();
+
         Settle();
     }
 
@@ -137,30 +156,9 @@ public:
         return first;
     }
 
-    /// Every figure's snapshot, with the connectors that the page lists as glued to it. Left
-    /// out are the change bits, work pending for the next change batch, and the end values of
-    /// a 2-D figure, which nothing reads (making it 1-D computes them from the box).
-    std::vector<FigureSnapshot> Snapshot()
-    {
-        std::vector<FigureSnapshot> all;
-        for (CFigure* figure : Figures()) {
-            FigureSnapshot s = TakeSnapshot(*figure);
-            const bool is2D = figure->Is2D();
-            std::erase_if(s.fields, [&](const FigureSnapshot::Field& field) {
-                if (field.name == "ChangeFlags")
-                    return true;
-                return is2D && (field.name == "BeginX.value" || field.name == "BeginY.value" ||
-                                field.name == "EndX.value" || field.name == "EndY.value");
-            });
-            CFigureList glued;
-            m_Page->GetLinkRegistry().GetGluedConnectors(figure, glued);
-            std::sort(glued.begin(), glued.end());
-            for (std::size_t i = 0; i < glued.size(); ++i)
-                snapshot_detail::AddPointer(s, "Glued" + std::to_string(i), glued[i]);
-            all.push_back(std::move(s));
-        }
-        return all;
-    }
+    /// The whole document: the page list and every figure of every page in tree order, with
+    /// its place in the tree and the connectors that the page lists as glued to it.
+    std::vector<FigureSnapshot> Snapshot() { return TakeDocumentSnapshot(m_Document); }
 
     static void ExpectSame(const std::vector<FigureSnapshot>& actual,
                            const std::vector<FigureSnapshot>& expected, const char* when)
@@ -175,6 +173,9 @@ public:
 
     using FigureTreeTest::m_Context;
     using FigureTreeTest::m_Document;
+    using FigureTreeTest::Root;
+    CDrawContext m_SecondContext;
+    CPage* m_pSecondPage = nullptr;
     CGroupFigure& group;
     CBoxFigure& first;
     CBoxFigure& second;
@@ -265,6 +266,143 @@ struct KindCase {
 Command Reorder(Who who, int kind, int index)
 {
     return ApplyValue(who, kind, index);
+}
+
+// Applies a change through the executor as a command does, recording what takes it back.
+void ApplyChange(KindWalkScene& w, std::unique_ptr<CEditRecord> change)
+{
+    EXPECT_TRUE(w.m_Document.ApplyEditRecord(*change));
+}
+
+// The Group command: a new group on the page takes the figures, in their order on the page,
+// and is fitted to them.
+Command GroupFigures(std::vector<Who> who)
+{
+    return [=](KindWalkScene& w) {
+        auto group = std::make_unique<CGroupFigure>(&w.Root(), CDPoint());
+        CGroupFigure& made = *group;
+        made.SetContext(&w.m_Context);
+        made.AssignNewId();
+        auto payload = std::make_unique<GroupPayload>();
+        payload->group = std::move(group);
+        payload->parent = &w.Root();
+        payload->index = static_cast<int>(w.Root().GetChildCount());
+        for (Who member : who) {
+            payload->members.push_back(&w.Get(member));
+            payload->index = std::min(payload->index, w.Root().IndexOf(&w.Get(member)));
+        }
+        std::sort(payload->members.begin(), payload->members.end(), [&](CFigure* a, CFigure* b) {
+            return w.Root().IndexOf(a) < w.Root().IndexOf(b);
+        });
+        ApplyChange(w, std::make_unique<CEditRecord>(EditKind::Regroup, &made, std::move(payload)));
+        // The box fits the members, which are tied to it again.
+        made.FitToContents();
+        for (const auto& member : made.GetChildren()) {
+            member->MakeYRelativeToParent();
+            member->MakeXRelativeToParent();
+        }
+    };
+}
+
+// The Ungroup command: the members take the group's place on the page, in their order.
+Command UngroupTheGroup()
+{
+    return [](KindWalkScene& w) {
+        auto payload = std::make_unique<UngroupPayload>();
+        payload->parent = &w.Root();
+        payload->index = w.Root().IndexOf(&w.group);
+        for (std::size_t i = 0; i < w.group.GetChildCount(); ++i)
+            payload->positions.push_back(payload->index + static_cast<int>(i));
+        ApplyChange(w,
+                    std::make_unique<CEditRecord>(EditKind::Ungroup, nullptr, std::move(payload)));
+    };
+}
+
+Command DeleteFigure(Who who)
+{
+    return [=](KindWalkScene& w) {
+        CFigure& figure = w.Get(who);
+        auto* parent = static_cast<CGroupFigure*>(figure.GetParent());
+        ApplyChange(w,
+                    std::make_unique<CEditRecord>(EditKind::RemoveFigure, &figure,
+                                                  std::make_unique<FigureRemovePayload>(parent)));
+    };
+}
+
+// A drawing tool: a new box enters the page and a record says how to take it out again.
+Command AddABox()
+{
+    return [](KindWalkScene& w) {
+        auto box = std::make_unique<CWalkBox>(&w.Root(), CDPoint());
+        Place(*box, {.width = 70, .height = 35, .originX = 600, .originY = 100, .pinX = 35});
+        box->SetContext(&w.m_Context);
+        box->AssignNewId();
+        CFigure& added = *box;
+        w.m_Document.InsertFigure(std::move(box), w.Root(), -1);
+        w.m_Document.RecordEdit(std::make_unique<CEditRecord>(
+            EditKind::RemoveFigure, &added, std::make_unique<FigureRemovePayload>(&w.Root())));
+    };
+}
+
+Command RemovePage(int index, BOOL renumber)
+{
+    return [=](KindWalkScene& w) {
+        auto payload = std::make_unique<PageRemovePayload>();
+        payload->index = index;
+        payload->renumber = renumber;
+        ApplyChange(
+            w, std::make_unique<CEditRecord>(EditKind::RemovePage, nullptr, std::move(payload)));
+    };
+}
+
+Command AddPage(int index)
+{
+    return [=](KindWalkScene& w) {
+        auto payload = std::make_unique<PageRestorePayload>();
+        payload->page = std::make_unique<CPage>();
+        payload->page->SetRoot(std::make_unique<CGroupFigure>());
+        payload->page->SetName("Added");
+        payload->index = index;
+        payload->renumber = 1;
+        ApplyChange(
+            w, std::make_unique<CEditRecord>(EditKind::RestorePage, nullptr, std::move(payload)));
+    };
+}
+
+Command SetHyperlink(int kind, const char* target)
+{
+    return [=](KindWalkScene& w) {
+        std::unique_ptr<CHyperlink> link;
+        if (target) {
+            link = std::make_unique<CHyperlink>();
+            link->SetKind(CHyperlink::Address);
+            link->SetTarget(target);
+        }
+        ApplyChange(w, std::make_unique<CEditRecord>(
+                           kind, &w.first, std::make_unique<HyperlinkPayload>(std::move(link))));
+    };
+}
+
+Command SetControl(int kind, int value, std::string text = {})
+{
+    return [=](KindWalkScene& w) {
+        ApplyChange(w, std::make_unique<CEditRecord>(
+                           kind, &w.first, std::make_unique<ControlValuePayload>(0, value, text)));
+    };
+}
+
+// The in-place editor brackets its change: a kind-88 record first, a kind-87 record last.
+Command EditorBracket()
+{
+    return [](KindWalkScene& w) {
+        for (int kind : {EditKind::ThawTextEditor, EditKind::FreezeTextEditor}) {
+            auto payload = std::make_unique<EditorStatePayload>();
+            payload->start = 1;
+            payload->end = 3;
+            w.m_Document.RecordEdit(
+                std::make_unique<CEditRecord>(kind, &w.first, std::move(payload)));
+        }
+    };
 }
 
 std::vector<KindCase> Cases()
@@ -478,6 +616,56 @@ std::vector<KindCase> Cases()
              w.line.ReverseEnds();
              w.m_Document.RecordEdit(std::make_unique<CEditRecord>(124, &w.line));
          }},
+        {"GroupTwoFiguresOnThePage", {EditKind::Ungroup}, GroupFigures({Who::Loose, Who::Line})},
+        {"Ungroup", {EditKind::Regroup}, UngroupTheGroup()},
+        {"UngroupATurnedFlippedGroup",
+         {EditKind::Regroup},
+         UngroupTheGroup(),
+         true,
+         [](KindWalkScene& w) {
+             w.m_Context.BeginChange();
+             ASSERT_EQ(w.group.FlipHorizontal(500), 0);
+             w.m_Context.EndChange();
+         }},
+        {"DeleteAFigureWithAConnectorGluedToIt",
+         {EditKind::RestoreFigure},
+         DeleteFigure(Who::Loose)},
+        {"DeleteAGroup", {EditKind::RestoreFigure}, DeleteFigure(Who::Group)},
+        {"DeleteAGroupMember", {EditKind::RestoreFigure}, DeleteFigure(Who::Second)},
+        {"DeleteAGluedConnector", {EditKind::RestoreFigure}, DeleteFigure(Who::Line)},
+        {"AddAFigure", {EditKind::RemoveFigure}, AddABox()},
+        {"RemoveTheSecondPage", {EditKind::RestorePage}, RemovePage(1, TRUE)},
+        {"RemoveTheFirstPage", {EditKind::RestorePage}, RemovePage(0, FALSE)},
+        {"AddAPageInFront", {EditKind::RemovePage}, AddPage(0)},
+        {"AddAPageAtTheEnd", {EditKind::RemovePage}, AddPage(2)},
+        {"InsertHyperlink", {EditKind::EditHyperlink}, SetHyperlink(123, "www.example.org")},
+        {"RemoveHyperlink",
+         {EditKind::RemoveHyperlink},
+         SetHyperlink(122, nullptr),
+         true,
+         [](KindWalkScene& w) {
+             auto link = std::make_unique<CHyperlink>();
+             link->SetKind(CHyperlink::Address);
+             link->SetTarget("mailto:someone@example.org");
+             w.first.SetHyperlink(std::move(link));
+         }},
+        {"EditInformation",
+         {EditKind::SetInformation},
+         [](KindWalkScene& w) {
+             auto payload = std::make_unique<InformationPayload>();
+             payload->name = "Pump";
+             payload->info = "Inlet side";
+             ApplyChange(w, std::make_unique<CEditRecord>(EditKind::SetInformation, &w.first,
+                                                          std::move(payload)));
+         }},
+        {"ControlXBehaviour", {EditKind::ControlXBehaviour}, SetControl(106, 2)},
+        {"ControlYBehaviour", {EditKind::ControlYBehaviour}, SetControl(107, 4)},
+        {"ControlShown", {EditKind::ControlShown}, SetControl(108, 0)},
+        {"ControlComment", {EditKind::ControlComment}, SetControl(109, 0, "Drag me")},
+        {"InPlaceEditorBracket",
+         {EditKind::FreezeTextEditor, EditKind::ThawTextEditor},
+         EditorBracket(),
+         false},
         {"AlignToAFigure", {7}, RecordOnly(7, true), false},
         {"MakeSameStyle", {125}, RecordOnly(125, false), false},
         {"Combine", {127}, RecordOnly(127, false), false},
@@ -533,12 +721,31 @@ INSTANTIATE_TEST_SUITE_P(Kinds, EveryKindUndoTest, testing::ValuesIn(Cases()),
                              return std::string(param.param.name);
                          });
 
-// The kinds that the executor knows but has no runner for yet. The text block's kinds are
-// walked by the text undo tests and are left out here.
+// The kinds whose runners and inverses come in blocks of their own: the geometry kinds run
+// through the geometry figure, the connector kinds through the connector. Until a block lands
+// its kinds are a loud failure; then they join the walked table above. The text block's kinds
+// are walked by the text undo tests and are left out here.
+struct WaitingKind {
+    int kind;
+    const char* block;
+};
+
+std::vector<WaitingKind> WaitingKinds()
+{
+    std::vector<WaitingKind> waiting;
+    for (int kind : {15, 16, 17, 20, 21, 22, 23, 24, 25, 26, 27})
+        waiting.push_back({kind, "geometry kinds"});
+    for (int kind : {45, 46})
+        waiting.push_back({kind, "connector kinds"});
+    return waiting;
+}
+
 std::vector<int> UnbuiltKinds()
 {
-    return {2,  3,  5,  6,  15, 16,  17,  20,  21,  22,  23,  24, 25,
-            26, 27, 45, 46, 47, 48, 87, 88, 106, 107, 108, 109, 122, 123, 126};
+    std::vector<int> kinds;
+    for (const WaitingKind& waiting : WaitingKinds())
+        kinds.push_back(waiting.kind);
+    return kinds;
 }
 
 bool IsTextKind(int kind)
@@ -546,7 +753,7 @@ bool IsTextKind(int kind)
     return TextEditKind::IsTextKind(kind);
 }
 
-TEST(EveryKindUndoCoverage, EveryEditKindIsWalkedOrKnownToHaveNoRunner)
+TEST(EveryKindUndoCoverage, EveryEditKindIsWalkedOrWaitsForItsBlock)
 {
     std::vector<int> walked;
     for (const KindCase& c : Cases())

@@ -61,7 +61,7 @@ TEST(SchematViewScroll, FigureLeftOfThePageLowersTheMinimum)
     auto box = std::make_unique<CBoxFigure>();
     Place(*box, {.width = 100, .height = 100, .originX = -250, .originY = 100});
     root->AddChild(std::move(box));
-    root->GetDisplayRect();
+    root->GetChildren().back()->UpdateBounds();
     CDPoint minimum;
     CDPoint maximum;
     ASSERT_TRUE(root->GetBounds(minimum, maximum));

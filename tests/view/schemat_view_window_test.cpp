@@ -171,10 +171,9 @@ TEST(SchematViewWindow, ControlKeysWhileEditingRunTextCommands)
 
         ASSERT_TRUE(window.view.BeginTextEdit(&figure));
         EXPECT_TRUE(window.view.PreTranslateMessage(&message));
-        if (c.command != 0)
-            EXPECT_EQ(window.frame.m_Commands, std::vector<UINT>{c.command});
-        else
-            EXPECT_TRUE(window.frame.m_Commands.empty());
+        const std::vector<UINT> expected =
+            c.command != 0 ? std::vector<UINT>{c.command} : std::vector<UINT>{};
+        EXPECT_EQ(window.frame.m_Commands, expected);
         window.view.EndTextEdit(FALSE, FALSE);
     }
     // Another letter falls through.
