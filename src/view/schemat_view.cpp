@@ -458,6 +458,32 @@ void CSchematView::DeselectByLayer(int what)
     });
 }
 
+BOOL CSchematView::IsFigureSelected(const CFigure* figure) const
+{
+    return FindSelectionIndex(figure) >= 0 ? TRUE : FALSE;
+}
+
+void CSchematView::SelectFigure(CFigure* figure)
+{
+    SelectFigure(figure, TRUE);
+}
+
+void CSchematView::DeselectFigure(CFigure* figure)
+{
+    DeselectFigure(figure, TRUE);
+}
+
+void CSchematView::MarkFigurePoint(CFigure* figure, int kind, int section, int row)
+{
+    const int index = FindSelectionIndex(figure);
+    if (index < 0)
+        return;
+    SelectionEntry& entry = *m_Selection[static_cast<std::size_t>(index)];
+    const std::array<int, 3> mark{kind, section, row};
+    if (std::find(entry.Marks.begin(), entry.Marks.end(), mark) == entry.Marks.end())
+        entry.Marks.push_back(mark);
+}
+
 // ---- Text editing.
 
 BOOL CSchematView::BeginTextEdit(CFigure* figure)
@@ -484,6 +510,24 @@ BOOL CSchematView::EndTextEdit(BOOL /*commit*/, BOOL /*redraw*/)
         m_pTextEdit->ShowWindow(SW_HIDE);
     return FALSE;
 }
+
+void CSchematView::FreezeTextEditor()
+{
+    // FIXME: the in-place editor stops repainting and hides its selection once it exists.
+}
+
+void CSchematView::ThawTextEditor(CFigure* figure, int /*start*/, int /*end*/,
+                                  BOOL /*applyFormats*/, int pageIndex)
+{
+    // FIXME: the in-place editor takes the figure's text and the selection once it exists.
+    if (!IsEditingText() && figure && pageIndex == m_nPageIndex)
+        BeginTextEdit(figure);
+}
+
+void CSchematView::MirrorCharFormat(const CharFormatChange& /*change*/) {}
+void CSchematView::MirrorParagraphFormat(int /*kind*/, const ParaFormatChange& /*change*/) {}
+void CSchematView::MirrorTextBlockFormat(int /*kind*/, double /*value*/) {}
+void CSchematView::MirrorTextReplace(const TextRangeChange& /*change*/) {}
 
 void CSchematView::HideEditor()
 {
@@ -709,6 +753,17 @@ void CSchematView::AddPageTab(std::string_view /*name*/, int /*index*/)
 }
 
 void CSchematView::SelectPageTab(int /*index*/) {}
+void CSchematView::RemovePageTab(int /*index*/) {}
+void CSchematView::RenamePageTab(int /*index*/, std::string_view /*name*/) {}
+
+void CSchematView::CloseFrame()
+{
+    // FIXME: the frame closes (WM_CLOSE) once the group-editing and drawing frames exist; a
+    // plain frame stays, showing nothing of the figure that left the model.
+    m_pShownFigure = nullptr;
+    ClearSelection();
+    Redraw();
+}
 
 std::vector<FontDescription> CSchematView::GetFontComboEntries()
 {

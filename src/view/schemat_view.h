@@ -7,6 +7,7 @@
 #include "platform/framework/view.h"
 #include "platform/gdi/bitmap.h"
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ struct SelectionEntry {
     CFigure* pActive = nullptr;
     CDRect HandleRect;
     int nHandleState = -1;
+    /// The marked points of the figure (kind, section, row), while points are marked.
+    std::vector<std::array<int, 3>> Marks;
 };
 
 /// The zoom and scroll state of one page the view has left, restored when it comes back.
@@ -100,7 +103,7 @@ public:
     CFrameWnd* GetParentFrameWnd() const { return m_pParentFrame; }
     CDrawContext* GetContext() const { return m_pContext.get(); }
     std::vector<SelectionEntry*>& GetSelection() { return m_Selection; }
-    CGroupFigure* GetShownFigure() const { return m_pShownFigure; }
+    CGroupFigure* GetShownFigure() const override { return m_pShownFigure; }
     int GetPageIndex() const { return m_nPageIndex; }
     double GetPageWidth();
     double GetPageHeight();
@@ -118,7 +121,7 @@ public:
     CFigure* GetActiveFigure(const CFigure* figure) const;
     void ClearSelection();
     /// Empties the copy of the selected figures (smart selection).
-    void ClearSelectionCopy() { m_SelectionCopy.clear(); }
+    void ClearSelectionCopy() override { m_SelectionCopy.clear(); }
 
     // ---- Text editing (the in-place editor).
 
@@ -181,6 +184,21 @@ public:
     void AddPageTab(std::string_view name, int index) override;
     void SelectPageTab(int index) override;
     std::vector<FontDescription> GetFontComboEntries() override;
+    int GetCurrentPageIndex() const override { return m_nPageIndex; }
+    BOOL IsFigureSelected(const CFigure* figure) const override;
+    void SelectFigure(CFigure* figure) override;
+    void DeselectFigure(CFigure* figure) override;
+    void MarkFigurePoint(CFigure* figure, int kind, int section, int row) override;
+    void RemovePageTab(int index) override;
+    void RenamePageTab(int index, std::string_view name) override;
+    void CloseFrame() override;
+    void FreezeTextEditor() override;
+    void ThawTextEditor(CFigure* figure, int start, int end, BOOL applyFormats,
+                        int pageIndex) override;
+    void MirrorCharFormat(const CharFormatChange& change) override;
+    void MirrorParagraphFormat(int kind, const ParaFormatChange& change) override;
+    void MirrorTextBlockFormat(int kind, double value) override;
+    void MirrorTextReplace(const TextRangeChange& change) override;
 
     // ---- Display (the off-screen picture).
 
