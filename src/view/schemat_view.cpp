@@ -484,6 +484,33 @@ void CSchematView::MarkFigurePoint(CFigure* figure, int kind, int section, int r
         entry.Marks.push_back(mark);
 }
 
+void CSchematView::ShiftSelectionMarks(int row, CFigure* figure, int markKind)
+{
+    const int index = FindSelectionIndex(figure);
+    if (index < 0)
+        return;
+    SelectionEntry& entry = *m_Selection[static_cast<std::size_t>(index)];
+    std::erase_if(entry.Marks, [&](const std::array<int, 3>& mark) {
+        return mark[0] == markKind && mark[2] == row;
+    });
+    for (std::array<int, 3>& mark : entry.Marks) {
+        if (mark[0] == markKind && mark[2] > row)
+            --mark[2];
+    }
+    // FIXME: an entry left without marks leaves its mark mode and the status bar is renewed
+    // once the mouse engine keeps the mark mode.
+}
+
+void CSchematView::UpdateFrameTitle(BOOL addDocumentName)
+{
+    if (!m_pParentFrame || !m_pDoc)
+        return;
+    std::string title = m_pParentFrame->GetWindowText();
+    if (addDocumentName)
+        title = m_pDoc->GetTitle();
+    m_pParentFrame->SetWindowText(title);
+}
+
 // ---- Text editing.
 
 BOOL CSchematView::BeginTextEdit(CFigure* figure)

@@ -199,6 +199,8 @@ public:
     void MirrorParagraphFormat(int kind, const ParaFormatChange& change) override;
     void MirrorTextBlockFormat(int kind, double value) override;
     void MirrorTextReplace(const TextRangeChange& change) override;
+    void ShiftSelectionMarks(int row, CFigure* figure, int markKind) override;
+    void UpdateFrameTitle(BOOL addDocumentName) override;
 
     // ---- Display (the off-screen picture).
 

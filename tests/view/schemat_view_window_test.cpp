@@ -377,3 +377,20 @@ TEST(SchematViewWindow, DrawingLockSkipsAPaint)
     window.Paint();
     EXPECT_EQ(window.Pixels(), painted);
 }
+
+TEST(SchematViewWindow, DeletedRowShiftsTheMarksOfItsKind)
+{
+    ViewWindow window(400, 300, 2000, 1500);
+    CBoxFigure figure;
+    window.view.SelectFigure(&figure, FALSE);
+    for (int row : {1, 2, 4})
+        window.view.MarkFigurePoint(&figure, 1, 0, row);
+    window.view.MarkFigurePoint(&figure, 2, 0, 4); // another kind stays as it is
+    window.view.MarkFigurePoint(&figure, 1, 0, 4); // marked once only
+    window.view.ShiftSelectionMarks(2, &figure, 1);
+    const std::vector<std::array<int, 3>> expected{{1, 0, 1}, {1, 0, 3}, {2, 0, 4}};
+    EXPECT_EQ(window.view.GetSelection().front()->Marks, expected);
+    CBoxFigure other;
+    window.view.ShiftSelectionMarks(0, &other, 1); // not selected: nothing
+    EXPECT_EQ(window.view.GetSelection().front()->Marks, expected);
+}
