@@ -3,6 +3,8 @@
 #include "core/font_table.h"
 #include "platform/win_types.h"
 
+#include "platform/win_types.h"
+
 #include <string_view>
 #include <vector>
 
@@ -89,4 +91,34 @@ public:
     /// The fonts of the font-name combo box of the view's frame, in combo order: each entry's
     /// name and the charset of its item data. Empty without a combo box.
     virtual std::vector<FontDescription> GetFontComboEntries() = 0;
+
+    // ---- Display and view updates: what the document asks after a change of the model. A
+    // view that does not show a figure is left out of every one of them.
+
+    /// Repaints the drawing context's change rectangle at once and empties it.
+    virtual void InvalidateChangeRect() {}
+    /// Recomputes the area covered by the selection handles.
+    virtual void ComputeHandleBounds() {}
+    /// Drops the marks of the selection that the figure (every selected figure for none) no
+    /// longer has.
+    virtual void RevalidateSelection(CFigure* /*figure*/) {}
+    /// A geometry row of the figure was deleted: marks of the kind drop that row's mark and
+    /// move the higher rows' marks down by one.
+    virtual void ShiftSelectionMarks(int /*row*/, CFigure* /*figure*/, int /*markKind*/) {}
+    /// The drawing scale changed: the zoom is set again for it.
+    virtual void ResetZoomAfterScaleChange() {}
+    /// Lays the view out again from its client size, keeping its view position.
+    virtual void RelayoutFromClientSize() {}
+    /// Recomputes the scroll ranges from the page extent.
+    virtual void UpdateScrollRanges() {}
+    /// Recomputes where the printer sheets fall.
+    virtual void RecomputePageBreaks() {}
+    /// Rebuilds the view's copy of the selected figures (the smart-selection option).
+    virtual void RefreshSmartSelection() {}
+    /// The client area in pixels.
+    virtual RECT GetClientArea() { return RECT{}; }
+    /// Whether the view's window is visible (its frame's title is renewed).
+    virtual BOOL IsViewVisible() { return FALSE; }
+    /// Lets the view's frame renew its title, with the document's name when asked.
+    virtual void UpdateFrameTitle(BOOL /*addDocumentName*/) {}
 };

@@ -278,11 +278,6 @@ void CSchematDoc::UpdateAllViews()
         view->Redraw();
 }
 
-void CSchematDoc::RefreshAllViews()
-{
-    UpdateAllViews();
-}
-
 // ---- Closing windows.
 
 BOOL CSchematDoc::CanCloseFrame(std::string_view frameClassName)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/geometric_types.h"
 #include "document/drawing.h"
 #include "document/print_setup.h"
 #include "platform/framework/document.h"
@@ -22,6 +23,7 @@ class CFigure;
 class CPage;
 class CFile;
 class CGroupFigure;
+class CMainMenuLink;
 class PageRemovePayload;
 class PageRestorePayload;
 class CSchmCntrItem;
@@ -196,16 +198,52 @@ public:
     void DeselectInAllViews(int what);
     /// Repaints every drawing view.
     void UpdateAllViews();
-    void RefreshAllViews();
+    /// RefreshAllViews without a hint.
+    void RefreshAllViews() { RefreshAllViews(nullptr, FALSE); }
 
     // ---- What the views show.
 
-    /// Lets every drawing view recompute its scroll ranges from the page extent.
-    /// FIXME: nothing to do until the drawing views (CSchematView) exist.
-    virtual void UpdateScrollRanges() {}
-    /// Lets every drawing view re-check the marks of its selection against the figures.
-    /// FIXME: nothing to do until the drawing views (CSchematView) exist.
-    virtual void RevalidateSelections() {}
+    /// Lets every drawing view recompute its scroll ranges from the page extent, and its page
+    /// breaks when they are shown and the print fit mode is not 0.
+    virtual void UpdateScrollRanges();
+    /// Lets every drawing view re-check the marks of its selection against all selected
+    /// figures.
+    virtual void RevalidateSelections() { RevalidateSelectionsOf(nullptr); }
+
+    // ---- Telling the views about a change.
+
+    /// Every drawing view whose page holds the figure repaints the rectangle (document units)
+    /// at once.
+    void UpdateViewsOfFigure(CFigure* figure, CDRect rect);
+    /// Every drawing view recomputes the area of its selection handles.
+    void UpdateSelectionFrames();
+    /// Every drawing view drops the marks of its selection that the figure (every selected
+    /// figure for none) no longer has.
+    void RevalidateSelectionsOf(CFigure* figure);
+    /// Every drawing view is repainted and re-evaluates its shown group's text fields; with a
+    /// hint the whole client area is repainted at once as well.
+    void RefreshAllViews(const void* hint, BOOL rebuild);
+    /// A geometry row of the figure was deleted: the selection marks of the kind follow.
+    void ShiftSelectionMarks(int row, CFigure* figure, int markKind);
+    /// Every drawing view resets its zoom after a change of the drawing scale (TRUE) or is laid
+    /// out again from its client size (FALSE).
+    void RelayoutViews(BOOL scaleChanged);
+    /// A view is being destroyed: every other view binds its shown group to its own context
+    /// again, since a figure keeps one context.
+    void RebindOtherViews(CDrawingViewLink* leaving);
+    /// Every drawing view rebuilds its copy of the selected figures.
+    void RefreshSmartSelections();
+    /// Runs the records of the step being recorded without recording, taking the model back to
+    /// where the step began; the step stays open. The hint figure is repainted.
+    void RollBackRecordingStep(CFigure* hint);
+    /// Writes the Undo and Redo texts into the main window's menu; nothing while the main
+    /// window is not the program's own frame or its menu has no Undo item.
+    void UpdateUndoMenu();
+    /// Every visible view's frame renews its title, then the Undo and Redo texts.
+    void UpdateFrameCounts();
+    /// The main window that UpdateUndoMenu writes to; none while there is no main window.
+    static void SetMainMenuLink(CMainMenuLink* link);
+    static CMainMenuLink* GetMainMenuLink();
 
     // ---- Print page setup, measured against the application's printer record.
 

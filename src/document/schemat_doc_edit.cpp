@@ -124,9 +124,8 @@ BOOL CSchematDoc::EndEdit()
 {
     if (!m_drawing.GetUndoHistory().EndStep())
         return FALSE;
-    // FIXME: the Undo and Redo menu items take GetUndoMenuText and GetRedoMenuText; they come
-    // with the menus.
     SetModifiedFlag(TRUE);
+    UpdateUndoMenu();
     return TRUE;
 }
 
@@ -232,8 +231,9 @@ void CSchematDoc::RunStep(CEditStep& step)
     }
 
     SetModifiedFlag(TRUE);
-    // FIXME: the active drawing view's shown figure is attached to its context again and the
-    // Undo and Redo menu items are renewed; they come with the main frame and the menus.
+    // FIXME: the active drawing view's shown figure is attached to its context again; it comes
+    // with the main frame.
+    UpdateUndoMenu();
     UpdateScrollRanges();
     RefreshAllViews();
 }

@@ -1,5 +1,7 @@
 #include "platform/framework/message_box.h"
+#include "platform/framework/menu.h"
 #include "resources/bitmap_resources.h"
+#include "resources/menu_resources.h"
 #include "resources/string_table.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +29,12 @@ public:
         std::setlocale(LC_NUMERIC, "C");
         RegisterResourceStrings();
         RegisterResourceBitmaps();
+        RegisterResourceMenus();
+        // A pop-up menu that no test answers fails the running test instead of waiting.
+        SetTrackPopupMenuHook([](const CMenu&, int, int, CWnd*) -> UINT {
+            ADD_FAILURE() << "unexpected pop-up menu";
+            return 0;
+        });
         CMessageBoxHook::Get().SetProblemHandler(FailOnUnscriptedBox);
     }
 };

@@ -27,6 +27,10 @@ void EnsureGuiApplication()
     static char* s_Arguments[] = {s_ProgramName, nullptr};
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !HasDisplay())
         qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
+    // The windows draw device pixels one to one (the screen counts as 96 dots per inch): no
+    // scaling by the screen's reported resolution.
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", QByteArray("0"));
     // A widget application, so that dialogs can be made too. Never destroyed: tearing Qt down
     // during exit, after other statics are gone, crashes.
     static QGuiApplication* const s_Application =

@@ -1,0 +1,164 @@
+// The drawing view's display: a full repaint of a 1600 x 1000 view whose page holds N filled
+// rectangles, and the repaint of a change of one figure (CommitChange: the change rectangle
+// repainted through the off-screen picture in every view of the page). The one-figure change
+// should cost the same on every page size: the figures outside the change rectangle are only
+// looked at, never drawn.
+
+#include "document/drawing.h"
+#include "document/page.h"
+#include "document/schemat_doc.h"
+#include "figures/group_figure.h"
+#include "geometry/figure/geometry_figure.h"
+#include "geometry/geometry_section.h"
+#include "geometry/path_row.h"
+#include "geometry/start_row.h"
+#include "platform/framework/view.h"
+#include "resources/bitmap_resources.h"
+#include "resources/string_table.h"
+#include "view/draw_context.h"
+#include "view/schemat_view.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kClientWidth = 1600;
+constexpr int kClientHeight = 1000;
+constexpr double kUnitsPerPixel = 2.5; // 0.4 pixels per unit at 100 %
+constexpr double kFigureWidth = 40;
+constexpr double kFigureHeight = 30;
+
+/// A rectangle path filled with a solid colour, placed at the page point.
+CGeometryFigure& AddRectangle(CGroupFigure& root, CDPoint at)
+{
+    auto created = std::make_unique<CGeometryFigure>(&root, at);
+    CGeometryFigure& figure = *created;
+    root.AddChild(std::move(created));
+    figure.Width.SetValue(kFigureWidth);
+    figure.Height.SetValue(kFigureHeight);
+    figure.LocPinX.ClearFormula();
+    figure.LocPinY.ClearFormula();
+    figure.LocPinX.SetValue(0);
+    figure.LocPinY.SetValue(0);
+    figure.UpdateNegLocPin();
+    figure.SetParentTransform(root.GetChildTransform());
+    figure.SetTrackMode(-1);
+    figure.ClearChangeFlags(~DWORD{0});
+
+    CGeometrySection& section = *figure.GetGeometrySection(0);
+    section.m_Rows.clear();
+    figure.SetCurRow(nullptr);
+    auto start = std::make_unique<CStartRow>(&figure, &section, 0);
+    start->X.SetDouble(0);
+    start->Y.SetDouble(0);
+    section.AppendRow(std::move(start));
+    for (const CDPoint corner : {CDPoint(kFigureWidth, 0), CDPoint(kFigureWidth, kFigureHeight),
+                                 CDPoint(0, kFigureHeight), CDPoint(0, 0)}) {
+        auto row = std::make_unique<CPathRow>(&figure, section.GetRowCount(), &section, 0,
+                                              RowKind::LineTo);
+        row->X.SetDouble(corner.x);
+        row->Y.SetDouble(corner.y);
+        section.AppendRow(std::move(row));
+    }
+    section.m_Filled.SetValue(1);
+    figure.SetFillPattern(1);
+    figure.SetFillForegnd(2);
+    for (const auto& each : section.m_Rows) {
+        each->UpdateFactors();
+        each->UpdateAuxCells();
+    }
+    figure.RecalcGeometry();
+    figure.UpdateBounds();
+    figure.GetDisplayRect();
+    return figure;
+}
+
+/// A document whose one page (exactly the view's size at 100 %) holds N rectangles at
+/// pseudo-random places, shown in a 1600 x 1000 drawing view.
+class ViewScene {
+public:
+    explicit ViewScene(int count)
+    {
+        m_Document.OnNewDocument();
+        CDrawing& drawing = m_Document.GetDrawing();
+        drawing.SetPageWidth(kClientWidth * kUnitsPerPixel);
+        drawing.SetPageHeight(kClientHeight * kUnitsPerPixel);
+        const int bar = CFrameWnd::kScrollBarSize;
+        m_Frame.CreateFrame(RECT{0, 0, kClientWidth + bar, kClientHeight + bar}, nullptr, true);
+        m_View.Create(0, RECT{0, 0, kClientWidth, kClientHeight}, &m_Frame, 1, &m_Document);
+        m_View.OnInitialUpdate();
+        m_View.m_dGridStepX = 40;
+        m_View.m_dGridStepY = 40;
+
+        CGroupFigure& root = *drawing.GetPage(0)->GetRoot();
+        root.SetContext(m_View.GetContext());
+        std::uint32_t seed = 12345;
+        auto next = [&seed](double range) {
+            seed = seed * 1664525u + 1013904223u;
+            return (seed >> 8) / 16777216.0 * range;
+        };
+        for (int i = 0; i < count; ++i) {
+            const double x = next(kClientWidth * kUnitsPerPixel - kFigureWidth);
+            const double y = next(kClientHeight * kUnitsPerPixel - kFigureHeight);
+            m_Figures.push_back(&AddRectangle(root, {x, y}));
+        }
+    }
+
+    void FullRepaint()
+    {
+        m_View.Invalidate(FALSE);
+        m_View.UpdateWindow();
+    }
+
+    /// The change of one figure: its area becomes the change rectangle and is committed.
+    void OneFigureChange(std::size_t index)
+    {
+        CFigure& figure = *m_Figures[index % m_Figures.size()];
+        m_View.GetContext()->SetChangeRect(figure.GetDisplayRectValue());
+        m_View.CommitChange();
+    }
+
+private:
+    CSchematDoc m_Document;
+    CFrameWnd m_Frame;
+    CSchematView m_View;
+    std::vector<CGeometryFigure*> m_Figures;
+};
+
+void BM_FullRepaint(benchmark::State& state)
+{
+    ViewScene scene(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        scene.FullRepaint();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_OneFigureChange(benchmark::State& state)
+{
+    ViewScene scene(static_cast<int>(state.range(0)));
+    scene.FullRepaint();
+    std::size_t index = 0;
+    for (auto _ : state)
+        scene.OneFigureChange(index++ * 7919);
+}
+
+} // namespace
+
+BENCHMARK(BM_FullRepaint)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneFigureChange)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0); // no display needed
+    RegisterResourceStrings();
+    RegisterResourceBitmaps();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,893 @@
+#include "platform/framework/wnd.h"
+
+#include "platform/controls/scroll_bar.h"
+#include "platform/framework/wnd_host.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/gdi_object_store.h"
+#include "platform/gdi/gui_application.h"
+#include "platform/gdi/raster_backend.h"
+#include "platform/gdi/rgn.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QWheelEvent>
+#include <algorithm>
+#include <array>
+#include <map>
+#include <utility>
+
+namespace {
+
+CWnd* g_pCapture = nullptr;
+CWnd* g_pFocus = nullptr;
+std::array<BYTE, 256> g_KeyStates{}; // bit 0x80 down, bit 1 toggled
+HCURSOR g_Cursor = IDC_ARROW;
+
+struct TimerRecord {
+    UINT elapse = 0;
+    std::unique_ptr<QTimer> timer;
+};
+std::map<std::pair<CWnd*, UINT_PTR>, TimerRecord>& Timers()
+{
+    static std::map<std::pair<CWnd*, UINT_PTR>, TimerRecord> timers;
+    return timers;
+}
+
+CRect Normalised(const RECT& rect)
+{
+    CRect result(rect);
+    result.NormalizeRect();
+    return result;
+}
+
+/// A device over a window's image: draws into the image's pixels as a raster device does and
+/// asks the window to show them again.
+class CWindowBackend : public CDCBackend {
+public:
+    CWindowBackend(HBITMAP image, CWnd* window) : m_pWnd(window)
+    {
+        m_Raster.SetTargetBitmap(image);
+    }
+
+    int GetDeviceCaps(int index) const override { return m_Raster.GetDeviceCaps(index); }
+    RECT GetDeviceBounds() const override { return m_Raster.GetDeviceBounds(); }
+    const CBitmapObject* GetTargetBitmap() const override { return m_Raster.GetTargetBitmap(); }
+    void FillRegion(const CRegion& area, const CFillSpec& fill, int rop2,
+                    const CRegion* clip) override
+    {
+        m_Raster.FillRegion(area, fill, rop2, clip);
+        Touched();
+    }
+    void DrawThinLine(POINT from, POINT to, const CThinLineSpec& line, int& phase,
+                      const CRegion* clip) override
+    {
+        m_Raster.DrawThinLine(from, to, line, phase, clip);
+        Touched();
+    }
+    void FillMask(const CCoverageMask& mask, COLORREF color, const CRegion* clip) override
+    {
+        m_Raster.FillMask(mask, color, clip);
+        Touched();
+    }
+    BOOL Blit(const CBlitSpec& blit, const CRegion* clip) override
+    {
+        const BOOL done = m_Raster.Blit(blit, clip);
+        Touched();
+        return done;
+    }
+    COLORREF GetPixel(int x, int y) const override { return m_Raster.GetPixel(x, y); }
+    COLORREF SetPixel(int x, int y, COLORREF color, const CRegion* clip) override
+    {
+        const COLORREF previous = m_Raster.SetPixel(x, y, color, clip);
+        Touched();
+        return previous;
+    }
+
+private:
+    void Touched()
+    {
+        if (CWndHost* host = m_pWnd->GetHost())
+            host->update();
+    }
+
+    CRasterBackend m_Raster;
+    CWnd* m_pWnd;
+};
+
+std::unique_ptr<CDCBackend> MakeWindowBackend(CWnd* window)
+{
+    if (window && window->HasWindowImage())
+        return std::make_unique<CWindowBackend>(window->GetWindowImage(), window);
+    return std::make_unique<CInformationBackend>();
+}
+
+int VirtualKeyOf(int key)
+{
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return 'A' + (key - Qt::Key_A);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return '0' + (key - Qt::Key_0);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        return 0x70 + (key - Qt::Key_F1);
+    switch (key) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    default: return 0;
+    }
+}
+
+Qt::CursorShape CursorShapeOf(HCURSOR cursor)
+{
+    switch (cursor) {
+    case IDC_IBEAM: return Qt::IBeamCursor;
+    case IDC_WAIT: return Qt::WaitCursor;
+    case IDC_CROSS: return Qt::CrossCursor;
+    case IDC_SIZEALL: return Qt::SizeAllCursor;
+    case IDC_HAND: return Qt::PointingHandCursor;
+    default: return Qt::ArrowCursor;
+    }
+}
+
+} // namespace
+
+// ---- The host widget.
+
+CWndHost::CWndHost(CWnd* window, QWidget* parent) : QWidget(parent), m_pWnd(window)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+}
+
+CWndHost::~CWndHost()
+{
+    // The toolkit deletes the child widgets with this one: their windows no longer own them.
+    for (QObject* child : children()) {
+        if (auto* host = dynamic_cast<CWndHost*>(child))
+            (void)host->m_pWnd->m_Host.release();
+    }
+}
+
+void CWndHost::SetInner(QWidget* inner)
+{
+    m_pInner = inner;
+    if (inner)
+        inner->setGeometry(rect());
+}
+
+void CWndHost::paintEvent(QPaintEvent* /*event*/)
+{
+    m_pWnd->UpdateWindow();
+    const CBitmapObject* image = FindBitmapObject(m_pWnd->GetWindowImage());
+    if (!image || image->storage.empty()) {
+        QPainter(this).fillRect(rect(), palette().window());
+        return;
+    }
+    const QImage picture(reinterpret_cast<const uchar*>(image->storage.data()),
+                         static_cast<int>(image->width), static_cast<int>(image->height),
+                         static_cast<qsizetype>(image->width) * 4, QImage::Format_RGB32);
+    QPainter painter(this);
+    painter.drawImage(0, 0, picture);
+}
+
+void CWndHost::resizeEvent(QResizeEvent* /*event*/)
+{
+    if (m_pInner)
+        m_pInner->setGeometry(rect());
+    m_pWnd->HostResized(width(), height());
+}
+
+void CWndHost::keyPressEvent(QKeyEvent* event)
+{
+    const int key = VirtualKeyOf(event->key());
+    if (key != 0)
+        RecordKeyState(key, true);
+    const bool alt = (event->modifiers() & Qt::AltModifier) != 0;
+    m_pWnd->DispatchInput(alt || key == VK_F10 ? WM_SYSKEYDOWN : WM_KEYDOWN,
+                          static_cast<WPARAM>(key));
+    const QByteArray text = event->text().toLatin1();
+    if (!text.isEmpty() && (event->modifiers() & Qt::ControlModifier) == 0)
+        m_pWnd->DispatchInput(WM_CHAR, static_cast<BYTE>(text[0]));
+}
+
+void CWndHost::keyReleaseEvent(QKeyEvent* event)
+{
+    const int key = VirtualKeyOf(event->key());
+    if (key != 0)
+        RecordKeyState(key, false);
+}
+
+UINT CWndHost::MouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) const
+{
+    UINT flags = 0;
+    if (buttons & Qt::LeftButton)
+        flags |= MK_LBUTTON;
+    if (buttons & Qt::RightButton)
+        flags |= MK_RBUTTON;
+    if (buttons & Qt::MiddleButton)
+        flags |= MK_MBUTTON;
+    if (modifiers & Qt::ShiftModifier)
+        flags |= MK_SHIFT;
+    if (modifiers & Qt::ControlModifier)
+        flags |= MK_CONTROL;
+    return flags;
+}
+
+void CWndHost::mousePressEvent(QMouseEvent* event)
+{
+    const CPoint point(event->position().toPoint().x(), event->position().toPoint().y());
+    const UINT flags = MouseFlags(event->buttons(), event->modifiers());
+    if (event->button() == Qt::LeftButton) {
+        RecordKeyState(VK_LBUTTON, true);
+        m_pWnd->OnLButtonDown(flags, point);
+    } else if (event->button() == Qt::MiddleButton) {
+        RecordKeyState(VK_MBUTTON, true);
+        m_pWnd->OnMButtonDown(flags, point);
+    } else if (event->button() == Qt::RightButton) {
+        RecordKeyState(VK_RBUTTON, true);
+    }
+}
+
+void CWndHost::mouseReleaseEvent(QMouseEvent* event)
+{
+    const CPoint point(event->position().toPoint().x(), event->position().toPoint().y());
+    if (event->button() == Qt::LeftButton) {
+        RecordKeyState(VK_LBUTTON, false);
+        m_pWnd->OnLButtonUp(MouseFlags(event->buttons(), event->modifiers()), point);
+    } else if (event->button() == Qt::MiddleButton) {
+        RecordKeyState(VK_MBUTTON, false);
+    } else if (event->button() == Qt::RightButton) {
+        RecordKeyState(VK_RBUTTON, false);
+    }
+}
+
+void CWndHost::mouseMoveEvent(QMouseEvent* event)
+{
+    const CPoint point(event->position().toPoint().x(), event->position().toPoint().y());
+    m_pWnd->OnMouseMove(MouseFlags(event->buttons(), event->modifiers()), point);
+}
+
+void CWndHost::wheelEvent(QWheelEvent* event)
+{
+    const QPoint global = event->globalPosition().toPoint();
+    const int delta = std::clamp(event->angleDelta().y(), -32768, 32767);
+    if (!m_pWnd->OnMouseWheel(MouseFlags(event->buttons(), event->modifiers()),
+                              static_cast<short>(delta), CPoint(global.x(), global.y())))
+        event->ignore();
+}
+
+void CWndHost::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QPoint global = event->globalPos();
+    const LPARAM position =
+        static_cast<LPARAM>(MAKELONG(static_cast<WORD>(global.x()), static_cast<WORD>(global.y())));
+    m_pWnd->DispatchInput(WM_CONTEXTMENU, 0, position);
+}
+
+void CWndHost::focusInEvent(QFocusEvent* /*event*/)
+{
+    if (g_pFocus != m_pWnd) {
+        CWnd* old = g_pFocus;
+        g_pFocus = m_pWnd;
+        m_pWnd->OnSetFocus(old);
+    }
+}
+
+void CWndHost::focusOutEvent(QFocusEvent* /*event*/)
+{
+    m_pWnd->OnKillFocus(nullptr);
+}
+
+// ---- CWnd.
+
+CWnd::CWnd() = default;
+
+CWnd::~CWnd()
+{
+    if (g_pCapture == this)
+        g_pCapture = nullptr;
+    if (g_pFocus == this)
+        g_pFocus = nullptr;
+    std::erase_if(Timers(), [this](const auto& entry) { return entry.first.first == this; });
+    m_pGetDC.reset();
+    m_Host.reset();
+}
+
+CWnd* CWnd::FromHost(const CWndHost* host)
+{
+    return host ? host->GetWnd() : nullptr;
+}
+
+BOOL CWnd::CreateEx(DWORD style, const RECT& rect, CWnd* parent, UINT id)
+{
+    if (m_Host)
+        return FALSE;
+    EnsureGuiApplication();
+    m_dwStyle = style;
+    m_nID = id;
+    m_pParent = (style & WS_CHILD) != 0 ? parent : nullptr;
+    QWidget* parentWidget = m_pParent && m_pParent->m_Host ? m_pParent->m_Host.get() : nullptr;
+    m_Host = std::make_unique<CWndHost>(this, parentWidget);
+    m_WindowRect = Normalised(rect);
+    m_Host->setGeometry(m_WindowRect.left, m_WindowRect.top, m_WindowRect.Width(),
+                        m_WindowRect.Height());
+    if (OnCreate() == -1) {
+        m_Host.reset();
+        return FALSE;
+    }
+    if (m_pImage)
+        ResizeWindowImage(m_WindowRect.Width(), m_WindowRect.Height());
+    OnSize(SIZE_RESTORED, m_WindowRect.Width(), m_WindowRect.Height());
+    InvalidateRect(nullptr, TRUE);
+    if ((style & WS_VISIBLE) != 0)
+        ShowWindow(SW_SHOW);
+    else if (m_pParent)
+        m_Host->setVisible(false); // stays hidden when the parent is shown
+    return TRUE;
+}
+
+BOOL CWnd::DestroyWindow()
+{
+    if (!m_Host)
+        return FALSE;
+    OnDestroy();
+    if (g_pCapture == this)
+        g_pCapture = nullptr;
+    if (g_pFocus == this)
+        g_pFocus = nullptr;
+    m_Host.reset();
+    m_bVisible = false;
+    return TRUE;
+}
+
+CWnd* CWnd::GetTopLevelParent()
+{
+    CWnd* window = this;
+    while ((window->m_dwStyle & WS_CHILD) != 0 && window->m_pParent)
+        window = window->m_pParent;
+    return window;
+}
+
+void CWnd::GetClientRect(RECT* rect) const
+{
+    if (rect)
+        *rect = RECT{0, 0, m_WindowRect.Width(), m_WindowRect.Height()};
+}
+
+void CWnd::GetWindowRect(RECT* rect) const
+{
+    if (rect)
+        *rect = m_WindowRect;
+}
+
+void CWnd::MoveWindow(const RECT& rect, BOOL repaint)
+{
+    const CRect moved = Normalised(rect);
+    const bool resized =
+        moved.Width() != m_WindowRect.Width() || moved.Height() != m_WindowRect.Height();
+    m_WindowRect = moved;
+    if (m_Host)
+        m_Host->setGeometry(moved.left, moved.top, moved.Width(), moved.Height());
+    if (resized && m_Host) {
+        if (m_pImage)
+            ResizeWindowImage(moved.Width(), moved.Height());
+        OnSize(SIZE_RESTORED, moved.Width(), moved.Height());
+    }
+    if (repaint && resized)
+        Invalidate(FALSE);
+}
+
+void CWnd::MoveWindow(int x, int y, int width, int height, BOOL repaint)
+{
+    MoveWindow(RECT{x, y, x + width, y + height}, repaint);
+}
+
+void CWnd::HostResized(int cx, int cy)
+{
+    if (cx == m_WindowRect.Width() && cy == m_WindowRect.Height())
+        return;
+    m_WindowRect.right = m_WindowRect.left + cx;
+    m_WindowRect.bottom = m_WindowRect.top + cy;
+    if (m_pImage)
+        ResizeWindowImage(cx, cy);
+    OnSize(SIZE_RESTORED, cx, cy);
+    Invalidate(FALSE);
+}
+
+void CWnd::ClientToScreen(POINT* point) const
+{
+    if (!point)
+        return;
+    for (const CWnd* window = this; window; window = window->m_pParent) {
+        point->x += window->m_WindowRect.left;
+        point->y += window->m_WindowRect.top;
+    }
+}
+
+void CWnd::ScreenToClient(POINT* point) const
+{
+    if (!point)
+        return;
+    for (const CWnd* window = this; window; window = window->m_pParent) {
+        point->x -= window->m_WindowRect.left;
+        point->y -= window->m_WindowRect.top;
+    }
+}
+
+BOOL CWnd::ShowWindow(int command)
+{
+    const BOOL wasVisible = m_bVisible ? TRUE : FALSE;
+    m_bVisible = command != SW_HIDE;
+    if (m_Host)
+        m_Host->setVisible(m_bVisible);
+    if (m_bVisible && !wasVisible)
+        InvalidateRect(nullptr, TRUE);
+    return wasVisible;
+}
+
+BOOL CWnd::IsWindowVisible() const
+{
+    return m_Host && m_bVisible ? TRUE : FALSE;
+}
+
+BOOL CWnd::EnableWindow(BOOL enable)
+{
+    const BOOL wasDisabled = m_bEnabled ? FALSE : TRUE;
+    m_bEnabled = enable != 0;
+    if (m_Host)
+        m_Host->setEnabled(m_bEnabled);
+    return wasDisabled;
+}
+
+BOOL CWnd::IsWindowEnabled() const
+{
+    return m_Host && m_bEnabled ? TRUE : FALSE;
+}
+
+CWnd* CWnd::SetFocus()
+{
+    CWnd* old = g_pFocus;
+    if (old == this)
+        return old;
+    g_pFocus = this;
+    if (old)
+        old->OnKillFocus(this);
+    if (m_Host && m_Host->isVisible())
+        m_Host->setFocus();
+    OnSetFocus(old);
+    return old;
+}
+
+CWnd* CWnd::GetFocus()
+{
+    return g_pFocus;
+}
+
+void CWnd::SetWindowText(std::string_view text)
+{
+    if (m_Host)
+        m_Host->setWindowTitle(
+            QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+std::string CWnd::GetWindowText() const
+{
+    return m_Host ? m_Host->windowTitle().toLatin1().toStdString() : std::string();
+}
+
+// ---- Painting.
+
+void CWnd::InvalidateRect(const RECT* rect, BOOL /*erase*/)
+{
+    if (!m_Host)
+        return;
+    RECT client;
+    GetClientRect(&client);
+    CRect area = rect ? Normalised(*rect) : CRect(client);
+    area.IntersectRect(&area, &client);
+    if (area.IsRectEmpty())
+        return;
+    if (m_UpdateRect.IsRectEmpty())
+        m_UpdateRect = area;
+    else
+        m_UpdateRect.UnionRect(&m_UpdateRect, &area);
+    m_Host->update(area.left, area.top, area.Width(), area.Height());
+}
+
+void CWnd::ValidateRect(const RECT* rect)
+{
+    if (!rect) {
+        m_UpdateRect.SetRectEmpty();
+        return;
+    }
+    // The update area is kept as one rectangle: validating a part that covers it empties it.
+    const CRect area = Normalised(*rect);
+    CRect common;
+    common.IntersectRect(&area, &m_UpdateRect);
+    if (common == m_UpdateRect)
+        m_UpdateRect.SetRectEmpty();
+}
+
+BOOL CWnd::GetUpdateRect(RECT* rect) const
+{
+    if (rect)
+        *rect = m_UpdateRect;
+    return m_UpdateRect.IsRectEmpty() ? FALSE : TRUE;
+}
+
+void CWnd::ClearUpdateRect()
+{
+    m_UpdateRect.SetRectEmpty();
+}
+
+void CWnd::UpdateWindow()
+{
+    if (m_Host && !m_UpdateRect.IsRectEmpty())
+        OnPaint();
+}
+
+BOOL CWnd::RedrawWindow(const RECT* rect, UINT flags)
+{
+    if (!m_Host)
+        return FALSE;
+    if ((flags & RDW_INVALIDATE) != 0)
+        InvalidateRect(rect, (flags & RDW_ERASE) != 0 ? TRUE : FALSE);
+    if ((flags & RDW_UPDATENOW) != 0)
+        UpdateWindow();
+    return TRUE;
+}
+
+void CWnd::ScrollWindow(int dx, int dy, const RECT* scroll, const RECT* clip)
+{
+    if (!m_Host || (dx == 0 && dy == 0))
+        return;
+    RECT client;
+    GetClientRect(&client);
+    RECT update{};
+    if (m_pImage) {
+        CClientDC dc(this);
+        ScrollDC(&dc, dx, dy, scroll ? scroll : &client, clip ? clip : &client, nullptr, &update);
+    } else {
+        update = client;
+    }
+    // What was waiting for a paint moves with the pixels.
+    if (!m_UpdateRect.IsRectEmpty())
+        m_UpdateRect.OffsetRect(dx, dy);
+    InvalidateRect(&update, FALSE);
+}
+
+void CWnd::EnableWindowImage()
+{
+    if (!m_pImage)
+        m_pImage = std::make_unique<CBitmap>();
+    if (m_Host)
+        ResizeWindowImage(m_WindowRect.Width(), m_WindowRect.Height());
+}
+
+bool CWnd::HasWindowImage() const
+{
+    return m_pImage && m_pImage->GetSafeHandle() != 0;
+}
+
+HBITMAP CWnd::GetWindowImage() const
+{
+    return m_pImage ? m_pImage->GetSafeHandle() : 0;
+}
+
+COLORREF CWnd::GetWindowPixel(int x, int y) const
+{
+    const CBitmapObject* image = FindBitmapObject(GetWindowImage());
+    if (!image || x < 0 || y < 0 || x >= image->width || y >= image->height)
+        return CLR_INVALID;
+    const DWORD pixel = const_cast<CBitmapObject*>(image)->Row(y)[x];
+    return RGB(static_cast<BYTE>(pixel >> 16), static_cast<BYTE>(pixel >> 8),
+               static_cast<BYTE>(pixel));
+}
+
+void CWnd::ResizeWindowImage(int cx, int cy)
+{
+    // The image keeps what it showed at its top-left corner; new parts are white until painted.
+    const int width = std::max(cx, 1);
+    const int height = std::max(cy, 1);
+    auto image = std::make_unique<CBitmap>();
+    CDC screen;
+    screen.CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    if (!image->CreateCompatibleBitmap(&screen, width, height))
+        return;
+    CDC target;
+    target.CreateCompatibleDC(nullptr);
+    CBitmap* previous = target.SelectObject(image.get());
+    target.PatBlt(0, 0, width, height, WHITENESS);
+    if (m_pImage && m_pImage->GetSafeHandle() != 0) {
+        CDC source;
+        source.CreateCompatibleDC(nullptr);
+        CBitmap* old = source.SelectObject(m_pImage.get());
+        target.BitBlt(0, 0, width, height, &source, 0, 0, SRCCOPY);
+        source.SelectObject(old);
+    }
+    target.SelectObject(previous);
+    m_pGetDC.reset();
+    m_pImage = std::move(image);
+}
+
+CDC* CWnd::GetDC()
+{
+    if (!m_Host)
+        return nullptr;
+    // Nested calls share one device context; the last release gives it up.
+    if (!m_pGetDC)
+        m_pGetDC = std::make_unique<CClientDC>(this);
+    ++m_nGetDCCount;
+    return m_pGetDC.get();
+}
+
+int CWnd::ReleaseDC(CDC* dc)
+{
+    if (!dc || dc != m_pGetDC.get())
+        return 0;
+    if (--m_nGetDCCount <= 0) {
+        m_nGetDCCount = 0;
+        m_pGetDC.reset();
+    }
+    return 1;
+}
+
+// ---- Timers, capture, cursor.
+
+UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse)
+{
+    if (!m_Host)
+        return 0;
+    TimerRecord& record = Timers()[{this, id}];
+    record.elapse = elapse;
+    if (!record.timer) {
+        record.timer = std::make_unique<QTimer>();
+        QObject::connect(record.timer.get(), &QTimer::timeout, [this, id] { FireTimer(id); });
+    }
+    record.timer->start(static_cast<int>(std::min<UINT>(elapse, 0x7FFFFFFF)));
+    return id;
+}
+
+BOOL CWnd::KillTimer(UINT_PTR id)
+{
+    return Timers().erase({this, id}) != 0 ? TRUE : FALSE;
+}
+
+bool CWnd::HasTimer(UINT_PTR id) const
+{
+    return Timers().contains({const_cast<CWnd*>(this), id});
+}
+
+UINT CWnd::GetTimerElapse(UINT_PTR id) const
+{
+    const auto found = Timers().find({const_cast<CWnd*>(this), id});
+    return found == Timers().end() ? 0 : found->second.elapse;
+}
+
+BOOL CWnd::FireTimer(UINT_PTR id)
+{
+    if (!HasTimer(id))
+        return FALSE;
+    OnTimer(id);
+    return TRUE;
+}
+
+CWnd* CWnd::SetCapture()
+{
+    CWnd* previous = g_pCapture;
+    g_pCapture = this;
+    return previous;
+}
+
+CWnd* CWnd::GetCapture()
+{
+    return g_pCapture;
+}
+
+BOOL CWnd::ReleaseCapture()
+{
+    g_pCapture = nullptr;
+    return TRUE;
+}
+
+// ---- Messages.
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: OnKeyDown(static_cast<UINT>(wParam), 1, 0); return 1;
+    case WM_CHAR: OnChar(static_cast<UINT>(wParam), 1, 0); return 1;
+    case WM_CONTEXTMENU: {
+        const auto packed = static_cast<DWORD>(lParam);
+        OnContextMenu(
+            this, CPoint(static_cast<short>(LOWORD(packed)), static_cast<short>(HIWORD(packed))));
+        return 1;
+    }
+    default: return 0;
+    }
+}
+
+BOOL CWnd::PreTranslateMessage(MSG* /*message*/)
+{
+    return FALSE;
+}
+
+BOOL CWnd::DispatchInput(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    MSG msg;
+    msg.hwnd = this;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    for (CWnd* window = this; window; window = window->m_pParent) {
+        if (window->PreTranslateMessage(&msg))
+            return TRUE;
+    }
+    return SendMessage(message, wParam, lParam) != 0 ? TRUE : FALSE;
+}
+
+BOOL CWnd::OnCommand(WPARAM /*wParam*/, LPARAM /*lParam*/)
+{
+    return FALSE;
+}
+
+int CWnd::OnCreate()
+{
+    return 0;
+}
+
+void CWnd::OnSize(UINT /*type*/, int /*cx*/, int /*cy*/) {}
+
+void CWnd::OnPaint()
+{
+    // The default paint validates the area; windows with an image keep their pixels.
+    CPaintDC dc(this);
+}
+
+BOOL CWnd::OnEraseBkgnd(CDC* /*dc*/)
+{
+    return FALSE;
+}
+
+// ---- Device contexts of windows.
+
+CClientDC::CClientDC(CWnd* window) : CDC(MakeWindowBackend(window)), m_pWnd(window) {}
+
+CClientDC::~CClientDC() = default;
+
+CPaintDC::CPaintDC(CWnd* window) : CClientDC(window)
+{
+    m_rcPaint = window->m_UpdateRect;
+    window->m_UpdateRect.SetRectEmpty();
+    if (!m_rcPaint.IsRectEmpty())
+        IntersectClipRect(&m_rcPaint);
+}
+
+BOOL ScrollDC(CDC* dc, int dx, int dy, const RECT* scroll, const RECT* clip, CRgn* updateRegion,
+              RECT* update)
+{
+    if (!dc || !dc->HasOutput())
+        return FALSE;
+    CRect bounds;
+    dc->GetClipBox(&bounds);
+    const CRect area = scroll ? Normalised(*scroll) : bounds;
+    CRect limit = clip ? Normalised(*clip) : area;
+    CRect destination = area;
+    destination.OffsetRect(dx, dy);
+    destination.IntersectRect(&destination, &limit);
+    if (!destination.IsRectEmpty() && (dx != 0 || dy != 0)) {
+        // Through a copy, since source and destination overlap.
+        CDC copy;
+        copy.CreateCompatibleDC(dc);
+        CBitmap pixels;
+        if (!pixels.CreateCompatibleBitmap(dc, destination.Width(), destination.Height()))
+            return FALSE;
+        CBitmap* previous = copy.SelectObject(&pixels);
+        copy.BitBlt(0, 0, destination.Width(), destination.Height(), dc, destination.left - dx,
+                    destination.top - dy, SRCCOPY);
+        dc->BitBlt(destination.left, destination.top, destination.Width(), destination.Height(),
+                   &copy, 0, 0, SRCCOPY);
+        copy.SelectObject(previous);
+    }
+    // What the move uncovered: the clip area less the moved pixels, as its bounds.
+    CRect uncovered;
+    if (dx == 0 && dy == 0) {
+        uncovered.SetRectEmpty();
+    } else if (destination.IsRectEmpty()) {
+        uncovered = limit;
+    } else {
+        uncovered.SetRectEmpty();
+        const CRect bands[] = {
+            {limit.left, limit.top, limit.right, destination.top},
+            {limit.left, destination.bottom, limit.right, limit.bottom},
+            {limit.left, limit.top, destination.left, limit.bottom},
+            {destination.right, limit.top, limit.right, limit.bottom},
+        };
+        for (const CRect& band : bands) {
+            if (band.IsRectEmpty())
+                continue;
+            if (uncovered.IsRectEmpty())
+                uncovered = band;
+            else
+                uncovered.UnionRect(&uncovered, &band);
+        }
+    }
+    if (update)
+        *update = uncovered;
+    if (updateRegion) {
+        if (updateRegion->GetSafeHandle() == 0)
+            updateRegion->CreateRectRgnIndirect(&uncovered);
+        else
+            updateRegion->SetRectRgn(&uncovered);
+    }
+    return TRUE;
+}
+
+// ---- Keys, the wheel, cursors.
+
+short GetKeyState(int virtualKey)
+{
+    if (virtualKey < 0 || virtualKey > 255)
+        return 0;
+    const BYTE state = g_KeyStates[static_cast<std::size_t>(virtualKey)];
+    return static_cast<short>(((state & 0x80) != 0 ? 0x8000 : 0) | (state & 1));
+}
+
+void RecordKeyState(int virtualKey, bool down)
+{
+    if (virtualKey < 0 || virtualKey > 255)
+        return;
+    BYTE& state = g_KeyStates[static_cast<std::size_t>(virtualKey)];
+    if (down && (state & 0x80) == 0)
+        state ^= 1; // a press toggles
+    state = static_cast<BYTE>(down ? (state | 0x80) : (state & ~0x80));
+}
+
+UINT GetMouseScrollLines()
+{
+    static const UINT lines = [] {
+        EnsureGuiApplication();
+        const int value = QApplication::wheelScrollLines();
+        // The toolkit has no "a page per notch"; a non-positive setting means the default.
+        return value > 0 ? static_cast<UINT>(value) : 3u;
+    }();
+    return lines;
+}
+
+HCURSOR LoadCursor(UINT id)
+{
+    return id;
+}
+
+HCURSOR SetCursor(HCURSOR cursor)
+{
+    const HCURSOR previous = g_Cursor;
+    g_Cursor = cursor;
+    CWnd* window = g_pCapture ? g_pCapture : g_pFocus;
+    if (window && window->GetHost())
+        window->GetHost()->setCursor(QCursor(CursorShapeOf(cursor)));
+    return previous;
+}
+
+HCURSOR GetCursor()
+{
+    return g_Cursor;
+}
+
+int RunMessageLoop()
+{
+    EnsureGuiApplication();
+    return QApplication::exec();
+}

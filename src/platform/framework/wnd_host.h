@@ -1,0 +1,41 @@
+#pragma once
+
+// The toolkit side of a window; only the platform layer includes this.
+
+#include "platform/framework/wnd.h"
+
+#include <QWidget>
+
+/// The widget of a CWnd: paints the window's image, and turns the toolkit's input into the
+/// window's messages.
+class CWndHost : public QWidget {
+public:
+    CWndHost(CWnd* window, QWidget* parent);
+    ~CWndHost() override;
+    CWndHost(const CWndHost&) = delete;
+    CWndHost& operator=(const CWndHost&) = delete;
+
+    CWnd* GetWnd() const { return m_pWnd; }
+    /// A widget of its own inside the host (a scroll bar), sized with it.
+    void SetInner(QWidget* inner);
+    QWidget* GetInner() const { return m_pInner; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    UINT MouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) const;
+
+    CWnd* m_pWnd;
+    QWidget* m_pInner = nullptr;
+};

@@ -1,0 +1,873 @@
+#include "view/schemat_view.h"
+
+#include "core/numeric_conversion.h"
+#include "document/drawing.h"
+#include "document/page.h"
+#include "document/schemat_doc.h"
+#include "figure/figure.h"
+#include "figure/figure_rows.h"
+#include "figures/group_figure.h"
+#include "platform/controls/scroll_bar.h"
+#include "platform/framework/cmd_ui.h"
+#include "platform/framework/menu.h"
+#include "platform/framework/registered_names.h"
+#include "platform/framework/string_table.h"
+#include "view/draw_context.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Commands of the update handlers and the keys of the text edit.
+constexpr UINT ID_SHOW_TABLE = 32860;
+constexpr UINT ID_PROTECTION = 32856;
+constexpr UINT ID_BEHAVIOUR = 32861;
+constexpr UINT ID_INFORMATION = 33025;
+constexpr UINT ID_HYPERLINK = 32924;
+constexpr UINT ID_OPEN_HYPERLINK = 32927;
+constexpr UINT ID_REMOVE_HYPERLINK = 33029;
+constexpr UINT ID_SEARCH_INTERNET = 32847;
+constexpr UINT ID_DOUBLE_CLICK = 32904;
+constexpr UINT ID_EDIT_GROUP = 32796;
+constexpr UINT ID_PREVIOUS_PAGE = 32816;
+constexpr UINT ID_NEXT_PAGE = 32817;
+constexpr UINT ID_PAGE_BREAKS = 32923;
+constexpr UINT ID_FILE_PRINT = 57607;
+constexpr UINT ID_FILE_PRINT_PREVIEW = 57609;
+constexpr UINT ID_FIT_TO_TEXT = 33238;
+constexpr UINT ID_LAYER_VISIBLE = 32857;
+constexpr UINT ID_CANCEL_IN_PLACE = 32984;
+constexpr UINT kAlwaysEnabled[] = {1175,  1249,  32786, 32850, 32854, 32896,
+                                   32899, 32900, 32901, 32902, 32976, 33155};
+constexpr UINT ID_TEXT_BOLD = 1176;
+constexpr UINT ID_TEXT_UNDERLINE = 1178;
+constexpr UINT ID_ALIGN_LEFT = 1179;
+constexpr UINT ID_ALIGN_CENTRE = 1180;
+constexpr UINT ID_ALIGN_RIGHT = 1181;
+
+bool IsGuide(CFigure* figure)
+{
+    return figure && figure->GetType() == FigureType::Guide;
+}
+
+} // namespace
+
+UINT CSchematView::GetImageExportPreviewMessage()
+{
+    static const UINT message = RegisterWindowMessage("ImageExport Preview Notify");
+    return message;
+}
+
+UINT CSchematView::GetPopupToolbarMessage()
+{
+    static const UINT message = RegisterWindowMessage("Popup toolbar");
+    return message;
+}
+
+UINT CSchematView::GetObjectDescriptorFormat()
+{
+    static const UINT format = RegisterClipboardFormat("Object Descriptor");
+    return format;
+}
+
+// ---- Window life.
+
+CSchematView::CSchematView()
+    : m_pDrawPoints(std::make_unique<std::vector<CDPoint>>()),
+      m_pContext(std::make_unique<CDrawContext>())
+{
+    m_pDrawPoints->reserve(100);
+    m_pContext->Init();
+    GetImageExportPreviewMessage();
+    GetPopupToolbarMessage();
+    GetObjectDescriptorFormat();
+    SetScrollSizes(MM_TEXT, SIZE{0, 0});
+}
+
+CSchematView::~CSchematView()
+{
+    if (m_pDoc) {
+        m_pDoc->RemoveDrawingView(this);
+        // A figure keeps one context, and this view's goes with it.
+        m_pDoc->RebindOtherViews(this);
+    }
+    if (m_OffscreenDC.HasDevice() && m_hOldBitmap)
+        m_OffscreenDC.SelectObject(m_hOldBitmap);
+    m_hOldBitmap = nullptr;
+    ClearSelection();
+    for (PageViewState* state : m_PageViewStates)
+        delete state;
+    m_PageViewStates.clear();
+    m_Highlights.clear();
+    m_SelectionCopy.clear();
+    if (m_pShownFigure && m_pShownFigure->GetContext() == m_pContext.get())
+        m_pShownFigure->SetContext(nullptr);
+    m_TipWnd.DestroyWindow();
+    if (m_pTextEdit)
+        m_pTextEdit->DestroyWindow();
+    DestroyWindow();
+}
+
+BOOL CSchematView::Create(DWORD style, const RECT& rect, CFrameWnd* parentFrame, UINT id,
+                          CSchematDoc* document)
+{
+    m_pParentFrame = parentFrame;
+    m_pDoc = document;
+    SetDocument(document);
+    if (!CreateEx(style | WS_CHILD, rect, parentFrame, id))
+        return FALSE;
+    if (m_pDoc)
+        m_pDoc->AddDrawingView(this);
+    if (parentFrame)
+        parentFrame->SetView(this);
+    return TRUE;
+}
+
+int CSchematView::OnCreate()
+{
+    EnableWindowImage();
+    RECT client;
+    GetClientRect(&client);
+    CDC screen;
+    screen.CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    m_OffscreenDC.CreateCompatibleDC(&screen);
+    ReplaceOffscreenPicture(client.right - client.left, client.bottom - client.top);
+
+    // FIXME: the in-place text editor (a rich edit control with change, selection-change,
+    // request-resize and protected notifications) takes this window's place.
+    m_pTextEdit = std::make_unique<CWnd>();
+    m_pTextEdit->CreateEx(WS_CHILD | ES_MULTILINE | ES_WANTRETURN | ES_NOHIDESEL, RECT{}, this,
+                          kTextEditId);
+    m_TipWnd.Create(this);
+    if (!m_DropTarget.Register(this))
+        return -1;
+    return 0;
+}
+
+void CSchematView::ReplaceOffscreenPicture(int cx, int cy)
+{
+    const int width = std::max(std::abs(cx), 10);
+    const int height = std::max(std::abs(cy), 10);
+    if (m_hOldBitmap) {
+        m_OffscreenDC.SelectObject(m_hOldBitmap);
+        m_hOldBitmap = nullptr;
+    }
+    m_OffscreenBitmap.DeleteObject();
+    CDC screen;
+    screen.CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    if (!m_OffscreenBitmap.CreateCompatibleBitmap(&screen, width, height))
+        return;
+    m_hOldBitmap = m_OffscreenDC.SelectObject(&m_OffscreenBitmap);
+}
+
+void CSchematView::OnInitialUpdate()
+{
+    const CFrameWnd* frame = m_pParentFrame;
+    m_bInPlace = frame && std::string_view(frame->GetRuntimeClassName()) == "CInPlaceFrame";
+    SetActivePage(0);
+    CView::OnInitialUpdate();
+}
+
+BOOL CSchematView::OnEraseBkgnd(CDC* /*dc*/)
+{
+    return TRUE;
+}
+
+void CSchematView::OnSize(UINT type, int cx, int cy)
+{
+    RECT client;
+    GetClientRect(&client);
+    m_pContext->SetClientRect(client);
+    if (m_pDoc)
+        m_pContext->SetDrawing(&m_pDoc->GetDrawing());
+
+    if (m_bInPlace) {
+        m_pContext->GetScrollOffset().Set(0.0, 0.0);
+    } else {
+        ComputePageOffset(cx, cy);
+        const CDPoint origin = m_pContext->GetOrigin();
+        m_bFreeScroll = 0;
+        SetScrollSizes(MM_TEXT, ComputeScrollExtent());
+        ScrollToPosition(RoundToInt(-origin.x), RoundToInt(-origin.y), TRUE);
+        m_bFreeScroll = 1;
+    }
+    // FIXME: the in-place editor is placed again over its text block once it exists.
+    CView::OnSize(type, cx, cy);
+    // FIXME: the fit zoom modes (Whole Page, Page Width, All Objects) follow the window size
+    // once zoom and the rulers are in.
+    ReplaceOffscreenPicture(client.right - client.left, client.bottom - client.top);
+}
+
+void CSchematView::OnDestroy()
+{
+    if (m_pTextEdit && m_pTextEdit->IsWindow())
+        m_pTextEdit->DestroyWindow();
+    m_TipWnd.DestroyWindow();
+}
+
+void CSchematView::OnSetFocus(CWnd* oldWnd)
+{
+    CView::OnSetFocus(oldWnd);
+    // FIXME: the format and text tool bars, the zoom combo and the layer combo are brought up
+    // to date here once the main frame has them.
+    if (IsEditingText() && m_pTextEdit && m_pTextEdit->IsWindow())
+        m_pTextEdit->SetFocus();
+}
+
+void CSchematView::OnToolbarReturn()
+{
+    SetFocus();
+}
+
+void CSchematView::OnEditReturn()
+{
+    if (EndTextEdit(TRUE, TRUE))
+        CommitChange();
+}
+
+void CSchematView::OnChar(UINT ch, UINT repeat, UINT flags)
+{
+    if (IsEditingText()) {
+        m_TypedText.push_back(static_cast<char>(ch));
+        return;
+    }
+    const bool opensEdit = ch != 8 && ch != 13 && ch != 27 && ch != 32;
+    if (m_pContext->GetDragAction() == 0 && !m_Selection.empty() && opensEdit) {
+        if (BeginTextEdit(m_Selection.front()->pFigure)) {
+            // The character goes on to the editor as the first of the text.
+            m_TypedText.push_back(static_cast<char>(ch));
+            return;
+        }
+    }
+    CView::OnChar(ch, repeat, flags);
+}
+
+BOOL CSchematView::PreTranslateMessage(MSG* message)
+{
+    m_TipWnd.RelayEvent(message);
+    const bool f10 = (message->message == WM_KEYDOWN || message->message == WM_SYSKEYDOWN) &&
+                     message->wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0;
+    if (f10 || message->message == WM_CONTEXTMENU) {
+        POINT corner{0, 0};
+        ClientToScreen(&corner);
+        OnContextMenu(this, CPoint(corner.x + 5, corner.y + 5));
+        return TRUE;
+    }
+    if (message->message == WM_KEYDOWN && GetKeyState(VK_CONTROL) < 0 && IsEditingText()) {
+        UINT command = 0;
+        switch (message->wParam) {
+        case 'B': command = ID_TEXT_BOLD; break;
+        case 'E': command = ID_ALIGN_CENTRE; break;
+        case 'L': command = ID_ALIGN_LEFT; break;
+        case 'R': command = ID_ALIGN_RIGHT; break;
+        case 'U': command = ID_TEXT_UNDERLINE; break;
+        case 'F':
+            // FIXME: the focus goes to the main frame's font-name combo box, whose list drops
+            // down, once the main frame has one.
+            return TRUE;
+        default: break;
+        }
+        if (command != 0) {
+            OnCommand(command, 0);
+            return TRUE;
+        }
+    }
+    return CView::PreTranslateMessage(message);
+}
+
+BOOL CSchematView::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const auto command = static_cast<UINT>(LOWORD(static_cast<DWORD>(wParam)));
+    switch (command) {
+    case ID_PREVIOUS_PAGE:
+    case ID_NEXT_PAGE:
+    case ID_LAYER_VISIBLE: return TRUE;
+    case ID_CANCEL_IN_PLACE:
+        // FIXME: the document leaves in-place activation once the OLE server frame exists.
+        return TRUE;
+    default: break;
+    }
+    if (m_pParentFrame)
+        return m_pParentFrame->OnCommand(wParam, lParam);
+    return FALSE;
+}
+
+CFigure* CSchematView::GetFirstActiveFigure() const
+{
+    if (m_Selection.empty())
+        return nullptr;
+    const SelectionEntry* entry = m_Selection.front();
+    return entry->pActive ? entry->pActive : entry->pFigure;
+}
+
+void CSchematView::OnContextMenu(CWnd* /*window*/, CPoint point)
+{
+    if (GetCapture() == this)
+        return;
+    CMenu resource;
+    if (!resource.LoadMenu(kContextMenuId))
+        return;
+    CMenu* menu = resource.GetSubMenu(0);
+    if (!menu)
+        return;
+    if (CFigure* figure = GetFirstActiveFigure()) {
+        if (figure->GetType() == FigureType::OleObject) {
+            menu->AppendMenu(MF_SEPARATOR);
+            menu->AppendMenu(MF_STRING, kOleVerbCommand, "<<OLE VERBS GO HERE>>");
+        }
+        if (!figure->Is2D()) {
+            menu->InsertMenu(0, MF_BYPOSITION | MF_STRING, kReverseLinkCommand,
+                             LoadString(kReverseLinkString));
+            menu->InsertMenu(1, MF_BYPOSITION | MF_SEPARATOR);
+        }
+        AddActionItems(*menu, figure);
+    }
+    menu->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, GetTopLevelParent());
+}
+
+void CSchematView::AddActionItems(CMenu& menu, CFigure* figure)
+{
+    const auto actions = figure->GetActions();
+    if (actions.empty())
+        return;
+    menu.InsertMenu(0, MF_BYPOSITION | MF_SEPARATOR);
+    UINT position = 0;
+    int items = 0;
+    for (const auto& row : actions) {
+        if (items >= kMaxActionItems)
+            break;
+        if (row->Action.GetValue() != 0.0) {
+            menu.InsertMenu(position++, MF_BYPOSITION | MF_SEPARATOR);
+            continue;
+        }
+        ++items;
+        const UINT check = row->Checked.GetValue() != 0.0 ? MF_CHECKED : MF_UNCHECKED;
+        menu.InsertMenu(position++, MF_BYPOSITION | MF_STRING | check,
+                        kFirstActionCommand + static_cast<UINT>(items - 1), row->Menu.GetText());
+    }
+}
+
+// ---- Queries.
+
+double CSchematView::GetPageWidth()
+{
+    return m_pContext->GetPageWidth();
+}
+
+double CSchematView::GetPageHeight()
+{
+    return m_pContext->GetPageHeight();
+}
+
+CPoint CSchematView::GetClientCenter() const
+{
+    RECT client;
+    GetClientRect(&client);
+    return CPoint((client.left + client.right) / 2, (client.top + client.bottom) / 2);
+}
+
+BOOL CSchematView::IsAltDown()
+{
+    return GetKeyState(VK_MENU) < 0 ? TRUE : FALSE;
+}
+
+namespace {
+int g_AppTextEditState = 0;
+}
+
+int CSchematView::GetAppTextEditState() const
+{
+    return g_AppTextEditState;
+}
+
+void CSchematView::SetAppTextEditState(int state)
+{
+    g_AppTextEditState = state;
+}
+
+// ---- The selection.
+
+void CSchematView::SelectFigure(CFigure* figure, BOOL redraw)
+{
+    if (!figure || FindSelectionIndex(figure) >= 0)
+        return;
+    auto* entry = new SelectionEntry;
+    entry->pFigure = figure;
+    entry->pActive = figure;
+    m_Selection.push_back(entry);
+    if (redraw)
+        Redraw();
+}
+
+void CSchematView::DeselectFigure(CFigure* figure, BOOL redraw)
+{
+    const int index = FindSelectionIndex(figure);
+    if (index < 0)
+        return;
+    delete m_Selection[static_cast<std::size_t>(index)];
+    m_Selection.erase(m_Selection.begin() + index);
+    if (redraw)
+        Redraw();
+}
+
+int CSchematView::FindSelectionIndex(const CFigure* figure) const
+{
+    for (std::size_t i = 0; i < m_Selection.size(); ++i) {
+        if (m_Selection[i]->pFigure == figure)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+CFigure* CSchematView::GetActiveFigure(const CFigure* figure) const
+{
+    const int index = FindSelectionIndex(figure);
+    if (index < 0)
+        return nullptr;
+    CFigure* active = m_Selection[static_cast<std::size_t>(index)]->pActive;
+    return active != figure ? active : nullptr;
+}
+
+void CSchematView::ClearSelection()
+{
+    for (SelectionEntry* entry : m_Selection)
+        delete entry;
+    m_Selection.clear();
+}
+
+void CSchematView::DeselectByLayer(int what)
+{
+    if (what == -1) {
+        ClearSelection();
+        return;
+    }
+    if (what == -3) {
+        for (SelectionEntry* entry : m_Selection) {
+            if (entry->nHandleState == 8)
+                entry->nHandleState = -1;
+        }
+        return;
+    }
+    std::erase_if(m_Selection, [what](SelectionEntry* entry) {
+        const bool drop = what == -2 ? IsGuide(entry->pFigure)
+                                     : entry->pFigure && entry->pFigure->GetLayer() == what;
+        if (drop)
+            delete entry;
+        return drop;
+    });
+}
+
+BOOL CSchematView::IsFigureSelected(const CFigure* figure) const
+{
+    return FindSelectionIndex(figure) >= 0 ? TRUE : FALSE;
+}
+
+void CSchematView::SelectFigure(CFigure* figure)
+{
+    SelectFigure(figure, TRUE);
+}
+
+void CSchematView::DeselectFigure(CFigure* figure)
+{
+    DeselectFigure(figure, TRUE);
+}
+
+void CSchematView::MarkFigurePoint(CFigure* figure, int kind, int section, int row)
+{
+    const int index = FindSelectionIndex(figure);
+    if (index < 0)
+        return;
+    SelectionEntry& entry = *m_Selection[static_cast<std::size_t>(index)];
+    const std::array<int, 3> mark{kind, section, row};
+    if (std::find(entry.Marks.begin(), entry.Marks.end(), mark) == entry.Marks.end())
+        entry.Marks.push_back(mark);
+}
+
+void CSchematView::ShiftSelectionMarks(int row, CFigure* figure, int markKind)
+{
+    const int index = FindSelectionIndex(figure);
+    if (index < 0)
+        return;
+    SelectionEntry& entry = *m_Selection[static_cast<std::size_t>(index)];
+    std::erase_if(entry.Marks, [&](const std::array<int, 3>& mark) {
+        return mark[0] == markKind && mark[2] == row;
+    });
+    for (std::array<int, 3>& mark : entry.Marks) {
+        if (mark[0] == markKind && mark[2] > row)
+            --mark[2];
+    }
+    // FIXME: an entry left without marks leaves its mark mode and the status bar is renewed
+    // once the mouse engine keeps the mark mode.
+}
+
+void CSchematView::UpdateFrameTitle(BOOL addDocumentName)
+{
+    if (!m_pParentFrame || !m_pDoc)
+        return;
+    std::string title = m_pParentFrame->GetWindowText();
+    if (addDocumentName)
+        title = m_pDoc->GetTitle();
+    m_pParentFrame->SetWindowText(title);
+}
+
+// ---- Text editing.
+
+BOOL CSchematView::BeginTextEdit(CFigure* figure)
+{
+    // FIXME: the in-place text editor opens on the figure's text block; until it exists the
+    // view only keeps the figure and the typed characters.
+    if (!figure)
+        return FALSE;
+    m_pTextFigure = figure;
+    m_TypedText.clear();
+    m_bEditorHidden = false;
+    if (m_pTextEdit && m_pTextEdit->IsWindow())
+        m_pTextEdit->ShowWindow(SW_SHOW);
+    return TRUE;
+}
+
+BOOL CSchematView::EndTextEdit(BOOL /*commit*/, BOOL /*redraw*/)
+{
+    if (!m_pTextFigure)
+        return FALSE;
+    m_pTextFigure = nullptr;
+    m_bEditorHidden = false;
+    if (m_pTextEdit && m_pTextEdit->IsWindow())
+        m_pTextEdit->ShowWindow(SW_HIDE);
+    return FALSE;
+}
+
+void CSchematView::FreezeTextEditor()
+{
+    // FIXME: the in-place editor stops repainting and hides its selection once it exists.
+}
+
+void CSchematView::ThawTextEditor(CFigure* figure, int /*start*/, int /*end*/,
+                                  BOOL /*applyFormats*/, int pageIndex)
+{
+    // FIXME: the in-place editor takes the figure's text and the selection once it exists.
+    if (!IsEditingText() && figure && pageIndex == m_nPageIndex)
+        BeginTextEdit(figure);
+}
+
+void CSchematView::MirrorCharFormat(const CharFormatChange& /*change*/) {}
+void CSchematView::MirrorParagraphFormat(int /*kind*/, const ParaFormatChange& /*change*/) {}
+void CSchematView::MirrorTextBlockFormat(int /*kind*/, double /*value*/) {}
+void CSchematView::MirrorTextReplace(const TextRangeChange& /*change*/) {}
+
+void CSchematView::HideEditor()
+{
+    if (IsEditingText() && !m_bEditorHidden) {
+        m_bEditorHidden = true;
+        if (m_pTextEdit && m_pTextEdit->IsWindow())
+            m_pTextEdit->ShowWindow(SW_HIDE);
+    }
+}
+
+void CSchematView::ShowEditor()
+{
+    if (IsEditingText() && m_bEditorHidden) {
+        m_bEditorHidden = false;
+        if (m_pTextEdit && m_pTextEdit->IsWindow())
+            m_pTextEdit->ShowWindow(SW_SHOW);
+    }
+}
+
+void CSchematView::MoveEditorBy(int dx, int dy)
+{
+    if (!IsEditingText() || !m_pTextEdit || !m_pTextEdit->IsWindow())
+        return;
+    RECT rect;
+    m_pTextEdit->GetWindowRect(&rect);
+    const auto limit = [](LONG value) { return std::clamp<LONG>(value, -30000, 30000); };
+    m_pTextEdit->MoveWindow(RECT{limit(rect.left + dx), limit(rect.top + dy),
+                                 limit(rect.right + dx), limit(rect.bottom + dy)},
+                            TRUE);
+}
+
+// ---- Update handlers.
+
+void CSchematView::OnUpdateShowTable(CCmdUI& ui)
+{
+    ui.Enable(std::any_of(m_Selection.begin(), m_Selection.end(),
+                          [](const SelectionEntry* entry) { return !IsGuide(entry->pFigure); }));
+}
+
+void CSchematView::OnUpdateNeedSelection(CCmdUI& ui)
+{
+    ui.Enable(!m_Selection.empty());
+}
+
+void CSchematView::OnUpdateHyperlink(CCmdUI& ui)
+{
+    ui.Enable(!m_Selection.empty() && !IsEditingText());
+}
+
+void CSchematView::OnUpdateRemoveHyperlink(CCmdUI& ui)
+{
+    const CFigure* figure = GetFirstActiveFigure();
+    ui.Enable(figure && figure->GetHyperlink() != nullptr);
+}
+
+void CSchematView::OnUpdateAlways(CCmdUI& ui)
+{
+    ui.Enable(TRUE);
+}
+
+void CSchematView::OnUpdateEditGroup(CCmdUI& ui)
+{
+    CFigure* figure = GetFirstActiveFigure();
+    ui.Enable(figure && !IsEditingText() && figure->GetType() == FigureType::Group);
+}
+
+void CSchematView::OnUpdatePageBreaks(CCmdUI& ui)
+{
+    ui.SetCheck(m_pDoc && *m_pDoc->GetPageBreaksFlag() ? 1 : 0);
+}
+
+void CSchematView::OnUpdatePrint(CCmdUI& ui)
+{
+    ui.Enable(m_pShownFigure && m_pShownFigure->GetParent() == nullptr);
+}
+
+void CSchematView::OnUpdateLayerVisible(CCmdUI& /*ui*/) {}
+
+BOOL CSchematView::UpdateCommandUI(CCmdUI& ui)
+{
+    switch (ui.m_nID) {
+    case ID_SHOW_TABLE: OnUpdateShowTable(ui); return TRUE;
+    case ID_PROTECTION:
+    case ID_BEHAVIOUR:
+    case ID_INFORMATION:
+    case ID_OPEN_HYPERLINK:
+    case ID_DOUBLE_CLICK:
+    case ID_FIT_TO_TEXT: OnUpdateNeedSelection(ui); return TRUE;
+    case ID_HYPERLINK: OnUpdateHyperlink(ui); return TRUE;
+    case ID_REMOVE_HYPERLINK: OnUpdateRemoveHyperlink(ui); return TRUE;
+    case ID_SEARCH_INTERNET:
+    case ID_PREVIOUS_PAGE:
+    case ID_NEXT_PAGE: OnUpdateAlways(ui); return TRUE;
+    case ID_EDIT_GROUP: OnUpdateEditGroup(ui); return TRUE;
+    case ID_PAGE_BREAKS: OnUpdatePageBreaks(ui); return TRUE;
+    case ID_FILE_PRINT:
+    case ID_FILE_PRINT_PREVIEW: OnUpdatePrint(ui); return TRUE;
+    case ID_LAYER_VISIBLE: OnUpdateLayerVisible(ui); return TRUE;
+    default: break;
+    }
+    if (std::find(std::begin(kAlwaysEnabled), std::end(kAlwaysEnabled), ui.m_nID) !=
+        std::end(kAlwaysEnabled)) {
+        OnUpdateAlways(ui);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// ---- The stamp.
+
+int CSchematView::GetStampState(BOOL fromLibraryOnly)
+{
+    // FIXME: what the library bar offers (no item, an item, an item holding a figure) comes
+    // first once the library bar exists.
+    if (fromLibraryOnly) {
+        if (!m_pStampFigure)
+            return 0;
+        return m_pStampFigure->Is2D() ? 2 : 1;
+    }
+    int count = 0;
+    CFigure* only = nullptr;
+    for (const SelectionEntry* entry : m_Selection) {
+        if (IsGuide(entry->pFigure))
+            continue;
+        ++count;
+        only = entry->pActive ? entry->pActive : entry->pFigure;
+    }
+    if (count == 0)
+        return 0;
+    if (count > 1)
+        return 2;
+    return only->Is2D() ? 2 : 1;
+}
+
+void CSchematView::TakeStampFromSelection()
+{
+    // FIXME: the connection-mode case (a figure with the connector glued to it) and the group
+    // gathering several selected figures wait for the stamp tool of the mouse engine.
+    CFigure* only = nullptr;
+    int count = 0;
+    for (const SelectionEntry* entry : m_Selection) {
+        if (IsGuide(entry->pFigure))
+            continue;
+        ++count;
+        only = entry->pActive ? entry->pActive : entry->pFigure;
+    }
+    if (count == 1) {
+        m_pStampFigure = only;
+        m_bStampIsGroup = 0;
+    }
+}
+
+// ---- Pages.
+
+void CSchematView::BindToDrawing()
+{
+    if (m_pDoc)
+        m_pContext->SetDrawing(&m_pDoc->GetDrawing());
+}
+
+void CSchematView::SetActivePage(int index)
+{
+    if (!m_pDoc)
+        return;
+    CDrawing& drawing = m_pDoc->GetDrawing();
+    CPage* page = drawing.GetPage(index);
+    if (!page)
+        return;
+    m_nPageIndex = index;
+    m_pContext->SetDrawing(&drawing);
+    m_pContext->SetPage(page);
+    m_pDoc->BindPageToContext(*page, *m_pContext);
+    SetShownFigure(page->GetRoot());
+    // FIXME: the page's zoom and scale (SetZoomAndScale, ZoomToContextZoom, ApplyZoom) once
+    // zoom is in; the view keeps its zoom meanwhile.
+    m_pContext->RecalcScale();
+    if (IsWindow()) {
+        RECT client;
+        GetClientRect(&client);
+        ComputePageOffset(client.right, client.bottom);
+    }
+    UpdateScrollPositions();
+    Redraw();
+}
+
+void CSchematView::GoToPage(int index)
+{
+    if (!m_pDoc || !m_pDoc->GetDrawing().GetPage(index))
+        return;
+    if (CPage* current = m_pContext->GetPage())
+        SavePageViewState(current);
+    ClearSelection();
+    SetActivePage(index);
+    RestorePageViewState();
+}
+
+void CSchematView::SetShownFigure(CGroupFigure* figure)
+{
+    m_pShownFigure = figure;
+    if (figure)
+        figure->SetContext(m_pContext.get());
+}
+
+int CSchematView::GetTool() const
+{
+    return m_nTool;
+}
+
+void CSchematView::SetTool(int tool)
+{
+    m_nTool = tool;
+    m_pContext->SetToolCode(tool);
+}
+
+std::string_view CSchematView::GetFrameClassName() const
+{
+    return m_pParentFrame ? m_pParentFrame->GetRuntimeClassName() : std::string_view();
+}
+
+void CSchematView::AddPageTab(std::string_view /*name*/, int /*index*/)
+{
+    // FIXME: the page tabs belong to the drawing window's frame (the main frame's tab bar).
+}
+
+void CSchematView::SelectPageTab(int /*index*/) {}
+void CSchematView::RemovePageTab(int /*index*/) {}
+void CSchematView::RenamePageTab(int /*index*/, std::string_view /*name*/) {}
+
+void CSchematView::CloseFrame()
+{
+    // FIXME: the frame closes (WM_CLOSE) once the group-editing and drawing frames exist; a
+    // plain frame stays, showing nothing of the figure that left the model.
+    m_pShownFigure = nullptr;
+    ClearSelection();
+    Redraw();
+}
+
+std::vector<FontDescription> CSchematView::GetFontComboEntries()
+{
+    // FIXME: the fonts of the main frame's font-name combo box once it exists.
+    return {};
+}
+
+void CSchematView::SavePageViewState(const void* page)
+{
+    PageViewState* state = FindPageViewState(page);
+    if (!state) {
+        state = new PageViewState;
+        state->pPage = page;
+        m_PageViewStates.push_back(state);
+    }
+    state->dContextZoom = m_pContext->GetZoom();
+    state->dLastZoom = m_dLastZoom;
+    state->dZoomFactor = m_dZoomFactor;
+    state->dSavedContextZoom = m_dSavedContextZoom;
+    state->dDrawingScale = m_pContext->GetDrawingScale();
+    state->PageOffset = m_pContext->GetScrollOffset();
+    state->nVertPos = GetScrollPosition(SB_VERT);
+    state->nHorzPos = GetScrollPosition(SB_HORZ);
+}
+
+PageViewState* CSchematView::FindPageViewState(const void* page)
+{
+    for (PageViewState* state : m_PageViewStates) {
+        if (state->pPage == page)
+            return state;
+    }
+    return nullptr;
+}
+
+void CSchematView::RestorePageViewState()
+{
+    const PageViewState* state = FindPageViewState(m_pContext->GetPage());
+    if (!state) {
+        UpdateScrollPositions();
+        return;
+    }
+    if (state->dContextZoom != 0.0 && state->dDrawingScale == m_pContext->GetDrawingScale()) {
+        m_pContext->SetZoom(state->dContextZoom);
+        m_dLastZoom = state->dLastZoom;
+        m_dZoomFactor = state->dZoomFactor;
+        m_dSavedContextZoom = state->dSavedContextZoom;
+        m_pContext->GetScrollOffset() = state->PageOffset;
+        m_pContext->RecalcScale();
+        // FIXME: the zoom combo shows the zoom once the main frame has it.
+    }
+    UpdateScrollPositions();
+    m_bFreeScroll = 0;
+    ScrollToPosition(state->nHorzPos, state->nVertPos, TRUE);
+    m_bFreeScroll = 1;
+}
+
+void CSchematView::RefreshAll()
+{
+    UpdateScrollPositions();
+    RedrawRulers(TRUE, TRUE);
+    Redraw();
+}
+
+void CSchematView::RelayoutKeepCentre()
+{
+    // FIXME: the view scrolls back to the point under the client centre (ZoomToRect) once
+    // zoom is in; meanwhile the position is kept.
+    const int x = GetScrollPosition(SB_HORZ);
+    const int y = GetScrollPosition(SB_VERT);
+    UpdateScrollPositions();
+    ScrollToPosition(x, y, TRUE);
+    RedrawRulers(TRUE, TRUE);
+    Redraw();
+}
+
+void CSchematView::OnTimer(UINT_PTR id)
+{
+    if (id == kAutoScrollTimer)
+        AutoScrollTick();
+}

@@ -1,0 +1,384 @@
+#pragma once
+
+#include "app/tip_wnd.h"
+#include "core/geometric_types.h"
+#include "document/drawing_view_link.h"
+#include "platform/framework/ole_drop_target.h"
+#include "platform/framework/view.h"
+#include "platform/gdi/bitmap.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CCmdUI;
+class CDrawContext;
+class CFigure;
+class CGdiSurface;
+class CGroupFigure;
+class CMenu;
+class CRgn;
+class CSchematDoc;
+class CScrollBar;
+
+/// One selected figure of a view: the selected member of the shown group, the figure whose
+/// handles are shown (the same figure, or a member of it), the area of its handles and the
+/// variant of the handle drawing (-1 none; 1, 2, 3; 8 connection-point editing).
+struct SelectionEntry {
+    CFigure* pFigure = nullptr;
+    CFigure* pActive = nullptr;
+    CDRect HandleRect;
+    int nHandleState = -1;
+    /// The marked points of the figure (kind, section, row), while points are marked.
+    std::vector<std::array<int, 3>> Marks;
+};
+
+/// The zoom and scroll state of one page the view has left, restored when it comes back.
+struct PageViewState {
+    const void* pPage = nullptr; // the page (CPage), compared only
+    double dContextZoom = 0.0;
+    double dLastZoom = 1.0;
+    double dZoomFactor = 1.0;
+    double dSavedContextZoom = 1.0;
+    int nVertPos = 0;
+    int nHorzPos = 0;
+    double dDrawingScale = 1.0;
+    CDPoint PageOffset;
+};
+
+/// The drawing view: shows one group figure of a document (a page's root, or a group being
+/// edited) through its drawing context, double-buffered through an off-screen picture; it owns
+/// the selection, the in-place text editor and a tip window, scrolls over the page with a
+/// margin and remembers zoom and scroll per page.
+class CSchematView : public CView, public CDrawingViewLink {
+public:
+    /// Command and control numbers the view uses.
+    static constexpr UINT kTextEditId = 1172;
+    static constexpr UINT kContextMenuId = 220;
+    static constexpr UINT kAutoScrollTimer = 2;
+    static constexpr UINT kAutoScrollElapse = 150;
+    static constexpr UINT kDragPreviewTimer = 1;
+    static constexpr UINT kFirstActionCommand = 33049;
+    static constexpr int kMaxActionItems = 10;
+    static constexpr UINT kReverseLinkCommand = 33225;
+    static constexpr UINT kReverseLinkString = 33261;
+    static constexpr UINT kOleVerbCommand = 57872;
+
+    CSchematView();
+    ~CSchematView() override;
+
+    /// The run-time class name.
+    static constexpr const char* kClassName = "CSchematView";
+    virtual const char* GetRuntimeClassName() const { return kClassName; }
+
+    /// At program start: the registered messages "ImageExport Preview Notify" and "Popup
+    /// toolbar" and the clipboard format "Object Descriptor". Later calls answer the same.
+    static UINT GetImageExportPreviewMessage();
+    static UINT GetPopupToolbarMessage();
+    static UINT GetObjectDescriptorFormat();
+
+    // ---- Window life.
+
+    /// Keeps the frame and makes the child window with the styles.
+    BOOL Create(DWORD style, const RECT& rect, CFrameWnd* parentFrame, UINT id,
+                CSchematDoc* document);
+    int OnCreate() override;
+    void OnInitialUpdate() override;
+    BOOL OnEraseBkgnd(CDC* dc) override;
+    void OnSize(UINT type, int cx, int cy) override;
+    void OnDestroy() override;
+    void OnSetFocus(CWnd* oldWnd) override;
+    void OnChar(UINT ch, UINT repeat, UINT flags) override;
+    BOOL PreTranslateMessage(MSG* message) override;
+    void OnContextMenu(CWnd* window, CPoint point) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnTimer(UINT_PTR id) override;
+    /// NM_RETURN of the tool bars: the focus comes back to the view.
+    void OnToolbarReturn();
+    /// NM_RETURN of the editor (its Esc): ends the text edit, committing the text.
+    void OnEditReturn();
+
+    CSchematDoc* GetSchematDoc() const { return m_pDoc; }
+    CFrameWnd* GetParentFrameWnd() const { return m_pParentFrame; }
+    CDrawContext* GetContext() const { return m_pContext.get(); }
+    std::vector<SelectionEntry*>& GetSelection() { return m_Selection; }
+    CGroupFigure* GetShownFigure() const override { return m_pShownFigure; }
+    int GetPageIndex() const { return m_nPageIndex; }
+    double GetPageWidth();
+    double GetPageHeight();
+    CPoint GetClientCenter() const;
+    static BOOL IsAltDown();
+    int GetAppTextEditState() const;
+    void SetAppTextEditState(int state);
+
+    /// Adds a figure to the selection (its entry's active figure the figure itself) or drops it.
+    void SelectFigure(CFigure* figure, BOOL redraw);
+    void DeselectFigure(CFigure* figure, BOOL redraw);
+    /// The index of the figure's entry; -1 when it is not selected.
+    int FindSelectionIndex(const CFigure* figure) const;
+    /// The active member of a selected figure other than itself, or none.
+    CFigure* GetActiveFigure(const CFigure* figure) const;
+    void ClearSelection();
+    /// Empties the copy of the selected figures (smart selection).
+    void ClearSelectionCopy() override { m_SelectionCopy.clear(); }
+
+    // ---- Text editing (the in-place editor).
+
+    BOOL IsEditingText() const { return m_pTextFigure != nullptr; }
+    CFigure* GetTextFigure() const { return m_pTextFigure; }
+    /// Opens the editor on the figure's text; TRUE when it opened.
+    BOOL BeginTextEdit(CFigure* figure);
+    /// Closes the editor; nonzero when the text changed.
+    BOOL EndTextEdit(BOOL commit, BOOL redraw);
+    CWnd* GetTextEditWnd() const { return m_pTextEdit.get(); }
+    /// The characters the editor received since it opened (the first typed one included).
+    const std::string& GetTypedText() const { return m_TypedText; }
+    /// Whether the editor is hidden for a repaint or a scroll.
+    BOOL IsEditorHidden() const { return m_bEditorHidden; }
+    void HideEditor();
+    void ShowEditor();
+
+    // ---- Update handlers.
+
+    void OnUpdateShowTable(CCmdUI& ui);
+    void OnUpdateNeedSelection(CCmdUI& ui);
+    void OnUpdateHyperlink(CCmdUI& ui);
+    void OnUpdateRemoveHyperlink(CCmdUI& ui);
+    void OnUpdateAlways(CCmdUI& ui);
+    void OnUpdateEditGroup(CCmdUI& ui);
+    void OnUpdatePageBreaks(CCmdUI& ui);
+    void OnUpdatePrint(CCmdUI& ui);
+    void OnUpdateLayerVisible(CCmdUI& ui);
+    /// Runs the update handler of the command; FALSE when the view has none.
+    BOOL UpdateCommandUI(CCmdUI& ui);
+
+    // ---- The stamp.
+
+    /// 0 nothing to stamp, 1 a one-dimensional figure, 2 a two-dimensional one.
+    int GetStampState(BOOL fromLibraryOnly);
+    void TakeStampFromSelection();
+    CFigure* GetStampFigure() const { return m_pStampFigure; }
+    BOOL IsStampGroup() const { return m_bStampIsGroup; }
+
+    // ---- Pages.
+
+    void SavePageViewState(const void* page);
+    PageViewState* FindPageViewState(const void* page);
+    void RestorePageViewState();
+    void RefreshAll();
+    void RelayoutKeepCentre();
+
+    // ---- CDrawingViewLink.
+
+    CDrawContext* GetDrawContext() override { return m_pContext.get(); }
+    void BindToDrawing() override;
+    void SetActivePage(int index) override;
+    void GoToPage(int index) override;
+    void SetShownFigure(CGroupFigure* figure) override;
+    void DeselectByLayer(int what) override;
+    int GetTool() const override;
+    void SetTool(int tool) override;
+    void Redraw() override;
+    std::string_view GetFrameClassName() const override;
+    void AddPageTab(std::string_view name, int index) override;
+    void SelectPageTab(int index) override;
+    std::vector<FontDescription> GetFontComboEntries() override;
+    int GetCurrentPageIndex() const override { return m_nPageIndex; }
+    BOOL IsFigureSelected(const CFigure* figure) const override;
+    void SelectFigure(CFigure* figure) override;
+    void DeselectFigure(CFigure* figure) override;
+    void MarkFigurePoint(CFigure* figure, int kind, int section, int row) override;
+    void RemovePageTab(int index) override;
+    void RenamePageTab(int index, std::string_view name) override;
+    void CloseFrame() override;
+    void FreezeTextEditor() override;
+    void ThawTextEditor(CFigure* figure, int start, int end, BOOL applyFormats,
+                        int pageIndex) override;
+    void MirrorCharFormat(const CharFormatChange& change) override;
+    void MirrorParagraphFormat(int kind, const ParaFormatChange& change) override;
+    void MirrorTextBlockFormat(int kind, double value) override;
+    void MirrorTextReplace(const TextRangeChange& change) override;
+    void ShiftSelectionMarks(int row, CFigure* figure, int markKind) override;
+    void UpdateFrameTitle(BOOL addDocumentName) override;
+
+    // ---- Display (the off-screen picture).
+
+    void OnDraw(CDC* dc) override;
+    void DrawScreen(CGdiSurface* window, CGdiSurface* offscreen, const RECT& rect, CRgn* clip);
+    void DrawPageFigures();
+    void DrawGrid(CGdiSurface* surface, const RECT* area);
+    void DrawPageBreaks(CGdiSurface* surface);
+    void DrawSelectionHandles(CGdiSurface* surface, BOOL restoreFirst);
+    void DrawConnectionPoints(CGdiSurface* surface);
+    void DrawConnectTargetFrames(CGdiSurface* surface);
+    void RestoreFromOffscreen(int mode, CGdiSurface* surface);
+    void InvalidateChangeRect();
+    void CommitChange();
+    void ComputeHandleBounds();
+    /// The page rectangle in client pixels.
+    RECT GetPageRect() const;
+
+    // ---- Scrolling.
+
+    void OnPrepareDC(CDC* dc, void* printInfo = nullptr) override;
+    void SetScrollSizes(int mapMode, SIZE total);
+    void UpdateBars();
+    void UpdateScrollPositions();
+    void UpdateScrollRanges();
+    BOOL OnScroll(UINT code, UINT position);
+    void OnHScroll(UINT code, UINT position, CScrollBar* bar) override;
+    void OnVScroll(UINT code, UINT position, CScrollBar* bar) override;
+    BOOL ClampScroll(int dx, int dy, CPoint& newPos);
+    BOOL ScrollBy(int dx, int dy);
+    void ScrollToPosition(int x, int y, BOOL moveEditor);
+    BOOL OnMouseWheel(UINT flags, short delta, CPoint point) override;
+    BOOL DoMouseWheel(UINT flags, short delta, CPoint point);
+    void AutoScrollTick();
+    void StartScrollTimer();
+    void StopScrollTimer();
+    void OnMButtonDown(UINT flags, CPoint point) override;
+    void PanBy(int dx, int dy);
+    BOOL HasScrollBar() const;
+    /// The frame's bar (0 horizontal, 1 vertical) when it exists and is enabled.
+    CScrollBar* GetUsableBar(int bar) const;
+    /// The scroll position of the bar; 0 without a usable bar.
+    int GetScrollPosition(int bar) const;
+    SIZE GetTotalSize() const { return m_TotalSize; }
+    SIZE GetPageStep() const { return m_PageStep; }
+    SIZE GetLineStep() const { return m_LineStep; }
+    const CDPoint& GetPictureOrigin() const { return m_PictureOrigin; }
+    const RECT& GetUncoveredRect() const { return m_UncoveredRect; }
+    /// The last mouse position in client coordinates (the mouse handling keeps it).
+    void SetLastMousePoint(CPoint point) { m_LastMousePoint = point; }
+    /// Ruler repaint after a position change.
+    void RedrawRulers(BOOL horizontal, BOOL vertical);
+
+    // ---- Members, in declaration order (see the class comment).
+
+    std::unique_ptr<CWnd> m_pTextEdit; // the in-place editor's window, control 1172
+
+    // Scroll model.
+    int m_nMapMode = 0;
+    SIZE m_TotalSize{};
+    SIZE m_PageStep{};
+    SIZE m_LineStep{};
+    CDPoint m_PictureOrigin;
+
+    std::unique_ptr<std::vector<CDPoint>> m_pDrawPoints;
+    int m_nZoomMode = 9;
+    int m_nPageIndex = 0;
+    CGroupFigure* m_pShownFigure = nullptr;
+
+    // Page extent and zoom values.
+    CDPoint m_PageExtent;
+    double m_dScaleAtLastZoom = 1.0;
+    double m_dLastZoom = 1.0;
+    double m_dZoomFactor = 1.0;
+    double m_dSavedContextZoom = 1.0;
+
+    // Mouse points of a drag (document units) and the last mouse position (client pixels).
+    CDPoint m_PressPoint;
+    CDPoint m_CurrentPoint;
+    CDPoint m_PreviousPoint;
+    CPoint m_LastMousePoint;
+
+    CDRect m_RubberBand;
+    BYTE m_bMarkingPoint = 0;
+
+    // Grid settings.
+    double m_dGridSpacingX = 0.0;
+    double m_dGridSpacingY = 0.0;
+    double m_dGridOriginX = 0.0;
+    double m_dGridOriginY = 0.0;
+    double m_dGridStepX = 0.0;
+    double m_dGridStepY = 0.0;
+    double m_dMajorGridStepX = 0.0;
+    double m_dMajorGridStepY = 0.0;
+    int m_nGridDivisionsX = 1;
+    int m_nGridDivisionsY = 1;
+    int m_bVariableGrid = 1;
+    int m_bPrintGrid = 0;
+    double m_dCommandWidth = 1600.0;
+    double m_dCommandHeight = 2100.0;
+
+    // Snap settings.
+    int m_bSnap = 1;
+    int m_SnapTo[7] = {0, 1, 0, 1, 0, 0, 1};
+
+    COleDropTarget m_DropTarget;
+    CFrameWnd* m_pParentFrame = nullptr;
+    int m_bInactive = 0;
+    UINT_PTR m_nScrollTimer = 0;
+    BYTE m_bFreeScroll = 1;
+    BYTE m_bGridFit = 1;
+    int m_bInPlace = 0;
+    CFigure* m_pNewFigure = nullptr;
+    CFigure* m_pHotFigure = nullptr;
+    CFigure* m_pTextFigure = nullptr;
+    CFigure* m_pStampFigure = nullptr;
+    int m_bStampIsGroup = 0;
+    int m_nHotIndex = -1;
+    int m_nHotHandle = -1;
+    int m_nHotRow = -1;
+    std::vector<SelectionEntry*> m_Selection; // owned entries
+    std::vector<CFigure*> m_Highlights;
+    std::vector<PageViewState*> m_PageViewStates; // owned records
+    std::vector<CFigure*> m_SelectionCopy;
+
+    CDC m_OffscreenDC;
+    CBitmap m_OffscreenBitmap;
+    CBitmap* m_hOldBitmap = nullptr;
+    CDRect m_HandleBounds;
+    RECT m_NewTargetFrame{};
+    RECT m_OldTargetFrame{};
+
+    // The drag preview (the rest picture of moved figures).
+    CBitmap m_DragPreviewBitmap;
+    CPoint m_DragPreviewPoint;
+    CPoint m_DragPreviewSize;
+    int m_bDragPreviewShown = 0;
+
+    std::unique_ptr<CDrawContext> m_pContext;
+    CTipWnd m_TipWnd;
+    int m_bSkipScroll = 0;
+    int m_bFullRepaint = 0;
+
+    /// The band the last picture shift uncovered, in client pixels.
+    RECT m_UncoveredRect{};
+
+    // ---- display members
+    /// Brings the grid steps up to date (steps across and down in pixels, signed).
+    void ComputeGridSteps();
+    /// The colour outside the page (the setting "AppColor").
+    static COLORREF GetAppColor();
+    /// After a scroll: shifts the window and the picture by the scroll and paints the band
+    /// the shift uncovered (RestoreFromOffscreen mode 0).
+    void ShiftPicture();
+    /// Binds the shown group and its tree to the view's context.
+    void BindShownFigure();
+    // What the document asks of a drawing view (CDrawingViewLink).
+    RECT GetClientArea() override;
+    BOOL IsViewVisible() override;
+    void RelayoutFromClientSize() override;
+    // ---- end of display members
+
+private:
+    /// Makes the off-screen picture the client's size (at least 10 x 10).
+    void ReplaceOffscreenPicture(int cx, int cy);
+    /// The page offset and the scroll extent for the current client size and zoom.
+    void ComputePageOffset(int cx, int cy);
+    SIZE ComputeScrollExtent();
+    /// The range of one bar: the figures' edges widen the page's scroll space.
+    void GetBarRange(int bar, int& minimum, int& maximum) const;
+    /// The figures' edges along one axis in scroll space; FALSE without figures.
+    BOOL GetFigureEdges(int bar, double& low, double& high) const;
+    void MoveEditorBy(int dx, int dy);
+    void AddActionItems(CMenu& menu, CFigure* figure);
+    CFigure* GetFirstActiveFigure() const;
+
+    CSchematDoc* m_pDoc = nullptr;
+    bool m_bEditorHidden = false;
+    std::string m_TypedText;
+    int m_nTool = 0;
+};
