@@ -73,8 +73,9 @@ void CSchematDoc::RefreshAllViews(const void* hint, BOOL rebuild)
     // FIXME: every shape table view rebuilds its section tables and is invalidated when
     // `rebuild` is set, and is repainted otherwise; it comes with the shape table window.
     (void)rebuild;
+    // Every drawing view is repainted; one that shows no figure yet has nothing more to do.
+    UpdateAllViews();
     ForEachShowingView(m_drawingViews, [hint](CDrawingViewLink& view) {
-        view.Redraw();
         view.GetShownFigure()->UpdateTextFields();
         CDrawContext* context = view.GetDrawContext();
         if (!hint || !context)
