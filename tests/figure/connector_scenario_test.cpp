@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,41 @@ TEST_F(ConnectorScenarioTest, APinnedSegmentMovesBackWithUndo)
     m_Document.Undo();
     EXPECT_EQ(connector.GetRouteStyle(), 100);
     ExpectRows(connector, {{150, 100}, {150, 100}, {150, 100}, {300, 100}, {300, 110}, {350, 110}});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ConnectorScenarioTest, APastedCopyGluesByPositionAndFollowsItsTargets)
+{
+    // The copy lands 400 units lower, between two boxes there, and glues where it lies.
+    CBoxFigure& lowerLeft = Box({100, 500});
+    CBoxFigure& lowerRight = Box({400, 510});
+    lowerLeft.AddConnectionPoint({150, 500});
+    lowerRight.AddConnectionPoint({350, 510});
+    std::unique_ptr<CFigure> copy = connector.Clone();
+    ASSERT_NE(copy, nullptr);
+    auto& pasted = static_cast<CConnectorFigure&>(*copy);
+    Root().AddChild(std::move(copy));
+    pasted.SetId(++m_NextId);
+    pasted.AttachToContext(&m_Context, nullptr);
+    pasted.SetParentTransform(Root().GetChildTransform());
+    pasted.SetTrackMode(-1);
+    SetEnds(pasted, {150, 500}, {350, 510});
+    GlueByPosition(pasted);
+    ASSERT_EQ(pasted.GetBeginConnect(), &lowerLeft);
+    ASSERT_EQ(pasted.GetEndConnect(), &lowerRight);
+    ExpectRows(pasted, {{150, 500}, {150, 500}, {150, 500}, {250, 500}, {250, 510}, {350, 510}});
+    const std::vector<CDPoint> before = Rows(pasted);
+
+    Step([&] { lowerRight.MoveByUndoable({0, 60}, nullptr); });
+    ExpectRows(pasted, {{150, 500}, {150, 500}, {150, 500}, {250, 500}, {250, 570}, {350, 570}});
+    // The original is not disturbed.
+    ExpectRows(connector, {{150, 100}, {150, 100}, {150, 100}, {250, 100}, {250, 110}, {350, 110}});
+    m_Document.Undo();
+    ExpectRows(pasted, before);
+    EXPECT_EQ(pasted.GetEndConnect(), &lowerRight);
 }
 
 } // namespace
