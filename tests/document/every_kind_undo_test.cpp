@@ -537,8 +537,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, EveryKindUndoTest, testing::ValuesIn(Cases()),
 // walked by the text undo tests and are left out here.
 std::vector<int> UnbuiltKinds()
 {
-    return {2,  3,  5,  6,  15, 16, 17,  20,  21,  22,  23,  24,  25,
-            26, 27, 47, 48, 87, 88, 106, 107, 108, 109, 122, 123, 126};
+    return {2,  3,  5,  6,  15, 16,  17,  20,  21,  22,  23,  24, 25,
+            26, 27, 45, 46, 47, 48, 87, 88, 106, 107, 108, 109, 122, 123, 126};
 }
 
 bool IsTextKind(int kind)
