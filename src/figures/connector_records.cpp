@@ -6,8 +6,10 @@
 BOOL RunConnectorRecord(CFigure& figure, const CEditRecord& record)
 {
     auto* connector = dynamic_cast<CConnectorFigure*>(&figure);
-    if (!connector)
+    if (!connector) {
+        ReportKindFault(record.GetKind(), "it has no runner"); // only connectors have the kind
         return FALSE;
+    }
     if (record.GetKind() == ConnectorEditKind::SetRouted)
         connector->SetRouted(record.GetValue());
     else
@@ -18,8 +20,10 @@ BOOL RunConnectorRecord(CFigure& figure, const CEditRecord& record)
 std::unique_ptr<CEditRecord> MakeConnectorInverse(const CEditRecord& record, CFigure& figure)
 {
     auto* connector = dynamic_cast<CConnectorFigure*>(&figure);
-    if (!connector)
+    if (!connector) {
+        ReportKindFault(record.GetKind(), "it has no inverse");
         return nullptr;
+    }
     // The state the record replaces: the routed flag as it is now, or the route style.
     const int value = record.GetKind() == ConnectorEditKind::SetRouted ? connector->GetRoutedFlag()
                                                                        : connector->GetRouteStyle();
