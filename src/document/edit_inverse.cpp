@@ -5,6 +5,7 @@
 #include "document/edit_record.h"
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
+#include "figures/connector_records.h"
 #include "geometry/figure/geometry_figure.h"
 #include "geometry/figure/geometry_records.h"
 #include "text/text_records.h"
@@ -331,6 +332,10 @@ std::unique_ptr<CEditRecord> CSchematDoc::MakeInverseRecord(const CEditRecord& r
     if (TextEditKind::IsTextKind(kind))
         return MakeTextInverseRecord(record, *figure);
     // ---- End of the text block's kinds.
+    // ---- Connector kinds: the routed flag and the route style.
+    if (ConnectorEditKind::IsConnectorKind(kind))
+        return MakeConnectorInverse(record, *figure);
+    // ---- End of the connector kinds.
     // ---- Geometry kinds are undone through the geometry figure; other figures have none.
     if (GeometryEditKind::IsGeometryKind(kind) && dynamic_cast<CGeometryFigure*>(figure))
         return MakeGeometryInverseRecord(record, *figure);

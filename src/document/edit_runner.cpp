@@ -6,6 +6,7 @@
 #include "document/edit_record.h"
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
+#include "figures/connector_records.h"
 #include "figures/group_figure.h"
 #include "geometry/figure/geometry_figure.h"
 #include "geometry/figure/geometry_records.h"
@@ -524,6 +525,10 @@ BOOL CSchematDoc::RunEditRecord(CEditRecord& record, BOOL reselect)
     if (GeometryEditKind::IsGeometryKind(kind) && dynamic_cast<CGeometryFigure*>(figure))
         done = RunGeometryEditRecord(*figure, record);
     // ---- End of the geometry kinds.
+    // ---- Connector kinds: the routed flag and the route style.
+    if (!done && ConnectorEditKind::IsConnectorKind(kind))
+        done = RunConnectorRecord(*figure, record);
+    // ---- End of the connector kinds.
     if (!done)
         done = RunOwnFigureRecord(*figure, record);
     if (!done)

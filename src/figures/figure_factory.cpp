@@ -1,6 +1,7 @@
 #include "figures/figure_factory.h"
 
 #include "figure/figure_types.h"
+#include "figures/connector_figure.h"
 #include "figures/group_figure.h"
 #include "figures/guide_figure.h"
 #include "geometry/figure/geometry_figure.h"
@@ -11,7 +12,8 @@ std::unique_ptr<CFigure> CreateFigureOfType(std::int32_t typeCode)
     case FigureType::Group: return std::make_unique<CGroupFigure>();
     case FigureType::Geometry: return std::make_unique<CGeometryFigure>();
     case FigureType::Guide: return std::make_unique<CGuideFigure>();
-    // FIXME: the picture, connector, OLE object and metafile figures are made here
+    case FigureType::Connector: return std::make_unique<CConnectorFigure>();
+    // FIXME: the picture, OLE object and metafile figures are made here
     // once their classes exist.
     default: return nullptr;
     }
