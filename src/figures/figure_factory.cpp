@@ -3,6 +3,8 @@
 #include "figure/figure_types.h"
 #include "figures/group_figure.h"
 #include "figures/guide_figure.h"
+#include "figures/metafile_figure.h"
+#include "figures/picture_figure.h"
 #include "geometry/figure/geometry_figure.h"
 
 std::unique_ptr<CFigure> CreateFigureOfType(std::int32_t typeCode)
@@ -10,9 +12,10 @@ std::unique_ptr<CFigure> CreateFigureOfType(std::int32_t typeCode)
     switch (static_cast<FigureType>(typeCode)) {
     case FigureType::Group: return std::make_unique<CGroupFigure>();
     case FigureType::Geometry: return std::make_unique<CGeometryFigure>();
+    case FigureType::Picture: return std::make_unique<CPictureFigure>();
     case FigureType::Guide: return std::make_unique<CGuideFigure>();
-    // FIXME: the picture, connector, OLE object and metafile figures are made here
-    // once their classes exist.
+    case FigureType::Metafile: return std::make_unique<CMetafileFigure>();
+    // FIXME: the connector and OLE object figures are made here once their classes exist.
     default: return nullptr;
     }
 }
