@@ -5,7 +5,6 @@
 #include "platform/metafile/win_metafile.h"
 
 #include <array>
-#include <cstdio>
 #include <memory>
 #include <span>
 #include <string>
@@ -15,6 +14,8 @@
 /// metafile is always played upright into the rectangle spanned by two opposite corners of the
 /// box; new metafile figures are locked against rotation and flips. The figure owns the
 /// metafile.
+class CFile;
+
 class CMetafileFigure : public CFigure {
 public:
     /// The bytes the placeable header takes in the stored records: its 22 bytes and two zeros.
@@ -30,12 +31,14 @@ public:
 
     /// OriginX and OriginY.
     void SetPinPosition(double x, double y);
-    /// Reads a Windows metafile file (see ReadWindowsMetafile); FALSE when it cannot be opened.
+    /// Reads a Windows metafile file (see ReadWindowsMetafile); FALSE when it cannot be opened
+    /// or read.
     BOOL LoadFile(const char* path);
     /// Reads a Windows metafile, with or without placeable header, from the stream's current
     /// position, turns it into an enhanced metafile and sizes the box from the placeable header.
-    /// FALSE for a short stream, a header type other than 1 or 2, or no picture.
-    BOOL ReadWindowsMetafile(std::FILE* file);
+    /// FALSE for a short stream, a header type other than 1 or 2, or no picture. Without a
+    /// placeable header the box takes the converted picture's own frame.
+    BOOL ReadWindowsMetafile(CFile* file);
     /// Reads an enhanced-metafile file and sizes the box from its frame; throws an int 0 when
     /// the file holds no enhanced metafile.
     BOOL LoadEnhancedFile(const char* path);
@@ -77,8 +80,13 @@ public:
     BOOL GetHandleAt(CDPoint pagePoint, HandleHit& hit, int ignored, BOOL setActive) override;
 
 private:
-    /// Width and Height of at least one drawing unit, the pin in the middle, bounds and handles.
-    void PlaceBox(double width, double height);
+    /// The rectangle the device points of the box's corners (0, 0) and (Width, Height) span.
+    RECT GetDeviceRect();
+    /// The box of a Windows metafile: the placeable header's box at its units per inch (1440
+    /// when it gives 0), in document units without the drawing scale.
+    CDPoint GetWindowsMetafileSize() const;
+    /// Width and Height from the enhanced metafile's frame, times the drawing scale.
+    void SizeFromFrame();
 
     HENHMETAFILE m_hEmf = 0; // owned
     CPlaceableHeader m_Placeable;

@@ -3,6 +3,7 @@
 #include "figure/figure.h"
 #include "platform/gdi/gdi_types.h"
 #include "platform/memory/global_memory.h"
+#include "render/dib_transform.h"
 
 #include <array>
 #include <cstdint>
@@ -29,6 +30,11 @@ struct CPixelMapItem {
     int height = 0;
     int bitsPerPixel = 0;
 };
+
+/// A device bitmap of a .bmp file ("BM" files of 1 to 32 bits, uncompressed), for the screen.
+/// A file shorter than its header says gives zero rows for the missing part. 0 when the file
+/// cannot be read or is no such picture.
+[[nodiscard]] HBITMAP LoadBmpFileAsBitmap(const std::string& path);
 
 /// A raster picture: one device-dependent bitmap with an optional logical palette, shown in the
 /// figure's box, moved, sized, turned and flipped like any other figure, with the figure's
@@ -94,12 +100,28 @@ public:
     BOOL GetHandleAt(CDPoint pagePoint, HandleHit& hit, int ignored, BOOL setActive) override;
 
 private:
-    /// Takes the bitmap and palette and places the box with the size of the pixels.
+    /// Where the box lies on the device: its size in device pixels, exact and rounded, and the
+    /// bounding rectangle of its four device corners.
+    struct CPictureDevicePlace {
+        CDPoint exact;
+        SIZE size{};
+        RECT bounds{};
+    };
+
+    /// Places the box at (x, y) with the size of the bitmap's pixels.
     void PlaceAtPixelSize(double x, double y);
     void DrawShadow();
     /// The picture itself; 0 when its device size is nothing.
     int DrawPicture();
+    CPictureDevicePlace GetDevicePlace();
+    /// Screen, printer and PostScript.
+    void DrawOnDevice(HGLOBAL dib, double angle, DibMirror mirror, int sx, int sy,
+                      const CPictureDevicePlace& place);
+    /// Metafile output: made at the screen's resolution and stretched onto the rectangle.
+    void DrawOnMetafile(HGLOBAL dib, double angle, DibMirror mirror,
+                        const CPictureDevicePlace& place);
     void DrawBorder();
+    COLORREF GetBorderColor() const;
 
     HBITMAP m_hBitmap = 0;   // owned
     HPALETTE m_hPalette = 0; // owned
