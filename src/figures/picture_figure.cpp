@@ -291,10 +291,13 @@ int CPictureFigure::Draw()
     CGdiSurface* surface = m_pContext->GetSurface();
     if (!surface || !surface->GetDC())
         return 0;
+    // A box that shows as nothing draws nothing, shadow and border included.
+    const CPictureDevicePlace place = GetDevicePlace();
+    if (place.size.cx == 0 || place.size.cy == 0)
+        return 0;
     if (m_Fill.ShadowPattern != 0)
         DrawShadow();
-    if (!DrawPicture())
-        return 0;
+    DrawPicture(place);
     DrawBorder();
     return 1;
 }
@@ -330,19 +333,16 @@ void CPictureFigure::DrawShadow()
     surface.SetBkMode(oldMode);
 }
 
-int CPictureFigure::DrawPicture()
+void CPictureFigure::DrawPicture(const CPictureDevicePlace& place)
 {
     CGdiSurface& surface = *m_pContext->GetSurface();
     const FigureTransform& parent = m_ParentTransform;
     const int sx = (FlipX.GetValue() != 0 ? -1 : 1) * parent.flipX;
     const int sy = (FlipY.GetValue() != 0 ? -1 : 1) * parent.flipY;
     const double angle = Angle.GetValue() * parent.flipX * parent.flipY + parent.angle;
-    const CPictureDevicePlace place = GetDevicePlace();
-    if (place.size.cx == 0 || place.size.cy == 0)
-        return 0;
     const HGLOBAL dib = BitmapToDib(m_hBitmap, m_hPalette);
     if (!dib)
-        return 1; // no picture, but the border
+        return; // no picture, but the border
     const DibMirror mirror = MirrorOfFlips(sx, sy);
     switch (surface.GetDeviceKind()) {
     case SurfaceKind::Screen:
@@ -351,7 +351,6 @@ int CPictureFigure::DrawPicture()
     default: DrawOnMetafile(dib, angle, mirror, place); break;
     }
     GlobalFree(dib);
-    return 1;
 }
 
 CPictureFigure::CPictureDevicePlace CPictureFigure::GetDevicePlace()

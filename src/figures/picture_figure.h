@@ -111,9 +111,9 @@ private:
     /// Places the box at (x, y) with the size of the bitmap's pixels.
     void PlaceAtPixelSize(double x, double y);
     void DrawShadow();
-    /// The picture itself; 0 when its device size is nothing.
-    int DrawPicture();
     CPictureDevicePlace GetDevicePlace();
+    /// The picture itself, by the surface's output kind.
+    void DrawPicture(const CPictureDevicePlace& place);
     /// Screen, printer and PostScript.
     void DrawOnDevice(HGLOBAL dib, double angle, DibMirror mirror, int sx, int sy,
                       const CPictureDevicePlace& place);
