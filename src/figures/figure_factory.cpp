@@ -4,6 +4,8 @@
 #include "figures/connector_figure.h"
 #include "figures/group_figure.h"
 #include "figures/guide_figure.h"
+#include "figures/metafile_figure.h"
+#include "figures/picture_figure.h"
 #include "geometry/figure/geometry_figure.h"
 
 std::unique_ptr<CFigure> CreateFigureOfType(std::int32_t typeCode)
@@ -11,10 +13,11 @@ std::unique_ptr<CFigure> CreateFigureOfType(std::int32_t typeCode)
     switch (static_cast<FigureType>(typeCode)) {
     case FigureType::Group: return std::make_unique<CGroupFigure>();
     case FigureType::Geometry: return std::make_unique<CGeometryFigure>();
+    case FigureType::Picture: return std::make_unique<CPictureFigure>();
     case FigureType::Guide: return std::make_unique<CGuideFigure>();
     case FigureType::Connector: return std::make_unique<CConnectorFigure>();
-    // FIXME: the picture, OLE object and metafile figures are made here
-    // once their classes exist.
+    case FigureType::Metafile: return std::make_unique<CMetafileFigure>();
+    // FIXME: the OLE object figure is made here once its class exists.
     default: return nullptr;
     }
 }
