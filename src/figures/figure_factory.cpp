@@ -3,6 +3,7 @@
 #include "figure/figure_types.h"
 #include "figures/group_figure.h"
 #include "figures/guide_figure.h"
+#include "figures/ole_figure.h"
 #include "geometry/figure/geometry_figure.h"
 
 std::unique_ptr<CFigure> CreateFigureOfType(std::int32_t typeCode)
@@ -11,8 +12,9 @@ std::unique_ptr<CFigure> CreateFigureOfType(std::int32_t typeCode)
     case FigureType::Group: return std::make_unique<CGroupFigure>();
     case FigureType::Geometry: return std::make_unique<CGeometryFigure>();
     case FigureType::Guide: return std::make_unique<CGuideFigure>();
-    // FIXME: the picture, connector, OLE object and metafile figures are made here
-    // once their classes exist.
+    case FigureType::OleObject: return std::make_unique<COleFigure>();
+    // FIXME: the picture, connector and metafile figures are made here once their classes
+    // exist.
     default: return nullptr;
     }
 }
