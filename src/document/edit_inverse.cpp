@@ -5,6 +5,7 @@
 #include "document/edit_record.h"
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
+#include "figures/connector_records.h"
 #include "text/text_records.h"
 
 #include <cstddef>
@@ -267,6 +268,10 @@ std::unique_ptr<CEditRecord> CSchematDoc::MakeInverseRecord(const CEditRecord& r
     if (TextEditKind::IsTextKind(kind))
         return MakeTextInverseRecord(record, *figure);
     // ---- End of the text block's kinds.
+    // ---- Connector kinds: the routed flag and the route style.
+    if (ConnectorEditKind::IsConnectorKind(kind))
+        return MakeConnectorInverse(record, *figure);
+    // ---- End of the connector kinds.
     switch (kind) {
     case 7: return std::make_unique<CEditRecord>(kind, figure);
     case 124: return std::make_unique<CEditRecord>(kind, figure);

@@ -4,6 +4,7 @@
 #include "document/edit_record.h"
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
+#include "figures/connector_records.h"
 #include "figures/group_figure.h"
 #include "text/text_records.h"
 #include "view/draw_context.h"
@@ -320,6 +321,10 @@ BOOL CSchematDoc::RunEditRecord(CEditRecord& record, BOOL reselect)
     if (TextEditKind::IsTextKind(kind))
         return RunTextEditRecord(*figure, record);
     // ---- End of the text block's kinds.
+    // ---- Connector kinds: the routed flag and the route style.
+    if (ConnectorEditKind::IsConnectorKind(kind))
+        return RunConnectorRecord(*figure, record);
+    // ---- End of the connector kinds.
     // FIXME: with reselect the figure is selected again in the drawing views, and after the
     // lock kinds every view re-checks its selection; both come with the views.
     switch (kind) {

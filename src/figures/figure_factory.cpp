@@ -1,6 +1,7 @@
 #include "figures/figure_factory.h"
 
 #include "figure/figure_types.h"
+#include "figures/connector_figure.h"
 #include "figures/group_figure.h"
 #include "figures/guide_figure.h"
 #include "figures/ole_figure.h"
@@ -12,9 +13,9 @@ std::unique_ptr<CFigure> CreateFigureOfType(std::int32_t typeCode)
     case FigureType::Group: return std::make_unique<CGroupFigure>();
     case FigureType::Geometry: return std::make_unique<CGeometryFigure>();
     case FigureType::Guide: return std::make_unique<CGuideFigure>();
+    case FigureType::Connector: return std::make_unique<CConnectorFigure>();
     case FigureType::OleObject: return std::make_unique<COleFigure>();
-    // FIXME: the picture, connector and metafile figures are made here once their classes
-    // exist.
+    // FIXME: the picture and metafile figures are made here once their classes exist.
     default: return nullptr;
     }
 }
