@@ -4,6 +4,7 @@
 #include "render/packed_dib.h"
 #include "render/raster_io.h"
 
+#include <algorithm>
 #include <array>
 #include <new>
 
@@ -126,12 +127,14 @@ std::vector<BYTE> CBmpFileReader::LoadBmpStream(std::FILE* file, UINT& width, UI
 
         const auto w = static_cast<std::size_t>(headers.width);
         const std::size_t stride = AlignTo4(RowBytesFor(headers.width, bits));
-        if (static_cast<std::uint64_t>(rows) > in.GetBytesLeft() / stride)
+        if (!m_ZeroMissingRows && static_cast<std::uint64_t>(rows) > in.GetBytesLeft() / stride)
             return Fail("Read Error");
         std::vector<BYTE> buffer(w * static_cast<std::size_t>(rows) * 3);
         std::vector<std::uint8_t> row(stride);
         for (std::int64_t r = 0; r < rows; ++r) {
-            in.ReadBytes(row);
+            // Past the end of a short file the rows are zero (see SetZeroMissingRows).
+            std::fill(row.begin(), row.end(), std::uint8_t{0});
+            in.ReadSome(row);
             // The file's first row is the bottom one unless the height is negative.
             const std::int64_t y = headers.height < 0 ? r : rows - 1 - r;
             ConvertRow(headers, row.data(), table,

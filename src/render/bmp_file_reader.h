@@ -17,6 +17,11 @@ public:
     /// LoadBmp from an open stream.
     std::vector<BYTE> LoadBmpStream(std::FILE* file, UINT& width, UINT& height);
 
+    /// When set, a file shorter than its header says gives zero bytes for the missing part of
+    /// its rows instead of failing with "Read Error" (the picture is still bounded by the header's
+    /// checked size). Off by default.
+    void SetZeroMissingRows(bool zero) { m_ZeroMissingRows = zero; }
+
     /// "OK" after construction and at the start of every read, else the last failure.
     const std::string& GetStatus() const { return m_Status; }
 
@@ -24,4 +29,5 @@ private:
     std::vector<BYTE> Fail(const char* status);
 
     std::string m_Status = "OK";
+    bool m_ZeroMissingRows = false;
 };
