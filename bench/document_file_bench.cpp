@@ -105,8 +105,8 @@ void BM_SaveDocument(benchmark::State& state)
         if (!document.WriteDocumentFile(path.c_str()))
             state.SkipWithError("the document was not written");
     }
-    state.counters["figures_per_second"] =
-        benchmark::Counter(static_cast<double>(figures), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["figures_per_second"] = benchmark::Counter(
+        static_cast<double>(figures), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(path));
     std::filesystem::remove(path);
 }
@@ -126,8 +126,8 @@ void BM_OpenDocument(benchmark::State& state)
         if (!document.OnOpenDocument(path.c_str()))
             state.SkipWithError("the document was not read");
     }
-    state.counters["figures_per_second"] =
-        benchmark::Counter(static_cast<double>(figures), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["figures_per_second"] = benchmark::Counter(
+        static_cast<double>(figures), benchmark::Counter::kIsIterationInvariantRate);
     std::filesystem::remove(path);
 }
 
@@ -147,8 +147,8 @@ void BM_OpenAndSaveDocument(benchmark::State& state)
         if (!document.OnOpenDocument(path.c_str()) || !document.WriteDocumentFile(path.c_str()))
             state.SkipWithError("the round trip failed");
     }
-    state.counters["figures_per_second"] =
-        benchmark::Counter(static_cast<double>(figures), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["figures_per_second"] = benchmark::Counter(
+        static_cast<double>(figures), benchmark::Counter::kIsIterationInvariantRate);
     std::filesystem::remove(path);
 }
 

@@ -1,8 +1,7 @@
 // The stored form of fonts in the program's own files.
 
-#include "core/font_table.h"
-
 #include "core/archive_ex.h"
+#include "core/font_table.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,8 +1,7 @@
 // The drawing settings of the program's own files.
 
-#include "document/drawing.h"
-
 #include "core/file_records.h"
+#include "document/drawing.h"
 #include "document/page.h"
 
 #include <array>
@@ -57,8 +56,8 @@ void SerializeColor(CArchiveEx& ar, COLORREF& color, bool triplet)
     std::array<LONG, 3> parts{};
     for (LONG& part : parts)
         ar.ReadLong(part);
-    color = RGB(static_cast<BYTE>(parts[0]), static_cast<BYTE>(parts[1]),
-                static_cast<BYTE>(parts[2]));
+    color =
+        RGB(static_cast<BYTE>(parts[0]), static_cast<BYTE>(parts[1]), static_cast<BYTE>(parts[2]));
 }
 
 } // namespace
@@ -132,7 +131,8 @@ void CDrawing::SerializeFile(CArchiveEx& ar, int version, CFontTable& fonts, int
         return;
     CharRun& run = m_defaultChar;
     if (ar.IsStoring() || version >= kCharCellsFormat) {
-        SerializeCells(ar, {&run.Font, &run.Color, &run.Style, &run.Spare1, &run.Spare2, &run.Size});
+        SerializeCells(ar,
+                       {&run.Font, &run.Color, &run.Style, &run.Spare1, &run.Spare2, &run.Size});
     } else {
         LONG font = 0;
         ar.ReadLong(font);

@@ -139,6 +139,9 @@ void CSchematDoc::SerializeDataBlocks(CArchiveEx& ar)
         }
         return;
     }
+    for (const DocumentDataBlock& block : m_dataBlocks)
+        GlobalFree(block.block); // the blocks of the file read replace any held before
+    m_dataBlocks.clear();
     // Blocks run to the end of the file; a block that is not there whole ends them quietly.
     while (ar.GetBytesLeft() >= sizeof(DWORD)) {
         DWORD size = 0;

@@ -9,6 +9,7 @@
 #include "platform/ole/structured_storage.h"
 
 #include <memory>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -137,6 +138,9 @@ public:
     /// Whether the file is read as a compound document: an OLE compound file, or a file of
     /// format 31 or later without the flat file's magic.
     BOOL IsCompoundFile(const char* path);
+    /// Whether the file is a flat document of format 31 or later with its magic (an OLE
+    /// compound file is not). Neither test changes a document.
+    static BOOL IsDocumentFile(const char* path);
     /// Reads (or writes) the document body of a flat file; FALSE when the file is refused.
     virtual BOOL SerializeFile(CArchiveEx& ar);
     /// Reads (or writes) the data blocks after the body.
@@ -335,6 +339,10 @@ private:
     BOOL OpenAsItem();
     BOOL OpenCompoundFile(const char* path);
     BOOL OpenFlatFile(const char* path);
+    /// The header test of both file tests: none for a file that is not read as either (missing,
+    /// shorter than 100 bytes, before format 31); else the format, negated when the magic
+    /// follows it.
+    static std::optional<std::int32_t> ReadFlatHeader(const char* path);
     /// Opens the compound file at the path, or with none the container's storage, as the
     /// root storage and reads its "Contents" stream; FALSE, reported, when that fails.
     BOOL OpenContentsStorage(const char* path);

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -183,23 +184,41 @@ BOOL CSchematDoc::IsCompoundFile(const char* path)
 {
     if (StgIsStorageFile(path) == S_OK)
         return TRUE;
+    const std::optional<std::int32_t> format = ReadFlatHeader(path);
+    return format && *format >= kFirstMagicFormat ? TRUE : FALSE;
+}
+
+BOOL CSchematDoc::IsDocumentFile(const char* path)
+{
+    if (StgIsStorageFile(path) == S_OK)
+        return FALSE;
+    const std::optional<std::int32_t> format = ReadFlatHeader(path);
+    return format && *format < 0 ? TRUE : FALSE;
+}
+
+std::optional<std::int32_t> CSchematDoc::ReadFlatHeader(const char* path)
+{
+    // A test of the file only: whatever happens, no document changes.
     CFile file;
     if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite))
-        return FALSE;
+        return std::nullopt;
     std::array<std::uint8_t, kHeaderBytes> header{};
     try {
         if (file.GetLength() < kMinDocumentFileLength)
-            return FALSE;
+            return std::nullopt;
         if (file.Read(header.data(), static_cast<UINT>(header.size())) != header.size())
-            return FALSE;
+            return std::nullopt;
     } catch (const CFileException&) {
         file.Abort();
-        DeleteContents();
-        return FALSE;
+        return std::nullopt;
     }
-    if (ReadInt32(header, 0) < kFirstMagicFormat)
-        return FALSE;
-    return std::memcmp(header.data() + 12, kFlatFileMagic.data(), kFlatFileMagic.size()) != 0;
+    const std::int32_t format = ReadInt32(header, 0);
+    if (format < kFirstMagicFormat)
+        return std::nullopt;
+    const bool magic =
+        std::memcmp(header.data() + 12, kFlatFileMagic.data(), kFlatFileMagic.size()) == 0;
+    // A flat file with its magic answers its format negated; without, the format itself.
+    return magic ? -format : format;
 }
 
 // ---- Compound storage.

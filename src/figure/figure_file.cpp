@@ -1,10 +1,9 @@
 // The figure base record of the program's own files: the part that every figure kind stores.
 
-#include "figure/figure.h"
-
 #include "core/file_records.h"
 #include "document/drawing.h"
 #include "document/schemat_doc.h"
+#include "figure/figure.h"
 #include "platform/memory/global_memory.h"
 #include "view/draw_context.h"
 
@@ -108,8 +107,8 @@ const CDrawing* FindDrawing(const CFigure& figure, const CArchiveEx& ar)
 
 void CFigure::SerializeFile(CArchiveEx& ar, int version)
 {
-    SerializeCells(ar, {&Width, &Height, &OriginX, &OriginY, &Angle, &FlipX, &FlipY, &LocPinX,
-                        &LocPinY});
+    SerializeCells(
+        ar, {&Width, &Height, &OriginX, &OriginY, &Angle, &FlipX, &FlipY, &LocPinX, &LocPinY});
     if (ar.IsLoading() && version <= kLastDiscardedCellFormat) {
         CIntCell discarded;
         discarded.SerializeFile(ar);
@@ -137,15 +136,15 @@ void CFigure::SerializeFile(CArchiveEx& ar, int version)
         if (ar.IsStoring()) {
             ar.WriteLong(static_cast<LONG>(m_Actions.size()));
             for (const auto& row : m_Actions)
-                SerializeCells(ar, {&row->Action, &row->Menu, &row->Prompt, &row->Checked,
-                                    &row->Disabled});
+                SerializeCells(
+                    ar, {&row->Action, &row->Menu, &row->Prompt, &row->Checked, &row->Disabled});
         } else {
             m_Actions.clear();
             ReadRows<CActionRow>(
                 ar, kActionRowBytes,
                 [&ar](CActionRow& row) {
-                    SerializeCells(ar,
-                                   {&row.Action, &row.Menu, &row.Prompt, &row.Checked, &row.Disabled});
+                    SerializeCells(
+                        ar, {&row.Action, &row.Menu, &row.Prompt, &row.Checked, &row.Disabled});
                     row.Action.SetActionFlag(); // its references are registered later
                 },
                 [this](std::unique_ptr<CActionRow> row) { AppendAction(std::move(row)); });
@@ -175,8 +174,8 @@ void CFigure::SerializeOwnRows(CArchiveEx& ar, int version)
             SerializeCells(ar, {&row->X, &row->Y});
         ar.WriteLong(static_cast<LONG>(m_Controls.size()));
         for (const auto& row : m_Controls) {
-            SerializeCells(ar, {&row->X, &row->Y, &row->XDyn, &row->YDyn, &row->XBehaviour,
-                                &row->YBehaviour});
+            SerializeCells(
+                ar, {&row->X, &row->Y, &row->XDyn, &row->YDyn, &row->XBehaviour, &row->YBehaviour});
             ar.WriteByte(row->m_Flag);
             ar.WriteString(row->m_Comment);
         }
@@ -188,7 +187,10 @@ void CFigure::SerializeOwnRows(CArchiveEx& ar, int version)
 
     m_ConnectionPoints.clear();
     ReadRows<CConnectRow>(
-        ar, kPointRowBytes, [&ar](CConnectRow& row) { SerializeCells(ar, {&row.X, &row.Y}); },
+        ar, kPointRowBytes,
+        [&ar](CConnectRow& row) {
+            SerializeCells(ar, {&row.X, &row.Y});
+        },
         [this](std::unique_ptr<CConnectRow> row) { AppendConnectionPoint(std::move(row)); });
     m_Controls.clear();
     ReadRows<CControlRow>(
@@ -209,7 +211,10 @@ void CFigure::SerializeOwnRows(CArchiveEx& ar, int version)
     if (version < kUserCellsFormat)
         return;
     ReadRows<CVariableRow>(
-        ar, kPointRowBytes, [&ar](CVariableRow& row) { SerializeCells(ar, {&row.X, &row.Y}); },
+        ar, kPointRowBytes,
+        [&ar](CVariableRow& row) {
+            SerializeCells(ar, {&row.X, &row.Y});
+        },
         [this](std::unique_ptr<CVariableRow> row) { AppendUserCell(std::move(row)); });
 }
 

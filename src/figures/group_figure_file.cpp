@@ -1,9 +1,8 @@
 // The stored form of a group in the program's own files: its member list, then its own base.
 
-#include "figures/group_figure.h"
-
 #include "core/file_records.h"
 #include "figures/figure_factory.h"
+#include "figures/group_figure.h"
 
 #include <memory>
 

@@ -1,8 +1,7 @@
 // The stored form of a guide in the program's own files.
 
-#include "figures/guide_figure.h"
-
 #include "core/file_records.h"
+#include "figures/guide_figure.h"
 
 void CGuideFigure::SerializeFile(CArchiveEx& ar, int version)
 {

@@ -1,8 +1,7 @@
 // The stored form of a text block in the program's own files.
 
-#include "text/text_block.h"
-
 #include "core/archive_ex.h"
+#include "text/text_block.h"
 
 #include <array>
 #include <memory>
@@ -53,8 +52,8 @@ void SerializeCharRun(CArchiveEx& ar, CharRun& run, int version)
         run.End = end;
     }
     if (ar.IsStoring() || version >= kCharCellsFormat) {
-        for (CCell* cell : std::array<CCell*, 5>{&run.Font, &run.Color, &run.Style, &run.Spare1,
-                                                 &run.Spare2})
+        for (CCell* cell :
+             std::array<CCell*, 5>{&run.Font, &run.Color, &run.Style, &run.Spare1, &run.Spare2})
             cell->SerializeFile(ar);
     } else {
         LONG font = 0;
@@ -98,8 +97,8 @@ void CTextBlock::SerializeFile(CArchiveEx& ar, int version)
     for (CCell* cell : std::array<CCell*, 7>{&TextWidth, &TextHeight, &TextOriginX, &TextOriginY,
                                              &TextAngle, &TextPinX, &TextPinY})
         cell->SerializeFile(ar);
-    for (CCell* cell : std::array<CCell*, 6>{&VerticalAlign, &TopMargin, &BottomMargin,
-                                             &LeftMargin, &RightMargin, &TextBkgnd})
+    for (CCell* cell : std::array<CCell*, 6>{&VerticalAlign, &TopMargin, &BottomMargin, &LeftMargin,
+                                             &RightMargin, &TextBkgnd})
         cell->SerializeFile(ar);
     if (ar.IsLoading() && version < kAlignCodesFormat)
         MapOldAlignCode(VerticalAlign);

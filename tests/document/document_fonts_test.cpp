@@ -2,9 +2,8 @@
 // box: merging the font table of a file, remapping pasted fonts, missing fonts and refreshing
 // after the installed fonts changed.
 
-#include "document/rich_document.h"
-
 #include "core/font_table.h"
+#include "document/rich_document.h"
 #include "platform/dialogs/font_combo.h"
 #include "platform/gdi/installed_fonts.h"
 

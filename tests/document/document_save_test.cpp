@@ -2,7 +2,6 @@
 // path of another open document, Save As by extension and Save Copy As.
 
 #include "document/rich_document.h"
-
 #include "platform/dialogs/file_dialog.h"
 #include "platform/framework/document.h"
 #include "platform/framework/message_box.h"
@@ -97,7 +96,8 @@ TEST_F(DocumentSaveTest, ThePathOfAnotherOpenDocumentIsRefusedWhateverItsLetterC
     first.SetPathName(path);
     CSchematDoc second;
     second.SetModifiedFlag(TRUE);
-    for (const std::string& asked : {path, m_Folder.File("SHARED.SGD"), m_Folder.File("shared.sgd")}) {
+    for (const std::string& asked :
+         {path, m_Folder.File("SHARED.SGD"), m_Folder.File("shared.sgd")}) {
         SCOPED_TRACE(asked);
         CMessageBoxScript boxes;
         boxes.Answer(IDOK, "The File " + asked + " is already open.");
@@ -170,7 +170,8 @@ TEST_F(DocumentSaveTest, SaveAsChoosesByTheExtension)
             EXPECT_TRUE(std::filesystem::exists(path));
             continue;
         }
-        EXPECT_EQ(document.m_Written, std::vector<std::string>{std::string(c.written) + " " + path});
+        EXPECT_EQ(document.m_Written,
+                  std::vector<std::string>{std::string(c.written) + " " + path});
         EXPECT_EQ(document.GetPathName(), "/drawings/kept.sgd");
     }
 }
@@ -178,8 +179,9 @@ TEST_F(DocumentSaveTest, SaveAsChoosesByTheExtension)
 TEST_F(DocumentSaveTest, SaveAsAsksAgainForAReadOnlyFile)
 {
     m_Folder.WriteFile("locked.sgd", "locked");
-    std::filesystem::permissions(m_Folder.File("locked.sgd"), std::filesystem::perms::owner_read |
-                                                                  std::filesystem::perms::group_read);
+    std::filesystem::permissions(m_Folder.File("locked.sgd"),
+                                 std::filesystem::perms::owner_read |
+                                     std::filesystem::perms::group_read);
     CSchematDoc document;
     rich_document::Build(document);
     {

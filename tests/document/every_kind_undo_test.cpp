@@ -6,6 +6,7 @@
 #include "figure/figure_fixtures.h"
 #include "figure/link_registry.h"
 #include "figure_snapshot.h"
+#include "figures/connector_records.h"
 #include "text/text_records.h"
 
 #include <gtest/gtest.h>
@@ -533,17 +534,17 @@ INSTANTIATE_TEST_SUITE_P(Kinds, EveryKindUndoTest, testing::ValuesIn(Cases()),
                              return std::string(param.param.name);
                          });
 
-// The kinds that the executor knows but has no runner for yet. The text block's kinds are
-// walked by the text undo tests and are left out here.
+// The kinds that the executor knows but has no runner for yet. The text block's and the
+// connector's kinds are walked by their own undo tests and are left out here.
 std::vector<int> UnbuiltKinds()
 {
-    return {2,  3,  5,  6,  15, 16,  17,  20,  21,  22,  23,  24, 25,
-            26, 27, 45, 46, 47, 48, 87, 88, 106, 107, 108, 109, 122, 123, 126};
+    return {2,  3,  5,  6,  15, 16, 17,  20,  21,  22,  23,  24,  25,
+            26, 27, 47, 48, 87, 88, 106, 107, 108, 109, 122, 123, 126};
 }
 
 bool IsTextKind(int kind)
 {
-    return TextEditKind::IsTextKind(kind);
+    return TextEditKind::IsTextKind(kind) || ConnectorEditKind::IsConnectorKind(kind);
 }
 
 TEST(EveryKindUndoCoverage, EveryEditKindIsWalkedOrKnownToHaveNoRunner)

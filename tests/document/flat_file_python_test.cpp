@@ -2,7 +2,6 @@
 // must find what the document holds.
 
 #include "document/rich_document.h"
-
 #include "storage/api/compound_storage_provider.h"
 #include "support/scratch_folder.h"
 
@@ -54,8 +53,11 @@ TEST(FlatFilePythonReaderTest, AgreesWithTheWriter)
         "page2=4,,0",
         "figures1=3",
         "figures2=6",
+        "figures3=5",
         "figures4=1",
+        "figures5=2",
         "figures6=1",
+        "figures7=2",
         "units=8",
         "pagesetup=" + setup.str(),
         "pageoffset=0",
@@ -79,7 +81,8 @@ TEST(FlatFilePythonReaderTest, AgreesWithTheWriter)
         "scalemode=1",
         "page=2100,2970",
         "layer=3",
-        "layers=/1/0,/1/0,/1/0,Walls/1/1,/1/0,/1/0,/1/0,/1/0,/1/0",
+        "layers=Layer 1/1/0,Layer 2/1/0,Layer 3/1/0,Walls/1/1,Layer 5/1/0,Layer 6/1/0,Layer 7/1/0,"
+        "Layer 8/1/0,Layer 9/1/0",
         "color5=030201",
         "guides=1,1",
         "undo=50",

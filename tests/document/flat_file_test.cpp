@@ -1,12 +1,11 @@
 // The flat document file as a whole: round trips, the header and its refusals, old formats,
 // the page setup number, the saved view state, data blocks and damaged files.
 
-#include "document/flat_file_fixtures.h"
-#include "document/rich_document.h"
-
 #include "document/drawing_view_link.h"
 #include "document/figure_snapshot.h"
+#include "document/flat_file_fixtures.h"
 #include "document/flat_file_format.h"
+#include "document/rich_document.h"
 #include "platform/files/file.h"
 #include "platform/framework/document.h"
 #include "platform/framework/message_box.h"
@@ -184,9 +183,9 @@ TEST_F(FlatFileTest, ADocumentWithoutPagesWritesCountZeroAndTheDefaultViewState)
                                  .Int(0)
                                  .Bytes(std::string("\1\0\1\0\1\0\0\1", 8))
                                  .Bytes(std::string("\1\0\1\0\0\1", 6))
-                                 .Byte(1)  // grid shown
-                                 .Byte(0)  // page breaks
-                                 .Int(0)   // no fonts used
+                                 .Byte(1) // grid shown
+                                 .Byte(0) // page breaks
+                                 .Int(0)  // no fonts used
                                  .Get();
     ASSERT_GE(bytes.size(), head.size());
     EXPECT_EQ(bytes.substr(0, head.size()), head);
@@ -201,7 +200,8 @@ TEST_F(FlatFileTest, TheViewStateComesFromTheViewThatShowsAPageElseFromTheLastVi
     CSchematDoc document;
     rich_document::Build(document);
     CStateView groupView(document);
-    groupView.m_pShown = static_cast<CGroupFigure*>(document.GetDrawing().GetPage(0)->GetRoot()->GetChild(1));
+    groupView.m_pShown =
+        static_cast<CGroupFigure*>(document.GetDrawing().GetPage(0)->GetRoot()->GetChild(1));
     groupView.m_State.gridLengths = {1, 2, 3, 4};
     groupView.m_State.glueOptions = {1, 1, 1, 1, 1};
 
@@ -253,9 +253,9 @@ TEST(PageSetupNumberTest, SixValuesPackIntoOneNegativeNumberAndBack)
     };
     CSchematDoc huge;
     huge.UnpackPageSetup(-1e300); // beyond the five digits: read without overflow
-    for (const Case& c : {Case{0.0, 1, 2, 1, 100}, Case{5.0, 1, 2, 1, 100},
-                          Case{-321.0, 1, 2, 3, 100}, Case{-111.5, 1, 1, 1, 50000 - 65536},
-                          Case{std::nan(""), 1, 2, 1, 100}}) {
+    for (const Case& c :
+         {Case{0.0, 1, 2, 1, 100}, Case{5.0, 1, 2, 1, 100}, Case{-321.0, 1, 2, 3, 100},
+          Case{-111.5, 1, 1, 1, 50000 - 65536}, Case{std::nan(""), 1, 2, 1, 100}}) {
         SCOPED_TRACE(c.stored);
         CSchematDoc d;
         d.GetDrawing().SetPrintFitMode(2);
@@ -346,8 +346,9 @@ TEST_F(FlatFileTest, FormatsOutsideZeroTo37AndAWrongMagicAreRefusedLeavingTheDoc
         std::int32_t format;
         std::string magic;
     };
-    for (const Case& c : {Case{38, std::string("SCHEMAT\0", 8)}, Case{-1, std::string("SCHEMAT\0", 8)},
-                          Case{30, std::string("SCHEMAX\0", 8)}, Case{37, std::string("schemat\0", 8)}}) {
+    for (const Case& c :
+         {Case{38, std::string("SCHEMAT\0", 8)}, Case{-1, std::string("SCHEMAT\0", 8)},
+          Case{30, std::string("SCHEMAX\0", 8)}, Case{37, std::string("schemat\0", 8)}}) {
         SCOPED_TRACE(c.format);
         m_Folder.WriteFile("refused.sgd", File37("", c.format, c.magic));
         CSchematDoc document;
@@ -373,7 +374,7 @@ TEST_F(FlatFileTest, AFormat29FileHasNoMagicAndIsRead)
     w.Bytes(std::string(14, '\1')).Byte(0).Byte(1);
     const std::string settings = Settings37();
     const std::size_t tail = (3 * 9 + 2 + 2 * 9 + 5) + (2 + 4 * 9 + 2); // para + block cells
-    w.Bytes(settings.substr(0, settings.size() - tail - 4)); // without the undo limit
+    w.Bytes(settings.substr(0, settings.size() - tail - 4));            // without the undo limit
     w.Bytes(settings.substr(settings.size() - tail));
     m_Folder.WriteFile("f29.sgd", w.Get());
     CSchematDoc document;
@@ -388,9 +389,9 @@ TEST_F(FlatFileTest, AFormat29FileHasNoMagicAndIsRead)
 TEST_F(FlatFileTest, AFormat2FileHasNoFlagsWordAndOneDwordPerColour)
 {
     CByteWriter w;
-    w.Int(2).Int(0).Int(3).Double(0.0);                                   // no flags word
-    w.Double(0).Double(0).Double(0).Double(0).Double(0).Int(1).Int(1);    // two grid options
-    w.Int(1).String("Old Font").Byte(0);                                  // the old font list
+    w.Int(2).Int(0).Int(3).Double(0.0);                                // no flags word
+    w.Double(0).Double(0).Double(0).Double(0).Double(0).Int(1).Int(1); // two grid options
+    w.Int(1).String("Old Font").Byte(0);                               // the old font list
     w.Int(2).Double(20).Double(20).String("1").String("2").Double(2).Double(15);
     w.String("").Int(11).Int(1).String("").String("").String("").String("Old").Int(2).Int(1);
     w.Double(2100).Double(2970).Int(0);
@@ -484,9 +485,38 @@ TEST_F(FlatFileTest, CountsBeyondTheBytesLeftAreRefusedBeforeAnythingIsMade)
 {
     // A page count, a member count and a run count each far beyond the file.
     const std::vector<std::string> files = {
-        CByteWriter().Int(37).Int(0).Int(0).Bytes(std::string("SCHEMAT\0", 8)).Int(0x7FFFFFFF).Bytes(std::string(200, '\0')).Get(),
-        CByteWriter().Int(37).Int(0).Int(0).Bytes(std::string("SCHEMAT\0", 8)).Int(1).Int(0).String("").Int(0).Int(0x10000000).Bytes(std::string(200, '\0')).Get(),
-        CByteWriter().Int(37).Int(0).Int(0).Bytes(std::string("SCHEMAT\0", 8)).Int(1).Int(0).String("").Int(0).Int(-2).Bytes(std::string(200, '\0')).Get(),
+        CByteWriter()
+            .Int(37)
+            .Int(0)
+            .Int(0)
+            .Bytes(std::string("SCHEMAT\0", 8))
+            .Int(0x7FFFFFFF)
+            .Bytes(std::string(200, '\0'))
+            .Get(),
+        CByteWriter()
+            .Int(37)
+            .Int(0)
+            .Int(0)
+            .Bytes(std::string("SCHEMAT\0", 8))
+            .Int(1)
+            .Int(0)
+            .String("")
+            .Int(0)
+            .Int(0x10000000)
+            .Bytes(std::string(200, '\0'))
+            .Get(),
+        CByteWriter()
+            .Int(37)
+            .Int(0)
+            .Int(0)
+            .Bytes(std::string("SCHEMAT\0", 8))
+            .Int(1)
+            .Int(0)
+            .String("")
+            .Int(0)
+            .Int(-2)
+            .Bytes(std::string(200, '\0'))
+            .Get(),
     };
     for (const std::string& bytes : files) {
         m_Folder.WriteFile("big.sgd", bytes);

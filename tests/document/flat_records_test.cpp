@@ -2,14 +2,16 @@
 // the layouts: cells, font descriptions and tables, text blocks, the figure base with its old
 // forms, groups, guides, geometry sections and rows, and OLE objects.
 
-#include "document/flat_file_fixtures.h"
-
 #include "core/cell.h"
 #include "core/font_table.h"
+#include "document/flat_file_fixtures.h"
 #include "figure/figure_types.h"
+#include "figures/connector_figure.h"
 #include "figures/group_figure.h"
 #include "figures/guide_figure.h"
+#include "figures/metafile_figure.h"
 #include "figures/ole_figure.h"
+#include "figures/picture_figure.h"
 #include "geometry/figure/geometry_figure.h"
 #include "geometry/geometry_section.h"
 #include "geometry/path_row.h"
@@ -51,33 +53,39 @@ TEST(FlatCellRecordTest, EachClassStoresItsValueKindAndFormulaWhenBitOneIsSet)
              return cell;
          },
          CByteWriter().Double(2.0).Byte(1).String("Width*2").Get()},
-        {"int", [] {
+        {"int",
+         [] {
              auto cell = std::make_unique<CIntCell>();
              cell->SetValue(-7);
              return cell;
          },
          CByteWriter().Int(-7).Byte(4).Get()},
-        {"byte with formula", [] {
+        {"byte with formula",
+         [] {
              auto cell = std::make_unique<CByteCell>();
              cell->SetValue(200);
              cell->SetFormula("3");
              return cell;
          },
          CByteWriter().Byte(200).Byte(1).String("3").Get()},
-        {"bool", [] {
+        {"bool",
+         [] {
              auto cell = std::make_unique<CBoolCell>();
              cell->SetValue(1);
              return cell;
          },
          CByteWriter().Byte(1).Byte(4).Get()},
-        {"string", [] {
+        {"string",
+         [] {
              auto cell = std::make_unique<CStringCell>();
              cell->SetString("menu");
              return cell;
          },
          CByteWriter().String("menu").Byte(4).Get()},
-        {"reference plain", [] { return std::make_unique<CRefCell>(); }, CByteWriter().Byte(4).Get()},
-        {"reference with formula", [] {
+        {"reference plain", [] { return std::make_unique<CRefCell>(); },
+         CByteWriter().Byte(4).Get()},
+        {"reference with formula",
+         [] {
              auto cell = std::make_unique<CRefCell>();
              cell->SetFormula("Sheet.1!Width");
              return cell;
@@ -119,15 +127,8 @@ TEST(FlatFontRecordTest, ALongerStoredNameKeeps31BytesAndSkipsTheRest)
 {
     // Two entries: the first name is 40 bytes long; the second must still be read in place.
     const std::string name40 = std::string(31, 'A') + std::string(9, 'Z');
-    const std::string bytes = CByteWriter()
-                                  .Int(2)
-                                  .Word(3)
-                                  .String(name40)
-                                  .Byte(0)
-                                  .Word(9)
-                                  .String("Symbol")
-                                  .Byte(2)
-                                  .Get();
+    const std::string bytes =
+        CByteWriter().Int(2).Word(3).String(name40).Byte(0).Word(9).String("Symbol").Byte(2).Get();
     CFontTable table;
     EXPECT_EQ(ReadRecord(bytes, [&](CArchiveEx& ar) { table.SerializeFile(ar); }), 0u);
     ASSERT_EQ(table.GetSize(), 2);
@@ -161,8 +162,7 @@ TEST(FlatFontRecordTest, CountsAndLengthsBeyondTheBytesLeftAreRefused)
 /// format 33, the text rectangle.
 std::string TextBlockBytes(int version, const std::string& text,
                            const std::vector<std::pair<int, int>>& charRuns,
-                           const std::vector<int>& paraEnds, int verticalAlign = 1,
-                           int hAlign = 1)
+                           const std::vector<int>& paraEnds, int verticalAlign = 1, int hAlign = 1)
 {
     CByteWriter w;
     for (int i = 0; i < 7; ++i)
@@ -303,8 +303,8 @@ std::string BaseBytes(const BaseSpec& s)
     if (s.version <= 31)
         w.IntCell(99); // read and dropped
     w.Int(s.id).Double(-1).Double(-2).Double(101).Double(52).Int(s.layer);
-    w.Int(1).DoubleCell(0).DoubleCell(25);                               // a connection point
-    w.Int(1).DoubleCell(1).DoubleCell(2).DoubleCell(3).DoubleCell(4);    // a control
+    w.Int(1).DoubleCell(0).DoubleCell(25);                            // a connection point
+    w.Int(1).DoubleCell(1).DoubleCell(2).DoubleCell(3).DoubleCell(4); // a control
     if (s.version >= 20)
         w.ByteCell(5).ByteCell(6);
     else
@@ -318,9 +318,9 @@ std::string BaseBytes(const BaseSpec& s)
         w.ByteCell(12);
     else
         w.Byte(12);
-    w.Int(s.fillPattern).Byte(15).Byte(8).Int(2);      // pattern, shadow colours and pattern
-    w.Int(1).Int(3).Byte(9).Int(4).Int(5).Int(2);      // line
-    w.Int(9).Int(1);                                   // double-click action and page
+    w.Int(s.fillPattern).Byte(15).Byte(8).Int(2); // pattern, shadow colours and pattern
+    w.Int(1).Int(3).Byte(9).Int(4).Int(5).Int(2); // line
+    w.Int(9).Int(1);                              // double-click action and page
     if (s.version >= 7)
         w.String("Box").String("Master");
     if (s.version >= 8) {
@@ -328,8 +328,8 @@ std::string BaseBytes(const BaseSpec& s)
         if (s.hyperlinkFlags != 0) {
             w.Int(s.hyperlinkKind);
             for (int slot = 1; slot <= 3; ++slot) {
-                const bool own = s.hyperlinkKind < 1 || s.hyperlinkKind > 3 ||
-                                 s.hyperlinkKind == slot;
+                const bool own =
+                    s.hyperlinkKind < 1 || s.hyperlinkKind > 3 || s.hyperlinkKind == slot;
                 w.String(own ? s.target : "");
             }
             if (s.version >= 25)
@@ -346,8 +346,13 @@ std::string BaseBytes(const BaseSpec& s)
     if (s.version >= 18) {
         w.Int(s.action ? 1 : 0);
         if (s.action)
-            w.Double(0).Byte(s.actionKind).String("SETF(\"Width\",1)").StringCell("Grow").StringCell("")
-                .ByteCell(0).ByteCell(1);
+            w.Double(0)
+                .Byte(s.actionKind)
+                .String("SETF(\"Width\",1)")
+                .StringCell("Grow")
+                .StringCell("")
+                .ByteCell(0)
+                .ByteCell(1);
     }
     if (s.version >= 19) {
         w.Byte(s.is2D ? 1 : 0);
@@ -574,9 +579,9 @@ std::string OldGeometryBytes()
 {
     CByteWriter w;
     w.Bytes(BaseBytes(Spec([](BaseSpec& s) { s.version = 13; })));
-    w.Int(1).Byte(1).Int(3);                                         // Filled 1, three rows
-    w.Int(0).Int(1).DoubleCell(0).DoubleCell(0).Int(0).Int(0);        // Start
-    w.Int(1).Int(2).DoubleCell(10).DoubleCell(0).Int(0).Int(1);       // LineTo
+    w.Int(1).Byte(1).Int(3);                                    // Filled 1, three rows
+    w.Int(0).Int(1).DoubleCell(0).DoubleCell(0).Int(0).Int(0);  // Start
+    w.Int(1).Int(2).DoubleCell(10).DoubleCell(0).Int(0).Int(1); // LineTo
     w.Int(2).Int(2).DoubleCell(10).DoubleCell(10).Int(0).Int(2).DoubleCell(3).DoubleCell(4);
     w.Bytes(TextBlockBytes(13, "x", {{1, 0}}, {1}));
     return w.Get();
@@ -602,8 +607,8 @@ TEST(FlatFigureRecordTest, AFormat13GeometryFigureHasVisibleSectionsAndFilledAsS
 
 TEST(FlatFigureRecordTest, RowsOutsideTheFormatFailTheRead)
 {
-    for (const auto& [kind, code] : std::vector<std::pair<int, int>>{{1, 3}, {0, 9}, {7, 2},
-                                                                     {0, 2}, {1, -4}}) {
+    for (const auto& [kind, code] :
+         std::vector<std::pair<int, int>>{{1, 3}, {0, 9}, {7, 2}, {0, 2}, {1, -4}}) {
         SCOPED_TRACE(code);
         CByteWriter w;
         w.Bytes(BaseBytes({})).Int(1).ByteCell(1).ByteCell(0).Int(1);
@@ -621,13 +626,103 @@ TEST(FlatFigureRecordTest, EllipseCellsMarkedForGroupingBecomeEllipseFormulas)
     w.Bytes(BaseBytes({})).Int(1).ByteCell(1).ByteCell(1).Int(1);
     w.Int(3).Int(2).DoubleCell(1).DoubleCell(2).DoubleCell(3).DoubleCell(4);
     w.Double(5).Byte(0x09).String("Parent.Width*0.5"); // C: a formula made by grouping
-    w.Double(6).Byte(0x04);                              // D: a plain value
+    w.Double(6).Byte(0x04);                            // D: a plain value
     w.ByteCell(1).Bytes(TextBlockBytes(37, "", {}, {}));
     CGeometryFigure figure;
     EXPECT_EQ(ReadRecord(w.Get(), [&](CArchiveEx& ar) { figure.SerializeFile(ar, 37); }), 0u);
     const CGeometryRow& row = *figure.GetSections()[0]->GetRow(0);
     EXPECT_EQ(const_cast<CGeometryRow&>(row).GetCell(RowPart::C)->GetKindByte(), 0x81);
     EXPECT_EQ(const_cast<CGeometryRow&>(row).GetCell(RowPart::D)->GetKindByte(), 0x04);
+}
+
+TEST(FlatFigureRecordTest, AConnectorWritesItsRoutedFlagAndPinsAfterTheGeometry)
+{
+    for (const bool routed : {false, true}) {
+        SCOPED_TRACE(routed);
+        CConnectorFigure connector;
+        connector.Set2DFlag(FALSE);
+        connector.SetRoutedFlag(routed ? 1 : 0);
+        connector.SetPinState(1, 2);
+        const std::string geometry =
+            WriteRecord([&](CArchiveEx& ar) { connector.CGeometryFigure::SerializeFile(ar, 37); });
+        const std::string bytes =
+            WriteRecord([&](CArchiveEx& ar) { connector.SerializeFile(ar, 37); });
+        const std::string tail = routed ? std::string("\1\0\2\0", 4) : std::string(1, '\0');
+        EXPECT_EQ(bytes, geometry + tail);
+
+        CConnectorFigure read;
+        EXPECT_EQ(ReadRecord(bytes, [&](CArchiveEx& ar) { read.SerializeFile(ar, 37); }), 0u);
+        EXPECT_EQ(read.GetRoutedFlag(), routed ? 1 : 0);
+        EXPECT_EQ(read.GetPinState(1), routed ? 2 : 0);
+        EXPECT_FALSE(read.Is2D());
+    }
+}
+
+TEST(FlatFigureRecordTest, AnOldConnectorReadsItsEndsAndGlueKindsAfterTheFlag)
+{
+    struct Case {
+        int version;
+        int expectedKind;
+    };
+    for (const Case& c : {Case{5, 0}, Case{6, 2}, Case{18, 2}}) {
+        SCOPED_TRACE(c.version);
+        CByteWriter w;
+        w.Bytes(BaseBytes(Spec([&c](BaseSpec& s) { s.version = c.version; })))
+            .Int(0); // no sections
+        w.Bytes(TextBlockBytes(c.version, "", {}, {}));
+        w.DoubleCell(1).DoubleCell(2).DoubleCell(3).DoubleCell(4).Byte(1); // ends, routed
+        if (c.version >= 6)
+            w.Int(2).Int(2);
+        CConnectorFigure read;
+        EXPECT_EQ(ReadRecord(w.Get(), [&](CArchiveEx& ar) { read.SerializeFile(ar, c.version); }),
+                  0u);
+        EXPECT_FALSE(read.Is2D());
+        EXPECT_EQ(read.EndX.GetValue(), 3);
+        EXPECT_EQ(read.GetRoutedFlag(), 1);
+        EXPECT_EQ(read.GetBeginConnectKind(), c.expectedKind);
+    }
+}
+
+TEST(FlatFigureRecordTest, AMetafileFigureWithoutMetafileWritesTheHeaderAndSizeZero)
+{
+    CMetafileFigure figure;
+    const std::string base =
+        WriteRecord([&](CArchiveEx& ar) { figure.CFigure::SerializeFile(ar, 37); });
+    const std::string bytes = WriteRecord([&](CArchiveEx& ar) { figure.SerializeFile(ar, 37); });
+    ASSERT_EQ(bytes.size(), base.size() + 24 + 4);
+    EXPECT_EQ(bytes.substr(base.size() + 24), CByteWriter().Int(0).Get());
+
+    // Bytes that are no metafile leave the figure without one; a size beyond the file fails.
+    CMetafileFigure read;
+    const std::string junk =
+        CByteWriter().Bytes(base).Bytes(std::string(24, '\7')).String("junk").Get();
+    EXPECT_EQ(ReadRecord(junk, [&](CArchiveEx& ar) { read.SerializeFile(ar, 37); }), 0u);
+    EXPECT_EQ(read.GetMetafile(), HENHMETAFILE{});
+    const std::string cut = CByteWriter().Bytes(base).Bytes(std::string(24, '\0')).Int(1000).Get();
+    EXPECT_THROW(ReadRecord(cut, [&](CArchiveEx& ar) { read.SerializeFile(ar, 37); }),
+                 CArchiveException);
+}
+
+TEST(FlatFigureRecordTest, APictureIsAPackedDibBlockAndTwoWords)
+{
+    CPictureFigure figure;
+    figure.SetReserved({5, -6});
+    const std::string base =
+        WriteRecord([&](CArchiveEx& ar) { figure.CFigure::SerializeFile(ar, 37); });
+    EXPECT_EQ(WriteRecord([&](CArchiveEx& ar) { figure.SerializeFile(ar, 37); }),
+              CByteWriter().Bytes(base).Int(-1).Int(5).Int(-6).Get());
+
+    // Format 10 holds a string in the picture's place.
+    const std::string old = CByteWriter()
+                                .Bytes(BaseBytes(Spec([](BaseSpec& s) { s.version = 10; })))
+                                .String("C:\\pictures\\old.bmp")
+                                .Int(1)
+                                .Int(2)
+                                .Get();
+    CPictureFigure read;
+    EXPECT_EQ(ReadRecord(old, [&](CArchiveEx& ar) { read.SerializeFile(ar, 10); }), 0u);
+    EXPECT_EQ(read.GetReserved()[1], 2);
+    EXPECT_EQ(read.GetBitmap(), HBITMAP{});
 }
 
 } // namespace

@@ -8,17 +8,22 @@
 #include "core/cell.h"
 #include "document/page.h"
 #include "document/schemat_doc.h"
+#include "figures/connector_figure.h"
 #include "figures/group_figure.h"
 #include "figures/guide_figure.h"
+#include "figures/metafile_figure.h"
 #include "figures/ole_figure.h"
+#include "figures/picture_figure.h"
 #include "geometry/figure/geometry_figure.h"
 #include "geometry/geometry_section.h"
 #include "geometry/path_row.h"
 #include "geometry/spline_rows.h"
 #include "geometry/start_row.h"
 #include "platform/memory/global_memory.h"
+#include "platform/metafile/metafile_dc.h"
 #include "text/text_block.h"
 
+#include <array>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -155,6 +160,93 @@ inline HGLOBAL MakeBlock(std::string_view bytes)
     return block;
 }
 
+/// A packed DIB of 5 x 3 pixels at the bit count, with a palette below 16 bits.
+inline HGLOBAL MakeDib(int bitCount)
+{
+    const int width = 5;
+    const int height = 3;
+    const std::size_t colours = bitCount <= 8 ? std::size_t{1} << bitCount : 0;
+    const std::size_t stride = ((static_cast<std::size_t>(width) * bitCount + 31) / 32) * 4;
+    const std::size_t size = sizeof(BITMAPINFOHEADER) + colours * 4 + stride * height;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    auto* bytes = static_cast<BYTE*>(GlobalLock(block));
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof(BITMAPINFOHEADER);
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = static_cast<WORD>(bitCount);
+    header.biSizeImage = static_cast<DWORD>(stride * height);
+    std::memcpy(bytes, &header, sizeof(header));
+    for (std::size_t i = 0; i < colours; ++i) {
+        bytes[sizeof(header) + i * 4] = static_cast<BYTE>(i * 37);
+        bytes[sizeof(header) + i * 4 + 1] = static_cast<BYTE>(255 - i);
+        bytes[sizeof(header) + i * 4 + 2] = static_cast<BYTE>(i * 11);
+    }
+    BYTE* bits = bytes + sizeof(header) + colours * 4;
+    for (std::size_t i = 0; i < stride * height; ++i)
+        bits[i] = static_cast<BYTE>(i * 29 + 3);
+    GlobalUnlock(block);
+    return block;
+}
+
+inline std::unique_ptr<CPictureFigure> MakePicture(int id, int bitCount)
+{
+    auto picture = std::make_unique<CPictureFigure>();
+    picture->SetId(id);
+    picture->Width.SetValue(50);
+    picture->Height.SetValue(30);
+    HGLOBAL dib = MakeDib(bitCount);
+    picture->SetPackedDib(dib);
+    GlobalFree(dib);
+    picture->SetReserved({bitCount, -bitCount});
+    return picture;
+}
+
+inline std::unique_ptr<CMetafileFigure> MakeMetafile(int id, bool withPicture)
+{
+    auto figure = std::make_unique<CMetafileFigure>();
+    figure->SetId(id);
+    figure->Width.SetValue(200);
+    if (withPicture) {
+        const RECT frame{0, 0, 2540, 1270};
+        std::unique_ptr<CMetaFileDC> dc = CreateEnhMetaFile(nullptr, nullptr, &frame, nullptr);
+        dc->FillSolidRect(0, 0, 40, 20, RGB(200, 10, 10));
+        figure->AttachMetafile(CloseEnhMetaFile(std::move(dc)));
+        std::array<BYTE, CMetafileFigure::kStoredPlaceableSize> header{};
+        for (std::size_t i = 0; i < 22; ++i)
+            header[i] = static_cast<BYTE>(i + 1);
+        figure->SetStoredPlaceable(header);
+    }
+    return figure;
+}
+
+inline std::unique_ptr<CConnectorFigure> MakeConnector(int id, bool routed)
+{
+    auto connector = std::make_unique<CConnectorFigure>();
+    connector->SetId(id);
+    connector->Set2DFlag(FALSE);
+    connector->BeginX.SetValue(10);
+    connector->EndX.SetValue(300);
+    connector->EndY.SetFormula("Sheet.1!OriginY");
+    connector->SetRoutedFlag(routed ? 1 : 0);
+    if (routed) {
+        connector->SetPinState(0, 1);
+        connector->SetPinState(2, 2);
+    }
+    return connector;
+}
+
+/// Every figure of the tree caches its negated pin, as a figure read from a file does.
+inline void UpdatePins(CFigure& figure)
+{
+    figure.UpdateNegLocPin();
+    if (figure.GetType() != FigureType::Group)
+        return;
+    for (const auto& child : static_cast<CGroupFigure&>(figure).GetChildren())
+        UpdatePins(*child);
+}
+
 /// Fills an empty document.
 inline void Build(CSchematDoc& document)
 {
@@ -186,7 +278,7 @@ inline void Build(CSchematDoc& document)
     CPage& third = AddPage(document, "", 4, 0);
 
     CGroupFigure& root = *first.GetRoot();
-    root.AddChild(MakeGeometry(1, MakeLink(CHyperlink::File, "/drawings/a.sgd", {'a', 'l'}, 1)));
+    root.AddChild(MakeGeometry(1, MakeLink(CHyperlink::File, "/drawings/a.sgd", {'a', 'l'}, 4)));
     auto outer = std::make_unique<CGroupFigure>();
     outer->SetId(2);
     auto middle = std::make_unique<CGroupFigure>();
@@ -216,10 +308,19 @@ inline void Build(CSchematDoc& document)
     line->SetBeginConnectKind(2);
     root.AddChild(std::move(line));
 
+    root.AddChild(MakeConnector(10, false));
+    root.AddChild(MakeConnector(11, true));
+    for (const int bits : {1, 4, 8, 24, 32})
+        root.AddChild(MakePicture(20 + bits, bits));
+    root.AddChild(MakeMetafile(60, true));
+    root.AddChild(MakeMetafile(61, false));
+
     CGroupFigure& root2 = *second.GetRoot();
     root2.AddChild(MakeGeometry(1, MakeLink(CHyperlink::Program, "\"a\" \"b\"", {'x'}, 4)));
     root2.AddChild(MakeGeometry(2, MakeLink(CHyperlink::Address, "mailto:a@b", {}, 0)));
 
+    for (int i = 0; i < document.GetDrawing().GetPageCount(); ++i)
+        UpdatePins(*document.GetDrawing().GetPage(i)->GetRoot());
     document.GetDataBlocks().push_back({MakeBlock("first block"), 17});
     document.GetDataBlocks().push_back({MakeBlock(""), -3});
 }

@@ -1,8 +1,7 @@
 // The stored form of a geometry figure and its rows in the program's own files.
 
-#include "geometry/figure/geometry_figure.h"
-
 #include "core/file_records.h"
+#include "geometry/figure/geometry_figure.h"
 #include "geometry/geometry_row.h"
 #include "geometry/geometry_section.h"
 #include "geometry/path_row.h"

@@ -98,10 +98,9 @@ def figure_base(r):
     r.take("<i")
     r.byte()
     r.byte()
-    r.take("<iii")
-    r.int()
-    r.byte()
-    r.take("<iii")
+    r.take("<iii")  # shadow pattern, line style and width
+    r.byte()  # line colour
+    r.take("<iii")  # arrows
     r.take("<ii")  # double-click action and page
     r.string()
     r.string()
