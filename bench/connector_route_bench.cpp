@@ -89,7 +89,6 @@ private:
 
     void AddConnector(CFigure& left, CFigure& right, CDPoint begin, CDPoint end)
     {
-        m_Context.BeginChange();
         left.AddConnectionPoint(begin);
         right.AddConnectionPoint(end);
         auto created = CConnectorFigure::CreateOrthogonal(&Root(), begin);
@@ -101,19 +100,31 @@ private:
         connector.BeginY.SetValue(begin.y);
         connector.EndX.SetValue(end.x);
         connector.EndY.SetValue(end.y);
+        // Glued to the two connection points directly: finding targets by position searches
+        // the whole page, which the set-up of thousands of pairs need not pay for.
+        Glue(connector, left, right);
+        m_Context.BeginChange();
         for (CCell* cell :
              {static_cast<CCell*>(&connector.BeginX), static_cast<CCell*>(&connector.BeginY),
-              static_cast<CCell*>(&connector.EndX), static_cast<CCell*>(&connector.EndY)}) {
+              static_cast<CCell*>(&connector.EndX), static_cast<CCell*>(&connector.EndY)})
             m_Context.CellChanged(cell, &connector);
-            connector.OnCellChanged(cell);
-        }
-        m_Context.EndChange();
-        m_Context.BeginChange();
-        connector.RecalcConnector(TRUE);
         connector.AddChangeFlags(ChangeBit::EndpointsMoved);
-        m_Context.AddChangedFigure(&connector);
         m_Context.EndChange();
         m_Connectors.push_back(&connector);
+    }
+
+    void Glue(CConnectorFigure& connector, CFigure& begin, CFigure& end)
+    {
+        CConnectRow* from = begin.GetConnectionPoint(0);
+        CConnectRow* to = end.GetConnectionPoint(0);
+        connector.SetBeginConnect(&begin);
+        connector.SetEndConnect(&end);
+        connector.m_BeginXRef.SetTarget(&from->X);
+        connector.m_BeginYRef.SetTarget(&from->Y);
+        connector.m_EndXRef.SetTarget(&to->X);
+        connector.m_EndYRef.SetTarget(&to->Y);
+        m_Context.AddGlue(&connector, &begin);
+        m_Context.AddGlue(&connector, &end);
     }
 
     CSchematDoc m_Document;

@@ -13,6 +13,7 @@
 #include "figure/figure_handles.h"
 #include "figure/link_registry.h"
 #include "figures/group_figure.h"
+#include "geometry/geometry_section.h"
 #include "text/text_block.h"
 #include "view/draw_context.h"
 
@@ -810,11 +811,18 @@ void CFormulaEngine::AddFunctionReferences(int function)
             AddTextReferences(scope, *block, function == kFunctionTextHeight);
         return;
     case kFunctionCenterX:
-    case kFunctionCenterY:
-        // FIXME: a routed connector reads the X (Y) cells of its route rows instead; route rows
-        // come with the geometry sections.
-        AddReference(&scope, function == kFunctionCenterX ? &scope.Width : &scope.Height);
+    case kFunctionCenterY: {
+        // A routed connector's centre lies on its route, so it follows the route's rows.
+        const CGeometrySection* route =
+            scope.IsRouted() && !scope.Is2D() ? scope.GetGeometrySection(0) : nullptr;
+        if (!route) {
+            AddReference(&scope, function == kFunctionCenterX ? &scope.Width : &scope.Height);
+            return;
+        }
+        for (const auto& row : route->m_Rows)
+            AddReference(&scope, function == kFunctionCenterX ? &row->X : &row->Y);
         return;
+    }
     case kFunctionScale:
     case kFunctionPageWidth:
     case kFunctionPageHeight:

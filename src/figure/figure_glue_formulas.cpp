@@ -9,6 +9,7 @@
 #include "view/draw_context.h"
 
 #include <cmath>
+#include <cstddef>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -168,9 +169,15 @@ void CFigure::BuildGlueFormulas()
     CDPoint cornerX;
     CDPoint cornerY;
     if (m_pContext->GetGlueTargets()[1]) {
-        for (const auto& child : parent->GetChildren()) {
+        // A group keeps its guides at the end of its members, so only that run is searched:
+        // moving many figures at once stays linear in their number.
+        const auto children = parent->GetChildren();
+        std::size_t firstGuide = children.size();
+        while (firstGuide > 0 && children[firstGuide - 1]->GetType() == FigureType::Guide)
+            --firstGuide;
+        for (const auto& child : children.subspan(firstGuide)) {
             CFigure& guide = *child;
-            if (guide.GetType() != FigureType::Guide || guide.IsLayerBlocked(3))
+            if (guide.IsLayerBlocked(3))
                 continue;
             const bool horizontal = guide.IsHorizontalGuide() != FALSE;
             for (int i = 0; i < 4; ++i) {

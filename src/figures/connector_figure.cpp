@@ -73,7 +73,8 @@ CConnectorFigure::CConnectorFigure(CFigure* parent, CDPoint pagePoint)
         MakeCellProportional(&added.Y, &Height);
     }
     CreateControls();
-    WriteFrameFormulas();
+    // Not reported: the figure joins its page only after construction.
+    WriteFrameFormulaTexts();
     for (CCell* cell : {static_cast<CCell*>(&Width), static_cast<CCell*>(&Height),
                         static_cast<CCell*>(&OriginX), static_cast<CCell*>(&OriginY),
                         static_cast<CCell*>(&LocPinX), static_cast<CCell*>(&LocPinY)})
@@ -130,20 +131,26 @@ void CConnectorFigure::CreateControls()
 
 void CConnectorFigure::WriteFrameFormulas()
 {
-    CTextBlock* block = GetTextBlock();
-    std::vector<CCell*> reported = {&Height,  &Width,   &Angle,  &OriginX,
-                                    &OriginY, &LocPinX, &LocPinY};
-    if (block) {
-        for (CCell* cell :
-             {static_cast<CCell*>(&block->TextWidth), static_cast<CCell*>(&block->TextHeight),
-              static_cast<CCell*>(&block->TextOriginX), static_cast<CCell*>(&block->TextOriginY)})
-            reported.push_back(cell);
-    }
     if (m_pContext) {
-        for (CCell* cell : reported)
+        for (CCell* cell : {static_cast<CCell*>(&Height), static_cast<CCell*>(&Width),
+                            static_cast<CCell*>(&Angle), static_cast<CCell*>(&OriginX),
+                            static_cast<CCell*>(&OriginY), static_cast<CCell*>(&LocPinX),
+                            static_cast<CCell*>(&LocPinY)})
             m_pContext->CellChanged(cell, this);
+        if (CTextBlock* block = GetTextBlock()) {
+            for (CCell* cell :
+                 {static_cast<CCell*>(&block->TextWidth), static_cast<CCell*>(&block->TextHeight),
+                  static_cast<CCell*>(&block->TextOriginX),
+                  static_cast<CCell*>(&block->TextOriginY)})
+                m_pContext->CellChanged(cell, this);
+        }
     }
+    WriteFrameFormulaTexts();
+}
 
+void CConnectorFigure::WriteFrameFormulaTexts()
+{
+    CTextBlock* block = GetTextBlock();
     SetCellFormula(*this, OriginX, "(BeginX+EndX)/2");
     SetCellFormula(*this, OriginY, "(BeginY+EndY)/2");
     if (m_Routed) {

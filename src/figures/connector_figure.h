@@ -88,7 +88,6 @@ public:
 
     // ---- Replaced operations of the figure.
 
-    int Draw() override;
     BOOL HasGeometrySection() override;
     BOOL HasControlsSection() override;
     BOOL HasVariablesSection() override;
@@ -154,6 +153,8 @@ public:
 private:
     static constexpr int kPinCount = 3;
 
+    /// WriteFrameFormulas without reporting the cells changed.
+    void WriteFrameFormulaTexts();
     /// The first geometry section, or none.
     CGeometrySection* FirstSection() const;
     /// A point of the parent's units in local units, and back.

@@ -41,8 +41,6 @@ void CGroupFigure::RotateAbout(double angle, CDPoint centre, const CFigureList* 
     UpdateGluedEnds();
 }
 
-// FIXME: a member's glued ends follow through the figure base's UpdateGluedEnds until the
-// connector figure brings its own.
 void CGroupFigure::UpdateGluedEnds()
 {
     for (const auto& child : m_Children)
@@ -79,8 +77,6 @@ int CGroupFigure::ProcessChangeFlags()
     return CFigure::ProcessChangeFlags();
 }
 
-// FIXME: the connector figure's connection points are drawn through the figure base until it
-// brings its own.
 void CGroupFigure::DrawConnectionPointsOf(int colour, const CFigure* skip)
 {
     if (IsTracked() || IsLayerBlocked(1))
