@@ -161,3 +161,5 @@ BENCHMARK(BM_OpenAndSaveDocument)
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
