@@ -11,8 +11,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
@@ -363,6 +366,35 @@ TEST_F(MetafileFigureTest, CloneCopiesTheMetafileAndItsHeader)
     EXPECT_EQ(other.GetStoredPlaceable(), figure.GetStoredPlaceable());
     other.SetStoredPlaceable(std::span<const BYTE>());
     EXPECT_EQ(other.GetStoredPlaceable(), (std::array<BYTE, 24>{}));
+}
+
+TEST_F(MetafileFigureTest, EveryWindowsMetafileOfTheCorpusLoadsAndDraws)
+{
+    const char* root = std::getenv("SCHEMOGRAPH_CORPUS");
+    const std::filesystem::path corpus =
+        std::filesystem::path(root && *root ? root : SCHEMOGRAPH_CORPUS) / "wmf";
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
+        std::string extension = entry.path().extension().string();
+        for (char& c : extension)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (entry.is_regular_file() && extension == ".wmf")
+            files.push_back(entry.path());
+    }
+    ASSERT_GE(files.size(), 5u) << corpus;
+    int marked = 0;
+    for (const auto& path : files) {
+        SCOPED_TRACE(path.string());
+        CMetafileFigure& figure = AddMetafile();
+        ASSERT_TRUE(figure.LoadFile(path.string().c_str()));
+        EXPECT_GE(figure.Width.GetValue(), 1.0);
+        EXPECT_GE(figure.Height.GetValue(), 1.0);
+        Place(figure, {.width = 250, .height = 200});
+        CTestSurface surface(100, 80, kPage);
+        EXPECT_EQ(DrawOn(surface, figure), 1);
+        marked += surface.IsFilledWith(kPage) ? 0 : 1;
+    }
+    EXPECT_GE(marked, static_cast<int>(files.size()) * 3 / 4);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/gdi/gdi_object.h"
 #include "render/gdi_surface.h"
 #include "render/packed_dib.h"
+#include "render/postscript_surface.h"
 #include "support/gdi_test_surface.h"
 #include "support/scratch_folder.h"
 
@@ -17,9 +18,11 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <numbers>
 #include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -268,6 +271,69 @@ TEST_F(PictureFigureTest, TurnedPictureKeepsTheDeviceAroundIt)
     ASSERT_EQ(blits.size(), 1u);
     EXPECT_EQ(surface.CountPixels(kWhite), 0) << "no white background on screen";
     EXPECT_GT(surface.CountPixels(kPage), 0);
+}
+
+TEST_F(PictureFigureTest, PostScriptGetsTheOwnBitmapWithMirrorCodeAndAngle)
+{
+    struct Case {
+        const char* what;
+        bool flipX;
+        bool flipY;
+        const char* mirror; // the scale the mirror code writes, or none
+    };
+    const Case cases[] = {
+        {"no flip", false, false, nullptr},
+        {"both flips: mirror 0, the angle unchanged", true, true, nullptr},
+        {"flipped horizontally: mirror 1", true, false, "-1 1 scale"},
+        {"flipped vertically: mirror 2", false, true, "1 -1 scale"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CScratchFolder folder;
+        const std::string eps = folder.File("picture.eps");
+        CDC screen;
+        screen.CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+        std::unique_ptr<CGdiSurface> previous;
+        {
+            auto surface = std::make_unique<CPostScriptSurface>(eps);
+            surface->SetDC(&screen);
+            surface->WriteHeader(0, 0, 200, 200, "Picture");
+            CPage page;
+            surface->BeginPage(1.0f, -1.0f, 200, page, 0);
+            previous = m_Context.SetSurface(std::move(surface));
+        }
+        CPictureFigure& picture = AddPlaced(MakeQuadrants(), {.width = 100,
+                                                              .height = 50,
+                                                              .originX = 100,
+                                                              .originY = 100,
+                                                              .angleDegrees = 45,
+                                                              .flipX = c.flipX,
+                                                              .flipY = c.flipY,
+                                                              .pinX = 50,
+                                                              .pinY = 25});
+        m_Context.SetChangeRect(CDRect(-1e6, -1e6, 1e6, 1e6));
+        picture.GetDisplayRect();
+        EXPECT_EQ(picture.Draw(), 1);
+        std::unique_ptr<CGdiSurface> used = m_Context.SetSurface(std::move(previous));
+        auto& postScript = static_cast<CPostScriptSurface&>(*used);
+        postScript.ShowPage();
+        ASSERT_TRUE(postScript.Close());
+        std::ifstream in(eps);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string written = text.str();
+        EXPECT_NE(written.find("colorimage"), std::string::npos);
+        EXPECT_NE(written.find("2 2 8[2 0 0 2 0 0]"), std::string::npos) << "the own 2 x 2 bitmap";
+        const bool mirrored = written.find("-1 1 scale") != std::string::npos ||
+                              written.find("1 -1 scale\n") != std::string::npos;
+        if (c.mirror) {
+            EXPECT_NE(written.find(c.mirror), std::string::npos);
+            EXPECT_NE(written.find("-45 rotate"), std::string::npos) << "mirrored: turned back";
+        } else {
+            EXPECT_FALSE(mirrored);
+            EXPECT_NE(written.find("\n45 rotate"), std::string::npos);
+        }
+    }
 }
 
 TEST_F(PictureFigureTest, NothingIsDrawnWhenTheDeviceSizeRoundsToNothing)
