@@ -80,6 +80,16 @@ CConnectorFigure::CConnectorFigure(CFigure* parent, CDPoint pagePoint)
                         static_cast<CCell*>(&LocPinX), static_cast<CCell*>(&LocPinY)})
         cell->ForceRecalc();
     UpdateNegLocPin();
+    // The frame shrank to the point: every row lies on it again in the new local units.
+    const CDPoint onPoint = PageToLocal(pagePoint);
+    for (int i = 0; section && i < section->GetRowCount(); ++i) {
+        CGeometryRow* row = section->GetRow(i);
+        row->X.SetValue(onPoint.x);
+        row->Y.SetValue(onPoint.y);
+        MakeCellProportional(&row->X, &Width);
+        MakeCellProportional(&row->Y, &Height);
+    }
+    RecalcGeometry();
 }
 
 CConnectorFigure::~CConnectorFigure()

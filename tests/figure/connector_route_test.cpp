@@ -197,12 +197,12 @@ TEST_F(ConnectorTest, ARouteTheObstaclesLeaveNoWayForIsFoundWithoutThem)
     CBoxFigure& lower = Box({100, 100}); // x 50..150, y 75..125
     CBoxFigure& upper = Box({200, 100}); // x 150..250
     lower.AddConnectionPoint({100, 75});
-    upper.AddConnectionPoint({150, 100});
-    CConnectorFigure& connector = Connector({100, 75}, {150, 100});
+    upper.AddConnectionPoint({150, 115});
+    CConnectorFigure& connector = Connector({100, 75}, {150, 115});
     GlueByPosition(connector);
     ASSERT_EQ(connector.GetBeginConnect(), &lower);
     ASSERT_EQ(connector.GetEndConnect(), &upper);
-    ExpectRows(connector, {{100, 75}, {100, 75}, {100, 25}, {0, 25}, {0, 100}, {150, 100}});
+    ExpectRows(connector, {{100, 75}, {100, 75}, {100, 25}, {0, 25}, {0, 115}, {150, 115}});
     EXPECT_EQ(connector.GetSegmentCount(), 4);
     EXPECT_EQ(ShownControls(connector), (std::vector<int>{0, 1}));
 }
