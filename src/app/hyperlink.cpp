@@ -7,6 +7,7 @@ void CHyperlink::CopyFrom(const CHyperlink& other)
     m_Kind = other.m_Kind;
     m_Target = other.m_Target;
     m_hTargetPage = other.m_hTargetPage;
+    m_nPageIndex = other.m_nPageIndex;
     m_Flag = other.m_Flag;
 }
 

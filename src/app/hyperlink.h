@@ -30,6 +30,10 @@ public:
     CFigure* GetTargetPage() const;
     void SetTargetPage(CFigure* pageRoot);
     DWORD GetTargetPageHandle() const { return m_hTargetPage; }
+    /// The target page as files store it, an index into the drawing's page list (-1 none);
+    /// the readers keep it here until the pages exist.
+    int GetPageIndex() const { return m_nPageIndex; }
+    void SetPageIndex(int index) { m_nPageIndex = index; }
     int GetFlag() const { return m_Flag; }
     void SetFlag(int flag) { m_Flag = flag; }
     /// The alias of a linked file: opaque bytes of the file dialog, stored as they came.
@@ -40,6 +44,7 @@ private:
     int m_Kind = File;
     std::string m_Target;
     DWORD m_hTargetPage = 0; // handle of the target page's root group; 0 none
+    int m_nPageIndex = -1;
     int m_Flag = 1;
     std::vector<BYTE> m_Alias;
 };

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <memory>
+
+class CArchiveEx;
 #include <string_view>
 #include <vector>
 
@@ -19,6 +21,10 @@ struct FontDescription {
     /// Copies the name (cut to 31 bytes) and the two bytes.
     FontDescription& Set(std::string_view faceName, BYTE charsetValue, BYTE missingFlag);
     std::string_view GetName() const;
+
+    /// The stored form: the name's length as an int, its bytes and the charset byte. A stored
+    /// name longer than 31 bytes keeps its first 31; the rest is skipped.
+    void SerializeFile(CArchiveEx& ar);
 
     /// Same face name (exact bytes) and character set; the missing flag is not compared.
     friend bool operator==(const FontDescription& a, const FontDescription& b);
@@ -58,10 +64,15 @@ public:
     {
         return *m_Entries[static_cast<std::size_t>(index)];
     }
+    FontTableEntry& GetAt(int index) { return *m_Entries[static_cast<std::size_t>(index)]; }
     /// The highest id appended so far. Inserting before existing entries does not raise it.
     int GetHighestId() const { return m_HighestId; }
     /// After reading a stored table: the last entry's id.
     void SetHighestId(int id) { m_HighestId = id; }
+
+    /// The stored form: the entry count, then each entry's WORD id and font. Reading replaces
+    /// the entries; an id stored twice keeps its first font.
+    void SerializeFile(CArchiveEx& ar);
 
 private:
     static constexpr int kMaxId = 0xFFFF;

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+class CArchiveEx;
 class CFigure;
 class CPage;
 class CProgressDlg;
@@ -222,6 +223,15 @@ public:
     /// Figures step it as they are bound to a drawing context. Not owned.
     CProgressDlg* GetLoadProgress() const { return m_pLoadProgress; }
     void SetLoadProgress(CProgressDlg* progress) { m_pLoadProgress = progress; }
+
+    /// The drawing settings of the program's own files, both directions: the font table (the
+    /// fonts the document uses, handed in), paper, scale, properties, layers, colours, default
+    /// formats and switches. `flags` is the file's flags word, which selects the old
+    /// three-value colours on reading. Reading fills what older formats lack; a read font table
+    /// is left in `fonts` for the caller to merge, an old font list goes to the font list.
+    void SerializeFile(CArchiveEx& ar, int version, CFontTable& fonts, int flags);
+    /// Deletes every page.
+    void DeletePages();
 
     CUndoHistory& GetUndoHistory() { return m_undoHistory; }
     const CUndoHistory& GetUndoHistory() const { return m_undoHistory; }

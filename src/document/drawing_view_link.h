@@ -14,6 +14,7 @@ class CGroupFigure;
 struct CharFormatChange;
 struct ParaFormatChange;
 struct TextRangeChange;
+struct CSavedViewState;
 
 /// What the document asks of a drawing window that shows it: of the drawing view and, through
 /// it, of the frame that holds the view. The drawing view implements it and registers with its
@@ -34,6 +35,11 @@ public:
     virtual void GoToPage(int index) = 0;
     /// Makes the page root or group the figure the view shows.
     virtual void SetShownFigure(CGroupFigure* figure) = 0;
+    /// The page root or group the view shows; none while it shows nothing.
+    virtual CGroupFigure* GetShownFigure() const { return nullptr; }
+    /// Writes the view's grid, snap and glue settings into the state that the document's file
+    /// keeps; a view without them leaves the defaults.
+    virtual void SaveViewState(CSavedViewState& /*state*/) const {}
 
     /// Drops selection entries: -1 all, a layer index those of the layer, -2 the guides, -3
     /// the marks of connection points.

@@ -2,6 +2,7 @@
 
 #include "core/formula_engine.h"
 #include "document/drawing_view_link.h"
+#include "document/open_documents.h"
 #include "document/page.h"
 #include "figures/group_figure.h"
 #include "platform/dialogs/progress_dlg.h"
@@ -60,6 +61,7 @@ CSchematDoc::CSchematDoc()
     // "MeasureIndex" of the application's settings record, which does not exist yet; the
     // members hold the settings' defaults.
     m_drawing.SetDocument(this);
+    RegisterOpenDocument(this);
     const int appScale = GetAppPrinterRecord().printScale;
     m_pageSetup.nPrintScale =
         appScale > 0 && appScale <= SHRT_MAX ? static_cast<short>(appScale) : short{100};
@@ -72,6 +74,7 @@ CSchematDoc::~CSchematDoc()
 {
     // FIXME: the document leaves the application's list of open documents; it comes with the
     // application object.
+    UnregisterOpenDocument(this);
     ReleaseTempFiles();
     for (const DocumentDataBlock& block : m_dataBlocks)
         GlobalFree(block.block);

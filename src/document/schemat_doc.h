@@ -3,12 +3,15 @@
 #include "core/geometric_types.h"
 #include "document/drawing.h"
 #include "document/print_setup.h"
+#include "document/saved_view_state.h"
 #include "platform/framework/document.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/memory/global_memory.h"
 #include "platform/ole/structured_storage.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +23,8 @@ class CDrawContext;
 class CDrawingViewLink;
 class CEditRecord;
 class CFigure;
+class CFontTable;
+class CIntToIntMap;
 class CPage;
 class CFile;
 class CGroupFigure;
@@ -103,6 +108,18 @@ public:
     BOOL IsInPlaceActive() const { return m_bInPlaceActive; }
     void SetInPlaceActive(BOOL active) { m_bInPlaceActive = active; }
     std::vector<DocumentDataBlock>& GetDataBlocks() { return m_dataBlocks; }
+    /// The view settings a file brought, until a drawing view takes them over; none else.
+    CSavedViewState* GetSavedViewState() const { return m_pSavedViewState.get(); }
+    [[nodiscard]] std::unique_ptr<CSavedViewState> TakeSavedViewState()
+    {
+        return std::move(m_pSavedViewState);
+    }
+    /// The page-setup number of the file format: the print order, placement, orientation, fit
+    /// mode, sheets and scale packed into one negative double.
+    double PackPageSetup() const;
+    /// Sets the six values from a stored page-setup number; one of 0 or more gives the
+    /// defaults of order, placement, orientation and scale and leaves fit mode and sheets.
+    void UnpackPageSetup(double value);
 
     // ---- Creating contents.
 
@@ -127,14 +144,55 @@ public:
     /// Whether the file is read as a compound document: an OLE compound file, or a file of
     /// format 31 or later without the flat file's magic.
     BOOL IsCompoundFile(const char* path);
+    /// Whether the file is a flat document of format 31 or later with its magic (an OLE
+    /// compound file is not). Neither test changes a document.
+    static BOOL IsDocumentFile(const char* path);
     /// Reads (or writes) the document body of a flat file; FALSE when the file is refused.
     virtual BOOL SerializeFile(CArchiveEx& ar);
     /// Reads (or writes) the data blocks after the body.
     virtual void SerializeDataBlocks(CArchiveEx& ar);
+    /// Writes the document to the path: a temporary file in the same folder, renamed over the
+    /// target when complete, so that a failed save leaves the previous file as it was.
     BOOL OnSaveDocument(const char* path) override;
+    /// Writes body and data blocks to the path as OnSaveDocument does, without changing the
+    /// document; FALSE, reported, when that fails.
+    BOOL WriteDocumentFile(const char* path);
+    /// The Save As command: asks for a name and saves the document, a workspace, a template,
+    /// a text-data export or a picture export by the name's extension.
+    void OnFileSaveAs();
+    /// Asks for a name and writes a copy of the document there (".sgd" only), leaving the
+    /// document as it is; on success the path written comes back through `path`. FALSE when
+    /// cancelled, refused, failed, or when nothing was written.
+    BOOL SaveCopyAs(std::string& path);
+    /// The writers Save As dispatches to besides the document itself. FIXME: the workspace and
+    /// template records and the exports come later; until then each reports failure.
+    virtual BOOL SaveWorkspace(const char* path);
+    virtual BOOL SaveTemplate(const char* path);
+    virtual BOOL ExportTextData(const char* path);
+    virtual BOOL ExportPicture(const char* path);
     /// Brings a loaded document on screen: the folder remembered, stale figure ids purged,
     /// page 0 shown and laid out under a progress window, the page tabs filled.
     void OnDocumentLoaded();
+
+    // ---- Fonts (document_fonts.cpp).
+
+    /// Every figure's text fonts and, when it lies in the font list, the default character
+    /// format's font, under their indexes.
+    void CollectUsedFonts(CFontTable& table) const;
+    /// Renumbers the fonts of every figure's runs and of the default character format.
+    void RemapFontIndices(const CIntToIntMap& map);
+    /// Translates a pasted table's ids into the font list's indexes for the figures (-1 for a
+    /// font the list lacks); FALSE without a table.
+    BOOL RemapFonts(const std::vector<CFigure*>& figures, const CFontTable* table);
+    /// Marks the table's fonts in the font-name combo box, adding those not installed; FALSE
+    /// without a combo box.
+    BOOL RegisterMissingFonts(CFontTable& table);
+    /// Merges a font table read from a file into the font list.
+    void RebuildFontCombo(CFontTable& table);
+    /// Appends the combo box's fonts to the font list (a new document).
+    void FillFontListFromCombo();
+    /// After the system's fonts changed: every combo font is in the list, not marked missing.
+    void RefreshFontList();
 
     // ---- Pages.
 
@@ -377,6 +435,10 @@ private:
     BOOL OpenAsItem();
     BOOL OpenCompoundFile(const char* path);
     BOOL OpenFlatFile(const char* path);
+    /// The header test of both file tests: none for a file that is not read as either (missing,
+    /// shorter than 100 bytes, before format 31); else the format, negated when the magic
+    /// follows it.
+    static std::optional<std::int32_t> ReadFlatHeader(const char* path);
     /// Opens the compound file at the path, or with none the container's storage, as the
     /// root storage and reads its "Contents" stream; FALSE, reported, when that fails.
     BOOL OpenContentsStorage(const char* path);
@@ -385,6 +447,21 @@ private:
     BOOL ReadFlatFile(CFile& file, const char* path);
     /// Makes the application's last folder the folder of the path.
     void RememberFolder(std::string_view path);
+    /// Shows "The File <path> is already open." when another open document has the path.
+    BOOL IsOpenElsewhere(std::string_view path);
+    /// Asks for a file name to save under; with the read-only and access checks of Save As.
+    /// None when cancelled or refused.
+    std::optional<std::string> AskSavePath();
+    /// The two directions of the flat file's body (flat_file_writer.cpp, flat_file_reader.cpp).
+    void WriteBody(CArchiveEx& ar);
+    BOOL ReadBody(CArchiveEx& ar);
+    /// Reads the pages; a failure deletes the pages read and passes the exception on.
+    void ReadPages(CArchiveEx& ar, int version);
+    void SerializeViewState(CArchiveEx& ar, int version, CSavedViewState& state);
+    /// The view whose settings the file keeps and the context of a view that shows a page.
+    CDrawingViewLink* FindSavedView(CDrawContext*& pageContext) const;
+    /// Gives hyperlinks read with their stored page indexes their target pages.
+    void ResolvePageLinks();
 
     std::vector<DocumentTempFile> m_tempFiles;
     std::string m_strLoadPath;
@@ -396,6 +473,7 @@ private:
     BOOL m_bShowGrid = TRUE;
     BOOL m_bShowPageBreaks = FALSE;
     std::vector<DocumentDataBlock> m_dataBlocks;
+    std::unique_ptr<CSavedViewState> m_pSavedViewState;
     BOOL m_bLoaded = FALSE;
     BOOL m_bFromStorage = FALSE;
     BOOL m_bOpenedAsItem = FALSE;

@@ -9,6 +9,7 @@
 #include "figures/group_figure.h"
 #include "platform/files/file.h"
 #include "platform/files/file_exception.h"
+#include "platform/framework/message_box.h"
 
 #include <algorithm>
 #include <array>
@@ -17,10 +18,12 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 
 namespace {
 
 constexpr int kLoadBufferSize = 4096;
+constexpr UINT IDS_NOT_ENOUGH_MEMORY = 33197;
 /// The first format whose files carry the magic after the header words.
 constexpr std::int32_t kFirstMagicFormat = 31;
 /// The magic of a flat document file at bytes 12 to 19.
@@ -145,16 +148,23 @@ BOOL CSchematDoc::OpenFlatFile(const char* path)
 BOOL CSchematDoc::ReadFlatFile(CFile& file, const char* path)
 {
     DeleteContents();
+    const BOOL wasModified = IsModified();
     SetModifiedFlag(TRUE);
     CArchiveEx ar(&file, CArchiveEx::load, kLoadBufferSize);
+    ar.m_pDocument = this;
     // FIXME: the wait cursor is shown while the file is read; it comes with the application's
     // cursors.
     try {
-        BOOL read = SerializeFile(ar);
+        const BOOL read = SerializeFile(ar);
         if (read)
             SerializeDataBlocks(ar);
         ar.Close();
         file.Close();
+        if (!read) {
+            // A format this program does not read: refused before anything changed.
+            SetModifiedFlag(wasModified);
+            ReportSaveLoadException(path, nullptr, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
+        }
         return read;
     } catch (const CException& exception) {
         ar.Abort();
@@ -165,7 +175,7 @@ BOOL CSchematDoc::ReadFlatFile(CFile& file, const char* path)
         ar.Abort();
         file.Abort();
         DeleteContents();
-        ReportSaveLoadException(path, nullptr, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
+        AfxMessageBox(IDS_NOT_ENOUGH_MEMORY); // only a real shortage of memory says so
     }
     return FALSE;
 }
@@ -174,41 +184,41 @@ BOOL CSchematDoc::IsCompoundFile(const char* path)
 {
     if (StgIsStorageFile(path) == S_OK)
         return TRUE;
+    const std::optional<std::int32_t> format = ReadFlatHeader(path);
+    return format && *format >= kFirstMagicFormat ? TRUE : FALSE;
+}
+
+BOOL CSchematDoc::IsDocumentFile(const char* path)
+{
+    if (StgIsStorageFile(path) == S_OK)
+        return FALSE;
+    const std::optional<std::int32_t> format = ReadFlatHeader(path);
+    return format && *format < 0 ? TRUE : FALSE;
+}
+
+std::optional<std::int32_t> CSchematDoc::ReadFlatHeader(const char* path)
+{
+    // A test of the file only: whatever happens, no document changes.
     CFile file;
     if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite))
-        return FALSE;
+        return std::nullopt;
     std::array<std::uint8_t, kHeaderBytes> header{};
     try {
         if (file.GetLength() < kMinDocumentFileLength)
-            return FALSE;
+            return std::nullopt;
         if (file.Read(header.data(), static_cast<UINT>(header.size())) != header.size())
-            return FALSE;
+            return std::nullopt;
     } catch (const CFileException&) {
         file.Abort();
-        DeleteContents();
-        return FALSE;
+        return std::nullopt;
     }
-    if (ReadInt32(header, 0) < kFirstMagicFormat)
-        return FALSE;
-    return std::memcmp(header.data() + 12, kFlatFileMagic.data(), kFlatFileMagic.size()) != 0;
-}
-
-BOOL CSchematDoc::SerializeFile(CArchiveEx& /*ar*/)
-{
-    // FIXME: the native flat file reader and writer; until they exist every body is refused
-    // as a file of an unknown form.
-    throw CArchiveException(CArchiveException::badSchema);
-}
-
-void CSchematDoc::SerializeDataBlocks(CArchiveEx& /*ar*/)
-{
-    // FIXME: the native flat file reader and writer carry the data blocks after the body.
-}
-
-BOOL CSchematDoc::OnSaveDocument(const char* /*path*/)
-{
-    // FIXME: the native flat file writer; until it exists nothing is written.
-    return FALSE;
+    const std::int32_t format = ReadInt32(header, 0);
+    if (format < kFirstMagicFormat)
+        return std::nullopt;
+    const bool magic =
+        std::memcmp(header.data() + 12, kFlatFileMagic.data(), kFlatFileMagic.size()) == 0;
+    // A flat file with its magic answers its format negated; without, the format itself.
+    return magic ? -format : format;
 }
 
 // ---- Compound storage.

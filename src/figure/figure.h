@@ -62,6 +62,8 @@ public:
 
     /// Whether the figure takes part in this drawing; the kinds draw themselves after it.
     int Draw() override;
+    /// The figure base record of the program's own files, both directions; the kinds append
+    /// their own parts. Reading fills what older formats lack.
     void SerializeFile(CArchiveEx& ar, int version) override;
 
     // Shape-table sections. Each builder answers a new section or none.
@@ -802,6 +804,12 @@ protected:
     int m_NextAction = 0;
 
 private:
+    /// Parts of the stored figure base (figure_file.cpp).
+    void SerializeOwnRows(CArchiveEx& ar, int version);
+    void SerializeFormats(CArchiveEx& ar, int version);
+    void SerializeHyperlink(CArchiveEx& ar, int version);
+    void SerializeEnds(CArchiveEx& ar, int version);
+
     BOOL HasLock(DWORD bit) const { return (m_LockFlags & bit) != 0; }
     BOOL HasMisc(DWORD bit) const { return (m_MiscFlags & bit) != 0; }
     void RebaseScaledCell(CCell& cell, CCell& base);

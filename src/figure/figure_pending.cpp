@@ -31,10 +31,6 @@ void CFigure::ReleaseId()
 
 // ---- Drawing and display
 
-// FIXME: the figure records of the program's own files come with the archive and the file
-// formats.
-void CFigure::SerializeFile(CArchiveEx& /*ar*/, int /*version*/) {}
-
 // FIXME: the compound-document form comes with the file formats.
 void CFigure::Serialize(CArchive& /*ar*/, int /*version*/) {}
 

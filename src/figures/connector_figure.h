@@ -125,6 +125,9 @@ public:
     /// A routed connector refuses to become 2-D, with a warning.
     BOOL Set1D(BOOL make2D) override;
     BYTE IsRouted() override { return m_Routed; }
+    /// The geometry figure's record, then the routed flag and, for a routed connector, the
+    /// three segment pin states; older formats keep the ends and their glue kinds here.
+    void SerializeFile(CArchiveEx& ar, int version) override;
     void OffsetRoute(CDPoint offset) override;
     void RebuildRoute() override;
     /// pin 0 x 100 + pin 1 x 10 + pin 2.

@@ -5,6 +5,7 @@
 #include "figures/group_figure.h"
 #include "figures/guide_figure.h"
 #include "figures/metafile_figure.h"
+#include "figures/ole_figure.h"
 #include "figures/picture_figure.h"
 #include "geometry/figure/geometry_figure.h"
 
@@ -16,8 +17,8 @@ std::unique_ptr<CFigure> CreateFigureOfType(std::int32_t typeCode)
     case FigureType::Picture: return std::make_unique<CPictureFigure>();
     case FigureType::Guide: return std::make_unique<CGuideFigure>();
     case FigureType::Connector: return std::make_unique<CConnectorFigure>();
+    case FigureType::OleObject: return std::make_unique<COleFigure>();
     case FigureType::Metafile: return std::make_unique<CMetafileFigure>();
-    // FIXME: the OLE object figure is made here once its class exists.
     default: return nullptr;
     }
 }

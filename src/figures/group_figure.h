@@ -60,6 +60,12 @@ public:
     // ---- Overrides.
 
     int Draw() override;
+    /// The member list (each member's type code and record) and then the group's own figure
+    /// base. Reading refuses a type code outside 1 to 7 and groups nested deeper than
+    /// kMaxNesting.
+    void SerializeFile(CArchiveEx& ar, int version) override;
+    /// The deepest nesting of groups a file may hold.
+    static constexpr int kMaxNesting = 500;
     void Unlink(BOOL clearDependants) override;
     // The fourteen style setters: every member not on a hidden or locked layer.
     void SetLineWidth(int width) override;

@@ -48,6 +48,8 @@ public:
     /// The drawing's guides-shown setting; FALSE without a drawing.
     BOOL IsShown() override;
     [[nodiscard]] std::unique_ptr<CFigure> Clone() override;
+    /// The figure base, then the orientation as an int (non-zero horizontal).
+    void SerializeFile(CArchiveEx& ar, int version) override;
 
     /// The line across the context's client rectangle in the guide colour; 1 when drawn.
     int Draw() override;

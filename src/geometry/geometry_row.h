@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+class CArchiveEx;
 class CFigure;
 class CGeometrySection;
 class CShapeSheetRow;
@@ -160,6 +161,10 @@ public:
     [[nodiscard]] virtual std::unique_ptr<CGeometryRow> Clone(CFigure* figure) const = 0;
 
     // ---- Shared operations.
+
+    /// The row's record in the program's own files after the path kind and type code: X, Y
+    /// (and the old row numbers before format 35), then the cells of the row's class.
+    void SerializeFile(CArchiveEx& ar, int version);
 
     /// Copies the kind, indexes and X and Y (with their formula texts, not compiled) from the
     /// source for the figure; the section is the figure's section at the source's index.

@@ -74,8 +74,6 @@ void CTextBlock::InitDefaults()
     m_Handles.fill(HandlePoint{});
 }
 
-void CTextBlock::SerializeFile(CArchiveEx& /*ar*/, int /*version*/) {}
-
 // ---- Copying and cell maintenance
 
 void CTextBlock::CopyFrom(const CTextBlock& other)

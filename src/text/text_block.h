@@ -65,8 +65,7 @@ struct TextChange {
 /// Drawing (Draw) puts that layout on the owner context's surface; ExportText hands it to the
 /// DXF writer.
 ///
-/// FIXME: the shape-table sections and the stored form come with the text block's storage
-/// code.
+/// FIXME: the shape-table sections come with the shape table window.
 class CTextBlock : public CFigureBase, public TextTransform, public TextBlockFormat {
 public:
     /// A free-standing block: no owner, one default run of each kind.
@@ -78,7 +77,11 @@ public:
     ~CTextBlock() override;
 
     int Draw() override { return 0; }
-    /// FIXME: the stored form of the block comes with the file formats.
+    /// The stored form in the program's own files: transform and block format cells, the
+    /// cached layout values, the text cell, the character and paragraph runs (compacted first
+    /// when written; one default run of each kind when none is stored) and the cached text
+    /// rectangle. Reading fills what older formats lack and lets the last runs reach the end
+    /// of the text.
     void SerializeFile(CArchiveEx& ar, int version) override;
 
     // ---- Copying and cell maintenance.
@@ -407,7 +410,12 @@ private:
     /// Entry `index` of the drawing's colour table.
     COLORREF ColorOf(int index) const;
 
+    /// The stored form's helpers (text_block_file.cpp).
+    void SerializeRuns(CArchiveEx& ar, int version);
+    void RepairRunEnds();
+
     std::array<HandlePoint, 8> m_Handles{};
+    std::array<double, 3> m_LayoutCache{}; // stored and read back as they are
     FigureTransform m_OwnerPlacement;
     CDPoint m_NegPin;
     CDPoint m_BoundsMin;

@@ -8,6 +8,7 @@
 #include "figure/figure_fixtures.h"
 #include "figure/link_registry.h"
 #include "figure_snapshot.h"
+#include "figures/connector_records.h"
 #include "text/text_records.h"
 
 #include <gtest/gtest.h>
@@ -750,7 +751,7 @@ std::vector<int> UnbuiltKinds()
 
 bool IsTextKind(int kind)
 {
-    return TextEditKind::IsTextKind(kind);
+    return TextEditKind::IsTextKind(kind) || ConnectorEditKind::IsConnectorKind(kind);
 }
 
 TEST(EveryKindUndoCoverage, EveryEditKindIsWalkedOrWaitsForItsBlock)

@@ -96,6 +96,8 @@ public:
     CCell* GetShowTextCell() override { return &m_ShowText; }
     /// The base test, or Width and Height both 0.
     BOOL HasInvalidTransform() override;
+    /// The figure base, the sections with their rows, ShowText and the text block.
+    void SerializeFile(CArchiveEx& ar, int version) override;
 
     // ---- Operations of the geometry figure.
 

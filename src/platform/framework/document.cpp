@@ -24,10 +24,10 @@ BOOL CDocument::OnNewDocument()
     return TRUE;
 }
 
-void CDocument::ReportSaveLoadException(std::string_view /*path*/, const CException* /*exception*/,
+void CDocument::ReportSaveLoadException(std::string_view path, const CException* /*exception*/,
                                         BOOL /*saving*/, UINT defaultPromptId)
 {
-    AfxMessageBox(defaultPromptId, MB_ICONEXCLAMATION);
+    AfxMessageBox(defaultPromptId, path, MB_ICONEXCLAMATION); // the path says which file
 }
 
 BOOL CDocument::SaveModified()

@@ -115,6 +115,15 @@ int AfxMessageBox(UINT idPrompt, UINT type)
                            .promptId = idPrompt});
 }
 
+int AfxMessageBox(UINT idPrompt, std::string_view detail, UINT type)
+{
+    std::string text = LoadString(idPrompt);
+    if (!detail.empty())
+        text.append("\n").append(detail);
+    return ShowMessageBox(
+        {.text = std::move(text), .caption = GetProgramName(), .type = type, .promptId = idPrompt});
+}
+
 int MessageBox(std::string_view text, std::string_view caption, UINT type)
 {
     return ShowMessageBox(

@@ -72,6 +72,10 @@ int AfxMessageBox(const std::string& text, UINT type = MB_OK);
 /// The same with the text of a string number (an unknown number gives an empty text).
 int AfxMessageBox(UINT idPrompt, UINT type = MB_OK);
 
+/// The text of a string number followed by a line of detail (a file's path, say), recorded as
+/// that string number's box.
+int AfxMessageBox(UINT idPrompt, std::string_view detail, UINT type);
+
 /// Shows a box with a caption of its own; an empty caption gives the application's name.
 int MessageBox(std::string_view text, std::string_view caption, UINT type = MB_OK);
 

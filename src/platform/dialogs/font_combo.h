@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/gdi/installed_fonts.h"
+#include "platform/win_types.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// The item data of a font-name combo entry: a text, the font's character set and flags.
+struct CFontDesc {
+    /// The entry is a font of a table being merged into a document.
+    static constexpr DWORD kInTable = 0x2;
+    /// The font is not installed here.
+    static constexpr DWORD kMissing = 0x800;
+
+    std::string text;
+    BYTE charset = 0;
+    DWORD flags = 0;
+};
+
+/// The model of the format toolbar's font-name combo box: one entry per installed font face
+/// and character set, in the order of the installed-font list, each with its CFontDesc. The
+/// documents mark and add fonts of their files in it.
+class CFontCombo {
+public:
+    /// Replaces the entries with the fonts: each entry is the face name, its item data the
+    /// charset number as text, the charset and no flags.
+    void Fill(const std::vector<InstalledFont>& fonts);
+    /// Fills the entries from the installed fonts.
+    void FillFromSystem() { Fill(CInstalledFonts::Get().GetFonts()); }
+
+    int GetCount() const { return static_cast<int>(m_Entries.size()); }
+    const std::string& GetText(int index) const { return EntryAt(index).text; }
+    /// The entry's item data; none for an entry without.
+    CFontDesc* GetItemData(int index) const { return EntryAt(index).data.get(); }
+    /// Appends an entry; answers its index.
+    int AddString(std::string text, std::unique_ptr<CFontDesc> data);
+    /// The index of the entry with the face name (exact bytes) and the charset; -1 when none.
+    int FindFontName(std::string_view name, BYTE charset) const;
+
+private:
+    struct Entry {
+        std::string text;
+        std::unique_ptr<CFontDesc> data;
+    };
+    const Entry& EntryAt(int index) const { return m_Entries.at(static_cast<std::size_t>(index)); }
+
+    std::vector<Entry> m_Entries;
+};
+
+/// The font-name combo box of the application's frame; none while no frame has one. The frame
+/// sets it when it makes its toolbar and clears it when it goes.
+CFontCombo* GetFontNameCombo();
+void SetFontNameCombo(CFontCombo* combo);

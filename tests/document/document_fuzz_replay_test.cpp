@@ -1,0 +1,36 @@
+#include "document/document_fuzz.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+/// Replays the seeds of the document fuzz target through its body, so that every build checks
+/// what the fuzzer found.
+TEST(DocumentFuzzReplay, SeedsRunCleanly)
+{
+    const std::filesystem::path folder =
+        std::filesystem::path(SCHEMOGRAPH_TEST_DATA) / "document" / "fuzz" / "document";
+    std::vector<std::filesystem::path> files;
+    if (std::filesystem::is_directory(folder)) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    ASSERT_FALSE(files.empty()) << "no seeds in " << folder;
+    for (const auto& path : files) {
+        SCOPED_TRACE(path.string());
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                              std::istreambuf_iterator<char>());
+        EXPECT_EQ(document_fuzz::Run(bytes), 0);
+    }
+}
+
+} // namespace

@@ -1,0 +1,231 @@
+// Saving documents: the temporary file and its rename, the title of a first save, refusing the
+// path of another open document, Save As by extension and Save Copy As.
+
+#include "document/rich_document.h"
+#include "platform/dialogs/file_dialog.h"
+#include "platform/framework/document.h"
+#include "platform/framework/message_box.h"
+#include "storage/api/compound_storage_provider.h"
+#include "support/message_box_script.h"
+#include "support/scratch_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+/// Scripts the file dialogs of one test and checks that each scripted answer was used.
+class CFileDialogScript {
+public:
+    CFileDialogScript() { CFileDialogHook::Get().BeginScript(); }
+    ~CFileDialogScript()
+    {
+        EXPECT_EQ(CFileDialogHook::Get().GetScriptedAnswerCount(), 0u);
+        EXPECT_EQ(CFileDialogHook::Get().GetUnexpectedCount(), 0);
+        CFileDialogHook::Get().Reset();
+    }
+    CFileDialogScript(const CFileDialogScript&) = delete;
+    CFileDialogScript& operator=(const CFileDialogScript&) = delete;
+
+    CFileDialogScript& Answer(std::optional<std::string> path)
+    {
+        CFileDialogHook::Get().ScriptAnswer(std::move(path));
+        return *this;
+    }
+};
+
+/// A document whose other writers only record where they were asked to write.
+class CRecordingDoc : public CSchematDoc {
+public:
+    BOOL SaveWorkspace(const char* path) override
+    {
+        m_Written.push_back("workspace " + std::string(path));
+        return TRUE;
+    }
+    BOOL SaveTemplate(const char* path) override
+    {
+        m_Written.push_back("template " + std::string(path));
+        return TRUE;
+    }
+    BOOL ExportTextData(const char* path) override
+    {
+        m_Written.push_back("text " + std::string(path));
+        return TRUE;
+    }
+    BOOL ExportPicture(const char* path) override
+    {
+        m_Written.push_back("picture " + std::string(path));
+        return TRUE;
+    }
+
+    std::vector<std::string> m_Written;
+};
+
+class DocumentSaveTest : public ::testing::Test {
+protected:
+    DocumentSaveTest() { RegisterCompoundStorageProvider(); }
+
+    CScratchFolder m_Folder;
+};
+
+TEST_F(DocumentSaveTest, AFirstSaveGivesTheDrawingTheFileTitleUpToItsFirstDot)
+{
+    CSchematDoc document;
+    ASSERT_TRUE(document.OnNewDocument());
+    document.SetTitle("Drawing1");
+    document.GetDrawing().SetTitle("Drawing1");
+    document.SetModifiedFlag(TRUE);
+    ASSERT_TRUE(document.OnSaveDocument(m_Folder.File("plan.final.sgd").c_str()));
+    EXPECT_EQ(document.GetDrawing().GetTitle(), "plan");
+    EXPECT_EQ(document.GetPathName(), m_Folder.File("plan.final.sgd"));
+    EXPECT_FALSE(document.IsModified());
+    EXPECT_EQ(m_Folder.List(), std::vector<std::string>{"plan.final.sgd"}); // no temporary left
+
+    ASSERT_TRUE(document.OnSaveDocument(m_Folder.File("other.name.sgd").c_str()));
+    EXPECT_EQ(document.GetDrawing().GetTitle(), "plan");
+}
+
+TEST_F(DocumentSaveTest, ThePathOfAnotherOpenDocumentIsRefusedWhateverItsLetterCase)
+{
+    const std::string path = m_Folder.File("Shared.sgd");
+    CSchematDoc first;
+    first.SetPathName(path);
+    CSchematDoc second;
+    second.SetModifiedFlag(TRUE);
+    for (const std::string& asked :
+         {path, m_Folder.File("SHARED.SGD"), m_Folder.File("shared.sgd")}) {
+        SCOPED_TRACE(asked);
+        CMessageBoxScript boxes;
+        boxes.Answer(IDOK, "The File " + asked + " is already open.");
+        EXPECT_FALSE(second.OnSaveDocument(asked.c_str()));
+        EXPECT_EQ(boxes.GetAnsweredBoxes()[0].request.caption, "Save As");
+        EXPECT_EQ(boxes.GetAnsweredBoxes()[0].request.type & MB_ICONMASK, MB_ICONEXCLAMATION);
+        EXPECT_TRUE(second.IsModified());
+    }
+    EXPECT_TRUE(m_Folder.List().empty());
+}
+
+TEST_F(DocumentSaveTest, AFailedSaveLeavesThePreviousFileAndNoTemporary)
+{
+    CSchematDoc document;
+    rich_document::Build(document);
+    // A folder where the file should be: the finished file cannot replace it.
+    std::filesystem::create_directory(m_Folder.File("target.sgd"));
+    m_Folder.WriteFile("target.sgd/keep.txt", "kept");
+    document.SetModifiedFlag(TRUE);
+    {
+        CMessageBoxScript boxes;
+        boxes.Answer(IDOK, AFX_IDP_FAILED_TO_SAVE_DOC);
+        EXPECT_FALSE(document.OnSaveDocument(m_Folder.File("target.sgd").c_str()));
+    }
+    EXPECT_EQ(m_Folder.ReadFile("target.sgd/keep.txt"), "kept");
+    EXPECT_EQ(m_Folder.List(), std::vector<std::string>{"target.sgd"});
+    EXPECT_TRUE(document.IsModified());
+    EXPECT_EQ(document.GetPathName(), "");
+
+    // A folder that does not exist: nothing can be created there.
+    {
+        CMessageBoxScript boxes;
+        boxes.Answer(IDOK);
+        EXPECT_FALSE(document.OnSaveDocument(m_Folder.File("absent/x.sgd").c_str()));
+    }
+}
+
+TEST_F(DocumentSaveTest, SavingOverAFileReplacesItWhole)
+{
+    m_Folder.WriteFile("old.sgd", std::string(100000, 'x'));
+    CSchematDoc document;
+    rich_document::Build(document);
+    ASSERT_TRUE(document.OnSaveDocument(m_Folder.File("old.sgd").c_str()));
+    CSchematDoc reopened;
+    ASSERT_TRUE(reopened.OnOpenDocument(m_Folder.File("old.sgd").c_str()));
+    EXPECT_EQ(reopened.GetDrawing().GetPageCount(), 3);
+}
+
+TEST_F(DocumentSaveTest, SaveAsChoosesByTheExtension)
+{
+    struct Case {
+        const char* name;
+        const char* written; // what the dispatch wrote, "" for the document itself
+    };
+    for (const Case& c : {Case{"a.sgd", ""}, Case{"b.SGW", "workspace"}, Case{"c.sgt", "template"},
+                          Case{"d.Txt", "text"}, Case{"e.png", "picture"}}) {
+        SCOPED_TRACE(c.name);
+        CRecordingDoc document;
+        rich_document::Build(document);
+        document.SetPathName("/drawings/kept.sgd");
+        const std::string path = m_Folder.File(c.name);
+        {
+            CFileDialogScript dialogs;
+            dialogs.Answer(path);
+            document.OnFileSaveAs();
+        }
+        if (std::string(c.written).empty()) {
+            EXPECT_TRUE(document.m_Written.empty());
+            EXPECT_EQ(document.GetPathName(), path);
+            EXPECT_TRUE(std::filesystem::exists(path));
+            continue;
+        }
+        EXPECT_EQ(document.m_Written,
+                  std::vector<std::string>{std::string(c.written) + " " + path});
+        EXPECT_EQ(document.GetPathName(), "/drawings/kept.sgd");
+    }
+}
+
+TEST_F(DocumentSaveTest, SaveAsAsksAgainForAReadOnlyFile)
+{
+    m_Folder.WriteFile("locked.sgd", "locked");
+    std::filesystem::permissions(m_Folder.File("locked.sgd"),
+                                 std::filesystem::perms::owner_read |
+                                     std::filesystem::perms::group_read);
+    CSchematDoc document;
+    rich_document::Build(document);
+    {
+        CFileDialogScript dialogs;
+        dialogs.Answer(m_Folder.File("locked.sgd")).Answer(std::nullopt);
+        CMessageBoxScript boxes;
+        boxes.Answer(IDOK, "The File " + m_Folder.File("locked.sgd") + " is read only.");
+        document.OnFileSaveAs();
+    }
+    EXPECT_EQ(m_Folder.ReadFile("locked.sgd"), "locked");
+    EXPECT_EQ(document.GetPathName(), "");
+}
+
+TEST_F(DocumentSaveTest, SaveCopyAsWritesOnlyDocumentsAndLeavesTheDocumentAlone)
+{
+    CSchematDoc document;
+    rich_document::Build(document);
+    document.SetPathName("/drawings/mine.sgd");
+    document.SetModifiedFlag(TRUE);
+
+    std::string written;
+    {
+        CFileDialogScript dialogs;
+        dialogs.Answer(m_Folder.File("copy.txt"));
+        EXPECT_FALSE(document.SaveCopyAs(written)); // nothing was written: no success
+    }
+    EXPECT_EQ(written, "");
+    EXPECT_TRUE(m_Folder.List().empty());
+
+    {
+        CFileDialogScript dialogs;
+        dialogs.Answer(m_Folder.File("copy.sgd"));
+        EXPECT_TRUE(document.SaveCopyAs(written));
+    }
+    EXPECT_EQ(written, m_Folder.File("copy.sgd"));
+    EXPECT_TRUE(std::filesystem::exists(written));
+    EXPECT_EQ(document.GetPathName(), "/drawings/mine.sgd");
+    EXPECT_TRUE(document.IsModified());
+
+    {
+        CFileDialogScript dialogs;
+        dialogs.Answer(std::nullopt);
+        EXPECT_FALSE(document.SaveCopyAs(written));
+    }
+}
+
+} // namespace
