@@ -35,8 +35,6 @@ public:
     virtual void GoToPage(int index) = 0;
     /// Makes the page root or group the figure the view shows.
     virtual void SetShownFigure(CGroupFigure* figure) = 0;
-    /// The page root or group the view shows; none while it shows nothing.
-    virtual CGroupFigure* GetShownFigure() const { return nullptr; }
     /// Writes the view's grid, snap and glue settings into the state that the document's file
     /// keeps; a view without them leaves the defaults.
     virtual void SaveViewState(CSavedViewState& /*state*/) const {}

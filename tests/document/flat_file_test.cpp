@@ -51,6 +51,21 @@ public:
     void AddPageTab(std::string_view, int) override {}
     void SelectPageTab(int) override {}
     std::vector<FontDescription> GetFontComboEntries() override { return {}; }
+    int GetCurrentPageIndex() const override { return 0; }
+    BOOL IsFigureSelected(const CFigure*) const override { return FALSE; }
+    void SelectFigure(CFigure*) override {}
+    void DeselectFigure(CFigure*) override {}
+    void MarkFigurePoint(CFigure*, int, int, int) override {}
+    void ClearSelectionCopy() override {}
+    void RemovePageTab(int) override {}
+    void RenamePageTab(int, std::string_view) override {}
+    void CloseFrame() override {}
+    void FreezeTextEditor() override {}
+    void ThawTextEditor(CFigure*, int, int, BOOL, int) override {}
+    void MirrorCharFormat(const CharFormatChange&) override {}
+    void MirrorParagraphFormat(int, const ParaFormatChange&) override {}
+    void MirrorTextBlockFormat(int, double) override {}
+    void MirrorTextReplace(const TextRangeChange&) override {}
 
     CSchematDoc& m_Document;
     CDrawContext m_Context;
