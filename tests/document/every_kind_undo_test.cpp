@@ -722,10 +722,10 @@ INSTANTIATE_TEST_SUITE_P(Kinds, EveryKindUndoTest, testing::ValuesIn(Cases()),
                              return std::string(param.param.name);
                          });
 
-// The kinds whose runners and inverses come in blocks of their own: the geometry kinds run
-// through the geometry figure, the connector kinds through the connector. Until a block lands
-// its kinds are a loud failure; then they join the walked table above. The text block's kinds
-// are walked by the text undo tests and are left out here.
+// The kinds that only one figure kind runs and takes back: the geometry kinds run through the
+// geometry figure, the connector kinds through the connector, and their undo is walked by the
+// geometry and connector tests. On any other figure they are a loud failure. The text block's
+// kinds are walked by the text undo tests and are left out here.
 struct WaitingKind {
     int kind;
     const char* block;
@@ -754,7 +754,7 @@ bool IsTextKind(int kind)
     return TextEditKind::IsTextKind(kind) || ConnectorEditKind::IsConnectorKind(kind);
 }
 
-TEST(EveryKindUndoCoverage, EveryEditKindIsWalkedOrWaitsForItsBlock)
+TEST(EveryKindUndoCoverage, EveryEditKindIsWalkedHereOrByTheFigureKindThatRunsIt)
 {
     std::vector<int> walked;
     for (const KindCase& c : Cases())
