@@ -250,7 +250,8 @@ BOOL CGeometryFigure::DeletePoints(const VertexList& vertices, int pointType)
             if (splineStartBefore)
                 std::erase(pairs, std::make_pair(s, r - 1));
         } else {
-            std::erase_if(pairs, [s](const auto& pair) { return pair.first == s; });
+            const int removed = s; // clang 14 cannot capture a structured binding
+            std::erase_if(pairs, [removed](const auto& pair) { return pair.first == removed; });
             for (auto& pair : pairs) {
                 if (pair.first > s)
                     --pair.first;
