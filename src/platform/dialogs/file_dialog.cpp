@@ -32,28 +32,58 @@ CFileDialog::CFileDialog(BOOL openFile, std::string defaultExtension, std::strin
 {
 }
 
+namespace {
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t end = path.find_last_of('/');
+    if (end == std::string::npos)
+        return {};
+    return end == 0 ? std::string("/") : path.substr(0, end);
+}
+
+} // namespace
+
 int CFileDialog::DoModal()
 {
-    if (auto answer = CFileDialogHook::Get().Answer(m_FileName)) {
-        if (!*answer)
+    m_PathNames.clear();
+    m_PathName.clear();
+    const bool multiple = m_bOpenFile && (m_dwFlags & OFN_ALLOWMULTISELECT) != 0;
+    if (auto answer = CFileDialogHook::Get().AnswerDialog(m_FileName)) {
+        m_FolderShown = !answer->folderShown.empty() ? answer->folderShown
+                        : !answer->paths.empty()     ? FolderOf(answer->paths.front())
+                                                     : m_InitialFolder;
+        if (answer->paths.empty())
             return IDCANCEL;
-        m_PathName = **answer;
+        m_PathNames = std::move(answer->paths);
+        if (!multiple)
+            m_PathNames.resize(1);
+        m_PathName = m_PathNames.front();
         return IDOK;
     }
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         std::fprintf(stderr, "file dialog for \"%s\" cancelled: no window system\n",
                      m_FileName.c_str());
+        m_FolderShown = m_InitialFolder;
         return IDCANCEL;
     }
-    const QString start = QString::fromStdString(m_FileName);
-    const QString filter = ToQtFilter(m_Filter);
-    const QString chosen = m_bOpenFile ? QFileDialog::getOpenFileName(nullptr, {}, start, filter)
-                                       : QFileDialog::getSaveFileName(nullptr, {}, start, filter);
-    if (chosen.isEmpty())
+    QFileDialog dialog(nullptr, {}, QString::fromStdString(m_InitialFolder), ToQtFilter(m_Filter));
+    dialog.setAcceptMode(m_bOpenFile ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(multiple      ? QFileDialog::ExistingFiles
+                       : m_bOpenFile ? QFileDialog::ExistingFile
+                                     : QFileDialog::AnyFile);
+    if (!m_DefaultExtension.empty())
+        dialog.setDefaultSuffix(QString::fromStdString(m_DefaultExtension));
+    if (!m_FileName.empty())
+        dialog.selectFile(QString::fromStdString(m_FileName));
+    const bool chosen = dialog.exec() == QDialog::Accepted;
+    // The folder is reported whether or not a file was chosen.
+    m_FolderShown = dialog.directory().absolutePath().toStdString();
+    if (!chosen || dialog.selectedFiles().isEmpty())
         return IDCANCEL;
-    m_PathName = chosen.toStdString();
-    if (!m_bOpenFile && !m_DefaultExtension.empty() && !chosen.contains('.'))
-        m_PathName += "." + m_DefaultExtension;
+    for (const QString& file : dialog.selectedFiles())
+        m_PathNames.push_back(file.toStdString());
+    m_PathName = m_PathNames.front();
     return IDOK;
 }
 
@@ -65,8 +95,16 @@ CFileDialogHook& CFileDialogHook::Get()
 
 void CFileDialogHook::ScriptAnswer(std::optional<std::string> path)
 {
+    CFileDialogAnswer answer;
+    if (path)
+        answer.paths.push_back(std::move(*path));
+    ScriptAnswer(std::move(answer));
+}
+
+void CFileDialogHook::ScriptAnswer(CFileDialogAnswer answer)
+{
     m_bScripting = TRUE;
-    m_Script.push_back(std::move(path));
+    m_Script.push_back(std::move(answer));
 }
 
 void CFileDialogHook::BeginScript()
@@ -84,14 +122,24 @@ void CFileDialogHook::Reset()
 
 std::optional<std::optional<std::string>> CFileDialogHook::Answer(const std::string& fileName)
 {
+    std::optional<CFileDialogAnswer> answer = AnswerDialog(fileName);
+    if (!answer)
+        return std::nullopt;
+    if (answer->paths.empty())
+        return std::optional<std::string>{};
+    return std::optional<std::string>(std::move(answer->paths.front()));
+}
+
+std::optional<CFileDialogAnswer> CFileDialogHook::AnswerDialog(const std::string& fileName)
+{
     if (!m_bScripting)
         return std::nullopt;
     m_Asked.push_back(fileName);
     if (m_Script.empty()) {
         ++m_Unexpected;
-        return std::optional<std::string>{};
+        return CFileDialogAnswer{};
     }
-    std::optional<std::string> answer = std::move(m_Script.front());
+    CFileDialogAnswer answer = std::move(m_Script.front());
     m_Script.pop_front();
     return answer;
 }

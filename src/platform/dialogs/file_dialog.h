@@ -7,6 +7,12 @@
 #include <string>
 #include <vector>
 
+// Flags of the file dialog.
+inline constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
+inline constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
+inline constexpr DWORD OFN_ALLOWMULTISELECT = 0x00000200;
+inline constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
+
 /// The framework's file dialog for opening or saving one file. DoModal shows it and answers
 /// IDOK with the chosen path, or IDCANCEL.
 ///
@@ -20,6 +26,18 @@ public:
 
     int DoModal();
     std::string GetPathName() const { return m_PathName; }
+    /// OFN_ALLOWMULTISELECT lets an open dialog choose several files.
+    void SetFlags(DWORD flags) { m_dwFlags = flags; }
+    DWORD GetFlags() const { return m_dwFlags; }
+    /// The folder the dialog opens in; empty for the current folder.
+    void SetInitialFolder(std::string folder) { m_InitialFolder = std::move(folder); }
+    const std::string& GetInitialFolder() const { return m_InitialFolder; }
+    const std::string& GetDefaultExtension() const { return m_DefaultExtension; }
+    const std::string& GetFilter() const { return m_Filter; }
+    /// Every chosen file in the order the dialog gave them (one without multi-select).
+    const std::vector<std::string>& GetPathNames() const { return m_PathNames; }
+    /// The folder the dialog showed last, also after Cancel; empty before DoModal.
+    const std::string& GetFolderShown() const { return m_FolderShown; }
     BOOL IsOpenDialog() const { return m_bOpenFile; }
     const std::string& GetFileName() const { return m_FileName; }
 
@@ -29,6 +47,17 @@ private:
     std::string m_FileName;
     std::string m_Filter;
     std::string m_PathName;
+    DWORD m_dwFlags = 0;
+    std::string m_InitialFolder;
+    std::vector<std::string> m_PathNames;
+    std::string m_FolderShown;
+};
+
+/// A scripted answer to a file dialog: the chosen files (none: Cancel) and the folder the
+/// dialog showed last (empty: that of the first file, else the initial folder).
+struct CFileDialogAnswer {
+    std::vector<std::string> paths;
+    std::string folderShown;
 };
 
 /// Answers file dialogs without showing them, in order: each dialog takes the oldest scripted
@@ -39,6 +68,8 @@ public:
     static CFileDialogHook& Get();
 
     void ScriptAnswer(std::optional<std::string> path);
+    /// Several files chosen at once (an empty list cancels), and the folder shown last.
+    void ScriptAnswer(CFileDialogAnswer answer);
     /// Starts scripting: from now on, dialogs are never shown.
     void BeginScript();
     void Reset();
@@ -50,11 +81,13 @@ public:
 
     /// The answer to a dialog; none when it must be shown.
     std::optional<std::optional<std::string>> Answer(const std::string& fileName);
+    /// The same with every chosen file and the folder shown; none when it must be shown.
+    std::optional<CFileDialogAnswer> AnswerDialog(const std::string& fileName);
 
 private:
     CFileDialogHook() = default;
 
-    std::deque<std::optional<std::string>> m_Script;
+    std::deque<CFileDialogAnswer> m_Script;
     std::vector<std::string> m_Asked;
     BOOL m_bScripting = FALSE;
     int m_Unexpected = 0;
