@@ -134,11 +134,11 @@ int CSchematView::OnCreate()
     m_OffscreenDC.CreateCompatibleDC(&screen);
     ReplaceOffscreenPicture(client.right - client.left, client.bottom - client.top);
 
-    // FIXME: the in-place text editor (a rich edit control with change, selection-change,
-    // request-resize and protected notifications) takes this window's place.
-    m_pTextEdit = std::make_unique<CWnd>();
-    m_pTextEdit->CreateEx(WS_CHILD | ES_MULTILINE | ES_WANTRETURN | ES_NOHIDESEL, RECT{}, this,
-                          kTextEditId);
+    m_pTextEdit = std::make_unique<CTextEditCtrl>();
+    m_pTextEdit->Create(WS_CHILD | ES_MULTILINE | ES_WANTRETURN | ES_NOHIDESEL, RECT{}, this,
+                        kTextEditId);
+    m_pTextEdit->SetEventMask(ENM_CHANGE | ENM_REQUESTRESIZE | ENM_SELCHANGE | ENM_PROTECTED);
+    m_pTextEdit->SetNotifySuppressed(TRUE);
     m_TipWnd.Create(this);
     if (!m_DropTarget.Register(this))
         return -1;

@@ -6,6 +6,7 @@
 #include "platform/framework/ole_drop_target.h"
 #include "platform/framework/view.h"
 #include "platform/gdi/bitmap.h"
+#include "text/editing/text_edit_ctrl.h"
 
 #include <array>
 #include <memory>
@@ -132,6 +133,8 @@ public:
     /// Closes the editor; nonzero when the text changed.
     BOOL EndTextEdit(BOOL commit, BOOL redraw);
     CWnd* GetTextEditWnd() const { return m_pTextEdit.get(); }
+    /// The in-place editor (control 1172); it exists while the view's window does.
+    CTextEditCtrl* GetTextEditCtrl() const { return m_pTextEdit.get(); }
     /// The characters the editor received since it opened (the first typed one included).
     const std::string& GetTypedText() const { return m_TypedText; }
     /// Whether the editor is hidden for a repaint or a scroll.
@@ -256,7 +259,7 @@ public:
 
     // ---- Members, in declaration order (see the class comment).
 
-    std::unique_ptr<CWnd> m_pTextEdit; // the in-place editor's window, control 1172
+    std::unique_ptr<CTextEditCtrl> m_pTextEdit; // the in-place editor, control 1172
 
     // Scroll model.
     int m_nMapMode = 0;
