@@ -445,7 +445,8 @@ void CRichEditCtrl::SetWindowText(std::string_view text)
 {
     if (!m_pWidget)
         return;
-    if (!AskProtected(WM_SETTEXT, 0, 0, 0, GetTextLength()))
+    const std::string request(text);
+    if (!AskProtected(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(request.c_str()), 0, GetTextLength()))
         return;
     CRichEditView* view = m_pWidget->View();
     QTextCursor cursor(view->document());
@@ -516,7 +517,9 @@ void CRichEditCtrl::ReplaceSel(std::string_view text, BOOL /*canUndo*/)
     GetSel(range);
     const QTextCursor cursor = m_pWidget->View()->textCursor();
     const BYTE charset = CharsetOf(cursor.charFormat());
-    if (!AskProtected(EM_REPLACESEL, 0, 0, range.cpMin, range.cpMax))
+    const std::string request(text);
+    if (!AskProtected(EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(request.c_str()), range.cpMin,
+                      range.cpMax))
         return;
     ReplaceRange(range.cpMin, range.cpMax, CharsetToUtf16(text, charset));
 }
