@@ -342,11 +342,13 @@ BOOL CSchematView::LayoutTextEditor()
             (ancestor->CanResizeWidth() || ancestor->CanResizeHeight()))
             target = ancestor;
     }
-    const bool followsFigure = coincides && (target->CanResizeWidth() || target->CanResizeHeight());
-    const bool widthMayGrow =
-        followsFigure ? target->CanResizeWidth() != FALSE : block->CanChangeTextWidth() != FALSE;
-    const bool heightMayGrow =
-        followsFigure ? target->CanResizeHeight() != FALSE : block->CanChangeTextHeight() != FALSE;
+    // Each axis grows with the figure when the box is the figure's and the figure may be
+    // resized along it, else with the text box when its own cell is free.
+    const bool figureX = coincides && target->CanResizeWidth();
+    const bool figureY = coincides && target->CanResizeHeight();
+    const bool widthMayGrow = figureX || block->CanChangeTextWidth();
+    const bool heightMayGrow = figureY || block->CanChangeTextHeight();
+    const bool followsFigure = figureX || figureY;
 
     CDPoint measured = block->MeasureText(widthMayGrow ? FALSE : TRUE);
     measured.x = std::max(measured.x, m_MinTextSize.x);
@@ -401,9 +403,9 @@ BOOL CSchematView::LayoutTextEditor()
                 history.BeginStep();
             m_pContext->BeginChange();
             if (followsFigure)
-                target->ResizeByUndoable(dx, dy, dirX, dirY);
-            else
-                block->GrowBy(dx, dy, dirX, dirY);
+                target->ResizeByUndoable(figureX ? dx : 0.0, figureY ? dy : 0.0, dirX, dirY);
+            if (!figureX || !figureY)
+                block->GrowBy(figureX ? 0.0 : dx, figureY ? 0.0 : dy, dirX, dirY);
             m_pContext->EndChange();
         }
 

@@ -710,6 +710,10 @@ BOOL CRichEditCtrl::SetSelectionCharFormat(const CHARFORMAT& format)
     }
     const int start = cursor.selectionStart();
     const int end = cursor.selectionEnd();
+    --m_nInChange;
+    if (m_nInChange == 0 && !AskProtected(EM_SETCHARFORMAT, 1, 0, start, end))
+        return FALSE;
+    ++m_nInChange;
     // Each fragment keeps its own other properties; a new charset converts the characters'
     // bytes into the new charset's characters, so the bytes stay the same.
     struct Piece {
@@ -855,6 +859,9 @@ BOOL CRichEditCtrl::SetParaFormat(const PARAFORMAT& format)
         block.setTabPositions(tabs);
         block.setProperty(kTabsProperty, stored);
     }
+    if (m_nInChange == 0 &&
+        !AskProtected(EM_SETPARAFORMAT, 0, 0, cursor.selectionStart(), cursor.selectionEnd()))
+        return FALSE;
     ++m_nInChange;
     cursor.mergeBlockFormat(block);
     --m_nInChange;
