@@ -69,6 +69,17 @@ BOOL CSchematView::SetEditZoom(double zoom)
     zoom = std::clamp(zoom, kMinEditZoom, kMaxEditZoom);
     if (zoom == m_pContext->GetZoom())
         return FALSE;
+    // An open editor writes its text and is rebuilt at the new zoom.
+    CTextEditCtrl* editor = m_pTextEdit.get();
+    CFigure* edited = editor && IsEditingText() ? m_pTextFigure : nullptr;
+    CHARRANGE selection{};
+    if (edited) {
+        if (editor->GetModify())
+            CommitTextEdit(FALSE, TRUE);
+        editor->GetSel(selection);
+        editor->AddStyleFlags(CTextEditCtrl::kRebuildAfterZoom);
+        editor->ShowWindow(SW_HIDE);
+    }
     // FIXME: the view's own zoom (grid fit, zoom modes and the zoom combo box) takes over
     // once zoom is in; automatic zoom sets the context's factor directly meanwhile.
     m_dZoomFactor = zoom;
@@ -80,6 +91,13 @@ BOOL CSchematView::SetEditZoom(double zoom)
         m_pContext->SetClientRect(client);
     }
     UpdateScrollPositions();
+    if (edited && m_pTextFigure == edited) {
+        const WORD flags = editor->GetStyleFlags();
+        const float before = editor->GetZoomBeforeAutoZoom();
+        BeginTextEdit(edited, &selection, FALSE, FALSE);
+        editor->SetStyleFlags(static_cast<WORD>(flags & ~CTextEditCtrl::kRebuildAfterZoom));
+        editor->SetZoomBeforeAutoZoom(before);
+    }
     return TRUE;
 }
 

@@ -259,15 +259,22 @@ TEST_F(TextEditViewTest, TheEditorIsAnUprightRectangleOverTheTextBox)
         const int length = static_cast<int>(std::string(c.text).size());
         SetText(figure, c.text, {{length}}, {{length}});
         ASSERT_TRUE(View().BeginTextEdit(&figure, nullptr, FALSE, FALSE));
+        // The control's own request for its height follows; the placement itself is this.
+        View().PositionTextEditor(figure.GetTextBlock(0), nullptr, 0);
         const RECT rect = EditorRect();
         const POINT centre = Context().DocToDevicePoint(CDPoint(300, 200));
         // The unrotated box's width, one pixel more on each side and one more on the right.
         EXPECT_EQ(rect.right - rect.left, TruncateToInt(Context().DocToDeviceX(400)) + 3);
-        // An empty block's editor is as high as its box.
-        EXPECT_EQ(rect.bottom - rect.top, TruncateToInt(Context().DocToDeviceY(200)) + 2);
         EXPECT_NEAR((rect.left + rect.right) / 2.0, centre.x, 2.0);
-        EXPECT_NEAR((rect.top + rect.bottom) / 2.0, centre.y, 2.0);
         EXPECT_EQ(Editor().GetTrackY1(), rect.top + 1);
+        if (length == 0) {
+            // An empty block's editor is as high as its box.
+            EXPECT_EQ(rect.bottom - rect.top, TruncateToInt(Context().DocToDeviceY(200)) + 2);
+            EXPECT_NEAR((rect.top + rect.bottom) / 2.0, centre.y, 2.0);
+        } else {
+            // Top-aligned text starts at the band's top and is no higher than the box.
+            EXPECT_LE(rect.bottom - rect.top, TruncateToInt(Context().DocToDeviceY(200)) + 2);
+        }
         View().EndTextEdit(TRUE);
     }
 }

@@ -58,6 +58,9 @@ protected:
         block.TextPinY.SetValue(height / 2);
         block.TextOriginX.SetValue(width / 2);
         block.TextOriginY.SetValue(height / 2);
+        for (CDoubleCell* margin :
+             {&block.TopMargin, &block.BottomMargin, &block.LeftMargin, &block.RightMargin})
+            margin->SetValue(0.0);
         Root().SetParentTransform(FigureTransform());
         block.RecalcTransform();
         return figure;

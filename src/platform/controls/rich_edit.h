@@ -286,6 +286,8 @@ private:
     void AfterChange();
     void ReportSelection();
     int ContentHeight() const;
+    /// Brings the toolkit widgets' sizes in line with the window's.
+    void SyncLayout() const;
     void ApplyClientInset();
 
     CRichEditWidget* m_pWidget = nullptr; // owned by the window's host
