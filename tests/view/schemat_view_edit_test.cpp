@@ -414,3 +414,90 @@ TEST_F(TextEditViewTest, WithTheWidthGuardedTheTextBoxGrowsInstead)
     EXPECT_GT(figure.GetTextBlock(0)->GetTextWidth(), 60.0);
     View().EndTextEdit(TRUE);
 }
+
+TEST_F(TextEditViewTest, SizesGoToTheControlWithinItsLimits)
+{
+    CharRun run;
+    struct Case {
+        double zoom;
+        int size;
+        LONG twips;
+    };
+    // twips = round(points x 254 / 72 x pixels per 0.1 mm x zoom x 1440 / dpi)
+    const double perPoint =
+        254.0 / 72.0 * Context().GetPixelsPerUnitY() * 1440.0 / Context().GetScreenDpiY();
+    const Case cases[] = {
+        {1.0, 10, RoundToInt(10 * perPoint)},
+        {2.0, 10, RoundToInt(20 * perPoint)},
+        {1.0, 1, std::max(20, RoundToInt(perPoint))},
+        {1.0, 0, std::max(20, RoundToInt(perPoint))}, // below 2 counts as 1
+        {16.0, 5000, 32760},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        View().SetEditZoom(c.zoom);
+        run.Size.SetValue(c.size);
+        CHARFORMAT format;
+        View().BuildCharFormat(format, run, 0);
+        EXPECT_EQ(format.yHeight, c.twips);
+        EXPECT_EQ(format.dwMask, CFM_ALL);
+        EXPECT_EQ(format.dwEffects & CFE_PROTECTED, CFE_PROTECTED);
+    }
+    View().SetEditZoom(1.0);
+}
+
+TEST_F(TextEditViewTest, ACommandsStepAndUndoWriteThePendingTypingFirst)
+{
+    CGeometryFigure& figure = AddFigure({300, 200}, 400, 200);
+    SetText(figure, "ab", {{2}}, {{2}});
+    CHARRANGE caret{2, 2};
+    ASSERT_TRUE(View().BeginTextEdit(&figure, &caret, FALSE, FALSE));
+    const int steps = History().GetStepCount();
+    Type("cd");
+    ASSERT_EQ(figure.GetTextBlock(0)->GetText(), "ab");
+    // Another command's step: the typing becomes its own step first.
+    Document().BeginEdit();
+    EXPECT_EQ(figure.GetTextBlock(0)->GetText(), "abcd");
+    Document().EndEdit();
+    EXPECT_EQ(History().GetStepCount(), steps + 1);
+    EXPECT_FALSE(Editor().GetModify());
+    // Typing again and undoing at once undoes the new typing only.
+    Type("e");
+    Document().Undo();
+    EXPECT_EQ(figure.GetTextBlock(0)->GetText(), "abcd");
+    EXPECT_EQ(Editor().GetWindowText(), "abcd");
+}
+
+TEST_F(TextEditViewTest, InsertedTextTakesItsCharsetAndStartsAUnit)
+{
+    CGeometryFigure& figure = AddFigure({300, 200}, 400, 200);
+    SetText(figure, "ab", {{2}}, {{2}});
+    CHARRANGE caret{2, 2};
+    ASSERT_TRUE(View().BeginTextEdit(&figure, &caret, FALSE, FALSE));
+    Type("x");
+    ASSERT_TRUE(View().InsertText("\xC6\r\n\xC7", 204, CDPoint()));
+    EXPECT_EQ(Editor().GetWindowText(), "abx\xC6\n\xC7");
+    EXPECT_EQ(Editor().GetInputCharset(), 204);
+    Editor().SetSel(3, 4);
+    CHARFORMAT format;
+    Editor().GetSelectionCharFormat(format);
+    EXPECT_EQ(format.bCharSet, 204);
+    const int steps = History().GetStepCount();
+    ASSERT_TRUE(View().EndTextEdit(TRUE));
+    EXPECT_EQ(figure.GetTextBlock(0)->GetText(), "abx\xC6\n\xC7");
+    // The typed character was its own unit, the inserted text another.
+    EXPECT_EQ(History().GetStepCount(), steps);
+    Document().Undo();
+    View().EndTextEdit(TRUE);
+    EXPECT_EQ(figure.GetTextBlock(0)->GetText(), "abx");
+
+    // With the editor closed the selected figure's whole text is replaced in one step.
+    View().SelectFigure(&figure, FALSE);
+    const int before = History().GetCurrentIndex();
+    ASSERT_TRUE(View().InsertText("new\r\ntext", 0, CDPoint()));
+    EXPECT_EQ(figure.GetTextBlock(0)->GetText(), "new\ntext");
+    EXPECT_EQ(History().GetCurrentIndex(), before + 1);
+    EXPECT_FALSE(History().CanRedo());
+    Document().Undo();
+    EXPECT_EQ(figure.GetTextBlock(0)->GetText(), "abx");
+}
