@@ -20,7 +20,7 @@ int RunStartDialog(CStartDlg& dialog)
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return IDCANCEL;
     QDialog window(QApplication::activeWindow());
-    window.setWindowTitle(QStringLiteral("Schemograph"));
+    window.setWindowTitle(QStringLiteral("Welcome to Schemograph"));
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(new QLabel(QStringLiteral("What would you like to do?"), &window));
     auto* choices = new QButtonGroup(&window);
