@@ -5,6 +5,7 @@
 #include "document/schemat_doc.h"
 #include "platform/files/archive.h"
 #include "platform/files/mem_file.h"
+#include "storage/api/compound_storage_provider.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,7 @@ BOOL ReadList(const std::vector<BYTE>& bytes)
 
 TEST(DocumentLists, TheStartupBlankGivesWayOnlyToAFileOpenedIntoTheUntouchedBlank)
 {
+    RegisterCompoundStorageProvider();
     const CScratchFolder folder;
     const std::string path = folder.File("plan.sgd");
     {
