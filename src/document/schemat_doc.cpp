@@ -354,6 +354,27 @@ BOOL CSchematDoc::OnCmdMsg(UINT id)
     return TRUE;
 }
 
+// ---- framework routing
+
+BOOL CSchematDoc::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo)
+{
+    if (code == CN_UPDATE_COMMAND_UI && extra && OnUpdateCmdUI(*static_cast<CCmdUI*>(extra)))
+        return TRUE;
+    if (code == CN_COMMAND) {
+        const DocumentCommand* command = FindDocumentCommand(id);
+        if (command && command->run) {
+            if (handlerInfo)
+                handlerInfo->pTarget = this;
+            else
+                (this->*command->run)();
+            return TRUE;
+        }
+    }
+    return CDocument::OnCmdMsg(id, code, extra, handlerInfo);
+}
+
+// ---- end of framework routing
+
 BOOL CSchematDoc::OnUpdateCmdUI(CCmdUI& ui)
 {
     const DocumentCommand* command = FindDocumentCommand(ui.m_nID);

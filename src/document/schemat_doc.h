@@ -425,6 +425,15 @@ public:
     void OnUpdateNotForItem(CCmdUI& ui);
     void OnUpdateFileSend(CCmdUI& ui);
 
+    // ---- framework routing
+    using CDocument::CanCloseFrame;
+    using CDocument::OnCmdMsg;
+    /// The frame's run-time class decides (CanCloseFrame by class name).
+    BOOL CanCloseFrame(CFrameWnd* frame) override;
+    /// The document's command table, then the framework's route (the template).
+    BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
+    // ---- end of framework routing
+
 private:
     void RunStep(CEditStep& step);
     /// The kinds of the figure tree and the pages (2, 3, 5, 6, 47, 48).

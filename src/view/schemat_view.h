@@ -363,6 +363,13 @@ public:
     void RelayoutFromClientSize() override;
     // ---- end of display members
 
+    // ---- framework routing
+    /// The view's update handlers, then the framework's route (the document).
+    BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
+    /// Made by a document template: the view of the context's drawing in the frame.
+    BOOL CreateView(CFrameWnd* frame, UINT id, CCreateContext* context) override;
+    // ---- end of framework routing
+
 private:
     /// Makes the off-screen picture the client's size (at least 10 x 10).
     void ReplaceOffscreenPicture(int cx, int cy);

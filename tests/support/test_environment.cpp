@@ -1,3 +1,4 @@
+#include "platform/dialogs/dialog.h"
 #include "platform/framework/message_box.h"
 #include "platform/framework/menu.h"
 #include "resources/bitmap_resources.h"
@@ -36,6 +37,13 @@ public:
             return 0;
         });
         CMessageBoxHook::Get().SetProblemHandler(FailOnUnscriptedBox);
+        // ---- framework: dialogs nobody scripted fail the test.
+        CDialogHook::Get().SetProblemHandler([](std::string_view className,
+                                                std::string_view problem) {
+            ADD_FAILURE() << problem << ": " << className;
+            return IDCANCEL;
+        });
+        // ---- end of framework
     }
 };
 

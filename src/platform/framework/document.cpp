@@ -1,19 +1,35 @@
 #include "platform/framework/document.h"
 
+#include "platform/framework/app.h"
+#include "platform/framework/doc_template.h"
+#include "platform/framework/frame_wnd.h"
 #include "platform/framework/message_box.h"
 #include "platform/framework/string_table.h"
+#include "platform/framework/view.h"
+
+#include <algorithm>
+
+CDocument::~CDocument()
+{
+    // Views that outlive the document no longer show it.
+    for (CView* view : std::vector<CView*>(m_Views))
+        view->SetDocument(nullptr);
+}
 
 void CDocument::SetTitle(std::string_view title)
 {
     m_strTitle = title;
 }
 
-void CDocument::SetPathName(std::string_view path, BOOL /*addToRecentFiles*/)
+void CDocument::SetPathName(std::string_view path, BOOL addToRecentFiles)
 {
-    // FIXME: the recent-file list belongs to the application object, which does not exist yet.
     m_strPathName = path;
     const std::size_t folderEnd = path.find_last_of("\\/:");
     SetTitle(folderEnd == std::string_view::npos ? path : path.substr(folderEnd + 1));
+    if (addToRecentFiles && !m_strPathName.empty()) {
+        if (CWinApp* app = AfxGetApp())
+            app->AddToRecentFileList(m_strPathName.c_str());
+    }
 }
 
 BOOL CDocument::OnNewDocument()
@@ -55,4 +71,95 @@ BOOL CDocument::DoFileSave()
     if (m_strPathName.empty())
         return FALSE;
     return OnSaveDocument(m_strPathName.c_str());
+}
+
+// ---- Views, frames and the template.
+
+void CDocument::AddView(CView* view)
+{
+    if (!view || std::find(m_Views.begin(), m_Views.end(), view) != m_Views.end())
+        return;
+    m_Views.push_back(view);
+    if (view->GetDocument() != this)
+        view->SetDocument(this);
+    UpdateFrameCounts();
+}
+
+void CDocument::RemoveView(CView* view)
+{
+    const auto found = std::find(m_Views.begin(), m_Views.end(), view);
+    if (found == m_Views.end())
+        return;
+    m_Views.erase(found);
+    if (view->GetDocument() == this)
+        view->SetDocument(nullptr);
+    // A document of a template closes with its last view.
+    if (m_bAutoDelete && m_Views.empty() && m_pDocTemplate)
+        OnCloseDocument();
+    else
+        UpdateFrameCounts();
+}
+
+void CDocument::UpdateFrameCounts()
+{
+    // Number the distinct frames of the visible views in view order.
+    std::vector<CFrameWnd*> frames;
+    for (CView* view : m_Views) {
+        if (!view->IsWindowVisible())
+            continue;
+        CFrameWnd* frame = view->GetParentFrame();
+        if (frame && std::find(frames.begin(), frames.end(), frame) == frames.end())
+            frames.push_back(frame);
+    }
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        frames[i]->m_nWindow = frames.size() == 1 ? 0 : static_cast<int>(i + 1);
+        frames[i]->OnUpdateFrameTitle(TRUE);
+    }
+}
+
+BOOL CDocument::CanCloseFrame(CFrameWnd* frame)
+{
+    // Another window of the document stays open: no question.
+    for (CView* view : m_Views) {
+        if (view->GetParentFrame() != frame)
+            return TRUE;
+    }
+    return SaveModified();
+}
+
+BOOL CDocument::OnOpenDocument(const char* /*path*/)
+{
+    DeleteContents();
+    SetModifiedFlag(FALSE);
+    return TRUE;
+}
+
+void CDocument::OnCloseDocument()
+{
+    // The frames go first; the document stays while they do.
+    const BOOL autoDelete = m_bAutoDelete;
+    m_bAutoDelete = FALSE;
+    while (!m_Views.empty()) {
+        CView* view = m_Views.front();
+        CFrameWnd* frame = view->GetParentFrame();
+        if (frame && frame->IsWindow()) {
+            PreCloseFrame(frame);
+            frame->DestroyWindow();
+        }
+        // A view without a frame window leaves the document itself.
+        if (!m_Views.empty() && m_Views.front() == view)
+            RemoveView(view);
+    }
+    m_bAutoDelete = autoDelete;
+    DeleteContents();
+    if (m_bAutoDelete && m_pDocTemplate)
+        m_pDocTemplate->RemoveDocument(this);
+}
+
+BOOL CDocument::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo)
+{
+    if (CCmdTarget::OnCmdMsg(id, code, extra, handlerInfo))
+        return TRUE;
+    return m_pDocTemplate && m_pDocTemplate->OnCmdMsg(id, code, extra, handlerInfo) ? TRUE
+                                                                                  : FALSE;
 }

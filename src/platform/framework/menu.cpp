@@ -224,6 +224,44 @@ UINT CMenu::CheckMenuItem(UINT item, UINT check)
     return previous;
 }
 
+UINT CMenu::EnableMenuItem(UINT item, UINT enable)
+{
+    Item* found = FindItem(item, enable & MF_BYPOSITION);
+    if (!found)
+        return static_cast<UINT>(-1);
+    const UINT previous = found->flags & MF_GRAYED;
+    found->flags = (found->flags & ~MF_GRAYED) | (enable & MF_GRAYED);
+    return previous;
+}
+
+void CMenu::DestroyMenu()
+{
+    m_Items.clear();
+    m_Popups.clear();
+}
+
+BOOL CMenu::RemoveMenu(UINT item, UINT flags)
+{
+    std::size_t at = m_Items.size();
+    if ((flags & MF_BYPOSITION) != 0) {
+        at = item;
+    } else {
+        for (std::size_t i = 0; i < m_Items.size(); ++i) {
+            if ((m_Items[i].flags & (MF_POPUP | MF_SEPARATOR)) == 0 && m_Items[i].id == item) {
+                at = i;
+                break;
+            }
+        }
+    }
+    if (at >= m_Items.size())
+        return FALSE;
+    m_Items.erase(m_Items.begin() + static_cast<std::ptrdiff_t>(at));
+    // The pop-ups taken out by GetSubMenu keep their positions.
+    if (at < m_Popups.size())
+        m_Popups.erase(m_Popups.begin() + static_cast<std::ptrdiff_t>(at));
+    return TRUE;
+}
+
 BOOL CMenu::SetMenuItemText(UINT id, std::string_view text)
 {
     Item* found = FindItem(id, MF_BYCOMMAND);

@@ -67,6 +67,12 @@ public:
     BOOL InsertMenu(UINT position, UINT flags, UINT id = 0, std::string_view text = {});
     BOOL ModifyMenu(UINT item, UINT flags, UINT id, std::string_view text);
     UINT CheckMenuItem(UINT item, UINT check);
+    /// Greys (MF_GRAYED) or enables the item; answers its previous MF_GRAYED state, or
+    /// UINT(-1) when there is no such item.
+    UINT EnableMenuItem(UINT item, UINT enable);
+    /// Drops every item.
+    void DestroyMenu();
+    BOOL RemoveMenu(UINT item, UINT flags);
     BOOL SetMenuItemText(UINT id, std::string_view text);
     const std::vector<Item>& GetItems() const { return m_Items; }
 

@@ -1,6 +1,8 @@
 #include "platform/framework/wnd.h"
 
 #include "platform/controls/scroll_bar.h"
+#include "platform/framework/cmd_ui.h"
+#include "platform/framework/frame_wnd.h"
 #include "platform/framework/wnd_host.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/gdi_object_store.h"
@@ -12,7 +14,9 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QImage>
+#include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QPainter>
 #include <QTimer>
 #include <QWheelEvent>
@@ -123,6 +127,21 @@ int VirtualKeyOf(int key)
     case Qt::Key_Alt: return VK_MENU;
     case Qt::Key_Escape: return VK_ESCAPE;
     case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_CapsLock: return VK_CAPITAL;
+    case Qt::Key_NumLock: return VK_NUMLOCK;
+    case Qt::Key_ScrollLock: return VK_SCROLL;
     default: return 0;
     }
 }
@@ -143,6 +162,28 @@ Qt::CursorShape CursorShapeOf(HCURSOR cursor)
 
 // ---- The host widget.
 
+namespace {
+const QEvent* g_pPreTranslatedEvent = nullptr;
+} // namespace
+
+void SetPreTranslatedEvent(const QEvent* event)
+{
+    g_pPreTranslatedEvent = event;
+}
+
+bool IsPreTranslatedEvent(const QEvent* event)
+{
+    return event != nullptr && event == g_pPreTranslatedEvent;
+}
+
+QWidget* ShellOf(const CWnd* window)
+{
+    CWndHost* host = window ? window->GetHost() : nullptr;
+    if (!host || (window->GetStyle() & WS_CHILD) != 0)
+        return host;
+    return host->window();
+}
+
 CWndHost::CWndHost(CWnd* window, QWidget* parent) : QWidget(parent), m_pWnd(window)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -153,8 +194,9 @@ CWndHost::CWndHost(CWnd* window, QWidget* parent) : QWidget(parent), m_pWnd(wind
 CWndHost::~CWndHost()
 {
     // The toolkit deletes the child widgets with this one: their windows no longer own them.
-    for (QObject* child : children()) {
-        if (auto* host = dynamic_cast<CWndHost*>(child))
+    for (QWidget* widget : findChildren<QWidget*>()) {
+        auto* host = dynamic_cast<CWndHost*>(widget);
+        if (host && host->m_pWnd && host->m_pWnd->m_Host.get() == host)
             (void)host->m_pWnd->m_Host.release();
     }
 }
@@ -191,11 +233,15 @@ void CWndHost::resizeEvent(QResizeEvent* /*event*/)
 void CWndHost::keyPressEvent(QKeyEvent* event)
 {
     const int key = VirtualKeyOf(event->key());
-    if (key != 0)
+    if (key != 0 && !event->isAutoRepeat())
         RecordKeyState(key, true);
     const bool alt = (event->modifiers() & Qt::AltModifier) != 0;
-    m_pWnd->DispatchInput(alt || key == VK_F10 ? WM_SYSKEYDOWN : WM_KEYDOWN,
-                          static_cast<WPARAM>(key));
+    const UINT message = alt || key == VK_F10 ? WM_SYSKEYDOWN : WM_KEYDOWN;
+    // The application's filter has already offered the key to the pre-translation chain.
+    if (IsPreTranslatedEvent(event))
+        m_pWnd->SendMessage(message, static_cast<WPARAM>(key));
+    else
+        m_pWnd->DispatchInput(message, static_cast<WPARAM>(key));
     const QByteArray text = event->text().toLatin1();
     if (!text.isEmpty() && (event->modifiers() & Qt::ControlModifier) == 0)
         m_pWnd->DispatchInput(WM_CHAR, static_cast<BYTE>(text[0]));
@@ -203,9 +249,19 @@ void CWndHost::keyPressEvent(QKeyEvent* event)
 
 void CWndHost::keyReleaseEvent(QKeyEvent* event)
 {
+    // Held keys repeat presses only: the key stays down until its real release.
+    if (event->isAutoRepeat())
+        return;
     const int key = VirtualKeyOf(event->key());
     if (key != 0)
         RecordKeyState(key, false);
+}
+
+void CWndHost::closeEvent(QCloseEvent* event)
+{
+    // The window decides itself (WM_CLOSE); the toolkit does not close it.
+    event->ignore();
+    m_pWnd->SendMessage(WM_CLOSE);
 }
 
 UINT CWndHost::MouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) const
@@ -429,8 +485,11 @@ BOOL CWnd::ShowWindow(int command)
 {
     const BOOL wasVisible = m_bVisible ? TRUE : FALSE;
     m_bVisible = command != SW_HIDE;
-    if (m_Host)
+    if (m_Host) {
         m_Host->setVisible(m_bVisible);
+        if (QWidget* shell = ShellOf(this); shell != m_Host.get())
+            shell->setVisible(m_bVisible);
+    }
     if (m_bVisible && !wasVisible)
         InvalidateRect(nullptr, TRUE);
     return wasVisible;
@@ -476,9 +535,12 @@ CWnd* CWnd::GetFocus()
 
 void CWnd::SetWindowText(std::string_view text)
 {
-    if (m_Host)
-        m_Host->setWindowTitle(
-            QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    if (m_Host) {
+        const QString title = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+        m_Host->setWindowTitle(title);
+        if (QWidget* shell = ShellOf(this); shell != m_Host.get())
+            shell->setWindowTitle(title);
+    }
 }
 
 std::string CWnd::GetWindowText() const
@@ -705,6 +767,25 @@ BOOL CWnd::ReleaseCapture()
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    return WindowProc(message, wParam, lParam);
+}
+
+void CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!m_Host)
+        return;
+    // Tied to the widget: a message for a window destroyed meanwhile is dropped.
+    QMetaObject::invokeMethod(
+        m_Host.get(),
+        [host = m_Host.get(), message, wParam, lParam] {
+            if (CWnd* window = host->GetWnd())
+                window->SendMessage(message, wParam, lParam);
+        },
+        Qt::QueuedConnection);
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
     switch (message) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: OnKeyDown(static_cast<UINT>(wParam), 1, 0); return 1;
@@ -715,6 +796,8 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
             this, CPoint(static_cast<short>(LOWORD(packed)), static_cast<short>(HIWORD(packed))));
         return 1;
     }
+    case WM_COMMAND: return OnCommand(wParam, lParam);
+    case WM_CLOSE: OnClose(); return 0;
     default: return 0;
     }
 }
@@ -738,9 +821,38 @@ BOOL CWnd::DispatchInput(UINT message, WPARAM wParam, LPARAM lParam)
     return SendMessage(message, wParam, lParam) != 0 ? TRUE : FALSE;
 }
 
-BOOL CWnd::OnCommand(WPARAM /*wParam*/, LPARAM /*lParam*/)
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM /*lParam*/)
 {
-    return FALSE;
+    const UINT id = LOWORD(static_cast<DWORD>(wParam));
+    if (id == 0)
+        return FALSE;
+    // A command whose update handler disables it does not run, wherever it came from.
+    CCmdUI state(id);
+    OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &state, nullptr);
+    if (!state.IsEnabled())
+        return TRUE;
+    const CCommandScope scope(wParam);
+    return OnCmdMsg(id, CN_COMMAND, nullptr, nullptr);
+}
+
+void CWnd::OnClose()
+{
+    DestroyWindow();
+}
+
+void CWnd::BringWindowToTop()
+{
+    if (m_Host)
+        m_Host->raise();
+}
+
+CFrameWnd* CWnd::GetParentFrame() const
+{
+    for (CWnd* window = GetParent(); window; window = window->GetParent()) {
+        if (auto* frame = dynamic_cast<CFrameWnd*>(window))
+            return frame;
+    }
+    return nullptr;
 }
 
 int CWnd::OnCreate()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/framework/cmd_target.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/rect.h"
 #include "platform/win_types.h"
@@ -10,6 +11,7 @@
 #include <string_view>
 
 class CBitmap;
+class CFrameWnd;
 class CScrollBar;
 class CWndHost;
 
@@ -17,6 +19,7 @@ using UINT_PTR = std::uintptr_t;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
+using INT_PTR = std::intptr_t;
 
 // Window styles the windows of the program use.
 inline constexpr DWORD WS_CHILD = 0x40000000;
@@ -38,6 +41,18 @@ inline constexpr UINT WM_CONTEXTMENU = 0x007B;
 inline constexpr UINT WM_MOUSEMOVE = 0x0200;
 inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
 inline constexpr UINT WM_LBUTTONUP = 0x0202;
+inline constexpr UINT WM_CLOSE = 0x0010;
+inline constexpr UINT WM_SYSKEYUP = 0x0105;
+inline constexpr UINT WM_COMMAND = 0x0111;
+inline constexpr UINT WM_RBUTTONDOWN = 0x0204;
+inline constexpr UINT WM_RBUTTONUP = 0x0205;
+inline constexpr UINT WM_MBUTTONDOWN = 0x0207;
+inline constexpr UINT WM_DROPFILES = 0x0233;
+/// A frame's message pane shows the prompt of the command in wParam, or the text lParam points
+/// to (a const char*) when it is not null.
+inline constexpr UINT WM_SETMESSAGESTRING = 0x0362;
+/// The idle pass: bars and panes bring their command states up to date.
+inline constexpr UINT WM_IDLEUPDATECMDUI = 0x0363;
 
 // Virtual keys.
 inline constexpr int VK_LBUTTON = 0x01;
@@ -50,7 +65,24 @@ inline constexpr int VK_CONTROL = 0x11;
 inline constexpr int VK_MENU = 0x12;
 inline constexpr int VK_ESCAPE = 0x1B;
 inline constexpr int VK_SPACE = 0x20;
+inline constexpr int VK_TAB = 0x09;
+inline constexpr int VK_PRIOR = 0x21;
+inline constexpr int VK_NEXT = 0x22;
+inline constexpr int VK_END = 0x23;
+inline constexpr int VK_HOME = 0x24;
+inline constexpr int VK_LEFT = 0x25;
+inline constexpr int VK_UP = 0x26;
+inline constexpr int VK_RIGHT = 0x27;
+inline constexpr int VK_DOWN = 0x28;
+inline constexpr int VK_INSERT = 0x2D;
+inline constexpr int VK_DELETE = 0x2E;
+inline constexpr int VK_F1 = 0x70;
+inline constexpr int VK_F4 = 0x73;
+inline constexpr int VK_F6 = 0x75;
 inline constexpr int VK_F10 = 0x79;
+inline constexpr int VK_CAPITAL = 0x14;
+inline constexpr int VK_NUMLOCK = 0x90;
+inline constexpr int VK_SCROLL = 0x91;
 
 // Mouse message flags.
 inline constexpr UINT MK_LBUTTON = 0x0001;
@@ -66,7 +98,14 @@ inline constexpr UINT SIZE_MAXIMIZED = 2;
 
 // ShowWindow.
 inline constexpr int SW_HIDE = 0;
+inline constexpr int SW_SHOWNORMAL = 1;
+inline constexpr int SW_SHOWMINIMIZED = 2;
+inline constexpr int SW_SHOWMAXIMIZED = 3;
+inline constexpr int SW_MAXIMIZE = 3;
+inline constexpr int SW_SHOWNOACTIVATE = 4;
 inline constexpr int SW_SHOW = 5;
+inline constexpr int SW_MINIMIZE = 6;
+inline constexpr int SW_RESTORE = 9;
 
 // Scroll-bar codes of the scroll messages, and the bars of GetScrollBarCtrl.
 inline constexpr UINT SB_LINEUP = 0;
@@ -115,7 +154,7 @@ struct MSG {
 /// pixels in a bitmap: window device contexts (CClientDC, CPaintDC, GetDC) draw into that
 /// bitmap at once and the screen shows it at the next repaint, so what a window shows can be
 /// read back (GetWindowPixel) without a display.
-class CWnd {
+class CWnd : public CCmdTarget {
 public:
     CWnd();
     CWnd(const CWnd&) = delete;
@@ -133,6 +172,12 @@ public:
     bool IsWindow() const { return m_Host != nullptr; }
 
     CWnd* GetParent() const { return m_pParent; }
+    /// The frame that holds the window: the first ancestor that is a frame window.
+    CFrameWnd* GetParentFrame() const;
+    /// The window that receives the window's notifications and commands: the one set with
+    /// SetOwner, else the parent.
+    CWnd* GetOwner() const { return m_pOwner ? m_pOwner : m_pParent; }
+    void SetOwner(CWnd* owner) { m_pOwner = owner; }
     /// The first ancestor (or the window itself) without the child style.
     CWnd* GetTopLevelParent();
     UINT GetDlgCtrlID() const { return m_nID; }
@@ -203,17 +248,29 @@ public:
 
     // ---- Messages.
 
-    /// Dispatches a message to the handlers (the parts of the framework's message routing the
-    /// windows use: keys, characters, the context menu). Answers whether it was handled.
+    /// Dispatches a message to the handlers (WindowProc). Answers the handler's result.
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    /// Queues the message; it is sent when the event loop next runs (dropped when the window
+    /// is gone by then).
+    void PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    /// The handlers of the messages the framework knows: keys, characters, the context menu,
+    /// WM_COMMAND (OnCommand) and WM_CLOSE (OnClose). Derived windows add their own messages.
+    virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     /// Gives the window (and then its ancestors) the first look at a message; TRUE when it was
     /// consumed.
     virtual BOOL PreTranslateMessage(MSG* message);
     /// Runs a message through PreTranslateMessage of the window and its ancestors, then the
     /// window's handlers, as the message loop does.
     BOOL DispatchInput(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
-    /// A command (menu item, accelerator) sent to the window; TRUE when handled.
+    /// A command (menu item, accelerator, button, code) sent to the window: the low word of
+    /// wParam is its id, the high word data of the sender. The command's update handlers are
+    /// asked first: a disabled command does not run (and counts as handled). Then it is routed
+    /// (OnCmdMsg). TRUE when handled.
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+    /// WM_CLOSE: the default destroys the window.
+    virtual void OnClose();
+    /// Puts the window on top of its siblings.
+    void BringWindowToTop();
 
     // The handlers, named after the messages.
     virtual int OnCreate();
@@ -256,6 +313,7 @@ private:
 
     std::unique_ptr<CWndHost> m_Host;
     CWnd* m_pParent = nullptr;
+    CWnd* m_pOwner = nullptr;
     UINT m_nID = 0;
     DWORD m_dwStyle = 0;
     CRect m_WindowRect;

@@ -6,6 +6,16 @@
 
 #include <QWidget>
 
+class QEvent;
+
+/// The key or mouse event the application's filter has just offered to the pre-translation
+/// chain; the host then dispatches it without offering it again.
+void SetPreTranslatedEvent(const QEvent* event);
+bool IsPreTranslatedEvent(const QEvent* event);
+/// The toolkit window a top-level window shows in (its own widget, or the main window that
+/// holds it with the menu bar).
+QWidget* ShellOf(const CWnd* window);
+
 /// The widget of a CWnd: paints the window's image, and turns the toolkit's input into the
 /// window's messages.
 class CWndHost : public QWidget {
@@ -32,6 +42,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     UINT MouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) const;
