@@ -2,6 +2,7 @@
 
 #include "document/drawing.h"
 #include "platform/framework/string_table.h"
+#include "platform/settings/profile.h"
 
 #include <array>
 #include <charconv>
@@ -248,4 +249,27 @@ void SaveAppSettings(const CAppSettings& settings, CSettingsProfile& profile)
 std::string GetHelpFilePath(const CAppSettings& settings)
 {
     return JoinFolder(settings.m_strPathHelp, LoadString(IDS_HELP_FILE));
+}
+
+// A path may be long; the profile's texts are read up to this many bytes.
+constexpr std::size_t kMaxProfileText = 4096;
+
+std::string CAppProfile::GetString(const char* key)
+{
+    return ::GetProfileString(kSettingsSection, key, "", kMaxProfileText);
+}
+
+int CAppProfile::GetInt(const char* key, int defaultValue)
+{
+    return ::GetProfileInt(kSettingsSection, key, defaultValue);
+}
+
+void CAppProfile::WriteString(const char* key, const std::string& value)
+{
+    ::WriteProfileString(kSettingsSection, key, value.c_str());
+}
+
+void CAppProfile::WriteInt(const char* key, int value)
+{
+    ::WriteProfileInt(kSettingsSection, key, value);
 }

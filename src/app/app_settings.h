@@ -130,6 +130,15 @@ public:
     virtual void WriteInt(const char* key, int value) = 0;
 };
 
+/// The settings section of the user's settings file.
+class CAppProfile : public CSettingsProfile {
+public:
+    std::string GetString(const char* key) override;
+    int GetInt(const char* key, int defaultValue) override;
+    void WriteString(const char* key, const std::string& value) override;
+    void WriteInt(const char* key, int value) override;
+};
+
 /// Fills the record from the profile: missing or empty texts, missing numbers and numbers
 /// stored as -1 keep the defaults; the folder defaults follow the program folder. Returns
 /// nothing: a broken entry never stops the program.

@@ -17,6 +17,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <array>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -229,11 +230,19 @@ int RunSheet(CDefaultSheet& sheet, int startPage)
 } // namespace
 
 CDefaultSheet::CDefaultSheet(std::string caption, CWnd* parent, int startPage)
-    : m_strCaption(std::move(caption)), m_pParent(parent), m_nStartPage(startPage)
+    : CPropertySheet(caption, parent, startPage < 0 ? 0u : static_cast<UINT>(startPage))
 {
+    AddPage(&m_GeneralPage);
+    AddPage(&m_FoldersPage);
+    AddPage(&m_InternetPage);
+    AddPage(&m_ViewPage);
 }
 
-int CDefaultSheet::DoModal()
+CDefaultSheet::~CDefaultSheet() = default;
+
+INT_PTR CDefaultSheet::DoModal()
 {
-    return RunSheet(*this, m_nStartPage);
+    if (std::optional<int> answer = CDialogHook::Get().Answer(GetRuntimeClassName(), *this))
+        return *answer;
+    return RunSheet(*this, static_cast<int>(m_nStartPage));
 }

@@ -1,14 +1,15 @@
 #pragma once
 
-#include "platform/win_types.h"
+#include "platform/dialogs/dialog.h"
 
 #include <string>
 
-class CWnd;
-
 /// Page 0 of the Preferences sheet: the measurement unit, the page of new drawings, the snap
 /// tolerance, the template and the start options.
-struct CGeneralPage {
+class CGeneralPage : public CPropertyPage {
+public:
+    const char* GetRuntimeClassName() const override { return "CGeneralPage"; }
+
     int m_nMeasureIndex = 7;
     int m_nPageSizeIndex = 2; // the paper group: 1 inches, 2 millimetres, else typed
     int m_nCasePageSize = 1;  // the row of the group's paper table
@@ -22,7 +23,10 @@ struct CGeneralPage {
 };
 
 /// Page 1: the folders.
-struct CFoldersPage {
+class CFoldersPage : public CPropertyPage {
+public:
+    const char* GetRuntimeClassName() const override { return "CFoldersPage"; }
+
     std::string m_strPathDraw;
     std::string m_strPathHelp;
     std::string m_strPathLibrary;
@@ -30,13 +34,19 @@ struct CFoldersPage {
 };
 
 /// Page 2: the browser and the search site.
-struct CInternetPage {
+class CInternetPage : public CPropertyPage {
+public:
+    const char* GetRuntimeClassName() const override { return "CInternetPage"; }
+
     std::string m_strPathBrowser;
     std::string m_strInetSearcher;
 };
 
 /// Page 3: the library bar, scrolling, zoom while editing, the colours, smart selection.
-struct CViewPage {
+class CViewPage : public CPropertyPage {
+public:
+    const char* GetRuntimeClassName() const override { return "CViewPage"; }
+
     int m_bLibDocking = 1;
     int m_bAutoScrolling = 1;
     int m_bAutoZoomWhenEdit = 1;
@@ -48,19 +58,20 @@ struct CViewPage {
 
 /// The Preferences sheet with its four pages, which the caller fills before DoModal and reads
 /// back after IDOK. The sheet opens at the start page (0 general, 1 folders, 2 Internet,
-/// 3 view); it has no Apply button.
-class CDefaultSheet {
+/// 3 view); it has no Apply button. Tests answer it through the dialog hook.
+class CDefaultSheet : public CPropertySheet {
 public:
     static constexpr int kPageCount = 4;
 
     CDefaultSheet(std::string caption, CWnd* parent, int startPage);
+    ~CDefaultSheet() override;
 
-    int DoModal();
+    const char* GetRuntimeClassName() const override { return "CDefaultSheet"; }
+    INT_PTR DoModal() override;
 
     /// TRUE when the pages could not be made (the sheet is then unusable).
     BOOL IsNoValid() const { return m_bNoValid; }
-    int GetStartPage() const { return m_nStartPage; }
-    const std::string& GetCaption() const { return m_strCaption; }
+    int GetStartPage() const { return static_cast<int>(m_nStartPage); }
 
     CGeneralPage m_GeneralPage;
     CFoldersPage m_FoldersPage;
@@ -68,8 +79,5 @@ public:
     CViewPage m_ViewPage;
 
 private:
-    std::string m_strCaption;
-    CWnd* m_pParent = nullptr;
-    int m_nStartPage = 0;
     BOOL m_bNoValid = FALSE;
 };

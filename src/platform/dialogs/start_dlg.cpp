@@ -12,6 +12,8 @@
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <optional>
+
 namespace {
 
 /// Shows the dialog over the active window and copies the choice into the members.
@@ -54,7 +56,9 @@ int RunStartDialog(CStartDlg& dialog)
 
 } // namespace
 
-int CStartDlg::DoModal()
+INT_PTR CStartDlg::DoModal()
 {
+    if (std::optional<int> answer = CDialogHook::Get().Answer(GetRuntimeClassName(), *this))
+        return *answer;
     return RunStartDialog(*this);
 }
