@@ -95,7 +95,8 @@ TEST(FrameworkCommandLineTest, AnUnknownOptionAndASecondFileAreReportedAndTheRes
     CMessageBoxScript boxes;
     boxes.Answer(IDOK);
     EXPECT_TRUE(ReportCommandLineProblems(info));
-    const std::string& text = boxes.GetAnsweredBoxes().at(0).request.text;
+    ASSERT_EQ(boxes.GetAnsweredBoxes().size(), 1u);
+    const std::string& text = boxes.GetAnsweredBoxes()[0].request.text;
     EXPECT_NE(text.find("--frobnicate"), std::string::npos) << text;
     EXPECT_NE(text.find("/start/second.sgd"), std::string::npos) << text;
 

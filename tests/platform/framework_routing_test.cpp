@@ -73,8 +73,9 @@ TEST_F(FrameworkRoutingTest, CommandsReachTheFirstHandlerOnTheRouteAndOnlyEnable
         Frame()->TriggerShownMenuItem(c.id);
         const int expected = c.enabled ? 3 : 0;
         EXPECT_EQ(Runs().Total(), expected);
-        if (c.runs[0] != '\0')
+        if (c.runs[0] != '\0') {
             EXPECT_EQ(Runs().Count(c.runs, c.id), expected);
+        }
     }
     EXPECT_EQ(ShowMenuItem(Frame(), kCheckedWithText).text, "Checked &Now");
 }

@@ -172,8 +172,8 @@ INT_PTR CPropertySheet::DoModal()
     m_nActive = -1;
     const int start =
         static_cast<int>(m_nStartPage) < GetPageCount() ? static_cast<int>(m_nStartPage) : 0;
+    m_nActive = start;
     if (std::optional<int> answer = CDialogHook::Get().Answer(GetRuntimeClassName(), *this)) {
-        m_nActive = start;
         m_nResult = *answer;
         return m_nResult;
     }
@@ -182,6 +182,7 @@ INT_PTR CPropertySheet::DoModal()
                      GetRuntimeClassName());
         return IDCANCEL;
     }
+    m_nActive = -1;
     SetActivePage(start);
     // FIXME: the sheet's own window with tabs waits for the pages' controls; until then it is
     // answered as cancelled when no script answers it.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/framework/message_box.h"
 #include "platform/framework/wnd.h"
 
 #include <deque>

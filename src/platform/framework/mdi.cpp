@@ -110,16 +110,9 @@ void CMDIFrameWnd::OnDestroy()
 
 CMDIChildWnd* CMDIFrameWnd::MDIGetActive(BOOL* maximized) const
 {
-    CMDIChildWnd* active = nullptr;
-    for (CMDIChildWnd* child : m_ZOrder) {
-        if (child->IsWindow() && child->IsWindowVisible()) {
-            active = child;
-            break;
-        }
-    }
     if (maximized)
-        *maximized = active && active->IsZoomed() ? TRUE : FALSE;
-    return active;
+        *maximized = m_pActiveChild && m_pActiveChild->IsZoomed() ? TRUE : FALSE;
+    return m_pActiveChild;
 }
 
 void CMDIFrameWnd::Raise(CMDIChildWnd* child)
@@ -138,6 +131,7 @@ void CMDIFrameWnd::MDIActivate(CMDIChildWnd* child)
     // A maximised active window hands its state on.
     const bool maximize = old && old != child && old->IsZoomed() && !child->IsZoomed();
     Raise(child);
+    m_pActiveChild = child;
     if (maximize)
         MDIMaximize(child);
     if (CChildShell* shell = ChildShellOf(child);
@@ -283,8 +277,18 @@ void CMDIFrameWnd::AdoptChild(std::unique_ptr<CMDIChildWnd> child)
 
 void CMDIFrameWnd::ChildDestroyed(CMDIChildWnd* child)
 {
-    const bool wasActive = MDIGetActive() == child;
+    const bool wasActive = m_pActiveChild == child;
     std::erase(m_ZOrder, child);
+    if (wasActive) {
+        // The next visible window below becomes the active one.
+        m_pActiveChild = nullptr;
+        for (CMDIChildWnd* next : m_ZOrder) {
+            if (next->IsWindow() && next->IsWindowVisible()) {
+                m_pActiveChild = next;
+                break;
+            }
+        }
+    }
     const auto owned = std::find_if(m_Children.begin(), m_Children.end(),
                                     [child](const auto& entry) { return entry.get() == child; });
     if (owned != m_Children.end()) {

@@ -71,6 +71,7 @@ private:
     QMdiArea* m_pMdiArea = nullptr; // owned by the frame's widget
     std::vector<std::unique_ptr<CMDIChildWnd>> m_Children;
     std::vector<CMDIChildWnd*> m_ZOrder;
+    CMDIChildWnd* m_pActiveChild = nullptr;
     std::vector<std::unique_ptr<CMDIChildWnd>> m_Destroyed;
 };
 
