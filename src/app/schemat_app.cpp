@@ -85,7 +85,7 @@ BOOL CSchematApp::InitInstance()
     std::filesystem::current_path(m_strDrawFolder, error);
 
     m_pMainFrame->DragAcceptFiles(TRUE);
-    m_pMainFrame->ShowWindow(SW_SHOWMAXIMIZED);
+    m_pMainFrame->ActivateFrame(SW_SHOWMAXIMIZED);
     m_pMainFrame->UpdateWindow();
     return ProcessShellCommand(info);
 }

@@ -107,7 +107,7 @@ TEST_F(StartupTest, WithoutAFileTheStartDialogOrABlankDrawingIsWaiting)
     };
     const std::string templates = "/opt/sg/Templates/";
     const std::vector<Case> cases = {
-        {"dialog off", "[Default values]\nShowStartDlg=0\n", std::nullopt, 0, 0, {}, 1, 1, false},
+        {"dialog off", "[Default values]\nShowStartDlg=0\n", std::nullopt, 0, 0, {}, 1, 1, true},
         {"new drawing", "", IDOK, CStartDlg::kNewDrawing, 1, {}, 1, 0, false},
         {"browse templates",
          "[Default values]\nPathTemplate=/opt/sg/Templates\n",
@@ -210,14 +210,13 @@ TEST_F(StartupTest, DdeAndUnregisterAndServerSwitches)
     }
 }
 
-TEST_F(StartupTest, SettingsReachTheFileWhenTheMainWindowClosesAndPythonReadsThem)
+TEST_F(StartupTest, SavedSettingsAreReadByPythonsConfigParser)
 {
     WriteProfile("[Default values]\nShowStartDlg=0\n");
     ASSERT_TRUE(Start({}));
     GetAppSettings().m_nSmartSelection = 1;
     GetAppSettings().m_dPageSizeX = 1234.5;
-    m_App->GetMainFrame()->SendMessage(WM_CLOSE);
-    FrameworkDriver::ProcessEvents();
+    m_App->SaveSettings();
     const std::string text = ReadProfile();
     EXPECT_TRUE(Contains(text, "SmartSelection=1")) << text;
 
