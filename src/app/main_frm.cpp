@@ -62,6 +62,8 @@ void CMainFrame::WritePagePicture() const
     auto* view = child ? dynamic_cast<CSchematView*>(child->GetActiveView()) : nullptr;
     if (!view || m_strPicturePath.empty())
         return;
+    // A repaint still pending would leave the picture behind the screen.
+    view->UpdateWindow();
     RECT client;
     view->GetClientRect(&client);
     std::FILE* file = std::fopen(m_strPicturePath.c_str(), "wb");

@@ -170,10 +170,9 @@ void RequireXTools()
 
 } // namespace
 
-// The program's window on a real X server shows, in the page area, exactly the off-screen
-// picture the view painted; with the start dialog switched off, a blank drawing is waiting and
-// no dialog is shown. Needs xvfb-run (xvfb), xwd (x11-apps) and xwininfo (x11-utils); fails
-// without them.
+// The drawing window on a real X server shows, in the page area, exactly the off-screen picture
+// the view painted (the program's "--write-page-picture" window); no start dialog comes with it.
+// Needs xvfb-run (xvfb), xwd (x11-apps) and xwininfo (x11-utils); fails without them.
 TEST(ProgramWindow, ScreenShowsTheOffscreenPictureInThePageArea)
 {
     RequireXTools();
