@@ -1,6 +1,9 @@
+#include "app/main_frm.h"
+#include "app/schemat_app.h"
 #include "document/schemat_doc.h"
 #include "platform/framework/view.h"
 #include "platform/gdi/dc.h"
+#include "platform/gdi/gui_application.h"
 #include "platform/version.h"
 #include "resources/bitmap_resources.h"
 #include "resources/menu_resources.h"
@@ -12,12 +15,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
-/// The drawing window until the main frame exists: a plain frame with the view and its scroll
-/// bars. With a picture path it writes the view's off-screen picture there once the window is
-/// up (a check compares it with what the screen shows).
+/// The on-screen check's window: a plain frame with a drawing view and its scroll bars, which
+/// writes the view's off-screen picture once the window is up (the check compares it with what
+/// the screen shows).
 class CDrawingFrame : public CFrameWnd {
 public:
     std::string m_PicturePath;
@@ -62,27 +66,10 @@ private:
     }
 };
 
-} // namespace
-
-int main(int argc, char** argv)
+/// Shows a new drawing in the plain window and writes its picture to the path.
+int ShowPagePicture(const std::string& picturePath)
 {
-    // Numbers in files and formulas use a decimal point whatever the user's locale.
-    std::setlocale(LC_NUMERIC, "C");
-    RegisterResourceStrings();
-    RegisterResourceBitmaps();
-    RegisterResourceMenus();
-    RegisterCompoundStorageProvider();
-
-    std::string picturePath;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("%s %s\n", GetProgramName(), GetProgramVersion());
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--write-page-picture") == 0 && i + 1 < argc)
-            picturePath = argv[++i];
-    }
-
+    EnsureGuiApplication();
     CSchematDoc document;
     if (!document.OnNewDocument())
         return 1;
@@ -96,10 +83,41 @@ int main(int argc, char** argv)
     view.OnInitialUpdate();
     frame.ShowWindow(SW_SHOW);
     view.SetFocus();
-    if (!picturePath.empty()) {
-        frame.m_PicturePath = picturePath;
-        frame.m_pView = &view;
-        frame.SetTimer(1, 1000);
-    }
+    frame.m_PicturePath = picturePath;
+    frame.m_pView = &view;
+    frame.SetTimer(1, 1000);
     return RunMessageLoop();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Numbers in files and formulas use a decimal point whatever the user's locale.
+    std::setlocale(LC_NUMERIC, "C");
+    RegisterResourceStrings();
+    RegisterResourceBitmaps();
+    RegisterResourceMenus();
+    RegisterCompoundStorageProvider();
+
+    std::string picturePath;
+    std::vector<char*> arguments;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && std::strcmp(argv[i], "--version") == 0) {
+            std::printf("%s %s\n", GetProgramName(), GetProgramVersion());
+            return 0;
+        }
+        if (i > 0 && std::strcmp(argv[i], "--write-page-picture") == 0 && i + 1 < argc) {
+            picturePath = argv[++i];
+            continue;
+        }
+        arguments.push_back(argv[i]);
+    }
+
+    if (!picturePath.empty())
+        return ShowPagePicture(picturePath);
+
+    // The application object comes after the program's resources and before the toolkit.
+    CSchematApp app;
+    return AfxWinMain(static_cast<int>(arguments.size()), arguments.data());
 }

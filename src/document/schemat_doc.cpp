@@ -2,6 +2,7 @@
 
 #include "core/formula_engine.h"
 #include "document/drawing_view_link.h"
+#include "app/app_settings.h"
 #include "document/open_documents.h"
 #include "document/page.h"
 #include "figures/group_figure.h"
@@ -57,9 +58,9 @@ private:
 
 CSchematDoc::CSchematDoc()
 {
-    // FIXME: the grid colour and the unit come from the settings "GridColor" and
-    // "MeasureIndex" of the application's settings record, which does not exist yet; the
-    // members hold the settings' defaults.
+    const CAppSettings& settings = GetAppSettings();
+    m_gridColor = settings.m_GridColor;
+    m_drawing.SetUnits(settings.m_nMeasureIndex);
     m_drawing.SetDocument(this);
     RegisterOpenDocument(this);
     const int appScale = GetAppPrinterRecord().printScale;
@@ -72,8 +73,7 @@ CSchematDoc::CSchematDoc()
 
 CSchematDoc::~CSchematDoc()
 {
-    // FIXME: the document leaves the application's list of open documents; it comes with the
-    // application object.
+    GetOpenDocuments().UnregisterDocument(this);
     UnregisterOpenDocument(this);
     ReleaseTempFiles();
     for (const DocumentDataBlock& block : m_dataBlocks)
@@ -129,8 +129,7 @@ BOOL CSchematDoc::OnNewDocument()
         m_drawing.SetPageWidth(kEmbeddedPageSize);
         m_drawing.SetPageHeight(kEmbeddedPageSize);
     }
-    // FIXME: the document joins the application's list of open documents; it comes with the
-    // application object.
+    GetOpenDocuments().RegisterDocument(this);
     m_drawing.SetTitle(GetTitle());
     return TRUE;
 }

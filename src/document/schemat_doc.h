@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/app_settings.h"
 #include "core/geometric_types.h"
 #include "document/drawing.h"
 #include "document/print_setup.h"
@@ -479,7 +480,7 @@ private:
     std::string m_strLoadPath;
     COLORREF m_gridColor = RGB(0xC0, 0xC0, 0xC0);
     COLORREF m_pageColor = RGB(0xFF, 0xFF, 0xFF);
-    CDrawing m_drawing;
+    CDrawing m_drawing{GetAppSettings().GetNewDrawingSettings()};
     CBitmap m_handleBitmap;
     std::vector<PrintTile> m_printTiles;
     BOOL m_bShowGrid = TRUE;

@@ -3,6 +3,7 @@
 
 #include "core/archive_ex.h"
 #include "document/drawing_view_link.h"
+#include "document/open_documents.h"
 #include "document/page.h"
 #include "document/schemat_doc.h"
 #include "document/server_item_link.h"
@@ -83,8 +84,7 @@ BOOL CSchematDoc::OpenCompoundFile(const char* path)
     RenumberPages();
     SetPathName(path);
     OnDocumentLoaded();
-    // FIXME: the document joins the application's list of open documents; it comes with the
-    // application object.
+    GetOpenDocuments().RegisterDocument(this);
     return TRUE;
 }
 
@@ -140,8 +140,7 @@ BOOL CSchematDoc::OpenFlatFile(const char* path)
     RenumberPages();
     SetPathName(path);
     OnDocumentLoaded();
-    // FIXME: the document joins the application's list of open documents; it comes with the
-    // application object.
+    GetOpenDocuments().RegisterDocument(this);
     return TRUE;
 }
 

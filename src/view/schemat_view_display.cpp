@@ -2,6 +2,7 @@
 // figures) into the off-screen picture, copies the repainted rectangle to the window and then
 // draws the selection handles straight onto the window.
 
+#include "app/app_settings.h"
 #include "core/numeric_conversion.h"
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-/// The system's application-workspace colour, the default of the setting "AppColor".
-constexpr COLORREF kDefaultAppColor = RGB(171, 171, 171);
 constexpr COLORREF kFirstHandleColor = RGB(0, 200, 0);
 constexpr COLORREF kOtherHandleColor = RGB(14, 173, 201);
 constexpr COLORREF kMarkColor = RGB(255, 0, 255);
@@ -75,9 +74,7 @@ std::span<const int> MarksOf(const SelectionEntry& /*entry*/)
 
 COLORREF CSchematView::GetAppColor()
 {
-    // FIXME: the setting "AppColor" of the application's settings record; until it exists the
-    // setting's default.
-    return kDefaultAppColor;
+    return GetAppSettings().m_AppColor;
 }
 
 RECT CSchematView::GetPageRect() const

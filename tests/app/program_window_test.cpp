@@ -117,19 +117,73 @@ bool ReadXwd(const std::filesystem::path& path, Picture& picture)
     return true;
 }
 
+/// The title of the start dialog.
+constexpr const char* kStartDialogTitle = "Welcome to Schemograph";
+
+/// The lines of a file.
+std::vector<std::string> ReadLines(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+/// Whether the window tree (xwininfo -root -tree) holds a window of exactly this name.
+bool HasWindowNamed(const std::filesystem::path& tree, const std::string& name)
+{
+    const std::string quoted = "\"" + name + "\"";
+    for (const std::string& line : ReadLines(tree)) {
+        if (line.find(quoted) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+/// A number of xwininfo's answer for one window ("  Width: 1024").
+int WindowInfo(const std::filesystem::path& info, const std::string& label)
+{
+    for (const std::string& line : ReadLines(info)) {
+        const std::size_t at = line.find(label + ":");
+        if (at != std::string::npos)
+            return std::atoi(line.c_str() + at + label.size() + 1);
+    }
+    return -1;
+}
+
+/// A profile that switches the start dialog off, in a configuration folder for the program.
+void WriteProfile(const CScratchFolder& folder, const std::string& text)
+{
+    std::filesystem::create_directories(folder.File("config/Schemograph"));
+    std::ofstream(folder.File("config/Schemograph/Schemograph.ini")) << text;
+}
+
+void RequireXTools()
+{
+    ASSERT_EQ(std::system("command -v xvfb-run >/dev/null && command -v xwd >/dev/null && "
+                          "command -v xwininfo >/dev/null"),
+              0)
+        << "xvfb-run, xwd and xwininfo are needed: the packages xvfb, x11-apps and x11-utils "
+           "(scripts/deps)";
+}
+
 } // namespace
 
-// The program's window on a real X server shows, in the page area, exactly the off-screen
-// picture the view painted. Needs xvfb-run (xvfb) and xwd (x11-apps); fails without them.
+// The drawing window on a real X server shows, in the page area, exactly the off-screen picture
+// the view painted (the program's "--write-page-picture" window); no start dialog comes with it.
+// Needs xvfb-run (xvfb), xwd (x11-apps) and xwininfo (x11-utils); fails without them.
 TEST(ProgramWindow, ScreenShowsTheOffscreenPictureInThePageArea)
 {
-    ASSERT_EQ(std::system("command -v xvfb-run >/dev/null && command -v xwd >/dev/null"), 0)
-        << "xvfb-run and xwd are needed: the packages xvfb and x11-apps (scripts/deps)";
+    RequireXTools();
     const CScratchFolder folder;
+    WriteProfile(folder, "[Default values]\nShowStartDlg=0\n");
     const std::filesystem::path picturePath = std::filesystem::path(folder.File("page.ppm"));
     const std::filesystem::path shotPath = std::filesystem::path(folder.File("screen.xwd"));
+    const std::filesystem::path treePath = std::filesystem::path(folder.File("tree.txt"));
     // The program writes its picture once its window is up; then the screen is dumped.
-    const std::string script = "QT_QPA_PLATFORM=xcb '" SCHEMOGRAPH_PROGRAM
+    const std::string script = "XDG_CONFIG_HOME='" + folder.File("config") +
+                               "' QT_QPA_PLATFORM=xcb '" SCHEMOGRAPH_PROGRAM
                                "' --write-page-picture '" +
                                picturePath.string() +
                                "' &\n"
@@ -138,6 +192,9 @@ TEST(ProgramWindow, ScreenShowsTheOffscreenPictureInThePageArea)
                                picturePath.string() +
                                ".txt' ] && break; sleep 0.1; done\n"
                                "sleep 0.5\n"
+                               "xwininfo -root -tree > '" +
+                               treePath.string() +
+                               "'\n"
                                "xwd -root -silent -out '" +
                                shotPath.string() +
                                "'\n"
@@ -149,6 +206,7 @@ TEST(ProgramWindow, ScreenShowsTheOffscreenPictureInThePageArea)
     const std::string command =
         "xvfb-run -a -s '-screen 0 1024x768x24' sh '" + folder.File("capture.sh") + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_FALSE(HasWindowNamed(treePath, kStartDialogTitle));
 
     Picture page;
     Picture screen;
@@ -176,4 +234,83 @@ TEST(ProgramWindow, ScreenShowsTheOffscreenPictureInThePageArea)
         }
     }
     EXPECT_EQ(differences, 0);
+}
+
+// With a fresh profile the program shows its main window, titled with its name and with text in
+// its menu band, and the start dialog over it.
+TEST(ProgramWindow, AFreshProfileShowsTheMainWindowWithItsMenuAndTheStartDialog)
+{
+    RequireXTools();
+    const CScratchFolder folder;
+    const std::filesystem::path shotPath = std::filesystem::path(folder.File("screen.xwd"));
+    const std::filesystem::path treePath = std::filesystem::path(folder.File("tree.txt"));
+    const std::filesystem::path mainPath = std::filesystem::path(folder.File("main.txt"));
+    const std::filesystem::path dialogPath = std::filesystem::path(folder.File("dialog.txt"));
+    const std::string script = "XDG_CONFIG_HOME='" + folder.File("config") +
+                               "' QT_QPA_PLATFORM=xcb '" SCHEMOGRAPH_PROGRAM "' &\n"
+                               "program=$!\n"
+                               "for i in $(seq 300); do xwininfo -root -tree > '" +
+                               treePath.string() + "'; grep -q '\"" +
+                               std::string(kStartDialogTitle) + "\"' '" + treePath.string() +
+                               "' && break; sleep 0.1; done\n"
+                               "sleep 1\n"
+                               "xwininfo -root -tree > '" +
+                               treePath.string() +
+                               "'\n"
+                               "xwininfo -name 'Schemograph' > '" +
+                               mainPath.string() +
+                               "'\n"
+                               "xwininfo -name '" +
+                               std::string(kStartDialogTitle) + "' > '" + dialogPath.string() +
+                               "'\n"
+                               "xwd -root -silent -out '" +
+                               shotPath.string() +
+                               "'\n"
+                               "status=$?\n"
+                               "kill $program\n"
+                               "wait $program\n"
+                               "exit $status\n";
+    folder.WriteFile("capture.sh", script);
+    const std::string command =
+        "xvfb-run -a -s '-screen 0 1024x768x24' sh '" + folder.File("capture.sh") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_TRUE(HasWindowNamed(treePath, "Schemograph"));
+    ASSERT_TRUE(HasWindowNamed(treePath, kStartDialogTitle));
+
+    const int mainX = WindowInfo(mainPath, "Absolute upper-left X");
+    const int mainY = WindowInfo(mainPath, "Absolute upper-left Y");
+    const int mainWidth = WindowInfo(mainPath, "Width");
+    const int mainHeight = WindowInfo(mainPath, "Height");
+    ASSERT_GE(mainX, 0);
+    ASSERT_GE(mainY, 0);
+    ASSERT_GT(mainWidth, 200);
+    ASSERT_GT(mainHeight, 100);
+    // The dialog is shown and lies over the main window.
+    const int dialogX = WindowInfo(dialogPath, "Absolute upper-left X");
+    const int dialogY = WindowInfo(dialogPath, "Absolute upper-left Y");
+    bool viewable = false;
+    for (const std::string& line : ReadLines(dialogPath))
+        viewable = viewable || line.find("IsViewable") != std::string::npos;
+    EXPECT_TRUE(viewable);
+    EXPECT_GE(dialogX, mainX);
+    EXPECT_GE(dialogY, mainY);
+    EXPECT_LT(dialogX, mainX + mainWidth);
+    EXPECT_LT(dialogY, mainY + mainHeight);
+
+    // The menu band at the top of the main window holds text: dark pixels on the light bar,
+    // left of where the dialog could cover it.
+    Picture screen;
+    ASSERT_TRUE(ReadXwd(shotPath, screen));
+    int dark = 0;
+    const int bandRight =
+        std::min({mainX + 200, screen.width, dialogX > mainX ? dialogX : 1 << 30});
+    for (int y = mainY; y < std::min(mainY + 22, screen.height); ++y) {
+        for (int x = mainX; x < bandRight; ++x) {
+            const std::uint32_t rgb = screen.At(x, y);
+            const int luminance =
+                static_cast<int>(((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF)) / 3;
+            dark += luminance < 100 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(dark, 20) << "no text in the menu band";
 }
