@@ -279,6 +279,10 @@ BOOL CSchematView::PreTranslateMessage(MSG* message)
 BOOL CSchematView::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const auto command = static_cast<UINT>(LOWORD(static_cast<DWORD>(wParam)));
+    // ---- text formatting commands
+    if (OnTextCommand(command, HIWORD(static_cast<DWORD>(wParam))))
+        return TRUE;
+    // ---- end of text formatting commands
     switch (command) {
     case ID_PREVIOUS_PAGE:
     case ID_NEXT_PAGE:
@@ -655,6 +659,10 @@ BOOL CSchematView::UpdateCommandUI(CCmdUI& ui)
     case ID_LAYER_VISIBLE: OnUpdateLayerVisible(ui); return TRUE;
     default: break;
     }
+    // ---- text formatting commands
+    if (UpdateTextCommandUI(ui))
+        return TRUE;
+    // ---- end of text formatting commands
     if (std::find(std::begin(kAlwaysEnabled), std::end(kAlwaysEnabled), ui.m_nID) !=
         std::end(kAlwaysEnabled)) {
         OnUpdateAlways(ui);
