@@ -555,9 +555,20 @@ void CSchematView::ThawTextEditor(CFigure* figure, int /*start*/, int /*end*/,
         BeginTextEdit(figure);
 }
 
-void CSchematView::MirrorCharFormat(const CharFormatChange& /*change*/) {}
-void CSchematView::MirrorParagraphFormat(int /*kind*/, const ParaFormatChange& /*change*/) {}
-void CSchematView::MirrorTextBlockFormat(int /*kind*/, double /*value*/) {}
+// ---- text formatting commands: the editor follows a format change or its undo.
+void CSchematView::MirrorCharFormat(const CharFormatChange& change)
+{
+    ApplyCharFormatToEditor(change);
+}
+void CSchematView::MirrorParagraphFormat(int kind, const ParaFormatChange& change)
+{
+    ApplyParaFormatToEditor(kind, change);
+}
+void CSchematView::MirrorTextBlockFormat(int kind, double value)
+{
+    ApplyBlockFormatToEditor(kind, value);
+}
+// ---- end of text formatting commands
 void CSchematView::MirrorTextReplace(const TextRangeChange& /*change*/) {}
 
 void CSchematView::HideEditor()
