@@ -125,4 +125,8 @@ public:
     virtual BOOL IsViewVisible() { return FALSE; }
     /// Lets the view's frame renew its title, with the document's name when asked.
     virtual void UpdateFrameTitle(BOOL /*addDocumentName*/) {}
+    // ---- in-place text editing
+    /// An open in-place editor with changes writes them into its text block as a step of
+    /// their own (before a command's step or an undo).
+    virtual void CommitOpenTextEdit() {}
 };

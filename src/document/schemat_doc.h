@@ -297,6 +297,9 @@ public:
     /// Writes the Undo and Redo texts into the main window's menu; nothing while the main
     /// window is not the program's own frame or its menu has no Undo item.
     void UpdateUndoMenu();
+    // ---- in-place text editing
+    /// Every drawing view with an open, modified in-place editor writes its text as a step.
+    void CommitTextEditors();
     /// Every visible view's frame renews its title, then the Undo and Redo texts.
     void UpdateFrameCounts();
     /// The main window that UpdateUndoMenu writes to; none while there is no main window.

@@ -110,9 +110,16 @@ std::vector<CDrawContext*> ContextsOf(const CEditStep& step)
 
 void CSchematDoc::BeginEdit()
 {
-    // FIXME: an open in-place text editor commits its text as a step of its own first; it
-    // comes with the text editing of the views.
+    // An open in-place editor's typing becomes a step of its own first.
+    CommitTextEditors();
     m_drawing.GetUndoHistory().BeginStep();
+}
+
+void CSchematDoc::CommitTextEditors()
+{
+    const std::vector<CDrawingViewLink*> views = m_drawingViews;
+    for (CDrawingViewLink* view : views)
+        view->CommitOpenTextEdit();
 }
 
 void CSchematDoc::RecordEdit(std::unique_ptr<CEditRecord> record)
@@ -162,6 +169,7 @@ std::string CSchematDoc::GetRedoMenuText() const
 
 void CSchematDoc::Undo()
 {
+    CommitTextEditors();
     CUndoHistory& history = m_drawing.GetUndoHistory();
     if (!history.CanUndo())
         return;

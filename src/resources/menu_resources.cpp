@@ -44,6 +44,23 @@ constexpr std::array kArrowStyleMenu{
     Line{Kind::EndPopup, 0, ""},
 };
 // ---- end of line-end picker
+// ---- in-place text editor
+// Menu 109: the in-place text editor's context menu ("RichEdit").
+constexpr std::array kRichEditMenu{
+    Line{Kind::Popup, 0, "RichEdit"},
+    Line{Kind::Item, 57635, "Cu&t\tCtrl+X"},
+    Line{Kind::Item, 57634, "&Copy\tCtrl+C"},
+    Line{Kind::Item, 57637, "&Paste\tCtrl+V"},
+    Line{Kind::Item, 57642, "Sellect &All\tCtrl+A"},
+    Line{Kind::Separator, 0, ""},
+    Line{Kind::Item, 1176, "&Bold"},
+    Line{Kind::Item, 1177, "&Italic"},
+    Line{Kind::Item, 1178, "&Underline"},
+    Line{Kind::Separator, 0, ""},
+    Line{Kind::Item, 32926, "&Text Data...\tCtrl+Shift+T"},
+    Line{Kind::EndPopup, 0, ""},
+};
+// ---- end of in-place text editor
 
 } // namespace
 
@@ -51,4 +68,5 @@ void RegisterResourceMenus()
 {
     RegisterMenuResource(220, kViewContextMenu);
     RegisterMenuResource(116, kArrowStyleMenu); // ---- line-end picker
+    RegisterMenuResource(109, kRichEditMenu); // ---- in-place text editor
 }

@@ -134,11 +134,11 @@ int CSchematView::OnCreate()
     m_OffscreenDC.CreateCompatibleDC(&screen);
     ReplaceOffscreenPicture(client.right - client.left, client.bottom - client.top);
 
-    // FIXME: the in-place text editor (a rich edit control with change, selection-change,
-    // request-resize and protected notifications) takes this window's place.
-    m_pTextEdit = std::make_unique<CWnd>();
-    m_pTextEdit->CreateEx(WS_CHILD | ES_MULTILINE | ES_WANTRETURN | ES_NOHIDESEL, RECT{}, this,
-                          kTextEditId);
+    m_pTextEdit = std::make_unique<CTextEditCtrl>();
+    m_pTextEdit->Create(WS_CHILD | ES_MULTILINE | ES_WANTRETURN | ES_NOHIDESEL, RECT{}, this,
+                        kTextEditId);
+    m_pTextEdit->SetEventMask(ENM_CHANGE | ENM_REQUESTRESIZE | ENM_SELCHANGE | ENM_PROTECTED);
+    m_pTextEdit->SetNotifySuppressed(TRUE);
     m_TipWnd.Create(this);
     if (!m_DropTarget.Register(this))
         return -1;
@@ -192,7 +192,8 @@ void CSchematView::OnSize(UINT type, int cx, int cy)
         ScrollToPosition(RoundToInt(-origin.x), RoundToInt(-origin.y), TRUE);
         m_bFreeScroll = 1;
     }
-    // FIXME: the in-place editor is placed again over its text block once it exists.
+    if (IsEditingText() && m_pTextEdit && m_pTextEdit->IsWindow())
+        PositionTextEditor(GetEditedBlock(), nullptr, 0);
     CView::OnSize(type, cx, cy);
     // FIXME: the fit zoom modes (Whole Page, Page Width, All Objects) follow the window size
     // once zoom and the rulers are in.
@@ -222,21 +223,19 @@ void CSchematView::OnToolbarReturn()
 
 void CSchematView::OnEditReturn()
 {
-    if (EndTextEdit(TRUE, TRUE))
+    if (EndTextEdit(TRUE))
         CommitChange();
 }
 
 void CSchematView::OnChar(UINT ch, UINT repeat, UINT flags)
 {
-    if (IsEditingText()) {
-        m_TypedText.push_back(static_cast<char>(ch));
+    if (IsEditingText())
         return;
-    }
     const bool opensEdit = ch != 8 && ch != 13 && ch != 27 && ch != 32;
     if (m_pContext->GetDragAction() == 0 && !m_Selection.empty() && opensEdit) {
-        if (BeginTextEdit(m_Selection.front()->pFigure)) {
-            // The character goes on to the editor as the first of the text.
-            m_TypedText.push_back(static_cast<char>(ch));
+        if (BeginTextEdit(nullptr)) {
+            // The character goes on to the editor: it replaces the selected text.
+            m_pTextEdit->DispatchInput(WM_CHAR, ch);
             return;
         }
     }
@@ -515,45 +514,7 @@ void CSchematView::UpdateFrameTitle(BOOL addDocumentName)
     m_pParentFrame->SetWindowText(title);
 }
 
-// ---- Text editing.
-
-BOOL CSchematView::BeginTextEdit(CFigure* figure)
-{
-    // FIXME: the in-place text editor opens on the figure's text block; until it exists the
-    // view only keeps the figure and the typed characters.
-    if (!figure)
-        return FALSE;
-    m_pTextFigure = figure;
-    m_TypedText.clear();
-    m_bEditorHidden = false;
-    if (m_pTextEdit && m_pTextEdit->IsWindow())
-        m_pTextEdit->ShowWindow(SW_SHOW);
-    return TRUE;
-}
-
-BOOL CSchematView::EndTextEdit(BOOL /*commit*/, BOOL /*redraw*/)
-{
-    if (!m_pTextFigure)
-        return FALSE;
-    m_pTextFigure = nullptr;
-    m_bEditorHidden = false;
-    if (m_pTextEdit && m_pTextEdit->IsWindow())
-        m_pTextEdit->ShowWindow(SW_HIDE);
-    return FALSE;
-}
-
-void CSchematView::FreezeTextEditor()
-{
-    // FIXME: the in-place editor stops repainting and hides its selection once it exists.
-}
-
-void CSchematView::ThawTextEditor(CFigure* figure, int /*start*/, int /*end*/,
-                                  BOOL /*applyFormats*/, int pageIndex)
-{
-    // FIXME: the in-place editor takes the figure's text and the selection once it exists.
-    if (!IsEditingText() && figure && pageIndex == m_nPageIndex)
-        BeginTextEdit(figure);
-}
+// ---- Text editing (the rest is in schemat_view_edit.cpp).
 
 // ---- text formatting commands: the editor follows a format change or its undo.
 void CSchematView::MirrorCharFormat(const CharFormatChange& change)
@@ -569,7 +530,6 @@ void CSchematView::MirrorTextBlockFormat(int kind, double value)
     ApplyBlockFormatToEditor(kind, value);
 }
 // ---- end of text formatting commands
-void CSchematView::MirrorTextReplace(const TextRangeChange& /*change*/) {}
 
 void CSchematView::HideEditor()
 {
@@ -599,6 +559,9 @@ void CSchematView::MoveEditorBy(int dx, int dy)
     m_pTextEdit->MoveWindow(RECT{limit(rect.left + dx), limit(rect.top + dy),
                                  limit(rect.right + dx), limit(rect.bottom + dy)},
                             TRUE);
+    // The band of the text box moves with the editor.
+    m_pTextEdit->SetTrackY1(m_pTextEdit->GetTrackY1() + dy);
+    m_pTextEdit->SetTrackY2(m_pTextEdit->GetTrackY2() + dy);
 }
 
 // ---- Update handlers.

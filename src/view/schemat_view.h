@@ -7,6 +7,7 @@
 #include "platform/framework/ole_drop_target.h"
 #include "platform/framework/view.h"
 #include "platform/gdi/bitmap.h"
+#include "text/editing/text_edit_ctrl.h"
 
 #include <array>
 #include <memory>
@@ -21,8 +22,10 @@ class CGroupFigure;
 class CMenu;
 class CRgn;
 class CSchematDoc;
-class CTextBlock;
 class CScrollBar;
+class CTextBlock;
+struct CharRun;
+struct ParaRun;
 
 /// One selected figure of a view: the selected member of the shown group, the figure whose
 /// handles are shown (the same figure, or a member of it), the area of its handles and the
@@ -53,7 +56,7 @@ struct PageViewState {
 /// edited) through its drawing context, double-buffered through an off-screen picture; it owns
 /// the selection, the in-place text editor and a tip window, scrolls over the page with a
 /// margin and remembers zoom and scroll per page.
-class CSchematView : public CView, public CDrawingViewLink {
+class CSchematView : public CView, public CDrawingViewLink, public CNotifyTarget {
 public:
     /// Command and control numbers the view uses.
     static constexpr UINT kTextEditId = 1172;
@@ -129,13 +132,9 @@ public:
 
     BOOL IsEditingText() const { return m_pTextFigure != nullptr; }
     CFigure* GetTextFigure() const { return m_pTextFigure; }
-    /// Opens the editor on the figure's text; TRUE when it opened.
-    BOOL BeginTextEdit(CFigure* figure);
-    /// Closes the editor; nonzero when the text changed.
-    BOOL EndTextEdit(BOOL commit, BOOL redraw);
     CWnd* GetTextEditWnd() const { return m_pTextEdit.get(); }
-    /// The characters the editor received since it opened (the first typed one included).
-    const std::string& GetTypedText() const { return m_TypedText; }
+    /// The in-place editor (control 1172); it exists while the view's window does.
+    CTextEditCtrl* GetTextEditCtrl() const { return m_pTextEdit.get(); }
     /// Whether the editor is hidden for a repaint or a scroll.
     BOOL IsEditorHidden() const { return m_bEditorHidden; }
     void HideEditor();
@@ -258,7 +257,7 @@ public:
 
     // ---- Members, in declaration order (see the class comment).
 
-    std::unique_ptr<CWnd> m_pTextEdit; // the in-place editor's window, control 1172
+    std::unique_ptr<CTextEditCtrl> m_pTextEdit; // the in-place editor, control 1172
 
     // Scroll model.
     int m_nMapMode = 0;
@@ -349,6 +348,64 @@ public:
     /// The band the last picture shift uncovered, in client pixels.
     RECT m_UncoveredRect{};
 
+    // ---- in-place text editing (schemat_view_edit*.cpp)
+    /// Opens editing on the figure's text (the first selected figure for none) with the
+    /// selection (the whole text for none); TRUE when it opened.
+    BOOL BeginTextEdit(CFigure* figure, const CHARRANGE* selection = nullptr,
+                       BOOL keepSize = FALSE, BOOL autoZoom = TRUE);
+    /// Closes editing, committing a modified editor; FALSE when none was open.
+    BOOL EndTextEdit(BOOL restoreZoom);
+    /// Writes the pending unit of typing into the text block.
+    void CommitTextEdit(BOOL updateHyperlink, BOOL ownStep);
+    void CommitTextRange(int start, int oldEnd, int newEnd, BOOL closingRecord);
+    BOOL CopyEditorFormats(int start, int end, const std::string& newText);
+    void BuildCharFormat(CHARFORMAT& format, const CharRun& run, DWORD mask);
+    void BuildParaFormat(PARAFORMAT& format, const ParaRun& run);
+    void CharRunFromFormat(CharRun& run, const CHARFORMAT& format);
+    /// A length in 0.1 mm as the editor's twips at the zoom (x or y resolution).
+    LONG LengthToTwips(double length, BOOL vertical) const;
+    /// A font size in points as twips at the zoom, and back.
+    LONG PointsToTwips(double points) const;
+    int TwipsToPoints(LONG twips) const;
+    void BeginTypingStep();
+    /// The editor's notifications (WM_NOTIFY of control 1172).
+    LRESULT OnNotify(NMHDR* header) override;
+    LRESULT OnTextEditProtected(const ENPROTECTED& request);
+    void OnTextEditChange();
+    void OnTextEditRequestResize(const REQRESIZE& request);
+    void OnTextEditSelChange();
+    BOOL InsertText(std::string text, BYTE charset, CDPoint at);
+    void SetFigureText(CTextBlock* block, const std::string& text, BYTE charset);
+    BOOL PositionTextEditor(CTextBlock* block, const RECT* rect, UINT swpFlags);
+    BOOL SetTextEditorMargins(CTextBlock* block);
+    void SetTextEditorBackground(BYTE textBkgnd);
+    void RealignTextEditor();
+    BOOL LayoutTextEditor();
+    /// Scrolls (with a 4-pixel margin, centring when far outside) so that the point and the
+    /// rectangle are shown; TRUE when it scrolled.
+    BOOL EnsureVisible(const POINT* point, const RECT* rect);
+    /// The zoom automatic zoom sets; FALSE when it stayed as it was.
+    BOOL SetEditZoom(double zoom);
+    /// What the document asks before a step: an open, modified editor writes its text.
+    void CommitOpenTextEdit() override;
+    /// The application's Text Auto Expand option and insert mode, shared by every view.
+    static BOOL IsTextAutoExpand();
+    static void SetTextAutoExpand(BOOL on);
+    static BOOL GetAppInsertMode();
+    static void SetAppInsertMode(BOOL insert);
+    CTextBlock* GetEditedBlock() const;
+    const CDPoint& GetMinTextSize() const { return m_MinTextSize; }
+
+    CHARFORMAT m_HeldCharFormat;
+    PARAFORMAT m_HeldParaFormat;
+    CDPoint m_MinTextSize;
+    BYTE m_nPendingResize = 0;
+    BYTE m_nInputCharset = 255;
+    /// The scroll offset and negated origin taken when automatic zoom acts.
+    CDPoint m_SavedScrollOffset;
+    CDPoint m_SavedOrigin;
+    // ---- end of in-place text editing
+
     // ---- display members
     /// Brings the grid steps up to date (steps across and down in pixels, signed).
     void ComputeGridSteps();
@@ -398,9 +455,6 @@ public:
     void SetTextEditSelection(int start, int end);
     /// The format the next typed characters take (an empty selection's format change).
     const CharRun* GetCaretFormat() const { return m_pCaretFormat.get(); }
-    /// The application's Text Auto Expand switch (one for all views).
-    static BOOL IsTextAutoExpand();
-    static void SetTextAutoExpand(BOOL on);
     // ---- end of text formatting commands
 
 private:
@@ -419,16 +473,12 @@ private:
 
     CSchematDoc* m_pDoc = nullptr;
     bool m_bEditorHidden = false;
-    std::string m_TypedText;
     int m_nTool = 0;
     // ---- text formatting commands
-    int m_nEditSelStart = 0;
-    int m_nEditSelEnd = 0;
     std::unique_ptr<CharRun> m_pCaretFormat;
     /// The figures a closed-editor command works on: each selected entry's active figure
     /// (else its figure) that has a text block, in selection order.
     std::vector<CFigure*> GetTextTargets() const;
-    CTextBlock* GetEditedBlock() const;
     /// The character run that stands for the selection's format: the first run in the
     /// editor's range, or the first text figure's first run, or the drawing's default.
     const CharRun* GetReferenceCharRun() const;

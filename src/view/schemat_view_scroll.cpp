@@ -388,7 +388,6 @@ BOOL CSchematView::ScrollBy(int dx, int dy)
         bar->SetScrollPos(target.y, TRUE);
         movedY = oldY - target.y;
     }
-    // FIXME: the editor's two remembered vertical positions move with it once it exists.
     MoveEditorBy(movedX, movedY);
     return movedX != 0 || movedY != 0 ? TRUE : FALSE;
 }

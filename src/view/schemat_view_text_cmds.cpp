@@ -43,8 +43,6 @@ constexpr int kMaxFontSize = 32767;
 constexpr BYTE kStyleBits = 0x0F;
 constexpr int kTransparentPreselection = 15;
 
-BOOL g_bTextAutoExpand = FALSE;
-
 /// The editor's paragraph alignments that the horizontal alignment buttons stand for.
 constexpr int kPfaLeft = 1;
 constexpr int kPfaRight = 2;
@@ -173,31 +171,27 @@ BOOL GetLineEndPair(UINT command, int& beginType, int& endType)
 
 // ---- Shared state.
 
-BOOL CSchematView::IsTextAutoExpand()
-{
-    return g_bTextAutoExpand;
-}
-
-void CSchematView::SetTextAutoExpand(BOOL on)
-{
-    g_bTextAutoExpand = on ? TRUE : FALSE;
-}
-
 void CSchematView::GetTextEditSelection(int& start, int& end) const
 {
-    start = m_nEditSelStart;
-    end = m_nEditSelEnd;
+    start = 0;
+    end = 0;
+    if (!m_pTextEdit || !IsEditingText())
+        return;
+    long first = 0;
+    long last = 0;
+    m_pTextEdit->GetSel(first, last);
+    start = static_cast<int>(std::min(first, last));
+    end = static_cast<int>(std::max(first, last));
 }
 
-// FIXME: the in-place editor keeps the selection once it exists; until then the view keeps the
-// range its editing works on.
 void CSchematView::SetTextEditSelection(int start, int end)
 {
-    int length = 0;
-    if (const CTextBlock* block = GetEditedBlock())
-        length = block->GetTextLength();
-    m_nEditSelStart = std::clamp(std::min(start, end), 0, length);
-    m_nEditSelEnd = std::clamp(std::max(start, end), 0, length);
+    if (!m_pTextEdit || !IsEditingText())
+        return;
+    const BOOL suppressed = m_pTextEdit->IsNotifySuppressed();
+    m_pTextEdit->SetNotifySuppressed(TRUE);
+    m_pTextEdit->SetSel(start, end);
+    m_pTextEdit->SetNotifySuppressed(suppressed);
     m_pCaretFormat.reset();
 }
 
@@ -212,17 +206,15 @@ std::vector<CFigure*> CSchematView::GetTextTargets() const
     return targets;
 }
 
-CTextBlock* CSchematView::GetEditedBlock() const
-{
-    return m_pTextFigure ? m_pTextFigure->GetTextBlock(0) : nullptr;
-}
-
 const CharRun* CSchematView::GetReferenceCharRun() const
 {
     if (CTextBlock* block = GetEditedBlock()) {
-        if (m_nEditSelStart == m_nEditSelEnd && m_pCaretFormat)
+        int start = 0;
+        int end = 0;
+        GetTextEditSelection(start, end);
+        if (start == end && m_pCaretFormat)
             return m_pCaretFormat.get();
-        if (const CharRun* run = block->GetCharRun(block->CharRunIndexAt(m_nEditSelStart)))
+        if (const CharRun* run = block->GetCharRun(block->CharRunIndexAt(start)))
             return run;
     } else {
         for (CFigure* figure : GetTextTargets()) {
@@ -262,6 +254,8 @@ void CSchematView::EndTextFormatStep(int start, int end)
         payload->view = static_cast<CDrawingViewLink*>(this);
         m_pDoc->RecordEdit(std::make_unique<CEditRecord>(EditKind::FreezeTextEditor,
                                                          m_pTextFigure, std::move(payload)));
+        if (m_pTextEdit)
+            m_pTextEdit->SetModify(FALSE);
         m_pDoc->EndEdit();
     }
     m_pContext->EndChange();
@@ -297,6 +291,19 @@ void CSchematView::ApplyCharChange(int value, DWORD mask)
             else
                 caret.Style.SetValue((caret.Style.GetByte() & ~mask & kStyleBits) |
                                      (static_cast<DWORD>(value) & mask));
+            if (m_pTextEdit) {
+                DWORD editorMask = mask & kStyleBits;
+                if (mask & CharChangeMask::Font)
+                    editorMask = CFM_FACE | CFM_CHARSET;
+                else if (mask & CharChangeMask::Size)
+                    editorMask = CFM_SIZE;
+                else if (mask & CharChangeMask::Color)
+                    editorMask = CFM_COLOR;
+                else if (mask & CharChangeMask::Style)
+                    editorMask = kStyleBits;
+                BuildCharFormat(m_HeldCharFormat, caret, editorMask);
+                m_pTextEdit->ApplyCaretFormat(m_HeldCharFormat);
+            }
             return;
         }
         BeginTextFormatStep(start, end);
@@ -443,6 +450,10 @@ void CSchematView::StepFontSize(BOOL increase)
                 pieces.push_back({pieceStart, pieceEnd, size});
         }
         BeginTextFormatStep(start, end);
+        if (m_pTextEdit) {
+            m_pTextEdit->BeginUpdate();
+            m_pTextEdit->HideSelection(TRUE);
+        }
         for (const Piece& piece : pieces) {
             const CharFormatChange change(piece.size, CharChangeMask::Size, piece.start,
                                           piece.end, static_cast<CDrawingViewLink*>(this));
@@ -451,9 +462,17 @@ void CSchematView::StepFontSize(BOOL increase)
         }
         if (pieces.size() == 1)
             defaults.Size.SetValue(pieces.front().size);
-        // FIXME: with Text Auto Expand on, the in-place editor is laid out again here once it
-        // exists.
+        SetTextEditSelection(start, end);
+        if (m_pTextEdit && IsTextAutoExpand()) {
+            m_pTextEdit->SetModify(FALSE);
+            LayoutTextEditor();
+            m_nPendingResize = 0;
+        }
         EndTextFormatStep(start, end);
+        if (m_pTextEdit) {
+            m_pTextEdit->HideSelection(FALSE);
+            m_pTextEdit->EndUpdate();
+        }
         return;
     }
     if (m_Selection.empty())
@@ -602,11 +621,11 @@ void CSchematView::OnEditText()
     if (m_Selection.empty())
         return;
     if (IsEditingText()) {
-        EndTextEdit(TRUE, TRUE);
+        EndTextEdit(TRUE);
         CommitChange();
         return;
     }
-    BeginTextEdit(GetFirstActiveFigure());
+    BeginTextEdit(GetFirstActiveFigure(), nullptr, TRUE, TRUE);
 }
 
 void CSchematView::OnFitToText()
@@ -614,7 +633,7 @@ void CSchematView::OnFitToText()
     if (m_Selection.empty() || !m_pDoc)
         return;
     if (IsEditingText())
-        EndTextEdit(TRUE, TRUE);
+        EndTextEdit(TRUE);
     m_pDoc->BeginEdit();
     {
         ChangeScope change(m_pContext.get());
@@ -659,27 +678,96 @@ void CSchematView::SetLineEnds(int beginType, int endType)
 
 // ---- The editor's refresh after a change or its undo.
 
-// FIXME: the in-place editor shows the change (character format of the range, twips at the
-// current zoom limited to 20..32760, colour table entry, face and character set) once it
-// exists; until then its selection follows the change's range.
 void CSchematView::ApplyCharFormatToEditor(const CharFormatChange& change)
 {
-    if (!IsEditingText())
+    CTextBlock* block = GetEditedBlock();
+    if (!block || !m_pTextEdit)
         return;
-    SetTextEditSelection(change.start, change.end == -1 ? m_nEditSelEnd : change.end);
+    // A run holding the changed property; the format takes only the masked part.
+    CharRun run;
+    DWORD mask = change.mask;
+    if (mask & CharChangeMask::Font) {
+        run.Font.SetValue(change.value);
+        mask = CFM_FACE | CFM_CHARSET;
+    } else if (mask & CharChangeMask::Size) {
+        run.Size.SetValue(change.value);
+        mask = CFM_SIZE;
+    } else if (mask & CharChangeMask::Color) {
+        run.Color.SetValue(change.value);
+        mask = CFM_COLOR;
+    } else if (mask & CharChangeMask::Style) {
+        run.Style.SetValue(change.value & kStyleBits);
+        mask = kStyleBits;
+    } else {
+        run.Style.SetValue(change.value & mask & kStyleBits);
+        mask &= kStyleBits;
+    }
+    BuildCharFormat(m_HeldCharFormat, run, mask);
+    const int end = change.end == -1 ? block->GetTextLength() : change.end;
+    const BOOL suppressed = m_pTextEdit->IsNotifySuppressed();
+    m_pTextEdit->SetNotifySuppressed(TRUE);
+    m_pTextEdit->SetSel(change.start, end);
+    m_pTextEdit->SetSelectionCharFormat(m_HeldCharFormat);
+    m_pTextEdit->SetNotifySuppressed(suppressed);
+    m_pCaretFormat.reset();
 }
 
-// FIXME: the in-place editor shows the paragraph format over the range once it exists.
-void CSchematView::ApplyParaFormatToEditor(int /*kind*/, const ParaFormatChange& change)
+void CSchematView::ApplyParaFormatToEditor(int kind, const ParaFormatChange& change)
 {
-    if (!IsEditingText())
+    CTextBlock* block = GetEditedBlock();
+    if (!block || !m_pTextEdit)
         return;
-    SetTextEditSelection(change.start, change.end == -1 ? m_nEditSelEnd : change.end);
+    const int end = change.end == -1 ? block->GetTextLength() : change.end;
+    int last = 0;
+    const ParaRun* paragraph = block->GetParaRun(block->FindParaRange(change.start, end, &last));
+    PARAFORMAT& format = m_HeldParaFormat;
+    switch (kind) {
+    case TextEditKind::HAlign:
+        format.dwMask = PFM_ALIGNMENT;
+        format.wAlignment =
+            static_cast<WORD>(HAlignToParagraphAlignment(static_cast<int>(change.value)));
+        break;
+    case TextEditKind::FirstInd:
+        format.dwMask = PFM_STARTINDENT | PFM_OFFSET;
+        format.dxStartIndent = LengthToTwips(
+            (paragraph ? paragraph->LeftInd.GetValue() : 0.0) + change.value, FALSE);
+        format.dxOffset = -LengthToTwips(change.value, FALSE);
+        break;
+    case TextEditKind::LeftInd:
+        format.dxStartIndent = LengthToTwips(
+            (paragraph ? paragraph->FirstInd.GetValue() : 0.0) + change.value, FALSE);
+        format.dwMask = PFM_STARTINDENT;
+        break;
+    case TextEditKind::RightInd:
+        format.dwMask = PFM_RIGHTINDENT;
+        format.dxRightIndent = LengthToTwips(change.value, FALSE);
+        break;
+    default: break; // the held format goes back unchanged
+    }
+    const BOOL suppressed = m_pTextEdit->IsNotifySuppressed();
+    m_pTextEdit->SetNotifySuppressed(TRUE);
+    m_pTextEdit->SetSel(change.start, end);
+    m_pTextEdit->SetParaFormat(format);
+    m_pTextEdit->SetNotifySuppressed(suppressed);
 }
 
-// FIXME: the in-place editor's vertical alignment, background and margins follow the block
-// format once it exists.
-void CSchematView::ApplyBlockFormatToEditor(int /*kind*/, double /*value*/) {}
+void CSchematView::ApplyBlockFormatToEditor(int kind, double value)
+{
+    CTextBlock* block = GetEditedBlock();
+    if (!block || !m_pTextEdit || !TextEditKind::IsBlockKind(kind))
+        return;
+    switch (kind) {
+    case TextEditKind::VerticalAlign:
+        m_pTextEdit->SetVerticalAlign(static_cast<BYTE>(value));
+        RealignTextEditor();
+        break;
+    case TextEditKind::TextBkgnd:
+        SetTextEditorBackground(static_cast<BYTE>(value));
+        m_pTextEdit->SetModify(FALSE);
+        break;
+    default: SetTextEditorMargins(block); break;
+    }
+}
 
 // ---- Update handlers.
 
@@ -709,7 +797,10 @@ void CSchematView::UpdateHAlignButton(CCmdUI& ui, int alignment)
     const ParaRun* run = nullptr;
     if (CTextBlock* block = GetEditedBlock()) {
         int last = 0;
-        const int first = block->FindParaRange(m_nEditSelStart, m_nEditSelEnd, &last);
+        int start = 0;
+        int end = 0;
+        GetTextEditSelection(start, end);
+        const int first = block->FindParaRange(start, end, &last);
         if (first >= 0) {
             run = block->GetParaRun(first);
             // A range over paragraphs of different alignments checks none.
@@ -756,11 +847,14 @@ void CSchematView::UpdateFontCombos()
     const CharRun* run = GetReferenceCharRun();
     bool uniformFont = run != nullptr;
     bool uniformSize = run != nullptr;
-    if (CTextBlock* block = GetEditedBlock(); block && m_nEditSelStart != m_nEditSelEnd) {
+    int selStart = 0;
+    int selEnd = 0;
+    GetTextEditSelection(selStart, selEnd);
+    if (CTextBlock* block = GetEditedBlock(); block && selStart != selEnd) {
         int runStart = 0;
         for (const auto& other : block->GetCharRuns()) {
             const int runEnd = other->End;
-            const bool overlaps = runEnd > m_nEditSelStart && runStart < m_nEditSelEnd;
+            const bool overlaps = runEnd > selStart && runStart < selEnd;
             runStart = runEnd;
             if (!overlaps || !run)
                 continue;

@@ -436,7 +436,7 @@ TEST_F(TextCommandsTest, UpdateStatesFollowTheEditorOrTheFirstFigure)
     };
     for (const Case& c : cases) {
         if (c.start < 0) {
-            View().EndTextEdit(FALSE, FALSE);
+            View().EndTextEdit(FALSE);
         } else {
             if (!View().IsEditingText())
                 Edit(*m_First, c.start, c.end);
@@ -450,7 +450,7 @@ TEST_F(TextCommandsTest, UpdateStatesFollowTheEditorOrTheFirstFigure)
         EXPECT_EQ(Check(Id::AlignMiddle), 0) << c.start;
     }
     // Nothing selected: the drawing's defaults.
-    View().EndTextEdit(FALSE, FALSE);
+    View().EndTextEdit(FALSE);
     Select({});
     Drawing().GetDefaultChar().Style.SetValue(4);
     EXPECT_EQ(Check(Id::Underline), 1);
