@@ -299,6 +299,9 @@ BOOL CSchematView::BeginTextEdit(CFigure* figure, const CHARRANGE* selection, BO
     SetTextEditorMargins(block);
     editor->SyncInsertMode(GetAppInsertMode());
     editor->RequestResize();
+    // The opening's own request only places the editor; it leaves no resize pending for the
+    // first change, which would otherwise end the first unit after one character.
+    m_nPendingResize = 0;
     editor->OnNcPaint();
     figure->Invalidate();
     SetTextAutoExpand(autoExpand);

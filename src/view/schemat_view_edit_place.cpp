@@ -69,6 +69,17 @@ BOOL CSchematView::SetEditZoom(double zoom)
     zoom = std::clamp(zoom, kMinEditZoom, kMaxEditZoom);
     if (zoom == m_pContext->GetZoom())
         return FALSE;
+    // An open editor writes its text and is rebuilt at the new zoom.
+    CTextEditCtrl* editor = m_pTextEdit.get();
+    CFigure* edited = editor && IsEditingText() ? m_pTextFigure : nullptr;
+    CHARRANGE selection{};
+    if (edited) {
+        if (editor->GetModify())
+            CommitTextEdit(FALSE, TRUE);
+        editor->GetSel(selection);
+        editor->AddStyleFlags(CTextEditCtrl::kRebuildAfterZoom);
+        editor->ShowWindow(SW_HIDE);
+    }
     // FIXME: the view's own zoom (grid fit, zoom modes and the zoom combo box) takes over
     // once zoom is in; automatic zoom sets the context's factor directly meanwhile.
     m_dZoomFactor = zoom;
@@ -80,6 +91,13 @@ BOOL CSchematView::SetEditZoom(double zoom)
         m_pContext->SetClientRect(client);
     }
     UpdateScrollPositions();
+    if (edited && m_pTextFigure == edited) {
+        const WORD flags = editor->GetStyleFlags();
+        const float before = editor->GetZoomBeforeAutoZoom();
+        BeginTextEdit(edited, &selection, FALSE, FALSE);
+        editor->SetStyleFlags(static_cast<WORD>(flags & ~CTextEditCtrl::kRebuildAfterZoom));
+        editor->SetZoomBeforeAutoZoom(before);
+    }
     return TRUE;
 }
 
@@ -342,11 +360,13 @@ BOOL CSchematView::LayoutTextEditor()
             (ancestor->CanResizeWidth() || ancestor->CanResizeHeight()))
             target = ancestor;
     }
-    const bool followsFigure = coincides && (target->CanResizeWidth() || target->CanResizeHeight());
-    const bool widthMayGrow =
-        followsFigure ? target->CanResizeWidth() != FALSE : block->CanChangeTextWidth() != FALSE;
-    const bool heightMayGrow =
-        followsFigure ? target->CanResizeHeight() != FALSE : block->CanChangeTextHeight() != FALSE;
+    // Each axis grows with the figure when the box is the figure's and the figure may be
+    // resized along it, else with the text box when its own cell is free.
+    const bool figureX = coincides && target->CanResizeWidth();
+    const bool figureY = coincides && target->CanResizeHeight();
+    const bool widthMayGrow = figureX || block->CanChangeTextWidth();
+    const bool heightMayGrow = figureY || block->CanChangeTextHeight();
+    const bool followsFigure = figureX || figureY;
 
     CDPoint measured = block->MeasureText(widthMayGrow ? FALSE : TRUE);
     measured.x = std::max(measured.x, m_MinTextSize.x);
@@ -401,9 +421,9 @@ BOOL CSchematView::LayoutTextEditor()
                 history.BeginStep();
             m_pContext->BeginChange();
             if (followsFigure)
-                target->ResizeByUndoable(dx, dy, dirX, dirY);
-            else
-                block->GrowBy(dx, dy, dirX, dirY);
+                target->ResizeByUndoable(figureX ? dx : 0.0, figureY ? dy : 0.0, dirX, dirY);
+            if (!figureX || !figureY)
+                block->GrowBy(figureX ? 0.0 : dx, figureY ? 0.0 : dy, dirX, dirY);
             m_pContext->EndChange();
         }
 

@@ -1,5 +1,7 @@
 #include "figure/figure_fixtures.h"
 #include "figure/figure_rows.h"
+#include "figures/group_figure.h"
+#include "geometry/figure/geometry_figure.h"
 #include "platform/framework/cmd_ui.h"
 #include "platform/framework/menu.h"
 #include "platform/framework/registered_names.h"
@@ -49,6 +51,19 @@ public:
 private:
     int m_Key;
 };
+
+/// A rectangle with a text block on the window's page, the figure the in-place editor opens on.
+CGeometryFigure& AddTextFigure(ViewWindow& window)
+{
+    CGroupFigure& root = *window.document.GetDrawing().GetPage(0)->GetRoot();
+    auto owned = std::make_unique<CGeometryFigure>(&root, CDPoint(200, 150));
+    CGeometryFigure& figure = *owned;
+    root.AddChild(std::move(owned));
+    Place(figure,
+          {.width = 200, .height = 100, .originX = 200, .originY = 150, .pinX = 100, .pinY = 50});
+    root.SetParentTransform(FigureTransform());
+    return figure;
+}
 
 } // namespace
 
@@ -112,7 +127,7 @@ TEST(SchematViewWindow, TypingALetterStartsTextEditing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ViewWindow window(400, 300, 2000, 1500);
-        CBoxFigure figure;
+        CGeometryFigure& figure = AddTextFigure(window);
         if (c.selected)
             window.view.SelectFigure(&figure, FALSE);
         window.Context().SetDragAction(c.dragAction);
@@ -120,9 +135,11 @@ TEST(SchematViewWindow, TypingALetterStartsTextEditing)
         EXPECT_EQ(window.view.IsEditingText(), c.edits ? TRUE : FALSE);
         if (c.edits) {
             EXPECT_EQ(window.view.GetTextFigure(), &figure);
-            EXPECT_EQ(window.view.GetTypedText(), std::string(1, static_cast<char>(c.ch)));
+            // The character replaces the figure's whole text in the editor.
+            EXPECT_EQ(window.view.GetTextEditCtrl()->GetWindowText(),
+                      std::string(1, static_cast<char>(c.ch)));
         }
-        window.view.EndTextEdit(FALSE, FALSE);
+        window.view.EndTextEdit(FALSE);
     }
 }
 
@@ -155,7 +172,7 @@ TEST(SchematViewWindow, ControlKeysWhileEditingRunTextCommands)
     const Case cases[] = {{'B', 1176}, {'E', 1180}, {'L', 1179},
                           {'R', 1181}, {'U', 1178}, {'F', 0}};
     ViewWindow window(400, 300, 2000, 1500);
-    CBoxFigure figure;
+    CGeometryFigure& figure = AddTextFigure(window);
     const KeyDown control(VK_CONTROL);
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<char>(c.key));
@@ -174,11 +191,10 @@ TEST(SchematViewWindow, ControlKeysWhileEditingRunTextCommands)
         const std::vector<UINT> expected =
             c.command != 0 ? std::vector<UINT>{c.command} : std::vector<UINT>{};
         EXPECT_EQ(window.frame.m_Commands, expected);
-        window.view.EndTextEdit(FALSE, FALSE);
+        window.view.EndTextEdit(FALSE);
     }
     // Another letter falls through.
-    CBoxFigure other;
-    window.view.BeginTextEdit(&other);
+    window.view.BeginTextEdit(&figure);
     MSG message;
     message.message = WM_KEYDOWN;
     message.wParam = 'Q';
@@ -271,9 +287,10 @@ TEST(SchematViewWindow, UpdateHandlersFollowTheSelection)
     EXPECT_TRUE(enabled(32856));
     EXPECT_FALSE(enabled(32860)); // only a guide is selected
     EXPECT_TRUE(enabled(32924));
-    window.view.BeginTextEdit(&guide);
+    CGeometryFigure& text = AddTextFigure(window);
+    ASSERT_TRUE(window.view.BeginTextEdit(&text));
     EXPECT_FALSE(enabled(32924)); // no hyperlink while text is edited
-    window.view.EndTextEdit(FALSE, FALSE);
+    window.view.EndTextEdit(FALSE);
 
     CBoxFigure box;
     window.view.SelectFigure(&box, FALSE);

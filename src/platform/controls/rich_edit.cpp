@@ -21,6 +21,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -247,7 +248,34 @@ public:
 
     void SetMargins(int left, int top, int right, int bottom)
     {
+        m_Margins = QMargins(left, top, right, bottom);
         setViewportMargins(left, top, right, bottom);
+    }
+    const QMargins& Margins() const { return m_Margins; }
+
+    /// Where the character's cell starts, in this widget's coordinates, and the height of its
+    /// line, from the document's own layout (the widget may be hidden and not yet laid out).
+    QRect CharCell(int position) const
+    {
+        QTextDocument* text = document();
+        text->documentLayout(); // lays the document out when it has not been
+        const QTextBlock block = text->findBlock(position);
+        if (!block.isValid() || !block.layout())
+            return QRect(m_Margins.left(), m_Margins.top(), 0, 0);
+        const QTextLayout* layout = block.layout();
+        const QRectF box = text->documentLayout()->blockBoundingRect(block);
+        const int relative = position - block.position();
+        QTextLine line = layout->lineForTextPosition(relative);
+        if (!line.isValid() && layout->lineCount() > 0)
+            line = layout->lineAt(layout->lineCount() - 1);
+        const double x = line.isValid() ? line.cursorToX(relative) : 0.0;
+        const double y = line.isValid() ? line.y() : 0.0;
+        const double height = line.isValid() ? line.height() : box.height();
+        return QRect(static_cast<int>(std::floor(box.x() + x)) + m_Margins.left() -
+                         horizontalScrollBar()->value(),
+                     static_cast<int>(std::floor(box.y() + y)) + m_Margins.top() -
+                         verticalScrollBar()->value(),
+                     1, static_cast<int>(std::ceil(height)));
     }
 
 protected:
@@ -320,6 +348,7 @@ protected:
 
 private:
     CRichEditCtrl* m_pCtrl;
+    QMargins m_Margins;
 };
 
 class CRichEditWidget : public QWidget {
@@ -710,6 +739,10 @@ BOOL CRichEditCtrl::SetSelectionCharFormat(const CHARFORMAT& format)
     }
     const int start = cursor.selectionStart();
     const int end = cursor.selectionEnd();
+    --m_nInChange;
+    if (m_nInChange == 0 && !AskProtected(EM_SETCHARFORMAT, 1, 0, start, end))
+        return FALSE;
+    ++m_nInChange;
     // Each fragment keeps its own other properties; a new charset converts the characters'
     // bytes into the new charset's characters, so the bytes stay the same.
     struct Piece {
@@ -855,6 +888,9 @@ BOOL CRichEditCtrl::SetParaFormat(const PARAFORMAT& format)
         block.setTabPositions(tabs);
         block.setProperty(kTabsProperty, stored);
     }
+    if (m_nInChange == 0 &&
+        !AskProtected(EM_SETPARAFORMAT, 0, 0, cursor.selectionStart(), cursor.selectionEnd()))
+        return FALSE;
     ++m_nInChange;
     cursor.mergeBlockFormat(block);
     --m_nInChange;
@@ -911,26 +947,39 @@ void CRichEditCtrl::ApplyClientInset()
                                   margin(client.bottom - inset - m_FormatRect.bottom));
 }
 
+void CRichEditCtrl::SyncLayout() const
+{
+    if (!m_pWidget || !GetHost())
+        return;
+    // The toolkit lays a hidden widget out only when it is shown: the sizes are set here.
+    m_pWidget->setGeometry(GetHost()->rect());
+    const int inset = m_pWidget->Inset();
+    CRichEditView* view = m_pWidget->View();
+    view->setGeometry(inset, inset, std::max(0, m_pWidget->width() - 2 * inset),
+                      std::max(0, m_pWidget->height() - 2 * inset));
+    const QMargins& margins = view->Margins();
+    view->document()->setTextWidth(std::max(1, view->width() - margins.left() - margins.right()));
+}
+
 POINT CRichEditCtrl::PosFromChar(long position) const
 {
     if (!m_pWidget)
         return POINT{};
-    CRichEditView* view = m_pWidget->View();
-    QTextCursor cursor(view->document());
-    cursor.setPosition(static_cast<int>(std::clamp<long>(position, 0, GetTextLength())));
-    const QRect rect = view->cursorRect(cursor);
-    const QPoint inWidget = view->viewport()->mapTo(m_pWidget, rect.topLeft());
-    return POINT{inWidget.x(), inWidget.y()};
+    SyncLayout();
+    const QRect cell = m_pWidget->View()->CharCell(
+        static_cast<int>(std::clamp<long>(position, 0, GetTextLength())));
+    const int inset = m_pWidget->Inset();
+    return POINT{cell.x() + inset, cell.y() + inset};
 }
 
 int CRichEditCtrl::GetLineHeightAt(long position) const
 {
     if (!m_pWidget)
         return 0;
-    CRichEditView* view = m_pWidget->View();
-    QTextCursor cursor(view->document());
-    cursor.setPosition(static_cast<int>(std::clamp<long>(position, 0, GetTextLength())));
-    return view->cursorRect(cursor).height();
+    SyncLayout();
+    return m_pWidget->View()
+        ->CharCell(static_cast<int>(std::clamp<long>(position, 0, GetTextLength())))
+        .height();
 }
 
 COLORREF CRichEditCtrl::SetBackgroundColor(BOOL useSystem, COLORREF color)
@@ -946,11 +995,8 @@ int CRichEditCtrl::ContentHeight() const
 {
     if (!m_pWidget)
         return 0;
-    CRichEditView* view = m_pWidget->View();
-    QTextDocument* document = view->document();
-    const int width = std::max(1, view->viewport()->width());
-    document->setTextWidth(width);
-    return static_cast<int>(std::ceil(document->size().height()));
+    SyncLayout();
+    return static_cast<int>(std::ceil(m_pWidget->View()->document()->size().height()));
 }
 
 void CRichEditCtrl::RequestResize()

@@ -16,6 +16,8 @@ inline constexpr UINT WM_PASTE = 0x0302;
 inline constexpr UINT WM_CLEAR = 0x0303;
 inline constexpr UINT WM_RBUTTONUP = 0x0205;
 inline constexpr UINT EM_REPLACESEL = 0x00C2;
+inline constexpr UINT EM_SETCHARFORMAT = 0x0444;
+inline constexpr UINT EM_SETPARAFORMAT = 0x0447;
 
 inline constexpr int VK_TAB = 0x09;
 inline constexpr int VK_PRIOR = 0x21;
@@ -151,7 +153,8 @@ class CRichEditWidget;
 /// selection shown (ES_NOHIDESEL), has no undo of its own, and keeps a modify flag.
 ///
 /// Every edit by the user (typed characters and input-method text, Backspace, Delete, cut,
-/// paste, drop) and every ReplaceSel/SetWindowText/Clear of the program is first reported to
+/// paste, drop), every ReplaceSel/SetWindowText/Clear of the program and every format given to a
+/// non-empty selection (EM_SETCHARFORMAT, EM_SETPARAFORMAT) is first reported to
 /// the parent as EN_PROTECTED with its message and range; a non-zero answer refuses it and the
 /// text stays unchanged. While IsNotifySuppressed answers TRUE, no notification is sent. After
 /// a change the parent gets EN_SELCHANGE (when the selection moved), EN_REQUESTRESIZE (when the
@@ -283,6 +286,8 @@ private:
     void AfterChange();
     void ReportSelection();
     int ContentHeight() const;
+    /// Brings the toolkit widgets' sizes in line with the window's.
+    void SyncLayout() const;
     void ApplyClientInset();
 
     CRichEditWidget* m_pWidget = nullptr; // owned by the window's host
