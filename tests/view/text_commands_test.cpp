@@ -67,6 +67,12 @@ protected:
             run->Color.SetValue(r.color);
             block.GetCharRuns().push_back(std::move(run));
         }
+        // One centred paragraph over the text.
+        block.DeleteParaRuns();
+        auto paragraph = std::make_unique<ParaRun>();
+        paragraph->End = static_cast<int>(text.size());
+        paragraph->HAlign.SetValue(1);
+        block.GetParaRuns().push_back(std::move(paragraph));
     }
 
     static std::vector<TextRun> Runs(CFigure& figure)
@@ -161,7 +167,7 @@ TEST_F(TextCommandsTest, BoldInTheEditorSetsAMixedRangeAndTogglesAUniformOne)
         // Partly bold: all bold.
         {2, 5, {{2, 10, 0}, {6, 10, 1}, {10, 10, 0}}},
         // All bold: bold goes.
-        {1, 6, {{1, 10, 0}, {2, 10, 0}, {6, 10, 0}, {10, 10, 0}}},
+        {2, 6, {{10, 10, 0}}},
     };
     Edit(*m_First, 0, 0);
     for (const Case& c : cases) {
@@ -187,7 +193,7 @@ TEST_F(TextCommandsTest, BoldInTheEditorSetsAMixedRangeAndTogglesAUniformOne)
 TEST_F(TextCommandsTest, FontSizeStepsFollowTheTable)
 {
     SetRuns(*m_First, "abcdefgh", {{2, 11}, {4, 13}, {6, 72}, {8, 100}});
-    Block(*m_First).GetCharRuns()[3]->Size.SetFormula("=100"); // guarded: stays
+    Block(*m_First).GetCharRuns()[3]->Size.SetGuarded(TRUE); // guarded: stays
     Select({m_First});
     Command(Id::IncreaseFontSize);
     EXPECT_EQ(Runs(*m_First), (std::vector<TextRun>{{2, 12}, {4, 14}, {6, 72}, {8, 100}}));
@@ -333,6 +339,11 @@ TEST_F(TextCommandsTest, UndoingAnAlignmentMadeInTheEditorRestoresItOverTheRange
     View().GetTextEditSelection(start, end);
     EXPECT_EQ(start, 5);
     EXPECT_EQ(end, 10);
+    // The editor shows the restored alignment over the range.
+    ASSERT_TRUE(View().IsEditingText());
+    PARAFORMAT format;
+    View().GetTextEditCtrl()->GetParaFormat(format);
+    EXPECT_EQ(format.wAlignment, PFA_CENTER);
 }
 
 TEST_F(TextCommandsTest, AlignmentWithTheEditorClosedTakesEveryParagraph)
