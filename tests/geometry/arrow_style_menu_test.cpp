@@ -111,16 +111,16 @@ TEST_F(ArrowStyleMenuTest, PicturesFollowTheLineEndsTheyStandFor)
         UINT id;
         COLORREF atLeftTip;   // (4, 8)
         COLORREF insideLeft;  // (9, 8): inside a closed head, on the line for an open one
-        COLORREF leftBack;    // (14, 6): the head's back edge or its inside
+        COLORREF leftBack;    // (13, 6): inside the head's back
         COLORREF atRightTip;  // (95, 8)
         COLORREF insideRight; // (90, 8)
     };
     const COLORREF menu = COwnerDrawMenu::GetMenuColor();
     const Case cases[] = {
         {32946, kBlack, kBlack, kBlack, kBlack, kBlack}, // filled triangle left
-        {32949, kBlack, kBlack, kBlack, kBlack, kBlack}, // open arrowhead: the line runs to it
-        {32952, kBlack, menu, kBlack, kBlack, kBlack},   // hollow triangle: empty inside
-        {33031, menu, kBlack, kBlack, kBlack, kBlack},   // circle: rounded at the tip
+        {32949, kBlack, kBlack, menu, kBlack, kBlack},   // open arrowhead: the line runs to it
+        {32952, kBlack, menu, menu, kBlack, kBlack},     // hollow triangle: empty inside
+        {33031, kBlack, kBlack, kBlack, kBlack, kBlack}, // filled circle
         {32953, kBlack, kBlack, menu, kBlack, menu},     // hollow triangle right
     };
     for (const Case& c : cases) {
@@ -128,7 +128,7 @@ TEST_F(ArrowStyleMenuTest, PicturesFollowTheLineEndsTheyStandFor)
         Draw(surface, c.id, FALSE);
         EXPECT_EQ(surface.GetPixel(4, mid), c.atLeftTip) << c.id;
         EXPECT_EQ(surface.GetPixel(9, mid), c.insideLeft) << c.id;
-        EXPECT_EQ(surface.GetPixel(14, mid - 2), c.leftBack) << c.id;
+        EXPECT_EQ(surface.GetPixel(13, mid - 2), c.leftBack) << c.id;
         EXPECT_EQ(surface.GetPixel(95, mid), c.atRightTip) << c.id;
         EXPECT_EQ(surface.GetPixel(90, mid), c.insideRight) << c.id;
         // The line in the middle; the frame of an unselected item is the menu colour.

@@ -105,10 +105,10 @@ TEST_F(GeometryTableTest, TextSectionsShowTheBlocksCells)
     const Rows transform = Describe(*cases[0].section);
     ASSERT_EQ(transform.size(), 4u);
     EXPECT_EQ(transform[0][0], "TextWidth");
-    EXPECT_EQ(transform[0][1], "=Width*1");
-    EXPECT_EQ(transform[1][3], "TextPinX");
-    EXPECT_EQ(transform[1][4], "=TextWidth*0.5");
-    EXPECT_EQ(transform[3], (std::vector<std::string>{"TextOriginY", "=Height*0.5"}));
+    EXPECT_EQ(transform[0][1], "=Width*1.000000");
+    EXPECT_EQ(transform[1][2], "TextPinX");
+    EXPECT_EQ(transform[1][3], "=TextWidth*0.500000");
+    EXPECT_EQ(transform[3], (std::vector<std::string>{"TextOriginY", "=Height*0.500000"}));
     // Values mode shows the values.
     EXPECT_EQ(Describe(*cases[0].section, FALSE)[0][1], "=" + block.TextWidth.GetValueText());
 

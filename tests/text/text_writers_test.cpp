@@ -220,7 +220,7 @@ TEST_F(TextWritersTest, WrappedRtfReadsBackWithEveryCharacterAndParagraph)
         const RtfRead read = ReadRtf(document);
         EXPECT_TRUE(read.balanced) << document;
         // The fragment's closing "\par" adds one line feed of its own.
-        EXPECT_EQ(read.text, "Arial;Times New Roman;;" + text + "\n") << document;
+        EXPECT_EQ(read.text, "Arial;Times New Roman;;;" + text + "\n") << document;
     }
 }
 

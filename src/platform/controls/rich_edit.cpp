@@ -45,7 +45,7 @@ int LogicalDpi()
     return 96;
 }
 
-double TwipsToPixels(LONG twips)
+[[maybe_unused]] double TwipsToPixels(LONG twips)
 {
     return static_cast<double>(twips) * LogicalDpi() / 1440.0;
 }
