@@ -183,7 +183,10 @@ void CSchematView::CharRunFromFormat(CharRun& run, const CHARFORMAT& format)
     if ((mask & CFM_FACE) != 0 && (mask & CFM_CHARSET) != 0 && m_pDoc) {
         const std::string_view face(format.szFaceName,
                                     strnlen(format.szFaceName, sizeof(format.szFaceName)));
-        run.Font.SetValue(m_pDoc->GetDrawing().FindFont(face, format.bCharSet));
+        // A face the drawing's table does not have leaves the run's font as it is.
+        const int font = m_pDoc->GetDrawing().FindFont(face, format.bCharSet);
+        if (font >= 0)
+            run.Font.SetValue(font);
     }
 }
 

@@ -133,7 +133,8 @@ BOOL CSchematView::PositionTextEditor(CTextBlock* block, const RECT* rect, UINT 
         editor->SetTrackY1(m_pContext->DocToDevicePoint(CDPoint(0.0, centre.y - half.y)).y);
         editor->SetTrackY2(m_pContext->DocToDevicePoint(CDPoint(0.0, centre.y + half.y)).y);
         CDPoint measured = block->MeasureText(TRUE);
-        if (measured.y <= 0.0)
+        // An empty text has no height of its own: the editor takes the box's.
+        if (measured.y <= 0.0 || block->GetTextLength() == 0)
             measured.y = height;
         if (measured.x < width)
             measured.x = width;

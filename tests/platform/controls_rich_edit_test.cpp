@@ -163,13 +163,17 @@ TEST_F(RichEditTest, EveryEditIsAskedFirstAndARefusalChangesNothing)
         {"paste",
          1,
          1,
-         [](RichEditTest& t) { t.Key(Qt::Key_V, Qt::ControlModifier); },
+         [](RichEditTest& t) {
+             QGuiApplication::clipboard()->setText("PQ");
+             t.Key(Qt::Key_V, Qt::ControlModifier);
+         },
          {EN_PROTECTED, WM_PASTE, 0, 1, 1},
          "aPQbcdef"},
         {"shift insert pastes",
          1,
          1,
          [](RichEditTest& t) {
+             QGuiApplication::clipboard()->setText("PQ");
              QKeyEvent paste(QEvent::KeyPress, Qt::Key_Insert, Qt::ShiftModifier);
              QCoreApplication::sendEvent(t.Editor(), &paste);
          },

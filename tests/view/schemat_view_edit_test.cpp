@@ -75,7 +75,7 @@ TEST_F(TextEditViewTest, OpeningLoadsTextAndRunsAndCommittingWritesThemBackAtEve
         Editor().SetSel(9, 9);
         Type("Z");
         ASSERT_TRUE(View().EndTextEdit(TRUE));
-        EXPECT_EQ(figure.GetTextBlock(0)->GetText(), "Hexyllo\nwoZrld");
+        EXPECT_EQ(figure.GetTextBlock(0)->GetText(), "Hexyllo\nwZorld");
         EXPECT_EQ(CharRuns(figure),
                   (std::vector<std::array<int, 4>>{{7, 10, 0, 2}, {14, 14, CharRun::kBold, 4}}));
         EXPECT_EQ(ParaEnds(figure), (std::vector<int>{8, 14}));
@@ -266,14 +266,16 @@ TEST_F(TextEditViewTest, TheEditorIsAnUprightRectangleOverTheTextBox)
         // The unrotated box's width, one pixel more on each side and one more on the right.
         EXPECT_EQ(rect.right - rect.left, TruncateToInt(Context().DocToDeviceX(400)) + 3);
         EXPECT_NEAR((rect.left + rect.right) / 2.0, centre.x, 2.0);
-        EXPECT_EQ(Editor().GetTrackY1(), rect.top + 1);
+        // The band is the box's height on the screen, the editor in it by the alignment.
+        EXPECT_EQ(Editor().GetTrackY2() - Editor().GetTrackY1(),
+                  RoundToInt(Context().DocToDeviceY(200)));
+        EXPECT_EQ(rect.top + 1, Editor().AlignInBand(rect.bottom - rect.top - 2));
         if (length == 0) {
             // An empty block's editor is as high as its box.
             EXPECT_EQ(rect.bottom - rect.top, TruncateToInt(Context().DocToDeviceY(200)) + 2);
             EXPECT_NEAR((rect.top + rect.bottom) / 2.0, centre.y, 2.0);
         } else {
-            // Top-aligned text starts at the band's top and is no higher than the box.
-            EXPECT_LE(rect.bottom - rect.top, TruncateToInt(Context().DocToDeviceY(200)) + 2);
+            EXPECT_LT(rect.bottom - rect.top, TruncateToInt(Context().DocToDeviceY(200)) + 2);
         }
         View().EndTextEdit(TRUE);
     }

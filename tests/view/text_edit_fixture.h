@@ -63,6 +63,7 @@ protected:
             margin->SetValue(0.0);
         Root().SetParentTransform(FigureTransform());
         block.RecalcTransform();
+        figure.ProcessChangeFlags();
         return figure;
     }
 

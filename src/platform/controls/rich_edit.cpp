@@ -45,11 +45,6 @@ int LogicalDpi()
     return 96;
 }
 
-[[maybe_unused]] double TwipsToPixels(LONG twips)
-{
-    return static_cast<double>(twips) * LogicalDpi() / 1440.0;
-}
-
 QColor ToQColor(COLORREF color)
 {
     return QColor(GetRValue(color), GetGValue(color), GetBValue(color));
