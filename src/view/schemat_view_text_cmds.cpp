@@ -334,10 +334,23 @@ void CSchematView::ApplyParaChange(int kind, double value)
         int start = 0;
         int end = 0;
         GetTextEditSelection(start, end);
+        // The editor formats every paragraph the selection touches: the range reaches the end
+        // of the paragraph that holds its last character.
+        int paragraphEnd = end;
+        if (end > start) {
+            for (const auto& run : block->GetParaRuns()) {
+                if (run->End > end - 1) {
+                    paragraphEnd = std::max(end, static_cast<int>(run->End));
+                    break;
+                }
+            }
+        }
         BeginTextFormatStep(start, end);
-        const ParaFormatChange change(value, start, end, static_cast<CDrawingViewLink*>(this));
+        const ParaFormatChange change(value, start, paragraphEnd,
+                                      static_cast<CDrawingViewLink*>(this));
         block->ApplyParaFormat(kind, change, TRUE, TRUE);
         ApplyParaFormatToEditor(kind, change);
+        SetTextEditSelection(start, end);
         EndTextFormatStep(start, end);
         return;
     }

@@ -354,6 +354,7 @@ TEST_F(TextCommandsTest, AlignmentWithTheEditorClosedTakesEveryParagraph)
     for (const int end : {4, 7}) {
         auto run = std::make_unique<ParaRun>();
         run->End = end;
+        run->HAlign.SetValue(1);
         block.GetParaRuns().push_back(std::move(run));
     }
     Select({m_First});
