@@ -98,9 +98,8 @@ std::unique_ptr<CShapeSheetSection> CTextBlock::BuildTextBlockSection()
         const char* name;
         CCell* cell;
     } entries[] = {
-        {"VAlign", &VerticalAlign},        {"TextBkgnd", &TextBkgnd},
-        {"TopMargin", &TopMargin},         {"LeftMargin", &LeftMargin},
-        {"BottomMargin", &BottomMargin},   {"RightMargin", &RightMargin},
+        {"VAlign", &VerticalAlign},  {"TextBkgnd", &TextBkgnd},       {"TopMargin", &TopMargin},
+        {"LeftMargin", &LeftMargin}, {"BottomMargin", &BottomMargin}, {"RightMargin", &RightMargin},
     };
     CShapeSheetRow* row = nullptr;
     for (std::size_t i = 0; i < std::size(entries); ++i) {

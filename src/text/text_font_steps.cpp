@@ -29,7 +29,7 @@ void CFigure::StepFontSize(BOOL larger)
         start = end;
     }
     for (const Step& step : steps)
-        block->ApplyCharFormat(CharFormatChange(step.size, CharChangeMask::Size, step.start,
-                                                step.end, nullptr),
-                               TRUE, TRUE);
+        block->ApplyCharFormat(
+            CharFormatChange(step.size, CharChangeMask::Size, step.start, step.end, nullptr), TRUE,
+            TRUE);
 }

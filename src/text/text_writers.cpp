@@ -67,8 +67,8 @@ void CTextBlock::BuildHtml(std::string& out) const
         if (!run)
             continue;
         const CDrawContext* context = GetContext();
-        const FontDescription& font = context ? context->GetFontDescription(run->Font.GetInt())
-                                              : g_DefaultFontDescription;
+        const FontDescription& font =
+            context ? context->GetFontDescription(run->Font.GetInt()) : g_DefaultFontDescription;
         out += FormatWin("<font size=%d face=\"", FontSizeToHtmlSize(run->Size.GetInt()));
         AppendHtmlEscaped(out, font.GetName());
         out += ",Arial,Helvetica,Tahoma,Verdana,Geneva\" color=\"#";
@@ -130,8 +130,8 @@ void CTextBlock::BuildRtf(std::string& out, const std::vector<COLORREF>& colors)
             if (style & word.bit)
                 out += word.rtf;
         }
-        out += FormatWin("\\f%d\\fs%d\\cf%d ", run->Font.GetInt(), 2 * run->Size.GetInt(),
-                         colorIndex);
+        out +=
+            FormatWin("\\f%d\\fs%d\\cf%d ", run->Font.GetInt(), 2 * run->Size.GetInt(), colorIndex);
         const int end = std::clamp(static_cast<int>(run->End), previousEnd, length);
         for (int i = previousEnd; i < end; ++i) {
             if (text[i] == '\n') {

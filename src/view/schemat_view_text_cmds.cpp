@@ -84,9 +84,9 @@ struct LineEndCommand {
     int end;
 };
 constexpr LineEndCommand kLineEndCommands[] = {
-    {32945, 0, 0},   {32946, 4, 0},   {32947, 0, 4},   {32948, 4, 4},   {32949, 3, 0},
-    {32950, 0, 3},   {32951, 3, 3},   {32952, 20, 0},  {32953, 0, 20},  {32954, 20, 20},
-    {33031, 12, 0},  {33032, 0, 12},  {33033, 12, 12},
+    {32945, 0, 0},  {32946, 4, 0},  {32947, 0, 4},   {32948, 4, 4},  {32949, 3, 0},
+    {32950, 0, 3},  {32951, 3, 3},  {32952, 20, 0},  {32953, 0, 20}, {32954, 20, 20},
+    {33031, 12, 0}, {33032, 0, 12}, {33033, 12, 12},
 };
 
 /// The style bits that every run overlapping [start, end) has (uniform and set), and those in
@@ -238,8 +238,8 @@ void CSchematView::BeginTextFormatStep(int start, int end)
     payload->end = end;
     payload->pageIndex = static_cast<WORD>(m_nPageIndex);
     payload->view = static_cast<CDrawingViewLink*>(this);
-    m_pDoc->RecordEdit(std::make_unique<CEditRecord>(EditKind::ThawTextEditor, m_pTextFigure,
-                                                     std::move(payload)));
+    m_pDoc->RecordEdit(
+        std::make_unique<CEditRecord>(EditKind::ThawTextEditor, m_pTextFigure, std::move(payload)));
 }
 
 void CSchematView::EndTextFormatStep(int start, int end)
@@ -252,8 +252,8 @@ void CSchematView::EndTextFormatStep(int start, int end)
         payload->end = end;
         payload->pageIndex = static_cast<WORD>(m_nPageIndex);
         payload->view = static_cast<CDrawingViewLink*>(this);
-        m_pDoc->RecordEdit(std::make_unique<CEditRecord>(EditKind::FreezeTextEditor,
-                                                         m_pTextFigure, std::move(payload)));
+        m_pDoc->RecordEdit(std::make_unique<CEditRecord>(EditKind::FreezeTextEditor, m_pTextFigure,
+                                                         std::move(payload)));
         if (m_pTextEdit)
             m_pTextEdit->SetModify(FALSE);
         m_pDoc->EndEdit();
@@ -307,7 +307,8 @@ void CSchematView::ApplyCharChange(int value, DWORD mask)
             return;
         }
         BeginTextFormatStep(start, end);
-        const CharFormatChange change(value, mask, start, end, static_cast<CDrawingViewLink*>(this));
+        const CharFormatChange change(value, mask, start, end,
+                                      static_cast<CDrawingViewLink*>(this));
         block->ApplyCharFormat(change, TRUE, TRUE);
         ApplyCharFormatToEditor(change);
         EndTextFormatStep(start, end);
@@ -468,8 +469,8 @@ void CSchematView::StepFontSize(BOOL increase)
             m_pTextEdit->HideSelection(TRUE);
         }
         for (const Piece& piece : pieces) {
-            const CharFormatChange change(piece.size, CharChangeMask::Size, piece.start,
-                                          piece.end, static_cast<CDrawingViewLink*>(this));
+            const CharFormatChange change(piece.size, CharChangeMask::Size, piece.start, piece.end,
+                                          static_cast<CDrawingViewLink*>(this));
             block->ApplyCharFormat(change, TRUE, TRUE);
             ApplyCharFormatToEditor(change);
         }
@@ -619,7 +620,7 @@ void CSchematView::OnFontSizeKillFocus()
     const FontSizeEntry entry = ParseFontSizeEntry(combo->GetText());
     if (entry.result != FontSizeEntry::Valid) {
         AfxMessageBox(entry.result == FontSizeEntry::NotPositive ? kMessageNotPositive
-                                                                  : kMessageNotValid,
+                                                                 : kMessageNotValid,
                       MB_ICONINFORMATION);
         UpdateFontCombos();
         return;
@@ -742,13 +743,13 @@ void CSchematView::ApplyParaFormatToEditor(int kind, const ParaFormatChange& cha
         break;
     case TextEditKind::FirstInd:
         format.dwMask = PFM_STARTINDENT | PFM_OFFSET;
-        format.dxStartIndent = LengthToTwips(
-            (paragraph ? paragraph->LeftInd.GetValue() : 0.0) + change.value, FALSE);
+        format.dxStartIndent =
+            LengthToTwips((paragraph ? paragraph->LeftInd.GetValue() : 0.0) + change.value, FALSE);
         format.dxOffset = -LengthToTwips(change.value, FALSE);
         break;
     case TextEditKind::LeftInd:
-        format.dxStartIndent = LengthToTwips(
-            (paragraph ? paragraph->FirstInd.GetValue() : 0.0) + change.value, FALSE);
+        format.dxStartIndent =
+            LengthToTwips((paragraph ? paragraph->FirstInd.GetValue() : 0.0) + change.value, FALSE);
         format.dwMask = PFM_STARTINDENT;
         break;
     case TextEditKind::RightInd:

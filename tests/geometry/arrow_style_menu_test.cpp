@@ -61,8 +61,8 @@ TEST_F(ArrowStyleMenuTest, EveryItemIsOwnerDrawnWithItsKeyAndTheSameSize)
         EXPECT_EQ(size.itemWidth, 100u);
         EXPECT_EQ(static_cast<int>(size.itemHeight), m_Menu.GetItemHeight() - 4);
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"N", "-", "1", "2", "3", "4", "5", "6", "7", "8",
-                                              "9", "10", "11", "12", "-", "M"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"N", "-", "1", "2", "3", "4", "5", "6", "7", "8", "9",
+                                              "10", "11", "12", "-", "M"}));
     EXPECT_EQ(m_Menu.GetItemHeight(), COwnerDrawMenu::kSystemMenuHeight + 2);
     // The prompts name the pictures in table order.
     EXPECT_EQ(LoadString(32945), "No Arrow\nNo Arrow");

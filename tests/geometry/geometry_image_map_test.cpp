@@ -27,7 +27,8 @@ TEST(RemoveNestedPolygons, DropsEveryPolygonInsideAnother)
     const Polygon crossing = Rect(50, 50, 150, 150);
     // A U shape whose notch holds the notch polygon: its vertices lie inside the U's outline,
     // its edges cross it.
-    const Polygon u = {{0, 0}, {30, 0}, {30, 80}, {70, 80}, {70, 0}, {100, 0}, {100, 100}, {0, 100}};
+    const Polygon u = {{0, 0},  {30, 0},  {30, 80},   {70, 80},
+                       {70, 0}, {100, 0}, {100, 100}, {0, 100}};
     const Polygon notch = {{20, 70}, {80, 70}, {80, 90}, {20, 90}};
     const Polygon touching = Rect(0, 0, 50, 100); // shares edges with big
     struct Case {

@@ -89,7 +89,8 @@ TEST_F(GeometryTableTest, TextSectionsShowTheBlocksCells)
           static_cast<int>(block.GetParaRunCount()),
           {"FirstInd", "LeftInd", "RightInd", "HAlign"}},
          {}},
-        {figure.BuildTextBlockSection(), {"Text Block Format", SectionKind::TextBlock, 4, 3, {}},
+        {figure.BuildTextBlockSection(),
+         {"Text Block Format", SectionKind::TextBlock, 4, 3, {}},
          {}},
         {figure.BuildTextFieldSection(), {"Text Field", SectionKind::TextField, 2, 1, {}}, {}},
     };
@@ -158,11 +159,16 @@ TEST_F(GeometryTableTest, GeometrySectionsListTheirRows)
     const Case cases[] = {
         {"Geometry1", 2, {"Properties", "1.Start"}},
         {"Geometry2", 3, {"Properties", "1.Start", "2.LineTo"}},
-        {"Geometry3", 5, {"Properties", "1.Start", "2.SplineStart", "3.SplineKnot", "4.SplineKnot"}},
+        {"Geometry3",
+         5,
+         {"Properties", "1.Start", "2.SplineStart", "3.SplineKnot", "4.SplineKnot"}},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         CShapeSheetSection& section = *sections[i];
-        ExpectShape(section, {cases[i].caption, SectionKind::Geometry, 7, cases[i].rows,
+        ExpectShape(section, {cases[i].caption,
+                              SectionKind::Geometry,
+                              7,
+                              cases[i].rows,
                               {"X", "Y", "A", "B", "C", "D"}});
         const Rows rows = Describe(section, FALSE);
         ASSERT_EQ(rows.size(), cases[i].labels.size());
@@ -190,10 +196,9 @@ TEST_F(GeometryTableTest, NewFigureMiscellaneousSectionAddsShowText)
     auto section = added.BuildMiscSection();
     ASSERT_NE(section, nullptr);
     EXPECT_EQ(section->GetCaption(), "Miscellaneous");
-    EXPECT_EQ(Describe(*section, FALSE),
-              (Rows{{"ObjHandles", "TRUE", "ResizeBehaviour", "2"},
-                    {"AlignBox", "TRUE", "CtrlHandles", "TRUE"},
-                    {"NonPrinting", "FALSE", "ShowText", "=TRUE"}}));
+    EXPECT_EQ(Describe(*section, FALSE), (Rows{{"ObjHandles", "TRUE", "ResizeBehaviour", "2"},
+                                               {"AlignBox", "TRUE", "CtrlHandles", "TRUE"},
+                                               {"NonPrinting", "FALSE", "ShowText", "=TRUE"}}));
     // ShowText is the figure's own cell.
     EXPECT_EQ(section->GetRow(2)->GetEntry(3)->cell, added.GetShowTextCell());
 }

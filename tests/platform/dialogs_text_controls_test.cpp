@@ -25,9 +25,9 @@ TEST(DialogsFontCombo, GetsAndSetsANameWithItsCharacterSet)
         int selected;
     };
     const Case cases[] = {
-        {"Arial", 204, 1}, {"Symbol", 2, 2}, {"Arial", 0, 0},
-        {"Arial", 2, -1},  // no such character set: no selection
-        {"Times", 0, -1}, {"", 0, -1},
+        {"Arial", 204, 1}, {"Symbol", 2, 2},
+        {"Arial", 0, 0},   {"Arial", 2, -1}, // no such character set: no selection
+        {"Times", 0, -1},  {"", 0, -1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(combo.SetCurFontName(c.name, c.charset), c.selected >= 0) << c.name;

@@ -79,11 +79,13 @@ TEST_F(TextWritersTest, HtmlWritesOneFontElementPerRun)
              "</font>\n<font size=7 face=\"Times New Roman,Arial,Helvetica,Tahoma,Verdana,"
              "Geneva\" color=\"#000000\"><i>y</i></font>\n"},
         // The characters HTML reserves are escaped.
-        {"<a href=\"x\">&", {{13, 12, 0, 0}},
+        {"<a href=\"x\">&",
+         {{13, 12, 0, 0}},
          "<font size=4 face=\"" + face +
              "\" color=\"#000000\">&lt;a href=&quot;x&quot;&gt;&amp;</font>\n"},
         // An empty text writes an empty element per run.
-        {"", {{0, 10, 0, 0}, {0, 10, 0, 0}},
+        {"",
+         {{0, 10, 0, 0}, {0, 10, 0, 0}},
          "<font size=3 face=\"" + face + "\" color=\"#000000\"></font>\n<font size=3 face=\"" +
              face + "\" color=\"#000000\"></font>\n"},
     };

@@ -32,8 +32,8 @@ struct TextRun {
 
 std::ostream& operator<<(std::ostream& out, const TextRun& r)
 {
-    return out << "{" << r.end << "," << r.size << "," << r.style << "," << r.font << ","
-               << r.color << "}";
+    return out << "{" << r.end << "," << r.size << "," << r.style << "," << r.font << "," << r.color
+               << "}";
 }
 
 /// A drawing view on a document whose page holds two text figures.
@@ -79,8 +79,8 @@ protected:
     {
         std::vector<TextRun> runs;
         for (const auto& run : Block(figure).GetCharRuns())
-            runs.push_back({run->End, run->Size.GetInt(), run->Style.GetByte(),
-                            run->Font.GetInt(), run->Color.GetByte()});
+            runs.push_back({run->End, run->Size.GetInt(), run->Style.GetByte(), run->Font.GetInt(),
+                            run->Color.GetByte()});
         return runs;
     }
 
@@ -228,20 +228,13 @@ TEST(FontSizeEntry, ReadsNumbersWithUnits)
         int points;
     };
     const Case cases[] = {
-        {"10 mm", FontSizeEntry::Valid, 28},
-        {"10mm.", FontSizeEntry::Valid, 28},
-        {"12pt", FontSizeEntry::Valid, 12},
-        {"  14", FontSizeEntry::Valid, 14},
-        {"9.5", FontSizeEntry::Valid, 10},
-        {"1 in", FontSizeEntry::Valid, 72},
-        {"12 furlongs", FontSizeEntry::Valid, 12},
-        {"0", FontSizeEntry::NotValid, 0},
-        {"", FontSizeEntry::NotValid, 0},
-        {"abc", FontSizeEntry::NotValid, 0},
-        {"-3", FontSizeEntry::NotPositive, -2},
-        {"1e400", FontSizeEntry::NotValid, 0},
-        {"1e9", FontSizeEntry::NotValid, 0},
-        {"nan", FontSizeEntry::NotValid, 0},
+        {"10 mm", FontSizeEntry::Valid, 28},       {"10mm.", FontSizeEntry::Valid, 28},
+        {"12pt", FontSizeEntry::Valid, 12},        {"  14", FontSizeEntry::Valid, 14},
+        {"9.5", FontSizeEntry::Valid, 10},         {"1 in", FontSizeEntry::Valid, 72},
+        {"12 furlongs", FontSizeEntry::Valid, 12}, {"0", FontSizeEntry::NotValid, 0},
+        {"", FontSizeEntry::NotValid, 0},          {"abc", FontSizeEntry::NotValid, 0},
+        {"-3", FontSizeEntry::NotPositive, -2},    {"1e400", FontSizeEntry::NotValid, 0},
+        {"1e9", FontSizeEntry::NotValid, 0},       {"nan", FontSizeEntry::NotValid, 0},
         {"inf", FontSizeEntry::NotValid, 0},
     };
     for (const Case& c : cases) {
@@ -264,11 +257,7 @@ TEST_F(TextCommandsTest, SizeComboAppliesValidSizesAndReportsOthers)
         int size;
     };
     const Case cases[] = {
-        {"0", 1137, 10},
-        {"-3", 1134, 10},
-        {"1e999", 1137, 10},
-        {"10 mm", 0, 28},
-        {"12pt", 0, 12},
+        {"0", 1137, 10}, {"-3", 1134, 10}, {"1e999", 1137, 10}, {"10 mm", 0, 28}, {"12pt", 0, 12},
     };
     for (const Case& c : cases) {
         CMessageBoxScript script;
@@ -377,14 +366,10 @@ TEST_F(TextCommandsTest, ColourIndexesOutsideTheTableAreReplaced)
         int stored;
     };
     const Case cases[] = {
-        {Id::TextColor, 7, 7},
-        {Id::TextColor, 300, 0},
-        {Id::TextColor, -1, 0},
-        {Id::TextBackground, 3, 4},
-        {Id::TextBackground, 254, 255},
-        {Id::TextBackground, 255, 16}, // would wrap to transparent
-        {Id::TextBackground, 1000, 16},
-        {Id::TextBackground, -5, 16},
+        {Id::TextColor, 7, 7},          {Id::TextColor, 300, 0},
+        {Id::TextColor, -1, 0},         {Id::TextBackground, 3, 4},
+        {Id::TextBackground, 254, 255}, {Id::TextBackground, 255, 16}, // would wrap to transparent
+        {Id::TextBackground, 1000, 16}, {Id::TextBackground, -5, 16},
     };
     for (const Case& c : cases) {
         if (c.command == Id::TextColor) {

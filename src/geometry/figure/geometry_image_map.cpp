@@ -162,8 +162,8 @@ BOOL CGeometryFigure::WriteImageMapArea(std::string& text, const std::string& ba
         text += "<AREA SHAPE=POLY COORDS=\"";
         text += FormatWin("%d,%d", static_cast<int>(points[0].x), static_cast<int>(points[0].y));
         for (std::size_t k = 1; k < points.size(); ++k)
-            text += FormatWin(",%d,%d", static_cast<int>(points[k].x),
-                              static_cast<int>(points[k].y));
+            text +=
+                FormatWin(",%d,%d", static_cast<int>(points[k].x), static_cast<int>(points[k].y));
         text += "\" " + attributes + ">\r\n";
     }
     return TRUE;

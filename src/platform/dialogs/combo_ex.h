@@ -14,7 +14,10 @@ public:
     int AddString(std::string_view text);
     void ResetContent();
     int GetCount() const { return static_cast<int>(m_Entries.size()); }
-    const std::string& GetLBText(int index) const { return m_Entries.at(static_cast<std::size_t>(index)); }
+    const std::string& GetLBText(int index) const
+    {
+        return m_Entries.at(static_cast<std::size_t>(index));
+    }
     /// The selected entry; -1 none. Selecting an entry puts its text into the edit text.
     int GetCurSel() const { return m_nCurSel; }
     int SetCurSel(int index);

@@ -51,8 +51,8 @@ bool HasPopupMenuHook()
 }
 
 /// The item drawn into a picture of its own size.
-QPixmap RenderItem(COwnerDrawMenu& menu, COwnerDrawMenu::ItemRecord* record, UINT state,
-                   int width, int height)
+QPixmap RenderItem(COwnerDrawMenu& menu, COwnerDrawMenu::ItemRecord* record, UINT state, int width,
+                   int height)
 {
     CDC screen;
     screen.CreateDC("DISPLAY", nullptr, nullptr, nullptr);
@@ -181,13 +181,12 @@ UINT COwnerDrawMenu::TrackOwnerDrawPopup(int position, UINT flags, int x, int y,
         const int height = static_cast<int>(measure.itemHeight);
         auto* action = new QWidgetAction(&menu);
         const UINT id = item.id;
-        action->setDefaultWidget(new CItemLabel(RenderItem(*this, record, 0, width, height),
-                                                RenderItem(*this, record, ODS_SELECTED, width,
-                                                           height),
-                                                [&chosen, &menu, id] {
-                                                    chosen = id;
-                                                    menu.close();
-                                                }));
+        action->setDefaultWidget(new CItemLabel(
+            RenderItem(*this, record, 0, width, height),
+            RenderItem(*this, record, ODS_SELECTED, width, height), [&chosen, &menu, id] {
+                chosen = id;
+                menu.close();
+            }));
         menu.addAction(action);
     }
     if (QAction* action = menu.exec(QPoint(x, y)))
