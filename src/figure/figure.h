@@ -85,6 +85,9 @@ public:
     virtual std::unique_ptr<CShapeSheetSection> BuildEndpointsSection();
     virtual std::unique_ptr<CShapeSheetSection> BuildActionsSection();
     virtual std::unique_ptr<CShapeSheetSection> BuildTextFieldSection();
+    /// Appends the section BuildGeometrySection makes for every geometry section of the
+    /// figure; answers their number (0, appending nothing, without geometry sections).
+    int BuildGeometrySections(std::vector<std::unique_ptr<CShapeSheetSection>>& sections);
     virtual BOOL HasGeometrySection() { return FALSE; }
     virtual BOOL HasControlsSection() { return TRUE; }
     virtual BOOL HasLineSection() { return TRUE; }

@@ -76,9 +76,6 @@ int CFigure::AppendGeometrySection(std::unique_ptr<CGeometrySection> /*section*/
 
 // ---- Undoable setters and runners
 
-// FIXME: stepping the font sizes of the text block's runs comes with the text block.
-void CFigure::StepFontSize(BOOL /*larger*/) {}
-
 // The text formats go to the figure's text block, with undo; a figure without one ignores them.
 void CFigure::ApplyCharFormat(const CharFormatChange& change)
 {

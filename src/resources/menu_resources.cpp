@@ -194,6 +194,30 @@ constexpr std::array kMainAccelerators{
 };
 
 // ---- end of framework
+// ---- line-end picker
+// Menu 116: the toolbar's line-end picker; each item's text is a key, its picture is drawn by
+// the arrow style menu.
+constexpr std::array kArrowStyleMenu{
+    Line{Kind::Popup, 0, "__ARROWSTYLE__"},
+    Line{Kind::Item, 32945, "N"},
+    Line{Kind::Separator, 0, ""},
+    Line{Kind::Item, 32946, "1"},
+    Line{Kind::Item, 32947, "2"},
+    Line{Kind::Item, 32948, "3"},
+    Line{Kind::Item, 32949, "4"},
+    Line{Kind::Item, 32950, "5"},
+    Line{Kind::Item, 32951, "6"},
+    Line{Kind::Item, 32952, "7"},
+    Line{Kind::Item, 32953, "8"},
+    Line{Kind::Item, 32954, "9"},
+    Line{Kind::Item, 33031, "10"},
+    Line{Kind::Item, 33032, "11"},
+    Line{Kind::Item, 33033, "12"},
+    Line{Kind::Separator, 0, ""},
+    Line{Kind::Item, 32955, "M"},
+    Line{Kind::EndPopup, 0, ""},
+};
+// ---- end of line-end picker
 // ---- in-place text editor
 // Menu 109: the in-place text editor's context menu ("RichEdit").
 constexpr std::array kRichEditMenu{
@@ -222,5 +246,6 @@ void RegisterResourceMenus()
     RegisterMenuResource(111, kDrawingMenu);
     RegisterAcceleratorResource(110, kMainAccelerators);
     // ---- end of framework
+    RegisterMenuResource(116, kArrowStyleMenu); // ---- line-end picker
     RegisterMenuResource(109, kRichEditMenu); // ---- in-place text editor
 }

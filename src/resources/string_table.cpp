@@ -29,10 +29,28 @@ constexpr CStringTableEntry kStrings[] = {
     {32912, "More Line Style..."},
     {32914, "No Arrows"},
     {32916, "More Arrows..."},
+    // ---- line-end picker
+    {32945, "No Arrow\nNo Arrow"},
+    {32946, "Arrow Style1\nArrow Style1"},
+    {32947, "Arrow Style2\nArrow Style2"},
+    {32948, "Arrow Style3\nArrow Style3"},
+    {32949, "Arrow Style4\nArrow Style4"},
+    {32950, "Arrow Style5\nArrow Style5"},
+    {32951, "Arrow Style6\nArrow Style6"},
+    {32952, "Arrow Style7\nArrow Style7"},
+    {32953, "Arrow Style8\nArrow Style8"},
+    {32954, "Arrow Style9\nArrow Style9"},
+    {32955, "More Arrows...\nMore Arrows..."},
+    // ---- end of line-end picker
     {32987, "Preferences..."},
     {32988, "Document Properties..."},
     {33004, "Warning"},
     {33005, "Error"},
+    // ---- line-end picker
+    {33031, "Arrow Style10\nArrow Style10"},
+    {33032, "Arrow Style11\nArrow Style11"},
+    {33033, "Arrow Style12\nArrow Style12"},
+    // ---- end of line-end picker
     {33046,
      "OLE Initialization Failed.  Make Sure That The OLE Libraries Are The Correct Version."},
     {33047, "Failed To Create Object"},

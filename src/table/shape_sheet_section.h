@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CCell;
@@ -138,6 +139,10 @@ public:
     std::size_t GetRowsAdded() const { return m_RowList.size(); }
     /// The row at the index; none outside the section.
     const CShapeSheetRow* GetRow(std::size_t index) const;
+    CShapeSheetRow* GetRow(std::size_t index)
+    {
+        return const_cast<CShapeSheetRow*>(std::as_const(*this).GetRow(index));
+    }
 
 private:
     int m_Columns = 0;

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@ class CFontTable;
 class CGdiSurface;
 class CTextMeasurer;
 class CIntToIntMap;
+class CShapeSheetSection;
 struct BlockFormatChange;
 struct CharFormatChange;
 struct ParaFormatChange;
@@ -64,8 +66,6 @@ struct TextChange {
 ///
 /// Drawing (Draw) puts that layout on the owner context's surface; ExportText hands it to the
 /// DXF writer.
-///
-/// FIXME: the shape-table sections come with the shape table window.
 class CTextBlock : public CFigureBase, public TextTransform, public TextBlockFormat {
 public:
     /// A free-standing block: no owner, one default run of each kind.
@@ -207,6 +207,18 @@ public:
     /// Appends each run colour's RGB value, then the background's, where absent.
     void CollectColors(std::vector<COLORREF>& colors) const;
 
+    // ---- HTML and RTF forms of the text (text_writers.cpp).
+
+    /// The text as an HTML fragment: one font element per character run, with the run's
+    /// style elements inside, line feeds as "<BR>" and the HTML-reserved characters escaped.
+    void WriteHtml(std::FILE* file) const;
+    void BuildHtml(std::string& out) const;
+    /// The text as one RTF group whose font numbers are the drawing's font indexes and whose
+    /// colour numbers are places in `colors`, the colour table of the RTF document (built
+    /// with CollectColors). Nothing for an empty text.
+    void WriteRtf(std::FILE* file, const void* unused, const std::vector<COLORREF>& colors) const;
+    void BuildRtf(std::string& out, const std::vector<COLORREF>& colors) const;
+
     // ---- Accessors.
 
     CFigure* GetOwner() const { return m_pOwner; }
@@ -242,6 +254,15 @@ public:
     int GetMinCharSize() const;
     int GetMaxCharSize() const;
     BOOL HasTextTransformSection() const { return TRUE; }
+
+    // ---- Shape-table sections (text_block_sections.cpp). Each answers a new section whose
+    // cell entries are the block's own cells; run sections show the runs as they are now.
+
+    std::unique_ptr<CShapeSheetSection> BuildTextTransformSection();
+    std::unique_ptr<CShapeSheetSection> BuildCharacterSection();
+    std::unique_ptr<CShapeSheetSection> BuildParagraphSection();
+    std::unique_ptr<CShapeSheetSection> BuildTextBlockSection();
+    std::unique_ptr<CShapeSheetSection> BuildTextFieldSection();
     int GetChangeFlags() const { return m_ChangeFlags; }
     void AddChangeFlags(int bits) { m_ChangeFlags |= bits; }
     const CDPoint& GetNegPin() const { return m_NegPin; }

@@ -278,6 +278,10 @@ BOOL CSchematView::PreTranslateMessage(MSG* message)
 BOOL CSchematView::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const auto command = static_cast<UINT>(LOWORD(static_cast<DWORD>(wParam)));
+    // ---- text formatting commands
+    if (OnTextCommand(command, HIWORD(static_cast<DWORD>(wParam))))
+        return TRUE;
+    // ---- end of text formatting commands
     switch (command) {
     case ID_PREVIOUS_PAGE:
     case ID_NEXT_PAGE:
@@ -512,9 +516,20 @@ void CSchematView::UpdateFrameTitle(BOOL addDocumentName)
 
 // ---- Text editing (the rest is in schemat_view_edit.cpp).
 
-void CSchematView::MirrorCharFormat(const CharFormatChange& /*change*/) {}
-void CSchematView::MirrorParagraphFormat(int /*kind*/, const ParaFormatChange& /*change*/) {}
-void CSchematView::MirrorTextBlockFormat(int /*kind*/, double /*value*/) {}
+// ---- text formatting commands: the editor follows a format change or its undo.
+void CSchematView::MirrorCharFormat(const CharFormatChange& change)
+{
+    ApplyCharFormatToEditor(change);
+}
+void CSchematView::MirrorParagraphFormat(int kind, const ParaFormatChange& change)
+{
+    ApplyParaFormatToEditor(kind, change);
+}
+void CSchematView::MirrorTextBlockFormat(int kind, double value)
+{
+    ApplyBlockFormatToEditor(kind, value);
+}
+// ---- end of text formatting commands
 
 void CSchematView::HideEditor()
 {
@@ -618,6 +633,10 @@ BOOL CSchematView::UpdateCommandUI(CCmdUI& ui)
     case ID_LAYER_VISIBLE: OnUpdateLayerVisible(ui); return TRUE;
     default: break;
     }
+    // ---- text formatting commands
+    if (UpdateTextCommandUI(ui))
+        return TRUE;
+    // ---- end of text formatting commands
     if (std::find(std::begin(kAlwaysEnabled), std::end(kAlwaysEnabled), ui.m_nID) !=
         std::end(kAlwaysEnabled)) {
         OnUpdateAlways(ui);

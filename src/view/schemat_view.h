@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/tip_wnd.h"
+#include "core/format_groups.h"
 #include "core/geometric_types.h"
 #include "document/drawing_view_link.h"
 #include "platform/framework/ole_drop_target.h"
@@ -427,6 +428,40 @@ public:
     /// Made by a document template: the view of the context's drawing in the frame.
     BOOL CreateView(CFrameWnd* frame, UINT id, CCreateContext* context) override;
     // ---- end of framework routing
+    // ---- text formatting commands (schemat_view_text_cmds.cpp)
+    /// Runs a text formatting command (the argument: a colour index carried by the command,
+    /// or a combo box's notification code); FALSE for a command that is not one of them.
+    BOOL OnTextCommand(UINT id, int argument);
+    /// The update handler of a text formatting command; FALSE for another command.
+    BOOL UpdateTextCommandUI(CCmdUI& ui);
+    void ToggleTextStyle(DWORD mask, DWORD effect);
+    void StepFontSize(BOOL increase);
+    void SetTextHAlign(int align);
+    void SetTextVAlign(int align);
+    void SetTextColor(int index);
+    void SetTextBackground(int index);
+    void OnMoreTextColors(BOOL background);
+    void OnFontNameKillFocus();
+    void OnFontSizeKillFocus();
+    void OnEditText();
+    void OnFitToText();
+    /// Sets the drawing's default line ends and those of the selected figures.
+    void SetLineEnds(int beginType, int endType);
+    void BeginTextFormatStep(int start, int end);
+    void EndTextFormatStep(int start, int end);
+    void ApplyCharFormatToEditor(const CharFormatChange& change);
+    void ApplyParaFormatToEditor(int kind, const ParaFormatChange& change);
+    void ApplyBlockFormatToEditor(int kind, double value);
+    void UpdateTextStyleButton(CCmdUI& ui, DWORD mask, DWORD effect);
+    void UpdateHAlignButton(CCmdUI& ui, int alignment);
+    void UpdateVAlignButton(CCmdUI& ui, int align);
+    void UpdateFontCombos();
+    /// The selected range of the open editor, [start, end).
+    void GetTextEditSelection(int& start, int& end) const;
+    void SetTextEditSelection(int start, int end);
+    /// The format the next typed characters take (an empty selection's format change).
+    const CharRun* GetCaretFormat() const { return m_pCaretFormat.get(); }
+    // ---- end of text formatting commands
 
 private:
     /// Makes the off-screen picture the client's size (at least 10 x 10).
@@ -445,4 +480,16 @@ private:
     CSchematDoc* m_pDoc = nullptr;
     bool m_bEditorHidden = false;
     int m_nTool = 0;
+    // ---- text formatting commands
+    std::unique_ptr<CharRun> m_pCaretFormat;
+    /// The figures a closed-editor command works on: each selected entry's active figure
+    /// (else its figure) that has a text block, in selection order.
+    std::vector<CFigure*> GetTextTargets() const;
+    /// The character run that stands for the selection's format: the first run in the
+    /// editor's range, or the first text figure's first run, or the drawing's default.
+    const CharRun* GetReferenceCharRun() const;
+    void ApplyCharChange(int value, DWORD mask);
+    void ApplyParaChange(int kind, double value);
+    void ApplyBlockChange(int kind, double value, BOOL recordView);
+    // ---- end of text formatting commands
 };

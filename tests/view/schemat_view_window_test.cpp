@@ -8,6 +8,8 @@
 #include "platform/gdi/pen.h"
 #include "view/view_window_fixture.h"
 
+#include "text/text_block.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -165,14 +167,22 @@ TEST(SchematViewWindow, ShiftF10OpensTheContextMenuBesideTheCorner)
 
 TEST(SchematViewWindow, ControlKeysWhileEditingRunTextCommands)
 {
+    // The keys run the view's own text commands on the editor's selection (the whole text);
+    // what each did is read from the text block.
     struct Case {
         int key;
-        UINT command; // 0: consumed without a command
+        int style;  // the first run's Style after the key
+        int halign; // the first paragraph's HAlign after the key
     };
-    const Case cases[] = {{'B', 1176}, {'E', 1180}, {'L', 1179},
-                          {'R', 1181}, {'U', 1178}, {'F', 0}};
+    const Case cases[] = {{'B', 1, 1}, {'E', 1, 1}, {'L', 1, 0},
+                          {'R', 1, 2}, {'U', 5, 2}, {'F', 5, 2}};
     ViewWindow window(400, 300, 2000, 1500);
     CGeometryFigure& figure = AddTextFigure(window);
+    CTextBlock& block = *figure.GetTextBlock(0);
+    block.SetText("abc");
+    block.GetCharRun(0)->End = 3;
+    block.GetParaRun(0)->End = 3;
+    block.GetParaRun(0)->HAlign.SetValue(1);
     const KeyDown control(VK_CONTROL);
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<char>(c.key));
@@ -188,9 +198,9 @@ TEST(SchematViewWindow, ControlKeysWhileEditingRunTextCommands)
 
         ASSERT_TRUE(window.view.BeginTextEdit(&figure));
         EXPECT_TRUE(window.view.PreTranslateMessage(&message));
-        const std::vector<UINT> expected =
-            c.command != 0 ? std::vector<UINT>{c.command} : std::vector<UINT>{};
-        EXPECT_EQ(window.frame.m_Commands, expected);
+        EXPECT_TRUE(window.frame.m_Commands.empty());
+        EXPECT_EQ(block.GetCharRun(0)->Style.GetByte(), c.style);
+        EXPECT_EQ(block.GetParaRun(0)->HAlign.GetByte(), c.halign);
         window.view.EndTextEdit(FALSE);
     }
     // Another letter falls through.

@@ -53,6 +53,20 @@ public:
     BOOL HasParagraphSection() override { return TRUE; }
     BOOL HasTextBlockSection() override { return TRUE; }
     BOOL HasTextFieldSection() override { return TRUE; }
+    // Shape-table sections (geometry_figure_table.cpp): "Geometry<n>" per geometry section,
+    // the Miscellaneous section with ShowText, and the text block's sections.
+    std::unique_ptr<CShapeSheetSection> BuildGeometrySection(int index) override;
+    std::unique_ptr<CShapeSheetSection> BuildMiscSection() override;
+    std::unique_ptr<CShapeSheetSection> BuildTextTransformSection() override;
+    std::unique_ptr<CShapeSheetSection> BuildCharacterSection() override;
+    std::unique_ptr<CShapeSheetSection> BuildParagraphSection() override;
+    std::unique_ptr<CShapeSheetSection> BuildTextBlockSection() override;
+    std::unique_ptr<CShapeSheetSection> BuildTextFieldSection() override;
+    /// The image-map areas of the visible outlines and of the shown text, without the
+    /// polygons that lie inside another of them (geometry_image_map.cpp).
+    BOOL WriteImageMapArea(std::string& text, const std::string& baseName, int pageIndex,
+                           std::span<const int> exportedPages, int count, CDPoint origin,
+                           double scaleX, double scaleY) override;
     int GetGeometrySectionCount() override { return static_cast<int>(m_Sections.size()); }
     CGeometrySection* GetGeometrySection(int index) override;
     int AppendGeometrySection(std::unique_ptr<CGeometrySection> section) override;

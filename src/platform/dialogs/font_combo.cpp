@@ -11,6 +11,7 @@ CFontCombo* g_pFontNameCombo = nullptr; // not owned
 void CFontCombo::Fill(const std::vector<InstalledFont>& fonts)
 {
     m_Entries.clear();
+    m_nCurSel = -1;
     for (const InstalledFont& font : fonts) {
         auto data = std::make_unique<CFontDesc>();
         data->text = std::to_string(font.charset);
@@ -33,6 +34,27 @@ int CFontCombo::FindFontName(std::string_view name, BYTE charset) const
             return i;
     }
     return -1;
+}
+
+int CFontCombo::SetCurSel(int index)
+{
+    m_nCurSel = index >= 0 && index < GetCount() ? index : -1;
+    return m_nCurSel;
+}
+
+BOOL CFontCombo::GetCurFontName(std::string& name, BYTE& charset) const
+{
+    if (m_nCurSel < 0)
+        return FALSE;
+    const Entry& entry = EntryAt(m_nCurSel);
+    name = entry.text;
+    charset = entry.data ? entry.data->charset : 0;
+    return TRUE;
+}
+
+BOOL CFontCombo::SetCurFontName(std::string_view name, BYTE charset)
+{
+    return SetCurSel(name.empty() ? -1 : FindFontName(name, charset)) >= 0;
 }
 
 CFontCombo* GetFontNameCombo()

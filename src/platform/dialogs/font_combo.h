@@ -40,6 +40,18 @@ public:
     /// The index of the entry with the face name (exact bytes) and the charset; -1 when none.
     int FindFontName(std::string_view name, BYTE charset) const;
 
+    /// The selected entry; -1 none.
+    int GetCurSel() const { return m_nCurSel; }
+    int SetCurSel(int index);
+    /// The selected font's face name and character set; FALSE, changing neither, when no
+    /// entry is selected.
+    BOOL GetCurFontName(std::string& name, BYTE& charset) const;
+    /// Selects the entry of the face name and character set; with no such entry (or an empty
+    /// name) nothing is selected. FALSE when nothing is selected.
+    BOOL SetCurFontName(std::string_view name, BYTE charset);
+    BOOL HasFocus() const { return m_bFocus; }
+    void SetFocus(BOOL focus) { m_bFocus = focus; }
+
 private:
     struct Entry {
         std::string text;
@@ -48,6 +60,8 @@ private:
     const Entry& EntryAt(int index) const { return m_Entries.at(static_cast<std::size_t>(index)); }
 
     std::vector<Entry> m_Entries;
+    int m_nCurSel = -1;
+    BOOL m_bFocus = FALSE;
 };
 
 /// The font-name combo box of the application's frame; none while no frame has one. The frame
