@@ -186,7 +186,6 @@ TEST_F(CompoundDocumentTest, TheTwoDFlagIsFourBytesHereAndOneInTheFlatForm)
         EXPECT_EQ(flat.substr(flat.size() - tail - 1, 1), std::string(1, twoD ? '\1' : '\0'));
         EXPECT_EQ(compound.substr(compound.size() - tail - 4, 4),
                   twoD ? std::string("\1\0\0\0", 4) : std::string(4, '\0'));
-        COleFigure dummy; // keeps the figure kinds linked in
         auto read = rich_document::MakeGeometry(2, nullptr);
         CMemFile file;
         file.Write(compound.data(), static_cast<UINT>(compound.size()));
