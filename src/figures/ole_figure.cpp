@@ -127,7 +127,7 @@ void COleFigure::OnOleItemChanged()
         CDoubleCell& cell = *cells[i];
         if (cell.GetValue() == targets[i] || !FollowsObject(cell))
             continue;
-        if (drawing) {
+        if (drawing && drawing->GetUndoHistory().IsRecording()) {
             auto payload = MakeCellEditPayload(cell);
             payload->formula.clear(); // the size edit keeps no formula text
             drawing->GetUndoHistory().AddRecord(
