@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -280,6 +281,43 @@ TEST_F(CompoundDocumentTest, ACompoundFileSavedAndOpenedGivesTheSameModel)
     converted.OpenStorageFile(copy.c_str());
     EXPECT_EQ(converted.GetDrawing().GetPageCount(), 3);
     EXPECT_FALSE(converted.IsModified());
+}
+
+std::string RunCommand(const std::string& command)
+{
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return output;
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, got);
+    pclose(pipe);
+    return output;
+}
+
+TEST_F(CompoundDocumentTest, OtherReadersListOurFilesAndExtractTheContentsWeWrote)
+{
+    CSchematDoc original;
+    rich_document::Build(original);
+    const std::string path = m_Folder.File("listed.sgd");
+    original.SaveAsStorageFile(path.c_str());
+    const std::string contents = WriteContents(original);
+
+    ASSERT_TRUE(std::filesystem::exists("/usr/bin/gsf")) << "gsf (package libgsf-bin) is missing";
+    EXPECT_NE(RunCommand("/usr/bin/gsf list '" + path + "'").find("Contents"), std::string::npos);
+    EXPECT_EQ(RunCommand("/usr/bin/gsf cat '" + path + "' Contents"), contents);
+
+    const std::string script =
+        "import olefile,sys; f=olefile.OleFileIO(sys.argv[1]); "
+        "print(f.listdir()); sys.stdout.flush(); "
+        "open(sys.argv[2],'wb').write(f.openstream('Contents').read())";
+    const std::string extracted = m_Folder.File("extracted");
+    const std::string listing = RunCommand("/usr/bin/python3 -c \"" + script + "\" '" + path +
+                                           "' '" + extracted + "' 2>&1");
+    ASSERT_NE(listing.find("Contents"), std::string::npos) << listing;
+    EXPECT_EQ(m_Folder.ReadFile("extracted"), contents);
 }
 
 TEST_F(CompoundDocumentTest, CompoundFilesOfOtherProgramsAreRefusedCleanly)
