@@ -316,6 +316,8 @@ void COleFigure::InitDblClick()
 void COleFigure::SerializeFile(CArchiveEx& ar, int version)
 {
     CFigure::SerializeFile(ar, version);
+    if (ar.IsLoading())
+        ResetHandleRecords(); // the box's handles are not stored
     CSchematDoc* document = FindDocument(ar, *this);
     if (ar.IsFrameworkForm()) {
         // The item's record follows inline, through the framework archive on the same file.

@@ -141,6 +141,8 @@ void CSchematView::PrepareTransferFigure(CFigure* figure)
 
 BOOL CSchematView::CopySelectionAsObject(int mode)
 {
+    if (m_Selection.empty())
+        return FALSE; // the command is not offered without a selection
     CDPoint position;
     std::unique_ptr<CGroupFigure> copy = BuildSelectionFigure(mode, position);
     if (!copy) {
