@@ -442,18 +442,12 @@ HGLOBAL COleFigure::WriteCompoundBlock(CSchematDoc* document)
 void COleFigure::ReadCompoundBlock(HGLOBAL block, CSchematDoc* document)
 {
     CSharedFile file;
-    file.SetHandle(block, FALSE);
+    file.SetHandle(block, FALSE); // the file owns the block from here and frees it
     CArchiveEx ar(&file, CArchiveEx::load, kArchiveBufferSize);
     ar.SetFrameworkForm(TRUE);
     ar.m_pDocument = document;
-    try {
-        SerializeFile(ar, kCopyFormat);
-    } catch (...) {
-        (void)file.Detach();
-        throw;
-    }
+    SerializeFile(ar, kCopyFormat);
     ar.Close();
-    (void)file.Detach(); // the caller frees the block
 }
 
 void COleFigure::SaveOleState(CSchematDoc* document)
@@ -480,5 +474,4 @@ void COleFigure::LoadOleState(CSchematDoc* document)
     } catch (const CException&) {
         // The object could not be rebuilt: the figure stays without one.
     }
-    GlobalFree(block);
 }

@@ -73,7 +73,7 @@ private:
     void DrawFrame();
     /// The figure's compound record into a shared memory block; 0 when it cannot be written.
     HGLOBAL WriteCompoundBlock(CSchematDoc* document);
-    /// Reads the figure's compound record from the block into this figure.
+    /// Reads the figure's compound record from the block into this figure; the block is freed.
     void ReadCompoundBlock(HGLOBAL block, CSchematDoc* document);
 
     CSchmCntrItem* m_pItem = nullptr; // owned by the document
