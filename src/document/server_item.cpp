@@ -296,6 +296,7 @@ BOOL CSchmSrvrItem::OnDraw(CDC* dc, SIZE& /*size*/)
     area.SetDC(dc);
     CDrawContext* previous = m_pFigure->GetContext();
     m_pFigure->SetContext(&area);
+    m_pFigure->GetDisplayRect(); // where it shows in this picture
     m_pFigure->Draw();
     m_pFigure->SetContext(previous);
     area.SetDC(nullptr);

@@ -30,14 +30,18 @@ inline BOOL ReadContents(CSchematDoc& document, CMemFile& file)
     file.Seek(0, CFile::begin);
     CArchive ar(&file, CArchive::load);
     ar.m_pDocument = &document;
+    bool recordRead = false;
     try {
         document.Serialize(ar);
+        recordRead = true;
         document.SerializeLibraryList(ar);
         ar.Close();
         return TRUE;
     } catch (const CException&) {
         ar.Abort();
-        Require(document.GetDrawing().GetPageCount() == 0);
+        // A record that fails leaves no page (the storage load drops the pages of a stream
+        // whose library list fails).
+        Require(recordRead || document.GetDrawing().GetPageCount() == 0);
         return FALSE;
     }
 }

@@ -441,9 +441,13 @@ TEST_F(OleFixture, CopyingPutsNativeDataAndALateMetafileOnTheClipboard)
     }
     const std::string command = std::string(kConverter) + " -i '" + folder.File("copy.emf") +
                                 "' -o '" + folder.File("copy.svg") + "' 2>&1";
+    std::string output;
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
-    EXPECT_EQ(pclose(pipe), 0);
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
+    EXPECT_EQ(pclose(pipe), 0) << output;
     std::ifstream svg(folder.File("copy.svg"));
     const std::string text((std::istreambuf_iterator<char>(svg)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("<svg"), std::string::npos);
