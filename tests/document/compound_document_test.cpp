@@ -227,8 +227,9 @@ TEST_F(CompoundDocumentTest, StreamsCutAtEveryOffsetFailCleanlyOrReadWhole)
         ASSERT_FALSE(read) << cut;
         // A record cut short leaves no page; the document's storage load drops the pages of
         // a stream whose library list is cut.
-        if (cut < recordEnd)
+        if (cut < recordEnd) {
             ASSERT_EQ(document.GetDrawing().GetPageCount(), 0) << cut;
+        }
     }
     CSchematDoc whole;
     EXPECT_TRUE(ReadContents(whole, contents));
