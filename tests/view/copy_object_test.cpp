@@ -27,7 +27,10 @@ COleFigure& AddObject(ViewWindow& window, SIZE extent, CDPoint pin)
     COleFigure& added = *figure;
     root->AddChild(std::move(figure));
     added.SetContext(&window.Context());
+    added.FitToContents(); // at the drawing's scale
+    added.ResetHandleRecords();
     added.UpdateBounds();
+    added.GetDisplayRect();
     return added;
 }
 
