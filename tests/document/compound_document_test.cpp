@@ -159,14 +159,15 @@ TEST_F(CompoundDocumentTest, AFileHyperlinkLosesOnlyItsAlias)
     CSchematDoc original;
     CPage& page = rich_document::AddPage(original, "P", 0, 3);
     page.GetRoot()->AddChild(rich_document::MakeGeometry(
-        1, rich_document::MakeLink(CHyperlink::File, "/drawings/a.sgd", {'a', 'l'}, 0)));
+        1, rich_document::MakeLink(CHyperlink::File, "/drawings/a.sgd", {'a', 'l'}, 4)));
     CSchematDoc read;
     ASSERT_TRUE(ReadContents(read, WriteContents(original)));
     const CHyperlink* link = read.GetDrawing().GetPage(0)->GetRoot()->GetChild(0)->GetHyperlink();
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->GetKind(), CHyperlink::File);
     EXPECT_EQ(link->GetTarget(), "/drawings/a.sgd");
-    EXPECT_EQ(link->GetPageIndex(), 0);
+    EXPECT_EQ(link->GetPageIndex(), -1); // no target page, as written
+    EXPECT_EQ(link->GetFlag(), 4);
     EXPECT_TRUE(link->GetAlias().empty());
 }
 
