@@ -21,8 +21,8 @@ public:
     explicit CCompoundArchive(CArchive& ar)
     {
         ar.Flush();
-        m_Archive.emplace(ar.GetFile(), ar.IsLoading() ? UINT{CArchiveEx::load}
-                                                       : UINT{CArchiveEx::store},
+        m_Archive.emplace(ar.GetFile(),
+                          ar.IsLoading() ? UINT{CArchiveEx::load} : UINT{CArchiveEx::store},
                           kBufferSize);
         m_Archive->SetFrameworkForm(TRUE);
         m_Archive->m_pDocument = ar.m_pDocument;

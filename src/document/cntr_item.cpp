@@ -3,7 +3,8 @@
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
 
-CSchmCntrItem::CSchmCntrItem(CSchematDoc* document) : COleClientItem(document), m_pDocument(document)
+CSchmCntrItem::CSchmCntrItem(CSchematDoc* document)
+    : COleClientItem(document), m_pDocument(document)
 {
 }
 

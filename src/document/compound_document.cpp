@@ -209,13 +209,13 @@ void CSchematDoc::OpenStorageFile(const char* path)
     m_rootStorage.Reset();
     HRESULT result = S_OK;
     if (StgIsStorageFile(path) == S_OK) {
-        result = StgOpenStorage(path, nullptr,
-                                STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, nullptr,
-                                0, &m_rootStorage);
+        result =
+            StgOpenStorage(path, nullptr, STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
+                           nullptr, 0, &m_rootStorage);
         if (FAILED(result))
-            result = StgOpenStorage(path, nullptr,
-                                    STGM_TRANSACTED | STGM_READ | STGM_SHARE_DENY_WRITE, nullptr,
-                                    0, &m_rootStorage);
+            result =
+                StgOpenStorage(path, nullptr, STGM_TRANSACTED | STGM_READ | STGM_SHARE_DENY_WRITE,
+                               nullptr, 0, &m_rootStorage);
     } else {
         result = StgCreateDocfile(
             path, STGM_CONVERT | STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,

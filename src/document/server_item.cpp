@@ -67,16 +67,16 @@ void CSchmSrvrItem::ComputeExtent()
     if (m_pDocument && m_pDocument->IsContentLoaded() && empty) {
         // An empty page of a loaded document stands for the page itself.
         const CDrawing& drawing = m_pDocument->GetDrawing();
-        m_Extent = RECT{0, 0, Truncated(drawing.GetPageWidth()),
-                        Truncated(drawing.GetPageHeight())};
+        m_Extent =
+            RECT{0, 0, Truncated(drawing.GetPageWidth()), Truncated(drawing.GetPageHeight())};
         m_Box = CDRect(0, 0, m_Extent.right, m_Extent.bottom);
         m_Extent.right *= 10;
         m_Extent.bottom *= 10;
         return;
     }
-    m_Extent = RECT{Truncated(Truncated(m_Box.left) * 10.0), Truncated(Truncated(m_Box.top) * 10.0),
-                    Truncated(Truncated(m_Box.right) * 10.0),
-                    Truncated(Truncated(m_Box.bottom) * 10.0)};
+    m_Extent =
+        RECT{Truncated(Truncated(m_Box.left) * 10.0), Truncated(Truncated(m_Box.top) * 10.0),
+             Truncated(Truncated(m_Box.right) * 10.0), Truncated(Truncated(m_Box.bottom) * 10.0)};
     // An empty copied figure is 100 mm in each empty direction.
     if (m_Extent.right - m_Extent.left == 0) {
         m_Extent.right = 10000;
@@ -379,8 +379,8 @@ DROPEFFECT CSchmSrvrItem::DoDragDrop(const RECT& itemRect, POINT offset, BOOL in
     const SIZE size{itemRect.right - itemRect.left, itemRect.bottom - itemRect.top};
     std::unique_ptr<COleDataSource> source = OnGetClipboardData(includeLink, &offset, &size);
     // No link source is offered here, so the link effect is never added.
-    const RECT start = startRect ? *startRect
-                                 : RECT{itemRect.left, itemRect.top, itemRect.left, itemRect.top};
+    const RECT start =
+        startRect ? *startRect : RECT{itemRect.left, itemRect.top, itemRect.left, itemRect.top};
     CItemDropSource dropSource;
     return source->DoDragDrop(effects, &start, &dropSource);
 }

@@ -71,8 +71,8 @@ public:
     BOOL OnRenderData(const FORMATETC& request, STGMEDIUM& medium);
     BOOL RenderEnhMetaFile(const FORMATETC& request, STGMEDIUM& medium);
     /// Runs a drag of the item's data with the program's drop source; answers the drop effect.
-    DROPEFFECT DoDragDrop(const RECT& itemRect, POINT offset, BOOL includeLink,
-                          DROPEFFECT effects, const RECT* startRect);
+    DROPEFFECT DoDragDrop(const RECT& itemRect, POINT offset, BOOL includeLink, DROPEFFECT effects,
+                          const RECT* startRect);
     /// Puts the item's data on the clipboard; FALSE when it could not.
     BOOL CopyToClipboard(BOOL includeLink);
 

@@ -10,11 +10,11 @@
 #include "figures/picture_box.h"
 #include "platform/files/archive.h"
 #include "platform/files/mem_file.h"
-#include "platform/gdi/dc.h"
 #include "platform/gdi/brush.h"
+#include "platform/gdi/dc.h"
 #include "platform/gdi/pen.h"
-#include "render/gdi_surface.h"
 #include "platform/metafile/win_metafile.h"
+#include "render/gdi_surface.h"
 #include "view/draw_context.h"
 
 #include <algorithm>
@@ -239,8 +239,7 @@ void COleFigure::DrawShadow()
     const double w = Width.GetValue();
     const double h = Height.GetValue();
     POINT corners[4] = {LocalToDevice(CDPoint(dx, dy)), LocalToDevice(CDPoint(w + dx, dy)),
-                        LocalToDevice(CDPoint(w + dx, h + dy)),
-                        LocalToDevice(CDPoint(dx, h + dy))};
+                        LocalToDevice(CDPoint(w + dx, h + dy)), LocalToDevice(CDPoint(dx, h + dy))};
     const COLORREF foreground = m_pContext->GetColor(m_Fill.ShadowForegnd);
     CBrush brush;
     if (!CreateFillBrush(&brush, m_Fill.ShadowPattern, foreground))
@@ -322,8 +321,7 @@ void COleFigure::SerializeFile(CArchiveEx& ar, int version)
     if (ar.IsFrameworkForm()) {
         // The item's record follows inline, through the framework archive on the same file.
         ar.Flush();
-        CArchive item(ar.GetFile(), ar.IsStoring() ? UINT{CArchive::store}
-                                                   : UINT{CArchive::load},
+        CArchive item(ar.GetFile(), ar.IsStoring() ? UINT{CArchive::store} : UINT{CArchive::load},
                       kArchiveBufferSize);
         item.m_pDocument = ar.m_pDocument;
         if (ar.IsStoring()) {

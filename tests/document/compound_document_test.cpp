@@ -75,10 +75,9 @@ std::vector<FigureSnapshot> Model(CSchematDoc& document)
     for (FigureSnapshot& snapshot : model)
         std::erase_if(snapshot.fields, [](const FigureSnapshot::Field& field) {
             // Addresses: a number 0 shown as the digits of the address.
-            const bool digits =
-                !field.text.empty() && field.text != "0" &&
-                std::all_of(field.text.begin(), field.text.end(),
-                            [](unsigned char c) { return std::isdigit(c) != 0; });
+            const bool digits = !field.text.empty() && field.text != "0" &&
+                                std::all_of(field.text.begin(), field.text.end(),
+                                            [](unsigned char c) { return std::isdigit(c) != 0; });
             return digits && field.number == 0.0;
         });
     return model;
@@ -316,10 +315,9 @@ TEST_F(CompoundDocumentTest, OtherReadersListOurFilesAndExtractTheContentsWeWrot
     EXPECT_NE(RunCommand("/usr/bin/gsf list '" + path + "'").find("Contents"), std::string::npos);
     EXPECT_EQ(RunCommand("/usr/bin/gsf cat '" + path + "' Contents"), contents);
 
-    const std::string script =
-        "import olefile,sys; f=olefile.OleFileIO(sys.argv[1]); "
-        "print(f.listdir()); sys.stdout.flush(); "
-        "open(sys.argv[2],'wb').write(f.openstream('Contents').read())";
+    const std::string script = "import olefile,sys; f=olefile.OleFileIO(sys.argv[1]); "
+                               "print(f.listdir()); sys.stdout.flush(); "
+                               "open(sys.argv[2],'wb').write(f.openstream('Contents').read())";
     const std::string extracted = m_Folder.File("extracted");
     const std::string listing = RunCommand("/usr/bin/python3 -c \"" + script + "\" '" + path +
                                            "' '" + extracted + "' 2>&1");

@@ -399,8 +399,8 @@ TEST_F(OleFixture, NativeClipboardDataReadsBack)
     item.AddNativeData(source);
     const UINT format = RegisterClipboardFormat("Schemograph Drawing");
     ASSERT_TRUE(source.IsDataAvailable(format));
-    const NativeClipboardData data = CSchmSrvrItem::ReadNativeData(source.GetData(format),
-                                                                   &m_Document);
+    const NativeClipboardData data =
+        CSchmSrvrItem::ReadNativeData(source.GetData(format), &m_Document);
     EXPECT_EQ(data.flags, CSchmSrvrItem::kHasOleFigure | CSchmSrvrItem::kHasOrigin);
     ASSERT_TRUE(data.origin.has_value());
     EXPECT_EQ(data.origin->x, 12.5);

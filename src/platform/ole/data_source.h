@@ -3,12 +3,12 @@
 #include "platform/memory/global_memory.h"
 #include "platform/win_types.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
-#include <cstdint>
 
 class QMimeData;
 
