@@ -216,6 +216,10 @@ ULONGLONG CArchiveEx::GetBytesLeft() const
 void CArchiveEx::WriteString(std::string_view text)
 {
     RequireStoring();
+    if (m_bFrameworkForm) {
+        WriteFrameworkString(text);
+        return;
+    }
     // A model string never reaches 2 GiB; a longer one could not be read back.
     assert(text.size() <= static_cast<std::size_t>(std::numeric_limits<LONG>::max()) &&
            "string too long for its 32-bit length");
@@ -351,4 +355,48 @@ void CArchiveEx::RequireStoring() const
 void CArchiveEx::Throw(int cause) const
 {
     throw CArchiveException(cause, m_strFileName);
+}
+
+// ---- compound form
+
+void CArchiveEx::WriteFrameworkString(std::string_view text)
+{
+    const std::size_t length = text.size();
+    if (length < 0xFF) {
+        WriteByte(static_cast<BYTE>(length));
+    } else if (length < 0xFFFE) {
+        WriteByte(0xFF);
+        WriteWord(static_cast<WORD>(length));
+    } else {
+        WriteByte(0xFF);
+        WriteWord(0xFFFF);
+        WriteLong(static_cast<DWORD>(length));
+    }
+    Write(text.data(), static_cast<UINT>(length));
+}
+
+void CArchiveEx::ReadFrameworkString(std::string& text)
+{
+    BYTE shortLength = 0;
+    ReadByte(shortLength);
+    std::size_t length = shortLength;
+    if (shortLength == 0xFF) {
+        WORD wordLength = 0;
+        ReadWord(wordLength);
+        if (wordLength == 0xFFFE)
+            Throw(CArchiveException::badSchema); // UTF-16 text: never written by this program
+        length = wordLength;
+        if (wordLength == 0xFFFF) {
+            DWORD dwordLength = 0;
+            ReadLong(dwordLength);
+            length = dwordLength;
+        }
+    }
+    // The length is checked against the data before anything is allocated for it.
+    if (length > GetBytesLeft())
+        Throw(CArchiveException::endOfFile);
+    std::string read(length, '\0');
+    if (length > 0 && Read(read.data(), static_cast<UINT>(length)) != length)
+        Throw(CArchiveException::endOfFile);
+    text = std::move(read);
 }

@@ -121,6 +121,10 @@ public:
     /// before anything is allocated. The destination changes only when the whole string was read.
     void ReadString(std::string& text)
     {
+        if (m_bFrameworkForm) [[unlikely]] {
+            ReadFrameworkString(text);
+            return;
+        }
         // The common case: the length and all the bytes wait in the buffer. A negative length
         // turns into a huge unsigned one here, so it also takes the slow path, which refuses it.
         const std::ptrdiff_t unread = BufferedForLoading();
@@ -156,6 +160,14 @@ public:
     /// The alias blob of a linked file: opaque bytes, stored as a memory block as given.
     void WriteFileAlias(HGLOBAL aliasBlob) { WriteBlock(aliasBlob); }
     [[nodiscard]] BOOL ReadFileAlias(HGLOBAL& aliasBlob) { return ReadBlock(aliasBlob); }
+
+    // ---- compound form
+    /// Switches the strings to the framework archive's form (a one-byte length below 255, else
+    /// 0xFF and a WORD below 0xFFFE, else 0xFF, 0xFFFF and a DWORD), which the records of
+    /// compound documents, embedding and clipboard data use; records test IsFrameworkForm
+    /// where that form differs in more than its strings.
+    void SetFrameworkForm(BOOL framework) { m_bFrameworkForm = framework != FALSE; }
+    BOOL IsFrameworkForm() const { return m_bFrameworkForm ? TRUE : FALSE; }
 
     /// Kept from the framework archive's layout: the owner of what is read or written, for the
     /// records' own use. The archive itself never reads it.
@@ -213,6 +225,8 @@ private:
     void FlushStored();
     /// ReadString for a string that is not waiting in the buffer whole.
     void ReadStringSlow(std::string& text);
+    void WriteFrameworkString(std::string_view text);
+    void ReadFrameworkString(std::string& text);
     /// Loading: the unread bytes. Storing: none or less, as the current position runs ahead of
     /// the end of valid data, so that the reads' fast paths never take the waiting bytes.
     std::ptrdiff_t BufferedForLoading() const { return m_lpBufMax - m_lpBufCur; }
@@ -220,6 +234,7 @@ private:
     std::size_t GetUnread() const { return static_cast<std::size_t>(m_lpBufMax - m_lpBufCur); }
 
     std::string m_strFileName;
+    bool m_bFrameworkForm = false;
     UINT m_nMode;
     bool m_bUserBuf = false;
     std::size_t m_nBufSize;

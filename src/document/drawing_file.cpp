@@ -130,7 +130,9 @@ void CDrawing::SerializeFile(CArchiveEx& ar, int version, CFontTable& fonts, int
     if (ar.IsLoading() && version < kDefaultTextFormat)
         return;
     CharRun& run = m_defaultChar;
-    if (ar.IsStoring() || version >= kCharCellsFormat) {
+    const bool framework = ar.IsFrameworkForm() != FALSE; // the char cells follow the undo limit
+    if (framework) {
+    } else if (ar.IsStoring() || version >= kCharCellsFormat) {
         SerializeCells(ar,
                        {&run.Font, &run.Color, &run.Style, &run.Spare1, &run.Spare2, &run.Size});
     } else {
@@ -144,8 +146,17 @@ void CDrawing::SerializeFile(CArchiveEx& ar, int version, CFontTable& fonts, int
         BYTE guides = m_bShowGuides ? 1 : 0;
         BYTE points = static_cast<BYTE>((m_bShowConnectionPoints ? 1 : 0) |
                                         (m_bConnectionPointsInGroups ? 2 : 0));
-        SerializeByte(ar, guides);
-        SerializeByte(ar, points);
+        if (framework) {
+            int guidesWord = guides;
+            int pointsWord = points;
+            SerializeLong(ar, guidesWord);
+            SerializeLong(ar, pointsWord);
+            guides = static_cast<BYTE>(guidesWord != 0 ? 1 : 0);
+            points = static_cast<BYTE>(pointsWord);
+        } else {
+            SerializeByte(ar, guides);
+            SerializeByte(ar, points);
+        }
         m_bShowGuides = guides != 0;
         m_bShowConnectionPoints = (points & 1) != 0;
         m_bConnectionPointsInGroups = (points & 2) != 0;
@@ -156,6 +167,9 @@ void CDrawing::SerializeFile(CArchiveEx& ar, int version, CFontTable& fonts, int
         if (ar.IsLoading())
             (void)m_undoHistory.SetLimit(limit); // a limit outside 1 to 1000 keeps the default
     }
+    if (framework)
+        SerializeCells(ar,
+                       {&run.Font, &run.Color, &run.Style, &run.Spare1, &run.Spare2, &run.Size});
     ParaRun& para = m_defaultPara;
     SerializeCells(ar, {&para.LeftInd, &para.RightInd, &para.FirstInd, &para.HAlign,
                         &para.SpacingBefore, &para.SpacingAfter, &para.SpacingBetween});

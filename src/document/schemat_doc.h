@@ -32,6 +32,12 @@ class CGroupFigure;
 class CMainMenuLink;
 class PageRemovePayload;
 class PageRestorePayload;
+class CArchive;
+class CSchmCntrItem;
+/// Deletes a container item where its class is known (cntr_item.cpp).
+struct CntrItemDeleter {
+    void operator()(CSchmCntrItem* item) const;
+};
 class CSchmCntrItem;
 class CServerItemLink;
 
@@ -475,6 +481,38 @@ private:
     CDrawingViewLink* FindSavedView(CDrawContext*& pageContext) const;
     /// Gives hyperlinks read with their stored page indexes their target pages.
     void ResolvePageLinks();
+
+    // ---- compound document form (compound_document.cpp)
+public:
+    /// The document record in the compound form, both directions by the archive's mode.
+    virtual void Serialize(CArchive& ar);
+    /// The record on an archive already in the framework form (the Contents reader and the
+    /// server item's data).
+    void SerializeCompound(CArchiveEx& ar);
+    /// The open library files kept with a compound document: an int32 count and the paths.
+    void SerializeLibraryList(CArchive& ar);
+    const std::vector<std::string>& GetLibraryList() const { return m_libraryList; }
+    void SetLibraryList(std::vector<std::string> paths) { m_libraryList = std::move(paths); }
+    /// Reads a compound file (or converts another file to one) into the document; throws the
+    /// storage's or the archive's error.
+    void OpenStorageFile(const char* path);
+    /// Reads the "Contents" stream of the root storage; throws on failure.
+    void LoadContentsStream();
+    /// Writes the document as a compound file with its "Contents" stream; throws on failure,
+    /// the previous root storage kept.
+    void SaveAsStorageFile(const char* path);
+    void SaveContentsStream();
+    /// A new container item of the document (cntr_item.cpp); the document owns it.
+    CSchmCntrItem* CreateItem();
+    std::size_t GetItemCount() const { return m_items.size(); }
+
+private:
+    void WriteCompoundBody(CArchiveEx& ar);
+    std::vector<std::unique_ptr<CSchmCntrItem, CntrItemDeleter>> m_items;
+    void ReadCompoundBody(CArchiveEx& ar);
+    // FIXME: the application's list of open library files comes with the application object;
+    // until then the document keeps the list it read.
+    std::vector<std::string> m_libraryList;
 
     std::vector<DocumentTempFile> m_tempFiles;
     std::string m_strLoadPath;

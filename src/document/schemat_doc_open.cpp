@@ -90,11 +90,44 @@ BOOL CSchematDoc::OpenCompoundFile(const char* path)
 
 BOOL CSchematDoc::OpenContentsStorage(const char* path)
 {
-    // FIXME: the compound document form: the framework opens the file (or the container's
-    // storage) as the root storage and reads the "Contents" stream through Serialize. Until
-    // that reader exists such a document is refused.
-    ReportSaveLoadException(path ? path : "", nullptr, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
-    return FALSE;
+    // The compound file at the path (or, with none, the storage given to the document) becomes
+    // the root storage, and its "Contents" stream is read through Serialize.
+    if (path) {
+        CInterfacePtr<IStorage> storage;
+        HRESULT result = StgOpenStorage(path, nullptr,
+                                        STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
+                                        nullptr, 0, &storage);
+        if (FAILED(result))
+            result = StgOpenStorage(path, nullptr,
+                                    STGM_TRANSACTED | STGM_READ | STGM_SHARE_DENY_WRITE, nullptr,
+                                    0, &storage);
+        if (FAILED(result)) {
+            ReportSaveLoadException(path, nullptr, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
+            return FALSE;
+        }
+        storage.Swap(m_rootStorage);
+    }
+    DeleteContents();
+    try {
+        LoadContentsStream();
+    } catch (const CException& exception) {
+        DeleteContents();
+        m_drawing.DeletePages();
+        if (path)
+            m_rootStorage.Reset(); // the file is not kept open
+        ReportSaveLoadException(path ? path : "", &exception, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
+        return FALSE;
+    } catch (const std::bad_alloc&) {
+        DeleteContents();
+        m_drawing.DeletePages();
+        if (path)
+            m_rootStorage.Reset();
+        AfxMessageBox(IDS_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
+    m_bFromStorage = TRUE;
+    SetModifiedFlag(FALSE);
+    return TRUE;
 }
 
 BOOL CSchematDoc::OpenFlatFile(const char* path)

@@ -266,6 +266,8 @@ void CFigure::SerializeHyperlink(CArchiveEx& ar, int version)
         if (CFigure* root = link->GetTargetPage(); root && drawing)
             page = drawing->FindPageIndexByRoot(root);
         ar.WriteLong(static_cast<LONG>(page));
+        if (ar.IsFrameworkForm())
+            return; // the compound form keeps no file aliases
         static const std::vector<BYTE> kNoAlias;
         WriteAlias(ar, kind == CHyperlink::File ? link->GetAlias() : kNoAlias);
         WriteAlias(ar, kind == CHyperlink::Program ? link->GetAlias() : kNoAlias);
@@ -289,7 +291,7 @@ void CFigure::SerializeHyperlink(CArchiveEx& ar, int version)
     if (version >= kHyperlinkPageFormat)
         ar.ReadLong(page);
     link->SetPageIndex(page);
-    if (version >= kAliasFormat) {
+    if (version >= kAliasFormat && !ar.IsFrameworkForm()) {
         std::vector<BYTE> first = ReadAlias(ar);
         std::vector<BYTE> second = ReadAlias(ar);
         link->SetAlias(std::move(kind == CHyperlink::Program ? second : first));
@@ -311,7 +313,13 @@ void CFigure::SerializeEnds(CArchiveEx& ar, int version)
         return;
     }
     BYTE is2D = m_Is2D != 0 ? 1 : 0;
-    SerializeByte(ar, is2D);
+    if (ar.IsFrameworkForm()) {
+        int flag = is2D; // four bytes in the compound form
+        SerializeLong(ar, flag);
+        is2D = flag != 0 ? 1 : 0;
+    } else {
+        SerializeByte(ar, is2D);
+    }
     if (ar.IsLoading())
         m_Is2D = is2D;
     if (is2D != 0)

@@ -31,9 +31,6 @@ void CFigure::ReleaseId()
 
 // ---- Drawing and display
 
-// FIXME: the compound-document form comes with the file formats.
-void CFigure::Serialize(CArchive& /*ar*/, int /*version*/) {}
-
 // ---- Shape-table sections
 
 // Text and geometry sections are built by the figure kinds that have them.

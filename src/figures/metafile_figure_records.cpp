@@ -43,7 +43,7 @@ void CMetafileFigure::SerializeFile(CArchiveEx& ar, int version)
         ReleaseMetafile();
 }
 
-// FIXME: the compound form comes with the compound document form.
+// The compound form: the same fields through the framework archive.
 void CMetafileFigure::Serialize(CArchive& ar, int version)
 {
     CFigure::Serialize(ar, version);

@@ -35,7 +35,7 @@ void CPictureFigure::SerializeFile(CArchiveEx& ar, int version)
         SerializeLong(ar, word);
 }
 
-// FIXME: the compound form comes with the compound document form.
+// The compound form: the same fields through the framework archive.
 void CPictureFigure::Serialize(CArchive& ar, int version)
 {
     CFigure::Serialize(ar, version);

@@ -462,6 +462,17 @@ public:
     /// The format the next typed characters take (an empty selection's format change).
     const CharRun* GetCaretFormat() const { return m_pCaretFormat.get(); }
     // ---- end of text formatting commands
+    // ---- arrange and hyperlink handlers (schemat_view_arrange.cpp)
+    /// Runs the command's operation with its argument; FALSE for a number the table lacks.
+    BOOL OnArrangeCommand(UINT id);
+    /// Puts a copy of the selection on the clipboard as an object whose box starts at (0, 0),
+    /// with the selection's position at scale 1; FALSE (message 33197) when memory runs out.
+    BOOL CopySelectionAsObject(int mode);
+    /// A new group of copies of the selected figures other than guides, and the selection's
+    /// position in document units; none when there is nothing to copy or memory runs out.
+    std::unique_ptr<CGroupFigure> BuildSelectionFigure(int mode, CDPoint& position);
+    /// Clears the copied figure's position formulas for its transfer.
+    void PrepareTransferFigure(CFigure* figure);
 
 private:
     /// Makes the off-screen picture the client's size (at least 10 x 10).

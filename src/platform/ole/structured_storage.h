@@ -263,6 +263,13 @@ public:
     T* operator->() const { return m_Pointer; }
     T* Get() const { return m_Pointer; }
     explicit operator bool() const { return m_Pointer != nullptr; }
+    /// Exchanges the interfaces held, references and all.
+    void Swap(CInterfacePtr& other) noexcept
+    {
+        T* held = m_Pointer;
+        m_Pointer = other.m_Pointer;
+        other.m_Pointer = held;
+    }
     void Reset()
     {
         if (m_Pointer != nullptr)
