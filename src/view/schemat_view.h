@@ -8,6 +8,7 @@
 #include "platform/gdi/bitmap.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,8 @@ struct PageViewState {
 /// edited) through its drawing context, double-buffered through an off-screen picture; it owns
 /// the selection, the in-place text editor and a tip window, scrolls over the page with a
 /// margin and remembers zoom and scroll per page.
+class CFigureSpatialIndex;
+
 class CSchematView : public CView, public CDrawingViewLink {
 public:
     /// Command and control numbers the view uses.
@@ -381,4 +384,11 @@ private:
     bool m_bEditorHidden = false;
     std::string m_TypedText;
     int m_nTool = 0;
+
+    // ---- drawing only the members a change meets
+    /// Draws the members of a large group whose display rectangles meet the change rectangle,
+    /// in drawing order; FALSE when every member is to be asked (a small group, a whole repaint).
+    bool DrawMembersMeetingChange(CGroupFigure& group);
+    std::shared_ptr<CFigureSpatialIndex> m_pMemberIndex;
+    std::vector<std::uint32_t> m_MembersToDraw;
 };
