@@ -81,6 +81,7 @@ void CArchiveEx::Flush()
     const std::size_t unread = GetUnread();
     m_lpBufCur = m_lpBufStart;
     m_lpBufMax = m_lpBufStart;
+    m_FileBytesLeftKnown = false;
     if (unread > 0)
         m_pFile->Seek(-static_cast<LONGLONG>(unread), CFile::current);
 }
@@ -89,6 +90,7 @@ void CArchiveEx::FlushStored()
 {
     const auto waiting = static_cast<std::size_t>(m_lpBufCur - m_lpBufStart);
     m_lpBufCur = m_lpBufStart; // emptied first: a failed write must not be repeated by Close
+    m_FileBytesLeftKnown = false;
     if (waiting > 0)
         m_pFile->Write(m_lpBufStart, static_cast<UINT>(waiting));
 }
@@ -108,6 +110,7 @@ BOOL CArchiveEx::FillBuffer(UINT shortfall)
 
     // The file reads as much as it can in one call; only a short read (the end) stops early.
     std::size_t buffered = unread;
+    m_FileBytesLeftKnown = false;
     while (buffered < wanted) {
         const UINT got = m_pFile->Read(m_lpBufMax, static_cast<UINT>(m_nBufSize - buffered));
         if (got == 0)
@@ -155,6 +158,7 @@ UINT CArchiveEx::Read(void* destination, UINT count)
     // Whole buffers' worth go straight from the file into the caller's memory. A file may
     // hand over less than asked before its end, so it is asked again until it gives nothing.
     std::size_t direct = missing - missing % m_nBufSize;
+    m_FileBytesLeftKnown = false;
     while (direct > 0) {
         const UINT got = m_pFile->Read(out, static_cast<UINT>(direct));
         if (got == 0)
@@ -195,6 +199,7 @@ void CArchiveEx::Write(const void* source, UINT count)
     FlushStored();
     const std::size_t direct = left - left % m_nBufSize;
     if (direct > 0) {
+        m_FileBytesLeftKnown = false;
         m_pFile->Write(in, static_cast<UINT>(direct));
         in += direct;
         left -= direct;
@@ -207,10 +212,13 @@ ULONGLONG CArchiveEx::GetBytesLeft() const
 {
     if (!m_pFile || !IsLoading())
         return 0;
-    const ULONGLONG length = m_pFile->GetLength();
-    const ULONGLONG position = m_pFile->GetPosition();
-    const ULONGLONG inFile = position < length ? length - position : 0;
-    return inFile + GetUnread();
+    if (!m_FileBytesLeftKnown) {
+        const ULONGLONG length = m_pFile->GetLength();
+        const ULONGLONG position = m_pFile->GetPosition();
+        m_FileBytesLeft = position < length ? length - position : 0;
+        m_FileBytesLeftKnown = true;
+    }
+    return m_FileBytesLeft + GetUnread();
 }
 
 void CArchiveEx::WriteString(std::string_view text)

@@ -248,4 +248,9 @@ private:
     BYTE* m_lpBufMax = nullptr;
     // Storing: the end of the buffer. Loading: the start, so that a write never finds room.
     BYTE* m_lpBufLimit = nullptr;
+    // Loading: the bytes of the file behind its current position, asked of the file once and
+    // kept until the archive next reads, seeks or writes it (checks before each string, count
+    // and block would otherwise cost two system calls apiece).
+    mutable ULONGLONG m_FileBytesLeft = 0;
+    mutable bool m_FileBytesLeftKnown = false;
 };

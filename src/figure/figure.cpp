@@ -63,7 +63,7 @@ CFigure::CFigure(CFigure* parent, CDPoint pagePoint)
 
 void CFigure::Init()
 {
-    m_DisplayRect = CDRect();
+    SetDisplayRectValue(CDRect());
     m_Layer = -1;
     m_ActiveHandle = -1;
     m_MiscFlags = MiscFlag::Default;

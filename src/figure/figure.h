@@ -642,7 +642,15 @@ public:
     void SetInfoText(std::string text) { m_strInfo = std::move(text); }
     const std::vector<HandlePoint>& GetHandles() const { return m_Handles; }
     const CDRect& GetDisplayRectValue() const { return m_DisplayRect; }
-    void SetDisplayRectValue(const CDRect& rect) { m_DisplayRect = rect; }
+    void SetDisplayRectValue(const CDRect& rect)
+    {
+        const CDRect before = m_DisplayRect;
+        m_DisplayRect = rect;
+        if (!(before == m_DisplayRect))
+            NoteDisplayRectChanged();
+    }
+    /// Tells the spatial indexes holding this figure's group that its display rectangle moved.
+    void NoteDisplayRectChanged() const;
     DWORD GetShownSections() const { return m_ShownSections; }
     void SetShownSections(DWORD sections) { m_ShownSections = sections; }
     DWORD GetSectionStates() const { return m_SectionStates; }

@@ -2,6 +2,7 @@
 // of drawing and the outlines of selection and drag feedback.
 
 #include "figure/figure.h"
+#include "figure/figure_spatial_index.h"
 #include "figure/figure_tool_codes.h"
 #include "platform/gdi/pen.h"
 #include "render/gdi_surface.h"
@@ -144,6 +145,7 @@ void CFigure::GetDisplayRect()
         }
     }
 
+    const CDRect before = m_DisplayRect;
     m_DisplayRect = CDRect(m_BoundsMin.x, m_BoundsMin.y, m_BoundsMax.x, m_BoundsMax.y);
     m_DisplayRect.NormalizeRect();
     if (IsAlignBox() || IsObjHandles()) {
@@ -157,6 +159,13 @@ void CFigure::GetDisplayRect()
     m_DisplayRect.top -= kDisplayMargin;
     m_DisplayRect.right += kDisplayMargin;
     m_DisplayRect.bottom += kDisplayMargin;
+    if (!(before == m_DisplayRect))
+        NoteDisplayRectChanged();
+}
+
+void CFigure::NoteDisplayRectChanged() const
+{
+    CFigureSpatialIndex::NoteDisplayRectChanged(*this);
 }
 
 void CFigure::Invalidate()

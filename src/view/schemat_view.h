@@ -10,6 +10,7 @@
 #include "text/editing/text_edit_ctrl.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +58,9 @@ struct PageViewState {
 /// the selection, the in-place text editor and a tip window, scrolls over the page with a
 /// margin and remembers zoom and scroll per page.
 class CSchematView : public CView, public CDrawingViewLink, public CNotifyTarget {
+class CFigureSpatialIndex;
+
+class CSchematView : public CView, public CDrawingViewLink {
 public:
     /// Command and control numbers the view uses.
     static constexpr UINT kTextEditId = 1172;
@@ -503,4 +507,11 @@ private:
     void ApplyParaChange(int kind, double value);
     void ApplyBlockChange(int kind, double value, BOOL recordView);
     // ---- end of text formatting commands
+
+    // ---- drawing only the members a change meets
+    /// Draws the members of a large group whose display rectangles meet the change rectangle,
+    /// in drawing order; FALSE when every member is to be asked (a small group, a whole repaint).
+    bool DrawMembersMeetingChange(CGroupFigure& group);
+    std::shared_ptr<CFigureSpatialIndex> m_pMemberIndex;
+    std::vector<std::uint32_t> m_MembersToDraw;
 };

@@ -207,6 +207,8 @@ void CSchematView::DrawPageFigures()
         return;
     m_pContext->IncludeFigure(group);
     BindShownFigure();
+    if (DrawMembersMeetingChange(*group))
+        return;
     // The members draw themselves: the shown group draws no frame of its own.
     for (const auto& child : group->GetChildren())
         child->Draw();

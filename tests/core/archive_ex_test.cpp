@@ -254,6 +254,86 @@ TEST(ArchiveExTest, StringsStraddlingRefillsAreReadWhole)
     }
 }
 
+TEST(ArchiveExTest, BytesLeftFollowsEveryKindOfRead)
+{
+    // The bytes left are kept between reads of the file: every way of taking bytes (typed
+    // reads, strings, bulk reads straight from the file, refills by a trickling file) must
+    // leave the answer exact.
+    struct Step {
+        const char* name;
+        std::function<void(CArchiveEx&)> read;
+        std::size_t consumed;
+    };
+    const std::string text(40, 'q');
+    const std::vector<Step> steps{
+        {"byte",
+         [](CArchiveEx& ar) {
+             BYTE b = 0;
+             ar.ReadByte(b);
+         },
+         1},
+        {"long",
+         [](CArchiveEx& ar) {
+             DWORD d = 0;
+             ar.ReadLong(d);
+         },
+         4},
+        {"string",
+         [](CArchiveEx& ar) {
+             std::string s;
+             ar.ReadString(s);
+         },
+         4 + 40},
+        {"bulk of three buffers",
+         [](CArchiveEx& ar) {
+             Bytes b(3 * 128 + 7);
+             ar.Read(b.data(), static_cast<UINT>(b.size()));
+         },
+         3 * 128 + 7},
+        {"double",
+         [](CArchiveEx& ar) {
+             double x = 0;
+             ar.ReadDouble(x);
+         },
+         8},
+        {"string again",
+         [](CArchiveEx& ar) {
+             std::string s;
+             ar.ReadString(s);
+         },
+         4 + 40},
+    };
+    const Bytes bytes = Store([&](CArchiveEx& ar) {
+        ar.WriteByte(1);
+        ar.WriteLong(static_cast<DWORD>(2));
+        ar.WriteString(text);
+        const Bytes bulk(3 * 128 + 7, 0x33);
+        ar.Write(bulk.data(), static_cast<UINT>(bulk.size()));
+        ar.WriteDouble(0.5);
+        ar.WriteString(text);
+        const Bytes tail(500, 0x44);
+        ar.Write(tail.data(), static_cast<UINT>(tail.size()));
+    });
+    for (const UINT trickle : {5u, 64u, 100000u}) {
+        SCOPED_TRACE(trickle);
+        CTrickleFile file(trickle);
+        Fill(file, bytes);
+        CArchiveEx ar(&file, CArchiveEx::load, 128);
+        std::size_t left = bytes.size();
+        EXPECT_EQ(ar.GetBytesLeft(), left);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            step.read(ar);
+            left -= step.consumed;
+            EXPECT_EQ(ar.GetBytesLeft(), left);
+            EXPECT_EQ(ar.GetBytesLeft(), left); // asked twice: the kept answer is the same
+        }
+        ar.Flush(); // gives the unread bytes back to the file
+        EXPECT_EQ(ar.GetBytesLeft(), left);
+        EXPECT_EQ(file.GetLength() - file.GetPosition(), left);
+    }
+}
+
 TEST(ArchiveExTest, LoadingReadsAheadInLargeChunksByDefault)
 {
     // Every refill is one call into the file: a loading archive made without a size reads

@@ -1,0 +1,276 @@
+#include "figure/figure_spatial_index.h"
+
+#include "figure/figure.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+/// The indexes alive, so that a figure's change reaches the ones holding its group. There
+/// are few: one per drawing view.
+std::vector<CFigureSpatialIndex*>& LiveIndexes()
+{
+    static std::vector<CFigureSpatialIndex*> live;
+    return live;
+}
+
+/// A rectangle over more cells than this is asked every time instead of filed in each.
+constexpr long kMaxCellsPerEntry = 64;
+/// About this many members share a cell on an even page.
+constexpr double kMembersPerCell = 2.0;
+constexpr int kMaxGridSide = 1024;
+
+bool IsFinite(const CDRect& rect)
+{
+    return std::isfinite(rect.left) && std::isfinite(rect.right) && std::isfinite(rect.top) &&
+           std::isfinite(rect.bottom);
+}
+
+CDRect Normalized(CDRect rect)
+{
+    rect.NormalizeRect();
+    return rect;
+}
+
+/// Closed intervals: touching edges meet.
+bool Meets(const CDRect& a, const CDRect& b)
+{
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+bool Contains(const CDRect& outer, const CDRect& inner)
+{
+    return outer.left <= inner.left && outer.right >= inner.right && outer.top <= inner.top &&
+           outer.bottom >= inner.bottom;
+}
+
+/// Kinds whose Draw returns at once when their display rectangle misses the change rectangle.
+bool DrawsOnlyInDisplayRect(CFigure& figure)
+{
+    switch (figure.GetType()) {
+    case FigureType::Geometry:
+    case FigureType::Connector:
+    case FigureType::Picture:
+    case FigureType::Metafile: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+CFigureSpatialIndex::CFigureSpatialIndex()
+{
+    LiveIndexes().push_back(this);
+}
+
+CFigureSpatialIndex::~CFigureSpatialIndex()
+{
+    auto& live = LiveIndexes();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
+void CFigureSpatialIndex::NoteDisplayRectChanged(const CFigure& figure)
+{
+    const CFigure* parent = figure.GetParent();
+    if (!parent)
+        return;
+    for (CFigureSpatialIndex* index : LiveIndexes()) {
+        if (index->m_Built && index->m_pGroup == parent)
+            index->Refile(figure);
+    }
+}
+
+std::size_t CFigureSpatialIndex::GetFiledCount() const
+{
+    return static_cast<std::size_t>(
+        std::count_if(m_Entries.begin(), m_Entries.end(), [](const Entry& e) { return e.filed; }));
+}
+
+void CFigureSpatialIndex::Build(const CFigure* group,
+                                std::span<const std::unique_ptr<CFigure>> members,
+                                std::uint64_t epoch)
+{
+    m_pGroup = group;
+    m_Epoch = epoch;
+    m_Built = true;
+    m_Entries.assign(members.size(), Entry{});
+    m_IndexOf.clear();
+    m_IndexOf.reserve(members.size());
+    m_Always.clear();
+    m_Seen.assign(members.size(), 0);
+    m_QuerySerial = 0;
+
+    // The grid spans the finite display rectangles of the members it files.
+    bool any = false;
+    CDRect bounds;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        CFigure& member = *members[i];
+        m_IndexOf.emplace(&member, static_cast<std::uint32_t>(i));
+        Entry& entry = m_Entries[i];
+        entry.indexed = DrawsOnlyInDisplayRect(member);
+        entry.rect = Normalized(member.GetDisplayRectValue());
+        if (!entry.indexed || !IsFinite(entry.rect))
+            continue;
+        if (!any) {
+            bounds = entry.rect;
+            any = true;
+        } else {
+            bounds.left = std::min(bounds.left, entry.rect.left);
+            bounds.top = std::min(bounds.top, entry.rect.top);
+            bounds.right = std::max(bounds.right, entry.rect.right);
+            bounds.bottom = std::max(bounds.bottom, entry.rect.bottom);
+        }
+    }
+    m_Bounds = bounds;
+    m_Extent = bounds;
+    const double side = std::clamp(std::sqrt(static_cast<double>(members.size()) / kMembersPerCell),
+                                   1.0, static_cast<double>(kMaxGridSide));
+    m_Columns = static_cast<int>(side);
+    m_Rows = static_cast<int>(side);
+    m_CellWidth = std::max((bounds.right - bounds.left) / m_Columns, 1e-9);
+    m_CellHeight = std::max((bounds.bottom - bounds.top) / m_Rows, 1e-9);
+    m_Cells.assign(static_cast<std::size_t>(m_Columns) * static_cast<std::size_t>(m_Rows), {});
+    for (std::size_t i = 0; i < members.size(); ++i)
+        File(static_cast<std::uint32_t>(i));
+}
+
+void CFigureSpatialIndex::CellRange(const CDRect& rect, int& x0, int& y0, int& x1, int& y1) const
+{
+    const auto column = [this](double x) {
+        const double cell = std::floor((x - m_Bounds.left) / m_CellWidth);
+        return static_cast<int>(std::clamp(cell, 0.0, static_cast<double>(m_Columns - 1)));
+    };
+    const auto row = [this](double y) {
+        const double cell = std::floor((y - m_Bounds.top) / m_CellHeight);
+        return static_cast<int>(std::clamp(cell, 0.0, static_cast<double>(m_Rows - 1)));
+    };
+    x0 = column(rect.left);
+    x1 = column(rect.right);
+    y0 = row(rect.top);
+    y1 = row(rect.bottom);
+}
+
+void CFigureSpatialIndex::File(std::uint32_t index)
+{
+    Entry& entry = m_Entries[index];
+    entry.filed = false;
+    if (entry.indexed && IsFinite(entry.rect)) {
+        int x0 = 0;
+        int y0 = 0;
+        int x1 = 0;
+        int y1 = 0;
+        CellRange(entry.rect, x0, y0, x1, y1);
+        const long cells = static_cast<long>(x1 - x0 + 1) * static_cast<long>(y1 - y0 + 1);
+        if (cells <= kMaxCellsPerEntry) {
+            for (int y = y0; y <= y1; ++y) {
+                for (int x = x0; x <= x1; ++x)
+                    m_Cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_Columns) +
+                            static_cast<std::size_t>(x)]
+                        .push_back(index);
+            }
+            entry.filed = true;
+            return;
+        }
+    }
+    m_Always.push_back(index);
+}
+
+void CFigureSpatialIndex::Unfile(std::uint32_t index)
+{
+    const Entry& entry = m_Entries[index];
+    const auto drop = [index](std::vector<std::uint32_t>& list) {
+        const auto it = std::find(list.begin(), list.end(), index);
+        if (it != list.end()) {
+            *it = list.back();
+            list.pop_back();
+        }
+    };
+    if (!entry.filed) {
+        drop(m_Always);
+        return;
+    }
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+    CellRange(entry.rect, x0, y0, x1, y1);
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x)
+            drop(m_Cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_Columns) +
+                         static_cast<std::size_t>(x)]);
+    }
+}
+
+void CFigureSpatialIndex::Refile(const CFigure& figure)
+{
+    const auto found = m_IndexOf.find(&figure);
+    if (found == m_IndexOf.end())
+        return; // not a member when the grid was built: the next query rebuilds anyway
+    const std::uint32_t index = found->second;
+    const CDRect rect = Normalized(figure.GetDisplayRectValue());
+    Entry& entry = m_Entries[index];
+    if (entry.rect == rect)
+        return;
+    Unfile(index);
+    entry.rect = rect;
+    if (entry.indexed && IsFinite(rect)) {
+        // The "whole grid covered" answer must keep holding every filed rectangle.
+        m_Extent.left = std::min(m_Extent.left, rect.left);
+        m_Extent.top = std::min(m_Extent.top, rect.top);
+        m_Extent.right = std::max(m_Extent.right, rect.right);
+        m_Extent.bottom = std::max(m_Extent.bottom, rect.bottom);
+    }
+    File(index);
+}
+
+bool CFigureSpatialIndex::Query(const CFigure* group,
+                                std::span<const std::unique_ptr<CFigure>> members,
+                                std::uint64_t epoch, CDRect area, std::vector<std::uint32_t>& out)
+{
+    out.clear();
+    if (!m_Built || group != m_pGroup || epoch != m_Epoch || members.size() != m_Entries.size())
+        Build(group, members, epoch);
+    area.NormalizeRect();
+    if (!IsFinite(area) || Contains(area, m_Extent))
+        return false;
+
+    if (++m_QuerySerial == 0) { // wrapped: no member may look taken
+        std::fill(m_Seen.begin(), m_Seen.end(), 0);
+        m_QuerySerial = 1;
+    }
+    const auto take = [this, &out](std::uint32_t index) {
+        if (m_Seen[index] == m_QuerySerial)
+            return;
+        m_Seen[index] = m_QuerySerial;
+        out.push_back(index);
+    };
+    for (const std::uint32_t index : m_Always)
+        take(index);
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+    CellRange(area, x0, y0, x1, y1);
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            for (const std::uint32_t index :
+                 m_Cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_Columns) +
+                         static_cast<std::size_t>(x)]) {
+                if (Meets(m_Entries[index].rect, area))
+                    take(index);
+            }
+        }
+    }
+    if (out.size() > members.size() / 16) {
+        // Many members: their order comes from one pass over the marks, not from a sort.
+        out.clear();
+        for (std::size_t i = 0; i < m_Seen.size(); ++i) {
+            if (m_Seen[i] == m_QuerySerial)
+                out.push_back(static_cast<std::uint32_t>(i));
+        }
+    } else {
+        std::sort(out.begin(), out.end());
+    }
+    return true;
+}

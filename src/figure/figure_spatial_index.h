@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/geometric_types.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+class CFigure;
+
+/// Which members of a group a repaint of a rectangle has to ask to draw, without looking at
+/// every member: a uniform grid over the members' display rectangles.
+///
+/// The grid is built from the member list and rebuilt when the list changes (the groups'
+/// member-list epoch moves on). A member whose display rectangle changes is re-filed at once:
+/// CFigure reports every change of its display rectangle through NoteDisplayRectChanged.
+/// Members whose drawing does not stop at their display rectangle (groups, guides, kinds not
+/// known here) and rectangles that are not finite are answered for every query.
+///
+/// The answer is a superset: every member whose display rectangle meets the query rectangle,
+/// touching edges included, in drawing order. The members still make their own test.
+class CFigureSpatialIndex {
+public:
+    CFigureSpatialIndex();
+    ~CFigureSpatialIndex();
+    CFigureSpatialIndex(const CFigureSpatialIndex&) = delete;
+    CFigureSpatialIndex& operator=(const CFigureSpatialIndex&) = delete;
+
+    /// The indexes into `members` of the members to ask for `area`, ascending. Rebuilds the
+    /// grid when the group or the epoch is not the one it was built for. FALSE (and nothing in
+    /// `out`) when the area covers the whole grid: then every member is to be asked anyway.
+    bool Query(const CFigure* group, std::span<const std::unique_ptr<CFigure>> members,
+               std::uint64_t epoch, CDRect area, std::vector<std::uint32_t>& out);
+
+    /// Re-files a figure whose display rectangle changed, in every index holding its parent.
+    static void NoteDisplayRectChanged(const CFigure& figure);
+
+    /// The number of members filed in grid cells (not answered for every query); for tests.
+    std::size_t GetFiledCount() const;
+
+private:
+    struct Entry {
+        CDRect rect;          // normalised, as filed
+        bool filed = false;   // in grid cells; else in the list asked every time
+        bool indexed = false; // a kind whose drawing stops at its display rectangle
+    };
+
+    void Build(const CFigure* group, std::span<const std::unique_ptr<CFigure>> members,
+               std::uint64_t epoch);
+    void Refile(const CFigure& figure);
+    void File(std::uint32_t index);
+    void Unfile(std::uint32_t index);
+    /// The cell range a rectangle covers, clamped to the grid.
+    void CellRange(const CDRect& rect, int& x0, int& y0, int& x1, int& y1) const;
+
+    const CFigure* m_pGroup = nullptr;
+    std::uint64_t m_Epoch = 0;
+    bool m_Built = false;
+    std::vector<Entry> m_Entries;
+    std::unordered_map<const CFigure*, std::uint32_t> m_IndexOf;
+    std::vector<std::uint32_t> m_Always; // asked for every query
+    std::vector<std::vector<std::uint32_t>> m_Cells;
+    CDRect m_Bounds; // the grid's extent, fixed from the build on
+    CDRect m_Extent; // every filed rectangle since the build
+    int m_Columns = 0;
+    int m_Rows = 0;
+    double m_CellWidth = 1.0;
+    double m_CellHeight = 1.0;
+    std::vector<std::uint32_t> m_Seen; // per member: the query serial that last took it
+    std::uint32_t m_QuerySerial = 0;
+};

@@ -1,0 +1,32 @@
+// Repainting a change on a page of many figures: only the members whose display rectangles
+// meet the change rectangle are asked to draw, found through a grid kept by the view.
+
+#include "figure/figure_spatial_index.h"
+#include "figures/group_figure.h"
+#include "view/draw_context.h"
+#include "view/schemat_view.h"
+
+namespace {
+
+/// Below this many members asking each one is as quick as looking them up.
+constexpr std::size_t kIndexedGroupSize = 64;
+
+} // namespace
+
+bool CSchematView::DrawMembersMeetingChange(CGroupFigure& group)
+{
+    const auto members = group.GetChildren();
+    if (members.size() < kIndexedGroupSize)
+        return false;
+    CDRect change = m_pContext->GetChangeRect();
+    if (change.IsEmpty())
+        return false; // the members draw nothing; each says so itself
+    if (!m_pMemberIndex)
+        m_pMemberIndex = std::make_shared<CFigureSpatialIndex>();
+    if (!m_pMemberIndex->Query(&group, members, CGroupFigure::GetMemberListEpoch(), change,
+                               m_MembersToDraw))
+        return false;
+    for (const std::uint32_t index : m_MembersToDraw)
+        members[index]->Draw();
+    return true;
+}
