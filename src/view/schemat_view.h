@@ -53,14 +53,13 @@ struct PageViewState {
     CDPoint PageOffset;
 };
 
+class CFigureSpatialIndex;
+
 /// The drawing view: shows one group figure of a document (a page's root, or a group being
 /// edited) through its drawing context, double-buffered through an off-screen picture; it owns
 /// the selection, the in-place text editor and a tip window, scrolls over the page with a
 /// margin and remembers zoom and scroll per page.
 class CSchematView : public CView, public CDrawingViewLink, public CNotifyTarget {
-class CFigureSpatialIndex;
-
-class CSchematView : public CView, public CDrawingViewLink {
 public:
     /// Command and control numbers the view uses.
     static constexpr UINT kTextEditId = 1172;
