@@ -250,7 +250,7 @@ BOOL CGeometryFigure::DeletePoints(const VertexList& vertices, int pointType)
             if (splineStartBefore)
                 std::erase(pairs, std::make_pair(s, r - 1));
         } else {
-            std::erase_if(pairs, [s](const auto& pair) { return pair.first == s; });
+            std::erase_if(pairs, [index = s](const auto& pair) { return pair.first == index; });
             for (auto& pair : pairs) {
                 if (pair.first > s)
                     --pair.first;
