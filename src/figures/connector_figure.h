@@ -135,6 +135,24 @@ public:
     /// The digits of the style become the pin states, without a range check.
     void SetRouteStyle(int style) override;
 
+    // ---- Section edits, format paste, vertex restore and control records.
+
+    /// Splits a geometry section in two at the row; a 1-D connector drops its routing first.
+    void SplitGeometrySection(int section, int row);
+    /// Merges the geometry sections into one; a 1-D connector drops its routing first.
+    void MergeGeometrySections();
+    /// Pastes a format of the given mode from the source figures: mode 9 is refused (0) by a
+    /// routed connector; mode 0 with sources makes a 1-D connector straight first.
+    int PasteFormat(int mode, std::span<CFigure* const> sources);
+    /// The geometry figure's restore of deleted rows; a 1-D connector then compiles its
+    /// formulas, evaluates its text cells and applies its pending changes.
+    BOOL RestoreVertices(const std::vector<PointsPayload5*>& records) override;
+    /// For every shown control of a routed connector, while undo is recorded, a record
+    /// (kind 110) of its page position; answers the number of records.
+    int RecordControlPositions();
+    /// The number of shown controls of a routed connector; 0 when straight.
+    int CountShownControls() const;
+
     // ---- Accessors.
 
     BYTE GetRoutedFlag() const { return m_Routed; }

@@ -184,6 +184,43 @@ TEST_F(DCBlitTest, StretchBltPicksNearestPixelsAndMirrors)
     EXPECT_EQ(m_Surface.GetPixel(7, 5), kRed);
 }
 
+// Shrinking by two along x: each destination pixel covers a red and a blue source pixel (left
+// half) or black and white (right half), mirrored when the extents' signs differ.
+TEST_F(DCBlitTest, StretchModesDecideWhatShrinkingKeeps)
+{
+    CMemoryImage source(4, 1, 32, kRed);
+    source.GetDC().SetPixel(1, 0, kBlue);
+    source.GetDC().SetPixel(2, 0, kBlack);
+    source.GetDC().SetPixel(3, 0, kWhite);
+    struct Case {
+        int mode;
+        COLORREF left, right;                 // the shrunk pair
+        COLORREF mirroredLeft, mirroredRight; // the same, mirrored
+    };
+    const Case cases[] = {
+        {BLACKONWHITE, kBlack, kBlack, kBlack, kBlack},                     // AND of the pixels
+        {WHITEONBLACK, RGB(255, 0, 255), kWhite, kWhite, RGB(255, 0, 255)}, // OR
+        {COLORONCOLOR, kBlue, kWhite, kBlack, kRed}, // the nearest pixel alone
+        {HALFTONE, RGB(128, 0, 128), RGB(128, 128, 128), RGB(128, 128, 128),
+         RGB(128, 0, 128)}, // the mean
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        EXPECT_NE(m_DC.SetStretchBltMode(c.mode), 0);
+        ASSERT_TRUE(m_DC.StretchBlt(0, 0, 2, 1, &source.GetDC(), 0, 0, 4, 1, SRCCOPY));
+        EXPECT_EQ(m_Surface.GetPixel(0, 0), c.left);
+        EXPECT_EQ(m_Surface.GetPixel(1, 0), c.right);
+        ASSERT_TRUE(m_DC.StretchBlt(1, 2, -2, 1, &source.GetDC(), 0, 0, 4, 1, SRCCOPY));
+        EXPECT_EQ(m_Surface.GetPixel(0, 2), c.mirroredLeft);
+        EXPECT_EQ(m_Surface.GetPixel(1, 2), c.mirroredRight);
+    }
+    // Enlarging never combines.
+    m_DC.SetStretchBltMode(HALFTONE);
+    ASSERT_TRUE(m_DC.StretchBlt(0, 4, 8, 1, &source.GetDC(), 0, 0, 4, 1, SRCCOPY));
+    EXPECT_EQ(m_Surface.GetPixel(2, 4), kBlue);
+    EXPECT_EQ(m_Surface.GetPixel(3, 4), kBlue);
+}
+
 TEST_F(DCBlitTest, OverlappingBlitWithinOneBitmapReadsThePixelsAsTheyWere)
 {
     for (int x = 0; x < 10; ++x)

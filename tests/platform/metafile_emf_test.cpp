@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -200,6 +201,67 @@ const std::vector<DrawingCase>& DrawingCases()
              dc.SetMapMode(MM_TEXT);
              Restore(dc);
          }},
+        {"PolylinesArcsAndPolyPolygons",
+         [](CDC& dc) {
+             CPen dashed(PS_DASHDOT, 1, kBlue);
+             dc.SelectObject(&dashed);
+             const POINT zigzag[] = {{2, 90}, {20, 60}, {38, 90}, {56, 60}, {74, 90}, {92, 60}};
+             dc.Polyline(zigzag, 6);
+             CPen wide(PS_SOLID, 3, kRed);
+             dc.SelectObject(&wide);
+             dc.Arc(10, 10, 60, 50, 60, 30, 10, 30);
+             dc.MoveTo(70, 5);
+             dc.ArcTo(50, 5, 90, 45, 90, 25, 50, 25);
+             dc.LineTo(92, 50);
+             CBrush brush(kGreen);
+             dc.SelectObject(&brush);
+             dc.SetPolyFillMode(WINDING);
+             const POINT rings[] = {{5, 55},  {45, 55}, {45, 85}, {5, 85},
+                                    {15, 62}, {35, 62}, {35, 78}, {15, 78}};
+             const int counts[] = {4, 4};
+             dc.PolyPolygon(rings, counts, 2);
+             Restore(dc);
+         }},
+        {"MetricMappingWithText",
+         [](CDC& dc) {
+             // y grows upwards: 0.1 mm units, the origin at the bottom-left.
+             dc.SetMapMode(MM_LOMETRIC);
+             dc.SetViewportOrg(0, 96);
+             CPen pen(PS_SOLID, 5, kBlue);
+             CBrush brush(kRed);
+             dc.SelectObject(&pen);
+             dc.SelectObject(&brush);
+             dc.Rectangle(20, 230, 120, 120);
+             dc.Ellipse(130, 100, 240, 10);
+             CFont font;
+             font.CreateFont(-40, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+             dc.SelectObject(&font);
+             dc.SetTextAlign(TA_BASELINE | TA_CENTER);
+             dc.SetBkMode(TRANSPARENT);
+             dc.TextOut(120, 60, "Mm");
+             dc.SetTextAlign(TA_TOP | TA_LEFT);
+             dc.SetMapMode(MM_TEXT);
+             dc.SetViewportOrg(0, 0);
+             Restore(dc);
+         }},
+        {"ShrinkingBlits",
+         [](CDC& dc) {
+             CDC source;
+             source.CreateCompatibleDC(&dc);
+             CBitmap bitmap;
+             bitmap.CreateBitmap(16, 16, 1, 32, nullptr);
+             CBitmap* previous = source.SelectObject(&bitmap);
+             source.FillSolidRect(0, 0, 16, 16, kWhite);
+             for (int i = 0; i < 16; i += 2)
+                 source.FillSolidRect(i, 0, 1, 16, kBlue);
+             for (const int mode : {BLACKONWHITE, WHITEONBLACK, COLORONCOLOR, HALFTONE}) {
+                 dc.SetStretchBltMode(mode);
+                 dc.StretchBlt(4 + (mode - 1) * 22, 10, 8, 8, &source, 0, 0, 16, 16, SRCCOPY);
+             }
+             dc.SetStretchBltMode(BLACKONWHITE);
+             source.SelectObject(previous);
+             Restore(dc);
+         }},
     };
     return cases;
 }
@@ -300,7 +362,7 @@ TEST(MetafileHeaderTest, TheHeaderHoldsWhatWasWritten)
     EXPECT_EQ(header.szlMillimeters.cx, 508);
     EXPECT_EQ(header.szlMicrometers.cx, 508000);
     EXPECT_EQ(header.szlMicrometers.cy, 285750);
-    EXPECT_EQ(header.nHandles, 3);
+    EXPECT_EQ(header.nHandles, 4); // none, pen, brush, font
     EXPECT_EQ(header.nBytes, GetEnhMetaFileBits(metafile, 0, nullptr));
     EXPECT_EQ(GetEnhMetaFileDescription(metafile), std::string("Schemograph\0Drawing 1", 21));
 
@@ -331,6 +393,106 @@ TEST(MetafileHeaderTest, TheHeaderHoldsWhatWasWritten)
     EXPECT_TRUE(DeleteEnhMetaFile(metafile));
     EXPECT_FALSE(DeleteEnhMetaFile(metafile));
     EXPECT_EQ(GetEnhMetaFileHeader(metafile, sizeof header, &header), 0u);
+}
+
+// The calls that have records of their own are recorded as those records, not as the regions
+// and pixels they lay out.
+TEST(MetafileRecordTest, DrawingCallsBecomeTheirOwnRecords)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CDC&)> draw;
+        std::vector<DWORD> wanted; // in this order, other records between them
+        std::vector<DWORD> absent;
+    };
+    const POINT triangle[] = {{10, 10}, {60, 20}, {30, 70}};
+    const POINT rings[] = {{5, 5}, {45, 5}, {45, 45}, {15, 15}, {35, 15}, {35, 35}};
+    const int counts[] = {3, 3};
+    const std::vector<Case> cases = {
+        {"line",
+         [](CDC& dc) {
+             dc.MoveTo(1, 2);
+             dc.LineTo(50, 60);
+         },
+         {EMR_MOVETOEX, EMR_LINETO},
+         {EMR_FILLRGN}},
+        {"polyline and polygon",
+         [&](CDC& dc) {
+             dc.Polyline(triangle, 3);
+             dc.Polygon(triangle, 3);
+         },
+         {EMR_CREATEPEN, EMR_POLYLINE, EMR_CREATEBRUSHINDIRECT, EMR_POLYGON},
+         {EMR_FILLRGN, EMR_LINETO}},
+        {"poly-polygon",
+         [&](CDC& dc) { dc.PolyPolygon(rings, counts, 2); },
+         {EMR_POLYPOLYGON},
+         {EMR_FILLRGN}},
+        {"rectangle, ellipse, arc",
+         [](CDC& dc) {
+             CPen pen(PS_SOLID, 4, kRed);
+             dc.SelectObject(&pen);
+             dc.Rectangle(1, 1, 40, 30);
+             dc.Ellipse(5, 5, 60, 50);
+             dc.Arc(0, 0, 50, 50, 50, 25, 0, 25);
+             dc.SelectStockObject(BLACK_PEN);
+         },
+         {EMR_CREATEPEN, EMR_RECTANGLE, EMR_ELLIPSE, EMR_ARC},
+         {EMR_FILLRGN, EMR_LINETO}},
+        {"text",
+         [](CDC& dc) {
+             dc.SetTextColor(kRed);
+             dc.TextOut(3, 4, "Hi");
+         },
+         {EMR_EXTCREATEFONTINDIRECTW, EMR_SELECTOBJECT, EMR_SETTEXTCOLOR, EMR_EXTTEXTOUTW},
+         {EMR_FILLRGN}},
+        {"path",
+         [](CDC& dc) {
+             dc.BeginPath();
+             dc.Rectangle(2, 2, 30, 30);
+             dc.EndPath();
+             dc.FillPath();
+         },
+         {EMR_BEGINPATH, EMR_RECTANGLE, EMR_ENDPATH, EMR_FILLPATH},
+         {EMR_FILLRGN}},
+        {"blit",
+         [](CDC& dc) {
+             CDC source;
+             source.CreateCompatibleDC(&dc);
+             CBitmap bitmap;
+             bitmap.CreateBitmap(4, 4, 1, 32, nullptr);
+             CBitmap* previous = source.SelectObject(&bitmap);
+             dc.SetStretchBltMode(HALFTONE);
+             dc.StretchBlt(0, 0, 2, 2, &source, 0, 0, 4, 4, SRCCOPY);
+             source.SelectObject(previous);
+             dc.SetStretchBltMode(BLACKONWHITE);
+         },
+         {EMR_SETSTRETCHBLTMODE, EMR_STRETCHDIBITS},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CMetaFileDC> dc = CreateEnhMetaFile(nullptr, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(dc);
+        c.draw(*dc);
+        const HENHMETAFILE metafile = CloseEnhMetaFile(std::move(dc));
+        ASSERT_NE(metafile, 0u);
+        CEmfRecordReader reader(GetEnhMetaFileBytes(metafile));
+        CEmfRecord record;
+        std::vector<DWORD> types;
+        while (reader.Next(record))
+            types.push_back(record.type);
+        EXPECT_TRUE(reader.GetError().empty()) << reader.GetError();
+        auto at = types.begin();
+        for (const DWORD type : c.wanted) {
+            at = std::find(at, types.end(), type);
+            EXPECT_NE(at, types.end()) << "record " << type << " missing or out of order";
+            if (at != types.end())
+                ++at;
+        }
+        for (const DWORD type : c.absent)
+            EXPECT_EQ(std::count(types.begin(), types.end(), type), 0) << "record " << type;
+        DeleteEnhMetaFile(metafile);
+    }
 }
 
 TEST(MetafilePlayTest, TheFrameIsStretchedOntoTheRectangleAndMirroredBySwappedSides)

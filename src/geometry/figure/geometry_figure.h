@@ -439,6 +439,13 @@ public:
     /// FALSE, leaving the rows in the records, when a record has no row or its section or row
     /// index lies outside.
     BOOL ApplyGeometryRecord(const std::vector<PointsPayload5*>& records);
+    // ---- connector vertex restore
+    /// Puts deleted vertices back (edit kinds 21 and 22); a connector then applies its
+    /// pending changes.
+    virtual BOOL RestoreVertices(const std::vector<PointsPayload5*>& records)
+    {
+        return ApplyGeometryRecord(records);
+    }
 
     // ---- End of deleting vertices and truncating sections.
 

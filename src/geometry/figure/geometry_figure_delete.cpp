@@ -250,8 +250,7 @@ BOOL CGeometryFigure::DeletePoints(const VertexList& vertices, int pointType)
             if (splineStartBefore)
                 std::erase(pairs, std::make_pair(s, r - 1));
         } else {
-            const int removed = s; // clang 14 cannot capture a structured binding
-            std::erase_if(pairs, [removed](const auto& pair) { return pair.first == removed; });
+            std::erase_if(pairs, [index = s](const auto& pair) { return pair.first == index; });
             for (auto& pair : pairs) {
                 if (pair.first > s)
                     --pair.first;

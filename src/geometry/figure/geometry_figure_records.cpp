@@ -125,7 +125,7 @@ BOOL CGeometryFigure::RunGeometryRecord(CEditRecord& record)
     }
     case GeometryEditKind::RestoreRow: {
         auto* payload = record.GetPayloadAs<PointsPayload5>();
-        return payload && ApplyGeometryRecord({payload});
+        return payload && RestoreVertices({payload});
     }
     case GeometryEditKind::RestoreRows: {
         auto* payload = record.GetPayloadAs<TruncationUndoPayload>();
@@ -134,7 +134,7 @@ BOOL CGeometryFigure::RunGeometryRecord(CEditRecord& record)
         std::vector<PointsPayload5*> records;
         for (const auto& element : payload->records)
             records.push_back(element.get());
-        return ApplyGeometryRecord(records);
+        return RestoreVertices(records);
     }
     case GeometryEditKind::Truncate: {
         auto* payload = record.GetPayloadAs<TruncatePayload>();

@@ -152,10 +152,14 @@ CDC::~CDC()
     ReleaseAll();
 }
 
-void CDC::Log(const char* name, std::initializer_list<long long> args, std::string text)
+void CDC::Log(const char* name, std::initializer_list<long long> args, std::string text,
+              std::span<const POINT> points, std::span<const int> counts)
 {
-    if (m_CallSink)
-        m_CallSink->OnCall({name, std::vector<long long>(args), std::move(text)});
+    if (m_CallSink) {
+        m_CallSink->OnCall({name, std::vector<long long>(args), std::move(text),
+                            std::vector<POINT>(points.begin(), points.end()),
+                            std::vector<int>(counts.begin(), counts.end())});
+    }
 }
 
 std::string CDC::Describe(HGDIOBJ object) const
@@ -526,6 +530,11 @@ CDC::CPenInfo CDC::GetPenInfo() const
     return info;
 }
 
+std::optional<CFillSpec> CDC::GetBrushFill(HGDIOBJ brush) const
+{
+    return MakeFill(brush);
+}
+
 std::optional<CFillSpec> CDC::MakeFill(HGDIOBJ brushHandle) const
 {
     const CBrushObject* brush = FindBrushObject(brushHandle);
@@ -755,7 +764,9 @@ BOOL CDC::LineTo(int x, int y)
 
 BOOL CDC::Polyline(const POINT* points, int count)
 {
-    Log("Polyline", {count});
+    Log("Polyline", {count}, {},
+        points && count > 0 ? std::span(points, static_cast<std::size_t>(count))
+                            : std::span<const POINT>());
     if (!points || count < 2)
         return FALSE;
     CPathFigure figure;
@@ -854,13 +865,28 @@ void CDC::DrawShape(std::span<const CPathFigure> outline, const CRegion& interio
 
 BOOL CDC::Polygon(const POINT* points, int count)
 {
-    Log("Polygon", {count});
+    Log("Polygon", {count}, {},
+        points && count > 0 ? std::span(points, static_cast<std::size_t>(count))
+                            : std::span<const POINT>(),
+        std::span(&count, 1));
     return DrawPolygons(points, &count, 1);
 }
 
 BOOL CDC::PolyPolygon(const POINT* points, const int* counts, int polygonCount)
 {
-    Log("PolyPolygon", {polygonCount});
+    if (m_CallSink) {
+        // The points only when every count is sound.
+        std::size_t total = 0;
+        bool sound = points && counts && polygonCount > 0;
+        for (int i = 0; sound && i < polygonCount; ++i) {
+            sound = counts[i] >= 0;
+            total += sound ? static_cast<std::size_t>(counts[i]) : 0;
+        }
+        Log("PolyPolygon", {polygonCount}, {},
+            sound ? std::span(points, total) : std::span<const POINT>(),
+            sound ? std::span(counts, static_cast<std::size_t>(polygonCount))
+                  : std::span<const int>());
+    }
     return DrawPolygons(points, counts, polygonCount);
 }
 
@@ -1057,6 +1083,8 @@ BOOL CDC::PaintRgn(CRgn* region)
 
 BOOL CDC::InvertRgn(CRgn* region)
 {
+    if (m_CallSink)
+        Log("InvertRgn", {}, Describe(region ? region->m_hObject : 0));
     const CRegion* area = region ? GetRegionObject(region->m_hObject) : nullptr;
     if (!area || !m_Backend)
         return FALSE;
@@ -1328,6 +1356,7 @@ BOOL CDC::DoBlit(const RECT& dest, CDC* source, const RECT& sourceRect, DWORD ro
     blit.rop = rop;
     blit.destTextColor = ResolveColor(m_State.textColor);
     blit.destBkColor = ResolveColor(m_State.bkColor);
+    blit.stretchMode = m_State.stretchMode;
     if (Rop3UsesSource(rop)) {
         if (!source || !source->m_Backend)
             return FALSE;

@@ -294,6 +294,11 @@ protected:
     explicit CDC(std::unique_ptr<CDCBackend> backend);
     /// Every call made from now on also goes to the sink (nullptr to stop).
     void SetCallSink(CDCCallSink* sink) { m_CallSink = sink; }
+    // ---- metafile recording
+    /// The clip region in device pixels; nullptr when there is none.
+    const CRegion* GetDeviceClip() const { return GetClip(); }
+    /// How the brush fills here and now (origin, resolved colours); nothing for a null brush.
+    std::optional<CFillSpec> GetBrushFill(HGDIOBJ brush) const;
 
 private:
     struct CState {
@@ -333,7 +338,8 @@ private:
         bool insideFrame = false;
     };
 
-    void Log(const char* name, std::initializer_list<long long> args, std::string text = {});
+    void Log(const char* name, std::initializer_list<long long> args, std::string text = {},
+             std::span<const POINT> points = {}, std::span<const int> counts = {});
     std::string Describe(HGDIOBJ object) const;
 
     void AttachDevice(std::unique_ptr<CDCBackend> backend);

@@ -74,6 +74,8 @@ struct CBlitSpec {
     const CFillSpec* pattern = nullptr;
     COLORREF destTextColor = 0;
     COLORREF destBkColor = 0;
+    // ---- stretch modes
+    int stretchMode = 1; // how shrinking drops source pixels: BLACKONWHITE ... HALFTONE
 };
 
 class CDCBackend {

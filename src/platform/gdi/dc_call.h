@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/gdi/gdi_types.h"
+
 #include <string>
 #include <vector>
 
@@ -10,6 +12,10 @@ struct CDCCall {
     std::string name;
     std::vector<long long> args;
     std::string text;
+    /// The points of Polyline, Polygon and PolyPolygon (logical coordinates) and the point
+    /// counts of PolyPolygon; not part of the call's text.
+    std::vector<POINT> points;
+    std::vector<int> counts;
 
     /// "LineTo(80, 0)", "TextOut(1, 2, \"Hi\")", "FillRect(0, 0, 10, 5, brush(BS_NULL))".
     std::string ToString() const;

@@ -114,6 +114,66 @@ std::int64_t MapStep(std::int64_t i, const CBlitAxis& destination, const CBlitAx
     return j;
 }
 
+// ---- stretch modes
+// The source pixels [first, first + count) that destination pixel i covers along one axis, in
+// source coordinates counted from the axis's low end.
+struct CSourceSpan {
+    std::int64_t first = 0;
+    std::int64_t count = 1;
+};
+
+CSourceSpan SourceSpan(std::int64_t i, const CBlitAxis& destination, const CBlitAxis& source)
+{
+    if (source.count <= destination.count)
+        return {MapStep(i, destination, source), 1};
+    std::int64_t low = i * source.count / destination.count;
+    std::int64_t high = (i + 1) * source.count / destination.count;
+    if (destination.reversed != source.reversed) {
+        const std::int64_t mirroredLow = source.count - high;
+        high = source.count - low;
+        low = mirroredLow;
+    }
+    return {low, std::max<std::int64_t>(high - low, 1)};
+}
+
+// BLACKONWHITE keeps dark pixels (AND), WHITEONBLACK light ones (OR), HALFTONE averages; a
+// block that lies wholly outside the source keeps the nearest pixel. Blocks are bounded by the
+// shrink factor, which the destination's size bounds in turn.
+template <typename Source>
+DWORD CombineSource(const Source& source, std::int64_t x0, std::int64_t width, std::int64_t y0,
+                    std::int64_t height, int mode, DWORD nearest)
+{
+    constexpr std::int64_t kMaxBlock = 4096;
+    width = std::min(width, kMaxBlock);
+    height = std::min(height, kMaxBlock / width);
+    DWORD andPixel = 0x00FFFFFF, orPixel = 0;
+    std::uint64_t red = 0, green = 0, blue = 0, seen = 0;
+    for (std::int64_t y = y0; y < y0 + height; ++y) {
+        for (std::int64_t x = x0; x < x0 + width; ++x) {
+            const auto pixel = source.Get(x, y);
+            if (!pixel)
+                continue;
+            const DWORD p = *pixel & 0x00FFFFFF;
+            andPixel &= p;
+            orPixel |= p;
+            red += (p >> 16) & 0xFF;
+            green += (p >> 8) & 0xFF;
+            blue += p & 0xFF;
+            ++seen;
+        }
+    }
+    if (seen == 0)
+        return nearest;
+    if (mode == BLACKONWHITE)
+        return andPixel;
+    if (mode == WHITEONBLACK)
+        return orPixel;
+    const auto mean = [seen](std::uint64_t sum) {
+        return static_cast<DWORD>((sum + seen / 2) / seen);
+    };
+    return (mean(red) << 16) | (mean(green) << 8) | mean(blue);
+}
+
 // The source pixels of a blit. When source and destination are one bitmap, the needed
 // rectangle is copied first, so overlapping blits read the pixels as they were.
 class CBlitSource {
@@ -335,10 +395,15 @@ BOOL CRasterBackend::Blit(const CBlitSpec& blit, const CRegion* clip)
              destX.low + destX.count, -CRegion::kCoordinateLimit, CRegion::kCoordinateLimit)),
          static_cast<LONG>(std::clamp<std::int64_t>(
              destY.low + destY.count, -CRegion::kCoordinateLimit, CRegion::kCoordinateLimit))});
+    // Shrinking in the modes other than COLORONCOLOR combines the source pixels that fall on
+    // one destination pixel instead of dropping all but one.
+    const bool combine = usesSource && blit.stretchMode != COLORONCOLOR &&
+                         (sourceX.count > destX.count || sourceY.count > destY.count);
     for (const RECT& rect : VisibleRects(area, *target, clip)) {
         for (LONG y = rect.top; y < rect.bottom; ++y) {
             DWORD* row = target->Row(y);
             const std::int64_t sy = sourceY.low + MapStep(y - destY.low, destY, sourceY);
+            const CSourceSpan spanY = SourceSpan(y - destY.low, destY, sourceY);
             for (LONG x = rect.left; x < rect.right; ++x) {
                 DWORD sourcePixel = 0;
                 if (usesSource) {
@@ -346,7 +411,14 @@ BOOL CRasterBackend::Blit(const CBlitSpec& blit, const CRegion* clip)
                     const auto pixel = source.Get(sx, sy);
                     if (!pixel)
                         continue; // outside the source bitmap: the destination stays
-                    sourcePixel = toDestination(*pixel);
+                    sourcePixel = *pixel;
+                    if (combine && (spanY.count > 1 || sourceX.count > destX.count)) {
+                        const CSourceSpan spanX = SourceSpan(x - destX.low, destX, sourceX);
+                        sourcePixel = CombineSource(source, sourceX.low + spanX.first, spanX.count,
+                                                    sourceY.low + spanY.first, spanY.count,
+                                                    blit.stretchMode, sourcePixel);
+                    }
+                    sourcePixel = toDestination(sourcePixel);
                 }
                 DWORD patternPixel = 0;
                 if (blit.pattern) {

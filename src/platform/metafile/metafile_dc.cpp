@@ -1,12 +1,20 @@
-// Recording enhanced metafiles: a device backend that writes what the device context lays out
-// as metafile records, and the device context around it.
+// Recording enhanced metafiles. The device context hands every call to the recorder before it
+// draws: lines, polylines, polygons, rectangles, ellipses, arcs, text and paths are written as
+// the records of those calls (in device pixels, with the pens, brushes, fonts and modes they
+// use), and their pixels are not recorded again. What has no record of its own (region fills,
+// FillRect, DrawText, blits, single pixels) is recorded as the device lays it out: fills as
+// regions, text as the region it covers, blits as StretchDIBits.
 
 #include "platform/metafile/metafile_dc.h"
 
+#include "platform/gdi/brush.h"
 #include "platform/gdi/dc_backend.h"
+#include "platform/gdi/font.h"
 #include "platform/gdi/gdi_object_store.h"
+#include "platform/gdi/pen.h"
 #include "platform/gdi/raster_backend.h"
 #include "platform/gdi/rgn.h"
+#include "platform/text/code_page.h"
 
 #include <QString>
 #include <algorithm>
@@ -21,7 +29,8 @@ namespace {
 // Object slots of the metafile's handle table.
 constexpr DWORD kPenSlot = 1;
 constexpr DWORD kBrushSlot = 2;
-constexpr WORD kHandleCount = 3;
+constexpr DWORD kFontSlot = 3;
+constexpr WORD kHandleCount = 4;
 constexpr int kDeviceLimit = 32767;
 
 class CRecordWriter {
@@ -120,6 +129,65 @@ DWORD ToPixel(COLORREF color)
     return ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
 }
 
+// The pen a record needs: style, width in device pixels (0 for the one-pixel pens the device
+// draws), colour, and for geometric pens their ends and joins.
+struct CPenKey {
+    UINT style = PS_SOLID;
+    LONG width = 0;
+    COLORREF color = 0;
+    bool geometric = false;
+    UINT endCap = 0;
+    UINT join = 0;
+
+    friend bool operator==(const CPenKey&, const CPenKey&) = default;
+};
+
+// The brush a record needs: none, solid, hatched, or an 8 x 8 tile of colours.
+struct CBrushKey {
+    enum class Kind { Null, Solid, Hatched, Tile };
+
+    Kind kind = Kind::Null;
+    COLORREF color = 0;
+    UINT hatch = 0;
+    std::array<COLORREF, 64> tile{};
+
+    friend bool operator==(const CBrushKey&, const CBrushKey&) = default;
+};
+
+bool SameFont(const LOGFONT& a, const LOGFONT& b)
+{
+    return a.lfHeight == b.lfHeight && a.lfWidth == b.lfWidth && a.lfEscapement == b.lfEscapement &&
+           a.lfOrientation == b.lfOrientation && a.lfWeight == b.lfWeight &&
+           a.lfItalic == b.lfItalic && a.lfUnderline == b.lfUnderline &&
+           a.lfStrikeOut == b.lfStrikeOut && a.lfCharSet == b.lfCharSet &&
+           a.lfOutPrecision == b.lfOutPrecision && a.lfClipPrecision == b.lfClipPrecision &&
+           a.lfQuality == b.lfQuality && a.lfPitchAndFamily == b.lfPitchAndFamily &&
+           std::strncmp(a.lfFaceName, b.lfFaceName, LF_FACESIZE) == 0;
+}
+
+// The bounding box of points, right and bottom included (the records' inclusive bounds).
+RECT PointBounds(std::span<const POINT> points)
+{
+    if (points.empty())
+        return {0, 0, -1, -1};
+    RECT box{points[0].x, points[0].y, points[0].x, points[0].y};
+    for (const POINT& p : points) {
+        box.left = std::min(box.left, p.x);
+        box.top = std::min(box.top, p.y);
+        box.right = std::max(box.right, p.x);
+        box.bottom = std::max(box.bottom, p.y);
+    }
+    return box;
+}
+
+// The text of a TextOut call as logged: the bytes between the quotes.
+std::string_view LoggedText(const std::string& text)
+{
+    if (text.size() < 2 || text.front() != '"' || text.back() != '"')
+        return {};
+    return std::string_view(text).substr(1, text.size() - 2);
+}
+
 } // namespace
 
 /// The device of a metafile device context: it keeps the records written so far and the state
@@ -135,6 +203,13 @@ public:
         m_Bounds.reset();
         m_Pen.reset();
         m_Brush.reset();
+        m_Font.reset();
+        m_Suppress = false;
+        m_PositionKnown = false;
+        m_TextColor = 0;
+        m_TextAlign = 0;
+        m_PolyFillMode = ALTERNATE;
+        m_StretchMode = BLACKONWHITE;
         m_Rop2 = R2_COPYPEN;
         m_BkMode = OPAQUE;
         m_BkColor = RGB(255, 255, 255);
@@ -163,16 +238,46 @@ public:
 
     bool IsRecording() const { return m_Recording; }
 
+    /// A call made on the device context, before it is carried out. The calls that have
+    /// records of their own are written here, with the state they draw in; the device then
+    /// records nothing for their pixels.
+    void OnCall(const CDCCall& call, CMetaFileDC& dc)
+    {
+        if (!m_Recording)
+            return;
+        const std::string& name = call.name;
+        if (name == "RestoreDC") {
+            m_PositionKnown = false;
+            return;
+        }
+        const bool stateCall =
+            (name.starts_with("Set") && name != "SetPixel" && name != "SetDIBitsToDevice") ||
+            name.starts_with("Select") || name == "RealizePalette" || name == "SaveDC" ||
+            name == "ExtSelectClipRgn" || name == "IntersectClipRect" || name == "ExcludeClipRect";
+        if (name == "SelectClipPath") {
+            // The path is used up; the clip it makes comes with the next record that draws.
+            Write(CRecordWriter(EMR_ABORTPATH));
+            return;
+        }
+        if (stateCall)
+            return; // the records that need the state bring it with them
+        m_Suppress = RecordCall(call, dc);
+    }
+
     /// The whole metafile: header, the records, EMR_EOF.
     std::vector<BYTE> Finish()
     {
         m_Recording = false;
         Select(ENHMETA_STOCK_OBJECT | BLACK_PEN);
         Select(ENHMETA_STOCK_OBJECT | WHITE_BRUSH);
+        if (m_Font)
+            Select(ENHMETA_STOCK_OBJECT | SYSTEM_FONT);
         if (m_Pen)
             Write(CRecordWriter(EMR_DELETEOBJECT).Dword(kPenSlot));
         if (m_Brush)
             Write(CRecordWriter(EMR_DELETEOBJECT).Dword(kBrushSlot));
+        if (m_Font)
+            Write(CRecordWriter(EMR_DELETEOBJECT).Dword(kFontSlot));
         Write(CRecordWriter(EMR_EOF).Dword(0).Dword(16).Dword(20));
 
         const int dpiX = m_Caps[LOGPIXELSX] > 0 ? m_Caps[LOGPIXELSX] : 96;
@@ -239,6 +344,10 @@ public:
     {
         if (!m_Recording || area.IsEmpty())
             return;
+        if (m_Suppress) {
+            AddBounds(area.GetBox(), clip);
+            return;
+        }
         if (fill.kind == CFillSpec::Kind::Tile && fill.opaque != ~std::uint64_t{0}) {
             // A tile painted only in part (a hatch in TRANSPARENT mode): the painted pixels
             // become the area.
@@ -256,6 +365,12 @@ public:
     {
         if (!m_Recording)
             return;
+        if (m_Suppress) {
+            AddBounds({std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x) + 1,
+                       std::max(from.y, to.y) + 1},
+                      clip);
+            return;
+        }
         SetClip(clip);
         SetRop2(line.rop2);
         if (line.style != PS_SOLID) {
@@ -263,10 +378,11 @@ public:
             if (line.opaqueGaps)
                 SetBkColor(line.gapColor);
         }
-        SetPen(line.style, line.color);
+        SetPen(CPenKey{line.style, 0, line.color});
         // A line going on from the last one keeps the pen's pattern running.
         if (phase == 0 || !m_LastPoint || m_LastPoint->x != from.x || m_LastPoint->y != from.y)
             Write(CRecordWriter(EMR_MOVETOEX).Long(from.x).Long(from.y));
+        m_PositionKnown = false; // the player's current position is no longer the DC's
         Write(CRecordWriter(EMR_LINETO).Long(to.x).Long(to.y));
         m_LastPoint = to;
         phase += std::max(std::abs(to.x - from.x), std::abs(to.y - from.y));
@@ -279,6 +395,10 @@ public:
     {
         if (!m_Recording)
             return;
+        if (m_Suppress) {
+            AddBounds(mask.bounds, clip);
+            return;
+        }
         // The covered pixels as runs, row by row.
         std::vector<POINT> points;
         std::vector<int> counts;
@@ -313,6 +433,7 @@ public:
         if (d.left == d.right || d.top == d.bottom)
             return TRUE;
         SetClip(clip);
+        SetStretchMode(blit.stretchMode);
         if (blit.pattern)
             SetBrush(*blit.pattern);
         const RECT box{std::min(d.left, d.right), std::min(d.top, d.bottom),
@@ -398,6 +519,10 @@ public:
     {
         if (!m_Recording)
             return CLR_INVALID;
+        if (m_Suppress) {
+            AddBounds({x, y, x + 1, y + 1}, clip);
+            return color & 0x00FFFFFF;
+        }
         SetClip(clip);
         Write(CRecordWriter(EMR_SETPIXELV).Long(x).Long(y).Dword(color & 0x00FFFFFF));
         AddBounds({x, y, x + 1, y + 1}, clip);
@@ -405,6 +530,333 @@ public:
     }
 
 private:
+    // ---- the calls recorded as calls
+
+    bool RecordCall(const CDCCall& call, CMetaFileDC& dc)
+    {
+        const std::string& name = call.name;
+        const auto arg = [&call](std::size_t i) {
+            return i < call.args.size() ? static_cast<LONG>(call.args[i]) : 0;
+        };
+        const auto device = [&dc](LONG x, LONG y) {
+            POINT point{x, y};
+            dc.LPtoDP(&point);
+            return point;
+        };
+        const auto devicePoints = [&dc](const std::vector<POINT>& points) {
+            std::vector<POINT> result = points;
+            if (!result.empty())
+                dc.LPtoDP(result.data(), static_cast<int>(result.size()));
+            return result;
+        };
+        const auto plain = [this](DWORD type) { Write(CRecordWriter(type)); };
+
+        if (name == "MoveTo") {
+            const POINT p = device(arg(0), arg(1));
+            Write(CRecordWriter(EMR_MOVETOEX).Long(p.x).Long(p.y));
+            m_PositionKnown = true;
+            return true;
+        }
+        if (name == "BeginPath" || name == "EndPath" || name == "CloseFigure" ||
+            name == "AbortPath") {
+            plain(name == "BeginPath"     ? EMR_BEGINPATH
+                  : name == "EndPath"     ? EMR_ENDPATH
+                  : name == "CloseFigure" ? EMR_CLOSEFIGURE
+                                          : EMR_ABORTPATH);
+            return true;
+        }
+        if (name == "FillPath" || name == "StrokePath" || name == "StrokeAndFillPath") {
+            SyncShape(dc);
+            Write(std::move(CRecordWriter(name == "FillPath"     ? EMR_FILLPATH
+                                          : name == "StrokePath" ? EMR_STROKEPATH
+                                                                 : EMR_STROKEANDFILLPATH)
+                                .Rect({0, 0, -1, -1})));
+            return true;
+        }
+        if (name == "LineTo") {
+            SyncLine(dc);
+            KnowPosition(dc);
+            const POINT p = device(arg(0), arg(1));
+            Write(CRecordWriter(EMR_LINETO).Long(p.x).Long(p.y));
+            return true;
+        }
+        if (name == "Polyline" || name == "Polygon") {
+            if (call.points.empty())
+                return true; // nothing is drawn
+            const std::vector<POINT> points = devicePoints(call.points);
+            if (name == "Polyline")
+                SyncLine(dc);
+            else
+                SyncShape(dc);
+            CRecordWriter record(name == "Polyline" ? EMR_POLYLINE : EMR_POLYGON);
+            record.Rect(PointBounds(points)).Dword(static_cast<DWORD>(points.size()));
+            for (const POINT& p : points)
+                record.Long(p.x).Long(p.y);
+            Write(std::move(record));
+            return true;
+        }
+        if (name == "PolyPolygon") {
+            if (call.points.empty() || call.counts.empty())
+                return true;
+            const std::vector<POINT> points = devicePoints(call.points);
+            SyncShape(dc);
+            CRecordWriter record(EMR_POLYPOLYGON);
+            record.Rect(PointBounds(points))
+                .Dword(static_cast<DWORD>(call.counts.size()))
+                .Dword(static_cast<DWORD>(points.size()));
+            for (const int count : call.counts)
+                record.Dword(static_cast<DWORD>(count));
+            for (const POINT& p : points)
+                record.Long(p.x).Long(p.y);
+            Write(std::move(record));
+            return true;
+        }
+        if (name == "Rectangle" || name == "Ellipse") {
+            RECT box{arg(0), arg(1), arg(2), arg(3)};
+            dc.LPtoDP(&box);
+            SyncShape(dc);
+            Write(std::move(
+                CRecordWriter(name == "Rectangle" ? EMR_RECTANGLE : EMR_ELLIPSE).Rect(box)));
+            return true;
+        }
+        if (name == "Arc" || name == "ArcTo") {
+            RECT box{arg(0), arg(1), arg(2), arg(3)};
+            dc.LPtoDP(&box);
+            const POINT start = device(arg(4), arg(5));
+            const POINT end = device(arg(6), arg(7));
+            SyncLine(dc);
+            if (name == "ArcTo")
+                KnowPosition(dc);
+            Write(std::move(CRecordWriter(name == "Arc" ? EMR_ARC : EMR_ARCTO)
+                                .Rect(box)
+                                .Long(start.x)
+                                .Long(start.y)
+                                .Long(end.x)
+                                .Long(end.y)));
+            return true;
+        }
+        if (name == "TextOut") {
+            RecordText(dc, arg(0), arg(1), LoggedText(call.text));
+            return true;
+        }
+        return false;
+    }
+
+    void RecordText(CMetaFileDC& dc, LONG x, LONG y, std::string_view bytes)
+    {
+        SetClip(dc.GetDeviceClip());
+        const LOGFONT font = SyncFont(dc);
+        SetTextColor(dc.ResolveColor(dc.GetTextColor()) & 0x00FFFFFF);
+        SetBkMode(dc.GetBkMode());
+        SetBkColor(dc.ResolveColor(dc.GetBkColor()) & 0x00FFFFFF);
+        const UINT align = dc.GetTextAlign();
+        SetTextAlign(align);
+        const bool updatePosition = (align & TA_UPDATECP) != 0;
+        if (updatePosition)
+            KnowPosition(dc);
+        POINT reference{x, y};
+        if (updatePosition)
+            reference = dc.GetCurrentPosition();
+        dc.LPtoDP(&reference);
+
+        const std::u16string units = CharsetToUtf16(bytes, font.lfCharSet);
+        // The advance of each character in device pixels: from the extents of single-byte
+        // text, else the width shared out evenly.
+        std::vector<LONG> advances(units.size(), 0);
+        if (!bytes.empty()) {
+            std::vector<int> extents(bytes.size(), 0);
+            SIZE size{};
+            dc.GetTextExtentExPoint(bytes, 0, nullptr, extents.data(), &size);
+            if (units.size() == bytes.size()) {
+                int previous = 0;
+                for (std::size_t i = 0; i < units.size(); ++i) {
+                    const int at = dc.ScaleLengthX(extents[i]);
+                    advances[i] = at - previous;
+                    previous = at;
+                }
+            } else if (!units.empty()) {
+                const auto share =
+                    static_cast<LONG>(dc.ScaleLengthX(size.cx) / static_cast<int>(units.size()));
+                std::fill(advances.begin(), advances.end(), share);
+            }
+        }
+        const auto count = static_cast<DWORD>(units.size());
+        const DWORD stringOffset = 76;
+        const DWORD dxOffset = stringOffset + ((count * 2 + 3) & ~DWORD{3});
+        CRecordWriter record(EMR_EXTTEXTOUTW);
+        record.Rect({0, 0, -1, -1})
+            .Dword(1) // GM_COMPATIBLE
+            .Dword(0)
+            .Dword(0)
+            .Long(reference.x)
+            .Long(reference.y)
+            .Dword(count)
+            .Dword(stringOffset)
+            .Dword(0)
+            .Rect({0, 0, -1, -1})
+            .Dword(dxOffset);
+        for (const char16_t c : units)
+            record.Bytes(std::array<BYTE, 2>{static_cast<BYTE>(c), static_cast<BYTE>(c >> 8)});
+        if (count % 2)
+            record.Bytes(std::array<BYTE, 2>{0, 0});
+        for (const LONG advance : advances)
+            record.Long(advance);
+        Write(std::move(record));
+    }
+
+    /// Makes the player's current position the device context's, when it may not be.
+    void KnowPosition(const CMetaFileDC& dc)
+    {
+        if (m_PositionKnown)
+            return;
+        POINT p = dc.GetCurrentPosition();
+        dc.LPtoDP(&p);
+        Write(CRecordWriter(EMR_MOVETOEX).Long(p.x).Long(p.y));
+        m_PositionKnown = true;
+    }
+
+    void SyncLine(CMetaFileDC& dc)
+    {
+        SetClip(dc.GetDeviceClip());
+        SetRop2(dc.GetROP2());
+        SetBkMode(dc.GetBkMode());
+        SetBkColor(dc.ResolveColor(dc.GetBkColor()) & 0x00FFFFFF);
+        SetPen(PenOf(dc));
+    }
+
+    void SyncShape(CMetaFileDC& dc)
+    {
+        SyncLine(dc);
+        SetPolyFillMode(dc.GetPolyFillMode());
+        POINT origin = dc.GetBrushOrg();
+        const CBrushKey brush = BrushOf(dc, origin);
+        SetBrush(brush, origin);
+    }
+
+    static CPenKey PenOf(const CMetaFileDC& dc)
+    {
+        const CPen* pen = dc.GetCurrentPen();
+        const CPenObject* object = FindPenObject(pen ? pen->m_hObject : 0);
+        if (!object || object->logPen.lopnStyle == PS_NULL)
+            return {PS_NULL, 0, 0};
+        CPenKey key;
+        key.style = object->logPen.lopnStyle & PS_STYLE_MASK;
+        key.width =
+            object->logPen.lopnWidth.x > 0 ? dc.ScaleLengthX(object->logPen.lopnWidth.x) : 0;
+        key.color = dc.ResolveColor(object->logPen.lopnColor) & 0x00FFFFFF;
+        key.geometric = object->geometric;
+        if (key.geometric) {
+            key.width = std::max<LONG>(key.width, 1);
+            key.endCap = object->endCap;
+            key.join = object->join;
+        }
+        return key;
+    }
+
+    static CBrushKey BrushOf(CMetaFileDC& dc, POINT& origin)
+    {
+        const CBrush* brush = dc.GetCurrentBrush();
+        const HGDIOBJ handle = brush ? brush->m_hObject : 0;
+        const CBrushObject* object = FindBrushObject(handle);
+        CBrushKey key;
+        if (!object || object->logBrush.lbStyle == BS_NULL)
+            return key;
+        if (object->logBrush.lbStyle == BS_SOLID) {
+            key.kind = CBrushKey::Kind::Solid;
+            key.color = dc.ResolveColor(object->logBrush.lbColor) & 0x00FFFFFF;
+            return key;
+        }
+        const std::optional<CFillSpec> fill = dc.GetBrushFill(handle);
+        if (!fill)
+            return key;
+        origin = fill->origin;
+        if (object->logBrush.lbStyle == BS_HATCHED && object->logBrush.lbHatch <= HS_DIAGCROSS) {
+            key.kind = CBrushKey::Kind::Hatched;
+            key.color = dc.ResolveColor(object->logBrush.lbColor) & 0x00FFFFFF;
+            key.hatch = static_cast<UINT>(object->logBrush.lbHatch);
+            return key;
+        }
+        key.kind = CBrushKey::Kind::Tile;
+        key.tile = fill->tile;
+        return key;
+    }
+
+    LOGFONT SyncFont(const CMetaFileDC& dc)
+    {
+        const CFont* current = dc.GetCurrentFont();
+        const CFontObject* object = FindFontObject(current ? current->m_hObject : 0);
+        if (!object)
+            object = FindFontObject(GetStockObject(SYSTEM_FONT));
+        LOGFONT font{};
+        if (object)
+            font = object->logFont;
+        if (dc.GetMapMode() != MM_TEXT) {
+            const int height = dc.ScaleLengthY(font.lfHeight);
+            font.lfHeight = font.lfHeight < 0 ? -height : height;
+        }
+        if (m_Font && SameFont(*m_Font, font))
+            return font;
+        if (m_Font) {
+            Select(ENHMETA_STOCK_OBJECT | SYSTEM_FONT);
+            Write(CRecordWriter(EMR_DELETEOBJECT).Dword(kFontSlot));
+        }
+        CRecordWriter record(EMR_EXTCREATEFONTINDIRECTW);
+        record.Dword(kFontSlot)
+            .Long(font.lfHeight)
+            .Long(font.lfWidth)
+            .Long(font.lfEscapement)
+            .Long(font.lfOrientation)
+            .Long(font.lfWeight)
+            .Bytes(std::array<BYTE, 8>{font.lfItalic, font.lfUnderline, font.lfStrikeOut,
+                                       font.lfCharSet, font.lfOutPrecision, font.lfClipPrecision,
+                                       font.lfQuality, font.lfPitchAndFamily});
+        const std::size_t faceLength = strnlen(font.lfFaceName, LF_FACESIZE);
+        std::u16string face =
+            CharsetToUtf16(std::string_view(font.lfFaceName, faceLength), ANSI_CHARSET);
+        face.resize(LF_FACESIZE, u'\0');
+        face.back() = u'\0';
+        for (const char16_t c : face)
+            record.Bytes(std::array<BYTE, 2>{static_cast<BYTE>(c), static_cast<BYTE>(c >> 8)});
+        Write(std::move(record));
+        Select(kFontSlot);
+        m_Font = font;
+        return font;
+    }
+
+    void SetTextColor(COLORREF color)
+    {
+        if (color == m_TextColor)
+            return;
+        Write(CRecordWriter(EMR_SETTEXTCOLOR).Dword(color));
+        m_TextColor = color;
+    }
+
+    void SetTextAlign(UINT align)
+    {
+        if (align == m_TextAlign)
+            return;
+        Write(CRecordWriter(EMR_SETTEXTALIGN).Dword(align));
+        m_TextAlign = align;
+    }
+
+    void SetPolyFillMode(int mode)
+    {
+        if (mode == m_PolyFillMode)
+            return;
+        Write(CRecordWriter(EMR_SETPOLYFILLMODE).Long(mode));
+        m_PolyFillMode = mode;
+    }
+
+    void SetStretchMode(int mode)
+    {
+        if (mode == m_StretchMode)
+            return;
+        Write(CRecordWriter(EMR_SETSTRETCHBLTMODE).Long(mode));
+        m_StretchMode = mode;
+    }
+
+    // ---- the device's records
+
     static LONG MulDivRound(LONG value, LONG numerator, LONG denominator)
     {
         const double result = static_cast<double>(value) * numerator / denominator;
@@ -480,43 +932,85 @@ private:
         m_BkColor = color;
     }
 
-    void SetPen(UINT style, COLORREF color)
+    void SetPen(const CPenKey& wanted)
     {
-        const std::pair<UINT, COLORREF> wanted{style, color};
         if (m_Pen && *m_Pen == wanted)
             return;
         if (m_Pen) {
             Select(ENHMETA_STOCK_OBJECT | BLACK_PEN);
             Write(CRecordWriter(EMR_DELETEOBJECT).Dword(kPenSlot));
         }
-        Write(
-            CRecordWriter(EMR_CREATEPEN).Dword(kPenSlot).Dword(style).Long(0).Long(0).Dword(color));
+        if (wanted.geometric) {
+            Write(std::move(CRecordWriter(EMR_EXTCREATEPEN)
+                                .Dword(kPenSlot)
+                                .Dword(52) // offBmi, cbBmi, offBits, cbBits: no pattern
+                                .Dword(0)
+                                .Dword(52)
+                                .Dword(0)
+                                .Dword(PS_GEOMETRIC | wanted.style | wanted.endCap | wanted.join)
+                                .Long(wanted.width)
+                                .Dword(BS_SOLID)
+                                .Dword(wanted.color)
+                                .Dword(0)
+                                .Dword(0)));
+        } else {
+            Write(CRecordWriter(EMR_CREATEPEN)
+                      .Dword(kPenSlot)
+                      .Dword(wanted.style)
+                      .Long(wanted.width)
+                      .Long(0)
+                      .Dword(wanted.color));
+        }
         Select(kPenSlot);
         m_Pen = wanted;
     }
 
     void SetBrush(const CFillSpec& fill)
     {
-        if (fill.kind == CFillSpec::Kind::Tile &&
-            (fill.origin.x != m_BrushOrg.x || fill.origin.y != m_BrushOrg.y)) {
-            Write(CRecordWriter(EMR_SETBRUSHORGEX).Long(fill.origin.x).Long(fill.origin.y));
-            m_BrushOrg = fill.origin;
+        CBrushKey key;
+        key.kind =
+            fill.kind == CFillSpec::Kind::Solid ? CBrushKey::Kind::Solid : CBrushKey::Kind::Tile;
+        if (key.kind == CBrushKey::Kind::Solid)
+            key.color = fill.color;
+        else
+            key.tile = fill.tile;
+        SetBrush(key, fill.origin);
+    }
+
+    /// Selects the brush; patterned brushes are realised at `origin`, so a new origin makes
+    /// the brush again.
+    void SetBrush(const CBrushKey& key, POINT origin)
+    {
+        const bool patterned =
+            key.kind == CBrushKey::Kind::Tile || key.kind == CBrushKey::Kind::Hatched;
+        if (patterned && (origin.x != m_BrushOrg.x || origin.y != m_BrushOrg.y)) {
+            Write(CRecordWriter(EMR_SETBRUSHORGEX).Long(origin.x).Long(origin.y));
+            m_BrushOrg = origin;
+            if (m_Brush && m_Brush->kind != CBrushKey::Kind::Solid &&
+                m_Brush->kind != CBrushKey::Kind::Null) {
+                Select(ENHMETA_STOCK_OBJECT | WHITE_BRUSH);
+                Write(CRecordWriter(EMR_DELETEOBJECT).Dword(kBrushSlot));
+                m_Brush.reset();
+            }
         }
-        if (m_Brush && SameBrush(*m_Brush, fill))
+        if (m_Brush && *m_Brush == key)
             return;
         if (m_Brush) {
             Select(ENHMETA_STOCK_OBJECT | WHITE_BRUSH);
             Write(CRecordWriter(EMR_DELETEOBJECT).Dword(kBrushSlot));
         }
-        if (fill.kind == CFillSpec::Kind::Solid) {
+        if (key.kind != CBrushKey::Kind::Tile) {
+            const DWORD style = key.kind == CBrushKey::Kind::Null      ? BS_NULL
+                                : key.kind == CBrushKey::Kind::Hatched ? BS_HATCHED
+                                                                       : BS_SOLID;
             Write(CRecordWriter(EMR_CREATEBRUSHINDIRECT)
                       .Dword(kBrushSlot)
-                      .Dword(BS_SOLID)
-                      .Dword(fill.color)
-                      .Dword(0));
+                      .Dword(style)
+                      .Dword(key.color)
+                      .Dword(key.hatch));
         } else {
             std::vector<DWORD> pixels;
-            for (const COLORREF c : fill.tile)
+            for (const COLORREF c : key.tile)
                 pixels.push_back(ToPixel(c));
             const auto [info, bits] = MakeDib(8, 8, pixels);
             Write(std::move(CRecordWriter(EMR_CREATEDIBPATTERNBRUSHPT)
@@ -530,14 +1024,7 @@ private:
                                 .Bytes(bits)));
         }
         Select(kBrushSlot);
-        m_Brush = fill;
-    }
-
-    static bool SameBrush(const CFillSpec& a, const CFillSpec& b)
-    {
-        if (a.kind != b.kind)
-            return false;
-        return a.kind == CFillSpec::Kind::Solid ? a.color == b.color : a.tile == b.tile;
+        m_Brush = key;
     }
 
     void FillPainted(const CRegion& area, const CFillSpec& fill, int rop2, const CRegion* clip)
@@ -592,8 +1079,15 @@ private:
     std::vector<BYTE> m_Records;
     std::size_t m_RecordCount = 0;
     std::optional<RECT> m_Bounds;
-    std::optional<std::pair<UINT, COLORREF>> m_Pen;
-    std::optional<CFillSpec> m_Brush;
+    std::optional<CPenKey> m_Pen;
+    std::optional<CBrushKey> m_Brush;
+    std::optional<LOGFONT> m_Font;
+    bool m_Suppress = false;      // the current call is recorded as a call: no pixel records
+    bool m_PositionKnown = false; // the player's current position is the device context's
+    COLORREF m_TextColor = 0;
+    UINT m_TextAlign = 0;
+    int m_PolyFillMode = ALTERNATE;
+    int m_StretchMode = BLACKONWHITE;
     int m_Rop2 = R2_COPYPEN;
     int m_BkMode = OPAQUE;
     COLORREF m_BkColor = RGB(255, 255, 255);
@@ -607,9 +1101,18 @@ CMetaFileDC::CMetaFileDC() : CMetaFileDC(new CEmfRecordingBackend) {}
 CMetaFileDC::CMetaFileDC(CEmfRecordingBackend* recorder)
     : CDC(std::unique_ptr<CDCBackend>(recorder)), m_Recorder(recorder)
 {
+    SetCallSink(this);
 }
 
-CMetaFileDC::~CMetaFileDC() = default;
+CMetaFileDC::~CMetaFileDC()
+{
+    SetCallSink(nullptr);
+}
+
+void CMetaFileDC::OnCall(CDCCall call)
+{
+    m_Recorder->OnCall(call, *this);
+}
 
 BOOL CMetaFileDC::CreateEnhanced(CDC* reference, const char* fileName, const RECT* frame,
                                  const char* description)

@@ -8,15 +8,16 @@
 
 class CEmfRecordingBackend;
 
-/// A device context that records an enhanced metafile. What is drawn on it is recorded as the
-/// device context lays it out in pixels of its reference device: filled areas as regions, one-
-/// pixel lines as lines of a one-pixel pen, text as the region it covers, blits as bitmaps with
-/// their raster operation, and the clip region whenever it changes. Played back at the size it
-/// was recorded, the metafile gives the same pixels as drawing directly.
+/// A device context that records an enhanced metafile, in pixels of its reference device. Lines,
+/// polylines, polygons, rectangles, ellipses, arcs, TextOut and paths are recorded as those
+/// calls with the pens, brushes, fonts and modes they use; region fills, FillRect, DrawText and
+/// single pixels as the device lays them out (regions filled with a brush), blits as
+/// StretchDIBits, and the clip region whenever it changes. Played back at the size it was
+/// recorded, the metafile gives the same pixels as drawing directly.
 ///
 /// The attribute device (the reference device, "DISPLAY" without one) answers GetDeviceCaps,
 /// except that TECHNOLOGY is DT_METAFILE.
-class CMetaFileDC : public CDC {
+class CMetaFileDC : public CDC, private CDCCallSink {
 public:
     CMetaFileDC();
     ~CMetaFileDC() override;
@@ -33,7 +34,10 @@ public:
     HENHMETAFILE CloseEnhanced();
 
 private:
+    friend class CEmfRecordingBackend;
+
     explicit CMetaFileDC(CEmfRecordingBackend* recorder);
+    void OnCall(CDCCall call) override;
 
     CEmfRecordingBackend* m_Recorder = nullptr;
     std::string m_FileName;
