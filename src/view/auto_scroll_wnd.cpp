@@ -118,6 +118,8 @@ BOOL CAutoScrollWnd::Start(CWnd* owner, BOOL verticalAllowed, BOOL horizontalAll
     CClientDC screen(this);
     MakePanningArrowsBitmap(m_Arrows, &screen);
     ShowWindow(SW_SHOW);
+    // Active, the window takes the keys and learns when the user switches away.
+    SetFocus();
     SetCapture();
     SetTimer(kTimerId, kTimerElapse);
     g_pActive = this;
@@ -233,7 +235,10 @@ void CAutoScrollWnd::End()
     POINT cursor{};
     GetCursorPos(&cursor);
     SetCursorPos(cursor.x + kShift, cursor.y + kShift);
+    const bool hadFocus = GetFocus() == this;
     ShowWindow(SW_HIDE);
+    if (hadFocus && m_pOwner && m_pOwner->IsWindow())
+        m_pOwner->SetFocus();
     if (auto* view = dynamic_cast<CSchematView*>(m_pOwner))
         view->UpdateScrollRanges();
     if (m_pOwner && m_pOwner->IsWindow())

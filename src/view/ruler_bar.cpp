@@ -356,7 +356,6 @@ void CRulerBar::ShowPosition(POINT screenPoint)
     dc.SetROP2(oldRop);
     dc.SelectObject(oldPen);
     m_Marker = point;
-    InvalidateRect(nullptr, FALSE);
 }
 
 void CRulerBar::OnLButtonDown(UINT /*flags*/, CPoint /*point*/)
