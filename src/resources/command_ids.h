@@ -21,6 +21,23 @@ inline constexpr UINT ID_FILE_SAVE_AS = 57604;
 inline constexpr UINT ID_WINDOW_NEW = 57648;
 inline constexpr UINT ID_OLE_VERB_FIRST = 57872;
 
+// ---- zoom commands
+inline constexpr UINT ID_ZOOM_IN = 32799;
+inline constexpr UINT ID_ZOOM_LAST = 32802;
+inline constexpr UINT ID_ZOOM_ACTUAL_SIZE = 32803;
+inline constexpr UINT ID_ZOOM_PAGE_WIDTH = 32804;
+inline constexpr UINT ID_ZOOM_WHOLE_PAGE = 32805;
+inline constexpr UINT ID_ZOOM_400 = 32806;
+inline constexpr UINT ID_ZOOM_200 = 32807;
+inline constexpr UINT ID_ZOOM_150 = 32808;
+inline constexpr UINT ID_ZOOM_100 = 32809;
+inline constexpr UINT ID_ZOOM_75 = 32810;
+inline constexpr UINT ID_ZOOM_50 = 32811;
+inline constexpr UINT ID_ZOOM_CUSTOM = 32812;
+inline constexpr UINT ID_ZOOM_OUT = 32813;
+inline constexpr UINT ID_ZOOM_BOX = 32815;
+inline constexpr UINT ID_ZOOM_125 = 33226;
+inline constexpr UINT ID_ZOOM_ALL_OBJECTS = 33292;
 // ---- arrange, hyperlink and Copy Object commands of the drawing view
 inline constexpr UINT ID_VIEW_EDIT_GROUP = 32796;
 inline constexpr UINT ID_VIEW_SHOW_TABLE = 32860;

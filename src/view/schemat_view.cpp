@@ -195,8 +195,7 @@ void CSchematView::OnSize(UINT type, int cx, int cy)
     if (IsEditingText() && m_pTextEdit && m_pTextEdit->IsWindow())
         PositionTextEditor(GetEditedBlock(), nullptr, 0);
     CView::OnSize(type, cx, cy);
-    // FIXME: the fit zoom modes (Whole Page, Page Width, All Objects) follow the window size
-    // once zoom and the rulers are in.
+    RefitZoomToWindow(cx, cy);
     ReplaceOffscreenPicture(client.right - client.left, client.bottom - client.top);
 }
 
@@ -210,8 +209,9 @@ void CSchematView::OnDestroy()
 void CSchematView::OnSetFocus(CWnd* oldWnd)
 {
     CView::OnSetFocus(oldWnd);
-    // FIXME: the format and text tool bars, the zoom combo and the layer combo are brought up
-    // to date here once the main frame has them.
+    // FIXME: the format and text tool bars and the layer combo are brought up to date here
+    // once the main frame has them.
+    UpdateZoomCombo();
     if (IsEditingText() && m_pTextEdit && m_pTextEdit->IsWindow())
         m_pTextEdit->SetFocus();
 }
@@ -245,6 +245,8 @@ void CSchematView::OnChar(UINT ch, UINT repeat, UINT flags)
 BOOL CSchematView::PreTranslateMessage(MSG* message)
 {
     m_TipWnd.RelayEvent(message);
+    if (TranslateZoomAccelerator(message))
+        return TRUE;
     const bool f10 = (message->message == WM_KEYDOWN || message->message == WM_SYSKEYDOWN) &&
                      message->wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0;
     if (f10 || message->message == WM_CONTEXTMENU) {
@@ -278,6 +280,8 @@ BOOL CSchematView::PreTranslateMessage(MSG* message)
 BOOL CSchematView::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const auto command = static_cast<UINT>(LOWORD(static_cast<DWORD>(wParam)));
+    if (OnZoomCommand(command))
+        return TRUE;
     // ---- text formatting commands
     if (OnTextCommand(command, HIWORD(static_cast<DWORD>(wParam))))
         return TRUE;
@@ -613,6 +617,8 @@ void CSchematView::OnUpdateLayerVisible(CCmdUI& /*ui*/) {}
 
 BOOL CSchematView::UpdateCommandUI(CCmdUI& ui)
 {
+    if (UpdateZoomCommandUI(ui))
+        return TRUE;
     switch (ui.m_nID) {
     case ID_SHOW_TABLE: OnUpdateShowTable(ui); return TRUE;
     case ID_PROTECTION:
@@ -821,7 +827,7 @@ void CSchematView::RestorePageViewState()
         m_dSavedContextZoom = state->dSavedContextZoom;
         m_pContext->GetScrollOffset() = state->PageOffset;
         m_pContext->RecalcScale();
-        // FIXME: the zoom combo shows the zoom once the main frame has it.
+        UpdateZoomCombo();
     }
     UpdateScrollPositions();
     m_bFreeScroll = 0;

@@ -27,6 +27,7 @@ class CScrollBar;
 class CTextBlock;
 struct CharRun;
 struct ParaRun;
+class CZoomCombo; // ---- zoom
 
 /// One selected figure of a view: the selected member of the shown group, the figure whose
 /// handles are shown (the same figure, or a member of it), the area of its handles and the
@@ -476,6 +477,73 @@ public:
     std::unique_ptr<CGroupFigure> BuildSelectionFigure(int mode, CDPoint& position);
     /// Clears the copied figure's position formulas for its transfer.
     void PrepareTransferFigure(CFigure* figure);
+    // ---- zoom, drag feedback and panning
+    /// The zoom combo box the view shows its factor in (the main frame's), or none.
+    void SetZoomCombo(CZoomCombo* combo) { m_pZoomCombo = combo; }
+    CZoomCombo* GetZoomCombo() const { return m_pZoomCombo; }
+    double GetZoomFactor() const { return m_dZoomFactor; }
+    double GetLastZoomFactor() const { return m_dLastZoom; }
+    double GetSavedContextZoom() const { return m_dSavedContextZoom; }
+    int GetZoomMode() const { return m_nZoomMode; }
+    /// The largest factor the page allows (see ValidateZoom).
+    double GetZoomLimit() const;
+    /// Clamps the factor to the limits; FALSE when the clamped factor changes nothing.
+    BOOL ValidateZoom(double& factor) const;
+    BOOL SetZoom(double factor);
+    double ZoomToContextZoom(double factor) const;
+    void ApplyZoom(BOOL exact);
+    /// Scrolls so that the point (the zoom focus point for none) lands at the client centre,
+    /// or, with keep and the point visible before, stays where it was on the screen.
+    void ZoomToRect(const CDPoint* point, BOOL keep);
+    void AfterZoomChange(BOOL exact);
+    double GetZoomStep(BOOL in) const;
+    void ZoomAtPoint(const CDRect& rect, BOOL in);
+    /// The zoom box's release: the dragged rectangle is the context's limit rectangle, a
+    /// click's point the press point.
+    void ZoomBoxDone();
+    BOOL SetZoomAndScale(double factor, double scale);
+    void RestoreViewPosition(const CDPoint& pageOffset, int x, int y);
+    void UpdateZoomCombo();
+    void ResetZoomAfterScaleChange();
+    CDPoint GetZoomFocusPoint();
+    void OnZoomIn();
+    void OnZoomOut();
+    void OnLastZoom();
+    void OnZoomPreset(double factor);
+    void OnPageWidth();
+    void OnWholePage();
+    void OnAllObjects();
+    void OnZoomBox();
+    void OnZoomComboDropDown();
+    void OnZoomComboCloseUp();
+    /// The combo box lost the focus: its text is applied.
+    void OnZoomComboEdit();
+    /// Runs a zoom command; FALSE for another command.
+    BOOL OnZoomCommand(UINT id);
+    /// The update handler of a zoom command; FALSE for another command.
+    BOOL UpdateZoomCommandUI(CCmdUI& ui);
+    /// Ctrl with plus or minus (either key): Zoom In or Zoom Out. TRUE when it was one.
+    BOOL TranslateZoomAccelerator(const MSG* message);
+    /// The fit modes follow the client size of the active view (OnSize).
+    void RefitZoomToWindow(int cx, int cy);
+    void DrawToolFeedback();
+    void DrawRubberBand();
+    void DrawDragPreview(BOOL full);
+    /// The tracking outlines of a move: the rubber band above five moving figures, else each
+    /// figure's (or the dragged text figure's).
+    void DrawMoveOutlines();
+    /// The text figure a text drag moves.
+    CFigure* m_pDraggedText = nullptr;
+    /// Where the move preview's picture was combined with the window (client pixels).
+    CPoint m_DragPreviewShownAt;
+    /// A guide dragged out of a ruler: starts the guide drag at the point (client pixels).
+    void AddGuideFromRuler(int x, int y, BOOL horizontal, UINT flags);
+    /// The last guide the rulers asked for: the point, its orientation, the mouse flags kept.
+    CPoint m_GuideStartPoint;
+    BOOL m_bGuideHorizontal = FALSE;
+    UINT m_nGuideMouseFlags = 0;
+    CZoomCombo* m_pZoomCombo = nullptr;
+    // ---- end of zoom, drag feedback and panning
 
 private:
     /// Makes the off-screen picture the client's size (at least 10 x 10).

@@ -237,11 +237,6 @@ void CSchematView::DrawPageBreaks(CGdiSurface* /*surface*/)
     // FIXME: the printer sheets' breaks (RGB(235, 235, 235)) come with the page-break display.
 }
 
-void CSchematView::DrawConnectTargetFrames(CGdiSurface* /*surface*/)
-{
-    // FIXME: the connect-target frames come with the drag feedback drawing.
-}
-
 // ---- Handles.
 
 void CSchematView::DrawSelectionHandles(CGdiSurface* surface, BOOL restoreFirst)

@@ -7,6 +7,7 @@
 #include "platform/gdi/font.h"
 #include "platform/gdi/pen.h"
 #include "platform/gdi/rgn.h"
+#include "view/auto_scroll_wnd.h"
 #include "view/draw_context.h"
 #include "view/schemat_view.h"
 
@@ -532,19 +533,47 @@ void CSchematView::AutoScrollTick()
     switch (m_pContext->GetDragAction()) {
     case 3:
     case 4:
-    case 31: {
+    case 31:
+    case 43:
+    case 6: {
         // The outline from the press point to the current point.
+        if (m_pContext->GetDragAction() == 43 && GetStampState(TRUE) == 1)
+            break;
         CDRect outline(m_PressPoint.x, m_PressPoint.y, m_CurrentPoint.x, m_CurrentPoint.y);
         outline.NormalizeRect();
-        const RECT device = m_pContext->DocToDeviceRect(outline);
+        RECT device = m_pContext->DocToDeviceRect(outline);
         CGdiObject* oldBrush = dc.SelectStockObject(NULL_BRUSH);
-        dc.Rectangle(&device);
+        if (m_pContext->GetDragAction() == 6)
+            dc.Ellipse(&device);
+        else
+            dc.Rectangle(&device);
         dc.SelectObject(oldBrush);
         break;
     }
+    case 23:
+        for (SelectionEntry* entry : m_Selection) {
+            if (entry->pFigure)
+                entry->pFigure->DrawTracking(nullptr);
+        }
+        break;
+    case 34:
+        if (m_pContext->GetDragList().size() > 5) {
+            DrawRubberBand();
+        } else {
+            for (CFigure* figure : m_pContext->GetDragList()) {
+                if (figure)
+                    figure->DrawTracking(nullptr);
+            }
+        }
+        break;
+    case 37:
+        if (m_pDraggedText)
+            m_pDraggedText->DrawTracking(nullptr);
+        break;
     default:
-        // FIXME: the other feedback shapes (ellipse, rotation, resize, vertex, line, guide,
-        // text and move outlines) come with the drag feedback drawing.
+        // FIXME: the rotation lines and outlines (20, 22), the vertex and text-block handle
+        // outlines (24, 25) and the shapes of line, arc and spline creation and of a guide
+        // drag (26, 27, 30) come with the mouse engine that keeps their items.
         break;
     }
     dc.SelectClipRgn(nullptr);
@@ -558,8 +587,8 @@ void CSchematView::OnMButtonDown(UINT flags, CPoint point)
 {
     HideEditor();
     if ((flags & MK_CONTROL) == 0 && flags == MK_MBUTTON) {
-        // FIXME: the panning window starts here (vertical panning when the vertical bar is
-        // usable, horizontal when the horizontal one is) once it exists.
+        CAutoScrollWnd::StartAutoScroll(this, GetUsableBar(SB_VERT) ? TRUE : FALSE,
+                                        GetUsableBar(SB_HORZ) ? TRUE : FALSE);
         return;
     }
     CView::OnMButtonDown(flags, point);

@@ -142,6 +142,10 @@ int VirtualKeyOf(int key)
     case Qt::Key_CapsLock: return VK_CAPITAL;
     case Qt::Key_NumLock: return VK_NUMLOCK;
     case Qt::Key_ScrollLock: return VK_SCROLL;
+    // ---- zoom accelerators: the plus and minus keys; the keypad's are told apart below
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: return 0xBB;
+    case Qt::Key_Minus: return 0xBD;
     default: return 0;
     }
 }
@@ -154,6 +158,21 @@ Qt::CursorShape CursorShapeOf(HCURSOR cursor)
     case IDC_CROSS: return Qt::CrossCursor;
     case IDC_SIZEALL: return Qt::SizeAllCursor;
     case IDC_HAND: return Qt::PointingHandCursor;
+    // ---- ruler and panning cursors
+    case 0: return Qt::BlankCursor;
+    case 260: return Qt::SplitVCursor; // a horizontal guide out of the top ruler
+    case 261: return Qt::SplitHCursor;
+    case 388:
+    case 389:
+    case 396: return Qt::SizeHorCursor;
+    case 390:
+    case 391:
+    case 397: return Qt::SizeVerCursor;
+    case 392:
+    case 394: return Qt::SizeFDiagCursor;
+    case 393:
+    case 395: return Qt::SizeBDiagCursor;
+    case 398: return Qt::SizeAllCursor;
     default: return Qt::ArrowCursor;
     }
 }
@@ -232,7 +251,9 @@ void CWndHost::resizeEvent(QResizeEvent* /*event*/)
 
 void CWndHost::keyPressEvent(QKeyEvent* event)
 {
-    const int key = VirtualKeyOf(event->key());
+    int key = VirtualKeyOf(event->key());
+    if ((event->modifiers() & Qt::KeypadModifier) != 0 && (key == 0xBB || key == 0xBD))
+        key = key == 0xBB ? 0x6B : 0x6D; // VK_ADD, VK_SUBTRACT
     if (key != 0 && !event->isAutoRepeat())
         RecordKeyState(key, true);
     const bool alt = (event->modifiers() & Qt::AltModifier) != 0;
@@ -252,7 +273,9 @@ void CWndHost::keyReleaseEvent(QKeyEvent* event)
     // Held keys repeat presses only: the key stays down until its real release.
     if (event->isAutoRepeat())
         return;
-    const int key = VirtualKeyOf(event->key());
+    int key = VirtualKeyOf(event->key());
+    if ((event->modifiers() & Qt::KeypadModifier) != 0 && (key == 0xBB || key == 0xBD))
+        key = key == 0xBB ? 0x6B : 0x6D;
     if (key != 0)
         RecordKeyState(key, false);
 }
@@ -280,29 +303,45 @@ UINT CWndHost::MouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifi
     return flags;
 }
 
+/// The window that holds the mouse capture takes the mouse messages, with the point in its
+/// client coordinates; without a capture the window under the mouse does.
+static CWnd* MouseTarget(CWnd* window, CPoint& point)
+{
+    CWnd* capture = CWnd::GetCapture();
+    if (!capture || capture == window || !capture->GetHost())
+        return window;
+    window->ClientToScreen(&point);
+    capture->ScreenToClient(&point);
+    return capture;
+}
+
 void CWndHost::mousePressEvent(QMouseEvent* event)
 {
-    const CPoint point(event->position().toPoint().x(), event->position().toPoint().y());
+    CPoint point(event->position().toPoint().x(), event->position().toPoint().y());
     const UINT flags = MouseFlags(event->buttons(), event->modifiers());
+    CWnd* target = MouseTarget(m_pWnd, point);
     if (event->button() == Qt::LeftButton) {
         RecordKeyState(VK_LBUTTON, true);
-        m_pWnd->OnLButtonDown(flags, point);
+        target->OnLButtonDown(flags, point);
     } else if (event->button() == Qt::MiddleButton) {
         RecordKeyState(VK_MBUTTON, true);
-        m_pWnd->OnMButtonDown(flags, point);
+        target->OnMButtonDown(flags, point);
     } else if (event->button() == Qt::RightButton) {
         RecordKeyState(VK_RBUTTON, true);
+        target->OnRButtonDown(flags, point);
     }
 }
 
 void CWndHost::mouseReleaseEvent(QMouseEvent* event)
 {
-    const CPoint point(event->position().toPoint().x(), event->position().toPoint().y());
+    CPoint point(event->position().toPoint().x(), event->position().toPoint().y());
+    CWnd* target = MouseTarget(m_pWnd, point);
     if (event->button() == Qt::LeftButton) {
         RecordKeyState(VK_LBUTTON, false);
-        m_pWnd->OnLButtonUp(MouseFlags(event->buttons(), event->modifiers()), point);
+        target->OnLButtonUp(MouseFlags(event->buttons(), event->modifiers()), point);
     } else if (event->button() == Qt::MiddleButton) {
         RecordKeyState(VK_MBUTTON, false);
+        target->OnMButtonUp(MouseFlags(event->buttons(), event->modifiers()), point);
     } else if (event->button() == Qt::RightButton) {
         RecordKeyState(VK_RBUTTON, false);
     }
@@ -310,8 +349,9 @@ void CWndHost::mouseReleaseEvent(QMouseEvent* event)
 
 void CWndHost::mouseMoveEvent(QMouseEvent* event)
 {
-    const CPoint point(event->position().toPoint().x(), event->position().toPoint().y());
-    m_pWnd->OnMouseMove(MouseFlags(event->buttons(), event->modifiers()), point);
+    CPoint point(event->position().toPoint().x(), event->position().toPoint().y());
+    CWnd* target = MouseTarget(m_pWnd, point);
+    target->OnMouseMove(MouseFlags(event->buttons(), event->modifiers()), point);
 }
 
 void CWndHost::wheelEvent(QWheelEvent* event)

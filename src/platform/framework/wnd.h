@@ -291,6 +291,10 @@ public:
     virtual BOOL OnMouseWheel(UINT /*flags*/, short /*delta*/, CPoint /*point*/) { return FALSE; }
     virtual void OnHScroll(UINT /*code*/, UINT /*position*/, CScrollBar* /*bar*/) {}
     virtual void OnVScroll(UINT /*code*/, UINT /*position*/, CScrollBar* /*bar*/) {}
+    // ---- panning window
+    virtual void OnMButtonUp(UINT /*flags*/, CPoint /*point*/) {}
+    virtual void OnRButtonDown(UINT /*flags*/, CPoint /*point*/) {}
+    // ---- end of panning window
 
     /// The toolkit side of the window; for the platform layer only.
     CWndHost* GetHost() const { return m_Host.get(); }
