@@ -397,7 +397,7 @@ void CRulerBar::OnMouseMove(UINT flags, CPoint point)
     if (inView.x < viewClient.left || inView.x >= viewClient.right || inView.y < viewClient.top ||
         inView.y >= viewClient.bottom)
         return;
-    if (view->IsEditingText() && view->EndTextEdit(TRUE, TRUE))
+    if (view->IsEditingText() && view->EndTextEdit(TRUE))
         view->CommitChange();
     view->CommitChange();
     view->UpdateWindow();
