@@ -285,6 +285,8 @@ BOOL CSchematView::OnCommand(WPARAM wParam, LPARAM lParam)
     // ---- text formatting commands
     if (OnTextCommand(command, HIWORD(static_cast<DWORD>(wParam))))
         return TRUE;
+    if (OnArrangeCommand(command))
+        return TRUE;
     // ---- end of text formatting commands
     switch (command) {
     case ID_PREVIOUS_PAGE:

@@ -1,11 +1,26 @@
 #include "document/schemat_doc.h"
 #include "platform/framework/cmd_ui.h"
 #include "view/schemat_view.h"
+#include "view/schemat_view_arrange.h"
 
 BOOL CSchematView::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo)
 {
     if (code == CN_UPDATE_COMMAND_UI && extra && UpdateCommandUI(*static_cast<CCmdUI*>(extra)))
         return TRUE;
+    // The view's own command groups run when the route reaches the active view; a query only
+    // learns of the table-driven ones, which can be looked up without running.
+    if (code == CN_COMMAND) {
+        if (handlerInfo) {
+            if (FindArrangeCommand(id)) {
+                handlerInfo->pTarget = this;
+                return TRUE;
+            }
+        } else if (OnZoomCommand(id) ||
+                   OnTextCommand(id, static_cast<int>(GetCommandHighWord())) ||
+                   OnArrangeCommand(id)) {
+            return TRUE;
+        }
+    }
     return CView::OnCmdMsg(id, code, extra, handlerInfo);
 }
 

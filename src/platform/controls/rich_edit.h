@@ -14,22 +14,11 @@ inline constexpr UINT WM_CUT = 0x0300;
 inline constexpr UINT WM_COPY = 0x0301;
 inline constexpr UINT WM_PASTE = 0x0302;
 inline constexpr UINT WM_CLEAR = 0x0303;
-inline constexpr UINT WM_RBUTTONUP = 0x0205;
 inline constexpr UINT EM_REPLACESEL = 0x00C2;
 inline constexpr UINT EM_SETCHARFORMAT = 0x0444;
 inline constexpr UINT EM_SETPARAFORMAT = 0x0447;
 
-inline constexpr int VK_TAB = 0x09;
-inline constexpr int VK_PRIOR = 0x21;
-inline constexpr int VK_NEXT = 0x22;
-inline constexpr int VK_END = 0x23;
-inline constexpr int VK_HOME = 0x24;
-inline constexpr int VK_LEFT = 0x25;
-inline constexpr int VK_UP = 0x26;
-inline constexpr int VK_RIGHT = 0x27;
-inline constexpr int VK_DOWN = 0x28;
-inline constexpr int VK_INSERT = 0x2D;
-inline constexpr int VK_DELETE = 0x2E;
+// Keys and messages beyond those of platform/framework/wnd.h.
 inline constexpr int VK_APPS = 0x5D;
 
 // Notification codes (NMHDR::code) and the event mask bits that enable them.
