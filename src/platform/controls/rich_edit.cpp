@@ -180,39 +180,6 @@ LCID LocaleIdOf(const QLocale& locale)
     return kLocaleEnglishUs;
 }
 
-int VirtualKeyOfQt(int key)
-{
-    if (key >= Qt::Key_A && key <= Qt::Key_Z)
-        return 'A' + (key - Qt::Key_A);
-    if (key >= Qt::Key_0 && key <= Qt::Key_9)
-        return '0' + (key - Qt::Key_0);
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
-        return 0x70 + (key - Qt::Key_F1);
-    switch (key) {
-    case Qt::Key_Backspace: return VK_BACK;
-    case Qt::Key_Tab: return VK_TAB;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Shift: return VK_SHIFT;
-    case Qt::Key_Control: return VK_CONTROL;
-    case Qt::Key_Alt: return VK_MENU;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_Space: return VK_SPACE;
-    case Qt::Key_PageUp: return VK_PRIOR;
-    case Qt::Key_PageDown: return VK_NEXT;
-    case Qt::Key_End: return VK_END;
-    case Qt::Key_Home: return VK_HOME;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Down: return VK_DOWN;
-    case Qt::Key_Insert: return VK_INSERT;
-    case Qt::Key_Delete: return VK_DELETE;
-    case Qt::Key_Menu: return VK_APPS;
-    default: return 0;
-    }
-}
-
 bool IsKeyDown(int key)
 {
     return GetKeyState(key) < 0;
@@ -279,14 +246,14 @@ protected:
         const Qt::KeyboardModifiers modifiers = event->modifiers();
         const std::u16string text(reinterpret_cast<const char16_t*>(event->text().utf16()),
                                   static_cast<std::size_t>(event->text().size()));
-        m_pCtrl->TypeKey(VirtualKeyOfQt(event->key()), text, (modifiers & Qt::ShiftModifier) != 0,
+        m_pCtrl->TypeKey(VirtualKeyOf(event), text, (modifiers & Qt::ShiftModifier) != 0,
                          (modifiers & Qt::ControlModifier) != 0,
                          (modifiers & Qt::AltModifier) != 0);
     }
 
     void keyReleaseEvent(QKeyEvent* event) override
     {
-        const int key = VirtualKeyOfQt(event->key());
+        const int key = VirtualKeyOf(event);
         if (key != 0)
             RecordKeyState(key, false);
     }

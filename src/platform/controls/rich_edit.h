@@ -18,9 +18,6 @@ inline constexpr UINT EM_REPLACESEL = 0x00C2;
 inline constexpr UINT EM_SETCHARFORMAT = 0x0444;
 inline constexpr UINT EM_SETPARAFORMAT = 0x0447;
 
-// Keys and messages beyond those of platform/framework/wnd.h.
-inline constexpr int VK_APPS = 0x5D;
-
 // Notification codes (NMHDR::code) and the event mask bits that enable them.
 inline constexpr int EN_CHANGE = 0x0300;
 inline constexpr int EN_REQUESTRESIZE = 0x0701;

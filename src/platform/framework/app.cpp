@@ -42,37 +42,6 @@ std::string BaseNameOf(const std::string& path)
     return name;
 }
 
-int VirtualKeyOfEvent(const QKeyEvent* event)
-{
-    const int key = event->key();
-    if (key >= Qt::Key_A && key <= Qt::Key_Z)
-        return 'A' + (key - Qt::Key_A);
-    if (key >= Qt::Key_0 && key <= Qt::Key_9)
-        return '0' + (key - Qt::Key_0);
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
-        return VK_F1 + (key - Qt::Key_F1);
-    switch (key) {
-    case Qt::Key_Backspace: return VK_BACK;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_Space: return VK_SPACE;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: return VK_TAB;
-    case Qt::Key_PageUp: return VK_PRIOR;
-    case Qt::Key_PageDown: return VK_NEXT;
-    case Qt::Key_End: return VK_END;
-    case Qt::Key_Home: return VK_HOME;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Down: return VK_DOWN;
-    case Qt::Key_Insert: return VK_INSERT;
-    case Qt::Key_Delete: return VK_DELETE;
-    default: return 0;
-    }
-}
-
 /// The window of the nearest host at or above the widget; the main window for its own
 /// widgets (menu bar, dock areas); none for other widgets.
 CWnd* WindowOfWidget(QObject* object)
@@ -106,7 +75,7 @@ public:
             RecordKeyState(VK_SHIFT, (key->modifiers() & Qt::ShiftModifier) != 0);
             RecordKeyState(VK_CONTROL, (key->modifiers() & Qt::ControlModifier) != 0);
             RecordKeyState(VK_MENU, (key->modifiers() & Qt::AltModifier) != 0);
-            const int virtualKey = VirtualKeyOfEvent(key);
+            const int virtualKey = VirtualKeyOf(key);
             if (virtualKey == 0)
                 return false;
             const bool alt = (key->modifiers() & Qt::AltModifier) != 0;

@@ -110,7 +110,7 @@ std::unique_ptr<CDCBackend> MakeWindowBackend(CWnd* window)
     return std::make_unique<CInformationBackend>();
 }
 
-int VirtualKeyOf(int key)
+int VirtualKeyOfKey(int key)
 {
     if (key >= Qt::Key_A && key <= Qt::Key_Z)
         return 'A' + (key - Qt::Key_A);
@@ -142,6 +142,7 @@ int VirtualKeyOf(int key)
     case Qt::Key_CapsLock: return VK_CAPITAL;
     case Qt::Key_NumLock: return VK_NUMLOCK;
     case Qt::Key_ScrollLock: return VK_SCROLL;
+    case Qt::Key_Menu: return VK_APPS;
     // ---- zoom accelerators: the plus and minus keys; the keypad's are told apart below
     case Qt::Key_Plus:
     case Qt::Key_Equal: return 0xBB;
@@ -178,6 +179,14 @@ Qt::CursorShape CursorShapeOf(HCURSOR cursor)
 }
 
 } // namespace
+
+int VirtualKeyOf(const QKeyEvent* event)
+{
+    const int key = VirtualKeyOfKey(event->key());
+    if ((event->modifiers() & Qt::KeypadModifier) != 0 && (key == 0xBB || key == 0xBD))
+        return key == 0xBB ? 0x6B : 0x6D; // VK_ADD, VK_SUBTRACT
+    return key;
+}
 
 // ---- The host widget.
 
@@ -251,9 +260,7 @@ void CWndHost::resizeEvent(QResizeEvent* /*event*/)
 
 void CWndHost::keyPressEvent(QKeyEvent* event)
 {
-    int key = VirtualKeyOf(event->key());
-    if ((event->modifiers() & Qt::KeypadModifier) != 0 && (key == 0xBB || key == 0xBD))
-        key = key == 0xBB ? 0x6B : 0x6D; // VK_ADD, VK_SUBTRACT
+    const int key = VirtualKeyOf(event);
     if (key != 0 && !event->isAutoRepeat())
         RecordKeyState(key, true);
     const bool alt = (event->modifiers() & Qt::AltModifier) != 0;
@@ -273,9 +280,7 @@ void CWndHost::keyReleaseEvent(QKeyEvent* event)
     // Held keys repeat presses only: the key stays down until its real release.
     if (event->isAutoRepeat())
         return;
-    int key = VirtualKeyOf(event->key());
-    if ((event->modifiers() & Qt::KeypadModifier) != 0 && (key == 0xBB || key == 0xBD))
-        key = key == 0xBB ? 0x6B : 0x6D;
+    const int key = VirtualKeyOf(event);
     if (key != 0)
         RecordKeyState(key, false);
 }

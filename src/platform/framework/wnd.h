@@ -81,6 +81,7 @@ inline constexpr int VK_F4 = 0x73;
 inline constexpr int VK_F6 = 0x75;
 inline constexpr int VK_F10 = 0x79;
 inline constexpr int VK_CAPITAL = 0x14;
+inline constexpr int VK_APPS = 0x5D;
 inline constexpr int VK_NUMLOCK = 0x90;
 inline constexpr int VK_SCROLL = 0x91;
 

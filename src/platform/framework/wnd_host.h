@@ -7,6 +7,11 @@
 #include <QWidget>
 
 class QEvent;
+class QKeyEvent;
+
+/// The virtual-key code of a toolkit key event (0 for keys the program does not use); the
+/// keypad's plus and minus are told apart from the main keyboard's.
+int VirtualKeyOf(const QKeyEvent* event);
 
 /// The key or mouse event the application's filter has just offered to the pre-translation
 /// chain; the host then dispatches it without offering it again.
