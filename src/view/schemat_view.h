@@ -361,6 +361,8 @@ public:
     BOOL EndTextEdit(BOOL restoreZoom);
     /// Writes the pending unit of typing into the text block.
     void CommitTextEdit(BOOL updateHyperlink, BOOL ownStep);
+    /// Opens the editor again over the edited figure at the current zoom with the selection.
+    void ReopenTextEditAfterZoom(const CHARRANGE& selection);
     void CommitTextRange(int start, int oldEnd, int newEnd, BOOL closingRecord);
     BOOL CopyEditorFormats(int start, int end, const std::string& newText);
     void BuildCharFormat(CHARFORMAT& format, const CharRun& run, DWORD mask);

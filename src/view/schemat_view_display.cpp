@@ -11,6 +11,7 @@
 #include "platform/gdi/rgn.h"
 #include "render/gdi_surface.h"
 #include "view/draw_context.h"
+#include "text/editing/text_edit_ctrl.h"
 #include "view/schemat_view.h"
 #include "view/view_display.h"
 
@@ -179,8 +180,17 @@ void CSchematView::DrawScreen(CGdiSurface* window, CGdiSurface* offscreen, const
 
     m_pContext->SetDC(window->GetDC());
     DrawSelectionHandles(window, FALSE);
-    if (m_pTextFigure && IsEditorHidden())
-        ShowEditor(); // hidden for the repaint: open again with its selection
+    if (m_pTextFigure && IsEditorHidden()) {
+        // Hidden for a zoom: opened again at the new zoom; hidden for the repaint: shown.
+        CTextEditCtrl* editor = m_pTextEdit.get();
+        if (editor && (editor->GetStyleFlags() & CTextEditCtrl::kRebuildAfterZoom) != 0) {
+            CHARRANGE selection{};
+            editor->GetSel(selection);
+            ReopenTextEditAfterZoom(selection);
+        } else {
+            ShowEditor();
+        }
+    }
 }
 
 void CSchematView::BindShownFigure()

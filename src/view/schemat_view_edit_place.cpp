@@ -80,8 +80,8 @@ BOOL CSchematView::SetEditZoom(double zoom)
         editor->AddStyleFlags(CTextEditCtrl::kRebuildAfterZoom);
         editor->ShowWindow(SW_HIDE);
     }
-    // FIXME: the view's own zoom (grid fit, zoom modes and the zoom combo box) takes over
-    // once zoom is in; automatic zoom sets the context's factor directly meanwhile.
+    // Automatic zoom sets the exact factor it stepped to: grid fitting would move it off the
+    // step, and the zoom modes and the combo box follow at the next zoom command.
     m_dZoomFactor = zoom;
     m_pContext->SetZoom(zoom);
     m_pContext->RecalcScale();
@@ -91,14 +91,21 @@ BOOL CSchematView::SetEditZoom(double zoom)
         m_pContext->SetClientRect(client);
     }
     UpdateScrollPositions();
-    if (edited && m_pTextFigure == edited) {
-        const WORD flags = editor->GetStyleFlags();
-        const float before = editor->GetZoomBeforeAutoZoom();
-        BeginTextEdit(edited, &selection, FALSE, FALSE);
-        editor->SetStyleFlags(static_cast<WORD>(flags & ~CTextEditCtrl::kRebuildAfterZoom));
-        editor->SetZoomBeforeAutoZoom(before);
-    }
+    if (edited && m_pTextFigure == edited)
+        ReopenTextEditAfterZoom(selection);
     return TRUE;
+}
+
+void CSchematView::ReopenTextEditAfterZoom(const CHARRANGE& selection)
+{
+    CTextEditCtrl* editor = m_pTextEdit.get();
+    if (!editor || !m_pTextFigure)
+        return;
+    const WORD flags = editor->GetStyleFlags();
+    const float before = editor->GetZoomBeforeAutoZoom();
+    BeginTextEdit(m_pTextFigure, &selection, FALSE, FALSE);
+    editor->SetStyleFlags(static_cast<WORD>(flags & ~CTextEditCtrl::kRebuildAfterZoom));
+    editor->SetZoomBeforeAutoZoom(before);
 }
 
 BOOL CSchematView::EnsureVisible(const POINT* point, const RECT* /*rect*/)

@@ -10,6 +10,7 @@
 #include "platform/framework/string_table.h"
 #include "resources/command_ids.h"
 #include "view/draw_context.h"
+#include "text/editing/text_edit_ctrl.h"
 #include "view/schemat_view.h"
 #include "view/zoom_combo.h"
 #include "view/zoom_model.h"
@@ -130,7 +131,13 @@ BOOL CSchematView::SetZoom(double factor)
     const double contextZoom = ZoomToContextZoom(factor);
     if (m_dZoomFactor == factor && m_pContext->GetZoom() == contextZoom)
         return FALSE;
-    // The editor does not follow a zoom: it is hidden until the text edit ends.
+    // An open editor writes a modified text as a step of its own and hides; the next paint
+    // opens it again over its figure at the new zoom with the same selection.
+    if (CTextEditCtrl* editor = m_pTextEdit.get(); editor && IsEditingText()) {
+        if (editor->GetModify())
+            CommitTextEdit(FALSE, TRUE);
+        editor->AddStyleFlags(CTextEditCtrl::kRebuildAfterZoom);
+    }
     HideEditor();
     m_dZoomFactor = factor;
     m_pContext->SetZoom(contextZoom);

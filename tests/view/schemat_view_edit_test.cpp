@@ -135,6 +135,33 @@ TEST_F(TextEditViewTest, TypingThenBackspacingMakesTwoUnitsThatUndoApart)
     EXPECT_EQ(Selection().cpMax, 5);
 }
 
+TEST_F(TextEditViewTest, AZoomWritesTheTypedTextAndTheNextPaintReopensTheEditorAtTheNewZoom)
+{
+    CGeometryFigure& figure = AddFigure({300, 200}, 400, 200);
+    SetText(figure, "ab", {{2}}, {{2}});
+    CHARRANGE caret{2, 2};
+    ASSERT_TRUE(View().BeginTextEdit(&figure, &caret, FALSE, FALSE));
+    Type("xy");
+    const int widthBefore = EditorRect().right - EditorRect().left;
+
+    ASSERT_TRUE(View().SetZoom(2.0));
+    // The typed unit is written as a step of its own before the zoom; the editor waits hidden.
+    EXPECT_EQ(figure.GetTextBlock(0)->GetText(), "abxy");
+    EXPECT_TRUE(View().IsEditorHidden());
+
+    m_Window.Paint();
+    ASSERT_EQ(View().GetTextFigure(), &figure);
+    EXPECT_FALSE(View().IsEditorHidden());
+    EXPECT_EQ(Editor().GetStyleFlags() & CTextEditCtrl::kRebuildAfterZoom, 0);
+    EXPECT_EQ(Editor().GetWindowText(), "abxy");
+    EXPECT_EQ(Selection().cpMin, 4);
+    EXPECT_EQ(Selection().cpMax, 4);
+    // Placed again over the box at the new zoom: twice as wide on the screen.
+    EXPECT_NEAR(EditorRect().right - EditorRect().left, 2.0 * widthBefore, 4.0);
+    EXPECT_FALSE(Editor().GetModify());
+    View().EndTextEdit(TRUE);
+}
+
 TEST_F(TextEditViewTest, RepeatedDeletesAtOnePlaceGrowOneUnit)
 {
     CGeometryFigure& figure = AddFigure({300, 200}, 400, 200);
