@@ -65,9 +65,9 @@ TEST(DibTest, DibSectionKeepsItsRowOrderAndItsBitsPointer)
         EXPECT_EQ(dc.GetPixel(2, 3), kBlue);
         dc.SelectObject(previous);
     }
-    CInfo eight = CInfo::Make(3, 3, 8);
+    CInfo two = CInfo::Make(3, 3, 2); // no such format
     void* bits = reinterpret_cast<void*>(1);
-    EXPECT_EQ(CreateDIBSection(nullptr, eight.Get(), DIB_RGB_COLORS, &bits), 0u);
+    EXPECT_EQ(CreateDIBSection(nullptr, two.Get(), DIB_RGB_COLORS, &bits), 0u);
     EXPECT_EQ(bits, nullptr);
 }
 

@@ -95,6 +95,7 @@ LONG GetBitmapBits(HBITMAP bitmap, LONG byteCount, void* bits)
     const CBitmapObject* object = FindBitmapObject(bitmap);
     if (!object || !bits || byteCount <= 0)
         return 0;
+    PrepareBitmapRead(*object);
     return static_cast<LONG>(
         LoadBits(*object, static_cast<BYTE*>(bits), static_cast<std::size_t>(byteCount)));
 }
@@ -104,6 +105,7 @@ LONG SetBitmapBits(HBITMAP bitmap, DWORD byteCount, const void* bits)
     CBitmapObject* object = FindBitmapObject(bitmap);
     if (!object || object->stock || !bits)
         return 0;
+    PrepareBitmapWrite(*object);
     const std::size_t used = std::min<std::size_t>(byteCount, BitmapBytes(*object));
     StoreBits(*object, static_cast<const BYTE*>(bits), used);
     return static_cast<LONG>(used);

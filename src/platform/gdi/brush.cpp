@@ -42,6 +42,7 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap)
     const CBitmapObject* source = FindBitmapObject(bitmap);
     if (!source)
         return 0;
+    PrepareBitmapRead(*source);
     CBrushObject brush;
     brush.logBrush = {BS_PATTERN, 0, bitmap};
     brush.monoPattern = source->IsMono();

@@ -9,13 +9,18 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
 constexpr DWORD kWhitePixel = 0x00FFFFFF;
 constexpr DWORD kHeaderSize = 40;
+constexpr std::array<DWORD, 3> kMasks555{0x7C00, 0x03E0, 0x001F};
+constexpr std::array<DWORD, 3> kMasks888{0xFF0000, 0x00FF00, 0x0000FF};
 
 // How the rows of a DIB are laid out and coloured.
 struct CDibLayout {
@@ -244,8 +249,28 @@ private:
     std::unordered_map<DWORD, unsigned> m_Cache;
 };
 
-void WriteRow(const DWORD* pixels, LONG width, bool mono, int bitCount, CNearestColor& nearest,
-              BYTE* out, std::size_t stride)
+// An 8-bit colour channel as the bits of a mask: cut to the mask's width, or scaled up to it.
+DWORD EncodeChannel(DWORD value, DWORD mask)
+{
+    if (mask == 0)
+        return 0;
+    const int shift = std::countr_zero(mask);
+    const int bits = std::popcount(mask);
+    if (bits <= 8)
+        return (value >> (8 - bits)) << shift;
+    const std::uint64_t maximum = (std::uint64_t{1} << bits) - 1;
+    return static_cast<DWORD>((value * maximum + 127) / 255) << shift;
+}
+
+DWORD EncodePixel(DWORD pixel, const std::array<DWORD, 3>& masks)
+{
+    return EncodeChannel((pixel >> 16) & 0xFF, masks[0]) |
+           EncodeChannel((pixel >> 8) & 0xFF, masks[1]) | EncodeChannel(pixel & 0xFF, masks[2]);
+}
+
+void WriteRow(const DWORD* pixels, LONG width, bool mono, int bitCount,
+              const std::array<DWORD, 3>& masks, CNearestColor& nearest, BYTE* out,
+              std::size_t stride)
 {
     std::memset(out, 0, stride);
     for (LONG x = 0; x < width; ++x) {
@@ -264,9 +289,7 @@ void WriteRow(const DWORD* pixels, LONG width, bool mono, int bitCount, CNearest
             break;
         }
         case 16: {
-            const auto value =
-                static_cast<WORD>((((pixel >> 19) & 0x1F) << 10) | (((pixel >> 11) & 0x1F) << 5) |
-                                  ((pixel >> 3) & 0x1F));
+            const auto value = static_cast<WORD>(EncodePixel(pixel, masks));
             out[i * 2] = static_cast<BYTE>(value & 0xFF);
             out[i * 2 + 1] = static_cast<BYTE>(value >> 8);
             break;
@@ -276,12 +299,240 @@ void WriteRow(const DWORD* pixels, LONG width, bool mono, int bitCount, CNearest
             out[i * 3 + 1] = static_cast<BYTE>((pixel >> 8) & 0xFF);
             out[i * 3 + 2] = static_cast<BYTE>((pixel >> 16) & 0xFF);
             break;
-        default: std::memcpy(out + i * 4, &pixel, sizeof pixel); break;
+        default: {
+            const DWORD value = masks == kMasks888 ? pixel : EncodePixel(pixel, masks);
+            std::memcpy(out + i * 4, &value, sizeof value);
+            break;
+        }
         }
     }
 }
 
 } // namespace
+
+// ---- DIB sections in their own formats
+
+/// A DIB section as made. A converted section keeps its bytes apart from the working pixels:
+/// `drawn` says the working pixels hold drawing the bytes have not got yet; otherwise the bytes
+/// are newer whenever they differ from `lastSynced`, the bytes the working pixels last matched.
+/// `pulled` holds the working pixels as they were then, so that only drawn pixels are written
+/// back and the others keep their bytes exactly (duplicate colours, unused bits).
+struct CDibSectionBits {
+    CDibLayout layout;
+    BITMAPINFOHEADER header;
+    std::vector<BYTE> bytes;
+    std::vector<BYTE> lastSynced;
+    std::vector<DWORD> pulled;
+    bool drawn = false;
+    CBitmapObject* owner = nullptr;
+
+    CDibSectionBits() = default;
+    CDibSectionBits(const CDibSectionBits&) = delete;
+    CDibSectionBits& operator=(const CDibSectionBits&) = delete;
+    ~CDibSectionBits();
+};
+
+namespace {
+
+// The converted sections holding drawing their bytes have not got, for GdiFlush. Never
+// destroyed, so that sections dying during exit still find it.
+std::unordered_set<CDibSectionBits*>& DrawnSections()
+{
+    static auto* const s_Drawn = new std::unordered_set<CDibSectionBits*>;
+    return *s_Drawn;
+}
+
+bool IsContiguous(DWORD mask)
+{
+    const DWORD low = mask >> std::countr_zero(mask);
+    return (low & (low + 1)) == 0;
+}
+
+// The header checks a section adds to those of ReadLayout: a header size the layer knows, a
+// colour count the bit count holds, and masks that are each one run of bits within the pixel,
+// without overlap.
+bool IsSectionHeader(const BITMAPINFO* info, UINT usage)
+{
+    constexpr DWORD kLargestHeader = 124;
+    if (!info || (usage != DIB_RGB_COLORS && usage != DIB_PAL_COLORS))
+        return false;
+    const BITMAPINFOHEADER& header = info->bmiHeader;
+    if (header.biSize < kHeaderSize || header.biSize > kLargestHeader)
+        return false;
+    const int bitCount = header.biBitCount;
+    if (bitCount >= 1 && bitCount <= 8 && header.biClrUsed > (DWORD{1} << bitCount))
+        return false;
+    if (header.biCompression != BI_BITFIELDS)
+        return true;
+    std::array<DWORD, 3> masks{};
+    std::memcpy(masks.data(), AfterHeader(info), sizeof masks);
+    const DWORD limit = bitCount == 16 ? 0xFFFFu : 0xFFFFFFFFu;
+    DWORD seen = 0;
+    for (const DWORD mask : masks) {
+        if (mask == 0 || (mask & ~limit) != 0 || (mask & seen) != 0 || !IsContiguous(mask))
+            return false;
+        seen |= mask;
+    }
+    return true;
+}
+
+// Writes one pixel into a DIB row: the nearest colour of the table up to 8 bits, the channels
+// cut to the masks above (other bits 0).
+void StorePixel(const CDibLayout& layout, BYTE* row, std::size_t x, DWORD pixel,
+                CNearestColor& nearest)
+{
+    switch (layout.bitCount) {
+    case 1:
+    case 4:
+    case 8: {
+        const std::size_t bit = x * layout.bitCount;
+        const unsigned shift = 8 - layout.bitCount - static_cast<unsigned>(bit % 8);
+        const unsigned mask = ((1u << layout.bitCount) - 1) << shift;
+        row[bit / 8] = static_cast<BYTE>((row[bit / 8] & ~mask) | (nearest.Find(pixel) << shift));
+        break;
+    }
+    case 24:
+        row[x * 3] = static_cast<BYTE>(pixel & 0xFF);
+        row[x * 3 + 1] = static_cast<BYTE>((pixel >> 8) & 0xFF);
+        row[x * 3 + 2] = static_cast<BYTE>((pixel >> 16) & 0xFF);
+        break;
+    default: {
+        const DWORD value = EncodePixel(pixel, layout.masks);
+        const std::size_t size = layout.bitCount / 8;
+        for (std::size_t i = 0; i < size; ++i)
+            row[x * size + i] = static_cast<BYTE>(value >> (8 * i));
+        break;
+    }
+    }
+}
+
+// The section's bytes into the working pixels.
+void PullSection(CBitmapObject& bitmap, CDibSectionBits& section)
+{
+    StoreScans(bitmap, section.layout, section.bytes.data(), 0,
+               static_cast<UINT>(section.layout.height));
+    section.lastSynced = section.bytes;
+    section.pulled = bitmap.storage;
+}
+
+// The pixels drawn since the last pull into the section's bytes, and the bytes back: the
+// working pixels then hold the colours the bytes can show.
+void PushSection(CBitmapObject& bitmap, CDibSectionBits& section)
+{
+    const CDibLayout& layout = section.layout;
+    const auto width = static_cast<std::size_t>(layout.width);
+    CNearestColor nearest(layout.colors);
+    for (LONG scan = 0; scan < layout.height; ++scan) {
+        const LONG row = RowOfScan(layout, scan);
+        const DWORD* now = bitmap.Row(row);
+        const DWORD* before = section.pulled.data() + static_cast<std::size_t>(row) * width;
+        BYTE* out = section.bytes.data() + static_cast<std::size_t>(scan) * layout.stride;
+        for (std::size_t x = 0; x < width; ++x) {
+            if (now[x] != before[x])
+                StorePixel(layout, out, x, now[x] & 0x00FFFFFF, nearest);
+        }
+    }
+    PullSection(bitmap, section);
+}
+
+// The section's own bytes for the scans [start, start + lines) of a DIB of the bitmap's size
+// in the given row order; the scans written.
+int CopySectionScans(const CDibSectionBits& section, bool topDown, UINT start, UINT lines,
+                     BYTE* out)
+{
+    const CDibLayout& layout = section.layout;
+    CDibLayout asked = layout;
+    asked.topDown = topDown;
+    int written = 0;
+    for (std::uint64_t scan = start;
+         scan < std::uint64_t{start} + lines && scan < static_cast<std::uint64_t>(layout.height);
+         ++scan) {
+        const LONG row = RowOfScan(asked, static_cast<LONG>(scan));
+        const LONG own = RowOfScan(layout, row); // the same mapping takes rows back to scans
+        std::memcpy(out + static_cast<std::size_t>(scan - start) * layout.stride,
+                    section.bytes.data() + static_cast<std::size_t>(own) * layout.stride,
+                    layout.stride);
+        ++written;
+    }
+    return written;
+}
+
+} // namespace
+
+CDibSectionBits::~CDibSectionBits()
+{
+    DrawnSections().erase(this);
+}
+
+void SyncDibSectionForRead(const CBitmapObject& bitmap)
+{
+    // The working pixels of a converted section stand for its bytes: keeping them in step
+    // changes no state the caller sees.
+    auto& pixels = const_cast<CBitmapObject&>(bitmap);
+    CDibSectionBits* section = pixels.section.get();
+    if (!section || !pixels.sectionConverted)
+        return;
+    if (section->drawn) {
+        PushSection(pixels, *section);
+        section->drawn = false;
+        DrawnSections().erase(section);
+    } else if (section->bytes != section->lastSynced) {
+        PullSection(pixels, *section);
+    }
+}
+
+void SyncDibSectionForWrite(CBitmapObject& bitmap)
+{
+    CDibSectionBits* section = bitmap.section.get();
+    if (!section || !bitmap.sectionConverted || section->drawn)
+        return;
+    if (section->bytes != section->lastSynced)
+        PullSection(bitmap, *section);
+    section->drawn = true;
+    DrawnSections().insert(section);
+}
+
+BOOL GdiFlush()
+{
+    auto& drawn = DrawnSections();
+    while (!drawn.empty()) {
+        CDibSectionBits* section = *drawn.begin();
+        drawn.erase(drawn.begin());
+        section->drawn = false;
+        if (section->owner)
+            PushSection(*section->owner, *section);
+    }
+    return TRUE;
+}
+
+int GetDibSectionDescription(const CBitmapObject& bitmap, int byteCount, void* buffer)
+{
+    if (!bitmap.section)
+        return 0;
+    const CDibSectionBits& section = *bitmap.section;
+    const CDibLayout& layout = section.layout;
+    DIBSECTION description;
+    description.dsBm.bmWidth = layout.width;
+    description.dsBm.bmHeight = layout.height;
+    description.dsBm.bmWidthBytes = static_cast<LONG>(layout.stride);
+    description.dsBm.bmPlanes = 1;
+    description.dsBm.bmBitsPixel = layout.bitCount;
+    description.dsBm.bmBits = bitmap.sectionConverted
+                                  ? const_cast<BYTE*>(section.bytes.data())
+                                  : static_cast<void*>(const_cast<DWORD*>(bitmap.storage.data()));
+    description.dsBmih = section.header;
+    if (layout.bitCount > 8)
+        std::copy(layout.masks.begin(), layout.masks.end(), description.dsBitfields);
+    if (!buffer)
+        return static_cast<int>(sizeof description);
+    if (byteCount <= 0)
+        return 0;
+    const std::size_t size = static_cast<std::size_t>(byteCount) >= sizeof description
+                                 ? sizeof description
+                                 : std::min(static_cast<std::size_t>(byteCount), sizeof(BITMAP));
+    std::memcpy(buffer, &description, size);
+    return static_cast<int>(size);
+}
 
 std::vector<RGBQUAD> GetDefaultDibColors(int bitCount)
 {
@@ -332,20 +583,51 @@ HBITMAP CreateBitmapFromDib(const BITMAPINFO* info, const void* bits, UINT usage
     return handle;
 }
 
-HBITMAP CreateDIBSection(CDC* /*dc*/, const BITMAPINFO* info, UINT usage, void** bits,
-                         void* /*section*/, DWORD /*offset*/)
+HBITMAP CreateDIBSection(CDC* dc, const BITMAPINFO* info, UINT usage, void** bits, void* section,
+                         DWORD /*offset*/)
 {
     if (bits)
         *bits = nullptr;
-    const auto layout = ReadLayout(info, usage, nullptr);
-    if (!layout || layout->bitCount != 32 ||
-        layout->masks != std::array<DWORD, 3>{0xFF0000, 0x00FF00, 0x0000FF})
+    if (section || !IsSectionHeader(info, usage))
         return 0;
+    const auto layout = ReadLayout(info, usage, PaletteOf(dc));
+    if (!layout)
+        return 0;
+    // 32 bits in the working pixels' own format need no bytes of their own.
+    const bool direct = layout->bitCount == 32 && layout->masks == kMasks888;
     const HBITMAP handle =
-        AddBitmapObject(layout->width, layout->height, 32, true, !layout->topDown);
+        AddBitmapObject(layout->width, layout->height, 32, true, direct && !layout->topDown);
     CBitmapObject* bitmap = FindBitmapObject(handle);
-    if (bitmap && bits)
-        *bits = bitmap->storage.data();
+    if (!bitmap)
+        return 0;
+    std::shared_ptr<CDibSectionBits> own;
+    try {
+        own = std::make_shared<CDibSectionBits>();
+        if (!direct) {
+            own->bytes.assign(layout->stride * static_cast<std::size_t>(layout->height), 0);
+            own->lastSynced.reserve(own->bytes.size());
+            own->pulled.reserve(bitmap->storage.size());
+        }
+    } catch (const std::bad_alloc&) {
+        DeleteObject(handle);
+        return 0;
+    }
+    own->layout = *layout;
+    own->owner = bitmap;
+    own->header = info->bmiHeader;
+    own->header.biSize = kHeaderSize;
+    own->header.biSizeImage =
+        static_cast<DWORD>(layout->stride * static_cast<std::size_t>(layout->height));
+    if (layout->bitCount <= 8)
+        own->header.biClrUsed = static_cast<DWORD>(layout->colors.size());
+    if (!direct)
+        PullSection(*bitmap, *own); // index 0 of the table, not black, until drawn over
+    bitmap->section = std::move(own);
+    bitmap->sectionConverted = !direct;
+    if (bits) {
+        *bits = direct ? static_cast<void*>(bitmap->storage.data())
+                       : static_cast<void*>(bitmap->section->bytes.data());
+    }
     return handle;
 }
 
@@ -378,14 +660,17 @@ int GetDIBits(CDC* dc, HBITMAP handle, UINT start, UINT lines, void* bits, BITMA
     if (!bitmap || !info || info->bmiHeader.biSize < kHeaderSize)
         return 0;
     BITMAPINFOHEADER& header = info->bmiHeader;
+    const CDibSectionBits* section = bitmap->section.get();
     if (!bits && header.biBitCount == 0) {
+        // A DIB section tells its own format.
+        const WORD ownBitCount = section ? section->layout.bitCount : bitmap->bitsPixel;
         header.biWidth = bitmap->width;
         header.biHeight = bitmap->height;
         header.biPlanes = 1;
-        header.biBitCount = bitmap->bitsPixel;
-        header.biCompression = BI_RGB;
+        header.biBitCount = ownBitCount;
+        header.biCompression = section ? section->header.biCompression : BI_RGB;
         header.biSizeImage =
-            static_cast<DWORD>(StrideOf(bitmap->width, bitmap->bitsPixel) * bitmap->height);
+            static_cast<DWORD>(StrideOf(bitmap->width, ownBitCount) * bitmap->height);
         header.biClrUsed = 0;
         header.biClrImportant = 0;
         return bitmap->height;
@@ -405,17 +690,28 @@ int GetDIBits(CDC* dc, HBITMAP handle, UINT start, UINT lines, void* bits, BITMA
     header.biClrUsed = 0;
     header.biClrImportant = 0;
 
+    // A converted DIB section asked for its own format gives its own masks or colour table,
+    // and its own bytes.
+    const bool sameDepth =
+        section && bitmap->sectionConverted && section->layout.bitCount == bitCount;
+    std::array<DWORD, 3> masks = bitCount == 16 ? kMasks555 : kMasks888;
+    if (sameDepth && bitfields)
+        masks = section->layout.masks;
+    const bool ownBytes =
+        sameDepth && (bitCount <= 8 ? usage == DIB_RGB_COLORS : masks == section->layout.masks);
+
     // Masks or the colour table follow the header.
     BYTE* afterHeader = reinterpret_cast<BYTE*>(info) + kHeaderSize;
     std::vector<DWORD> colors;
     if (bitfields) {
-        const std::array<DWORD, 3> masks = bitCount == 16
-                                               ? std::array<DWORD, 3>{0x7C00, 0x03E0, 0x001F}
-                                               : std::array<DWORD, 3>{0xFF0000, 0xFF00, 0xFF};
         std::memcpy(afterHeader, masks.data(), sizeof masks);
     } else if (bitCount <= 8) {
-        colors = bitmap->IsMono() && bitCount == 1 ? std::vector<DWORD>{0, kWhitePixel}
-                                                   : TableFor(dc, bitCount);
+        if (ownBytes)
+            colors = section->layout.colors;
+        else if (bitmap->IsMono() && bitCount == 1)
+            colors = {0, kWhitePixel};
+        else
+            colors = TableFor(dc, bitCount);
         for (std::size_t i = 0; i < colors.size(); ++i) {
             if (usage == DIB_PAL_COLORS) {
                 const auto index = static_cast<WORD>(i);
@@ -427,10 +723,15 @@ int GetDIBits(CDC* dc, HBITMAP handle, UINT start, UINT lines, void* bits, BITMA
                                static_cast<BYTE>((colors[i] >> 16) & 0xFF), 0};
             std::memcpy(afterHeader + i * sizeof(RGBQUAD), &quad, sizeof quad);
         }
+        if (colors.size() < (std::size_t{1} << bitCount))
+            header.biClrUsed = static_cast<DWORD>(colors.size()); // a section's shorter table
     }
     if (!bits)
         return bitmap->height;
 
+    PrepareBitmapRead(*bitmap);
+    if (ownBytes)
+        return CopySectionScans(*section, topDown, start, lines, static_cast<BYTE*>(bits));
     CNearestColor nearest(colors);
     CDibLayout layout;
     layout.width = bitmap->width;
@@ -442,7 +743,8 @@ int GetDIBits(CDC* dc, HBITMAP handle, UINT start, UINT lines, void* bits, BITMA
          ++scan) {
         const LONG row = RowOfScan(layout, static_cast<LONG>(scan));
         BYTE* out = static_cast<BYTE*>(bits) + static_cast<std::size_t>(scan - start) * stride;
-        WriteRow(bitmap->Row(row), bitmap->width, bitmap->IsMono(), bitCount, nearest, out, stride);
+        WriteRow(bitmap->Row(row), bitmap->width, bitmap->IsMono(), bitCount, masks, nearest, out,
+                 stride);
         ++written;
     }
     return written;
@@ -455,6 +757,7 @@ int SetDIBits(CDC* dc, HBITMAP handle, UINT start, UINT lines, const void* bits,
     const auto layout = ReadLayout(info, usage, PaletteOf(dc));
     if (!bitmap || bitmap->stock || !layout || !bits)
         return 0;
+    PrepareBitmapWrite(*bitmap);
     return StoreScans(*bitmap, *layout, static_cast<const BYTE*>(bits), start, lines);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 class CDC;
+struct CBitmapObject;
 
 // Device-independent bitmaps and the bitmaps of device contexts. A DIB is a BITMAPINFO (a
 // header of at least 40 bytes, then BI_BITFIELDS masks or the colour table) and rows padded to
@@ -18,12 +19,37 @@ inline constexpr UINT DIB_RGB_COLORS = 0;
 inline constexpr UINT DIB_PAL_COLORS = 1;
 inline constexpr DWORD CBM_INIT = 4;
 
-/// A 32-bit DIB section, BI_RGB or BI_BITFIELDS with the masks 0xFF0000, 0xFF00 and 0xFF. Its
-/// pixels are at *bits for the bitmap's whole life, in the DIB's row order, blue first; drawing
-/// into it writes 0 in each pixel's fourth byte. Other formats are not offered: 0, and *bits
-/// null.
+/// What GetObject reports of a DIB section given room for it: the bitmap, the section's header
+/// (its own bit count, compression and row order), and for more than 8 bits its colour masks.
+struct DIBSECTION {
+    BITMAP dsBm;
+    BITMAPINFOHEADER dsBmih;
+    DWORD dsBitfields[3] = {};
+    void* dshSection = nullptr;
+    DWORD dsOffset = 0;
+};
+
+/// A DIB section of 1, 4, 8, 16, 24 or 32 bits, BI_RGB (16 bits: 5-5-5) or BI_BITFIELDS (16
+/// and 32 bits), bottom-up or top-down. *bits points at its pixels in the DIB's own layout for
+/// the bitmap's whole life: rows padded to 4 bytes in the header's order, indexes into the given
+/// colour table (RGBQUADs, or with DIB_PAL_COLORS indexes into the device context's palette) up
+/// to 8 bits, masked values above. What the program writes there is what the device contexts
+/// read; what they draw reaches the bytes when a GDI call next reads the bitmap or GdiFlush is
+/// called (up to 8 bits as the nearest colour of the table, above with each channel cut to its
+/// mask's bits). 32 bits with the masks 0xFF0000, 0xFF00 and 0xFF are the working pixels
+/// themselves, blue first, drawing writing 0 in the fourth byte. An unreadable header (a bit
+/// count or compression not listed, a width not positive, a height 0, more colours than the
+/// bit count holds, masks that are empty, overlap or have gaps, too many pixels) or a short of
+/// memory gives 0, and *bits null. A file mapping is not taken: `section` must be null.
 HBITMAP CreateDIBSection(CDC* dc, const BITMAPINFO* info, UINT usage, void** bits,
                          void* section = nullptr, DWORD offset = 0);
+
+/// Brings what device contexts drew on DIB sections into the sections' bytes. TRUE.
+BOOL GdiFlush();
+
+/// GetObject for a DIB section: a DIBSECTION when byteCount leaves room for one, else as much of
+/// its BITMAP as fits; without a buffer the size of a DIBSECTION.
+int GetDibSectionDescription(const CBitmapObject& bitmap, int byteCount, void* buffer);
 
 /// A bitmap in the device context's format (32 bits, or monochrome for a memory device context
 /// holding a monochrome bitmap) of the header's size; with CBM_INIT its pixels come from the DIB
@@ -38,7 +64,10 @@ HBITMAP CreateDIBitmap(CDC* dc, const BITMAPINFOHEADER* header, DWORD init, cons
 /// height are set to the bitmap's, keeping the sign of the height. Below 16 bits the colours are
 /// the selected palette's when one other than the default is selected; otherwise black and
 /// white for 1 bit, the 16 standard colours for 4 bits, and for 8 bits the 20 static colours
-/// with a 6 x 6 x 6 colour cube and a grey ramp; each pixel takes the nearest colour. Returns the
+/// with a 6 x 6 x 6 colour cube and a grey ramp; each pixel takes the nearest colour. A DIB
+/// section tells its own format in the first pass; asked for its own bit count (with
+/// DIB_RGB_COLORS below 16 bits, its own masks or the default ones of BI_RGB above) it gives its
+/// colour table or masks and its bytes as they are. Returns the
 /// scan lines written (the bitmap's height in the first pass); 0 on failure.
 int GetDIBits(CDC* dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info,
               UINT usage);

@@ -3,6 +3,7 @@
 #include "platform/framework/handle_registry.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/brush.h"
+#include "platform/gdi/dib.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/gdi_object_store.h"
 #include "platform/gdi/palette.h"
@@ -78,6 +79,8 @@ int CopyDescription(const T& description, int byteCount, void* buffer)
 
 int GetBitmapDescription(const CBitmapObject& bitmap, int byteCount, void* buffer)
 {
+    if (bitmap.section)
+        return GetDibSectionDescription(bitmap, byteCount, buffer);
     BITMAP description;
     description.bmWidth = bitmap.width;
     description.bmHeight = bitmap.height;

@@ -13,6 +13,8 @@
 // of the layer. Each kind lives in its own registry of live objects; a handle that is 0, dead or
 // of another kind finds nothing.
 
+struct CDibSectionBits; // dib.cpp
+
 /// A pen. Cosmetic pens are the ones of CreatePen; geometric pens come from ExtCreatePen.
 struct CPenObject {
     LOGPEN logPen;
@@ -63,6 +65,12 @@ struct CBitmapObject {
     /// memory device context at a time (saved states of that device context included).
     const void* selectedInto = nullptr;
     int selectCount = 0;
+    // ---- DIB sections in their own formats
+    /// How a DIB section was made (header, masks, colours); for every format but 32 bits with
+    /// the masks of the working pixels (sectionConverted) also its own bytes, which its bits
+    /// pointer shows and which the working pixels are converted from and to.
+    std::shared_ptr<CDibSectionBits> section;
+    bool sectionConverted = false;
 
     DWORD* Row(LONG y)
     {
@@ -105,6 +113,26 @@ BOOL DestroyBitmapObject(HBITMAP bitmap);
 HPALETTE AddPaletteObject(const CPaletteObject& palette);
 CPaletteObject* FindPaletteObject(HPALETTE palette);
 BOOL DestroyPaletteObject(HPALETTE palette);
+
+// ---- DIB sections in their own formats
+/// Before the layer reads a bitmap's working pixels: drawing not yet in a converted DIB
+/// section's bytes goes there, and bytes the program changed come into the working pixels.
+void SyncDibSectionForRead(const CBitmapObject& bitmap);
+/// Before the layer draws on a bitmap: as for reading, then the working pixels count as newer
+/// until the next read or GdiFlush.
+void SyncDibSectionForWrite(CBitmapObject& bitmap);
+
+inline void PrepareBitmapRead(const CBitmapObject& bitmap)
+{
+    if (bitmap.sectionConverted)
+        SyncDibSectionForRead(bitmap);
+}
+
+inline void PrepareBitmapWrite(CBitmapObject& bitmap)
+{
+    if (bitmap.sectionConverted)
+        SyncDibSectionForWrite(bitmap);
+}
 
 /// The 1 x 1 monochrome bitmap that every memory device context starts with.
 HBITMAP GetDefaultBitmap();

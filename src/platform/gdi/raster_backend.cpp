@@ -264,7 +264,10 @@ CBitmapObject* CRasterBackend::GetTarget() const
 
 const CBitmapObject* CRasterBackend::GetTargetBitmap() const
 {
-    return GetTarget();
+    const CBitmapObject* target = GetTarget();
+    if (target)
+        PrepareBitmapRead(*target); // the source of a blit
+    return target;
 }
 
 RECT CRasterBackend::GetDeviceBounds() const
@@ -279,6 +282,7 @@ void CRasterBackend::FillRegion(const CRegion& area, const CFillSpec& fill, int 
     CBitmapObject* target = GetTarget();
     if (!target || rop2 == R2_NOP)
         return;
+    PrepareBitmapWrite(*target);
     const bool plainCopy = fill.kind == CFillSpec::Kind::Solid && rop2 == R2_COPYPEN;
     const DWORD solid = DevicePixel(*target, fill.color);
     for (const RECT& rect : VisibleRects(area, *target, clip)) {
@@ -311,6 +315,7 @@ void CRasterBackend::DrawThinLine(POINT from, POINT to, const CThinLineSpec& lin
     CBitmapObject* target = GetTarget();
     if (!target || count == 0 || line.rop2 == R2_NOP)
         return;
+    PrepareBitmapWrite(*target);
 
     const int sx = dx < 0 ? -1 : 1;
     const int sy = dy < 0 ? -1 : 1;
@@ -341,6 +346,7 @@ void CRasterBackend::FillMask(const CCoverageMask& mask, COLORREF color, const C
     CBitmapObject* target = GetTarget();
     if (!target)
         return;
+    PrepareBitmapWrite(*target);
     const DWORD pixel = DevicePixel(*target, color);
     const LONG top = std::max<LONG>(mask.bounds.top, 0);
     const LONG bottom = std::min(mask.bounds.bottom, target->height);
@@ -360,6 +366,7 @@ BOOL CRasterBackend::Blit(const CBlitSpec& blit, const CRegion* clip)
     CBitmapObject* target = GetTarget();
     if (!target)
         return FALSE;
+    PrepareBitmapWrite(*target);
     const bool usesSource = Rop3UsesSource(blit.rop);
     if (usesSource && !blit.sourceBitmap)
         return FALSE;
@@ -437,6 +444,7 @@ COLORREF CRasterBackend::GetPixel(int x, int y) const
     const CBitmapObject* target = GetTarget();
     if (!target || !IsInside(*target, x, y))
         return CLR_INVALID;
+    PrepareBitmapRead(*target);
     return PixelToColorRef(target->Row(y)[x] & 0x00FFFFFF);
 }
 
@@ -445,6 +453,7 @@ COLORREF CRasterBackend::SetPixel(int x, int y, COLORREF color, const CRegion* c
     CBitmapObject* target = GetTarget();
     if (!target || !IsVisible(*target, clip, x, y))
         return CLR_INVALID;
+    PrepareBitmapWrite(*target);
     const DWORD pixel = DevicePixel(*target, color);
     target->Row(y)[x] = pixel;
     return PixelToColorRef(pixel);
