@@ -321,6 +321,44 @@ TEST(DibSectionTest, DrawingReachesTheBitsAsTheFormatHoldsIt)
     }
 }
 
+TEST(DibSectionTest, LeavingTheDeviceContextBringsTheDrawingIntoTheBits)
+{
+    // A section is painted over through a device context that lets it go (by a new selection or
+    // by its end), then the program writes one pixel itself: both show, as when a transform
+    // paints a background and copies pixels over it.
+    for (const Format& format : Formats()) {
+        for (const bool deleteDC : {false, true}) {
+            SCOPED_TRACE(std::string(format.name) + (deleteDC ? ", DeleteDC" : ", SelectObject"));
+            CSection section(format, false);
+            ASSERT_NE(section.bits, nullptr);
+            const CRawPixels raw(format, section.bits, false);
+            const std::vector<COLORREF> colors = PatternColors(format);
+            {
+                CDC memory;
+                ASSERT_TRUE(memory.CreateCompatibleDC(nullptr));
+                CBitmap* previous = memory.SelectObject(&section.bitmap);
+                memory.FillSolidRect(0, 0, kWidth, kHeight, colors[1]);
+                if (deleteDC)
+                    memory.DeleteDC();
+                else
+                    memory.SelectObject(previous);
+            }
+            EXPECT_EQ(raw.Get(3, 1), ValueOf(format, 1));
+            raw.Set(0, 0, ValueOf(format, 0));
+
+            CTestSurface surface(kWidth, kHeight, RGB(1, 2, 3));
+            CDC memory;
+            ASSERT_TRUE(memory.CreateCompatibleDC(nullptr));
+            CBitmap* previous = memory.SelectObject(&section.bitmap);
+            ASSERT_TRUE(surface.GetDC().BitBlt(0, 0, kWidth, kHeight, &memory, 0, 0, SRCCOPY));
+            memory.SelectObject(previous);
+            EXPECT_EQ(surface.GetPixel(0, 0), colors[0]);
+            EXPECT_EQ(surface.GetPixel(1, 0), colors[1]);
+            EXPECT_EQ(surface.GetPixel(4, 2), colors[1]);
+        }
+    }
+}
+
 TEST(DibSectionTest, BadHeadersMakeNoSection)
 {
     struct Case {

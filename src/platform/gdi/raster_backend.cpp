@@ -262,6 +262,15 @@ CBitmapObject* CRasterBackend::GetTarget() const
     return FindBitmapObject(m_Bitmap);
 }
 
+void CRasterBackend::SetTargetBitmap(HBITMAP bitmap)
+{
+    // A DIB section leaving the device gets what was drawn on it, as when GDI flushes its batch
+    // on a new selection or the end of the device context.
+    if (const CBitmapObject* previous = GetTarget(); previous && bitmap != m_Bitmap)
+        PrepareBitmapRead(*previous);
+    m_Bitmap = bitmap;
+}
+
 const CBitmapObject* CRasterBackend::GetTargetBitmap() const
 {
     const CBitmapObject* target = GetTarget();

@@ -15,7 +15,7 @@ public:
     int GetDeviceCaps(int index) const override { return GetScreenDeviceCaps(index); }
     RECT GetDeviceBounds() const override;
     bool IsMemoryDevice() const override { return true; }
-    void SetTargetBitmap(HBITMAP bitmap) override { m_Bitmap = bitmap; }
+    void SetTargetBitmap(HBITMAP bitmap) override;
     const CBitmapObject* GetTargetBitmap() const override;
 
     void FillRegion(const CRegion& area, const CFillSpec& fill, int rop2,
