@@ -4,7 +4,9 @@
 #include "platform/framework/app.h"
 #include "platform/framework/doc_template.h"
 #include "platform/framework/document.h"
+#include "platform/framework/mdi_arrange.h"
 #include "platform/framework/string_table.h"
+#include "platform/framework/system_metrics.h"
 #include "platform/framework/view.h"
 #include "platform/framework/wnd_host.h"
 
@@ -187,18 +189,47 @@ void CMDIFrameWnd::MDIRestore(CMDIChildWnd* child)
 
 void CMDIFrameWnd::MDICascade()
 {
-    for (CMDIChildWnd* child : m_ZOrder)
-        child->SetShowState(SW_SHOWNORMAL);
-    if (m_pMdiArea)
-        m_pMdiArea->cascadeSubWindows();
+    const int step = GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYEDGE);
+    Arrange(ArrangeCascade(GetMdiClientRect(), ArrangedChildren().size(), step));
 }
 
-void CMDIFrameWnd::MDITile(BOOL /*horizontal*/)
+void CMDIFrameWnd::MDITile(BOOL horizontal)
 {
-    for (CMDIChildWnd* child : m_ZOrder)
-        child->SetShowState(SW_SHOWNORMAL);
-    if (m_pMdiArea)
-        m_pMdiArea->tileSubWindows();
+    Arrange(ArrangeTiled(GetMdiClientRect(), ArrangedChildren().size(), horizontal != FALSE));
+}
+
+RECT CMDIFrameWnd::GetMdiClientRect() const
+{
+    if (!m_pMdiArea)
+        return RECT{};
+    const QRect area = m_pMdiArea->viewport()->rect();
+    return RECT{0, 0, area.width(), area.height()};
+}
+
+std::vector<CMDIChildWnd*> CMDIFrameWnd::ArrangedChildren() const
+{
+    std::vector<CMDIChildWnd*> shown;
+    for (CMDIChildWnd* child : m_ZOrder) {
+        if (child->IsWindow() && child->IsWindowVisible() && !child->IsIconic())
+            shown.push_back(child);
+    }
+    return shown;
+}
+
+void CMDIFrameWnd::Arrange(const std::vector<RECT>& places)
+{
+    const std::vector<CMDIChildWnd*> children = ArrangedChildren();
+    for (std::size_t i = 0; i < children.size() && i < places.size(); ++i) {
+        CMDIChildWnd* child = children[i];
+        if (child->IsZoomed())
+            MDIRestore(child);
+        WINDOWPLACEMENT placement;
+        child->GetWindowPlacement(&placement);
+        placement.showCmd = SW_SHOWNORMAL;
+        placement.rcNormalPosition = places[i];
+        child->SetWindowPlacement(&placement);
+    }
+    OnUpdateFrameTitle(TRUE);
 }
 
 CFrameWnd* CMDIFrameWnd::GetActiveFrame()

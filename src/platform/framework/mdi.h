@@ -29,8 +29,12 @@ public:
     void MDINext(BOOL previous = FALSE);
     void MDIMaximize(CMDIChildWnd* child);
     void MDIRestore(CMDIChildWnd* child);
+    /// Cascade and Tile (`horizontal`: one above another) over the visible, not minimised
+    /// children; a maximised child is restored first.
     void MDICascade();
     void MDITile(BOOL horizontal);
+    /// The client area the children share, in its own coordinates.
+    RECT GetMdiClientRect() const;
     /// The children in z-order, the top (active) one first.
     const std::vector<CMDIChildWnd*>& GetChildrenInZOrder() const { return m_ZOrder; }
     std::size_t GetChildCount() const { return m_ZOrder.size(); }
@@ -65,6 +69,8 @@ public:
 
 private:
     void Raise(CMDIChildWnd* child);
+    std::vector<CMDIChildWnd*> ArrangedChildren() const;
+    void Arrange(const std::vector<RECT>& places);
     /// A second window on the active window's document.
     void OnWindowNew();
 

@@ -543,8 +543,8 @@ std::optional<CFillSpec> CDC::MakeFill(HGDIOBJ brushHandle) const
     CFillSpec fill;
     // The selected brush fills from the origin it was realised with; a brush handed to a call
     // directly is realised for that call with the current origin.
-    fill.origin = brushHandle == m_State.brush && brush->realised ? brush->realisedOrigin
-                                                                   : m_State.brushOrg;
+    fill.origin =
+        brushHandle == m_State.brush && brush->realised ? brush->realisedOrigin : m_State.brushOrg;
     if (brush->logBrush.lbStyle == BS_SOLID) {
         fill.color = ResolveColor(brush->logBrush.lbColor);
         return fill;
@@ -696,7 +696,8 @@ void CDC::DrawLine(POINT from, POINT to, const CPenInfo& pen)
         return;
     }
     const CPathFigure figure{{from, to}, false};
-    const CRegion covered = StrokeRegion(std::span(&figure, 1), {pen.width, pen.endCap, pen.join});
+    const CRegion covered =
+        StrokeRegion(std::span(&figure, 1), {pen.width, pen.endCap, pen.join}, GetDeviceBounds());
     CFillSpec fill;
     fill.color = pen.color;
     m_Backend->FillRegion(covered, fill, m_State.rop2, GetClip());
@@ -707,7 +708,8 @@ void CDC::DrawFigures(std::span<const CPathFigure> figures, const CPenInfo& pen)
     if (!pen.visible || !m_Backend)
         return;
     if (!pen.thin) {
-        const CRegion covered = StrokeRegion(figures, {pen.width, pen.endCap, pen.join});
+        const CRegion covered =
+            StrokeRegion(figures, {pen.width, pen.endCap, pen.join}, GetDeviceBounds());
         CFillSpec fill;
         fill.color = pen.color;
         m_Backend->FillRegion(covered, fill, m_State.rop2, GetClip());
@@ -854,7 +856,8 @@ void CDC::DrawShape(std::span<const CPathFigure> outline, const CRegion& interio
 {
     const CPenInfo pen = GetPenInfo();
     if (pen.visible && !pen.thin) {
-        const CRegion covered = StrokeRegion(outline, {pen.width, pen.endCap, pen.join});
+        const CRegion covered =
+            StrokeRegion(outline, {pen.width, pen.endCap, pen.join}, GetDeviceBounds());
         FillArea(Subtract(interior, covered), m_State.brush, true);
         DrawFigures(outline, pen);
         return;
@@ -909,7 +912,7 @@ BOOL CDC::DrawPolygons(const POINT* points, const int* counts, int polygonCount)
             AddToPath(std::move(figure));
         return TRUE;
     }
-    DrawShape(figures, FillRegionOf(figures, m_State.polyFillMode));
+    DrawShape(figures, FillRegionOf(figures, m_State.polyFillMode, GetDeviceBounds()));
     return TRUE;
 }
 
@@ -963,7 +966,7 @@ BOOL CDC::Ellipse(int left, int top, int right, int bottom)
         AddToPath(outline);
         return TRUE;
     }
-    const CRegion interior = FillRegionOf(std::span(&outline, 1), ALTERNATE);
+    const CRegion interior = FillRegionOf(std::span(&outline, 1), ALTERNATE, GetDeviceBounds());
     if (!pen.visible || !pen.thin) {
         DrawShape(std::span(&outline, 1), interior);
         return TRUE;
@@ -1223,8 +1226,8 @@ BOOL CDC::TextOut(int x, int y, std::string_view text)
         const CPathFigure cell{corners, true};
         CFillSpec fill;
         fill.color = ResolveColor(m_State.bkColor);
-        m_Backend->FillRegion(FillRegionOf(std::span(&cell, 1), ALTERNATE), fill, R2_COPYPEN,
-                              GetClip());
+        m_Backend->FillRegion(FillRegionOf(std::span(&cell, 1), ALTERNATE, GetDeviceBounds()), fill,
+                              R2_COPYPEN, GetClip());
     }
     const CCoverageMask mask = RenderTextMask(font, units, reference, offset, GetDeviceBounds());
     if (!mask.covered.empty())
@@ -1646,7 +1649,7 @@ BOOL CDC::FillPath()
     Log("FillPath", {});
     if (m_PathState != PathState::Closed)
         return FALSE;
-    FillArea(FillRegionOf(m_Path, m_State.polyFillMode), m_State.brush, true);
+    FillArea(FillRegionOf(m_Path, m_State.polyFillMode, GetDeviceBounds()), m_State.brush, true);
     m_Path.clear();
     m_PathState = PathState::None;
     return TRUE;
@@ -1668,7 +1671,7 @@ BOOL CDC::StrokeAndFillPath()
     Log("StrokeAndFillPath", {});
     if (m_PathState != PathState::Closed)
         return FALSE;
-    DrawShape(m_Path, FillRegionOf(m_Path, m_State.polyFillMode));
+    DrawShape(m_Path, FillRegionOf(m_Path, m_State.polyFillMode, GetDeviceBounds()));
     m_Path.clear();
     m_PathState = PathState::None;
     return TRUE;
@@ -1679,7 +1682,8 @@ BOOL CDC::SelectClipPath(int mode)
     Log("SelectClipPath", {mode});
     if (m_PathState != PathState::Closed || mode < RGN_AND || mode > RGN_COPY)
         return FALSE;
-    const int result = CombineClip(FillRegionOf(m_Path, m_State.polyFillMode), mode);
+    const int result =
+        CombineClip(FillRegionOf(m_Path, m_State.polyFillMode, GetDeviceBounds()), mode);
     m_Path.clear();
     m_PathState = PathState::None;
     return result != ERROR;

@@ -37,9 +37,9 @@ Qt::PenJoinStyle ToJoinStyle(UINT join)
 }
 
 CRegion RegionOfPolygons(const std::vector<POINT>& points, const std::vector<int>& counts,
-                         int fillMode)
+                         int fillMode, const std::optional<RECT>& bounds)
 {
-    auto region = CRegion::FromPolygons(points, counts, fillMode);
+    auto region = CRegion::FromPolygons(points, counts, fillMode, bounds ? &*bounds : nullptr);
     return region ? std::move(*region) : CRegion();
 }
 
@@ -130,7 +130,8 @@ POINT PointAt(const CEllipseFrame& frame, double parameter)
 
 } // namespace
 
-CRegion StrokeRegion(std::span<const CPathFigure> figures, const CWideStroke& stroke)
+CRegion StrokeRegion(std::span<const CPathFigure> figures, const CWideStroke& stroke,
+                     const std::optional<RECT>& bounds)
 {
     QPainterPath path;
     for (const CPathFigure& figure : figures) {
@@ -156,10 +157,11 @@ CRegion StrokeRegion(std::span<const CPathFigure> figures, const CWideStroke& st
         for (const QPointF& point : polygon)
             points.push_back({RoundCoordinate(point.x()), RoundCoordinate(point.y())});
     }
-    return RegionOfPolygons(points, counts, WINDING);
+    return RegionOfPolygons(points, counts, WINDING, bounds);
 }
 
-CRegion FillRegionOf(std::span<const CPathFigure> figures, int fillMode)
+CRegion FillRegionOf(std::span<const CPathFigure> figures, int fillMode,
+                     const std::optional<RECT>& bounds)
 {
     std::vector<POINT> points;
     std::vector<int> counts;
@@ -167,7 +169,7 @@ CRegion FillRegionOf(std::span<const CPathFigure> figures, int fillMode)
         counts.push_back(static_cast<int>(figure.points.size()));
         points.insert(points.end(), figure.points.begin(), figure.points.end());
     }
-    return RegionOfPolygons(points, counts, fillMode);
+    return RegionOfPolygons(points, counts, fillMode, bounds);
 }
 
 std::vector<POINT> EllipseOutline(const RECT& box)

@@ -3,6 +3,7 @@
 #include "platform/gdi/region.h"
 #include "platform/win_types.h"
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -23,11 +24,15 @@ struct CWideStroke {
     UINT join = 0;   // PS_JOIN_ROUND, PS_JOIN_BEVEL or PS_JOIN_MITER
 };
 
-/// The pixels covered by a wide pen drawn along the figures, its centre on the lines.
-CRegion StrokeRegion(std::span<const CPathFigure> figures, const CWideStroke& stroke);
+/// The pixels covered by a wide pen drawn along the figures, its centre on the lines; only
+/// those inside `bounds` when it is given (the device's surface).
+CRegion StrokeRegion(std::span<const CPathFigure> figures, const CWideStroke& stroke,
+                     const std::optional<RECT>& bounds = std::nullopt);
 
-/// The pixels inside the figures under the fill mode (open figures close for filling).
-CRegion FillRegionOf(std::span<const CPathFigure> figures, int fillMode);
+/// The pixels inside the figures under the fill mode (open figures close for filling); only
+/// those inside `bounds` when it is given.
+CRegion FillRegionOf(std::span<const CPathFigure> figures, int fillMode,
+                     const std::optional<RECT>& bounds = std::nullopt);
 
 /// The outline of the ellipse whose pixel centres span left..right-1, top..bottom-1, as points
 /// around it (counter-clockwise from the right-most point), at most a few pixels apart.

@@ -109,6 +109,17 @@ public:
         return true;
     }
 
+    /// Cuts sorted, separate spans to the columns [left, right).
+    static void ClipSpans(std::vector<CSpan>& spans, int left, int right)
+    {
+        std::erase_if(spans,
+                      [&](const CSpan& span) { return span.right <= left || span.left >= right; });
+        for (CSpan& span : spans) {
+            span.left = std::max(span.left, left);
+            span.right = std::min(span.right, right);
+        }
+    }
+
     CRegion Finish()
     {
         auto& region = m_Region;
@@ -262,7 +273,8 @@ std::optional<std::vector<CPolygonEdge>> CollectEdges(std::span<const POINT> poi
 } // namespace
 
 std::optional<CRegion> CRegion::FromPolygons(std::span<const POINT> points,
-                                             std::span<const int> counts, int fillMode)
+                                             std::span<const int> counts, int fillMode,
+                                             const RECT* bounds)
 {
     if (fillMode != ALTERNATE && fillMode != WINDING)
         return std::nullopt;
@@ -279,7 +291,14 @@ std::optional<CRegion> CRegion::FromPolygons(std::span<const POINT> points,
     std::vector<CSpan> spans;
     std::size_t nextEdge = 0;
     std::int64_t y = edges->empty() ? 0 : edges->front().top;
-    while (nextEdge < edges->size() || !active.empty()) {
+    std::int64_t lastRow = kNoRow;
+    if (bounds) {
+        if (bounds->left >= bounds->right || bounds->top >= bounds->bottom)
+            return CRegion();
+        y = std::max<std::int64_t>(y, bounds->top);
+        lastRow = bounds->bottom;
+    }
+    while ((nextEdge < edges->size() || !active.empty()) && y < lastRow) {
         for (; nextEdge < edges->size() && (*edges)[nextEdge].top <= y; ++nextEdge)
             active.push_back(nextEdge);
         std::erase_if(active, [&](std::size_t e) { return (*edges)[e].bottom <= y; });
@@ -297,8 +316,11 @@ std::optional<CRegion> CRegion::FromPolygons(std::span<const POINT> points,
             crossings.push_back({x, edge.direction});
             nextY = std::min({nextY, edge.bottom, edge.GetNextChange(x)});
         }
+        nextY = std::min(nextY, lastRow);
         std::ranges::sort(crossings, {}, &CCrossing::x);
         CRegionBuilder::SpansFromCrossings(crossings, fillMode, spans);
+        if (bounds)
+            CRegionBuilder::ClipSpans(spans, bounds->left, bounds->right);
         if (!builder.AddBand(static_cast<int>(y), static_cast<int>(nextY), spans))
             return std::nullopt;
         y = nextY;

@@ -54,9 +54,12 @@ public:
     /// closed from its last point back to its first. Polygons of fewer than three points enclose
     /// nothing. None when a count is negative, the counts ask for more points than given, a
     /// point lies beyond the coordinate limit, the fill mode is unknown, or the result is too
-    /// large.
-    [[nodiscard]] static std::optional<CRegion>
-    FromPolygons(std::span<const POINT> points, std::span<const int> counts, int fillMode);
+    /// large. With `bounds`, only the pixels inside that rectangle are made: the work then
+    /// follows the part of the polygons that can be seen, however far they reach.
+    [[nodiscard]] static std::optional<CRegion> FromPolygons(std::span<const POINT> points,
+                                                             std::span<const int> counts,
+                                                             int fillMode,
+                                                             const RECT* bounds = nullptr);
     /// a AND, OR, XOR or minus (RGN_DIFF) b, or a itself (RGN_COPY). None for an unknown mode or
     /// a result that is too large.
     [[nodiscard]] static std::optional<CRegion> Combine(const CRegion& a, const CRegion& b,

@@ -1,0 +1,98 @@
+#include "framework_fixture.h"
+#include "platform/framework/mdi_arrange.h"
+#include "support/win_type_printers.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using namespace FrameworkFixture;
+
+struct TileCase {
+    std::size_t count;
+    bool horizontal;
+    std::vector<RECT> places;
+};
+
+TEST(MdiArrangeTest, TilesShareTheClientAreaExactlyTheActiveWindowTopLeft)
+{
+    const RECT client{0, 0, 600, 400};
+    const TileCase cases[] = {
+        {1, false, {{0, 0, 600, 400}}},
+        {3, false, {{0, 0, 200, 400}, {200, 0, 400, 400}, {400, 0, 600, 400}}},
+        {3, true, {{0, 0, 600, 133}, {0, 133, 600, 266}, {0, 266, 600, 400}}},
+        {4,
+         false,
+         {{0, 0, 300, 200}, {0, 200, 300, 400}, {300, 0, 600, 200}, {300, 200, 600, 400}}},
+        // Five side by side: three columns, the extra windows in the last two.
+        {5,
+         false,
+         {{0, 0, 200, 400},
+          {200, 0, 400, 200},
+          {200, 200, 400, 400},
+          {400, 0, 600, 200},
+          {400, 200, 600, 400}}},
+        {0, true, {}},
+    };
+    for (const TileCase& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.count << (c.horizontal ? " stacked" : " side by side"));
+        EXPECT_EQ(ArrangeTiled(client, c.count, c.horizontal), c.places);
+    }
+}
+
+TEST(MdiArrangeTest, CascadeStepsDownToTheActiveWindowAndStartsOverAtTheEdge)
+{
+    const RECT client{0, 0, 300, 240};
+    const std::vector<RECT> three = ArrangeCascade(client, 3, 20);
+    ASSERT_EQ(three.size(), 3u);
+    // The window at the bottom of the z-order sits at the corner, the active one furthest in.
+    EXPECT_EQ(three[2], (RECT{0, 0, 260, 200}));
+    EXPECT_EQ(three[1], (RECT{20, 20, 280, 220}));
+    EXPECT_EQ(three[0], (RECT{40, 40, 300, 240}));
+    for (const RECT& place : ArrangeCascade(client, 12, 20)) {
+        SCOPED_TRACE(testing::Message() << place);
+        EXPECT_GE(place.left, 0);
+        EXPECT_GE(place.top, 0);
+        EXPECT_LE(place.right, 300);
+        EXPECT_LE(place.bottom, 240);
+        EXPECT_GE(place.right - place.left, 200); // at least two thirds of the width
+    }
+}
+
+using MdiArrangeFrameTest = CProgram;
+
+TEST_F(MdiArrangeFrameTest, TheWindowCommandsPlaceEveryDocumentWindowAndRestoreAMaximisedOne)
+{
+    App()->OnFileNew();
+    App()->OnFileNew();
+    App()->OnFileNew();
+    CMDIChildWnd* active = Active();
+    active->MDIMaximize();
+    const RECT client = Frame()->GetMdiClientRect();
+    ASSERT_GT(client.right, 0);
+    ASSERT_GT(client.bottom, 0);
+
+    FrameworkDriver::SendCommand(Frame(), ID_WINDOW_TILE_VERT);
+    EXPECT_FALSE(active->IsZoomed());
+    const std::vector<RECT> columns = ArrangeTiled(client, 3, false);
+    const std::vector<CMDIChildWnd*>& children = Frame()->GetChildrenInZOrder();
+    ASSERT_EQ(children.size(), 3u);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        WINDOWPLACEMENT placement;
+        ASSERT_TRUE(children[i]->GetWindowPlacement(&placement));
+        EXPECT_EQ(placement.rcNormalPosition, columns[i]) << i;
+    }
+
+    FrameworkDriver::SendCommand(Frame(), ID_WINDOW_CASCADE);
+    WINDOWPLACEMENT front;
+    ASSERT_TRUE(Active()->GetWindowPlacement(&front));
+    WINDOWPLACEMENT back;
+    ASSERT_TRUE(children.back()->GetWindowPlacement(&back));
+    EXPECT_GT(front.rcNormalPosition.top, back.rcNormalPosition.top);
+    EXPECT_EQ(Active(), active);
+}
+
+} // namespace
