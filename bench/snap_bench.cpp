@@ -149,6 +149,7 @@ private:
 void BM_SnapDefaults(benchmark::State& state)
 {
     SnapScene scene(static_cast<int>(state.range(0)));
+    scene.Search(0); // the first search files the page's figures
     std::size_t index = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(scene.Search(index++));
@@ -158,6 +159,7 @@ void BM_SnapEveryTarget(benchmark::State& state)
 {
     SnapScene scene(static_cast<int>(state.range(0)));
     scene.EveryTarget();
+    scene.Search(0);
     std::size_t index = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(scene.Search(index++));

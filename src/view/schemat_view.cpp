@@ -119,6 +119,9 @@ BOOL CSchematView::Create(DWORD style, const RECT& rect, CFrameWnd* parentFrame,
         return FALSE;
     if (m_pDoc)
         m_pDoc->AddDrawingView(this);
+    // ---- a new view of an open document takes over the settings saved with it
+    if (m_pDoc && m_pDoc->GetSavedViewState())
+        LoadViewState(*m_pDoc->GetSavedViewState());
     if (parentFrame)
         parentFrame->SetView(this);
     return TRUE;

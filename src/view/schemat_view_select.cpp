@@ -206,8 +206,8 @@ BOOL CSchematView::HitSelectionFrame(CFigure* figure, CDPoint point)
 
 void CSchematView::DeselectByLayer(int what)
 {
-    if (IsEditingText())
-        EndTextEdit(FALSE);
+    // An open in-place editor stays: undo and redo clear the selections through here and the
+    // editor repeats what they change in its text.
     if (m_Selection.empty())
         return;
     for (std::size_t i = m_Selection.size(); i-- > 0;) {

@@ -419,6 +419,24 @@ TEST(SelectionList, UndoOfADeletionPutsTheFigureBackAndRedoLeavesNoViewSelecting
     EXPECT_FALSE(view.IsFigureSelected(box));
 }
 
+TEST(SelectionList, DeleteRemovesMarkedPathPointsNotTheFigure)
+{
+    SelectWindow window;
+    CSchematView& view = window.View();
+    CFigure* box = window.boxes[0];
+    const int rows = box->GetGeometryRowCount(0);
+    ASSERT_GE(rows, 4);
+    view.SelectFigure(box, FALSE);
+    view.m_nMouseFlags = 0;
+    view.MarkHandle(SelectedHandle{0, 2, -1}, box, 0);
+    ASSERT_TRUE(view.DeleteSelection(TRUE, FALSE));
+    EXPECT_GE(window.Root().IndexOf(box), 0);
+    EXPECT_EQ(box->GetGeometryRowCount(0), rows - 1);
+    EXPECT_EQ(view.GetSelection().front()->nHandleKind, -1);
+    window.document.Undo();
+    EXPECT_EQ(box->GetGeometryRowCount(0), rows);
+}
+
 TEST(SelectionList, DeleteRemovesMarkedConnectionPointsNotTheFigure)
 {
     SelectWindow window;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -414,6 +415,59 @@ TEST(SnapSearch, SettingsDefaultsAndTheSavedViewState)
     CSavedViewState again;
     second.view.SaveViewState(again);
     EXPECT_EQ(again, state);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SnapSearch, APageOfManyFiguresGivesWhatEveryFigureAskedGives)
+{
+    // Above 63 members only the figures near the point are asked: the answer must be the one
+    // of asking every figure in order, here the nearest box handle or centre.
+    SnapWindow window;
+    window.view.m_dGridStepX = window.view.m_dGridStepY = 1.0;
+    window.view.m_bSnapToHandles = TRUE;
+    window.Tolerance(12);
+    std::uint32_t seed = 7;
+    const auto next = [&seed](double range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) / 16777216.0 * range;
+    };
+    std::vector<CFigure*> figures;
+    for (int i = 0; i < 150; ++i)
+        figures.push_back(&window.AddRectangle(
+            {next(1900), next(1400)}, {10 + next(60), 10 + next(40)}, display_colors::kBlue));
+    const double t = window.view.GetSnapTolerance();
+    int snapped = 0;
+    for (int i = 0; i < 400; ++i) {
+        const CDPoint pt(next(2000), next(1500));
+        double best = -1;
+        CDPoint expected = pt;
+        for (CFigure* figure : figures) {
+            const double w = figure->Width.GetValue();
+            const double h = figure->Height.GetValue();
+            std::vector<CDPoint> points;
+            for (const CDPoint local :
+                 {CDPoint(0, 0), CDPoint(0, h / 2), CDPoint(0, h), CDPoint(w / 2, h), CDPoint(w, h),
+                  CDPoint(w, h / 2), CDPoint(w, 0), CDPoint(w / 2, 0), CDPoint(w / 2, h / 2)})
+                points.push_back(figure->LocalToPage(local));
+            for (const CDPoint p : points) {
+                const double d = (p.x - pt.x) * (p.x - pt.x) + (p.y - pt.y) * (p.y - pt.y);
+                if (d <= t * t && (best < 0 || d < best)) {
+                    best = d;
+                    expected = p;
+                }
+            }
+        }
+        CDPoint found = pt;
+        const BYTE strength = window.view.FindGlueTarget(found);
+        EXPECT_EQ(strength, best < 0 ? 0 : 3) << i;
+        EXPECT_NEAR(found.x, expected.x, 1e-9) << i;
+        EXPECT_NEAR(found.y, expected.y, 1e-9) << i;
+        snapped += strength != 0;
+    }
+    EXPECT_GT(snapped, 20); // the points do meet figures
 }
 
 } // namespace
