@@ -275,8 +275,6 @@ BOOL RunLayerRecord(CFigure& figure, const CEditRecord& record)
     else
         figure.SetLayer(record.GetValue());
     figure.Invalidate();
-    // FIXME: a figure put on a hidden or locked layer leaves the views' selections; it comes
-    // with the views.
     return TRUE;
 }
 
@@ -539,6 +537,9 @@ BOOL CSchematDoc::RunEditRecord(CEditRecord& record, BOOL reselect)
     }
     if (reselect && ReselectsAfter(kind))
         SelectFigureInViews(figure);
+    // A figure put on a hidden or locked layer leaves the views' selections.
+    if (kind == EditKind::SetLayer && figure->IsLayerBlocked(3))
+        DeselectFigureInAllViews(figure);
     if (IsLockRecheckedKind(kind))
         RevalidateSelections();
     return *done;

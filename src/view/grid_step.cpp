@@ -2,6 +2,7 @@
 
 #include "core/formula_names.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -202,11 +203,15 @@ double UnitSizeOf(int unitIndex)
                                   : UnitTable[kUnitCentimeters].factor;
 }
 
+double UsableDrawingScale(double drawingScale)
+{
+    return drawingScale == 0.0 || !std::isfinite(drawingScale) ? 1.0 : drawingScale;
+}
+
 double ComputeRulerStep(double unitSize, double pixelsPerUnit, double contextZoom, double viewZoom,
                         double drawingScale, bool eighths)
 {
-    if (drawingScale == 0.0)
-        return 0.0;
+    drawingScale = UsableDrawingScale(drawingScale);
     const double k = GetGridStep(unitSize, contextZoom) * contextZoom;
     double step = RoundGridStep(drawingScale) / drawingScale * unitSize * pixelsPerUnit * k;
     if (contextZoom != 1.0 && contextZoom != viewZoom) {
@@ -214,4 +219,58 @@ double ComputeRulerStep(double unitSize, double pixelsPerUnit, double contextZoo
         step = division * std::floor(step / division + 0.5);
     }
     return std::isfinite(step) ? step : 0.0;
+}
+
+double VariableGridStep(double rulerStep, bool eighths, int density)
+{
+    if (!std::isfinite(rulerStep))
+        return 0.0;
+    double step = rulerStep;
+    if (eighths) {
+        while (step > 25.0)
+            step /= 2.0;
+    } else {
+        if (step > 25.0)
+            step /= 2.0;
+        if (step > 25.0) {
+            step = rulerStep / 10.0;
+            if (step < 15.0)
+                step *= 2.0;
+            step = -step;
+        }
+    }
+    if (density == 0) {
+        step /= 2.0;
+    } else if (density == 2) {
+        if (step >= 0.0) {
+            step *= 2.0;
+        } else {
+            step = 5.0 * -step;
+            if (step > 35.0)
+                step /= 2.0;
+        }
+    }
+    return step;
+}
+
+GridSpacings ComputeGridSpacings(const GridStepInput& in)
+{
+    GridSpacings out;
+    const double scale = UsableDrawingScale(in.drawingScale);
+    out.rulerX = ComputeRulerStep(in.unitSize, in.pixelsPerUnitX, in.contextZoom, in.viewZoom,
+                                  scale, in.eighths);
+    out.rulerY = ComputeRulerStep(in.unitSize, in.pixelsPerUnitY, in.contextZoom, in.viewZoom,
+                                  scale, in.eighths);
+    if (in.variable) {
+        out.gridX = VariableGridStep(out.rulerX, in.eighths, in.densityX);
+        out.gridY = VariableGridStep(out.rulerY, in.eighths, in.densityY);
+    } else {
+        const auto fixed = [&](double pixelsPerUnit, double spacing) {
+            const double step = pixelsPerUnit * spacing * in.contextZoom / scale;
+            return std::isfinite(step) ? std::max(step, 1.0) : 1.0;
+        };
+        out.gridX = fixed(in.pixelsPerUnitX, in.spacingX);
+        out.gridY = fixed(in.pixelsPerUnitY, in.spacingY);
+    }
+    return out;
 }

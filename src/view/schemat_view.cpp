@@ -100,7 +100,7 @@ CSchematView::~CSchematView()
         delete state;
     m_PageViewStates.clear();
     m_Highlights.clear();
-    m_SelectionCopy.clear();
+    m_SelectionOrder.clear();
     if (m_pShownFigure && m_pShownFigure->GetContext() == m_pContext.get())
         m_pShownFigure->SetContext(nullptr);
     m_TipWnd.DestroyWindow();
@@ -119,6 +119,9 @@ BOOL CSchematView::Create(DWORD style, const RECT& rect, CFrameWnd* parentFrame,
         return FALSE;
     if (m_pDoc)
         m_pDoc->AddDrawingView(this);
+    // ---- a new view of an open document takes over the settings saved with it
+    if (m_pDoc && m_pDoc->GetSavedViewState())
+        LoadViewState(*m_pDoc->GetSavedViewState());
     if (parentFrame)
         parentFrame->SetView(this);
     return TRUE;
@@ -395,120 +398,7 @@ void CSchematView::SetAppTextEditState(int state)
     g_AppTextEditState = state;
 }
 
-// ---- The selection.
-
-void CSchematView::SelectFigure(CFigure* figure, BOOL redraw)
-{
-    if (!figure || FindSelectionIndex(figure) >= 0)
-        return;
-    auto* entry = new SelectionEntry;
-    entry->pFigure = figure;
-    entry->pActive = figure;
-    m_Selection.push_back(entry);
-    if (redraw)
-        Redraw();
-}
-
-void CSchematView::DeselectFigure(CFigure* figure, BOOL redraw)
-{
-    const int index = FindSelectionIndex(figure);
-    if (index < 0)
-        return;
-    delete m_Selection[static_cast<std::size_t>(index)];
-    m_Selection.erase(m_Selection.begin() + index);
-    if (redraw)
-        Redraw();
-}
-
-int CSchematView::FindSelectionIndex(const CFigure* figure) const
-{
-    for (std::size_t i = 0; i < m_Selection.size(); ++i) {
-        if (m_Selection[i]->pFigure == figure)
-            return static_cast<int>(i);
-    }
-    return -1;
-}
-
-CFigure* CSchematView::GetActiveFigure(const CFigure* figure) const
-{
-    const int index = FindSelectionIndex(figure);
-    if (index < 0)
-        return nullptr;
-    CFigure* active = m_Selection[static_cast<std::size_t>(index)]->pActive;
-    return active != figure ? active : nullptr;
-}
-
-void CSchematView::ClearSelection()
-{
-    for (SelectionEntry* entry : m_Selection)
-        delete entry;
-    m_Selection.clear();
-}
-
-void CSchematView::DeselectByLayer(int what)
-{
-    if (what == -1) {
-        ClearSelection();
-        return;
-    }
-    if (what == -3) {
-        for (SelectionEntry* entry : m_Selection) {
-            if (entry->nHandleState == 8)
-                entry->nHandleState = -1;
-        }
-        return;
-    }
-    std::erase_if(m_Selection, [what](SelectionEntry* entry) {
-        const bool drop = what == -2 ? IsGuide(entry->pFigure)
-                                     : entry->pFigure && entry->pFigure->GetLayer() == what;
-        if (drop)
-            delete entry;
-        return drop;
-    });
-}
-
-BOOL CSchematView::IsFigureSelected(const CFigure* figure) const
-{
-    return FindSelectionIndex(figure) >= 0 ? TRUE : FALSE;
-}
-
-void CSchematView::SelectFigure(CFigure* figure)
-{
-    SelectFigure(figure, TRUE);
-}
-
-void CSchematView::DeselectFigure(CFigure* figure)
-{
-    DeselectFigure(figure, TRUE);
-}
-
-void CSchematView::MarkFigurePoint(CFigure* figure, int kind, int section, int row)
-{
-    const int index = FindSelectionIndex(figure);
-    if (index < 0)
-        return;
-    SelectionEntry& entry = *m_Selection[static_cast<std::size_t>(index)];
-    const std::array<int, 3> mark{kind, section, row};
-    if (std::find(entry.Marks.begin(), entry.Marks.end(), mark) == entry.Marks.end())
-        entry.Marks.push_back(mark);
-}
-
-void CSchematView::ShiftSelectionMarks(int row, CFigure* figure, int markKind)
-{
-    const int index = FindSelectionIndex(figure);
-    if (index < 0)
-        return;
-    SelectionEntry& entry = *m_Selection[static_cast<std::size_t>(index)];
-    std::erase_if(entry.Marks, [&](const std::array<int, 3>& mark) {
-        return mark[0] == markKind && mark[2] == row;
-    });
-    for (std::array<int, 3>& mark : entry.Marks) {
-        if (mark[0] == markKind && mark[2] > row)
-            --mark[2];
-    }
-    // FIXME: an entry left without marks leaves its mark mode and the status bar is renewed
-    // once the mouse engine keeps the mark mode.
-}
+// ---- The selection: schemat_view_select.cpp.
 
 void CSchematView::UpdateFrameTitle(BOOL addDocumentName)
 {
@@ -703,6 +593,9 @@ void CSchematView::BindToDrawing()
 {
     if (m_pDoc)
         m_pContext->SetDrawing(&m_pDoc->GetDrawing());
+    // ---- the grid, snap and glue settings saved with the document
+    if (m_pDoc && m_pDoc->GetSavedViewState())
+        LoadViewState(*m_pDoc->GetSavedViewState());
 }
 
 void CSchematView::SetActivePage(int index)

@@ -29,16 +29,42 @@ struct CharRun;
 struct ParaRun;
 class CZoomCombo; // ---- zoom
 
+/// One marked handle of a selected figure: a path point by its geometry section and row (index
+/// -1), any other handle by -1, -1 and its index within its kind (box handle 0..7, connection
+/// point row, control row, 1-D end ...). Two marks are the same handle when all three agree.
+struct SelectedHandle {
+    int section = -1;
+    int row = -1;
+    int index = -1;
+
+    friend bool operator==(const SelectedHandle&, const SelectedHandle&) = default;
+};
+
+/// The kinds of marked handles (all marks of one entry share one kind).
+namespace SelectedHandleKind {
+inline constexpr int None = -1;
+inline constexpr int GeometryPoint = 0;
+inline constexpr int BoxHandle = 1;
+inline constexpr int RotationHandle = 2;
+inline constexpr int LineEnd = 3;
+inline constexpr int Pin = 4;
+inline constexpr int TextBlockHandle = 5;
+inline constexpr int TextBlockRotation = 6;
+inline constexpr int ConnectionPoint = 8;
+inline constexpr int ControlPoint = 9;
+/// Kinds 1 to 7 hold one mark per figure; 0, 8 and 9 any number.
+constexpr bool IsSingle(int kind) { return kind >= 1 && kind <= 7; }
+} // namespace SelectedHandleKind
+
 /// One selected figure of a view: the selected member of the shown group, the figure whose
 /// handles are shown (the same figure, or a member of it), the area of its handles and the
-/// variant of the handle drawing (-1 none; 1, 2, 3; 8 connection-point editing).
+/// marked handles with their common kind (-1 when none is marked).
 struct SelectionEntry {
     CFigure* pFigure = nullptr;
     CFigure* pActive = nullptr;
     CDRect HandleRect;
-    int nHandleState = -1;
-    /// The marked points of the figure (kind, section, row), while points are marked.
-    std::vector<std::array<int, 3>> Marks;
+    std::vector<SelectedHandle> handles;
+    int nHandleKind = SelectedHandleKind::None;
 };
 
 /// The zoom and scroll state of one page the view has left, restored when it comes back.
@@ -121,16 +147,21 @@ public:
     int GetAppTextEditState() const;
     void SetAppTextEditState(int state);
 
-    /// Adds a figure to the selection (its entry's active figure the figure itself) or drops it.
-    void SelectFigure(CFigure* figure, BOOL redraw);
-    void DeselectFigure(CFigure* figure, BOOL redraw);
-    /// The index of the figure's entry; -1 when it is not selected.
+    /// Adds a figure to the selection (its entry's active figure the figure itself); nothing for
+    /// a figure that may not be selected or is selected already. With bRemember and the
+    /// setting "SmartSelection" a selection of two or more becomes the remembered order.
+    void SelectFigure(CFigure* figure, BOOL bRemember);
+    /// Drops the figure's entry (with bForget also from the remembered order).
+    void DeselectFigure(CFigure* figure, BOOL bForget);
+    /// The index of the entry whose figure or active member is the figure; -1 for none.
     int FindSelectionIndex(const CFigure* figure) const;
-    /// The active member of a selected figure other than itself, or none.
+    /// The active member of the figure's entry (the figure itself when none other); none when
+    /// the figure is not selected.
     CFigure* GetActiveFigure(const CFigure* figure) const;
+    /// Drops every entry without repainting (the view closing or leaving its page).
     void ClearSelection();
-    /// Empties the copy of the selected figures (smart selection).
-    void ClearSelectionCopy() override { m_SelectionCopy.clear(); }
+    /// Empties the remembered selection order (smart selection).
+    void ClearSelectionCopy() override { m_SelectionOrder.clear(); }
 
     // ---- Text editing (the in-place editor).
 
@@ -289,27 +320,36 @@ public:
     CPoint m_LastMousePoint;
 
     CDRect m_RubberBand;
-    BYTE m_bMarkingPoint = 0;
+    /// TRUE when some entry may hold marked handles: full handles are then drawn and hit even
+    /// above 25 selected figures.
+    BYTE m_bHandleKindsShown = 0;
 
-    // Grid settings.
+    // Grid settings (document units; densities 0 fine, 1 normal, 2 coarse).
     double m_dGridSpacingX = 0.0;
     double m_dGridSpacingY = 0.0;
-    double m_dGridOriginX = 0.0;
-    double m_dGridOriginY = 0.0;
-    double m_dGridStepX = 0.0;
-    double m_dGridStepY = 0.0;
-    double m_dMajorGridStepX = 0.0;
-    double m_dMajorGridStepY = 0.0;
-    int m_nGridDivisionsX = 1;
-    int m_nGridDivisionsY = 1;
+    CDPoint m_ptGridOrigin;
+    int m_nGridDensityX = 1;
+    int m_nGridDensityY = 1;
     int m_bVariableGrid = 1;
     int m_bPrintGrid = 0;
+    // The spacings ComputeGridSteps derives, in pixels: a negative grid step is a decimal
+    // subdivision of the ruler division.
+    double m_dGridStepX = 0.0;
+    double m_dGridStepY = 0.0;
+    double m_dRulerStepX = 0.0;
+    double m_dRulerStepY = 0.0;
     double m_dCommandWidth = 1600.0;
     double m_dCommandHeight = 2100.0;
 
     // Snap settings.
-    int m_bSnap = 1;
-    int m_SnapTo[7] = {0, 1, 0, 1, 0, 0, 1};
+    BOOL m_bSnap = TRUE;
+    BOOL m_bSnapToRuler = FALSE;
+    BOOL m_bSnapToGrid = TRUE;
+    BOOL m_bSnapToOutlines = FALSE;
+    BOOL m_bSnapToGuides = TRUE;
+    BOOL m_bSnapToHandles = FALSE;
+    BOOL m_bSnapToVertices = FALSE;
+    BOOL m_bSnapToConnectionPoints = TRUE;
 
     COleDropTarget m_DropTarget;
     CFrameWnd* m_pParentFrame = nullptr;
@@ -329,7 +369,8 @@ public:
     std::vector<SelectionEntry*> m_Selection; // owned entries
     std::vector<CFigure*> m_Highlights;
     std::vector<PageViewState*> m_PageViewStates; // owned records
-    std::vector<CFigure*> m_SelectionCopy;
+    /// With "SmartSelection": the figures of the last selection of two or more, in order.
+    std::vector<CFigure*> m_SelectionOrder;
 
     CDC m_OffscreenDC;
     CBitmap m_OffscreenBitmap;
@@ -546,6 +587,94 @@ public:
     UINT m_nGuideMouseFlags = 0;
     CZoomCombo* m_pZoomCombo = nullptr;
     // ---- end of zoom, drag feedback and panning
+    // ---- selection, handle marks, grid steps, snapping and centres
+    // (schemat_view_select*.cpp, schemat_view_snap.cpp, schemat_view_centres.cpp)
+    /// Sets the active member of a selected group; FALSE when the figure is not selected or
+    /// not a group.
+    BOOL SetActiveMember(CFigure* figure, CFigure* member);
+    /// Whether the point lies on the figure's selection frame (FALSE while a member of it is
+    /// active).
+    BOOL HitSelectionFrame(CFigure* figure, CDPoint point);
+    /// Empties every entry's marked handles.
+    void ClearHandleStates();
+    /// The number of selected figures that are not guides; *pFirst the index of the first
+    /// such entry (-1 for none).
+    int CountSelectedNonGuides(int* pFirst) const;
+    /// The click rule of the release: whether the figure ends up the pressed figure.
+    BOOL ToggleFigureSelection(CFigure* figure);
+    /// Smart selection: a click on a figure of the remembered order brings the whole order
+    /// back; a click on the first selected figure narrows to it or widens again.
+    void SelectWithSavedOrder(CFigure* figure);
+    void MoveSelectionToFront(CFigure* figure);
+    void RemoveFromSelectionOrder(CFigure* figure);
+    /// Empties the remembered order and, with "SmartSelection" on and two or more selected,
+    /// fills it from the selection.
+    void RebuildSelectionOrder();
+    /// Deletes the marked handles, or the selected figures (with bWholeFigures always the
+    /// figures); refusals are reported once at the end. FALSE on an empty selection.
+    BOOL DeleteSelection(BOOL bUndo, BOOL bWholeFigures);
+    /// Deletes one figure: 0, or the refusal code (1 hidden or locked layer, 2 the only member
+    /// of a group, 4 locked against deletion).
+    int DeleteFigure(CFigure* figure, BOOL bUndo);
+    /// The warning for the refusal codes collected by a deletion.
+    void ReportDeleteRefusal(int code);
+    /// m_bHandleKindsShown from the entries; the reduced handles return above 25 selected.
+    void RefreshHandleMarksShown();
+    /// The marks of one figure's handles (see SelectedHandle, SelectedHandleKind).
+    void MarkHandle(const SelectedHandle& handle, CFigure* figure, int kind);
+    void MarkHandleForDrag(const SelectedHandle& handle, CFigure* figure, int kind);
+    void AddHandleMark(const SelectedHandle& handle, CFigure* figure, int kind);
+    BOOL ClearHandleMarksOf(CFigure* figure);
+    /// Drops the marks the figure (every entry's for none) can no longer edit.
+    void ValidateHandleMarks(CFigure* figure);
+    BOOL IsHandleMarked(int section, int row, int index, CFigure* figure, int kind) const;
+    BOOL UnmarkHandle(int section, int row, int index, CFigure* figure, int kind);
+    /// A row of the kind was deleted from the figure: its mark goes, higher marks move down.
+    void OnHandleRowRemoved(int index, CFigure* figure, int kind);
+    // What the document asks (CDrawingViewLink).
+    void RevalidateSelection(CFigure* figure) override { ValidateHandleMarks(figure); }
+    void RefreshSmartSelection() override { RebuildSelectionOrder(); }
+    void SaveViewState(CSavedViewState& state) const override;
+    /// Takes over the grid, snap and glue settings a document saved with its view.
+    void LoadViewState(const CSavedViewState& state);
+
+    /// The snap search: replaces the document point by the best target within the snap
+    /// tolerance and answers its strength (0 none, 1 weak, 3 strong).
+    BYTE FindGlueTarget(CDPoint& pt);
+    /// Whether snapping acts now: the Snap switch differs from the Alt key.
+    BOOL IsSnapActive() const;
+    /// Snaps the view's current mouse point when snapping acts.
+    void SnapCurrentPoint();
+    /// The snap tolerance in document units for the context's zoom and scale.
+    double GetSnapTolerance() const;
+
+    /// Points that stand for a list of figures (normally the selection's).
+    CDPoint GetSelectionPinCenter(const std::vector<CFigure*>& figures) const;
+    CDPoint GetRotationCenter(const std::vector<CFigure*>& figures) const;
+    BOOL GetFiguresCenter(const std::vector<CFigure*>& figures, CDPoint& centre) const;
+    CDPoint GetZoomCenter(const std::vector<CFigure*>& figures) const;
+    /// The scroll position (in pt) that brings the client point, and the rectangle when given,
+    /// into view: a rectangle narrower than the window lands 4 pixels inside, anything else is
+    /// centred. FALSE when no scroll is needed.
+    BOOL EnsureVisible(POINT& pt, const RECT* rc) const;
+    /// The figures of the selection, in selection order.
+    std::vector<CFigure*> GetSelectedFigures() const;
+    /// Repaints the figure and adds its handle area under the current tool to the change.
+    void RepaintHandlesOf(CFigure* figure);
+
+    /// The mouse flags of the last press (MK_SHIFT ...) and the handle it pressed.
+    UINT m_nMouseFlags = 0;
+    SelectedHandle m_PressedHandle;
+    /// The figure a click makes the pressed figure (the click rule of the release).
+    CFigure* m_pPressedFigure = nullptr;
+    /// The snap search's guides of the shown group and its index of the members' areas, kept
+    /// while the group's member list stays the same.
+    std::vector<CFigure*> m_SnapGuides;
+    const CFigure* m_pSnapGuidesGroup = nullptr;
+    std::uint64_t m_nSnapGuidesEpoch = 0;
+    std::shared_ptr<CFigureSpatialIndex> m_pSnapIndex;
+    std::vector<std::uint32_t> m_SnapCandidates;
+    // ---- end of selection, handle marks, grid steps, snapping and centres
 
 private:
     /// Makes the off-screen picture the client's size (at least 10 x 10).

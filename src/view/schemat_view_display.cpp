@@ -61,12 +61,14 @@ CFigure* ActiveMember(const SelectionEntry& entry)
     return entry.pActive && entry.pActive != entry.pFigure ? entry.pActive : nullptr;
 }
 
-/// The marked points of an entry (vertices, connection points) that the handle drawing shows.
-/// FIXME: the marks of the selection come with the mouse engine's point marking; until then an
-/// entry has none.
-std::span<const int> MarksOf(const SelectionEntry& /*entry*/)
+/// The marked handles of an entry as the handle drawing takes them: three ints a mark
+/// (section, row, index), laid out as SelectedHandle is.
+std::span<const int> MarksOf(const SelectionEntry& entry)
 {
-    return {};
+    static_assert(sizeof(SelectedHandle) == 3 * sizeof(int), "a mark is three ints");
+    if (entry.handles.empty())
+        return {};
+    return {&entry.handles.front().section, entry.handles.size() * 3};
 }
 
 } // namespace
@@ -83,11 +85,7 @@ RECT CSchematView::GetPageRect() const
     return view_display::GetPageRect(*m_pContext);
 }
 
-void CSchematView::ComputeGridSteps()
-{
-    // FIXME: the steps from the measurement unit, the drawing scale and the zoom (GetGridStep,
-    // RoundGridStep) come with the mouse engine; until then the view keeps the steps it holds.
-}
+// ComputeGridSteps: snap_search.cpp.
 
 // ---- Painting.
 
@@ -228,7 +226,10 @@ void CSchematView::DrawGrid(CGdiSurface* surface, const RECT* area)
 {
     if (!surface || !m_pDoc)
         return;
-    ComputeGridSteps();
+    // The steps follow the zoom (ApplyZoom) and the rulers; a view that never computed them
+    // does so here, before its first grid.
+    if (m_dGridStepX == 0.0 || m_dGridStepY == 0.0)
+        ComputeGridSteps();
     RECT target{};
     if (area) {
         target = *area;
@@ -238,7 +239,7 @@ void CSchematView::DrawGrid(CGdiSurface* surface, const RECT* area)
         target = Intersect(client, GetPageRect());
     }
     const view_display::GridSteps steps{m_dGridStepX, m_dGridStepY, m_bVariableGrid,
-                                        CDPoint(m_dGridOriginX, m_dGridOriginY)};
+                                        m_ptGridOrigin};
     view_display::DrawGrid(*surface, *m_pContext, target, steps, m_pDoc->GetGridColor());
 }
 
@@ -267,7 +268,7 @@ void CSchematView::DrawSelectionHandles(CGdiSurface* surface, BOOL restoreFirst)
 
     const int previousMode = surface->SetBkMode(TRANSPARENT);
     CPen* previousPen = nullptr;
-    if (m_Selection.size() > kMaxFullHandles && !m_bMarkingPoint) {
+    if (m_Selection.size() > kMaxFullHandles && !m_bHandleKindsShown) {
         CPen marks(PS_DOT, 1, kMarkColor);
         previousPen = surface->SelectPen(&marks);
         for (auto it = m_Selection.rbegin(); it != m_Selection.rend(); ++it) {
@@ -286,7 +287,7 @@ void CSchematView::DrawSelectionHandles(CGdiSurface* surface, BOOL restoreFirst)
             if (CFigure* member = ActiveMember(entry))
                 member->DrawMarks(MarksOf(entry), 3, -1);
             else if (entry.pFigure)
-                entry.pFigure->DrawMarks(MarksOf(entry), 2, entry.nHandleState);
+                entry.pFigure->DrawMarks(MarksOf(entry), 2, entry.nHandleKind);
         }
         CPen first(PS_DOT, 1, kFirstHandleColor);
         surface->SelectPen(&first);
@@ -294,7 +295,7 @@ void CSchematView::DrawSelectionHandles(CGdiSurface* surface, BOOL restoreFirst)
         if (CFigure* member = ActiveMember(entry))
             member->DrawMarks(MarksOf(entry), 3, -1);
         else if (entry.pFigure)
-            entry.pFigure->DrawMarks(MarksOf(entry), 1, entry.nHandleState);
+            entry.pFigure->DrawMarks(MarksOf(entry), 1, entry.nHandleKind);
         surface->SelectPen(previousPen);
     }
     surface->SetBkMode(previousMode);
@@ -326,7 +327,7 @@ void CSchematView::DrawConnectionPoints(CGdiSurface* /*surface*/)
     for (const auto& member : group->GetChildren()) {
         const auto found = selected.find(member.get());
         const bool marked =
-            found != selected.end() && found->second->nHandleState == kConnectionPointState;
+            found != selected.end() && found->second->nHandleKind == kConnectionPointState;
         member->DrawConnectionPoints(member.get() == firstSelected ? 4 : 1,
                                      marked ? MarksOf(*found->second) : std::span<const int>());
     }

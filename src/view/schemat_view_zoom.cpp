@@ -236,6 +236,7 @@ void CSchematView::ApplyZoom(BOOL exact)
 
 void CSchematView::AfterZoomChange(BOOL exact)
 {
+    ComputeGridSteps(); // ---- grid steps follow the zoom
     m_NewTargetFrame = RECT{};
     m_OldTargetFrame = RECT{};
     const bool fitMode = m_nZoomMode == kZoomModePageWidth || m_nZoomMode == kZoomModeWholePage ||

@@ -411,13 +411,17 @@ TEST(SchematViewWindow, DeletedRowShiftsTheMarksOfItsKind)
     CBoxFigure figure;
     window.view.SelectFigure(&figure, FALSE);
     for (int row : {1, 2, 4})
-        window.view.MarkFigurePoint(&figure, 1, 0, row);
-    window.view.MarkFigurePoint(&figure, 2, 0, 4); // another kind stays as it is
-    window.view.MarkFigurePoint(&figure, 1, 0, 4); // marked once only
-    window.view.ShiftSelectionMarks(2, &figure, 1);
-    const std::vector<std::array<int, 3>> expected{{1, 0, 1}, {1, 0, 3}, {2, 0, 4}};
-    EXPECT_EQ(window.view.GetSelection().front()->Marks, expected);
+        window.view.MarkFigurePoint(&figure, 8, 0, row);
+    window.view.MarkFigurePoint(&figure, 8, 0, 4); // marked once only
+    window.view.ShiftSelectionMarks(2, &figure, 9); // another kind: nothing
+    const SelectionEntry& entry = *window.view.GetSelection().front();
+    const std::vector<SelectedHandle> before{{-1, -1, 1}, {-1, -1, 2}, {-1, -1, 4}};
+    EXPECT_EQ(entry.handles, before);
+    window.view.ShiftSelectionMarks(2, &figure, 8);
+    const std::vector<SelectedHandle> expected{{-1, -1, 1}, {-1, -1, 3}};
+    EXPECT_EQ(entry.handles, expected);
+    EXPECT_EQ(entry.nHandleKind, 8);
     CBoxFigure other;
-    window.view.ShiftSelectionMarks(0, &other, 1); // not selected: nothing
-    EXPECT_EQ(window.view.GetSelection().front()->Marks, expected);
+    window.view.ShiftSelectionMarks(0, &other, 8); // not selected: nothing
+    EXPECT_EQ(entry.handles, expected);
 }

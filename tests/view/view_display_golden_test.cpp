@@ -139,7 +139,7 @@ TEST(ViewDisplayGolden, TwentyFiveSelectedShowHandlesTwentySixOnlyMarks)
         HandleWindow window;
         for (std::size_t i = 0; i < c.selected; ++i)
             window.view.SelectFigure(window.squares[i], FALSE);
-        window.view.m_bMarkingPoint = c.markingPoint;
+        window.view.m_bHandleKindsShown = c.markingPoint;
         window.Paint();
         const std::unique_ptr<CTestSurface> picture = window.Picture();
         EXPECT_EQ(picture->CountPixels(kFirst) > 0, c.fullHandles);

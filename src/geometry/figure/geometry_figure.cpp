@@ -100,6 +100,12 @@ CGeometrySection* CGeometryFigure::GetGeometrySection(int index)
     return m_Sections[static_cast<std::size_t>(index)].get();
 }
 
+BOOL CGeometryFigure::IsGeometrySectionVisible(int index)
+{
+    const CGeometrySection* section = GetGeometrySection(index);
+    return section && section->m_Visible.GetByte() != 0 ? TRUE : FALSE;
+}
+
 int CGeometryFigure::AppendGeometrySection(std::unique_ptr<CGeometrySection> section)
 {
     if (!section)

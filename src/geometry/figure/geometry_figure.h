@@ -69,6 +69,8 @@ public:
                            double scaleX, double scaleY) override;
     int GetGeometrySectionCount() override { return static_cast<int>(m_Sections.size()); }
     CGeometrySection* GetGeometrySection(int index) override;
+    /// The section's Visible cell; FALSE for an index outside the sections.
+    BOOL IsGeometrySectionVisible(int index) override;
     int AppendGeometrySection(std::unique_ptr<CGeometrySection> section) override;
     /// The rows of the section; -1 for an index below 0 or not below the section count.
     int GetGeometryRowCount(int section) override;

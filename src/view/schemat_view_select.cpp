@@ -1,0 +1,448 @@
+// The drawing view's selection: one entry per selected member of the shown group, with its
+// active member and its marked handles; the 25-figure threshold of the reduced handle style,
+// clearing by criteria, the smart-selection memory and deleting the selection.
+
+#include "app/app_settings.h"
+#include "document/drawing.h"
+#include "document/edit_record.h"
+#include "document/schemat_doc.h"
+#include "figure/figure.h"
+#include "figures/group_figure.h"
+#include "geometry/figure/geometry_figure.h"
+#include "platform/framework/message_box.h"
+#include "platform/framework/string_table.h"
+#include "view/draw_context.h"
+#include "view/schemat_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace {
+
+/// Above this many selected figures only the reduced marks are drawn and hit.
+constexpr std::size_t kFullHandleLimit = 25;
+
+// Refusal codes of DeleteFigure and the texts of the warning.
+constexpr int kRefusedLayer = 1;
+constexpr int kRefusedOnlyMember = 2;
+constexpr int kRefusedLocked = 4;
+constexpr UINT IDS_ONLY_MEMBER = 33185;
+constexpr UINT IDS_LOCKED_AGAINST_DELETE = 32858;
+constexpr UINT IDS_DELETE_CAPTION = 33186;
+
+bool IsGuide(CFigure* figure)
+{
+    return figure && figure->GetType() == FigureType::Guide;
+}
+
+bool IsSmartSelectionOn()
+{
+    return GetAppSettings().m_nSmartSelection != 0;
+}
+
+bool PassesHandlesToFigure(int kind)
+{
+    return kind == SelectedHandleKind::GeometryPoint ||
+           kind == SelectedHandleKind::ConnectionPoint || kind == SelectedHandleKind::ControlPoint;
+}
+
+/// The marks as the figures take them: three ints a mark (section, row, index).
+std::vector<int> FlattenHandles(const std::vector<SelectedHandle>& handles)
+{
+    std::vector<int> flat;
+    flat.reserve(handles.size() * 3);
+    for (const SelectedHandle& handle : handles) {
+        flat.push_back(handle.section);
+        flat.push_back(handle.row);
+        flat.push_back(handle.index);
+    }
+    return flat;
+}
+
+/// Lets the figure delete its marked handles; TRUE when it deleted something.
+BOOL DeleteMarkedHandles(CFigure& figure, const SelectionEntry& entry)
+{
+    if (entry.nHandleKind == SelectedHandleKind::GeometryPoint) {
+        auto* geometry = dynamic_cast<CGeometryFigure*>(&figure);
+        if (!geometry)
+            return FALSE;
+        VertexList vertices;
+        for (const SelectedHandle& handle : entry.handles)
+            vertices.push_back(VertexRef{handle.section, handle.row, 0});
+        return geometry->DeletePoints(vertices, 0);
+    }
+    return figure.DeleteSelectedRows(FlattenHandles(entry.handles), entry.nHandleKind);
+}
+
+} // namespace
+
+// ---- Entries.
+
+void CSchematView::SelectFigure(CFigure* figure, BOOL bRemember)
+{
+    if (!figure)
+        return;
+    // A guide refuses selection while the guides are hidden.
+    if (IsGuide(figure) && !figure->IsShown())
+        return;
+    if (FindSelectionIndex(figure) >= 0)
+        return;
+    if (figure->GetLayer() != -1 && figure->IsLayerBlocked(3))
+        return;
+    if (m_Selection.size() == kFullHandleLimit && !m_bHandleKindsShown) {
+        // The 26th figure: every handle changes to the reduced style.
+        for (SelectionEntry* entry : m_Selection)
+            RepaintHandlesOf(entry->pActive);
+    }
+    RepaintHandlesOf(figure);
+    auto* entry = new SelectionEntry;
+    entry->pFigure = figure;
+    entry->pActive = figure;
+    m_Selection.push_back(entry);
+    if (m_Selection.size() > 1 && bRemember && IsSmartSelectionOn())
+        m_SelectionOrder = GetSelectedFigures();
+}
+
+void CSchematView::DeselectFigure(CFigure* figure, BOOL bForget)
+{
+    if (!figure)
+        return;
+    if (bForget)
+        std::erase(m_SelectionOrder, figure);
+    figure->SetActiveHandle(-1);
+    const int index = FindSelectionIndex(figure);
+    if (index < 0)
+        return;
+    RepaintHandlesOf(figure);
+    delete m_Selection[static_cast<std::size_t>(index)];
+    m_Selection.erase(m_Selection.begin() + index);
+    if (m_Selection.size() == kFullHandleLimit && !m_bHandleKindsShown) {
+        // Back to 25: the full handles return.
+        for (SelectionEntry* entry : m_Selection)
+            RepaintHandlesOf(entry->pActive);
+    }
+}
+
+void CSchematView::RepaintHandlesOf(CFigure* figure)
+{
+    if (!figure)
+        return;
+    figure->Invalidate();
+    if (!figure->GetContext())
+        return;
+    CDRect area;
+    figure->AddToolMarksToRect(area, m_pContext->GetToolCode());
+    if (!area.IsEmpty())
+        m_pContext->AddChangeRect(area);
+}
+
+int CSchematView::FindSelectionIndex(const CFigure* figure) const
+{
+    if (!figure)
+        return -1;
+    for (std::size_t i = 0; i < m_Selection.size(); ++i) {
+        if (m_Selection[i]->pFigure == figure || m_Selection[i]->pActive == figure)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+CFigure* CSchematView::GetActiveFigure(const CFigure* figure) const
+{
+    const int index = FindSelectionIndex(figure);
+    return index < 0 ? nullptr : m_Selection[static_cast<std::size_t>(index)]->pActive;
+}
+
+BOOL CSchematView::SetActiveMember(CFigure* figure, CFigure* member)
+{
+    const int index = FindSelectionIndex(figure);
+    if (index < 0 || !figure || figure->GetType() != FigureType::Group)
+        return FALSE;
+    m_Selection[static_cast<std::size_t>(index)]->pActive = member;
+    return TRUE;
+}
+
+void CSchematView::ClearSelection()
+{
+    for (SelectionEntry* entry : m_Selection)
+        delete entry;
+    m_Selection.clear();
+    m_bHandleKindsShown = 0;
+}
+
+std::vector<CFigure*> CSchematView::GetSelectedFigures() const
+{
+    std::vector<CFigure*> figures;
+    figures.reserve(m_Selection.size());
+    for (const SelectionEntry* entry : m_Selection)
+        figures.push_back(entry->pFigure);
+    return figures;
+}
+
+BOOL CSchematView::HitSelectionFrame(CFigure* figure, CDPoint point)
+{
+    if (!figure)
+        return FALSE;
+    const int index = FindSelectionIndex(figure);
+    if (index >= 0) {
+        const SelectionEntry& entry = *m_Selection[static_cast<std::size_t>(index)];
+        if (entry.pActive != entry.pFigure)
+            return FALSE;
+    }
+    // The box grown by 3 pixels on every side, within 3 pixels of one of its edges.
+    const CDPoint p = figure->PageToLocal(point);
+    const double tx = std::fabs(m_pContext->DeviceToDocX(3.0));
+    const double ty = std::fabs(m_pContext->DeviceToDocY(3.0));
+    const double w = figure->Width.GetValue();
+    const double h = figure->Height.GetValue();
+    if (p.x < -tx || p.x > w + tx || p.y < -ty || p.y > h + ty)
+        return FALSE;
+    return std::fabs(p.x) <= tx || std::fabs(p.x - w) <= tx || std::fabs(p.y) <= ty ||
+                   std::fabs(p.y - h) <= ty
+               ? TRUE
+               : FALSE;
+}
+
+void CSchematView::DeselectByLayer(int what)
+{
+    // An open in-place editor stays: undo and redo clear the selections through here and the
+    // editor repeats what they change in its text.
+    if (m_Selection.empty())
+        return;
+    for (std::size_t i = m_Selection.size(); i-- > 0;) {
+        if (i >= m_Selection.size())
+            continue;
+        CFigure* figure = m_Selection[i]->pFigure;
+        if (what == -1 || figure->GetLayer() == what || (what == -2 && IsGuide(figure))) {
+            DeselectFigure(figure, FALSE);
+        } else if (what == -3) {
+            figure->SetActiveHandle(-1);
+        } else if (auto* group = dynamic_cast<CGroupFigure*>(figure)) {
+            const auto members = group->GetChildren();
+            if (std::any_of(members.begin(), members.end(),
+                            [what](const auto& member) { return member->GetLayer() == what; }))
+                DeselectFigure(figure, FALSE);
+        }
+    }
+    m_bHandleKindsShown = 0;
+}
+
+int CSchematView::CountSelectedNonGuides(int* pFirst) const
+{
+    int count = 0;
+    int first = -1;
+    for (std::size_t i = 0; i < m_Selection.size(); ++i) {
+        if (IsGuide(m_Selection[i]->pFigure))
+            continue;
+        if (first < 0)
+            first = static_cast<int>(i);
+        ++count;
+    }
+    if (pFirst)
+        *pFirst = first;
+    return count;
+}
+
+BOOL CSchematView::ToggleFigureSelection(CFigure* figure)
+{
+    if (!figure)
+        return FALSE;
+    const bool selected = FindSelectionIndex(figure) >= 0;
+    if ((m_nMouseFlags & MK_SHIFT) != 0) {
+        if (!selected) {
+            m_pPressedFigure = figure;
+            return TRUE;
+        }
+        DeselectFigure(figure, FALSE);
+        if (IsSmartSelectionOn() && m_Selection.size() > 1)
+            m_SelectionOrder = GetSelectedFigures();
+    } else if (!selected) {
+        DeselectByLayer(-1);
+        m_pPressedFigure = figure;
+        return TRUE;
+    }
+    if (FindSelectionIndex(figure) >= 0) {
+        m_pPressedFigure = figure;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// ---- Smart selection.
+
+void CSchematView::SelectWithSavedOrder(CFigure* figure)
+{
+    if (IsSmartSelectionOn() && m_Selection.empty() &&
+        std::find(m_SelectionOrder.begin(), m_SelectionOrder.end(), figure) !=
+            m_SelectionOrder.end()) {
+        const std::vector<CFigure*> order = m_SelectionOrder;
+        SelectFigure(figure, FALSE);
+        for (CFigure* other : order) {
+            if (other != figure)
+                SelectFigure(other, FALSE);
+        }
+        return;
+    }
+    SelectFigure(figure, TRUE);
+}
+
+void CSchematView::MoveSelectionToFront(CFigure* figure)
+{
+    const int index = FindSelectionIndex(figure);
+    if (index < 0)
+        return;
+    const auto moveOrderFront = [this, figure] {
+        const auto found = std::find(m_SelectionOrder.begin(), m_SelectionOrder.end(), figure);
+        if (found != m_SelectionOrder.end() && found != m_SelectionOrder.begin())
+            std::rotate(m_SelectionOrder.begin(), found, found + 1);
+    };
+    if (index > 0) {
+        SelectionEntry* entry = m_Selection[static_cast<std::size_t>(index)];
+        entry->pActive = figure;
+        m_Selection.erase(m_Selection.begin() + index);
+        m_Selection.insert(m_Selection.begin(), entry);
+        moveOrderFront();
+        return;
+    }
+    moveOrderFront();
+    if (m_SelectionOrder.empty() || m_SelectionOrder.front() != figure)
+        return;
+    const std::vector<CFigure*> order = m_SelectionOrder;
+    if (m_Selection.size() == 1) {
+        for (CFigure* other : order) {
+            if (other != figure)
+                SelectFigure(other, FALSE);
+        }
+    } else {
+        for (CFigure* other : order) {
+            if (other != figure)
+                DeselectFigure(other, FALSE);
+        }
+    }
+}
+
+void CSchematView::RemoveFromSelectionOrder(CFigure* figure)
+{
+    const auto found = std::find(m_SelectionOrder.begin(), m_SelectionOrder.end(), figure);
+    if (found != m_SelectionOrder.end())
+        m_SelectionOrder.erase(found);
+}
+
+void CSchematView::RebuildSelectionOrder()
+{
+    m_SelectionOrder.clear();
+    if (IsSmartSelectionOn() && m_Selection.size() > 1)
+        m_SelectionOrder = GetSelectedFigures();
+}
+
+// ---- Deleting.
+
+int CSchematView::DeleteFigure(CFigure* figure, BOOL bUndo)
+{
+    if (!figure)
+        return 0;
+    if (figure->IsLayerBlocked(3))
+        return kRefusedLayer;
+    auto* parent = dynamic_cast<CGroupFigure*>(figure->GetParent());
+    if (parent && parent->GetChildCount() == 1 && parent->GetId() != 0)
+        return kRefusedOnlyMember;
+    if (figure->IsLocked(LockCode::Delete))
+        return kRefusedLocked;
+    if (figure->IsTracked() || !parent || !m_pDoc)
+        return 0;
+    const int index = parent->IndexOf(figure);
+    if (index < 0)
+        return 0;
+    // Formulas of other figures that read this one keep their values.
+    figure->Unlink(TRUE);
+    std::unique_ptr<CFigure> removed = m_pDoc->RemoveFigure(*figure, *parent);
+    if (!removed)
+        return 0;
+    if (bUndo && m_pDoc->GetDrawing().GetUndoHistory().IsRecording()) {
+        auto payload = std::make_unique<FigureRestorePayload>();
+        payload->figure = std::move(removed);
+        payload->index = index;
+        payload->parent = parent;
+        m_pDoc->GetDrawing().GetUndoHistory().AddRecord(
+            std::make_unique<CEditRecord>(EditKind::RestoreFigure, figure, std::move(payload)));
+    }
+    return 0;
+}
+
+BOOL CSchematView::DeleteSelection(BOOL bUndo, BOOL bWholeFigures)
+{
+    if (m_Selection.empty() || !m_pDoc)
+        return FALSE;
+    if (bUndo)
+        m_pDoc->BeginEdit();
+    m_pContext->BeginChange();
+    int refusals = 0;
+    bool deleted = false;
+    if (!bWholeFigures) {
+        for (std::size_t i = m_Selection.size(); i-- > 0;) {
+            if (i >= m_Selection.size())
+                continue;
+            SelectionEntry* entry = m_Selection[i];
+            CFigure* figure = entry->pFigure;
+            if (figure->IsTracked() || figure->IsLocked(LockCode::Delete) ||
+                entry->pActive != figure)
+                continue;
+            const int kind = entry->nHandleKind;
+            if (!PassesHandlesToFigure(kind))
+                continue;
+            const BOOL answered = DeleteMarkedHandles(*figure, *entry);
+            if (answered || !entry->handles.empty())
+                deleted = true;
+            if (answered) {
+                entry->handles.clear();
+                entry->nHandleKind = SelectedHandleKind::None;
+            } else if (!entry->handles.empty()) {
+                // The figure could not give up the points: it goes as a whole.
+                const int code = DeleteFigure(figure, bUndo);
+                if (code != 0) {
+                    refusals |= code;
+                    entry->handles.clear();
+                    entry->nHandleKind = SelectedHandleKind::None;
+                }
+            }
+        }
+    }
+    if (!deleted) {
+        for (std::size_t i = m_Selection.size(); i-- > 0;) {
+            if (i >= m_Selection.size())
+                continue;
+            const SelectionEntry* entry = m_Selection[i];
+            if (entry->pActive == entry->pFigure)
+                refusals |= DeleteFigure(entry->pFigure, bUndo);
+        }
+    }
+    if (bUndo)
+        m_pDoc->EndEdit();
+    m_pContext->SetPageModified(TRUE);
+    m_pContext->EndChange();
+    RefreshHandleMarksShown();
+    CommitChange();
+    m_pDoc->UpdateScrollRanges();
+    if (refusals != 0)
+        ReportDeleteRefusal(refusals);
+    return TRUE;
+}
+
+void CSchematView::ReportDeleteRefusal(int code)
+{
+    // Every refusal that has a text is reported, in one box; a refused layer has none (the
+    // lock is the user's own).
+    std::string text;
+    for (const auto& [bit, id] : {std::pair{kRefusedOnlyMember, IDS_ONLY_MEMBER},
+                                  std::pair{kRefusedLocked, IDS_LOCKED_AGAINST_DELETE}}) {
+        if ((code & bit) == 0)
+            continue;
+        if (!text.empty())
+            text += "\n";
+        text += LoadString(id);
+    }
+    if (text.empty())
+        return;
+    MessageBox(text, LoadString(IDS_DELETE_CAPTION), MB_OK | MB_ICONWARNING);
+}
