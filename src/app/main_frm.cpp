@@ -401,7 +401,11 @@ void CMainFrame::ToggleEditorInsertMode()
 
 BOOL CMainFrame::CanCloseAll()
 {
-    CDocument* document = GetActiveDocument();
+    // The frame's own view (a print preview) has a document of its own; the documents of the
+    // document windows are all asked below, not only the active window's, whose other
+    // windows close as well.
+    CView* own = CFrameWnd::GetActiveView();
+    CDocument* document = own ? own->GetDocument() : nullptr;
     if (document && !document->CanCloseFrame(this))
         return FALSE;
     CWinApp* app = AfxGetApp();
@@ -493,4 +497,16 @@ void CMainFrame::OnFilePrintDirect()
     // FIXME: the print loop; until it comes the request is counted and the user told.
     ++m_nPrintRequests;
     std::fprintf(stderr, "Schemograph: printing is not available yet\n");
+}
+
+void UpdateFormatAndTextBars()
+{
+    CSchematApp* app = GetSchematApp();
+    CMainFrame* frame = app ? app->GetActiveMainFrame() : nullptr;
+    if (!frame)
+        return;
+    for (CToolBarEx* bar : {frame->GetFormatToolBar(), frame->GetTextToolBar()}) {
+        if (bar && bar->IsWindow())
+            bar->OnUpdateCmdUI(frame, frame->m_bAutoMenuEnable);
+    }
 }

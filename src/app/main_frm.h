@@ -125,3 +125,7 @@ private:
     CCalcEdit* m_pFormulaEdit = nullptr;
     int m_nPrintRequests = 0;
 };
+
+/// The format and text bars of the main frame bring their buttons up to date from the command
+/// handlers (a drawing view takes the focus); nothing without the program's main frame.
+void UpdateFormatAndTextBars();

@@ -472,10 +472,11 @@ void CToolBarEx::OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler)
     }
     // The hosted controls are enabled as their commands are.
     for (auto& control : m_Controls) {
-        CCmdUI ui(control->GetDlgCtrlID());
-        ui.m_pOther = control.get();
+        control->RefreshShownText();
         if (dynamic_cast<CStatic*>(control.get()))
             continue;
+        CCmdUI ui(control->GetDlgCtrlID());
+        ui.m_pOther = control.get();
         ui.DoUpdate(target, FALSE);
     }
 }

@@ -10,8 +10,15 @@ void CBarControl::SetFont(CFont* font, BOOL redraw)
         Invalidate();
 }
 
+void CBarControl::RefreshShownText()
+{
+    if (IsWindow() && GetShownText() != m_strPainted)
+        Invalidate(FALSE);
+}
+
 void CBarControl::OnPaint()
 {
+    m_strPainted = GetShownText();
     CPaintDC dc(this);
     CRect client;
     GetClientRect(&client);

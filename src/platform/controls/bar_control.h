@@ -17,6 +17,9 @@ public:
     CFont* GetFont() const { return m_pFont; }
     /// The text the control shows.
     virtual std::string GetShownText() const { return GetWindowText(); }
+    /// Repaints the control when the text it shows changed since its last paint (the idle
+    /// pass: boxes that show a model's state).
+    void RefreshShownText();
 
 protected:
     void OnPaint() override;
@@ -25,4 +28,5 @@ protected:
 
 private:
     CFont* m_pFont = nullptr;
+    std::string m_strPainted;
 };
