@@ -6,6 +6,7 @@
 #include "app/toolbar.h"
 #include "app/toolbar_boxes.h"
 #include "app/toolbar_calc_edit.h"
+#include "document/server_item.h"
 #include "library/library_bar.h"
 #include "platform/controls/static_ctrl.h"
 #include "platform/framework/document.h"
@@ -115,7 +116,7 @@ Box* InsertBox(CToolBarEx& bar, int index, UINT id, DWORD style, int width, int 
 
 } // namespace
 
-CMainFrame::CMainFrame()
+CMainFrame::CMainFrame() : m_pDragRecord(std::make_unique<CDragRecord>())
 {
     AddCommand(ID_FILE_PRINT_DIRECT, [this] { OnFilePrintDirect(); });
     AddCommand(ID_CLOSE_ALL, [this] { OnCloseAll(); });
@@ -124,6 +125,8 @@ CMainFrame::CMainFrame()
     AddUpdate(ID_VIEW_STATUS_BAR, [this](CCmdUI& ui) {
         ui.SetCheck(m_pStatusBar && m_pStatusBar->IsWindowVisible() ? 1 : 0);
     });
+    // The zoom box's notifications reach the active drawing view.
+    AddCommand(ID_ZOOM_COMBO, [this] { OnZoomBoxNotify(GetCommandHighWord()); });
     // The boxes serve the active document window.
     for (const UINT id : {ID_ZOOM_COMBO, ID_LAYER_COMBO, ID_FONT_NAME_COMBO, ID_FONT_SIZE_COMBO}) {
         AddUpdate(id, [this](CCmdUI& ui) { ui.Enable(MDIGetActive() != nullptr); });
@@ -146,6 +149,16 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
 }
 
 // ---- Creation.
+
+BOOL CMainFrame::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context)
+{
+    if (!CMDIFrameWnd::LoadFrame(resourceId, style, parent, context))
+        return FALSE;
+    // The dock areas belong to the window the frame shows in, which exists from here on.
+    if (m_pLibraryBar)
+        DockControlBar(m_pLibraryBar.get(), AFX_IDW_DOCKBAR_LEFT);
+    return TRUE;
+}
 
 int CMainFrame::OnCreate()
 {
@@ -292,7 +305,6 @@ BOOL CMainFrame::CreateBars()
                                CBRS_SIZE_DYNAMIC | CBRS_BORDER_LEFT);
     m_pLibraryBar->ApplyDockingSetting(settings.m_nLibDocking);
     EnableDocking(CBRS_ALIGN_ANY);
-    DockControlBar(m_pLibraryBar.get(), AFX_IDW_DOCKBAR_LEFT);
 
     ShowControlBar(m_pLibraryBar.get(), FALSE, TRUE);
     ShowControlBar(m_pTextBar.get(), TRUE, TRUE);
@@ -337,6 +349,27 @@ CComboBox* CMainFrame::GetFontNameBox() const
 CComboBox* CMainFrame::GetFontSizeBox() const
 {
     return m_pFontSizeCombo;
+}
+
+void CMainFrame::OnZoomBoxNotify(UINT code)
+{
+    auto* view = dynamic_cast<CSchematView*>(GetActiveViewOfMainWindow());
+    if (!view || !m_pZoomCombo)
+        return;
+    view->SetZoomCombo(&m_pZoomCombo->GetModel());
+    switch (code) {
+    case CBN_DROPDOWN: view->OnZoomComboDropDown(); break;
+    case CBN_CLOSEUP: view->OnZoomComboCloseUp(); break;
+    case CBN_SELENDOK: view->OnZoomComboEdit(); break;
+    default: break;
+    }
+    m_pZoomCombo->RefreshShownText();
+}
+
+CZoomCombo* GetMainFrameZoomCombo()
+{
+    CSchematApp* app = GetSchematApp();
+    return app ? app->GetZoomCombo() : nullptr;
 }
 
 // ---- Prompts.
@@ -509,4 +542,16 @@ void UpdateFormatAndTextBars()
         if (bar && bar->IsWindow())
             bar->OnUpdateCmdUI(frame, frame->m_bAutoMenuEnable);
     }
+}
+
+BOOL DropDownFontNameBox()
+{
+    CSchematApp* app = GetSchematApp();
+    CMainFrame* frame = app ? app->GetActiveMainFrame() : nullptr;
+    CComboBox* box = frame ? frame->GetFontNameBox() : nullptr;
+    if (!box || !box->IsWindow())
+        return FALSE;
+    box->SetFocus();
+    box->ShowDropDown(TRUE);
+    return TRUE;
 }

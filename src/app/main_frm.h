@@ -10,7 +10,7 @@
 class CCalcEdit;
 class CComboBox;
 class CComboEx;
-class CFigure;
+struct CDragRecord;
 class CFontCombo;
 class CIndicatorStatusBar;
 class CLibraryBar;
@@ -32,6 +32,9 @@ public:
 
     const char* GetRuntimeClassName() const override { return "CMainFrame"; }
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    /// Makes the window; the library bar then docks in the left dock area of the window.
+    BOOL LoadFrame(UINT resourceId, DWORD style = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
+                   CWnd* parent = nullptr, CCreateContext* context = nullptr) override;
     /// Closing the main window writes the settings first, whatever follows.
     void OnClose() override;
 
@@ -86,6 +89,9 @@ public:
     /// Status Bar: shows or hides the bar at once; "ViewStatusBar" follows.
     void OnViewStatusBar();
     BOOL OnMouseWheel(UINT flags, short delta, CPoint point) override;
+    /// A notification of the zoom box (its code): the active drawing view drops the list,
+    /// takes the focus back or applies the box's text.
+    void OnZoomBoxNotify(UINT code);
     /// The pressed buttons of the format and text bars come up when a menu loop ends.
     void OnExitMenuLoop();
     int OnCreate() override;
@@ -95,14 +101,11 @@ public:
     /// The direct-print requests received (command 57608).
     int GetPrintRequestCount() const { return m_nPrintRequests; }
 
-    // ---- Drag and drop between drawing views (zero when no drag runs).
+    // ---- Drag and drop between drawing views.
 
-    /// The view a drag is over now, and the figure it showed when the drag entered it.
-    const void* m_pDropTargetView = nullptr;
-    /// The view a drag started from, and the figure it showed then.
-    const void* m_pDragSourceView = nullptr;
-    const CFigure* m_pDropTargetFigure = nullptr;
-    const CFigure* m_pDragSourceFigure = nullptr;
+    /// Where a drag of figures started and where the pointer is now (the views and the
+    /// figures they showed); all zero while no drag runs. The drawing views fill it.
+    CDragRecord& GetDragRecord() { return *m_pDragRecord; }
 
 private:
     void OnFilePrintDirect();
@@ -111,6 +114,7 @@ private:
     /// Closes as far as Close All and closing share: FALSE when something refused.
     BOOL CanCloseAll();
 
+    std::unique_ptr<CDragRecord> m_pDragRecord;
     std::unique_ptr<CIndicatorStatusBar> m_pStatusBar;
     std::unique_ptr<CToolBarEx> m_pFormulaBar;
     std::unique_ptr<CToolBarEx> m_pTextBar;
@@ -129,3 +133,10 @@ private:
 /// The format and text bars of the main frame bring their buttons up to date from the command
 /// handlers (a drawing view takes the focus); nothing without the program's main frame.
 void UpdateFormatAndTextBars();
+
+/// The main frame's zoom box as the drawing views see it; none without the program's frame.
+CZoomCombo* GetMainFrameZoomCombo();
+
+/// Ctrl+F while a text is edited: the main frame's font-name box takes the focus and drops
+/// its list down; FALSE without the program's frame.
+BOOL DropDownFontNameBox();

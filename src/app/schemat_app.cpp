@@ -3,6 +3,7 @@
 #include "app/app_settings.h"
 #include "app/main_frm.h"
 #include "app/preferences.h"
+#include "library/library_bar.h"
 #include "document/open_documents.h"
 #include "document/schemat_doc.h"
 #include "platform/dialogs/default_sheet.h"
@@ -216,7 +217,8 @@ void CSchematApp::ShowPreferences(int page)
     }
     SaveSettings();
     CopyFolders();
-    // FIXME: the library bar's docking sides follow "LibDocking" once the bar exists.
+    if (CLibraryBar* bar = GetLibraryBar())
+        bar->ApplyDockingSetting(settings.m_nLibDocking);
     if (m_pMainWnd)
         m_pMainWnd->Invalidate(TRUE);
     for (CSchematDoc* document : GetOpenDocuments().GetDocuments())

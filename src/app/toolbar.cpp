@@ -767,6 +767,12 @@ void CToolBarEx::OnSize(UINT type, int cx, int cy)
     }
 }
 
+BOOL CToolBarEx::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    CWnd* owner = GetOwner();
+    return owner && owner->SendMessage(WM_COMMAND, wParam, lParam) != 0 ? TRUE : FALSE;
+}
+
 void CToolBarEx::OnDestroy()
 {
     if (m_Picker.IsWindow())

@@ -124,6 +124,8 @@ public:
     void OnLButtonUp(UINT flags, CPoint point) override;
     void OnSize(UINT type, int cx, int cy) override;
     void OnDestroy() override;
+    /// The hosted controls' commands and notifications go on to the owner frame.
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     /// The capture went elsewhere: the pressed button rises.
     void OnCancelMode() override;
     /// The pointer left the bar: the hot button loses its frame.

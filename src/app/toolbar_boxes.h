@@ -5,11 +5,19 @@
 #include "platform/dialogs/font_combo.h"
 #include "view/zoom_combo.h"
 
+#include <string>
+#include <vector>
+
 /// The zoom box of the standard bar: a combo box window showing the view's zoom box state.
 class CZoomBox : public CComboBox {
 public:
     CZoomCombo& GetModel() { return m_Model; }
     std::string GetShownText() const override { return m_Model.GetText(); }
+
+protected:
+    std::vector<std::string> GetShownEntries() const override { return m_Model.GetEntries(); }
+    void OnEntryChosen(int index) override { m_Model.SetCurSel(index); }
+    void OnTextTyped(std::string_view text) override { m_Model.TypeText(text); }
 
 private:
     CZoomCombo m_Model;
@@ -23,6 +31,12 @@ public:
     ~CFontNameBox() override;
     CFontCombo& GetModel() { return m_Model; }
     std::string GetShownText() const override;
+    void OnSetFocus(CWnd* oldWnd) override;
+    void OnKillFocus(CWnd* newWnd) override;
+
+protected:
+    std::vector<std::string> GetShownEntries() const override;
+    void OnEntryChosen(int index) override { m_Model.SetCurSel(index); }
 
 private:
     CFontCombo m_Model;
@@ -35,6 +49,13 @@ public:
     ~CFontSizeBox() override;
     CComboEx& GetModel() { return m_Model; }
     std::string GetShownText() const override { return m_Model.GetText(); }
+    void OnSetFocus(CWnd* oldWnd) override;
+    void OnKillFocus(CWnd* newWnd) override;
+
+protected:
+    std::vector<std::string> GetShownEntries() const override;
+    void OnEntryChosen(int index) override { m_Model.SetCurSel(index); }
+    void OnTextTyped(std::string_view text) override { m_Model.SetText(text); }
 
 private:
     CComboEx m_Model;

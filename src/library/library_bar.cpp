@@ -1,5 +1,6 @@
 #include "library/library_bar.h"
 
+#include "platform/controls/dock_features.h"
 #include "platform/framework/system_metrics.h"
 
 BOOL CLibraryBar::Create(std::string_view title, CWnd* parent, UINT id, DWORD style)
@@ -43,6 +44,7 @@ BOOL CLibraryBar::OnWheelScroll(UINT /*flags*/, short /*delta*/, CPoint /*point*
 void CLibraryBar::ApplyDockingSetting(int libDocking)
 {
     EnableDocking(libDocking != 0 ? CBRS_ALIGN_ANY : 0);
+    UpdateDockFeatures(this);
 }
 
 CSize CLibraryBar::CalcFixedLayout(BOOL /*stretch*/, BOOL horz)

@@ -224,6 +224,8 @@ void CSchematView::OnSetFocus(CWnd* oldWnd)
     CView::OnSetFocus(oldWnd);
     UpdateFormatAndTextBars();
     // FIXME: the layer combo is refilled with the page's layers once pages have layers.
+    if (CZoomCombo* combo = GetMainFrameZoomCombo())
+        SetZoomCombo(combo);
     UpdateZoomCombo();
     if (IsEditingText() && m_pTextEdit && m_pTextEdit->IsWindow())
         m_pTextEdit->SetFocus();
@@ -277,8 +279,8 @@ BOOL CSchematView::PreTranslateMessage(MSG* message)
         case 'R': command = ID_ALIGN_RIGHT; break;
         case 'U': command = ID_TEXT_UNDERLINE; break;
         case 'F':
-            // FIXME: the focus goes to the main frame's font-name combo box, whose list drops
-            // down, once the main frame has one.
+            // The main frame's font-name box takes the focus with its list dropped down.
+            DropDownFontNameBox();
             return TRUE;
         default: break;
         }

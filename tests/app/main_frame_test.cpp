@@ -12,8 +12,10 @@
 #include "document/schemat_doc.h"
 #include "library/library_bar.h"
 #include "platform/controls/combo_box.h"
+#include "platform/controls/dock_features.h"
 #include "platform/controls/static_ctrl.h"
 #include "platform/dialogs/combo_ex.h"
+#include "platform/dialogs/default_sheet.h"
 #include "platform/dialogs/file_dialog.h"
 #include "platform/dialogs/font_combo.h"
 #include "platform/framework/framework_ids.h"
@@ -23,6 +25,7 @@
 #include "support/framework_driver.h"
 #include "support/message_box_script.h"
 #include "support/scratch_folder.h"
+#include "view/schemat_view.h"
 #include "view/zoom_combo.h"
 
 #include <gtest/gtest.h>
@@ -511,4 +514,76 @@ TEST(FrameList, RemovesTheFirstOccurrenceAndWrapsFromTheLast)
     list.Remove(&a); // not there any more: nothing
     EXPECT_EQ(list.GetFrames(), (std::vector<CFrameWnd*>{&b, &c}));
     EXPECT_EQ(list.GetNext(&a), nullptr); // not in the list
+}
+
+TEST_F(MainFrameTest, TheWindowMenuListsTheDocumentWindowsAndActivatesThem)
+{
+    Start();
+    CMDIChildWnd* first = Frame()->MDIGetActive();
+    m_App->OnFileNew();
+    CMDIChildWnd* second = Frame()->MDIGetActive();
+    ASSERT_TRUE(first && second && first != second);
+    constexpr UINT kFirst = 0xFF00;
+    const CShownMenuItem one = FrameworkDriver::ShowMenuItem(Frame(), kFirst);
+    const CShownMenuItem two = FrameworkDriver::ShowMenuItem(Frame(), kFirst + 1);
+    EXPECT_EQ(one.text, "&1 " + first->GetWindowText());
+    EXPECT_EQ(two.text, "&2 " + second->GetWindowText());
+    EXPECT_FALSE(one.checked);
+    EXPECT_TRUE(two.checked);
+
+    EXPECT_TRUE(FrameworkDriver::SendCommand(Frame(), kFirst));
+    EXPECT_EQ(Frame()->MDIGetActive(), first);
+    EXPECT_TRUE(FrameworkDriver::ShowMenuItem(Frame(), kFirst).checked);
+
+    // A closed window leaves the list.
+    second->SendMessage(WM_CLOSE);
+    FrameworkDriver::RunIdle();
+    CShownMenuItem gone;
+    EXPECT_FALSE(Frame()->GetShownMenuItem(kFirst + 1, gone));
+    EXPECT_EQ(FrameworkDriver::ShowMenuItem(Frame(), kFirst).text, "&1 " + first->GetWindowText());
+}
+
+TEST_F(MainFrameTest, ChoosingInTheDroppedListsReachesTheActiveDrawingView)
+{
+    Start();
+    auto* view = dynamic_cast<CSchematView*>(Frame()->MDIGetActive()->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->GetZoomFactor(), 1.0);
+
+    // The zoom box: "200%" from its list zooms the view.
+    CComboBox* zoom = Frame()->GetZoomBox();
+    zoom->OnLButtonDown(0, CPoint(3, 3));
+    EXPECT_TRUE(zoom->GetDroppedState());
+    zoom->ChooseEntry(1);
+    EXPECT_FALSE(zoom->GetDroppedState());
+    EXPECT_EQ(view->GetZoomFactor(), 2.0);
+    EXPECT_EQ(zoom->GetShownText(), "200%");
+
+    // The layer box keeps its choice.
+    CComboBox* layers = Frame()->GetLayerCombo();
+    layers->OnLButtonDown(0, CPoint(3, 3));
+    EXPECT_TRUE(layers->GetDroppedState());
+    layers->ChooseEntry(3);
+    EXPECT_EQ(layers->GetCurSel(), 3);
+    EXPECT_EQ(layers->GetShownText(), "Layer 4");
+}
+
+TEST_F(MainFrameTest, TheLibraryBarDocksOnEverySideOnlyWithLibDocking)
+{
+    Start("[Default values]\nShowStartDlg=0\nLibDocking=0\n");
+    CLibraryBar* bar = Frame()->GetLibraryBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->IsDocked());
+    EXPECT_EQ(bar->GetEnabledDocking(), 0u);
+    EXPECT_FALSE(IsDockMovable(bar));
+    {
+        CDialogScript dialogs;
+        dialogs.Answer("CDefaultSheet", [](CWnd& window) {
+            dynamic_cast<CDefaultSheet&>(window).m_ViewPage.m_bLibDocking = 1;
+            return IDOK;
+        });
+        m_App->ShowPreferences(3);
+    }
+    EXPECT_EQ(bar->GetEnabledDocking(), CBRS_ALIGN_ANY);
+    EXPECT_TRUE(IsDockMovable(bar));
 }

@@ -4,6 +4,7 @@
 #include "app/toolbar.h"
 #include "app/toolbar_calc_edit.h"
 #include "platform/controls/combo_box.h"
+#include "platform/framework/accel.h"
 #include "platform/framework/app.h"
 #include "platform/framework/frame_wnd.h"
 #include "platform/framework/framework_ids.h"
@@ -418,6 +419,13 @@ TEST(FormulaEdit, KeysReachTheEditBeforeTheViewAndCommandsReachTheView)
         EXPECT_EQ(editRect.right, barRect.right - 10);
     }
 
+    // The frame translates Backspace and Delete as accelerators of the view's commands.
+    static constexpr std::array<ACCEL, 2> kKeys{
+        ACCEL{FVIRTKEY, static_cast<WORD>(VK_BACK), 32979},
+        ACCEL{FVIRTKEY, static_cast<WORD>(VK_DELETE), 32979}};
+    const CAcceleratorTable keys(kKeys);
+    frame.SetAccelTable(&keys);
+
     // A change sends 32979; Backspace with nothing selected deletes one character.
     edit->SetEditText("=12");
     EXPECT_EQ(view.commands, (std::vector<UINT>{32979}));
@@ -427,12 +435,15 @@ TEST(FormulaEdit, KeysReachTheEditBeforeTheViewAndCommandsReachTheView)
     edit->SetSel(0, 0);
     EXPECT_TRUE(edit->DispatchInput(WM_KEYDOWN, VK_DELETE));
     EXPECT_EQ(edit->GetWindowText(), "1");
+    // Only the changes sent 32979, never the accelerators.
+    EXPECT_EQ(view.commands, (std::vector<UINT>{32979, 32979, 32979}));
     view.commands.clear();
     EXPECT_TRUE(edit->DispatchInput(WM_KEYDOWN, VK_RETURN));
     EXPECT_TRUE(edit->DispatchInput(WM_KEYDOWN, VK_ESCAPE));
     EXPECT_EQ(view.commands, (std::vector<UINT>{32880, 32879}));
 
     app.m_pMainWnd = nullptr;
+    frame.SetAccelTable(nullptr);
     frame.SetView(nullptr);
     view.DestroyWindow();
     bar.DestroyWindow();

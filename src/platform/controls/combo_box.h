@@ -3,6 +3,7 @@
 #include "platform/controls/bar_control.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,15 @@ inline constexpr DWORD CBS_AUTOHSCROLL = 0x0040;
 inline constexpr DWORD CBS_SORT = 0x0100;
 inline constexpr DWORD CBS_HASSTRINGS = 0x0200;
 inline constexpr DWORD WS_TABSTOP = 0x00010000;
+
+// Notification codes a combo box sends its owner in the high word of WM_COMMAND.
+inline constexpr UINT CBN_SELCHANGE = 1;
+inline constexpr UINT CBN_EDITCHANGE = 5;
+inline constexpr UINT CBN_DROPDOWN = 7;
+inline constexpr UINT CBN_CLOSEUP = 8;
+inline constexpr UINT CBN_SELENDOK = 9;
+
+class CComboListWnd;
 
 /// A combo box: a list of entries with item data, the edit text (the selected entry's text,
 /// or text of its own for CBS_DROPDOWN), a text limit and the dropped-down list's height. Its
@@ -44,10 +54,36 @@ public:
     void SetEditText(std::string_view text);
     int GetDroppedHeight() const { return m_nDroppedHeight; }
 
+    // ---- The dropped list.
+
+    /// Drops the list down below the box (TRUE) or closes it; the owner hears CBN_DROPDOWN
+    /// and CBN_CLOSEUP.
+    void ShowDropDown(BOOL show = TRUE);
+    BOOL GetDroppedState() const;
+    /// The entry chosen in the dropped list: it is selected, the list closes and the owner
+    /// hears CBN_SELCHANGE and CBN_SELENDOK.
+    void ChooseEntry(int index);
+    /// The rows of the dropped list, in its client coordinates.
+    static constexpr int kRowHeight = 16;
+
+    CComboBox();
+    ~CComboBox() override;
+    void OnLButtonDown(UINT flags, CPoint point) override;
+    void OnChar(UINT ch, UINT repeat, UINT flags) override;
+    void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+
     std::string GetShownText() const override { return m_strEdit; }
 
 protected:
     void DrawFace(CDC* dc, const CRect& client) override;
+    /// Tells the owner (WM_COMMAND with the code in the high word).
+    void Notify(UINT code);
+    /// The entries as the list shows them; boxes that show a model's list give theirs.
+    virtual std::vector<std::string> GetShownEntries() const;
+    /// The shown entry at index was chosen: the base selects it.
+    virtual void OnEntryChosen(int index);
+    /// Text typed into an editable box (CBS_DROPDOWN); the base keeps it as the edit text.
+    virtual void OnTextTyped(std::string_view text);
 
 private:
     struct Entry {
@@ -59,4 +95,5 @@ private:
     int m_nCurSel = -1;
     int m_nLimit = 0;
     int m_nDroppedHeight = 0;
+    std::unique_ptr<CComboListWnd> m_pList;
 };

@@ -548,10 +548,25 @@ void CWnd::HostResized(int cx, int cy)
     Invalidate(FALSE);
 }
 
+// ---- screen positions: a window shown on a real display is where the toolkit put it, below
+// the menu band and inside the frames of the document windows, which the windows' own
+// rectangles do not count.
+static bool IsShownOnDisplay(const CWndHost* host)
+{
+    return host && host->isVisible() && QGuiApplication::platformName() != "offscreen";
+}
+// ---- end of screen positions
+
 void CWnd::ClientToScreen(POINT* point) const
 {
     if (!point)
         return;
+    if (IsShownOnDisplay(m_Host.get())) { // ---- screen positions
+        const QPoint global = m_Host->mapToGlobal(QPoint(point->x, point->y));
+        point->x = global.x();
+        point->y = global.y();
+        return;
+    }
     for (const CWnd* window = this; window; window = window->m_pParent) {
         point->x += window->m_WindowRect.left;
         point->y += window->m_WindowRect.top;
@@ -562,6 +577,12 @@ void CWnd::ScreenToClient(POINT* point) const
 {
     if (!point)
         return;
+    if (IsShownOnDisplay(m_Host.get())) { // ---- screen positions
+        const QPoint local = m_Host->mapFromGlobal(QPoint(point->x, point->y));
+        point->x = local.x();
+        point->y = local.y();
+        return;
+    }
     for (const CWnd* window = this; window; window = window->m_pParent) {
         point->x -= window->m_WindowRect.left;
         point->y -= window->m_WindowRect.top;
