@@ -3,6 +3,7 @@
 #include "app/app_settings.h"
 #include "app/main_frm.h"
 #include "app/preferences.h"
+#include "library/library_bar.h"
 #include "document/open_documents.h"
 #include "document/schemat_doc.h"
 #include "platform/dialogs/default_sheet.h"
@@ -36,6 +37,7 @@ CSchematApp::CSchematApp() : CWinApp("Schemograph")
     CopyFolders();
     AddCommand(ID_BROWSE_TEMPLATES, [this] { OnBrowseTemplates(); });
     AddCommand(ID_PREFERENCES, [this] { OnPreferences(); });
+    AddFrameListCommands();
 }
 
 CSchematApp::~CSchematApp()
@@ -75,9 +77,7 @@ BOOL CSchematApp::InitInstance()
         return FALSE;
     }
 
-    m_pMainFrame = std::make_unique<CMainFrame>();
-    m_pMainWnd = m_pMainFrame.get();
-    if (!m_pMainFrame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE))
+    if (!CreateMainWindow())
         return FALSE;
 
     // The command-line file is already absolute, so the drawings folder may become current.
@@ -217,7 +217,8 @@ void CSchematApp::ShowPreferences(int page)
     }
     SaveSettings();
     CopyFolders();
-    // FIXME: the library bar's docking sides follow "LibDocking" once the bar exists.
+    if (CLibraryBar* bar = GetLibraryBar())
+        bar->ApplyDockingSetting(settings.m_nLibDocking);
     if (m_pMainWnd)
         m_pMainWnd->Invalidate(TRUE);
     for (CSchematDoc* document : GetOpenDocuments().GetDocuments())

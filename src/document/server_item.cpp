@@ -1,5 +1,7 @@
 #include "document/server_item.h"
 
+#include "app/main_frm.h"
+#include "app/schemat_app.h"
 #include "core/compound_archive.h"
 #include "core/font_table.h"
 #include "document/drawing.h"
@@ -37,6 +39,9 @@ LONG Truncated(double value)
 
 CDragRecord& GetDragRecord()
 {
+    CSchematApp* app = GetSchematApp();
+    if (CMainFrame* frame = app ? app->GetActiveMainFrame() : nullptr)
+        return frame->GetDragRecord();
     static CDragRecord record;
     return record;
 }

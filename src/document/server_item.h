@@ -122,5 +122,6 @@ struct CDragRecord {
     const CFigure* currentFigure = nullptr;
 };
 
-// FIXME: the main frame keeps the drag record; until it exists the record lives here.
+/// The main frame's drag record; while the program has no main frame (a document on its own)
+/// one record of the process serves.
 CDragRecord& GetDragRecord();

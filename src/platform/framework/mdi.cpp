@@ -2,6 +2,7 @@
 
 #include "platform/framework/accel.h"
 #include "platform/framework/app.h"
+#include "platform/framework/cmd_ui.h"
 #include "platform/framework/doc_template.h"
 #include "platform/framework/document.h"
 #include "platform/framework/mdi_arrange.h"
@@ -50,6 +51,77 @@ CChildShell* ChildShellOf(const CMDIChildWnd* child)
     return host ? dynamic_cast<CChildShell*>(host->parentWidget()) : nullptr;
 }
 
+// ---- the window list of the Window menu
+
+/// The first command of the Window menu's window list; one per document window, at most nine.
+constexpr UINT kFirstChildWindow = 0xFF00;
+constexpr int kListedWindows = 9;
+
+/// The shown document windows in the order they were made.
+std::vector<CMDIChildWnd*> ListedChildren(const std::vector<std::unique_ptr<CMDIChildWnd>>& children)
+{
+    std::vector<CMDIChildWnd*> listed;
+    for (const auto& child : children) {
+        if (child->IsWindow() && child->IsWindowVisible() &&
+            static_cast<int>(listed.size()) < kListedWindows)
+            listed.push_back(child.get());
+    }
+    return listed;
+}
+
+/// Puts the document windows, numbered, at the end of the shown menu's Window pop-up (after a
+/// separator), in place of the list it held; the menu bar is rebuilt only when it changed.
+void RefreshWindowMenu(CMDIFrameWnd& frame,
+                       const std::vector<std::unique_ptr<CMDIChildWnd>>& children)
+{
+    CMenu* menu = frame.GetMenu();
+    if (!menu)
+        return;
+    CMenu* windows = nullptr;
+    for (int position = 0; position < menu->GetMenuItemCount() && !windows; ++position) {
+        std::string text;
+        menu->GetMenuString(static_cast<UINT>(position), text, MF_BYPOSITION);
+        std::erase(text, '&');
+        if (text == "Window")
+            windows = menu->GetSubMenu(position);
+    }
+    if (!windows)
+        return;
+    std::vector<std::string> wanted;
+    const std::vector<CMDIChildWnd*> listed = ListedChildren(children);
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        wanted.push_back("&" + std::to_string(i + 1) + " " + listed[i]->GetWindowText());
+    std::vector<std::string> present;
+    int first = -1;
+    for (int position = 0; position < windows->GetMenuItemCount(); ++position) {
+        const UINT id = windows->GetMenuItemID(position);
+        if (id < kFirstChildWindow || id >= kFirstChildWindow + kListedWindows)
+            continue;
+        if (first < 0)
+            first = position;
+        std::string text;
+        windows->GetMenuString(static_cast<UINT>(position), text, MF_BYPOSITION);
+        present.push_back(text);
+    }
+    if (present == wanted)
+        return;
+    if (first >= 0) {
+        // The old list and the separator before it go.
+        while (windows->GetMenuItemCount() > first)
+            windows->RemoveMenu(static_cast<UINT>(first), MF_BYPOSITION);
+        if (first > 0 && windows->GetMenuItemID(first - 1) == 0)
+            windows->RemoveMenu(static_cast<UINT>(first - 1), MF_BYPOSITION);
+    }
+    if (!wanted.empty()) {
+        windows->AppendMenu(MF_SEPARATOR);
+        for (std::size_t i = 0; i < wanted.size(); ++i)
+            windows->AppendMenu(MF_STRING, kFirstChildWindow + static_cast<UINT>(i), wanted[i]);
+    }
+    frame.DrawMenuBar();
+}
+
+// ---- end of the window list of the Window menu
+
 } // namespace
 
 // ---- CMDIFrameWnd.
@@ -61,6 +133,19 @@ CMDIFrameWnd::CMDIFrameWnd()
     AddCommand(ID_WINDOW_TILE_VERT, [this] { MDITile(FALSE); });
     AddCommand(ID_WINDOW_ARRANGE, [] {});
     AddCommand(kWindowNew, [this] { OnWindowNew(); });
+    // ---- the window list of the Window menu: an entry activates its window, the active one
+    // checked.
+    AddCommandRange(kFirstChildWindow, kFirstChildWindow + kListedWindows - 1, [this](UINT id) {
+        const std::vector<CMDIChildWnd*> listed = ListedChildren(m_Children);
+        const std::size_t index = id - kFirstChildWindow;
+        if (index < listed.size())
+            MDIActivate(listed[index]);
+    });
+    AddUpdateRange(kFirstChildWindow, kFirstChildWindow + kListedWindows - 1, [this](CCmdUI& ui) {
+        const std::vector<CMDIChildWnd*> listed = ListedChildren(m_Children);
+        const std::size_t index = ui.m_nID - kFirstChildWindow;
+        ui.SetCheck(index < listed.size() && listed[index] == MDIGetActive() ? 1 : 0);
+    });
 }
 
 CMDIFrameWnd::~CMDIFrameWnd()
@@ -256,6 +341,7 @@ const CAcceleratorTable* CMDIFrameWnd::GetDefaultAccelerator() const
 
 void CMDIFrameWnd::OnUpdateFrameTitle(BOOL addToTitle)
 {
+    RefreshWindowMenu(*this, m_Children); // ---- the window list of the Window menu
     if ((GetStyle() & FWS_ADDTOTITLE) == 0)
         return;
     CMDIChildWnd* active = MDIGetActive();
@@ -296,6 +382,7 @@ void CMDIFrameWnd::UpdateFrameMenu()
             menu = active->GetSharedMenu();
     }
     SetMenu(menu ? menu : GetDefaultMenu());
+    RefreshWindowMenu(*this, m_Children); // ---- the window list of the Window menu
 }
 
 void CMDIFrameWnd::AdoptChild(std::unique_ptr<CMDIChildWnd> child)
@@ -326,6 +413,7 @@ void CMDIFrameWnd::ChildDestroyed(CMDIChildWnd* child)
         m_Destroyed.push_back(std::move(*owned));
         m_Children.erase(owned);
     }
+    RefreshWindowMenu(*this, m_Children); // ---- the window list of the Window menu
     if (!wasActive)
         return;
     if (CMDIChildWnd* next = MDIGetActive()) {

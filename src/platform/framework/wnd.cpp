@@ -15,10 +15,12 @@
 #include <QCursor>
 #include <QImage>
 #include <QCloseEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMetaObject>
 #include <QPainter>
 #include <QTimer>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 #include <array>
@@ -376,6 +378,46 @@ void CWndHost::contextMenuEvent(QContextMenuEvent* event)
     m_pWnd->DispatchInput(WM_CONTEXTMENU, 0, position);
 }
 
+// ---- mouse leave, double click, tooltips
+
+void CWndHost::leaveEvent(QEvent* /*event*/)
+{
+    m_pWnd->NotifyMouseLeave();
+}
+
+void CWndHost::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    CPoint point(event->position().toPoint().x(), event->position().toPoint().y());
+    CWnd* target = MouseTarget(m_pWnd, point);
+    if (event->button() == Qt::LeftButton) {
+        RecordKeyState(VK_LBUTTON, true);
+        target->OnLButtonDblClk(MouseFlags(event->buttons(), event->modifiers()), point);
+    }
+}
+
+bool CWndHost::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    std::string text;
+    if (m_pWnd->GetToolTipAt(CPoint(help->pos().x(), help->pos().y()), text) && !text.empty())
+        QToolTip::showText(help->globalPos(), QString::fromLatin1(text.c_str()), this);
+    else
+        QToolTip::hideText();
+    return true;
+}
+
+void CWnd::NotifyMouseLeave()
+{
+    if (!m_bTrackLeave)
+        return;
+    m_bTrackLeave = false;
+    SendMessage(WM_MOUSELEAVE);
+}
+
+// ---- end of mouse leave, double click, tooltips
+
 void CWndHost::focusInEvent(QFocusEvent* /*event*/)
 {
     if (g_pFocus != m_pWnd) {
@@ -506,10 +548,25 @@ void CWnd::HostResized(int cx, int cy)
     Invalidate(FALSE);
 }
 
+// ---- screen positions: a window shown on a real display is where the toolkit put it, below
+// the menu band and inside the frames of the document windows, which the windows' own
+// rectangles do not count.
+static bool IsShownOnDisplay(const CWndHost* host)
+{
+    return host && host->isVisible() && QGuiApplication::platformName() != "offscreen";
+}
+// ---- end of screen positions
+
 void CWnd::ClientToScreen(POINT* point) const
 {
     if (!point)
         return;
+    if (IsShownOnDisplay(m_Host.get())) { // ---- screen positions
+        const QPoint global = m_Host->mapToGlobal(QPoint(point->x, point->y));
+        point->x = global.x();
+        point->y = global.y();
+        return;
+    }
     for (const CWnd* window = this; window; window = window->m_pParent) {
         point->x += window->m_WindowRect.left;
         point->y += window->m_WindowRect.top;
@@ -520,6 +577,12 @@ void CWnd::ScreenToClient(POINT* point) const
 {
     if (!point)
         return;
+    if (IsShownOnDisplay(m_Host.get())) { // ---- screen positions
+        const QPoint local = m_Host->mapFromGlobal(QPoint(point->x, point->y));
+        point->x = local.x();
+        point->y = local.y();
+        return;
+    }
     for (const CWnd* window = this; window; window = window->m_pParent) {
         point->x -= window->m_WindowRect.left;
         point->y -= window->m_WindowRect.top;
@@ -794,6 +857,9 @@ CWnd* CWnd::SetCapture()
 {
     CWnd* previous = g_pCapture;
     g_pCapture = this;
+    // The window that loses the capture to another is told to cancel what it tracked.
+    if (previous && previous != this)
+        previous->SendMessage(WM_CANCELMODE);
     return previous;
 }
 
@@ -843,6 +909,10 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_COMMAND: return OnCommand(wParam, lParam);
     case WM_CLOSE: OnClose(); return 0;
+    // ---- mouse leave, cancel mode
+    case WM_CANCELMODE: OnCancelMode(); return 0;
+    case WM_MOUSELEAVE: OnMouseLeave(); return 0;
+    // ---- end of mouse leave, cancel mode
     default: return 0;
     }
 }
