@@ -17,7 +17,10 @@
 #include "platform/framework/wait_cursor.h"
 
 #include <new>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -25,6 +28,15 @@ constexpr int kLoadBufferSize = 4096;
 constexpr UINT IDS_CANNOT_OPEN = 33140;
 constexpr UINT IDS_OPEN_TEMPLATE = 33144;
 constexpr UINT IDS_NOT_ENOUGH_MEMORY = 33197;
+
+/// Clears the opening-template flag when the reading ends, however it ends.
+class COpeningTemplateScope {
+public:
+    COpeningTemplateScope() { GetOpenDocuments().m_nOpeningTemplate = 1; }
+    ~COpeningTemplateScope() { GetOpenDocuments().m_nOpeningTemplate = 0; }
+    COpeningTemplateScope(const COpeningTemplateScope&) = delete;
+    COpeningTemplateScope& operator=(const COpeningTemplateScope&) = delete;
+};
 
 /// Reads the template's tail: a word kept for later use, the Macintosh-paths flag, the base
 /// folder and the library files, appended to the open library files. A file that ends right
@@ -86,11 +98,15 @@ BOOL CSchematApp::SerializeTemplateFile(CArchiveEx& ar, CSchematDoc& document)
 CSchematDoc* CSchematApp::NewDocumentFromTemplate(const char* path)
 {
     CDocTemplate* drawing = GetDocTemplates().empty() ? nullptr : GetDocTemplates().front().get();
-    auto* document =
-        drawing ? dynamic_cast<CSchematDoc*>(drawing->OpenDocumentFile(nullptr, FALSE)) : nullptr;
-    if (!document || !path)
+    if (!drawing || !path)
         return nullptr;
+    // The new document is made without a page of its own: the template brings the pages, and
+    // no window may show a page that the reading replaces.
     COpenDocuments& lists = GetOpenDocuments();
+    std::optional<COpeningTemplateScope> opening(std::in_place);
+    auto* document = dynamic_cast<CSchematDoc*>(drawing->OpenDocumentFile(nullptr, FALSE));
+    if (!document)
+        return nullptr;
     lists.m_strBaseFolder.clear();
     {
         const CWaitCursor wait;
@@ -150,7 +166,7 @@ CSchematDoc* CSchematApp::NewDocumentFromTemplate(const char* path)
             }
         }
     }
-    lists.m_nOpeningTemplate = 0;
+    opening.reset();
     document->RenumberPages();
     document->OnDocumentLoaded();
     document->GetDrawing().SetTitle(document->GetTitle());
