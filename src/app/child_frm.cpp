@@ -1,5 +1,6 @@
 #include "app/child_frm.h"
 
+#include "app/frame_list.h"
 #include "document/drawing.h"
 #include "document/open_documents.h"
 #include "document/page.h"
@@ -105,9 +106,13 @@ CChildFrame::CChildFrame()
 {
     AddCommand(kRulersCommand, [this] { OnViewRulers(); });
     AddUpdate(kRulersCommand, [this](CCmdUI& ui) { OnUpdateViewRulers(ui); });
+    JoinFrameList(this);
 }
 
-CChildFrame::~CChildFrame() = default;
+CChildFrame::~CChildFrame()
+{
+    LeaveFrameList(this);
+}
 
 std::string CChildFrame::CutDocumentTitle(std::string_view title)
 {

@@ -1,24 +1,131 @@
 #pragma once
 
+#include "platform/controls/rich_edit.h"
 #include "platform/framework/mdi.h"
 
+#include <memory>
+#include <string>
+#include <vector>
+
+class CCalcEdit;
+class CComboBox;
+class CComboEx;
+class CFigure;
+class CFontCombo;
+class CIndicatorStatusBar;
+class CLibraryBar;
+class CSchematView;
+class CFontNameBox;
+class CFontSizeBox;
+class CToolBarEx;
+class CZoomBox;
+class CZoomCombo;
+
 /// The main window: the frame around the document windows, with the menu and accelerators of
-/// resource 110. It accepts dropped files and writes the settings when it closes.
-class CMainFrame : public CMDIFrameWnd {
+/// resource 110, the standard, format, text and formula toolbars with their boxes, the status
+/// bar and the library bar. It accepts dropped files, shows command prompts and writes the
+/// settings when it closes.
+class CMainFrame : public CMDIFrameWnd, public CNotifyTarget {
 public:
     CMainFrame();
     ~CMainFrame() override;
 
     const char* GetRuntimeClassName() const override { return "CMainFrame"; }
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
-    /// Closing the main window writes the settings first.
+    /// Closing the main window writes the settings first, whatever follows.
     void OnClose() override;
+
+    // ---- The bars and boxes (each bar by its member: two toolbars share the id 59392).
+
+    CIndicatorStatusBar* GetStatusBar() const { return m_pStatusBar.get(); }
+    CToolBarEx* GetStandardToolBar() const { return m_pStandardBar.get(); }
+    CToolBarEx* GetFormatToolBar() const { return m_pFormatBar.get(); }
+    CToolBarEx* GetTextToolBar() const { return m_pTextBar.get(); }
+    CToolBarEx* GetFormulaBar() const { return m_pFormulaBar.get(); }
+    CLibraryBar* GetLibraryBar() const { return m_pLibraryBar.get(); }
+    /// The zoom box (1171) of the standard bar, as the view sees it.
+    CZoomCombo* GetZoomCombo() const;
+    /// The layer box (1192) of the format bar.
+    CComboBox* GetLayerCombo() const { return m_pLayerCombo; }
+    /// The font-name box (1187) of the text bar, as the documents and views see it.
+    CFontCombo* GetFontNameCombo() const;
+    /// The font-size box (1188) of the text bar, as the views see it.
+    CComboEx* GetFontSizeCombo() const;
+    /// The formula edit (32878) of the formula bar.
+    CCalcEdit* GetFormulaEdit() const { return m_pFormulaEdit; }
+    /// The hosted box windows, for layout and painting.
+    CComboBox* GetZoomBox() const;
+    CComboBox* GetFontNameBox() const;
+    CComboBox* GetFontSizeBox() const;
+
+    // ---- Prompts.
+
+    /// Sets the status bar's message pane: the text when given, else the prompt of the id
+    /// (empty for 0). Answers the previous message id.
+    UINT SetStatusText(UINT id, const char* text);
+    /// The prompt of a command: its string up to the first newline; for the figure actions
+    /// 33049 to 33058 the active drawing view's prompt (empty without one).
+    void GetCommandPrompt(UINT id, std::string& text) const;
+    void GetMessageString(UINT id, std::string& text) const override;
+    LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam) override;
+    /// The in-place text editor changed its insert mode: the flag follows and the status bar
+    /// repaints at once.
+    void OnTextBoxNotify();
+    /// The in-place text editor's notices (its insert mode changed).
+    LRESULT OnNotify(NMHDR* header) override;
+    /// Switches the insert mode of the open in-place text editor (a double click on OVR);
+    /// nothing while none is open.
+    void ToggleEditorInsertMode();
+
+    // ---- Commands and messages.
+
+    /// Close All: the same checks as closing, then every document closes; the program stays.
+    void OnCloseAll();
+    /// Close Window: WM_CLOSE to the active document window, when there is one.
+    void OnCloseWindow();
+    /// Status Bar: shows or hides the bar at once; "ViewStatusBar" follows.
+    void OnViewStatusBar();
+    BOOL OnMouseWheel(UINT flags, short delta, CPoint point) override;
+    /// The pressed buttons of the format and text bars come up when a menu loop ends.
+    void OnExitMenuLoop();
+    int OnCreate() override;
+    void OnDestroy() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     /// The direct-print requests received (command 57608).
     int GetPrintRequestCount() const { return m_nPrintRequests; }
 
+    // ---- Drag and drop between drawing views (zero when no drag runs).
+
+    /// The view a drag is over now, and the figure it showed when the drag entered it.
+    const void* m_pDropTargetView = nullptr;
+    /// The view a drag started from, and the figure it showed then.
+    const void* m_pDragSourceView = nullptr;
+    const CFigure* m_pDropTargetFigure = nullptr;
+    const CFigure* m_pDragSourceFigure = nullptr;
+
 private:
     void OnFilePrintDirect();
+    /// Builds the bars and their boxes; FALSE when one cannot be made.
+    BOOL CreateBars();
+    /// Closes as far as Close All and closing share: FALSE when something refused.
+    BOOL CanCloseAll();
 
+    std::unique_ptr<CIndicatorStatusBar> m_pStatusBar;
+    std::unique_ptr<CToolBarEx> m_pFormulaBar;
+    std::unique_ptr<CToolBarEx> m_pTextBar;
+    std::unique_ptr<CToolBarEx> m_pStandardBar;
+    std::unique_ptr<CToolBarEx> m_pFormatBar;
+    std::unique_ptr<CLibraryBar> m_pLibraryBar;
+    // The boxes belong to their toolbars.
+    CZoomBox* m_pZoomCombo = nullptr;
+    CComboBox* m_pLayerCombo = nullptr;
+    CFontNameBox* m_pFontNameCombo = nullptr;
+    CFontSizeBox* m_pFontSizeCombo = nullptr;
+    CCalcEdit* m_pFormulaEdit = nullptr;
     int m_nPrintRequests = 0;
 };
+
+/// The format and text bars of the main frame bring their buttons up to date from the command
+/// handlers (a drawing view takes the focus); nothing without the program's main frame.
+void UpdateFormatAndTextBars();

@@ -36,6 +36,7 @@ CSchematApp::CSchematApp() : CWinApp("Schemograph")
     CopyFolders();
     AddCommand(ID_BROWSE_TEMPLATES, [this] { OnBrowseTemplates(); });
     AddCommand(ID_PREFERENCES, [this] { OnPreferences(); });
+    AddFrameListCommands();
 }
 
 CSchematApp::~CSchematApp()
@@ -73,9 +74,7 @@ BOOL CSchematApp::InitInstance()
         return FALSE;
     }
 
-    m_pMainFrame = std::make_unique<CMainFrame>();
-    m_pMainWnd = m_pMainFrame.get();
-    if (!m_pMainFrame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE))
+    if (!CreateMainWindow())
         return FALSE;
 
     // The command-line file is already absolute, so the drawings folder may become current.

@@ -2,8 +2,10 @@
 
 #include "platform/framework/resource_bitmap.h"
 #include "resources/handle_glyph_sheet.h"
+#include "resources/toolbar_bitmaps.h" // ---- toolbar pictures
 
 void RegisterResourceBitmaps()
 {
     RegisterBitmapResource(IDB_HANDLE_GLYPHS, &CreateHandleGlyphSheet);
+    RegisterToolbarBitmaps(); // ---- toolbar pictures
 }

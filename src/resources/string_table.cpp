@@ -1,9 +1,11 @@
 #include "resources/string_table.h"
 
 #include "platform/framework/string_table.h"
+#include "resources/command_prompts.h" // ---- command prompts
 
 #include <algorithm>
 #include <iterator>
+#include <vector> // ---- command prompts
 
 namespace {
 
@@ -249,5 +251,20 @@ static_assert(std::adjacent_find(std::begin(kStrings), std::end(kStrings),
 
 void RegisterResourceStrings()
 {
-    RegisterStringTable(kStrings);
+    // ---- command prompts: the toolbar and main-window prompts join the table; an id in both
+    // keeps the table's own text.
+    static const std::vector<CStringTableEntry> merged = [] {
+        std::vector<CStringTableEntry> all(std::begin(kStrings), std::end(kStrings));
+        for (const CStringTableEntry& entry : GetCommandPromptStrings()) {
+            if (std::none_of(std::begin(kStrings), std::end(kStrings),
+                             [&](const CStringTableEntry& own) { return own.id == entry.id; }))
+                all.push_back(entry);
+        }
+        std::sort(all.begin(), all.end(), [](const CStringTableEntry& a, const CStringTableEntry& b) {
+            return a.id < b.id;
+        });
+        return all;
+    }();
+    RegisterStringTable(merged);
+    // ---- end of command prompts
 }

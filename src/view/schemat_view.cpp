@@ -1,5 +1,6 @@
 #include "view/schemat_view.h"
 
+#include "app/main_frm.h"
 #include "core/numeric_conversion.h"
 #include "document/drawing.h"
 #include "document/page.h"
@@ -8,6 +9,7 @@
 #include "figure/figure_rows.h"
 #include "figures/group_figure.h"
 #include "platform/controls/scroll_bar.h"
+#include "platform/dialogs/font_combo.h"
 #include "platform/framework/cmd_ui.h"
 #include "platform/framework/menu.h"
 #include "platform/framework/registered_names.h"
@@ -87,11 +89,7 @@ CSchematView::CSchematView()
 
 CSchematView::~CSchematView()
 {
-    if (m_pDoc) {
-        m_pDoc->RemoveDrawingView(this);
-        // A figure keeps one context, and this view's goes with it.
-        m_pDoc->RebindOtherViews(this);
-    }
+    LeaveDocument();
     if (m_OffscreenDC.HasDevice() && m_hOldBitmap)
         m_OffscreenDC.SelectObject(m_hOldBitmap);
     m_hOldBitmap = nullptr;
@@ -99,10 +97,6 @@ CSchematView::~CSchematView()
     for (PageViewState* state : m_PageViewStates)
         delete state;
     m_PageViewStates.clear();
-    m_Highlights.clear();
-    m_SelectionCopy.clear();
-    if (m_pShownFigure && m_pShownFigure->GetContext() == m_pContext.get())
-        m_pShownFigure->SetContext(nullptr);
     m_TipWnd.DestroyWindow();
     if (m_pTextEdit)
         m_pTextEdit->DestroyWindow();
@@ -204,13 +198,32 @@ void CSchematView::OnDestroy()
     if (m_pTextEdit && m_pTextEdit->IsWindow())
         m_pTextEdit->DestroyWindow();
     m_TipWnd.DestroyWindow();
+    // The frame takes the view from its document with the window; the document may go before
+    // the view object does.
+    LeaveDocument();
+}
+
+void CSchematView::LeaveDocument()
+{
+    if (m_pDoc) {
+        m_pDoc->RemoveDrawingView(this);
+        // A figure keeps one context, and this view's goes with it.
+        m_pDoc->RebindOtherViews(this);
+    }
+    m_Highlights.clear();
+    m_SelectionCopy.clear();
+    ClearSelection();
+    if (m_pShownFigure && m_pShownFigure->GetContext() == m_pContext.get())
+        m_pShownFigure->SetContext(nullptr);
+    m_pShownFigure = nullptr;
+    m_pDoc = nullptr;
 }
 
 void CSchematView::OnSetFocus(CWnd* oldWnd)
 {
     CView::OnSetFocus(oldWnd);
-    // FIXME: the format and text tool bars and the layer combo are brought up to date here
-    // once the main frame has them.
+    UpdateFormatAndTextBars();
+    // FIXME: the layer combo is refilled with the page's layers once pages have layers.
     UpdateZoomCombo();
     if (IsEditingText() && m_pTextEdit && m_pTextEdit->IsWindow())
         m_pTextEdit->SetFocus();
@@ -723,8 +736,17 @@ std::string_view CSchematView::GetFrameClassName() const
 
 std::vector<FontDescription> CSchematView::GetFontComboEntries()
 {
-    // FIXME: the fonts of the main frame's font-name combo box once it exists.
-    return {};
+    // The fonts of the main frame's font-name box, with their character sets.
+    std::vector<FontDescription> fonts;
+    const CFontCombo* combo = ::GetFontNameCombo();
+    if (!combo)
+        return fonts;
+    fonts.reserve(static_cast<std::size_t>(combo->GetCount()));
+    for (int i = 0; i < combo->GetCount(); ++i) {
+        const CFontDesc* data = combo->GetItemData(i);
+        fonts.emplace_back().Set(combo->GetText(i), data ? data->charset : BYTE{0}, 0);
+    }
+    return fonts;
 }
 
 void CSchematView::SavePageViewState(const void* page)

@@ -603,4 +603,9 @@ private:
     bool DrawMembersMeetingChange(CGroupFigure& group);
     std::shared_ptr<CFigureSpatialIndex> m_pMemberIndex;
     std::vector<std::uint32_t> m_MembersToDraw;
+
+    // ---- leaving the document
+    /// Leaves the document's list of drawing views and forgets what it showed of it.
+    void LeaveDocument();
+    // ---- end of leaving the document
 };

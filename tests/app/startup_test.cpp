@@ -229,7 +229,9 @@ TEST_F(StartupTest, SavedSettingsAreReadByPythonsConfigParser)
     ASSERT_TRUE(Start({}));
     GetAppSettings().m_nSmartSelection = 1;
     GetAppSettings().m_dPageSizeX = 1234.5;
-    m_App->SaveSettings();
+    // The settings are written when the main window closes.
+    m_App->m_pMainWnd->SendMessage(WM_CLOSE);
+    EXPECT_EQ(m_App->m_pMainWnd, nullptr);
     const std::string text = ReadProfile();
     EXPECT_TRUE(Contains(text, "SmartSelection=1")) << text;
 

@@ -83,6 +83,11 @@ public:
     /// The tooltip of the item under the point (client coordinates): its command id, the
     /// text asked of the owner frame; -1 when there is none.
     virtual int OnToolHitTest(CPoint point, std::string& text) const;
+    /// The toolkit's tooltip request: the item's tooltip (OnToolHitTest). // ---- tooltips
+    BOOL GetToolTipAt(CPoint point, std::string& text) override
+    {
+        return OnToolHitTest(point, text) != -1 && !text.empty() ? TRUE : FALSE;
+    }
 
     /// Paints the background and borders, then DoPaint.
     void OnPaint() override;

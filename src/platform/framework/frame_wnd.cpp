@@ -454,8 +454,14 @@ void CFrameWnd::RecalcLayout(BOOL /*notify*/)
         return;
     m_bInRecalcLayout = TRUE;
     m_bLayoutPending = FALSE;
-    for (CControlBar* bar : m_ControlBars)
+    for (CControlBar* bar : m_ControlBars) {
         bar->ApplyDelayedShow();
+        // ---- docked bars: the dock area shows and hides with its bar.
+        if (bar->IsDocked() && bar->GetHost()) {
+            if (auto* dock = qobject_cast<QDockWidget*>(bar->GetHost()->parentWidget()))
+                dock->setVisible(bar->IsWindowVisible() != 0);
+        }
+    }
     RECT client;
     GetClientRect(&client);
     CRect rest(client);

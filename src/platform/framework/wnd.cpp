@@ -15,10 +15,12 @@
 #include <QCursor>
 #include <QImage>
 #include <QCloseEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMetaObject>
 #include <QPainter>
 #include <QTimer>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 #include <array>
@@ -375,6 +377,46 @@ void CWndHost::contextMenuEvent(QContextMenuEvent* event)
         static_cast<LPARAM>(MAKELONG(static_cast<WORD>(global.x()), static_cast<WORD>(global.y())));
     m_pWnd->DispatchInput(WM_CONTEXTMENU, 0, position);
 }
+
+// ---- mouse leave, double click, tooltips
+
+void CWndHost::leaveEvent(QEvent* /*event*/)
+{
+    m_pWnd->NotifyMouseLeave();
+}
+
+void CWndHost::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    CPoint point(event->position().toPoint().x(), event->position().toPoint().y());
+    CWnd* target = MouseTarget(m_pWnd, point);
+    if (event->button() == Qt::LeftButton) {
+        RecordKeyState(VK_LBUTTON, true);
+        target->OnLButtonDblClk(MouseFlags(event->buttons(), event->modifiers()), point);
+    }
+}
+
+bool CWndHost::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    std::string text;
+    if (m_pWnd->GetToolTipAt(CPoint(help->pos().x(), help->pos().y()), text) && !text.empty())
+        QToolTip::showText(help->globalPos(), QString::fromLatin1(text.c_str()), this);
+    else
+        QToolTip::hideText();
+    return true;
+}
+
+void CWnd::NotifyMouseLeave()
+{
+    if (!m_bTrackLeave)
+        return;
+    m_bTrackLeave = false;
+    SendMessage(WM_MOUSELEAVE);
+}
+
+// ---- end of mouse leave, double click, tooltips
 
 void CWndHost::focusInEvent(QFocusEvent* /*event*/)
 {
@@ -794,6 +836,9 @@ CWnd* CWnd::SetCapture()
 {
     CWnd* previous = g_pCapture;
     g_pCapture = this;
+    // The window that loses the capture to another is told to cancel what it tracked.
+    if (previous && previous != this)
+        previous->SendMessage(WM_CANCELMODE);
     return previous;
 }
 
@@ -843,6 +888,10 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_COMMAND: return OnCommand(wParam, lParam);
     case WM_CLOSE: OnClose(); return 0;
+    // ---- mouse leave, cancel mode
+    case WM_CANCELMODE: OnCancelMode(); return 0;
+    case WM_MOUSELEAVE: OnMouseLeave(); return 0;
+    // ---- end of mouse leave, cancel mode
     default: return 0;
     }
 }

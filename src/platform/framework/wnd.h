@@ -47,6 +47,11 @@ inline constexpr UINT WM_COMMAND = 0x0111;
 inline constexpr UINT WM_RBUTTONDOWN = 0x0204;
 inline constexpr UINT WM_RBUTTONUP = 0x0205;
 inline constexpr UINT WM_MBUTTONDOWN = 0x0207;
+// ---- mouse leave, cancel mode, double click
+inline constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+inline constexpr UINT WM_MOUSELEAVE = 0x02A3;
+inline constexpr UINT WM_CANCELMODE = 0x001F;
+// ---- end of mouse leave, cancel mode, double click
 inline constexpr UINT WM_DROPFILES = 0x0233;
 /// A frame's message pane shows the prompt of the command in wParam, or the text lParam points
 /// to (a const char*) when it is not null.
@@ -296,6 +301,21 @@ public:
     virtual void OnMButtonUp(UINT /*flags*/, CPoint /*point*/) {}
     virtual void OnRButtonDown(UINT /*flags*/, CPoint /*point*/) {}
     // ---- end of panning window
+    // ---- mouse leave, cancel mode, double click, tooltips
+    virtual void OnLButtonDblClk(UINT /*flags*/, CPoint /*point*/) {}
+    /// WM_MOUSELEAVE: the pointer left the window after TrackMouseLeave asked for it.
+    virtual void OnMouseLeave() {}
+    /// WM_CANCELMODE: the window lost the mouse capture to another window.
+    virtual void OnCancelMode() {}
+    /// Asks for one WM_MOUSELEAVE when the pointer next leaves the window.
+    void TrackMouseLeave() { m_bTrackLeave = true; }
+    bool IsTrackingMouseLeave() const { return m_bTrackLeave; }
+    /// The pointer left the window: OnMouseLeave when it was asked for (once).
+    void NotifyMouseLeave();
+    /// The tooltip at the point (client coordinates); FALSE when there is none. Asked by the
+    /// toolkit's tooltip event; the control bars answer through their owner frame.
+    virtual BOOL GetToolTipAt(CPoint /*point*/, std::string& /*text*/) { return FALSE; }
+    // ---- end of mouse leave, cancel mode, double click, tooltips
 
     /// The toolkit side of the window; for the platform layer only.
     CWndHost* GetHost() const { return m_Host.get(); }
@@ -328,6 +348,7 @@ private:
     std::unique_ptr<CBitmap> m_pImage;
     std::unique_ptr<CDC> m_pGetDC;
     int m_nGetDCCount = 0;
+    bool m_bTrackLeave = false; // ---- mouse leave
 };
 
 /// A device context on a window's client area (its image when the window has one): draws at

@@ -1,0 +1,220 @@
+// The real main window on an X server (xvfb-run): the three toolbars under the menu band and,
+// with "ViewStatusBar=1", the status bar with its pane borders along the bottom. Needs xvfb-run
+// (xvfb), xwd (x11-apps) and xwininfo (x11-utils); fails without them.
+
+#include "support/scratch_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Screen {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels; // 0x00RRGGBB
+
+    std::uint32_t At(int x, int y) const
+    {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return 0xFF000000u;
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x)];
+    }
+};
+
+std::uint32_t BigEndian(const std::vector<unsigned char>& bytes, std::size_t at)
+{
+    return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+           (std::uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
+}
+
+int ShiftOf(std::uint32_t mask)
+{
+    int shift = 0;
+    while (mask != 0 && (mask & 1u) == 0) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+/// A true-colour X window dump in Z format.
+bool ReadXwd(const std::filesystem::path& path, Screen& screen)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in),
+                                           std::istreambuf_iterator<char>()};
+    if (bytes.size() < 100)
+        return false;
+    const std::uint32_t headerSize = BigEndian(bytes, 0);
+    const std::uint32_t format = BigEndian(bytes, 8);
+    screen.width = static_cast<int>(BigEndian(bytes, 16));
+    screen.height = static_cast<int>(BigEndian(bytes, 20));
+    const std::uint32_t byteOrder = BigEndian(bytes, 28);
+    const std::uint32_t bitsPerPixel = BigEndian(bytes, 44);
+    const std::uint32_t bytesPerLine = BigEndian(bytes, 48);
+    const std::uint32_t masks[3] = {BigEndian(bytes, 56), BigEndian(bytes, 60),
+                                    BigEndian(bytes, 64)};
+    const std::uint32_t colours = BigEndian(bytes, 76);
+    const std::uint32_t bytesPerPixel = bitsPerPixel / 8;
+    if (format != 2 || (bitsPerPixel != 32 && bitsPerPixel != 24) || screen.width <= 0 ||
+        screen.height <= 0 || screen.width > 10000 || screen.height > 10000 || colours > 65536)
+        return false;
+    const std::size_t start = headerSize + std::size_t{colours} * 12;
+    if (bytes.size() < start + std::size_t{bytesPerLine} * static_cast<std::size_t>(screen.height))
+        return false;
+    screen.pixels.clear();
+    for (int y = 0; y < screen.height; ++y) {
+        for (int x = 0; x < screen.width; ++x) {
+            const unsigned char* p =
+                &bytes[start + std::size_t{bytesPerLine} * static_cast<std::size_t>(y) +
+                       static_cast<std::size_t>(x) * bytesPerPixel];
+            std::uint32_t value = 0;
+            for (std::uint32_t i = 0; i < bytesPerPixel; ++i)
+                value |= std::uint32_t{byteOrder == 0 ? p[i] : p[bytesPerPixel - 1 - i]} << (8 * i);
+            std::uint32_t rgb = 0;
+            for (const std::uint32_t mask : masks)
+                rgb = (rgb << 8) | ((value & mask) >> ShiftOf(mask));
+            screen.pixels.push_back(rgb);
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> ReadLines(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+int WindowInfo(const std::filesystem::path& info, const std::string& label)
+{
+    for (const std::string& line : ReadLines(info)) {
+        const std::size_t at = line.find(label + ":");
+        if (at != std::string::npos)
+            return std::atoi(line.c_str() + at + label.size() + 1);
+    }
+    return -1;
+}
+
+/// The tops of the toolbar grippers in the column at x: 19 rows of two raised lines (white
+/// then grey, twice, 3 pixels apart), found from the top down.
+std::vector<int> GripperTops(const Screen& screen, int x, int top, int bottom)
+{
+    auto gripperRow = [&](int y) {
+        return screen.At(x, y) == 0xFFFFFF && screen.At(x + 1, y) == 0x808080 &&
+               screen.At(x + 3, y) == 0xFFFFFF && screen.At(x + 4, y) == 0x808080;
+    };
+    std::vector<int> tops;
+    for (int y = top; y + 19 <= bottom; ++y) {
+        int run = 0;
+        while (run < 19 && gripperRow(y + run))
+            ++run;
+        if (run == 19) {
+            tops.push_back(y);
+            y += 19;
+        }
+    }
+    return tops;
+}
+
+} // namespace
+
+TEST(MainWindowScreen, ThreeToolbarsUnderTheMenuAndTheStatusBarAtTheBottom)
+{
+    ASSERT_EQ(std::system("command -v xvfb-run >/dev/null && command -v xwd >/dev/null && "
+                          "command -v xwininfo >/dev/null"),
+              0)
+        << "xvfb-run, xwd and xwininfo are needed: the packages xvfb, x11-apps and x11-utils "
+           "(scripts/deps)";
+    const CScratchFolder folder;
+    std::filesystem::create_directories(folder.File("config/Schemograph"));
+    std::ofstream(folder.File("config/Schemograph/Schemograph.ini"))
+        << "[Default values]\nShowStartDlg=0\nViewStatusBar=1\n";
+    const std::filesystem::path shot = folder.File("screen.xwd");
+    const std::filesystem::path main = folder.File("main.txt");
+    const std::filesystem::path tree = folder.File("tree.txt");
+    // The main window's id from the tree: the top-level window whose name starts with the
+    // program's.
+    const std::string script =
+        "XDG_CONFIG_HOME='" + folder.File("config") +
+        "' QT_QPA_PLATFORM=xcb '" SCHEMOGRAPH_PROGRAM "' &\n"
+        "program=$!\n"
+        "id=\n"
+        "for i in $(seq 300); do xwininfo -root -tree > '" +
+        tree.string() + "'; id=$(grep '\"Schemograph' '" + tree.string() +
+        "' | head -n 1 | awk '{print $1}'); [ -n \"$id\" ] && break; sleep 0.1; done\n"
+        "sleep 2\n"
+        "xwininfo -id \"$id\" > '" +
+        main.string() +
+        "'\n"
+        "xwd -root -silent -out '" +
+        shot.string() +
+        "'\n"
+        "status=$?\n"
+        "kill $program\n"
+        "wait $program\n"
+        "exit $status\n";
+    folder.WriteFile("capture.sh", script);
+    const std::string command =
+        "xvfb-run -a -s '-screen 0 1024x768x24' sh '" + folder.File("capture.sh") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    const int mainX = WindowInfo(main, "Absolute upper-left X");
+    const int mainY = WindowInfo(main, "Absolute upper-left Y");
+    const int mainWidth = WindowInfo(main, "Width");
+    const int mainHeight = WindowInfo(main, "Height");
+    ASSERT_GE(mainX, 0);
+    ASSERT_GE(mainY, 0);
+    ASSERT_GT(mainWidth, 400);
+    ASSERT_GT(mainHeight, 200);
+    Screen screen;
+    ASSERT_TRUE(ReadXwd(shot, screen));
+
+    // Each toolbar draws its gripper 4 pixels from its left and top edges; the three bars are
+    // stacked 27 pixels apart right below the menu band.
+    const std::vector<int> tops = GripperTops(screen, mainX + 4, mainY, mainY + mainHeight / 2);
+    ASSERT_EQ(tops.size(), 3u) << "gripper tops found: " << tops.size();
+    EXPECT_EQ(tops[1] - tops[0], 27);
+    EXPECT_EQ(tops[2] - tops[1], 27);
+    const int menuBand = tops[0] - 4 - mainY;
+    EXPECT_GT(menuBand, 10) << "the bars lie below the menu band";
+    EXPECT_LT(menuBand, 40);
+
+    // The status bar: its panes' sunken borders give vertical lines in the bottom strip; the
+    // five fixed panes (255, 180, 22, 24, 19 wide) end at the window's right side.
+    const int y = mainY + mainHeight - 10;
+    std::map<std::uint32_t, int> counts;
+    for (int x = mainX; x < mainX + mainWidth; ++x)
+        ++counts[screen.At(x, y)];
+    const std::uint32_t face =
+        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+            return a.second < b.second;
+        })->first;
+    std::vector<int> edges;
+    for (int x = mainX; x < mainX + mainWidth; ++x) {
+        bool line = true;
+        for (int dy = -5; dy <= 5 && line; ++dy)
+            line = screen.At(x, y + dy) != face && screen.At(x, y + dy) == screen.At(x, y);
+        if (line)
+            edges.push_back(x - mainX);
+    }
+    // Two borders per pane, at least for the six panes.
+    EXPECT_GE(edges.size(), 10u);
+    // The narrowest panes (19 + 4 wide) lie at the right end.
+    ASSERT_FALSE(edges.empty());
+    EXPECT_GT(edges.back(), mainWidth - 12);
+}
