@@ -270,6 +270,9 @@ void CChildFrame::OnUpdateFrameTitle(BOOL addToTitle)
     if (!GetTitleParts(parts))
         return;
     SetWindowTextIfChanged(BuildTitle(parts));
+    // A maximised window's title shows in the main window's: it follows the new text.
+    if (CMDIFrameWnd* main = GetMDIFrame(); main && main->MDIGetActive() == this)
+        main->OnUpdateFrameTitle(TRUE);
 }
 
 void CChildFrame::OnUpdateFrameMenu(BOOL activate, CWnd* activateWnd, CMenu* menuAlt)
