@@ -2,6 +2,7 @@
 // closing commands and the list of document windows, without a display.
 
 #include "app/app_settings.h"
+#include "app/blank_template.h" // ---- document windows
 #include "app/frame_list.h"
 #include "app/main_frm.h"
 #include "app/schemat_app.h"
@@ -52,6 +53,10 @@ protected:
         m_StartFolder = std::filesystem::current_path();
         SetSettingsFilePath(m_Folder.File("Schemograph.ini"));
         ResetProfileCache();
+        // ---- document windows: the start template ships in the libraries folder
+        std::filesystem::create_directories(m_Folder.File("Libraries"));
+        ASSERT_TRUE(WriteBlankTemplate(m_Folder.File("Libraries/Blank Drawing.sgt").c_str()));
+        // ---- end of document windows
         GetOpenDocuments().m_nStartupBlank = 0;
         InstallPreTranslateFilter();
         CFileDialogHook::Get().Reset();
