@@ -679,8 +679,6 @@ public:
     /// Takes over the view settings a document file carried (grid, snap and glue switches),
     /// once, and rebuilds the frame's page tabs, one per page.
     void RestoreViewSettings();
-    /// The grid, snap and glue settings as the document's file keeps them.
-    void SaveViewState(CSavedViewState& state) const override;
     /// New Window: another drawing window on the shown group and page.
     void OnNewWindow();
     /// Replaces the drawing context (a group window renders the group's area); the shown

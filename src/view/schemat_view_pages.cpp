@@ -186,36 +186,13 @@ void CSchematView::RestoreViewSettings()
     if (const std::unique_ptr<CSavedViewState> state = m_pDoc->TakeSavedViewState()) {
         m_pContext->SetZoom(ZoomToContextZoom(1.0));
         m_dZoomFactor = 1.0;
-        m_dGridSpacingX = state->gridLengths[0];
-        m_dGridSpacingY = state->gridLengths[1];
-        m_dGridOriginX = state->gridLengths[2];
-        m_dGridOriginY = state->gridLengths[3];
-        m_nGridDivisionsX = state->gridOptions[0];
-        m_nGridDivisionsY = state->gridOptions[1];
-        m_bVariableGrid = state->gridOptions[2];
-        m_bPrintGrid = state->gridOptions[3];
-        m_bSnap = state->snapOn;
-        for (std::size_t i = 0; i < state->snapOptions.size(); ++i)
-            m_SnapTo[i] = state->snapOptions[i];
-        m_pContext->SetGlueOn(state->glueOn);
-        m_pContext->GetGlueTargets() = state->glueOptions;
+        LoadViewState(*state);
     }
     if (CLayerBar* tabs = PageTabsOf(m_pParentFrame)) {
         tabs->RemoveAllTabs();
         for (int i = 0; i < m_pDoc->GetDrawing().GetPageCount(); ++i)
             tabs->AddTab(m_pDoc->GetPageName(i), i);
     }
-}
-
-void CSchematView::SaveViewState(CSavedViewState& state) const
-{
-    state.gridLengths = {m_dGridSpacingX, m_dGridSpacingY, m_dGridOriginX, m_dGridOriginY};
-    state.gridOptions = {m_nGridDivisionsX, m_nGridDivisionsY, m_bVariableGrid, m_bPrintGrid};
-    state.snapOn = m_bSnap;
-    for (std::size_t i = 0; i < state.snapOptions.size(); ++i)
-        state.snapOptions[i] = m_SnapTo[i];
-    state.glueOn = m_pContext->IsGlueOn();
-    state.glueOptions = m_pContext->GetGlueTargets();
 }
 
 void CSchematView::OnNewWindow()

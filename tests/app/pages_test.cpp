@@ -164,12 +164,12 @@ TEST_F(DocumentWindowsTest, AFilesViewSettingsAreTakenOnceAndTheTabsRebuilt)
         CSchematView* view = ViewOf(source);
         view->m_dGridSpacingX = 50.0;
         view->m_dGridSpacingY = 25.0;
-        view->m_dGridOriginX = 10.0;
-        view->m_dGridOriginY = 123.0;
-        view->m_nGridDivisionsX = 4;
+        view->m_ptGridOrigin.x = 10.0;
+        view->m_ptGridOrigin.y = 123.0;
+        view->m_nGridDensityX = 4;
         view->m_bPrintGrid = 1;
         view->m_bSnap = 0;
-        view->m_SnapTo[6] = 0;
+        view->m_bSnapToConnectionPoints = 0;
         view->GetContext()->SetGlueOn(FALSE);
         ASSERT_TRUE(source->OnSaveDocument(path.c_str()));
         source->OnCloseDocument();
@@ -180,12 +180,12 @@ TEST_F(DocumentWindowsTest, AFilesViewSettingsAreTakenOnceAndTheTabsRebuilt)
     CSchematView* view = ViewOf(document);
     EXPECT_EQ(view->m_dGridSpacingX, 50.0);
     EXPECT_EQ(view->m_dGridSpacingY, 25.0);
-    EXPECT_EQ(view->m_dGridOriginX, 10.0);
-    EXPECT_EQ(view->m_dGridOriginY, 123.0);
-    EXPECT_EQ(view->m_nGridDivisionsX, 4);
+    EXPECT_EQ(view->m_ptGridOrigin.x, 10.0);
+    EXPECT_EQ(view->m_ptGridOrigin.y, 123.0);
+    EXPECT_EQ(view->m_nGridDensityX, 4);
     EXPECT_EQ(view->m_bPrintGrid, 1);
     EXPECT_EQ(view->m_bSnap, 0);
-    EXPECT_EQ(view->m_SnapTo[6], 0);
+    EXPECT_EQ(view->m_bSnapToConnectionPoints, 0);
     EXPECT_FALSE(view->GetContext()->IsGlueOn());
     EXPECT_EQ(document->GetSavedViewState(), nullptr); // taken once
     EXPECT_EQ(TabNames(FrameOf(document)), (std::vector<std::string>{"Page-1", "Page-2", "Notes"}));
@@ -195,7 +195,7 @@ TEST_F(DocumentWindowsTest, AFilesViewSettingsAreTakenOnceAndTheTabsRebuilt)
     EXPECT_EQ(TabNames(FrameOf(document)), (std::vector<std::string>{"Page-1", "Page-2", "Notes"}));
     CSchematView* second = document->OpenPageWindow(nullptr, 2);
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second->m_dGridOriginY, 0.0);
+    EXPECT_EQ(second->m_ptGridOrigin.y, 0.0);
     EXPECT_EQ(second->GetPageIndex(), 2);
     auto* secondFrame = dynamic_cast<CChildFrame*>(second->GetParentFrame());
     EXPECT_EQ(TabNames(secondFrame), (std::vector<std::string>{"Page-1", "Page-2", "Notes"}));
