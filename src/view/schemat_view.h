@@ -583,4 +583,10 @@ private:
     bool DrawMembersMeetingChange(CGroupFigure& group);
     std::shared_ptr<CFigureSpatialIndex> m_pMemberIndex;
     std::vector<std::uint32_t> m_MembersToDraw;
+
+    // ---- workspace records (schemat_view_workspace.cpp)
+public:
+    BOOL GetFramePlacement(WINDOWPLACEMENT& placement) const override;
+    void SetFramePlacement(const WINDOWPLACEMENT& placement) override;
+    int GetFrameZOrder() const override;
 };
