@@ -17,7 +17,7 @@
 #include "platform/framework/wait_cursor.h"
 #include "render/packed_dib.h"
 
-#include <climits>
+#include <limits>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -164,7 +164,7 @@ void CShapeLibrary::ReadFile(CArchiveEx& ar)
 
     LONG storedCount = 0;
     ar.ReadLong(storedCount);
-    if (storedCount == LONG_MIN)
+    if (storedCount == std::numeric_limits<LONG>::min())
         throw CArchiveException(CArchiveException::badSchema);
     if (storedCount < 0) {
         storedCount = -storedCount; // a negative count is followed by a word that means nothing

@@ -351,6 +351,14 @@ BOOL CSchematDoc::OnCmdMsg(UINT id)
     const DocumentCommand* command = FindDocumentCommand(id);
     if (!command || !command->run)
         return FALSE;
+    // ---- document commands: a command its update handler disables does not run.
+    if (command->update) {
+        CCmdUI ui(id);
+        (this->*command->update)(ui);
+        if (!ui.IsEnabled())
+            return FALSE;
+    }
+    // ---- end of document commands
     (this->*command->run)();
     return TRUE;
 }

@@ -12,6 +12,14 @@
 class CArchiveEx;
 class CSchematDoc;
 
+/// Two placements are equal when every stored field is.
+inline bool operator==(const WINDOWPLACEMENT& a, const WINDOWPLACEMENT& b)
+{
+    return a.length == b.length && a.flags == b.flags && a.showCmd == b.showCmd &&
+           a.ptMinPosition == b.ptMinPosition && a.ptMaxPosition == b.ptMaxPosition &&
+           a.rcNormalPosition == b.rcNormalPosition;
+}
+
 /// One window of a document as a workspace file lists it.
 struct WorkspaceViewEntry {
     static constexpr int kDrawingWindow = 1;
