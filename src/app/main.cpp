@@ -1,3 +1,4 @@
+#include "app/blank_template.h" // ---- document windows
 #include "app/main_frm.h"
 #include "app/schemat_app.h"
 #include "document/schemat_doc.h"
@@ -107,6 +108,12 @@ int main(int argc, char** argv)
             std::printf("%s %s\n", GetProgramName(), GetProgramVersion());
             return 0;
         }
+        // ---- document windows: the build writes the start template beside the program
+        if (i > 0 && std::strcmp(argv[i], "--write-blank-template") == 0 && i + 1 < argc) {
+            EnsureGuiApplication();
+            return WriteBlankTemplate(argv[i + 1]) ? 0 : 1;
+        }
+        // ---- end of document windows
         if (i > 0 && std::strcmp(argv[i], "--write-page-picture") == 0 && i + 1 < argc) {
             picturePath = argv[++i];
             continue;

@@ -1,6 +1,7 @@
 #include "app/schemat_app.h"
 
 #include "app/app_settings.h"
+#include "app/child_frm.h"
 #include "app/main_frm.h"
 #include "app/preferences.h"
 #include "document/open_documents.h"
@@ -22,7 +23,6 @@
 namespace {
 
 constexpr UINT IDR_MAINFRAME = 110;
-constexpr UINT IDR_SCHEMATYPE = 111;
 constexpr UINT ID_PREFERENCES = 33160;
 constexpr UINT ID_BROWSE_TEMPLATES = 33167;
 constexpr UINT IDS_PREFERENCES = 32987;
@@ -63,9 +63,7 @@ BOOL CSchematApp::InitInstance()
     LoadStdProfileSettings(4);
     LoadSettings();
 
-    AddDocTemplate(std::make_unique<CMultiDocTemplate>(
-        IDR_SCHEMATYPE, MakeFactory<CSchematDoc, CDocument>(),
-        MakeFactory<CMDIChildWnd, CMDIChildWnd>(), MakeFactory<CSchematView, CView>()));
+    AddDocumentTemplates(*this);
 
     // Embedding and automation would make a server without a window that nothing reaches.
     if (info.m_bRunEmbedded || info.m_bRunAutomated) {
@@ -126,11 +124,7 @@ BOOL CSchematApp::ProcessShellCommand(CCommandLineInfo& info)
     }
     case CCommandLineInfo::FileOpen:
         m_nCmdShow = SW_SHOWNORMAL;
-        // FIXME: the command-line file opens with its own failure report and the start-up
-        // blank rules; until then the framework's opening reports a failure and the program
-        // keeps running.
-        OpenDocumentFile(info.m_strFileName.c_str());
-        return TRUE;
+        return OpenFileFromCommandLine(info.m_strFileName.c_str());
     case CCommandLineInfo::FilePrint:
     case CCommandLineInfo::FilePrintTo:
         m_nCmdShow = SW_HIDE;
@@ -243,18 +237,4 @@ BOOL CSchematApp::SerializeLibraryList(CArchive& ar)
 
 // ---- Commands.
 
-void CSchematApp::OnFileNew()
-{
-    CWinApp::OnFileNew();
-}
-
-void CSchematApp::OnBrowseTemplates()
-{
-    // FIXME: a new drawing made from the chosen template; until then the template opens as a
-    // drawing of its own.
-    CFileDialog dialog(TRUE, "sgt", m_strTemplateFolder + "/",
-                       "Schemograph Templates (*.sgt)|*.sgt|All Files (*.*)|*.*||");
-    if (dialog.DoModal() != IDOK)
-        return;
-    OpenDocumentFile(dialog.GetPathName().c_str());
-}
+// OnFileNew and OnBrowseTemplates: schemat_app_open.cpp.

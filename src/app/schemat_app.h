@@ -3,9 +3,12 @@
 #include "platform/framework/app.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 class CArchive;
+class CArchiveEx;
 class CMainFrame;
 class CSchematDoc;
 
@@ -58,8 +61,71 @@ public:
     /// 1: the in-place text editor inserts; 0: it overwrites.
     int m_nInsertMode = 1;
 
+    // ---- opening and creating documents (schemat_app_open*.cpp, template_read.cpp)
+    /// What a file is by its extension.
+    enum class FileClass {
+        Drawing,
+        Workspace,
+        Template,
+        Library,
+        Picture,
+        TextData,
+        PowerPoint,
+        Other
+    };
+    /// The Open command: several files of any kind, each handled by its extension.
+    void OnFileOpen() override;
+    /// Opens a drawing (an open one comes forward), a workspace, a template or a library by
+    /// the path's extension; a new untitled drawing for none. The drawing, or none.
+    CDocument* OpenDocumentFile(const char* path) override;
+    /// The file of the command line; every failure is reported and the program keeps
+    /// running (TRUE in every case).
+    BOOL OpenFileFromCommandLine(const char* path);
+    /// A new drawing: empty, or from the start template when "StartUsingTemplate" is set.
+    CSchematDoc* NewDocument();
+    /// Reads a template (or a drawing file) into a new untitled, unchanged drawing; none when
+    /// it cannot be read (reported).
+    CSchematDoc* NewDocumentFromTemplate(const char* path);
+    /// Reads a template file: the document body, then the tail with the base folder and the
+    /// library files, which are appended to the open library files. FALSE when the body is
+    /// refused; a damaged tail throws the archive's error.
+    BOOL SerializeTemplateFile(CArchiveEx& ar, CSchematDoc& document);
+    /// Warns when the system runs short of resources: TRUE stops the command. There is always
+    /// enough here.
+    virtual BOOL CheckFreeResources();
+    /// Opens a workspace file.
+    virtual BOOL OpenWorkspace(const char* path);
+
+    /// The upper-cased text after the last '.' of the path's file name; empty without one.
+    static std::string GetFileExtension(std::string_view path);
+    /// The class of an extension (without its dot); the Open command knows the pictures, text
+    /// data and presentations, the other ways of opening only the program's own files.
+    static FileClass ClassifyExtension(std::string_view extension, bool openCommand);
+    /// The picture kind of an extension (1 BMP ... 10 TGA); 0 for none.
+    static int GetImportFileKind(std::string_view extension);
+    /// The Open dialog's filter.
+    static std::string BuildOpenFilter();
+    /// The path made absolute with "." and ".." taken out (letter case kept).
+    static std::string NormalizePath(std::string_view path);
+    /// A Macintosh path: up to and including its first colon, a backslash, then the rest with
+    /// every colon a backslash. FALSE (the path unchanged) without a colon.
+    static BOOL ConvertColonPath(std::string& path);
+    // ---- end of opening and creating documents
+
 private:
     void CopyFolders();
+    // ---- opening and creating documents
+    /// Opens a drawing file through the drawing template, or brings an open one forward.
+    CSchematDoc* OpenDrawingFile(const std::string& path);
+    /// After a drawing was opened: the untouched start-up drawing gives way to it.
+    void CloseStartupBlank(const CDocument* opened);
+    /// Handles one file chosen in the Open dialog.
+    void OpenChosenFile(const std::string& path, const std::string& keptFolder);
+    /// NewDocumentFromTemplate with the opening-template flag set around it.
+    CSchematDoc* NewDocumentFromTemplateFile(const std::string& path);
+    /// The full path of the file, when it can be opened for reading.
+    static std::optional<std::string> FindReadableFile(const std::string& path);
+    // ---- end of opening and creating documents
 
     std::unique_ptr<CMainFrame> m_pMainFrame;
 };

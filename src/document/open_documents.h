@@ -34,6 +34,18 @@ public:
     int m_nOpeningTemplate = -1;
     /// Library paths in transit between documents, templates, workspaces and the library bar.
     std::vector<std::string> m_LibraryFiles;
+    // ---- document windows
+    /// Set by the workspace reader while it reopens windows: an already open drawing is not
+    /// brought forward, and each new window takes the pending placement: the flags of the saved
+    /// placement (bit 0 or 1: the window opens maximised) and its normal rectangle.
+    int m_nWorkspaceLoading = 0;
+    UINT m_nPendingPlacementFlags = 0;
+    RECT m_PendingNormalRect{};
+    /// What a template's tail brings: the folder its library paths are relative to, and
+    /// whether those are Macintosh paths (colons for separators).
+    std::string m_strBaseFolder;
+    BYTE m_bMacPaths = 0;
+    // ---- end of document windows
 
 private:
     std::vector<CSchematDoc*> m_Documents; // not owned

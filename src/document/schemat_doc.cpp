@@ -121,10 +121,9 @@ BOOL CSchematDoc::OnNewDocument()
 {
     if (!CDocument::OnNewDocument())
         return FALSE;
-    // FIXME: while the application reads a template into the new document (its
-    // open-as-template flag) the template brings the pages; the flag comes with the
-    // application object.
-    InitNewContents();
+    // While a template is read into the new document, the template brings the pages.
+    if (GetOpenDocuments().m_nOpeningTemplate != 1)
+        InitNewContents();
     if (m_bEmbedded) {
         m_drawing.SetPageWidth(kEmbeddedPageSize);
         m_drawing.SetPageHeight(kEmbeddedPageSize);
@@ -302,8 +301,8 @@ BOOL CSchematDoc::SaveModified()
     // FIXME: every server item is brought up to date first; it comes with the server item.
     if (!CDocument::SaveModified())
         return FALSE;
-    // FIXME: the shape table and group windows of the document close; they come with the
-    // document frames.
+    // The document may close: its shape table and group windows go first.
+    CloseGridAndEditFrames();
     return TRUE;
 }
 

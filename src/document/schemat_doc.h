@@ -42,6 +42,7 @@ class CSchmCntrItem;
 class CServerItemLink;
 struct WorkspaceDocumentEntry;
 class CDocumSheet;
+class CSchematView; // ---- document windows
 
 /// A data block that follows the body of a flat file: a memory block and its tag.
 struct DocumentDataBlock {
@@ -541,6 +542,30 @@ private:
     CServerItemLink* m_pEmbeddedItem = nullptr;      // not owned
     std::vector<CDrawingViewLink*> m_drawingViews;   // not owned
     std::vector<CDrawingViewLink*> m_windowsToClose; // not owned
+
+    // ---- document windows (schemat_doc_windows.cpp)
+public:
+    /// Opens another drawing window on the document showing the figure (a page root) of the
+    /// page at the index: the drawing windows are numbered 1, 2, 3 in view order and the new
+    /// one takes the next number; its page tabs are rebuilt with the page's tab selected and
+    /// every window renews its title. None when the window cannot be made or has no view.
+    CSchematView* OpenPageWindow(CGroupFigure* figure, int pageIndex);
+    /// Opens a group editing window ("Edit Group", template 237) on the group of the page:
+    /// its view renders the group's area, zoomed to the group grown by 10 % on each side; a
+    /// second window on the same group takes the number 2. `value` becomes the view's
+    /// edit-group value and `record` (seven ints, or none) its edit-group record, int 3 kept 0.
+    /// None when the template is missing or the frame has no drawing view.
+    CSchematView* OpenEditGroupWindow(CGroupFigure* group, int value, const int* record,
+                                      CPage* page);
+    /// Closes the document's shape table and group windows; the drawing windows stay. The
+    /// frames are collected before the first one closes.
+    void CloseGridAndEditFrames();
+    /// Closes every window of the document.
+    void CloseAllFrames();
+    /// Numbers the drawing windows 1, 2, 3 in view order (a single one has no number); group
+    /// and shape table windows keep the number they were opened with.
+    void NumberDrawingWindows();
+    // ---- end of document windows
 
     // ---- document commands (schemat_doc_commands*.cpp, schemat_doc_properties.cpp)
 public:

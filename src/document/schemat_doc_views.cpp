@@ -4,6 +4,7 @@
 #include "document/drawing_view_link.h"
 #include "document/edit_record.h"
 #include "document/main_menu_link.h"
+#include "document/open_documents.h"
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
 #include "figures/group_figure.h"
@@ -159,12 +160,13 @@ void CSchematDoc::UpdateUndoMenu()
 
 void CSchematDoc::UpdateFrameCounts()
 {
-    // FIXME: the document name is left out while the application reads a template into a new
-    // document; it comes with the application object.
+    NumberDrawingWindows();
+    // The document name is left out while a template is read into the new document.
+    const BOOL addName = GetOpenDocuments().m_nOpeningTemplate == 1 ? FALSE : TRUE;
     for (std::size_t i = 0; i < m_drawingViews.size(); ++i) {
         CDrawingViewLink* view = m_drawingViews[i];
         if (view->IsViewVisible())
-            view->UpdateFrameTitle(TRUE);
+            view->UpdateFrameTitle(addName);
     }
     UpdateUndoMenu();
 }

@@ -54,25 +54,25 @@ BOOL SerializeTemplateFile(CArchiveEx& ar, CSchematDoc& document)
 {
     if (!document.SerializeFile(ar))
         return FALSE;
-    WorkspaceState& state = GetWorkspaceState();
-    std::vector<std::string>& libraries = GetOpenDocuments().m_LibraryFiles;
+    COpenDocuments& lists = GetOpenDocuments();
     if (ar.IsStoring()) {
-        TemplateTail tail{state.variant, state.folder, libraries};
+        TemplateTail tail{lists.m_bMacPaths, lists.m_strBaseFolder, lists.m_LibraryFiles};
         SerializeTemplateTail(ar, tail);
         return TRUE;
     }
     TemplateTail tail;
     SerializeTemplateTail(ar, tail);
-    state.variant = tail.variant;
-    state.folder = std::move(tail.folder);
-    libraries.insert(libraries.end(), tail.libraries.begin(), tail.libraries.end());
+    lists.m_bMacPaths = tail.variant;
+    lists.m_strBaseFolder = std::move(tail.folder);
+    lists.m_LibraryFiles.insert(lists.m_LibraryFiles.end(), tail.libraries.begin(),
+                                tail.libraries.end());
     return TRUE;
 }
 
 BOOL WriteTemplateFile(CSchematDoc& document, std::string_view path)
 {
     const std::string target(path);
-    GetWorkspaceState().folder = FolderOfPath(target);
+    GetOpenDocuments().m_strBaseFolder = FolderOfPath(target);
     const std::string tempPath = target + ".~sgt.tmp";
     CFile file;
     CFileException error;

@@ -23,8 +23,8 @@ struct TemplateTail {
 void SerializeTemplateTail(CArchiveEx& ar, TemplateTail& tail);
 
 /// The body of the document, then the tail with the application's variant byte, folder string
-/// and open library files; reading puts the tail back into them. FALSE, with the tail not
-/// touched, when the body is refused.
+/// and open library files (kept with the open documents' lists); reading puts the tail back
+/// into them. FALSE, with the tail not touched, when the body is refused.
 BOOL SerializeTemplateFile(CArchiveEx& ar, CSchematDoc& document);
 
 /// Writes the document as a template file to the path: body, tail and data blocks, through a

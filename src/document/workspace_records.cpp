@@ -305,7 +305,7 @@ BOOL WriteWorkspaceFile(std::string_view path)
 {
     const std::string target(path);
     WorkspaceContent content = CollectWorkspace(target);
-    GetWorkspaceState().folder = content.folder;
+    GetOpenDocuments().m_strBaseFolder = content.folder;
     const std::string tempPath = target + ".~ws.tmp";
     CFile file;
     CFileException error;
@@ -346,11 +346,12 @@ BOOL ReadWorkspaceFile(std::string_view path)
         return FALSE;
     }
     WorkspaceState& state = GetWorkspaceState();
-    state.variant = content.variant;
-    state.folder = std::move(content.folder);
+    COpenDocuments& lists = GetOpenDocuments();
+    lists.m_bMacPaths = content.variant;
+    lists.m_strBaseFolder = std::move(content.folder);
     for (WorkspaceDocumentEntry& document : content.documents)
         state.documents.push_back(std::move(document));
-    std::vector<std::string>& libraries = GetOpenDocuments().m_LibraryFiles;
+    std::vector<std::string>& libraries = lists.m_LibraryFiles;
     libraries.insert(libraries.end(), content.libraries.begin(), content.libraries.end());
     if (content.libraryBar)
         state.libraryBar = content.libraryBar;

@@ -72,13 +72,11 @@ struct WorkspaceContent {
     std::optional<LibraryBarEntry> libraryBar;
 };
 
-/// What the application keeps of the workspace and template files it read or wrote: the
-/// variant byte and folder string both carry, the documents and windows a workspace listed
-/// (until they are reopened) and the library bar's entry. The open library files are the
-/// list of the open documents' lists (COpenDocuments::m_LibraryFiles).
+/// What the application keeps of the workspace files it read: the documents and windows a
+/// workspace listed (until they are reopened) and the library bar's entry. The variant byte,
+/// the folder string and the open library files are kept with the open documents' lists
+/// (COpenDocuments::m_bMacPaths, m_strBaseFolder and m_LibraryFiles).
 struct WorkspaceState {
-    BYTE variant = 0;
-    std::string folder;
     std::vector<WorkspaceDocumentEntry> documents;
     std::optional<LibraryBarEntry> libraryBar;
 };

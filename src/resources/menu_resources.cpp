@@ -218,6 +218,19 @@ constexpr std::array kArrowStyleMenu{
     Line{Kind::EndPopup, 0, ""},
 };
 // ---- end of line-end picker
+// ---- page tabs
+// Menu 267: the context menu of a drawing window's page tabs.
+constexpr std::array kPageTabMenu{
+    Line{Kind::Popup, 0, "Page"},
+    Line{Kind::Item, 32846, "&Add..."},
+    Line{Kind::Item, 33213, "&Delete"},
+    Line{Kind::Item, 32844, "&Reorder..."},
+    Line{Kind::Item, 104, "&Go To..."},
+    Line{Kind::Separator, 0, ""},
+    Line{Kind::Item, 32840, "&Properties..."},
+    Line{Kind::EndPopup, 0, ""},
+};
+// ---- end of page tabs
 // ---- in-place text editor
 // Menu 109: the in-place text editor's context menu ("RichEdit").
 constexpr std::array kRichEditMenu{
@@ -248,4 +261,9 @@ void RegisterResourceMenus()
     // ---- end of framework
     RegisterMenuResource(116, kArrowStyleMenu); // ---- line-end picker
     RegisterMenuResource(109, kRichEditMenu); // ---- in-place text editor
+    // ---- page tabs: the tabs' menu; the group and library-object windows use the drawing menu
+    RegisterMenuResource(267, kPageTabMenu);
+    RegisterMenuResource(237, kDrawingMenu);
+    RegisterMenuResource(221, kDrawingMenu);
+    // ---- end of page tabs
 }

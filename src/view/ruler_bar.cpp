@@ -133,7 +133,8 @@ CRulerBar::~CRulerBar()
     DestroyWindow();
 }
 
-BOOL CRulerBar::Create(CFrameWnd* parentFrame, DWORD style, BOOL guidesAllowed, const RECT& rect)
+BOOL CRulerBar::Create(CFrameWnd* parentFrame, DWORD style, BOOL guidesAllowed, const RECT& rect,
+                       CWnd* parentWindow)
 {
     m_pFrame = parentFrame;
     m_bHorizontal = (style & kAlignTop) == kAlignTop;
@@ -141,7 +142,8 @@ BOOL CRulerBar::Create(CFrameWnd* parentFrame, DWORD style, BOOL guidesAllowed, 
         guidesAllowed ? (m_bHorizontal ? kCursorHorizontal : kCursorVertical) : kCursorNoGuides;
     if (!guidesAllowed)
         m_nGuideDragMode = 2;
-    return CreateEx(WS_CHILD | WS_VISIBLE, rect, parentFrame, m_bHorizontal ? 59393 : 59394);
+    return CreateEx(WS_CHILD | WS_VISIBLE, rect, parentWindow ? parentWindow : parentFrame,
+                    m_bHorizontal ? 59393 : 59394);
 }
 
 SIZE CRulerBar::CalcFixedLayout(SIZE available) const

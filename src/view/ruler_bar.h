@@ -61,7 +61,8 @@ public:
 
     /// Makes the bar in the frame; a bar with the style bits 0x2800 is the horizontal ruler.
     /// Without guides allowed the ruler never starts guides.
-    BOOL Create(CFrameWnd* parentFrame, DWORD style, BOOL guidesAllowed, const RECT& rect);
+    BOOL Create(CFrameWnd* parentFrame, DWORD style, BOOL guidesAllowed, const RECT& rect,
+                CWnd* parentWindow = nullptr); // ---- document windows: the bar holding it
     bool IsHorizontal() const { return m_bHorizontal; }
     /// The bar's size across is always 18 pixels.
     SIZE CalcFixedLayout(SIZE available) const;

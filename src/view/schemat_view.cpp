@@ -512,12 +512,9 @@ void CSchematView::ShiftSelectionMarks(int row, CFigure* figure, int markKind)
 
 void CSchematView::UpdateFrameTitle(BOOL addDocumentName)
 {
-    if (!m_pParentFrame || !m_pDoc)
-        return;
-    std::string title = m_pParentFrame->GetWindowText();
-    if (addDocumentName)
-        title = m_pDoc->GetTitle();
-    m_pParentFrame->SetWindowText(title);
+    // The frame builds its own title (page, group, window number).
+    if (m_pParentFrame && m_pDoc)
+        m_pParentFrame->OnUpdateFrameTitle(addDocumentName);
 }
 
 // ---- Text editing (the rest is in schemat_view_edit.cpp).
@@ -701,52 +698,10 @@ void CSchematView::TakeStampFromSelection()
 
 void CSchematView::BindToDrawing()
 {
-    if (m_pDoc)
-        m_pContext->SetDrawing(&m_pDoc->GetDrawing());
+    RestoreViewSettings();
 }
 
-void CSchematView::SetActivePage(int index)
-{
-    if (!m_pDoc)
-        return;
-    CDrawing& drawing = m_pDoc->GetDrawing();
-    CPage* page = drawing.GetPage(index);
-    if (!page)
-        return;
-    m_nPageIndex = index;
-    m_pContext->SetDrawing(&drawing);
-    m_pContext->SetPage(page);
-    m_pDoc->BindPageToContext(*page, *m_pContext);
-    SetShownFigure(page->GetRoot());
-    // FIXME: the page's zoom and scale (SetZoomAndScale, ZoomToContextZoom, ApplyZoom) once
-    // zoom is in; the view keeps its zoom meanwhile.
-    m_pContext->RecalcScale();
-    if (IsWindow()) {
-        RECT client;
-        GetClientRect(&client);
-        ComputePageOffset(client.right, client.bottom);
-    }
-    UpdateScrollPositions();
-    Redraw();
-}
-
-void CSchematView::GoToPage(int index)
-{
-    if (!m_pDoc || !m_pDoc->GetDrawing().GetPage(index))
-        return;
-    if (CPage* current = m_pContext->GetPage())
-        SavePageViewState(current);
-    ClearSelection();
-    SetActivePage(index);
-    RestorePageViewState();
-}
-
-void CSchematView::SetShownFigure(CGroupFigure* figure)
-{
-    m_pShownFigure = figure;
-    if (figure)
-        figure->SetContext(m_pContext.get());
-}
+// SetActivePage, GoToPage and SetShownFigure: schemat_view_pages.cpp.
 
 int CSchematView::GetTool() const
 {
@@ -764,23 +719,7 @@ std::string_view CSchematView::GetFrameClassName() const
     return m_pParentFrame ? m_pParentFrame->GetRuntimeClassName() : std::string_view();
 }
 
-void CSchematView::AddPageTab(std::string_view /*name*/, int /*index*/)
-{
-    // FIXME: the page tabs belong to the drawing window's frame (the main frame's tab bar).
-}
-
-void CSchematView::SelectPageTab(int /*index*/) {}
-void CSchematView::RemovePageTab(int /*index*/) {}
-void CSchematView::RenamePageTab(int /*index*/, std::string_view /*name*/) {}
-
-void CSchematView::CloseFrame()
-{
-    // FIXME: the frame closes (WM_CLOSE) once the group-editing and drawing frames exist; a
-    // plain frame stays, showing nothing of the figure that left the model.
-    m_pShownFigure = nullptr;
-    ClearSelection();
-    Redraw();
-}
+// The page tabs and closing the frame: schemat_view_pages.cpp.
 
 std::vector<FontDescription> CSchematView::GetFontComboEntries()
 {
@@ -844,17 +783,7 @@ void CSchematView::RefreshAll()
     Redraw();
 }
 
-void CSchematView::RelayoutKeepCentre()
-{
-    // FIXME: the view scrolls back to the point under the client centre (ZoomToRect) once
-    // zoom is in; meanwhile the position is kept.
-    const int x = GetScrollPosition(SB_HORZ);
-    const int y = GetScrollPosition(SB_VERT);
-    UpdateScrollPositions();
-    ScrollToPosition(x, y, TRUE);
-    RedrawRulers(TRUE, TRUE);
-    Redraw();
-}
+// RelayoutKeepCentre: schemat_view_pages.cpp.
 
 void CSchematView::OnTimer(UINT_PTR id)
 {

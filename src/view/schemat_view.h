@@ -546,6 +546,26 @@ public:
     UINT m_nGuideMouseFlags = 0;
     CZoomCombo* m_pZoomCombo = nullptr;
     // ---- end of zoom, drag feedback and panning
+    // ---- pages and windows (schemat_view_pages.cpp)
+    /// Takes over the view settings a document file carried (grid, snap and glue switches),
+    /// once, and rebuilds the frame's page tabs, one per page.
+    void RestoreViewSettings();
+    /// The grid, snap and glue settings as the document's file keeps them.
+    void SaveViewState(CSavedViewState& state) const override;
+    /// New Window: another drawing window on the shown group and page.
+    void OnNewWindow();
+    /// Replaces the drawing context (a group window renders the group's area); the shown
+    /// group is bound to the new one.
+    void ReplaceContext(std::unique_ptr<CDrawContext> context);
+    /// The page-tab bar's command (the page in its high word) and New Window.
+    static constexpr UINT kSetActivePageCommand = 32903;
+    static constexpr UINT kNewWindowCommand = 57648;
+    /// Runs Set Active Page or New Window; FALSE for another command.
+    BOOL OnPageCommand(UINT id);
+    /// The edit-group value and record (seven ints) of a group editing window.
+    int m_nEditGroupValue = 0;
+    std::array<int, 7> m_EditGroupRecord{};
+    // ---- end of pages and windows
 
 private:
     /// Makes the off-screen picture the client's size (at least 10 x 10).

@@ -2,6 +2,7 @@
 // the main window and the Preferences sheet, answered by the dialog hooks.
 
 #include "app/app_settings.h"
+#include "app/blank_template.h"
 #include "app/main_frm.h"
 #include "app/schemat_app.h"
 #include "document/open_documents.h"
@@ -36,6 +37,9 @@ protected:
         m_StartFolder = std::filesystem::current_path();
         SetSettingsFilePath(m_Folder.File("Schemograph.ini"));
         ResetProfileCache();
+        // The start template ships in the libraries folder beside the program.
+        std::filesystem::create_directories(m_Folder.File("Libraries"));
+        ASSERT_TRUE(WriteBlankTemplate(m_Folder.File("Libraries/Blank Drawing.sgt").c_str()));
         GetOpenDocuments().m_nStartupBlank = 0;
         InstallPreTranslateFilter();
         CFileDialogHook::Get().Reset();
@@ -105,7 +109,7 @@ TEST_F(StartupTest, WithoutAFileTheStartDialogOrABlankDrawingIsWaiting)
         int blank;
         bool writesShowStartDlg0;
     };
-    const std::string templates = "/opt/sg/Templates/";
+    const std::string templates = "*.sgt";
     const std::vector<Case> cases = {
         {"dialog off", "[Default values]\nShowStartDlg=0\n", std::nullopt, 0, 0, {}, 1, 1, true},
         {"new drawing", "", IDOK, CStartDlg::kNewDrawing, 1, {}, 1, 0, false},
@@ -118,7 +122,15 @@ TEST_F(StartupTest, WithoutAFileTheStartDialogOrABlankDrawingIsWaiting)
          0,
          0,
          false},
-        {"open a file", "", IDOK, CStartDlg::kOpenFile, 1, {""}, 0, 0, false},
+        {"open a file",
+         "",
+         IDOK,
+         CStartDlg::kOpenFile,
+         1,
+         {"*.sgd; *.sgt; *.sgw; *.sgl"},
+         0,
+         0,
+         false},
         {"cancelled, not again", "", IDCANCEL, CStartDlg::kNewDrawing, 0, {}, 0, 0, true},
         {"new drawing, not again", "", IDOK, CStartDlg::kNewDrawing, 0, {}, 1, 0, true},
     };
@@ -154,7 +166,8 @@ TEST_F(StartupTest, WithoutAFileTheStartDialogOrABlankDrawingIsWaiting)
 
 TEST_F(StartupTest, TheMainWindowIsTheMaximisedMainFrameAcceptingFiles)
 {
-    WriteProfile("[Default values]\nShowStartDlg=0\nPageOrientation=2\n");
+    // A drawing made without the start template follows the page settings.
+    WriteProfile("[Default values]\nShowStartDlg=0\nPageOrientation=2\nStartUsingTemplate=0\n");
     ASSERT_TRUE(Start({}));
     CMainFrame* frame = m_App->GetMainFrame();
     ASSERT_NE(frame, nullptr);

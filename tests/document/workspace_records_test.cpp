@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -258,12 +259,13 @@ TEST(WorkspaceFileTest, ReadingAFileAddsItsEntriesAndChangesNothingWhenDamaged)
     WorkspaceState& state = GetWorkspaceState();
     state = WorkspaceState{};
     GetOpenDocuments().m_LibraryFiles.clear();
+    GetOpenDocuments().m_strBaseFolder.clear();
     EXPECT_FALSE(ReadWorkspaceFile(folder.File("bad.sgw")));
     EXPECT_TRUE(state.documents.empty());
     EXPECT_TRUE(GetOpenDocuments().m_LibraryFiles.empty());
 
     EXPECT_TRUE(ReadWorkspaceFile(folder.File("w.sgw")));
-    EXPECT_EQ(state.folder, "/f");
+    EXPECT_EQ(GetOpenDocuments().m_strBaseFolder, "/f");
     ASSERT_EQ(state.documents.size(), 1u);
     EXPECT_EQ(state.documents[0].path, "/f/a.sgd");
     EXPECT_EQ(GetOpenDocuments().m_LibraryFiles, std::vector<std::string>{"/f/Basic.sgl"});
@@ -300,10 +302,10 @@ TEST(TemplateFileTest, BodyTailAndDataBlocksRoundTripByteForByte)
     CSchematDoc document;
     rich_document::Build(document);
     GetOpenDocuments().m_LibraryFiles = {"/lib/Basic.sgl"};
-    GetWorkspaceState() = WorkspaceState{};
+    GetOpenDocuments().m_strBaseFolder.clear();
     const std::string path = folder.File("plan.sgt");
     ASSERT_TRUE(WriteTemplateFile(document, path));
-    EXPECT_EQ(GetWorkspaceState().folder, folder.GetPath());
+    EXPECT_EQ(GetOpenDocuments().m_strBaseFolder, folder.GetPath());
 
     const std::string body = WriteRecord([&](CArchiveEx& ar) {
         ar.m_pDocument = &document;
@@ -318,17 +320,17 @@ TEST(TemplateFileTest, BodyTailAndDataBlocksRoundTripByteForByte)
     EXPECT_TRUE(written == body + tailBytes + blocks); // no dump of the whole file
 
     GetOpenDocuments().m_LibraryFiles.clear();
-    GetWorkspaceState() = WorkspaceState{};
+    GetOpenDocuments().m_strBaseFolder.clear();
     CSchematDoc reread;
     ASSERT_TRUE(ReadTemplateFile(reread, path));
     EXPECT_EQ(GetOpenDocuments().m_LibraryFiles, std::vector<std::string>{"/lib/Basic.sgl"});
-    EXPECT_EQ(GetWorkspaceState().folder, folder.GetPath());
+    EXPECT_EQ(GetOpenDocuments().m_strBaseFolder, folder.GetPath());
     EXPECT_EQ(reread.GetDataBlocks().size(), 2u);
     const std::string again = folder.File("again.sgt");
     ASSERT_TRUE(WriteTemplateFile(reread, again));
     EXPECT_TRUE(folder.ReadFile("again.sgt") == written);
     GetOpenDocuments().m_LibraryFiles.clear();
-    GetWorkspaceState() = WorkspaceState{};
+    GetOpenDocuments().m_strBaseFolder.clear();
 }
 
 TEST(TemplateFileTest, TheProposedNameLosesOnlyTheFileNamesExtension)
@@ -348,6 +350,65 @@ TEST(TemplateFileTest, TheProposedNameLosesOnlyTheFileNamesExtension)
         SCOPED_TRACE(c.path);
         EXPECT_EQ(ProposedTemplateName(c.path), c.proposed);
     }
+}
+
+} // namespace
+
+namespace {
+
+// ---- Restoring a document's windows.
+
+WorkspaceViewEntry PageRecord(int page, int tool)
+{
+    WorkspaceViewEntry record;
+    record.pageIndex = page;
+    record.tool = tool;
+    record.placement.flags = 0;
+    record.placement.rcNormalPosition = RECT{5, 6, 405, 306};
+    return record;
+}
+
+TEST(RestoreWorkspaceWindowsTest, APageTheDocumentLacksEndsTheRestoreAndKeepsTheEarlierWindows)
+{
+    CSchematDoc document;
+    rich_document::Build(document); // three pages
+    CRecordingView view(document, 0);
+    WorkspaceDocumentEntry entry;
+    entry.views = {PageRecord(1, 0), PageRecord(7, 0), PageRecord(2, 0)};
+    EXPECT_FALSE(document.RestoreWorkspaceWindows(entry));
+    EXPECT_EQ(view.GetCurrentPageIndex(), 1); // the first record reused the window
+    EXPECT_EQ(std::count(view.m_Calls.begin(), view.m_Calls.end(), "GoToPage 2"), 0);
+    EXPECT_EQ(GetOpenDocuments().m_PendingNormalRect, (RECT{5, 6, 405, 306}));
+}
+
+TEST(RestoreWorkspaceWindowsTest, AWindowThatCannotBeOpenedIsSkippedAndReported)
+{
+    CSchematDoc document;
+    rich_document::Build(document);
+    CRecordingView view(document, 0);
+    WorkspaceViewEntry missing;
+    missing.figureId = 9999; // no such figure on page 0
+    WorkspaceViewEntry outside;
+    outside.pageIndex = 5;
+    outside.figureId = 3;
+    WorkspaceDocumentEntry entry;
+    entry.views = {missing, outside, PageRecord(2, 0)};
+    EXPECT_FALSE(document.RestoreWorkspaceWindows(entry));
+    EXPECT_EQ(view.GetCurrentPageIndex(), 2); // the records after them were restored
+
+    WorkspaceDocumentEntry good;
+    good.views = {PageRecord(1, 0)};
+    EXPECT_TRUE(document.RestoreWorkspaceWindows(good));
+    EXPECT_EQ(view.GetCurrentPageIndex(), 1);
+}
+
+TEST(RestoreWorkspaceWindowsTest, WithoutAWindowOnAPageNothingIsRestored)
+{
+    CSchematDoc document;
+    rich_document::Build(document);
+    WorkspaceDocumentEntry entry;
+    entry.views = {PageRecord(0, 0)};
+    EXPECT_FALSE(document.RestoreWorkspaceWindows(entry));
 }
 
 } // namespace

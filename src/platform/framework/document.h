@@ -75,7 +75,7 @@ public:
     void RemoveView(CView* view);
     /// The windows' numbers follow the views: with one frame it has none (0), with several
     /// they are numbered 1, 2, ... in view order and their titles are brought up to date.
-    void UpdateFrameCounts();
+    virtual void UpdateFrameCounts();
     /// Whether the frame may close: the last frame of the document asks to save changes.
     virtual BOOL CanCloseFrame(CFrameWnd* frame);
     /// The last frame of the document is about to close.
