@@ -5,6 +5,7 @@
 #include "platform/framework/view.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/gui_application.h"
+#include "platform/shell/mail.h"
 #include "platform/version.h"
 #include "resources/bitmap_resources.h"
 #include "resources/menu_resources.h"
@@ -100,6 +101,8 @@ int main(int argc, char** argv)
     RegisterResourceBitmaps();
     RegisterResourceMenus();
     RegisterCompoundStorageProvider();
+    // ---- mail hand-off: File > Send starts the desktop's mail program (tests record instead).
+    CMailSender::Get().SetLaunching(MailLaunching::Run);
 
     std::string picturePath;
     std::vector<char*> arguments;

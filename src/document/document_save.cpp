@@ -208,16 +208,6 @@ BOOL CSchematDoc::SaveCopyAs(std::string& path)
     return written;
 }
 
-BOOL CSchematDoc::SaveWorkspace(const char* /*path*/)
-{
-    return FALSE;
-}
-
-BOOL CSchematDoc::SaveTemplate(const char* /*path*/)
-{
-    return FALSE;
-}
-
 BOOL CSchematDoc::ExportTextData(const char* /*path*/)
 {
     return FALSE;

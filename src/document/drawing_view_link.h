@@ -15,6 +15,7 @@ struct CharFormatChange;
 struct ParaFormatChange;
 struct TextRangeChange;
 struct CSavedViewState;
+struct WINDOWPLACEMENT;
 
 /// What the document asks of a drawing window that shows it: of the drawing view and, through
 /// it, of the frame that holds the view. The drawing view implements it and registers with its
@@ -129,4 +130,12 @@ public:
     /// An open in-place editor with changes writes them into its text block as a step of
     /// their own (before a command's step or an undo).
     virtual void CommitOpenTextEdit() {}
+    // ---- workspace records
+    /// The placement of the view's frame; FALSE when it cannot be read.
+    virtual BOOL GetFramePlacement(WINDOWPLACEMENT& /*placement*/) const { return FALSE; }
+    /// Gives the view's frame the placement.
+    virtual void SetFramePlacement(const WINDOWPLACEMENT& /*placement*/) {}
+    /// The frame's position among the main window's child windows in their stacking order;
+    /// the number of child windows when it is not among them.
+    virtual int GetFrameZOrder() const { return 0; }
 };

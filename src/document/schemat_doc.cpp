@@ -323,11 +323,12 @@ constexpr DocumentCommand kDocumentCommands[] = {
      &CSchematDoc::OnUpdateViewConnectionPoints},
     {ID_VIEW_CONNECTION_POINTS_IN_GROUPS, &CSchematDoc::OnViewConnectionPointsInGroups,
      &CSchematDoc::OnUpdateViewConnectionPointsInGroups},
-    {ID_FILE_SEND, nullptr, &CSchematDoc::OnUpdateFileSend},
+    {ID_FILE_SEND, &CSchematDoc::OnFileSend, &CSchematDoc::OnUpdateFileSend},
     {ID_DOCUMENT_PROPERTIES, nullptr, &CSchematDoc::OnUpdateNotForItem},
     {ID_FILE_SAVE, nullptr, &CSchematDoc::OnUpdateNotForItem},
     {ID_FILE_SAVE_AS, nullptr, &CSchematDoc::OnUpdateNotForItem},
-    {ID_FILE_SAVE_AS_TEMPLATE, nullptr, &CSchematDoc::OnUpdateNotForItem},
+    {ID_FILE_SAVE_AS_TEMPLATE, &CSchematDoc::OnFileSaveAsTemplate,
+     &CSchematDoc::OnUpdateNotForItem},
     {ID_FILE_SAVE_WORKSPACE, nullptr, &CSchematDoc::OnUpdateNotForItem},
     {ID_WINDOW_NEW, nullptr, &CSchematDoc::OnUpdateNotForItem},
     {ID_WINDOW_NEW_DRAWING, nullptr, &CSchematDoc::OnUpdateNotForItem},
@@ -349,6 +350,14 @@ BOOL CSchematDoc::OnCmdMsg(UINT id)
     const DocumentCommand* command = FindDocumentCommand(id);
     if (!command || !command->run)
         return FALSE;
+    // ---- document commands: a command its update handler disables does not run.
+    if (command->update) {
+        CCmdUI ui(id);
+        (this->*command->update)(ui);
+        if (!ui.IsEnabled())
+            return FALSE;
+    }
+    // ---- end of document commands
     (this->*command->run)();
     return TRUE;
 }

@@ -40,6 +40,8 @@ struct CntrItemDeleter {
 };
 class CSchmCntrItem;
 class CServerItemLink;
+struct WorkspaceDocumentEntry;
+class CDocumSheet;
 class CSchematView; // ---- document windows
 
 /// A data block that follows the body of a flat file: a memory block and its tag.
@@ -172,8 +174,9 @@ public:
     /// document as it is; on success the path written comes back through `path`. FALSE when
     /// cancelled, refused, failed, or when nothing was written.
     BOOL SaveCopyAs(std::string& path);
-    /// The writers Save As dispatches to besides the document itself. FIXME: the workspace and
-    /// template records and the exports come later; until then each reports failure.
+    /// The writers Save As dispatches to besides the document itself: the workspace of the open
+    /// documents and a template made of this document. FIXME: the text-data and picture exports
+    /// come later; until then each reports failure.
     virtual BOOL SaveWorkspace(const char* path);
     virtual BOOL SaveTemplate(const char* path);
     virtual BOOL ExportTextData(const char* path);
@@ -563,4 +566,34 @@ public:
     /// and shape table windows keep the number they were opened with.
     void NumberDrawingWindows();
     // ---- end of document windows
+
+    // ---- document commands (schemat_doc_commands*.cpp, schemat_doc_properties.cpp)
+public:
+    /// The drawing views in the order they registered.
+    const std::vector<CDrawingViewLink*>& GetDrawingViews() const { return m_drawingViews; }
+    /// Save As Template: the in-place text editing committed, the path without its file
+    /// name's extension proposed; the document keeps its own path and title.
+    void OnFileSaveAsTemplate();
+    /// Send: an embedded document mails a copy it writes first; a modified or new document is
+    /// saved first after the question; then the document's file is mailed.
+    void OnFileSend();
+    /// Hands the file at the path to the mail program as an attachment, with the wait cursor;
+    /// a missing mail system and a failed send are reported, a cancelled one is silent.
+    /// TRUE when the mail program took it.
+    BOOL SendMail(const std::string& path);
+    /// The Document Properties sheet over the page's width and height (document units): the
+    /// sheet filled from the document, and on OK its values applied in order; on Cancel the
+    /// printer's orientation the sheet's print page changed is put back.
+    void DoDocumentProperties(double pageWidth, double pageHeight);
+    /// Opens the windows a workspace record lists for this document, reusing the drawing view
+    /// that shows a page for the first page window. FALSE at once for a page window on a page
+    /// the document lacks (the windows opened so far stay), and at the end when any other
+    /// window could not be opened.
+    BOOL RestoreWorkspaceWindows(const WorkspaceDocumentEntry& entry);
+
+private:
+    /// The steps of DoDocumentProperties after OK.
+    void ApplyDocumentProperties(const CDocumSheet& sheet);
+    void ApplyPageSizeTexts(const CDocumSheet& sheet, int decimalUnit, bool& pageChanged);
+    void ApplyPrintProperties(const CDocumSheet& sheet);
 };

@@ -213,13 +213,14 @@ void CSchmSrvrItem::AddNativeData(COleDataSource& source)
             m_pFontTable = nullptr; // written once, then forgotten
         } else {
             CFontTable fonts;
-            if (m_pDocument)
+            // A library item's fonts come with the item; without them the table is empty.
+            if (m_pDocument && !m_pLibraryObject)
                 m_pFigure->CollectFonts(fonts, m_pDocument->GetDrawing().GetFonts());
             fonts.SerializeFile(ar);
         }
-        // FIXME: a library item dragged from the library bar writes its library object here;
-        // it comes with the shape libraries.
-        ar.WriteLong(static_cast<LONG>(0));
+        ar.WriteLong(static_cast<LONG>(m_pLibraryObject ? 1 : 0));
+        if (m_pLibraryObject)
+            m_pLibraryObject->Save(ar);
         if (m_pOrigin) {
             ar.WriteDouble(m_pOrigin->x);
             ar.WriteDouble(m_pOrigin->y);
@@ -251,8 +252,10 @@ NativeClipboardData CSchmSrvrItem::ReadNativeData(HGLOBAL block, CSchematDoc* do
     data.fonts->SerializeFile(ar);
     LONG library = 0;
     ar.ReadLong(library);
-    if (library != 0) // FIXME: library objects are read by the shape libraries when they come
-        throw CArchiveException(CArchiveException::badSchema);
+    if (library != 0) {
+        data.libraryObject = std::make_unique<CLibraryObject>();
+        data.libraryObject->Load(ar);
+    }
     if (data.flags & kHasOrigin) {
         CDPoint origin;
         ar.ReadDouble(origin.x);

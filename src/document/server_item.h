@@ -2,6 +2,7 @@
 
 #include "core/geometric_types.h"
 #include "document/server_item_link.h"
+#include "library/library_object.h"
 #include "platform/ole/data_source.h"
 
 #include <memory>
@@ -26,6 +27,9 @@ struct NativeClipboardData {
     std::unique_ptr<CGroupFigure> figure;
     std::unique_ptr<CFontTable> fonts;
     std::optional<CDPoint> origin;
+    // ---- library objects
+    /// The library item's name, prompt and icon when the data came from the library bar.
+    std::unique_ptr<CLibraryObject> libraryObject;
 };
 
 /// The document's server item: the provider of the program's own clipboard and drag data and
@@ -82,6 +86,12 @@ public:
     /// The font table to write instead of collecting one; written once, then forgotten.
     void SetFontTable(CFontTable* fonts) { m_pFontTable = fonts; }
     void SetNativeFormat(UINT format) { m_NativeFormat = format; }
+    // ---- library objects
+    /// The library item the data stands for, written after the font table; owned by the item.
+    void SetLibraryObject(std::unique_ptr<CLibraryObject> object)
+    {
+        m_pLibraryObject = std::move(object);
+    }
     UINT GetNativeFormat() const { return m_NativeFormat; }
 
     /// Reads native clipboard data (outside input: any bytes give the data or an archive
@@ -103,6 +113,7 @@ private:
     BOOL m_bDelayEmf = FALSE;
     CFontTable* m_pFontTable = nullptr; // not owned
     UINT m_NativeFormat;
+    std::unique_ptr<CLibraryObject> m_pLibraryObject; // ---- library objects
 };
 
 /// The drop source of the item's drags: a drag back over the view and page it started from

@@ -735,4 +735,9 @@ private:
     /// Leaves the document's list of drawing views and forgets what it showed of it.
     void LeaveDocument();
     // ---- end of leaving the document
+    // ---- workspace records (schemat_view_workspace.cpp)
+public:
+    BOOL GetFramePlacement(WINDOWPLACEMENT& placement) const override;
+    void SetFramePlacement(const WINDOWPLACEMENT& placement) override;
+    int GetFrameZOrder() const override;
 };

@@ -73,6 +73,7 @@ inline int Run(std::span<const std::uint8_t> bytes)
     if (data.origin)
         item.SetOrigin(*data.origin);
     item.SetFontTable(data.fonts.get());
+    item.SetLibraryObject(std::move(data.libraryObject));
     const std::string written = NativeBytes(item);
     const HGLOBAL again = MakeBlock(std::span<const std::uint8_t>(
         reinterpret_cast<const std::uint8_t*>(written.data()), written.size()));
@@ -82,6 +83,7 @@ inline int Run(std::span<const std::uint8_t> bytes)
     if (reread.origin)
         second.SetOrigin(*reread.origin);
     second.SetFontTable(reread.fonts.get());
+    second.SetLibraryObject(std::move(reread.libraryObject));
     Require(NativeBytes(second) == written);
     return 0;
 }

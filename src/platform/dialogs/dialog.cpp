@@ -1,10 +1,17 @@
 #include "platform/dialogs/dialog.h"
 
 #include "platform/framework/message_box.h"
+#include "platform/framework/string_table.h"
 #include "platform/framework/wnd_host.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QEventLoop>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -184,11 +191,60 @@ INT_PTR CPropertySheet::DoModal()
     }
     m_nActive = -1;
     SetActivePage(start);
-    // FIXME: the sheet's own window with tabs waits for the pages' controls; until then it is
-    // answered as cancelled when no script answers it.
-    PressButton(PSBTN_CANCEL);
+    RunSheetWindow();
     return m_nResult;
 }
+
+// ---- the sheet's own window
+void CPropertySheet::RunSheetWindow()
+{
+    QDialog window(QApplication::activeWindow());
+    window.setWindowTitle(
+        QString::fromLocal8Bit(m_strCaption.data(), static_cast<qsizetype>(m_strCaption.size())));
+    auto* layout = new QVBoxLayout(&window);
+    auto* tabs = new QTabWidget(&window);
+    layout->addWidget(tabs);
+    // Each page is a window of its own whose toolkit side the tab shows while the sheet runs;
+    // the pages make their controls in OnInitDialog.
+    std::vector<CPropertyPage*> shown;
+    for (CPropertyPage* page : m_Pages) {
+        if (!page->IsWindow() && !page->CreateEx(WS_CHILD, RECT{0, 0, 400, 300}, nullptr, 0))
+            continue;
+        page->OnInitDialog();
+        const std::string caption = LoadString(page->GetCaptionId());
+        tabs->addTab(page->GetHost(), QString::fromLocal8Bit(
+                                          caption.data(), static_cast<qsizetype>(caption.size())));
+        shown.push_back(page);
+    }
+    const auto indexOf = [&](CPropertyPage* page) {
+        const auto found = std::find(shown.begin(), shown.end(), page);
+        return found == shown.end() ? 0 : static_cast<int>(found - shown.begin());
+    };
+    tabs->setCurrentIndex(indexOf(GetActivePage()));
+    QObject::connect(tabs, &QTabWidget::currentChanged, &window, [&](int index) {
+        if (index < 0 || index >= static_cast<int>(shown.size()))
+            return;
+        const auto page =
+            std::find(m_Pages.begin(), m_Pages.end(), shown[static_cast<std::size_t>(index)]);
+        if (SetActivePage(static_cast<int>(page - m_Pages.begin())))
+            return;
+        const QSignalBlocker blocker(tabs); // the shown page refused to be left
+        tabs->setCurrentIndex(indexOf(GetActivePage()));
+    });
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &window);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &window, [&] {
+        if (PressButton(PSBTN_OK))
+            window.accept();
+    });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &window, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (window.exec() != QDialog::Accepted)
+        PressButton(PSBTN_CANCEL);
+    // The pages own their toolkit sides: they go before the window that shows them.
+    for (CPropertyPage* page : shown)
+        page->DestroyWindow();
+}
+// ---- end of the sheet's own window
 
 BOOL CPropertySheet::PressButton(int button)
 {

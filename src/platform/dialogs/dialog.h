@@ -108,6 +108,9 @@ public:
     BOOL PressButton(int button);
 
 private:
+    /// Shows the sheet with a tab per page until OK or Cancel ends it.
+    void RunSheetWindow();
+
     std::string m_strCaption;
     CWnd* m_pParentWnd = nullptr;
     std::vector<CPropertyPage*> m_Pages;

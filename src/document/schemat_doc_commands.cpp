@@ -1,0 +1,80 @@
+// The document's own file commands: Save As Template, the workspace and template writers of
+// Save As, and Send with the mail hand-off.
+
+#include "document/open_documents.h"
+#include "document/schemat_doc.h"
+#include "document/template_file.h"
+#include "document/workspace_records.h"
+#include "platform/framework/message_box.h"
+#include "platform/framework/string_table.h"
+#include "platform/framework/wait_cursor.h"
+#include "platform/shell/mail.h"
+
+#include <string>
+
+namespace {
+
+constexpr UINT IDS_SAVE_CHANGES_TO = 33120;
+constexpr UINT IDS_SEND = 33148;
+
+} // namespace
+
+BOOL CSchematDoc::SaveWorkspace(const char* path)
+{
+    return WriteWorkspaceFile(path);
+}
+
+BOOL CSchematDoc::SaveTemplate(const char* path)
+{
+    return WriteTemplateFile(*this, path);
+}
+
+void CSchematDoc::OnFileSaveAsTemplate()
+{
+    CommitTextEditors();
+    const std::string ownPath = GetPathName();
+    const std::string ownTitle = GetTitle();
+    std::string name = ProposedTemplateName(ownPath);
+    if (SaveAsTemplate(*this, name)) {
+        SetPathName(name); // the template joins the recent files
+        RememberFolder(name);
+    }
+    // The document keeps its own file and title.
+    m_strPathName = ownPath;
+    SetTitle(ownTitle);
+}
+
+void CSchematDoc::OnFileSend()
+{
+    if (m_bOpenedAsItem) {
+        // Only a copy that was written is mailed; a copy that failed sends nothing.
+        std::string copyPath;
+        if (SaveCopyAs(copyPath))
+            SendMail(copyPath);
+        return;
+    }
+    if (IsModified() || GetPathName().empty()) {
+        const std::string question = LoadString(IDS_SAVE_CHANGES_TO) + GetTitle() + "?";
+        if (MessageBox(question, LoadString(IDS_SEND), MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
+            return;
+        if (GetPathName().empty()) {
+            // A document without a file asks for one, as Save As does.
+            const std::optional<std::string> path = AskSavePath();
+            if (!path || IsOpenElsewhere(*path) || !OnSaveDocument(path->c_str()))
+                return;
+        } else if (!DoFileSave()) {
+            return;
+        }
+    }
+    SendMail(GetPathName());
+}
+
+BOOL CSchematDoc::SendMail(const std::string& path)
+{
+    CWaitCursor wait;
+    const MailResult result = CMailSender::Get().SendAttachment(path);
+    const std::string message = GetMailResultMessage(result);
+    if (!message.empty())
+        AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
+    return result == MailResult::Success ? TRUE : FALSE;
+}
