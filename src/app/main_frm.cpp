@@ -2,6 +2,7 @@
 
 #include "app/schemat_app.h"
 #include "platform/framework/framework_ids.h"
+#include "view/schemat_view_print.h" // ---- printing
 
 #include <cstdio>
 
@@ -28,7 +29,7 @@ void CMainFrame::OnClose()
 
 void CMainFrame::OnFilePrintDirect()
 {
-    // FIXME: the print loop; until it comes the request is counted and the user told.
+    // ---- printing: the active drawing view prints on the default printer, without the dialog.
     ++m_nPrintRequests;
-    std::fprintf(stderr, "Schemograph: printing is not available yet\n");
+    PrintActiveViewDirect(this);
 }
