@@ -85,6 +85,8 @@ BOOL CPrView::SetPrintView(CSchematView* view)
 
 void CPrView::ClosePreview()
 {
+    if (!m_bPrinting && !IsWindow())
+        return; // closed already
     if (m_bPrinting && m_pPrintView)
         m_pPrintView->OnEndPrinting(m_pPreviewDC.get(), m_pInfo.get());
     m_bPrinting = false;
@@ -94,6 +96,7 @@ void CPrView::ClosePreview()
         DestroyWindow();
     if (m_pPrintView)
         m_pPrintView->Invalidate();
+    m_pPrintView = nullptr;
 }
 
 UINT CPrView::GetCurrentSheet() const

@@ -216,7 +216,9 @@ BOOL CSchematView::OnPreparePrinting(CPrintInfo* info)
 void CSchematView::OnBeginPrinting(CDC* dc, CPrintInfo* info)
 {
     m_pContext->SaveViewState();
-    if (!dc || !info || info->m_bPreview)
+    // The preview draws its sheets at the printer's resolution too: with the same scale, what
+    // it shows is what prints.
+    if (!dc || !info)
         return;
     CClientDC screen(this);
     const int screenDpi = screen.HasDevice() ? screen.GetDeviceCaps(LOGPIXELSX) : 96;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 /// The preview over a plain window standing in for the main window's client area.
@@ -54,14 +56,14 @@ std::vector<COLORREF> PixelsOf(const CBitmap& bitmap, int& width, int& height)
 
 TEST_F(PrintPreviewTest, OpensAtTheFirstSheetOfThePageTheViewShows)
 {
-    Open(2032, 1000); // page 1 takes two sheets
+    Open(2032, 1000); // every page takes two sheets
     for (int i = 0; i < 4; ++i)
-        AddPage(); // pages 2 to 5 one sheet each
+        AddPage();
     View().GoToPage(2);
     CPrView* preview = StartPreview();
     ASSERT_NE(preview, nullptr);
-    EXPECT_EQ(preview->GetSheetCount(), 6u);
-    EXPECT_EQ(preview->GetCurrentSheet(), 4u); // sheets 1 and 2 are page 1's, 3 page 2's
+    EXPECT_EQ(preview->GetSheetCount(), 10u);
+    EXPECT_EQ(preview->GetCurrentSheet(), 5u); // sheets 1 to 4 are pages 1 and 2
     preview->ClosePreview();
     EXPECT_EQ(CPrView::GetActive(), nullptr);
     EXPECT_TRUE(Document().GetPrintTiles().empty()); // closing ends printing
@@ -90,9 +92,33 @@ TEST_F(PrintPreviewTest, PreviewSheetsEqualThePrintedSheets)
         const CRasterPage& page = printed[sheet - 1];
         ASSERT_EQ(width, page.width);
         ASSERT_EQ(height, page.height);
+        // The rasteriser may place the sheet's image a fraction of a pixel off and blend its
+        // edges: a printed pixel matches when it lies within the colours of the preview's
+        // pixel and its neighbours.
         std::size_t differing = 0;
-        for (std::size_t i = 0; i < shown.size(); ++i)
-            differing += IsNearColor(shown[i], page.pixels[i], 8) ? 0 : 1;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const COLORREF onPaper = page.At(x, y);
+                bool outside = false;
+                for (int channel = 0; channel < 3 && !outside; ++channel) {
+                    int low = 255;
+                    int high = 0;
+                    for (int dy = -1; dy <= 1; ++dy) {
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            const int nx = std::clamp(x + dx, 0, width - 1);
+                            const int ny = std::clamp(y + dy, 0, height - 1);
+                            const COLORREF c = shown[static_cast<std::size_t>(ny) * width + nx];
+                            const int value = (c >> (8 * channel)) & 0xFF;
+                            low = std::min(low, value);
+                            high = std::max(high, value);
+                        }
+                    }
+                    const int value = (onPaper >> (8 * channel)) & 0xFF;
+                    outside = value < low - 8 || value > high + 8;
+                }
+                differing += outside ? 1 : 0;
+            }
+        }
         EXPECT_EQ(differing, 0u);
     }
 }

@@ -138,8 +138,9 @@ TEST_F(PrintTest, FitToFourSheetsCentresTheFiguresInTheirArea)
     printer.margins = RECT{60, 60, 60, 60};
     GetPrinterSetup() = printer;
     Open(2000, 2000);
-    AddMark({100, 100});
-    AddMark({1460, 1160}, display_colors::kBlue);
+    for (const CDPoint corner :
+         {CDPoint(100, 100), CDPoint(1460, 100), CDPoint(100, 1160), CDPoint(1460, 1160)})
+        AddMark(corner); // the figures' box: 100 to 1500 across, 100 to 1200 down
     Document().GetDrawing().SetPrintFitMode(1);
     Document().GetDrawing().SetPrintSheets(2); // four sheets: two across, two down
     Document().SetPrintPlacement(2);
