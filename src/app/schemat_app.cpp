@@ -62,6 +62,7 @@ BOOL CSchematApp::InitInstance()
 
     LoadStdProfileSettings(4);
     LoadSettings();
+    UpdatePrinterMetrics(); // ---- printing: the printer's sheets that documents lay out on
 
     AddDocTemplate(std::make_unique<CMultiDocTemplate>(
         IDR_SCHEMATYPE, MakeFactory<CSchematDoc, CDocument>(),
