@@ -17,6 +17,7 @@
 #include "platform/text/win_format.h"
 #include "text/editing/text_edit_ctrl.h"
 #include "view/schemat_view.h"
+#include "view/schemat_view_print.h" // ---- printing
 
 #include <array>
 #include <cstdio>
@@ -527,9 +528,9 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 void CMainFrame::OnFilePrintDirect()
 {
-    // FIXME: the print loop; until it comes the request is counted and the user told.
+    // ---- printing: the active drawing view prints on the default printer, without the dialog.
     ++m_nPrintRequests;
-    std::fprintf(stderr, "Schemograph: printing is not available yet\n");
+    PrintActiveViewDirect(this);
 }
 
 void UpdateFormatAndTextBars()

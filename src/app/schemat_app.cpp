@@ -64,6 +64,7 @@ BOOL CSchematApp::InitInstance()
 
     LoadStdProfileSettings(4);
     LoadSettings();
+    UpdatePrinterMetrics(); // ---- printing: the printer's sheets that documents lay out on
 
     AddDocumentTemplates(*this);
 

@@ -93,6 +93,17 @@ public:
     CComboEx* GetFontSizeCombo() const;
     CCalcEdit* GetFormulaEdit() const;
 
+    // ---- printer metrics (schemat_app_printer.cpp)
+    /// Refreshes the application's printer record (0.1 mm; all 0 without a printer) from the
+    /// printer settings; the document, when given, takes the printer's orientation and scale
+    /// and recomputes its fit scales.
+    static void UpdatePrinterMetrics(CSchematDoc* activeDocument = nullptr);
+    /// Writes the orientation (1 or 2) and the scale (percent, 100 when not positive) into the
+    /// printer settings when they differ, then refreshes the metrics.
+    static void SetPrinterOrientationAndScale(int orientation, int scale,
+                                              CSchematDoc* activeDocument = nullptr);
+    // ---- end of printer metrics
+
     // Copies of the folder settings, following the user's last dialogs.
     std::string m_strDrawFolder;
     std::string m_strLibraryFolder;

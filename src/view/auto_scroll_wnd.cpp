@@ -3,6 +3,7 @@
 #include "platform/framework/popup_window.h"
 #include "platform/gdi/brush.h"
 #include "platform/gdi/pen.h"
+#include "view/pr_view.h" // ---- print preview
 #include "view/schemat_view.h"
 
 #include <algorithm>
@@ -188,8 +189,12 @@ BOOL CAutoScrollWnd::ScrollOwner(int dx, int dy)
         view->PanBy(dx, dy);
         return TRUE;
     }
-    // FIXME: the shape table, the print preview and the library bar pan themselves once they
-    // exist.
+    // ---- print preview
+    if (auto* preview = dynamic_cast<CPrView*>(m_pOwner)) {
+        preview->PanBy(dx, dy);
+        return TRUE;
+    }
+    // FIXME: the shape table and the library bar pan themselves once they exist.
     return TRUE;
 }
 

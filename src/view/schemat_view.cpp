@@ -85,6 +85,7 @@ CSchematView::CSchematView()
     GetPopupToolbarMessage();
     GetObjectDescriptorFormat();
     SetScrollSizes(MM_TEXT, SIZE{0, 0});
+    AddPrintCommands(); // ---- printing
 }
 
 CSchematView::~CSchematView()

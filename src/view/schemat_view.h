@@ -28,6 +28,7 @@ class CTextBlock;
 struct CharRun;
 struct ParaRun;
 class CZoomCombo; // ---- zoom
+struct CPrintInfo; // ---- printing
 
 /// One marked handle of a selected figure: a path point by its geometry section and row (index
 /// -1), any other handle by -1, -1 and its index within its kind (box handle 0..7, connection
@@ -693,6 +694,32 @@ public:
     int m_nEditGroupValue = 0;
     std::array<int, 7> m_EditGroupRecord{};
     // ---- end of pages and windows
+    // ---- printing and print preview (schemat_view_print*.cpp, page_breaks.cpp)
+    /// Print (57607): the print dialog, then the sheets through the print loop.
+    void OnFilePrint();
+    /// Printing on the default printer without the dialog (the command line's print).
+    void OnFilePrintDirect();
+    /// Print Preview (57609): the sheets Print would give, in the preview window.
+    void OnFilePrintPreview();
+    /// The tiles of every page, the print dialog (or the default printer for the preview and
+    /// direct printing) and the chosen range; FALSE when cancelled or without a printer.
+    BOOL OnPreparePrinting(CPrintInfo* info);
+    void OnBeginPrinting(CDC* dc, CPrintInfo* info);
+    /// Draws the sheet info->m_nCurPage (a tile, from 1) on the printer's device context.
+    void OnPrint(CDC* dc, CPrintInfo* info);
+    void OnEndPrinting(CDC* dc, CPrintInfo* info);
+    /// The print dialog, or the default printer for the preview and direct printing.
+    BOOL DoPreparePrinting(CPrintInfo* info);
+    /// FALSE when figures lie where the printer cannot print and the user declines to go on.
+    BOOL CheckPrintableArea();
+    /// The print loop (without the print dialog when direct); TRUE when a document was printed.
+    BOOL RunPrintLoop(BOOL direct);
+    /// Starts the preview window (with its bar) over the main window; FALSE when it cannot be
+    /// made. A preview whose printer cannot be prepared closes at once, answering TRUE.
+    BOOL DoPrintPreview(UINT toolbarId, CSchematView* printView);
+    /// The print commands the view answers.
+    void AddPrintCommands();
+    // ---- end of printing and print preview
 
 private:
     /// Makes the off-screen picture the client's size (at least 10 x 10).

@@ -243,11 +243,6 @@ void CSchematView::DrawGrid(CGdiSurface* surface, const RECT* area)
     view_display::DrawGrid(*surface, *m_pContext, target, steps, m_pDoc->GetGridColor());
 }
 
-void CSchematView::DrawPageBreaks(CGdiSurface* /*surface*/)
-{
-    // FIXME: the printer sheets' breaks (RGB(235, 235, 235)) come with the page-break display.
-}
-
 // ---- Handles.
 
 void CSchematView::DrawSelectionHandles(CGdiSurface* surface, BOOL restoreFirst)

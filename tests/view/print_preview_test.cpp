@@ -1,0 +1,182 @@
+#include "app/app_settings.h"
+#include "document/page.h"
+#include "figures/group_figure.h"
+#include "view/auto_scroll_wnd.h"
+#include "view/pr_view.h"
+#include "view/print_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+/// The preview over a plain window standing in for the main window's client area.
+class PrintPreviewTest : public PrintFixture {
+protected:
+    ~PrintPreviewTest() override
+    {
+        if (CPrView* preview = CPrView::GetActive())
+            preview->ClosePreview();
+        GetAppSettings().m_AppColor = m_SavedAppColor;
+    }
+
+    CPrView* StartPreview()
+    {
+        EXPECT_TRUE(View().DoPrintPreview(CPrView::kToolbarId, &View()));
+        return CPrView::GetActive();
+    }
+
+    void AddPage()
+    {
+        auto page = std::make_unique<CPage>();
+        page->SetRoot(std::make_unique<CGroupFigure>());
+        Document().GetDrawing().AddPage(std::move(page));
+    }
+
+    COLORREF m_SavedAppColor = GetAppSettings().m_AppColor;
+};
+
+std::vector<COLORREF> PixelsOf(const CBitmap& bitmap, int& width, int& height)
+{
+    BITMAP info{};
+    bitmap.GetBitmap(&info);
+    width = info.bmWidth;
+    height = info.bmHeight;
+    std::vector<DWORD> bits(static_cast<std::size_t>(width) * height);
+    bitmap.GetBitmapBits(static_cast<LONG>(bits.size() * sizeof(DWORD)), bits.data());
+    std::vector<COLORREF> pixels;
+    pixels.reserve(bits.size());
+    for (const DWORD pixel : bits)
+        pixels.push_back(RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF));
+    return pixels;
+}
+
+} // namespace
+
+TEST_F(PrintPreviewTest, OpensAtTheFirstSheetOfThePageTheViewShows)
+{
+    Open(2032, 1000); // every page takes two sheets
+    for (int i = 0; i < 4; ++i)
+        AddPage();
+    View().GoToPage(2);
+    CPrView* preview = StartPreview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->GetSheetCount(), 10u);
+    EXPECT_EQ(preview->GetCurrentSheet(), 5u); // sheets 1 to 4 are pages 1 and 2
+    preview->ClosePreview();
+    EXPECT_EQ(CPrView::GetActive(), nullptr);
+    EXPECT_TRUE(Document().GetPrintTiles().empty()); // closing ends printing
+}
+
+TEST_F(PrintPreviewTest, PreviewSheetsEqualThePrintedSheets)
+{
+    Open(2032, 1000);
+    AddMark({0, 0}, display_colors::kRed);
+    AddMark({960, 500}, display_colors::kBlue);
+    AddMark({1500, 900}, display_colors::kGreen);
+    Document().SetPrintPlacement(2);
+    const std::vector<CRasterPage> printed = PrintToFile();
+    ASSERT_EQ(printed.size(), 2u);
+
+    CPrView* preview = StartPreview();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_EQ(preview->GetSheetCount(), 2u);
+    for (UINT sheet = 1; sheet <= 2; ++sheet) {
+        SCOPED_TRACE(sheet);
+        CBitmap image;
+        ASSERT_TRUE(preview->RenderSheet(sheet, image));
+        int width = 0;
+        int height = 0;
+        const std::vector<COLORREF> shown = PixelsOf(image, width, height);
+        const CRasterPage& page = printed[sheet - 1];
+        ASSERT_EQ(width, page.width);
+        ASSERT_EQ(height, page.height);
+        // The rasteriser may place the sheet's image a fraction of a pixel off and blend its
+        // edges: a printed pixel matches when it lies within the colours of the preview's
+        // pixel and its neighbours.
+        std::size_t differing = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const COLORREF onPaper = page.At(x, y);
+                bool outside = false;
+                for (int channel = 0; channel < 3 && !outside; ++channel) {
+                    int low = 255;
+                    int high = 0;
+                    for (int dy = -1; dy <= 1; ++dy) {
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            const int nx = std::clamp(x + dx, 0, width - 1);
+                            const int ny = std::clamp(y + dy, 0, height - 1);
+                            const COLORREF c = shown[static_cast<std::size_t>(ny) * width + nx];
+                            const int value = (c >> (8 * channel)) & 0xFF;
+                            low = std::min(low, value);
+                            high = std::max(high, value);
+                        }
+                    }
+                    const int value = (onPaper >> (8 * channel)) & 0xFF;
+                    outside = value < low - 8 || value > high + 8;
+                }
+                differing += outside ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
+TEST_F(PrintPreviewTest, TheMiddleButtonPansAZoomedPreviewButNotWithCtrl)
+{
+    Open(600, 500);
+    AddMark({0, 0});
+    CPrView* preview = StartPreview();
+    ASSERT_NE(preview, nullptr);
+    preview->MoveWindow(0, 0, 200, 150);
+    preview->SetZoomState(CPrView::kMaxZoom);
+    ASSERT_NE(preview->GetStyle() & WS_VSCROLL, 0u);
+
+    preview->OnMButtonDown(MK_MBUTTON | MK_CONTROL, CPoint(50, 50));
+    EXPECT_EQ(CAutoScrollWnd::GetActive(), nullptr);
+
+    preview->OnMButtonDown(MK_MBUTTON, CPoint(50, 50));
+    CAutoScrollWnd* panning = CAutoScrollWnd::GetActive();
+    ASSERT_NE(panning, nullptr);
+    EXPECT_EQ(panning->GetOwner(), preview);
+    EXPECT_TRUE(panning->ScrollOwner(30, 40));
+    EXPECT_EQ(preview->GetScrollPosition().x, 30);
+    EXPECT_EQ(preview->GetScrollPosition().y, 40);
+    panning->OnMButtonUp(0, CPoint(50, 50));
+    FrameworkDriver::ProcessEvents();
+
+    // The wheel scrolls, but not with Shift or Ctrl held.
+    EXPECT_FALSE(preview->OnMouseWheel(MK_SHIFT, -120, CPoint(0, 0)));
+    EXPECT_FALSE(preview->OnMouseWheel(MK_CONTROL, -120, CPoint(0, 0)));
+    EXPECT_EQ(preview->GetScrollPosition().y, 40);
+    EXPECT_TRUE(preview->OnMouseWheel(0, -120, CPoint(0, 0)));
+    EXPECT_GT(preview->GetScrollPosition().y, 40);
+}
+
+TEST_F(PrintPreviewTest, TheBackgroundFollowsTheAppColorSetting)
+{
+    Open(600, 500);
+    CPrView* preview = StartPreview();
+    ASSERT_NE(preview, nullptr);
+    for (const COLORREF color : {RGB(10, 120, 30), RGB(200, 180, 0)}) {
+        SCOPED_TRACE(color);
+        GetAppSettings().m_AppColor = color;
+        preview->Invalidate();
+        preview->UpdateWindow();
+        EXPECT_EQ(preview->GetWindowPixel(1, 1), color);
+        const RECT sheet = preview->GetSheetRect();
+        ASSERT_LT(sheet.left, sheet.right);
+        EXPECT_EQ(preview->GetWindowPixel((sheet.left + sheet.right) / 2, sheet.top + 2),
+                  RGB(255, 255, 255)); // the paper
+    }
+}
+
+TEST_F(PrintPreviewTest, APreviewWithoutPrinterClosesWithoutAMessage)
+{
+    Open(600, 500);
+    GetPrinterSetup() = CPrinterSetup{};
+    EXPECT_TRUE(View().DoPrintPreview(CPrView::kToolbarId, &View()));
+    EXPECT_EQ(CPrView::GetActive(), nullptr);
+    EXPECT_TRUE(Document().GetPrintTiles().empty());
+}
