@@ -12,6 +12,7 @@
 #include "platform/memory/global_memory.h"
 
 #include <cmath>
+#include <cstdint>
 
 BOOL CSchematDoc::SerializeFile(CArchiveEx& ar)
 {
@@ -95,12 +96,17 @@ double CSchematDoc::PackPageSetup() const
     const double digits = m_pageSetup.nPrintOrder + 10.0 * m_pageSetup.nPrintPlacement +
                           100.0 * m_pageSetup.nOrientation + 1000.0 * m_drawing.GetPrintFitMode() +
                           10000.0 * m_drawing.GetPrintSheets();
-    return -(digits + m_pageSetup.nPrintScale / 100000.0);
+    // The scale goes in as its 16-bit pattern: a negative scale (one read from a file whose five
+    // fraction digits exceed a short) would otherwise borrow from the digits and change them,
+    // while its pattern reads back to the same short.
+    const auto scale = static_cast<std::uint16_t>(m_pageSetup.nPrintScale);
+    return -(digits + scale / 100000.0);
 }
 
 void CSchematDoc::UnpackPageSetup(double value)
 {
-    if (!(value < 0.0)) { // also a stored number that is not a number
+    // Also a stored number that is not a number, and an infinite one, which has no digits.
+    if (!(value < 0.0) || std::isinf(value)) {
         m_pageSetup.nPrintOrder = 1;
         m_pageSetup.nPrintPlacement = 2;
         m_pageSetup.nOrientation = 1;

@@ -4,6 +4,7 @@
 #include "app/schemat_app.h"
 #include "core/compound_archive.h"
 #include "core/font_table.h"
+#include "core/numeric_conversion.h"
 #include "document/drawing.h"
 #include "document/page.h"
 #include "document/saved_view_state.h"
@@ -18,6 +19,7 @@
 #include "view/area_draw_context.h"
 #include "view/draw_context.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -29,10 +31,13 @@ constexpr int kArchiveBufferSize = 4096;
 /// magic of a document.
 constexpr LONG kEmbeddingHeader[5] = {99, 0, 1, 999, 666};
 
-/// Truncates toward zero, as an int cast of the stored double does.
+/// Truncates toward zero, as an int cast of the stored double does. A damaged figure's bounds
+/// may be anything: a NaN gives 0 and values stop at +-2^27, so sums and differences of
+/// extents stay inside an int.
 LONG Truncated(double value)
 {
-    return static_cast<LONG>(value);
+    constexpr int kLimit = 1 << 27;
+    return std::clamp(TruncateToInt(value), -kLimit, kLimit);
 }
 
 } // namespace
@@ -75,8 +80,8 @@ void CSchmSrvrItem::ComputeExtent()
         m_Extent =
             RECT{0, 0, Truncated(drawing.GetPageWidth()), Truncated(drawing.GetPageHeight())};
         m_Box = CDRect(0, 0, m_Extent.right, m_Extent.bottom);
-        m_Extent.right *= 10;
-        m_Extent.bottom *= 10;
+        m_Extent.right = Truncated(m_Extent.right * 10.0);
+        m_Extent.bottom = Truncated(m_Extent.bottom * 10.0);
         return;
     }
     m_Extent =
@@ -279,8 +284,8 @@ BOOL CSchmSrvrItem::OnDraw(CDC* dc, SIZE& /*size*/)
     dc->SetWindowExt(windowX, windowY);
     // The picture has its size on paper at the screen's resolution.
     const double perUnit = m_pContext->GetPixelsPerUnitX();
-    dc->SetViewportExt(static_cast<int>(windowX * perUnit * 0.1),
-                       static_cast<int>(windowY * perUnit * 0.1));
+    dc->SetViewportExt(TruncateToInt(windowX * perUnit * 0.1),
+                       TruncateToInt(windowY * perUnit * 0.1));
     if (!m_pFigure)
         return TRUE;
 

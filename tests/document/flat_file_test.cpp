@@ -19,6 +19,7 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -283,6 +284,44 @@ TEST(PageSetupNumberTest, SixValuesPackIntoOneNegativeNumberAndBack)
             EXPECT_EQ(d.GetDrawing().GetPrintFitMode(), 2); // left as it was
         }
     }
+}
+
+TEST(PageSetupNumberTest, EveryScaleReadWritesBackTheSameDigitsAndScale)
+{
+    // Five fraction digits beyond a short wrap to a negative scale; the number written from it
+    // reads back to the same settings, so a document saves what it read.
+    struct Case {
+        double stored;
+        int scale;
+    };
+    for (const Case& c :
+         {Case{-131071.99979, 99979 - 131072}, Case{-111.5, 50000 - 65536}, Case{-54321.65535, -1},
+          Case{-12345.32768, -32768}, Case{-98765.32767, 32767}, Case{-11111.00001, 1}}) {
+        SCOPED_TRACE(c.stored);
+        CSchematDoc first;
+        first.UnpackPageSetup(c.stored);
+        ASSERT_EQ(first.GetPrintScale(), c.scale);
+        const double written = first.PackPageSetup();
+        CSchematDoc second;
+        second.UnpackPageSetup(written);
+        EXPECT_EQ(second.GetPrintOrder(), first.GetPrintOrder());
+        EXPECT_EQ(second.GetPrintPlacement(), first.GetPrintPlacement());
+        EXPECT_EQ(second.GetOrientation(), first.GetOrientation());
+        EXPECT_EQ(second.GetDrawing().GetPrintFitMode(), first.GetDrawing().GetPrintFitMode());
+        EXPECT_EQ(second.GetDrawing().GetPrintSheets(), first.GetDrawing().GetPrintSheets());
+        EXPECT_EQ(second.GetPrintScale(), c.scale);
+        EXPECT_EQ(second.PackPageSetup(), written);
+    }
+
+    // An infinite number has no digits: read as carrying no page setup.
+    CSchematDoc infinite;
+    infinite.SetPrintOrder(3);
+    infinite.SetPrintScale(40);
+    infinite.UnpackPageSetup(-std::numeric_limits<double>::infinity());
+    EXPECT_EQ(infinite.GetPrintOrder(), 1);
+    EXPECT_EQ(infinite.GetPrintPlacement(), 2);
+    EXPECT_EQ(infinite.GetOrientation(), 1);
+    EXPECT_EQ(infinite.GetPrintScale(), 100);
 }
 
 // ---- Whole files written by hand

@@ -509,9 +509,10 @@ void CEmfPlayer::PlayPolyPoly(const CEmfRecord& record, bool small)
 // in the metafile's logical coordinates.
 std::vector<std::pair<double, double>> ArcPoints(const RECT& box, POINT start, POINT end)
 {
-    const double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
-    const double rx = std::abs(box.right - box.left) / 2.0,
-                 ry = std::abs(box.bottom - box.top) / 2.0;
+    // In doubles: the stored coordinates may be anywhere in the int range.
+    const double left = box.left, top = box.top, right = box.right, bottom = box.bottom;
+    const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
+    const double rx = std::abs(right - left) / 2.0, ry = std::abs(bottom - top) / 2.0;
     const double a0 = std::atan2(-(start.y - cy), start.x - cx);
     double a1 = std::atan2(-(end.y - cy), end.x - cx);
     if (a1 <= a0)
@@ -545,7 +546,8 @@ void CEmfPlayer::PlayArcShape(const CEmfRecord& record)
     for (const auto& [x, y] : ArcPoints(box, start, end))
         points.push_back(ToTarget(x, y));
     if (record.type == EMR_PIE)
-        points.push_back(ToTarget((box.left + box.right) / 2.0, (box.top + box.bottom) / 2.0));
+        points.push_back(ToTarget((static_cast<double>(box.left) + box.right) / 2.0,
+                                  (static_cast<double>(box.top) + box.bottom) / 2.0));
     m_DC.Polygon(points.data(), static_cast<int>(points.size()));
 }
 
