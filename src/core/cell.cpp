@@ -41,6 +41,9 @@ CHandleRegistry<CCell>& GetCellHandles()
 
 } // namespace
 
+// Rows and figures embed many cells: a double cell stays within half a cache line.
+static_assert(sizeof(CDoubleCell) <= 32);
+
 DWORD GetCellHandle(CCell* cell)
 {
     if (!cell)
@@ -65,17 +68,53 @@ CCell::~CCell()
         handles.Release(handle);
 }
 
+CCell::FormulaBlock& CCell::Formula()
+{
+    if (!m_pFormula)
+        m_pFormula = std::make_unique<FormulaBlock>();
+    return *m_pFormula;
+}
+
+void CCell::TrimFormula()
+{
+    if (m_pFormula && m_pFormula->text.empty() && !m_pFormula->tokens)
+        m_pFormula.reset();
+}
+
+void CCell::StoreFormulaText(std::string text)
+{
+    if (text.empty() && !m_pFormula)
+        return;
+    Formula().text = std::move(text);
+    TrimFormula();
+}
+
+void CCell::SetFormulaText(const std::string& text)
+{
+    StoreFormulaText(text);
+}
+
+const std::string& CCell::GetFormula() const
+{
+    static const std::string empty;
+    return m_pFormula ? m_pFormula->text : empty;
+}
+
 void CCell::ReplaceTokens(std::unique_ptr<CTokenArray> tokens)
 {
-    if (m_pTokens && g_FormulaEngine.IsEvaluating())
-        g_FormulaEngine.RetireTokens(std::move(m_pTokens));
-    m_pTokens = std::move(tokens);
+    if (!m_pFormula && !tokens)
+        return;
+    FormulaBlock& formula = Formula();
+    if (formula.tokens && g_FormulaEngine.IsEvaluating())
+        g_FormulaEngine.RetireTokens(std::move(formula.tokens));
+    formula.tokens = std::move(tokens);
+    TrimFormula();
 }
 
 void CCell::CopyBase(const CCell& source)
 {
     m_Kind = source.m_Kind & static_cast<BYTE>(~CellKind::Referenced); // nothing reads a copy yet
-    m_FormulaText = source.m_FormulaText;
+    StoreFormulaText(source.GetFormula());
     // The handle belongs to the cell, not to its contents.
     const BYTE handle = m_State & CellState::HasHandle;
     m_State =
@@ -89,7 +128,7 @@ void CCell::Serialize(CArchive& ar)
     if (ar.IsStoring()) {
         ar << m_Kind;
         if (m_Kind & CellKind::Formula)
-            ar << m_FormulaText;
+            ar << GetFormula();
         return;
     }
     BYTE kind = 0;
@@ -98,8 +137,8 @@ void CCell::Serialize(CArchive& ar)
     if (kind & CellKind::Formula)
         ar >> formula;
     m_Kind = kind;
-    m_FormulaText = std::move(formula);
     ReplaceTokens(nullptr); // the figure compiles its cells after loading
+    StoreFormulaText(std::move(formula));
 }
 
 void CCell::SerializeFile(CArchiveEx& ar)
@@ -108,7 +147,7 @@ void CCell::SerializeFile(CArchiveEx& ar)
     if (ar.IsStoring()) {
         ar.WriteByte(m_Kind);
         if (m_Kind & CellKind::Formula)
-            ar.WriteString(m_FormulaText);
+            ar.WriteString(GetFormula());
         return;
     }
     BYTE kind = 0;
@@ -117,8 +156,9 @@ void CCell::SerializeFile(CArchiveEx& ar)
     if (kind & CellKind::Formula)
         ar.ReadString(formula);
     m_Kind = kind;
-    m_FormulaText = std::move(formula);
-    m_pTokens.reset(); // the figure compiles its cells after loading
+    if (m_pFormula)
+        m_pFormula->tokens.reset(); // the figure compiles its cells after loading
+    StoreFormulaText(std::move(formula));
 }
 
 BOOL CCell::Recalc()
@@ -154,17 +194,18 @@ void CCell::RecalcNested()
 
 void CCell::EvaluateTokens()
 {
-    if (!m_pTokens)
+    const CTokenArray* tokens = Tokens();
+    if (!tokens)
         return;
-    if (!m_pTokens->GetProgram().empty()) {
+    if (!tokens->GetProgram().empty()) {
         // A numeric formula: its number is stored without building a result.
-        const double number = g_FormulaEngine.EvaluateNumber(*m_pTokens);
+        const double number = g_FormulaEngine.EvaluateNumber(*tokens);
         if (g_bEvalOk)
             StoreNumber(number);
         SetValid(g_bEvalOk);
         return;
     }
-    const CellValue result = g_FormulaEngine.Evaluate(*m_pTokens);
+    const CellValue result = g_FormulaEngine.Evaluate(*tokens);
     if (g_bEvalOk)
         StoreResult(result);
     SetValid(g_bEvalOk);
@@ -179,24 +220,26 @@ std::string CCell::GetValueText() const
 
 std::string CCell::FormatScaledFormula(const std::string& referenceName) const
 {
-    if (m_pTokens && m_pTokens->GetSize() == kScaledTokenCount)
-        return referenceName + FormatWin("%lf", m_pTokens->GetAt(2).value.number);
-    if (m_pTokens && !m_pTokens->IsEmpty())
-        return FormatWin("%lf", m_pTokens->GetAt(0).value.number);
+    const CTokenArray* tokens = Tokens();
+    if (tokens && tokens->GetSize() == kScaledTokenCount)
+        return referenceName + FormatWin("%lf", tokens->GetAt(2).value.number);
+    if (tokens && !tokens->IsEmpty())
+        return FormatWin("%lf", tokens->GetAt(0).value.number);
     return FormatWin("%lf", GetValue()); // not bound yet: the value stands for the product
 }
 
 void CCell::SetScaleFactor(double factor)
 {
-    if (!m_pTokens || m_pTokens->IsEmpty() || !IsScaled())
+    CTokenArray* tokens = Tokens();
+    if (!tokens || tokens->IsEmpty() || !IsScaled())
         return;
-    if (m_pTokens->GetSize() != kScaledTokenCount) {
-        m_pTokens->GetAt(0).value.number = factor;
+    if (tokens->GetSize() != kScaledTokenCount) {
+        tokens->GetAt(0).value.number = factor;
         return;
     }
-    const CCell* referenced = m_pTokens->GetAt(1).cell;
+    const CCell* referenced = tokens->GetAt(1).cell;
     if (referenced && referenced->GetValue() != 0.0) {
-        m_pTokens->GetAt(2).value.number = factor;
+        tokens->GetAt(2).value.number = factor;
         return;
     }
     // No factor can reproduce the value from a reference of 0: keep the value itself.
@@ -207,7 +250,7 @@ void CCell::MakeScaled(CCell* referencedCell, double factor)
 {
     ClearGlueFlag();
     SetGuarded(FALSE);
-    if (IsScaled() && m_pTokens)
+    if (IsScaled() && Tokens())
         return;
     auto tokens = std::make_unique<CTokenArray>();
     tokens->Add(FormulaToken::MakeArithmetic(ArithOp::Multiply));
@@ -216,7 +259,7 @@ void CCell::MakeScaled(CCell* referencedCell, double factor)
     CFormulaEngine::BuildNumericForm(*tokens);
     ReplaceTokens(std::move(tokens));
     SetKind(CellKind::Scaled);
-    m_FormulaText.clear();
+    StoreFormulaText({});
 }
 
 BOOL CCell::Compile(CFigure* owner)
@@ -224,13 +267,13 @@ BOOL CCell::Compile(CFigure* owner)
     if (!(m_Kind & (CellKind::Formula | CellKind::ParentRelative)))
         return TRUE;
     // A copy: the engine may rewrite the cell's formula text while it compiles.
-    const std::string text = m_FormulaText;
+    const std::string text = GetFormula();
     std::unique_ptr<CTokenArray> tokens = g_FormulaEngine.Compile(text, this, owner);
     if (!tokens)
         return FALSE;
     SetGuarded(FALSE);
     ReplaceTokens(std::move(tokens));
-    if (!m_FormulaText.empty() && m_FormulaText.front() == '=')
+    if (!GetFormula().empty() && GetFormula().front() == '=')
         SetGuarded(TRUE);
     return TRUE;
 }
@@ -242,7 +285,7 @@ void CCell::SetFormula(const std::string& text)
     SetGuarded(FALSE);
     SetKind(CellKind::Formula);
     SetValid(TRUE);
-    m_FormulaText = text;
+    StoreFormulaText(text);
 }
 
 void CCell::ClearFormula()
@@ -252,7 +295,7 @@ void CCell::ClearFormula()
     SetGuarded(FALSE);
     SetKind(CellKind::PlainValue);
     SetValid(TRUE);
-    m_FormulaText.clear();
+    StoreFormulaText({});
 }
 
 std::string CCell::GetFormulaText(const std::string& referenceName) const
@@ -261,7 +304,7 @@ std::string CCell::GetFormulaText(const std::string& referenceName) const
         return GetLiteralText();
     if (IsScaled())
         return FormatScaledFormula(referenceName);
-    return m_FormulaText;
+    return GetFormula();
 }
 
 void CCell::SetKind(BYTE kind)

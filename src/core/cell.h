@@ -94,8 +94,8 @@ public:
     void SetFormula(const std::string& text);
     /// Makes the cell a plain value.
     void ClearFormula();
-    void SetFormulaText(const std::string& text) { m_FormulaText = text; }
-    const std::string& GetFormula() const { return m_FormulaText; }
+    void SetFormulaText(const std::string& text);
+    const std::string& GetFormula() const;
     /// The text the shape table shows: the literal for a plain value, the scaled form for a
     /// scaled cell, else the formula text.
     std::string GetFormulaText(const std::string& referenceName) const;
@@ -130,10 +130,10 @@ public:
     BOOL IsValid() const { return HasState(CellState::Valid); }
     void SetValid(BOOL flag) { SetState(CellState::Valid, flag); }
 
-    BOOL IsUncompiled() const { return m_pTokens == nullptr; }
+    BOOL IsUncompiled() const { return !m_pFormula || !m_pFormula->tokens; }
     void DeleteTokens() { ReplaceTokens(nullptr); }
     /// The compiled formula, or none.
-    const CTokenArray* GetTokens() const { return m_pTokens.get(); }
+    const CTokenArray* GetTokens() const { return m_pFormula ? m_pFormula->tokens.get() : nullptr; }
 
 protected:
     /// The value text of a valid cell.
@@ -157,10 +157,26 @@ private:
     /// until the evaluation ends.
     void ReplaceTokens(std::unique_ptr<CTokenArray> tokens);
 
+    // The text and tokens live apart from the cell, in one block that only cells with a
+    // formula or a scaled reference have: most cells are plain values, and keeping the cell at
+    // a quarter of a cache line keeps the rows and figures that embed them compact.
+    struct FormulaBlock {
+        std::string text;
+        std::unique_ptr<CTokenArray> tokens;
+    };
+
+    /// The compiled tokens, or none.
+    CTokenArray* Tokens() const { return m_pFormula ? m_pFormula->tokens.get() : nullptr; }
+    /// The formula block, made on first use.
+    FormulaBlock& Formula();
+    /// Sets the text; an empty text without tokens frees the block.
+    void StoreFormulaText(std::string text);
+    /// Frees the block when it holds neither text nor tokens.
+    void TrimFormula();
+
     friend DWORD GetCellHandle(CCell* cell);
 
-    std::string m_FormulaText;
-    std::unique_ptr<CTokenArray> m_pTokens;
+    std::unique_ptr<FormulaBlock> m_pFormula;
     BYTE m_Kind = CellKind::PlainValue;
     BYTE m_State = CellState::Visited | CellState::Valid;
 };

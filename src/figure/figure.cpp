@@ -117,6 +117,8 @@ void CFigure::RebaseScaledCell(CCell& cell, CCell& base)
 
 void CFigure::CopyFrom(const CFigure& other)
 {
+    if (m_pContext != other.m_pContext)
+        NoteContextChanged();
     m_pContext = other.m_pContext;
     m_Layer = other.m_Layer;
     m_pParent = other.m_pParent;
@@ -205,6 +207,8 @@ CConnectRow* CFigure::GetConnectionPoint(int index) const
 CConnectRow& CFigure::AppendConnectionPoint(std::unique_ptr<CConnectRow> row)
 {
     m_ConnectionPoints.push_back(std::move(row));
+    if (m_ConnectionPoints.size() == 1)
+        NoteDisplayRectChanged(); // the views' indexes now ask this figure for its points
     return *m_ConnectionPoints.back();
 }
 
@@ -403,6 +407,8 @@ void CFigure::PrepareForLibrary()
         EndY.SetValue(EndY.GetValue() - midY);
     }
     m_pParent = nullptr;
+    if (m_pContext)
+        NoteContextChanged();
     m_pContext = nullptr;
     SetParentTransform(FigureTransform());
     SetTrackMode(-1);

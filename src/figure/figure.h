@@ -11,6 +11,7 @@
 #include "table/shape_sheet_section.h"
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -258,7 +259,17 @@ public:
     virtual void DrawSelectionIfIdle(int mode);
     virtual void DrawTracking(void* argument);
     virtual void GetDisplayRect();
-    virtual void SetContext(CDrawContext* context) { m_pContext = context; }
+    virtual void SetContext(CDrawContext* context)
+    {
+        if (m_pContext != context)
+            NoteContextChanged();
+        m_pContext = context;
+    }
+    // ---- context epoch
+    /// Moves on whenever a figure's context changes, so that a view can tell that the figures
+    /// it bound to its context are still bound.
+    static std::uint64_t GetContextEpoch() { return s_ContextEpoch; }
+    static void NoteContextChanged() { ++s_ContextEpoch; }
     virtual void SetTrackMode(int mode) { m_TrackMode = mode; }
 
     // Placement, bounds and the parent chain.
@@ -815,6 +826,7 @@ protected:
     int m_NextAction = 0;
 
 private:
+    inline static std::uint64_t s_ContextEpoch = 0; // see GetContextEpoch
     /// Parts of the stored figure base (figure_file.cpp).
     void SerializeOwnRows(CArchiveEx& ar, int version);
     void SerializeFormats(CArchiveEx& ar, int version);

@@ -100,6 +100,8 @@ void CFigureSpatialIndex::Build(const CFigure* group,
     m_Always.clear();
     m_Seen.assign(members.size(), 0);
     m_QuerySerial = 0;
+    m_ShowingPoints.clear();
+    m_ShowingPointsSorted = true;
 
     // The grid spans the finite display rectangles of the members it files.
     bool any = false;
@@ -110,6 +112,9 @@ void CFigureSpatialIndex::Build(const CFigure* group,
         Entry& entry = m_Entries[i];
         entry.indexed = DrawsOnlyInDisplayRect(member);
         entry.rect = Normalized(member.GetDisplayRectValue());
+        entry.points = !member.GetConnectionPoints().empty();
+        if (entry.points || !entry.indexed)
+            m_ShowingPoints.push_back(static_cast<std::uint32_t>(i));
         if (!entry.indexed || !IsFinite(entry.rect))
             continue;
         if (!any) {
@@ -210,6 +215,18 @@ void CFigureSpatialIndex::Refile(const CFigure& figure)
     const std::uint32_t index = found->second;
     const CDRect rect = Normalized(figure.GetDisplayRectValue());
     Entry& entry = m_Entries[index];
+    const bool points = !figure.GetConnectionPoints().empty();
+    if (points != entry.points && entry.indexed) {
+        if (points) {
+            m_ShowingPoints.push_back(index);
+            m_ShowingPointsSorted = false;
+        } else {
+            const auto it = std::find(m_ShowingPoints.begin(), m_ShowingPoints.end(), index);
+            if (it != m_ShowingPoints.end())
+                m_ShowingPoints.erase(it);
+        }
+    }
+    entry.points = points;
     if (entry.rect == rect)
         return;
     Unfile(index);
@@ -273,4 +290,16 @@ bool CFigureSpatialIndex::Query(const CFigure* group,
         std::sort(out.begin(), out.end());
     }
     return true;
+}
+
+const std::vector<std::uint32_t>& CFigureSpatialIndex::MembersShowingPoints(
+    const CFigure* group, std::span<const std::unique_ptr<CFigure>> members, std::uint64_t epoch)
+{
+    if (!m_Built || group != m_pGroup || epoch != m_Epoch || members.size() != m_Entries.size())
+        Build(group, members, epoch);
+    if (!m_ShowingPointsSorted) {
+        std::sort(m_ShowingPoints.begin(), m_ShowingPoints.end());
+        m_ShowingPointsSorted = true;
+    }
+    return m_ShowingPoints;
 }

@@ -34,6 +34,13 @@ public:
     bool Query(const CFigure* group, std::span<const std::unique_ptr<CFigure>> members,
                std::uint64_t epoch, CDRect area, std::vector<std::uint32_t>& out);
 
+    /// The indexes into `members`, ascending, of the members that may show connection points:
+    /// those with connection points of their own and those of kinds not filed in the grid
+    /// (groups show their members' points). Rebuilds the grid like Query.
+    const std::vector<std::uint32_t>&
+    MembersShowingPoints(const CFigure* group, std::span<const std::unique_ptr<CFigure>> members,
+                         std::uint64_t epoch);
+
     /// Re-files a figure whose display rectangle changed, in every index holding its parent.
     static void NoteDisplayRectChanged(const CFigure& figure);
 
@@ -45,6 +52,7 @@ private:
         CDRect rect;          // normalised, as filed
         bool filed = false;   // in grid cells; else in the list asked every time
         bool indexed = false; // a kind whose drawing stops at its display rectangle
+        bool points = false;  // has connection points of its own
     };
 
     void Build(const CFigure* group, std::span<const std::unique_ptr<CFigure>> members,
@@ -69,5 +77,7 @@ private:
     double m_CellWidth = 1.0;
     double m_CellHeight = 1.0;
     std::vector<std::uint32_t> m_Seen; // per member: the query serial that last took it
+    std::vector<std::uint32_t> m_ShowingPoints; // see MembersShowingPoints; sorted on demand
+    bool m_ShowingPointsSorted = true;
     std::uint32_t m_QuerySerial = 0;
 };

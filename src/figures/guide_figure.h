@@ -75,7 +75,12 @@ public:
     void ApplyTracking(CDPoint point, BOOL alternate) override;
     /// Rotating and resizing are not applied to a guide; other modes end as for any figure.
     BOOL EndTracking(int flags) override;
-    void SetContext(CDrawContext* context) override { m_pContext = context; }
+    void SetContext(CDrawContext* context) override
+    {
+        if (m_pContext != context)
+            NoteContextChanged();
+        m_pContext = context;
+    }
 
     // A guide has no bounds, no snapping outline, no handles and no connection points.
     BOOL GetBounds(CDPoint& /*min*/, CDPoint& /*max*/) override { return FALSE; }

@@ -4,6 +4,7 @@
 #include "core/geometric_types.h"
 #include "platform/win_types.h"
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -77,6 +78,12 @@ public:
     CGeometryRow(const CGeometryRow&) = delete;
     CGeometryRow& operator=(const CGeometryRow&) = delete;
     virtual ~CGeometryRow();
+
+    /// Rows come from a pool that hands out memory in the order rows are made, so that the
+    /// rows of one figure, and of figures made one after another, lie together for the passes
+    /// that walk every row.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* pointer, std::size_t size) noexcept;
 
     // ---- The row operations. The base bodies do nothing or give the neutral answer unless
     // said otherwise; the row classes replace them.

@@ -767,4 +767,18 @@ public:
     BOOL GetFramePlacement(WINDOWPLACEMENT& placement) const override;
     void SetFramePlacement(const WINDOWPLACEMENT& placement) override;
     int GetFrameZOrder() const override;
+    // ---- binding and connection points without walking every member
+    /// The members of the shown group that may show connection points, through the member
+    /// index; none (FALSE) for a small group, whose members are all asked.
+    bool MembersShowingPoints(CGroupFigure& group, const std::vector<std::uint32_t>*& out);
+    /// What BindShownFigure last bound: while the group, the context, the member lists and
+    /// every figure's context are unchanged, binding again would change nothing.
+    struct BindingMark {
+        const CGroupFigure* group = nullptr;
+        const CDrawContext* context = nullptr;
+        std::uint64_t members = 0;
+        std::uint64_t contexts = 0;
+        bool operator==(const BindingMark&) const = default;
+    };
+    BindingMark m_BoundMark;
 };

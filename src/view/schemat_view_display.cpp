@@ -201,11 +201,16 @@ void CSchematView::BindShownFigure()
     // members another view bound are bound again. On a page of many figures this saves a walk
     // over the whole tree at every repaint.
     CDrawContext* context = m_pContext.get();
+    const BindingMark current{group, context, CGroupFigure::GetMemberListEpoch(),
+                              CFigure::GetContextEpoch()};
+    if (current == m_BoundMark && group->GetContext() == context)
+        return; // nothing has been bound elsewhere since: every member is still ours
     group->CFigure::SetContext(context);
     for (const auto& child : group->GetChildren()) {
         if (child->GetContext() != context)
             child->SetContext(context);
     }
+    m_BoundMark = {group, context, CGroupFigure::GetMemberListEpoch(), CFigure::GetContextEpoch()};
 }
 
 void CSchematView::DrawPageFigures()
@@ -305,9 +310,22 @@ void CSchematView::DrawConnectionPoints(CGdiSurface* /*surface*/)
     CGroupFigure* group = m_pShownFigure;
     if (!drawing || !group || !drawing->GetShowConnectionPoints())
         return;
+    // Only members with connection points, and groups, draw any: on a large page the member
+    // index knows which they are.
+    const auto members = group->GetChildren();
+    const std::vector<std::uint32_t>* showing = nullptr;
+    const bool indexed = MembersShowingPoints(*group, showing);
+    const auto forEachMember = [&](auto&& action) {
+        if (!indexed) {
+            for (const auto& member : members)
+                action(member.get());
+            return;
+        }
+        for (const std::uint32_t index : *showing)
+            action(members[index].get());
+    };
     if (drawing->GetConnectionPointsInGroups()) {
-        for (const auto& member : group->GetChildren())
-            member->DrawConnectionPointsOf(3, member.get());
+        forEachMember([](CFigure* member) { member->DrawConnectionPointsOf(3, member); });
     } else {
         for (const SelectionEntry* entry : m_Selection) {
             if (CFigure* member = ActiveMember(*entry))
@@ -319,13 +337,13 @@ void CSchematView::DrawConnectionPoints(CGdiSurface* /*surface*/)
     for (const SelectionEntry* entry : m_Selection)
         selected.emplace(entry->pFigure, entry);
     const CFigure* firstSelected = m_Selection.empty() ? nullptr : m_Selection.front()->pFigure;
-    for (const auto& member : group->GetChildren()) {
-        const auto found = selected.find(member.get());
+    forEachMember([&](CFigure* member) {
+        const auto found = selected.find(member);
         const bool marked =
             found != selected.end() && found->second->nHandleKind == kConnectionPointState;
-        member->DrawConnectionPoints(member.get() == firstSelected ? 4 : 1,
+        member->DrawConnectionPoints(member == firstSelected ? 4 : 1,
                                      marked ? MarksOf(*found->second) : std::span<const int>());
-    }
+    });
 }
 
 void CSchematView::ComputeHandleBounds()

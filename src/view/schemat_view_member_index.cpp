@@ -30,3 +30,15 @@ bool CSchematView::DrawMembersMeetingChange(CGroupFigure& group)
         members[index]->Draw();
     return true;
 }
+
+bool CSchematView::MembersShowingPoints(CGroupFigure& group, const std::vector<std::uint32_t>*& out)
+{
+    const auto members = group.GetChildren();
+    if (members.size() < kIndexedGroupSize)
+        return false;
+    if (!m_pMemberIndex)
+        m_pMemberIndex = std::make_shared<CFigureSpatialIndex>();
+    out =
+        &m_pMemberIndex->MembersShowingPoints(&group, members, CGroupFigure::GetMemberListEpoch());
+    return true;
+}

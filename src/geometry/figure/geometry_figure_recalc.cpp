@@ -320,7 +320,17 @@ void CGeometryFigure::MirrorHorizontal(double y)
 
 void CGeometryFigure::RecalcGeometry()
 {
-    ForEachRow([](CGeometryRow& row) { row.RecalcPoints(); });
+    for (const auto& section : m_Sections) {
+        // Each row is an object of its own: asking for all of a section's rows before the
+        // first is needed lets their loads overlap instead of waiting for one after another.
+        for (const auto& row : section->m_Rows) {
+            const auto* bytes = reinterpret_cast<const char*>(row.get());
+            __builtin_prefetch(bytes);
+            __builtin_prefetch(bytes + 64);
+        }
+        for (const auto& row : section->m_Rows)
+            row->RecalcPoints();
+    }
 }
 
 void CGeometryFigure::RederiveRows()

@@ -50,6 +50,19 @@ bool IsVisible(const CBitmapObject& bitmap, const CRegion* clip, std::int64_t x,
 std::vector<RECT> VisibleRects(const CRegion& area, const CBitmapObject& target,
                                const CRegion* clip)
 {
+    if (area.GetRectCount() == 1 && (!clip || clip->GetRectCount() == 1)) {
+        // One rectangle meeting one rectangle: no region to build.
+        RECT visible = area.GetBox();
+        const RECT bounds = BoundsOf(target);
+        const RECT limit = clip ? clip->GetBox() : bounds;
+        visible.left = std::max({visible.left, bounds.left, limit.left});
+        visible.top = std::max({visible.top, bounds.top, limit.top});
+        visible.right = std::min({visible.right, bounds.right, limit.right});
+        visible.bottom = std::min({visible.bottom, bounds.bottom, limit.bottom});
+        if (visible.left >= visible.right || visible.top >= visible.bottom)
+            return {};
+        return {visible};
+    }
     auto visible = CRegion::Combine(area, CRegion::FromRect(BoundsOf(target)), RGN_AND);
     if (visible && clip)
         visible = CRegion::Combine(*visible, *clip, RGN_AND);
@@ -333,6 +346,15 @@ void CRasterBackend::DrawThinLine(POINT from, POINT to, const CThinLineSpec& lin
                                       : VisibleSteps(from.y, sy, count, 0, target->height);
     const DWORD pen = DevicePixel(*target, line.color);
     const DWORD gap = DevicePixel(*target, line.gapColor);
+    if (clip && clip->GetRectCount() == 1) {
+        // A line wholly inside a one-rectangle clip needs no test per pixel.
+        const RECT box = clip->GetBox();
+        if (std::min<std::int64_t>(from.x, to.x) >= box.left &&
+            std::max<std::int64_t>(from.x, to.x) < box.right &&
+            std::min<std::int64_t>(from.y, to.y) >= box.top &&
+            std::max<std::int64_t>(from.y, to.y) < box.bottom)
+            clip = nullptr;
+    }
     for (std::int64_t i = first; i < last; ++i) {
         // The minor axis moves by the rounded fraction, halves rounding forward.
         const std::int64_t major = i;

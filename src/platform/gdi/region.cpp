@@ -272,12 +272,46 @@ std::optional<std::vector<CPolygonEdge>> CollectEdges(std::span<const POINT> poi
 
 } // namespace
 
+namespace {
+
+/// The corners of a polygon of four points (or five, the last repeating the first) whose edges
+/// run along the axes in turn, within the coordinate limit: the rectangle it encloses.
+std::optional<RECT> AxisRectangle(std::span<const POINT> points, int limit)
+{
+    if (points.size() == 5 && (points[4].x != points[0].x || points[4].y != points[0].y))
+        return std::nullopt;
+    if (points.size() != 4 && points.size() != 5)
+        return std::nullopt;
+    const POINT p0 = points[0];
+    const POINT p1 = points[1];
+    const POINT p2 = points[2];
+    const POINT p3 = points[3];
+    const bool acrossFirst = p0.y == p1.y && p1.x == p2.x && p2.y == p3.y && p3.x == p0.x;
+    const bool downFirst = p0.x == p1.x && p1.y == p2.y && p2.x == p3.x && p3.y == p0.y;
+    if (!acrossFirst && !downFirst)
+        return std::nullopt;
+    for (const POINT p : {p0, p2}) {
+        if (p.x < -limit || p.x > limit || p.y < -limit || p.y > limit)
+            return std::nullopt;
+    }
+    return RECT{p0.x, p0.y, p2.x, p2.y};
+}
+
+} // namespace
+
 std::optional<CRegion> CRegion::FromPolygons(std::span<const POINT> points,
                                              std::span<const int> counts, int fillMode,
                                              const RECT* bounds)
 {
     if (fillMode != ALTERNATE && fillMode != WINDING)
         return std::nullopt;
+    if (counts.size() == 1 && counts[0] >= 0 &&
+        static_cast<std::size_t>(counts[0]) <= points.size()) {
+        // An upright rectangle, the commonest filled shape, needs no scan.
+        if (const auto box =
+                AxisRectangle(points.first(static_cast<std::size_t>(counts[0])), kCoordinateLimit))
+            return FromRect(*box);
+    }
     const auto edges = CollectEdges(points, counts);
     if (!edges)
         return std::nullopt;
