@@ -4,6 +4,7 @@
 // should cost the same on every page size: the figures outside the change rectangle are only
 // looked at, never drawn.
 
+#include "bench_scene.h"
 #include "document/drawing.h"
 #include "document/page.h"
 #include "document/schemat_doc.h"
@@ -27,56 +28,7 @@
 
 namespace {
 
-constexpr int kClientWidth = 1600;
-constexpr int kClientHeight = 1000;
-constexpr double kUnitsPerPixel = 2.5; // 0.4 pixels per unit at 100 %
-constexpr double kFigureWidth = 40;
-constexpr double kFigureHeight = 30;
-
-/// A rectangle path filled with a solid colour, placed at the page point.
-CGeometryFigure& AddRectangle(CGroupFigure& root, CDPoint at)
-{
-    auto created = std::make_unique<CGeometryFigure>(&root, at);
-    CGeometryFigure& figure = *created;
-    root.AddChild(std::move(created));
-    figure.Width.SetValue(kFigureWidth);
-    figure.Height.SetValue(kFigureHeight);
-    figure.LocPinX.ClearFormula();
-    figure.LocPinY.ClearFormula();
-    figure.LocPinX.SetValue(0);
-    figure.LocPinY.SetValue(0);
-    figure.UpdateNegLocPin();
-    figure.SetParentTransform(root.GetChildTransform());
-    figure.SetTrackMode(-1);
-    figure.ClearChangeFlags(~DWORD{0});
-
-    CGeometrySection& section = *figure.GetGeometrySection(0);
-    section.m_Rows.clear();
-    figure.SetCurRow(nullptr);
-    auto start = std::make_unique<CStartRow>(&figure, &section, 0);
-    start->X.SetDouble(0);
-    start->Y.SetDouble(0);
-    section.AppendRow(std::move(start));
-    for (const CDPoint corner : {CDPoint(kFigureWidth, 0), CDPoint(kFigureWidth, kFigureHeight),
-                                 CDPoint(0, kFigureHeight), CDPoint(0, 0)}) {
-        auto row = std::make_unique<CPathRow>(&figure, section.GetRowCount(), &section, 0,
-                                              RowKind::LineTo);
-        row->X.SetDouble(corner.x);
-        row->Y.SetDouble(corner.y);
-        section.AppendRow(std::move(row));
-    }
-    section.m_Filled.SetValue(1);
-    figure.SetFillPattern(1);
-    figure.SetFillForegnd(2);
-    for (const auto& each : section.m_Rows) {
-        each->UpdateFactors();
-        each->UpdateAuxCells();
-    }
-    figure.RecalcGeometry();
-    figure.UpdateBounds();
-    figure.GetDisplayRect();
-    return figure;
-}
+using namespace bench_scene;
 
 /// A document whose one page (exactly the view's size at 100 %) holds N rectangles at
 /// pseudo-random places, shown in a 1600 x 1000 drawing view.
