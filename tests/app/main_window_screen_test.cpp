@@ -148,45 +148,61 @@ TEST(MainWindowScreen, ThreeToolbarsUnderTheMenuAndTheStatusBarAtTheBottom)
     const std::filesystem::path main = folder.File("main.txt");
     const std::filesystem::path tree = folder.File("tree.txt");
     // The main window's id from the tree: the top-level window whose name starts with the
-    // program's.
-    const std::string script =
-        "XDG_CONFIG_HOME='" + folder.File("config") +
-        "' QT_QPA_PLATFORM=xcb '" SCHEMOGRAPH_PROGRAM "' &\n"
-        "program=$!\n"
-        "id=\n"
-        "for i in $(seq 300); do xwininfo -root -tree > '" +
-        tree.string() + "'; id=$(grep '\"Schemograph' '" + tree.string() +
-        "' | head -n 1 | awk '{print $1}'); [ -n \"$id\" ] && break; sleep 0.1; done\n"
-        "sleep 2\n"
-        "xwininfo -id \"$id\" > '" +
-        main.string() +
-        "'\n"
-        "xwd -root -silent -out '" +
-        shot.string() +
-        "'\n"
-        "status=$?\n"
-        "kill $program\n"
-        "wait $program\n"
-        "exit $status\n";
-    folder.WriteFile("capture.sh", script);
-    const std::string command =
-        "xvfb-run -a -s '-screen 0 1024x768x24' sh '" + folder.File("capture.sh") + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-
-    const int mainX = WindowInfo(main, "Absolute upper-left X");
-    const int mainY = WindowInfo(main, "Absolute upper-left Y");
-    const int mainWidth = WindowInfo(main, "Width");
-    const int mainHeight = WindowInfo(main, "Height");
+    // program's. A loaded machine may take a while to paint it: the capture is repeated with a
+    // longer wait until the three bars show.
+    const auto capture = [&](int waitSeconds) {
+        const std::string script =
+            "XDG_CONFIG_HOME='" + folder.File("config") +
+            "' QT_QPA_PLATFORM=xcb '" SCHEMOGRAPH_PROGRAM "' &\n"
+            "program=$!\n"
+            "id=\n"
+            "for i in $(seq 300); do xwininfo -root -tree > '" +
+            tree.string() + "'; id=$(grep '\"Schemograph' '" + tree.string() +
+            "' | head -n 1 | awk '{print $1}'); [ -n \"$id\" ] && break; sleep 0.1; done\n"
+            "sleep " +
+            std::to_string(waitSeconds) +
+            "\n"
+            "xwininfo -id \"$id\" > '" +
+            main.string() +
+            "'\n"
+            "xwd -root -silent -out '" +
+            shot.string() +
+            "'\n"
+            "status=$?\n"
+            "kill $program\n"
+            "wait $program\n"
+            "exit $status\n";
+        folder.WriteFile("capture.sh", script);
+        const std::string command =
+            "xvfb-run -a -s '-screen 0 1024x768x24' sh '" + folder.File("capture.sh") + "'";
+        return std::system(command.c_str()) == 0;
+    };
+    Screen screen;
+    int mainX = 0;
+    int mainY = 0;
+    int mainWidth = 0;
+    int mainHeight = 0;
+    std::vector<int> tops;
+    for (const int wait : {2, 4, 8, 16}) {
+        ASSERT_TRUE(capture(wait)) << "the capture under xvfb-run failed";
+        mainX = WindowInfo(main, "Absolute upper-left X");
+        mainY = WindowInfo(main, "Absolute upper-left Y");
+        mainWidth = WindowInfo(main, "Width");
+        mainHeight = WindowInfo(main, "Height");
+        screen = Screen{};
+        if (mainWidth > 400 && mainHeight > 200 && ReadXwd(shot, screen)) {
+            tops = GripperTops(screen, mainX + 4, mainY, mainY + mainHeight / 2);
+            if (tops.size() == 3u)
+                break;
+        }
+    }
     ASSERT_GE(mainX, 0);
     ASSERT_GE(mainY, 0);
     ASSERT_GT(mainWidth, 400);
     ASSERT_GT(mainHeight, 200);
-    Screen screen;
-    ASSERT_TRUE(ReadXwd(shot, screen));
 
     // Each toolbar draws its gripper 4 pixels from its left and top edges; the three bars are
     // stacked 27 pixels apart right below the menu band.
-    const std::vector<int> tops = GripperTops(screen, mainX + 4, mainY, mainY + mainHeight / 2);
     ASSERT_EQ(tops.size(), 3u) << "gripper tops found: " << tops.size();
     EXPECT_EQ(tops[1] - tops[0], 27);
     EXPECT_EQ(tops[2] - tops[1], 27);
