@@ -40,6 +40,7 @@ protected:
     {
         m_Window = std::make_unique<DisplayWindow>(kWidth, kHeight, pageWidth, pageHeight);
         *m_Window->document.GetPageBreaksFlag() = TRUE;
+        m_Window->document.SetGridShown(FALSE); // only the breaks change the picture
         m_Window->SetGrid(0, 0, FALSE);
         Show(1.0);
     }
