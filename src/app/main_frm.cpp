@@ -16,6 +16,7 @@
 #include "platform/framework/view.h"
 #include "platform/text/win_format.h"
 #include "text/editing/text_edit_ctrl.h"
+#include "view/pr_view.h"
 #include "view/schemat_view.h"
 #include "view/schemat_view_print.h" // ---- printing
 
@@ -493,7 +494,9 @@ BOOL CMainFrame::OnMouseWheel(UINT flags, short delta, CPoint point)
 {
     if ((flags & (MK_SHIFT | MK_CONTROL)) != 0)
         return FALSE;
-    // FIXME: the print preview scrolls with the wheel once it exists.
+    // An open print preview takes the wheel.
+    if (CPrView* preview = CPrView::GetActive(); preview && preview->IsWindow())
+        return preview->OnMouseWheel(flags, delta, point);
     if (m_pLibraryBar && m_pLibraryBar->HitTestScreenPoint(point))
         return m_pLibraryBar->OnWheelScroll(flags, delta, point);
     return FALSE;
