@@ -3,6 +3,7 @@
 // (xvfb), xwd (x11-apps) and xwininfo (x11-utils); fails without them.
 
 #include "support/scratch_folder.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -153,7 +154,7 @@ TEST(MainWindowScreen, ThreeToolbarsUnderTheMenuAndTheStatusBarAtTheBottom)
     const auto capture = [&](int waitSeconds) {
         const std::string script =
             "XDG_CONFIG_HOME='" + folder.File("config") +
-            "' QT_QPA_PLATFORM=xcb '" SCHEMOGRAPH_PROGRAM "' &\n"
+            "' QT_QPA_PLATFORM=xcb '" + SCHEMOGRAPH_PROGRAM + "' &\n"
             "program=$!\n"
             "id=\n"
             "for i in $(seq 300); do xwininfo -root -tree > '" +

@@ -1,4 +1,5 @@
 #include "support/scratch_folder.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -183,7 +184,7 @@ TEST(ProgramWindow, ScreenShowsTheOffscreenPictureInThePageArea)
     const std::filesystem::path treePath = std::filesystem::path(folder.File("tree.txt"));
     // The program writes its picture once its window is up; then the screen is dumped.
     const std::string script = "XDG_CONFIG_HOME='" + folder.File("config") +
-                               "' QT_QPA_PLATFORM=xcb '" SCHEMOGRAPH_PROGRAM
+                               "' QT_QPA_PLATFORM=xcb '" + SCHEMOGRAPH_PROGRAM +
                                "' --write-page-picture '" +
                                picturePath.string() +
                                "' &\n"
@@ -247,7 +248,7 @@ TEST(ProgramWindow, AFreshProfileShowsTheMainWindowWithItsMenuAndTheStartDialog)
     const std::filesystem::path mainPath = std::filesystem::path(folder.File("main.txt"));
     const std::filesystem::path dialogPath = std::filesystem::path(folder.File("dialog.txt"));
     const std::string script = "XDG_CONFIG_HOME='" + folder.File("config") +
-                               "' QT_QPA_PLATFORM=xcb '" SCHEMOGRAPH_PROGRAM "' &\n"
+                               "' QT_QPA_PLATFORM=xcb '" + SCHEMOGRAPH_PROGRAM + "' &\n"
                                "program=$!\n"
                                "for i in $(seq 300); do xwininfo -root -tree > '" +
                                treePath.string() + "'; grep -q '\"" +

@@ -2,6 +2,7 @@
 // archive, compared with the flat form; damaged and foreign input.
 
 #include "core/compound_archive.h"
+#include "support/test_paths.h"
 #include "document/document_snapshot.h"
 #include "document/flat_file_fixtures.h"
 #include "document/rich_document.h"

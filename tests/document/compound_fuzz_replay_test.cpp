@@ -1,4 +1,5 @@
 #include "document/clipboard_fuzz.h"
+#include "support/test_paths.h"
 #include "document/contents_fuzz.h"
 #include "document/rich_document.h"
 

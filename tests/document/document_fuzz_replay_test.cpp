@@ -1,4 +1,5 @@
 #include "document/document_fuzz.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 

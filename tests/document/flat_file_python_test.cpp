@@ -2,6 +2,7 @@
 // must find what the document holds.
 
 #include "document/rich_document.h"
+#include "support/test_paths.h"
 #include "storage/api/compound_storage_provider.h"
 #include "support/scratch_folder.h"
 
@@ -18,7 +19,7 @@ namespace {
 
 std::string RunReader(const std::string& path)
 {
-    const std::string command = "python3 \"" SCHEMOGRAPH_TEST_DATA
+    const std::string command = std::string("python3 \"") + SCHEMOGRAPH_TEST_DATA +
                                 "/../document/tools/read_flat_file.py\" \"" +
                                 path + "\" 2>&1";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);

@@ -2,6 +2,7 @@
 // SCHEMOGRAPH_WRITE_SEEDS=1 writes the seeds again into the source tree from our own output.
 
 #include "document/library_workspace_fuzz.h"
+#include "support/test_paths.h"
 #include "document/rich_document.h"
 #include "library/library_object.h"
 

@@ -1,4 +1,5 @@
 #include "document/drawing.h"
+#include "support/test_paths.h"
 #include "figure/figure_fixtures.h"
 #include "figures/figure_factory.h"
 #include "figures/metafile_figure.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/memory/global_memory.h"
+#include "support/test_paths.h"
 #include "render/packed_dib.h"
 #include "render/png_file.h"
 #include "support/gdi_test_surface.h"

@@ -1,4 +1,5 @@
 #include "platform/gdi/brush.h"
+#include "support/test_paths.h"
 #include "platform/gdi/dc.h"
 #include "platform/metafile/enh_metafile.h"
 #include "platform/metafile/metafile_fuzz.h"

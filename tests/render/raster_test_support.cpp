@@ -1,4 +1,5 @@
 #include "raster_test_support.h"
+#include "support/test_paths.h"
 
 #include "render/packed_dib.h"
 

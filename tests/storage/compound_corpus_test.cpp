@@ -1,4 +1,5 @@
 #include "compound_test_support.h"
+#include "support/test_paths.h"
 #include "storage/stream/crc32.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "compound_test_support.h"
+#include "support/test_paths.h"
 #include "storage/compound/compound_fuzz.h"
 
 #include <gtest/gtest.h>

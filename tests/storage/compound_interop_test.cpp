@@ -1,6 +1,7 @@
 // Files written by the engine, read back by other programs: python3-olefile and libgsf's "gsf"
 // tool (scripts/deps installs both). A missing program fails its check.
 #include "compound_test_support.h"
+#include "support/test_paths.h"
 #include "storage/compound/allocation_checker.h"
 #include "storage/compound/little_endian.h"
 #include "storage/stream/crc32.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/compound/chain_stream.h"
+#include "support/test_paths.h"
 #include "storage/compound/compound_file.h"
 #include "storage/compound/dir_entry.h"
 #include "storage/compound/directory_stream.h"

@@ -2,6 +2,7 @@
 // the interfaces, sharing, transactions, class information, conversion, memory byte arrays,
 // and files written by other programs.
 #include "platform/files/archive.h"
+#include "support/test_paths.h"
 #include "platform/ole/ole_stream_file.h"
 #include "platform/ole/structured_storage.h"
 #include "storage/api/compound_storage_provider.h"

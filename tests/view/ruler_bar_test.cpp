@@ -1,4 +1,5 @@
 #include "document/page.h"
+#include "support/test_paths.h"
 #include "figures/group_figure.h"
 #include "geometry/golden_image.h"
 #include "view/grid_step.h"
