@@ -720,6 +720,16 @@ public:
     /// The print commands the view answers.
     void AddPrintCommands();
     // ---- end of printing and print preview
+    // ---- mouse: handlers, capture, press classification, constraints, snapping, status
+    // ---- end of mouse: handlers and press
+    // ---- mouse: tracking, creating figures, releasing, finishing moves
+    // ---- end of mouse: tracking and release
+    // ---- mouse: turns, handle drags, stamps, guides, cursors, drag picture
+    // ---- end of mouse: finishing and cursors
+    // ---- combining, joining, scattering, printable area, reversing
+    // ---- end of combining and reversing
+    // ---- keyboard, double clicks, hyperlinks, actions
+    // ---- end of keyboard and links
 
 private:
     /// Makes the off-screen picture the client's size (at least 10 x 10).
