@@ -321,6 +321,53 @@ private:
     std::optional<CDibSource> m_Source;
 };
 
+// A section in the output's own format: its bit count, compression, masks and colour table,
+// so indexed pixels stay indexes. 0 when the layer cannot hold that format.
+HBITMAP CreateSectionLike(CDC* dc, const CDibPixels& pixels, BYTE** bits)
+{
+    *bits = nullptr;
+    if (!IsCopiedBitCount(pixels.bitCount))
+        return 0;
+    std::vector<BYTE> info = pixels.info;
+    // The table follows the 40-byte header in the output, whatever header the source had.
+    reinterpret_cast<BITMAPINFOHEADER*>(info.data())->biSize = kDibHeaderSize;
+    void* section = nullptr;
+    const HBITMAP bitmap = CreateDIBSection(dc, reinterpret_cast<const BITMAPINFO*>(info.data()),
+                                            DIB_RGB_COLORS, &section);
+    if (bitmap && !section) {
+        DeleteObject(bitmap);
+        return 0;
+    }
+    *bits = static_cast<BYTE*>(section);
+    return bitmap;
+}
+
+// Copies the covered pixels of the output into a section of its format (rows bottom first).
+void CopyCovered(const CDibPixels& pixels, BYTE* section)
+{
+    const auto width = static_cast<std::size_t>(pixels.width);
+    for (LONG row = 0; row < pixels.height; ++row) {
+        const BYTE* source = pixels.GetRow(row);
+        BYTE* target = section + static_cast<std::size_t>(row) * pixels.pitch;
+        for (std::size_t column = 0; column < width; ++column) {
+            if (pixels.covered[static_cast<std::size_t>(row) * width + column])
+                CopyPixel(pixels.bitCount, source, column, target, column);
+        }
+    }
+}
+
+// Fills the section with white through a memory device context compatible with the screen.
+void FillWhite(HBITMAP section, LONG width, LONG height)
+{
+    CDC memory;
+    if (!memory.CreateCompatibleDC(nullptr))
+        return;
+    CBitmap* previous = memory.SelectObject(CBitmap::FromHandle(section));
+    memory.FillSolidRect(0, 0, width, height, RGB(255, 255, 255));
+    memory.SelectObject(previous);
+    memory.DeleteDC();
+}
+
 } // namespace
 
 DibMirror MirrorOfFlips(int sx, int sy)
@@ -423,6 +470,12 @@ HBITMAP ScaleDib(CDC* dc, HGLOBAL dib, const SIZE* size, DibMirror mirror)
     const std::optional<CDibPixels> pixels = ScaleDibPixels(dib, *size, mirror);
     if (!pixels)
         return 0;
+    BYTE* own = nullptr;
+    if (const HBITMAP section = CreateSectionLike(dc, *pixels, &own)) {
+        std::memcpy(own, pixels->bits.data(), pixels->bits.size());
+        return section;
+    }
+    // A depth the sections do not hold (2 bits, say): the size without a picture.
     DWORD* bits = nullptr;
     const HBITMAP section = CreateSection(dc, pixels->width, pixels->height, &bits);
     if (!section)
@@ -440,6 +493,17 @@ HBITMAP RotateDib(CDC* dc, HGLOBAL dib, float angle, CDPoint* size, int left, in
     const std::optional<CDibPixels> pixels = RotateDibPixels(dib, angle, turnedSize, mirror);
     if (!pixels)
         return 0;
+    BYTE* own = nullptr;
+    if (const HBITMAP section = CreateSectionLike(dc, *pixels, &own)) {
+        if (!fromDevice ||
+            !CopyDeviceBackground(dc, section, pixels->width, pixels->height, left, top))
+            FillWhite(section, pixels->width, pixels->height);
+        // What the device contexts drew reaches the bytes before the picture goes over it.
+        GdiFlush();
+        CopyCovered(*pixels, own);
+        *size = turnedSize;
+        return section;
+    }
     DWORD* bits = nullptr;
     const HBITMAP section = CreateSection(dc, pixels->width, pixels->height, &bits);
     if (!section)

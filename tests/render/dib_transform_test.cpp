@@ -1,5 +1,6 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/dc.h"
+#include "platform/gdi/dib.h"
 #include "platform/gdi/gdi_object.h"
 #include "platform/memory/global_memory.h"
 #include "render/dib_transform.h"
@@ -430,3 +431,87 @@ TEST(DibTransformTest, MirrorFollowsTheFlips)
 }
 
 } // namespace
+
+// The bitmaps keep the source's format: its bit count, masks and colour table, with the
+// pixels copied as they are stored (indexes stay indexes).
+TEST(DibTransformTest, BitmapsKeepTheSourceFormatAndCopyIndexes)
+{
+    CDibSpec mono;
+    mono.width = 3;
+    mono.bitCount = 1;
+    mono.table = {0, 0, 0, 0, 255, 255, 255, 0};
+    mono.rows = {0xA0, 0, 0, 0}; // 1 0 1
+    CDibSpec nibbles;
+    nibbles.width = 3;
+    nibbles.bitCount = 4;
+    nibbles.colorsUsed = 3;
+    nibbles.table = {9, 9, 9, 0, 8, 8, 8, 0, 7, 7, 7, 0};
+    nibbles.rows = {0x21, 0x00, 0, 0}; // 2 1 0
+    CDibSpec masked;
+    masked.width = 2;
+    masked.bitCount = 16;
+    masked.compression = BI_BITFIELDS;
+    masked.table = {0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0};
+    masked.rows = {0x34, 0x12, 0x78, 0x56};
+    struct Case {
+        CDibSpec spec;
+        std::vector<BYTE> firstRowBytes;
+    };
+    const Case cases[] = {{mono, {0xA0}}, {nibbles, {0x21, 0x00}}, {masked, {0x34, 0x12, 0x78, 0x56}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spec.bitCount);
+        const CFreeBlock dib(MakeDib(c.spec));
+        const SIZE target{c.spec.width, 1};
+        CDPoint size(c.spec.width, 1.0);
+        const HBITMAP bitmaps[] = {ScaleDib(nullptr, dib.Get(), &target),
+                                   RotateDib(nullptr, dib.Get(), 0.0f, &size, 0, 0, FALSE)};
+        for (const HBITMAP bitmap : bitmaps) {
+            ASSERT_NE(bitmap, HBITMAP{0});
+            DIBSECTION description{};
+            ASSERT_EQ(GetObject(bitmap, sizeof description, &description),
+                      static_cast<int>(sizeof description));
+            EXPECT_EQ(description.dsBmih.biBitCount, c.spec.bitCount);
+            EXPECT_EQ(description.dsBmih.biCompression, c.spec.compression);
+            const DWORD colors = c.spec.colorsUsed != 0 ? c.spec.colorsUsed
+                                 : c.spec.bitCount <= 8 ? DWORD{1} << c.spec.bitCount
+                                                        : 0;
+            EXPECT_EQ(description.dsBmih.biClrUsed, colors);
+            if (c.spec.compression == BI_BITFIELDS) {
+                EXPECT_EQ(description.dsBitfields[0], 0xF800u);
+            }
+            GdiFlush();
+            const auto* bits = static_cast<const BYTE*>(description.dsBm.bmBits);
+            ASSERT_NE(bits, nullptr);
+            EXPECT_EQ(std::vector<BYTE>(bits, bits + c.firstRowBytes.size()), c.firstRowBytes);
+            DeleteObject(bitmap);
+        }
+    }
+}
+
+// A turned indexed picture keeps its indexes; the corners it leaves show the table's entry
+// nearest to white.
+TEST(DibTransformTest, TurnedIndexedPictureKeepsIndexesOverAWhiteBackground)
+{
+    const CFreeBlock dib(MakeIndexDib(4, {{10, 10, 10, 10}, {10, 10, 10, 10}, {10, 10, 10, 10},
+                                          {10, 10, 10, 10}}));
+    CDPoint size(4.0, 4.0);
+    const HBITMAP bitmap =
+        RotateDib(nullptr, dib.Get(), std::numbers::pi_v<float> / 4, &size, 0, 0, FALSE);
+    ASSERT_NE(bitmap, HBITMAP{0});
+    DIBSECTION description{};
+    ASSERT_EQ(GetObject(bitmap, sizeof description, &description),
+              static_cast<int>(sizeof description));
+    ASSERT_EQ(description.dsBmih.biBitCount, 8);
+    GdiFlush();
+    const auto* bits = static_cast<const BYTE*>(description.dsBm.bmBits);
+    const LONG pitch = description.dsBm.bmWidthBytes;
+    std::vector<int> seen(256, 0);
+    for (LONG y = 0; y < description.dsBm.bmHeight; ++y) {
+        for (LONG x = 0; x < description.dsBm.bmWidth; ++x)
+            ++seen[bits[y * pitch + x]];
+    }
+    EXPECT_GT(seen[10], 0) << "the picture";
+    EXPECT_GT(seen[255], 0) << "white around it";
+    EXPECT_EQ(seen[10] + seen[255], description.dsBm.bmWidth * description.dsBm.bmHeight);
+    DeleteObject(bitmap);
+}
