@@ -4,6 +4,7 @@
 
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
+#include "support/x_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -19,101 +20,9 @@
 
 namespace {
 
-struct Screen {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels; // 0x00RRGGBB
-
-    std::uint32_t At(int x, int y) const
-    {
-        if (x < 0 || y < 0 || x >= width || y >= height)
-            return 0xFF000000u;
-        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                      static_cast<std::size_t>(x)];
-    }
-};
-
-std::uint32_t BigEndian(const std::vector<unsigned char>& bytes, std::size_t at)
-{
-    return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
-           (std::uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
-}
-
-int ShiftOf(std::uint32_t mask)
-{
-    int shift = 0;
-    while (mask != 0 && (mask & 1u) == 0) {
-        mask >>= 1;
-        ++shift;
-    }
-    return shift;
-}
-
-/// A true-colour X window dump in Z format.
-bool ReadXwd(const std::filesystem::path& path, Screen& screen)
-{
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in),
-                                           std::istreambuf_iterator<char>()};
-    if (bytes.size() < 100)
-        return false;
-    const std::uint32_t headerSize = BigEndian(bytes, 0);
-    const std::uint32_t format = BigEndian(bytes, 8);
-    screen.width = static_cast<int>(BigEndian(bytes, 16));
-    screen.height = static_cast<int>(BigEndian(bytes, 20));
-    const std::uint32_t byteOrder = BigEndian(bytes, 28);
-    const std::uint32_t bitsPerPixel = BigEndian(bytes, 44);
-    const std::uint32_t bytesPerLine = BigEndian(bytes, 48);
-    const std::uint32_t masks[3] = {BigEndian(bytes, 56), BigEndian(bytes, 60),
-                                    BigEndian(bytes, 64)};
-    const std::uint32_t colours = BigEndian(bytes, 76);
-    const std::uint32_t bytesPerPixel = bitsPerPixel / 8;
-    if (format != 2 || (bitsPerPixel != 32 && bitsPerPixel != 24) || screen.width <= 0 ||
-        screen.height <= 0 || screen.width > 10000 || screen.height > 10000 || colours > 65536)
-        return false;
-    const std::size_t start = headerSize + std::size_t{colours} * 12;
-    if (bytes.size() < start + std::size_t{bytesPerLine} * static_cast<std::size_t>(screen.height))
-        return false;
-    screen.pixels.clear();
-    for (int y = 0; y < screen.height; ++y) {
-        for (int x = 0; x < screen.width; ++x) {
-            const unsigned char* p =
-                &bytes[start + std::size_t{bytesPerLine} * static_cast<std::size_t>(y) +
-                       static_cast<std::size_t>(x) * bytesPerPixel];
-            std::uint32_t value = 0;
-            for (std::uint32_t i = 0; i < bytesPerPixel; ++i)
-                value |= std::uint32_t{byteOrder == 0 ? p[i] : p[bytesPerPixel - 1 - i]} << (8 * i);
-            std::uint32_t rgb = 0;
-            for (const std::uint32_t mask : masks)
-                rgb = (rgb << 8) | ((value & mask) >> ShiftOf(mask));
-            screen.pixels.push_back(rgb);
-        }
-    }
-    return true;
-}
-
-std::vector<std::string> ReadLines(const std::filesystem::path& path)
-{
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-int WindowInfo(const std::filesystem::path& info, const std::string& label)
-{
-    for (const std::string& line : ReadLines(info)) {
-        const std::size_t at = line.find(label + ":");
-        if (at != std::string::npos)
-            return std::atoi(line.c_str() + at + label.size() + 1);
-    }
-    return -1;
-}
-
 /// The tops of the toolbar grippers in the column at x: 19 rows of two raised lines (white
 /// then grey, twice, 3 pixels apart), found from the top down.
-std::vector<int> GripperTops(const Screen& screen, int x, int top, int bottom)
+std::vector<int> GripperTops(const CScreenImage& screen, int x, int top, int bottom)
 {
     auto gripperRow = [&](int y) {
         return screen.At(x, y) == 0xFFFFFF && screen.At(x + 1, y) == 0x808080 &&
@@ -178,7 +87,7 @@ TEST(MainWindowScreen, ThreeToolbarsUnderTheMenuAndTheStatusBarAtTheBottom)
             "xvfb-run -a -s '-screen 0 1024x768x24' sh '" + folder.File("capture.sh") + "'";
         return std::system(command.c_str()) == 0;
     };
-    Screen screen;
+    CScreenImage screen;
     int mainX = 0;
     int mainY = 0;
     int mainWidth = 0;
@@ -190,7 +99,7 @@ TEST(MainWindowScreen, ThreeToolbarsUnderTheMenuAndTheStatusBarAtTheBottom)
         mainY = WindowInfo(main, "Absolute upper-left Y");
         mainWidth = WindowInfo(main, "Width");
         mainHeight = WindowInfo(main, "Height");
-        screen = Screen{};
+        screen = CScreenImage{};
         if (mainWidth > 400 && mainHeight > 200 && ReadXwd(shot, screen)) {
             tops = GripperTops(screen, mainX + 4, mainY, mainY + mainHeight / 2);
             if (tops.size() == 3u)

@@ -1,0 +1,140 @@
+#include "x_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+std::vector<unsigned char> ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t BigEndian(const std::vector<unsigned char>& bytes, std::size_t at)
+{
+    return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+           (std::uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
+}
+
+int ShiftOf(std::uint32_t mask)
+{
+    int shift = 0;
+    while (mask != 0 && (mask & 1u) == 0) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+} // namespace
+
+bool ReadXwd(const std::filesystem::path& path, CScreenImage& image)
+{
+    const std::vector<unsigned char> bytes = ReadAll(path);
+    if (bytes.size() < 100)
+        return false;
+    const std::uint32_t headerSize = BigEndian(bytes, 0);
+    const std::uint32_t format = BigEndian(bytes, 8);
+    image.width = static_cast<int>(BigEndian(bytes, 16));
+    image.height = static_cast<int>(BigEndian(bytes, 20));
+    const std::uint32_t byteOrder = BigEndian(bytes, 28);
+    const std::uint32_t bitsPerPixel = BigEndian(bytes, 44);
+    const std::uint32_t bytesPerLine = BigEndian(bytes, 48);
+    const std::uint32_t masks[3] = {BigEndian(bytes, 56), BigEndian(bytes, 60),
+                                    BigEndian(bytes, 64)};
+    const std::uint32_t colours = BigEndian(bytes, 76);
+    const std::uint32_t bytesPerPixel = bitsPerPixel / 8;
+    if (format != 2 || (bitsPerPixel != 32 && bitsPerPixel != 24) || image.width <= 0 ||
+        image.height <= 0 || image.width > 10000 || image.height > 10000 || colours > 65536)
+        return false;
+    const std::size_t start = std::size_t{headerSize} + std::size_t{colours} * 12;
+    if (bytes.size() < start + std::size_t{bytesPerLine} * static_cast<std::size_t>(image.height) ||
+        std::size_t{bytesPerLine} < static_cast<std::size_t>(image.width) * bytesPerPixel)
+        return false;
+    image.pixels.clear();
+    image.pixels.reserve(static_cast<std::size_t>(image.width) *
+                         static_cast<std::size_t>(image.height));
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const unsigned char* p =
+                &bytes[start + std::size_t{bytesPerLine} * static_cast<std::size_t>(y) +
+                       static_cast<std::size_t>(x) * bytesPerPixel];
+            std::uint32_t value = 0;
+            for (std::uint32_t i = 0; i < bytesPerPixel; ++i)
+                value |= std::uint32_t{byteOrder == 0 ? p[i] : p[bytesPerPixel - 1 - i]} << (8 * i);
+            std::uint32_t rgb = 0;
+            for (const std::uint32_t mask : masks)
+                rgb = (rgb << 8) | ((value & mask) >> ShiftOf(mask));
+            image.pixels.push_back(rgb);
+        }
+    }
+    return true;
+}
+
+bool ReadPpm(const std::filesystem::path& path, CScreenImage& image)
+{
+    const std::vector<unsigned char> bytes = ReadAll(path);
+    std::istringstream head(
+        std::string(bytes.begin(), bytes.begin() + std::min<std::size_t>(bytes.size(), 64)));
+    std::string magic;
+    int maximum = 0;
+    head >> magic >> image.width >> image.height >> maximum;
+    if (!head || magic != "P6" || maximum != 255 || image.width <= 0 || image.height <= 0 ||
+        image.width > 100000 || image.height > 100000)
+        return false;
+    const auto start = static_cast<std::size_t>(head.tellg()) + 1;
+    const std::size_t count =
+        static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+    if (bytes.size() < start + count * 3)
+        return false;
+    image.pixels.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned char* rgb = &bytes[start + i * 3];
+        image.pixels[i] = (std::uint32_t{rgb[0]} << 16) | (std::uint32_t{rgb[1]} << 8) | rgb[2];
+    }
+    return true;
+}
+
+std::vector<std::string> ReadLines(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool HasWindowNamed(const std::filesystem::path& tree, const std::string& name)
+{
+    const std::string quoted = "\"" + name + "\"";
+    for (const std::string& line : ReadLines(tree)) {
+        if (line.find(quoted) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+int WindowInfo(const std::filesystem::path& info, const std::string& label)
+{
+    for (const std::string& line : ReadLines(info)) {
+        const std::size_t at = line.find(label + ":");
+        if (at != std::string::npos)
+            return std::atoi(line.c_str() + at + label.size() + 1);
+    }
+    return -1;
+}
+
+void RequireXTools()
+{
+    ASSERT_EQ(std::system("command -v xvfb-run >/dev/null && command -v xwd >/dev/null && "
+                          "command -v xwininfo >/dev/null"),
+              0)
+        << "xvfb-run, xwd and xwininfo are needed: the packages xvfb, x11-apps and x11-utils "
+           "(scripts/deps)";
+}
