@@ -43,30 +43,7 @@ void CSchematDoc::SerializeCompound(CArchiveEx& ar)
 void CSchematDoc::WriteCompoundBody(CArchiveEx& ar)
 {
     CFontTable fonts;
-    CollectUsedFonts(fonts);
-
-    ar.WriteLong(static_cast<LONG>(kFlatFileFormat));
-    ar.WriteLong(static_cast<LONG>(0)); // flags
-    ar.WriteLong(static_cast<LONG>(0)); // reserved
-    ar.Write(kFlatFileMagic.data(), static_cast<UINT>(kFlatFileMagic.size()));
-    ar.WriteLong(static_cast<LONG>(m_drawing.GetPageCount()));
-
-    CDrawContext* pageContext = nullptr;
-    const CDrawingViewLink* savedView = FindSavedView(pageContext);
-    for (int i = 0; i < m_drawing.GetPageCount(); ++i) {
-        CPage* page = m_drawing.GetPage(i);
-        ar.WriteLong(static_cast<LONG>(page->GetId()));
-        ar.WriteString(page->GetName());
-        ar.WriteLong(static_cast<LONG>(page->GetIdCounter()));
-        page->GetRoot()->SerializeFile(ar, kFlatFileFormat);
-    }
-
-    ar.WriteLong(static_cast<LONG>(m_drawing.GetUnits()));
-    ar.WriteDouble(PackPageSetup());
-    CSavedViewState state;
-    if (savedView)
-        savedView->SaveViewState(state);
-    SerializeViewState(ar, kFlatFileFormat, state);
+    WriteBodyHead(ar, fonts);
     ar.WriteLong(static_cast<LONG>(m_bShowGrid ? 1 : 0));
     ar.WriteLong(static_cast<LONG>(m_bShowPageBreaks ? 1 : 0));
     m_drawing.SerializeFile(ar, kFlatFileFormat, fonts, 0);

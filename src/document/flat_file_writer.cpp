@@ -25,6 +25,14 @@ BOOL CSchematDoc::SerializeFile(CArchiveEx& ar)
 void CSchematDoc::WriteBody(CArchiveEx& ar)
 {
     CFontTable fonts;
+    WriteBodyHead(ar, fonts);
+    ar.WriteByte(m_bShowGrid ? 1 : 0);
+    ar.WriteByte(m_bShowPageBreaks ? 1 : 0);
+    m_drawing.SerializeFile(ar, kFlatFileFormat, fonts, 0);
+}
+
+void CSchematDoc::WriteBodyHead(CArchiveEx& ar, CFontTable& fonts)
+{
     CollectUsedFonts(fonts);
 
     ar.WriteLong(static_cast<LONG>(kFlatFileFormat));
@@ -49,9 +57,6 @@ void CSchematDoc::WriteBody(CArchiveEx& ar)
     if (savedView)
         savedView->SaveViewState(state);
     SerializeViewState(ar, kFlatFileFormat, state);
-    ar.WriteByte(m_bShowGrid ? 1 : 0);
-    ar.WriteByte(m_bShowPageBreaks ? 1 : 0);
-    m_drawing.SerializeFile(ar, kFlatFileFormat, fonts, 0);
 }
 
 CDrawingViewLink* CSchematDoc::FindSavedView(CDrawContext*& pageContext) const

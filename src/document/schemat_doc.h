@@ -477,6 +477,9 @@ private:
     std::optional<std::string> AskSavePath();
     /// The two directions of the flat file's body (flat_file_writer.cpp, flat_file_reader.cpp).
     void WriteBody(CArchiveEx& ar);
+    /// What both file forms write first: the format, the pages, the units, the page setup and
+    /// the saved view state; `fonts` receives the fonts the drawing uses.
+    void WriteBodyHead(CArchiveEx& ar, CFontTable& fonts);
     BOOL ReadBody(CArchiveEx& ar);
     /// Reads the pages; a failure deletes the pages read and passes the exception on.
     void ReadPages(CArchiveEx& ar, int version);
