@@ -19,14 +19,16 @@ constexpr double kUnitsPerPixel = 2.5; // 0.4 pixels per unit at 100 %
 constexpr double kFigureWidth = 40;
 constexpr double kFigureHeight = 30;
 
-/// A rectangle path filled with a solid colour, placed at the page point.
-inline CGeometryFigure& AddRectangle(CGroupFigure& root, CDPoint at)
+/// A geometry figure of the given size at the page point, pinned at its corner, with an empty
+/// first section for the caller's rows.
+inline CGeometryFigure& AddEmptyFigure(CGroupFigure& root, CDPoint at,
+                                       double width = kFigureWidth, double height = kFigureHeight)
 {
     auto created = std::make_unique<CGeometryFigure>(&root, at);
     CGeometryFigure& figure = *created;
     root.AddChild(std::move(created));
-    figure.Width.SetValue(kFigureWidth);
-    figure.Height.SetValue(kFigureHeight);
+    figure.Width.SetValue(width);
+    figure.Height.SetValue(height);
     figure.LocPinX.ClearFormula();
     figure.LocPinY.ClearFormula();
     figure.LocPinX.SetValue(0);
@@ -39,6 +41,26 @@ inline CGeometryFigure& AddRectangle(CGroupFigure& root, CDPoint at)
     CGeometrySection& section = *figure.GetGeometrySection(0);
     section.m_Rows.clear();
     figure.SetCurRow(nullptr);
+    return figure;
+}
+
+/// Brings the rows' factors, the geometry, the bounds and the display rectangle up to date.
+inline void FinishFigure(CGeometryFigure& figure)
+{
+    for (const auto& each : figure.GetGeometrySection(0)->m_Rows) {
+        each->UpdateFactors();
+        each->UpdateAuxCells();
+    }
+    figure.RecalcGeometry();
+    figure.UpdateBounds();
+    figure.GetDisplayRect();
+}
+
+/// A rectangle path filled with a solid colour, placed at the page point.
+inline CGeometryFigure& AddRectangle(CGroupFigure& root, CDPoint at)
+{
+    CGeometryFigure& figure = AddEmptyFigure(root, at);
+    CGeometrySection& section = *figure.GetGeometrySection(0);
     auto start = std::make_unique<CStartRow>(&figure, &section, 0);
     start->X.SetDouble(0);
     start->Y.SetDouble(0);
@@ -54,13 +76,7 @@ inline CGeometryFigure& AddRectangle(CGroupFigure& root, CDPoint at)
     section.m_Filled.SetValue(1);
     figure.SetFillPattern(1);
     figure.SetFillForegnd(2);
-    for (const auto& each : section.m_Rows) {
-        each->UpdateFactors();
-        each->UpdateAuxCells();
-    }
-    figure.RecalcGeometry();
-    figure.UpdateBounds();
-    figure.GetDisplayRect();
+    FinishFigure(figure);
     return figure;
 }
 

@@ -4,6 +4,7 @@
 // the ratio shows what the figures' drawing adds to the painting itself. The time per figure
 // should stay flat as N grows.
 
+#include "bench_scene.h"
 #include "core/fill_patterns.h"
 #include "document/drawing.h"
 #include "document/page.h"
@@ -97,23 +98,9 @@ public:
 private:
     CGeometryFigure& Add(CGroupFigure& root, const Placed& place)
     {
-        auto created = std::make_unique<CGeometryFigure>(&root, CDPoint(place.x, place.y));
-        CGeometryFigure& figure = *created;
-        root.AddChild(std::move(created));
-        figure.Width.SetValue(kFigureWidth);
-        figure.Height.SetValue(kFigureHeight);
-        figure.LocPinX.ClearFormula();
-        figure.LocPinY.ClearFormula();
-        figure.LocPinX.SetValue(0);
-        figure.LocPinY.SetValue(0);
-        figure.UpdateNegLocPin();
-        figure.SetParentTransform(root.GetChildTransform());
-        figure.SetTrackMode(-1);
-        figure.ClearChangeFlags(~DWORD{0});
-
+        CGeometryFigure& figure =
+            bench_scene::AddEmptyFigure(root, CDPoint(place.x, place.y), kFigureWidth, kFigureHeight);
         CGeometrySection& section = *figure.GetGeometrySection(0);
-        section.m_Rows.clear();
-        figure.SetCurRow(nullptr);
         const double w = kFigureWidth;
         const double h = kFigureHeight;
         auto row = [&](CDPoint end, int kind) -> CPathRow& {
@@ -162,13 +149,7 @@ private:
         }
         figure.SetFillForegnd(2);
         figure.SetLineWidth(1);
-        for (const auto& each : section.m_Rows) {
-            each->UpdateFactors();
-            each->UpdateAuxCells();
-        }
-        figure.RecalcGeometry();
-        figure.UpdateBounds();
-        figure.GetDisplayRect();
+        bench_scene::FinishFigure(figure);
         return figure;
     }
 
