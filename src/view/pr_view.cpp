@@ -2,10 +2,12 @@
 
 #include "app/app_settings.h"
 #include "platform/dialogs/print_dlg.h"
+#include "platform/framework/cmd_ui.h"
 #include "platform/framework/framework_ids.h"
 #include "platform/gdi/brush.h"
 #include "platform/gdi/printer_dc.h"
 #include "view/auto_scroll_wnd.h"
+#include "view/preview_bar.h"
 #include "view/schemat_view.h"
 
 #include <algorithm>
@@ -34,6 +36,10 @@ CPrView::CPrView() : m_pInfo(std::make_unique<CPrintInfo>())
     AddCommand(kZoomInCommand, [this] { SetZoomState(std::min(m_nZoom + 1, kMaxZoom)); });
     AddCommand(kZoomOutCommand, [this] { SetZoomState(std::max(m_nZoom - 1, 0)); });
     AddCommand(kCloseCommand, [this] { ClosePreview(); });
+    AddUpdate(kNextCommand, [this](CCmdUI& ui) { ui.Enable(GetCurrentSheet() < GetSheetCount()); });
+    AddUpdate(kPreviousCommand, [this](CCmdUI& ui) { ui.Enable(GetCurrentSheet() > 1); });
+    AddUpdate(kZoomInCommand, [this](CCmdUI& ui) { ui.Enable(m_nZoom < kMaxZoom); });
+    AddUpdate(kZoomOutCommand, [this](CCmdUI& ui) { ui.Enable(m_nZoom > 0); });
     AddCommand(kPrintCommand, [this] {
         CSchematView* view = m_pPrintView;
         ClosePreview();
@@ -60,8 +66,17 @@ BOOL CPrView::Create(CWnd* parent)
     RECT area{0, 0, 640, 480};
     if (parent)
         parent->GetClientRect(&area);
-    if (!CreateEx(WS_CHILD | WS_VISIBLE, area, parent, AFX_IDW_PANE_FIRST))
+    m_pToolBar = std::make_unique<CPreviewBar>();
+    if (!m_pToolBar->Create(parent, this)) {
+        m_pToolBar.reset();
         return FALSE;
+    }
+    area.top = std::min(area.top + CPreviewBar::kHeight, area.bottom);
+    if (!CreateEx(WS_CHILD | WS_VISIBLE, area, parent, AFX_IDW_PANE_FIRST)) {
+        m_pToolBar->DestroyWindow();
+        m_pToolBar.reset();
+        return FALSE;
+    }
     EnableWindowImage();
     s_pActive = this;
     return TRUE;
@@ -79,6 +94,7 @@ BOOL CPrView::SetPrintView(CSchematView* view)
     m_bPrinting = true;
     m_nImageSheet = 0;
     UpdateScrollStyles();
+    UpdateToolBar();
     Invalidate();
     return TRUE;
 }
@@ -92,6 +108,8 @@ void CPrView::ClosePreview()
     m_bPrinting = false;
     if (s_pActive == this)
         s_pActive = nullptr;
+    if (m_pToolBar && m_pToolBar->IsWindow())
+        m_pToolBar->DestroyWindow();
     if (IsWindow())
         DestroyWindow();
     if (m_pPrintView)
@@ -115,6 +133,7 @@ BOOL CPrView::SetCurrentSheet(UINT sheet)
         return FALSE;
     m_pInfo->m_nCurPage = sheet;
     m_Scroll = POINT{};
+    UpdateToolBar();
     Invalidate();
     return TRUE;
 }
@@ -133,6 +152,12 @@ BOOL CPrView::RenderSheet(UINT sheet, CBitmap& image)
     }
     m_pInfo->m_nCurPage = current;
     return drawn;
+}
+
+void CPrView::UpdateToolBar()
+{
+    if (m_pToolBar && m_pToolBar->IsWindow())
+        m_pToolBar->UpdateButtons();
 }
 
 BOOL CPrView::UpdateSheetImage()
@@ -155,6 +180,7 @@ void CPrView::SetZoomState(int zoom)
     m_nZoom = std::clamp(zoom, 0, kMaxZoom);
     m_Scroll = POINT{};
     UpdateScrollStyles();
+    UpdateToolBar();
     Invalidate();
 }
 

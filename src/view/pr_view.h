@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class CPreviewBar;
 class CPrinterDC;
 class CSchematView;
 struct CPrintInfo;
@@ -33,8 +34,10 @@ public:
     ~CPrView() override;
     virtual const char* GetRuntimeClassName() const { return kClassName; }
 
-    /// Makes the window over the parent's client area.
+    /// Makes the window over the parent's client area, below the bar of buttons.
     BOOL Create(CWnd* parent);
+    /// The bar of buttons above the preview; none before Create.
+    CPreviewBar* GetToolBar() const { return m_pToolBar.get(); }
     /// Takes the print view: its preparation for the preview (the default printer, the tiles,
     /// the first sheet of the page it shows) and the start of printing. FALSE when the printer
     /// cannot be prepared.
@@ -71,12 +74,15 @@ public:
     BOOL OnMouseWheel(UINT flags, short delta, CPoint point) override;
 
 private:
+    /// The bar's buttons follow the sheet and the zoom.
+    void UpdateToolBar();
     /// Brings the shown sheet's image up to date.
     BOOL UpdateSheetImage();
     /// The window's scroll styles follow whether the zoomed sheet is larger than the client.
     void UpdateScrollStyles();
 
     CSchematView* m_pPrintView = nullptr;
+    std::unique_ptr<CPreviewBar> m_pToolBar;
     std::unique_ptr<CPrintInfo> m_pInfo;
     std::unique_ptr<CPrinterDC> m_pPreviewDC;
     CBitmap m_Sheet;

@@ -3,6 +3,7 @@
 #include "figures/group_figure.h"
 #include "view/auto_scroll_wnd.h"
 #include "view/pr_view.h"
+#include "view/preview_bar.h"
 #include "view/print_fixture.h"
 
 #include <gtest/gtest.h>
@@ -178,5 +179,89 @@ TEST_F(PrintPreviewTest, APreviewWithoutPrinterClosesWithoutAMessage)
     GetPrinterSetup() = CPrinterSetup{};
     EXPECT_TRUE(View().DoPrintPreview(CPrView::kToolbarId, &View()));
     EXPECT_EQ(CPrView::GetActive(), nullptr);
+    EXPECT_TRUE(Document().GetPrintTiles().empty());
+}
+
+// The bar of buttons sits above the preview; each button sends its command, and a button whose
+// command cannot run (no sheet before the first, no zoom beyond the largest) is disabled.
+TEST_F(PrintPreviewTest, TheBarsButtonsTurnSheetsZoomAndClose)
+{
+    Open(2032, 1000); // two sheets
+    CPrView* preview = StartPreview();
+    ASSERT_NE(preview, nullptr);
+    CPreviewBar* bar = preview->GetToolBar();
+    ASSERT_NE(bar, nullptr);
+    RECT barRect;
+    RECT previewRect;
+    bar->GetWindowRect(&barRect);
+    preview->GetWindowRect(&previewRect);
+    EXPECT_EQ(barRect.bottom - barRect.top, CPreviewBar::kHeight);
+    EXPECT_EQ(previewRect.top, barRect.bottom) << "the preview lies below the bar";
+
+    std::vector<std::string> texts;
+    for (const CPreviewBar::Button& button : bar->GetButtons())
+        texts.push_back(button.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"&Print...", "&Next Page", "Pre&v Page", "Zoom &In",
+                                               "Zoom &Out", "&Close"}));
+
+    const auto click = [&](UINT id) {
+        for (const CPreviewBar::Button& button : bar->GetButtons()) {
+            if (button.id != id)
+                continue;
+            const CPoint centre((button.rect.left + button.rect.right) / 2,
+                                (button.rect.top + button.rect.bottom) / 2);
+            bar->OnLButtonDown(MK_LBUTTON, centre);
+            bar->OnLButtonUp(0, centre);
+        }
+    };
+    const auto enabled = [&](UINT id) {
+        for (const CPreviewBar::Button& button : bar->GetButtons()) {
+            if (button.id == id)
+                return button.enabled;
+        }
+        return false;
+    };
+
+    struct Step {
+        UINT click;
+        UINT sheet;
+        int zoom;
+        bool next, previous, zoomIn, zoomOut;
+    };
+    const Step steps[] = {
+        {0, 1, 0, true, false, true, false},
+        {CPrView::kPreviousCommand, 1, 0, true, false, true, false}, // disabled: nothing
+        {CPrView::kNextCommand, 2, 0, false, true, true, false},
+        {CPrView::kNextCommand, 2, 0, false, true, true, false}, // the last sheet
+        {CPrView::kZoomInCommand, 2, 1, false, true, true, true},
+        {CPrView::kZoomInCommand, 2, 2, false, true, false, true},
+        {CPrView::kZoomInCommand, 2, 2, false, true, false, true},
+        {CPrView::kZoomOutCommand, 2, 1, false, true, true, true},
+        {CPrView::kPreviousCommand, 1, 1, true, false, true, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(::testing::Message() << "after " << step.click << " on sheet " << step.sheet);
+        if (step.click != 0)
+            click(step.click);
+        EXPECT_EQ(preview->GetCurrentSheet(), step.sheet);
+        EXPECT_EQ(preview->GetZoomState(), step.zoom);
+        EXPECT_EQ(enabled(CPrView::kNextCommand), step.next);
+        EXPECT_EQ(enabled(CPrView::kPreviousCommand), step.previous);
+        EXPECT_EQ(enabled(CPrView::kZoomInCommand), step.zoomIn);
+        EXPECT_EQ(enabled(CPrView::kZoomOutCommand), step.zoomOut);
+    }
+
+    // A press that leaves its button before the release does nothing.
+    for (const CPreviewBar::Button& button : bar->GetButtons()) {
+        if (button.id == CPrView::kNextCommand) {
+            bar->OnLButtonDown(MK_LBUTTON, CPoint(button.rect.left + 2, button.rect.top + 2));
+            bar->OnLButtonUp(0, CPoint(button.rect.left - 10, button.rect.top + 2));
+        }
+    }
+    EXPECT_EQ(preview->GetCurrentSheet(), 1u);
+
+    click(CPrView::kCloseCommand);
+    EXPECT_EQ(CPrView::GetActive(), nullptr);
+    EXPECT_FALSE(bar->IsWindow()) << "the bar goes with the preview";
     EXPECT_TRUE(Document().GetPrintTiles().empty());
 }
