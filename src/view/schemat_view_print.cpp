@@ -15,6 +15,7 @@
 #include "platform/dialogs/print_dlg.h"
 #include "platform/dialogs/print_status_dlg.h"
 #include "platform/framework/app.h"
+#include "platform/framework/command_line.h"
 #include "platform/framework/frame_wnd.h"
 #include "platform/framework/mdi.h"
 #include "platform/framework/message_box.h"
@@ -28,6 +29,28 @@
 #include <string>
 
 namespace {
+
+// A print started from the command line with "Print To" goes to the printer it names, in the
+// settings the document asked for. FALSE when no printer has that name: nothing is printed
+// then, and the printer settings stay as they were.
+bool TakeCommandLinePrinter()
+{
+    const CWinApp* app = AfxGetApp();
+    const CCommandLineInfo* command = app ? app->m_pCmdInfo : nullptr;
+    if (!command || command->m_nShellCommand != CCommandLineInfo::FilePrintTo)
+        return true;
+    CPrinterSetup& setup = GetPrinterSetup();
+    if (command->m_strPrinterName.empty() || command->m_strPrinterName == setup.deviceName)
+        return true;
+    CPrinterSetup named = FindPrinterNamed(command->m_strPrinterName);
+    if (!named.HasPrinter())
+        return false;
+    named.orientation = setup.orientation;
+    named.scale = setup.scale;
+    named.dotsPerInch = setup.dotsPerInch;
+    setup = named;
+    return true;
+}
 
 constexpr UINT ID_FILE_PRINT = 57607;
 constexpr UINT ID_FILE_PRINT_PREVIEW = 57609;
@@ -402,6 +425,8 @@ BOOL CSchematView::RunPrintLoop(BOOL direct)
                                                    document.GetPrintScale(), &document);
         if (!CheckPrintableArea())
             return FALSE;
+    } else if (!TakeCommandLinePrinter()) {
+        return FALSE;
     }
     CPrintInfo info;
     info.m_bDirect = direct;

@@ -1,4 +1,6 @@
 #include "platform/dialogs/print_status_dlg.h"
+#include "platform/framework/app.h"
+#include "platform/framework/command_line.h"
 #include "support/message_box_script.h"
 #include "view/print_fixture.h"
 #include "view/schemat_view_print.h"
@@ -266,4 +268,23 @@ TEST(PrintJobNameTest, CutsToThirtyOneBytesOnACharacterBoundary)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(MakePrintJobName(c.name), c.expected);
     }
+}
+
+// "Print To" from the command line names its printer: when no printer has that name nothing is
+// printed, and the printer settings stay those of the application.
+TEST_F(PrintTest, PrintToAnUnknownPrinterPrintsNothingAndKeepsTheSettings)
+{
+    Open(1000, 1000);
+    CWinApp app("Schemograph");
+    CCommandLineInfo command;
+    command.m_nShellCommand = CCommandLineInfo::FilePrintTo;
+    command.m_strPrinterName = "No printer of this name";
+    app.m_pCmdInfo = &command;
+    const CPrinterSetup before = GetPrinterSetup();
+    CMessageBoxScript boxes; // a job started on the application's printer would report
+    EXPECT_FALSE(View().RunPrintLoop(TRUE));
+    EXPECT_TRUE(boxes.GetAnsweredBoxes().empty()) << "no job was started on another printer";
+    EXPECT_TRUE(GetPrinterSetup() == before);
+    EXPECT_TRUE(Document().GetPrintTiles().empty());
+    app.m_pCmdInfo = nullptr;
 }

@@ -20,17 +20,9 @@ int ToTenths(double millimetres)
     return static_cast<int>(std::lround(millimetres * 10.0));
 }
 
-} // namespace
-
-CPrinterSetup FindDefaultPrinter()
+// The printer's setup with its default paper and the smallest margins it prints with.
+CPrinterSetup SetupOf(const QPrinterInfo& info)
 {
-    QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull()) {
-        const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
-        if (printers.isEmpty())
-            return {};
-        info = printers.front();
-    }
     QPrinter printer(info, QPrinter::HighResolution);
     const QPageLayout layout = printer.pageLayout();
     const QSizeF paper = layout.pageSize().size(QPageSize::Millimeter);
@@ -48,6 +40,28 @@ CPrinterSetup FindDefaultPrinter()
     if (!setup.HasPrinter())
         return {};
     return setup;
+}
+
+} // namespace
+
+CPrinterSetup FindDefaultPrinter()
+{
+    QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull()) {
+        const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
+        if (printers.isEmpty())
+            return {};
+        info = printers.front();
+    }
+    return SetupOf(info);
+}
+
+CPrinterSetup FindPrinterNamed(const std::string& name)
+{
+    const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(name));
+    if (info.isNull() || name.empty())
+        return {};
+    return SetupOf(info);
 }
 
 CPrinterSetup& GetPrinterSetup()

@@ -30,6 +30,10 @@ struct CPrinterSetup {
 /// smallest margins it prints with; a setup without a printer when the toolkit finds none.
 [[nodiscard]] CPrinterSetup FindDefaultPrinter();
 
+/// The printer of that name with its default paper and smallest margins; a setup without a
+/// printer when the toolkit knows none of that name.
+[[nodiscard]] CPrinterSetup FindPrinterNamed(const std::string& name);
+
 /// The application's printer settings: the default printer, looked up on first use, until the
 /// program changes them (a print dialog, the page setup, a test's own printer).
 CPrinterSetup& GetPrinterSetup();
