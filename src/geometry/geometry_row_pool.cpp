@@ -107,5 +107,5 @@ void CGeometryRow::operator delete(void* pointer, std::size_t size) noexcept
         return;
     }
 #endif
-    ::operator delete(pointer, size);
+    ::operator delete(pointer); // the unsized form: not every compiler offers the sized one
 }
