@@ -86,6 +86,7 @@ CSchematView::CSchematView()
     GetObjectDescriptorFormat();
     SetScrollSizes(MM_TEXT, SIZE{0, 0});
     AddPrintCommands(); // ---- printing
+    AddUndoCommands();  // ---- undo and redo
 }
 
 CSchematView::~CSchematView()
@@ -704,4 +705,6 @@ void CSchematView::OnTimer(UINT_PTR id)
 {
     if (id == kAutoScrollTimer)
         AutoScrollTick();
+    if (id == kDragPreviewTimer && m_nPreviewTimer != 0) // ---- rest timer
+        OnRestTimer();
 }

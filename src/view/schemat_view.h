@@ -4,6 +4,7 @@
 #include "core/format_groups.h"
 #include "core/geometric_types.h"
 #include "document/drawing_view_link.h"
+#include "figure/figure_records.h" // ---- mouse: tracking (move snapshots)
 #include "platform/framework/ole_drop_target.h"
 #include "platform/framework/view.h"
 #include "platform/gdi/bitmap.h"
@@ -723,6 +724,134 @@ public:
     // ---- mouse: handlers, capture, press classification, constraints, snapping, status
     // ---- end of mouse: handlers and press
     // ---- mouse: tracking, creating figures, releasing, finishing moves
+    // (schemat_view_track.cpp, schemat_view_create.cpp, schemat_view_release.cpp,
+    // schemat_view_finish_move.cpp, schemat_view_rest_timer.cpp, schemat_view_undo.cpp,
+    // schemat_view_stamp_copy.cpp)
+    /// The position of one control of a copied figure: the figure's index in the figure list,
+    /// the control row, the control's position in the figure's local units.
+    struct ControlPointRecord {
+        int nFigure = 0;
+        int nControl = 0;
+        CDPoint position;
+    };
+    /// The work of one mouse move: records the pointer and, during a drag (tracking), snaps and
+    /// constrains it and tracks the drag state with XOR outlines.
+    void OnMouseMoveBody(UINT nFlags, CDPoint devicePoint, BOOL tracking);
+    /// The release: finishes the drag the state names, closes the press's edit step and returns
+    /// to no drag; TRUE when the model changed and the views are to be committed.
+    BOOL OnLButtonUpBody(UINT nFlags, CDPoint devicePoint);
+    /// The drag state's work for one processed move that moved the point by the step.
+    void TrackDragState(CDPoint step);
+    /// The release's case for the drag action; TRUE when the model changed.
+    BOOL FinishDragAction(int action, CDPoint offset);
+    /// The 500 ms rest timer (timer 1) of the drags that show their figures in full at rest.
+    void StartRestTimer();
+    void StopRestTimer();
+    void StartPreviewTimer() { StartRestTimer(); }
+    void StopPreviewTimer() { StopRestTimer(); }
+    /// Timer 1's tick: the full picture once per rest.
+    void OnRestTimer();
+    /// Creating figures by dragging (the new figures are not in any group yet).
+    std::unique_ptr<CFigure> CreateShapeFromDrag(CDPoint p1, CDPoint p2);
+    std::unique_ptr<CFigure> CreateEllipseFromDrag(CDPoint p1, CDPoint p2);
+    std::unique_ptr<CFigure> CreateTextFrame(CDPoint p1, CDPoint p2);
+    /// The release of a rectangle, ellipse or text box drag: the figure added to the shown
+    /// group and selected, or none when the release lies on the press point.
+    CFigure* FinishBoxDrag(int action);
+    CFigure* FinishRectangleDrag();
+    CFigure* FinishEllipseDrag();
+    CFigure* FinishTextBoxDrag();
+    /// The new figure's record, connection and text editing at the end of a creating drag.
+    void CompleteCreation(int action);
+    /// Records a move of the figures by the offset (undone by the negated offset); FALSE for an
+    /// empty list.
+    BOOL RecordMove(CDPoint offset, const std::vector<CFigure*>& figures);
+    /// Moves the listed controls of the figures to their recorded places, with undo.
+    void MoveFiguresWithUndo(const std::vector<ControlPointRecord>& records,
+                             const std::vector<CFigure*>& figures);
+    /// The release of a move (a copy with Ctrl) and of a text-block move; TRUE when changed.
+    BOOL FinishMove(CDPoint offset);
+    BOOL FinishTextBlockMove(CDPoint offset);
+    /// The Ctrl release of a move: the dragged figures back, copies at the drop point.
+    BOOL FinishCopy(CDPoint offset, bool eraseOutlines);
+    /// Joins the first figure of the list to each further one by a new connector (a straight
+    /// line when direct); the records go into the caller's step when record is set.
+    void ConnectFigures(const std::vector<CFigure*>& figures, BOOL direct, BOOL record);
+    /// A second click on a selected figure's frame: Select/Rectangle/Ellipse -> Rotate, Rotate
+    /// -> the tool used before.
+    void CycleToolOnClick();
+    void ToggleRotateTool() { CycleToolOnClick(); }
+    /// Runs the tool command of the tool code.
+    void RunToolCommand(int tool);
+    /// A new copy of the stamp figure in the shown group, or none.
+    CFigure* CreateStampCopy();
+    CFigure* MakeStampCopy() { return CreateStampCopy(); }
+    /// Edit Undo (57643, Ctrl+Z) and Edit Redo (57644, Ctrl+Y); the in-place editor, when open,
+    /// undoes its own typing.
+    void OnEditUndo();
+    void OnEditRedo();
+    void OnUpdateEditUndo(CCmdUI& ui);
+    void OnUpdateEditRedo(CCmdUI& ui);
+    void AddUndoCommands();
+    /// Frees the move snapshots and empties the highlight list.
+    void ClearMoveList();
+    void ClearHighlights();
+    /// A text figure sized to its text about the centre (a text frame without line and fill),
+    /// not in any group; the Text Block Format is copied when given.
+    std::unique_ptr<CFigure> CreateTextFigureAt(CDPoint centre, const std::string& text,
+                                                const std::string& fontName, int format,
+                                                const CTextBlock* blockFormat = nullptr);
+    /// A text box figure sized to its text about the centre, bound to the context and the
+    /// shown group but not added to it; a text starting with a web address links to it.
+    std::unique_ptr<CFigure> CreateTextBoxFigure(CDPoint centre, const std::string& text,
+                                                 const std::string& fontName, int format);
+    /// The release's click, rubber band and handle-mark cases.
+    void ReleaseClick();
+    /// A click on a selected figure walks its active member into a group and back out.
+    void WalkIntoGroupOnClick(CFigure* figure);
+    /// The releases of a path drawn or continued and of a new connector.
+    BOOL FinishPathDrag(int action);
+    BOOL FinishConnectorDrag();
+    /// Ends a drag whose release is not wired yet: tracking ends and the step is dropped.
+    BOOL CancelWaitingDrag();
+    void ReleaseRubberBand();
+    BOOL ReleaseHandleMark(int action);
+    /// The first move of a press on a selected figure: the move list and the tracking.
+    void StartMoveDrag();
+    /// The first move of a drawing tool: the figure of a path or connector tool, the drag state.
+    void StartToolDrag();
+    /// Appends the first row of a continued path at the current point.
+    void AppendPathRow(BOOL continuing);
+    /// The first move of a stamp press.
+    void StartStampDrag();
+    /// The tracking of a path being drawn (spline knots included).
+    void TrackPath();
+    /// The cells every figure drawn with a tool starts with: track mode, current layer, and an
+    /// angle that leaves it unturned on the page.
+    void InitNewFigure(CFigure& figure, int trackMode);
+    /// The figure whose handle a dragged-handle item names, or none.
+    CFigure* FigureOfDraggedHandle(const DraggedHandle& item) const;
+
+    /// One endpoint snapshot per moved figure.
+    std::vector<std::unique_ptr<PlacementSnapshot>> m_MoveList;
+    /// The figures counted for the box outline of a move (0 unless more than 5 selected); in a
+    /// spline drag 1 once a knot was emitted.
+    int m_nBoxCount = 0;
+    CDRect m_rcDragBox;
+    CDPoint m_ptRotationCentre;
+    double m_dDragAngle = 0.0;
+    std::array<CDPoint, 4> m_RotatedBox{};
+    std::vector<double> m_HandleAngles;
+    std::vector<double> m_HandleAngleOffsets;
+    static constexpr int kMaxSplinePoints = 100;
+    std::array<CDPoint, kMaxSplinePoints> m_pSplinePoints{};
+    int m_nSplinePoints = 0;
+    /// The rest timer's id (0 while it does not run) and a move since the last tick; the
+    /// preview on screen is m_bDragPreviewShown.
+    UINT_PTR m_nPreviewTimer = 0;
+    BOOL m_bRestMoved = FALSE;
+    /// The keyboard state at the last release.
+    std::array<BYTE, 256> m_KeyState{};
     // ---- end of mouse: tracking and release
     // ---- mouse: turns, handle drags, stamps, guides, cursors, drag picture
     // ---- end of mouse: finishing and cursors
