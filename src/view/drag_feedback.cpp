@@ -114,10 +114,10 @@ void CSchematView::DrawToolFeedback()
     if (action != kActionNewRectangle && action != kActionNewTextBox &&
         action != kActionNewEllipse && action != kActionRubberBand)
         return;
-    const POINT press = m_pContext->DocToDevicePoint(m_PressPoint);
-    const POINT previous = m_pContext->DocToDevicePoint(m_PreviousPoint);
-    const POINT current = m_pContext->DocToDevicePoint(m_CurrentPoint);
-    const bool erase = !(m_PreviousPoint == m_PressPoint);
+    const POINT press = m_pContext->DocToDevicePoint(m_ptPress);
+    const POINT previous = m_pContext->DocToDevicePoint(m_ptPrevious);
+    const POINT current = m_pContext->DocToDevicePoint(m_ptCurrent);
+    const bool erase = !(m_ptPrevious == m_ptPress);
 
     PenScope pen(*surface, 1, RGB(255, 255, 255), R2_XORPEN);
     CBrush* oldBrush = nullptr;
@@ -233,8 +233,8 @@ void CSchematView::DrawDragPreview(BOOL full)
         }
         if (full) {
             DrawMoveOutlines();
-            const POINT press = m_pContext->DocToDevicePoint(m_PressPoint);
-            const POINT current = m_pContext->DocToDevicePoint(m_CurrentPoint);
+            const POINT press = m_pContext->DocToDevicePoint(m_ptPress);
+            const POINT current = m_pContext->DocToDevicePoint(m_ptCurrent);
             m_DragPreviewShownAt = CPoint(m_DragPreviewPoint.x + current.x - press.x,
                                           m_DragPreviewPoint.y + current.y - press.y);
         }
@@ -264,8 +264,8 @@ void CSchematView::DrawDragPreview(BOOL full)
             m_pStampFigure->DrawOutlineFeedback();
         }
         PenScope pen(surface, 1, RGB(255, 255, 255), R2_XORPEN);
-        DrawCornerOutline(surface, m_pContext->DocToDevicePoint(m_PressPoint),
-                          m_pContext->DocToDevicePoint(m_CurrentPoint));
+        DrawCornerOutline(surface, m_pContext->DocToDevicePoint(m_ptPress),
+                          m_pContext->DocToDevicePoint(m_ptCurrent));
         break;
     }
     default: break;

@@ -314,10 +314,8 @@ public:
     double m_dZoomFactor = 1.0;
     double m_dSavedContextZoom = 1.0;
 
-    // Mouse points of a drag (document units) and the last mouse position (client pixels).
-    CDPoint m_PressPoint;
-    CDPoint m_CurrentPoint;
-    CDPoint m_PreviousPoint;
+    // The last mouse position (client pixels) the edge auto-scroll reads; the mouse points of
+    // a drag are the mouse members below (m_ptPress, m_ptCurrent, m_ptPrevious).
     CPoint m_LastMousePoint;
 
     CDRect m_RubberBand;
@@ -721,6 +719,126 @@ public:
     void AddPrintCommands();
     // ---- end of printing and print preview
     // ---- mouse: handlers, capture, press classification, constraints, snapping, status
+    // (schemat_view_mouse.cpp, schemat_view_press.cpp, drag_constraints.cpp,
+    // schemat_view_move_snap.cpp, schemat_view_turn_snap.cpp, schemat_view_drag_status.cpp)
+
+    // Window messages. Every handler does nothing before the first layout (ruler step 0).
+    void OnLButtonDown(UINT nFlags, CPoint point) override;
+    void OnLButtonUp(UINT nFlags, CPoint point) override;
+    void OnMouseMove(UINT nFlags, CPoint point) override;
+    void OnRButtonDown(UINT nFlags, CPoint point) override;
+    /// WM_MOUSELEAVE: hides the tip; a move of figures leaving the window starts their drag.
+    void OnMouseLeave() override;
+    /// Deactivation ends a drag at the press point and closes text editing.
+    void OnActivateView(BOOL activate, CView* activeView, CView* oldView) override;
+    /// The press body: records the points, opens the edit step and classifies the press.
+    void OnLButtonDownBody(UINT nFlags, CDPoint devicePoint);
+    /// The press classifiers, run in this order; TRUE when one set a press state.
+    BOOL CheckSpaceScroll();
+    BOOL ToolPressHit();
+    BOOL HitHandles();
+    BOOL HitSelectedText();
+    BOOL HitFigure();
+    /// Sets the state of a press on empty paper by the tool.
+    void PressOnEmptyArea();
+    /// Finishes a drag without a button release, at the press point.
+    void EndCapture();
+    /// The selection under a right press.
+    void RightButtonSelect(UINT nFlags, CDPoint devicePoint);
+    /// Shows the Prompt of the selected figures' control under the point (device pixels) in
+    /// the tip window, or hides it.
+    void ShowControlPrompt(CDPoint point);
+    /// Erase the selection marks before a tool switch and draw them after it.
+    void PrepareToolChange();
+    void FinishToolChange();
+    /// Repaints every selected figure and adds its marks under the current tool to the change.
+    void AddSelectionMarksToChange();
+    /// Switches to the tool as the tool commands do.
+    void ChangeTool(int tool);
+    /// Runs a tool command; FALSE for another command.
+    BOOL OnToolCommand(UINT id);
+    /// The check mark of a tool command; FALSE for another command.
+    BOOL UpdateToolCommandUI(CCmdUI& ui);
+    /// Whether the device point (client pixels) lies within 10 pixels inside a client edge.
+    static BOOL IsInAutoScrollBand(const RECT& client, POINT point);
+
+    // Drag point constraints.
+    /// Shapes m_ptCurrent for the drag state at a tracked move; answers the step.
+    CDPoint TrackDragPoint();
+    /// The same at the release; a move answers its total vector.
+    CDPoint FinishDragPoint();
+    /// Widens the two points by the bounds of the figures a selection turn moves.
+    void GetMoveBounds(CDPoint& minimum, CDPoint& maximum);
+    /// Fills m_DraggedHandles with the marked handles of the kind (SelectedHandleKind).
+    void CollectDraggedHandles(int kind);
+    /// The rules of TrackDragPoint and FinishDragPoint for one kind of drag.
+    void ConstrainPathPoint(BOOL shift);
+    void ConstrainPath(int tool, BOOL shift);
+    void ConstrainControlPoint(BOOL shift);
+    void ConstrainLineEnd(BOOL shift);
+    void ConstrainStamp(BOOL shift);
+
+    // Move snapping: the dragged figures' points snap, the step is corrected.
+    CDPoint SnapMoveStep();
+    CDPoint SnapTextBlockStep();
+    /// The step of figures dragged over the view by drag and drop.
+    CDPoint SnapDropStep(const std::vector<CFigure*>& figures);
+    /// The correction that snaps a box of the size centred on the point.
+    CDPoint SnapBoxAt(CDPoint centre, int width, int height);
+    /// The snap competition over one figure list (the moved or the dropped figures), the step
+    /// already applied; bDrop offers both ends of every 1-D figure and no guide case.
+    CDPoint SnapFigurePoints(const std::vector<CFigure*>& figures, CDPoint step, BOOL bDrop);
+    /// The box rule over a box's x and y bounds: corners, then side middles and centre.
+    CDPoint SnapBoxPoints(double x1, double y1, double x2, double y2);
+
+    // Angle snapping and hand scrolling.
+    /// The swept angle from start to current about the centre, snapped (radians).
+    double SnapDragAngle(CDPoint centre, CDPoint current, CDPoint start);
+    /// The figure's angle (its text block's with PressTextRotation) minus its snapped value.
+    double GetAngleSnapOffset(CFigure* figure, CDPoint centre, CDPoint point);
+    /// The angle step (radians) for a pointer at the point turning about the centre.
+    double GetAngleStep(CDPoint centre, CDPoint point);
+    /// The angle snapped to the step; a halfway angle goes to the multiple nearer zero.
+    static double SnapAngleToStep(double angle, double step);
+    /// One step of the hand scroll, from the last two mouse positions.
+    void ScrollByHand(CDPoint point);
+    /// Paints the background of a strip a scroll uncovered (device pixels).
+    void PaintExposedStrip(const RECT& rect);
+
+    // Status bar during drags.
+    /// Writes the size text and the pointer position into the status bar's panes 1 and 2.
+    void UpdateStatusBar();
+    /// The texts UpdateStatusBar writes: pane 1 (size, angle) and pane 2 (pointer).
+    std::string GetStatusSizeText();
+    std::string GetStatusPositionText();
+
+    /// One handle a handle drag moves together with the pressed one.
+    struct DraggedHandle {
+        int nSelection = 0;
+        int nHandle = 0;
+        CDPoint ptOffset;
+    };
+
+    // Mouse members (document units unless said otherwise).
+    POINT m_ptMouseDevice{};     // last mouse position, device pixels
+    POINT m_ptPrevMouseDevice{}; // previous mouse position, device pixels
+    CDPoint m_ptPressRaw;        // press point as pressed: the dead zone's reference on moves
+    CDPoint m_ptCurrentRaw;      // current mouse point before snapping
+    CDPoint m_ptPrevRaw;         // previous mouse point before snapping
+    CDPoint m_ptPress;           // press point after classification: the release's dead zone
+    CDPoint m_ptCurrent;         // current mouse point after snapping
+    CDPoint m_ptPrevious;        // m_ptCurrent of the previous processed move
+    POINT m_ptAutoScroll{};      // device point that armed the edge auto-scroll
+    BOOL m_bLeaveTracking = FALSE;     // a leave notification is requested
+    BOOL m_bLeftDeadZone = FALSE;      // a tracked move was processed since the press
+    BOOL m_bFirstTrackingMove = FALSE; // set by a press, cleared by the first tracked move
+    CFigure* m_pCursorFigure = nullptr;  // figure under the cursor (cursor logic)
+    CFigure* m_pTarget = nullptr;        // figure the press acts on
+    CFigure* m_pConnectSource = nullptr; // source of a connection mode's new connections
+    int m_nLastTool = 0;                 // the code the last tool command set
+    /// The press point minus where the dragged figures have got to (the negated total move).
+    CDPoint m_ptMoveOffset;
+    std::vector<DraggedHandle> m_DraggedHandles;
     // ---- end of mouse: handlers and press
     // ---- mouse: tracking, creating figures, releasing, finishing moves
     // ---- end of mouse: tracking and release
