@@ -23,7 +23,6 @@ constexpr int kActionNewTextBox = 4;
 constexpr int kActionNewEllipse = 6;
 constexpr int kActionRotate = 20;
 constexpr int kActionVertex = 24;
-constexpr int kActionGuide = 27;
 constexpr int kActionRubberBand = 31;
 constexpr int kActionMove = 34;
 constexpr int kActionConnectionMode = 36;
@@ -272,14 +271,4 @@ void CSchematView::DrawDragPreview(BOOL full)
     default: break;
     }
     m_pContext->SetDC(previousDC);
-}
-
-void CSchematView::AddGuideFromRuler(int x, int y, BOOL horizontal, UINT flags)
-{
-    // FIXME: the mouse engine places the new guide at the point on the current layer, selects
-    // it and drags it (track mode 3); here the view takes the request and the drag action.
-    m_GuideStartPoint = CPoint(x, y);
-    m_bGuideHorizontal = horizontal;
-    m_nGuideMouseFlags = flags;
-    m_pContext->SetDragAction(kActionGuide);
 }

@@ -580,7 +580,7 @@ public:
     /// Where the move preview's picture was combined with the window (client pixels).
     CPoint m_DragPreviewShownAt;
     /// A guide dragged out of a ruler: starts the guide drag at the point (client pixels).
-    void AddGuideFromRuler(int x, int y, BOOL horizontal, UINT flags);
+    CFigure* AddGuideFromRuler(int x, int y, BOOL horizontal, UINT flags);
     /// The last guide the rulers asked for: the point, its orientation, the mouse flags kept.
     CPoint m_GuideStartPoint;
     BOOL m_bGuideHorizontal = FALSE;
@@ -972,6 +972,77 @@ public:
     std::array<BYTE, 256> m_KeyState{};
     // ---- end of mouse: tracking and release
     // ---- mouse: turns, handle drags, stamps, guides, cursors, drag picture
+    // (schemat_view_finish_turn.cpp, schemat_view_finish_handles.cpp, schemat_view_stamps.cpp,
+    // schemat_view_guides.cpp, schemat_view_cursor.cpp, schemat_view_drag_preview.cpp)
+    /// Turns every figure of the list (the selected figures for none) that may turn, by the
+    /// angle about the pivot (page units), inside one change; a connector glued to a listed
+    /// figure follows it instead. TRUE.
+    BOOL RotateSelectionBy(double angle, CDPoint pivot, const std::vector<CFigure*>* figures);
+    /// One rotation record (the turn back) for every figure of the list (the selected figures
+    /// for none) that such a turn moves; the records of one call share one list. TRUE.
+    BOOL RecordRotation(double angle, CDPoint pivot, const std::vector<CFigure*>* figures);
+    /// The release of a figure's or a text block's rotation handle (DragRotate, DragTextRotate).
+    BOOL FinishRotate();
+    /// The release of a turn of the whole selection (DragRotateSelection).
+    BOOL FinishRotateSelection();
+
+    /// The records taken when a drag of box handles or text-block handles starts, and when a
+    /// path is continued from its open end; FALSE when there was nothing to record.
+    BOOL RecordBoxHandleDragStart();
+    BOOL RecordTextHandleDragStart();
+    BOOL RecordPathContinuation();
+    /// The vertex-move records of every selected geometry figure or connector.
+    BOOL RecordPathEdits();
+    /// The releases of handle and point drags; TRUE when the model changed.
+    BOOL FinishPathPoints();       // DragPathPoints
+    BOOL FinishBoxHandles();       // DragBoxHandle and DragTextHandle
+    BOOL FinishControlPoint();     // DragControlPoint
+    BOOL FinishConnectionPoint();  // DragConnectionPoint
+    BOOL FinishNewConnectionPoint(); // DragNewConnectionPoint
+    BOOL FinishLineEnd();          // DragLineEnd
+    BOOL FinishPin();              // DragPin
+    /// A click that inserts a vertex into (or, with Ctrl and the insert-vertex tool, splits)
+    /// the outline of a selected figure under the pointer; TRUE when it handled the click.
+    BOOL InsertVertexAtClick();
+
+    /// The releases of the stamp tool: a click (PressStamp) and a drag (DragStamp).
+    BOOL FinishStampClick();
+    BOOL FinishStampDrag();
+    /// Places a copy of the view's stamp figure centred on the point (page units), selected,
+    /// with its records; FALSE when no copy could be made (nothing changed then).
+    BOOL StampViewFigure(CDPoint point);
+    /// Sizes a 2-D stamp copy to the rectangle of the press and the current point, upright on
+    /// the page, centred on the rectangle.
+    void SizeFigureToDragRect(CFigure* figure);
+    /// What the library bar offers to stamp: 0 nothing (until the library bar places items).
+    int GetLibraryStampState() const { return 0; }
+
+    /// The release of a guide dragged out of a ruler (DragGuide and the unassigned state 28).
+    BOOL FinishGuide();
+
+    /// The release's cases of this block by drag action (turns, handle and point drags, stamps,
+    /// guides): *handled FALSE for any other action. TRUE when the model changed.
+    BOOL FinishDragCase(int action, BOOL* handled);
+
+    /// Chooses the cursor and the message-pane prompt for the pointer at the point (document
+    /// units) by tool, drag state, modifiers and what lies under it.
+    void UpdateCursor(CDPoint point);
+    /// The prompt UpdateCursor last sent to the message pane.
+    const std::string& GetCursorPrompt() const { return m_CursorPrompt; }
+    /// The cursor every drawing view shows (the class cursor), 0 before the first.
+    static HCURSOR GetViewClassCursor();
+    /// The id of the cursor last loaded (0 forces the next load) and its handle.
+    int m_nCursorId = 0;
+    HCURSOR m_hCursor = 0;
+    std::string m_CursorPrompt;
+
+    /// Draws the moved figures (DragMove) or the dragged text block (DragTextBlock) once into
+    /// m_pDragImage; FALSE when there is nothing to draw or the picture would be too large.
+    BOOL RenderDragImage();
+    std::unique_ptr<CBitmap> m_pDragImage;
+    int m_cxDragImage = 0;
+    int m_cyDragImage = 0;
+    CDPoint m_ptDragImageOrigin;
     // ---- end of mouse: finishing and cursors
     // ---- combining, joining, scattering, printable area, reversing
     // ---- end of combining and reversing

@@ -4,6 +4,8 @@
 
 #include "platform/controls/scroll_bar.h"
 #include "platform/framework/cmd_ui.h"
+#include "platform/framework/cursor_images.h"
+#include "platform/framework/cursor_qt.h"
 #include "platform/framework/frame_wnd.h"
 #include "platform/framework/wnd_host.h"
 #include "platform/gdi/bitmap.h"
@@ -1133,7 +1135,8 @@ HCURSOR SetCursor(HCURSOR cursor)
     g_Cursor = cursor;
     CWnd* window = g_pCapture ? g_pCapture : g_pFocus;
     if (window && window->GetHost())
-        window->GetHost()->setCursor(QCursor(CursorShapeOf(cursor)));
+        window->GetHost()->setCursor(IsProgramCursor(cursor) ? MakeProgramCursor(cursor)
+                                                             : QCursor(CursorShapeOf(cursor)));
     return previous;
 }
 
