@@ -142,8 +142,5 @@ void CSchematView::CycleToolOnClick()
 
 void CSchematView::RunToolCommand(int tool)
 {
-    // FIXME: the tool commands of the mouse engine (helper A) run here once merged.
-    ClearHandleStates();
-    m_pContext->SetToolCode(tool);
-    SetTool(tool);
+    ChangeTool(tool);
 }
