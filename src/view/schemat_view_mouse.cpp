@@ -142,8 +142,8 @@ void CSchematView::OnMouseMove(UINT nFlags, CPoint point)
         return;
     bool arm = false;
     if (!Contains(client, point)) {
-        const int first = -1;
-        int firstIndex = first;
+        // A move of figures leaves the window through the drag of the selection instead.
+        int firstIndex = -1;
         arm = !(m_pContext->GetDragAction() == DragMove && CountSelectedNonGuides(&firstIndex) > 0);
     } else {
         arm = IsInAutoScrollBand(client, point) && HasScrollBar();

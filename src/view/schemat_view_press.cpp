@@ -58,6 +58,8 @@ void CSchematView::OnLButtonDownBody(UINT nFlags, CDPoint devicePoint)
 {
     BindShownFigure();
     m_pPressedFigure = nullptr;
+    // A press that finds no target must not act on the previous press's figure.
+    m_pTarget = nullptr;
     CDPoint point = devicePoint;
     m_pContext->DeviceToDocPoint(point);
     m_ptCurrent = point;

@@ -1,4 +1,5 @@
 #include "app/app_settings.h"
+#include "figure/figure_rows.h"
 #include "platform/framework/cmd_ui.h"
 #include "platform/framework/cursor_push.h"
 #include "platform/framework/popup_window.h"
@@ -282,4 +283,42 @@ TEST(MouseHandlers, ConnectionPointToolShowsPointsAndHidingThemReturnsToSelect)
     // Hiding the points (the document's command) returns the view to the select tool.
     window.document.OnViewConnectionPoints();
     EXPECT_EQ(window.Context().GetToolCode(), ToolSelect);
+}
+
+TEST(MouseHandlers, ControlPromptShowsAtTheControlUnderListedTools)
+{
+    MouseWindow window;
+    std::unique_ptr<CControlRow> row = window.box->NewControlRow();
+    row->X.SetValue(50);
+    row->Y.SetValue(40);
+    row->m_Comment = "Drag to bend";
+    window.box->AppendControl(std::move(row));
+    window.view.SelectFigure(window.box, FALSE);
+    const POINT device =
+        window.Context().DocToDevicePoint(window.box->LocalToPage(CDPoint(50, 40)));
+    POINT screen = device;
+    window.view.ClientToScreen(&screen);
+    struct Case {
+        int tool;
+        bool shown;
+    };
+    const Case cases[] = {
+        {ToolSelect, true},      {ToolRotate, true},    {ToolRectangle, true},
+        {ToolEllipse, true},     {ToolConnector, true}, {ToolDirectConnector, true},
+        {ToolStamp, true},       {ToolLine, false},     {ToolText, false},
+        {ToolScrollHand, false}, {ToolZoomBox, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        window.Context().SetToolCode(c.tool);
+        window.view.ShowControlPrompt(CDPoint(device.x, device.y));
+        EXPECT_EQ(window.view.m_TipWnd.GetText(), c.shown ? "Drag to bend" : "");
+        if (c.shown) {
+            EXPECT_EQ(window.view.m_TipWnd.GetScreenPoint().x, screen.x);
+            EXPECT_EQ(window.view.m_TipWnd.GetScreenPoint().y, screen.y);
+        }
+    }
+    // Away from the control the tip hides.
+    window.Context().SetToolCode(ToolSelect);
+    window.view.ShowControlPrompt(CDPoint(device.x + 60, device.y + 30));
+    EXPECT_EQ(window.view.m_TipWnd.GetText(), "");
 }

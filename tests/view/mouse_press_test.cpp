@@ -247,8 +247,8 @@ TEST(MousePress, ConnectorToolTakesGlueTargets)
     const CDPoint centre(200, 150);
     EXPECT_EQ(window.Press(centre), PressNewFigure);
     EXPECT_EQ(window.view.m_pTarget, window.first);
-    // Elsewhere on the figure there is no target: a new figure from the figure press.
-    window.view.m_pTarget = nullptr;
+    // Elsewhere on the figure there is no target (none left from the previous press): a new
+    // figure from the figure press.
     EXPECT_EQ(window.Press(CDPoint(110, 105)), PressNewFigure);
     EXPECT_EQ(window.view.m_pTarget, nullptr);
 }
