@@ -138,6 +138,7 @@ TEST(MouseMoveSnap, TextBlockStepWithoutATextBlockIsRaw)
     window.Context().SetDragAction(DragTextBlock);
     window.view.m_pTarget = nullptr; // nothing with a text block
     window.view.m_ptMoveOffset = CDPoint(7, 7);
-    ExpectPoint(window.Step(CDPoint(10, 10)), CDPoint(17, 17));
+    window.view.m_ptCurrentRaw = CDPoint(10, 10);
+    ExpectPoint(window.view.SnapTextBlockStep(), CDPoint(17, 17));
     ExpectPoint(window.view.m_ptMoveOffset, CDPoint(7, 7)); // left as it was
 }
