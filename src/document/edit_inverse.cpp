@@ -119,6 +119,7 @@ std::optional<std::unique_ptr<CEditRecord>> InverseOfPlacement(const CEditRecord
             return nullptr;
         auto inverse = std::make_unique<PointListPayload>();
         inverse->figures = payload->figures;
+        inverse->shared = payload->shared;
         if (kind == EditKind::RotateObject) {
             inverse->point = payload->point;
             inverse->angle = -payload->angle;

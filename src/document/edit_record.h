@@ -118,6 +118,10 @@ public:
     CDPoint point;
     double angle = 0.0;
     std::vector<CFigure*> figures;
+    /// The list the records of one step share instead of `figures` (a move of N figures
+    /// would otherwise keep N copies of it).
+    std::shared_ptr<const std::vector<CFigure*>> shared;
+    const std::vector<CFigure*>& GetFigures() const { return shared ? *shared : figures; }
 };
 
 /// A point: the pin's page position of kind 37.

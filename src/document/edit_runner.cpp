@@ -166,7 +166,7 @@ BOOL RunPlacementRecord(CFigure& figure, CEditRecord& record)
         const auto* payload = record.GetPayloadAs<PointListPayload>();
         if (!payload)
             return FALSE;
-        figure.RotateAbout(payload->angle, payload->point, &payload->figures);
+        figure.RotateAbout(payload->angle, payload->point, &payload->GetFigures());
         return TRUE;
     }
     case EditKind::RestoreBox: {
@@ -199,7 +199,7 @@ BOOL RunPlacementRecord(CFigure& figure, CEditRecord& record)
         const auto* payload = record.GetPayloadAs<PointListPayload>();
         if (!payload)
             return FALSE;
-        figure.MoveByUndoable(payload->point, &payload->figures);
+        figure.MoveByUndoable(payload->point, &payload->GetFigures());
         return TRUE;
     }
     default: return FALSE;

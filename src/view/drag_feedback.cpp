@@ -23,7 +23,6 @@ constexpr int kActionNewTextBox = 4;
 constexpr int kActionNewEllipse = 6;
 constexpr int kActionRotate = 20;
 constexpr int kActionVertex = 24;
-constexpr int kActionGuide = 27;
 constexpr int kActionRubberBand = 31;
 constexpr int kActionMove = 34;
 constexpr int kActionConnectionMode = 36;
@@ -115,10 +114,10 @@ void CSchematView::DrawToolFeedback()
     if (action != kActionNewRectangle && action != kActionNewTextBox &&
         action != kActionNewEllipse && action != kActionRubberBand)
         return;
-    const POINT press = m_pContext->DocToDevicePoint(m_PressPoint);
-    const POINT previous = m_pContext->DocToDevicePoint(m_PreviousPoint);
-    const POINT current = m_pContext->DocToDevicePoint(m_CurrentPoint);
-    const bool erase = !(m_PreviousPoint == m_PressPoint);
+    const POINT press = m_pContext->DocToDevicePoint(m_ptPress);
+    const POINT previous = m_pContext->DocToDevicePoint(m_ptPrevious);
+    const POINT current = m_pContext->DocToDevicePoint(m_ptCurrent);
+    const bool erase = !(m_ptPrevious == m_ptPress);
 
     PenScope pen(*surface, 1, RGB(255, 255, 255), R2_XORPEN);
     CBrush* oldBrush = nullptr;
@@ -234,8 +233,8 @@ void CSchematView::DrawDragPreview(BOOL full)
         }
         if (full) {
             DrawMoveOutlines();
-            const POINT press = m_pContext->DocToDevicePoint(m_PressPoint);
-            const POINT current = m_pContext->DocToDevicePoint(m_CurrentPoint);
+            const POINT press = m_pContext->DocToDevicePoint(m_ptPress);
+            const POINT current = m_pContext->DocToDevicePoint(m_ptCurrent);
             m_DragPreviewShownAt = CPoint(m_DragPreviewPoint.x + current.x - press.x,
                                           m_DragPreviewPoint.y + current.y - press.y);
         }
@@ -265,21 +264,11 @@ void CSchematView::DrawDragPreview(BOOL full)
             m_pStampFigure->DrawOutlineFeedback();
         }
         PenScope pen(surface, 1, RGB(255, 255, 255), R2_XORPEN);
-        DrawCornerOutline(surface, m_pContext->DocToDevicePoint(m_PressPoint),
-                          m_pContext->DocToDevicePoint(m_CurrentPoint));
+        DrawCornerOutline(surface, m_pContext->DocToDevicePoint(m_ptPress),
+                          m_pContext->DocToDevicePoint(m_ptCurrent));
         break;
     }
     default: break;
     }
     m_pContext->SetDC(previousDC);
-}
-
-void CSchematView::AddGuideFromRuler(int x, int y, BOOL horizontal, UINT flags)
-{
-    // FIXME: the mouse engine places the new guide at the point on the current layer, selects
-    // it and drags it (track mode 3); here the view takes the request and the drag action.
-    m_GuideStartPoint = CPoint(x, y);
-    m_bGuideHorizontal = horizontal;
-    m_nGuideMouseFlags = flags;
-    m_pContext->SetDragAction(kActionGuide);
 }

@@ -86,6 +86,7 @@ CSchematView::CSchematView()
     GetObjectDescriptorFormat();
     SetScrollSizes(MM_TEXT, SIZE{0, 0});
     AddPrintCommands(); // ---- printing
+    AddUndoCommands();  // ---- undo and redo
 }
 
 CSchematView::~CSchematView()
@@ -300,6 +301,9 @@ BOOL CSchematView::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const auto command = static_cast<UINT>(LOWORD(static_cast<DWORD>(wParam)));
     if (OnZoomCommand(command))
+        return TRUE;
+    // ---- mouse: tool commands
+    if (OnToolCommand(command))
         return TRUE;
     // ---- text formatting commands
     if (OnTextCommand(command, HIWORD(static_cast<DWORD>(wParam))))
@@ -524,6 +528,9 @@ BOOL CSchematView::UpdateCommandUI(CCmdUI& ui)
 {
     if (UpdateZoomCommandUI(ui))
         return TRUE;
+    // ---- mouse: tool commands
+    if (UpdateToolCommandUI(ui))
+        return TRUE;
     switch (ui.m_nID) {
     case ID_SHOW_TABLE: OnUpdateShowTable(ui); return TRUE;
     case ID_PROTECTION:
@@ -704,4 +711,6 @@ void CSchematView::OnTimer(UINT_PTR id)
 {
     if (id == kAutoScrollTimer)
         AutoScrollTick();
+    if (id == kDragPreviewTimer && m_nPreviewTimer != 0) // ---- rest timer
+        OnRestTimer();
 }

@@ -4,6 +4,7 @@
 #include "core/format_groups.h"
 #include "core/geometric_types.h"
 #include "document/drawing_view_link.h"
+#include "figure/figure_records.h" // ---- mouse: tracking (move snapshots)
 #include "platform/framework/ole_drop_target.h"
 #include "platform/framework/view.h"
 #include "platform/gdi/bitmap.h"
@@ -314,10 +315,8 @@ public:
     double m_dZoomFactor = 1.0;
     double m_dSavedContextZoom = 1.0;
 
-    // Mouse points of a drag (document units) and the last mouse position (client pixels).
-    CDPoint m_PressPoint;
-    CDPoint m_CurrentPoint;
-    CDPoint m_PreviousPoint;
+    // The last mouse position (client pixels) the edge auto-scroll reads; the mouse points of
+    // a drag are the mouse members below (m_ptPress, m_ptCurrent, m_ptPrevious).
     CPoint m_LastMousePoint;
 
     CDRect m_RubberBand;
@@ -581,7 +580,7 @@ public:
     /// Where the move preview's picture was combined with the window (client pixels).
     CPoint m_DragPreviewShownAt;
     /// A guide dragged out of a ruler: starts the guide drag at the point (client pixels).
-    void AddGuideFromRuler(int x, int y, BOOL horizontal, UINT flags);
+    CFigure* AddGuideFromRuler(int x, int y, BOOL horizontal, UINT flags);
     /// The last guide the rulers asked for: the point, its orientation, the mouse flags kept.
     CPoint m_GuideStartPoint;
     BOOL m_bGuideHorizontal = FALSE;
@@ -721,10 +720,331 @@ public:
     void AddPrintCommands();
     // ---- end of printing and print preview
     // ---- mouse: handlers, capture, press classification, constraints, snapping, status
+    // (schemat_view_mouse.cpp, schemat_view_press.cpp, drag_constraints.cpp,
+    // schemat_view_move_snap.cpp, schemat_view_turn_snap.cpp, schemat_view_drag_status.cpp)
+
+    // Window messages. Every handler does nothing before the first layout (ruler step 0).
+    void OnLButtonDown(UINT nFlags, CPoint point) override;
+    void OnLButtonUp(UINT nFlags, CPoint point) override;
+    void OnMouseMove(UINT nFlags, CPoint point) override;
+    void OnRButtonDown(UINT nFlags, CPoint point) override;
+    /// WM_MOUSELEAVE: hides the tip; a move of figures leaving the window starts their drag.
+    void OnMouseLeave() override;
+    /// Deactivation ends a drag at the press point and closes text editing.
+    void OnActivateView(BOOL activate, CView* activeView, CView* oldView) override;
+    /// The press body: records the points, opens the edit step and classifies the press.
+    void OnLButtonDownBody(UINT nFlags, CDPoint devicePoint);
+    /// The press classifiers, run in this order; TRUE when one set a press state.
+    BOOL CheckSpaceScroll();
+    BOOL ToolPressHit();
+    BOOL HitHandles();
+    BOOL HitSelectedText();
+    BOOL HitFigure();
+    /// Sets the state of a press on empty paper by the tool.
+    void PressOnEmptyArea();
+    /// Finishes a drag without a button release, at the press point.
+    void EndCapture();
+    /// The selection under a right press.
+    void RightButtonSelect(UINT nFlags, CDPoint devicePoint);
+    /// Shows the Prompt of the selected figures' control under the point (device pixels) in
+    /// the tip window, or hides it.
+    void ShowControlPrompt(CDPoint point);
+    /// Erase the selection marks before a tool switch and draw them after it.
+    void PrepareToolChange();
+    void FinishToolChange();
+    /// Repaints every selected figure and adds its marks under the current tool to the change.
+    void AddSelectionMarksToChange();
+    /// Switches to the tool as the tool commands do.
+    void ChangeTool(int tool);
+    /// Runs a tool command; FALSE for another command.
+    BOOL OnToolCommand(UINT id);
+    /// The check mark of a tool command; FALSE for another command.
+    BOOL UpdateToolCommandUI(CCmdUI& ui);
+    /// Whether the device point (client pixels) lies within 10 pixels inside a client edge.
+    static BOOL IsInAutoScrollBand(const RECT& client, POINT point);
+
+    // Drag point constraints.
+    /// Shapes m_ptCurrent for the drag state at a tracked move; answers the step.
+    CDPoint TrackDragPoint();
+    /// The same at the release; a move answers its total vector.
+    CDPoint FinishDragPoint();
+    /// Widens the two points by the bounds of the figures a selection turn moves.
+    void GetMoveBounds(CDPoint& minimum, CDPoint& maximum);
+    /// The same bounds as a rectangle (empty at (0, 0) when nothing moves).
+    CDRect GetMoveBounds();
+    /// Fills m_DraggedHandles with the marked handles of the kind (SelectedHandleKind).
+    void CollectDraggedHandles(int kind);
+    /// The rules of TrackDragPoint and FinishDragPoint for one kind of drag.
+    void ConstrainPathPoint(BOOL shift);
+    void ConstrainPath(int tool, BOOL shift);
+    void ConstrainControlPoint(BOOL shift);
+    void ConstrainLineEnd(BOOL shift);
+    void ConstrainStamp(BOOL shift);
+
+    // Move snapping: the dragged figures' points snap, the step is corrected.
+    CDPoint SnapMoveStep();
+    CDPoint SnapTextBlockStep();
+    /// The step of figures dragged over the view by drag and drop.
+    CDPoint SnapDropStep(const std::vector<CFigure*>& figures);
+    /// The correction that snaps a box of the size centred on the point.
+    CDPoint SnapBoxAt(CDPoint centre, int width, int height);
+    /// The snap competition over one figure list (the moved or the dropped figures), the step
+    /// already applied; bDrop offers both ends of every 1-D figure and no guide case.
+    CDPoint SnapFigurePoints(const std::vector<CFigure*>& figures, CDPoint step, BOOL bDrop);
+    /// The box rule over a box's x and y bounds: corners, then side middles and centre.
+    CDPoint SnapBoxPoints(double x1, double y1, double x2, double y2);
+
+    // Angle snapping and hand scrolling.
+    /// The swept angle from start to current about the centre, snapped (radians).
+    double SnapDragAngle(CDPoint centre, CDPoint current, CDPoint start);
+    /// The figure's angle (its text block's with PressTextRotation) minus its snapped value.
+    double GetAngleSnapOffset(CFigure* figure, CDPoint centre, CDPoint point);
+    /// The angle step (radians) for a pointer at the point turning about the centre.
+    double GetAngleStep(CDPoint centre, CDPoint point);
+    /// The angle snapped to the step; a halfway angle goes to the multiple nearer zero.
+    static double SnapAngleToStep(double angle, double step);
+    /// One step of the hand scroll, from the last two mouse positions.
+    void ScrollByHand(CDPoint point);
+    /// Paints the background of a strip a scroll uncovered (device pixels).
+    void PaintExposedStrip(const RECT& rect);
+
+    // Status bar during drags.
+    /// Writes the size text and the pointer position into the status bar's panes 1 and 2.
+    void UpdateStatusBar();
+    /// The texts UpdateStatusBar writes: pane 1 (size, angle) and pane 2 (pointer).
+    std::string GetStatusSizeText();
+    std::string GetStatusPositionText();
+
+    /// One handle a handle drag moves together with the pressed one.
+    struct DraggedHandle {
+        int nSelection = 0;
+        int nHandle = 0;
+        CDPoint ptOffset;
+    };
+
+    // Mouse members (document units unless said otherwise).
+    POINT m_ptMouseDevice{};     // last mouse position, device pixels
+    POINT m_ptPrevMouseDevice{}; // previous mouse position, device pixels
+    CDPoint m_ptPressRaw;        // press point as pressed: the dead zone's reference on moves
+    CDPoint m_ptCurrentRaw;      // current mouse point before snapping
+    CDPoint m_ptPrevRaw;         // previous mouse point before snapping
+    CDPoint m_ptPress;           // press point after classification: the release's dead zone
+    CDPoint m_ptCurrent;         // current mouse point after snapping
+    CDPoint m_ptPrevious;        // m_ptCurrent of the previous processed move
+    POINT m_ptAutoScroll{};      // device point that armed the edge auto-scroll
+    BOOL m_bLeaveTracking = FALSE;     // a leave notification is requested
+    BOOL m_bLeftDeadZone = FALSE;      // a tracked move was processed since the press
+    BOOL m_bFirstTrackingMove = FALSE; // set by a press, cleared by the first tracked move
+    CFigure* m_pCursorFigure = nullptr;  // figure under the cursor (cursor logic)
+    CFigure* m_pTarget = nullptr;        // figure the press acts on
+    CFigure* m_pConnectSource = nullptr; // source of a connection mode's new connections
+    int m_nLastTool = 0;                 // the code the last tool command set
+    /// The press point minus where the dragged figures have got to (the negated total move).
+    CDPoint m_ptMoveOffset;
+    std::vector<DraggedHandle> m_DraggedHandles;
     // ---- end of mouse: handlers and press
     // ---- mouse: tracking, creating figures, releasing, finishing moves
+    // (schemat_view_track.cpp, schemat_view_create.cpp, schemat_view_release.cpp,
+    // schemat_view_finish_move.cpp, schemat_view_rest_timer.cpp, schemat_view_undo.cpp,
+    // schemat_view_stamp_copy.cpp)
+    /// The position of one control of a copied figure: the figure's index in the figure list,
+    /// the control row, the control's position in the figure's local units.
+    struct ControlPointRecord {
+        int nFigure = 0;
+        int nControl = 0;
+        CDPoint position;
+    };
+    /// The work of one mouse move: records the pointer and, during a drag (tracking), snaps and
+    /// constrains it and tracks the drag state with XOR outlines.
+    void OnMouseMoveBody(UINT nFlags, CDPoint devicePoint, BOOL tracking);
+    /// The release: finishes the drag the state names, closes the press's edit step and returns
+    /// to no drag; TRUE when the model changed and the views are to be committed.
+    BOOL OnLButtonUpBody(UINT nFlags, CDPoint devicePoint);
+    /// The drag state's work for one processed move that moved the point by the step.
+    void TrackDragState(CDPoint step);
+    /// The release's case for the drag action; TRUE when the model changed.
+    BOOL FinishDragAction(int action, CDPoint offset);
+    /// The 500 ms rest timer (timer 1) of the drags that show their figures in full at rest.
+    void StartRestTimer();
+    void StopRestTimer();
+    void StartPreviewTimer() { StartRestTimer(); }
+    void StopPreviewTimer() { StopRestTimer(); }
+    /// Timer 1's tick: the full picture once per rest.
+    void OnRestTimer();
+    /// Creating figures by dragging (the new figures are not in any group yet).
+    std::unique_ptr<CFigure> CreateShapeFromDrag(CDPoint p1, CDPoint p2);
+    std::unique_ptr<CFigure> CreateEllipseFromDrag(CDPoint p1, CDPoint p2);
+    std::unique_ptr<CFigure> CreateTextFrame(CDPoint p1, CDPoint p2);
+    /// The release of a rectangle, ellipse or text box drag: the figure added to the shown
+    /// group and selected, or none when the release lies on the press point.
+    CFigure* FinishBoxDrag(int action);
+    CFigure* FinishRectangleDrag();
+    CFigure* FinishEllipseDrag();
+    CFigure* FinishTextBoxDrag();
+    /// The new figure's record, connection and text editing at the end of a creating drag.
+    void CompleteCreation(int action);
+    /// Records a move of the figures by the offset (undone by the negated offset); FALSE for an
+    /// empty list.
+    BOOL RecordMove(CDPoint offset, const std::vector<CFigure*>& figures);
+    /// Moves the listed controls of the figures to their recorded places, with undo.
+    void MoveFiguresWithUndo(const std::vector<ControlPointRecord>& records,
+                             const std::vector<CFigure*>& figures);
+    /// The release of a move (a copy with Ctrl) and of a text-block move; TRUE when changed.
+    BOOL FinishMove(CDPoint offset);
+    BOOL FinishTextBlockMove(CDPoint offset);
+    /// The Ctrl release of a move: the dragged figures back, copies at the drop point.
+    BOOL FinishCopy(CDPoint offset, bool eraseOutlines);
+    /// Joins the first figure of the list to each further one by a new connector (a straight
+    /// line when direct); the records go into the caller's step when record is set.
+    void ConnectFigures(const std::vector<CFigure*>& figures, BOOL direct, BOOL record);
+    /// A second click on a selected figure's frame: Select/Rectangle/Ellipse -> Rotate, Rotate
+    /// -> the tool used before.
+    void CycleToolOnClick();
+    void ToggleRotateTool() { CycleToolOnClick(); }
+    /// Runs the tool command of the tool code.
+    void RunToolCommand(int tool);
+    /// A new copy of the stamp figure in the shown group, or none.
+    CFigure* CreateStampCopy();
+    CFigure* MakeStampCopy() { return CreateStampCopy(); }
+    /// Edit Undo (57643, Ctrl+Z) and Edit Redo (57644, Ctrl+Y); the in-place editor, when open,
+    /// undoes its own typing.
+    void OnEditUndo();
+    void OnEditRedo();
+    void OnUpdateEditUndo(CCmdUI& ui);
+    void OnUpdateEditRedo(CCmdUI& ui);
+    void AddUndoCommands();
+    /// Frees the move snapshots and empties the highlight list.
+    void ClearMoveList();
+    void ClearHighlights();
+    /// A text figure sized to its text about the centre (a text frame without line and fill),
+    /// not in any group; the Text Block Format is copied when given.
+    std::unique_ptr<CFigure> CreateTextFigureAt(CDPoint centre, const std::string& text,
+                                                const std::string& fontName, int format,
+                                                const CTextBlock* blockFormat = nullptr);
+    /// A text box figure sized to its text about the centre, bound to the context and the
+    /// shown group but not added to it; a text starting with a web address links to it.
+    std::unique_ptr<CFigure> CreateTextBoxFigure(CDPoint centre, const std::string& text,
+                                                 const std::string& fontName, int format);
+    /// The release's click, rubber band and handle-mark cases.
+    void ReleaseClick();
+    /// A click on a selected figure walks its active member into a group and back out.
+    void WalkIntoGroupOnClick(CFigure* figure);
+    /// The releases of a path drawn or continued and of a new connector.
+    BOOL FinishPathDrag(int action);
+    BOOL FinishConnectorDrag();
+    /// Ends a drag whose release is not wired yet: tracking ends and the step is dropped.
+    BOOL CancelWaitingDrag();
+    void ReleaseRubberBand();
+    BOOL ReleaseHandleMark(int action);
+    /// The first move of a press on a selected figure: the move list and the tracking.
+    void StartMoveDrag();
+    /// The first move of a drawing tool: the figure of a path or connector tool, the drag state.
+    void StartToolDrag();
+    /// Appends the first row of a continued path at the current point.
+    void AppendPathRow(BOOL continuing);
+    /// The first move of a stamp press.
+    void StartStampDrag();
+    /// The tracking of a path being drawn (spline knots included).
+    void TrackPath();
+    /// The cells every figure drawn with a tool starts with: track mode, current layer, and an
+    /// angle that leaves it unturned on the page.
+    void InitNewFigure(CFigure& figure, int trackMode);
+    /// The figure whose handle a dragged-handle item names, or none.
+    CFigure* FigureOfDraggedHandle(const DraggedHandle& item) const;
+
+    /// One endpoint snapshot per moved figure.
+    std::vector<std::unique_ptr<PlacementSnapshot>> m_MoveList;
+    /// The figures counted for the box outline of a move (0 unless more than 5 selected); in a
+    /// spline drag 1 once a knot was emitted.
+    int m_nBoxCount = 0;
+    CDRect m_rcDragBox;
+    CDPoint m_ptRotationCentre;
+    double m_dDragAngle = 0.0;
+    std::array<CDPoint, 4> m_RotatedBox{};
+    std::vector<double> m_HandleAngles;
+    std::vector<double> m_HandleAngleOffsets;
+    static constexpr int kMaxSplinePoints = 100;
+    std::array<CDPoint, kMaxSplinePoints> m_pSplinePoints{};
+    int m_nSplinePoints = 0;
+    /// The rest timer's id (0 while it does not run) and a move since the last tick; the
+    /// preview on screen is m_bDragPreviewShown.
+    UINT_PTR m_nPreviewTimer = 0;
+    BOOL m_bRestMoved = FALSE;
+    /// The keyboard state at the last release.
+    std::array<BYTE, 256> m_KeyState{};
     // ---- end of mouse: tracking and release
     // ---- mouse: turns, handle drags, stamps, guides, cursors, drag picture
+    // (schemat_view_finish_turn.cpp, schemat_view_finish_handles.cpp, schemat_view_stamps.cpp,
+    // schemat_view_guides.cpp, schemat_view_cursor.cpp, schemat_view_drag_preview.cpp)
+    /// Turns every figure of the list (the selected figures for none) that may turn, by the
+    /// angle about the pivot (page units), inside one change; a connector glued to a listed
+    /// figure follows it instead. TRUE.
+    BOOL RotateSelectionBy(double angle, CDPoint pivot, const std::vector<CFigure*>* figures);
+    /// One rotation record (the turn back) for every figure of the list (the selected figures
+    /// for none) that such a turn moves; the records of one call share one list. TRUE.
+    BOOL RecordRotation(double angle, CDPoint pivot, const std::vector<CFigure*>* figures);
+    /// The release of a figure's or a text block's rotation handle (DragRotate, DragTextRotate).
+    BOOL FinishRotate();
+    /// The release of a turn of the whole selection (DragRotateSelection).
+    BOOL FinishRotateSelection();
+
+    /// The records taken when a drag of box handles or text-block handles starts, and when a
+    /// path is continued from its open end; FALSE when there was nothing to record.
+    BOOL RecordBoxHandleDragStart();
+    BOOL RecordTextHandleDragStart();
+    BOOL RecordPathContinuation();
+    /// The vertex-move records of every selected geometry figure or connector.
+    BOOL RecordPathEdits();
+    /// The releases of handle and point drags; TRUE when the model changed.
+    BOOL FinishPathPoints();       // DragPathPoints
+    BOOL FinishBoxHandles();       // DragBoxHandle and DragTextHandle
+    BOOL FinishControlPoint();     // DragControlPoint
+    BOOL FinishConnectionPoint();  // DragConnectionPoint
+    BOOL FinishNewConnectionPoint(); // DragNewConnectionPoint
+    BOOL FinishLineEnd();          // DragLineEnd
+    BOOL FinishPin();              // DragPin
+    /// A click that inserts a vertex into (or, with Ctrl and the insert-vertex tool, splits)
+    /// the outline of a selected figure under the pointer; TRUE when it handled the click.
+    BOOL InsertVertexAtClick();
+
+    /// The releases of the stamp tool: a click (PressStamp) and a drag (DragStamp).
+    BOOL FinishStampClick();
+    BOOL FinishStampDrag();
+    /// Places a copy of the view's stamp figure centred on the point (page units), selected,
+    /// with its records; FALSE when no copy could be made (nothing changed then).
+    BOOL StampViewFigure(CDPoint point);
+    /// Sizes a 2-D stamp copy to the rectangle of the press and the current point, upright on
+    /// the page, centred on the rectangle.
+    void SizeFigureToDragRect(CFigure* figure);
+    /// What the library bar offers to stamp: 0 nothing (until the library bar places items).
+    int GetLibraryStampState() const { return 0; }
+
+    /// The release of a guide dragged out of a ruler (DragGuide and the unassigned state 28).
+    BOOL FinishGuide();
+
+    /// The release's cases of this block by drag action (turns, handle and point drags, stamps,
+    /// guides): *handled FALSE for any other action. TRUE when the model changed.
+    BOOL FinishDragCase(int action, BOOL* handled);
+
+    /// Chooses the cursor and the message-pane prompt for the pointer at the point (document
+    /// units) by tool, drag state, modifiers and what lies under it.
+    void UpdateCursor(CDPoint point);
+    /// The prompt UpdateCursor last sent to the message pane.
+    const std::string& GetCursorPrompt() const { return m_CursorPrompt; }
+    /// The cursor every drawing view shows (the class cursor), 0 before the first.
+    static HCURSOR GetViewClassCursor();
+    /// The id of the cursor last loaded (0 forces the next load) and its handle.
+    int m_nCursorId = 0;
+    HCURSOR m_hCursor = 0;
+    std::string m_CursorPrompt;
+
+    /// Draws the moved figures (DragMove) or the dragged text block (DragTextBlock) once into
+    /// m_pDragImage; FALSE when there is nothing to draw or the picture would be too large.
+    BOOL RenderDragImage();
+    std::unique_ptr<CBitmap> m_pDragImage;
+    int m_cxDragImage = 0;
+    int m_cyDragImage = 0;
+    CDPoint m_ptDragImageOrigin;
     // ---- end of mouse: finishing and cursors
     // ---- combining, joining, scattering, printable area, reversing
     // ---- end of combining and reversing

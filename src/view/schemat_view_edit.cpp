@@ -10,6 +10,7 @@
 #include "document/schemat_doc.h"
 #include "document/undo_history.h"
 #include "figure/figure.h"
+#include "figures/group_figure.h"
 #include "platform/settings/profile.h"
 #include "platform/text/code_page.h"
 #include "platform/text/win_format.h"
@@ -691,7 +692,7 @@ void CSchematView::MirrorTextReplace(const TextRangeChange& change)
 
 // ---- Text from outside the editor.
 
-BOOL CSchematView::InsertText(std::string text, BYTE charset, CDPoint /*at*/)
+BOOL CSchematView::InsertText(std::string text, BYTE charset, CDPoint at)
 {
     text = WithoutCarriageReturns(std::move(text));
     CTextEditCtrl* editor = m_pTextEdit.get();
@@ -723,8 +724,20 @@ BOOL CSchematView::InsertText(std::string text, BYTE charset, CDPoint /*at*/)
         m_pDoc->EndEdit();
         return TRUE;
     }
-    // FIXME: a new text figure is made at the point once the view can create figures.
-    return FALSE;
+    // Without a figure to take it, the text becomes a new text figure at the point.
+    if (!m_pDoc || !m_pShownFigure || text.empty())
+        return FALSE;
+    m_pDoc->BeginEdit();
+    std::unique_ptr<CFigure> made = CreateTextFigureAt(at, text, {}, 0);
+    CFigure* added = made.get();
+    m_pShownFigure->AddChild(std::move(made));
+    m_pDoc->RecordEdit(std::make_unique<CEditRecord>(
+        EditKind::RemoveFigure, added, std::make_unique<FigureRemovePayload>(m_pShownFigure)));
+    DeselectByLayer(-1);
+    SelectFigure(added, TRUE);
+    m_pDoc->EndEdit();
+    added->Invalidate();
+    return TRUE;
 }
 
 void CSchematView::SetFigureText(CTextBlock* block, const std::string& text, BYTE charset)

@@ -539,7 +539,7 @@ void CSchematView::AutoScrollTick()
         // The outline from the press point to the current point.
         if (m_pContext->GetDragAction() == 43 && GetStampState(TRUE) == 1)
             break;
-        CDRect outline(m_PressPoint.x, m_PressPoint.y, m_CurrentPoint.x, m_CurrentPoint.y);
+        CDRect outline(m_ptPress.x, m_ptPress.y, m_ptCurrent.x, m_ptCurrent.y);
         outline.NormalizeRect();
         RECT device = m_pContext->DocToDeviceRect(outline);
         CGdiObject* oldBrush = dc.SelectStockObject(NULL_BRUSH);

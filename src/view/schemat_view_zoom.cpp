@@ -424,7 +424,7 @@ void CSchematView::ZoomBoxDone()
     }
     m_bGridFit = 0;
     if (SetZoom(GetZoomStep(in))) {
-        const CDPoint click = m_PressPoint;
+        const CDPoint click = m_ptPress;
         ZoomToRect(&click, FALSE);
         AfterZoomChange(TRUE);
     }

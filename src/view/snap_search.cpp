@@ -219,7 +219,7 @@ BOOL CSchematView::IsSnapActive() const
 void CSchematView::SnapCurrentPoint()
 {
     if (IsSnapActive())
-        FindGlueTarget(m_CurrentPoint);
+        FindGlueTarget(m_ptCurrent);
 }
 
 double CSchematView::GetSnapTolerance() const

@@ -67,9 +67,9 @@ TEST(DragFeedback, CreationOutlinesDrawnTwiceLeaveTheWindowAsItWas)
         FeedbackWindow feedback;
         CSchematView& view = feedback.View();
         feedback.Context().SetDragAction(c.action);
-        view.m_PressPoint = CDPoint(100, 100);
-        view.m_PreviousPoint = c.previous.x == 0 ? view.m_PressPoint : c.previous;
-        view.m_CurrentPoint = CDPoint(300, 250);
+        view.m_ptPress = CDPoint(100, 100);
+        view.m_ptPrevious = c.previous.x == 0 ? view.m_ptPress : c.previous;
+        view.m_ptCurrent = CDPoint(300, 250);
         const std::vector<COLORREF> before = feedback.window.Pixels();
         view.DrawToolFeedback();
         EXPECT_EQ(!feedback.Changed(before).empty(), c.draws) << c.action;
@@ -87,8 +87,8 @@ TEST(DragFeedback, StampOutlineForATwoDimensionalFigure)
     view.TakeStampFromSelection();
     ASSERT_EQ(view.GetStampState(TRUE), 2);
     feedback.Context().SetDragAction(43);
-    view.m_PressPoint = view.m_PreviousPoint = CDPoint(100, 100);
-    view.m_CurrentPoint = CDPoint(200, 200);
+    view.m_ptPress = view.m_ptPrevious = CDPoint(100, 100);
+    view.m_ptCurrent = CDPoint(200, 200);
     const std::vector<COLORREF> before = feedback.window.Pixels();
     view.DrawToolFeedback();
     const std::vector<POINT> changed = feedback.Changed(before);
@@ -185,8 +185,8 @@ TEST(DragFeedback, MovePreviewReplacesTheOutlinesAboveFiveFigures)
         context.SetDragAction(34);
         // The selection's rubber band the mouse engine shows while the figures move.
         view.m_RubberBand = CDRect(40, 50, 450, 200);
-        view.m_PressPoint = CDPoint(100, 100);
-        view.m_CurrentPoint = CDPoint(150, 125);
+        view.m_ptPress = CDPoint(100, 100);
+        view.m_ptCurrent = CDPoint(150, 125);
         // A 20 x 10 picture of the moved figures, taken at (10, 10).
         CClientDC screen(&view);
         ASSERT_TRUE(view.m_DragPreviewBitmap.CreateCompatibleBitmap(&screen, 20, 10));

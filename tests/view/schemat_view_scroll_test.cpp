@@ -239,8 +239,8 @@ TEST(SchematViewScroll, EdgeAutoScrollStepsOncePerTickAndKeepsTheOutlineWhole)
     CSchematView& view = window.view;
     const CDRect outline(100, 100, 1200, 300); // reaches past the right edge
     window.Context().SetDragAction(31);
-    view.m_PressPoint = CDPoint(100, 100);
-    view.m_CurrentPoint = CDPoint(1200, 300);
+    view.m_ptPress = CDPoint(100, 100);
+    view.m_ptCurrent = CDPoint(1200, 300);
     view.SetLastMousePoint(CPoint(395, 150)); // within 10 pixels of the right edge
     view.SetCapture();
     view.StartScrollTimer();

@@ -191,7 +191,7 @@ TEST(SchematViewZoom, AltClickWithTheZoomBoxZoomsOutAroundThePoint)
     CSchematView& view = window.view;
     view.OnCommand(ID_ZOOM_BOX, 0);
     EXPECT_EQ(CheckOf(view, ID_ZOOM_BOX), 1);
-    view.m_PressPoint = CDPoint(1000, 1500);
+    view.m_ptPress = CDPoint(1000, 1500);
     window.Context().SetLimitRect(CDRect());
     RecordKeyState(VK_MENU, true);
     view.ZoomBoxDone();

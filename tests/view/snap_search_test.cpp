@@ -365,13 +365,13 @@ TEST(SnapSearch, AltInvertsTheSnapSwitch)
     SnapWindow window;
     window.Grid(20);
     window.Tolerance(3);
-    window.view.m_CurrentPoint = CDPoint(101, 199);
+    window.view.m_ptCurrent = CDPoint(101, 199);
     window.view.m_bSnap = FALSE;
     window.view.SnapCurrentPoint(); // Alt is up: snapping is off
-    EXPECT_EQ(window.view.m_CurrentPoint, CDPoint(101, 199));
+    EXPECT_EQ(window.view.m_ptCurrent, CDPoint(101, 199));
     window.view.m_bSnap = TRUE;
     window.view.SnapCurrentPoint();
-    EXPECT_EQ(window.view.m_CurrentPoint, CDPoint(100, 200));
+    EXPECT_EQ(window.view.m_ptCurrent, CDPoint(100, 200));
 }
 
 TEST(SnapSearch, SettingsDefaultsAndTheSavedViewState)

@@ -1,7 +1,11 @@
 #include "platform/framework/wnd.h"
 
+#include "platform/framework/view.h"
+
 #include "platform/controls/scroll_bar.h"
 #include "platform/framework/cmd_ui.h"
+#include "platform/framework/cursor_images.h"
+#include "platform/framework/cursor_qt.h"
 #include "platform/framework/frame_wnd.h"
 #include "platform/framework/wnd_host.h"
 #include "platform/gdi/bitmap.h"
@@ -339,9 +343,32 @@ void CWndHost::mousePressEvent(QMouseEvent* event)
     }
 }
 
+/// Whether the point lies outside a view's client area while no window holds the capture: such
+/// mouse messages belong to whatever lies under the pointer, not to the view (the toolkit's
+/// implicit grab would deliver them to it). Other windows keep the toolkit's grab.
+static bool OutsideWithoutCapture(CWnd* window, CPoint point)
+{
+    if (CWnd::GetCapture() || !dynamic_cast<CView*>(window))
+        return false;
+    RECT client{};
+    window->GetClientRect(&client);
+    return point.x < client.left || point.y < client.top || point.x >= client.right ||
+           point.y >= client.bottom;
+}
+
 void CWndHost::mouseReleaseEvent(QMouseEvent* event)
 {
     CPoint point(event->position().toPoint().x(), event->position().toPoint().y());
+    if (OutsideWithoutCapture(m_pWnd, point)) {
+        if (event->button() == Qt::LeftButton)
+            RecordKeyState(VK_LBUTTON, false);
+        else if (event->button() == Qt::MiddleButton)
+            RecordKeyState(VK_MBUTTON, false);
+        else if (event->button() == Qt::RightButton)
+            RecordKeyState(VK_RBUTTON, false);
+        m_pWnd->NotifyMouseLeave();
+        return;
+    }
     CWnd* target = MouseTarget(m_pWnd, point);
     if (event->button() == Qt::LeftButton) {
         RecordKeyState(VK_LBUTTON, false);
@@ -357,6 +384,10 @@ void CWndHost::mouseReleaseEvent(QMouseEvent* event)
 void CWndHost::mouseMoveEvent(QMouseEvent* event)
 {
     CPoint point(event->position().toPoint().x(), event->position().toPoint().y());
+    if (OutsideWithoutCapture(m_pWnd, point)) {
+        m_pWnd->NotifyMouseLeave();
+        return;
+    }
     CWnd* target = MouseTarget(m_pWnd, point);
     target->OnMouseMove(MouseFlags(event->buttons(), event->modifiers()), point);
 }
@@ -1104,7 +1135,8 @@ HCURSOR SetCursor(HCURSOR cursor)
     g_Cursor = cursor;
     CWnd* window = g_pCapture ? g_pCapture : g_pFocus;
     if (window && window->GetHost())
-        window->GetHost()->setCursor(QCursor(CursorShapeOf(cursor)));
+        window->GetHost()->setCursor(IsProgramCursor(cursor) ? MakeProgramCursor(cursor)
+                                                             : QCursor(CursorShapeOf(cursor)));
     return previous;
 }
 
