@@ -302,6 +302,9 @@ BOOL CSchematView::OnCommand(WPARAM wParam, LPARAM lParam)
     const auto command = static_cast<UINT>(LOWORD(static_cast<DWORD>(wParam)));
     if (OnZoomCommand(command))
         return TRUE;
+    // ---- mouse: tool commands
+    if (OnToolCommand(command))
+        return TRUE;
     // ---- text formatting commands
     if (OnTextCommand(command, HIWORD(static_cast<DWORD>(wParam))))
         return TRUE;
@@ -524,6 +527,9 @@ void CSchematView::OnUpdateLayerVisible(CCmdUI& /*ui*/) {}
 BOOL CSchematView::UpdateCommandUI(CCmdUI& ui)
 {
     if (UpdateZoomCommandUI(ui))
+        return TRUE;
+    // ---- mouse: tool commands
+    if (UpdateToolCommandUI(ui))
         return TRUE;
     switch (ui.m_nID) {
     case ID_SHOW_TABLE: OnUpdateShowTable(ui); return TRUE;

@@ -770,6 +770,8 @@ public:
     CDPoint FinishDragPoint();
     /// Widens the two points by the bounds of the figures a selection turn moves.
     void GetMoveBounds(CDPoint& minimum, CDPoint& maximum);
+    /// The same bounds as a rectangle (empty at (0, 0) when nothing moves).
+    CDRect GetMoveBounds();
     /// Fills m_DraggedHandles with the marked handles of the kind (SelectedHandleKind).
     void CollectDraggedHandles(int kind);
     /// The rules of TrackDragPoint and FinishDragPoint for one kind of drag.

@@ -428,7 +428,7 @@ void CSchematView::CommitChange()
         m_pDoc->UpdateViewsOfFigure(m_pContext->GetPageRoot(), m_pContext->GetChangeRect());
     m_pContext->SetChangeRect(CDRect());
     BindShownFigure();
-    // FIXME: the status bar's text is renewed (UpdateStatusBar); it comes with the mouse engine.
+    UpdateStatusBar();
     if (m_pTextFigure && m_pTextEdit && m_pTextEdit->IsWindow())
         m_pTextEdit->RedrawWindow(nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
 }
@@ -436,7 +436,7 @@ void CSchematView::CommitChange()
 void CSchematView::Redraw()
 {
     Invalidate(FALSE); // the paint covers the whole client area, so nothing is erased
-    // FIXME: the status bar's text is renewed (UpdateStatusBar); it comes with the mouse engine.
+    UpdateStatusBar();
     if (m_pTextFigure && !IsEditorHidden() && m_pTextEdit && m_pTextEdit->IsWindow())
         m_pTextEdit->RedrawWindow(nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
 }

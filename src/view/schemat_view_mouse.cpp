@@ -63,7 +63,7 @@ void CSchematView::OnLButtonDown(UINT nFlags, CPoint point)
     OnLButtonDownBody(nFlags, CDPoint(point.x, point.y));
     if (GetCapture() != this)
         SetCapture();
-    // FIXME: the cursor and prompt for the press point (UpdateCursor) come with the cursor logic.
+    UpdateCursor(m_ptPress);
     ReleaseDC(dc);
     m_pContext->SetDC(nullptr);
 }
@@ -125,8 +125,8 @@ void CSchematView::OnMouseMove(UINT nFlags, CPoint point)
     m_ptMouseDevice = point;
     m_pContext->SetDC(dc);
     m_pContext->SetClientRect(client);
-    // FIXME: OnMouseMoveBody(nFlags, CDPoint(point.x, point.y), tracking) once declared.
-    // FIXME: the cursor and prompt for m_ptCurrent (UpdateCursor) come with the cursor logic.
+    OnMouseMoveBody(nFlags, CDPoint(point.x, point.y), tracking);
+    UpdateCursor(m_ptCurrent);
     if (!tracking)
         ShowControlPrompt(CDPoint(point.x, point.y));
     DrawToolFeedback();
@@ -199,10 +199,11 @@ void CSchematView::OnLButtonUp(UINT nFlags, CPoint point)
     if (GetCapture() == this)
         ReleaseCapture();
     m_pContext->SetDC(dc);
-    const BOOL changed = FALSE; // FIXME: OnLButtonUpBody(nFlags, release) once declared.
-    static_cast<void>(nFlags);
-    static_cast<void>(release);
-    // FIXME: the cursor for the release point (UpdateCursor) comes with the cursor logic.
+    const BOOL changed = OnLButtonUpBody(nFlags, release);
+    {
+        CDPoint at = release;
+        UpdateCursor(m_pContext->DeviceToDocPoint(at));
+    }
     m_NewTargetFrame = RECT{};
     m_OldTargetFrame = RECT{};
     m_pContext->SetDC(nullptr);
@@ -226,8 +227,7 @@ void CSchematView::EndCapture()
     const CDPoint release = m_pContext->DocToDevicePointD(m_ptPress);
     if (GetCapture() == this)
         ReleaseCapture();
-    const BOOL changed = FALSE; // FIXME: OnLButtonUpBody(0, release) once declared.
-    static_cast<void>(release);
+    const BOOL changed = OnLButtonUpBody(0, release);
     m_NewTargetFrame = RECT{};
     m_OldTargetFrame = RECT{};
     if (changed)

@@ -102,7 +102,7 @@ void CSchematView::OnLButtonDownBody(UINT nFlags, CDPoint devicePoint)
     m_ptPress = m_ptCurrent;
     m_ptPrevious = m_ptCurrent;
     m_ptPrevRaw = m_ptCurrentRaw;
-    // FIXME: m_nBoxCount = 0 once the tracking members exist.
+    m_nBoxCount = 0;
 }
 
 BOOL CSchematView::CheckSpaceScroll()
@@ -261,15 +261,14 @@ BOOL CSchematView::HitHandles()
         if (!figure->GetHandleAt(m_ptCurrent, hit, 0, TRUE))
             continue;
         m_pTarget = figure;
-        CDPoint rotationCentre; // FIXME: m_ptRotationCentre once the tracking members exist
         switch (hit.kind) {
         case HandleCode::Rotation: {
             figure->SetTrackMode(0);
             if (GetKeyState(VK_CONTROL) < 0 && m_Selection.size() > 1) {
-                rotationCentre = GetRotationCenter(GetSelectedFigures());
+                m_ptRotationCentre = GetRotationCenter(GetSelectedFigures());
                 m_pContext->SetDragAction(PressRotateSelection);
             } else {
-                rotationCentre = figure->LocalToPage(
+                m_ptRotationCentre = figure->LocalToPage(
                     CDPoint(figure->LocPinX.GetValue(), figure->LocPinY.GetValue()));
                 m_pContext->SetDragAction(PressRotationHandle);
             }
@@ -287,7 +286,7 @@ BOOL CSchematView::HitHandles()
         case HandleCode::TextRotation: {
             figure->SetTrackMode(2);
             if (CTextBlock* block = figure->GetTextBlock(0))
-                rotationCentre =
+                m_ptRotationCentre =
                     block->TextToPage(CDPoint(block->GetTextPinX(), block->GetTextPinY()));
             m_pContext->SetDragAction(PressTextRotation);
             m_PressedHandle = SelectedHandle{-1, -1, hit.index};
@@ -356,7 +355,6 @@ BOOL CSchematView::HitHandles()
             }
             break;
         }
-        static_cast<void>(rotationCentre);
         return TRUE;
     }
     return FALSE;
