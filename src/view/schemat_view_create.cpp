@@ -2,8 +2,11 @@
 // the two corners at the release; paths and connectors, made on the first move, are finished
 // here. Every new figure is recorded in the press's step, so that undo takes it away again.
 
+#include "app/hyperlink.h"
+#include "core/text_utilities.h"
 #include "document/drawing.h"
 #include "document/edit_record.h"
+#include "document/page.h"
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
 #include "figures/group_figure.h"
@@ -11,13 +14,10 @@
 #include "geometry/figure/geometry_records.h"
 #include "geometry/geometry_row.h"
 #include "geometry/geometry_section.h"
+#include "text/text_block.h"
 #include "view/draw_context.h"
 #include "view/mouse_states.h"
 #include "view/schemat_view.h"
-#include "app/hyperlink.h"
-#include "core/text_utilities.h"
-#include "document/page.h"
-#include "text/text_block.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,8 +74,8 @@ std::unique_ptr<CFigure> CSchematView::CreateEllipseFromDrag(CDPoint p1, CDPoint
     // Each half ellipse is given by the point on its top or bottom; the row mirrors the start
     // across the upright through it while the ellipse is being drawn.
     const double middleX = (p1.x + p2.x) / 2;
-    auto figure = std::make_unique<CGeometryFigure>(m_pShownFigure,
-                                                    CDPoint(p1.x, (p1.y + p2.y) / 2));
+    auto figure =
+        std::make_unique<CGeometryFigure>(m_pShownFigure, CDPoint(p1.x, (p1.y + p2.y) / 2));
     InitNewFigure(*figure, kTrackPath);
     m_pContext->SetDragAction(DragEllipse);
     figure->AddDrawnRow(CDPoint(middleX, p1.y), kRowEllipseTo, CDPoint());
@@ -154,9 +154,9 @@ void CSchematView::CompleteCreation(int action)
     if (!m_pTarget)
         return;
     if (m_pDoc)
-        m_pDoc->RecordEdit(std::make_unique<CEditRecord>(
-            EditKind::RemoveFigure, m_pTarget,
-            std::make_unique<FigureRemovePayload>(m_pShownFigure)));
+        m_pDoc->RecordEdit(
+            std::make_unique<CEditRecord>(EditKind::RemoveFigure, m_pTarget,
+                                          std::make_unique<FigureRemovePayload>(m_pShownFigure)));
     if (m_pConnectSource && m_pConnectSource != m_pTarget)
         ConnectFigures({m_pConnectSource, m_pTarget},
                        m_pContext->GetConnectionMode() == kConnectionDirect, TRUE);
@@ -193,12 +193,11 @@ BOOL CSchematView::FinishConnectorDrag()
     DrawConnectTargetFrames(m_pContext->GetSurface());
     m_OldTargetFrame = RECT{};
     if (m_pDoc) {
-        m_pDoc->RecordEdit(std::make_unique<CEditRecord>(
-            EditKind::RemoveFigure, m_pTarget,
-            std::make_unique<FigureRemovePayload>(m_pShownFigure)));
+        m_pDoc->RecordEdit(
+            std::make_unique<CEditRecord>(EditKind::RemoveFigure, m_pTarget,
+                                          std::make_unique<FigureRemovePayload>(m_pShownFigure)));
         if (m_pTarget->GetBeginConnect())
-            m_pDoc->RecordEdit(
-                std::make_unique<CEditRecord>(EditKind::UnglueBegin, m_pTarget, 0));
+            m_pDoc->RecordEdit(std::make_unique<CEditRecord>(EditKind::UnglueBegin, m_pTarget, 0));
         if (m_pTarget->GetEndConnect())
             m_pDoc->RecordEdit(std::make_unique<CEditRecord>(EditKind::UnglueEnd, m_pTarget, 0));
     }
@@ -236,7 +235,7 @@ CDPoint MeasureNewText(CGroupFigure* group, CDrawContext& context, CDPoint centr
 } // namespace
 
 static void GiveText(CTextBlock& block, CDrawContext& context, const std::string& text,
-              const std::string& fontName, const CTextBlock* blockFormat)
+                     const std::string& fontName, const CTextBlock* blockFormat)
 {
     const CharRun* run = block.GetCharRun(0);
     CharRun format;

@@ -55,15 +55,15 @@ BOOL CSchematView::RecordMove(CDPoint offset, const std::vector<CFigure*>& figur
             auto payload = std::make_unique<PointListPayload>();
             payload->point = back;
             payload->shared = shared;
-            m_pDoc->RecordEdit(std::make_unique<CEditRecord>(EditKind::MoveObject, figure,
-                                                             std::move(payload)));
+            m_pDoc->RecordEdit(
+                std::make_unique<CEditRecord>(EditKind::MoveObject, figure, std::move(payload)));
             continue;
         }
         // Glued at one end: the free end is put back, the glued one follows its target.
         const bool freeEnd = beginGlued;
-        const CDPoint local = freeEnd ? CDPoint(figure->EndX.GetValue(), figure->EndY.GetValue())
-                                      : CDPoint(figure->BeginX.GetValue(),
-                                                figure->BeginY.GetValue());
+        const CDPoint local = freeEnd
+                                  ? CDPoint(figure->EndX.GetValue(), figure->EndY.GetValue())
+                                  : CDPoint(figure->BeginX.GetValue(), figure->BeginY.GetValue());
         CDPoint page = m_pShownFigure ? m_pShownFigure->LocalToPage(local) : local;
         page = CDPoint(page.x - offset.x, page.y - offset.y);
         auto payload = std::make_unique<EndpointPayload>();

@@ -196,15 +196,19 @@ BOOL CSchematView::FinishDragAction(int action, CDPoint offset)
     case DragTextRotate:
     case DragGuide:
     case PressStamp:
-    case DragStamp: return CancelWaitingDrag();
+    case DragStamp: {
+        BOOL handled = FALSE;
+        const BOOL changed = FinishDragCase(action, &handled);
+        return handled ? changed : CancelWaitingDrag();
+    }
     default: return FALSE;
     }
 }
 
 BOOL CSchematView::CancelWaitingDrag()
 {
-    // FIXME: the releases of turns, handle, point and pin drags, stamps and guides (helper C's
-    // finishing functions); until they are wired the drag ends and its step is dropped.
+    // FIXME: a release of a turn, handle, point or pin drag, stamp or guide that the finishing
+    // cases do not take yet ends its tracking and drops its step, as before the press.
     std::vector<CFigure*> tracked = m_pContext->GetDragList();
     if (m_pTarget)
         tracked.push_back(m_pTarget);
@@ -221,7 +225,8 @@ BOOL CSchematView::CancelWaitingDrag()
             DeselectFigure(m_pTarget, TRUE);
             m_pTarget->ReleaseId();
             m_pTarget->Unlink(FALSE);
-            std::unique_ptr<CFigure> gone = m_pShownFigure->TakeChild(static_cast<std::size_t>(index));
+            std::unique_ptr<CFigure> gone =
+                m_pShownFigure->TakeChild(static_cast<std::size_t>(index));
             m_pTarget = nullptr;
         }
     }
@@ -232,8 +237,9 @@ BOOL CSchematView::CancelWaitingDrag()
 
 BOOL CSchematView::ReleaseHandleMark(int action)
 {
-    const auto rule = std::find_if(std::begin(kHandleMarkRules), std::end(kHandleMarkRules),
-                                   [action](const HandleMarkRule& r) { return r.action == action; });
+    const auto rule =
+        std::find_if(std::begin(kHandleMarkRules), std::end(kHandleMarkRules),
+                     [action](const HandleMarkRule& r) { return r.action == action; });
     if (rule == std::end(kHandleMarkRules))
         return FALSE;
     if (rule->needsTarget && !m_pTarget)
@@ -258,7 +264,8 @@ void CSchematView::ReleaseClick()
         m_OldTargetFrame = RECT{};
         m_pPressedFigure = m_pTarget;
     }
-    // FIXME: InsertVertexAtClick (helper C) takes the click first when it inserts a vertex.
+    if (InsertVertexAtClick())
+        return;
     CFigure* figure = m_pPressedFigure;
     if (!figure) {
         if (!(m_nMouseFlags & MK_SHIFT))

@@ -86,7 +86,8 @@ void CSchematView::ConnectFigures(const std::vector<CFigure*>& figures, BOOL dir
         line->SetEndConnect(figure);
         line->SetBeginConnectKind(kGlueToFigure);
         line->SetEndConnectKind(kGlueToFigure);
-        for (CCell* cell : {static_cast<CCell*>(&line->BeginX), static_cast<CCell*>(&line->BeginY)}) {
+        for (CCell* cell :
+             {static_cast<CCell*>(&line->BeginX), static_cast<CCell*>(&line->BeginY)}) {
             m_pContext->CellChanged(cell, line);
             line->OnCellChanged(cell);
         }
@@ -117,8 +118,8 @@ void CSchematView::CycleToolOnClick()
     if (tool == ToolSelect || tool == ToolRectangle || tool == ToolEllipse) {
         RunToolCommand(ToolRotate);
         const bool keep = last == ToolSector || last == ToolLine || last == ToolArc ||
-                          last == ToolSpline || last == ToolConnector ||
-                          last == ToolInsertVertex || last == ToolDirectConnector;
+                          last == ToolSpline || last == ToolConnector || last == ToolInsertVertex ||
+                          last == ToolDirectConnector;
         m_nLastTool = keep ? last : tool;
         return;
     }
@@ -126,16 +127,25 @@ void CSchematView::CycleToolOnClick()
         return;
     switch (last) {
     case ToolSelect:
-    case ToolRotate: RunToolCommand(ToolSelect); m_nLastTool = ToolRotate; return;
+    case ToolRotate:
+        RunToolCommand(ToolSelect);
+        m_nLastTool = ToolRotate;
+        return;
     case ToolRectangle:
-    case ToolEllipse: RunToolCommand(last); m_nLastTool = ToolRotate; return;
+    case ToolEllipse:
+        RunToolCommand(last);
+        m_nLastTool = ToolRotate;
+        return;
     case ToolSector:
     case ToolLine:
     case ToolArc:
     case ToolSpline:
     case ToolConnector:
     case ToolInsertVertex:
-    case ToolDirectConnector: RunToolCommand(last); m_nLastTool = last; return;
+    case ToolDirectConnector:
+        RunToolCommand(last);
+        m_nLastTool = last;
+        return;
     default: return;
     }
 }

@@ -188,10 +188,9 @@ void CSchematView::StartMoveDrag()
                 m_rcDragBox = CDRect(low.x, low.y, high.x, high.y);
                 firstBox = false;
             } else {
-                m_rcDragBox = CDRect(std::min(m_rcDragBox.left, low.x),
-                                     std::min(m_rcDragBox.top, low.y),
-                                     std::max(m_rcDragBox.right, high.x),
-                                     std::max(m_rcDragBox.bottom, high.y));
+                m_rcDragBox = CDRect(
+                    std::min(m_rcDragBox.left, low.x), std::min(m_rcDragBox.top, low.y),
+                    std::max(m_rcDragBox.right, high.x), std::max(m_rcDragBox.bottom, high.y));
             }
             ++m_nBoxCount;
         }
@@ -404,8 +403,8 @@ void CSchematView::TrackDragState(CDPoint step)
     case PressRotationHandle:
     case PressTextRotation: {
         const bool text = action == PressTextRotation;
-        const int kind = text ? SelectedHandleKind::TextBlockRotation
-                              : SelectedHandleKind::RotationHandle;
+        const int kind =
+            text ? SelectedHandleKind::TextBlockRotation : SelectedHandleKind::RotationHandle;
         MarkHandleForDrag(m_PressedHandle, m_pTarget, kind);
         m_HandleAngles.clear();
         m_HandleAngleOffsets.clear();
@@ -443,7 +442,7 @@ void CSchematView::TrackDragState(CDPoint step)
             if (auto* connector = dynamic_cast<CConnectorFigure*>(m_pTarget);
                 connector && connector->IsRouted())
                 connector->DropRouting();
-            // FIXME: RecordPathContinuation records the rows the drag appends (helper C).
+            RecordPathContinuation();
             if (m_pContext->GetToolCode() != ToolRectangle)
                 AppendPathRow(TRUE);
             m_pTarget->SetTrackMode(kTrackPath);
@@ -489,10 +488,12 @@ void CSchematView::TrackDragState(CDPoint step)
                          : action == PressTextHandle ? DragTextHandle
                                                      : DragLineEnd;
         m_pContext->SetDragAction(next);
-        if (action == PressBoxHandle)
+        if (action == PressBoxHandle) {
             StartRestTimer();
-        // FIXME: RecordBoxHandleDragStart / RecordTextHandleDragStart record the figures'
-        // boxes and text blocks as the drag starts (helper C).
+            RecordBoxHandleDragStart();
+        } else if (action == PressTextHandle) {
+            RecordTextHandleDragStart();
+        }
         return;
     }
     case PressNewFigure: StartToolDrag(); return;
@@ -565,7 +566,10 @@ void CSchematView::TrackDragState(CDPoint step)
         if (m_nPreviewTimer == 0)
             StartRestTimer();
         m_dDragAngle = SnapDragAngle(m_ptRotationCentre, m_ptCurrent, m_ptPress);
-        const CDRect bounds = GetMoveBounds();
+        CDPoint low;
+        CDPoint high;
+        GetMoveBounds(low, high);
+        const CDRect bounds(low.x, low.y, high.x, high.y);
         XorPen pen(*m_pContext);
         CGdiSurface* surface = pen.Surface();
         const POINT centre = m_pContext->DocToDevicePoint(m_ptRotationCentre);
@@ -578,10 +582,9 @@ void CSchematView::TrackDragState(CDPoint step)
             DrawDeviceLine(surface, centre, m_pContext->DocToDevicePoint(m_ptPrevious));
             drawBox();
         }
-        const CDPoint corners[4] = {CDPoint(bounds.left, bounds.top),
-                                    CDPoint(bounds.right, bounds.top),
-                                    CDPoint(bounds.right, bounds.bottom),
-                                    CDPoint(bounds.left, bounds.bottom)};
+        const CDPoint corners[4] = {
+            CDPoint(bounds.left, bounds.top), CDPoint(bounds.right, bounds.top),
+            CDPoint(bounds.right, bounds.bottom), CDPoint(bounds.left, bounds.bottom)};
         for (std::size_t i = 0; i < 4; ++i)
             m_RotatedBox[i] = RotatePointAbout(m_ptRotationCentre, corners[i], m_dDragAngle);
         DrawDeviceLine(surface, centre, m_pContext->DocToDevicePoint(m_ptCurrent));
@@ -621,7 +624,8 @@ void CSchematView::TrackDragState(CDPoint step)
             CFigure* figure = FigureOfDraggedHandle(item);
             if (!figure)
                 continue;
-            const CDPoint position(item.ptOffset.x + m_ptCurrent.x, item.ptOffset.y + m_ptCurrent.y);
+            const CDPoint position(item.ptOffset.x + m_ptCurrent.x,
+                                   item.ptOffset.y + m_ptCurrent.y);
             if (!m_bFirstTrackingMove)
                 figure->DrawTracking(nullptr);
             figure->ApplyTracking(position, FALSE);

@@ -55,10 +55,7 @@ struct DragWindow : DisplayWindow {
         view.OnMouseMoveBody(flags, Device(page), TRUE);
     }
 
-    BOOL Release(CDPoint page, UINT flags = 0)
-    {
-        return view.OnLButtonUpBody(flags, Device(page));
-    }
+    BOOL Release(CDPoint page, UINT flags = 0) { return view.OnLButtonUpBody(flags, Device(page)); }
 
     std::vector<CFigure*> Members()
     {
@@ -132,11 +129,11 @@ TEST(DragRelease, RectangleKeepsItsDirectionAndGrowsToOneUnit)
     };
     // The drawing scale is 1: one unit is one document unit.
     const Case cases[] = {
-        {{4000, 2000}, {1000, 500}, {1000, 500}},       // right to left, bottom to top
-        {{1000, 1000}, {1000.4, 1500}, {1001, 1500}},   // narrower than a unit: one unit
-        {{1000, 1000}, {999.7, 1500}, {999, 1500}},     // the same towards -x
-        {{1000, 1000}, {1000, 1500}, {1001, 1500}},     // zero width: towards +x
-        {{1000, 1000}, {2000, 1000}, {2000, 1001}},     // zero height: towards +y
+        {{4000, 2000}, {1000, 500}, {1000, 500}},     // right to left, bottom to top
+        {{1000, 1000}, {1000.4, 1500}, {1001, 1500}}, // narrower than a unit: one unit
+        {{1000, 1000}, {999.7, 1500}, {999, 1500}},   // the same towards -x
+        {{1000, 1000}, {1000, 1500}, {1001, 1500}},   // zero width: towards +x
+        {{1000, 1000}, {2000, 1000}, {2000, 1001}},   // zero height: towards +y
     };
     for (const Case& c : cases) {
         DragWindow window;
@@ -289,16 +286,16 @@ TEST(DragRelease, RubberBandSelectsInsideReplacesOrTogglesWithShift)
     const Case cases[] = {
         {false, true, {500, 50}, {1500, 400}, {1, 2}},
         {true, true, {500, 50}, {1500, 400}, {0, 1, 2}},
-        {true, true, {50, 50}, {900, 400}, {1}},     // Shift toggles figure 0 off, 1 on
-        {false, true, {700, 700}, {700, 700}, {}},   // a zero band selects nothing
-        {true, true, {700, 700}, {700, 700}, {0}},   // with Shift the selection stays
+        {true, true, {50, 50}, {900, 400}, {1}},   // Shift toggles figure 0 off, 1 on
+        {false, true, {700, 700}, {700, 700}, {}}, // a zero band selects nothing
+        {true, true, {700, 700}, {700, 700}, {0}}, // with Shift the selection stays
     };
     for (const Case& c : cases) {
         DragWindow window;
         std::vector<CFigure*> boxes;
         for (int i = 0; i < 3; ++i)
-            boxes.push_back(&window.AddRectangle({100.0 + 500 * i, 100}, {200, 200},
-                                                 display_colors::kBlue));
+            boxes.push_back(
+                &window.AddRectangle({100.0 + 500 * i, 100}, {200, 200}, display_colors::kBlue));
         if (c.selectFirst)
             window.view.SelectFigure(boxes[0], TRUE);
         const UINT flags = c.shift ? MK_SHIFT : 0;
@@ -378,8 +375,8 @@ TEST(DragTracking, SixMovedFiguresShareOneBoxFiveKeepTheirOutlines)
         DragWindow window;
         std::vector<CFigure*> boxes;
         for (int i = 0; i < count; ++i) {
-            boxes.push_back(&window.AddRectangle({100.0 + 300 * i, 100}, {200, 200},
-                                                 display_colors::kBlue));
+            boxes.push_back(
+                &window.AddRectangle({100.0 + 300 * i, 100}, {200, 200}, display_colors::kBlue));
             window.view.SelectFigure(boxes.back(), TRUE);
         }
         window.Press({150, 150}, PressFigure, ToolSelect);
@@ -406,8 +403,8 @@ TEST(DragTracking, RestTimerRunsOnlyForTheDragsThatShowAPicture)
         bool runs;
     };
     const Case cases[] = {
-        {DragRotate, true},  {DragBoxHandle, true}, {DragMove, true},     {DragTextBlock, false},
-        {DragPath, false},   {DragRectangle, false}, {DragLineEnd, false}, {DragRubberBand, false},
+        {DragRotate, true}, {DragBoxHandle, true},  {DragMove, true},     {DragTextBlock, false},
+        {DragPath, false},  {DragRectangle, false}, {DragLineEnd, false}, {DragRubberBand, false},
     };
     for (const Case& c : cases) {
         DragWindow window;
