@@ -152,6 +152,8 @@ BOOL CSchematView::FinishStampClick()
                        (m_pTarget && !m_pTarget->HitTest(m_ptCurrentRaw, 3)) || ctrl;
     if (!place)
         return FALSE;
+    // FIXME: an item the library bar offers is stamped by StampLibraryItem once the library bar
+    // places items; until then GetLibraryStampState answers 0.
     const BOOL placed = GetLibraryStampState() != 0 ? FALSE : StampViewFigure(m_ptCurrent);
     m_pStampFigure = nullptr;
     m_bStampIsGroup = 0;

@@ -181,3 +181,48 @@ TEST(FinishTurn, HandleTurnUndoesByTheSweptAngle)
         ExpectSameCells(FigureCells::Of(box), before, mirrored ? "mirrored" : "plain");
     }
 }
+
+// A Ctrl turn of the selection turns its figures about the centre the feedback turned about;
+// a guide and a figure locked against rotation turn and record nothing; undo puts all back.
+TEST(FinishTurn, SelectionDragTurnsAboutTheShownCentre)
+{
+    FinishWindow window;
+    CFigure& a = window.AddRectangle({100, 100}, {200, 100}, display_colors::kRed);
+    CFigure& b = window.AddRectangle({500, 300}, {100, 100}, display_colors::kBlue);
+    CFigure& locked = window.AddRectangle({800, 300}, {100, 100}, display_colors::kGreen);
+    locked.SetLockRotate(TRUE);
+    auto guide = std::make_unique<CGuideFigure>(&window.Root(), CDPoint(0, 700), TRUE);
+    CFigure* g = guide.get();
+    window.Root().AddChild(std::move(guide));
+    g->SetContext(&window.Context());
+    std::vector<CFigure*> all{&a, &b, &locked, g};
+    const std::vector<FigureCells> before = CellsOf(all);
+    window.Select({&a, &b, &locked, g});
+    window.Press();
+    CSchematView& view = window.view;
+    std::vector<CFigure*> selected = view.GetSelectedFigures();
+    for (CFigure* f : selected) {
+        f->SetTrackMode(0);
+        f->BeginTracking(&selected);
+    }
+    const CDPoint centre(400, 250);
+    view.m_ptRotationCentre = centre;
+    view.m_dDragAngle = kPi / 2;
+    window.Context().SetDragAction(DragRotateSelection);
+    EXPECT_TRUE(view.FinishRotateSelection());
+    EXPECT_EQ(RotationRecordFigures(window), (std::vector<CFigure*>{&a, &b}));
+    // b's pin (500, 300) a quarter turn about (400, 250).
+    const double x = 500 - centre.x;
+    const double y = 300 - centre.y;
+    const CDPoint expected(centre.x + x * std::cos(kPi / 2) - y * std::sin(kPi / 2),
+                           centre.y + x * std::sin(kPi / 2) + y * std::cos(kPi / 2));
+    EXPECT_NEAR(b.OriginX.GetValue(), expected.x, 1e-6);
+    EXPECT_NEAR(b.OriginY.GetValue(), expected.y, 1e-6);
+    ExpectSameCells(FigureCells::Of(locked), before[2], "locked");
+    ExpectSameCells(FigureCells::Of(*g), before[3], "guide");
+    ASSERT_TRUE(window.Release());
+    window.document.Undo();
+    const std::vector<FigureCells> after = CellsOf(all);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        ExpectSameCells(after[i], before[i], "after undo");
+}
