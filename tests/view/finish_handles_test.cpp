@@ -1,11 +1,13 @@
 #include "figures/guide_figure.h"
 #include "geometry/figure/geometry_figure.h"
+#include "geometry/figure/geometry_records.h"
 #include "geometry/geometry_section.h"
 #include "view/finish_fixture.h"
 #include "view/mouse_states.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -212,4 +214,62 @@ TEST(FinishHandles, InsertVertexOnTheOutline)
         window.document.Undo();
         EXPECT_EQ(box.GetGeometrySection(0)->GetRowCount(), rows);
     }
+}
+
+// A control dragged records its place at the press; undo puts it back.
+TEST(FinishHandles, ControlPointRecordsItsPlaceAtThePress)
+{
+    FinishWindow window;
+    CFigure& box = window.AddRectangle({100, 100}, {200, 100}, display_colors::kRed);
+    box.AppendControl();
+    CControlRow& control = *box.GetControls().back();
+    const int index = static_cast<int>(box.GetControls().size()) - 1;
+    control.X.ClearFormula();
+    control.Y.ClearFormula();
+    control.X.SetValue(50);
+    control.Y.SetValue(40);
+    const CDPoint start = box.LocalToPage(CDPoint(50, 40));
+    window.Select({&box});
+    window.Press();
+    CSchematView& view = window.view;
+    view.m_ptPress = start;
+    view.m_ptCurrent = CDPoint(start.x + 60, start.y + 30);
+    view.m_DraggedHandles = {{0, index, CDPoint()}};
+    window.Context().SetDragAction(DragControlPoint);
+    EXPECT_TRUE(view.FinishControlPoint());
+    EXPECT_EQ(window.OpenKindsWithoutCells(), std::vector<int>{EditKind::MoveControl});
+    const CDPoint moved = box.LocalToPage(CDPoint(control.X.GetValue(), control.Y.GetValue()));
+    EXPECT_NEAR(moved.x, start.x + 60, 1e-6);
+    EXPECT_NEAR(moved.y, start.y + 30, 1e-6);
+    ASSERT_TRUE(window.Release());
+    window.document.Undo();
+    const CDPoint back = box.LocalToPage(CDPoint(control.X.GetValue(), control.Y.GetValue()));
+    EXPECT_NEAR(back.x, start.x, 1e-6);
+    EXPECT_NEAR(back.y, start.y, 1e-6);
+}
+
+// Continuing a 2-D path records the size and position formulas first, then the rows to keep.
+TEST(FinishHandles, PathContinuationRecordsAfterTheFormulas)
+{
+    FinishWindow window;
+    auto& box = window.AddRectangle({100, 100}, {200, 100}, display_colors::kRed);
+    box.Width.SetFormula("=100*2");
+    CGeometrySection& section = *box.GetGeometrySection(0);
+    box.SetCurSection(0);
+    box.SetCurRow(section.m_Rows.back().get());
+    window.Press();
+    window.view.m_pTarget = &box;
+    EXPECT_TRUE(window.view.RecordPathContinuation());
+    const std::vector<int> kinds = window.OpenKinds();
+    ASSERT_FALSE(kinds.empty());
+    EXPECT_EQ(kinds.back(), 23);
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), EditKind::CellEdit), kinds.end());
+    CEditStep* step = window.document.GetDrawing().GetUndoHistory().GetRecordingStep();
+    const auto* payload = step->GetAt(0)->GetPayloadAs<TruncatePayload>();
+    ASSERT_NE(payload, nullptr);
+    EXPECT_EQ(payload->section, 0);
+    EXPECT_EQ(payload->start, section.GetRowCount());
+    EXPECT_EQ(payload->count, section.GetRowCount());
+    window.view.m_pTarget = nullptr;
+    window.Release();
 }
