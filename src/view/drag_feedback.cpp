@@ -227,7 +227,15 @@ void CSchematView::DrawDragPreview(BOOL full)
     }
     case kActionMove:
     case kActionTextDrag: {
-        if (!m_DragPreviewBitmap.GetSafeHandle()) {
+        // The picture of the dragged things, drawn once per drag when none was given.
+        CBitmap* image = m_DragPreviewBitmap.GetSafeHandle() ? &m_DragPreviewBitmap : nullptr;
+        if (!image && (m_pDragImage || RenderDragImage())) {
+            image = m_pDragImage.get();
+            const POINT origin = m_pContext->DocToDevicePoint(m_ptDragImageOrigin);
+            m_DragPreviewPoint = CPoint(origin.x, origin.y);
+            m_DragPreviewSize = CPoint(m_cxDragImage, m_cyDragImage);
+        }
+        if (!image) {
             m_bDragPreviewShown = 0;
             break;
         }
@@ -245,7 +253,7 @@ void CSchematView::DrawDragPreview(BOOL full)
         dc.SelectClipRgn(&clip);
         CDC picture;
         picture.CreateCompatibleDC(&dc);
-        CBitmap* old = picture.SelectObject(&m_DragPreviewBitmap);
+        CBitmap* old = picture.SelectObject(image);
         dc.BitBlt(m_DragPreviewShownAt.x, m_DragPreviewShownAt.y, m_DragPreviewSize.x,
                   m_DragPreviewSize.y, &picture, 0, 0, kRopXnor);
         picture.SelectObject(old);

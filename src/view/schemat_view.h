@@ -29,6 +29,7 @@ class CTextBlock;
 struct CharRun;
 struct ParaRun;
 class CZoomCombo; // ---- zoom
+struct HandleHit; // ---- mouse: turns, handle drags, stamps, guides, cursors
 struct CPrintInfo; // ---- printing
 
 /// One marked handle of a selected figure: a path point by its geometry section and row (index
@@ -983,6 +984,8 @@ public:
     /// One rotation record (the turn back) for every figure of the list (the selected figures
     /// for none) that such a turn moves; the records of one call share one list. TRUE.
     BOOL RecordRotation(double angle, CDPoint pivot, const std::vector<CFigure*>* figures);
+    /// The keyboard action under way (2: a keyboard turn, whose repaint leaves the guides out).
+    int m_nKeyboardMode = 0;
     /// The release of a figure's or a text block's rotation handle (DragRotate, DragTextRotate).
     BOOL FinishRotate();
     /// The release of a turn of the whole selection (DragRotateSelection).
@@ -1003,6 +1006,8 @@ public:
     BOOL FinishNewConnectionPoint(); // DragNewConnectionPoint
     BOOL FinishLineEnd();          // DragLineEnd
     BOOL FinishPin();              // DragPin
+    /// The handle marks of the target go unless the drag ran on marked handles.
+    void ClearPressedMarks();
     /// A click that inserts a vertex into (or, with Ctrl and the insert-vertex tool, splits)
     /// the outline of a selected figure under the pointer; TRUE when it handled the click.
     BOOL InsertVertexAtClick();
@@ -1019,6 +1024,11 @@ public:
     /// What the library bar offers to stamp: 0 nothing (until the library bar places items).
     int GetLibraryStampState() const { return 0; }
 
+    /// The kind 48 record of a stamped copy and, for a 1-D copy, the records of its glued ends.
+    void RecordStampedCopy(CFigure* copy);
+    /// A 1-D stamp drawn with Ctrl: its end stays at the press with the press's glue, its
+    /// begin goes to the release point.
+    void ReverseStampCopy(CFigure& copy);
     /// The release of a guide dragged out of a ruler (DragGuide and the unassigned state 28).
     BOOL FinishGuide();
 
@@ -1029,6 +1039,21 @@ public:
     /// Chooses the cursor and the message-pane prompt for the pointer at the point (document
     /// units) by tool, drag state, modifiers and what lies under it.
     void UpdateCursor(CDPoint point);
+    /// Parts of the cursor choice: the resize and control cursors by the figure's direction on
+    /// the page, the first selected figure answering a handle, the glue-target search and its
+    /// frames, the drag states' cursors (-1 for a state without one) and the idle cursors.
+    int ResizeCursor(CFigure& figure, int subIndex, bool textHandle);
+    int ControlCursor(CFigure& figure, int row);
+    BOOL HandleTestSelection(CDPoint point, bool skipHidden, CFigure*& figure, HandleHit& hit);
+    CFigure* LinkedFigureOf(CFigure* hit) const;
+    BOOL FrameTarget(CFigure& figure, CDPoint point, RECT& frame);
+    RECT WholeFigureFrame(CFigure& figure);
+    BOOL GlueSearch(CDPoint point, const std::vector<CFigure*>& members);
+    int GluedEndFeedback(int cursor, bool setCursor);
+    int DragCursor(int action);
+    int IdleCursor(CDPoint point, CFigure*& link);
+    std::vector<CFigure*> ActiveMembersOfSelection() const;
+    void SendCursorPrompt(const std::string& prompt);
     /// The prompt UpdateCursor last sent to the message pane.
     const std::string& GetCursorPrompt() const { return m_CursorPrompt; }
     /// The cursor every drawing view shows (the class cursor), 0 before the first.

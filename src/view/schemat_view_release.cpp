@@ -72,6 +72,7 @@ BOOL CSchematView::OnLButtonUpBody(UINT nFlags, CDPoint devicePoint)
         wait.emplace();
     if (m_DragPreviewBitmap.GetSafeHandle())
         m_DragPreviewBitmap.DeleteObject();
+    m_pDragImage.reset(); // ---- the drag picture goes with its drag
     m_nMouseFlags = nFlags;
     for (int key = 0; key < 256; ++key) {
         const short state = GetKeyState(key);

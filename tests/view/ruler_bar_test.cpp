@@ -275,7 +275,8 @@ TEST(RulerBar, GuideDraggedOutOfARuler)
             EXPECT_EQ(window.view.m_GuideStartPoint, CPoint(100, 40));
             EXPECT_TRUE(window.view.m_bGuideHorizontal);
         }
-        EXPECT_EQ(CWnd::GetCapture(), nullptr);
+        // A started guide drag holds the capture in the view; the ruler never keeps it.
+        EXPECT_EQ(CWnd::GetCapture(), c.starts ? static_cast<CWnd*>(&window.view) : nullptr);
         CWnd::ReleaseCapture();
         RecordKeyState(VK_SPACE, false);
         window.view.SetShownFigure(window.document.GetDrawing().GetPage(0)->GetRoot());
