@@ -4,10 +4,13 @@
 
 #include "app/document_windows_fixture.h"
 #include "app/workspace.h"
+#include "core/archive_ex.h"
 #include "document/flat_file_fixtures.h"
 #include "document/workspace_records.h"
 #include "library/library.h"
 #include "library/library_bar.h"
+#include "platform/framework/dock_state.h"
+#include "platform/framework/framework_ids.h"
 #include "support/message_box_script.h"
 
 #include <gtest/gtest.h>
@@ -363,4 +366,66 @@ TEST_F(WorkspaceOpenTest, AWorkspaceThatListsItselfOrATemplateOpensNoneOfThem)
     boxes.Answer(IDNO, FindItYourself("Blank Drawing.sgt"));
     m_App->OpenWorkspace(path.c_str());
     EXPECT_TRUE(LiveDocuments().empty());
+}
+
+TEST_F(WorkspaceOpenTest, AMacintoshWorkspaceFindsItsDrawingAndLibraryBesideIt)
+{
+    StartEmpty();
+    const std::string plan = SaveDrawingAt("mac/plan.sgd");
+    m_Folder.WriteFile("mac/Basic.sgl", "");
+    WorkspaceContent content;
+    content.variant = 1;
+    content.folder = "HD:Work";
+    WorkspaceViewEntry view;
+    view.pageIndex = 2;
+    view.hasPlacement = TRUE;
+    view.placement.flags = 2; // not used from a short placement
+    view.placement.rcNormalPosition = RECT{30, 40, 330, 240};
+    content.documents = {{"HD:Work:plan.sgd", {view}}};
+    content.libraries = {"HD:Libs:Basic.sgl"};
+    content.libraryBar = LibraryBarEntry{};
+    const std::string workspace = WriteWorkspace(
+        "mac/w.sgw", WriteRecord([&](CArchiveEx& ar) { SerializeWorkspace(ar, content); }));
+    m_App->OpenWorkspace(workspace.c_str());
+    CSchematDoc* document = LiveDocuments().at(0);
+    EXPECT_EQ(document->GetPathName(), plan);
+    EXPECT_EQ(ViewOf(document)->GetPageIndex(), 2);
+    EXPECT_EQ(PlacementOf(ViewOf(document)), (RECT{30, 40, 330, 240}));
+    EXPECT_FALSE(FrameOf(document)->IsZoomed());
+    CLibraryBar* bar = Main().GetLibraryBar();
+    ASSERT_EQ(bar->GetLibraryCount(), 1);
+    EXPECT_EQ(bar->GetLibraryPath(0), m_Folder.File("mac/Basic.sgl"));
+}
+
+TEST_F(WorkspaceOpenTest, TheLibrariesAndTheFloatingBarComeBackWithTheWorkspace)
+{
+    StartEmpty();
+    const std::string plan = SaveDrawingAt("plan.sgd");
+    ASSERT_NE(m_App->OpenDocumentFile(plan.c_str()), nullptr);
+    m_Folder.WriteFile("Basic.sgl", "");
+    m_Folder.WriteFile("Flow.sgl", "");
+    CLibraryBar* bar = Main().GetLibraryBar();
+    ASSERT_TRUE(m_App->OpenLibraryFile(m_Folder.File("Basic.sgl")));
+    ASSERT_TRUE(m_App->OpenLibraryFile(m_Folder.File("Flow.sgl")));
+    bar->SetShowAsText(1);
+    ASSERT_TRUE(FloatBarAt(bar, POINT{250, 180}));
+    const std::string workspace = m_Folder.File("w.sgw");
+    m_App->SaveWorkspace(workspace.c_str());
+
+    bar->CloseAllLibraries();
+    bar->SetShowAsText(0);
+    ASSERT_TRUE(DockBarInto(bar, AFX_IDW_DOCKBAR_LEFT, RECT{0, 0, 120, 400}));
+    m_App->CloseAllDocuments(TRUE);
+    FrameworkDriver::RunIdle();
+
+    m_App->OpenWorkspace(workspace.c_str());
+    ASSERT_EQ(bar->GetLibraryCount(), 2);
+    EXPECT_EQ(bar->GetLibraryPath(0), m_Folder.File("Basic.sgl"));
+    EXPECT_EQ(bar->GetLibraryPath(1), m_Folder.File("Flow.sgl"));
+    EXPECT_EQ(bar->IsShowAsText(), 1);
+    CBarDockState state;
+    ASSERT_TRUE(GetBarDockState(bar, state));
+    EXPECT_TRUE(state.floating);
+    EXPECT_EQ(state.floatingPosition, (POINT{250, 180}));
+    EXPECT_FALSE(GetWorkspaceState().libraryBar.has_value());
 }
