@@ -270,8 +270,12 @@ TEST_F(WorkspaceOpenTest, WindowsComeBackInTheSavedStackingOrder)
                                                        {1, 1, 0, 0, RECT{20, 20, 320, 220}, 0},
                                                        {1, 2, 0, 0, RECT{40, 40, 340, 240}, 1}}}}));
     m_App->OpenWorkspace(workspace.c_str());
+    // The order holds once the windows have been shown and the idle pass has run.
+    FrameworkDriver::ProcessEvents();
+    FrameworkDriver::RunIdle();
     CSchematDoc* document = LiveDocuments().at(0);
     ASSERT_EQ(document->GetViews().size(), 3u);
+    EXPECT_EQ(Main().MDIGetActive(), ViewOf(document, 1)->GetParentFrame());
     const std::vector<CMDIChildWnd*>& order = Main().GetChildrenInZOrder();
     ASSERT_EQ(order.size(), 3u);
     EXPECT_EQ(order[0], ViewOf(document, 1)->GetParentFrame());
