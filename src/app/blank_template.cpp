@@ -3,6 +3,7 @@
 #include "core/archive_ex.h"
 #include "document/open_documents.h"
 #include "document/schemat_doc.h"
+#include "document/template_file.h"
 #include "platform/files/file.h"
 #include "platform/files/file_exception.h"
 
@@ -22,12 +23,8 @@ BOOL WriteTemplateFile(CSchematDoc& document, const char* path, const std::strin
     ar.m_pDocument = &document;
     try {
         document.SerializeFile(ar);
-        ar.WriteLong(LONG{0});
-        ar.WriteByte(0); // no Macintosh paths
-        ar.WriteString(baseFolder);
-        ar.WriteLong(static_cast<LONG>(libraries.size()));
-        for (const std::string& library : libraries)
-            ar.WriteString(library);
+        TemplateTail tail{0, baseFolder, libraries}; // no Macintosh paths
+        SerializeTemplateTail(ar, tail);
         document.SerializeDataBlocks(ar);
         ar.Close();
         file.Close();

@@ -38,6 +38,7 @@ CSchematApp::CSchematApp() : CWinApp("Schemograph")
     AddCommand(ID_BROWSE_TEMPLATES, [this] { OnBrowseTemplates(); });
     AddCommand(ID_PREFERENCES, [this] { OnPreferences(); });
     AddFrameListCommands();
+    AddWorkspaceCommands();
 }
 
 CSchematApp::~CSchematApp()

@@ -21,6 +21,7 @@ class CMainFrame;
 class CSchematDoc;
 class CToolBarEx;
 class CZoomCombo;
+struct LibraryBarEntry;
 
 /// The program's application object: it reads the settings, makes the document template and
 /// the main window, carries out the command line (with the start dialog) and keeps the lists
@@ -164,8 +165,36 @@ public:
     static BOOL ConvertColonPath(std::string& path);
     // ---- end of opening and creating documents
 
+    // ---- workspaces, library files and templates (workspace*.cpp)
+    /// Save Workspace (Ctrl+Alt+S).
+    void OnSaveWorkspace();
+    /// Writes the working set to the path, or to one asked for with a save dialog (none):
+    /// first every modified or untitled document is offered for saving (No leaves an untitled
+    /// one out; Cancel stops). Failures are reported; an older file stays whole.
+    void SaveWorkspace(const char* path);
+    /// Looks for a library file a workspace or template names: in the folder of the file read,
+    /// at its stored path, in the program's "Libraries" folder, in the libraries folder, at the
+    /// stored path moved from the recorded base folder; then asks the user (caption "Open
+    /// Template" while a template is read, else "Open Workspace"). TRUE with the path found;
+    /// FALSE with the last path tried.
+    BOOL FindLibraryFile(std::string& found, const std::string& stored, const std::string& folder,
+                         BOOL openingTemplate);
+    /// Save As Template: asks for the file name (the path holds the suggestion on entry and the
+    /// path written on return, empty when nothing was written) and writes the document with the
+    /// open libraries' paths. FALSE when cancelled or failed (reported).
+    BOOL SaveDocumentAsTemplate(CSchematDoc& document, std::string& path, BOOL ask);
+    /// Puts the library bar where a workspace recorded it: its sizes, items as text, floating
+    /// at its position or docked in its dock area. A placement-only record changes nothing.
+    void ApplyLibraryBarState(CLibraryBar& bar, const LibraryBarEntry& entry, bool placementOnly);
+    /// Opens the library file in the library bar (an open one becomes current) and shows the
+    /// bar when it holds libraries; the libraries folder becomes the file's folder. FALSE when
+    /// the file could not be read (reported).
+    BOOL OpenLibraryFile(const std::string& path);
+    // ---- end of workspaces, library files and templates
+
 private:
     void CopyFolders();
+    void AddWorkspaceCommands();
     // ---- opening and creating documents
     /// Opens a drawing file through the drawing template, or brings an open one forward.
     CSchematDoc* OpenDrawingFile(const std::string& path);

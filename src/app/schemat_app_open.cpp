@@ -31,7 +31,6 @@ constexpr UINT IDS_CANNOT_OPEN = 33140;
 constexpr UINT IDS_OPEN = 33142;
 constexpr UINT IDS_NOT_TEMPLATE = 33143;
 constexpr UINT IDS_OPEN_TEMPLATE = 33144;
-constexpr UINT IDS_OPEN_WORKSPACE = 33139;
 constexpr UINT IDS_TEMPLATE_PATH_HINT = 33250;
 constexpr UINT IDS_REOPEN_MODIFIED = 33256;
 constexpr UINT IDS_TEMPLATE_FILTER = 33126;
@@ -237,14 +236,6 @@ BOOL CSchematApp::CheckFreeResources()
     return FALSE;
 }
 
-BOOL CSchematApp::OpenWorkspace(const char* path)
-{
-    // FIXME: the workspace reader reopens the documents and windows a workspace file names;
-    // until it comes, a workspace is reported as a file that cannot be opened.
-    ShowFailure(CannotOpenText(path ? path : ""), IDS_OPEN_WORKSPACE);
-    return FALSE;
-}
-
 // ---- Opening.
 
 CDocument* CSchematApp::OpenDocumentFile(const char* path)
@@ -259,9 +250,7 @@ CDocument* CSchematApp::OpenDocumentFile(const char* path)
         return nullptr;
     switch (ClassifyExtension(GetFileExtension(full), false)) {
     case FileClass::Drawing: return OpenDrawingFile(full);
-    case FileClass::Library:
-        // FIXME: the library bar opens the library file and is shown, once it reads libraries.
-        return nullptr;
+    case FileClass::Library: OpenLibraryFile(full); return nullptr;
     case FileClass::Workspace: OpenWorkspace(full.c_str()); return nullptr;
     case FileClass::Template: NewDocumentFromTemplateFile(full); return nullptr;
     default: return nullptr;
@@ -335,9 +324,7 @@ BOOL CSchematApp::OpenFileFromCommandLine(const char* path)
     }
     switch (ClassifyExtension(GetFileExtension(full), false)) {
     case FileClass::Drawing: OpenDrawingFile(full); break;
-    case FileClass::Library:
-        // FIXME: the library bar opens the library file and is shown, once it reads libraries.
-        break;
+    case FileClass::Library: OpenLibraryFile(full); break;
     case FileClass::Workspace: OpenWorkspace(full.c_str()); break;
     case FileClass::Template: NewDocumentFromTemplateFile(full); break;
     default: ShowFailure(LoadString(IDS_NOT_SCHEMOGRAPH_FILE), IDS_OPEN); break;
@@ -392,7 +379,7 @@ void CSchematApp::OpenChosenFile(const std::string& path, const std::string& kep
         restore();
         return;
     case FileClass::Library:
-        // FIXME: the library bar opens the library file and is shown, once it reads libraries.
+        OpenLibraryFile(path);
         restore();
         return;
     case FileClass::Picture:

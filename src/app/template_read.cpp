@@ -7,6 +7,8 @@
 #include "document/drawing.h"
 #include "document/open_documents.h"
 #include "document/schemat_doc.h"
+#include "document/template_file.h"
+#include "library/library_bar.h"
 #include "platform/files/file.h"
 #include "platform/files/file_exception.h"
 #include "platform/framework/doc_template.h"
@@ -38,38 +40,6 @@ public:
     COpeningTemplateScope& operator=(const COpeningTemplateScope&) = delete;
 };
 
-/// Reads the template's tail: a word kept for later use, the Macintosh-paths flag, the base
-/// folder and the library files, appended to the open library files. A file that ends right
-/// after the body (a drawing read as a template) has no tail.
-void ReadTemplateTail(CArchiveEx& ar)
-{
-    if (ar.GetBytesLeft() == 0)
-        return;
-    COpenDocuments& lists = GetOpenDocuments();
-    LONG unused = 0;
-    ar.ReadLong(unused);
-    BYTE macPaths = 0;
-    ar.ReadByte(macPaths);
-    std::string baseFolder;
-    ar.ReadString(baseFolder);
-    LONG count = 0;
-    ar.ReadLong(count);
-    // Every path takes at least its 4-byte length: a count the file cannot hold is damage.
-    if (count < 0 || static_cast<ULONGLONG>(count) > ar.GetBytesLeft() / sizeof(LONG))
-        throw CArchiveException(CArchiveException::badIndex, ar.GetFileName());
-    std::vector<std::string> libraries;
-    libraries.reserve(static_cast<std::size_t>(count));
-    for (LONG i = 0; i < count; ++i) {
-        std::string path;
-        ar.ReadString(path);
-        libraries.push_back(std::move(path));
-    }
-    // Taken over only when the whole tail was read.
-    lists.m_bMacPaths = macPaths;
-    lists.m_strBaseFolder = std::move(baseFolder);
-    lists.m_LibraryFiles.insert(lists.m_LibraryFiles.end(), libraries.begin(), libraries.end());
-}
-
 } // namespace
 
 BOOL CSchematApp::ConvertColonPath(std::string& path)
@@ -88,11 +58,7 @@ BOOL CSchematApp::ConvertColonPath(std::string& path)
 
 BOOL CSchematApp::SerializeTemplateFile(CArchiveEx& ar, CSchematDoc& document)
 {
-    // Reading only: templates are written by Save As Template.
-    if (!ar.IsLoading() || !document.SerializeFile(ar))
-        return FALSE;
-    ReadTemplateTail(ar);
-    return TRUE;
+    return ::SerializeTemplateFile(ar, document);
 }
 
 CSchematDoc* CSchematApp::NewDocumentFromTemplate(const char* path)
@@ -176,14 +142,19 @@ CSchematDoc* CSchematApp::NewDocumentFromTemplate(const char* path)
 
     if (lists.m_bMacPaths != 0 && !ConvertColonPath(lists.m_strBaseFolder))
         lists.m_strBaseFolder.clear();
-    for (std::string& library : lists.m_LibraryFiles) {
+    // The libraries the template names, found where they went and opened in the library bar.
+    const std::vector<std::string> libraries = std::move(lists.m_LibraryFiles);
+    lists.m_LibraryFiles.clear();
+    const std::string templateFolder = GetFolderOfPath(path);
+    const CLibraryBar* bar = GetLibraryBar();
+    for (std::string library : libraries) {
         if (lists.m_bMacPaths != 0)
             ConvertColonPath(library);
-        // FIXME: the library is looked for (from the template's folder, asking under "Open
-        // Template") and opened in the library bar, which is then shown, once the library bar
-        // reads library files.
+        std::string found;
+        if (!bar || !FindLibraryFile(found, library, templateFolder, TRUE))
+            continue;
+        OpenLibraryFile(found);
     }
-    lists.m_LibraryFiles.clear();
     m_strTemplateFolder = GetFolderOfPath(path);
     return document;
 }

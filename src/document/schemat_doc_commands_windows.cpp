@@ -1,5 +1,6 @@
 // Restoring a document's windows from a workspace record: the drawing window that shows a page
-// is reused for the first page record, further page windows and group windows are opened.
+// is reused for the first page record, further page windows and group windows are opened, and
+// each frame takes its place in the stacking order restored when the whole workspace is read.
 
 #include "document/drawing_view_link.h"
 #include "document/open_documents.h"
@@ -23,12 +24,17 @@ CDrawingViewLink* FindPageView(const std::vector<CDrawingViewLink*>& views)
     return nullptr;
 }
 
-/// The record's tool and, when it has one, its placement go to the view and its frame.
+/// The record's tool and, when it has one, its placement go to the view and its frame, which
+/// takes the record's place in the stacking order restored at the end of the reading.
 void ApplyRecord(CDrawingViewLink& view, const WorkspaceViewEntry& record)
 {
     view.SetTool(record.tool);
     if (record.hasPlacement)
         view.SetFramePlacement(record.placement);
+    if (auto* drawingView = dynamic_cast<CSchematView*>(&view)) {
+        if (CFrameWnd* frame = drawingView->GetParentFrame())
+            GetWorkspaceState().frameZOrder.emplace_back(frame, record.zOrder);
+    }
 }
 
 } // namespace
@@ -50,9 +56,11 @@ BOOL CSchematDoc::RestoreWorkspaceWindows(const WorkspaceDocumentEntry& entry)
         CPage* page = m_drawing.GetPage(record.pageIndex);
         CGroupFigure* root = page ? page->GetRoot() : nullptr;
         if (isPageWindow) {
-            // A page the document lacks ends the restore; the windows opened so far stay.
-            if (!root || !root->FindById(0))
-                return FALSE;
+            // A page the document no longer has is skipped; the other records are restored.
+            if (!root || !root->FindById(0)) {
+                restored = FALSE;
+                continue;
+            }
             CDrawingViewLink* view = pageView;
             if (firstPage) {
                 view->GoToPage(record.pageIndex);
@@ -65,26 +73,22 @@ BOOL CSchematDoc::RestoreWorkspaceWindows(const WorkspaceDocumentEntry& entry)
                 restored = FALSE;
                 continue;
             }
-            // FIXME: the frame takes the record's z-order in the application's frame order once
-            // the main frame keeps that order.
             ApplyRecord(*view, record);
             continue;
         }
-        CFigure* figure = root ? root->FindById(record.figureId) : nullptr;
-        if (!figure || figure->GetType() == FigureType::Guide) {
+        CFigure* figure = FindRecordFigure(*this, record);
+        if (!figure) {
             restored = FALSE;
             continue;
         }
         if (record.kind == WorkspaceViewEntry::kDrawingWindow) {
             CDrawingViewLink* view =
-                figure->GetType() == FigureType::Group
-                    ? OpenEditGroupWindow(static_cast<CGroupFigure*>(figure), 1, nullptr, page)
-                    : nullptr;
+                OpenEditGroupWindow(static_cast<CGroupFigure*>(figure), 1, nullptr, page);
             if (!view) {
                 restored = FALSE;
                 continue;
             }
-            view->SetTool(record.tool);
+            ApplyRecord(*view, record);
             continue;
         }
         // FIXME: shape table windows are restored once the shape table window exists.

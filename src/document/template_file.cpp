@@ -3,6 +3,7 @@
 
 #include "document/template_file.h"
 
+#include "app/schemat_app.h"
 #include "core/archive_ex.h"
 #include "document/open_documents.h"
 #include "document/schemat_doc.h"
@@ -19,6 +20,8 @@
 namespace {
 
 constexpr int kTemplateBufferSize = 4096;
+/// The framework's report of a file that cannot be created.
+constexpr UINT kInvalidFileName = 61696;
 constexpr ULONGLONG kMinPathBytes = 4;
 constexpr const char* kTemplateFilter = "Schemograph Template (*.sgt)|*.sgt|All Files (*.*)|*.*||";
 
@@ -60,6 +63,10 @@ BOOL SerializeTemplateFile(CArchiveEx& ar, CSchematDoc& document)
         SerializeTemplateTail(ar, tail);
         return TRUE;
     }
+    // A file that ends right after the body (a drawing read as a template) has no tail; a tail
+    // is taken over only when it was read whole.
+    if (ar.GetBytesLeft() == 0)
+        return TRUE;
     TemplateTail tail;
     SerializeTemplateTail(ar, tail);
     lists.m_bMacPaths = tail.variant;
@@ -77,7 +84,7 @@ BOOL WriteTemplateFile(CSchematDoc& document, std::string_view path)
     CFile file;
     CFileException error;
     if (!file.Open(tempPath.c_str(), CFile::modeCreate | CFile::modeReadWrite, &error)) {
-        document.ReportSaveLoadException(target, &error, TRUE, AFX_IDP_FAILED_TO_SAVE_DOC);
+        document.ReportSaveLoadException(target, &error, TRUE, kInvalidFileName);
         return FALSE;
     }
     CArchiveEx ar(&file, CArchiveEx::store, kTemplateBufferSize);
@@ -138,6 +145,10 @@ std::string ProposedTemplateName(std::string_view documentPath)
 
 BOOL SaveAsTemplate(CSchematDoc& document, std::string& path)
 {
+    // The program asks through its application object, which knows the templates folder and
+    // the open libraries.
+    if (CSchematApp* app = GetSchematApp())
+        return app->SaveDocumentAsTemplate(document, path, TRUE);
     CFileDialog dialog(FALSE, "sgt", path, kTemplateFilter);
     if (dialog.DoModal() != IDOK)
         return FALSE;

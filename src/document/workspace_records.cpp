@@ -6,8 +6,10 @@
 #include "core/archive_ex.h"
 #include "document/drawing_view_link.h"
 #include "document/open_documents.h"
+#include "document/page.h"
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
+#include "figure/figure_types.h"
 #include "figures/group_figure.h"
 #include "platform/files/file.h"
 #include "platform/files/file_exception.h"
@@ -285,9 +287,17 @@ std::string FolderOfPath(std::string_view path)
 
 WorkspaceContent CollectWorkspace(std::string_view workspacePath)
 {
+    const std::vector<CSchematDoc*>& open = GetOpenDocuments().GetDocuments();
+    return CollectWorkspace(workspacePath,
+                            std::vector<const CSchematDoc*>(open.begin(), open.end()));
+}
+
+WorkspaceContent CollectWorkspace(std::string_view workspacePath,
+                                  const std::vector<const CSchematDoc*>& documents)
+{
     WorkspaceContent content;
     content.folder = FolderOfPath(workspacePath);
-    for (const CSchematDoc* document : GetOpenDocuments().GetDocuments()) {
+    for (const CSchematDoc* document : documents) {
         WorkspaceDocumentEntry entry;
         entry.path = document->GetPathName();
         for (const CDrawingViewLink* view : document->GetDrawingViews()) {
@@ -301,11 +311,30 @@ WorkspaceContent CollectWorkspace(std::string_view workspacePath)
     return content;
 }
 
+CFigure* FindRecordFigure(CSchematDoc& document, const WorkspaceViewEntry& record)
+{
+    CPage* page = document.GetDrawing().GetPage(record.pageIndex);
+    CGroupFigure* root = page ? page->GetRoot() : nullptr;
+    CFigure* figure = root ? root->FindById(record.figureId) : nullptr;
+    if (!figure)
+        return nullptr;
+    if (record.kind == WorkspaceViewEntry::kDrawingWindow)
+        return figure->GetType() == FigureType::Group ? figure : nullptr;
+    if (record.kind == WorkspaceViewEntry::kShapeTableWindow)
+        return figure->GetType() == FigureType::Guide ? nullptr : figure;
+    return nullptr;
+}
+
 BOOL WriteWorkspaceFile(std::string_view path)
 {
-    const std::string target(path);
-    WorkspaceContent content = CollectWorkspace(target);
+    WorkspaceContent content = CollectWorkspace(path);
     GetOpenDocuments().m_strBaseFolder = content.folder;
+    return WriteWorkspaceContent(path, content);
+}
+
+BOOL WriteWorkspaceContent(std::string_view path, WorkspaceContent& content)
+{
+    const std::string target(path);
     const std::string tempPath = target + ".~ws.tmp";
     CFile file;
     CFileException error;

@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class CArchiveEx;
+class CFigure;
 class CSchematDoc;
 
 /// Two placements are equal when every stored field is.
@@ -79,6 +81,9 @@ struct WorkspaceContent {
 struct WorkspaceState {
     std::vector<WorkspaceDocumentEntry> documents;
     std::optional<LibraryBarEntry> libraryBar;
+    /// The frames restored from the workspace being read, each with its saved position in the
+    /// stacking order (0 on top).
+    std::vector<std::pair<CFrameWnd*, int>> frameZOrder;
 };
 
 /// The program's workspace state (one per process, like the application object).
@@ -102,6 +107,16 @@ std::string FolderOfPath(std::string_view path);
 /// The workspace of the open documents: each document's path with its drawing windows, the
 /// open library files and the folder of the workspace's own path.
 WorkspaceContent CollectWorkspace(std::string_view workspacePath);
+/// The same for the listed documents only.
+WorkspaceContent CollectWorkspace(std::string_view workspacePath,
+                                  const std::vector<const CSchematDoc*>& documents);
+/// Writes the content to the path through a temporary file renamed over the target when
+/// complete, so an older file stays whole. FALSE, reported with the path, when that fails.
+BOOL WriteWorkspaceContent(std::string_view path, WorkspaceContent& content);
+/// The figure a window record shows in the document: for a drawing window the page's root
+/// group (figure id 0) or a group of the page, for a shape table any figure of the page but a
+/// guide. None when the page or the figure is missing or of the wrong kind.
+CFigure* FindRecordFigure(CSchematDoc& document, const WorkspaceViewEntry& record);
 /// Writes the workspace of the open documents to the path (a temporary file renamed over the
 /// target when complete); the folder string becomes the workspace's folder. FALSE, reported,
 /// when that fails.

@@ -143,6 +143,9 @@ constexpr CStringTableEntry kStrings[] = {
     {33193, "Width"},
     {33194, "Layer"},
     {33197, "There is not enough memory to complete current operation."},
+    // ---- library files
+    {33200, "Can't save library"},
+    // ---- end of library files
     {33201, "Can't load library"},
     {33202, "Are you sure you want to remove the item?"},
     {33203, "Can not put OLE object to a library"},

@@ -4,6 +4,7 @@
 
 #include "app/document_windows_fixture.h"
 #include "core/archive_ex.h"
+#include "library/library_bar.h"
 #include "platform/dialogs/default_sheet.h"
 #include "platform/dialogs/open_file_dialog.h"
 #include "platform/files/file.h"
@@ -296,8 +297,13 @@ TEST_F(DocumentWindowsTest, TemplatesGiveUntitledDrawingsAndBadOnesAreReported)
         file.Close();
     }
 
+    // The libraries it names lie beside the template now: they open in the library bar.
+    m_Folder.WriteFile("Flow.sgl", "");
+    m_Folder.WriteFile("Net.sgl", "");
     CFileDialogHook::Get().ScriptAnswer(flat);
     m_App->OnBrowseTemplates();
+    ASSERT_EQ(Main().GetLibraryBar()->GetLibraryCount(), 2);
+    EXPECT_EQ(Main().GetLibraryBar()->GetLibraryPath(1), m_Folder.File("Net.sgl"));
     std::vector<CSchematDoc*> documents = LiveDocuments();
     ASSERT_EQ(documents.size(), 1u);
     CSchematDoc* made = documents.front();
