@@ -86,6 +86,7 @@ CSchematView::CSchematView()
     GetObjectDescriptorFormat();
     SetScrollSizes(MM_TEXT, SIZE{0, 0});
     AddPrintCommands(); // ---- printing
+    AddCombineCommands(); // ---- combining and reversing
 }
 
 CSchematView::~CSchematView()
