@@ -33,33 +33,17 @@ SheetMetrics Turned(const SheetMetrics& sheet)
     return {sheet.top, sheet.left, sheet.bottom, sheet.right, sheet.height, sheet.width};
 }
 
-// Sheets along one direction for a page length: the first sheet, then one per printable
-// length; a count that ends within two units of the page's end drops that last sheet.
-int SheetsAlong(double page, double sheet, double marginLow, double marginHigh)
+// The printable strip of a sheet between its two margins; none when the margins cover it.
+double PrintableLength(double sheet, double marginLow, double marginHigh)
 {
-    const double printable = sheet - marginLow - marginHigh;
-    if (!(printable > 0.0))
-        return 1; // a sheet without a printable strip: no tiling to compare
-    const double steps = std::ceil((page - sheet) / printable);
-    int count = TruncateToInt(std::clamp(steps, -1.0, double{kMaxTilesPerDirection})) + 1;
-    if (std::fabs((count - 1) * sheet - page) <= kEdgeTolerance)
-        --count;
-    return std::max(count, 1);
+    return sheet - marginLow - marginHigh;
 }
 
 long long SheetCount(double pageWidth, double pageHeight, const SheetMetrics& sheet)
 {
-    const long long across = SheetsAlong(pageWidth, sheet.width, sheet.left, sheet.right);
-    const long long down = SheetsAlong(pageHeight, sheet.height, sheet.top, sheet.bottom);
+    const long long across = CountPrintSheets(pageWidth, sheet.width, sheet.left, sheet.right);
+    const long long down = CountPrintSheets(pageHeight, sheet.height, sheet.top, sheet.bottom);
     return across * down;
-}
-
-int TilesFor(double length, double sheet)
-{
-    const double tiles = std::ceil(length / sheet);
-    if (!(tiles > 0.0))
-        return 0;
-    return TruncateToInt(std::min(tiles, double{kMaxTilesPerDirection}));
 }
 
 CDRect NormalizedBounds(CGroupFigure& root)
@@ -79,6 +63,22 @@ void Grow(CDRect& rect, double by)
 }
 
 } // namespace
+
+int CountPrintSheets(double length, double sheet, double marginLow, double marginHigh)
+{
+    if (!(sheet > 0.0) || !std::isfinite(length))
+        return 1;
+    const double printable = PrintableLength(sheet, marginLow, marginHigh);
+    // Without a printable strip the sheets cannot step along; each shows a whole sheet's length.
+    const double step = printable > 0.0 ? printable : sheet;
+    const double steps = std::ceil((length - sheet) / step);
+    int count = TruncateToInt(std::clamp(steps, 0.0, double{kMaxTilesPerDirection - 1})) + 1;
+    // The sheets before the last reach (count - 2) steps plus one sheet: when that leaves no
+    // more than the tolerance of the page, the last sheet would print an empty sliver.
+    if (count > 1 && length - ((count - 2) * step + sheet) <= kEdgeTolerance)
+        --count;
+    return count;
+}
 
 PrinterRecord& GetAppPrinterRecord()
 {
@@ -198,6 +198,10 @@ void CSchematDoc::LayoutPrintPages(int pageNumber, double zoom)
     }
     Grow(bounds, s * overlap);
 
+    const double tileWidth = sheet.cx * r / zoom;
+    const double tileHeight = sheet.cy * r / zoom;
+    const double stepBackX = margins.right * r / zoom + margins.left * r / zoom;
+    const double stepBackY = margins.bottom * r / zoom + margins.top * r / zoom;
     CDRect area;
     int across = 1;
     int down = 1;
@@ -205,13 +209,15 @@ void CSchematDoc::LayoutPrintPages(int pageNumber, double zoom)
         area = CDRect(bounds.left / s, bounds.top / s, bounds.right / s, bounds.bottom / s);
         GetPrintSheets(across, down);
     } else {
+        // Consecutive sheets step by the printable length, so the page needs as many as reach
+        // its far edge that way; counting whole sheets would leave the page's end unprinted.
         area = CDRect(0, 0, m_drawing.GetPageWidth(), m_drawing.GetPageHeight());
-        across = TilesFor(m_drawing.GetPageWidth() * zoom, sheet.cx);
-        down = TilesFor(m_drawing.GetPageHeight() * zoom, sheet.cy);
+        across = CountPrintSheets(area.right, tileWidth, margins.left * r / zoom,
+                                  margins.right * r / zoom);
+        down = CountPrintSheets(area.bottom, tileHeight, margins.top * r / zoom,
+                                margins.bottom * r / zoom);
     }
 
-    const double tileWidth = sheet.cx * r / zoom;
-    const double tileHeight = sheet.cy * r / zoom;
     const int index = pageNumber - 1;
     if (across * down <= 1) {
         m_printTiles.push_back({CDRect(s * area.left, s * area.top, s * (area.left + tileWidth),
@@ -220,19 +226,17 @@ void CSchematDoc::LayoutPrintPages(int pageNumber, double zoom)
         return;
     }
 
-    const double stepBackX = margins.right * r / zoom + margins.left * r / zoom;
-    const double stepBackY = margins.bottom * r / zoom + margins.top * r / zoom;
+    // A sheet without a printable strip does not step back: each shows the next sheet length.
+    const double backX = stepBackX < tileWidth ? stepBackX : 0.0;
+    const double backY = stepBackY < tileHeight ? stepBackY : 0.0;
     const bool columnsFirst = m_pageSetup.nPrintOrder == 1;
-    // The far edge is compared as each print order always did: the area's own edge when the
-    // columns come first, the edge times the fit scale when the rows do.
-    const double edgeX = columnsFirst ? area.right : area.right * r;
-    const double edgeY = columnsFirst ? area.bottom : area.bottom * r;
+    // A sheet that would start on the far edge of the area shows nothing of it.
     auto addTile = [&](int i, int j) {
-        if (std::fabs(j * tileHeight + area.top - edgeY) <= kEdgeTolerance ||
-            std::fabs(i * tileWidth + area.left - edgeX) <= kEdgeTolerance)
+        const double left = i * tileWidth + area.left - i * backX;
+        const double top = j * tileHeight + area.top - j * backY;
+        if (std::fabs(top - area.bottom) <= kEdgeTolerance ||
+            std::fabs(left - area.right) <= kEdgeTolerance)
             return;
-        const double left = i * tileWidth + area.left - i * stepBackX;
-        const double top = j * tileHeight + area.top - j * stepBackY;
         m_printTiles.push_back(
             {CDRect(s * left, s * top, s * (left + tileWidth), s * (top + tileHeight)), index});
     };

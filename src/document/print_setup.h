@@ -29,6 +29,12 @@ struct PrinterRecord {
 /// against. The application refreshes it when the printer changes.
 PrinterRecord& GetAppPrinterRecord();
 
+/// The printer sheets needed along one direction of a page `length` long: the first sheet, then
+/// one more per printable length (the sheet less its two margins), since tiled sheets overlap
+/// by the margins. A last sheet that would add no more than 2 units of the page is left out.
+/// At least 1; a sheet without a printable strip counts whole sheets.
+int CountPrintSheets(double length, double sheet, double marginLow, double marginHigh);
+
 /// A document's print page setup.
 struct PageSetup {
     BYTE nPrintOrder = 1;     // 1: the sheets of a page column by column, else row by row

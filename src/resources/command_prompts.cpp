@@ -71,10 +71,15 @@ constexpr CStringTableEntry kPrompts[] = {
     {32901, "Choose the line style of the selected figures\nStyles Of Line"},
     {32902, "Choose the fill pattern of the selected figures\nFill Pattern"},
     {32927, "Follow the hyperlink of the selected figure\nOpen HyperLink"},
+    // ---- combining
+    {32980, "Combine The Selected Figures Into A Single Multi-Component Figupe\nCombine"},
     {33000, "Give the selected figures the same height\nSame Height"},
     {33001, "Give the selected figures the same size\nSame Size"},
     {33002, "Give the selected figures the same width\nSame Width"},
     {33027, "Scroll the drawing with the mouse\nScroll Hand Tool"},
+    // ---- combining
+    {33039, "Join The Selected Figures\nJoin The Selected Figures"},
+    {33041, "Splits the selected object into its component geometries.\nScattering"},
     {33045, "Mouse"},
     {33158, "Insert a vertex into the selected path\nInsert Vertex"},
     {33159, "Switch gluing on or off\nGlue On / Off"},
@@ -83,6 +88,8 @@ constexpr CStringTableEntry kPrompts[] = {
     {33215, "Connect the selected figures with a direct connector\n"
             "Connect With Direct Connector"},
     {33224, "Stamp copies of the selected figure\nStamp"},
+    // ---- reversing
+    {33225, "Reverse Link\nReverse link."},
     {33232, "Draw smart connectors\nSmart Connection Mode"},
     {33233, "Draw direct connectors\nDirect Connection Mode"},
     {33235, "Give the selected figures the same style\nSame Style"},

@@ -6,6 +6,7 @@
 #include "core/numeric_conversion.h"
 #include "document/drawing.h"
 #include "document/page.h"
+#include "document/print_setup.h"
 #include "document/schemat_doc.h"
 #include "figures/group_figure.h"
 #include "platform/gdi/brush.h"
@@ -22,10 +23,6 @@ namespace {
 constexpr COLORREF kBreakColor = RGB(235, 235, 235);
 /// The break lines' width in pixels at zoom 1 and fit scale 1.
 constexpr double kBreakWidth = 4.0;
-/// A page whose sheet count comes within this many units of the page's edge drops that sheet.
-constexpr double kEdgeTolerance = 2.0;
-/// No page is shown cut into more sheets than this per direction.
-constexpr int kMaxSheets = 1000;
 
 void CreateBreakPen(CPen& pen, int width)
 {
@@ -36,17 +33,11 @@ void CreateBreakPen(CPen& pen, int width)
                   &brush);
 }
 
-// Sheets along one direction of the page without fitting: the first sheet, then one per
-// printable length, dropping a last sheet that would start on the page's edge; at least one.
+// Sheets along one direction of the page without fitting, counted as the print layout counts
+// them, so that the breaks shown are the sheets printed.
 int SheetsAlong(double page, double sheet, double printable)
 {
-    if (!(printable > 0.0))
-        return 1;
-    const double steps = std::ceil((page - sheet) / printable);
-    int count = TruncateToInt(std::clamp(steps, -1.0, double{kMaxSheets})) + 1;
-    if (std::fabs((count - 1) * sheet - page) <= kEdgeTolerance)
-        --count;
-    return std::max(count, 1);
+    return CountPrintSheets(page, sheet, 0.0, sheet - printable);
 }
 
 int Trunc(double value)

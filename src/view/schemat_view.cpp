@@ -87,6 +87,7 @@ CSchematView::CSchematView()
     SetScrollSizes(MM_TEXT, SIZE{0, 0});
     AddPrintCommands(); // ---- printing
     AddUndoCommands();  // ---- undo and redo
+    AddCombineCommands(); // ---- combining and reversing
 }
 
 CSchematView::~CSchematView()

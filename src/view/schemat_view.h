@@ -1072,6 +1072,45 @@ public:
     CDPoint m_ptDragImageOrigin;
     // ---- end of mouse: finishing and cursors
     // ---- combining, joining, scattering, printable area, reversing
+    // (schemat_view_combine.cpp, schemat_view_printable.cpp, schemat_view_reverse.cpp)
+    static constexpr UINT kCombineCommand = 32980;
+    static constexpr UINT kJoinCommand = 33039;
+    static constexpr UINT kScatteringCommand = 33041;
+    /// Combine: one new geometry figure holding every geometry section of the selected
+    /// figures, which go; one undo step.
+    void OnCombine();
+    /// Join: as Combine, with the sections whose ends meet welded into paths, closed where the
+    /// path's own ends meet.
+    void OnJoin();
+    /// Scattering: one new geometry figure per geometry section of each selected figure.
+    void OnScattering();
+    /// The three commands: enabled while text is not edited in place and every selected
+    /// figure is a geometry figure or a connector that is not routed.
+    void OnUpdateCombine(CCmdUI& ui);
+    /// The point Combine and Join make their figure at: the smallest OriginX and the smallest
+    /// OriginY of the selected figures, taken separately (the shown group's units).
+    CDPoint GetCombinePoint() const;
+    /// The area of the page a printer sheet (or the sheets of a tiled page) can print, in
+    /// document units; FALSE when nothing is to be checked (the page is fitted onto sheets, no
+    /// printer, or margins that leave no printable strip).
+    BOOL GetPrintableArea(CDRect& area);
+    /// Reverse Link (33225): the first selected 1-D figure exchanges its ends with their glue;
+    /// the formulas of its ends give way to their values with undo.
+    void OnReverseLink();
+    /// Moves the figure by the vector inside the caller's edit step, clearing the formulas of
+    /// its position with undo; FALSE, changing nothing, when it is locked in x and in y.
+    BOOL MoveFigureTo(CFigure* figure, CDPoint vector);
+    /// The commands above (constructor).
+    void AddCombineCommands();
+
+private:
+    /// Combine (kind 127) or Join (kind 128).
+    void CombineSelection(int kind);
+    /// What all three commands do last: the page marked and flushed, the views refreshed, and
+    /// after the wait cursor is gone the deletions refused reported.
+    void FinishCombine(int refusals);
+
+public:
     // ---- end of combining and reversing
     // ---- keyboard, double clicks, hyperlinks, actions
     // ---- end of keyboard and links

@@ -169,13 +169,6 @@ void CSchematView::OnFilePrintDirect()
     RunPrintLoop(TRUE);
 }
 
-BOOL CSchematView::CheckPrintableArea()
-{
-    // FIXME: the figures are held against the printer's unprintable border (string 33268) once
-    // the view interaction offers the check; until then printing goes on.
-    return TRUE;
-}
-
 BOOL CSchematView::DoPreparePrinting(CPrintInfo* info)
 {
     if (info->m_bPreview || info->m_bDirect)

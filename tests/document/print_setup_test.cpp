@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -224,16 +226,14 @@ TEST_F(PrintSetupTest, TilesStepByThePrintableSizeAndSkipSlivers)
     printer.marginRight = 20;
     GetAppPrinterRecord() = printer;
     CCountingDoc& document = MakeDocument();
-    Drawing().SetPageWidth(2001); // a third column would start 1 unit before the edge
+    Drawing().SetPageWidth(2001); // two sheets reach 1970: a third column prints the rest
     Drawing().SetPageHeight(1500);
 
     document.LayoutPrintPages(1, 1.0);
-    // Columns first: each column top to bottom; the second column steps back by the margins.
+    // Columns first: each column top to bottom; each column steps back by the margins.
     const std::vector<CDRect> columnsFirst = {
-        CDRect(0, 0, 1000, 1000),
-        CDRect(0, 1000, 1000, 2000),
-        CDRect(970, 0, 1970, 1000),
-        CDRect(970, 1000, 1970, 2000),
+        CDRect(0, 0, 1000, 1000),      CDRect(0, 1000, 1000, 2000), CDRect(970, 0, 1970, 1000),
+        CDRect(970, 1000, 1970, 2000), CDRect(1940, 0, 2940, 1000), CDRect(1940, 1000, 2940, 2000),
     };
     EXPECT_EQ(RectsOf(document.GetPrintTiles()), columnsFirst);
     for (const PrintTile& tile : document.GetPrintTiles())
@@ -242,9 +242,78 @@ TEST_F(PrintSetupTest, TilesStepByThePrintableSizeAndSkipSlivers)
     document.GetPrintTiles().clear();
     document.SetPrintOrder(0);
     document.LayoutPrintPages(1, 1.0);
-    const std::vector<CDRect> rowsFirst = {columnsFirst[0], columnsFirst[2], columnsFirst[1],
-                                           columnsFirst[3]};
+    const std::vector<CDRect> rowsFirst = {columnsFirst[0], columnsFirst[2], columnsFirst[4],
+                                           columnsFirst[1], columnsFirst[3], columnsFirst[5]};
     EXPECT_EQ(RectsOf(document.GetPrintTiles()), rowsFirst);
+
+    // Two sheets reach 1970: a page 2 units longer gets no sliver sheet, 3 units longer does.
+    for (const auto& [width, columns] : {std::pair{1972.0, 2u}, std::pair{1973.0, 3u}}) {
+        SCOPED_TRACE(width);
+        document.GetPrintTiles().clear();
+        Drawing().SetPageWidth(width);
+        Drawing().SetPageHeight(1000);
+        document.LayoutPrintPages(1, 1.0);
+        EXPECT_EQ(document.GetPrintTiles().size(), columns);
+    }
+}
+
+TEST_F(PrintSetupTest, EveryPartOfThePageLandsOnASheet)
+{
+    // A page 2000 wide on sheets 1000 wide with 60 units of margin on each side: two sheets end
+    // at 1880, the third prints the rest.
+    const struct {
+        double pageWidth;
+        int margin; // left and right
+        double zoom;
+        std::vector<double> lefts;
+    } cases[] = {
+        {2000, 60, 1.0, {0, 880, 1760}},
+        {2000, 0, 1.0, {0, 1000}},
+        {1000, 60, 1.0, {0}},
+        {1002, 60, 1.0, {0}}, // 2 units beyond one sheet: no sliver
+        {1003, 60, 1.0, {0, 880}},
+        {1000, 60, 2.0, {0, 440, 880}}, // at zoom 2 a sheet shows 500 units of the page
+        {2000, 500, 1.0, {0, 1000}},    // margins that leave no strip: whole sheets side by side
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.pageWidth << " wide, margins " << c.margin << ", zoom " << c.zoom);
+        PrinterRecord printer = SquareSheet(1000);
+        printer.marginLeft = c.margin;
+        printer.marginRight = c.margin;
+        GetAppPrinterRecord() = printer;
+        CCountingDoc& document = MakeDocument();
+        Drawing().SetPageWidth(c.pageWidth);
+        Drawing().SetPageHeight(500);
+        document.LayoutPrintPages(1, c.zoom);
+        std::vector<double> lefts;
+        for (const PrintTile& tile : document.GetPrintTiles())
+            lefts.push_back(tile.rect.left);
+        EXPECT_EQ(lefts, c.lefts);
+        ASSERT_FALSE(document.GetPrintTiles().empty());
+        EXPECT_GE(document.GetPrintTiles().back().rect.right + 2.0, c.pageWidth);
+    }
+}
+
+TEST(PrintSheetCount, CountsSheetsSteppingByThePrintableLength)
+{
+    const struct {
+        double length;
+        double sheet;
+        double low;
+        double high;
+        int count;
+    } cases[] = {
+        {1000, 1000, 0, 0, 1},     {1002, 1000, 0, 0, 1},         {1002.1, 1000, 0, 0, 2},
+        {2000, 1000, 0, 0, 2},     {2000, 1000, 60, 60, 3},       {500, 1000, 60, 60, 1},
+        {0, 1000, 0, 0, 1},        {2000, 1000, 500, 500, 2},     {2000, 0, 0, 0, 1},
+        {1e300, 1000, 0, 0, 1000}, {std::nan(""), 1000, 0, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.length << " on " << c.sheet << " less " << c.low << " and " << c.high);
+        EXPECT_EQ(CountPrintSheets(c.length, c.sheet, c.low, c.high), c.count);
+    }
 }
 
 TEST_F(PrintSetupTest, SmallPageGetsOneSheetAtTheDrawingScale)

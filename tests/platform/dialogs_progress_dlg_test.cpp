@@ -1,7 +1,11 @@
 #include "platform/dialogs/progress_dlg.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEvent>
 #include <QtCore/QTimer>
+#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QWidget>
 #include <gtest/gtest.h>
@@ -83,20 +87,75 @@ TEST(ProgressDlgTest, ShownWindowShowsCaptionAndBarAndRepaintsWhileStepping)
     QProgressBar* bar = FindShownBar("Open Document plan.sgd");
     ASSERT_NE(bar, nullptr);
 
-    // Work queued for the event loop runs during a step: the window gets its paints in.
+    // The window has no message loop of its own: work queued for the program's loop waits
+    // until the command that steps the window has ended.
     bool ran = false;
     QTimer::singleShot(0, [&ran] { ran = true; });
     progress.StepIt();
+    progress.SetText("Combine...");
     progress.StepIt();
-    EXPECT_TRUE(ran);
+    EXPECT_FALSE(ran);
     EXPECT_EQ(bar->minimum(), 0);
     EXPECT_EQ(bar->maximum(), 4);
     EXPECT_EQ(bar->value(), 2);
+
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ran);
 
     EXPECT_TRUE(progress.DestroyWindow());
     EXPECT_FALSE(progress.IsWindowVisible());
     EXPECT_EQ(FindShownBar("Open Document plan.sgd"), nullptr);
     EXPECT_FALSE(progress.DestroyWindow());
+}
+
+/// Counts the paints a widget receives.
+class PaintCounter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+    int paints = 0;
+};
+
+TEST(ProgressDlgTest, TextAndStepsPaintAtOnceWithoutProcessingEvents)
+{
+    CProgressDlg progress(nullptr);
+    ASSERT_TRUE(progress.Create());
+    progress.SetRange(0, 10);
+    progress.ShowWindow(5);
+    QProgressBar* bar = FindShownBar("Process...");
+    ASSERT_NE(bar, nullptr);
+    QWidget* window = bar->window();
+    QLabel* label = window->findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    // The window gets on the screen while the program waits (before the command's work).
+    for (int i = 0; i < 50 && !(window->windowHandle() && window->windowHandle()->isExposed()); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(window->windowHandle() && window->windowHandle()->isExposed());
+    QCoreApplication::processEvents();
+
+    PaintCounter barPaints;
+    PaintCounter labelPaints;
+    bar->installEventFilter(&barPaints);
+    label->installEventFilter(&labelPaints);
+    bool ran = false;
+    QTimer::singleShot(0, [&ran] { ran = true; });
+
+    progress.StepIt();
+    EXPECT_GT(barPaints.paints, 0);
+    EXPECT_EQ(bar->value(), 1);
+    progress.SetText("Assembling...");
+    EXPECT_GT(labelPaints.paints, 0);
+    EXPECT_EQ(label->text(), QStringLiteral("Assembling..."));
+    EXPECT_FALSE(ran);
+    bar->removeEventFilter(&barPaints);
+    label->removeEventFilter(&labelPaints);
+    progress.DestroyWindow();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ran);
 }
 
 TEST(ProgressDlgTest, RecorderKeepsWhatEachWindowDidAfterItIsGone)

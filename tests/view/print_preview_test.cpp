@@ -1,6 +1,7 @@
 #include "app/app_settings.h"
 #include "document/page.h"
 #include "figures/group_figure.h"
+#include "support/message_box_script.h"
 #include "view/auto_scroll_wnd.h"
 #include "view/pr_view.h"
 #include "view/preview_bar.h"
@@ -57,7 +58,7 @@ std::vector<COLORREF> PixelsOf(const CBitmap& bitmap, int& width, int& height)
 
 TEST_F(PrintPreviewTest, OpensAtTheFirstSheetOfThePageTheViewShows)
 {
-    Open(2032, 1000); // every page takes two sheets
+    Open(1912, 1000); // every page takes two sheets, the second stepping by 896
     for (int i = 0; i < 4; ++i)
         AddPage();
     View().GoToPage(2);
@@ -72,11 +73,14 @@ TEST_F(PrintPreviewTest, OpensAtTheFirstSheetOfThePageTheViewShows)
 
 TEST_F(PrintPreviewTest, PreviewSheetsEqualThePrintedSheets)
 {
-    Open(2032, 1000);
+    Open(1912, 1000);
     AddMark({0, 0}, display_colors::kRed);
     AddMark({960, 500}, display_colors::kBlue);
     AddMark({1500, 900}, display_colors::kGreen);
     Document().SetPrintPlacement(2);
+    // The red mark lies in the first sheet's border: the user is asked and goes on.
+    CMessageBoxScript boxes;
+    boxes.Answer(IDYES, 33268);
     const std::vector<CRasterPage> printed = PrintToFile();
     ASSERT_EQ(printed.size(), 2u);
 

@@ -64,6 +64,10 @@ TEST_F(PrintTest, APageSmallerThanThePaperIsPlacedOnThePhysicalSheet)
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.placement));
         Document().SetPrintPlacement(c.placement);
+        // Where the sheet's border cuts marks off, the user is asked first and goes on.
+        CMessageBoxScript boxes;
+        if (c.placement != 2)
+            boxes.Answer(IDYES, 33268);
         const std::vector<CRasterPage> sheets = PrintToFile();
         ASSERT_EQ(sheets.size(), 1u);
         RECT expected{100000, 100000, -1, -1};
@@ -85,9 +89,10 @@ TEST_F(PrintTest, APageSmallerThanThePaperIsPlacedOnThePhysicalSheet)
     }
 }
 
-TEST_F(PrintTest, APageTwiceThePaperWidePrintsOnTwoSheetsFromTheirCorners)
+TEST_F(PrintTest, APageTwoOverlappingSheetsWidePrintsOnTwoSheetsFromTheirCorners)
 {
-    Open(2032, 1000);
+    Open(1912, 1000); // the second sheet steps by the printable width: 896 + 1016
+
     AddMark({100, 100}, display_colors::kRed);
     AddMark({1000, 100}, display_colors::kBlue);
     const std::vector<CRasterPage> sheets = PrintToFile();
@@ -102,6 +107,7 @@ TEST_F(PrintTest, APageTwiceThePaperWidePrintsOnTwoSheetsFromTheirCorners)
 
 TEST_F(PrintTest, ARangeChosenBackwardsPrintsInItsOwnOrder)
 {
+    // Four sheets, stepping by 896.
     Open(3000, 1000);
     AddMark({100, 100}, display_colors::kRed);    // the first sheet's
     AddMark({1300, 100}, display_colors::kBlue);  // the second's
@@ -120,7 +126,8 @@ TEST_F(PrintTest, ARangeChosenBackwardsPrintsInItsOwnOrder)
 
 TEST_F(PrintTest, AnotherPaperInTheDialogPrintsEveryTileOfTheNewLayout)
 {
-    Open(2032, 1000);
+    // Two sheets of 1016 (printable 896); sheets of 508 (printable 388) need four.
+    Open(1600, 1000);
     AddMark({100, 100});
     const std::vector<CRasterPage> sheets = PrintToFile([](CPrintDialog& dialog) {
         dialog.m_pd.Flags |= PD_PAGENUMS;
@@ -210,7 +217,7 @@ TEST_F(PrintTest, AJobThatCannotStartIsReportedAndUndone)
 
 TEST_F(PrintTest, CancelInTheStatusWindowAbortsAndKeepsTheOlderFile)
 {
-    Open(2032, 1000); // two sheets
+    Open(1912, 1000); // two sheets
     AddMark({100, 100});
     {
         std::ofstream older(OutputPath(), std::ios::binary);

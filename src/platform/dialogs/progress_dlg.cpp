@@ -1,10 +1,14 @@
 #include "platform/dialogs/progress_dlg.h"
 
+#include "platform/framework/wnd.h"
+#include "platform/framework/wnd_host.h"
 #include "platform/gdi/gui_application.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QEventLoop>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
@@ -33,7 +37,8 @@ constexpr int kHeight = 59;
 } // namespace
 
 struct CProgressDlg::Impl {
-    std::unique_ptr<QDialog> dialog;
+    // Owned here; guarded, since a parent window that goes first takes its children along.
+    QPointer<QDialog> dialog;
     QLabel* label = nullptr;     // owned by the dialog
     QProgressBar* bar = nullptr; // owned by the dialog
 };
@@ -47,6 +52,11 @@ CProgressDlg::CProgressDlg() : m_pImpl(std::make_unique<Impl>())
     m_pRecords->push_back(CProgressRecord{});
     Record()->caption = m_strCaption;
     Record()->upper = m_nUpper;
+}
+
+CProgressDlg::CProgressDlg(CWnd* parent) : CProgressDlg()
+{
+    m_pParent = parent;
 }
 
 CProgressDlg::~CProgressDlg()
@@ -76,7 +86,8 @@ BOOL CProgressDlg::Create()
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return TRUE; // no widgets in this process: the state is kept all the same
 
-    auto dialog = std::make_unique<QDialog>(nullptr, Qt::Dialog | Qt::WindowTitleHint);
+    QWidget* owner = m_pParent && m_pParent->GetHost() ? m_pParent->GetHost()->window() : nullptr;
+    auto dialog = std::make_unique<QDialog>(owner, Qt::Dialog | Qt::WindowTitleHint);
     dialog->setModal(false);
     dialog->setFixedSize(kWidth, kHeight);
     auto* layout = new QVBoxLayout(dialog.get());
@@ -86,7 +97,12 @@ BOOL CProgressDlg::Create()
     m_pImpl->bar->setTextVisible(false);
     layout->addWidget(m_pImpl->label);
     layout->addWidget(m_pImpl->bar);
-    m_pImpl->dialog = std::move(dialog);
+    const QRect area = owner ? owner->geometry()
+                             : (QGuiApplication::primaryScreen()
+                                    ? QGuiApplication::primaryScreen()->availableGeometry()
+                                    : QRect(0, 0, kWidth, kHeight));
+    dialog->move(area.center() - QPoint(kWidth / 2, kHeight / 2));
+    m_pImpl->dialog = dialog.release();
     m_pImpl->dialog->setWindowTitle(FromBytes(m_strCaption));
     m_pImpl->label->setText(FromBytes(m_strText));
     UpdateBar();
@@ -103,6 +119,7 @@ BOOL CProgressDlg::ShowWindow(int show)
         record->shown = TRUE;
     if (m_pImpl->dialog)
         m_pImpl->dialog->setVisible(m_bVisible != 0);
+    RepaintNow();
     return wasVisible;
 }
 
@@ -114,7 +131,8 @@ BOOL CProgressDlg::DestroyWindow()
     m_bVisible = FALSE;
     m_pImpl->label = nullptr;
     m_pImpl->bar = nullptr;
-    m_pImpl->dialog.reset();
+    delete m_pImpl->dialog.data();
+    m_pImpl->dialog = nullptr;
     if (CProgressRecord* record = Record())
         record->destroyed = TRUE;
     return TRUE;
@@ -132,6 +150,7 @@ void CProgressDlg::SetWindowText(std::string_view caption)
         record->caption = m_strCaption;
     if (m_pImpl->dialog)
         m_pImpl->dialog->setWindowTitle(FromBytes(caption));
+    RepaintNow();
 }
 
 std::string CProgressDlg::GetWindowText() const
@@ -144,8 +163,9 @@ void CProgressDlg::SetText(std::string_view text)
     m_strText = text;
     if (CProgressRecord* record = Record())
         record->text = m_strText;
-    if (m_pImpl->label)
+    if (m_pImpl->dialog && m_pImpl->label)
         m_pImpl->label->setText(FromBytes(text));
+    RepaintNow();
 }
 
 void CProgressDlg::SetRange(int lower, int upper)
@@ -193,8 +213,6 @@ int CProgressDlg::StepIt()
     if (CProgressRecord* record = Record())
         ++record->steps;
     UpdateBar();
-    if (m_pImpl->dialog && m_bVisible)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return previous;
 }
 
@@ -202,8 +220,17 @@ void CProgressDlg::UpdateBar()
 {
     if (CProgressRecord* record = Record())
         record->position = m_nPos;
-    if (!m_pImpl->bar)
+    if (!m_pImpl->dialog || !m_pImpl->bar)
         return;
     m_pImpl->bar->setRange(m_nLower, m_nUpper);
     m_pImpl->bar->setValue(m_nPos);
+    RepaintNow();
+}
+
+void CProgressDlg::RepaintNow()
+{
+    // A synchronous paint of the window's widgets: the work that steps the bar runs on, and no
+    // event is taken from the queue meanwhile.
+    if (m_pImpl->dialog && m_bVisible && m_pImpl->dialog->isVisible())
+        m_pImpl->dialog->repaint();
 }

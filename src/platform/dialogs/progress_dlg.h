@@ -23,16 +23,21 @@ struct CProgressRecord {
     BOOL destroyed = FALSE;
 };
 
+class CWnd;
+
 /// The modeless "Process..." window: a line of text over a progress bar. Callers create it,
 /// show it, give it a caption, a range and steps, then destroy it.
 ///
-/// Stepping lets the window repaint (pending paint, timer and posted events run) but takes no
-/// user input, so nothing the user does can reach the program in the middle of the work that
-/// steps it. Without a widget application (a command-line run) the window keeps its state
-/// without showing anything.
+/// The window has no message loop of its own: setting its text, its range or its position and
+/// stepping repaint it at once, and no event of the program is processed meanwhile (no input,
+/// no timer, no posted work), so nothing can re-enter the command that runs it. Without a
+/// widget application (a command-line run) the window keeps its state without showing
+/// anything.
 class CProgressDlg {
 public:
     CProgressDlg();
+    /// A window placed over the parent's window (the screen's centre for none).
+    explicit CProgressDlg(CWnd* parent);
     CProgressDlg(const CProgressDlg&) = delete;
     CProgressDlg& operator=(const CProgressDlg&) = delete;
     ~CProgressDlg();
@@ -69,8 +74,11 @@ private:
 
     CProgressRecord* Record();
     void UpdateBar();
+    /// Paints the shown window now, without processing any event.
+    void RepaintNow();
 
     std::unique_ptr<Impl> m_pImpl;
+    CWnd* m_pParent = nullptr;
     std::string m_strCaption = "Process...";
     std::string m_strText;
     int m_nLower = 0;
