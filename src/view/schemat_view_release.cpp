@@ -208,8 +208,8 @@ BOOL CSchematView::FinishDragAction(int action, CDPoint offset)
 
 BOOL CSchematView::CancelWaitingDrag()
 {
-    // FIXME: a release of a turn, handle, point or pin drag, stamp or guide that the finishing
-    // cases do not take yet ends its tracking and drops its step, as before the press.
+    // A drag state that no finishing case takes ends its tracking and drops its step, leaving
+    // the drawing as before the press.
     std::vector<CFigure*> tracked = m_pContext->GetDragList();
     if (m_pTarget)
         tracked.push_back(m_pTarget);

@@ -190,7 +190,7 @@ TEST_F(PrintPreviewTest, APreviewWithoutPrinterClosesWithoutAMessage)
 // command cannot run (no sheet before the first, no zoom beyond the largest) is disabled.
 TEST_F(PrintPreviewTest, TheBarsButtonsTurnSheetsZoomAndClose)
 {
-    Open(2032, 1000); // two sheets
+    Open(1912, 1000); // two sheets
     CPrView* preview = StartPreview();
     ASSERT_NE(preview, nullptr);
     CPreviewBar* bar = preview->GetToolBar();
