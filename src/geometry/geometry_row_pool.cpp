@@ -97,7 +97,7 @@ void* CGeometryRow::operator new(std::size_t size)
     return ::operator new(size);
 }
 
-void CGeometryRow::operator delete(void* pointer, std::size_t size) noexcept
+void CGeometryRow::operator delete(void* pointer, [[maybe_unused]] std::size_t size) noexcept
 {
     if (!pointer)
         return;
