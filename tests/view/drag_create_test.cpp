@@ -9,6 +9,7 @@
 #include "geometry/geometry_row.h"
 #include "geometry/geometry_section.h"
 #include "view/mouse_states.h"
+#include "view/drag_window_fixture.h"
 #include "view/view_display_fixture.h"
 
 #include <gtest/gtest.h>
@@ -17,50 +18,11 @@
 
 namespace {
 
-struct CreateWindow : DisplayWindow {
-    CreateWindow() : DisplayWindow(400, 300, 5000, 3000)
-    {
-        document.SetGridShown(FALSE);
-        view.m_bSnap = FALSE;
-    }
-
-    CUndoHistory& History() { return document.GetDrawing().GetUndoHistory(); }
-    CDPoint Device(CDPoint page) { return Context().DocToDevicePointD(page); }
-
+/// Presses of a drawing tool start new figures.
+struct CreateWindow : DragWindow {
     void Press(CDPoint page, int tool, UINT flags = 0)
     {
-        document.BeginEdit();
-        Context().SetToolCode(tool);
-        Context().SetDragAction(PressNewFigure);
-        view.m_ptPress = view.m_ptPressRaw = view.m_ptCurrent = view.m_ptCurrentRaw = page;
-        view.m_ptPrevious = view.m_ptPrevRaw = page;
-        view.m_ptMoveOffset = CDPoint();
-        view.m_bLeftDeadZone = FALSE;
-        view.m_bFirstTrackingMove = TRUE;
-        view.m_nMouseFlags = flags;
-    }
-    void MoveTo(CDPoint page, UINT flags = 0)
-    {
-        view.m_ptPrevious = view.m_ptCurrent;
-        view.m_ptPrevRaw = view.m_ptCurrentRaw;
-        view.OnMouseMoveBody(flags, Device(page), TRUE);
-    }
-    BOOL Release(CDPoint page, UINT flags = 0) { return view.OnLButtonUpBody(flags, Device(page)); }
-
-    std::vector<CFigure*> Members()
-    {
-        std::vector<CFigure*> members;
-        for (const auto& child : Root().GetChildren())
-            members.push_back(child.get());
-        return members;
-    }
-    std::vector<int> LastStepKinds()
-    {
-        std::vector<int> kinds;
-        const CEditStep* step = History().GetStep(History().GetCurrentIndex());
-        for (std::size_t i = 0; step && i < step->GetSize(); ++i)
-            kinds.push_back(step->GetAt(i)->GetKind());
-        return kinds;
+        DragWindow::Press(page, PressNewFigure, tool, flags);
     }
 };
 

@@ -10,6 +10,7 @@
 #include "geometry/geometry_section.h"
 #include "platform/framework/wnd.h"
 #include "view/mouse_states.h"
+#include "view/drag_window_fixture.h"
 #include "view/view_display_fixture.h"
 
 #include <gtest/gtest.h>
@@ -19,52 +20,6 @@
 #include <vector>
 
 namespace {
-
-/// A drawing view with snapping off, in which the tests play a press, moves and a release.
-struct DragWindow : DisplayWindow {
-    DragWindow() : DisplayWindow(400, 300, 5000, 3000)
-    {
-        document.SetGridShown(FALSE);
-        view.m_bSnap = FALSE;
-    }
-
-    CUndoHistory& History() { return document.GetDrawing().GetUndoHistory(); }
-
-    /// The device point of a page point.
-    CDPoint Device(CDPoint page) { return Context().DocToDevicePointD(page); }
-
-    /// A press at the page point in the state given, as the press classification leaves it.
-    void Press(CDPoint page, int action, int tool, UINT flags = 0)
-    {
-        document.BeginEdit();
-        Context().SetToolCode(tool);
-        Context().SetDragAction(action);
-        view.m_ptPress = view.m_ptPressRaw = view.m_ptCurrent = view.m_ptCurrentRaw = page;
-        view.m_ptPrevious = view.m_ptPrevRaw = page;
-        view.m_ptMoveOffset = CDPoint();
-        view.m_bLeftDeadZone = FALSE;
-        view.m_bFirstTrackingMove = TRUE;
-        view.m_nMouseFlags = flags;
-    }
-
-    /// A tracked move to the page point.
-    void MoveTo(CDPoint page, UINT flags = 0)
-    {
-        view.m_ptPrevious = view.m_ptCurrent;
-        view.m_ptPrevRaw = view.m_ptCurrentRaw;
-        view.OnMouseMoveBody(flags, Device(page), TRUE);
-    }
-
-    BOOL Release(CDPoint page, UINT flags = 0) { return view.OnLButtonUpBody(flags, Device(page)); }
-
-    std::vector<CFigure*> Members()
-    {
-        std::vector<CFigure*> members;
-        for (const auto& child : Root().GetChildren())
-            members.push_back(child.get());
-        return members;
-    }
-};
 
 /// The page points of the rows of a figure's first section after its Start row.
 std::vector<CDPoint> RowPoints(CFigure& figure)

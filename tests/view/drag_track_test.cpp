@@ -8,6 +8,7 @@
 #include "figures/group_figure.h"
 #include "platform/framework/wnd.h"
 #include "view/mouse_states.h"
+#include "view/drag_window_fixture.h"
 #include "view/view_display_fixture.h"
 
 #include <gtest/gtest.h>
@@ -16,43 +17,7 @@
 
 namespace {
 
-struct TrackWindow : DisplayWindow {
-    TrackWindow() : DisplayWindow(400, 300, 5000, 3000)
-    {
-        document.SetGridShown(FALSE);
-        view.m_bSnap = FALSE;
-    }
-
-    CDPoint Device(CDPoint page) { return Context().DocToDevicePointD(page); }
-
-    void Press(CDPoint page, int action, int tool, UINT flags = 0)
-    {
-        document.BeginEdit();
-        Context().SetToolCode(tool);
-        Context().SetDragAction(action);
-        view.m_ptPress = view.m_ptPressRaw = view.m_ptCurrent = view.m_ptCurrentRaw = page;
-        view.m_ptPrevious = view.m_ptPrevRaw = page;
-        view.m_ptMoveOffset = CDPoint();
-        view.m_bLeftDeadZone = FALSE;
-        view.m_bFirstTrackingMove = TRUE;
-        view.m_nMouseFlags = flags;
-    }
-    void MoveTo(CDPoint page, UINT flags = 0)
-    {
-        view.m_ptPrevious = view.m_ptCurrent;
-        view.m_ptPrevRaw = view.m_ptCurrentRaw;
-        view.OnMouseMoveBody(flags, Device(page), TRUE);
-    }
-    BOOL Release(CDPoint page, UINT flags = 0) { return view.OnLButtonUpBody(flags, Device(page)); }
-
-    std::vector<CFigure*> Members()
-    {
-        std::vector<CFigure*> members;
-        for (const auto& child : Root().GetChildren())
-            members.push_back(child.get());
-        return members;
-    }
-};
+using TrackWindow = DragWindow;
 
 /// A figure that cannot be copied.
 class CUncloneableFigure : public CProbeGeometryFigure {
