@@ -490,6 +490,13 @@ void CMainFrame::OnViewStatusBar()
     GetAppSettings().m_nViewStatusBar = show ? 1 : 0;
 }
 
+void CMainFrame::OnSize(UINT type, int cx, int cy)
+{
+    CMDIFrameWnd::OnSize(type, cx, cy);
+    if (CPrView* preview = CPrView::GetActive(); preview && preview->IsWindow())
+        preview->FitToParent();
+}
+
 BOOL CMainFrame::OnMouseWheel(UINT flags, short delta, CPoint point)
 {
     if ((flags & (MK_SHIFT | MK_CONTROL)) != 0)

@@ -89,6 +89,8 @@ public:
     /// Status Bar: shows or hides the bar at once; "ViewStatusBar" follows.
     void OnViewStatusBar();
     BOOL OnMouseWheel(UINT flags, short delta, CPoint point) override;
+    /// An open print preview follows the window's size.
+    void OnSize(UINT type, int cx, int cy) override;
     /// A notification of the zoom box (its code): the active drawing view drops the list,
     /// takes the focus back or applies the box's text.
     void OnZoomBoxNotify(UINT code);

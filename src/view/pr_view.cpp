@@ -82,6 +82,22 @@ BOOL CPrView::Create(CWnd* parent)
     return TRUE;
 }
 
+void CPrView::FitToParent()
+{
+    CWnd* parent = GetParent();
+    if (!parent || !IsWindow())
+        return;
+    RECT area;
+    parent->GetClientRect(&area);
+    const int width = area.right - area.left;
+    int top = area.top;
+    if (m_pToolBar && m_pToolBar->IsWindow()) {
+        m_pToolBar->MoveWindow(area.left, top, width, CPreviewBar::kHeight);
+        top = std::min(top + CPreviewBar::kHeight, static_cast<int>(area.bottom));
+    }
+    MoveWindow(area.left, top, width, area.bottom - top);
+}
+
 BOOL CPrView::SetPrintView(CSchematView* view)
 {
     if (!view)

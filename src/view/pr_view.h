@@ -36,6 +36,9 @@ public:
 
     /// Makes the window over the parent's client area, below the bar of buttons.
     BOOL Create(CWnd* parent);
+    /// Lays the bar and the preview over the parent's client area again (the parent was
+    /// resized).
+    void FitToParent();
     /// The bar of buttons above the preview; none before Create.
     CPreviewBar* GetToolBar() const { return m_pToolBar.get(); }
     /// Takes the print view: its preparation for the preview (the default printer, the tiles,

@@ -1,5 +1,7 @@
 #include "view/schemat_view.h"
 
+#include "view/pr_view.h"
+
 #include "app/main_frm.h"
 #include "core/numeric_conversion.h"
 #include "document/drawing.h"
@@ -92,6 +94,9 @@ CSchematView::CSchematView()
 
 CSchematView::~CSchematView()
 {
+    // A preview of this view's sheets cannot outlive it.
+    if (CPrView* preview = CPrView::GetActive(); preview && preview->GetPrintView() == this)
+        preview->ClosePreview();
     LeaveDocument();
     if (m_OffscreenDC.HasDevice() && m_hOldBitmap)
         m_OffscreenDC.SelectObject(m_hOldBitmap);

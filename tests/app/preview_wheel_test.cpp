@@ -3,6 +3,7 @@
 #include "app/main_frm.h"
 #include "platform/gdi/printer_setup.h"
 #include "view/pr_view.h"
+#include "view/preview_bar.h"
 
 #include <gtest/gtest.h>
 
@@ -50,4 +51,36 @@ TEST_F(PreviewWheelTest, TheMainWindowsWheelTurnsThePreviewsSheets)
 
     preview->ClosePreview();
     EXPECT_FALSE(Main().OnMouseWheel(0, -120, CPoint(10, 10))) << "no preview: nothing turns";
+}
+
+TEST_F(PreviewWheelTest, ThePreviewAndItsBarFollowTheMainWindowsSize)
+{
+    CPrinterSetup setup;
+    setup.deviceName = "Test printer";
+    setup.paperWidth = 1016;
+    setup.paperHeight = 1270;
+    setup.dotsPerInch = 96;
+    GetPrinterSetup() = setup;
+    ASSERT_TRUE(Start("ShowStartDlg=0\nStartUsingTemplate=0\n"));
+    CSchematView* view = ViewOf(LiveDocuments().front());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->DoPrintPreview(CPrView::kToolbarId, view));
+    CPrView* preview = CPrView::GetActive();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_NE(preview->GetToolBar(), nullptr);
+
+    for (const SIZE size : {SIZE{900, 700}, SIZE{640, 480}}) {
+        SCOPED_TRACE(size.cx);
+        Main().MoveWindow(0, 0, size.cx, size.cy);
+        Main().OnSize(SIZE_RESTORED, size.cx, size.cy);
+        RECT client;
+        Main().GetClientRect(&client);
+        RECT bar;
+        RECT sheet;
+        preview->GetToolBar()->GetClientRect(&bar);
+        preview->GetClientRect(&sheet);
+        EXPECT_EQ(bar.right - bar.left, client.right - client.left);
+        EXPECT_EQ(sheet.right - sheet.left, client.right - client.left);
+        EXPECT_EQ(sheet.bottom - sheet.top + CPreviewBar::kHeight, client.bottom - client.top);
+    }
 }
