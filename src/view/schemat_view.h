@@ -1112,8 +1112,10 @@ private:
 
 public:
     // ---- end of combining and reversing
-    // ---- keyboard, double clicks, hyperlinks, actions
-    // ---- end of keyboard and links
+    // ---- keyboard: arrow-key moves and turns (schemat_view_keys*.cpp)
+    // ---- end of keyboard
+    // ---- double clicks, hyperlinks, figure actions, help (schemat_view_links*.cpp)
+    // ---- end of double clicks and links
 
 private:
     /// Makes the off-screen picture the client's size (at least 10 x 10).
