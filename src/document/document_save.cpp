@@ -167,6 +167,14 @@ std::optional<std::string> CSchematDoc::AskSavePath()
     }
 }
 
+void CSchematDoc::OnFileSave()
+{
+    if (GetPathName().empty())
+        OnFileSaveAs();
+    else
+        DoFileSave();
+}
+
 void CSchematDoc::OnFileSaveAs()
 {
     const std::string folder = GetCurrentFolder();

@@ -147,6 +147,11 @@ CDPoint CSchematView::TrackDragPoint()
         ConstrainStamp(shift);
         break;
     case DragStamp: ConstrainStamp(shift); break;
+    case DragScroll:
+        // The page follows the pointer, so the document point under it stays where it was:
+        // the hand's step is the pointer's move on the screen.
+        return CDPoint(m_ptMouseDevice.x - m_ptPrevMouseDevice.x,
+                       m_ptMouseDevice.y - m_ptPrevMouseDevice.y);
     default: break;
     }
     return m_ptCurrent - m_ptPrevious;

@@ -166,3 +166,28 @@ TEST_F(DrawingToolRouteTest, ARealDragAfterTheToolBarClickDrawsOneRectangle)
     FrameworkDriver::ProcessEvents();
     EXPECT_EQ(FigureCount(), before + 1);
 }
+
+TEST_F(DrawingToolRouteTest, CtrlSWritesTheDrawingToItsFile)
+{
+    // The drawing's file holds an empty page; a rectangle is drawn, then Ctrl+S pressed.
+    auto* document = static_cast<CSchematDoc*>(m_pView->GetDocument());
+    const std::string path = m_Folder.File("plan.sgd");
+    ASSERT_EQ(FigureCount(), 0u);
+    ASSERT_TRUE(document->OnSaveDocument(path.c_str()));
+    document->SetPathName(path, FALSE);
+    ASSERT_TRUE(FrameworkDriver::SendCommand(Frame(), 32790));
+    FrameworkDriver::ProcessEvents(); // the view lays itself out
+    SendMouse(m_pView, QEvent::MouseMove, QPoint(100, 100), Qt::NoButton, Qt::NoButton);
+    SendMouse(m_pView, QEvent::MouseButtonPress, QPoint(100, 100), Qt::LeftButton, Qt::LeftButton);
+    SendMouse(m_pView, QEvent::MouseMove, QPoint(200, 160), Qt::NoButton, Qt::LeftButton);
+    SendMouse(m_pView, QEvent::MouseButtonRelease, QPoint(200, 160), Qt::LeftButton, Qt::NoButton);
+    FrameworkDriver::ProcessEvents();
+    ASSERT_EQ(FigureCount(), 1u);
+    ASSERT_TRUE(document->IsModified());
+
+    FrameworkDriver::PressKey(Frame(), 'S', TRUE);
+    EXPECT_FALSE(document->IsModified());
+    CSchematDoc reread;
+    ASSERT_TRUE(reread.OnOpenDocument(path.c_str()));
+    EXPECT_EQ(reread.GetDrawing().GetPage(0)->GetRoot()->GetChildCount(), 1u);
+}

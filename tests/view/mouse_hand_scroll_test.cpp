@@ -91,3 +91,26 @@ TEST(MouseHandScroll, OnlyVerticallyWithTheHorizontalBarDisabled)
     EXPECT_EQ(horizontal.GetScrollPos(), x);
     EXPECT_EQ(vertical.GetScrollPos(), y + 30);
 }
+
+TEST(MouseHandScroll, ADragWithSpaceHeldMovesThePageByThePointersWholeMove)
+{
+    // The page follows the pointer, so the document point under it does not change from one
+    // move to the next; every move still scrolls by its own step.
+    DisplayWindow window(400, 300, 2000, 1500);
+    window.view.m_bFreeScroll = 0;
+    CScrollBar& horizontal = window.Bar(SB_HORZ);
+    CScrollBar& vertical = window.Bar(SB_VERT);
+    ASSERT_TRUE(window.view.GetUsableBar(SB_HORZ) && window.view.GetUsableBar(SB_VERT));
+    const int x = horizontal.GetScrollPos();
+    const int y = vertical.GetScrollPos();
+    window.view.m_dRulerStepX = 10.0; // laid out
+    RecordKeyState(VK_SPACE, true);
+    window.view.OnLButtonDown(MK_LBUTTON, CPoint(200, 150));
+    ASSERT_EQ(window.Context().GetDragAction(), DragScroll);
+    for (int step = 1; step <= 8; ++step)
+        window.view.OnMouseMove(MK_LBUTTON, CPoint(200 - 5 * step, 150 - 30 * step / 8));
+    window.view.OnLButtonUp(0, CPoint(160, 120));
+    RecordKeyState(VK_SPACE, false);
+    EXPECT_EQ(horizontal.GetScrollPos(), x + 40);
+    EXPECT_EQ(vertical.GetScrollPos(), y + 30);
+}
