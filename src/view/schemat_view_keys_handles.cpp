@@ -28,6 +28,7 @@ constexpr int kTrackLineEnd = 14;
 constexpr DWORD kGuideGlue = 0x80000;
 constexpr DWORD kEndsMoved = 0x400000 | 0x800000;
 constexpr DWORD kEndGlueChanged = 0x200000;
+constexpr DWORD kControlsGlued = 0x4000;
 
 /// The marked path points of an entry as the geometry figure lists them.
 VertexList MarkedVertices(const SelectionEntry& entry)
@@ -443,6 +444,22 @@ void CSchematView::FinishKeyboardHandleMove()
                         CDPoint(pin.x + m_ptMoveOffset.x, pin.y + m_ptMoveOffset.y))));
             }
             break;
+        case SelectedHandleKind::ControlPoint: {
+            // The steps moved the controls with glue off: where they came to rest they glue
+            // now, and a coordinate left plain gets its behaviour's formula.
+            if (figure->IsRouted() || !m_pContext->IsGlueOn())
+                break;
+            m_pContext->BeginChange();
+            for (const SelectedHandle& handle : entry->handles) {
+                if (handle.index < 0 ||
+                    static_cast<std::size_t>(handle.index) >= figure->GetControls().size())
+                    continue;
+                figure->MoveControl(ControlInPage(*figure, handle.index), handle.index);
+            }
+            figure->AddChangeFlags(kControlsGlued);
+            m_pContext->EndChange();
+            break;
+        }
         case SelectedHandleKind::TextBlockRotation: {
             CTextBlock* block = figure->GetTextBlock(0);
             if (!block || !m_pDoc || m_dDragAngle == 0.0)
