@@ -1160,8 +1160,11 @@ public:
     BYTE m_nKeyDirection = 0;
     /// The figures a keyboard move moves, and a look-up of them.
     std::vector<CFigure*> m_KeyMoveList;
-    /// The turn step of a handle turn and the first marked handle's page point.
+    /// The turn step of a handle turn, and the page point of the first marked handle that a
+    /// handle move keeps in view (when it has one).
     double m_dKeyTurnStep = 0.0;
+    CDPoint m_ptKeyAnchor;
+    BYTE m_bKeyAnchor = 0;
     // ---- end of keyboard
     // ---- double clicks, hyperlinks, figure actions, help (schemat_view_links*.cpp)
     // ---- end of double clicks and links

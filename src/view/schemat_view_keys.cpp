@@ -511,6 +511,7 @@ void CSchematView::EndKeyboardAction(UINT /*nChar*/, UINT /*nRepCnt*/, UINT /*nF
     m_ptRotationCentre = CDPoint();
     m_dDragAngle = 0.0;
     m_dKeyTurnStep = 0.0;
+    m_bKeyAnchor = FALSE;
     m_nKeyboardMode = KeyNone;
     m_KeyMoveList.clear();
     m_pTarget = nullptr;

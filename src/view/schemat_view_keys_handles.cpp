@@ -220,12 +220,13 @@ void CSchematView::KeyboardHandleStep(int direction, BOOL first)
             default: break;
             }
         }
-        m_dKeyTurnStep = turn;
-    } else {
-        m_dKeyTurnStep = turn;
+        m_bKeyAnchor = anchor ? TRUE : FALSE;
+        if (anchor)
+            m_ptKeyAnchor = *anchor;
     }
-    const CDPoint offset = anchor ? KeyStepOffset(direction, first, *anchor)
-                                  : KeyStepOffset(direction, FALSE, CDPoint());
+    m_dKeyTurnStep = turn;
+    const CDPoint offset = first && m_bKeyAnchor ? KeyStepOffset(direction, TRUE, m_ptKeyAnchor)
+                                                 : KeyStepOffset(direction, FALSE, CDPoint());
 
     // The handles move where the keys put them: no glue is looked for on the way.
     const BOOL glue = m_pContext->IsGlueOn();
@@ -371,10 +372,10 @@ void CSchematView::KeyboardHandleStep(int direction, BOOL first)
 
     m_ptMoveOffset = CDPoint(m_ptMoveOffset.x - offset.x, m_ptMoveOffset.y - offset.y);
     m_dDragAngle += m_dKeyTurnStep;
-    if (anchor) {
+    if (m_bKeyAnchor) {
         // The first handle stays in view, on whichever side it leaves the window.
-        const CDPoint moved(anchor->x + offset.x, anchor->y + offset.y);
-        if (ScrollKeyPointIntoView(moved, -1))
+        m_ptKeyAnchor = CDPoint(m_ptKeyAnchor.x + offset.x, m_ptKeyAnchor.y + offset.y);
+        if (ScrollKeyPointIntoView(m_ptKeyAnchor, -1))
             return;
     }
     CommitChange();

@@ -185,3 +185,30 @@ TEST(KeyHandles, FirstStepPutsTheFirstHandleOnTheLattice)
     // The pin moved; the box stayed.
     EXPECT_NEAR(KeyWindow::Bounds(box).left, 101.3, 1e-6);
 }
+
+// A handle move keeps the first marked handle in view on every step, as a figure move keeps its
+// leading edge.
+TEST(KeyHandles, MovingTheHandlePastTheWindowsEdgeScrolls)
+{
+    KeyWindow window;
+    RECT client{};
+    window.view.GetClientRect(&client);
+    CDPoint inside(client.right - 30, 100);
+    window.Context().DeviceToDocPoint(inside);
+    CFigure& box = window.AddRectangle({inside.x - 100, 500}, {100, 100}, display_colors::kRed);
+    window.Select({&box});
+    SelectionEntry& entry = *window.view.GetSelection().front();
+    entry.handles = {{-1, -1, 0}};
+    entry.nHandleKind = SelectedHandleKind::Pin;
+    const int before = window.view.GetScrollPosition(SB_HORZ);
+    window.SetGrid(20, 20, TRUE);
+    keys_test::HeldKey shift(VK_SHIFT);
+    window.Down(VK_RIGHT); // the pin from 30 pixels inside onto the lattice: still inside
+    window.Down(VK_RIGHT, true);
+    window.Down(VK_RIGHT, true);
+    window.Up(VK_RIGHT);
+    EXPECT_GT(window.view.GetScrollPosition(SB_HORZ), before);
+    const CDPoint device =
+        window.Context().DocToDevicePointD(CDPoint(box.OriginX.GetValue(), box.OriginY.GetValue()));
+    EXPECT_NEAR(device.x, client.right - 10, 1.0);
+}
