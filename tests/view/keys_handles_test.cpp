@@ -195,7 +195,8 @@ TEST(KeyHandles, MovingTheHandlePastTheWindowsEdgeScrolls)
     window.view.GetClientRect(&client);
     CDPoint inside(client.right - 30, 100);
     window.Context().DeviceToDocPoint(inside);
-    CFigure& box = window.AddRectangle({inside.x - 100, 500}, {100, 100}, display_colors::kRed);
+    // The pin (the box's origin) 30 pixels inside the right edge.
+    CFigure& box = window.AddRectangle({inside.x, 500}, {100, 100}, display_colors::kRed);
     window.Select({&box});
     SelectionEntry& entry = *window.view.GetSelection().front();
     entry.handles = {{-1, -1, 0}};
