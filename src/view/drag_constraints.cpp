@@ -218,8 +218,9 @@ void CSchematView::ConstrainPathPoint(BOOL shift)
     if (!marked || marked->handles.size() != 1)
         return;
     CDPoint anchor = m_ptPress;
-    // FIXME: the side flag is the left Shift key's state once the keyboard handling keeps it.
-    if (GetPathPointAnchor(marked->pFigure, marked->handles.front(), FALSE, anchor))
+    // The left Shift key takes the anchor from the other side of the point.
+    const BOOL otherSide = m_bLeftShiftDown ? TRUE : FALSE;
+    if (GetPathPointAnchor(marked->pFigure, marked->handles.front(), otherSide, anchor))
         m_ptCurrent = ConstrainTo45Degrees(anchor, m_ptCurrentRaw);
 }
 

@@ -1113,6 +1113,58 @@ private:
 public:
     // ---- end of combining and reversing
     // ---- keyboard: arrow-key moves and turns (schemat_view_keys*.cpp)
+    /// The keyboard actions (m_nKeyboardMode) and the direction codes (m_nKeyDirection): 0
+    /// Left, 1 Up, 2 Right, 3 Down, plus 4 when Shift was held at the first key-down (steps of
+    /// the grid rather than pixels).
+    enum KeyboardMode { KeyNone = 0, KeyMoveFigures = 1, KeyRotate = 2, KeyMoveHandles = 3 };
+    /// WM_KEYDOWN and WM_KEYUP: the left Shift key's state (scan code 0x2A in the flags' low
+    /// byte), then the keyboard action.
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    /// The focus leaving: the release of a held key goes elsewhere, so the action ends here.
+    void OnKillFocus(CWnd* newWnd) override;
+    /// Starts or continues a keyboard action; only the arrow keys start one.
+    void OnKeyDownBody(UINT nChar, UINT nRepCnt, UINT nFlags);
+    /// Closes the running keyboard action with its records as one undo step, whatever key was
+    /// released; nothing without one.
+    void EndKeyboardAction(UINT nChar, UINT nRepCnt, UINT nFlags);
+    /// One step of a move of the figures of m_KeyMoveList (or of m_pTarget's text block); the
+    /// first step goes to the next lattice point beyond the leading edge.
+    void KeyboardMoveStep(int direction, BOOL first);
+    /// The edge of the moved figures that leads in the direction, on the axis of travel; the
+    /// window's edge on the other axis (page units).
+    CDPoint GetLeadingEdge(int direction);
+    /// One step of the marked handles of every selection entry, by their kind.
+    void KeyboardHandleStep(int direction, BOOL first);
+    /// The records and formulas of the handle kinds at the end of a handle move.
+    void FinishKeyboardHandleMove();
+    /// One turn step (radians) of the selection or of m_pTarget's text block, about
+    /// m_ptRotationCentre.
+    void KeyboardRotateBy(double step);
+    /// The step of a key in page units for the direction code: one pixel, or (codes 4 to 7)
+    /// the grid step brought near 20 pixels.
+    CDPoint GetKeyStep(int direction);
+    /// A grid spacing in pixels brought near 20 pixels by whole multiples or divisions.
+    static double KeyGridStepPixels(double spacing);
+    /// The offset of the first step from the reference coordinate c to the next point beyond it
+    /// of the lattice o + k step in the direction (towards larger values when forward).
+    static double FirstKeyOffset(double c, double origin, double step, bool forward);
+    /// The offset of a step for the direction from the reference (page units): the lattice
+    /// alignment on the first step, one step after it.
+    CDPoint KeyStepOffset(int direction, BOOL first, CDPoint reference);
+    /// Scrolls so that the device point lies inside the client area with a margin of 10
+    /// pixels (only the sides the direction leads to, or all four for -1); TRUE when it did.
+    BOOL ScrollKeyPointIntoView(CDPoint page, int direction);
+
+    BYTE m_bLeftShiftDown = 0;
+    BYTE m_nKeyDirection = 0;
+    /// The figures a keyboard move moves, and a look-up of them.
+    std::vector<CFigure*> m_KeyMoveList;
+    /// The turn step of a handle turn, and the page point of the first marked handle that a
+    /// handle move keeps in view (when it has one).
+    double m_dKeyTurnStep = 0.0;
+    CDPoint m_ptKeyAnchor;
+    BYTE m_bKeyAnchor = 0;
     // ---- end of keyboard
     // ---- double clicks, hyperlinks, figure actions, help (schemat_view_links*.cpp)
     // ---- end of double clicks and links

@@ -77,7 +77,8 @@ void CSchematView::OnLButtonDownBody(UINT nFlags, CDPoint devicePoint)
         if (entry->pActive && entry->pActive != entry->pFigure)
             reached.push_back(entry->pActive);
     }
-    // FIXME: a running keyboard action ends here (EndKeyboardAction) once keyboard moves exist.
+    // A running keyboard action ends before the press opens its own step.
+    EndKeyboardAction(0, 0, 0);
 
     m_pConnectSource = nullptr;
     if (m_pContext->GetConnectionMode() != 0) {

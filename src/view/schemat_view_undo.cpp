@@ -26,6 +26,7 @@ void CSchematView::OnEditUndo()
 {
     if (!m_pDoc)
         return;
+    EndKeyboardAction(0, 0, 0); // ---- keyboard: a running action's step is closed first
     if (IsEditingText() && m_pTextEdit) {
         if (m_pTextEdit->GetModify())
             CommitTextEdit(FALSE, TRUE);
@@ -39,6 +40,7 @@ void CSchematView::OnEditRedo()
 {
     if (!m_pDoc)
         return;
+    EndKeyboardAction(0, 0, 0); // ---- keyboard: a running action's step is closed first
     if (IsEditingText())
         EndTextEdit(TRUE);
     m_pDoc->Redo();

@@ -5,6 +5,7 @@
 #include "platform/framework/doc_template.h"
 #include "platform/framework/document.h"
 #include "platform/framework/framework_ids.h"
+#include "platform/framework/key_data.h"
 #include "platform/framework/mdi.h"
 #include "platform/framework/menu.h"
 #include "platform/framework/message_box.h"
@@ -81,6 +82,7 @@ public:
             const bool alt = (key->modifiers() & Qt::AltModifier) != 0;
             message.message = alt || virtualKey == VK_F10 ? WM_SYSKEYDOWN : WM_KEYDOWN;
             message.wParam = static_cast<WPARAM>(virtualKey);
+            message.lParam = KeyDataOf(key, virtualKey, false); // ---- key data
             break;
         }
         case QEvent::MouseButtonPress:

@@ -7,6 +7,7 @@
 #include "platform/framework/cursor_images.h"
 #include "platform/framework/cursor_qt.h"
 #include "platform/framework/frame_wnd.h"
+#include "platform/framework/key_data.h"
 #include "platform/framework/wnd_host.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/gdi_object_store.h"
@@ -271,11 +272,14 @@ void CWndHost::keyPressEvent(QKeyEvent* event)
         RecordKeyState(key, true);
     const bool alt = (event->modifiers() & Qt::AltModifier) != 0;
     const UINT message = alt || key == VK_F10 ? WM_SYSKEYDOWN : WM_KEYDOWN;
+    // ---- key data: the scan code, and a held key's repeats as presses of a key already down
+    const LPARAM keyData = KeyDataOf(event, key, false);
     // The application's filter has already offered the key to the pre-translation chain.
     if (IsPreTranslatedEvent(event))
-        m_pWnd->SendMessage(message, static_cast<WPARAM>(key));
+        m_pWnd->SendMessage(message, static_cast<WPARAM>(key), keyData);
     else
-        m_pWnd->DispatchInput(message, static_cast<WPARAM>(key));
+        m_pWnd->DispatchInput(message, static_cast<WPARAM>(key), keyData);
+    // ---- end of key data
     const QByteArray text = event->text().toLatin1();
     if (!text.isEmpty() && (event->modifiers() & Qt::ControlModifier) == 0)
         m_pWnd->DispatchInput(WM_CHAR, static_cast<BYTE>(text[0]));
@@ -289,6 +293,13 @@ void CWndHost::keyReleaseEvent(QKeyEvent* event)
     const int key = VirtualKeyOf(event);
     if (key != 0)
         RecordKeyState(key, false);
+    // ---- key release: one key-up at the end of a held key
+    if (key != 0) {
+        const bool alt = (event->modifiers() & Qt::AltModifier) != 0 || key == VK_MENU;
+        m_pWnd->DispatchInput(alt || key == VK_F10 ? WM_SYSKEYUP : WM_KEYUP,
+                              static_cast<WPARAM>(key), KeyDataOf(event, key, true));
+    }
+    // ---- end of key release
 }
 
 void CWndHost::closeEvent(QCloseEvent* event)
@@ -930,7 +941,17 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_KEYDOWN:
-    case WM_SYSKEYDOWN: OnKeyDown(static_cast<UINT>(wParam), 1, 0); return 1;
+    case WM_SYSKEYDOWN:
+        // ---- key messages: the repeat count and the flags word (scan code in its low byte)
+        OnKeyDown(static_cast<UINT>(wParam), std::max<UINT>(1, static_cast<UINT>(lParam & 0xFFFF)),
+                  static_cast<UINT>((lParam >> 16) & 0xFFFF));
+        return 1;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        OnKeyUp(static_cast<UINT>(wParam), std::max<UINT>(1, static_cast<UINT>(lParam & 0xFFFF)),
+                static_cast<UINT>((lParam >> 16) & 0xFFFF));
+        return 1;
+        // ---- end of key messages
     case WM_CHAR: OnChar(static_cast<UINT>(wParam), 1, 0); return 1;
     case WM_CONTEXTMENU: {
         const auto packed = static_cast<DWORD>(lParam);

@@ -287,6 +287,8 @@ public:
     virtual void OnTimer(UINT_PTR /*id*/) {}
     virtual void OnChar(UINT /*ch*/, UINT /*repeat*/, UINT /*flags*/) {}
     virtual void OnKeyDown(UINT /*key*/, UINT /*repeat*/, UINT /*flags*/) {}
+    /// WM_KEYUP: the key's release (a held key sends repeated key-downs and one key-up).
+    virtual void OnKeyUp(UINT /*key*/, UINT /*repeat*/, UINT /*flags*/) {}
     virtual void OnSetFocus(CWnd* /*oldWnd*/) {}
     virtual void OnKillFocus(CWnd* /*newWnd*/) {}
     virtual void OnContextMenu(CWnd* /*window*/, CPoint /*point*/) {}
