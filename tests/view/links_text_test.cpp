@@ -1,6 +1,8 @@
 // A web address in a figure's text becomes the figure's hyperlink when the text is committed.
 
 #include "app/hyperlink.h"
+#include "document/edit_record.h"
+#include "document/edit_step.h"
 #include "document/page.h"
 #include "document/undo_history.h"
 #include "view/text_edit_fixture.h"
@@ -76,8 +78,15 @@ TEST_F(LinksFromTextTest, TypingAnAddressInPlaceLinksTheFigureAndUndoRemovesIt)
     ASSERT_NE(figure.GetHyperlink(), nullptr);
     EXPECT_EQ(figure.GetHyperlink()->GetTarget(), "www.example.org");
     EXPECT_EQ(figure.GetDblClick(), 5);
-    // The step of the typing holds the link: one undo takes both back.
-    Document().Undo();
+    // Later units of the typing commit the same link again: they record no second one.
+    int linkRecords = 0;
+    for (int i = 0; i < History().GetStepCount(); ++i)
+        for (std::size_t k = 0; k < History().GetStep(i)->GetSize(); ++k)
+            linkRecords += History().GetStep(i)->GetAt(k)->GetKind() == EditKind::EditHyperlink;
+    EXPECT_EQ(linkRecords, 1);
+    while (Document().CanUndo())
+        Document().Undo();
+    EXPECT_EQ(figure.GetTextBlock(0)->GetText(), "");
     EXPECT_EQ(figure.GetHyperlink(), nullptr);
     EXPECT_EQ(figure.GetDblClick(), defaultCode);
 }
