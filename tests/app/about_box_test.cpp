@@ -31,11 +31,6 @@ protected:
     std::string StatusText() { return m_App->GetStatusBar()->GetPaneText(0); }
 };
 
-bool operator==(const RECT& a, const RECT& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 TEST_F(AboutBoxTest, TheAreasLieAroundTheClientCentre)
 {
     CAboutDlg about(&Main());

@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -57,11 +56,14 @@ TEST(HelpPages, EveryContextTopicLeadsToAnExistingPageAndAnchor)
     // What's New and every page the contents link to exist.
     EXPECT_TRUE(std::filesystem::is_regular_file(folder + LoadString(33282).substr(3)));
     const std::string contents = ReadText(folder + "index.html");
-    const std::regex link("href=\"([^\"#]+)");
     int links = 0;
-    for (auto it = std::sregex_iterator(contents.begin(), contents.end(), link);
-         it != std::sregex_iterator(); ++it, ++links)
-        EXPECT_TRUE(std::filesystem::is_regular_file(folder + (*it)[1].str())) << (*it)[1];
+    for (std::size_t at = contents.find("href=\""); at != std::string::npos;
+         at = contents.find("href=\"", at + 1), ++links) {
+        const std::size_t start = at + 6;
+        const std::string target =
+            contents.substr(start, contents.find_first_of("\"#", start) - start);
+        EXPECT_TRUE(std::filesystem::is_regular_file(folder + target)) << target;
+    }
     EXPECT_GT(links, 30);
 }
 
