@@ -10,6 +10,7 @@
 #include "platform/gdi/brush.h"
 #include "platform/gdi/pen.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -107,10 +108,21 @@ RECT CAboutDlg::GetOkRect() const
 BOOL CAboutDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    // The box paints its picture into its own image, which the screen shows.
+    EnableWindowImage();
     SetWindowText("About Schemograph");
+    // Centred over the window it belongs to.
     RECT frame;
     GetWindowRect(&frame);
-    MoveWindow(frame.left, frame.top, kClientWidth, kClientHeight, FALSE);
+    int left = frame.left;
+    int top = frame.top;
+    if (CWnd* owner = GetParentWnd(); owner && owner->IsWindow()) {
+        RECT outer;
+        owner->GetWindowRect(&outer);
+        left = std::max(0, (outer.left + outer.right - kClientWidth) / 2);
+        top = std::max(0, (outer.top + outer.bottom - kClientHeight) / 2);
+    }
+    MoveWindow(left, top, kClientWidth, kClientHeight, FALSE);
     const CPoint centre = GetClientCentre();
     for (const int area : {1, 2, 4, 3}) {
         const RECT r = GetAreaRect(area, centre);

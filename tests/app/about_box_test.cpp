@@ -102,3 +102,21 @@ TEST_F(AboutBoxTest, TheAboutCommandRunsTheBox)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AboutBoxTest, TheBoxPaintsItsPictureAndOkButton)
+{
+    CAboutDlg about(&Main());
+    ASSERT_TRUE(about.Create(CAboutDlg::kTemplateId, &Main()));
+    about.ShowWindow(SW_SHOW);
+    about.UpdateWindow();
+    // The picture's paper, the face around it and the OK button's frame.
+    EXPECT_EQ(about.GetWindowPixel(20, 150), RGB(255, 255, 255));
+    EXPECT_EQ(about.GetWindowPixel(3, 3), RGB(212, 208, 200));
+    const RECT ok = about.GetOkRect();
+    EXPECT_EQ(about.GetWindowPixel(ok.left, (ok.top + ok.bottom) / 2), RGB(0, 0, 0));
+    about.DestroyWindow();
+}
+
+} // namespace

@@ -54,8 +54,9 @@ public:
                          &QAction::setEnabled);
         QObject::connect(m_pBrowser, &QTextBrowser::sourceChanged, this, [this](const QUrl&) {
             const QString title = m_pBrowser->documentTitle();
-            setWindowTitle(title.isEmpty() ? QStringLiteral("Schemograph Help")
-                                           : QStringLiteral("Schemograph Help - ") + title);
+            setWindowTitle(title.isEmpty() || title.startsWith(QStringLiteral("Schemograph"))
+                               ? QStringLiteral("Schemograph Help")
+                               : QStringLiteral("Schemograph Help - ") + title);
         });
         layout->addWidget(bar);
         layout->addWidget(m_pBrowser);
@@ -65,6 +66,10 @@ public:
     {
         m_Contents = ContentsOf(page);
         m_pBrowser->setSource(page);
+        if (!isVisible()) {
+            // Beside the program's windows, not over their corner.
+            move(120, 80);
+        }
         show();
         raise();
         activateWindow();
