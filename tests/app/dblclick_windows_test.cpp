@@ -41,4 +41,36 @@ TEST_F(DocumentWindowsTest, APageJumpFromAGroupWindowUsesTheFirstPageWindow)
     EXPECT_EQ(groupView->GetShownFigure(), shownByGroupWindow) << "the group window stays";
 }
 
+TEST_F(DocumentWindowsTest, AnActionCommandsPromptIsThePromptOfTheRowItRuns)
+{
+    StartEmpty();
+    auto* document = dynamic_cast<CSchematDoc*>(m_App->OpenDocumentFile(nullptr));
+    ASSERT_NE(document, nullptr);
+    CSchematView* view = ViewOf(document);
+    ASSERT_NE(view, nullptr);
+    CGroupFigure& root = *document->GetDrawing().GetPage(0)->GetRoot();
+    auto owned = std::make_unique<CGroupFigure>();
+    CGroupFigure& figure = *owned;
+    root.AddChild(std::move(owned));
+    const double values[] = {0.0, 5.0, 0.0};
+    const char* prompts[] = {"Open the valve", "(passed over)", "Close the valve"};
+    for (int i = 0; i < 3; ++i) {
+        auto row = std::make_unique<CActionRow>();
+        row->Action.SetValue(values[i]);
+        row->Prompt.SetText(prompts[i]);
+        figure.AppendAction(std::move(row));
+    }
+    view->SelectFigure(&figure, FALSE);
+    std::string text;
+    Main().GetCommandPrompt(33049, text);
+    EXPECT_EQ(text, "Open the valve");
+    Main().GetCommandPrompt(33050, text);
+    EXPECT_EQ(text, "Close the valve");
+    Main().GetCommandPrompt(33051, text);
+    EXPECT_EQ(text, "");
+    view->ClearSelection();
+    Main().GetCommandPrompt(33049, text);
+    EXPECT_EQ(text, "") << "nothing selected";
+}
+
 } // namespace
