@@ -6,6 +6,7 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/gui_application.h"
 #include "platform/shell/mail.h"
+#include "platform/shell/shell_launcher.h" // ---- links and help
 #include "platform/version.h"
 #include "resources/bitmap_resources.h"
 #include "resources/menu_resources.h"
@@ -103,6 +104,8 @@ int main(int argc, char** argv)
     RegisterCompoundStorageProvider();
     // ---- mail hand-off: File > Send starts the desktop's mail program (tests record instead).
     CMailSender::Get().SetLaunching(MailLaunching::Run);
+    // ---- links and help: hyperlinks, web addresses and help open for real (tests record).
+    CShellLauncher::Get().SetLaunching(ShellLaunching::Run);
 
     std::string picturePath;
     std::vector<char*> arguments;

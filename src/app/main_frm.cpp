@@ -395,8 +395,11 @@ void CMainFrame::GetCommandPrompt(UINT id, std::string& text) const
 {
     text.clear();
     if (id >= ID_FIRST_ACTION && id <= ID_LAST_ACTION) {
-        // FIXME: the action's prompt comes from the active drawing view once figure actions
-        // exist; until then it stays empty, as it does without a drawing view.
+        // The Prompt of the row the command runs, from the active drawing view; empty without
+        // one.
+        if (CMDIChildWnd* child = MDIGetActive())
+            if (auto* view = dynamic_cast<CSchematView*>(child->GetActiveView()))
+                view->GetActionPrompt(id, text);
         return;
     }
     text = GetPromptText(LoadString(id));

@@ -16,6 +16,7 @@
 #include "platform/framework/string_table.h"
 #include "platform/settings/profile.h"
 #include "view/schemat_view.h"
+#include "platform/shell/help_window.h" // ---- help
 
 #include <cstdio>
 #include <filesystem>
@@ -39,10 +40,12 @@ CSchematApp::CSchematApp() : CWinApp("Schemograph")
     AddCommand(ID_PREFERENCES, [this] { OnPreferences(); });
     AddFrameListCommands();
     AddWorkspaceCommands();
+    AddHelpCommands(); // ---- help, web links and the About box
 }
 
 CSchematApp::~CSchematApp()
 {
+    CloseHelpWindow(); // ---- help: the help window goes with the program
     if (m_pMainFrame && m_pMainFrame->IsWindow())
         m_pMainFrame->DestroyWindow();
     if (m_pMainWnd == m_pMainFrame.get())

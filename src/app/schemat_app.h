@@ -192,6 +192,28 @@ public:
     BOOL OpenLibraryFile(const std::string& path);
     // ---- end of workspaces, library files and templates
 
+    // ---- help, web links and the About box (help_commands.cpp)
+    /// TRUE when web addresses can be opened (see the free CheckBrowser).
+    BOOL CheckBrowser();
+    /// Opens the address held in the string in the browser.
+    void OpenUrlString(UINT id);
+    /// Shows a topic of the help file ("" the contents).
+    void ShowHelpTopic(std::string_view topic);
+    void OnWebSite();
+    void OnTechnicalSupport();
+    void OnHelpContents();
+    void OnWhatsNew();
+    void OnAppAbout();
+    /// Context help for the id: its topic; with Shift, Ctrl or Alt down, or for an id without a
+    /// topic, the contents. TRUE.
+    BOOL OnHelpInfo(DWORD contextId);
+    /// F1 (with or without Shift, Ctrl or Alt).
+    void OnHelpKey();
+    /// The id of the command F1 sends.
+    static constexpr UINT kHelpKeyCommand = 33464;
+    void AddHelpCommands();
+    // ---- end of help, web links and the About box
+
 private:
     void CopyFolders();
     void AddWorkspaceCommands();

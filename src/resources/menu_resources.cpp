@@ -376,6 +376,12 @@ constexpr std::array kMainAccelerators{
     ACCEL{FVIRTKEY, kF2, 32851},
     ACCEL{FVIRTKEY, kF3, 32860},
     ACCEL{kCtrl, 'W', 32860},
+    // ---- help: F1, also with Shift, Ctrl or Alt (the contents then)
+    ACCEL{FVIRTKEY, VK_F1, 33464},
+    ACCEL{FVIRTKEY | FSHIFT, VK_F1, 33464},
+    ACCEL{kCtrl, VK_F1, 33464},
+    ACCEL{FVIRTKEY | FALT, VK_F1, 33464},
+    // ---- end of help
 };
 
 // ---- end of framework

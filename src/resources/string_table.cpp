@@ -22,6 +22,8 @@ constexpr CStringTableEntry kStrings[] = {
     {240, "\nObject Properties\nObject Properties"},
     {1134, "The Font Size must be integer positive number."},
     {1137, "The number is not valid !"},
+    {1141, "https://schemograph.example/"},      // ---- links: the maker's web site
+    {1143, "mailto:info@schemograph.example"}, // ---- links: mail to the maker
     {1200, "Text Properties..."},
     {32858, "Some objects were locked against deleting and couldn't be removed."},
     {32908, "No Line"},
@@ -156,6 +158,8 @@ constexpr CStringTableEntry kStrings[] = {
     {33223, "Untitled"},
     {33227, "Encapsulated PostScript file (*.eps)"},
     {33239, "Do you want to find it yourself?"},
+    {33240, "https://schemograph.example/product/"}, // ---- links: the product web site
+    {33242, "https://schemograph.example/support/"}, // ---- links: the support page
     {33243, "Insert Picture"},
     {33244, "Change Icon"},
     {33245, "Unable to change icon."},
@@ -178,6 +182,7 @@ constexpr CStringTableEntry kStrings[] = {
     {33266, "Unnamed"},
     {33268, "Some objects are in the non-printable area. Continue printing?"},
     {33272, "Make Same Style"},
+    {33277, "https://schemograph.example/product/"}, // ---- links: the product web site
     {33282, "::/HelpHtml/WhatsNews.html"},
     {33285, "AutoCAD DXF Document  (*.dxf)"},
     {33287, "AutoCAD DXF Documents (*.dxf)"},
@@ -242,6 +247,14 @@ constexpr CStringTableEntry kStrings[] = {
     {33443, "Combine"},
     {33444, "Join"},
     {33445, "Scatter"},
+    // ---- links: the questions before a link opens a file, starts a program or an address
+    {33460, "This hyperlink opens a file with the program the desktop assigns to it.\n"
+            "Open it?"},
+    {33461, "This hyperlink starts a program with these arguments.\nRun it?"},
+    {33462, "This address does not lead to a web page, a mail or an FTP site.\nOpen it?"},
+    {33463, "This address is not opened: it is empty, starts with \"-\" or holds control "
+            "characters."},
+    // ---- end of links
 };
 
 static_assert(std::adjacent_find(std::begin(kStrings), std::end(kStrings),

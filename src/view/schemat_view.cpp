@@ -90,6 +90,7 @@ CSchematView::CSchematView()
     AddPrintCommands(); // ---- printing
     AddUndoCommands();  // ---- undo and redo
     AddCombineCommands(); // ---- combining and reversing
+    AddLinkCommands();    // ---- double clicks and links
 }
 
 CSchematView::~CSchematView()

@@ -1167,6 +1167,63 @@ public:
     BYTE m_bKeyAnchor = 0;
     // ---- end of keyboard
     // ---- double clicks, hyperlinks, figure actions, help (schemat_view_links*.cpp)
+    // (schemat_view_dblclick.cpp, schemat_view_links.cpp)
+    static constexpr UINT kSearchInternetCommand = 32847;
+    static constexpr UINT kLastActionCommand = 33058;
+    /// WM_LBUTTONDBLCLK: nothing before the first layout; otherwise the double click at the
+    /// point (client pixels).
+    void OnLButtonDblClk(UINT nFlags, CPoint point) override;
+    /// The double click at m_ptCurrent: the topmost member under it whose double-click code
+    /// acts carries it out; a member's own linked figure follows its link first.
+    void OnDoubleClick(UINT nFlags, CDPoint devicePoint);
+    /// Code 3: a group window on the group. FALSE for a figure that is not a group.
+    BOOL OpenGroupWindow(CFigure* figure);
+    /// Shows a page: the figure's double-click page (mode 1) or its hyperlink's page (mode 2),
+    /// in this view or, from a group window, in the first page window. A page that is gone
+    /// says so ("Transition On This Page.") and changes nothing.
+    void DoubleClickLink(CFigure* figure, int mode);
+    /// Runs the figure's next enabled Action row (Action value 0 and not Disabled), cycling.
+    void RunNextAction(CFigure* figure);
+    /// Follows the figure's hyperlink (none: the first selected figure's, its active member
+    /// when set); without a link, the hyperlink dialog.
+    void OpenHyperlink(CFigure* figure);
+    /// Removes the figure's hyperlink in one undo step (none: as OpenHyperlink chooses).
+    void RemoveHyperlink(CFigure* figure);
+    /// Search the Internet: the search address of the settings in the browser.
+    void OnSearchInternet();
+    /// A web address in the committed text of the figure becomes its hyperlink (kind 3) and
+    /// its double click follows it; the records go into the open step.
+    void MakeLinkFromText(CFigure* figure);
+    /// Action1 to Action10: runs the n-th counted Action row (rows whose Action value is not 0
+    /// are not counted) of the first selected figure.
+    void RunFigureAction(int n);
+    /// The Prompt of the counted Action row for the commands 33049 to 33058; FALSE for another
+    /// id or a row that does not exist.
+    BOOL GetActionPrompt(UINT id, std::string& text);
+    /// The Action commands are enabled while their row exists and is not Disabled.
+    void OnUpdateFigureAction(CCmdUI& ui);
+    /// The hyperlink dialog on the figure (none: the first selected): kind, target, page; OK
+    /// puts the new link in place with undo. TRUE after OK.
+    BOOL OnEditHyperlink(CFigure* figure);
+    /// The figure the hyperlink and action commands act on: the first entry's active member,
+    /// else its figure; none without a selection.
+    CFigure* GetCommandFigure() const { return GetFirstActiveFigure(); }
+    /// The folder relative link targets start from: the document's folder, or the last
+    /// document folder for an unsaved document.
+    std::string GetLinkBaseFolder() const;
+    /// The commands of this block (constructor).
+    void AddLinkCommands();
+
+private:
+    /// The row Action command n runs (rows with a non-zero Action value are skipped); -1
+    /// when there is none.
+    static int FindCountedActionRow(CFigure* figure, int n);
+    /// Recalculates the Action cell of the row as the running action, in one undo step.
+    void RunActionRow(CFigure* figure, int row);
+    void FollowFileLink(const std::string& target);
+    void FollowProgramLink(const std::string& target);
+
+public:
     // ---- end of double clicks and links
 
 private:

@@ -75,12 +75,11 @@ BOOL CSchematView::OnArrangeCommand(UINT id)
     case ArrangeOperation::DistributeHorizontally:
     case ArrangeOperation::DistributeVertically:
     case ArrangeOperation::MakeSameSize: break;
-    // FIXME: OnEditHyperlink (the hyperlink dialog), ShowShapeTable (the shape table window)
-    // and OpenGroupWindow (the group window) come with the view's commands (subsystem 11);
-    // OpenHyperlink and RemoveHyperlink with the view interaction (subsystem 10).
-    case ArrangeOperation::EditHyperlink:
-    case ArrangeOperation::OpenHyperlink:
-    case ArrangeOperation::RemoveHyperlink:
+    case ArrangeOperation::EditHyperlink: OnEditHyperlink(nullptr); break;
+    case ArrangeOperation::OpenHyperlink: OpenHyperlink(nullptr); break;
+    case ArrangeOperation::RemoveHyperlink: RemoveHyperlink(nullptr); break;
+    // FIXME: ShowShapeTable (the shape table window) and OpenGroupWindow (the group window)
+    // come with the view's commands (subsystem 11).
     case ArrangeOperation::ShowShapeTable:
     case ArrangeOperation::OpenGroupWindow: break;
     }

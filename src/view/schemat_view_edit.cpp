@@ -393,9 +393,8 @@ void CSchematView::CommitTextEdit(BOOL updateHyperlink, BOOL ownStep)
     m_pContext->BeginChange();
     const int start = editor->GetCommitStart();
     CommitTextRange(start, start + editor->GetReplacedLength(), editor->GetCommitEnd(), ownStep);
-    // FIXME: the figure takes an automatic hyperlink from its new text (updateHyperlink) once
-    // hyperlinks are made from text.
-    (void)updateHyperlink;
+    if (updateHyperlink)
+        MakeLinkFromText(m_pTextFigure);
     m_pContext->EndChange();
     if (ownStep)
         m_pDoc->EndEdit();

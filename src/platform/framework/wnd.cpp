@@ -965,6 +965,14 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CANCELMODE: OnCancelMode(); return 0;
     case WM_MOUSELEAVE: OnMouseLeave(); return 0;
     // ---- end of mouse leave, cancel mode
+    // ---- double click: the point packed as a press's
+    case WM_LBUTTONDBLCLK: {
+        const auto packed = static_cast<DWORD>(lParam);
+        OnLButtonDblClk(static_cast<UINT>(wParam), CPoint(static_cast<short>(LOWORD(packed)),
+                                                          static_cast<short>(HIWORD(packed))));
+        return 0;
+    }
+    // ---- end of double click
     default: return 0;
     }
 }

@@ -1,5 +1,7 @@
 #include "platform/shell/shell_launcher.h"
 
+#include "platform/shell/help_window.h" // ---- links and help
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
@@ -77,19 +79,58 @@ bool CShellLauncher::StartProgram(std::string_view program, std::span<const std:
 bool CShellLauncher::Launch(const CShellRequest& request)
 {
     m_Requests.push_back(request);
+    m_LastError.clear();
+    if (!m_Failure.empty()) {
+        m_LastError = m_Failure;
+        return false;
+    }
     if (m_Launching == ShellLaunching::Record)
         return true;
 
     if (request.kind == CShellRequest::Kind::OpenUrl) {
-        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            m_LastError = "There is no desktop to open the address with.";
             return false; // the desktop's handlers need the application's connection
-        return QDesktopServices::openUrl(QUrl(FromUtf8(request.target), QUrl::StrictMode));
+        }
+        if (QDesktopServices::openUrl(QUrl(FromUtf8(request.target), QUrl::StrictMode)))
+            return true;
+        m_LastError = "The desktop could not open \"" + request.target + "\".";
+        return false;
     }
     QStringList arguments;
     for (const std::string& argument : request.arguments)
         arguments.push_back(FromNativePath(argument));
-    return QProcess::startDetached(FromNativePath(request.target), arguments);
+    QProcess process;
+    process.setProgram(FromNativePath(request.target));
+    process.setArguments(arguments);
+    if (process.startDetached())
+        return true;
+    m_LastError = "\"" + request.target + "\" could not be started: " +
+                  ToUtf8(process.errorString());
+    return false;
 }
+
+// ---- links and help
+
+bool CShellLauncher::ShowHelpPage(std::string_view url)
+{
+    const QUrl parsed(FromUtf8(url), QUrl::StrictMode);
+    if (!parsed.isValid() || !parsed.isLocalFile())
+        return false;
+    const std::string target = ToUtf8(parsed.toString(QUrl::FullyEncoded));
+    m_Requests.push_back({CShellRequest::Kind::OpenUrl, target, {}});
+    m_LastError.clear();
+    if (!m_Failure.empty()) {
+        m_LastError = m_Failure;
+        return false;
+    }
+    // The help window is the program's own: it shows under test as well, when there are
+    // windows at all.
+    const bool shown = ShowHelpWindowPage(target);
+    return shown || m_Launching == ShellLaunching::Record;
+}
+
+// ---- end of links and help
 
 BOOL HtmlHelpDisplayTopic(std::string_view helpFileAndTopic)
 {
@@ -113,5 +154,6 @@ BOOL HtmlHelpDisplayTopic(std::string_view helpFileAndTopic)
                                    (page.empty() ? QStringLiteral("index.html") : FromUtf8(page)));
     if (!anchor.empty())
         url.setFragment(FromUtf8(anchor));
-    return CShellLauncher::Get().OpenUrl(ToUtf8(url.toString(QUrl::FullyEncoded))) ? TRUE : FALSE;
+    return CShellLauncher::Get().ShowHelpPage(ToUtf8(url.toString(QUrl::FullyEncoded))) ? TRUE
+                                                                                         : FALSE;
 }

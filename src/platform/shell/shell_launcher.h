@@ -3,6 +3,7 @@
 #include "platform/win_types.h"
 
 #include <span>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,17 @@ public:
     std::span<const CShellRequest> GetRequests() const { return m_Requests; }
     void ClearRequests() { m_Requests.clear(); }
 
+    // ---- links and help
+    /// Shows a page of the program's help ("file://…", with an anchor) in the help window of
+    /// the program; recorded as an address. FALSE for an address that is not a local file.
+    bool ShowHelpPage(std::string_view url);
+    /// While set, every request is recorded and then fails with this text (a test's way to
+    /// see how failures are reported); an empty text makes requests succeed again.
+    void SetFailure(std::string errorText) { m_Failure = std::move(errorText); }
+    /// The text of the last failure: what the desktop or the system said.
+    const std::string& GetLastErrorText() const { return m_LastError; }
+    // ---- end of links and help
+
 private:
     CShellLauncher() = default;
 
@@ -58,6 +70,8 @@ private:
 
     ShellLaunching m_Launching = ShellLaunching::Record;
     std::vector<CShellRequest> m_Requests;
+    std::string m_Failure;   // ---- links and help
+    std::string m_LastError; // ---- links and help
 };
 
 /// Shows a topic of the program's help. The help is a folder of HTML pages: a help file
