@@ -8,7 +8,9 @@
 #include "figures/group_figure.h"
 #include "platform/dialogs/font_combo.h"
 
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -30,6 +32,39 @@ FontDescription MakeFont(std::string_view name, BYTE charset)
     FontDescription font;
     font.Set(name, charset, 0);
     return font;
+}
+
+/// Without a combo box the font list holds only what files brought, and a file's table holds
+/// only the fonts in use under their indexes. The used fonts are put first, in their order, so
+/// that the table written next has the ids 0 to n-1 and reads back to the same indexes: a
+/// document written, read and written again gives the same bytes.
+void PutUsedFontsFirst(CSchematDoc& document, std::vector<FontDescription>& fonts)
+{
+    CFontTable used;
+    document.CollectUsedFonts(used);
+    std::vector<bool> isUsed(fonts.size(), false);
+    for (int i = 0; i < used.GetSize(); ++i)
+        isUsed[used.GetAt(i).id] = true; // ids of the collected table are list indexes
+    std::vector<std::size_t> order;
+    order.reserve(fonts.size());
+    for (const bool wanted : {true, false}) {
+        for (std::size_t index = 0; index < fonts.size(); ++index) {
+            if (isUsed[index] == wanted)
+                order.push_back(index);
+        }
+    }
+    CIntToIntMap map;
+    std::vector<FontDescription> reordered;
+    reordered.reserve(fonts.size());
+    for (std::size_t position = 0; position < order.size(); ++position) {
+        reordered.push_back(fonts[order[position]]);
+        if (order[position] != position)
+            map.SetAt(static_cast<int>(order[position]), static_cast<int>(position));
+    }
+    if (map.GetSize() == 0)
+        return;
+    fonts = std::move(reordered);
+    document.RemapFontIndices(map);
 }
 
 } // namespace
@@ -133,6 +168,8 @@ void CSchematDoc::RebuildFontCombo(CFontTable& table)
     }
     if (map.GetSize() > 0)
         RemapFontIndices(map);
+    if (!combo)
+        PutUsedFontsFirst(*this, fonts);
 }
 
 void CSchematDoc::FillFontListFromCombo()

@@ -29,10 +29,25 @@ constexpr int kLastDiscardedCellFormat = 31;
 constexpr int kFigureWordsFormat = 36;
 constexpr int kHyperlinkFlagsFormat = 37;
 
-// The fewest bytes a stored row takes: double cells of 9 bytes, byte cells of 2, a string of 4.
+// The fewest bytes a stored row takes: double cells of 9 bytes, byte cells of 2, a string of
+// its length's size (4 bytes, or 1 in the compound form) and a string cell of that and its kind.
 constexpr ULONGLONG kPointRowBytes = 2 * 9;
-constexpr ULONGLONG kControlRowBytes = 4 * 9 + 2 + 1 + 4;
-constexpr ULONGLONG kActionRowBytes = 9 + 5 + 5 + 2 + 2;
+
+ULONGLONG StringLengthBytes(const CArchiveEx& ar)
+{
+    return ar.IsFrameworkForm() ? 1 : 4;
+}
+
+ULONGLONG ControlRowBytes(const CArchiveEx& ar)
+{
+    return 4 * 9 + 2 + 1 + StringLengthBytes(ar);
+}
+
+ULONGLONG ActionRowBytes(const CArchiveEx& ar)
+{
+    const ULONGLONG stringCell = StringLengthBytes(ar) + 1;
+    return 9 + 2 * stringCell + 2 + 2;
+}
 
 // Bits of the stored hyperlink flags.
 constexpr LONG kHasLink = 0x1;
@@ -141,7 +156,7 @@ void CFigure::SerializeFile(CArchiveEx& ar, int version)
         } else {
             m_Actions.clear();
             ReadRows<CActionRow>(
-                ar, kActionRowBytes,
+                ar, ActionRowBytes(ar),
                 [&ar](CActionRow& row) {
                     SerializeCells(
                         ar, {&row.Action, &row.Menu, &row.Prompt, &row.Checked, &row.Disabled});
@@ -194,7 +209,7 @@ void CFigure::SerializeOwnRows(CArchiveEx& ar, int version)
         [this](std::unique_ptr<CConnectRow> row) { AppendConnectionPoint(std::move(row)); });
     m_Controls.clear();
     ReadRows<CControlRow>(
-        ar, kControlRowBytes,
+        ar, ControlRowBytes(ar),
         [&ar, version](CControlRow& row) {
             SerializeCells(ar, {&row.X, &row.Y, &row.XDyn, &row.YDyn});
             if (version >= kCellBehaviourFormat) {

@@ -138,12 +138,12 @@ public:
     // ---- Section edits, format paste, vertex restore and control records.
 
     /// Splits a geometry section in two at the row; a 1-D connector drops its routing first.
-    void SplitGeometrySection(int section, int row);
+    BOOL SplitGeometrySection(int section, int row) override;
     /// Merges the geometry sections into one; a 1-D connector drops its routing first.
-    void MergeGeometrySections();
+    BOOL MergeGeometrySections() override;
     /// Pastes a format of the given mode from the source figures: mode 9 is refused (0) by a
     /// routed connector; mode 0 with sources makes a 1-D connector straight first.
-    int PasteFormat(int mode, std::span<CFigure* const> sources);
+    int PasteFormat(int mode, std::span<CFigure* const> sources) override;
     /// The geometry figure's restore of deleted rows; a 1-D connector then compiles its
     /// formulas, evaluates its text cells and applies its pending changes.
     BOOL RestoreVertices(const std::vector<PointsPayload5*>& records) override;

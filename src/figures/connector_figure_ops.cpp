@@ -6,18 +6,18 @@
 #include "figures/connector_figure.h"
 #include "geometry/figure/geometry_records.h"
 
-void CConnectorFigure::SplitGeometrySection(int /*section*/, int /*row*/)
+BOOL CConnectorFigure::SplitGeometrySection(int section, int row)
 {
     if (!Is2D())
         DropRouting();
-    // FIXME: the geometry figure's section split comes with the geometry section commands.
+    return CGeometryFigure::SplitGeometrySection(section, row);
 }
 
-void CConnectorFigure::MergeGeometrySections()
+BOOL CConnectorFigure::MergeGeometrySections()
 {
     if (!Is2D())
         DropRouting();
-    // FIXME: the geometry figure's section merge comes with the geometry section commands.
+    return CGeometryFigure::MergeGeometrySections();
 }
 
 int CConnectorFigure::PasteFormat(int mode, std::span<CFigure* const> sources)
@@ -26,8 +26,7 @@ int CConnectorFigure::PasteFormat(int mode, std::span<CFigure* const> sources)
         return 0;
     if (mode == 0 && !sources.empty() && !Is2D())
         DropRouting();
-    // FIXME: the geometry figure's format paste comes with the format painter.
-    return 1;
+    return CGeometryFigure::PasteFormat(mode, sources);
 }
 
 BOOL CConnectorFigure::RestoreVertices(const std::vector<PointsPayload5*>& records)

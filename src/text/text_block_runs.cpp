@@ -486,7 +486,9 @@ BOOL CTextBlock::MergeCharRuns()
         m_Character.erase(m_Character.begin() + static_cast<std::ptrdiff_t>(b));
         removed = TRUE;
     }
-    if (m_Character.size() > 1 && m_Character.front()->End == 0) {
+    // Runs that end at 0 format nothing; all of them go, so that what is written once is
+    // written the same way again.
+    while (m_Character.size() > 1 && m_Character.front()->End == 0) {
         ReleaseCharRunCells(*m_Character.front());
         m_Character.erase(m_Character.begin());
         removed = TRUE;
@@ -505,7 +507,7 @@ BOOL CTextBlock::MergeParaRuns()
         m_Paragraf.erase(m_Paragraf.begin() + static_cast<std::ptrdiff_t>(b));
         removed = TRUE;
     }
-    if (m_Paragraf.size() > 1 && m_Paragraf.front()->End == 0) {
+    while (m_Paragraf.size() > 1 && m_Paragraf.front()->End == 0) {
         ReleaseParaRunCells(*m_Paragraf.front());
         m_Paragraf.erase(m_Paragraf.begin());
         removed = TRUE;

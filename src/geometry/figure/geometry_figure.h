@@ -504,6 +504,36 @@ public:
 
     // ---- End of adding rows while drawing.
 
+    // ---- Splitting and merging sections, format paste (geometry_sections_split.cpp).
+
+    /// Cuts the section after the row into two open paths: the first keeps the rows up to the
+    /// row, the second (appended after the last section) starts at the row's point and goes on
+    /// with the rows after it. One undoable edit. FALSE, changing nothing, for a section or row
+    /// outside, a row without a segment after it, or a cut between the knots of a spline.
+    virtual BOOL SplitGeometrySection(int section, int row);
+    /// Joins all sections into one path in their order, the Start row of each later section
+    /// becoming a line to its first point; the path is closed and filled when its ends meet.
+    /// One undoable edit. FALSE with fewer than two sections.
+    virtual BOOL MergeGeometrySections();
+    /// Takes the line, fill, shadow and text formats of the first source that is another
+    /// figure (the format painter), each change undoable. Answers 1 (done, or nothing to take);
+    /// 0 is a refusal, which only kinds that cannot take a format give.
+    virtual int PasteFormat(int mode, std::span<CFigure* const> sources);
+
+protected:
+    /// A copy of a row with this figure's own proportional cells.
+    [[nodiscard]] std::unique_ptr<CGeometryRow> CopyRowForSection(const CGeometryRow& row);
+    /// Puts a section at the index (replacing what is there, or appended) and tells its rows
+    /// where they are.
+    void PutSectionInPlace(std::unique_ptr<CGeometrySection> section, int index);
+    /// Takes the section out of its slot, its cells released, into the record that returns it.
+    [[nodiscard]] std::unique_ptr<SectionStateRecord> TakeSectionForUndo(int index);
+    /// The box, the change flags and the repaint after a section edit.
+    void SettleAfterSectionEdit();
+
+public:
+    // ---- End of splitting and merging sections.
+
 private:
     // Helpers of the recalculation, bounds and drawing above.
     template <class Action>
