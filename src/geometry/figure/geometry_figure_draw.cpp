@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -42,6 +44,41 @@ POINT Clamped(POINT point)
 int PenWidth(double width)
 {
     return std::isfinite(width) && width > 0 ? TruncateToInt(std::ceil(width)) : 0;
+}
+
+/// The pens figures outline with, kept from one figure to the next: a page of many figures
+/// draws with a few pens, and making and deleting one for each figure costs more than drawing
+/// a small figure. Each thread keeps its own. A kept pen is never replaced, since a pen put
+/// back after a nested drawing must still exist: past the limit, none is given.
+CPen* KeptOutlinePen(int style, int width, COLORREF colour)
+{
+    struct Entry {
+        int style;
+        int width;
+        COLORREF colour;
+        std::unique_ptr<CPen> pen;
+    };
+    constexpr std::size_t kMaxPens = 64;
+    thread_local std::vector<Entry> pens;
+    for (Entry& entry : pens) {
+        if (entry.style == style && entry.width == width && entry.colour == colour)
+            return entry.pen.get();
+    }
+    if (pens.size() >= kMaxPens)
+        return nullptr;
+    auto pen = std::make_unique<CPen>(style, width, colour);
+    if (!pen->m_hObject)
+        return nullptr;
+    pens.push_back({style, width, colour, std::move(pen)});
+    return pens.back().pen.get();
+}
+
+/// A kept pen, or else the fallback made with the same values.
+CPen& OutlinePen(int style, int width, COLORREF colour, std::optional<CPen>& fallback)
+{
+    if (CPen* kept = KeptOutlinePen(style, width, colour))
+        return *kept;
+    return fallback.emplace(style, width, colour);
 }
 
 /// Puts the surface's pen, background mode and line style back however drawing ends.
@@ -144,7 +181,8 @@ int CGeometryFigure::Draw()
                                                      : PenWidth(m_Line.LineWidth * deviceScale);
         }
         const COLORREF colour = GetOutlineColor();
-        CPen pen(m_Line.LineStyle != 0 ? PS_SOLID : PS_NULL, width, colour);
+        std::optional<CPen> ownPen;
+        CPen& pen = OutlinePen(m_Line.LineStyle != 0 ? PS_SOLID : PS_NULL, width, colour, ownPen);
 
         DrawFillPass(m_Fill.FillForegnd.GetByte(), m_Fill.FillBackgnd, m_Fill.FillPattern);
         guard.KeepPen(surface->SetPen(&pen));
@@ -189,7 +227,8 @@ void CGeometryFigure::DrawShadowPass()
                                m_pContext->GetZoom());
     }
     const COLORREF colour = m_pContext->GetColor(m_Fill.ShadowForegnd);
-    CPen pen(m_Line.LineStyle != 0 ? PS_SOLID : PS_NULL, width, colour);
+    std::optional<CPen> ownPen;
+    CPen& pen = OutlinePen(m_Line.LineStyle != 0 ? PS_SOLID : PS_NULL, width, colour, ownPen);
     SurfaceStateGuard guard(*surface);
     guard.KeepPen(surface->SetPen(&pen));
     DrawOutlinePass(colour, FALSE);
