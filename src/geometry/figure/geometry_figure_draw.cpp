@@ -81,6 +81,30 @@ CPen& OutlinePen(int style, int width, COLORREF colour, std::optional<CPen>& fal
     return fallback.emplace(style, width, colour);
 }
 
+/// The brushes figures fill with, kept as the pens are. A pattern brush takes its origin when
+/// it is selected after UnrealizeObject, so a kept one fills as a new one would.
+CBrush* KeptFillBrush(int pattern, COLORREF colour)
+{
+    struct Entry {
+        int pattern;
+        COLORREF colour;
+        std::unique_ptr<CBrush> brush;
+    };
+    constexpr std::size_t kMaxBrushes = 64;
+    thread_local std::vector<Entry> brushes;
+    for (Entry& entry : brushes) {
+        if (entry.pattern == pattern && entry.colour == colour)
+            return entry.brush.get();
+    }
+    if (brushes.size() >= kMaxBrushes)
+        return nullptr;
+    auto brush = std::make_unique<CBrush>();
+    if (!CreateFillBrush(brush.get(), pattern, colour))
+        return nullptr;
+    brushes.push_back({pattern, colour, std::move(brush)});
+    return brushes.back().brush.get();
+}
+
 /// Puts the surface's pen, background mode and line style back however drawing ends.
 class SurfaceStateGuard {
 public:
@@ -301,12 +325,16 @@ void CGeometryFigure::DrawPatternPathFill(CGdiSurface& surface, int foreground, 
 {
     const COLORREF fg = m_pContext->GetColor(foreground);
     const COLORREF bg = m_pContext->GetColor(background);
-    CBrush brush;
-    if (!CreateFillBrush(&brush, pattern, fg))
-        return; // 39 to 49: no brush, no fill
+    std::optional<CBrush> ownBrush;
+    CBrush* brush = KeptFillBrush(pattern, fg);
+    if (!brush) {
+        brush = &ownBrush.emplace();
+        if (!CreateFillBrush(brush, pattern, fg))
+            return; // 39 to 49: no brush, no fill
+    }
     BuildFillPath(surface);
-    SetPatternOrigin(surface, brush);
-    FillStateGuard state(surface, &brush, bg, fg);
+    SetPatternOrigin(surface, *brush);
+    FillStateGuard state(surface, brush, bg, fg);
     if (surface.GetDeviceKind() == SurfaceKind::PostScript)
         static_cast<CPostScriptSurface&>(surface).SetFillPattern(pattern);
 
