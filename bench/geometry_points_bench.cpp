@@ -136,6 +136,9 @@ std::vector<std::unique_ptr<CGeometryFigure>> MakeFigures(Shape shape, std::size
     figures.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
         figures.push_back(MakeFigure(shape, static_cast<double>(i % 1000)));
+    // The curve state of the arc and ellipse rows (centre, radii, sweep) is derived from their
+    // cells with the auxiliary cells; without it an ellipse row caches only its end point.
+    RederiveAll(figures);
     return figures;
 }
 

@@ -85,6 +85,7 @@ private:
 void BM_FullRepaint(benchmark::State& state)
 {
     ViewScene scene(static_cast<int>(state.range(0)));
+    scene.FullRepaint(); // the view's member index is built once, at the first repaint
     for (auto _ : state)
         scene.FullRepaint();
     state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -42,6 +44,65 @@ POINT Clamped(POINT point)
 int PenWidth(double width)
 {
     return std::isfinite(width) && width > 0 ? TruncateToInt(std::ceil(width)) : 0;
+}
+
+/// The pens figures outline with, kept from one figure to the next: a page of many figures
+/// draws with a few pens, and making and deleting one for each figure costs more than drawing
+/// a small figure. Each thread keeps its own. A kept pen is never replaced, since a pen put
+/// back after a nested drawing must still exist: past the limit, none is given.
+CPen* KeptOutlinePen(int style, int width, COLORREF colour)
+{
+    struct Entry {
+        int style;
+        int width;
+        COLORREF colour;
+        std::unique_ptr<CPen> pen;
+    };
+    constexpr std::size_t kMaxPens = 64;
+    thread_local std::vector<Entry> pens;
+    for (Entry& entry : pens) {
+        if (entry.style == style && entry.width == width && entry.colour == colour)
+            return entry.pen.get();
+    }
+    if (pens.size() >= kMaxPens)
+        return nullptr;
+    auto pen = std::make_unique<CPen>(style, width, colour);
+    if (!pen->m_hObject)
+        return nullptr;
+    pens.push_back({style, width, colour, std::move(pen)});
+    return pens.back().pen.get();
+}
+
+/// A kept pen, or else the fallback made with the same values.
+CPen& OutlinePen(int style, int width, COLORREF colour, std::optional<CPen>& fallback)
+{
+    if (CPen* kept = KeptOutlinePen(style, width, colour))
+        return *kept;
+    return fallback.emplace(style, width, colour);
+}
+
+/// The brushes figures fill with, kept as the pens are. A pattern brush takes its origin when
+/// it is selected after UnrealizeObject, so a kept one fills as a new one would.
+CBrush* KeptFillBrush(int pattern, COLORREF colour)
+{
+    struct Entry {
+        int pattern;
+        COLORREF colour;
+        std::unique_ptr<CBrush> brush;
+    };
+    constexpr std::size_t kMaxBrushes = 64;
+    thread_local std::vector<Entry> brushes;
+    for (Entry& entry : brushes) {
+        if (entry.pattern == pattern && entry.colour == colour)
+            return entry.brush.get();
+    }
+    if (brushes.size() >= kMaxBrushes)
+        return nullptr;
+    auto brush = std::make_unique<CBrush>();
+    if (!CreateFillBrush(brush.get(), pattern, colour))
+        return nullptr;
+    brushes.push_back({pattern, colour, std::move(brush)});
+    return brushes.back().brush.get();
 }
 
 /// Puts the surface's pen, background mode and line style back however drawing ends.
@@ -144,7 +205,8 @@ int CGeometryFigure::Draw()
                                                      : PenWidth(m_Line.LineWidth * deviceScale);
         }
         const COLORREF colour = GetOutlineColor();
-        CPen pen(m_Line.LineStyle != 0 ? PS_SOLID : PS_NULL, width, colour);
+        std::optional<CPen> ownPen;
+        CPen& pen = OutlinePen(m_Line.LineStyle != 0 ? PS_SOLID : PS_NULL, width, colour, ownPen);
 
         DrawFillPass(m_Fill.FillForegnd.GetByte(), m_Fill.FillBackgnd, m_Fill.FillPattern);
         guard.KeepPen(surface->SetPen(&pen));
@@ -189,7 +251,8 @@ void CGeometryFigure::DrawShadowPass()
                                m_pContext->GetZoom());
     }
     const COLORREF colour = m_pContext->GetColor(m_Fill.ShadowForegnd);
-    CPen pen(m_Line.LineStyle != 0 ? PS_SOLID : PS_NULL, width, colour);
+    std::optional<CPen> ownPen;
+    CPen& pen = OutlinePen(m_Line.LineStyle != 0 ? PS_SOLID : PS_NULL, width, colour, ownPen);
     SurfaceStateGuard guard(*surface);
     guard.KeepPen(surface->SetPen(&pen));
     DrawOutlinePass(colour, FALSE);
@@ -262,12 +325,16 @@ void CGeometryFigure::DrawPatternPathFill(CGdiSurface& surface, int foreground, 
 {
     const COLORREF fg = m_pContext->GetColor(foreground);
     const COLORREF bg = m_pContext->GetColor(background);
-    CBrush brush;
-    if (!CreateFillBrush(&brush, pattern, fg))
-        return; // 39 to 49: no brush, no fill
+    std::optional<CBrush> ownBrush;
+    CBrush* brush = KeptFillBrush(pattern, fg);
+    if (!brush) {
+        brush = &ownBrush.emplace();
+        if (!CreateFillBrush(brush, pattern, fg))
+            return; // 39 to 49: no brush, no fill
+    }
     BuildFillPath(surface);
-    SetPatternOrigin(surface, brush);
-    FillStateGuard state(surface, &brush, bg, fg);
+    SetPatternOrigin(surface, *brush);
+    FillStateGuard state(surface, brush, bg, fg);
     if (surface.GetDeviceKind() == SurfaceKind::PostScript)
         static_cast<CPostScriptSurface&>(surface).SetFillPattern(pattern);
 

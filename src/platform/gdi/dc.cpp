@@ -589,7 +589,8 @@ LOGFONT CDC::GetLogFont() const
 
 COLORREF CDC::SetBkColor(COLORREF color)
 {
-    Log("SetBkColor", {}, ColorText(color));
+    if (m_CallSink)
+        Log("SetBkColor", {}, ColorText(color));
     return std::exchange(m_State.bkColor, color);
 }
 
@@ -603,7 +604,8 @@ int CDC::SetBkMode(int mode)
 
 COLORREF CDC::SetTextColor(COLORREF color)
 {
-    Log("SetTextColor", {}, ColorText(color));
+    if (m_CallSink)
+        Log("SetTextColor", {}, ColorText(color));
     return std::exchange(m_State.textColor, color);
 }
 
@@ -732,6 +734,33 @@ void CDC::DrawPixels(std::span<const POINT> pixels, const CPenInfo& pen)
         DrawLine(pixel, {pixel.x + 1, pixel.y}, pen);
 }
 
+void CDC::ClearPath()
+{
+    // A repaint builds one small path per figure: the point lists of the last paths are kept
+    // for the next ones instead of being allocated again each time.
+    constexpr std::size_t kMaxSpareFigures = 16;
+    constexpr std::size_t kMaxSparePoints = 4096;
+    for (CPathFigure& figure : m_Path) {
+        if (m_SparePoints.size() >= kMaxSpareFigures)
+            break;
+        if (figure.points.capacity() > kMaxSparePoints)
+            continue;
+        figure.points.clear();
+        m_SparePoints.push_back(std::move(figure.points));
+    }
+    m_Path.clear();
+}
+
+void CDC::StartPathFigure(POINT from)
+{
+    CPathFigure& figure = m_Path.emplace_back();
+    if (!m_SparePoints.empty()) {
+        figure.points = std::move(m_SparePoints.back());
+        m_SparePoints.pop_back();
+    }
+    figure.points.push_back(from);
+}
+
 void CDC::AddToPath(CPathFigure figure)
 {
     m_Path.push_back(std::move(figure));
@@ -754,7 +783,7 @@ BOOL CDC::LineTo(int x, int y)
     const POINT to = ToDevice(x, y);
     if (m_PathState == PathState::Open) {
         if (!m_FigureOpen) {
-            m_Path.push_back({{from}, false});
+            StartPathFigure(from);
             m_FigureOpen = true;
         }
         m_Path.back().points.push_back(to);
@@ -1005,7 +1034,8 @@ void CDC::FillSolidRect(const RECT* rect, COLORREF color)
 
 void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color)
 {
-    Log("FillSolidRect", {x, y, cx, cy}, ColorText(color));
+    if (m_CallSink)
+        Log("FillSolidRect", {x, y, cx, cy}, ColorText(color));
     m_State.bkColor = color;
     if (!m_Backend)
         return;
@@ -1498,7 +1528,8 @@ COLORREF CDC::GetPixel(int x, int y) const
 
 COLORREF CDC::SetPixel(int x, int y, COLORREF color)
 {
-    Log("SetPixel", {x, y}, ColorText(color));
+    if (m_CallSink)
+        Log("SetPixel", {x, y}, ColorText(color));
     if (!m_Backend)
         return CLR_INVALID;
     const POINT device = ToDevice(x, y);
@@ -1611,7 +1642,7 @@ BOOL CDC::RectVisible(const RECT* rect) const
 BOOL CDC::BeginPath()
 {
     Log("BeginPath", {});
-    m_Path.clear();
+    ClearPath();
     m_PathState = PathState::Open;
     m_FigureOpen = false;
     return TRUE;
@@ -1629,7 +1660,7 @@ BOOL CDC::EndPath()
 BOOL CDC::AbortPath()
 {
     Log("AbortPath", {});
-    m_Path.clear();
+    ClearPath();
     m_PathState = PathState::None;
     return TRUE;
 }
@@ -1650,7 +1681,7 @@ BOOL CDC::FillPath()
     if (m_PathState != PathState::Closed)
         return FALSE;
     FillArea(FillRegionOf(m_Path, m_State.polyFillMode, GetDeviceBounds()), m_State.brush, true);
-    m_Path.clear();
+    ClearPath();
     m_PathState = PathState::None;
     return TRUE;
 }
@@ -1661,7 +1692,7 @@ BOOL CDC::StrokePath()
     if (m_PathState != PathState::Closed)
         return FALSE;
     DrawFigures(m_Path, GetPenInfo());
-    m_Path.clear();
+    ClearPath();
     m_PathState = PathState::None;
     return TRUE;
 }
@@ -1672,7 +1703,7 @@ BOOL CDC::StrokeAndFillPath()
     if (m_PathState != PathState::Closed)
         return FALSE;
     DrawShape(m_Path, FillRegionOf(m_Path, m_State.polyFillMode, GetDeviceBounds()));
-    m_Path.clear();
+    ClearPath();
     m_PathState = PathState::None;
     return TRUE;
 }
@@ -1684,7 +1715,7 @@ BOOL CDC::SelectClipPath(int mode)
         return FALSE;
     const int result =
         CombineClip(FillRegionOf(m_Path, m_State.polyFillMode, GetDeviceBounds()), mode);
-    m_Path.clear();
+    ClearPath();
     m_PathState = PathState::None;
     return result != ERROR;
 }

@@ -366,6 +366,10 @@ private:
     void FillArea(const CRegion& area, HGDIOBJ brush, bool useMixMode);
     void DrawShape(std::span<const CPathFigure> outline, const CRegion& interior);
     void AddToPath(CPathFigure figure);
+    /// Empties the path, keeping some of its figures' point lists for the next path.
+    void ClearPath();
+    /// Opens a figure at the end of the path at the device point.
+    void StartPathFigure(POINT from);
     BOOL DrawPolygons(const POINT* points, const int* counts, int polygonCount);
     int SetClip(std::optional<CRegion> clip);
     int CombineClip(const CRegion& region, int mode);
@@ -382,6 +386,7 @@ private:
     int m_StylePhase = 0;
     PathState m_PathState = PathState::None;
     std::vector<CPathFigure> m_Path;
+    std::vector<std::vector<POINT>> m_SparePoints; // emptied point lists of earlier paths
     bool m_FigureOpen = false;
     bool m_bInformationOnly = false;
 };

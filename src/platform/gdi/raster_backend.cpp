@@ -342,8 +342,20 @@ void CRasterBackend::DrawThinLine(POINT from, POINT to, const CThinLineSpec& lin
     const int sx = dx < 0 ? -1 : 1;
     const int sy = dy < 0 ? -1 : 1;
     const bool xMajor = adx >= ady;
-    const auto [first, last] = xMajor ? VisibleSteps(from.x, sx, count, 0, target->width)
-                                      : VisibleSteps(from.y, sy, count, 0, target->height);
+    auto [first, last] = xMajor ? VisibleSteps(from.x, sx, count, 0, target->width)
+                                : VisibleSteps(from.y, sy, count, 0, target->height);
+    if (clip) {
+        // No pixel outside the clip's box is drawn: the steps are narrowed to the box along the
+        // major axis (a long line crossing a small repainted area is not walked end to end).
+        if (clip->IsEmpty())
+            return;
+        const RECT box = clip->GetBox();
+        const auto [boxFirst, boxLast] = xMajor
+                                             ? VisibleSteps(from.x, sx, count, box.left, box.right)
+                                             : VisibleSteps(from.y, sy, count, box.top, box.bottom);
+        first = std::max(first, boxFirst);
+        last = std::min(last, boxLast);
+    }
     const DWORD pen = DevicePixel(*target, line.color);
     const DWORD gap = DevicePixel(*target, line.gapColor);
     if (clip && clip->GetRectCount() == 1) {
@@ -358,8 +370,10 @@ void CRasterBackend::DrawThinLine(POINT from, POINT to, const CThinLineSpec& lin
     for (std::int64_t i = first; i < last; ++i) {
         // The minor axis moves by the rounded fraction, halves rounding forward.
         const std::int64_t major = i;
-        const std::int64_t minor =
-            xMajor ? (2 * i * ady + adx) / (2 * adx) : (2 * i * adx + ady) / (2 * ady);
+        // Level and upright lines (most outlines) never move on the minor axis.
+        const std::int64_t minor = (xMajor ? ady : adx) == 0 ? 0
+                                   : xMajor                  ? (2 * i * ady + adx) / (2 * adx)
+                                                             : (2 * i * adx + ady) / (2 * ady);
         const std::int64_t x = from.x + sx * (xMajor ? major : minor);
         const std::int64_t y = from.y + sy * (xMajor ? minor : major);
         if (!IsVisible(*target, clip, x, y))
