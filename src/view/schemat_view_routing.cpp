@@ -15,7 +15,7 @@ BOOL CSchematView::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* 
                 handlerInfo->pTarget = this;
                 return TRUE;
             }
-        } else if (OnPageCommand(id) || OnZoomCommand(id) ||
+        } else if (OnPageCommand(id) || OnZoomCommand(id) || OnToolCommand(id) ||
                    OnTextCommand(id, static_cast<int>(GetCommandHighWord())) ||
                    OnArrangeCommand(id)) {
             return TRUE;
