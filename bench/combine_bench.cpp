@@ -4,22 +4,13 @@
 // the check).
 
 #include "bench_scene.h"
-#include "document/drawing.h"
-#include "document/page.h"
 #include "document/print_setup.h"
-#include "document/schemat_doc.h"
-#include "figures/group_figure.h"
-#include "platform/framework/view.h"
 #include "resources/bitmap_resources.h"
 #include "resources/string_table.h"
-#include "view/draw_context.h"
-#include "view/schemat_view.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
 #include <cstdlib>
-#include <vector>
 
 namespace {
 
@@ -28,49 +19,24 @@ using namespace bench_scene;
 /// A page of N rectangles, every one selected, in a drawing view.
 class CombineScene {
 public:
-    explicit CombineScene(int count, bool select = true)
+    explicit CombineScene(int count, bool select = true) : m_Scene(count)
     {
-        m_Document.OnNewDocument();
-        CDrawing& drawing = m_Document.GetDrawing();
-        drawing.SetPageWidth(kClientWidth * kUnitsPerPixel);
-        drawing.SetPageHeight(kClientHeight * kUnitsPerPixel);
-        const int bar = CFrameWnd::kScrollBarSize;
-        m_Frame.CreateFrame(RECT{0, 0, kClientWidth + bar, kClientHeight + bar}, nullptr, true);
-        m_View.Create(0, RECT{0, 0, kClientWidth, kClientHeight}, &m_Frame, 1, &m_Document);
-        m_View.OnInitialUpdate();
-
-        CGroupFigure& root = *drawing.GetPage(0)->GetRoot();
-        root.SetContext(m_View.GetContext());
-        std::uint32_t seed = 12345;
-        auto next = [&seed](double range) {
-            seed = seed * 1664525u + 1013904223u;
-            return (seed >> 8) / 16777216.0 * range;
-        };
-        for (int i = 0; i < count; ++i) {
-            const double x = next(kClientWidth * kUnitsPerPixel - kFigureWidth);
-            const double y = next(kClientHeight * kUnitsPerPixel - kFigureHeight);
-            m_Figures.push_back(&AddRectangle(root, {x, y}));
-        }
-        root.UpdateBounds();
         if (select)
             SelectAll();
     }
 
     void SelectAll()
     {
-        m_View.DeselectByLayer(-1);
-        for (CFigure* figure : m_Figures)
-            m_View.SelectFigure(figure, FALSE);
+        m_Scene.View().DeselectByLayer(-1);
+        for (CFigure* figure : m_Scene.Figures())
+            m_Scene.View().SelectFigure(figure, FALSE);
     }
 
-    CSchematDoc& Document() { return m_Document; }
-    CSchematView& View() { return m_View; }
+    CSchematDoc& Document() { return m_Scene.Document(); }
+    CSchematView& View() { return m_Scene.View(); }
 
 private:
-    CSchematDoc m_Document;
-    CFrameWnd m_Frame;
-    CSchematView m_View;
-    std::vector<CFigure*> m_Figures;
+    PageScene m_Scene;
 };
 
 /// The command and its undo; the selection is made again outside the timing.

@@ -35,30 +35,10 @@ using namespace bench_scene;
 class ViewScene {
 public:
     explicit ViewScene(int count)
+        : m_Scene(count), m_View(m_Scene.View()), m_Figures(m_Scene.Figures())
     {
-        m_Document.OnNewDocument();
-        CDrawing& drawing = m_Document.GetDrawing();
-        drawing.SetPageWidth(kClientWidth * kUnitsPerPixel);
-        drawing.SetPageHeight(kClientHeight * kUnitsPerPixel);
-        const int bar = CFrameWnd::kScrollBarSize;
-        m_Frame.CreateFrame(RECT{0, 0, kClientWidth + bar, kClientHeight + bar}, nullptr, true);
-        m_View.Create(0, RECT{0, 0, kClientWidth, kClientHeight}, &m_Frame, 1, &m_Document);
-        m_View.OnInitialUpdate();
         m_View.m_dGridStepX = 40;
         m_View.m_dGridStepY = 40;
-
-        CGroupFigure& root = *drawing.GetPage(0)->GetRoot();
-        root.SetContext(m_View.GetContext());
-        std::uint32_t seed = 12345;
-        auto next = [&seed](double range) {
-            seed = seed * 1664525u + 1013904223u;
-            return (seed >> 8) / 16777216.0 * range;
-        };
-        for (int i = 0; i < count; ++i) {
-            const double x = next(kClientWidth * kUnitsPerPixel - kFigureWidth);
-            const double y = next(kClientHeight * kUnitsPerPixel - kFigureHeight);
-            m_Figures.push_back(&AddRectangle(root, {x, y}));
-        }
     }
 
     void FullRepaint()
@@ -76,10 +56,9 @@ public:
     }
 
 private:
-    CSchematDoc m_Document;
-    CFrameWnd m_Frame;
-    CSchematView m_View;
-    std::vector<CGeometryFigure*> m_Figures;
+    PageScene m_Scene;
+    CSchematView& m_View;
+    const std::vector<CGeometryFigure*>& m_Figures;
 };
 
 void BM_FullRepaint(benchmark::State& state)

@@ -1,13 +1,15 @@
 // A drawing opened from the command line on a real X server (xvfb-run): its filled rectangle
-// shows in its colour with the drawn proportions, and Ctrl+N typed with xdotool opens a window
-// on a blank page over it. Needs xvfb-run, xwd, xwininfo and xdotool (scripts/deps); fails
-// without them.
+// shows in its colour with the drawn proportions, its two pages' tabs show, and Ctrl+N typed with
+// xdotool opens a window on a blank page over it. Needs xvfb-run, xwd, xwininfo and xdotool
+// (scripts/deps); fails without them.
 
+#include "app/layer_bar.h"
 #include "document/drawing.h"
 #include "document/page.h"
 #include "document/schemat_doc.h"
 #include "figures/group_figure.h"
 #include "geometry/figure_draw_fixtures.h"
+#include "platform/framework/frame_wnd.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
 #include "support/x_screen.h"
@@ -52,27 +54,34 @@ void WriteDrawing(const std::string& path)
     ASSERT_TRUE(document.OnSaveDocument(path.c_str()));
 }
 
-/// The box of the pixels of the colour and how many there are.
-struct ColorBox {
-    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
-    long count = 0;
-};
-
-ColorBox FindColor(const CScreenImage& screen, std::uint32_t pixel)
+/// The page-tab bar as a drawing window of two pages shows it, page 1 current, painted off
+/// the screen: the part from its left end to just past the second tab.
+CScreenImage PaintedTabs()
 {
-    ColorBox box;
-    for (int y = 0; y < screen.height; ++y) {
-        for (int x = 0; x < screen.width; ++x) {
-            if (screen.At(x, y) != pixel)
-                continue;
-            box.left = std::min(box.left, x);
-            box.right = std::max(box.right, x + 1);
-            box.top = std::min(box.top, y);
-            box.bottom = std::max(box.bottom, y + 1);
-            ++box.count;
+    CFrameWnd frame;
+    CLayerBar bar;
+    EXPECT_TRUE(frame.CreateFrame(RECT{0, 0, 600, 200}, nullptr, false));
+    EXPECT_TRUE(bar.Create(&frame, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_BOTTOM, 100));
+    bar.SetCommandId(CLayerBar::kSetActivePageCommand);
+    frame.RecalcLayout();
+    bar.AddTab("Page-1", 0);
+    bar.AddTab("Page-2", 1);
+    bar.SelectTab(0);
+    bar.Invalidate(FALSE);
+    bar.UpdateWindow();
+    RECT client;
+    bar.GetClientRect(&client);
+    CScreenImage image;
+    image.width = static_cast<int>(bar.GetTab(1).rect.right) + 2;
+    image.height = static_cast<int>(client.bottom);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const COLORREF color = bar.GetWindowPixel(x, y);
+            image.pixels.push_back((std::uint32_t{GetRValue(color)} << 16) |
+                                   (std::uint32_t{GetGValue(color)} << 8) | GetBValue(color));
         }
     }
-    return box;
+    return image;
 }
 
 } // namespace
@@ -105,7 +114,8 @@ TEST(DocumentWindowScreen, AnOpenedDrawingShowsItsRectangleAndCtrlNCoversItWithA
             "sleep " +
             std::to_string(waitSeconds) + "\nxwd -root -silent -out '" + before +
             "'\n"
-            "xdotool windowactivate --sync \"$id\" 2>/dev/null; xdotool windowfocus --sync \"$id\"\n"
+            "xdotool windowactivate --sync \"$id\" 2>/dev/null; xdotool windowfocus --sync "
+            "\"$id\"\n"
             "xdotool key --window \"$id\" ctrl+n\n"
             "sleep " +
             std::to_string(waitSeconds) + "\nxwd -root -silent -out '" + after +
@@ -122,8 +132,8 @@ TEST(DocumentWindowScreen, AnOpenedDrawingShowsItsRectangleAndCtrlNCoversItWithA
 
     CScreenImage first;
     CScreenImage second;
-    ColorBox shown;
-    ColorBox left;
+    CPixelBox shown;
+    CPixelBox left;
     // A loaded machine may take a while to paint: the capture is repeated with longer waits.
     for (const int wait : {3, 6, 12}) {
         ASSERT_TRUE(capture(wait)) << "the capture under xvfb-run failed";
@@ -144,4 +154,10 @@ TEST(DocumentWindowScreen, AnOpenedDrawingShowsItsRectangleAndCtrlNCoversItWithA
     EXPECT_GT(shown.count, static_cast<long>(0.9 * width * height)) << "filled";
     // The new window's blank page lies over it.
     EXPECT_LT(left.count, shown.count) << "Ctrl+N opened no window over the drawing";
+    // The tabs "Page-1" (current) and "Page-2" show as the tab bar paints them off the screen.
+    const CScreenImage tabs = PaintedTabs();
+    ASSERT_GT(tabs.width, CLayerBar::kFirstTabLeft);
+    const auto [dx, dy] = FindInPicture(tabs, 0, 0, tabs.width, tabs.height, first, 1024);
+    EXPECT_GE(dx, 0) << "the tabs Page-1 and Page-2 are not on the screen";
+    EXPECT_GT(dy, first.height / 2) << "the tab bar lies at the bottom of the window";
 }

@@ -1,5 +1,7 @@
 #include "x_screen.h"
 
+#include "test_paths.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -137,4 +139,103 @@ void RequireXTools()
               0)
         << "xvfb-run, xwd and xwininfo are needed: the packages xvfb, x11-apps and x11-utils "
            "(scripts/deps)";
+}
+
+// ---- checks that play the mouse and keys with xdotool
+
+CPixelBox FindColor(const CScreenImage& screen, std::uint32_t pixel, int left, int top, int right,
+                    int bottom)
+{
+    CPixelBox box;
+    for (int y = std::max(top, 0); y < std::min(bottom, screen.height); ++y) {
+        for (int x = std::max(left, 0); x < std::min(right, screen.width); ++x) {
+            if (screen.At(x, y) != pixel)
+                continue;
+            box.left = std::min(box.left, x);
+            box.right = std::max(box.right, x + 1);
+            box.top = std::min(box.top, y);
+            box.bottom = std::max(box.bottom, y + 1);
+            ++box.count;
+        }
+    }
+    return box;
+}
+
+long CountDifferences(const CScreenImage& first, const CScreenImage& second, int left, int top,
+                      int right, int bottom)
+{
+    long count = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            if (first.At(x, y) != second.At(x, y))
+                ++count;
+        }
+    }
+    return count;
+}
+
+std::pair<int, int> FindInPicture(const CScreenImage& screen, int left, int top, int right,
+                                  int bottom, const CScreenImage& picture, int reach)
+{
+    const auto matches = [&](int dx, int dy) {
+        // A few pixels first, so that most offsets are refused at once.
+        for (int y = top; y < bottom; y += 7) {
+            for (int x = left; x < right; x += 5) {
+                if (picture.At(x + dx, y + dy) != screen.At(x, y))
+                    return false;
+            }
+        }
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) {
+                if (picture.At(x + dx, y + dy) != screen.At(x, y))
+                    return false;
+            }
+        }
+        return true;
+    };
+    for (int dy = -reach; dy <= reach; ++dy) {
+        for (int dx = -reach; dx <= reach; ++dx) {
+            if (matches(dx, dy))
+                return {dx, dy};
+        }
+    }
+    return {-1 << 30, -1 << 30};
+}
+
+std::string StartProgramLines(const std::string& configFolder, const std::string& arguments,
+                              const std::string& treeFile, double settle)
+{
+    return "XDG_CONFIG_HOME='" + configFolder + "' QT_QPA_PLATFORM=xcb '" +
+           std::string(SCHEMOGRAPH_PROGRAM) + "' " + arguments +
+           " &\n"
+           "program=$!\n"
+           "id=\n"
+           "for i in $(seq 300); do xwininfo -root -tree > '" +
+           treeFile + "'; id=$(grep '\"Schemograph' '" + treeFile +
+           "' | head -n 1 | awk '{print $1}'); [ -n \"$id\" ] && break; sleep 0.1; done\n"
+           "sleep " +
+           std::to_string(settle) +
+           "\n"
+           "xdotool windowactivate --sync \"$id\" 2>/dev/null; xdotool windowfocus --sync \"$id\"\n"
+           "status=0\n";
+}
+
+std::string EndProgramLines()
+{
+    return "kill $program\n"
+           "wait $program\n"
+           "exit $status\n";
+}
+
+bool RunUnderXvfb(const std::string& script)
+{
+    const std::string command = "xvfb-run -a -s '-screen 0 1024x768x24' sh '" + script + "'";
+    return std::system(command.c_str()) == 0;
+}
+
+void RequireXdotool()
+{
+    RequireXTools();
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0)
+        << "xdotool is needed: the package xdotool (scripts/deps)";
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct CScreenImage {
@@ -40,3 +41,50 @@ int WindowInfo(const std::filesystem::path& info, const std::string& label);
 
 /// Fails the test unless xvfb-run, xwd and xwininfo are installed (scripts/deps).
 void RequireXTools();
+
+// ---- checks that play the mouse and keys with xdotool
+
+/// The box of some pixels of a screen image (right and bottom excluded) and how many there are.
+struct CPixelBox {
+    int left = 1 << 30;
+    int top = 1 << 30;
+    int right = -1;
+    int bottom = -1;
+    long count = 0;
+
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+    int CentreX() const { return (left + right) / 2; }
+    int CentreY() const { return (top + bottom) / 2; }
+};
+
+/// The box of the pixels of exactly the colour inside the area [left, right) x [top, bottom).
+CPixelBox FindColor(const CScreenImage& screen, std::uint32_t pixel, int left = 0, int top = 0,
+                    int right = 1 << 30, int bottom = 1 << 30);
+
+/// How many pixels of [left, right) x [top, bottom) differ between the two images.
+long CountDifferences(const CScreenImage& first, const CScreenImage& second, int left, int top,
+                      int right, int bottom);
+
+/// Where the part [left, right) x [top, bottom) of the screen shows exactly in the picture: the
+/// offset (dx, dy) such that picture(x + dx, y + dy) == screen(x, y) over the whole part, with
+/// |dx| and |dy| at most `reach`; (-1 << 30, -1 << 30) when nowhere.
+std::pair<int, int> FindInPicture(const CScreenImage& screen, int left, int top, int right,
+                                  int bottom, const CScreenImage& picture, int reach);
+
+/// The shell lines that start the program under the X server with the configuration folder
+/// (XDG_CONFIG_HOME) and the quoted arguments, wait for its main window, and leave the process
+/// in $program and the window in $id; then `settle` seconds more for the first paint.
+std::string StartProgramLines(const std::string& configFolder, const std::string& arguments,
+                              const std::string& treeFile, double settle);
+
+/// The shell lines that end the program started by StartProgramLines and exit with the status
+/// of the last screen dump ($status).
+std::string EndProgramLines();
+
+/// Runs the shell script under a new X server of one 1024 x 768 x 24 screen (xvfb-run -a);
+/// true when it exits with 0.
+bool RunUnderXvfb(const std::string& script);
+
+/// Fails the test unless xdotool is installed besides the X tools (scripts/deps).
+void RequireXdotool();

@@ -1,0 +1,108 @@
+// Moving 1,000 selected figures with the mouse on a page of N rectangles: starting the move (the
+// press and the first move out of the dead zone), one tracked move of the outlines, and the
+// release that moves the figures and records the step. Each is timed alone; the rest of the
+// drag and the undo that puts the figures back are not.
+
+#include "bench_scene.h"
+#include "resources/bitmap_resources.h"
+#include "resources/string_table.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+namespace {
+
+using namespace bench_scene;
+
+constexpr std::size_t kSelected = 1000;
+
+/// A page of N rectangles in a 1600 x 1000 drawing view, the 1,000 topmost selected; the press
+/// falls on the topmost.
+class DragScene {
+public:
+    explicit DragScene(int count) : m_Scene(count, 4747)
+    {
+        m_Scene.View().ComputeGridSteps();
+        m_Scene.SelectTopmost(kSelected);
+        m_Press = m_Scene.CentreOf(*m_Scene.Figures().back());
+    }
+
+    void Press() { m_Scene.View().OnLButtonDown(MK_LBUTTON, m_Press); }
+    /// A move by (dx, dy) pixels from the press point with the button held.
+    void MoveBy(int dx, int dy)
+    {
+        m_Scene.View().OnMouseMove(MK_LBUTTON, CPoint(m_Press.x + dx, m_Press.y + dy));
+    }
+    void ReleaseBy(int dx, int dy)
+    {
+        m_Scene.View().OnLButtonUp(0, CPoint(m_Press.x + dx, m_Press.y + dy));
+    }
+    void Undo() { m_Scene.Document().Undo(); }
+
+private:
+    PageScene m_Scene;
+    CPoint m_Press;
+};
+
+/// The press and the first move: the drag list, its outline and the first feedback.
+void BM_DragStart(benchmark::State& state)
+{
+    DragScene scene(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        scene.Press();
+        scene.MoveBy(6, 4);
+        state.PauseTiming();
+        scene.ReleaseBy(0, 0); // back onto the press point: nothing moves, no step
+        state.ResumeTiming();
+    }
+}
+
+/// One tracked move of a drag in progress, the pointer going round four places.
+void BM_DragTrackedMove(benchmark::State& state)
+{
+    DragScene scene(static_cast<int>(state.range(0)));
+    scene.Press();
+    scene.MoveBy(6, 4);
+    static constexpr int kPlaces[4][2] = {{30, 20}, {60, 20}, {60, 50}, {30, 50}};
+    std::size_t place = 0;
+    for (auto _ : state) {
+        const auto& to = kPlaces[place++ % 4];
+        scene.MoveBy(to[0], to[1]);
+    }
+    scene.ReleaseBy(0, 0);
+}
+
+/// The release of a move by (40, 30) pixels: the figures moved and the step recorded.
+void BM_DragRelease(benchmark::State& state)
+{
+    DragScene scene(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.Press();
+        scene.MoveBy(6, 4);
+        scene.MoveBy(40, 30);
+        state.ResumeTiming();
+        scene.ReleaseBy(40, 30);
+        state.PauseTiming();
+        scene.Undo();
+        state.ResumeTiming();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_DragStart)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragTrackedMove)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragRelease)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0); // no display needed
+    RegisterResourceStrings();
+    RegisterResourceBitmaps();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,205 @@
+// A guide dragged out of the top ruler and a rectangle turned by its rotation handle, played
+// with xdotool on a real X server (xvfb-run): the page shows what the saved drawing paints off
+// the screen, and two Ctrl+Z give back the page as it was. Needs xvfb-run, xwd, xwininfo and
+// xdotool (scripts/deps); fails without them.
+
+#include "document/drawing.h"
+#include "document/page.h"
+#include "document/schemat_doc.h"
+#include "figures/group_figure.h"
+#include "figures/guide_figure.h"
+#include "geometry/figure_draw_fixtures.h"
+#include "platform/framework/frame_wnd.h"
+#include "support/scratch_folder.h"
+#include "support/x_screen.h"
+#include "view/schemat_view.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr std::uint32_t kRedPixel = 0xC80000;
+
+/// The part of the drawing view compared, in screen pixels of the 600 x 600 main window at the
+/// screen's corner: inside the view, away from its rulers, scroll bar and tabs.
+constexpr int kLeft = 40;
+constexpr int kTop = 150;
+constexpr int kRight = 560;
+constexpr int kBottom = 560;
+/// The guide is dragged from the top ruler down to this line, below the rectangle.
+constexpr int kGuideX = 300;
+constexpr int kRulerY = 110;
+constexpr int kGuideY = 500;
+/// A click here clears the selection: empty paper.
+constexpr int kPaperX = 60;
+constexpr int kPaperY = 170;
+
+/// A one-page drawing with a red rectangle in the middle of the view.
+void WriteDrawing(const std::string& path)
+{
+    CSchematDoc document;
+    ASSERT_TRUE(document.OnNewDocument());
+    CDrawing& drawing = document.GetDrawing();
+    drawing.SetColor(2, RGB(200, 0, 0));
+    CGroupFigure& root = *drawing.GetPage(0)->GetRoot();
+    auto owned = std::make_unique<CProbeGeometryFigure>(&root, CDPoint());
+    CProbeGeometryFigure& figure = *owned;
+    root.AddChild(std::move(owned));
+    figure.ClearSections();
+    Place(figure, {.width = 400, .height = 300, .originX = 700, .originY = 900});
+    figure.SetParentTransform(root.GetChildTransform());
+    figure.SetTrackMode(-1);
+    figure.AddRectangle(0, 0, 400, 300);
+    figure.SetFillPattern(1);
+    figure.SetFillForegnd(2);
+    figure.Refresh();
+    ASSERT_TRUE(document.OnSaveDocument(path.c_str()));
+}
+
+/// The saved drawing painted by a drawing view off the screen, large enough for the whole page.
+CScreenImage PaintedDrawing(const std::string& path)
+{
+    constexpr int kWidth = 1400;
+    constexpr int kHeight = 1000;
+    CScreenImage image;
+    CSchematDoc document;
+    EXPECT_TRUE(document.OnOpenDocument(path.c_str()));
+    CFrameWnd frame;
+    const int bar = CFrameWnd::kScrollBarSize;
+    frame.CreateFrame(RECT{0, 0, kWidth + bar, kHeight + bar}, nullptr, true);
+    CSchematView view;
+    view.Create(0, RECT{0, 0, kWidth, kHeight}, &frame, 1, &document);
+    view.OnInitialUpdate();
+    view.Invalidate(FALSE);
+    view.UpdateWindow();
+    image.width = kWidth;
+    image.height = kHeight;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const COLORREF color = view.GetWindowPixel(x, y);
+            image.pixels.push_back((std::uint32_t{GetRValue(color)} << 16) |
+                                   (std::uint32_t{GetGValue(color)} << 8) | GetBValue(color));
+        }
+    }
+    return image;
+}
+
+std::string Point(int x, int y)
+{
+    return std::to_string(x) + " " + std::to_string(y);
+}
+
+} // namespace
+
+TEST(GuideTurnScreen, AGuideFromTheRulerAndATurnShowAsPaintedAndTwoUndosGiveThePageBack)
+{
+    RequireXdotool();
+    const CScratchFolder folder;
+    const std::string drawing = folder.File("turn.sgd");
+    WriteDrawing(drawing);
+    std::filesystem::create_directories(folder.File("config/Schemograph"));
+    folder.WriteFile("config/Schemograph/Schemograph.ini",
+                     "[Default values]\nShowStartDlg=0\nStartUsingTemplate=0\n");
+    const std::string shots[] = {folder.File("0.xwd"), folder.File("1.xwd"), folder.File("2.xwd")};
+    CScreenImage screens[3];
+
+    // The pointer rests outside the main window for every screen dump.
+    const auto dump = [](const std::string& shot, const std::string& pause) {
+        return "xdotool mousemove 900 700\n" + pause + "xwd -root -silent -out '" + shot +
+               "' || status=1\n";
+    };
+    const auto run = [&](const std::string& actions, double wait) {
+        const std::string pause = "sleep " + std::to_string(wait) + "\n";
+        const std::string script = StartProgramLines(folder.File("config"), "'" + drawing + "'",
+                                                     folder.File("tree.txt"), 2 * wait) +
+                                   dump(shots[0], pause) + actions + EndProgramLines();
+        folder.WriteFile("play.sh", script);
+        return RunUnderXvfb(folder.File("play.sh"));
+    };
+
+    // Where the rectangle shows: its top right corner holds a rotation handle.
+    ASSERT_TRUE(run("", 1.0)) << "the play under xvfb-run failed";
+    ASSERT_TRUE(ReadXwd(shots[0], screens[0]));
+    const CPixelBox red = FindColor(screens[0], kRedPixel, kLeft, kTop, kRight, kBottom);
+    ASSERT_GT(red.count, 100) << "the rectangle is not on the screen";
+    ASSERT_LT(red.bottom + 20, kGuideY) << "the rectangle lies where the guide goes";
+
+    const auto actions = [&](double wait) {
+        const std::string pause = "sleep " + std::to_string(wait) + "\n";
+        // The guide: pressed on the top ruler, dragged down onto the page.
+        std::string play = "xdotool mousemove " + Point(kGuideX, kRulerY) + " mousedown 1\n";
+        for (int step = 1; step <= 8; ++step)
+            play += "sleep 0.1; xdotool mousemove " +
+                    Point(kGuideX, kRulerY + (kGuideY - kRulerY) * step / 8) + "\n";
+        play += "sleep 0.1; xdotool mouseup 1\n" + pause;
+        // The rectangle: selected, the Rotate tool (Ctrl+2), its top right handle turned 30
+        // degrees about its centre.
+        play += "xdotool mousemove " + Point(red.CentreX(), red.CentreY()) + " click 1\n" + pause +
+                "xdotool key ctrl+2\n" + pause;
+        const double cx = red.CentreX();
+        const double cy = red.CentreY();
+        const double dx = red.right - 1 - cx;
+        const double dy = red.top - cy;
+        play += "xdotool mousemove " + Point(red.right - 1, red.top) + " mousedown 1\n";
+        for (int step = 1; step <= 6; ++step) {
+            const double angle = -step * 5 * 3.14159265358979 / 180;
+            const double x = cx + dx * std::cos(angle) - dy * std::sin(angle);
+            const double y = cy + dx * std::sin(angle) + dy * std::cos(angle);
+            play += "sleep 0.1; xdotool mousemove " +
+                    Point(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))) +
+                    "\n";
+        }
+        play += "sleep 0.1; xdotool mouseup 1\n" + pause;
+        // The select tool, a click on empty paper, Ctrl+S: the page without a selection.
+        play += "xdotool key ctrl+1\n" + pause + "xdotool mousemove " + Point(kPaperX, kPaperY) +
+                " click 1\n" + pause + "xdotool key ctrl+s\n" + dump(shots[1], pause);
+        play += "xdotool key ctrl+z\n" + pause + "xdotool key ctrl+z\n" + pause +
+                "xdotool mousemove " + Point(kPaperX, kPaperY) + " click 1\n" +
+                dump(shots[2], pause);
+        return play;
+    };
+
+    // A loaded machine may take a while to answer: the play is repeated with longer pauses.
+    for (const double wait : {1.0, 2.0, 4.0}) {
+        ASSERT_TRUE(run(actions(wait), wait)) << "the play under xvfb-run failed";
+        bool read = true;
+        for (int i = 0; i < 3; ++i) {
+            screens[i] = CScreenImage{};
+            read = ReadXwd(shots[i], screens[i]) && read;
+        }
+        if (read && CountDifferences(screens[0], screens[2], kLeft, kTop, kRight, kBottom) == 0)
+            break;
+    }
+
+    // The saved drawing holds the guide and the turned rectangle.
+    {
+        CSchematDoc saved;
+        ASSERT_TRUE(saved.OnOpenDocument(drawing.c_str()));
+        int guides = 0;
+        double angle = 0;
+        for (const auto& child : saved.GetDrawing().GetPage(0)->GetRoot()->GetChildren()) {
+            if (dynamic_cast<CGuideFigure*>(child.get()))
+                ++guides;
+            else
+                angle = child->Angle.GetValue();
+        }
+        EXPECT_EQ(guides, 1) << "no guide was dragged out of the ruler";
+        EXPECT_GT(std::abs(angle), 0.2) << "the rectangle was not turned";
+    }
+
+    // The page shows what the saved drawing paints off the screen.
+    const CScreenImage painted = PaintedDrawing(drawing);
+    const std::pair<int, int> found =
+        FindInPicture(screens[1], kLeft, kTop, kRight, kBottom, painted, 1000);
+    EXPECT_GT(found.first, -1000)
+        << "the page on the screen differs from the saved drawing painted";
+
+    // Two Ctrl+Z give back the first page.
+    EXPECT_EQ(CountDifferences(screens[0], screens[2], kLeft, kTop, kRight, kBottom), 0);
+}
