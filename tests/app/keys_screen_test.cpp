@@ -51,27 +51,7 @@ void WriteDrawing(const std::string& path)
     ASSERT_TRUE(document.OnSaveDocument(path.c_str()));
 }
 
-struct ColorBox {
-    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
-    long count = 0;
-};
-
-ColorBox FindColor(const CScreenImage& screen, std::uint32_t pixel)
-{
-    ColorBox box;
-    for (int y = 0; y < screen.height; ++y) {
-        for (int x = 0; x < screen.width; ++x) {
-            if (screen.At(x, y) != pixel)
-                continue;
-            box.left = std::min(box.left, x);
-            box.right = std::max(box.right, x + 1);
-            box.top = std::min(box.top, y);
-            box.bottom = std::max(box.bottom, y + 1);
-            ++box.count;
-        }
-    }
-    return box;
-}
+using ColorBox = CPixelBox;
 
 /// The pixels of the rectangle (x0, y0) - (x1, y1) that differ between the two pictures.
 long Differences(const CScreenImage& a, const CScreenImage& b, int x0, int y0, int x1, int y1)
