@@ -51,6 +51,7 @@ void CSchematView::OnLButtonDblClk(UINT nFlags, CPoint point)
 
 void CSchematView::OnDoubleClick(UINT nFlags, CDPoint devicePoint)
 {
+    EndKeyboardAction(0, 0, 0);
     if (GetTool() == ToolScrollHand || !m_pShownFigure)
         return;
     // The double click acts where it happened (the first click's press lies within the
