@@ -118,8 +118,9 @@ TEST(GdiClipAndPathReuseTest, ClippedLinesDrawTheUnclippedPixelsInsideTheClip)
                         << "at (" << x << ", " << y << ")";
                 }
             }
-            if (std::string(kind) != "empty")
+            if (std::string(kind) != "empty") {
                 EXPECT_GT(inside, 0); // the case shows some of the lines
+            }
         }
     }
 }
