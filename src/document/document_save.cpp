@@ -167,6 +167,16 @@ std::optional<std::string> CSchematDoc::AskSavePath()
     }
 }
 
+void CSchematDoc::OnFileSave()
+{
+    const std::string path = GetPathName();
+    if (path.empty() || UpperExtension(path) != "SGD") {
+        OnFileSaveAs();
+        return;
+    }
+    DoFileSave(); // a failure is reported by the writer
+}
+
 void CSchematDoc::OnFileSaveAs()
 {
     const std::string folder = GetCurrentFolder();
