@@ -169,10 +169,12 @@ std::optional<std::string> CSchematDoc::AskSavePath()
 
 void CSchematDoc::OnFileSave()
 {
-    if (GetPathName().empty())
+    const std::string path = GetPathName();
+    if (path.empty() || UpperExtension(path) != "SGD") {
         OnFileSaveAs();
-    else
-        DoFileSave();
+        return;
+    }
+    DoFileSave(); // a failure is reported by the writer
 }
 
 void CSchematDoc::OnFileSaveAs()

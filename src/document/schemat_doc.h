@@ -170,8 +170,11 @@ public:
     /// The Save As command: asks for a name and saves the document, a workspace, a template,
     /// a text-data export or a picture export by the name's extension.
     void OnFileSaveAs();
-    /// Saves to the document's file; a document without one asks for it as Save As does.
+    // ---- File > Save
+    /// The Save command: a drawing that has its own ".sgd" file is written there; any other
+    /// (untitled, or opened from a template, a picture or a text file) goes through Save As.
     void OnFileSave();
+    // ---- end of File > Save
     /// Asks for a name and writes a copy of the document there (".sgd" only), leaving the
     /// document as it is; on success the path written comes back through `path`. FALSE when
     /// cancelled, refused, failed, or when nothing was written.

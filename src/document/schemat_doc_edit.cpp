@@ -233,9 +233,11 @@ void CSchematDoc::RunStep(CEditStep& step)
         std::unique_ptr<CEditRecord> record = step.RemoveAt(0);
         record->Detach();
     }
-    for (auto it = inverses.rbegin(); it != inverses.rend(); ++it) {
-        if (*it)
-            step.InsertAt(step.GetSize(), std::move(*it));
+    // (Each is added as the newest to the emptied step, oldest first: one step of many records
+    // is rebuilt in linear time.)
+    for (auto& inverse : inverses) {
+        if (inverse)
+            step.InsertAt(0, std::move(inverse));
     }
 
     SetModifiedFlag(TRUE);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CCmdUI;
@@ -156,6 +157,8 @@ public:
     void SelectFigure(CFigure* figure, BOOL bRemember);
     /// Drops the figure's entry (with bForget also from the remembered order).
     void DeselectFigure(CFigure* figure, BOOL bForget);
+    /// Drops the entry at the index, repainting the handles of `repainted`.
+    void RemoveSelectionEntry(std::size_t index, CFigure* repainted);
     /// The index of the entry whose figure or active member is the figure; -1 for none.
     int FindSelectionIndex(const CFigure* figure) const;
     /// The active member of the figure's entry (the figure itself when none other); none when
@@ -368,6 +371,10 @@ public:
     int m_nHotHandle = -1;
     int m_nHotRow = -1;
     std::vector<SelectionEntry*> m_Selection; // owned entries
+    /// How many entries name each figure as their figure or active member, for a quick "not
+    /// selected"; rebuilt whenever the selection's size differs from m_nSelectionRefsSize.
+    mutable std::unordered_map<const CFigure*, int> m_SelectionRefs;
+    mutable std::size_t m_nSelectionRefsSize = static_cast<std::size_t>(-1);
     std::vector<CFigure*> m_Highlights;
     std::vector<PageViewState*> m_PageViewStates; // owned records
     /// With "SmartSelection": the figures of the last selection of two or more, in order.

@@ -299,6 +299,7 @@ void CSchematView::RightButtonSelect(UINT nFlags, CDPoint devicePoint)
         if (index >= 0) {
             if ((nFlags & MK_CONTROL) != 0)
                 m_Selection[static_cast<std::size_t>(index)]->pActive = hit;
+            m_nSelectionRefsSize = static_cast<std::size_t>(-1); // names counted anew
             MoveSelectionToFront(hit);
         } else if ((nFlags & MK_SHIFT) == 0) {
             DeselectByLayer(-1);

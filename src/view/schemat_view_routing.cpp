@@ -8,10 +8,11 @@ BOOL CSchematView::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* 
     if (code == CN_UPDATE_COMMAND_UI && extra && UpdateCommandUI(*static_cast<CCmdUI*>(extra)))
         return TRUE;
     // The view's own command groups run when the route reaches the active view; a query only
-    // learns of the table-driven ones, which can be looked up without running.
+    // learns of the table-driven ones, which can be looked up without running, and of the page
+    // commands (the page tabs and New Window are enabled through it).
     if (code == CN_COMMAND) {
         if (handlerInfo) {
-            if (FindArrangeCommand(id)) {
+            if (FindArrangeCommand(id) || id == kSetActivePageCommand || id == kNewWindowCommand) {
                 handlerInfo->pTarget = this;
                 return TRUE;
             }

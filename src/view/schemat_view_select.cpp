@@ -100,6 +100,10 @@ void CSchematView::SelectFigure(CFigure* figure, BOOL bRemember)
     entry->pFigure = figure;
     entry->pActive = figure;
     m_Selection.push_back(entry);
+    if (m_nSelectionRefsSize == m_Selection.size() - 1) {
+        m_SelectionRefs[figure] += 2;
+        m_nSelectionRefsSize = m_Selection.size();
+    }
     if (m_Selection.size() > 1 && bRemember && IsSmartSelectionOn())
         m_SelectionOrder = GetSelectedFigures();
 }
@@ -114,9 +118,23 @@ void CSchematView::DeselectFigure(CFigure* figure, BOOL bForget)
     const int index = FindSelectionIndex(figure);
     if (index < 0)
         return;
-    RepaintHandlesOf(figure);
-    delete m_Selection[static_cast<std::size_t>(index)];
-    m_Selection.erase(m_Selection.begin() + index);
+    RemoveSelectionEntry(static_cast<std::size_t>(index), figure);
+}
+
+void CSchematView::RemoveSelectionEntry(std::size_t index, CFigure* repainted)
+{
+    SelectionEntry* removed = m_Selection[index];
+    RepaintHandlesOf(repainted);
+    if (m_nSelectionRefsSize == m_Selection.size()) {
+        for (const CFigure* named : {removed->pFigure, removed->pActive}) {
+            const auto found = m_SelectionRefs.find(named);
+            if (found != m_SelectionRefs.end() && --found->second <= 0)
+                m_SelectionRefs.erase(found);
+        }
+        m_nSelectionRefsSize = m_Selection.size() - 1;
+    }
+    delete removed;
+    m_Selection.erase(m_Selection.begin() + static_cast<std::ptrdiff_t>(index));
     if (m_Selection.size() == kFullHandleLimit && !m_bHandleKindsShown) {
         // Back to 25: the full handles return.
         for (SelectionEntry* entry : m_Selection)
@@ -141,6 +159,17 @@ int CSchematView::FindSelectionIndex(const CFigure* figure) const
 {
     if (!figure)
         return -1;
+    // A figure no entry names is answered at once; a large selection is not searched for it.
+    if (m_nSelectionRefsSize != m_Selection.size()) {
+        m_SelectionRefs.clear();
+        for (const SelectionEntry* entry : m_Selection) {
+            ++m_SelectionRefs[entry->pFigure];
+            ++m_SelectionRefs[entry->pActive];
+        }
+        m_nSelectionRefsSize = m_Selection.size();
+    }
+    if (!m_SelectionRefs.contains(figure))
+        return -1;
     for (std::size_t i = 0; i < m_Selection.size(); ++i) {
         if (m_Selection[i]->pFigure == figure || m_Selection[i]->pActive == figure)
             return static_cast<int>(i);
@@ -160,6 +189,7 @@ BOOL CSchematView::SetActiveMember(CFigure* figure, CFigure* member)
     if (index < 0 || !figure || figure->GetType() != FigureType::Group)
         return FALSE;
     m_Selection[static_cast<std::size_t>(index)]->pActive = member;
+    m_nSelectionRefsSize = static_cast<std::size_t>(-1); // the member is named now
     return TRUE;
 }
 
@@ -168,6 +198,8 @@ void CSchematView::ClearSelection()
     for (SelectionEntry* entry : m_Selection)
         delete entry;
     m_Selection.clear();
+    m_SelectionRefs.clear();
+    m_nSelectionRefsSize = 0;
     m_bHandleKindsShown = 0;
 }
 
@@ -214,7 +246,11 @@ void CSchematView::DeselectByLayer(int what)
         if (i >= m_Selection.size())
             continue;
         CFigure* figure = m_Selection[i]->pFigure;
-        if (what == -1 || figure->GetLayer() == what || (what == -2 && IsGuide(figure))) {
+        if (what == -1) {
+            // Every entry goes: this one by its place, not searched for.
+            figure->SetActiveHandle(-1);
+            RemoveSelectionEntry(i, figure);
+        } else if (figure->GetLayer() == what || (what == -2 && IsGuide(figure))) {
             DeselectFigure(figure, FALSE);
         } else if (what == -3) {
             figure->SetActiveHandle(-1);
@@ -300,6 +336,7 @@ void CSchematView::MoveSelectionToFront(CFigure* figure)
     if (index > 0) {
         SelectionEntry* entry = m_Selection[static_cast<std::size_t>(index)];
         entry->pActive = figure;
+        m_nSelectionRefsSize = static_cast<std::size_t>(-1); // the entry names the figure twice
         m_Selection.erase(m_Selection.begin() + index);
         m_Selection.insert(m_Selection.begin(), entry);
         moveOrderFront();

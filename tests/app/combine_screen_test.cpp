@@ -45,16 +45,16 @@ void WriteDrawing(const std::string& path)
     const struct {
         double x, y;
         int color;
-    } rectangles[] = {{500, 900, 2}, {1000, 1000, 3}};
+    } rectangles[] = {{300, 800, 2}, {700, 950, 3}};
     for (const auto& each : rectangles) {
         auto owned = std::make_unique<CProbeGeometryFigure>(&root, CDPoint());
         CProbeGeometryFigure& figure = *owned;
         root.AddChild(std::move(owned));
         figure.ClearSections();
-        Place(figure, {.width = 400, .height = 300, .originX = each.x, .originY = each.y});
+        Place(figure, {.width = 300, .height = 200, .originX = each.x, .originY = each.y});
         figure.SetParentTransform(root.GetChildTransform());
         figure.SetTrackMode(-1);
-        figure.AddRectangle(0, 0, 400, 300);
+        figure.AddRectangle(0, 0, 300, 200);
         figure.SetFillPattern(1);
         figure.SetFillForegnd(each.color);
         figure.Refresh();

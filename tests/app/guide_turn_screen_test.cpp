@@ -10,6 +10,7 @@
 #include "figures/guide_figure.h"
 #include "geometry/figure_draw_fixtures.h"
 #include "platform/framework/frame_wnd.h"
+#include "storage/api/compound_storage_provider.h"
 #include "support/scratch_folder.h"
 #include "support/x_screen.h"
 #include "view/schemat_view.h"
@@ -100,6 +101,7 @@ std::string Point(int x, int y)
 TEST(GuideTurnScreen, AGuideFromTheRulerAndATurnShowAsPaintedAndTwoUndosGiveThePageBack)
 {
     RequireXdotool();
+    RegisterCompoundStorageProvider(); // the drawings are opened as the program opens them
     const CScratchFolder folder;
     const std::string drawing = folder.File("turn.sgd");
     WriteDrawing(drawing);

@@ -201,3 +201,25 @@ TEST_F(DocumentWindowsTest, AFilesViewSettingsAreTakenOnceAndTheTabsRebuilt)
     EXPECT_EQ(TabNames(secondFrame), (std::vector<std::string>{"Page-1", "Page-2", "Notes"}));
     EXPECT_EQ(secondFrame->GetPageTabBar()->GetCurrent(), 2);
 }
+
+// The idle pass leaves the page tabs enabled: the view answers their command, so a tab is
+// neither grey nor deaf to clicks.
+TEST_F(DocumentWindowsTest, TheIdlePassLeavesThePageTabsEnabledAndClickable)
+{
+    StartEmpty();
+    auto* document = dynamic_cast<CSchematDoc*>(
+        m_App->OpenDocumentFile(SaveDrawing("two.sgd", {"", ""}).c_str()));
+    ASSERT_NE(document, nullptr);
+    CChildFrame* frame = FrameOf(document);
+    CSchematView* view = ViewOf(document);
+    ASSERT_NE(view, nullptr);
+    CLayerBar* tabs = frame->GetPageTabBar();
+    ASSERT_EQ(tabs->GetTabCount(), 2);
+
+    frame->OnIdleUpdateCmdUI();
+    for (int i = 0; i < tabs->GetTabCount(); ++i)
+        EXPECT_EQ(tabs->GetTab(i).flags & CLayerBar::kDisabled, 0) << "tab " << i;
+    const RECT second = tabs->GetTab(1).rect;
+    tabs->OnLButtonDown(0, CPoint((second.left + second.right) / 2, 5));
+    EXPECT_EQ(view->GetPageIndex(), 1);
+}

@@ -14,6 +14,7 @@
 #include "platform/framework/framework_ids.h"
 #include "platform/shell/mail.h"
 #include "resources/command_ids.h"
+#include "storage/api/compound_storage_provider.h"
 #include "support/framework_driver.h"
 #include "support/message_box_script.h"
 #include "support/scratch_folder.h"
@@ -222,6 +223,57 @@ TEST(SaveAsTemplateTest, TheTemplateIsWrittenAndTheDocumentKeepsItsOwnPath)
     EXPECT_TRUE(std::filesystem::exists(chosen));
     EXPECT_EQ(document.GetPathName(), path);
     EXPECT_EQ(document.GetTitle(), title);
+}
+
+// ---- Save and Save As.
+
+TEST(SaveCommandTest, SaveWritesADrawingsOwnFileAndAnUntitledOneGoesThroughSaveAs)
+{
+    RegisterCompoundStorageProvider(); // the drawings are read back as the program reads them
+    CScratchFolder folder;
+    const std::string path = folder.File("plan.sgd");
+    CSchematDoc document;
+    document.OnNewDocument();
+    ASSERT_TRUE(document.OnSaveDocument(path.c_str()));
+    const auto pageWidthIn = [](const std::string& file) {
+        CSchematDoc read;
+        EXPECT_TRUE(read.OnOpenDocument(file.c_str()));
+        return read.GetDrawing().GetPageWidth();
+    };
+
+    // A drawing with its own file: written there, no dialog.
+    document.GetDrawing().SetPageWidth(1234);
+    document.SetModifiedFlag(TRUE);
+    {
+        CFileAnswers files;
+        EXPECT_TRUE(document.OnCmdMsg(ID_FILE_SAVE));
+    }
+    EXPECT_EQ(pageWidthIn(path), 1234);
+    EXPECT_FALSE(document.IsModified());
+
+    // Untitled, and Save As on a titled one: the dialog names the file.
+    struct Case {
+        bool untitled;
+        UINT command;
+        const char* chosen;
+    };
+    for (const Case& each : {Case{true, ID_FILE_SAVE, "new.sgd"},
+                             Case{false, ID_FILE_SAVE_AS, "other.sgd"}}) {
+        SCOPED_TRACE(each.chosen);
+        CSchematDoc drawing;
+        drawing.OnNewDocument();
+        if (!each.untitled) {
+            ASSERT_TRUE(drawing.OnSaveDocument(folder.File("titled.sgd").c_str()));
+        }
+        drawing.GetDrawing().SetPageWidth(2345);
+        {
+            CFileAnswers files;
+            files.Choose(folder.File(each.chosen));
+            EXPECT_TRUE(drawing.OnCmdMsg(each.command));
+        }
+        EXPECT_EQ(pageWidthIn(folder.File(each.chosen)), 2345);
+        EXPECT_EQ(drawing.GetPathName(), folder.File(each.chosen));
+    }
 }
 
 // ---- Document Properties.
