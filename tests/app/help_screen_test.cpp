@@ -92,7 +92,7 @@ TEST(HelpScreen, F1OpensTheHelpWindowWithTextAndAboutShowsOverTheMainWindow)
             "exit 0\n";
         folder.WriteFile("capture.sh", script);
         const std::string command =
-            "xvfb-run -a -s '-screen 0 1024x768x24' sh '" + folder.File("capture.sh") + "'";
+            XvfbCommand("sh '" + folder.File("capture.sh") + "'");
         return std::system(command.c_str()) == 0;
     };
 

@@ -116,7 +116,7 @@ TEST(KeysScreen, RightThreeTimesMovesTheSelectedRectangleAndCtrlZPutsItBack)
                   "exit $status\n";
         folder.WriteFile("capture.sh", script);
         const std::string command =
-            "xvfb-run -a -s '-screen 0 1024x768x24' sh '" + folder.File("capture.sh") + "'";
+            XvfbCommand("sh '" + folder.File("capture.sh") + "'");
         return std::system(command.c_str()) == 0;
     };
 

@@ -63,7 +63,7 @@ TEST(ProgramWindow, ScreenShowsTheOffscreenPictureInThePageArea)
                                "exit $status\n";
     folder.WriteFile("capture.sh", script);
     const std::string command =
-        "xvfb-run -a -s '-screen 0 1024x768x24' sh '" + folder.File("capture.sh") + "'";
+        XvfbCommand("sh '" + folder.File("capture.sh") + "'");
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     EXPECT_FALSE(HasWindowNamed(treePath, kStartDialogTitle));
 
@@ -131,7 +131,7 @@ TEST(ProgramWindow, AFreshProfileShowsTheMainWindowWithItsMenuAndTheStartDialog)
                                "exit $status\n";
     folder.WriteFile("capture.sh", script);
     const std::string command =
-        "xvfb-run -a -s '-screen 0 1024x768x24' sh '" + folder.File("capture.sh") + "'";
+        XvfbCommand("sh '" + folder.File("capture.sh") + "'");
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     ASSERT_TRUE(HasWindowNamed(treePath, "Schemograph"));
     ASSERT_TRUE(HasWindowNamed(treePath, kStartDialogTitle));

@@ -227,10 +227,15 @@ std::string EndProgramLines()
            "exit $status\n";
 }
 
+std::string XvfbCommand(const std::string& command, const std::string& screen)
+{
+    return "flock -w 900 /tmp/schemograph-xvfb.lock timeout -k 10 300 xvfb-run -a -s '-screen 0 " +
+           screen + "' " + command;
+}
+
 bool RunUnderXvfb(const std::string& script)
 {
-    const std::string command = "xvfb-run -a -s '-screen 0 1024x768x24' sh '" + script + "'";
-    return std::system(command.c_str()) == 0;
+    return std::system(XvfbCommand("sh '" + script + "'").c_str()) == 0;
 }
 
 void RequireXdotool()

@@ -86,5 +86,10 @@ std::string EndProgramLines();
 /// true when it exits with 0.
 bool RunUnderXvfb(const std::string& script);
 
+/// The shell command that runs `command` under a private X server with the given screen. The
+/// checks take turns through a lock file, since two `xvfb-run -a` started at one moment can pick
+/// the same display; a run that has not ended after five minutes is stopped and fails.
+std::string XvfbCommand(const std::string& command, const std::string& screen = "1024x768x24");
+
 /// Fails the test unless xdotool is installed besides the X tools (scripts/deps).
 void RequireXdotool();

@@ -1,4 +1,5 @@
 #include "platform/framework/popup_window.h"
+#include "support/x_screen.h"
 #include "view/auto_scroll_wnd.h"
 #include "view/view_window_fixture.h"
 
@@ -178,8 +179,9 @@ TEST(PanningWindow, CursorWarpUnderXvfb)
         << "xvfb-run is needed: the package xvfb (scripts/deps)";
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string command =
-        "SCHEMOGRAPH_PANNING_XVFB=1 QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 "
-        "xvfb-run -a -s '-screen 0 640x480x24' '" +
-        self + "' --gtest_filter=PanningWindow.CursorWarpUnderXvfb >/dev/null 2>&1";
+        "SCHEMOGRAPH_PANNING_XVFB=1 QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " +
+        XvfbCommand("'" + self + "' --gtest_filter=PanningWindow.CursorWarpUnderXvfb",
+                    "640x480x24") +
+        " >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0);
 }
