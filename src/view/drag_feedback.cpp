@@ -128,6 +128,10 @@ void CSchematView::DrawToolFeedback()
     }
     for (int pass = erase ? 0 : 1; pass < 2; ++pass) {
         const POINT to = pass == 0 ? previous : current;
+        // A box of no size at the press point is never drawn, so it is never erased either:
+        // drawing it would leave its pixels behind once the pointer moves on.
+        if (to.x == press.x && to.y == press.y)
+            continue;
         switch (action) {
         case kActionNewEllipse: {
             const RECT box = Normalised(press, to);
