@@ -333,10 +333,10 @@ TEST(MouseScreen, ARectangleDrawnMovedCopiedUndoneSavedAndReopenedAndThePageDrag
         // The grid step at 100% is 20 pixels (5 mm at 0.4 pixels per 0.1 mm).
         const int step = 20;
         folder.WriteFile("session.sh", SessionScript(folder, drawing, slowness));
-        const std::string command = "xvfb-run -a -s '-screen 0 1024x768x24' sh '" +
-                                    folder.File("session.sh") + "' " + std::to_string(2 * step) +
-                                    " " + std::to_string(kCopyStepsX * step) + " " +
-                                    std::to_string(kCopyStepsY * step);
+        const std::string command =
+            XvfbCommand("sh '" + folder.File("session.sh") + "' " + std::to_string(2 * step) +
+                        " " + std::to_string(kCopyStepsX * step) + " " +
+                        std::to_string(kCopyStepsY * step));
         ASSERT_EQ(std::system(command.c_str()), 0) << "the session under xvfb-run failed";
         shots.clear();
         bool complete = true;
