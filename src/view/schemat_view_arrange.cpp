@@ -78,10 +78,9 @@ BOOL CSchematView::OnArrangeCommand(UINT id)
     case ArrangeOperation::EditHyperlink: OnEditHyperlink(nullptr); break;
     case ArrangeOperation::OpenHyperlink: OpenHyperlink(nullptr); break;
     case ArrangeOperation::RemoveHyperlink: RemoveHyperlink(nullptr); break;
-    // FIXME: ShowShapeTable (the shape table window) and OpenGroupWindow (the group window)
-    // come with the view's commands (subsystem 11).
-    case ArrangeOperation::ShowShapeTable:
-    case ArrangeOperation::OpenGroupWindow: break;
+    // FIXME: ShowShapeTable comes with the shape table window (subsystem 12).
+    case ArrangeOperation::ShowShapeTable: break;
+    case ArrangeOperation::OpenGroupWindow: OpenGroupWindow(nullptr); break;
     }
     return TRUE;
 }

@@ -147,6 +147,15 @@ void CSchematView::OnDoubleClick(UINT nFlags, CDPoint devicePoint)
 
 BOOL CSchematView::OpenGroupWindow(CFigure* figure)
 {
+    if (!figure) {
+        // Without a figure (the Edit Group command): the first selected group.
+        for (const SelectionEntry* entry : m_Selection) {
+            if (entry && entry->pFigure && entry->pFigure->GetType() == FigureType::Group) {
+                figure = entry->pFigure;
+                break;
+            }
+        }
+    }
     if (!m_pDoc || !figure || figure->GetType() != FigureType::Group)
         return FALSE;
     CPage* page = m_pDoc->GetDrawing().GetPage(m_nPageIndex);

@@ -41,6 +41,39 @@ TEST_F(DocumentWindowsTest, APageJumpFromAGroupWindowUsesTheFirstPageWindow)
     EXPECT_EQ(groupView->GetShownFigure(), shownByGroupWindow) << "the group window stays";
 }
 
+TEST_F(DocumentWindowsTest, EditGroupOpensAWindowOnTheFirstSelectedGroup)
+{
+    StartEmpty();
+    auto* document = dynamic_cast<CSchematDoc*>(m_App->OpenDocumentFile(nullptr));
+    ASSERT_NE(document, nullptr);
+    CGroupFigure& root = *document->GetDrawing().GetPage(0)->GetRoot();
+    auto ownedOther = std::make_unique<CGroupFigure>();
+    auto ownedGroup = std::make_unique<CGroupFigure>();
+    CGroupFigure& other = *ownedOther;
+    CGroupFigure& group = *ownedGroup;
+    other.SetId(5); // an unselected group is not opened
+    group.SetId(6);
+    root.AddChild(std::move(ownedOther));
+    root.AddChild(std::move(ownedGroup));
+    CSchematView* view = ViewOf(document);
+    ASSERT_NE(view, nullptr);
+
+    // Nothing selected: no window.
+    EXPECT_TRUE(view->OnArrangeCommand(32796));
+    EXPECT_EQ(view->GetShownFigure(), &root);
+    EXPECT_EQ(document->GetViews().size(), 1u);
+
+    view->SelectFigure(&group, FALSE);
+    EXPECT_TRUE(view->OnArrangeCommand(32796));
+    CSchematView* groupView = nullptr;
+    for (CView* each : document->GetViews()) {
+        if (each != view)
+            groupView = dynamic_cast<CSchematView*>(each);
+    }
+    ASSERT_NE(groupView, nullptr) << "Edit Group opened no window";
+    EXPECT_EQ(groupView->GetShownFigure(), &group);
+}
+
 TEST_F(DocumentWindowsTest, AnActionCommandsPromptIsThePromptOfTheRowItRuns)
 {
     StartEmpty();
