@@ -9,13 +9,13 @@
 #include "platform/gdi/pen.h"
 #include "render/gdi_surface.h"
 #include "text/text_records.h"
+#include "view/acting_figures.h"
 #include "view/draw_context.h"
 #include "view/mouse_states.h"
 #include "view/schemat_view.h"
 
 #include <algorithm>
 #include <memory>
-#include <unordered_set>
 
 namespace {
 
@@ -47,32 +47,7 @@ private:
     int m_nOldRop = 0;
 };
 
-/// The figures of a turn, for quick look-ups of glue targets.
-class TurnSet {
-public:
-    explicit TurnSet(const CFigureList& figures) : m_Figures(figures.begin(), figures.end()) {}
-
-    /// Whether the figure or one of its ancestors takes part in the turn.
-    bool HoldsOrContains(const CFigure* target) const
-    {
-        for (const CFigure* f = target; f; f = f->GetParent())
-            if (m_Figures.count(f) != 0)
-                return true;
-        return false;
-    }
-    /// A 1-D figure glued at both ends, one of them to a figure of the turn, follows its
-    /// targets instead of turning itself.
-    bool IsFree(CFigure& figure) const
-    {
-        if (figure.Is2D() || !figure.GetBeginConnect() || !figure.GetEndConnect())
-            return true;
-        return !HoldsOrContains(figure.GetBeginConnect()) &&
-               !HoldsOrContains(figure.GetEndConnect());
-    }
-
-private:
-    std::unordered_set<const CFigure*> m_Figures;
-};
+using TurnSet = CActingFigures;
 
 /// Whether a turn of the set turns the figure itself: not on a hidden or locked layer, free of
 /// the set's glue, not locked against rotation and not a guide.

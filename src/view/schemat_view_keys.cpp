@@ -15,6 +15,7 @@
 #include "platform/framework/wnd.h"
 #include "text/text_block.h"
 #include "text/text_records.h"
+#include "view/acting_figures.h"
 #include "view/draw_context.h"
 #include "view/mouse_states.h"
 #include "view/schemat_view.h"
@@ -22,7 +23,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <unordered_set>
 
 namespace {
 
@@ -54,32 +54,7 @@ double FirstTurnStep(double angle, bool left, bool shift)
     return (nearest + (left ? -1 : 1)) * kPi / 180.0 - angle;
 }
 
-/// The figures of a keyboard move, for quick look-ups of glue targets.
-class MovedSet {
-public:
-    explicit MovedSet(const std::vector<CFigure*>& figures)
-        : m_Figures(figures.begin(), figures.end())
-    {
-    }
-    bool HoldsOrContains(const CFigure* target) const
-    {
-        for (const CFigure* f = target; f; f = f->GetParent())
-            if (m_Figures.count(f) != 0)
-                return true;
-        return false;
-    }
-    /// A 1-D figure glued at both ends to moved figures follows them instead of moving.
-    bool IsFree(CFigure& figure) const
-    {
-        if (figure.Is2D() || !figure.GetBeginConnect() || !figure.GetEndConnect())
-            return true;
-        return !HoldsOrContains(figure.GetBeginConnect()) &&
-               !HoldsOrContains(figure.GetEndConnect());
-    }
-
-private:
-    std::unordered_set<const CFigure*> m_Figures;
-};
+using MovedSet = CActingFigures;
 
 } // namespace
 

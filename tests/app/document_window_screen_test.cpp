@@ -88,9 +88,7 @@ CScreenImage PaintedTabs()
 
 TEST(DocumentWindowScreen, AnOpenedDrawingShowsItsRectangleAndCtrlNCoversItWithABlankPage)
 {
-    RequireXTools();
-    ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0)
-        << "xdotool is needed: the package xdotool (scripts/deps)";
+    RequireXdotool();
     const CScratchFolder folder;
     const std::string drawing = folder.File("plan.sgd");
     WriteDrawing(drawing);
@@ -125,8 +123,7 @@ TEST(DocumentWindowScreen, AnOpenedDrawingShowsItsRectangleAndCtrlNCoversItWithA
             "wait $program\n"
             "exit $status\n";
         folder.WriteFile("capture.sh", script);
-        const std::string command =
-            XvfbCommand("sh '" + folder.File("capture.sh") + "'");
+        const std::string command = XvfbCommand("sh '" + folder.File("capture.sh") + "'");
         return std::system(command.c_str()) == 0;
     };
 

@@ -44,9 +44,7 @@ Ink CountInk(const CScreenImage& screen, int left, int top, int width, int heigh
 
 TEST(HelpScreen, F1OpensTheHelpWindowWithTextAndAboutShowsOverTheMainWindow)
 {
-    RequireXTools();
-    ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0)
-        << "xdotool is needed: the package xdotool (scripts/deps)";
+    RequireXdotool();
     const CScratchFolder folder;
     std::filesystem::create_directories(folder.File("config/Schemograph"));
     folder.WriteFile("config/Schemograph/Schemograph.ini",
@@ -91,8 +89,7 @@ TEST(HelpScreen, F1OpensTheHelpWindowWithTextAndAboutShowsOverTheMainWindow)
             "wait $program\n"
             "exit 0\n";
         folder.WriteFile("capture.sh", script);
-        const std::string command =
-            XvfbCommand("sh '" + folder.File("capture.sh") + "'");
+        const std::string command = XvfbCommand("sh '" + folder.File("capture.sh") + "'");
         return std::system(command.c_str()) == 0;
     };
 

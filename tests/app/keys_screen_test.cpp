@@ -77,9 +77,7 @@ long NotOfColor(const CScreenImage& screen, std::uint32_t pixel, int x0, int y0,
 
 TEST(KeysScreen, RightThreeTimesMovesTheSelectedRectangleAndCtrlZPutsItBack)
 {
-    RequireXTools();
-    ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0)
-        << "xdotool is needed: the package xdotool (scripts/deps)";
+    RequireXdotool();
     const CScratchFolder folder;
     const std::string drawing = folder.File("plan.sgd");
     WriteDrawing(drawing);
@@ -115,8 +113,7 @@ TEST(KeysScreen, RightThreeTimesMovesTheSelectedRectangleAndCtrlZPutsItBack)
                   "wait $program\n"
                   "exit $status\n";
         folder.WriteFile("capture.sh", script);
-        const std::string command =
-            XvfbCommand("sh '" + folder.File("capture.sh") + "'");
+        const std::string command = XvfbCommand("sh '" + folder.File("capture.sh") + "'");
         return std::system(command.c_str()) == 0;
     };
 

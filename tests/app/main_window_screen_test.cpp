@@ -62,8 +62,9 @@ TEST(MainWindowScreen, ThreeToolbarsUnderTheMenuAndTheStatusBarAtTheBottom)
     // longer wait until the three bars show.
     const auto capture = [&](int waitSeconds) {
         const std::string script =
-            "XDG_CONFIG_HOME='" + folder.File("config") +
-            "' QT_QPA_PLATFORM=xcb '" + SCHEMOGRAPH_PROGRAM + "' &\n"
+            "XDG_CONFIG_HOME='" + folder.File("config") + "' QT_QPA_PLATFORM=xcb '" +
+            SCHEMOGRAPH_PROGRAM +
+            "' &\n"
             "program=$!\n"
             "id=\n"
             "for i in $(seq 300); do xwininfo -root -tree > '" +
@@ -83,8 +84,7 @@ TEST(MainWindowScreen, ThreeToolbarsUnderTheMenuAndTheStatusBarAtTheBottom)
             "wait $program\n"
             "exit $status\n";
         folder.WriteFile("capture.sh", script);
-        const std::string command =
-            XvfbCommand("sh '" + folder.File("capture.sh") + "'");
+        const std::string command = XvfbCommand("sh '" + folder.File("capture.sh") + "'");
         return std::system(command.c_str()) == 0;
     };
     CScreenImage screen;

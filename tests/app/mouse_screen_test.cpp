@@ -309,9 +309,7 @@ std::string SessionScript(const CScratchFolder& folder, const std::string& drawi
 
 TEST(MouseScreen, ARectangleDrawnMovedCopiedUndoneSavedAndReopenedAndThePageDraggedWithSpace)
 {
-    RequireXTools();
-    ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0)
-        << "xdotool is needed: the package xdotool (scripts/deps)";
+    RequireXdotool();
     const CScratchFolder folder;
     const std::string drawing = folder.File("plan.sgd");
     {
@@ -333,10 +331,9 @@ TEST(MouseScreen, ARectangleDrawnMovedCopiedUndoneSavedAndReopenedAndThePageDrag
         // The grid step at 100% is 20 pixels (5 mm at 0.4 pixels per 0.1 mm).
         const int step = 20;
         folder.WriteFile("session.sh", SessionScript(folder, drawing, slowness));
-        const std::string command =
-            XvfbCommand("sh '" + folder.File("session.sh") + "' " + std::to_string(2 * step) +
-                        " " + std::to_string(kCopyStepsX * step) + " " +
-                        std::to_string(kCopyStepsY * step));
+        const std::string command = XvfbCommand(
+            "sh '" + folder.File("session.sh") + "' " + std::to_string(2 * step) + " " +
+            std::to_string(kCopyStepsX * step) + " " + std::to_string(kCopyStepsY * step));
         ASSERT_EQ(std::system(command.c_str()), 0) << "the session under xvfb-run failed";
         shots.clear();
         bool complete = true;
