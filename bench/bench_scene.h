@@ -14,15 +14,33 @@
 #include "geometry/start_row.h"
 #include "platform/framework/view.h"
 #include "platform/framework/wnd.h"
+#include "resources/bitmap_resources.h"
+#include "resources/string_table.h"
 #include "view/draw_context.h"
 #include "view/schemat_view.h"
 
+#include <benchmark/benchmark.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 namespace bench_scene {
+
+/// The main function of a benchmark of the view: no display, the resource tables, then the
+/// benchmarks named on the command line.
+inline int RunViewBenchmarks(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0); // no display needed
+    RegisterResourceStrings();
+    RegisterResourceBitmaps();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
 
 constexpr int kClientWidth = 1600;
 constexpr int kClientHeight = 1000;

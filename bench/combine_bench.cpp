@@ -5,8 +5,6 @@
 
 #include "bench_scene.h"
 #include "document/print_setup.h"
-#include "resources/bitmap_resources.h"
-#include "resources/string_table.h"
 
 #include <benchmark/benchmark.h>
 
@@ -93,11 +91,5 @@ BENCHMARK(BM_PrintableAreaCheck)->Arg(1000)->Arg(100000)->Unit(benchmark::kMilli
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0); // no display needed
-    RegisterResourceStrings();
-    RegisterResourceBitmaps();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_scene::RunViewBenchmarks(argc, argv);
 }

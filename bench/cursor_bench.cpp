@@ -3,8 +3,6 @@
 // pointer, so the cost grows with the page and no faster.
 
 #include "bench_scene.h"
-#include "resources/bitmap_resources.h"
-#include "resources/string_table.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,11 +42,5 @@ BENCHMARK(BM_UpdateCursorOverEmptyPaper)
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0); // no display needed
-    RegisterResourceStrings();
-    RegisterResourceBitmaps();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_scene::RunViewBenchmarks(argc, argv);
 }

@@ -4,8 +4,6 @@
 // drag and the undo that puts the figures back are not.
 
 #include "bench_scene.h"
-#include "resources/bitmap_resources.h"
-#include "resources/string_table.h"
 
 #include <benchmark/benchmark.h>
 
@@ -98,11 +96,5 @@ BENCHMARK(BM_DragRelease)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0); // no display needed
-    RegisterResourceStrings();
-    RegisterResourceBitmaps();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_scene::RunViewBenchmarks(argc, argv);
 }

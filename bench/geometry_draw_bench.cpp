@@ -98,8 +98,8 @@ public:
 private:
     CGeometryFigure& Add(CGroupFigure& root, const Placed& place)
     {
-        CGeometryFigure& figure =
-            bench_scene::AddEmptyFigure(root, CDPoint(place.x, place.y), kFigureWidth, kFigureHeight);
+        CGeometryFigure& figure = bench_scene::AddEmptyFigure(root, CDPoint(place.x, place.y),
+                                                              kFigureWidth, kFigureHeight);
         CGeometrySection& section = *figure.GetGeometrySection(0);
         const double w = kFigureWidth;
         const double h = kFigureHeight;

@@ -3,8 +3,6 @@
 // The release that ends each drag (back at the press point) is not timed.
 
 #include "bench_scene.h"
-#include "resources/bitmap_resources.h"
-#include "resources/string_table.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,11 +50,5 @@ BENCHMARK(BM_PressAndMove)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0); // no display needed
-    RegisterResourceStrings();
-    RegisterResourceBitmaps();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_scene::RunViewBenchmarks(argc, argv);
 }

@@ -3,8 +3,6 @@
 // records of one turn share one list of the turned figures, so the cost grows linearly.
 
 #include "bench_scene.h"
-#include "resources/bitmap_resources.h"
-#include "resources/string_table.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,11 +65,5 @@ BENCHMARK(BM_SelectionTurnUndo)->Arg(10000)->Arg(100000)->Unit(benchmark::kMilli
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0); // no display needed
-    RegisterResourceStrings();
-    RegisterResourceBitmaps();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_scene::RunViewBenchmarks(argc, argv);
 }

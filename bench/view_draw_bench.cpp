@@ -14,8 +14,6 @@
 #include "geometry/path_row.h"
 #include "geometry/start_row.h"
 #include "platform/framework/view.h"
-#include "resources/bitmap_resources.h"
-#include "resources/string_table.h"
 #include "view/draw_context.h"
 #include "view/schemat_view.h"
 
@@ -86,11 +84,5 @@ BENCHMARK(BM_OneFigureChange)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmar
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0); // no display needed
-    RegisterResourceStrings();
-    RegisterResourceBitmaps();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_scene::RunViewBenchmarks(argc, argv);
 }
