@@ -229,8 +229,8 @@ std::string EndProgramLines()
 
 std::string XvfbCommand(const std::string& command, const std::string& screen)
 {
-    return "flock -w 900 /tmp/schemograph-xvfb.lock timeout -k 10 300 xvfb-run -a -s '-screen 0 " +
-           screen + "' " + command;
+    return "timeout -k 10 300 sh '" + std::string(SCHEMOGRAPH_TEST_DATA) +
+           "/support/xvfb_run.sh' " + screen + " " + command;
 }
 
 bool RunUnderXvfb(const std::string& script)

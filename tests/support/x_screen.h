@@ -82,13 +82,13 @@ std::string StartProgramLines(const std::string& configFolder, const std::string
 /// of the last screen dump ($status).
 std::string EndProgramLines();
 
-/// Runs the shell script under a new X server of one 1024 x 768 x 24 screen (xvfb-run -a);
+/// Runs the shell script under a new X server of one 1024 x 768 x 24 screen;
 /// true when it exits with 0.
 bool RunUnderXvfb(const std::string& script);
 
-/// The shell command that runs `command` under a private X server with the given screen. The
-/// checks take turns through a lock file, since two `xvfb-run -a` started at one moment can pick
-/// the same display; a run that has not ended after five minutes is stopped and fails.
+/// The shell command that runs `command` under a private X server with the given screen
+/// (tests/data/support/xvfb_run.sh: the server picks its own free display, so checks may run side
+/// by side); a run that has not ended after five minutes is stopped and fails.
 std::string XvfbCommand(const std::string& command, const std::string& screen = "1024x768x24");
 
 /// Fails the test unless xdotool is installed besides the X tools (scripts/deps).
