@@ -324,8 +324,9 @@ TEST(MouseScreen, ARectangleDrawnMovedCopiedUndoneSavedAndReopenedAndThePageDrag
 
     std::map<std::string, CScreenImage> shots;
     PageArea area;
-    // A loaded machine may take a while to paint: the session is repeated once, slower.
-    for (const double slowness : {1.0, 2.5}) {
+    bool complete = false;
+    // A loaded machine may take a while to paint: the session is repeated, slower.
+    for (const double slowness : {1.0, 2.5, 4.0}) {
         folder.WriteFile("plan.sgd", original);
         std::filesystem::remove(folder.File("exit.txt"));
         // The grid step at 100% is 20 pixels (5 mm at 0.4 pixels per 0.1 mm).
@@ -336,18 +337,20 @@ TEST(MouseScreen, ARectangleDrawnMovedCopiedUndoneSavedAndReopenedAndThePageDrag
             std::to_string(kCopyStepsX * step) + " " + std::to_string(kCopyStepsY * step));
         ASSERT_EQ(std::system(command.c_str()), 0) << "the session under xvfb-run failed";
         shots.clear();
-        bool complete = true;
+        complete = true;
         for (const char* name : {"start", "drawn", "moved", "copied", "undone1", "undone2",
                                  "redone1", "redone2", "saved", "reopened", "zoomed", "panned"})
             complete = ReadXwd(folder.File(std::string(name) + ".xwd"), shots[name]) && complete;
-        ASSERT_TRUE(complete) << "a screenshot is missing";
+        if (!complete)
+            continue;
         area = FindPageArea(shots["start"]);
-        ASSERT_TRUE(area.found) << "no grid on the first screenshot";
-        if (Compare(shots["start"], shots["drawn"], area.box, false).count > 0 &&
+        if (area.found && Compare(shots["start"], shots["drawn"], area.box, false).count > 0 &&
             Compare(shots["reopened"], shots["zoomed"], area.box, false).count > 0 &&
             !std::filesystem::exists(folder.File("exit.txt")))
             break;
     }
+    ASSERT_TRUE(complete) << "a screenshot is missing";
+    ASSERT_TRUE(area.found) << "no grid on the first screenshot";
     EXPECT_FALSE(std::filesystem::exists(folder.File("exit.txt"))) << "File > Exit left it running";
     const Box page = area.box;
     const int step = area.period / 2; // a dotted line halves each solid period
