@@ -2,11 +2,6 @@
 // rubber band dragged with xdotool, Figure > Operations > Combine chosen by its mnemonics, then
 // Ctrl+Z. Needs xvfb-run, xwd, xwininfo and xdotool (scripts/deps); fails without them.
 
-#include "document/drawing.h"
-#include "document/page.h"
-#include "document/schemat_doc.h"
-#include "figures/group_figure.h"
-#include "geometry/figure_draw_fixtures.h"
 #include "support/scratch_folder.h"
 #include "support/x_screen.h"
 
@@ -14,8 +9,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <string>
 
 namespace {
@@ -32,35 +25,6 @@ constexpr int kBandLeft = 40;
 constexpr int kBandTop = 150;
 constexpr int kBandRight = 560;
 constexpr int kBandBottom = 560;
-
-/// A one-page drawing with a red and a blue rectangle side by side in the middle of the view.
-void WriteDrawing(const std::string& path)
-{
-    CSchematDoc document;
-    ASSERT_TRUE(document.OnNewDocument());
-    CDrawing& drawing = document.GetDrawing();
-    drawing.SetColor(2, RGB(200, 0, 0));
-    drawing.SetColor(3, RGB(0, 0, 200));
-    CGroupFigure& root = *drawing.GetPage(0)->GetRoot();
-    const struct {
-        double x, y;
-        int color;
-    } rectangles[] = {{300, 800, 2}, {700, 950, 3}};
-    for (const auto& each : rectangles) {
-        auto owned = std::make_unique<CProbeGeometryFigure>(&root, CDPoint());
-        CProbeGeometryFigure& figure = *owned;
-        root.AddChild(std::move(owned));
-        figure.ClearSections();
-        Place(figure, {.width = 300, .height = 200, .originX = each.x, .originY = each.y});
-        figure.SetParentTransform(root.GetChildTransform());
-        figure.SetTrackMode(-1);
-        figure.AddRectangle(0, 0, 300, 200);
-        figure.SetFillPattern(1);
-        figure.SetFillForegnd(each.color);
-        figure.Refresh();
-    }
-    ASSERT_TRUE(document.OnSaveDocument(path.c_str()));
-}
 
 /// The pixels of [left, right) x [top, bottom) that differ between the two screens, leaving
 /// out those within 6 pixels of a selection frame's colour in either (handles and frames).
@@ -94,11 +58,10 @@ TEST(CombineScreen, ABandSelectsTwoRectanglesCombineFramesBothAndCtrlZGivesThemB
 {
     RequireXdotool();
     const CScratchFolder folder;
-    const std::string drawing = folder.File("two.sgd");
-    WriteDrawing(drawing);
-    std::filesystem::create_directories(folder.File("config/Schemograph"));
-    folder.WriteFile("config/Schemograph/Schemograph.ini",
-                     "[Default values]\nShowStartDlg=0\nStartUsingTemplate=0\n");
+    CScreenProgram program(folder.GetPath());
+    // A red and a blue rectangle side by side in the middle of the view.
+    program.WriteDrawing("two.sgd", {.rectangles = {{300, 800, 300, 200, kRedPixel},
+                                                    {700, 950, 300, 200, kBluePixel}}});
     const std::string shots[] = {folder.File("0.xwd"), folder.File("1.xwd"), folder.File("2.xwd"),
                                  folder.File("3.xwd")};
 
@@ -106,12 +69,9 @@ TEST(CombineScreen, ABandSelectsTwoRectanglesCombineFramesBothAndCtrlZGivesThemB
     const auto run = [&](double wait) {
         const std::string pause = "sleep " + std::to_string(wait) + "\n";
         const auto dump = [&](const std::string& shot) {
-            return "xdotool mousemove 900 700\n" + pause + "xwd -root -silent -out '" + shot +
-                   "' || status=1\n";
+            return "xdotool mousemove 900 700\n" + pause + ScreenDumpLine(shot);
         };
-        std::string script = StartProgramLines(folder.File("config"), "'" + drawing + "'",
-                                               folder.File("tree.txt"), 2 * wait) +
-                             dump(shots[0]);
+        std::string script = dump(shots[0]);
         script += "xdotool mousemove " + std::to_string(kBandLeft) + " " +
                   std::to_string(kBandTop) + " mousedown 1\n";
         for (int step = 1; step <= 8; ++step) {
@@ -122,9 +82,8 @@ TEST(CombineScreen, ABandSelectsTwoRectanglesCombineFramesBothAndCtrlZGivesThemB
         script += "sleep 0.1; xdotool mouseup 1\n" + dump(shots[1]);
         script += "xdotool key alt+g\n" + pause + "xdotool key o\n" + pause + "xdotool key c\n" +
                   dump(shots[2]);
-        script += "xdotool key ctrl+z\n" + dump(shots[3]) + EndProgramLines();
-        folder.WriteFile("play.sh", script);
-        return RunUnderXvfb(folder.File("play.sh"));
+        script += "xdotool key ctrl+z\n" + dump(shots[3]);
+        return program.Play(script, 2 * wait);
     };
 
     CScreenImage screens[4];

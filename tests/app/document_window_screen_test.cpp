@@ -4,55 +4,17 @@
 // (scripts/deps); fails without them.
 
 #include "app/layer_bar.h"
-#include "document/drawing.h"
-#include "document/page.h"
-#include "document/schemat_doc.h"
-#include "figures/group_figure.h"
-#include "geometry/figure_draw_fixtures.h"
 #include "platform/framework/frame_wnd.h"
 #include "support/scratch_folder.h"
-#include "support/test_paths.h"
 #include "support/x_screen.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <memory>
 #include <string>
 
 namespace {
 
-constexpr COLORREF kFillColor = RGB(0, 200, 0);
 constexpr std::uint32_t kFillPixel = 0x00C800;
-
-/// A drawing of two pages whose first holds a 3000 x 2000 rectangle filled with kFillColor.
-void WriteDrawing(const std::string& path)
-{
-    CSchematDoc document;
-    ASSERT_TRUE(document.OnNewDocument());
-    CDrawing& drawing = document.GetDrawing();
-    drawing.SetColor(2, kFillColor);
-    auto second = std::make_unique<CPage>();
-    second->SetRoot(std::make_unique<CGroupFigure>());
-    second->SetId(1);
-    drawing.AddPage(std::move(second));
-    document.RenumberPages();
-
-    CGroupFigure& root = *drawing.GetPage(0)->GetRoot();
-    auto owned = std::make_unique<CProbeGeometryFigure>(&root, CDPoint());
-    CProbeGeometryFigure& figure = *owned;
-    root.AddChild(std::move(owned));
-    figure.ClearSections();
-    Place(figure, {.width = 3000, .height = 2000, .originX = 1000, .originY = 1000});
-    figure.SetParentTransform(root.GetChildTransform());
-    figure.SetTrackMode(-1);
-    figure.AddRectangle(0, 0, 3000, 2000);
-    figure.SetFillPattern(1);
-    figure.SetFillForegnd(2);
-    figure.Refresh();
-    ASSERT_TRUE(document.OnSaveDocument(path.c_str()));
-}
 
 /// The page-tab bar as a drawing window of two pages shows it, page 1 current, painted off
 /// the screen: the part from its left end to just past the second tab.
@@ -90,41 +52,18 @@ TEST(DocumentWindowScreen, AnOpenedDrawingShowsItsRectangleAndCtrlNCoversItWithA
 {
     RequireXdotool();
     const CScratchFolder folder;
-    const std::string drawing = folder.File("plan.sgd");
-    WriteDrawing(drawing);
-    std::filesystem::create_directories(folder.File("config/Schemograph"));
-    folder.WriteFile("config/Schemograph/Schemograph.ini",
-                     "[Default values]\nShowStartDlg=0\nStartUsingTemplate=0\n");
+    CScreenProgram program(folder.GetPath());
+    // Two pages, the first holding a 3000 x 2000 rectangle filled with kFillPixel.
+    program.WriteDrawing("plan.sgd",
+                         {.rectangles = {{1000, 1000, 3000, 2000, kFillPixel}}, .pages = 2});
     const std::string before = folder.File("before.xwd");
     const std::string after = folder.File("after.xwd");
-    const std::string tree = folder.File("tree.txt");
 
     const auto capture = [&](int waitSeconds) {
-        const std::string script =
-            "XDG_CONFIG_HOME='" + folder.File("config") + "' QT_QPA_PLATFORM=xcb '" +
-            SCHEMOGRAPH_PROGRAM + "' '" + drawing +
-            "' &\n"
-            "program=$!\n"
-            "id=\n"
-            "for i in $(seq 300); do xwininfo -root -tree > '" +
-            tree + "'; id=$(grep '\"Schemograph' '" + tree +
-            "' | head -n 1 | awk '{print $1}'); [ -n \"$id\" ] && break; sleep 0.1; done\n"
-            "sleep " +
-            std::to_string(waitSeconds) + "\nxwd -root -silent -out '" + before +
-            "'\n"
-            "xdotool windowactivate --sync \"$id\" 2>/dev/null; xdotool windowfocus --sync "
-            "\"$id\"\n"
-            "xdotool key --window \"$id\" ctrl+n\n"
-            "sleep " +
-            std::to_string(waitSeconds) + "\nxwd -root -silent -out '" + after +
-            "'\n"
-            "status=$?\n"
-            "kill $program\n"
-            "wait $program\n"
-            "exit $status\n";
-        folder.WriteFile("capture.sh", script);
-        const std::string command = XvfbCommand("sh '" + folder.File("capture.sh") + "'");
-        return std::system(command.c_str()) == 0;
+        const std::string wait = "sleep " + std::to_string(waitSeconds) + "\n";
+        return program.Play(ScreenDumpLine(before) + "xdotool key --window \"$id\" ctrl+n\n" +
+                                wait + ScreenDumpLine(after),
+                            waitSeconds);
     };
 
     CScreenImage first;

@@ -2,9 +2,9 @@
 
 #include "figure/figure_fixtures.h"
 #include "geometry/figure/geometry_figure.h"
+#include "geometry/geometry_row_builder.h"
 #include "geometry/geometry_section.h"
 #include "geometry/path_row.h"
-#include "geometry/start_row.h"
 #include "text/text_block.h"
 
 #include <initializer_list>
@@ -38,16 +38,10 @@ public:
         auto section = std::make_unique<CGeometrySection>(this);
         CGeometrySection& added = *section;
         m_Sections.push_back(std::move(section));
-        int rowIndex = 0;
-        for (const CDPoint point : points) {
-            std::unique_ptr<CGeometryRow> row;
-            if (rowIndex == 0)
-                row = std::make_unique<CStartRow>(this, &added, index);
-            else
-                row = std::make_unique<CPathRow>(this, rowIndex, &added, index, kind);
-            AppendRowAt(added, std::move(row), point);
-            ++rowIndex;
-        }
+        AppendPathRows(*this, added, index, points, kind, [](CGeometryRow& row) {
+            row.UpdateAuxCells();
+            row.RecalcPoints();
+        });
         return added;
     }
 

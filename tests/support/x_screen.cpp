@@ -1,5 +1,10 @@
 #include "x_screen.h"
 
+#include "document/drawing.h"
+#include "document/page.h"
+#include "document/schemat_doc.h"
+#include "figures/group_figure.h"
+#include "geometry/figure_draw_fixtures.h"
 #include "test_paths.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -205,8 +211,9 @@ std::pair<int, int> FindInPicture(const CScreenImage& screen, int left, int top,
 std::string StartProgramLines(const std::string& configFolder, const std::string& arguments,
                               const std::string& treeFile, double settle)
 {
-    return "XDG_CONFIG_HOME='" + configFolder + "' QT_QPA_PLATFORM=xcb '" +
-           std::string(SCHEMOGRAPH_PROGRAM) + "' " + arguments +
+    // The checks judge the screen: a leak report at File > Exit would only slow the end.
+    return "ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME='" + configFolder +
+           "' QT_QPA_PLATFORM=xcb '" + std::string(SCHEMOGRAPH_PROGRAM) + "' " + arguments +
            " &\n"
            "program=$!\n"
            "id=\n"
@@ -243,4 +250,92 @@ void RequireXdotool()
     RequireXTools();
     ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0)
         << "xdotool is needed: the package xdotool (scripts/deps)";
+}
+
+// ---- the program started on a drawing
+
+void WriteScreenDrawing(const std::string& path, const CScreenDrawing& drawing)
+{
+    CSchematDoc document;
+    ASSERT_TRUE(document.OnNewDocument());
+    CDrawing& content = document.GetDrawing();
+    if (drawing.pageWidth > 0)
+        content.SetPageWidth(drawing.pageWidth);
+    if (drawing.pageHeight > 0)
+        content.SetPageHeight(drawing.pageHeight);
+    for (int id = 1; id < drawing.pages; ++id) {
+        auto page = std::make_unique<CPage>();
+        page->SetRoot(std::make_unique<CGroupFigure>());
+        page->SetId(id);
+        content.AddPage(std::move(page));
+    }
+    document.RenumberPages();
+
+    // Each colour takes the next entry of the drawing's colours from 2 on.
+    std::vector<std::uint32_t> colors;
+    CGroupFigure& root = *content.GetPage(0)->GetRoot();
+    for (const CFilledRectangle& rectangle : drawing.rectangles) {
+        auto known = std::find(colors.begin(), colors.end(), rectangle.color);
+        if (known == colors.end()) {
+            colors.push_back(rectangle.color);
+            known = colors.end() - 1;
+            content.SetColor(static_cast<BYTE>(colors.size() + 1),
+                             RGB((rectangle.color >> 16) & 0xFF, (rectangle.color >> 8) & 0xFF,
+                                 rectangle.color & 0xFF));
+        }
+        auto owned = std::make_unique<CProbeGeometryFigure>(&root, CDPoint());
+        CProbeGeometryFigure& figure = *owned;
+        root.AddChild(std::move(owned));
+        figure.ClearSections();
+        Place(figure, {.width = rectangle.width,
+                       .height = rectangle.height,
+                       .originX = rectangle.left,
+                       .originY = rectangle.top});
+        figure.SetParentTransform(root.GetChildTransform());
+        figure.SetTrackMode(-1);
+        figure.AddRectangle(0, 0, rectangle.width, rectangle.height);
+        figure.SetFillPattern(1);
+        figure.SetFillForegnd(static_cast<int>(known - colors.begin()) + 2);
+        figure.Refresh();
+    }
+    ASSERT_TRUE(document.OnSaveDocument(path.c_str())) << path;
+}
+
+CScreenProgram::CScreenProgram(std::filesystem::path folder, const std::string& settings)
+    : m_Folder(std::move(folder))
+{
+    std::filesystem::create_directories(m_Folder / "config/Schemograph");
+    std::ofstream(m_Folder / "config/Schemograph/Schemograph.ini", std::ios::binary)
+        << "[Default values]\n"
+        << settings;
+}
+
+void CScreenProgram::WriteDrawing(const std::string& name, const CScreenDrawing& drawing)
+{
+    m_Drawing = File(name);
+    WriteScreenDrawing(m_Drawing, drawing);
+}
+
+std::string CScreenProgram::File(const std::string& name) const
+{
+    return (m_Folder / name).string();
+}
+
+std::string CScreenProgram::StartLines(double settle) const
+{
+    return StartProgramLines(File("config"), m_Drawing.empty() ? "" : "'" + m_Drawing + "'",
+                             File("tree.txt"), settle);
+}
+
+bool CScreenProgram::Play(const std::string& lines, double settle, const std::string& screen) const
+{
+    const std::string script = File("play.sh");
+    std::ofstream(script, std::ios::binary | std::ios::trunc)
+        << StartLines(settle) << lines << EndProgramLines();
+    return std::system(XvfbCommand("sh '" + script + "'", screen).c_str()) == 0;
+}
+
+std::string ScreenDumpLine(const std::string& path)
+{
+    return "xwd -root -silent -out '" + path + "' || status=1\n";
 }

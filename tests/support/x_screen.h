@@ -93,3 +93,63 @@ std::string XvfbCommand(const std::string& command, const std::string& screen = 
 
 /// Fails the test unless xdotool is installed besides the X tools (scripts/deps).
 void RequireXdotool();
+
+// ---- the program started on a drawing
+
+/// A rectangle of a screen check's drawing: its box on the first page (0.1 mm, origin at the
+/// page's top left) and the colour it is filled with.
+struct CFilledRectangle {
+    double left = 0;
+    double top = 0;
+    double width = 0;
+    double height = 0;
+    std::uint32_t color = 0; // 0x00RRGGBB, as the screen shows it
+};
+
+/// What a screen check's drawing holds: the filled rectangles on its first page, how many
+/// (empty) pages follow, and the page size (0: the new document's).
+struct CScreenDrawing {
+    std::vector<CFilledRectangle> rectangles;
+    int pages = 1;
+    int pageWidth = 0;
+    int pageHeight = 0;
+};
+
+/// Saves the drawing at the path as the program saves it; a failure fails the test.
+void WriteScreenDrawing(const std::string& path, const CScreenDrawing& drawing);
+
+/// The settings of a quiet start: no start dialog and no template asked for.
+inline constexpr const char* kQuietStartSettings = "ShowStartDlg=0\nStartUsingTemplate=0\n";
+
+/// The program of a screen check, kept in a folder: its settings under
+/// "config/Schemograph/Schemograph.ini" (section "[Default values]"), the drawing it starts
+/// on, and the scripts that play it under a private X server.
+class CScreenProgram {
+public:
+    /// Writes the settings: the lines of "[Default values]".
+    explicit CScreenProgram(std::filesystem::path folder,
+                            const std::string& settings = kQuietStartSettings);
+
+    /// Saves the drawing in the folder under the name; the program starts on it from then on.
+    void WriteDrawing(const std::string& name, const CScreenDrawing& drawing = {});
+    /// The path of the drawing the program starts on; empty before WriteDrawing.
+    const std::string& Drawing() const { return m_Drawing; }
+    /// The path of a file in the folder.
+    std::string File(const std::string& name) const;
+
+    /// The shell lines that start the program on the drawing (StartProgramLines): $program, $id
+    /// and $status are set after `settle` seconds.
+    std::string StartLines(double settle) const;
+    /// Plays the lines between the start (with `settle` seconds) and the end under a new X
+    /// server of the screen; true when the script exits with 0, which is the last screen
+    /// dump's status unless the lines set $status.
+    bool Play(const std::string& lines, double settle,
+              const std::string& screen = "1024x768x24") const;
+
+private:
+    std::filesystem::path m_Folder;
+    std::string m_Drawing;
+};
+
+/// The shell line that dumps the whole screen to the path; a failed dump sets $status to 1.
+std::string ScreenDumpLine(const std::string& path);
