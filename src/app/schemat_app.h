@@ -170,8 +170,9 @@ public:
     void OnSaveWorkspace();
     /// Writes the working set to the path, or to one asked for with a save dialog (none):
     /// first every modified or untitled document is offered for saving (No leaves an untitled
-    /// one out; Cancel stops). Failures are reported; an older file stays whole.
-    void SaveWorkspace(const char* path);
+    /// one out; Cancel stops). Failures are reported; an older file stays whole. TRUE when
+    /// the file was written. Save As to a ".sgw" name comes here too.
+    BOOL SaveWorkspace(const char* path);
     /// Looks for a library file a workspace or template names: in the folder of the file read,
     /// at its stored path, in the program's "Libraries" folder, in the libraries folder, at the
     /// stored path moved from the recorded base folder; then asks the user (caption "Open

@@ -307,7 +307,7 @@ BOOL CSchematApp::FindLibraryFile(std::string& found, const std::string& stored,
     return CanOpenForReading(found);
 }
 
-void CSchematApp::SaveWorkspace(const char* path)
+BOOL CSchematApp::SaveWorkspace(const char* path)
 {
     // The documents the workspace lists; the application's own list is left as it is.
     std::vector<const CSchematDoc*> listed;
@@ -318,7 +318,7 @@ void CSchematApp::SaveWorkspace(const char* path)
                 MessageBox(LoadString(IDS_SAVE_CHANGES_TO) + document->GetTitle() + "?",
                            LoadString(IDS_SAVE_AS_WORKSPACE), MB_YESNOCANCEL | MB_ICONEXCLAMATION);
             if (answer == IDCANCEL)
-                return;
+                return FALSE;
             if (answer == IDYES) {
                 // An untitled document asks for its name; a cancelled or failed save asks again.
                 if (document->GetPathName().empty())
@@ -334,7 +334,7 @@ void CSchematApp::SaveWorkspace(const char* path)
             listed.push_back(document);
     }
     if (listed.empty())
-        return;
+        return FALSE;
 
     std::string target = path ? std::string(path) : std::string();
     if (target.empty()) {
@@ -345,7 +345,7 @@ void CSchematApp::SaveWorkspace(const char* path)
             dialog.SetFlags(OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
             dialog.SetInitialFolder(m_strDrawFolder);
             if (dialog.DoModal() != IDOK)
-                return;
+                return FALSE;
             target = WithFileExtension(dialog.GetPathName(), "sgw");
             if (!RefuseReadOnly(target, IDS_SAVE_AS_WORKSPACE))
                 break;
@@ -359,11 +359,13 @@ void CSchematApp::SaveWorkspace(const char* path)
     if (bar && !content.libraries.empty())
         content.libraryBar = DescribeLibraryBar(*bar);
     GetOpenDocuments().m_strBaseFolder = content.folder;
+    BOOL written = FALSE;
     {
         const CWaitCursor wait;
-        WriteWorkspaceContent(target, content);
+        written = WriteWorkspaceContent(target, content);
     }
     GetOpenDocuments().m_LibraryFiles.clear();
+    return written;
 }
 
 BOOL CSchematApp::OpenWorkspace(const char* path)

@@ -1,10 +1,10 @@
 // The document's own file commands: Save As Template, the workspace and template writers of
 // Save As, and Send with the mail hand-off.
 
+#include "app/schemat_app.h"
 #include "document/open_documents.h"
 #include "document/schemat_doc.h"
 #include "document/template_file.h"
-#include "document/workspace_records.h"
 #include "platform/framework/message_box.h"
 #include "platform/framework/string_table.h"
 #include "platform/framework/wait_cursor.h"
@@ -21,7 +21,10 @@ constexpr UINT IDS_SEND = 33148;
 
 BOOL CSchematDoc::SaveWorkspace(const char* path)
 {
-    return WriteWorkspaceFile(path);
+    // The application's Save Workspace writes it: the same questions, documents, libraries and
+    // library bar as the menu command. Without the application there is no working set.
+    auto* app = dynamic_cast<CSchematApp*>(AfxGetApp());
+    return app ? app->SaveWorkspace(path) : FALSE;
 }
 
 BOOL CSchematDoc::SaveTemplate(const char* path)

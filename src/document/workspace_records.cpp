@@ -325,13 +325,6 @@ CFigure* FindRecordFigure(CSchematDoc& document, const WorkspaceViewEntry& recor
     return nullptr;
 }
 
-BOOL WriteWorkspaceFile(std::string_view path)
-{
-    WorkspaceContent content = CollectWorkspace(path);
-    GetOpenDocuments().m_strBaseFolder = content.folder;
-    return WriteWorkspaceContent(path, content);
-}
-
 BOOL WriteWorkspaceContent(std::string_view path, WorkspaceContent& content)
 {
     const std::string target(path);

@@ -117,10 +117,6 @@ BOOL WriteWorkspaceContent(std::string_view path, WorkspaceContent& content);
 /// group (figure id 0) or a group of the page, for a shape table any figure of the page but a
 /// guide. None when the page or the figure is missing or of the wrong kind.
 CFigure* FindRecordFigure(CSchematDoc& document, const WorkspaceViewEntry& record);
-/// Writes the workspace of the open documents to the path (a temporary file renamed over the
-/// target when complete); the folder string becomes the workspace's folder. FALSE, reported,
-/// when that fails.
-BOOL WriteWorkspaceFile(std::string_view path);
 /// Reads a workspace file into the application: the variant byte and the folder string, the
 /// documents appended to the workspace list, the library paths appended to the open library
 /// files and the library bar entry. Nothing changes when the file cannot be read whole; FALSE

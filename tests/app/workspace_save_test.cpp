@@ -200,6 +200,40 @@ TEST_F(WorkspaceSaveTest, OnlyChangedLibrariesAreSavedAndOneThatFailsIsStillList
     EXPECT_TRUE(GetOpenDocuments().m_LibraryFiles.empty());
 }
 
+TEST_F(WorkspaceSaveTest, SaveAsToAWorkspaceNameWritesTheBarsLibrariesAndTheyOpenAgain)
+{
+    StartEmpty();
+    CSchematDoc* plan = OpenSaved("plan.sgd");
+    ASSERT_NE(plan, nullptr);
+    const std::vector<std::string> libraries = {m_Folder.File("Basic.sgl"),
+                                                m_Folder.File("Flow.sgl")};
+    for (const std::string& library : libraries) {
+        std::ofstream(library) << "";
+        ASSERT_TRUE(m_App->OpenLibraryFile(library));
+    }
+    const std::string workspace = m_Folder.File("work.sgw");
+    CFileDialogHook::Get().ScriptAnswer(workspace);
+    plan->OnFileSaveAs();
+    EXPECT_EQ(plan->GetPathName(), m_Folder.File("plan.sgd")) << "the drawing keeps its file";
+
+    // Written as File > Save Workspace writes it: the drawing, the libraries and the bar.
+    const WorkspaceContent content = ReadWorkspaceBytes(m_Folder.ReadFile("work.sgw"));
+    EXPECT_EQ(PathsOf(content), std::vector<std::string>{m_Folder.File("plan.sgd")});
+    EXPECT_EQ(content.libraries, libraries);
+    EXPECT_TRUE(content.libraryBar.has_value());
+    EXPECT_TRUE(GetOpenDocuments().m_LibraryFiles.empty());
+
+    Bar().CloseAllLibraries();
+    m_App->CloseAllDocuments(TRUE);
+    FrameworkDriver::RunIdle();
+    m_App->OpenWorkspace(workspace.c_str());
+    ASSERT_EQ(Bar().GetLibraryCount(), 2);
+    EXPECT_EQ(Bar().GetLibraryPath(0), libraries[0]);
+    EXPECT_EQ(Bar().GetLibraryPath(1), libraries[1]);
+    ASSERT_EQ(LiveDocuments().size(), 1u);
+    EXPECT_EQ(LiveDocuments().front()->GetPathName(), m_Folder.File("plan.sgd"));
+}
+
 // ---- Finding a stored library file.
 
 TEST_F(WorkspaceSaveTest, EachOfTheFivePlacesIsFoundFirstInItsTurn)
