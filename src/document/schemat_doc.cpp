@@ -11,6 +11,7 @@
 #include "platform/framework/message_box.h"
 #include "platform/framework/string_table.h"
 #include "resources/command_ids.h"
+#include "storage/api/compound_storage_provider.h"
 #include "view/draw_context.h"
 
 #include <algorithm>
@@ -63,6 +64,9 @@ CSchematDoc::CSchematDoc()
     m_drawing.SetUnits(settings.m_nMeasureIndex);
     m_drawing.SetDocument(this);
     RegisterOpenDocument(this);
+    // The document keeps its objects in compound storage and opens compound files: the engine
+    // is installed with the first document (later calls do nothing).
+    RegisterCompoundStorageProvider();
     const int appScale = GetAppPrinterRecord().printScale;
     m_pageSetup.nPrintScale =
         appScale > 0 && appScale <= SHRT_MAX ? static_cast<short>(appScale) : short{100};

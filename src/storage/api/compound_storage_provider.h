@@ -19,5 +19,5 @@ public:
 };
 
 /// Installs the compound-file engine as the platform's structured storage (once; later calls
-/// do nothing). The application calls it at start-up.
+/// do nothing). The application calls it at start-up, and every document when it is made.
 void RegisterCompoundStorageProvider();
