@@ -3,14 +3,11 @@
 // the screen, and two Ctrl+Z give back the page as it was. Needs xvfb-run, xwd, xwininfo and
 // xdotool (scripts/deps); fails without them.
 
-#include "document/drawing.h"
 #include "document/page.h"
 #include "document/schemat_doc.h"
 #include "figures/group_figure.h"
 #include "figures/guide_figure.h"
-#include "geometry/figure_draw_fixtures.h"
 #include "platform/framework/frame_wnd.h"
-#include "storage/api/compound_storage_provider.h"
 #include "support/scratch_folder.h"
 #include "support/x_screen.h"
 #include "view/schemat_view.h"
@@ -19,8 +16,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <string>
 
 namespace {
@@ -40,28 +35,6 @@ constexpr int kGuideY = 500;
 /// A click here clears the selection: empty paper.
 constexpr int kPaperX = 60;
 constexpr int kPaperY = 170;
-
-/// A one-page drawing with a red rectangle in the middle of the view.
-void WriteDrawing(const std::string& path)
-{
-    CSchematDoc document;
-    ASSERT_TRUE(document.OnNewDocument());
-    CDrawing& drawing = document.GetDrawing();
-    drawing.SetColor(2, RGB(200, 0, 0));
-    CGroupFigure& root = *drawing.GetPage(0)->GetRoot();
-    auto owned = std::make_unique<CProbeGeometryFigure>(&root, CDPoint());
-    CProbeGeometryFigure& figure = *owned;
-    root.AddChild(std::move(owned));
-    figure.ClearSections();
-    Place(figure, {.width = 400, .height = 300, .originX = 700, .originY = 900});
-    figure.SetParentTransform(root.GetChildTransform());
-    figure.SetTrackMode(-1);
-    figure.AddRectangle(0, 0, 400, 300);
-    figure.SetFillPattern(1);
-    figure.SetFillForegnd(2);
-    figure.Refresh();
-    ASSERT_TRUE(document.OnSaveDocument(path.c_str()));
-}
 
 /// The saved drawing painted by a drawing view off the screen, large enough for the whole page.
 CScreenImage PaintedDrawing(const std::string& path)
@@ -101,28 +74,21 @@ std::string Point(int x, int y)
 TEST(GuideTurnScreen, AGuideFromTheRulerAndATurnShowAsPaintedAndTwoUndosGiveThePageBack)
 {
     RequireXdotool();
-    RegisterCompoundStorageProvider(); // the drawings are opened as the program opens them
     const CScratchFolder folder;
-    const std::string drawing = folder.File("turn.sgd");
-    WriteDrawing(drawing);
-    std::filesystem::create_directories(folder.File("config/Schemograph"));
-    folder.WriteFile("config/Schemograph/Schemograph.ini",
-                     "[Default values]\nShowStartDlg=0\nStartUsingTemplate=0\n");
+    CScreenProgram program(folder.GetPath());
+    // A red rectangle in the middle of the view.
+    program.WriteDrawing("turn.sgd", {.rectangles = {{700, 900, 400, 300, kRedPixel}}});
+    const std::string& drawing = program.Drawing();
     const std::string shots[] = {folder.File("0.xwd"), folder.File("1.xwd"), folder.File("2.xwd")};
     CScreenImage screens[3];
 
     // The pointer rests outside the main window for every screen dump.
     const auto dump = [](const std::string& shot, const std::string& pause) {
-        return "xdotool mousemove 900 700\n" + pause + "xwd -root -silent -out '" + shot +
-               "' || status=1\n";
+        return "xdotool mousemove 900 700\n" + pause + ScreenDumpLine(shot);
     };
     const auto run = [&](const std::string& actions, double wait) {
         const std::string pause = "sleep " + std::to_string(wait) + "\n";
-        const std::string script = StartProgramLines(folder.File("config"), "'" + drawing + "'",
-                                                     folder.File("tree.txt"), 2 * wait) +
-                                   dump(shots[0], pause) + actions + EndProgramLines();
-        folder.WriteFile("play.sh", script);
-        return RunUnderXvfb(folder.File("play.sh"));
+        return program.Play(dump(shots[0], pause) + actions, 2 * wait);
     };
 
     // Where the rectangle shows: its top right corner holds a rotation handle.

@@ -3,17 +3,13 @@
 // (xvfb), xwd (x11-apps) and xwininfo (x11-utils); fails without them.
 
 #include "support/scratch_folder.h"
-#include "support/test_paths.h"
 #include "support/x_screen.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,47 +41,18 @@ std::vector<int> GripperTops(const CScreenImage& screen, int x, int top, int bot
 
 TEST(MainWindowScreen, ThreeToolbarsUnderTheMenuAndTheStatusBarAtTheBottom)
 {
-    ASSERT_EQ(std::system("command -v xvfb-run >/dev/null && command -v xwd >/dev/null && "
-                          "command -v xwininfo >/dev/null"),
-              0)
-        << "xvfb-run, xwd and xwininfo are needed: the packages xvfb, x11-apps and x11-utils "
-           "(scripts/deps)";
+    RequireXTools();
     const CScratchFolder folder;
-    std::filesystem::create_directories(folder.File("config/Schemograph"));
-    std::ofstream(folder.File("config/Schemograph/Schemograph.ini"))
-        << "[Default values]\nShowStartDlg=0\nViewStatusBar=1\n";
+    const CScreenProgram program(folder.GetPath(), "ShowStartDlg=0\nViewStatusBar=1\n");
     const std::filesystem::path shot = folder.File("screen.xwd");
     const std::filesystem::path main = folder.File("main.txt");
-    const std::filesystem::path tree = folder.File("tree.txt");
     // The main window's id from the tree: the top-level window whose name starts with the
     // program's. A loaded machine may take a while to paint it: the capture is repeated with a
     // longer wait until the three bars show.
     const auto capture = [&](int waitSeconds) {
-        const std::string script =
-            "XDG_CONFIG_HOME='" + folder.File("config") + "' QT_QPA_PLATFORM=xcb '" +
-            SCHEMOGRAPH_PROGRAM +
-            "' &\n"
-            "program=$!\n"
-            "id=\n"
-            "for i in $(seq 300); do xwininfo -root -tree > '" +
-            tree.string() + "'; id=$(grep '\"Schemograph' '" + tree.string() +
-            "' | head -n 1 | awk '{print $1}'); [ -n \"$id\" ] && break; sleep 0.1; done\n"
-            "sleep " +
-            std::to_string(waitSeconds) +
-            "\n"
-            "xwininfo -id \"$id\" > '" +
-            main.string() +
-            "'\n"
-            "xwd -root -silent -out '" +
-            shot.string() +
-            "'\n"
-            "status=$?\n"
-            "kill $program\n"
-            "wait $program\n"
-            "exit $status\n";
-        folder.WriteFile("capture.sh", script);
-        const std::string command = XvfbCommand("sh '" + folder.File("capture.sh") + "'");
-        return std::system(command.c_str()) == 0;
+        return program.Play("xwininfo -id \"$id\" > '" + main.string() + "'\n" +
+                                ScreenDumpLine(shot.string()),
+                            waitSeconds);
     };
     CScreenImage screen;
     int mainX = 0;

@@ -4,9 +4,7 @@
 // again; then the page dragged with Space held. Screenshots are compared in the page area only.
 // Needs xvfb-run, xwd, xwininfo and xdotool (scripts/deps); fails without them.
 
-#include "document/schemat_doc.h"
 #include "support/scratch_folder.h"
-#include "support/test_paths.h"
 #include "support/x_screen.h"
 
 #include <gtest/gtest.h>
@@ -229,25 +227,14 @@ int Snapped(int at, int phase, int step)
 }
 
 /// The shell commands of one session: the program started on the drawing and driven.
-std::string SessionScript(const CScratchFolder& folder, const std::string& drawing, double slowness)
+std::string SessionScript(const CScratchFolder& folder, const CScreenProgram& program,
+                          double slowness)
 {
     std::ostringstream script;
     const auto pause = [&](double seconds) { return std::to_string(seconds * slowness); };
-    script << "prog='" << SCHEMOGRAPH_PROGRAM << "'\n"
-           << "out='" << folder.GetPath() << "'\n"
-           << "drawing='" << drawing << "'\n"
+    script << "out='" << folder.GetPath() << "'\n"
            << "start() {\n"
-           << "  ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME=\"$out/config\" QT_QPA_PLATFORM=xcb "
-              "\"$prog\" \"$drawing\" "
-              ">>\"$out/program.log\" 2>&1 &\n"
-           << "  program=$!\n"
-           << "  id=\n"
-           << "  for i in $(seq 300); do xwininfo -root -tree > \"$out/tree.txt\"; "
-              "id=$(grep '\"Schemograph' \"$out/tree.txt\" | head -n 1 | awk '{print $1}'); "
-              "[ -n \"$id\" ] && break; sleep 0.1; done\n"
-           << "  sleep " << pause(3) << "\n"
-           << "  xdotool windowfocus --sync \"$id\"\n"
-           << "}\n"
+           << program.StartLines(3 * slowness) << "}\n"
            << "shot() {\n"
            << "  xdotool mousemove 900 700\n"
            << "  sleep " << pause(1) << "\n"
@@ -311,15 +298,8 @@ TEST(MouseScreen, ARectangleDrawnMovedCopiedUndoneSavedAndReopenedAndThePageDrag
 {
     RequireXdotool();
     const CScratchFolder folder;
-    const std::string drawing = folder.File("plan.sgd");
-    {
-        CSchematDoc document;
-        ASSERT_TRUE(document.OnNewDocument());
-        ASSERT_TRUE(document.OnSaveDocument(drawing.c_str()));
-    }
-    std::filesystem::create_directories(folder.File("config/Schemograph"));
-    folder.WriteFile("config/Schemograph/Schemograph.ini",
-                     "[Default values]\nShowStartDlg=0\nStartUsingTemplate=0\n");
+    CScreenProgram program(folder.GetPath());
+    program.WriteDrawing("plan.sgd");
     const std::string original = folder.ReadFile("plan.sgd");
 
     std::map<std::string, CScreenImage> shots;
@@ -331,7 +311,7 @@ TEST(MouseScreen, ARectangleDrawnMovedCopiedUndoneSavedAndReopenedAndThePageDrag
         std::filesystem::remove(folder.File("exit.txt"));
         // The grid step at 100% is 20 pixels (5 mm at 0.4 pixels per 0.1 mm).
         const int step = 20;
-        folder.WriteFile("session.sh", SessionScript(folder, drawing, slowness));
+        folder.WriteFile("session.sh", SessionScript(folder, program, slowness));
         const std::string command = XvfbCommand(
             "sh '" + folder.File("session.sh") + "' " + std::to_string(2 * step) + " " +
             std::to_string(kCopyStepsX * step) + " " + std::to_string(kCopyStepsY * step));
