@@ -17,64 +17,16 @@ namespace {
 
 constexpr double kPiValue = 3.14159265358979323846;
 
-class GeometryInsertTest : public GeometryFigureTest {
+class GeometryInsertTest : public PlacedGeometryTest {
 protected:
-    // A figure placed at (300, 200) with its pin at the local origin, holding one section.
-    CGeometryFigure& Figure()
-    {
-        if (!m_Figure) {
-            m_Figure =
-                &AddGeometryFigure({.width = 200, .height = 100, .originX = 300, .originY = 200});
-            m_Figure->SetParentTransform(Root().GetChildTransform());
-            m_Section = &AddSection(*m_Figure);
-        }
-        return *m_Figure;
-    }
+    // Appends a row to the figure's one section, made with the figure's first row.
     CGeometryRow& Row(int kind, CDPoint point, std::initializer_list<double> cells = {})
     {
-        CGeometryFigure& figure = Figure();
-        return AddRow(figure, *m_Section, kind, point, cells);
+        if (!m_Section || Figure().GetGeometrySectionCount() == 0)
+            m_Section = &AddSection(Figure());
+        return AddRow(Figure(), *m_Section, kind, point, cells);
     }
 
-    std::vector<CDPoint> PagePoints(int section)
-    {
-        std::vector<CDPoint> points;
-        for (const auto& row : Figure().GetGeometrySection(section)->m_Rows)
-            points.push_back(Figure().LocalToPage(row->GetEndPoint()));
-        return points;
-    }
-
-    std::vector<int> Kinds(int section)
-    {
-        std::vector<int> kinds;
-        for (const auto& row : Figure().GetGeometrySection(section)->m_Rows)
-            kinds.push_back(row->GetKind());
-        return kinds;
-    }
-
-    CDPoint Page(CDPoint local) { return Figure().LocalToPage(local); }
-
-    // The box fitted to the geometry, as it is outside an edit.
-    void Settle()
-    {
-        m_Context.BeginChange();
-        Figure().FitToContents();
-        m_Context.EndChange();
-        Recalc(Figure());
-    }
-
-    // Runs the edit inside an undo step and a change, as the view does.
-    template <class Edit>
-    void Step(Edit edit)
-    {
-        m_Document.BeginEdit();
-        m_Context.BeginChange();
-        edit();
-        m_Context.EndChange();
-        m_Document.EndEdit();
-    }
-
-    CGeometryFigure* m_Figure = nullptr;
     CGeometrySection* m_Section = nullptr;
 };
 

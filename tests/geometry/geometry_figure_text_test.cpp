@@ -23,12 +23,7 @@ protected:
         CGeometryFigure& figure = AddGeometryFigure(
             {.width = 100, .height = 50, .originX = 300, .originY = 200, .pinX = 50, .pinY = 25});
         figure.Width.SetValue(100);
-        CGeometrySection& section = AddSection(figure);
-        AddRow(figure, section, RowKind::Start, {0, 0});
-        AddRow(figure, section, RowKind::LineTo, {100, 0});
-        AddRow(figure, section, RowKind::LineTo, {100, 50});
-        AddRow(figure, section, RowKind::LineTo, {0, 50});
-        AddRow(figure, section, RowKind::LineTo, {0, 0});
+        Polyline(figure, {{0, 0}, {100, 0}, {100, 50}, {0, 50}, {0, 0}});
         figure.LocPinX.MakeScaled(&figure.Width, 0.5);
         figure.LocPinY.MakeScaled(&figure.Height, 0.5);
         figure.SetParentTransform(Root().GetChildTransform());
@@ -38,17 +33,6 @@ protected:
         figure.GetTextBlock()->SetText(text);
         Recalc(figure);
         return figure;
-    }
-
-    // Runs the edit as the Fit To Text command does: inside one edit step and one change.
-    template <class Edit>
-    void Step(Edit edit)
-    {
-        m_Document.BeginEdit();
-        m_Context.BeginChange();
-        edit();
-        m_Context.EndChange();
-        m_Document.EndEdit();
     }
 
     static CDPoint Corner(CGeometryFigure& figure, double x, double y)

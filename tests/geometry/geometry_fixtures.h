@@ -1,6 +1,7 @@
 #pragma once
 
 #include "figure/figure_fixtures.h"
+#include "geometry/geometry_row_builder.h"
 #include "geometry/geometry_section.h"
 #include "geometry/path_row.h"
 #include "geometry/start_row.h"
@@ -42,19 +43,7 @@ public:
         auto section = std::make_unique<CGeometrySection>(this);
         CGeometrySection& added = *section;
         m_Sections.push_back(std::move(section));
-        int rowIndex = 0;
-        for (const CDPoint point : points) {
-            std::unique_ptr<CGeometryRow> row;
-            if (rowIndex == 0)
-                row = std::make_unique<CStartRow>(this, &added, index);
-            else
-                row = std::make_unique<CPathRow>(this, rowIndex, &added, index, kind);
-            row->X.SetDouble(point.x);
-            row->Y.SetDouble(point.y);
-            row->UpdateFactors();
-            added.AppendRow(std::move(row));
-            ++rowIndex;
-        }
+        AppendPathRows(*this, added, index, points, kind, [](CGeometryRow&) {});
         Recalc(added);
         added.m_FirstRow = 0;
         added.m_LastRow = added.GetLastIndex();

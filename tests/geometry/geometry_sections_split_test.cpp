@@ -14,70 +14,17 @@
 
 namespace {
 
-class SectionSplitMergeTest : public GeometryFigureTest {
+class SectionSplitMergeTest : public PlacedGeometryTest {
 protected:
-    // A figure placed at (300, 200) with its pin at the local origin, and no section.
-    CGeometryFigure& Figure()
-    {
-        if (!m_Figure) {
-            m_Figure =
-                &AddGeometryFigure({.width = 200, .height = 100, .originX = 300, .originY = 200});
-            m_Figure->SetParentTransform(Root().GetChildTransform());
-        }
-        return *m_Figure;
-    }
-
     // A section of the figure through the local points: a Start row, then LineTo rows; closed
     // (filled, the last row following the first point) when asked.
     void Path(std::initializer_list<CDPoint> points, bool closed = false)
     {
-        CGeometrySection& section = AddSection(Figure());
-        const int index = Figure().GetGeometrySectionCount() - 1;
-        bool first = true;
-        for (const CDPoint point : points) {
-            AddRow(Figure(), section, first ? RowKind::Start : RowKind::LineTo, point);
-            first = false;
-        }
+        CGeometrySection& section = Polyline(Figure(), points);
         if (closed) {
             CGeometryRow& closing = AddRow(Figure(), section, RowKind::LineTo, *points.begin());
-            Figure().CloseSection(index, closing);
+            Figure().CloseSection(Figure().GetGeometrySectionCount() - 1, closing);
         }
-    }
-
-    std::vector<CDPoint> PagePoints(int section)
-    {
-        std::vector<CDPoint> points;
-        for (const auto& row : Figure().GetGeometrySection(section)->m_Rows)
-            points.push_back(Figure().LocalToPage(row->GetEndPoint()));
-        return points;
-    }
-
-    std::vector<int> Kinds(int section)
-    {
-        std::vector<int> kinds;
-        for (const auto& row : Figure().GetGeometrySection(section)->m_Rows)
-            kinds.push_back(row->GetKind());
-        return kinds;
-    }
-
-    CDPoint Page(CDPoint local) { return Figure().LocalToPage(local); }
-
-    void Settle()
-    {
-        m_Context.BeginChange();
-        Figure().FitToContents();
-        m_Context.EndChange();
-        Recalc(Figure());
-    }
-
-    template <class Edit>
-    void Step(Edit edit)
-    {
-        m_Document.BeginEdit();
-        m_Context.BeginChange();
-        edit();
-        m_Context.EndChange();
-        m_Document.EndEdit();
     }
 
     // Every row knows its section, its section's index and its own index.
@@ -104,8 +51,6 @@ protected:
         EXPECT_TRUE(NearlyEqual(TakeSnapshot(Figure()), after, 1e-9))
             << Describe(TakeSnapshot(Figure()), after);
     }
-
-    CGeometryFigure* m_Figure = nullptr;
 };
 
 void ExpectPoints(const std::vector<CDPoint>& actual, const std::vector<CDPoint>& expected)

@@ -17,38 +17,6 @@ namespace {
 
 class GeometrySectionsTest : public GeometryFigureTest {
 protected:
-    CGeometrySection& Polyline(CGeometryFigure& figure, std::initializer_list<CDPoint> points)
-    {
-        CGeometrySection& section = AddSection(figure);
-        bool first = true;
-        for (const CDPoint& point : points) {
-            AddRow(figure, section, first ? RowKind::Start : RowKind::LineTo, point);
-            first = false;
-        }
-        return section;
-    }
-
-    /// A closed path through the points: the closing row follows the first point by formula.
-    CGeometrySection& Polygon(CGeometryFigure& figure, std::initializer_list<CDPoint> points)
-    {
-        CGeometrySection& section = Polyline(figure, points);
-        CGeometryRow& closing = AddRow(figure, section, RowKind::LineTo, *points.begin());
-        figure.WriteClosingFormulas(SectionIndexOf(figure, section), closing);
-        section.m_Closed = 1;
-        section.m_Filled.SetValue(1);
-        return section;
-    }
-
-    /// Lets the figure fit its box and work off its change bits as a finished edit does.
-    void Settle(CGeometryFigure& figure, bool fit = true)
-    {
-        m_Context.BeginChange();
-        figure.AddChangeFlags(ChangeBit::Rows | ChangeBit::Geometry |
-                              (fit ? ChangeBit::FitToContents : 0));
-        m_Context.AddChangedFigure(&figure);
-        m_Context.EndChange();
-    }
-
     /// Runs the edit as one undo step.
     void Step(const std::function<void()>& edit)
     {

@@ -34,27 +34,6 @@ class VertexEditTest : public GeometryFigureTest {
 public:
     VertexEditTest() { m_Context.SetToolCode(FigureToolCode::Line); }
 
-    CGeometrySection& Polyline(CGeometryFigure& figure, std::initializer_list<CDPoint> points)
-    {
-        CGeometrySection& section = AddSection(figure);
-        bool first = true;
-        for (const CDPoint& point : points) {
-            AddRow(figure, section, first ? RowKind::Start : RowKind::LineTo, point);
-            first = false;
-        }
-        return section;
-    }
-
-    CGeometrySection& Polygon(CGeometryFigure& figure, std::initializer_list<CDPoint> points)
-    {
-        CGeometrySection& section = Polyline(figure, points);
-        CGeometryRow& closing = AddRow(figure, section, RowKind::LineTo, *points.begin());
-        figure.WriteClosingFormulas(SectionIndexOf(figure, section), closing);
-        section.m_Closed = 1;
-        section.m_Filled.SetValue(1);
-        return section;
-    }
-
     /// A figure as a drawing tool makes it: one section with its Start row at the page point,
     /// the current row.
     CGeometryFigure& NewToolFigure(CDPoint pagePoint)
@@ -66,22 +45,8 @@ public:
         return added;
     }
 
-    void Settle(CGeometryFigure& figure)
-    {
-        m_Context.BeginChange();
-        figure.AddChangeFlags(ChangeBit::Rows | ChangeBit::Geometry | ChangeBit::FitToContents);
-        m_Context.AddChangedFigure(&figure);
-        m_Context.EndChange();
-    }
-
-    void Step(const std::function<void()>& edit)
-    {
-        m_Document.BeginEdit();
-        m_Context.BeginChange();
-        edit();
-        m_Context.EndChange();
-        ASSERT_TRUE(m_Document.EndEdit());
-    }
+    /// Runs the edit inside one undo step and one change; the step is kept.
+    void Step(const std::function<void()>& edit) { ASSERT_TRUE(GeometryFigureTest::Step(edit)); }
 
     /// One press of a drawing tool and the drag of the new point to `to` (view order: the row
     /// is added, then the point follows the pointer in mode 8).
