@@ -65,6 +65,23 @@ CDPoint ConnectionPointInPage(CFigure& figure, int index)
     return row ? figure.LocalToPage(CDPoint(row->X.GetValue(), row->Y.GetValue())) : CDPoint();
 }
 
+/// Calls act(index, page point) for each marked connection point or control of the entry that
+/// the figure has, in the marked order; each point is taken just before its call.
+template <typename Act>
+void ForEachMarkedPoint(CFigure& figure, const SelectionEntry& entry, Act act)
+{
+    const bool connection = entry.nHandleKind == SelectedHandleKind::ConnectionPoint;
+    for (const SelectedHandle& handle : entry.handles) {
+        const int index = handle.index;
+        if (connection
+                ? figure.GetConnectionPoint(index) == nullptr
+                : index < 0 || static_cast<std::size_t>(index) >= figure.GetControls().size())
+            continue;
+        act(index,
+            connection ? ConnectionPointInPage(figure, index) : ControlInPage(figure, index));
+    }
+}
+
 CDPoint PinInPage(CFigure& figure)
 {
     const CDPoint origin(figure.OriginX.GetValue(), figure.OriginY.GetValue());
@@ -191,32 +208,20 @@ void CSchematView::KeyboardHandleStep(int direction, BOOL first)
                 break;
             }
             case SelectedHandleKind::ConnectionPoint:
-                for (const SelectedHandle& handle : entry->handles) {
-                    if (!figure->GetConnectionPoint(handle.index))
-                        continue;
-                    const CDPoint page = ConnectionPointInPage(*figure, handle.index);
+            case SelectedHandleKind::ControlPoint: {
+                // Each point is recorded where it stands, so that undo puts it back.
+                const int kind = entry->nHandleKind == SelectedHandleKind::ConnectionPoint
+                                     ? EditKind::MoveConnectionPoint
+                                     : EditKind::MoveControl;
+                ForEachMarkedPoint(*figure, *entry, [&](int point, CDPoint page) {
                     if (!anchor)
                         anchor = page;
                     if (m_pDoc)
                         m_pDoc->RecordEdit(std::make_unique<CEditRecord>(
-                            EditKind::MoveConnectionPoint, figure,
-                            std::make_unique<PointIndexPayload>(page, handle.index)));
-                }
+                            kind, figure, std::make_unique<PointIndexPayload>(page, point)));
+                });
                 break;
-            case SelectedHandleKind::ControlPoint:
-                for (const SelectedHandle& handle : entry->handles) {
-                    if (handle.index < 0 ||
-                        static_cast<std::size_t>(handle.index) >= figure->GetControls().size())
-                        continue;
-                    const CDPoint page = ControlInPage(*figure, handle.index);
-                    if (!anchor)
-                        anchor = page;
-                    if (m_pDoc)
-                        m_pDoc->RecordEdit(std::make_unique<CEditRecord>(
-                            EditKind::MoveControl, figure,
-                            std::make_unique<PointIndexPayload>(page, handle.index)));
-                }
-                break;
+            }
             default: break;
             }
         }
@@ -347,23 +352,17 @@ void CSchematView::KeyboardHandleStep(int direction, BOOL first)
             break;
         }
         case SelectedHandleKind::ConnectionPoint:
-            for (const SelectedHandle& handle : entry->handles) {
-                if (!figure->GetConnectionPoint(handle.index))
-                    continue;
-                const CDPoint page = ConnectionPointInPage(*figure, handle.index);
-                figure->MoveConnectionPoint(CDPoint(page.x + offset.x, page.y + offset.y),
-                                            handle.index);
-            }
+        case SelectedHandleKind::ControlPoint: {
+            const bool connection = entry->nHandleKind == SelectedHandleKind::ConnectionPoint;
+            ForEachMarkedPoint(*figure, *entry, [&](int point, CDPoint page) {
+                const CDPoint moved(page.x + offset.x, page.y + offset.y);
+                if (connection)
+                    figure->MoveConnectionPoint(moved, point);
+                else
+                    figure->MoveControl(moved, point);
+            });
             break;
-        case SelectedHandleKind::ControlPoint:
-            for (const SelectedHandle& handle : entry->handles) {
-                if (handle.index < 0 ||
-                    static_cast<std::size_t>(handle.index) >= figure->GetControls().size())
-                    continue;
-                const CDPoint page = ControlInPage(*figure, handle.index);
-                figure->MoveControl(CDPoint(page.x + offset.x, page.y + offset.y), handle.index);
-            }
-            break;
+        }
         default: break;
         }
         m_pContext->EndChange();
@@ -451,12 +450,8 @@ void CSchematView::FinishKeyboardHandleMove()
             if (figure->IsRouted() || !m_pContext->IsGlueOn())
                 break;
             m_pContext->BeginChange();
-            for (const SelectedHandle& handle : entry->handles) {
-                if (handle.index < 0 ||
-                    static_cast<std::size_t>(handle.index) >= figure->GetControls().size())
-                    continue;
-                figure->MoveControl(ControlInPage(*figure, handle.index), handle.index);
-            }
+            ForEachMarkedPoint(*figure, *entry,
+                               [&](int point, CDPoint page) { figure->MoveControl(page, point); });
             figure->AddChangeFlags(kControlsGlued);
             m_pContext->EndChange();
             break;
