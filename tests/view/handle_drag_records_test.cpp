@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -308,4 +309,46 @@ TEST(HandleDragRecords, UndoOfALineEndDragGluesTheEndAgain)
                     1e-6)
             << what;
     }
+}
+
+// Ctrl with the insert-vertex tool on a selected outline breaks the path at the pointer
+// instead of adding a vertex: the path parts there, no vertex record is made, and one undo
+// gives the whole outline back.
+TEST(HandleDragRecords, CtrlInsertVertexBreaksThePathThere)
+{
+    FinishWindow window;
+    CProbeGeometryFigure& box = window.AddRectangle({100, 100}, {200, 100}, display_colors::kRed);
+    box.SetFillPattern(0);
+    window.Select({&box});
+    window.view.SetTool(ToolInsertVertex);
+    const std::vector<BYTE> closed = box.GetClosedFlags();
+    const std::vector<CDPoint> before = VertexPages(box);
+    window.Press();
+    window.view.m_nMouseFlags = MK_CONTROL;
+    window.view.m_ptCurrent = window.view.m_ptCurrentRaw = CDPoint(200, 100);
+    EXPECT_TRUE(window.view.InsertVertexAtClick());
+    const std::vector<int> kinds = window.OpenKinds();
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 20), 0);
+    // The outline is split in two there: one part ends at the break and the other begins at it.
+    ASSERT_EQ(box.GetGeometrySectionCount(), 2);
+    int ends = 0;
+    int begins = 0;
+    for (int n = 0; n < 2; ++n) {
+        const CGeometrySection& part = *box.GetGeometrySection(n);
+        const CDPoint first = box.LocalToPage(part.GetRow(0)->GetEndPoint());
+        const CDPoint last = box.LocalToPage(part.GetRow(part.GetLastIndex())->GetEndPoint());
+        begins += std::hypot(first.x - 200, first.y - 100) < 1e-6 ? 1 : 0;
+        ends += std::hypot(last.x - 200, last.y - 100) < 1e-6 ? 1 : 0;
+    }
+    EXPECT_EQ(begins, 1);
+    EXPECT_EQ(ends, 1);
+    window.view.m_nMouseFlags = 0;
+    ASSERT_TRUE(window.Release());
+    window.document.Undo();
+    EXPECT_EQ(box.GetGeometrySectionCount(), 1);
+    EXPECT_EQ(box.GetClosedFlags(), closed);
+    const std::vector<CDPoint> undone = VertexPages(box);
+    ASSERT_EQ(undone.size(), before.size());
+    for (std::size_t r = 0; r < undone.size(); ++r)
+        ExpectNear(undone[r], before[r], 1e-6);
 }
