@@ -27,6 +27,29 @@
 namespace {
 
 constexpr double kPi = 3.1415926535;
+
+/// Hides the drawing's guides while it lives: the repaint of a keyboard turn's step shows the
+/// turned figures without the guides across them.
+class GuidesHidden {
+public:
+    explicit GuidesHidden(CDrawing* drawing)
+        : m_pDrawing(drawing), m_bShown(drawing ? drawing->GetShowGuides() : FALSE)
+    {
+        if (m_pDrawing)
+            m_pDrawing->SetShowGuides(FALSE);
+    }
+    ~GuidesHidden()
+    {
+        if (m_pDrawing)
+            m_pDrawing->SetShowGuides(m_bShown);
+    }
+    GuidesHidden(const GuidesHidden&) = delete;
+    GuidesHidden& operator=(const GuidesHidden&) = delete;
+
+private:
+    CDrawing* m_pDrawing;
+    BOOL m_bShown;
+};
 constexpr int kTrackNone = -1;
 constexpr int kTrackMove = 3;
 /// The change bits a keyboard step leaves for the end of the action (glue to guides, moved
@@ -110,6 +133,7 @@ void CSchematView::OnKeyDownBody(UINT nChar, UINT nRepCnt, UINT nFlags)
         if (shift)
             step *= 0.1;
         m_dDragAngle += step;
+        const GuidesHidden hidden(m_pContext->GetDrawing());
         KeyboardRotateBy(step);
         CommitChange();
         return;
@@ -148,6 +172,7 @@ void CSchematView::OnKeyDownBody(UINT nChar, UINT nRepCnt, UINT nFlags)
             step = FirstTurnStep(figure->Angle.GetValue(), left, shift);
         }
         m_dDragAngle = step;
+        const GuidesHidden hidden(m_pContext->GetDrawing());
         KeyboardRotateBy(step);
         CommitChange();
         return;

@@ -180,11 +180,13 @@ void CSchematView::ReverseStampCopy(CFigure& copy)
     copy.m_EndYRef.SetTarget(nullptr);
     copy.SetTrackMode(kTrackEnd);
     if (CFigure* target = copy.GetBeginConnect()) {
+        // The glue goes from the begin to the end on the same target: the page's registry keeps
+        // the copy listed at the target, and nothing is recorded, since undo takes the copy away
+        // (a record to glue the begin again would register the removed copy).
         copy.SetEndConnect(target);
         copy.SetEndConnectKind(copy.GetBeginConnectKind());
         copy.m_EndXRef.SetTarget(copy.m_BeginXRef.GetTarget());
         copy.m_EndYRef.SetTarget(copy.m_BeginYRef.GetTarget());
-        m_pContext->RemoveGlue(&copy, target, 1);
         copy.SetBeginConnect(nullptr);
         copy.SetBeginConnectKind(0);
         copy.m_BeginXRef.SetTarget(nullptr);

@@ -494,6 +494,15 @@ public:
 
     // ---- End of vertex editing and tracking.
 
+    // ---- Text block drags (geometry_figure_text_tracking.cpp): track modes 2 (turn), 4 (move)
+    // and 7 (a side handle) go to the text block; every other mode to the base figure.
+
+    void BeginTracking(CFigureList* dragList) override;
+    void ApplyTracking(CDPoint point, BOOL alternate) override;
+    BOOL EndTracking(int flags) override;
+
+    // ---- End of text block drags.
+
     // ---- Adding rows while drawing (geometry_figure_tools.cpp).
 
     /// Adds a row of the kind (1 LineTo, 2 ArcTo, 3 EllipseTo, 4 SplineKnot, 5 SplineStart)
