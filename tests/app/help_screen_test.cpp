@@ -148,6 +148,7 @@ TEST(HelpScreen, F1OpensTheHelpWindowWithTextAndAboutShowsOverTheMainWindow)
     EXPECT_GT(aboutInk.light, shown.width * shown.height / 4) << "the About box shows no picture";
     CAboutDlg about;
     ASSERT_TRUE(about.Create(CAboutDlg::kTemplateId, nullptr));
+    about.Invalidate(); // all of it, as when it is shown
     about.UpdateWindow();
     RECT client;
     about.GetClientRect(&client);
