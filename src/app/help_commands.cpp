@@ -4,6 +4,7 @@
 #include "app/help_links.h"
 #include "app/main_frm.h"
 #include "app/schemat_app.h"
+#include "platform/framework/context_help.h"
 #include "platform/framework/string_table.h"
 #include "platform/framework/wnd.h"
 
@@ -84,7 +85,19 @@ BOOL CSchematApp::OnHelpInfo(DWORD contextId)
 
 void CSchematApp::OnHelpKey()
 {
-    // The program's windows carry no help context of their own: F1 asks for context 0, whose
-    // topic is the contents.
-    OnHelpInfo(0);
+    // F1 asks on behalf of the window the key went to (the focus window when it came
+    // otherwise); windows without a context of their own, like the main window, get the
+    // contents.
+    const MSG* message = AfxGetCurrentMessage();
+    CWnd* asking = message && message->hwnd ? message->hwnd : CWnd::GetFocus();
+    if (asking)
+        SendHelpRequest(asking);
+    else
+        SendHelpRequest(DWORD{0});
+}
+
+BOOL CMainFrame::OnHelpInfo(HELPINFO* info)
+{
+    CSchematApp* app = GetSchematApp();
+    return app && info ? app->OnHelpInfo(info->dwContextId) : FALSE;
 }

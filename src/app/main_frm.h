@@ -89,6 +89,10 @@ public:
     /// Status Bar: shows or hides the bar at once; "ViewStatusBar" follows.
     void OnViewStatusBar();
     BOOL OnMouseWheel(UINT flags, short delta, CPoint point) override;
+    // ---- context help
+    /// A help request: the help shows the topic of its context (help_commands.cpp).
+    BOOL OnHelpInfo(HELPINFO* info) override;
+    // ---- end of context help
     /// An open print preview follows the window's size.
     void OnSize(UINT type, int cx, int cy) override;
     /// A notification of the zoom box (its code): the active drawing view drops the list,

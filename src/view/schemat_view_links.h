@@ -24,7 +24,13 @@ void SplitProgramTarget(std::string_view target, std::string& program, std::stri
 /// (kind 4). The program fills them before DoModal and reads them back after OK.
 class CHyperlinkDlg : public CDialog {
 public:
-    explicit CHyperlinkDlg(CWnd* parent = nullptr) : CDialog(0, parent) {}
+    /// The dialog's context-help id.
+    static constexpr DWORD kHelpId = 19;
+
+    explicit CHyperlinkDlg(CWnd* parent = nullptr) : CDialog(0, parent)
+    {
+        SetWindowContextHelpId(kHelpId);
+    }
     const char* GetRuntimeClassName() const override { return "CHyperlinkDlg"; }
 
     int m_nKind = 1;

@@ -1,7 +1,14 @@
 // On a real X server (xvfb-run), as a new user would try it: F1 opens the help window with the
-// contents' text, and Help > About (typed Alt+H, A) shows the About box over the main window.
-// Needs xvfb-run, xwd, xwininfo and xdotool (scripts/deps); fails without them.
+// contents' text, and Help > About (typed Alt+H, A) shows the About box over the main window,
+// painted as the box paints itself off the screen. Needs xvfb-run, xwd, xwininfo and xdotool
+// (scripts/deps); fails without them.
+//
+// The About box is dumped as its own window (xwd -name): a dump of the whole screen (xwd -root)
+// shows black where a toolkit window lies wholly inside another one (the About box, an open
+// menu), although the server's screen holds its pixels, as Xvfb's frame-buffer file shows; a
+// plain toolkit program shows the same.
 
+#include "app/about_dlg.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
 #include "support/x_screen.h"
@@ -55,6 +62,7 @@ TEST(HelpScreen, F1OpensTheHelpWindowWithTextAndAboutShowsOverTheMainWindow)
     const std::string helpInfo = folder.File("help-info.txt");
     const std::string aboutTree = folder.File("about-tree.txt");
     const std::string aboutInfo = folder.File("about-info.txt");
+    const std::string aboutShot = folder.File("about.xwd");
     const std::string mainInfo = folder.File("main-info.txt");
 
     const auto capture = [&](int waitSeconds) {
@@ -85,6 +93,7 @@ TEST(HelpScreen, F1OpensTheHelpWindowWithTextAndAboutShowsOverTheMainWindow)
             "sleep " +
             wait + "\n" + "xwininfo -root -tree > '" + aboutTree + "'\n" +
             "xwininfo -name 'About Schemograph' > '" + aboutInfo + "'\n" +
+            "xwd -name 'About Schemograph' -silent -out '" + aboutShot + "'\n" +
             "kill $program\n"
             "wait $program\n"
             "exit 0\n";
@@ -129,4 +138,32 @@ TEST(HelpScreen, F1OpensTheHelpWindowWithTextAndAboutShowsOverTheMainWindow)
     EXPECT_LT(centreX, mainX + mainWidth);
     EXPECT_GE(centreY, mainY);
     EXPECT_LT(centreY, mainY + mainHeight);
+
+    // The box shows its picture, texts and OK button, pixel for pixel as it paints itself off
+    // the screen.
+    CScreenImage shown;
+    ASSERT_TRUE(ReadXwd(aboutShot, shown)) << "no dump of the About box";
+    const Ink aboutInk = CountInk(shown, 0, 0, shown.width, shown.height);
+    EXPECT_GT(aboutInk.dark, 200) << "the About box shows no text";
+    EXPECT_GT(aboutInk.light, shown.width * shown.height / 4) << "the About box shows no picture";
+    CAboutDlg about;
+    ASSERT_TRUE(about.Create(CAboutDlg::kTemplateId, nullptr));
+    about.Invalidate(); // all of it, as when it is shown
+    about.UpdateWindow();
+    RECT client;
+    about.GetClientRect(&client);
+    ASSERT_EQ(shown.width, client.right);
+    ASSERT_EQ(shown.height, client.bottom);
+    long differences = 0;
+    for (int row = 0; row < shown.height; ++row) {
+        for (int column = 0; column < shown.width; ++column) {
+            const COLORREF painted = about.GetWindowPixel(column, row);
+            const std::uint32_t pixel = (std::uint32_t{GetRValue(painted)} << 16) |
+                                        (std::uint32_t{GetGValue(painted)} << 8) |
+                                        GetBValue(painted);
+            differences += shown.At(column, row) != pixel ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(differences, 0) << "the About box on the screen differs from its own painting";
+    about.DestroyWindow();
 }

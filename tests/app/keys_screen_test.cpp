@@ -1,7 +1,10 @@
 // The arrow keys on a real X server (xvfb-run), tried as a new user would: a click selects the
 // drawing's rectangle, Right pressed three times moves it a pixel or two at a time with nothing
-// left behind, and Ctrl+Z puts the last step back exactly as it was on the screen. Needs
-// xvfb-run, xwd, xwininfo and xdotool (scripts/deps); fails without them.
+// left behind, and Ctrl+Z puts the last step back exactly as it was on the screen. The page
+// after the moves and after Ctrl+Z is also compared with the page the program paints afresh
+// for the same drawing: each state is saved (Ctrl+S), opened again in a new run and selected
+// by the same click. Needs xvfb-run, xwd, xwininfo and xdotool (scripts/deps); fails without
+// them.
 
 #include "document/drawing.h"
 #include "document/page.h"
@@ -24,7 +27,9 @@ namespace {
 
 constexpr COLORREF kFillColor = RGB(0, 200, 0);
 constexpr std::uint32_t kFillPixel = 0x00C800;
-constexpr int kShots = 5; // selected, three Right presses, Ctrl+Z
+constexpr int kShots = 7; // selected, three Right presses, Ctrl+Z; the two states opened anew
+constexpr int kMovedAnew = 5;
+constexpr int kUndoneAnew = 6;
 
 /// A drawing whose page of 2000 x 1200 (smaller than the window, so shown whole in its middle)
 /// holds a 1200 x 800 rectangle filled with kFillColor over the page's middle.
@@ -87,31 +92,32 @@ TEST(KeysScreen, RightThreeTimesMovesTheSelectedRectangleAndCtrlZPutsItBack)
     const std::string tree = folder.File("tree.txt");
     const auto shot = [&](int i) { return folder.File("shot" + std::to_string(i) + ".xwd"); };
 
+    const std::string movedFile = folder.File("moved.sgd");
+    const std::string undoneFile = folder.File("undone.sgd");
     const auto capture = [&](int waitSeconds) {
         const std::string wait = "sleep " + std::to_string(waitSeconds) + "\n";
         const auto dump = [&](int i) { return "xwd -root -silent -out '" + shot(i) + "'\n"; };
+        // Starts the program on a drawing and selects the rectangle with a click: the rectangle
+        // covers the middle of the page, which the window shows in its middle.
+        const auto start = [&](const std::string& path) {
+            return StartProgramLines(folder.File("config"), "'" + path + "'", tree, waitSeconds) +
+                   "eval $(xdotool getwindowgeometry --shell \"$id\")\n"
+                   "xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2 + 20)) click 1\n" +
+                   wait;
+        };
+        const std::string stop = "kill $program\nwait $program\n";
+        // Ctrl+S writes the drawing's state over its file; a copy keeps it.
+        const auto keep = [&](const std::string& copy) {
+            return "xdotool key ctrl+s\n" + wait + "cp '" + drawing + "' '" + copy + "'\n";
+        };
         std::string script =
-            "XDG_CONFIG_HOME='" + folder.File("config") + "' QT_QPA_PLATFORM=xcb '" +
-            SCHEMOGRAPH_PROGRAM + "' '" + drawing +
-            "' &\n"
-            "program=$!\n"
-            "id=\n"
-            "for i in $(seq 300); do xwininfo -root -tree > '" +
-            tree + "'; id=$(grep '\"Schemograph' '" + tree +
-            "' | head -n 1 | awk '{print $1}'); [ -n \"$id\" ] && break; sleep 0.1; done\n" + wait +
-            "xdotool windowactivate --sync \"$id\" 2>/dev/null; xdotool windowfocus --sync "
-            "\"$id\"\n"
-            "eval $(xdotool getwindowgeometry --shell \"$id\")\n"
-            // The rectangle covers the middle of the page, which the window shows in its middle.
-            "xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2 + 20)) click 1\n" +
-            wait + dump(0);
+            "rm -f '" + movedFile + "' '" + undoneFile + "'\n" + start(drawing) + dump(0);
         for (int i = 1; i <= 3; ++i)
             script += "xdotool key Right\n" + wait + dump(i);
-        script += "xdotool key ctrl+z\n" + wait + dump(4) +
-                  "status=$?\n"
-                  "kill $program\n"
-                  "wait $program\n"
-                  "exit $status\n";
+        script +=
+            keep(movedFile) + "xdotool key ctrl+z\n" + wait + dump(4) + keep(undoneFile) + stop;
+        script += start(movedFile) + dump(kMovedAnew) + stop;
+        script += start(undoneFile) + dump(kUndoneAnew) + "status=$?\n" + stop + "exit $status\n";
         folder.WriteFile("capture.sh", script);
         const std::string command = XvfbCommand("sh '" + folder.File("capture.sh") + "'");
         return std::system(command.c_str()) == 0;
@@ -171,4 +177,27 @@ TEST(KeysScreen, RightThreeTimesMovesTheSelectedRectangleAndCtrlZPutsItBack)
                           std::max(0, area.top - 30), area.right + 30, area.bottom + 30),
               0)
         << "the screen after Ctrl+Z differs from the screen before the last press";
+
+    // The page after the three presses, and after Ctrl+Z, is the page the program paints afresh
+    // for the same drawing. Opened anew, the view may show the page scrolled by a few pixels
+    // (it places the drawing's content): the part of the page around the rectangle, with its
+    // handles and the grid, is found there whole, pixel for pixel, a little shifted.
+    constexpr int kAround = 40;
+    constexpr int kReach = 40;
+    const struct {
+        const char* state;
+        int reached;
+        int anew;
+    } states[] = {{"three Right presses", 3, kMovedAnew}, {"Ctrl+Z", 4, kUndoneAnew}};
+    for (const auto& state : states) {
+        const ColorBox& at = boxes[static_cast<std::size_t>(state.reached)];
+        const auto [dx, dy] =
+            FindInPicture(shots[static_cast<std::size_t>(state.reached)], at.left - kAround,
+                          at.top - kAround, at.right + kAround, at.bottom + kAround,
+                          shots[static_cast<std::size_t>(state.anew)], kReach);
+        EXPECT_LE(std::abs(dx), kReach)
+            << state.state
+            << ": the page differs from the page painted afresh for the same drawing";
+        EXPECT_LE(std::abs(dy), kReach) << state.state;
+    }
 }

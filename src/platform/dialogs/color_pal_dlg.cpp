@@ -1,5 +1,6 @@
 #include "platform/dialogs/color_pal_dlg.h"
 
+#include "platform/framework/context_help.h"
 #include "platform/framework/message_box.h"
 
 #include <QtGui/QColor>
@@ -57,6 +58,7 @@ int CColorPalDlg::DoModal()
         });
         grid->addWidget(cell, i / 16, i % 16);
     }
+    SetToolkitDialogHelp(&dialog, [] { return kHelpId; });
     if (dialog.exec() != QDialog::Accepted || chosen < 0)
         return IDCANCEL;
     m_Palette.SetCurColor(chosen);

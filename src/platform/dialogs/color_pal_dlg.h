@@ -31,6 +31,8 @@ private:
 /// Tests answer it through CColorPalDlgHook instead of showing it.
 class CColorPalDlg {
 public:
+    /// The dialog's context-help id.
+    static constexpr DWORD kHelpId = 29;
     CPaletteWeb& GetPalette() { return m_Palette; }
     /// IDOK with the chosen colour in the palette, or IDCANCEL.
     int DoModal();

@@ -1,5 +1,6 @@
 #include "platform/dialogs/default_sheet.h"
 
+#include "platform/framework/context_help.h"
 #include "platform/framework/message_box.h"
 
 #include <QtCore/QCoreApplication>
@@ -199,6 +200,12 @@ int RunSheet(CDefaultSheet& sheet, int startPage)
     QObject::connect(buttons, &QDialogButtonBox::accepted, &window, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &window, &QDialog::reject);
     layout->addWidget(buttons);
+    SetToolkitDialogHelp(&window, [tabs] { // ---- context help: the page shown
+        const int page = tabs->currentIndex();
+        return page >= 0 && page < CDefaultSheet::kPageCount
+                   ? CDefaultSheet::kPageHelpIds[static_cast<std::size_t>(page)]
+                   : DWORD{0};
+    });
     if (window.exec() != QDialog::Accepted)
         return IDCANCEL;
 

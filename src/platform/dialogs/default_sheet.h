@@ -2,6 +2,7 @@
 
 #include "platform/dialogs/dialog.h"
 
+#include <array>
 #include <string>
 
 /// Page 0 of the Preferences sheet: the measurement unit, the page of new drawings, the snap
@@ -62,6 +63,8 @@ public:
 class CDefaultSheet : public CPropertySheet {
 public:
     static constexpr int kPageCount = 4;
+    /// The context-help ids of the pages, in page order.
+    static constexpr std::array<DWORD, kPageCount> kPageHelpIds = {2, 3, 4, 5};
 
     CDefaultSheet(std::string caption, CWnd* parent, int startPage);
     ~CDefaultSheet() override;

@@ -1,5 +1,6 @@
 #include "platform/dialogs/dialog.h"
 
+#include "platform/framework/context_help.h"
 #include "platform/framework/message_box.h"
 #include "platform/framework/string_table.h"
 #include "platform/framework/wnd_host.h"
@@ -238,6 +239,8 @@ void CPropertySheet::RunSheetWindow()
     });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &window, &QDialog::reject);
     layout->addWidget(buttons);
+    // ---- context help: F1 on the sheet's own controls asks for the page shown
+    SetToolkitDialogHelp(&window, [this] { return GetContextHelpIdOf(GetActivePage()); });
     if (window.exec() != QDialog::Accepted)
         PressButton(PSBTN_CANCEL);
     // The pages own their toolkit sides: they go before the window that shows them.

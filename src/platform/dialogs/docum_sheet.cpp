@@ -1,5 +1,7 @@
 #include "platform/dialogs/docum_sheet.h"
 
+#include "platform/framework/context_help.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
@@ -255,6 +257,12 @@ int RunSheet(CDocumSheet& sheet)
     QObject::connect(buttons, &QDialogButtonBox::accepted, &window, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &window, &QDialog::reject);
     layout->addWidget(buttons);
+    SetToolkitDialogHelp(&window, [tabs] { // ---- context help: the tab shown
+        const int tab = tabs->currentIndex();
+        return tab >= 0 && tab < static_cast<int>(CDocumSheet::kTabHelpIds.size())
+                   ? CDocumSheet::kTabHelpIds[static_cast<std::size_t>(tab)]
+                   : DWORD{0};
+    });
     if (window.exec() != QDialog::Accepted)
         return IDCANCEL;
     ReadControls(sheet, controls);

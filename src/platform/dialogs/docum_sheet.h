@@ -2,6 +2,7 @@
 
 #include "platform/dialogs/dialog.h"
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -21,6 +22,8 @@ public:
 
     const char* GetRuntimeClassName() const override { return "CDocumSheet"; }
     INT_PTR DoModal() override;
+    /// The context-help ids of the tabs shown: properties, page, scale and settings, print.
+    static constexpr std::array<DWORD, 4> kTabHelpIds = {11, 12, 13, 14};
     /// TRUE when the sheet could not be made (it is then unusable).
     BOOL IsNoValid() const { return m_bNoValid; }
 

@@ -2,6 +2,7 @@
 
 #include "platform/dialogs/file_dialog.h"
 #include "platform/framework/cmd_ui.h"
+#include "platform/framework/context_help.h"
 #include "platform/framework/doc_template.h"
 #include "platform/framework/document.h"
 #include "platform/framework/framework_ids.h"
@@ -50,6 +51,9 @@ CWnd* WindowOfWidget(QObject* object)
     for (QObject* at = object; at; at = at->parent()) {
         if (auto* host = dynamic_cast<CWndHost*>(at))
             return host->GetWnd();
+        // ---- context help: a toolkit window of its own (a dialog) is not its parent's
+        if (auto* window = dynamic_cast<QWidget*>(at); window && window->isWindow())
+            break;
     }
     CWnd* main = AfxGetMainWnd();
     auto* widget = dynamic_cast<QWidget*>(object);
@@ -197,6 +201,7 @@ void CWinApp::RunIdle()
 
 BOOL CWinApp::PreTranslateMessage(MSG* message)
 {
+    const CCurrentMessageScope current(message); // ---- context help
     // From the message's window up through its parents to the main window.
     bool reachedMain = false;
     for (CWnd* window = message->hwnd; window; window = window->GetParent()) {

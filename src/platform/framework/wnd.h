@@ -152,6 +152,15 @@ struct MSG {
     POINT pt{};
 };
 
+// ---- context help
+/// A help request (WM_HELP): the window that asked (none for a toolkit dialog) and the
+/// context-help id that applies to it.
+struct HELPINFO {
+    class CWnd* hItemHandle = nullptr;
+    DWORD dwContextId = 0;
+};
+// ---- end of context help
+
 /// A window of the framework on a toolkit widget. The window keeps its own client size, update
 /// rectangle and styles so that it behaves the same shown or hidden, with or without a display;
 /// the messages it receives arrive at the virtual handlers named after them.
@@ -318,6 +327,13 @@ public:
     /// toolkit's tooltip event; the control bars answer through their owner frame.
     virtual BOOL GetToolTipAt(CPoint /*point*/, std::string& /*text*/) { return FALSE; }
     // ---- end of mouse leave, cancel mode, double click, tooltips
+    // ---- context help
+    /// The window's context-help id (0: none, its parent's or owner's counts).
+    void SetWindowContextHelpId(DWORD id) { m_dwContextHelpId = id; }
+    DWORD GetWindowContextHelpId() const { return m_dwContextHelpId; }
+    /// WM_HELP: a request for help; TRUE when the window answered it. The default passes it on.
+    virtual BOOL OnHelpInfo(HELPINFO* /*info*/) { return FALSE; }
+    // ---- end of context help
 
     /// The toolkit side of the window; for the platform layer only.
     CWndHost* GetHost() const { return m_Host.get(); }
@@ -343,6 +359,7 @@ private:
     CWnd* m_pOwner = nullptr;
     UINT m_nID = 0;
     DWORD m_dwStyle = 0;
+    DWORD m_dwContextHelpId = 0; // ---- context help
     CRect m_WindowRect;
     CRect m_UpdateRect;
     bool m_bVisible = false;
