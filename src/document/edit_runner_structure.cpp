@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -120,6 +121,11 @@ void CSchematDoc::InsertFigure(std::unique_ptr<CFigure> figure, CGroupFigure& pa
         TakeIdsBack(*page, inserted);
         page->SetExtentPending(TRUE);
     }
+    if (m_figureBatchDepth > 0) {
+        inserted.UpdateBounds();
+        NoteBatchedGroup(parent);
+        return;
+    }
     parent.Refresh();
 }
 
@@ -127,6 +133,8 @@ std::unique_ptr<CFigure> CSchematDoc::RemoveFigure(CFigure& figure, CGroupFigure
 {
     CollectWindowsOfFigure(&figure);
     CloseCollectedWindows();
+    if (m_figureBatchDepth > 0)
+        RefreshBatchedGroupsWithin(figure);
     const int index = parent.IndexOf(&figure);
     figure.ReleaseId();
     figure.Unlink(FALSE);
@@ -136,7 +144,10 @@ std::unique_ptr<CFigure> CSchematDoc::RemoveFigure(CFigure& figure, CGroupFigure
     std::unique_ptr<CFigure> removed;
     if (index >= 0)
         removed = parent.TakeChild(static_cast<std::size_t>(index));
-    parent.Refresh();
+    if (m_figureBatchDepth > 0)
+        NoteBatchedGroup(parent);
+    else
+        parent.Refresh();
     for (CDrawingViewLink* view : m_drawingViews) {
         if (!view->GetShownFigure())
             continue;
@@ -144,6 +155,42 @@ std::unique_ptr<CFigure> CSchematDoc::RemoveFigure(CFigure& figure, CGroupFigure
         view->DeselectFigure(&figure);
     }
     return removed;
+}
+
+void CSchematDoc::BeginFigureBatch()
+{
+    ++m_figureBatchDepth;
+}
+
+void CSchematDoc::EndFigureBatch()
+{
+    if (m_figureBatchDepth <= 0 || --m_figureBatchDepth > 0)
+        return;
+    // A refresh may change figures but never the tree, so the list stays as it is.
+    const std::vector<CGroupFigure*> groups = std::move(m_batchedGroups);
+    m_batchedGroups.clear();
+    m_batchedGroupSet.clear();
+    for (CGroupFigure* group : groups)
+        group->Refresh();
+}
+
+void CSchematDoc::NoteBatchedGroup(CGroupFigure& group)
+{
+    if (m_batchedGroupSet.insert(&group).second)
+        m_batchedGroups.push_back(&group);
+}
+
+void CSchematDoc::RefreshBatchedGroupsWithin(CFigure& figure)
+{
+    if (m_batchedGroups.empty() || !dynamic_cast<CGroupFigure*>(&figure))
+        return; // only a group holds groups
+    std::erase_if(m_batchedGroups, [&](CGroupFigure* group) {
+        if (!IsWithin(group, &figure))
+            return false;
+        group->Refresh();
+        m_batchedGroupSet.erase(group);
+        return true;
+    });
 }
 
 BOOL CSchematDoc::RegroupFigures(CEditRecord& record)
@@ -162,10 +209,9 @@ BOOL CSchematDoc::RegroupFigures(CEditRecord& record)
     group->SetContext(parent.GetContext());
     group->CFigure::SetLayer(payload->layer);
 
-    const auto isMember = [&](const CFigure* figure) {
-        return std::find(payload->members.begin(), payload->members.end(), figure) !=
-               payload->members.end();
-    };
+    const std::unordered_set<const CFigure*> members(payload->members.begin(),
+                                                     payload->members.end());
+    const auto isMember = [&](const CFigure* figure) { return members.contains(figure); };
     for (CDrawingViewLink* view : m_drawingViews) {
         CGroupFigure* shown = view->GetShownFigure();
         if (!shown)
@@ -241,6 +287,8 @@ BOOL CSchematDoc::UngroupFigure(CEditRecord& record)
                 view->SelectFigure(member.get());
         }
     }
+    if (m_figureBatchDepth > 0)
+        RefreshBatchedGroupsWithin(*group);
     group->UpdateBounds();
     group->Invalidate();
     std::unique_ptr<CFigure> taken = parent.TakeChild(static_cast<std::size_t>(payload->index));

@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 class CArchiveEx;
@@ -392,6 +393,26 @@ public:
     /// id goes back to the page, its cells and glue leave the page's links and no view keeps it
     /// selected. None when the figure is not the parent's member.
     [[nodiscard]] std::unique_ptr<CFigure> RemoveFigure(CFigure& figure, CGroupFigure& parent);
+    // ---- Figure batches: commands and steps that move many figures in or out of groups.
+    /// While a batch is open, InsertFigure and RemoveFigure leave the bounds and the display
+    /// of the groups they change as they are (an inserted figure's own bounds are made at once);
+    /// closing the outermost batch brings each changed group up to date once. Batches nest.
+    void BeginFigureBatch();
+    void EndFigureBatch();
+    /// A figure batch open while the object lives.
+    class CFigureBatch {
+    public:
+        explicit CFigureBatch(CSchematDoc& document) : m_document(document)
+        {
+            m_document.BeginFigureBatch();
+        }
+        ~CFigureBatch() { m_document.EndFigureBatch(); }
+        CFigureBatch(const CFigureBatch&) = delete;
+        CFigureBatch& operator=(const CFigureBatch&) = delete;
+
+    private:
+        CSchematDoc& m_document;
+    };
     /// Puts the page into the drawing at the index and every view on it; FALSE for no page.
     BOOL InsertPage(PageRestorePayload& payload);
     /// Takes the page at the index out of the drawing and hands it over; the views step back
@@ -600,6 +621,16 @@ public:
     BOOL RestoreWorkspaceWindows(const WorkspaceDocumentEntry& entry);
 
 private:
+    // ---- Figure batches
+    /// Leaves the group's refresh for the end of the batch.
+    void NoteBatchedGroup(CGroupFigure& group);
+    /// The batch's groups that are the figure or lie inside it are brought up to date now,
+    /// before the figure leaves its parent, as they would have been without the batch.
+    void RefreshBatchedGroupsWithin(CFigure& figure);
+    int m_figureBatchDepth = 0;
+    std::vector<CGroupFigure*> m_batchedGroups; // in the order they first changed
+    std::unordered_set<const CGroupFigure*> m_batchedGroupSet;
+
     /// The steps of DoDocumentProperties after OK.
     void ApplyDocumentProperties(const CDocumSheet& sheet);
     void ApplyPageSizeTexts(const CDocumSheet& sheet, int decimalUnit, bool& pageChanged);

@@ -80,8 +80,8 @@ void HandOverCarried(CEditRecord& run, CEditRecord& inverse)
     HandOverRow<CConnectRow>(run, inverse) || HandOverRow<CControlRow>(run, inverse) ||
         HandOverRow<CVariableRow>(run, inverse) || HandOverRow<CActionRow>(run, inverse) ||
         HandOverTextRun(run, inverse) || HandOverGeometryCarried(run, inverse) ||
-        HandOverGroup(run, inverse) || HandOverFigure(run, inverse) ||
-        HandOverPage(run, inverse) || HandOverHyperlink(run, inverse);
+        HandOverGroup(run, inverse) || HandOverFigure(run, inverse) || HandOverPage(run, inverse) ||
+        HandOverHyperlink(run, inverse);
 }
 
 // The figure-less records name their context through the group or the page they change.
@@ -210,15 +210,19 @@ void CSchematDoc::RunStep(CEditStep& step)
     const std::size_t count = step.GetSize();
     std::vector<std::unique_ptr<CEditRecord>> inverses;
     inverses.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        CEditRecord& record = *step.GetAt(i);
-        if (!IsEditKind(record.GetKind()))
-            ReportKindFault(record.GetKind(), "it names no edit kind");
-        std::unique_ptr<CEditRecord> inverse = MakeInverseRecord(record);
-        RunEditRecord(record, TRUE); // a refusal does not stop the step
-        if (inverse)
-            HandOverCarried(record, *inverse);
-        inverses.push_back(std::move(inverse));
+    {
+        // The groups that the step's figures leave or enter are brought up to date once.
+        CFigureBatch batch(*this);
+        for (std::size_t i = 0; i < count; ++i) {
+            CEditRecord& record = *step.GetAt(i);
+            if (!IsEditKind(record.GetKind()))
+                ReportKindFault(record.GetKind(), "it names no edit kind");
+            std::unique_ptr<CEditRecord> inverse = MakeInverseRecord(record);
+            RunEditRecord(record, TRUE); // a refusal does not stop the step
+            if (inverse)
+                HandOverCarried(record, *inverse);
+            inverses.push_back(std::move(inverse));
+        }
     }
     history.SetRecording(recording);
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <exception>
 #include <new>
 #include <utility>
@@ -12,6 +13,16 @@
 namespace {
 
 constexpr int kOpenGroupAction = 3;
+
+// Lists up to this long are searched; longer ones keep a table of their members' places.
+constexpr std::size_t kSearchedListSize = 32;
+
+// How many changes of the list the table keeps before it is built again: a lookup replays at
+// most this many, and a rebuild costs the whole list, so both grow as the list's square root.
+std::size_t MaxMemberListChanges(std::size_t size)
+{
+    return 64 + static_cast<std::size_t>(std::sqrt(static_cast<double>(size)));
+}
 
 void Widen(CDPoint& min, CDPoint& max, const CDPoint& lower, const CDPoint& upper)
 {
@@ -49,8 +60,10 @@ int CGroupFigure::AddChild(std::unique_ptr<CFigure> child)
         while (index > 0 && IsGuide(*m_Children[index - 1]))
             --index; // in front of the guides, which stay at the end
     }
+    const CFigure* added = child.get();
     m_Children.insert(m_Children.begin() + static_cast<std::ptrdiff_t>(index), std::move(child));
     ++s_MemberListEpoch;
+    NoteMemberInserted(index, added);
     return static_cast<int>(index);
 }
 
@@ -59,8 +72,10 @@ void CGroupFigure::InsertChild(std::size_t index, std::unique_ptr<CFigure> child
     assert(child && "a group holds only live figures");
     child->SetParent(this);
     index = std::min(index, m_Children.size());
+    const CFigure* added = child.get();
     m_Children.insert(m_Children.begin() + static_cast<std::ptrdiff_t>(index), std::move(child));
     ++s_MemberListEpoch;
+    NoteMemberInserted(index, added);
 }
 
 std::unique_ptr<CFigure> CGroupFigure::TakeChild(std::size_t index)
@@ -70,6 +85,7 @@ std::unique_ptr<CFigure> CGroupFigure::TakeChild(std::size_t index)
     std::unique_ptr<CFigure> child = std::move(m_Children[index]);
     m_Children.erase(m_Children.begin() + static_cast<std::ptrdiff_t>(index));
     ++s_MemberListEpoch;
+    NoteMemberTaken(index, child.get());
     return child;
 }
 
@@ -80,11 +96,77 @@ CFigure* CGroupFigure::GetChild(std::size_t index) const
 
 int CGroupFigure::IndexOf(const CFigure* child) const
 {
-    for (std::size_t i = 0; i < m_Children.size(); ++i) {
-        if (m_Children[i].get() == child)
-            return static_cast<int>(i);
+    const auto search = [this, child] {
+        for (std::size_t i = 0; i < m_Children.size(); ++i) {
+            if (m_Children[i].get() == child)
+                return static_cast<int>(i);
+        }
+        return -1;
+    };
+    if (!child)
+        return -1;
+    if (!m_bMemberPlacesBuilt) {
+        if (m_Children.size() <= kSearchedListSize)
+            return search();
+        m_MemberPlaces.clear();
+        m_MemberPlaces.reserve(m_Children.size());
+        for (std::size_t i = 0; i < m_Children.size(); ++i)
+            m_MemberPlaces[m_Children[i].get()] = MemberPlace{i, 0};
+        m_MemberListChanges.clear();
+        m_bMemberPlacesBuilt = true;
     }
-    return -1;
+    // Every member has an entry and only members have one.
+    const auto found = m_MemberPlaces.find(child);
+    if (found == m_MemberPlaces.end())
+        return -1;
+    MemberPlace& place = found->second;
+    std::size_t index = place.index;
+    for (std::size_t k = place.seen; k < m_MemberListChanges.size(); ++k) {
+        const MemberListChange& change = m_MemberListChanges[k];
+        if (change.inserted) {
+            if (change.index <= index)
+                ++index;
+        } else if (change.index < index) {
+            --index;
+        }
+    }
+    if (index < m_Children.size() && m_Children[index].get() == child) {
+        place = MemberPlace{index, m_MemberListChanges.size()};
+        return static_cast<int>(index);
+    }
+    // The table lost track of the list (a change not noted): searched, and built afresh later.
+    ForgetMemberPlaces();
+    return search();
+}
+
+void CGroupFigure::NoteMemberInserted(std::size_t index, const CFigure* child)
+{
+    if (!m_bMemberPlacesBuilt)
+        return;
+    // A member added at the end moves no other.
+    if (index + 1 < m_Children.size())
+        m_MemberListChanges.push_back(MemberListChange{index, true});
+    m_MemberPlaces[child] = MemberPlace{index, m_MemberListChanges.size()};
+    if (m_MemberListChanges.size() > MaxMemberListChanges(m_Children.size()))
+        ForgetMemberPlaces();
+}
+
+void CGroupFigure::NoteMemberTaken(std::size_t index, const CFigure* child)
+{
+    if (!m_bMemberPlacesBuilt)
+        return;
+    m_MemberPlaces.erase(child);
+    if (index < m_Children.size()) // the last member moves no other
+        m_MemberListChanges.push_back(MemberListChange{index, false});
+    if (m_MemberListChanges.size() > MaxMemberListChanges(m_Children.size()))
+        ForgetMemberPlaces();
+}
+
+void CGroupFigure::ForgetMemberPlaces() const
+{
+    m_MemberPlaces.clear();
+    m_MemberListChanges.clear();
+    m_bMemberPlacesBuilt = false;
 }
 
 bool CGroupFigure::IsNavigable(CFigure& member)
@@ -359,6 +441,7 @@ void CGroupFigure::ReleaseSections()
         child->ReleaseSections();
     m_Children.clear(); // deletes the members, depth first
     ++s_MemberListEpoch;
+    ForgetMemberPlaces();
     CFigure::ReleaseSections();
 }
 
@@ -560,5 +643,6 @@ BOOL CGroupFigure::HasInvalidTransform()
     }
     m_Children = std::move(kept);
     ++s_MemberListEpoch;
+    ForgetMemberPlaces();
     return CFigure::HasInvalidTransform() || m_Children.empty();
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 /// A figure that owns an ordered list of member figures and stands in for them: every page
@@ -195,6 +196,28 @@ private:
     /// A NonPrinting group while its context prints or exports.
     bool IsSkippedInOutput();
 
+    // ---- Where the members stand, so that IndexOf on a long list is not a search.
+    /// A member's index when the table was built or the member came in, and how many of the
+    /// list's later changes the index has already taken in.
+    struct MemberPlace {
+        std::size_t index = 0;
+        std::size_t seen = 0;
+    };
+    /// A member put in at the index, or taken out of it.
+    struct MemberListChange {
+        std::size_t index = 0;
+        bool inserted = false;
+    };
+    /// The list changed: a member came in at the index or left it.
+    void NoteMemberInserted(std::size_t index, const CFigure* child);
+    void NoteMemberTaken(std::size_t index, const CFigure* child);
+    /// Drops the table: the next lookup on a long list builds it again.
+    void ForgetMemberPlaces() const;
+
     std::vector<std::unique_ptr<CFigure>> m_Children; // owned, in drawing order
     inline static std::uint64_t s_MemberListEpoch = 0;
+    // Built by the first lookup on a long list; each lookup replays the changes since.
+    mutable std::unordered_map<const CFigure*, MemberPlace> m_MemberPlaces;
+    mutable std::vector<MemberListChange> m_MemberListChanges;
+    mutable bool m_bMemberPlacesBuilt = false;
 };

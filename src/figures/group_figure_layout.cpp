@@ -159,6 +159,7 @@ int CGroupFigure::MoveChildrenTo(CGroupFigure& target, std::span<const int> inde
     std::vector<std::unique_ptr<CFigure>> members = std::move(m_Children);
     m_Children.clear();
     ++s_MemberListEpoch;
+    ForgetMemberPlaces();
     for (std::size_t i = 0; i < members.size(); ++i) {
         CFigure& member = *members[i];
         if (flipX)

@@ -165,8 +165,11 @@ void CSchematView::CombineSelection(int kind)
     ClearHandleStates();
     m_pDoc->BeginEdit();
     int refusals = 0;
-    for (auto figure = figures.rbegin(); figure != figures.rend(); ++figure)
-        refusals |= DeleteFigure(*figure, TRUE);
+    {
+        CSchematDoc::CFigureBatch batch(*m_pDoc);
+        for (auto figure = figures.rbegin(); figure != figures.rend(); ++figure)
+            refusals |= DeleteFigure(*figure, TRUE);
+    }
     SelectFigure(&combined, TRUE);
     // Undo takes the new figure out of its group; the step is named by the command's record.
     m_pDoc->RecordEdit(std::make_unique<CEditRecord>(
@@ -205,6 +208,7 @@ void CSchematView::OnScattering()
     ClearHandleStates();
     std::vector<CGeometryFigure*> pieces;
     int refusals = 0;
+    std::optional<CSchematDoc::CFigureBatch> batch(std::in_place, *m_pDoc);
     for (CFigure* figure : figures) {
         CGeometryFigure* source = AsCombinable(figure);
         if (!source)
@@ -236,6 +240,7 @@ void CSchematView::OnScattering()
             history.SetRecording(recording);
         }
     }
+    batch.reset();
 
     progress->SetText(LoadString(IDS_ASSEMBLING));
     DeselectByLayer(-1);

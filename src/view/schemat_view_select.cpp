@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace {
@@ -168,8 +169,23 @@ int CSchematView::FindSelectionIndex(const CFigure* figure) const
         }
         m_nSelectionRefsSize = m_Selection.size();
     }
-    if (!m_SelectionRefs.contains(figure))
+    const auto named = m_SelectionRefs.find(figure);
+    if (named == m_SelectionRefs.end())
         return -1;
+    if (named->second == 2) {
+        // Commands take whole selections away from either end: the entry is looked for from
+        // both. One entry naming the figure twice is the only one naming it.
+        for (std::size_t front = 0, back = m_Selection.size(); front < back; ++front) {
+            const SelectionEntry& first = *m_Selection[front];
+            if (first.pFigure == figure || first.pActive == figure)
+                return static_cast<int>(front);
+            const SelectionEntry& last = *m_Selection[--back];
+            if (last.pFigure == figure && last.pActive == figure)
+                return static_cast<int>(back);
+            if (last.pFigure == figure || last.pActive == figure)
+                break; // named by two entries: the first is searched for
+        }
+    }
     for (std::size_t i = 0; i < m_Selection.size(); ++i) {
         if (m_Selection[i]->pFigure == figure || m_Selection[i]->pActive == figure)
             return static_cast<int>(i);
@@ -414,6 +430,7 @@ BOOL CSchematView::DeleteSelection(BOOL bUndo, BOOL bWholeFigures)
     if (bUndo)
         m_pDoc->BeginEdit();
     m_pContext->BeginChange();
+    std::optional<CSchematDoc::CFigureBatch> batch(std::in_place, *m_pDoc);
     int refusals = 0;
     bool deleted = false;
     if (!bWholeFigures) {
@@ -454,6 +471,7 @@ BOOL CSchematView::DeleteSelection(BOOL bUndo, BOOL bWholeFigures)
                 refusals |= DeleteFigure(entry->pFigure, bUndo);
         }
     }
+    batch.reset();
     if (bUndo)
         m_pDoc->EndEdit();
     m_pContext->SetPageModified(TRUE);

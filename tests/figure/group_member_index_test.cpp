@@ -1,0 +1,121 @@
+// A group's IndexOf on long member lists, through every way the list changes.
+
+#include "figure_fixtures.h"
+#include "figures/group_figure.h"
+#include "figures/guide_figure.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class GroupMemberIndexTest : public FigureTreeTest {
+protected:
+    /// A small deterministic generator, so that a failure is repeated exactly.
+    std::size_t Next(std::size_t bound)
+    {
+        m_State = m_State * 6364136223846793005ULL + 1442695040888963407ULL;
+        return bound == 0 ? 0 : static_cast<std::size_t>(m_State >> 33) % bound;
+    }
+
+    std::unique_ptr<CFigure> NewBox() { return std::make_unique<CBoxFigure>(&Root(), CDPoint()); }
+
+    /// Every member answers its place in the list and every figure held outside answers -1.
+    void ExpectIndexes(const CGroupFigure& group,
+                       const std::vector<std::unique_ptr<CFigure>>& outside)
+    {
+        const auto members = group.GetChildren();
+        for (std::size_t i = 0; i < members.size(); ++i)
+            ASSERT_EQ(group.IndexOf(members[i].get()), static_cast<int>(i)) << "member " << i;
+        for (const auto& figure : outside)
+            ASSERT_EQ(group.IndexOf(figure.get()), -1);
+        EXPECT_EQ(group.IndexOf(nullptr), -1);
+    }
+
+    std::uint64_t m_State = 12345;
+};
+
+TEST_F(GroupMemberIndexTest, LookupsFollowInsertsRemovalsAndAppendsInAnyOrder)
+{
+    CGroupFigure& group = Root();
+    std::vector<std::unique_ptr<CFigure>> outside;
+    for (int i = 0; i < 300; ++i)
+        group.AddChild(NewBox());
+    auto guide = std::make_unique<CGuideFigure>(&group, CDPoint(0, 10), TRUE);
+    group.AddChild(std::move(guide)); // a guide at the end: later boxes go in front of it
+    ExpectIndexes(group, outside);
+
+    const enum Op {
+        Add,
+        Insert,
+        TakeAny,
+        TakeLast,
+        PutBack
+    } ops[] = {Add, Insert, TakeAny, TakeLast, PutBack};
+    for (int step = 0; step < 3000; ++step) {
+        const Op op = ops[Next(5)];
+        switch (op) {
+        case Add: group.AddChild(NewBox()); break;
+        case Insert: group.InsertChild(Next(group.GetChildCount() + 2), NewBox()); break;
+        case TakeAny:
+            if (group.GetChildCount() > 40)
+                outside.push_back(group.TakeChild(Next(group.GetChildCount())));
+            break;
+        case TakeLast:
+            if (group.GetChildCount() > 40)
+                outside.push_back(group.TakeChild(group.GetChildCount() - 1));
+            break;
+        case PutBack:
+            if (!outside.empty()) {
+                const std::size_t which = Next(outside.size());
+                group.InsertChild(Next(group.GetChildCount() + 1), std::move(outside[which]));
+                outside.erase(outside.begin() + static_cast<long>(which));
+            }
+            break;
+        }
+        // A few lookups each step, every member now and then: lookups in between changes
+        // are what the table must get right.
+        const auto members = group.GetChildren();
+        for (int k = 0; k < 3; ++k) {
+            const std::size_t i = Next(members.size());
+            ASSERT_EQ(group.IndexOf(members[i].get()), static_cast<int>(i)) << "step " << step;
+        }
+        if (!outside.empty()) {
+            ASSERT_EQ(group.IndexOf(outside[Next(outside.size())].get()), -1) << "step " << step;
+        }
+        if (step % 250 == 0)
+            ExpectIndexes(group, outside);
+    }
+    ExpectIndexes(group, outside);
+}
+
+TEST_F(GroupMemberIndexTest, LookupsFollowTheListWhenAllMembersLeaveAtOnce)
+{
+    CGroupFigure& group = Root();
+    CGroupFigure& inner = AddGroup(group);
+    std::vector<CFigure*> boxes;
+    for (int i = 0; i < 100; ++i) {
+        auto box = NewBox();
+        boxes.push_back(box.get());
+        inner.AddChild(std::move(box));
+    }
+    for (int i = 0; i < 100; ++i)
+        group.AddChild(NewBox());
+    ASSERT_EQ(inner.IndexOf(boxes[70]), 70);
+    ASSERT_EQ(group.IndexOf(&inner), 0);
+    // Ungrouping into the parent at the front, one member at every other place.
+    std::vector<int> places;
+    for (int i = 0; i < 100; ++i)
+        places.push_back(2 * i);
+    inner.MoveChildrenTo(group, places);
+    EXPECT_EQ(inner.GetChildCount(), 0u);
+    EXPECT_EQ(inner.IndexOf(boxes[70]), -1);
+    ExpectIndexes(group, {});
+    EXPECT_EQ(group.IndexOf(boxes[70]), 140);
+}
+
+} // namespace
