@@ -331,8 +331,12 @@ void CFigure::SetPinPosition(CDPoint pagePoint)
 
 void CFigure::SetLocPinToPagePoint(CDPoint pagePoint)
 {
-    // FIXME: the old pin's mark (its page position widened by one unit) joins the context's
-    // pending repaint rectangle; it comes with the display rectangle and invalidation.
+    // The old pin's mark is repainted: its page position widened by one unit on every side.
+    if (m_pContext) {
+        const CDPoint oldPin = LocalToPage(CDPoint(LocPinX.GetValue(), LocPinY.GetValue()));
+        m_pContext->AddChangeRect(
+            CDRect(oldPin.x - 1.0, oldPin.y - 1.0, oldPin.x + 1.0, oldPin.y + 1.0));
+    }
     const CDPoint local = PageToLocal(pagePoint);
     LocPinX.SetDouble(local.x);
     LocPinY.SetDouble(local.y);

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace {
 
@@ -598,8 +599,22 @@ int CSchematView::GetStampState(BOOL fromLibraryOnly)
 
 void CSchematView::TakeStampFromSelection()
 {
-    // FIXME: the connection-mode case (a figure with the connector glued to it) and the group
-    // gathering several selected figures wait for the stamp tool of the mouse engine.
+    // In a connection mode a figure selected with a line glued from it to another figure stamps
+    // the figure alone: the copy is then joined to it as the line joins it.
+    if (m_pContext->GetConnectionMode() != 0 && m_Selection.size() == 2) {
+        const SelectionEntry* first = m_Selection[0];
+        CFigure* line = m_Selection[1]->pFigure;
+        CFigure* figure = first->pFigure;
+        const bool whole = figure && (!first->pActive || first->pActive == figure);
+        if (whole && !IsGuide(figure) && line && !IsGuide(line) && !line->Is2D() &&
+            line->GetBeginConnectKind() == 1 && line->GetEndConnectKind() == 1 &&
+            line->GetBeginConnect() && line->GetEndConnect() &&
+            (line->GetBeginConnect() == figure || line->GetEndConnect() == figure)) {
+            ClearStamp();
+            m_pStampFigure = figure;
+            return;
+        }
+    }
     CFigure* only = nullptr;
     int count = 0;
     for (const SelectionEntry* entry : m_Selection) {
@@ -608,10 +623,38 @@ void CSchematView::TakeStampFromSelection()
         ++count;
         only = entry->pActive ? entry->pActive : entry->pFigure;
     }
+    if (count == 0)
+        return; // nothing selected: the stamp stays as it was
+    ClearStamp();
     if (count == 1) {
         m_pStampFigure = only;
-        m_bStampIsGroup = 0;
+        return;
     }
+    if (!m_pShownFigure)
+        return;
+    // Several: a temporary group names the selected members of the shown group in stacking
+    // order; the drawing keeps them.
+    std::unordered_set<const CFigure*> selected;
+    selected.reserve(m_Selection.size());
+    for (const SelectionEntry* entry : m_Selection)
+        selected.insert(entry->pFigure);
+    for (const auto& child : m_pShownFigure->GetChildren()) {
+        if (child && !IsGuide(child.get()) && selected.count(child.get()) != 0)
+            m_StampMembers.push_back(child.get());
+    }
+    if (m_StampMembers.empty())
+        return;
+    m_pStampGroup = std::make_unique<CGroupFigure>();
+    m_pStampFigure = m_pStampGroup.get();
+    m_bStampIsGroup = 1;
+}
+
+void CSchematView::ClearStamp()
+{
+    m_pStampFigure = nullptr;
+    m_bStampIsGroup = 0;
+    m_pStampGroup.reset();
+    m_StampMembers.clear();
 }
 
 // ---- Pages.

@@ -202,6 +202,11 @@ public:
     void TakeStampFromSelection();
     CFigure* GetStampFigure() const { return m_pStampFigure; }
     BOOL IsStampGroup() const { return m_bStampIsGroup; }
+    /// Forgets the stamp figure; a temporary group of the selection is freed (the selected
+    /// figures it named stay in the drawing).
+    void ClearStamp();
+    /// The selected figures a temporary stamp group names, in stacking order; not owned.
+    const std::vector<CFigure*>& GetStampMembers() const { return m_StampMembers; }
 
     // ---- Pages.
 
@@ -367,6 +372,12 @@ public:
     CFigure* m_pTextFigure = nullptr;
     CFigure* m_pStampFigure = nullptr;
     int m_bStampIsGroup = 0;
+    // ---- stamp of several selected figures
+    // The temporary group of a stamp taken from several figures, owned here until it becomes
+    // the placed copy; its members are named in m_StampMembers without being owned.
+    std::unique_ptr<CGroupFigure> m_pStampGroup;
+    std::vector<CFigure*> m_StampMembers;
+    // ---- end of stamp of several selected figures
     int m_nHotIndex = -1;
     int m_nHotHandle = -1;
     int m_nHotRow = -1;
@@ -913,6 +924,9 @@ public:
     void RunToolCommand(int tool);
     /// A new copy of the stamp figure in the shown group, or none.
     CFigure* CreateStampCopy();
+    /// The copy of a temporary stamp group: the group itself, holding clones of its members,
+    /// joins the shown group on the layer.
+    CFigure* CreateStampGroupCopy(int layer);
     CFigure* MakeStampCopy() { return CreateStampCopy(); }
     /// Edit Undo (57643, Ctrl+Z) and Edit Redo (57644, Ctrl+Y); the in-place editor, when open,
     /// undoes its own typing.
@@ -954,6 +968,18 @@ public:
     void StartStampDrag();
     /// The tracking of a path being drawn (spline knots included).
     void TrackPath();
+    // ---- drag feedback drawn once
+    // Each draws the current XOR feedback of its drag once on the context's device, with the
+    // pen and raster operation already selected: the tracking step erases and draws with it,
+    // and the edge auto-scroll draws it again in the uncovered band.
+    /// Rotation and text rotation: per turned item a line from its pivot to the pointer and
+    /// its tracking outline.
+    void DrawRotationFeedback(CDPoint pointer);
+    /// Box, text-block and line-end handle drags: the tracking outline of each dragged item.
+    void DrawHandleDragFeedback();
+    /// A path being drawn or a guide being dragged: the tracked figure's outline.
+    void DrawTargetFeedback();
+    // ---- end of drag feedback drawn once
     /// The cells every figure drawn with a tool starts with: track mode, current layer, and an
     /// angle that leaves it unturned on the page.
     void InitNewFigure(CFigure& figure, int trackMode);

@@ -228,6 +228,8 @@ BOOL CSchematView::CancelWaitingDrag()
             m_pTarget->Unlink(FALSE);
             std::unique_ptr<CFigure> gone =
                 m_pShownFigure->TakeChild(static_cast<std::size_t>(index));
+            if (m_pStampFigure == m_pTarget)
+                ClearStamp(); // the stamp group had become this copy
             m_pTarget = nullptr;
         }
     }

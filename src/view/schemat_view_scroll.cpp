@@ -570,11 +570,26 @@ void CSchematView::AutoScrollTick()
         if (m_pDraggedText)
             m_pDraggedText->DrawTracking(nullptr);
         break;
-    default:
-        // FIXME: the rotation lines and outlines (20, 22), the vertex and text-block handle
-        // outlines (24, 25) and the shapes of line, arc and spline creation and of a guide
-        // drag (26, 27, 30) come with the mouse engine that keeps their items.
+    case 20:
+    case 22:
+        if (!m_bFirstTrackingMove) // the spokes and outlines show once a move drew them
+            DrawRotationFeedback(m_ptCurrent);
         break;
+    case 24:
+    case 25:
+        if (!m_bFirstTrackingMove) // the outlines show once the first move drew them
+            DrawHandleDragFeedback();
+        break;
+    case 27:
+        if (!(m_ptCurrent == m_ptPress)) // a guide back on its press point shows no outline
+            DrawTargetFeedback();
+        break;
+    case 26:
+    case 30:
+        if (!m_bFirstTrackingMove) // the path shows once its first move drew it
+            DrawTargetFeedback();
+        break;
+    default: break;
     }
     dc.SelectClipRgn(nullptr);
     dc.SetROP2(oldRop);

@@ -13,6 +13,8 @@
 #include "view/mouse_states.h"
 #include "view/schemat_view.h"
 
+#include <unordered_set>
+
 namespace {
 
 constexpr int kTrackNone = -1;
@@ -33,17 +35,85 @@ CFigure* CSchematView::CreateStampCopy()
     if (!m_pStampFigure || !m_pShownFigure)
         return nullptr;
     DeselectByLayer(-1);
+    const CDrawing* drawing = m_pContext->GetDrawing();
+    const int layer = drawing ? drawing->GetCurrentLayer() : 0;
+    if (m_bStampIsGroup && m_pStampGroup)
+        return CreateStampGroupCopy(layer);
     std::unique_ptr<CFigure> clone = m_pStampFigure->Clone();
     if (!clone)
         return nullptr;
     CFigure* copy = clone.get();
     copy->SetContext(m_pContext.get());
     copy->AssignNewId();
-    const CDrawing* drawing = m_pContext->GetDrawing();
-    copy->SetLayer(drawing ? drawing->GetCurrentLayer() : 0);
+    copy->SetLayer(layer);
     m_pShownFigure->AddChild(std::move(clone));
     std::vector<CFigure*> only{copy};
     copy->AttachToContext(m_pContext.get(), &only);
+    copy->ResetHandleRecords();
+    copy->UpdateTextFields();
+    return copy;
+}
+
+CFigure* CSchematView::CreateStampGroupCopy(int layer)
+{
+    // Only members still in the shown group are copied: one deleted since the stamp was taken
+    // is left out.
+    std::unordered_set<const CFigure*> present;
+    present.reserve(m_pShownFigure->GetChildCount());
+    for (const auto& child : m_pShownFigure->GetChildren())
+        present.insert(child.get());
+    std::vector<std::unique_ptr<CFigure>> clones;
+    clones.reserve(m_StampMembers.size());
+    // The members' frame is the shown group's: the group starts there, unmoved and unturned,
+    // so the clones keep their page positions until the group is fitted around them.
+    FigureTransform frame;
+    for (CFigure* member : m_StampMembers) {
+        if (present.count(member) == 0)
+            continue;
+        if (clones.empty())
+            frame = member->GetParentTransform();
+        std::unique_ptr<CFigure> clone = member->Clone();
+        if (!clone) {
+            ClearStamp(); // the clones made so far go with the temporary group
+            return nullptr;
+        }
+        clones.push_back(std::move(clone));
+    }
+    if (clones.empty()) {
+        ClearStamp();
+        return nullptr;
+    }
+    std::unique_ptr<CGroupFigure> group = std::move(m_pStampGroup);
+    m_StampMembers.clear();
+    m_bStampIsGroup = 0; // from now on the group is the placed copy, owned by the drawing
+    CGroupFigure* copy = group.get();
+    copy->SetContext(m_pContext.get());
+    CFigureList attached;
+    attached.reserve(clones.size());
+    for (std::unique_ptr<CFigure>& clone : clones) {
+        clone->SetContext(m_pContext.get());
+        clone->AssignNewId();
+        attached.push_back(clone.get());
+        copy->AddChild(std::move(clone));
+    }
+    copy->SetId(m_pContext->NextFreeId());
+    copy->SetLayer(layer);
+    m_pShownFigure->AddChild(std::move(group));
+    copy->SetParentTransform(frame);
+    // The group is fitted around the members first, so that their sizes become shares of its
+    // size; then the members are bound, gluing their ends among each other, and the group.
+    copy->FitToContents();
+    copy->AttachToContext(m_pContext.get(), &attached);
+    for (CFigure* member : attached) {
+        member->MakeYRelativeToParent();
+        member->MakeXRelativeToParent();
+    }
+    // The placement on the click point reads the members' outlines: measured again.
+    // FIXME: a member's outline can still lag its box by a few units here (the page's update of
+    // the new group settles it), so a group stamp lands that much off the click point; exact
+    // once the geometry rows follow a member's new place at once.
+    copy->UpdateChildrenRecursive();
+    copy->UpdateBounds();
     copy->ResetHandleRecords();
     copy->UpdateTextFields();
     return copy;

@@ -150,13 +150,15 @@ BOOL CSchematView::FinishStampClick()
     const bool ctrl = (m_nMouseFlags & MK_CONTROL) != 0;
     const bool place = (!m_pPressedFigure && !m_pTarget) ||
                        (m_pTarget && !m_pTarget->HitTest(m_ptCurrentRaw, 3)) || ctrl;
-    if (!place)
+    if (!place) {
+        if (m_bStampIsGroup)
+            ClearStamp(); // a temporary group names figures only until the next stamp
         return FALSE;
+    }
     // FIXME: an item the library bar offers is stamped by StampLibraryItem once the library bar
     // places items; until then GetLibraryStampState answers 0.
     const BOOL placed = GetLibraryStampState() != 0 ? FALSE : StampViewFigure(m_ptCurrent);
-    m_pStampFigure = nullptr;
-    m_bStampIsGroup = 0;
+    ClearStamp();
     m_pTarget = nullptr;
     if (!placed) {
         // Nothing was placed: the page stays as it was and the step stays empty.
@@ -235,7 +237,6 @@ BOOL CSchematView::FinishStampDrag()
         SizeFigureToDragRect(copy);
         SelectFigure(copy, TRUE);
     }
-    m_pStampFigure = nullptr;
-    m_bStampIsGroup = 0;
+    ClearStamp();
     return TRUE;
 }

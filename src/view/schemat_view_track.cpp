@@ -358,9 +358,9 @@ void CSchematView::TrackPath()
     if (m_bFirstTrackingMove)
         m_bFirstTrackingMove = FALSE;
     else
-        path->DrawTracking(nullptr);
+        DrawTargetFeedback();
     path->ApplyTracking(m_ptCurrent, static_cast<VertexList*>(nullptr));
-    path->DrawTracking(nullptr);
+    DrawTargetFeedback();
 }
 
 void CSchematView::TrackDragState(CDPoint step)
@@ -556,10 +556,10 @@ void CSchematView::TrackDragState(CDPoint step)
             return;
         XorPen pen(*m_pContext);
         if (!(m_ptPrevious == m_ptPress) && !firstMove)
-            target->DrawTracking(nullptr);
+            DrawTargetFeedback();
         target->ApplyTracking(step, FALSE);
         if (action == DragTextBlock || !(m_ptCurrent == m_ptPress))
-            target->DrawTracking(nullptr);
+            DrawTargetFeedback();
         return;
     }
     case DragRotateSelection: {
@@ -596,22 +596,21 @@ void CSchematView::TrackDragState(CDPoint step)
         if (action == DragRotate && m_nPreviewTimer == 0)
             StartRestTimer();
         XorPen pen(*m_pContext);
+        // What the last move drew is erased: nothing before the first drawing move (the move
+        // that set the drag up drew nothing), everything after, the press point included.
+        if (!m_bFirstTrackingMove)
+            DrawRotationFeedback(m_ptPrevious);
+        m_bFirstTrackingMove = FALSE;
         for (std::size_t i = 0; i < m_DraggedHandles.size() && i < m_HandleAngles.size(); ++i) {
             const DraggedHandle& item = m_DraggedHandles[i];
             CFigure* figure = FigureOfDraggedHandle(item);
             if (!figure)
                 continue;
-            const POINT centre = m_pContext->DocToDevicePoint(item.ptOffset);
-            if (!(m_ptPrevious == m_ptPress)) {
-                figure->DrawTracking(nullptr);
-                DrawDeviceLine(pen.Surface(), centre, m_pContext->DocToDevicePoint(m_ptPrevious));
-            }
             const double angle = SnapDragAngle(item.ptOffset, m_ptCurrent, m_ptPress);
             figure->ApplyTracking(CDPoint(angle - m_HandleAngles[i], 0.0), FALSE);
             m_HandleAngles[i] = angle;
-            DrawDeviceLine(pen.Surface(), centre, m_pContext->DocToDevicePoint(m_ptCurrent));
-            figure->DrawTracking(nullptr);
         }
+        DrawRotationFeedback(m_ptCurrent);
         return;
     }
     case DragBoxHandle:
@@ -620,17 +619,17 @@ void CSchematView::TrackDragState(CDPoint step)
         if (action != DragLineEnd && m_nPreviewTimer == 0)
             StartRestTimer();
         XorPen pen(*m_pContext);
+        if (!m_bFirstTrackingMove)
+            DrawHandleDragFeedback();
         for (const DraggedHandle& item : m_DraggedHandles) {
             CFigure* figure = FigureOfDraggedHandle(item);
             if (!figure)
                 continue;
             const CDPoint position(item.ptOffset.x + m_ptCurrent.x,
                                    item.ptOffset.y + m_ptCurrent.y);
-            if (!m_bFirstTrackingMove)
-                figure->DrawTracking(nullptr);
             figure->ApplyTracking(position, FALSE);
-            figure->DrawTracking(nullptr);
         }
+        DrawHandleDragFeedback();
         m_bFirstTrackingMove = FALSE;
         return;
     }

@@ -286,6 +286,27 @@ TEST_F(MovesTest, ThePinMovesButTheFigureStays)
     EXPECT_TRUE(box.LocPinX.IsScaled()); // still a share of Width
 }
 
+TEST_F(MovesTest, MovingThePinRepaintsTheOldPinMark)
+{
+    // A box with its pin outside it, and one two groups deep, turned and flipped: the old mark is
+    // found on the page.
+    CBoxFigure& plain = AddBox(Root());
+    Place(plain,
+          {.width = 40, .height = 20, .originX = 100, .originY = 100, .pinX = 70, .pinY = -15});
+    CBoxFigure& nested = NestedBox(kTurnedOuter, kFlippedInner, kBox);
+    for (CBoxFigure* box : {&plain, &nested}) {
+        const CDPoint oldPin = box->LocalToPage({box->LocPinX.GetValue(), box->LocPinY.GetValue()});
+        m_Context.SetChangeRect(CDRect());
+        box->SetPinPosition(box->LocalToPage({3, 4}));
+        CDRect pending = m_Context.GetChangeRect();
+        pending.NormalizeRect();
+        EXPECT_LE(pending.left, oldPin.x - 1.0 + 1e-9);
+        EXPECT_LE(pending.top, oldPin.y - 1.0 + 1e-9);
+        EXPECT_GE(pending.right, oldPin.x + 1.0 - 1e-9);
+        EXPECT_GE(pending.bottom, oldPin.y + 1.0 - 1e-9);
+    }
+}
+
 TEST_F(MovesTest, AGuardedOriginKeepsItsPartOfThePin)
 {
     CBoxFigure& box = AddBox(Root());
