@@ -1269,6 +1269,29 @@ private:
     void GetBarRange(int bar, int& minimum, int& maximum) const;
     /// The figures' edges along one axis in scroll space; FALSE without figures.
     BOOL GetFigureEdges(int bar, double& low, double& high) const;
+    // ---- Scroll ranges: the shown group's bounds held while both bars are set
+    /// The bounds GetFigureEdges takes while held: both bars of one update walk a page of many
+    /// figures once.
+    struct HeldFigureBounds {
+        bool held = false;
+        BOOL any = FALSE;
+        CDPoint minimum;
+        CDPoint maximum;
+    };
+    /// Holds the shown group's bounds for its lifetime.
+    class HoldFigureBounds {
+    public:
+        explicit HoldFigureBounds(const CSchematView& view);
+        ~HoldFigureBounds();
+        HoldFigureBounds(const HoldFigureBounds&) = delete;
+        HoldFigureBounds& operator=(const HoldFigureBounds&) = delete;
+
+    private:
+        const CSchematView& m_View;
+        bool m_Outer;
+    };
+    mutable HeldFigureBounds m_HeldFigureBounds;
+    // ---- end of scroll ranges
     void MoveEditorBy(int dx, int dy);
     void AddActionItems(CMenu& menu, CFigure* figure);
     CFigure* GetFirstActiveFigure() const;

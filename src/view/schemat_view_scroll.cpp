@@ -77,8 +77,14 @@ BOOL CSchematView::GetFigureEdges(int bar, double& low, double& high) const
         return FALSE;
     CDPoint minimum;
     CDPoint maximum;
-    if (!m_pShownFigure->GetBounds(minimum, maximum))
+    if (m_HeldFigureBounds.held) {
+        if (!m_HeldFigureBounds.any)
+            return FALSE;
+        minimum = m_HeldFigureBounds.minimum;
+        maximum = m_HeldFigureBounds.maximum;
+    } else if (!m_pShownFigure->GetBounds(minimum, maximum)) {
         return FALSE;
+    }
     const CDPoint area = m_pContext->GetAreaOrigin();
     const CDPoint& offset = m_pContext->GetScrollOffset();
     if (bar == SB_HORZ) {
@@ -93,8 +99,27 @@ BOOL CSchematView::GetFigureEdges(int bar, double& low, double& high) const
     return TRUE;
 }
 
+CSchematView::HoldFigureBounds::HoldFigureBounds(const CSchematView& view)
+    : m_View(view), m_Outer(!view.m_HeldFigureBounds.held)
+{
+    if (!m_Outer)
+        return;
+    HeldFigureBounds& held = m_View.m_HeldFigureBounds;
+    held.any = FALSE;
+    if (m_View.m_pShownFigure && m_View.m_pShownFigure->GetParent() == nullptr)
+        held.any = m_View.m_pShownFigure->GetBounds(held.minimum, held.maximum);
+    held.held = true;
+}
+
+CSchematView::HoldFigureBounds::~HoldFigureBounds()
+{
+    if (m_Outer)
+        m_View.m_HeldFigureBounds.held = false;
+}
+
 SIZE CSchematView::ComputeScrollExtent()
 {
+    const HoldFigureBounds bounds(*this);
     const double zoom = m_pContext->GetZoom();
     const CDPoint& offset = m_pContext->GetScrollOffset();
     const double pageWidth = m_pContext->GetPageWidth() * m_pContext->GetPixelsPerUnitX() * zoom;
@@ -145,6 +170,7 @@ void CSchematView::GetBarRange(int bar, int& minimum, int& maximum) const
 
 void CSchematView::UpdateBars()
 {
+    const HoldFigureBounds bounds(*this);
     RECT client;
     GetClientRect(&client);
     for (int bar : {SB_HORZ, SB_VERT}) {
@@ -186,6 +212,7 @@ void CSchematView::SetScrollSizes(int mapMode, SIZE total)
 
 void CSchematView::UpdateScrollRanges()
 {
+    const HoldFigureBounds bounds(*this);
     RECT client;
     GetClientRect(&client);
     for (int bar : {SB_HORZ, SB_VERT}) {

@@ -1,13 +1,5 @@
 #include "platform/framework/handle_registry.h"
 
-namespace {
-
-constexpr std::uint32_t kIndexMask = CHandleSlots::kMaxSlots - 1;
-constexpr std::uint32_t kGenerationShift = CHandleSlots::kIndexBits;
-constexpr std::uint32_t kKindShift = 28;
-
-} // namespace
-
 std::optional<CHandleSlots::CAllocation> CHandleSlots::Allocate()
 {
     std::uint32_t index = 0;
@@ -26,19 +18,6 @@ std::optional<CHandleSlots::CAllocation> CHandleSlots::Allocate()
     return CAllocation{index, MakeHandle(index)};
 }
 
-std::optional<std::uint32_t> CHandleSlots::FindIndex(DWORD handle) const
-{
-    if (GetKindOf(handle) != m_Kind)
-        return std::nullopt;
-    const std::uint32_t index = handle & kIndexMask;
-    if (index >= m_Slots.size())
-        return std::nullopt;
-    const CSlot& slot = m_Slots[index];
-    if (!slot.live || handle != MakeHandle(index))
-        return std::nullopt;
-    return index;
-}
-
 void CHandleSlots::Free(std::uint32_t index)
 {
     assert(index < m_Slots.size() && m_Slots[index].live && "only a live slot is freed");
@@ -47,11 +26,4 @@ void CHandleSlots::Free(std::uint32_t index)
     slot.generation = static_cast<BYTE>(slot.generation == 0xFF ? 1 : slot.generation + 1);
     --m_LiveCount;
     m_FreeSlots.push_back(index);
-}
-
-DWORD CHandleSlots::MakeHandle(std::uint32_t index) const
-{
-    const auto kind = static_cast<std::uint32_t>(m_Kind);
-    return (kind << kKindShift) |
-           (static_cast<std::uint32_t>(m_Slots[index].generation) << kGenerationShift) | index;
 }

@@ -79,6 +79,28 @@ private:
     std::size_t m_LiveCount = 0;
 };
 
+// Inline: every drawing call looks its objects up, and an out-of-line call returning an
+// optional costs more than the look-up itself.
+inline std::optional<std::uint32_t> CHandleSlots::FindIndex(DWORD handle) const
+{
+    if (GetKindOf(handle) != m_Kind)
+        return std::nullopt;
+    const std::uint32_t index = handle & (kMaxSlots - 1);
+    if (index >= m_Slots.size())
+        return std::nullopt;
+    const CSlot& slot = m_Slots[index];
+    if (!slot.live || handle != MakeHandle(index))
+        return std::nullopt;
+    return index;
+}
+
+inline DWORD CHandleSlots::MakeHandle(std::uint32_t index) const
+{
+    const auto kind = static_cast<std::uint32_t>(m_Kind);
+    return (kind << 28) | (static_cast<std::uint32_t>(m_Slots[index].generation) << kIndexBits) |
+           index;
+}
+
 /// Gives handles to objects owned elsewhere and turns them back into the objects. The owner
 /// releases the handle before the object dies; a handle kept after that is detected as dead
 /// and Lookup answers nullptr instead of pointing at freed memory.

@@ -46,19 +46,31 @@ bool IsVisible(const CBitmapObject& bitmap, const CRegion* clip, std::int64_t x,
            (!clip || clip->Contains(static_cast<int>(x), static_cast<int>(y)));
 }
 
+// Whether `area` and the clip are one rectangle each, the commonest fill.
+bool IsOneRectangle(const CRegion& area, const CRegion* clip)
+{
+    return area.GetRectCount() == 1 && (!clip || clip->GetRectCount() == 1);
+}
+
+// One rectangle meeting one rectangle (IsOneRectangle) and the bitmap: no region to build.
+RECT OneVisibleRect(const CRegion& area, const CBitmapObject& target, const CRegion* clip)
+{
+    RECT visible = area.GetBox();
+    const RECT bounds = BoundsOf(target);
+    const RECT limit = clip ? clip->GetBox() : bounds;
+    visible.left = std::max({visible.left, bounds.left, limit.left});
+    visible.top = std::max({visible.top, bounds.top, limit.top});
+    visible.right = std::min({visible.right, bounds.right, limit.right});
+    visible.bottom = std::min({visible.bottom, bounds.bottom, limit.bottom});
+    return visible;
+}
+
 // The part of `area` inside the bitmap and the clip region, as rectangles.
 std::vector<RECT> VisibleRects(const CRegion& area, const CBitmapObject& target,
                                const CRegion* clip)
 {
-    if (area.GetRectCount() == 1 && (!clip || clip->GetRectCount() == 1)) {
-        // One rectangle meeting one rectangle: no region to build.
-        RECT visible = area.GetBox();
-        const RECT bounds = BoundsOf(target);
-        const RECT limit = clip ? clip->GetBox() : bounds;
-        visible.left = std::max({visible.left, bounds.left, limit.left});
-        visible.top = std::max({visible.top, bounds.top, limit.top});
-        visible.right = std::min({visible.right, bounds.right, limit.right});
-        visible.bottom = std::min({visible.bottom, bounds.bottom, limit.bottom});
+    if (IsOneRectangle(area, clip)) {
+        const RECT visible = OneVisibleRect(area, target, clip);
         if (visible.left >= visible.right || visible.top >= visible.bottom)
             return {};
         return {visible};
@@ -87,6 +99,12 @@ bool IsStyleOn(UINT style, int phase)
     }
     default: return true;
     }
+}
+
+// Whether a one-pixel pen of this style leaves gaps.
+bool IsPatterned(UINT style)
+{
+    return style == PS_DOT || style == PS_DASH || style == PS_DASHDOT || style == PS_DASHDOTDOT;
 }
 
 // The steps of a line's major axis whose pixels fall within [low, high): from `start`, going
@@ -307,7 +325,9 @@ void CRasterBackend::FillRegion(const CRegion& area, const CFillSpec& fill, int 
     PrepareBitmapWrite(*target);
     const bool plainCopy = fill.kind == CFillSpec::Kind::Solid && rop2 == R2_COPYPEN;
     const DWORD solid = DevicePixel(*target, fill.color);
-    for (const RECT& rect : VisibleRects(area, *target, clip)) {
+    const auto fillRect = [&](const RECT& rect) {
+        if (rect.left >= rect.right)
+            return;
         for (LONG y = rect.top; y < rect.bottom; ++y) {
             DWORD* row = target->Row(y);
             if (plainCopy) {
@@ -321,7 +341,14 @@ void CRasterBackend::FillRegion(const CRegion& area, const CFillSpec& fill, int 
                     row[x] = ApplyRop2(rop2, DevicePixel(*target, color), row[x]);
             }
         }
+    };
+    if (IsOneRectangle(area, clip)) {
+        // The fill of a small figure: no list of rectangles is made.
+        fillRect(OneVisibleRect(area, *target, clip));
+        return;
     }
+    for (const RECT& rect : VisibleRects(area, *target, clip))
+        fillRect(rect);
 }
 
 void CRasterBackend::DrawThinLine(POINT from, POINT to, const CThinLineSpec& line, int& phase,
@@ -366,6 +393,35 @@ void CRasterBackend::DrawThinLine(POINT from, POINT to, const CThinLineSpec& lin
             std::min<std::int64_t>(from.y, to.y) >= box.top &&
             std::max<std::int64_t>(from.y, to.y) < box.bottom)
             clip = nullptr;
+    }
+    if ((xMajor ? ady : adx) == 0 && (!clip || clip->GetRectCount() == 1)) {
+        // A level or upright line (most outlines) is one run of a row or a column: its pixels
+        // are the steps narrowed above, once its one row or column is inside the clip.
+        const RECT box = clip ? clip->GetBox() : BoundsOf(*target);
+        const std::int64_t fixed = xMajor ? from.y : from.x;
+        const bool inside = xMajor ? fixed >= std::max<LONG>(box.top, 0) &&
+                                         fixed < std::min(box.bottom, target->height)
+                                   : fixed >= std::max<LONG>(box.left, 0) &&
+                                         fixed < std::min(box.right, target->width);
+        if (!inside || first >= last)
+            return;
+        if (line.rop2 == R2_COPYPEN && !IsPatterned(line.style) && xMajor) {
+            const std::int64_t a = from.x + sx * first;
+            const std::int64_t b = from.x + sx * (last - 1);
+            DWORD* row = target->Row(static_cast<LONG>(fixed));
+            std::fill(row + std::min(a, b), row + std::max(a, b) + 1, pen);
+            return;
+        }
+        for (std::int64_t i = first; i < last; ++i) {
+            const bool on = IsStyleOn(line.style, static_cast<int>((startPhase + i) % 24));
+            if (!on && !line.opaqueGaps)
+                continue;
+            const std::int64_t x = xMajor ? from.x + sx * i : fixed;
+            const std::int64_t y = xMajor ? fixed : from.y + sy * i;
+            DWORD& pixel = target->Row(static_cast<LONG>(y))[x];
+            pixel = ApplyRop2(line.rop2, on ? pen : gap, pixel);
+        }
+        return;
     }
     for (std::int64_t i = first; i < last; ++i) {
         // The minor axis moves by the rounded fraction, halves rounding forward.
