@@ -27,6 +27,7 @@ private:
 void BM_UpdateCursorOverEmptyPaper(benchmark::State& state)
 {
     CursorScene scene(static_cast<int>(state.range(0)));
+    scene.Hover(); // builds the view's hit index
     for (auto _ : state)
         scene.Hover();
     state.SetItemsProcessed(state.iterations() * state.range(0));
