@@ -1,6 +1,6 @@
 // The cursor choice of the drawing view over empty paper with the select tool, on pages of N
-// rectangles: the idle branch asks every figure of the shown group whether it lies under the
-// pointer, so the cost grows with the page and no faster.
+// rectangles: the idle branch asks only the figures the view's hit index finds near the
+// pointer, so the cost should not grow with the page.
 
 #include "bench_scene.h"
 
@@ -27,6 +27,7 @@ private:
 void BM_UpdateCursorOverEmptyPaper(benchmark::State& state)
 {
     CursorScene scene(static_cast<int>(state.range(0)));
+    scene.Hover(); // builds the view's hit index
     for (auto _ : state)
         scene.Hover();
     state.SetItemsProcessed(state.iterations() * state.range(0));

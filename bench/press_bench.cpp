@@ -35,6 +35,10 @@ private:
 void BM_PressAndMove(benchmark::State& state)
 {
     PressScene scene(static_cast<int>(state.range(0)));
+    // The first press builds the view's hit index; the loop times the presses after it.
+    scene.Press();
+    scene.Move();
+    scene.Release();
     for (auto _ : state) {
         scene.Press();
         scene.Move();

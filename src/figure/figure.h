@@ -603,6 +603,9 @@ public:
     int GetLayer() const { return m_Layer; }
     int GetTrackMode() const { return m_TrackMode; }
     BOOL IsTracked() const { return m_TrackMode != -1; }
+    /// The width and height of the box: while a sizing handle is dragged the tracked ones (a
+    /// 1-D figure keeps its width), else the figure's own.
+    CDPoint GetTrackedSize() const;
     void SetActiveHandle(int handle) { m_ActiveHandle = handle; }
     DWORD GetChangeFlags() const { return m_ChangeFlags; }
     DWORD GetLockFlags() const { return m_LockFlags; }

@@ -161,6 +161,8 @@ void CFigure::GetDisplayRect()
     m_DisplayRect.bottom += kDisplayMargin;
     if (!(before == m_DisplayRect))
         NoteDisplayRectChanged();
+    else
+        CFigureSpatialIndex::NoteDisplayRectComputed(*this); // the box may have changed
 }
 
 void CFigure::NoteDisplayRectChanged() const

@@ -146,6 +146,13 @@ BOOL CFigure::IsHandleLockedAgainstResize(int handle)
     return (handle == 1 || handle == 5) ? width : height;
 }
 
+CDPoint CFigure::GetTrackedSize() const
+{
+    if (m_TrackMode != kTrackResize)
+        return CDPoint(Width.GetValue(), Height.GetValue());
+    return CDPoint(m_Is2D ? m_TrackSize.x : Width.GetValue(), m_TrackSize.y);
+}
+
 void CFigure::ApplyTracking(CDPoint point, BOOL alternate)
 {
     switch (m_TrackMode) {

@@ -45,7 +45,8 @@ bool Contains(const CDRect& outer, const CDRect& inner)
            outer.bottom >= inner.bottom;
 }
 
-/// Kinds whose Draw returns at once when their display rectangle misses the change rectangle.
+/// Kinds whose Draw returns at once when their display rectangle misses the change rectangle,
+/// and whose hit tests answer nothing outside their bounds and their box.
 bool DrawsOnlyInDisplayRect(CFigure& figure)
 {
     switch (figure.GetType()) {
@@ -59,7 +60,7 @@ bool DrawsOnlyInDisplayRect(CFigure& figure)
 
 } // namespace
 
-CFigureSpatialIndex::CFigureSpatialIndex()
+CFigureSpatialIndex::CFigureSpatialIndex(SpatialIndexUse use) : m_Use(use)
 {
     LiveIndexes().push_back(this);
 }
@@ -79,6 +80,52 @@ void CFigureSpatialIndex::NoteDisplayRectChanged(const CFigure& figure)
         if (index->m_Built && index->m_pGroup == parent)
             index->Refile(figure);
     }
+}
+
+void CFigureSpatialIndex::NoteDisplayRectComputed(const CFigure& figure)
+{
+    const CFigure* parent = figure.GetParent();
+    if (!parent)
+        return;
+    for (CFigureSpatialIndex* index : LiveIndexes()) {
+        if (index->m_Use == SpatialIndexUse::Hits && index->m_Built && index->m_pGroup == parent)
+            index->Refile(figure);
+    }
+}
+
+bool CFigureSpatialIndex::IsCurrent(const CFigure* group, std::size_t count,
+                                    std::uint64_t epoch) const
+{
+    return m_Built && group == m_pGroup && epoch == m_Epoch && count == m_Entries.size();
+}
+
+CDRect CFigureSpatialIndex::RectOf(const CFigure& figure) const
+{
+    CDRect rect = Normalized(figure.GetDisplayRectValue());
+    if (m_Use != SpatialIndexUse::Hits)
+        return rect;
+    // The selection frame is hit near the box, which may reach past the drawn shape.
+    auto& placed = const_cast<CFigure&>(figure); // placing a point only caches its angles
+    const double w = figure.Width.GetValue();
+    const double h = figure.Height.GetValue();
+    for (const CDPoint corner : {CDPoint(0, 0), CDPoint(w, 0), CDPoint(0, h), CDPoint(w, h)}) {
+        const CDPoint p = placed.LocalToPage(corner);
+        rect.left = std::min(rect.left, p.x);
+        rect.top = std::min(rect.top, p.y);
+        rect.right = std::max(rect.right, p.x);
+        rect.bottom = std::max(rect.bottom, p.y);
+    }
+    return rect;
+}
+
+long CFigureSpatialIndex::FindMember(const CFigure* group,
+                                     std::span<const std::unique_ptr<CFigure>> members,
+                                     std::uint64_t epoch, const CFigure* member)
+{
+    if (!IsCurrent(group, members.size(), epoch))
+        Build(group, members, epoch);
+    const auto found = m_IndexOf.find(member);
+    return found == m_IndexOf.end() ? -1 : static_cast<long>(found->second);
 }
 
 std::size_t CFigureSpatialIndex::GetFiledCount() const
@@ -111,7 +158,7 @@ void CFigureSpatialIndex::Build(const CFigure* group,
         m_IndexOf.emplace(&member, static_cast<std::uint32_t>(i));
         Entry& entry = m_Entries[i];
         entry.indexed = DrawsOnlyInDisplayRect(member);
-        entry.rect = Normalized(member.GetDisplayRectValue());
+        entry.rect = RectOf(member);
         entry.points = !member.GetConnectionPoints().empty();
         if (entry.points || !entry.indexed)
             m_ShowingPoints.push_back(static_cast<std::uint32_t>(i));
@@ -213,10 +260,14 @@ void CFigureSpatialIndex::Refile(const CFigure& figure)
     if (found == m_IndexOf.end())
         return; // not a member when the grid was built: the next query rebuilds anyway
     const std::uint32_t index = found->second;
-    const CDRect rect = Normalized(figure.GetDisplayRectValue());
     Entry& entry = m_Entries[index];
     const bool points = !figure.GetConnectionPoints().empty();
-    if (points != entry.points && entry.indexed) {
+    if (!entry.indexed) {
+        entry.points = points; // asked for every query wherever it lies
+        return;
+    }
+    const CDRect rect = RectOf(figure);
+    if (points != entry.points) {
         if (points) {
             m_ShowingPoints.push_back(index);
             m_ShowingPointsSorted = false;
@@ -231,7 +282,7 @@ void CFigureSpatialIndex::Refile(const CFigure& figure)
         return;
     Unfile(index);
     entry.rect = rect;
-    if (entry.indexed && IsFinite(rect)) {
+    if (IsFinite(rect)) {
         // The "whole grid covered" answer must keep holding every filed rectangle.
         m_Extent.left = std::min(m_Extent.left, rect.left);
         m_Extent.top = std::min(m_Extent.top, rect.top);
@@ -246,7 +297,7 @@ bool CFigureSpatialIndex::Query(const CFigure* group,
                                 std::uint64_t epoch, CDRect area, std::vector<std::uint32_t>& out)
 {
     out.clear();
-    if (!m_Built || group != m_pGroup || epoch != m_Epoch || members.size() != m_Entries.size())
+    if (!IsCurrent(group, members.size(), epoch))
         Build(group, members, epoch);
     area.NormalizeRect();
     if (!IsFinite(area) || Contains(area, m_Extent))
@@ -295,7 +346,7 @@ bool CFigureSpatialIndex::Query(const CFigure* group,
 const std::vector<std::uint32_t>& CFigureSpatialIndex::MembersShowingPoints(
     const CFigure* group, std::span<const std::unique_ptr<CFigure>> members, std::uint64_t epoch)
 {
-    if (!m_Built || group != m_pGroup || epoch != m_Epoch || members.size() != m_Entries.size())
+    if (!IsCurrent(group, members.size(), epoch))
         Build(group, members, epoch);
     if (!m_ShowingPointsSorted) {
         std::sort(m_ShowingPoints.begin(), m_ShowingPoints.end());

@@ -10,6 +10,17 @@
 
 class CFigure;
 
+/// What a spatial index answers for.
+enum class SpatialIndexUse {
+    /// Repaints: the members whose display rectangles meet a rectangle.
+    Drawing,
+    /// Hit tests: the members that a hit test at a point of a rectangle may answer. A member
+    /// is filed by its display rectangle (which holds its bounds) joined with its box on the
+    /// page (the selection frame's hit area), so the query rectangle is the point grown by the
+    /// hit tolerance.
+    Hits,
+};
+
 /// Which members of a group a repaint of a rectangle has to ask to draw, without looking at
 /// every member: a uniform grid over the members' display rectangles.
 ///
@@ -23,7 +34,7 @@ class CFigure;
 /// touching edges included, in drawing order. The members still make their own test.
 class CFigureSpatialIndex {
 public:
-    CFigureSpatialIndex();
+    explicit CFigureSpatialIndex(SpatialIndexUse use = SpatialIndexUse::Drawing);
     ~CFigureSpatialIndex();
     CFigureSpatialIndex(const CFigureSpatialIndex&) = delete;
     CFigureSpatialIndex& operator=(const CFigureSpatialIndex&) = delete;
@@ -43,6 +54,14 @@ public:
 
     /// Re-files a figure whose display rectangle changed, in every index holding its parent.
     static void NoteDisplayRectChanged(const CFigure& figure);
+    /// Re-files a figure whose display rectangle was computed anew and came out unchanged, in
+    /// every hit index holding its parent: its box may have changed all the same.
+    static void NoteDisplayRectComputed(const CFigure& figure);
+
+    /// The index of `member` among `members`, or -1 when it is none of them. Rebuilds the grid
+    /// like Query.
+    long FindMember(const CFigure* group, std::span<const std::unique_ptr<CFigure>> members,
+                    std::uint64_t epoch, const CFigure* member);
 
     /// The number of members filed in grid cells (not answered for every query); for tests.
     std::size_t GetFiledCount() const;
@@ -58,11 +77,15 @@ private:
     void Build(const CFigure* group, std::span<const std::unique_ptr<CFigure>> members,
                std::uint64_t epoch);
     void Refile(const CFigure& figure);
+    /// The rectangle a member is filed by, normalised.
+    CDRect RectOf(const CFigure& figure) const;
+    bool IsCurrent(const CFigure* group, std::size_t count, std::uint64_t epoch) const;
     void File(std::uint32_t index);
     void Unfile(std::uint32_t index);
     /// The cell range a rectangle covers, clamped to the grid.
     void CellRange(const CDRect& rect, int& x0, int& y0, int& x1, int& y1) const;
 
+    SpatialIndexUse m_Use = SpatialIndexUse::Drawing;
     const CFigure* m_pGroup = nullptr;
     std::uint64_t m_Epoch = 0;
     bool m_Built = false;

@@ -1319,6 +1319,21 @@ private:
     std::shared_ptr<CFigureSpatialIndex> m_pMemberIndex;
     std::vector<std::uint32_t> m_MembersToDraw;
 
+    // ---- hit tests without asking every member
+public:
+    /// The members of the shown group that a hit test at the page point may answer (its
+    /// figure, frame and outline tests), in drawing order: found through the hit index on a
+    /// large page, else every member. Binds the shown group first.
+    std::vector<CFigure*> MembersNear(CDPoint point);
+    /// The figures of `figures` that are members of the shown group, each once, in drawing
+    /// order.
+    std::vector<CFigure*> MembersInDrawingOrder(const std::vector<CFigure*>& figures);
+
+private:
+    std::shared_ptr<CFigureSpatialIndex> m_pHitIndex;
+    std::vector<std::uint32_t> m_HitCandidates;
+    // ---- end of hit tests without asking every member
+
     // ---- leaving the document
     /// Leaves the document's list of drawing views and forgets what it showed of it.
     void LeaveDocument();

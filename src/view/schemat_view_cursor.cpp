@@ -396,9 +396,9 @@ int CSchematView::IdleCursor(CDPoint point, CFigure*& link)
     const auto scanChildrenTopFirst = [&](bool guideFirst) -> std::optional<int> {
         if (!m_pShownFigure)
             return std::nullopt;
-        const auto& children = m_pShownFigure->GetChildren();
+        const std::vector<CFigure*> children = MembersNear(point);
         for (auto it = children.rbegin(); it != children.rend(); ++it) {
-            CFigure* child = it->get();
+            CFigure* child = *it;
             if (!child)
                 continue;
             if (child->HitTest(point, 3))
@@ -527,8 +527,7 @@ int CSchematView::IdleCursor(CDPoint point, CFigure*& link)
             }
         }
         if (!noted && m_pShownFigure) {
-            for (const auto& owned : m_pShownFigure->GetChildren()) {
-                CFigure* child = owned.get();
+            for (CFigure* child : MembersNear(point)) {
                 if (!child)
                     continue;
                 if (child->HitTest(point, 3))

@@ -96,10 +96,10 @@ std::string CSchematView::GetStatusSizeText()
             return AngleText(DisplayDegrees(TextDegrees(*block)));
         break;
     case DragBoxHandle:
-        // FIXME: the tracked width and height of the box once the figure answers them; until
-        // then the size the figure had before the drag.
-        if (m_pTarget)
-            return sizeText(m_pTarget->Width.GetValue(), m_pTarget->Height.GetValue());
+        if (m_pTarget) {
+            const CDPoint size = m_pTarget->GetTrackedSize();
+            return sizeText(size.x, size.y);
+        }
         break;
     case DragTextHandle:
         if (CTextBlock* block = m_pTarget ? m_pTarget->GetTextBlock(0) : nullptr)

@@ -283,9 +283,9 @@ void CSchematView::RightButtonSelect(UINT nFlags, CDPoint devicePoint)
     m_nMouseFlags = nFlags;
     CFigure* hit = nullptr;
     if (m_pShownFigure) {
-        const auto& members = m_pShownFigure->GetChildren();
+        const std::vector<CFigure*> members = MembersNear(point);
         for (auto it = members.rbegin(); it != members.rend(); ++it) {
-            CFigure* member = it->get();
+            CFigure* member = *it;
             if (!member || member->IsLayerBlocked(3))
                 continue;
             if (member->HitTest(point, 3) || HitSelectionFrame(member, point)) {

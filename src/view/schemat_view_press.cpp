@@ -406,7 +406,7 @@ BOOL CSchematView::HitFigure()
         tool = ToolSelect;
     if (tool == ToolText && (m_nMouseFlags & (MK_CONTROL | MK_SHIFT)) != 0)
         tool = ToolSelect;
-    const auto& members = m_pShownFigure->GetChildren();
+    const std::vector<CFigure*> members = MembersNear(m_ptCurrent);
     for (auto it = members.rbegin(); it != members.rend(); ++it) {
         CFigure* answer = (*it)->HitTestDeep(m_ptCurrent);
         if (!answer)

@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 namespace {
 
@@ -153,16 +152,14 @@ void CSchematView::StartMoveDrag()
         m_bLeaveTracking = FALSE;
     }
     std::vector<CFigure*> selected = GetSelectedFigures();
-    const std::unordered_set<const CFigure*> chosen(selected.begin(), selected.end());
     std::vector<CFigure*>& dragList = m_pContext->GetDragList();
     dragList.clear();
     m_nBoxCount = 0;
     bool firstBox = true;
     const bool box = selected.size() > static_cast<std::size_t>(kMaxMoveOutlines);
     if (m_pShownFigure) {
-        for (const auto& child : m_pShownFigure->GetChildren()) {
-            CFigure* member = child.get();
-            if (!chosen.contains(member) || !member->IsFreeOfTargets(selected))
+        for (CFigure* member : MembersInDrawingOrder(selected)) {
+            if (!member->IsFreeOfTargets(selected))
                 continue;
             m_MoveList.push_back(member->SavePlacement());
             dragList.push_back(member);

@@ -152,4 +152,48 @@ TEST_F(SpatialIndexTest, AnAreaCoveringEveryRectangleLeavesTheWalkToTheCaller)
     EXPECT_EQ(found, Expected(CDRect(-1, -1, 1000, 800)));
 }
 
+TEST(HitSpatialIndex, FilesTheBoxBesideTheDisplayRectangleAndFollowsIt)
+{
+    // Members whose boxes reach past what they draw: a selection frame is hit near the box.
+    CGroupFigure group;
+    for (int i = 0; i < 100; ++i) {
+        auto figure = std::make_unique<CGeometryFigure>();
+        CFigure& added = *figure;
+        group.AddChild(std::move(figure));
+        const double x = (i % 10) * 100.0;
+        const double y = (i / 10) * 100.0;
+        added.OriginX.SetValue(x);
+        added.OriginY.SetValue(y);
+        added.Width.SetValue(60);
+        added.Height.SetValue(40);
+        added.SetDisplayRectValue(CDRect(x + 20, y + 10, x + 40, y + 30));
+    }
+    const auto query = [&group](CFigureSpatialIndex& index, CDRect area) {
+        std::vector<std::uint32_t> found;
+        EXPECT_TRUE(index.Query(&group, group.GetChildren(), CGroupFigure::GetMemberListEpoch(),
+                                area, found));
+        return found;
+    };
+    CFigureSpatialIndex drawing;
+    CFigureSpatialIndex hits(SpatialIndexUse::Hits);
+    const CDRect nearBoxCorner(301, 201, 302, 202); // member 23's box, not its drawing
+    EXPECT_TRUE(query(drawing, nearBoxCorner).empty());
+    EXPECT_EQ(query(hits, nearBoxCorner), std::vector<std::uint32_t>{23});
+
+    // The box widens while the drawing stays: the recomputed, unchanged display rectangle
+    // still re-files the member.
+    CFigure& widened = *group.GetChildren()[23];
+    widened.Width.SetValue(250);
+    CFigureSpatialIndex::NoteDisplayRectComputed(widened);
+    const CDRect farCorner(545, 235, 548, 238);
+    EXPECT_EQ(query(hits, farCorner), (std::vector<std::uint32_t>{23, 25}));
+    EXPECT_TRUE(query(drawing, CDRect(548, 235, 550, 238)).empty());
+    EXPECT_EQ(
+        hits.FindMember(&group, group.GetChildren(), CGroupFigure::GetMemberListEpoch(), &widened),
+        23);
+    EXPECT_EQ(
+        hits.FindMember(&group, group.GetChildren(), CGroupFigure::GetMemberListEpoch(), &group),
+        -1);
+}
+
 } // namespace

@@ -111,3 +111,44 @@ TEST(MouseStatus, SelectedFiguresAndGuides)
         EXPECT_EQ(window.view.GetStatusSizeText(), horizontal ? " Y: 30 " : " X: 30 ");
     }
 }
+
+TEST(MouseStatus, ABoxHandleDragShowsTheTrackedSizeThatTheReleaseKeeps)
+{
+    struct Case {
+        int handle;
+        CDPoint to; // local units of the box, 250 x 125
+        const char* text;
+    };
+    const Case cases[] = {
+        {4, {350, 175}, " Width: 35, Height: 17.5000 "}, // the corner keeps the proportions
+        {5, {350, 62.5}, " Width: 35, Height: 12.5000 "},
+        {3, {125, 200}, " Width: 25, Height: 20 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handle);
+        StatusWindow window;
+        window.document.SetGridShown(FALSE);
+        window.view.m_bSnap = FALSE;
+        CFigure& box = window.AddRectangle({100, 100}, {250, 125}, 2);
+        window.view.SelectFigure(&box, FALSE);
+        window.Context().SetToolCode(ToolSelect);
+        const CDPoint handle = box.LocalToPage(box.HandleRecordPoint(c.handle));
+        const CDPoint to = box.LocalToPage(c.to);
+        window.view.OnLButtonDownBody(0, window.Context().DocToDevicePointD(handle));
+        ASSERT_EQ(window.Context().GetDragAction(), PressBoxHandle);
+        // The first move starts the drag, the next ones track the box.
+        for (const CDPoint at : {CDPoint((handle.x + to.x) / 2, (handle.y + to.y) / 2), to}) {
+            window.view.m_ptPrevious = window.view.m_ptCurrent;
+            window.view.m_ptPrevRaw = window.view.m_ptCurrentRaw;
+            window.view.OnMouseMoveBody(MK_LBUTTON, window.Context().DocToDevicePointD(at), TRUE);
+        }
+        ASSERT_EQ(window.Context().GetDragAction(), DragBoxHandle);
+        EXPECT_EQ(window.view.GetStatusSizeText(), c.text);
+        EXPECT_EQ(box.Width.GetValue(), 250); // the figure itself waits for the release
+
+        window.view.OnLButtonUpBody(0, window.Context().DocToDevicePointD(to));
+        window.Context().SetDragAction(DragNone);
+        const std::string selected = window.view.GetStatusSizeText();
+        EXPECT_EQ(selected.substr(0, selected.find(",", selected.find("Height"))) + " ", c.text);
+    }
+}
