@@ -23,6 +23,15 @@ struct FigureCells {
     }
 };
 
+/// The centre of a figure's turned box on the page.
+inline CDPoint BoxCentre(CFigure& figure)
+{
+    CDPoint min;
+    CDPoint max;
+    figure.GetRotatedBounds(figure.GetParentTransform(), min, max, 0);
+    return CDPoint((min.x + max.x) / 2, (min.y + max.y) / 2);
+}
+
 inline void ExpectSameCells(const FigureCells& a, const FigureCells& b, const char* what)
 {
     const double* x = &a.originX;

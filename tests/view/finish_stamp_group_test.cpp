@@ -15,15 +15,6 @@
 
 namespace {
 
-/// The centre of a figure's turned box on the page.
-CDPoint BoxCentre(CFigure& figure)
-{
-    CDPoint min;
-    CDPoint max;
-    figure.GetRotatedBounds(figure.GetParentTransform(), min, max, 0);
-    return CDPoint((min.x + max.x) / 2, (min.y + max.y) / 2);
-}
-
 /// The centre of a figure's box from its cells (origin, pin and size), on the page.
 CDPoint CellBoxCentre(CFigure& figure)
 {

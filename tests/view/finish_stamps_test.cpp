@@ -10,15 +10,6 @@
 
 namespace {
 
-/// The centre of a figure's turned box on the page.
-CDPoint BoxCentre(CFigure& figure)
-{
-    CDPoint min;
-    CDPoint max;
-    figure.GetRotatedBounds(figure.GetParentTransform(), min, max, 0);
-    return CDPoint((min.x + max.x) / 2, (min.y + max.y) / 2);
-}
-
 struct StampWindow : FinishWindow {
     StampWindow()
     {
