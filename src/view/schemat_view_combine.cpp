@@ -209,6 +209,11 @@ void CSchematView::OnScattering()
     std::vector<CGeometryFigure*> pieces;
     int refusals = 0;
     std::optional<CSchematDoc::CFigureBatch> batch(std::in_place, *m_pDoc);
+    // The page measures its extent once, after the last piece, not after each.
+    CPage* page = context.GetPage();
+    const BOOL updatesHeld = page ? page->AreUpdatesHeld() : FALSE;
+    if (page)
+        page->SetUpdatesHeld(TRUE);
     for (CFigure* figure : figures) {
         CGeometryFigure* source = AsCombinable(figure);
         if (!source)
@@ -241,6 +246,8 @@ void CSchematView::OnScattering()
         }
     }
     batch.reset();
+    if (page)
+        page->SetUpdatesHeld(updatesHeld);
 
     progress->SetText(LoadString(IDS_ASSEMBLING));
     DeselectByLayer(-1);
