@@ -1,7 +1,7 @@
-// Combine, Join and Scattering of N selected one-section figures, each followed by its undo,
-// and the printable-area check before printing over a page of N figures. The time per figure
-// should stay about the same from a thousand figures to ten thousand (a hundred thousand for
-// the check).
+// Combine, Join and Scattering of N selected one-section figures, each followed by its undo;
+// their undo and redo; and the printable-area check before printing over a page of N figures.
+// The time per figure should stay about the same from a thousand figures to ten thousand (a
+// hundred thousand for the check).
 
 #include "bench_scene.h"
 #include "document/print_setup.h"
@@ -37,10 +37,15 @@ private:
     PageScene m_Scene;
 };
 
-/// The command and its undo; the selection is made again outside the timing.
+/// The command and its undo; the selection is made again outside the timing. One untimed
+/// round first: at ten thousand figures a run has one or two iterations, and the first would
+/// mostly time the kernel handing the allocator fresh pages, which later rounds reuse.
 void RunWithUndo(benchmark::State& state, UINT command)
 {
     CombineScene scene(static_cast<int>(state.range(0)));
+    scene.View().OnCmdMsg(command, CN_COMMAND, nullptr, nullptr);
+    scene.Document().Undo();
+    scene.SelectAll();
     for (auto _ : state) {
         scene.View().OnCmdMsg(command, CN_COMMAND, nullptr, nullptr);
         scene.Document().Undo();
@@ -66,6 +71,35 @@ void BM_ScatteringAndUndo(benchmark::State& state)
     RunWithUndo(state, CSchematView::kScatteringCommand);
 }
 
+/// Undo and redo of the command, made once outside the timing.
+void RunUndoRedo(benchmark::State& state, UINT command)
+{
+    CombineScene scene(static_cast<int>(state.range(0)));
+    scene.View().OnCmdMsg(command, CN_COMMAND, nullptr, nullptr);
+    scene.Document().Undo();
+    scene.Document().Redo();
+    for (auto _ : state) {
+        scene.Document().Undo();
+        scene.Document().Redo();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_CombineUndoRedo(benchmark::State& state)
+{
+    RunUndoRedo(state, CSchematView::kCombineCommand);
+}
+
+void BM_JoinUndoRedo(benchmark::State& state)
+{
+    RunUndoRedo(state, CSchematView::kJoinCommand);
+}
+
+void BM_ScatteringUndoRedo(benchmark::State& state)
+{
+    RunUndoRedo(state, CSchematView::kScatteringCommand);
+}
+
 /// Every figure lies inside the printable area: the whole page is looked at.
 void BM_PrintableAreaCheck(benchmark::State& state)
 {
@@ -87,6 +121,9 @@ void BM_PrintableAreaCheck(benchmark::State& state)
 BENCHMARK(BM_CombineAndUndo)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JoinAndUndo)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScatteringAndUndo)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CombineUndoRedo)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JoinUndoRedo)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScatteringUndoRedo)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintableAreaCheck)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

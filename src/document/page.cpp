@@ -33,7 +33,7 @@ CPage::CPage() : m_pLinks(std::make_unique<CLinkRegistry>()) {}
 CPage::~CPage()
 {
     m_pRoot.reset(); // the figures first: the registry only points at them
-    m_freeIds.clear();
+    m_freeIds.Clear();
     m_pLinks.reset();
 }
 
@@ -44,9 +44,9 @@ void CPage::SetRoot(std::unique_ptr<CGroupFigure> root)
 
 int CPage::NextFreeId()
 {
-    if (!m_freeIds.empty() && m_freeIds.back() > m_nPurgeMark) {
-        const int id = m_freeIds.back();
-        m_freeIds.pop_back();
+    if (!m_freeIds.IsEmpty() && m_freeIds.Back() > m_nPurgeMark) {
+        const int id = m_freeIds.Back();
+        m_freeIds.PopBack();
         return id;
     }
     if (m_nIdCounter == std::numeric_limits<int>::max())
@@ -56,14 +56,12 @@ int CPage::NextFreeId()
 
 void CPage::AddFreeId(int id)
 {
-    m_freeIds.push_back(id);
+    m_freeIds.Push(id);
 }
 
 void CPage::RemoveFreeId(int id)
 {
-    const auto found = std::find(m_freeIds.begin(), m_freeIds.end(), id);
-    if (found != m_freeIds.end())
-        m_freeIds.erase(found);
+    m_freeIds.RemoveFirst(id);
 }
 
 void CPage::PurgeIds()
@@ -78,16 +76,16 @@ void CPage::PurgeIds()
         m_nIdCounter = std::max(0, used.back()); // a page whose counter was not stored
 
     // Every id below the counter that no figure holds, in ascending order.
+    std::vector<int> gaps;
     std::size_t next = 0;
-    std::size_t listed = 0;
-    for (int id = 0; id < m_nIdCounter && listed < kMaxPurgedIds; ++id) {
+    for (int id = 0; id < m_nIdCounter && gaps.size() < kMaxPurgedIds; ++id) {
         while (next < used.size() && used[next] < id)
             ++next;
         if (next < used.size() && used[next] == id)
             continue;
-        m_freeIds.push_back(id);
-        ++listed;
+        gaps.push_back(id);
     }
+    m_freeIds.AppendAscending(gaps);
     m_nPurgeMark = m_nIdCounter;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/free_id_stack.h"
 #include "figure/link_registry.h"
 #include "platform/win_types.h"
 
@@ -52,14 +53,15 @@ public:
     /// purge, else one above the highest id handed out.
     int NextFreeId();
     void AddFreeId(int id);
-    /// Removes the first free entry equal to the id; nothing when it is not listed.
+    /// Removes the earliest free entry equal to the id; nothing when it is not listed.
     void RemoveFreeId(int id);
     /// Rebuilds the free ids after a load: every id up to the highest one that no figure of
     /// the page holds is listed, and none of them is handed out again.
     void PurgeIds();
     int GetIdCounter() const { return m_nIdCounter; }
     void SetIdCounter(int counter) { m_nIdCounter = counter; }
-    const std::vector<int>& GetFreeIds() const { return m_freeIds; }
+    /// The free ids, the earliest freed first.
+    std::vector<int> GetFreeIds() const { return m_freeIds.GetIds(); }
 
     // ---- The change batch.
 
@@ -97,5 +99,5 @@ private:
     BOOL m_bHandleCheckPending = FALSE;
     int m_nNumber = -1;
     double m_dFitScale = 1.0;
-    std::vector<int> m_freeIds; // a stack: the last entry is taken first
+    CFreeIdStack m_freeIds; // the last entry is taken first
 };

@@ -206,6 +206,9 @@ void CSchematView::OnScattering()
     CUndoHistory& history = m_pDoc->GetDrawing().GetUndoHistory();
     m_pDoc->BeginEdit();
     ClearHandleStates();
+    // The selection is cleared before the sources go rather than entry by entry as each is
+    // deleted: taking the first of n entries away n times costs n * n.
+    DeselectByLayer(-1);
     std::vector<CGeometryFigure*> pieces;
     int refusals = 0;
     std::optional<CSchematDoc::CFigureBatch> batch(std::in_place, *m_pDoc);
