@@ -12,8 +12,11 @@
 namespace {
 
 constexpr int kTrackRotate = 0;
+constexpr int kTrackTextTurn = 2;
 constexpr int kTrackMove = 3;
+constexpr int kTrackTextMove = 4;
 constexpr int kTrackResize = 6;
+constexpr int kTrackTextResize = 7;
 constexpr int kTrackDrawLine = 9;
 constexpr int kTrackEnd = 14;
 constexpr int kFeedbackSelection = 5;
@@ -121,6 +124,21 @@ CDPoint ClampToMinimum(int handle, CDPoint d, double w, double h, double m)
     return d;
 }
 
+bool IsTextMode(int mode)
+{
+    return mode == kTrackTextTurn || mode == kTrackTextMove || mode == kTrackTextResize;
+}
+
+// The member that tracks a group's text block during a text drag; none when the figure's text
+// block is its own or it has none.
+CFigure* ForeignTextHost(CFigure& figure)
+{
+    if (!IsTextMode(figure.GetTrackMode()))
+        return nullptr;
+    CFigure* host = figure.GetTextHost();
+    return host != &figure ? host : nullptr;
+}
+
 // A parent point of the figure on the device.
 POINT ParentToDevice(CFigure& figure, CDrawContext& context, CDPoint point)
 {
@@ -155,6 +173,10 @@ CDPoint CFigure::GetTrackedSize() const
 
 void CFigure::ApplyTracking(CDPoint point, BOOL alternate)
 {
+    if (CFigure* host = ForeignTextHost(*this)) {
+        host->ApplyTracking(point, alternate);
+        return;
+    }
     switch (m_TrackMode) {
     case kTrackRotate:
         if (!IsLocked(LockCode::Rotate))
@@ -271,8 +293,12 @@ void CFigure::ResizeTrackedThickness(CDPoint pagePoint)
     m_TrackSize.y = h;
 }
 
-void CFigure::DrawTracking(void* /*argument*/)
+void CFigure::DrawTracking(void* argument)
 {
+    if (CFigure* host = ForeignTextHost(*this)) {
+        host->DrawTracking(argument);
+        return;
+    }
     CGdiSurface* surface = m_pContext ? m_pContext->GetSurface() : nullptr;
     if (m_TrackMode == -1 || !surface || !surface->GetDC())
         return;

@@ -14,10 +14,18 @@
 namespace {
 
 constexpr int kTrackRotate = 0;
+constexpr int kTrackTextTurn = 2;
 constexpr int kTrackMove = 3;
+constexpr int kTrackTextMove = 4;
 constexpr int kTrackResize = 6;
+constexpr int kTrackTextResize = 7;
 constexpr int kTrackDrawLine = 9;
 constexpr int kTrackEnd = 14;
+
+bool IsTextMode(int mode)
+{
+    return mode == kTrackTextTurn || mode == kTrackTextMove || mode == kTrackTextResize;
+}
 
 void ClearCells(CFigure& figure, std::initializer_list<CCell*> cells)
 {
@@ -115,6 +123,16 @@ void CFigure::BeginTracking(CFigureList* dragList)
         break;
     }
     case kTrackDrawLine: GlueBeginToFigureBelow(); break;
+    case kTrackTextTurn:
+    case kTrackTextMove:
+    case kTrackTextResize:
+        // A group's text block is a member's: that member tracks it, with the group's handle.
+        if (CFigure* host = GetTextHost(); host && host != this) {
+            host->SetActiveHandle(m_ActiveHandle);
+            host->SetTrackMode(m_TrackMode);
+            host->BeginTracking(nullptr);
+        }
+        break;
     case kTrackEnd:
         // A dynamic end records its kind as well, so that undoing the drag glues it back
         // dynamically and not as a point glue without a point.
@@ -295,8 +313,16 @@ BOOL CFigure::SnapBeginIntoGroups(const CFigureList& siblings, CDPoint pagePoint
     return FALSE;
 }
 
-BOOL CFigure::EndTracking(int /*flags*/)
+BOOL CFigure::EndTracking(int flags)
 {
+    if (IsTextMode(m_TrackMode)) {
+        // The member that tracked a group's text block writes it back.
+        if (CFigure* host = GetTextHost(); host && host != this) {
+            host->SetTrackMode(m_TrackMode);
+            host->EndTracking(flags);
+            host->SetActiveHandle(-1);
+        }
+    }
     switch (m_TrackMode) {
     case kTrackRotate:
         if (m_Is2D) {

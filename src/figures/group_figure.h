@@ -93,6 +93,13 @@ public:
     CTextBlock* GetTextBlock(int index) override;
     std::string GetText() override;
     CFigure* HitTextBlock(CDPoint pagePoint) override;
+    /// Under the text box tool, the handles of the group's text block (its topmost member's),
+    /// always as text-block handles: even ones turn it, odd ones size it; the group takes the
+    /// handle as its active one. The figure's handles under every other tool.
+    BOOL GetHandleAt(CDPoint pagePoint, HandleHit& hit, int ignored, BOOL setActive) override;
+    /// Under the text tools, the frame of the group's text block (with its handles for the
+    /// text box tool); the figure's marks otherwise.
+    void DrawMarks(std::span<const int> marks, int colour, int markKind) override;
     void AppendExportText(std::string& text) override;
     /// Sizes the box to the members' boxes (at least 1.0 each way), the pin at its centre,
     /// keeping the members where they are on the page.

@@ -108,10 +108,9 @@ CFigure* CSchematView::CreateStampGroupCopy(int layer)
         member->MakeYRelativeToParent();
         member->MakeXRelativeToParent();
     }
-    // The placement on the click point reads the members' outlines: measured again.
-    // FIXME: a member's outline can still lag its box by a few units here (the page's update of
-    // the new group settles it), so a group stamp lands that much off the click point; exact
-    // once the geometry rows follow a member's new place at once.
+    // The placement on the click point reads the members' outlines, in the group's frame as
+    // fitted: each member's geometry is measured again now that its cells are shares of the
+    // group's size.
     copy->UpdateChildrenRecursive();
     copy->UpdateBounds();
     copy->ResetHandleRecords();

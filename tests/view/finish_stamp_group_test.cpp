@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -135,7 +136,7 @@ TEST(StampFromSelection, SeveralFiguresArePlacedAsOneGroup)
     window.view.TakeStampFromSelection();
     window.view.SetTool(ToolStamp);
     const std::size_t children = window.Root().GetChildren().size();
-    const CDPoint at(1200, 1000);
+    const CDPoint at(1200, 1400); // clear of the guide at y 900
 
     window.Press();
     ASSERT_TRUE(window.ClickAt(at));
@@ -149,12 +150,10 @@ TEST(StampFromSelection, SeveralFiguresArePlacedAsOneGroup)
     CGroupFigure* group = window.PlacedGroup();
     ASSERT_NE(group, nullptr);
     ASSERT_EQ(group->GetChildCount(), 2u);
-    // The group is placed on the click point.
-    // FIXME: the members' outlines are measured before the page has brought them up to date,
-    // so the group lands up to a few units off the point; exact once that is settled.
+    // The group is centred on the click point.
     const CDPoint placed = CellBoxCentre(*group);
-    EXPECT_NEAR(placed.x, at.x, 1e-6);
-    EXPECT_NEAR(placed.y, at.y, 0.25 * group->Height.GetValue());
+    ExpectNear(placed, at, 1e-6);
+    ExpectNear(BoxCentre(*group), at, 1e-6);
     const auto check = [&](const char* when) {
         SCOPED_TRACE(when);
         CFigure* first = group->GetChild(0);
@@ -257,5 +256,68 @@ TEST(StampFromSelection, AGroupStampThatPlacesNothingLeavesNoGroup)
         EXPECT_EQ(window.Root().GetChildren().size(), children);
         EXPECT_EQ(window.Root().IndexOf(&window.a), 0);
         EXPECT_EQ(window.Root().IndexOf(&window.b), 1);
+    }
+}
+
+// A group stamp is centred exactly on the point of the click: a point given as is, the point a
+// real click snapped to the grid, and a point that brings the group's upper edge within reach
+// of the guide, which then glues the group to it (x stays centred, the upper edge lies on the
+// guide). In every case the members' outlines stand where the group's box says.
+TEST(StampFromSelection, AGroupStampIsCentredOnTheSnappedClickPoint)
+{
+    enum class Click { Given, SnappedByTheMouse, NearTheGuide };
+    const struct {
+        Click click;
+        CDPoint at;
+    } cases[] = {
+        {Click::Given, {1200, 1300}},
+        {Click::Given, {833.3, 611.7}},
+        {Click::SnappedByTheMouse, {153.3, 121.7}}, // device pixels, near a grid point
+        {Click::NearTheGuide, {1200, 1000}}, // the box is 160 high: its top 20 below y 900
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.click));
+        GroupStampWindow window;
+        window.Select({&window.b, &window.a});
+        window.view.TakeStampFromSelection();
+        window.view.SetTool(ToolStamp);
+        CDPoint at = c.at;
+        if (c.click == Click::SnappedByTheMouse) {
+            // A grid of 100 units that snaps within 10.
+            window.view.m_bSnap = TRUE;
+            window.view.m_bSnapToGrid = TRUE;
+            window.view.m_bSnapToGuides = FALSE;
+            window.view.m_bSnapToConnectionPoints = FALSE;
+            const CDrawContext& context = *window.view.GetContext();
+            const double x =
+                context.GetPixelsPerUnitX() * context.GetZoom() / context.GetDrawingScale();
+            const double y =
+                context.GetPixelsPerUnitY() * context.GetZoom() / context.GetDrawingScale();
+            window.view.m_dGridStepX = 100 * x;
+            window.view.m_dGridStepY = 100 * y;
+            window.view.m_ptGridOrigin = CDPoint();
+            window.document.GetDrawing().SetScreenTolerance(10 * x);
+            const CDPoint device = c.at;
+            window.view.OnLButtonDownBody(0, device);
+            ASSERT_EQ(window.Context().GetDragAction(), PressStamp);
+            window.view.OnLButtonUpBody(0, device);
+            at = window.view.m_ptCurrent; // the snapped point
+            CDPoint raw = device;
+            window.Context().DeviceToDocPoint(raw);
+            EXPECT_GT(std::hypot(at.x - raw.x, at.y - raw.y), 1e-3) << "the grid moved the point";
+        } else {
+            window.Press();
+            ASSERT_TRUE(window.ClickAt(at));
+            ASSERT_TRUE(window.Release());
+        }
+        CGroupFigure* group = window.PlacedGroup();
+        ASSERT_NE(group, nullptr);
+        const CDPoint centre = CellBoxCentre(*group);
+        EXPECT_NEAR(centre.x, at.x, 1e-6);
+        if (c.click == Click::NearTheGuide)
+            EXPECT_NEAR(centre.y - group->Height.GetValue() / 2, 900, 1e-6);
+        else
+            EXPECT_NEAR(centre.y, at.y, 1e-6);
+        ExpectNear(BoxCentre(*group), centre, 1e-6);
     }
 }

@@ -352,3 +352,91 @@ TEST(HandleDragRecords, CtrlInsertVertexBreaksThePathThere)
     for (std::size_t r = 0; r < undone.size(); ++r)
         ExpectNear(undone[r], before[r], 1e-6);
 }
+
+namespace {
+
+/// How a control coordinate behaves after the figure's side changes from its old to its new
+/// length: where the coordinate goes, by its behaviour.
+double FollowSide(int behaviour, double value, double oldSide, double newSide)
+{
+    switch (behaviour) {
+    case 2: return value;                                 // keeps its distance from the start
+    case 3: return value + (newSide - oldSide) / 2;       // from the middle
+    case 4: return value + (newSide - oldSide);           // from the far side
+    default: return value * newSide / oldSide;            // proportional
+    }
+}
+
+} // namespace
+
+// A control pressed and dragged with the mouse goes where its X and Y behaviours let it: a
+// coordinate of behaviour 1 keeps its place, every other follows the pointer. One control
+// record; the moved coordinates take the formula of their behaviour, so that a later resize of
+// the figure carries them by that behaviour; undo puts the control back.
+TEST(HandleDragRecords, ControlDragFollowsItsBehaviours)
+{
+    const struct {
+        int x, y; // XBehaviour, YBehaviour
+    } cases[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {2, 3}, {3, 4}, {4, 2}};
+    const CDPoint start(50, 40); // the control in the figure's local units
+    const CDPoint step(60, 30);
+    for (const auto& c : cases) {
+        const std::string what =
+            "behaviours " + std::to_string(c.x) + ", " + std::to_string(c.y);
+        DragWindow window;
+        CFigure& box = window.AddRectangle({600, 600}, {200, 100}, display_colors::kRed);
+        box.AppendControl();
+        const int index = static_cast<int>(box.GetControls().size()) - 1;
+        CControlRow& control = *box.GetControls()[static_cast<std::size_t>(index)];
+        control.X.ClearFormula();
+        control.Y.ClearFormula();
+        control.X.SetValue(start.x);
+        control.Y.SetValue(start.y);
+        control.XBehaviour.SetByte(static_cast<BYTE>(c.x));
+        control.YBehaviour.SetByte(static_cast<BYTE>(c.y));
+        window.view.SelectFigure(&box, TRUE);
+        window.view.SetTool(ToolSelect);
+        const CDPoint from = box.LocalToPage(start);
+        const CDPoint to(from.x + step.x, from.y + step.y);
+
+        window.view.OnLButtonDownBody(0, window.Device(from));
+        ASSERT_EQ(window.Context().GetDragAction(), PressControlPoint) << what;
+        window.MoveTo(CDPoint(from.x + step.x / 2, from.y + step.y / 2));
+        EXPECT_EQ(window.Context().GetDragAction(), DragControlPoint) << what;
+        window.MoveTo(to);
+        window.Release(to);
+
+        EXPECT_EQ(WithoutCells(window.LastStepKinds()), std::vector<int>{EditKind::MoveControl})
+            << what;
+        const CDPoint expected(c.x == 1 ? start.x : start.x + step.x,
+                               c.y == 1 ? start.y : start.y + step.y);
+        EXPECT_NEAR(control.X.GetValue(), expected.x, 1e-6) << what;
+        EXPECT_NEAR(control.Y.GetValue(), expected.y, 1e-6) << what;
+        EXPECT_EQ(control.XBehaviour.GetByte(), c.x) << what;
+        EXPECT_EQ(control.YBehaviour.GetByte(), c.y) << what;
+
+        window.document.Undo();
+        EXPECT_NEAR(control.X.GetValue(), start.x, 1e-6) << what;
+        EXPECT_NEAR(control.Y.GetValue(), start.y, 1e-6) << what;
+        window.document.Redo();
+        EXPECT_NEAR(control.X.GetValue(), expected.x, 1e-6) << what;
+        EXPECT_NEAR(control.Y.GetValue(), expected.y, 1e-6) << what;
+
+        // The figure doubled in width and height carries the control by its behaviours.
+        window.Context().BeginChange();
+        for (CCell* side : {static_cast<CCell*>(&box.Width), static_cast<CCell*>(&box.Height)}) {
+            side->SetValue(side == &box.Width ? 400 : 200);
+            window.Context().CellChanged(side, &box);
+            box.OnCellChanged(side);
+        }
+        window.Context().EndChange();
+        if (c.x != 1) {
+            EXPECT_NEAR(control.X.GetValue(), FollowSide(c.x, expected.x, 200, 400), 1e-6)
+                << what;
+        }
+        if (c.y != 1) {
+            EXPECT_NEAR(control.Y.GetValue(), FollowSide(c.y, expected.y, 100, 200), 1e-6)
+                << what;
+        }
+    }
+}

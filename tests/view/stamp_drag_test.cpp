@@ -6,11 +6,13 @@
 #include "document/undo_history.h"
 #include "geometry/figure/geometry_figure.h"
 #include "view/drag_window_fixture.h"
+#include "view/finish_fixture.h"
 #include "view/mouse_states.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -169,5 +171,53 @@ TEST(StampDrag, ConnectionModeConnectsEachCopyFromTheSelectedFigure)
 
         window.document.Undo();
         EXPECT_EQ(window.Members().size(), members) << what;
+    }
+}
+
+// A 2-D stamp dragged out as a rectangle is one step: the copy's addition with its sizing. Undo
+// takes the copy away and leaves no other step; redo brings it back as dragged, selected
+// nowhere else, the drawing otherwise unchanged. The corners of the drag may come in either
+// order.
+TEST(StampDrag, BoxStampDragIsOneStepThatUndoAndRedoKeepWhole)
+{
+    const struct {
+        CDPoint from, to;
+    } cases[] = {
+        {{1500, 300}, {1800, 500}},
+        {{1800, 500}, {1500, 300}},
+        {{1500, 500}, {1900, 350}},
+    };
+    for (const auto& c : cases) {
+        StampDragWindow window(false);
+        const std::size_t members = window.Members().size();
+        const int steps = window.History().GetCurrentIndex();
+        ASSERT_EQ(window.view.GetStampState(TRUE), 2);
+        EXPECT_TRUE(window.Drag(c.from, c.to));
+        ASSERT_EQ(window.Members().size(), members + 1);
+        CFigure* copy = window.Members().back();
+        EXPECT_EQ(window.History().GetCurrentIndex(), steps + 1);
+        EXPECT_EQ(WithoutCells(window.LastStepKinds()), std::vector<int>{EditKind::RemoveFigure});
+        const double w = std::fabs(c.to.x - c.from.x);
+        const double h = std::fabs(c.to.y - c.from.y);
+        const CDPoint centre((c.from.x + c.to.x) / 2, (c.from.y + c.to.y) / 2);
+        const auto check = [&](CFigure& figure, const char* when) {
+            SCOPED_TRACE(when);
+            EXPECT_NEAR(figure.Width.GetValue(), w, 1e-6);
+            EXPECT_NEAR(figure.Height.GetValue(), h, 1e-6);
+            EXPECT_NEAR(figure.Angle.GetValue(), 0.0, 1e-12);
+            ExpectNear(BoxCentre(figure), centre, 1e-6);
+        };
+        check(*copy, "dragged");
+        ASSERT_EQ(window.view.GetSelection().size(), 1u);
+        EXPECT_EQ(window.view.GetSelection().front()->pFigure, copy);
+
+        window.document.Undo();
+        EXPECT_EQ(window.Members().size(), members);
+        EXPECT_EQ(window.History().GetCurrentIndex(), steps);
+        window.document.Redo();
+        ASSERT_EQ(window.Members().size(), members + 1);
+        check(*window.Members().back(), "redone");
+        window.document.Undo();
+        EXPECT_EQ(window.Members().size(), members);
     }
 }
