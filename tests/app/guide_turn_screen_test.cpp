@@ -7,10 +7,8 @@
 #include "document/schemat_doc.h"
 #include "figures/group_figure.h"
 #include "figures/guide_figure.h"
-#include "platform/framework/frame_wnd.h"
 #include "support/scratch_folder.h"
 #include "support/x_screen.h"
-#include "view/schemat_view.h"
 
 #include <gtest/gtest.h>
 
@@ -35,34 +33,6 @@ constexpr int kGuideY = 500;
 /// A click here clears the selection: empty paper.
 constexpr int kPaperX = 60;
 constexpr int kPaperY = 170;
-
-/// The saved drawing painted by a drawing view off the screen, large enough for the whole page.
-CScreenImage PaintedDrawing(const std::string& path)
-{
-    constexpr int kWidth = 1400;
-    constexpr int kHeight = 1000;
-    CScreenImage image;
-    CSchematDoc document;
-    EXPECT_TRUE(document.OnOpenDocument(path.c_str()));
-    CFrameWnd frame;
-    const int bar = CFrameWnd::kScrollBarSize;
-    frame.CreateFrame(RECT{0, 0, kWidth + bar, kHeight + bar}, nullptr, true);
-    CSchematView view;
-    view.Create(0, RECT{0, 0, kWidth, kHeight}, &frame, 1, &document);
-    view.OnInitialUpdate();
-    view.Invalidate(FALSE);
-    view.UpdateWindow();
-    image.width = kWidth;
-    image.height = kHeight;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            const COLORREF color = view.GetWindowPixel(x, y);
-            image.pixels.push_back((std::uint32_t{GetRValue(color)} << 16) |
-                                   (std::uint32_t{GetGValue(color)} << 8) | GetBValue(color));
-        }
-    }
-    return image;
-}
 
 std::string Point(int x, int y)
 {

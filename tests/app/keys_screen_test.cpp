@@ -1,74 +1,34 @@
 // The arrow keys on a real X server (xvfb-run), tried as a new user would: a click selects the
 // drawing's rectangle, Right pressed three times moves it a pixel or two at a time with nothing
-// left behind, and Ctrl+Z puts the last step back exactly as it was on the screen. The page
-// after the moves and after Ctrl+Z is also compared with the page the program paints afresh
-// for the same drawing: each state is saved (Ctrl+S), opened again in a new run and selected
-// by the same click. Needs xvfb-run, xwd, xwininfo and xdotool (scripts/deps); fails without
-// them.
+// left behind, and Ctrl+Z puts the last step back exactly as it was on the screen. After each
+// step the drawing is saved (Ctrl+S): the page on the screen, handles and grid included, is
+// the page a drawing view paints off the screen for the saved state with the rectangle
+// selected. Needs xvfb-run, xwd, xwininfo and xdotool (scripts/deps); fails without them.
 
-#include "document/drawing.h"
 #include "document/page.h"
 #include "document/schemat_doc.h"
 #include "figures/group_figure.h"
-#include "geometry/figure_draw_fixtures.h"
 #include "support/scratch_folder.h"
-#include "support/test_paths.h"
 #include "support/x_screen.h"
+#include "view/schemat_view.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
-#include <memory>
 #include <string>
 
 namespace {
 
-constexpr COLORREF kFillColor = RGB(0, 200, 0);
-constexpr std::uint32_t kFillPixel = 0x00C800;
-constexpr int kShots = 7; // selected, three Right presses, Ctrl+Z; the two states opened anew
-constexpr int kMovedAnew = 5;
-constexpr int kUndoneAnew = 6;
+constexpr std::uint32_t kFillPixel = 0xC80000;
+constexpr int kStates = 5; // selected, three Right presses, Ctrl+Z
 
-/// A drawing whose page of 2000 x 1200 (smaller than the window, so shown whole in its middle)
-/// holds a 1200 x 800 rectangle filled with kFillColor over the page's middle.
-void WriteDrawing(const std::string& path)
-{
-    CSchematDoc document;
-    ASSERT_TRUE(document.OnNewDocument());
-    CDrawing& drawing = document.GetDrawing();
-    drawing.SetPageWidth(2000);
-    drawing.SetPageHeight(1200);
-    drawing.SetColor(2, kFillColor);
-    CGroupFigure& root = *drawing.GetPage(0)->GetRoot();
-    auto owned = std::make_unique<CProbeGeometryFigure>(&root, CDPoint());
-    CProbeGeometryFigure& figure = *owned;
-    root.AddChild(std::move(owned));
-    figure.ClearSections();
-    Place(figure, {.width = 1200, .height = 800, .originX = 400, .originY = 200});
-    figure.SetParentTransform(root.GetChildTransform());
-    figure.SetTrackMode(-1);
-    figure.AddRectangle(0, 0, 1200, 800);
-    figure.SetFillPattern(1);
-    figure.SetFillForegnd(2);
-    figure.Refresh();
-    ASSERT_TRUE(document.OnSaveDocument(path.c_str()));
-}
+/// A page of 1600 x 1000 (smaller than the window's view, so shown whole in its middle) holding
+/// a 900 x 600 rectangle over the page's middle.
+const CScreenDrawing kDrawing{
+    .rectangles = {{350, 200, 900, 600, kFillPixel}}, .pageWidth = 1600, .pageHeight = 1000};
 
-using ColorBox = CPixelBox;
-
-/// The pixels of the rectangle (x0, y0) - (x1, y1) that differ between the two pictures.
-long Differences(const CScreenImage& a, const CScreenImage& b, int x0, int y0, int x1, int y1)
-{
-    long count = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            count += a.At(x, y) != b.At(x, y) ? 1 : 0;
-    return count;
-}
-
-/// The pixels of the rectangle that are not of the colour.
+/// The pixels of the rectangle (x0, y0) - (x1, y1) that are not of the colour.
 long NotOfColor(const CScreenImage& screen, std::uint32_t pixel, int x0, int y0, int x1, int y1)
 {
     long count = 0;
@@ -78,126 +38,160 @@ long NotOfColor(const CScreenImage& screen, std::uint32_t pixel, int x0, int y0,
     return count;
 }
 
+/// How the screen's part [left, right) x [top, bottom) and the picture shifted by (dx, dy)
+/// differ: the pixels that differ and the box around them.
+struct Difference {
+    long count = 0;
+    CPixelBox box;
+};
+
+Difference Compare(const CScreenImage& screen, const RECT& part, const CScreenImage& picture,
+                   int dx, int dy)
+{
+    Difference difference;
+    CPixelBox& box = difference.box;
+    for (int y = part.top; y < part.bottom; ++y) {
+        for (int x = part.left; x < part.right; ++x) {
+            if (screen.At(x, y) == picture.At(x + dx, y + dy))
+                continue;
+            ++difference.count;
+            box.left = std::min(box.left, x);
+            box.top = std::min(box.top, y);
+            box.right = std::max(box.right, x + 1);
+            box.bottom = std::max(box.bottom, y + 1);
+        }
+    }
+    return difference;
+}
+
+/// Selects every figure of the page shown, as the click on the screen selected the rectangle.
+void SelectAll(CSchematView& view)
+{
+    for (const auto& child : view.GetShownFigure()->GetChildren())
+        view.SelectFigure(child.get(), FALSE);
+}
+
 } // namespace
 
-TEST(KeysScreen, RightThreeTimesMovesTheSelectedRectangleAndCtrlZPutsItBack)
+TEST(KeysScreen, RightThreeTimesAndCtrlZShowThePagePaintedOffTheScreen)
 {
     RequireXdotool();
     const CScratchFolder folder;
-    const std::string drawing = folder.File("plan.sgd");
-    WriteDrawing(drawing);
-    std::filesystem::create_directories(folder.File("config/Schemograph"));
-    folder.WriteFile("config/Schemograph/Schemograph.ini",
-                     "[Default values]\nShowStartDlg=0\nStartUsingTemplate=0\n");
-    const std::string tree = folder.File("tree.txt");
+    CScreenProgram program(folder.GetPath());
+    program.WriteDrawing("plan.sgd", kDrawing);
     const auto shot = [&](int i) { return folder.File("shot" + std::to_string(i) + ".xwd"); };
+    const auto saved = [&](int i) { return folder.File("state" + std::to_string(i) + ".sgd"); };
 
-    const std::string movedFile = folder.File("moved.sgd");
-    const std::string undoneFile = folder.File("undone.sgd");
-    const auto capture = [&](int waitSeconds) {
-        const std::string wait = "sleep " + std::to_string(waitSeconds) + "\n";
-        const auto dump = [&](int i) { return "xwd -root -silent -out '" + shot(i) + "'\n"; };
-        // Starts the program on a drawing and selects the rectangle with a click: the rectangle
-        // covers the middle of the page, which the window shows in its middle.
-        const auto start = [&](const std::string& path) {
-            return StartProgramLines(folder.File("config"), "'" + path + "'", tree, waitSeconds) +
-                   "eval $(xdotool getwindowgeometry --shell \"$id\")\n"
-                   "xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2 + 20)) click 1\n" +
-                   wait;
+    const auto play = [&](double wait) {
+        const std::string pause = "sleep " + std::to_string(wait) + "\n";
+        // Each state is dumped, then saved over the drawing's file (Ctrl+S) and kept in a copy.
+        const auto state = [&](int i) {
+            return pause + ScreenDumpLine(shot(i)) + "xdotool key ctrl+s\n" + pause + "cp '" +
+                   program.Drawing() + "' '" + saved(i) + "' || status=1\n";
         };
-        const std::string stop = "kill $program\nwait $program\n";
-        // Ctrl+S writes the drawing's state over its file; a copy keeps it.
-        const auto keep = [&](const std::string& copy) {
-            return "xdotool key ctrl+s\n" + wait + "cp '" + drawing + "' '" + copy + "'\n";
-        };
-        std::string script =
-            "rm -f '" + movedFile + "' '" + undoneFile + "'\n" + start(drawing) + dump(0);
+        // The rectangle covers the middle of the page, which the window shows in its middle.
+        std::string lines = "eval $(xdotool getwindowgeometry --shell \"$id\")\n"
+                            "xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2 + 20)) "
+                            "click 1\n" +
+                            state(0);
         for (int i = 1; i <= 3; ++i)
-            script += "xdotool key Right\n" + wait + dump(i);
-        script +=
-            keep(movedFile) + "xdotool key ctrl+z\n" + wait + dump(4) + keep(undoneFile) + stop;
-        script += start(movedFile) + dump(kMovedAnew) + stop;
-        script += start(undoneFile) + dump(kUndoneAnew) + "status=$?\n" + stop + "exit $status\n";
-        folder.WriteFile("capture.sh", script);
-        const std::string command = XvfbCommand("sh '" + folder.File("capture.sh") + "'");
-        return std::system(command.c_str()) == 0;
+            lines += "xdotool key Right\n" + state(i);
+        lines += "xdotool key ctrl+z\n" + state(4);
+        return program.Play(lines, 2 * wait);
     };
 
-    std::array<CScreenImage, kShots> shots;
-    std::array<ColorBox, kShots> boxes;
+    std::array<CScreenImage, kStates> shots;
+    std::array<CPixelBox, kStates> boxes;
     bool moved = false;
-    // A loaded machine may take a while to paint: the capture is repeated with longer waits.
-    for (const int wait : {2, 4, 8}) {
-        ASSERT_TRUE(capture(wait)) << "the capture under xvfb-run failed";
+    // A loaded machine may take a while to paint: the play is repeated with longer pauses.
+    for (const double wait : {1.0, 2.0, 4.0}) {
+        ASSERT_TRUE(play(wait)) << "the play under xvfb-run failed";
         bool read = true;
-        for (int i = 0; i < kShots; ++i) {
-            shots[static_cast<std::size_t>(i)] = CScreenImage{};
-            read = read && ReadXwd(shot(i), shots[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < kStates; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            shots[at] = CScreenImage{};
+            read = read && ReadXwd(shot(i), shots[at]);
             if (read)
-                boxes[static_cast<std::size_t>(i)] =
-                    FindColor(shots[static_cast<std::size_t>(i)], kFillPixel);
+                boxes[at] = FindColor(shots[at], kFillPixel);
         }
-        moved = read && boxes[0].count > 0 && boxes[3].left > boxes[0].left;
+        moved = read && boxes[0].count > 0 && boxes[3].left > boxes[0].left &&
+                boxes[4].left == boxes[2].left;
         if (moved)
             break;
     }
     ASSERT_GT(boxes[0].count, 1000) << "the rectangle's colour is not on the screen";
-    ASSERT_TRUE(moved) << "Right did not move the selected rectangle";
+    ASSERT_TRUE(moved) << "Right did not move the selected rectangle, or Ctrl+Z did not undo";
 
     // Each press moves the rectangle right by a pixel or two (the first onto the lattice), its
     // size kept, filled where it now lies and with nothing of it left where it was.
-    const int width = boxes[0].right - boxes[0].left;
-    const int height = boxes[0].bottom - boxes[0].top;
     constexpr int kMargin = 8; // the selection handles lie over the outline
     for (int i = 1; i <= 3; ++i) {
-        const ColorBox& now = boxes[static_cast<std::size_t>(i)];
-        const ColorBox& before = boxes[static_cast<std::size_t>(i - 1)];
+        SCOPED_TRACE("press " + std::to_string(i));
+        const CPixelBox& now = boxes[static_cast<std::size_t>(i)];
+        const CPixelBox& before = boxes[static_cast<std::size_t>(i - 1)];
         const int shift = now.left - before.left;
-        EXPECT_GE(shift, 1) << "press " << i;
-        EXPECT_LE(shift, 2) << "press " << i;
-        EXPECT_EQ(now.right - now.left, width) << "press " << i;
-        EXPECT_EQ(now.bottom - now.top, height) << "press " << i;
-        EXPECT_EQ(now.top, boxes[0].top) << "press " << i;
+        EXPECT_GE(shift, 1);
+        EXPECT_LE(shift, 2);
+        EXPECT_EQ(now.Width(), boxes[0].Width());
+        EXPECT_EQ(now.Height(), boxes[0].Height());
+        EXPECT_EQ(now.top, boxes[0].top);
         const CScreenImage& screen = shots[static_cast<std::size_t>(i)];
         EXPECT_EQ(NotOfColor(screen, kFillPixel, now.left + kMargin, now.top + kMargin,
                              now.right - kMargin, now.bottom - kMargin),
                   0)
-            << "press " << i << ": the moved rectangle is not filled";
+            << "the moved rectangle is not filled";
         long left = 0;
         for (int y = now.top + kMargin; y < now.bottom - kMargin; ++y)
             for (int x = before.left; x < now.left; ++x)
                 left += screen.At(x, y) == kFillPixel ? 1 : 0;
-        EXPECT_EQ(left, 0) << "press " << i << ": the rectangle left a trail";
+        EXPECT_EQ(left, 0) << "the rectangle left a trail";
     }
 
     // Ctrl+Z takes back the last press: the area around the rectangle is as it was before it.
-    const ColorBox& area = boxes[2];
-    EXPECT_EQ(boxes[4].left, boxes[2].left);
-    EXPECT_EQ(Differences(shots[4], shots[2], std::max(0, area.left - 30),
-                          std::max(0, area.top - 30), area.right + 30, area.bottom + 30),
+    const CPixelBox& area = boxes[2];
+    EXPECT_EQ(CountDifferences(shots[4], shots[2], std::max(0, area.left - 30),
+                               std::max(0, area.top - 30), area.right + 30, area.bottom + 30),
               0)
         << "the screen after Ctrl+Z differs from the screen before the last press";
 
-    // The page after the three presses, and after Ctrl+Z, is the page the program paints afresh
-    // for the same drawing. Opened anew, the view may show the page scrolled by a few pixels
-    // (it places the drawing's content): the part of the page around the rectangle, with its
-    // handles and the grid, is found there whole, pixel for pixel, a little shifted.
-    constexpr int kAround = 40;
-    constexpr int kReach = 40;
-    const struct {
-        const char* state;
-        int reached;
-        int anew;
-    } states[] = {{"three Right presses", 3, kMovedAnew}, {"Ctrl+Z", 4, kUndoneAnew}};
-    for (const auto& state : states) {
-        const ColorBox& at = boxes[static_cast<std::size_t>(state.reached)];
-        const auto [dx, dy] =
-            FindInPicture(shots[static_cast<std::size_t>(state.reached)], at.left - kAround,
-                          at.top - kAround, at.right + kAround, at.bottom + kAround,
-                          shots[static_cast<std::size_t>(state.anew)], kReach);
-        EXPECT_LE(std::abs(dx), kReach)
-            << state.state
-            << ": the page differs from the page painted afresh for the same drawing";
-        EXPECT_LE(std::abs(dy), kReach) << state.state;
+    // Each state's page on the screen is the saved state painted off the screen with the
+    // rectangle selected: the rectangle's colour tells where the page lies in each picture,
+    // and the whole page with a few pixels around it is compared, pixel for pixel.
+    constexpr int kAroundPage = 3;
+    constexpr int kSlack = 2;
+    const char* const names[kStates] = {"selected", "Right once", "Right twice",
+                                        "Right three times", "Ctrl+Z"};
+    for (int i = 0; i < kStates; ++i) {
+        SCOPED_TRACE(names[i]);
+        const auto at = static_cast<std::size_t>(i);
+        RECT page{};
+        const CScreenImage painted = PaintedDrawing(saved(i), [&page](CSchematView& view) {
+            SelectAll(view);
+            page = view.GetPageRect();
+        });
+        const CPixelBox there = FindColor(painted, kFillPixel);
+        ASSERT_GT(there.count, 1000) << "the rectangle is not in the picture";
+        ASSERT_EQ(there.Width(), boxes[at].Width()) << "the rectangle's size differs";
+        ASSERT_EQ(there.Height(), boxes[at].Height()) << "the rectangle's size differs";
+        const int dx = there.left - boxes[at].left;
+        const int dy = there.top - boxes[at].top;
+        const RECT part{page.left - kAroundPage - dx, page.top - kAroundPage - dy,
+                        page.right + kAroundPage - dx, page.bottom + kAroundPage - dy};
+        ASSERT_TRUE(part.left >= 0 && part.top >= 0 && part.right <= shots[at].width &&
+                    part.bottom <= shots[at].height)
+            << "the page is not whole on the screen";
+        // The best of the offsets near the one the rectangle gives.
+        Difference best{.count = -1, .box = {}};
+        for (int v = -kSlack; v <= kSlack; ++v) {
+            for (int u = -kSlack; u <= kSlack; ++u) {
+                const Difference found = Compare(shots[at], part, painted, dx + u, dy + v);
+                if (best.count < 0 || found.count < best.count)
+                    best = found;
+            }
+        }
+        EXPECT_EQ(best.count, 0) << "the page on the screen differs from the page painted off "
+                                    "the screen, within ("
+                                 << best.box.left << ", " << best.box.top << ") - ("
+                                 << best.box.right << ", " << best.box.bottom << ")";
     }
 }

@@ -5,7 +5,9 @@
 #include "document/schemat_doc.h"
 #include "figures/group_figure.h"
 #include "geometry/figure_draw_fixtures.h"
+#include "platform/framework/frame_wnd.h"
 #include "test_paths.h"
+#include "view/schemat_view.h"
 
 #include <gtest/gtest.h>
 
@@ -338,4 +340,35 @@ bool CScreenProgram::Play(const std::string& lines, double settle, const std::st
 std::string ScreenDumpLine(const std::string& path)
 {
     return "xwd -root -silent -out '" + path + "' || status=1\n";
+}
+
+CScreenImage PaintedDrawing(const std::string& path,
+                            const std::function<void(CSchematView&)>& prepare)
+{
+    constexpr int kWidth = 1400;
+    constexpr int kHeight = 1000;
+    CScreenImage image;
+    CSchematDoc document;
+    EXPECT_TRUE(document.OnOpenDocument(path.c_str())) << path;
+    CFrameWnd frame;
+    const int bar = CFrameWnd::kScrollBarSize;
+    frame.CreateFrame(RECT{0, 0, kWidth + bar, kHeight + bar}, nullptr, true);
+    CSchematView view;
+    view.Create(0, RECT{0, 0, kWidth, kHeight}, &frame, 1, &document);
+    view.OnInitialUpdate();
+    if (prepare)
+        prepare(view);
+    view.Invalidate(FALSE);
+    view.UpdateWindow();
+    image.width = kWidth;
+    image.height = kHeight;
+    image.pixels.reserve(static_cast<std::size_t>(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const COLORREF color = view.GetWindowPixel(x, y);
+            image.pixels.push_back((std::uint32_t{GetRValue(color)} << 16) |
+                                   (std::uint32_t{GetGValue(color)} << 8) | GetBValue(color));
+        }
+    }
+    return image;
 }

@@ -5,9 +5,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
+
+class CSchematView;
 
 struct CScreenImage {
     int width = 0;
@@ -153,3 +156,9 @@ private:
 
 /// The shell line that dumps the whole screen to the path; a failed dump sets $status to 1.
 std::string ScreenDumpLine(const std::string& path);
+
+/// The saved drawing painted by a drawing view off the screen, 1400 x 1000 pixels, large enough
+/// for a whole page of a screen check; `prepare` (when given) sets the view up first, such as
+/// selecting figures, and the view is painted afresh after it.
+CScreenImage PaintedDrawing(const std::string& path,
+                            const std::function<void(CSchematView&)>& prepare = {});
