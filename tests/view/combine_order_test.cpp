@@ -70,12 +70,13 @@ struct OrderWindow : DisplayWindow {
 
     CPage& Page() { return *document.GetDrawing().GetPage(0); }
 
-    /// Ten rectangles in a row; every third has a second, open section.
-    void Fill()
+    /// Rectangles in rows of fifteen; every third has a second, open section.
+    void Fill(int count = 10)
     {
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < count; ++i) {
             CProbeGeometryFigure& figure =
-                AddRectangle({40.0 + 120 * i, 60.0 + 15 * (i % 4)}, {50.0 + i, 30.0 + 2 * i}, 3);
+                AddRectangle({40.0 + 120 * (i % 15), 60.0 + 15 * (i % 4) + 100 * (i / 15)},
+                             {50.0 + i % 40, 30.0 + 2 * (i % 40)}, 3);
             if (i % 3 == 0) {
                 CGeometrySection& section = figure.AddPath({CDPoint(0, 0)});
                 figure.AppendRowAt(section,
@@ -206,6 +207,60 @@ TEST(CombineOrder, CommandUndoAndRedoKeepTheOrderAndStateOfEveryFigure)
         window.document.Undo();
         undone = window.State();
         EXPECT_EQ(undone, expected) << Describe(undone, expected);
+    }
+}
+
+TEST(CombineOrder, ManyFiguresComeBackWithTheirIdsAndTheNewIdsAreFreed)
+{
+    // Enough figures that the page's free ids and the group's member table work at scale.
+    constexpr int kCount = 240;
+    std::vector<int> selection;
+    std::vector<int> unselected;
+    for (int i = 0; i < kCount; ++i)
+        (i % 5 == 2 ? unselected : selection).push_back(i);
+    for (const UINT command : {CSchematView::kCombineCommand, CSchematView::kJoinCommand,
+                               CSchematView::kScatteringCommand}) {
+        SCOPED_TRACE(command);
+        OrderWindow window;
+        window.Fill(kCount);
+        window.Select(selection);
+        const PageState before = window.State();
+        window.view.OnCmdMsg(command, CN_COMMAND, nullptr, nullptr);
+        const PageState after = window.State();
+        ASSERT_FALSE(after.selected.empty());
+
+        // Every figure on the page holds its own id.
+        for (const PageState* state : {&before, &after}) {
+            std::vector<int> ids = state->ids;
+            std::sort(ids.begin(), ids.end());
+            EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+        }
+
+        // Undo gives back each id of a new figure that no source holds again, once.
+        window.document.Undo();
+        const PageState undone = window.State();
+        EXPECT_EQ(undone.order, before.order);
+        EXPECT_EQ(undone.ids, before.ids);
+        EXPECT_EQ(undone.figures, before.figures);
+        std::vector<int> inUse = before.ids;
+        std::sort(inUse.begin(), inUse.end());
+        std::vector<int> expected = before.freeIds;
+        for (CFigure* figure : after.selected) {
+            if (!std::binary_search(inUse.begin(), inUse.end(), figure->GetId()))
+                expected.push_back(figure->GetId());
+        }
+        std::vector<int> freed = undone.freeIds;
+        std::sort(freed.begin(), freed.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(freed, expected);
+
+        // Redo and undo again land on the very same states.
+        window.document.Redo();
+        PageState redone = window.State();
+        EXPECT_EQ(redone, after) << Describe(redone, after);
+        window.document.Undo();
+        PageState again = window.State();
+        EXPECT_EQ(again, undone) << Describe(again, undone);
     }
 }
 
