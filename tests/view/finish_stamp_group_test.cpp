@@ -273,7 +273,7 @@ TEST(StampFromSelection, AGroupStampIsCentredOnTheSnappedClickPoint)
         {Click::Given, {1200, 1300}},
         {Click::Given, {833.3, 611.7}},
         {Click::SnappedByTheMouse, {153.3, 121.7}}, // device pixels, near a grid point
-        {Click::NearTheGuide, {1200, 1000}}, // the box is 160 high: its top 20 below y 900
+        {Click::NearTheGuide, {1200, 1000}},        // the box is 160 high: its top 20 below y 900
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.click));

@@ -360,10 +360,10 @@ namespace {
 double FollowSide(int behaviour, double value, double oldSide, double newSide)
 {
     switch (behaviour) {
-    case 2: return value;                                 // keeps its distance from the start
-    case 3: return value + (newSide - oldSide) / 2;       // from the middle
-    case 4: return value + (newSide - oldSide);           // from the far side
-    default: return value * newSide / oldSide;            // proportional
+    case 2: return value;                           // keeps its distance from the start
+    case 3: return value + (newSide - oldSide) / 2; // from the middle
+    case 4: return value + (newSide - oldSide);     // from the far side
+    default: return value * newSide / oldSide;      // proportional
     }
 }
 
@@ -381,8 +381,7 @@ TEST(HandleDragRecords, ControlDragFollowsItsBehaviours)
     const CDPoint start(50, 40); // the control in the figure's local units
     const CDPoint step(60, 30);
     for (const auto& c : cases) {
-        const std::string what =
-            "behaviours " + std::to_string(c.x) + ", " + std::to_string(c.y);
+        const std::string what = "behaviours " + std::to_string(c.x) + ", " + std::to_string(c.y);
         DragWindow window;
         CFigure& box = window.AddRectangle({600, 600}, {200, 100}, display_colors::kRed);
         box.AppendControl();
@@ -431,12 +430,10 @@ TEST(HandleDragRecords, ControlDragFollowsItsBehaviours)
         }
         window.Context().EndChange();
         if (c.x != 1) {
-            EXPECT_NEAR(control.X.GetValue(), FollowSide(c.x, expected.x, 200, 400), 1e-6)
-                << what;
+            EXPECT_NEAR(control.X.GetValue(), FollowSide(c.x, expected.x, 200, 400), 1e-6) << what;
         }
         if (c.y != 1) {
-            EXPECT_NEAR(control.Y.GetValue(), FollowSide(c.y, expected.y, 100, 200), 1e-6)
-                << what;
+            EXPECT_NEAR(control.Y.GetValue(), FollowSide(c.y, expected.y, 100, 200), 1e-6) << what;
         }
     }
 }
