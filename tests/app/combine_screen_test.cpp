@@ -20,7 +20,7 @@ constexpr std::uint32_t kBluePixel = 0x0000C8;
 constexpr std::uint32_t kFirstFramePixel = 0x00C800;
 constexpr std::uint32_t kOtherFramePixel = 0x0EADC9;
 
-/// The rubber band, in screen pixels of the 600 x 600 main window at the screen's corner: from
+/// The rubber band, in screen pixels of the 800 x 600 main window at the screen's corner: from
 /// empty paper at the view's top left to its bottom right.
 constexpr int kBandLeft = 40;
 constexpr int kBandTop = 150;
