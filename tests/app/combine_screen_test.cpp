@@ -1,6 +1,7 @@
 // Combine as a new user tries it on a real X server (xvfb-run): two rectangles selected by a
 // rubber band dragged with xdotool, Figure > Operations > Combine chosen by its mnemonics, then
-// Ctrl+Z. Needs xvfb-run, xwd, xwininfo and xdotool (scripts/deps); fails without them.
+// Ctrl+Z, which gives back the view as it was before Combine. Needs xvfb-run, xwd, xwininfo and
+// xdotool (scripts/deps); fails without them.
 
 #include "support/scratch_folder.h"
 #include "support/x_screen.h"
@@ -19,7 +20,7 @@ constexpr std::uint32_t kBluePixel = 0x0000C8;
 constexpr std::uint32_t kFirstFramePixel = 0x00C800;
 constexpr std::uint32_t kOtherFramePixel = 0x0EADC9;
 
-/// The rubber band, in screen pixels of the 600 x 600 main window at the screen's corner: from
+/// The rubber band, in screen pixels of the 800 x 600 main window at the screen's corner: from
 /// empty paper at the view's top left to its bottom right.
 constexpr int kBandLeft = 40;
 constexpr int kBandTop = 150;
@@ -96,7 +97,8 @@ TEST(CombineScreen, ABandSelectsTwoRectanglesCombineFramesBothAndCtrlZGivesThemB
             read = ReadXwd(shots[i], screens[i]) && read;
         }
         if (read && FindColor(screens[2], kOtherFramePixel).count == 0 &&
-            DifferencesBesideFrames(screens[1], screens[3]) == 0)
+            CountDifferences(screens[1], screens[3], kBandLeft, kBandTop, kBandRight,
+                             kBandBottom) == 0)
             break;
     }
 
@@ -135,8 +137,12 @@ TEST(CombineScreen, ABandSelectsTwoRectanglesCombineFramesBothAndCtrlZGivesThemB
     EXPECT_LE(frame.Width(), both.Width() + 20) << "the frame is wider than the two rectangles";
     EXPECT_LE(frame.Height(), both.Height() + 20) << "the frame is taller than the two rectangles";
 
-    // Ctrl+Z shows the two rectangles as before Combine, selection frames aside.
+    // Ctrl+Z shows the two rectangles as before Combine, selection frames aside; and with
+    // them, as both are selected again, the view is the screenshot from before Combine.
     EXPECT_EQ(DifferencesBesideFrames(screens[1], screens[3]), 0);
+    EXPECT_EQ(
+        CountDifferences(screens[1], screens[3], kBandLeft, kBandTop, kBandRight, kBandBottom), 0)
+        << "the view after Ctrl+Z differs from the view before Combine";
     EXPECT_GT(FindColor(screens[3], kRedPixel).count, red.count / 2);
     EXPECT_GT(FindColor(screens[3], kBluePixel).count, blue.count / 2);
 }

@@ -20,7 +20,7 @@ namespace {
 
 constexpr std::uint32_t kRedPixel = 0xC80000;
 
-/// The part of the drawing view compared, in screen pixels of the 600 x 600 main window at the
+/// The part of the drawing view compared, in screen pixels of the 800 x 600 main window at the
 /// screen's corner: inside the view, away from its rulers, scroll bar and tabs.
 constexpr int kLeft = 40;
 constexpr int kTop = 150;

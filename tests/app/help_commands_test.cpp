@@ -129,6 +129,33 @@ TEST_F(HelpCommandsTest, WhatsNewAndTheContentsShowInTheHelpWindow)
     EXPECT_TRUE(Requests()[0].target.ends_with("/Help/SchemographHelp/HelpHtml/WhatsNews.html"));
 }
 
+// Every context id shown through the help request: the help window shows the topic's page, with
+// its text, or the contents for an id without a topic.
+TEST_F(HelpCommandsTest, EveryContextTopicShowsItsPageWithTextInTheHelpWindow)
+{
+    StartWith("");
+    int shown = 0;
+    std::vector<DWORD> ids;
+    for (DWORD id = 0; id <= 39; ++id)
+        ids.push_back(id);
+    ids.insert(ids.end(), {1000, 1001});
+    for (const DWORD id : ids) {
+        SCOPED_TRACE(id);
+        std::string topic;
+        GetHelpTopicForContext(topic, id);
+        // Another page first, so that each request must show its own.
+        m_App->OnHelpInfo(id == 15 ? 4 : 15);
+        EXPECT_TRUE(m_App->OnHelpInfo(id));
+        const CHelpWindowState state = GetHelpWindowState();
+        ASSERT_TRUE(state.visible);
+        EXPECT_EQ(ShownPage(), topic.empty() ? "index.html" : topic.substr(3));
+        EXPECT_GT(state.text.size(), 20u) << "the page shows no text";
+        EXPECT_FALSE(state.title.empty());
+        shown += topic.empty() ? 0 : 1;
+    }
+    EXPECT_EQ(shown, 36);
+}
+
 TEST_F(HelpCommandsTest, ContextHelpShowsTheTopicAndWithAModifierTheContents)
 {
     StartWith("");

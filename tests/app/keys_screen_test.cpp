@@ -5,8 +5,10 @@
 // the page a drawing view paints off the screen for the saved state with the rectangle
 // selected. Needs xvfb-run, xwd, xwininfo and xdotool (scripts/deps); fails without them.
 
+#include "document/drawing.h"
 #include "document/page.h"
 #include "document/schemat_doc.h"
+#include "figure/figure.h"
 #include "figures/group_figure.h"
 #include "support/scratch_folder.h"
 #include "support/x_screen.h"
@@ -154,13 +156,34 @@ TEST(KeysScreen, RightThreeTimesAndCtrlZShowThePagePaintedOffTheScreen)
               0)
         << "the screen after Ctrl+Z differs from the screen before the last press";
 
+    const char* const names[kStates] = {"selected", "Right once", "Right twice",
+                                        "Right three times", "Ctrl+Z"};
+    // The saved states: each press moves the rectangle right and nothing else, and Ctrl+Z
+    // gives back the state before the last press exactly.
+    double originX[kStates] = {};
+    for (int i = 0; i < kStates; ++i) {
+        SCOPED_TRACE(names[i]);
+        CSchematDoc document;
+        ASSERT_TRUE(document.OnOpenDocument(saved(i).c_str()));
+        const auto children = document.GetDrawing().GetPage(0)->GetRoot()->GetChildren();
+        ASSERT_EQ(children.size(), 1u);
+        const CFigure& rectangle = *children.front();
+        originX[i] = rectangle.OriginX.GetValue();
+        EXPECT_DOUBLE_EQ(rectangle.OriginY.GetValue(), 200);
+        EXPECT_DOUBLE_EQ(rectangle.Width.GetValue(), 900);
+        EXPECT_DOUBLE_EQ(rectangle.Height.GetValue(), 600);
+        if (i >= 1 && i <= 3) {
+            EXPECT_GT(originX[i], originX[i - 1]);
+        }
+    }
+    EXPECT_DOUBLE_EQ(originX[0], 350);
+    EXPECT_EQ(originX[4], originX[2]) << "Ctrl+Z did not give back the state before the press";
+
     // Each state's page on the screen is the saved state painted off the screen with the
     // rectangle selected: the rectangle's colour tells where the page lies in each picture,
     // and the whole page with a few pixels around it is compared, pixel for pixel.
     constexpr int kAroundPage = 3;
     constexpr int kSlack = 2;
-    const char* const names[kStates] = {"selected", "Right once", "Right twice",
-                                        "Right three times", "Ctrl+Z"};
     for (int i = 0; i < kStates; ++i) {
         SCOPED_TRACE(names[i]);
         const auto at = static_cast<std::size_t>(i);
