@@ -545,8 +545,6 @@ public:
 
 private:
     // Helpers of the recalculation, bounds and drawing above.
-    /// Asks the processor for the sections, their rows and the text block ahead of drawing.
-    void PrefetchParts() const;
     template <class Action>
     void ForEachRow(Action action)
     {

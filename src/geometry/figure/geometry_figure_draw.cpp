@@ -189,10 +189,6 @@ int CGeometryFigure::Draw()
         CGdiSurface* surface = m_pContext ? m_pContext->GetSurface() : nullptr;
         if (!surface)
             return 0;
-        // The sections and the text block lie apart from the figure: on a page of many
-        // figures each is a wait for memory. Asking for them now lets those waits overlap
-        // instead of coming one after another as the passes below reach them.
-        PrefetchParts();
         SurfaceStateGuard guard(*surface);
         guard.KeepMode(surface->SetBkMode(TRANSPARENT));
         surface->SetDashScale(m_pContext->GetDeviceScaleX());
@@ -222,22 +218,6 @@ int CGeometryFigure::Draw()
         // A figure that cannot be drawn leaves the rest of the page to draw.
         return 0;
     }
-}
-
-void CGeometryFigure::PrefetchParts() const
-{
-    // Only hints: the first two cache lines of each object, which its drawing reads first.
-    const auto ask = [](const auto* object) {
-        if (!object)
-            return;
-        const auto* bytes = reinterpret_cast<const char*>(object);
-        __builtin_prefetch(bytes);
-        if constexpr (sizeof(*object) > 64)
-            __builtin_prefetch(bytes + 64);
-    };
-    ask(m_TextBlock.get());
-    for (const auto& section : m_Sections)
-        ask(section.get());
 }
 
 COLORREF CGeometryFigure::GetOutlineColor() const
