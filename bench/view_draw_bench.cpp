@@ -2,7 +2,9 @@
 // rectangles, and the repaint of a change of one figure (CommitChange: the change rectangle
 // repainted through the off-screen picture in every view of the page). The one-figure change
 // should cost the same on every page size: the figures outside the change rectangle are only
-// looked at, never drawn.
+// looked at, never drawn. The page keeps the view's size, so the figures that meet a change
+// rectangle, and must be drawn again, grow with N: "drawn" counts them and "per_drawn" is the
+// time of a change per figure drawn.
 
 #include "bench_scene.h"
 #include "document/drawing.h"
@@ -53,6 +55,25 @@ public:
         m_View.CommitChange();
     }
 
+    /// How many figures a change of the figure repaints: those whose display rectangles meet
+    /// its own grown by the repaint margin of the view.
+    std::size_t FiguresMeetingChange(std::size_t index) const
+    {
+        constexpr double kMargin = 9 * kUnitsPerPixel; // 9 pixels at 100 %
+        CDRect area = m_Figures[index % m_Figures.size()]->GetDisplayRectValue();
+        area.NormalizeRect();
+        area = CDRect(area.left - kMargin, area.top - kMargin, area.right + kMargin,
+                      area.bottom + kMargin);
+        std::size_t count = 0;
+        for (const CGeometryFigure* figure : m_Figures) {
+            CDRect shown = figure->GetDisplayRectValue();
+            shown.NormalizeRect();
+            CDRect overlap;
+            count += overlap.IntersectRect(shown, area) ? 1 : 0;
+        }
+        return count;
+    }
+
 private:
     PageScene m_Scene;
     CSchematView& m_View;
@@ -75,6 +96,16 @@ void BM_OneFigureChange(benchmark::State& state)
     std::size_t index = 0;
     for (auto _ : state)
         scene.OneFigureChange(index++ * 7919);
+
+    // The figures drawn per change, averaged over the first changes the loop made.
+    constexpr std::size_t kSampled = 100;
+    std::size_t drawn = 0;
+    for (std::size_t i = 0; i < kSampled; ++i)
+        drawn += scene.FiguresMeetingChange(i * 7919);
+    const double perChange = static_cast<double>(drawn) / kSampled;
+    state.counters["drawn"] = perChange;
+    state.counters["per_drawn"] = benchmark::Counter(
+        perChange, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include "core/cell.h"
 #include "core/geometric_types.h"
-#include "geometry/row_points.h"
 #include "platform/win_types.h"
 
 #include <cstddef>
@@ -200,9 +199,9 @@ public:
     int GetSectionIndex() const { return m_SectionIndex; }
     int GetRowIndex() const { return m_RowIndex; }
     void SetRowIndex(int index) { m_RowIndex = index; }
-    const CRowPoints& GetPoints() const { return m_Points; }
+    const CDPointArray& GetPoints() const { return m_Points; }
     /// Replaces the cached points (page units), as a new row at a known page point starts.
-    void SetCachedPoints(const CRowPoints& points) { m_Points = points; }
+    void SetCachedPoints(const CDPointArray& points) { m_Points = points; }
     /// The row before this one in the section, or none.
     CGeometryRow* GetPreviousRow() const;
     /// The row after this one in the section, or none.
@@ -240,7 +239,7 @@ protected:
     /// A page point in device pixels through the figure's context, nearest integers.
     POINT ToDevice(CDPoint page) const;
 
-    CRowPoints m_Points; // page units
+    CDPointArray m_Points; // page units
     CFigure* m_Figure = nullptr;
     CGeometrySection* m_Section = nullptr;
     int m_SectionIndex = 0;

@@ -278,7 +278,7 @@ void CGeometryFigure::BuildFillPath(CGdiSurface& surface)
             continue;
         for (const auto& row : section->m_Rows)
             row->DrawRow({}, -1, {}, -1);
-        const CRowPoints& firstPoints = section->m_Rows.front()->GetPoints();
+        const CDPointArray& firstPoints = section->m_Rows.front()->GetPoints();
         if (firstPoints.empty())
             continue;
         const POINT first = m_pContext->DocToDevicePoint(firstPoints.front());
