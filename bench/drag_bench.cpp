@@ -126,7 +126,9 @@ void BM_DragRelease(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_DragStart)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// Each start is followed by an untimed release and undo that take far longer than the start:
+// a fixed count keeps the run short.
+BENCHMARK(BM_DragStart)->Arg(10000)->Arg(100000)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragTrackedMove)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragRelease)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
