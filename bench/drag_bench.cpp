@@ -5,6 +5,8 @@
 
 #include "bench_scene.h"
 
+#include "view/mouse_states.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -24,7 +26,19 @@ public:
         m_Scene.View().ComputeGridSteps();
         m_Scene.SelectTopmost(kSelected);
         m_Press = m_Scene.CentreOf(*m_Scene.Figures().back());
+        // A view on screen has painted and been pointed at before any drag: one drag and its
+        // undo build the view's repaint, hit and snap indexes, so the loops time the drags after.
+        Press();
+        MoveBy(6, 4);
+        m_bMoves = m_Scene.View().GetContext()->GetDragAction() == DragMove;
+        MoveBy(40, 30);
+        ReleaseBy(40, 30);
+        Undo();
     }
+
+    /// Whether the press and the first move start a move of the selection (and not, say, the
+    /// drag of a handle).
+    bool Moves() const { return m_bMoves; }
 
     void Press() { m_Scene.View().OnLButtonDown(MK_LBUTTON, m_Press); }
     /// A move by (dx, dy) pixels from the press point with the button held.
@@ -41,17 +55,33 @@ public:
 private:
     PageScene m_Scene;
     CPoint m_Press;
+    bool m_bMoves = false;
 };
+
+/// Ends a benchmark whose drag is not a move with an error, so it reports no wrong number.
+bool StartsMove(const DragScene& scene, benchmark::State& state)
+{
+    if (scene.Moves())
+        return true;
+    state.SkipWithError("the press does not start a move of the selection");
+    return false;
+}
 
 /// The press and the first move: the drag list, its outline and the first feedback.
 void BM_DragStart(benchmark::State& state)
 {
     DragScene scene(static_cast<int>(state.range(0)));
+    if (!StartsMove(scene, state))
+        return;
     for (auto _ : state) {
         scene.Press();
         scene.MoveBy(6, 4);
         state.PauseTiming();
-        scene.ReleaseBy(0, 0); // back onto the press point: nothing moves, no step
+        // A drag that ends where it started is a click, and a click on a selected figure
+        // switches the tool: the move is finished and undone instead.
+        scene.MoveBy(40, 30);
+        scene.ReleaseBy(40, 30);
+        scene.Undo();
         state.ResumeTiming();
     }
 }
@@ -60,6 +90,8 @@ void BM_DragStart(benchmark::State& state)
 void BM_DragTrackedMove(benchmark::State& state)
 {
     DragScene scene(static_cast<int>(state.range(0)));
+    if (!StartsMove(scene, state))
+        return;
     scene.Press();
     scene.MoveBy(6, 4);
     static constexpr int kPlaces[4][2] = {{30, 20}, {60, 20}, {60, 50}, {30, 50}};
@@ -68,13 +100,17 @@ void BM_DragTrackedMove(benchmark::State& state)
         const auto& to = kPlaces[place++ % 4];
         scene.MoveBy(to[0], to[1]);
     }
-    scene.ReleaseBy(0, 0);
+    scene.MoveBy(40, 30);
+    scene.ReleaseBy(40, 30);
+    scene.Undo();
 }
 
 /// The release of a move by (40, 30) pixels: the figures moved and the step recorded.
 void BM_DragRelease(benchmark::State& state)
 {
     DragScene scene(static_cast<int>(state.range(0)));
+    if (!StartsMove(scene, state))
+        return;
     for (auto _ : state) {
         state.PauseTiming();
         scene.Press();
@@ -90,7 +126,9 @@ void BM_DragRelease(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_DragStart)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// Each start is followed by an untimed release and undo that take far longer than the start:
+// a fixed count keeps the run short.
+BENCHMARK(BM_DragStart)->Arg(10000)->Arg(100000)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragTrackedMove)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragRelease)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -225,12 +225,25 @@ void CFigureSpatialIndex::File(std::uint32_t index)
             return;
         }
     }
+    entry.alwaysSlot = static_cast<std::uint32_t>(m_Always.size());
     m_Always.push_back(index);
 }
 
 void CFigureSpatialIndex::Unfile(std::uint32_t index)
 {
     const Entry& entry = m_Entries[index];
+    if (!entry.filed) {
+        // Many members may be asked every time (the figures of a move while it is tracked):
+        // each knows its place in the list, so taking one out does not search the list.
+        const std::uint32_t slot = entry.alwaysSlot;
+        if (slot >= m_Always.size() || m_Always[slot] != index)
+            return;
+        const std::uint32_t last = m_Always.back();
+        m_Always[slot] = last;
+        m_Entries[last].alwaysSlot = slot;
+        m_Always.pop_back();
+        return;
+    }
     const auto drop = [index](std::vector<std::uint32_t>& list) {
         const auto it = std::find(list.begin(), list.end(), index);
         if (it != list.end()) {
@@ -238,10 +251,6 @@ void CFigureSpatialIndex::Unfile(std::uint32_t index)
             list.pop_back();
         }
     };
-    if (!entry.filed) {
-        drop(m_Always);
-        return;
-    }
     int x0 = 0;
     int y0 = 0;
     int x1 = 0;

@@ -72,6 +72,7 @@ private:
         bool filed = false;   // in grid cells; else in the list asked every time
         bool indexed = false; // a kind whose drawing stops at its display rectangle
         bool points = false;  // has connection points of its own
+        std::uint32_t alwaysSlot = 0; // its place in m_Always while not filed
     };
 
     void Build(const CFigure* group, std::span<const std::unique_ptr<CFigure>> members,
