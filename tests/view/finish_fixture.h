@@ -23,6 +23,16 @@ struct FigureCells {
     }
 };
 
+/// The kinds of a step without the cell records (104) that clearing formulas adds.
+inline std::vector<int> WithoutCells(const std::vector<int>& kinds)
+{
+    std::vector<int> out;
+    for (int kind : kinds)
+        if (kind != EditKind::CellEdit)
+            out.push_back(kind);
+    return out;
+}
+
 /// The centre of a figure's turned box on the page.
 inline CDPoint BoxCentre(CFigure& figure)
 {
@@ -68,12 +78,5 @@ struct FinishWindow : DisplayWindow {
         return kinds;
     }
     /// The same kinds without the cell records (104) that clearing formulas adds.
-    std::vector<int> OpenKindsWithoutCells()
-    {
-        std::vector<int> kinds;
-        for (int kind : OpenKinds())
-            if (kind != EditKind::CellEdit)
-                kinds.push_back(kind);
-        return kinds;
-    }
+    std::vector<int> OpenKindsWithoutCells() { return WithoutCells(OpenKinds()); }
 };

@@ -100,14 +100,6 @@ void ExpectSameText(const TextState& a, const TextState& b, const std::string& w
     EXPECT_NEAR(a.angle, b.angle, 1e-9) << what;
 }
 
-std::vector<int> WithoutCells(const std::vector<int>& kinds)
-{
-    std::vector<int> out;
-    std::copy_if(kinds.begin(), kinds.end(), std::back_inserter(out),
-                 [](int kind) { return kind != EditKind::CellEdit; });
-    return out;
-}
-
 } // namespace
 
 // The group answers its text block's handles under the text box tool: the side handle sizes the

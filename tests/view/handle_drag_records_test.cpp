@@ -10,6 +10,7 @@
 #include "text/text_block.h"
 #include "text/text_records.h"
 #include "view/drag_window_fixture.h"
+#include "view/finish_fixture.h"
 #include "view/keys_fixture.h"
 #include "view/mouse_states.h"
 
@@ -21,15 +22,6 @@
 #include <vector>
 
 namespace {
-
-/// The kinds of a step without the cell records (104) that clearing formulas adds.
-std::vector<int> WithoutCells(const std::vector<int>& kinds)
-{
-    std::vector<int> out;
-    std::copy_if(kinds.begin(), kinds.end(), std::back_inserter(out),
-                 [](int kind) { return kind != EditKind::CellEdit; });
-    return out;
-}
 
 /// The text box of a text block: origin and size.
 struct TextBox {

@@ -79,14 +79,6 @@ struct StampDragWindow : DragWindow {
     CFigure* b = nullptr;
 };
 
-std::vector<int> WithoutCells(const std::vector<int>& kinds)
-{
-    std::vector<int> out;
-    std::copy_if(kinds.begin(), kinds.end(), std::back_inserter(out),
-                 [](int kind) { return kind != EditKind::CellEdit; });
-    return out;
-}
-
 } // namespace
 
 // A 1-D stamp drawn from a's connection point to b's records the copy, then its begin glue,
