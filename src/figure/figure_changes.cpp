@@ -7,6 +7,7 @@
 #include "figures/group_figure.h"
 #include "view/draw_context.h"
 
+#include <cmath>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -29,6 +30,12 @@ constexpr DWORD kLocPinBits =
 constexpr DWORD kFlipBits = ChangeBit::Repaint | ChangeBit::Geometry | ChangeBit::GluedMoved |
                             ChangeBit::RepaintEarly | ChangeBit::GuideGlue;
 constexpr DWORD kBehaviourBits = ChangeBit::Repaint | ChangeBit::RepaintEarly;
+
+/// Equal values, an undefined value equal to an undefined one.
+bool SameValue(double a, double b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
 
 static_assert(kSizeBits == 0x92479 && kAngleBits == 0x182589 && kOriginBits == 0x82489 &&
               kLocPinBits == 0x12009 && (kFlipBits | ChangeBit::FlippedX) == 0xA2409 &&
@@ -113,7 +120,13 @@ void CFigure::ReglueEnd(int end)
 
 int CFigure::ProcessChangeFlags()
 {
+    // The bits are taken now, so that bits an update below raises again (gluing to a guide
+    // moves the figure) stay pending for the change batch to carry out. SizeChanged stays
+    // visible to the formulas these updates evaluate, until the end.
     const DWORD bits = m_ChangeFlags;
+    m_ChangeFlags = bits & ChangeBit::SizeChanged;
+    const double width = Width.GetValue();
+    const double height = Height.GetValue();
     auto has = [bits](DWORD bit) { return (bits & bit) != 0; };
     const bool frozen = has(ChangeBit::GlueFrozen);
 
@@ -179,7 +192,9 @@ int CFigure::ProcessChangeFlags()
         QueueGluedConnectors();
     if (has(ChangeBit::Repaint))
         Invalidate();
-    m_ChangeFlags = 0;
+    // The size bit goes unless an update changed the size again.
+    if (SameValue(Width.GetValue(), width) && SameValue(Height.GetValue(), height))
+        m_ChangeFlags &= ~ChangeBit::SizeChanged;
     return 1;
 }
 

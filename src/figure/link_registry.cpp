@@ -32,6 +32,25 @@ bool RefersToRow(const CCell* x, const CCell* y, const CConnectRow& row)
     return x == &row.X || x == &row.Y || y == &row.X || y == &row.Y;
 }
 
+// Updates of one figure in a row: an update that raises bits of its own figure again (gluing
+// to a guide moves the figure) has them carried out at once, this many times at most, so that
+// an update that raises bits every time cannot hold the batch.
+constexpr int kMaxFigureRounds = 4;
+// Sweeps of a pass over the changed figures for bits raised after their update.
+constexpr int kMaxSweeps = 2;
+
+// Gives the figure its update, again while that leaves it bits. Bits raised while cells wait to
+// be recalculated are left to the next pass, which updates every changed figure after them: an
+// update must not work from values about to change.
+void ProcessFigure(CFigure& figure, const CLinkRegistry& registry)
+{
+    for (int round = 0; round < kMaxFigureRounds; ++round) {
+        figure.ProcessChangeFlags();
+        if (figure.GetChangeFlags() == 0 || registry.GetDirtyCount() != 0)
+            return;
+    }
+}
+
 } // namespace
 
 CLinkRegistry::~CLinkRegistry() = default;
@@ -391,11 +410,30 @@ void CLinkRegistry::RunPass()
         RecalcEntry(node);
     // The lists may grow while they are walked; each figure is in them once.
     for (std::size_t i = 0; i < m_ChangedFigures.size(); ++i)
-        m_ChangedFigures[i]->ProcessChangeFlags();
-    for (std::size_t i = 0; i < m_Reglue.size(); ++i)
-        m_Reglue[i]->GlueEndsToTargets();
-    m_Reglue.clear();
-    m_ReglueSet.Clear();
+        ProcessFigure(*m_ChangedFigures[i], *this);
+    auto reglue = [this] {
+        for (std::size_t i = 0; i < m_Reglue.size(); ++i)
+            m_Reglue[i]->GlueEndsToTargets();
+        m_Reglue.clear();
+        m_ReglueSet.Clear();
+    };
+    reglue();
+    // A figure may gain bits after its turn: from the update of a figure after it (a group
+    // hands its bits to its members) or from the re-gluing. Unless cells wait for the next
+    // pass, those bits are carried out here.
+    for (int sweep = 0; sweep < kMaxSweeps && m_DirtyCount == 0; ++sweep) {
+        bool pending = false;
+        for (std::size_t i = 0; i < m_ChangedFigures.size(); ++i) {
+            CFigure& figure = *m_ChangedFigures[i];
+            if (figure.GetChangeFlags() == 0)
+                continue;
+            pending = true;
+            ProcessFigure(figure, *this);
+        }
+        if (!pending)
+            break;
+        reglue();
+    }
 }
 
 RecalcResult CLinkRegistry::Recalculate()

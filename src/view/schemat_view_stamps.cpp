@@ -84,13 +84,6 @@ BOOL CSchematView::StampViewFigure(CDPoint point)
     copy->AddChangeFlags(kSizeChanged);
     copy->AddChangeFlags(kPositionChanged);
     m_pContext->EndChange();
-    if (auto* group = dynamic_cast<CGroupFigure*>(copy)) {
-        // The change may have glued the group to a guide, moving it after its members were
-        // placed: the members take the group's final place.
-        group->SetParentTransform(group->GetParentTransform());
-        group->UpdateChildrenRecursive();
-        group->UpdateBounds();
-    }
     SelectFigure(copy, TRUE);
     copy->UpdateTextFields();
     RecordStampedCopy(copy);
