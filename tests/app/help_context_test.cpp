@@ -7,6 +7,9 @@
 #include "platform/dialogs/color_pal_dlg.h"
 #include "platform/dialogs/default_sheet.h"
 #include "platform/dialogs/docum_sheet.h"
+#include "platform/dialogs/print_dlg.h"
+#include "platform/dialogs/start_dlg.h"
+#include "platform/gdi/printer_setup.h"
 #include "platform/shell/help_window.h"
 #include "platform/shell/shell_launcher.h"
 #include "support/test_paths.h"
@@ -132,7 +135,7 @@ TEST_F(HelpContextTest, F1InAWindowShowsItsOwnTopicOrTheContents)
     links.DestroyWindow();
 }
 
-TEST_F(HelpContextTest, F1InASheetOrTheColourDialogShowsTheTopicOfWhatItShows)
+TEST_F(HelpContextTest, F1InAToolkitDialogShowsTheTopicOfWhatItShowsOrTheContents)
 {
     // These dialogs run for real here: nobody answers them.
     struct RealDialogs {
@@ -161,6 +164,20 @@ TEST_F(HelpContextTest, F1InASheetOrTheColourDialogShowsTheTopicOfWhatItShows)
         CColorPalDlg dialog;
         dialog.DoModal();
     };
+    const auto start = [this] {
+        CStartDlg dialog(&Main());
+        dialog.DoModal();
+    };
+    const auto print = [] {
+        // The print dialog comes up only for a printer.
+        const CPrinterSetup saved = GetPrinterSetup();
+        GetPrinterSetup().deviceName = "Test printer";
+        GetPrinterSetup().paperWidth = 2100;
+        GetPrinterSetup().paperHeight = 2970;
+        CPrintDialog dialog;
+        dialog.DoModal();
+        GetPrinterSetup() = saved;
+    };
     const Case cases[] = {
         {"Preferences, page 0", -1, Qt::NoModifier, preferences(0),
          "HelpHtml/Settings.html#Settings"},
@@ -180,6 +197,9 @@ TEST_F(HelpContextTest, F1InASheetOrTheColourDialogShowsTheTopicOfWhatItShows)
         {"Document Properties, Print", 3, Qt::NoModifier, properties,
          "HelpHtml/DocProperties.html#PrPrinting"},
         {"Colours", -1, Qt::NoModifier, colours, "HelpHtml/Documents.html#ColorPaletteDialog"},
+        // Dialogs without a topic of their own show the contents.
+        {"Start", -1, Qt::NoModifier, start, kContents},
+        {"Print", -1, Qt::NoModifier, print, kContents},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dialog);

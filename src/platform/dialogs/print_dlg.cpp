@@ -1,5 +1,7 @@
 #include "platform/dialogs/print_dlg.h"
 
+#include "platform/framework/context_help.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QSizeF>
 #include <QtGui/QPageLayout>
@@ -68,6 +70,8 @@ INT_PTR CPrintDialog::ShowPrintDialog()
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    // The dialog has no topic of its own: F1 asks for help without one, which is the contents.
+    SetToolkitDialogHelp(&dialog, [] { return DWORD{0}; });
     if (dialog.exec() != QDialog::Accepted)
         return IDCANCEL;
 

@@ -1,5 +1,6 @@
 #include "platform/dialogs/start_dlg.h"
 
+#include "platform/framework/context_help.h"
 #include "platform/framework/message_box.h"
 
 #include <QtCore/QCoreApplication>
@@ -47,6 +48,8 @@ int RunStartDialog(CStartDlg& dialog)
     QObject::connect(buttons, &QDialogButtonBox::accepted, &window, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &window, &QDialog::reject);
     layout->addWidget(buttons);
+    // The dialog has no topic of its own: F1 asks for help without one, which is the contents.
+    SetToolkitDialogHelp(&window, [] { return DWORD{0}; });
     const int result = window.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
     if (choices->checkedId() > 0)
         dialog.m_nCurState = choices->checkedId();
