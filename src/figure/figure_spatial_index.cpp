@@ -134,6 +134,32 @@ std::size_t CFigureSpatialIndex::GetFiledCount() const
         std::count_if(m_Entries.begin(), m_Entries.end(), [](const Entry& e) { return e.filed; }));
 }
 
+bool CFigureSpatialIndex::IsConsistent() const
+{
+    std::size_t places = 0;
+    for (std::size_t i = 0; i < m_Entries.size(); ++i) {
+        const Entry& entry = m_Entries[i];
+        if (!entry.filed)
+            continue;
+        for (int y = entry.cellTop; y <= entry.cellBottom; ++y) {
+            for (int x = entry.cellLeft; x <= entry.cellRight; ++x) {
+                const auto& list =
+                    m_Cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_Columns) +
+                            static_cast<std::size_t>(x)];
+                const std::size_t slot = SlotIndex(entry, x, y);
+                if (slot >= m_Slots.size() || m_Slots[slot] >= list.size() ||
+                    list[m_Slots[slot]] != i)
+                    return false;
+                ++places;
+            }
+        }
+    }
+    std::size_t listed = 0;
+    for (const auto& list : m_Cells)
+        listed += list.size();
+    return listed == places;
+}
+
 void CFigureSpatialIndex::Build(const CFigure* group,
                                 std::span<const std::unique_ptr<CFigure>> members,
                                 std::uint64_t epoch)
@@ -272,11 +298,11 @@ void CFigureSpatialIndex::Unfile(std::uint32_t index)
     }
 }
 
-std::uint32_t& CFigureSpatialIndex::SlotOf(const Entry& entry, int x, int y)
+std::size_t CFigureSpatialIndex::SlotIndex(const Entry& entry, int x, int y)
 {
     const auto width = static_cast<std::size_t>(entry.cellRight - entry.cellLeft + 1);
-    return m_Slots[entry.slotBase + static_cast<std::size_t>(y - entry.cellTop) * width +
-                   static_cast<std::size_t>(x - entry.cellLeft)];
+    return entry.slotBase + static_cast<std::size_t>(y - entry.cellTop) * width +
+           static_cast<std::size_t>(x - entry.cellLeft);
 }
 
 void CFigureSpatialIndex::ReserveSlots(Entry& entry, std::uint32_t count)

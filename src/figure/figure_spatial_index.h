@@ -65,6 +65,9 @@ public:
 
     /// The number of members filed in grid cells (not answered for every query); for tests.
     std::size_t GetFiledCount() const;
+    /// Whether the cells hold exactly the filed members, each in every cell of its range at
+    /// the place it records there; for tests.
+    bool IsConsistent() const;
 
 private:
     struct Entry {
@@ -92,7 +95,8 @@ private:
     void File(std::uint32_t index);
     void Unfile(std::uint32_t index);
     /// Where m_Slots holds the place of a filed entry in the list of cell (x, y).
-    std::uint32_t& SlotOf(const Entry& entry, int x, int y);
+    static std::size_t SlotIndex(const Entry& entry, int x, int y);
+    std::uint32_t& SlotOf(const Entry& entry, int x, int y) { return m_Slots[SlotIndex(entry, x, y)]; }
     /// Reserves room in m_Slots for `count` places of the entry, reusing its old room when
     /// it is large enough.
     void ReserveSlots(Entry& entry, std::uint32_t count);
