@@ -71,10 +71,10 @@ public:
 
 private:
     struct Entry {
-        CDRect rect;          // normalised, as filed
-        bool filed = false;   // in grid cells; else in the list asked every time
-        bool indexed = false; // a kind whose drawing stops at its display rectangle
-        bool points = false;  // has connection points of its own
+        CDRect rect;                  // normalised, as filed
+        bool filed = false;           // in grid cells; else in the list asked every time
+        bool indexed = false;         // a kind whose drawing stops at its display rectangle
+        bool points = false;          // has connection points of its own
         std::uint32_t alwaysSlot = 0; // its place in m_Always while not filed
         // While filed: the cell range it is filed in, and where m_Slots holds its place in
         // each of those cells' lists (row by row), so that taking it out searches no list.
@@ -96,7 +96,10 @@ private:
     void Unfile(std::uint32_t index);
     /// Where m_Slots holds the place of a filed entry in the list of cell (x, y).
     static std::size_t SlotIndex(const Entry& entry, int x, int y);
-    std::uint32_t& SlotOf(const Entry& entry, int x, int y) { return m_Slots[SlotIndex(entry, x, y)]; }
+    std::uint32_t& SlotOf(const Entry& entry, int x, int y)
+    {
+        return m_Slots[SlotIndex(entry, x, y)];
+    }
     /// Reserves room in m_Slots for `count` places of the entry, reusing its old room when
     /// it is large enough.
     void ReserveSlots(Entry& entry, std::uint32_t count);
@@ -115,13 +118,13 @@ private:
     std::vector<std::vector<std::uint32_t>> m_Cells;
     std::vector<std::uint32_t> m_Slots; // per filed entry: its place in each of its cells
     std::size_t m_SlotsInUse = 0;       // the room the entries hold; the rest is left over
-    CDRect m_Bounds; // the grid's extent, fixed from the build on
-    CDRect m_Extent; // every filed rectangle since the build
+    CDRect m_Bounds;                    // the grid's extent, fixed from the build on
+    CDRect m_Extent;                    // every filed rectangle since the build
     int m_Columns = 0;
     int m_Rows = 0;
     double m_CellWidth = 1.0;
     double m_CellHeight = 1.0;
-    std::vector<std::uint32_t> m_Seen; // per member: the query serial that last took it
+    std::vector<std::uint32_t> m_Seen;          // per member: the query serial that last took it
     std::vector<std::uint32_t> m_ShowingPoints; // see MembersShowingPoints; sorted on demand
     bool m_ShowingPointsSorted = true;
     std::uint32_t m_QuerySerial = 0;

@@ -63,9 +63,8 @@ protected:
             std::vector<std::uint32_t> found;
             ASSERT_TRUE(index.Query(&m_Group, m_Group.GetChildren(),
                                     CGroupFigure::GetMemberListEpoch(), area, found));
-            ASSERT_EQ(found, Expected(area))
-                << "area " << area.left << "," << area.top << " " << area.right << ","
-                << area.bottom;
+            ASSERT_EQ(found, Expected(area)) << "area " << area.left << "," << area.top << " "
+                                             << area.right << "," << area.bottom;
         }
     }
 
