@@ -126,8 +126,10 @@ void CPage::FlushUpdates()
             m_pRoot->UnionBounds(min, max, first);
         }
         UpdatePageExtent(document);
-        if (document)
+        if (document) {
             document->UpdateScrollRanges();
+            ++m_nScrollRangeFlushes;
+        }
         m_bExtentPending = FALSE;
     }
     if (m_bRepaintPending) {

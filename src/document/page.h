@@ -4,6 +4,7 @@
 #include "figure/link_registry.h"
 #include "platform/win_types.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +82,9 @@ public:
     /// fit-to-sheets mode; 1.0 in the other modes, without a printer and for figures too small
     /// to fit. Without a document given, the one found through the root group's context.
     void UpdatePageExtent(CSchematDoc* document = nullptr);
+    /// Counts the flushes that let the document's views recompute their scroll ranges, so that
+    /// a caller can tell whether a flush since a moment of its own already did.
+    std::uint64_t GetScrollRangeFlushes() const { return m_nScrollRangeFlushes; }
 
 private:
     /// The document of the drawing the root group's context shows, or none.
@@ -99,5 +103,6 @@ private:
     BOOL m_bHandleCheckPending = FALSE;
     int m_nNumber = -1;
     double m_dFitScale = 1.0;
+    std::uint64_t m_nScrollRangeFlushes = 0;
     CFreeIdStack m_freeIds; // the last entry is taken first
 };

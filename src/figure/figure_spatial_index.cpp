@@ -134,6 +134,32 @@ std::size_t CFigureSpatialIndex::GetFiledCount() const
         std::count_if(m_Entries.begin(), m_Entries.end(), [](const Entry& e) { return e.filed; }));
 }
 
+bool CFigureSpatialIndex::IsConsistent() const
+{
+    std::size_t places = 0;
+    for (std::size_t i = 0; i < m_Entries.size(); ++i) {
+        const Entry& entry = m_Entries[i];
+        if (!entry.filed)
+            continue;
+        for (int y = entry.cellTop; y <= entry.cellBottom; ++y) {
+            for (int x = entry.cellLeft; x <= entry.cellRight; ++x) {
+                const auto& list =
+                    m_Cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_Columns) +
+                            static_cast<std::size_t>(x)];
+                const std::size_t slot = SlotIndex(entry, x, y);
+                if (slot >= m_Slots.size() || m_Slots[slot] >= list.size() ||
+                    list[m_Slots[slot]] != i)
+                    return false;
+                ++places;
+            }
+        }
+    }
+    std::size_t listed = 0;
+    for (const auto& list : m_Cells)
+        listed += list.size();
+    return listed == places;
+}
+
 void CFigureSpatialIndex::Build(const CFigure* group,
                                 std::span<const std::unique_ptr<CFigure>> members,
                                 std::uint64_t epoch)
@@ -183,6 +209,8 @@ void CFigureSpatialIndex::Build(const CFigure* group,
     m_CellWidth = std::max((bounds.right - bounds.left) / m_Columns, 1e-9);
     m_CellHeight = std::max((bounds.bottom - bounds.top) / m_Rows, 1e-9);
     m_Cells.assign(static_cast<std::size_t>(m_Columns) * static_cast<std::size_t>(m_Rows), {});
+    m_Slots.clear();
+    m_SlotsInUse = 0;
     for (std::size_t i = 0; i < members.size(); ++i)
         File(static_cast<std::uint32_t>(i));
 }
@@ -215,11 +243,19 @@ void CFigureSpatialIndex::File(std::uint32_t index)
         CellRange(entry.rect, x0, y0, x1, y1);
         const long cells = static_cast<long>(x1 - x0 + 1) * static_cast<long>(y1 - y0 + 1);
         if (cells <= kMaxCellsPerEntry) {
+            ReserveSlots(entry, static_cast<std::uint32_t>(cells));
+            entry.cellLeft = x0;
+            entry.cellTop = y0;
+            entry.cellRight = x1;
+            entry.cellBottom = y1;
             for (int y = y0; y <= y1; ++y) {
-                for (int x = x0; x <= x1; ++x)
-                    m_Cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_Columns) +
-                            static_cast<std::size_t>(x)]
-                        .push_back(index);
+                for (int x = x0; x <= x1; ++x) {
+                    auto& list =
+                        m_Cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_Columns) +
+                                static_cast<std::size_t>(x)];
+                    SlotOf(entry, x, y) = static_cast<std::uint32_t>(list.size());
+                    list.push_back(index);
+                }
             }
             entry.filed = true;
             return;
@@ -244,23 +280,66 @@ void CFigureSpatialIndex::Unfile(std::uint32_t index)
         m_Always.pop_back();
         return;
     }
-    const auto drop = [index](std::vector<std::uint32_t>& list) {
-        const auto it = std::find(list.begin(), list.end(), index);
-        if (it != list.end()) {
-            *it = list.back();
+    // Each cell's list gives up the entry's place to its last member, whose place in that
+    // cell is then updated: no list is searched.
+    for (int y = entry.cellTop; y <= entry.cellBottom; ++y) {
+        for (int x = entry.cellLeft; x <= entry.cellRight; ++x) {
+            auto& list = m_Cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_Columns) +
+                                 static_cast<std::size_t>(x)];
+            const std::uint32_t slot = SlotOf(entry, x, y);
+            if (slot >= list.size() || list[slot] != index)
+                continue;
+            const std::uint32_t last = list.back();
+            list[slot] = last;
+            if (last != index)
+                SlotOf(m_Entries[last], x, y) = slot;
             list.pop_back();
         }
-    };
-    int x0 = 0;
-    int y0 = 0;
-    int x1 = 0;
-    int y1 = 0;
-    CellRange(entry.rect, x0, y0, x1, y1);
-    for (int y = y0; y <= y1; ++y) {
-        for (int x = x0; x <= x1; ++x)
-            drop(m_Cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_Columns) +
-                         static_cast<std::size_t>(x)]);
     }
+}
+
+std::size_t CFigureSpatialIndex::SlotIndex(const Entry& entry, int x, int y)
+{
+    const auto width = static_cast<std::size_t>(entry.cellRight - entry.cellLeft + 1);
+    return entry.slotBase + static_cast<std::size_t>(y - entry.cellTop) * width +
+           static_cast<std::size_t>(x - entry.cellLeft);
+}
+
+void CFigureSpatialIndex::ReserveSlots(Entry& entry, std::uint32_t count)
+{
+    if (count <= entry.slotCount)
+        return;
+    m_SlotsInUse -= entry.slotCount;
+    entry.slotCount = 0;
+    // Room outgrown by re-filed entries is left behind; it is dropped once it outweighs the
+    // room in use, so a long drag keeps the memory bounded.
+    if (m_Slots.size() > 2 * m_SlotsInUse + 4096)
+        CompactSlots();
+    entry.slotBase = static_cast<std::uint32_t>(m_Slots.size());
+    entry.slotCount = count;
+    m_Slots.resize(m_Slots.size() + count);
+    m_SlotsInUse += count;
+}
+
+void CFigureSpatialIndex::CompactSlots()
+{
+    std::vector<std::uint32_t> slots;
+    slots.reserve(m_SlotsInUse);
+    for (Entry& entry : m_Entries) {
+        if (!entry.filed) {
+            entry.slotCount = 0; // unfiled: its room is not kept
+            continue;
+        }
+        const std::uint32_t count = static_cast<std::uint32_t>(
+            (entry.cellRight - entry.cellLeft + 1) * (entry.cellBottom - entry.cellTop + 1));
+        const auto base = static_cast<std::uint32_t>(slots.size());
+        slots.insert(slots.end(), m_Slots.begin() + entry.slotBase,
+                     m_Slots.begin() + entry.slotBase + count);
+        entry.slotBase = base;
+        entry.slotCount = count;
+    }
+    m_Slots = std::move(slots);
+    m_SlotsInUse = m_Slots.size();
 }
 
 void CFigureSpatialIndex::Refile(const CFigure& figure)

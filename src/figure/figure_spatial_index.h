@@ -65,14 +65,25 @@ public:
 
     /// The number of members filed in grid cells (not answered for every query); for tests.
     std::size_t GetFiledCount() const;
+    /// Whether the cells hold exactly the filed members, each in every cell of its range at
+    /// the place it records there; for tests.
+    bool IsConsistent() const;
 
 private:
     struct Entry {
-        CDRect rect;          // normalised, as filed
-        bool filed = false;   // in grid cells; else in the list asked every time
-        bool indexed = false; // a kind whose drawing stops at its display rectangle
-        bool points = false;  // has connection points of its own
+        CDRect rect;                  // normalised, as filed
+        bool filed = false;           // in grid cells; else in the list asked every time
+        bool indexed = false;         // a kind whose drawing stops at its display rectangle
+        bool points = false;          // has connection points of its own
         std::uint32_t alwaysSlot = 0; // its place in m_Always while not filed
+        // While filed: the cell range it is filed in, and where m_Slots holds its place in
+        // each of those cells' lists (row by row), so that taking it out searches no list.
+        int cellLeft = 0;
+        int cellTop = 0;
+        int cellRight = -1;
+        int cellBottom = -1;
+        std::uint32_t slotBase = 0;
+        std::uint32_t slotCount = 0; // the room reserved at slotBase
     };
 
     void Build(const CFigure* group, std::span<const std::unique_ptr<CFigure>> members,
@@ -83,6 +94,17 @@ private:
     bool IsCurrent(const CFigure* group, std::size_t count, std::uint64_t epoch) const;
     void File(std::uint32_t index);
     void Unfile(std::uint32_t index);
+    /// Where m_Slots holds the place of a filed entry in the list of cell (x, y).
+    static std::size_t SlotIndex(const Entry& entry, int x, int y);
+    std::uint32_t& SlotOf(const Entry& entry, int x, int y)
+    {
+        return m_Slots[SlotIndex(entry, x, y)];
+    }
+    /// Reserves room in m_Slots for `count` places of the entry, reusing its old room when
+    /// it is large enough.
+    void ReserveSlots(Entry& entry, std::uint32_t count);
+    /// Moves the room of the filed entries together, dropping what is left over.
+    void CompactSlots();
     /// The cell range a rectangle covers, clamped to the grid.
     void CellRange(const CDRect& rect, int& x0, int& y0, int& x1, int& y1) const;
 
@@ -94,13 +116,15 @@ private:
     std::unordered_map<const CFigure*, std::uint32_t> m_IndexOf;
     std::vector<std::uint32_t> m_Always; // asked for every query
     std::vector<std::vector<std::uint32_t>> m_Cells;
-    CDRect m_Bounds; // the grid's extent, fixed from the build on
-    CDRect m_Extent; // every filed rectangle since the build
+    std::vector<std::uint32_t> m_Slots; // per filed entry: its place in each of its cells
+    std::size_t m_SlotsInUse = 0;       // the room the entries hold; the rest is left over
+    CDRect m_Bounds;                    // the grid's extent, fixed from the build on
+    CDRect m_Extent;                    // every filed rectangle since the build
     int m_Columns = 0;
     int m_Rows = 0;
     double m_CellWidth = 1.0;
     double m_CellHeight = 1.0;
-    std::vector<std::uint32_t> m_Seen; // per member: the query serial that last took it
+    std::vector<std::uint32_t> m_Seen;          // per member: the query serial that last took it
     std::vector<std::uint32_t> m_ShowingPoints; // see MembersShowingPoints; sorted on demand
     bool m_ShowingPointsSorted = true;
     std::uint32_t m_QuerySerial = 0;

@@ -17,6 +17,7 @@
 #include "view/schemat_view.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -81,8 +82,14 @@ BOOL CSchematView::OnLButtonUpBody(UINT nFlags, CDPoint devicePoint)
     }
     if (IsSnapActive())
         FindGlueTarget(m_ptCurrent);
-    if (CPage* page = m_pContext->GetPage())
-        page->SetUpdatesHeld(FALSE);
+    CPage* releasedPage = m_pContext->GetPage();
+    if (releasedPage)
+        releasedPage->SetUpdatesHeld(FALSE);
+    const std::uint64_t flushesBefore = releasedPage ? releasedPage->GetScrollRangeFlushes() : 0;
+    // Whether a move's change, once flushed, leaves the scroll ranges up to date: its last
+    // change is closed by a flush and nothing after it touches the figures (a copy connecting
+    // its copies from a source may).
+    const bool moveFlushesRanges = action == DragMove && !m_pConnectSource;
     const CDPoint offset = FinishDragPoint();
 
     const BOOL result = FinishDragAction(action, offset);
@@ -96,11 +103,13 @@ BOOL CSchematView::OnLButtonUpBody(UINT nFlags, CDPoint devicePoint)
         m_pTarget->SetTrackMode(kTrackNone);
     if (m_pDoc && CDrawContext::IsRecordingUndo(m_pContext.get()))
         m_pDoc->EndEdit();
+    bool zoomRestored = false;
     if (m_pTextEdit && (m_pTextEdit->GetStyleFlags() & CTextEditCtrl::kZoomRestorePending)) {
         // The editor zoomed the view for editing: a click (or a path-point press) zooms back.
         m_pTextEdit->ClearStyleFlags(CTextEditCtrl::kZoomRestorePending);
         const float before = m_pTextEdit->GetZoomBeforeAutoZoom();
         if ((m_ptPressRaw == m_ptCurrentRaw || action == PressPathPoint) && before > 0.0F) {
+            zoomRestored = true;
             if (SetEditZoom(before)) {
                 m_pContext->GetScrollOffset() = m_SavedScrollOffset;
                 UpdateScrollPositions();
@@ -120,9 +129,15 @@ BOOL CSchematView::OnLButtonUpBody(UINT nFlags, CDPoint devicePoint)
     m_pDraggedText = nullptr;
     wait.reset();
     if (result) {
-        if (CPage* page = m_pContext->GetPage())
+        CPage* page = m_pContext->GetPage();
+        if (page)
             page->FlushUpdates();
-        if (m_pDoc)
+        // Each computation of the ranges measures every figure of the page: a move whose
+        // flush already brought them up to date does not measure them again.
+        const bool rangesCurrent = moveFlushesRanges && !zoomRestored && page &&
+                                   page == releasedPage &&
+                                   page->GetScrollRangeFlushes() != flushesBefore;
+        if (m_pDoc && !rangesCurrent)
             m_pDoc->UpdateScrollRanges();
     }
     return result;
