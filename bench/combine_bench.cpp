@@ -37,15 +37,19 @@ private:
     PageScene m_Scene;
 };
 
-/// The command and its undo; the selection is made again outside the timing. One untimed
-/// round first: at ten thousand figures a run has one or two iterations, and the first would
-/// mostly time the kernel handing the allocator fresh pages, which later rounds reuse.
+/// The command and its undo; the selection is made again outside the timing. Two untimed
+/// rounds first: at ten thousand figures a run has one or two iterations, and the first would
+/// mostly time the kernel handing the allocator fresh pages, which later rounds reuse. One
+/// round is not enough: the undone result stays in the redo history until the next command
+/// has built its own, so the second round still needs pages of its own.
 void RunWithUndo(benchmark::State& state, UINT command)
 {
     CombineScene scene(static_cast<int>(state.range(0)));
-    scene.View().OnCmdMsg(command, CN_COMMAND, nullptr, nullptr);
-    scene.Document().Undo();
-    scene.SelectAll();
+    for (int round = 0; round < 2; ++round) {
+        scene.View().OnCmdMsg(command, CN_COMMAND, nullptr, nullptr);
+        scene.Document().Undo();
+        scene.SelectAll();
+    }
     for (auto _ : state) {
         scene.View().OnCmdMsg(command, CN_COMMAND, nullptr, nullptr);
         scene.Document().Undo();

@@ -22,9 +22,15 @@ constexpr double kLiteralExponentAbove = 100000.0;
 // The three tokens of a scaled cell: "*", the referenced cell, the factor.
 constexpr int kScaledTokenCount = 3;
 
-std::unique_ptr<CTokenArray> SingleNumber(double number)
+// The tokens of a scaled formula: "*", the referenced cell and the factor for a product, else
+// the number alone.
+std::unique_ptr<CTokenArray> ScaledTokens(bool product, CCell* referencedCell, double number)
 {
     auto tokens = std::make_unique<CTokenArray>();
+    if (product) {
+        tokens->Add(FormulaToken::MakeArithmetic(ArithOp::Multiply));
+        tokens->Add(FormulaToken::MakeCellReference(referencedCell));
+    }
     tokens->Add(FormulaToken::MakeNumber(number));
     CFormulaEngine::BuildNumericForm(*tokens);
     return tokens;
@@ -77,7 +83,8 @@ CCell::FormulaBlock& CCell::Formula()
 
 void CCell::TrimFormula()
 {
-    if (m_pFormula && m_pFormula->text.empty() && !m_pFormula->tokens)
+    if (m_pFormula && m_pFormula->text.empty() && !m_pFormula->tokens &&
+        m_pFormula->scaled == ScaledForm::None)
         m_pFormula.reset();
 }
 
@@ -108,7 +115,31 @@ void CCell::ReplaceTokens(std::unique_ptr<CTokenArray> tokens)
     if (formula.tokens && g_FormulaEngine.IsEvaluating())
         g_FormulaEngine.RetireTokens(std::move(formula.tokens));
     formula.tokens = std::move(tokens);
+    formula.scaled = ScaledForm::None;
     TrimFormula();
+}
+
+void CCell::SetScaledForm(ScaledForm form, CCell* referencedCell, double number)
+{
+    FormulaBlock& formula = Formula();
+    if (formula.tokens && g_FormulaEngine.IsEvaluating())
+        g_FormulaEngine.RetireTokens(std::move(formula.tokens));
+    formula.tokens.reset();
+    formula.reference = referencedCell;
+    formula.number = number;
+    formula.scaled = form;
+}
+
+const CTokenArray* CCell::GetTokens() const
+{
+    if (!m_pFormula)
+        return nullptr;
+    FormulaBlock& formula = *m_pFormula;
+    // Built once and kept: SetScaleFactor changes the factor in both forms.
+    if (!formula.tokens && formula.scaled != ScaledForm::None)
+        formula.tokens = ScaledTokens(formula.scaled == ScaledForm::Product, formula.reference,
+                                      formula.number);
+    return formula.tokens.get();
 }
 
 void CCell::CopyBase(const CCell& source)
@@ -156,8 +187,10 @@ void CCell::SerializeFile(CArchiveEx& ar)
     if (kind & CellKind::Formula)
         ar.ReadString(formula);
     m_Kind = kind;
-    if (m_pFormula)
-        m_pFormula->tokens.reset(); // the figure compiles its cells after loading
+    if (m_pFormula) { // the figure compiles its cells after loading
+        m_pFormula->tokens.reset();
+        m_pFormula->scaled = ScaledForm::None;
+    }
     StoreFormulaText(std::move(formula));
 }
 
@@ -194,7 +227,19 @@ void CCell::RecalcNested()
 
 void CCell::EvaluateTokens()
 {
-    const CTokenArray* tokens = Tokens();
+    const FormulaBlock* formula = m_pFormula.get();
+    if (formula && (formula->scaled == ScaledForm::Number ||
+                    (formula->scaled == ScaledForm::Product && formula->reference))) {
+        // The referenced cell's recalculation may change this cell: the engine takes copies.
+        const double number = g_FormulaEngine.EvaluateScaled(
+            formula->scaled == ScaledForm::Product ? formula->reference : nullptr,
+            formula->number);
+        if (g_bEvalOk)
+            StoreNumber(number);
+        SetValid(g_bEvalOk);
+        return;
+    }
+    const CTokenArray* tokens = GetTokens();
     if (!tokens)
         return;
     if (!tokens->GetProgram().empty()) {
@@ -220,6 +265,10 @@ std::string CCell::GetValueText() const
 
 std::string CCell::FormatScaledFormula(const std::string& referenceName) const
 {
+    if (m_pFormula && m_pFormula->scaled == ScaledForm::Product)
+        return referenceName + FormatWin("%lf", m_pFormula->number);
+    if (m_pFormula && m_pFormula->scaled == ScaledForm::Number)
+        return FormatWin("%lf", m_pFormula->number);
     const CTokenArray* tokens = Tokens();
     if (tokens && tokens->GetSize() == kScaledTokenCount)
         return referenceName + FormatWin("%lf", tokens->GetAt(2).value.number);
@@ -230,6 +279,25 @@ std::string CCell::FormatScaledFormula(const std::string& referenceName) const
 
 void CCell::SetScaleFactor(double factor)
 {
+    if (m_pFormula && m_pFormula->scaled != ScaledForm::None && IsScaled()) {
+        FormulaBlock& formula = *m_pFormula;
+        CTokenArray* tokens = formula.tokens.get(); // the same formula, when it was asked for
+        if (formula.scaled == ScaledForm::Number) {
+            formula.number = factor;
+            if (tokens)
+                tokens->GetAt(0).value.number = factor;
+            return;
+        }
+        if (formula.reference && formula.reference->GetValue() != 0.0) {
+            formula.number = factor;
+            if (tokens)
+                tokens->GetAt(2).value.number = factor;
+            return;
+        }
+        // No factor can reproduce the value from a reference of 0: keep the value itself.
+        SetScaledForm(ScaledForm::Number, nullptr, GetValue());
+        return;
+    }
     CTokenArray* tokens = Tokens();
     if (!tokens || tokens->IsEmpty() || !IsScaled())
         return;
@@ -243,21 +311,16 @@ void CCell::SetScaleFactor(double factor)
         return;
     }
     // No factor can reproduce the value from a reference of 0: keep the value itself.
-    ReplaceTokens(SingleNumber(GetValue()));
+    ReplaceTokens(ScaledTokens(false, nullptr, GetValue()));
 }
 
 void CCell::MakeScaled(CCell* referencedCell, double factor)
 {
     ClearGlueFlag();
     SetGuarded(FALSE);
-    if (IsScaled() && Tokens())
+    if (IsScaled() && !IsUncompiled())
         return;
-    auto tokens = std::make_unique<CTokenArray>();
-    tokens->Add(FormulaToken::MakeArithmetic(ArithOp::Multiply));
-    tokens->Add(FormulaToken::MakeCellReference(referencedCell));
-    tokens->Add(FormulaToken::MakeNumber(factor));
-    CFormulaEngine::BuildNumericForm(*tokens);
-    ReplaceTokens(std::move(tokens));
+    SetScaledForm(ScaledForm::Product, referencedCell, factor);
     SetKind(CellKind::Scaled);
     StoreFormulaText({});
 }

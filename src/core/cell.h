@@ -130,10 +130,13 @@ public:
     BOOL IsValid() const { return HasState(CellState::Valid); }
     void SetValid(BOOL flag) { SetState(CellState::Valid, flag); }
 
-    BOOL IsUncompiled() const { return !m_pFormula || !m_pFormula->tokens; }
+    BOOL IsUncompiled() const
+    {
+        return !m_pFormula || (!m_pFormula->tokens && m_pFormula->scaled == ScaledForm::None);
+    }
     void DeleteTokens() { ReplaceTokens(nullptr); }
-    /// The compiled formula, or none.
-    const CTokenArray* GetTokens() const { return m_pFormula ? m_pFormula->tokens.get() : nullptr; }
+    /// The compiled formula, or none. A scaled cell's tokens are built on the first asking.
+    const CTokenArray* GetTokens() const;
 
 protected:
     /// The value text of a valid cell.
@@ -160,9 +163,21 @@ private:
     // The text and tokens live apart from the cell, in one block that only cells with a
     // formula or a scaled reference have: most cells are plain values, and keeping the cell at
     // a quarter of a cache line keeps the rows and figures that embed them compact.
+    //
+    // A scaled cell keeps its compiled formula as the referenced cell and the factor (or, over
+    // a reference of 0, the one number) rather than as tokens: drawings hold many scaled cells,
+    // and a token array costs several allocations and most of a kilobyte.
+    enum class ScaledForm : BYTE {
+        None,    // the tokens, if any, are the compiled formula
+        Product, // the referenced cell times `number`
+        Number,  // `number` alone
+    };
     struct FormulaBlock {
         std::string text;
-        std::unique_ptr<CTokenArray> tokens;
+        std::unique_ptr<CTokenArray> tokens; // with a scaled form: the same formula, once asked
+        CCell* reference = nullptr;
+        double number = 0.0;
+        ScaledForm scaled = ScaledForm::None;
     };
 
     /// The compiled tokens, or none.
@@ -173,6 +188,8 @@ private:
     void StoreFormulaText(std::string text);
     /// Frees the block when it holds neither text nor tokens.
     void TrimFormula();
+    /// Makes the compiled formula a scaled form; the tokens go as ReplaceTokens lets them go.
+    void SetScaledForm(ScaledForm form, CCell* referencedCell, double number);
 
     friend DWORD GetCellHandle(CCell* cell);
 

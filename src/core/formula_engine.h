@@ -90,6 +90,11 @@ public:
     /// The number of Evaluate's result, without building the result where the array has a
     /// numeric form. Success is read from g_bEvalOk afterwards.
     double EvaluateNumber(const CTokenArray& tokens);
+    /// The number of a scaled formula kept without tokens: the referenced cell (brought up to
+    /// date first) times the factor, or with no cell the factor alone as a single number. It
+    /// gives what EvaluateNumber gives for the tokens of that formula, and leaves the cursor
+    /// where it would. Success is read from g_bEvalOk afterwards.
+    double EvaluateScaled(CCell* referencedCell, double factor);
     /// Gives a complete token array (and the arguments of its calls) the numeric form that
     /// Evaluate runs instead of walking the tokens, where it involves no text.
     static void BuildNumericForm(CTokenArray& tokens);

@@ -672,6 +672,30 @@ double CFormulaEngine::EvaluateNumber(const CTokenArray& tokens)
     return EvaluateNumberFully(tokens);
 }
 
+double CFormulaEngine::EvaluateScaled(CCell* referencedCell, double factor)
+{
+    // The tokens would be the number alone, or "*", the cell and the factor.
+    constexpr int kNumberEnd = 1;
+    constexpr int kProductEnd = 3;
+    if (!referencedCell) {
+        m_Cursor = g_bEvalOk ? kNumberEnd : 0;
+        return g_bEvalOk ? factor : 0.0;
+    }
+    if (g_bEvalOk && referencedCell->IsVisited()) [[likely]] {
+        m_Cursor = kProductEnd;
+        return referencedCell->GetValue() * factor;
+    }
+    m_Cursor = 0;
+    if (!g_bEvalOk)
+        return 0.0;
+    double value = 0.0;
+    const bool evaluated = ReadCell(referencedCell, false, value);
+    if (m_Depth == 0 && !m_Retired.empty()) [[unlikely]]
+        FreeRetired(); // the arrays dropped while the referenced cell was recalculated
+    m_Cursor = kProductEnd;
+    return evaluated ? value * factor : 0.0;
+}
+
 CellValue CFormulaEngine::Evaluate(const CTokenArray& tokens)
 {
     if (tokens.GetProgram().empty()) {
