@@ -63,6 +63,45 @@ struct LineEndCut {
     CDPoint cutPoint;
 };
 
+/// A figure's local-to-page mapping taken once for a pass over many points: the arithmetic of
+/// CFigure::LocalToParent with the figure's placement and parent transform, step by step, so
+/// that every point comes out exactly as the figure's LocalToPage gives it.
+struct PageMapping {
+    CDPoint negLocPin;
+    bool flipX = false;
+    bool flipY = false;
+    bool turns = false;
+    bool outerTurns = false;
+    double sine = 0.0;
+    double cosine = 1.0;
+    CDPoint origin;
+    double outerFlipX = 1.0;
+    double outerFlipY = 1.0;
+    double outerSine = 0.0;
+    double outerCosine = 1.0;
+    CDPoint offset;
+
+    CDPoint Map(CDPoint local) const
+    {
+        CDPoint v = local + negLocPin;
+        if (flipX)
+            v.x = -v.x;
+        if (flipY)
+            v.y = -v.y;
+        if (turns)
+            v = {v.x * cosine - v.y * sine, v.x * sine + v.y * cosine};
+        v = v + origin;
+        double px = v.x * outerFlipX;
+        double py = v.y * outerFlipY;
+        if (outerTurns) {
+            const double rotatedX = px * outerCosine - py * outerSine;
+            py = px * outerSine + py * outerCosine;
+            px = rotatedX;
+        }
+        return {px + offset.x, py + offset.y};
+    }
+};
+
 /// Device coordinates of rows are limited to this range.
 inline constexpr int kRowDeviceLimit = 32000;
 
@@ -156,6 +195,10 @@ public:
     /// Moves the row by a local vector and reports the moved cells.
     virtual void MoveBy(CDPoint vector);
     virtual void RecalcPoints() {}
+    /// RecalcPoints as one step of a pass over every row of the section in order, placing the
+    /// points with the mapping of the row's figure (none: through the figure itself); the
+    /// rows after this one are recalculated by the pass itself.
+    virtual void RecalcPointsInOrder(const PageMapping* /*mapping*/) { RecalcPoints(); }
     virtual int GetRowType() const { return RowType::Base; }
     /// The cell of a part (RowPart), or none when the row lacks it.
     virtual CCell* GetCell(int part);
@@ -235,6 +278,11 @@ protected:
     void UnregisterCell(CCell& cell);
     /// Converts a local point to page units through the figure; the point itself without one.
     CDPoint ToPage(CDPoint local) const;
+    /// ToPage through the mapping, or through the figure without one.
+    CDPoint ToPage(CDPoint local, const PageMapping* mapping) const
+    {
+        return mapping ? mapping->Map(local) : ToPage(local);
+    }
     CDPoint ToLocal(CDPoint page) const;
     /// A page point in device pixels through the figure's context, nearest integers.
     POINT ToDevice(CDPoint page) const;

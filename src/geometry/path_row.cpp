@@ -424,10 +424,15 @@ void CPathRow::UpdateAuxCells()
 
 void CPathRow::RecalcPoints()
 {
+    RecalcPointsInOrder(nullptr);
+}
+
+void CPathRow::RecalcPointsInOrder(const PageMapping* mapping)
+{
     switch (m_Kind) {
-    case RowKind::LineTo: LineRecalcPoints(); return;
-    case RowKind::ArcTo: ArcRecalcPoints(); return;
-    case RowKind::EllipseTo: EllipseRecalcPoints(); return;
+    case RowKind::LineTo: LineRecalcPoints(mapping); return;
+    case RowKind::ArcTo: ArcRecalcPoints(mapping); return;
+    case RowKind::EllipseTo: EllipseRecalcPoints(mapping); return;
     default: return;
     }
 }
@@ -794,9 +799,9 @@ void CPathRow::LineUpdateAuxCells()
     }
 }
 
-void CPathRow::LineRecalcPoints()
+void CPathRow::LineRecalcPoints(const PageMapping* mapping)
 {
-    m_Points.assign(1, ToPage(GetEndPoint()));
+    m_Points.assign(1, ToPage(GetEndPoint(), mapping));
 }
 
 BOOL CPathRow::LineHitControlPoint(CDPoint local, HandleHit& hit, double h)

@@ -55,6 +55,7 @@ public:
     void UnregisterCells() override;
     void MoveBy(CDPoint vector) override;
     void RecalcPoints() override;
+    void RecalcPointsInOrder(const PageMapping* mapping) override;
     int GetRowType() const override { return RowType::Path; }
     CCell* GetCell(int part) override;
     double GetParameter() const override { return m_Sweep; }
@@ -96,7 +97,7 @@ private:
     BOOL LineGetNearestPoint(CDPoint pagePoint, CDPoint& out);
     void LineExtendBounds(const FigureTransform& transform, CDPoint& min, CDPoint& max, BOOL exact);
     void LineUpdateAuxCells();
-    void LineRecalcPoints();
+    void LineRecalcPoints(const PageMapping* mapping);
     BOOL LineHitControlPoint(CDPoint local, HandleHit& hit, double h);
     void LineFindLineEndCut(CDPoint anchor, double length, int direction, LineEndCut& out);
 
@@ -106,13 +107,13 @@ private:
     BOOL ArcGetNearestPoint(CDPoint pagePoint, CDPoint& out);
     void ArcExtendBounds(const FigureTransform& transform, CDPoint& min, CDPoint& max, BOOL exact);
     void ArcUpdateAuxCells();
-    void ArcRecalcPoints();
+    void ArcRecalcPoints(const PageMapping* mapping);
     BOOL ArcHitControlPoint(CDPoint local, HandleHit& hit, double h, BOOL take);
     void EllipseDrawRow(CDPoint from, int fromCut, CDPoint to, int toCut);
     void EllipseExtendBounds(const FigureTransform& transform, CDPoint& min, CDPoint& max,
                              BOOL exact);
     void EllipseUpdateAuxCells();
-    void EllipseRecalcPoints();
+    void EllipseRecalcPoints(const PageMapping* mapping);
     BOOL EllipseHitControlPoint(CDPoint local, HandleHit& hit, double h, BOOL take);
     // The ellipse fits by drag and track mode.
     void HalfEllipse();

@@ -228,7 +228,7 @@ void CPathRow::UnionHandleRects(CDRect& rect, int tool)
 
 // ---- ArcTo
 
-void CPathRow::ArcRecalcPoints()
+void CPathRow::ArcRecalcPoints(const PageMapping* mapping)
 {
     m_Points.clear();
     if (m_Radius < 0)
@@ -238,15 +238,15 @@ void CPathRow::ArcRecalcPoints()
                         std::isfinite(m_StartAngle) && std::isfinite(m_Center.x) &&
                         std::isfinite(m_Center.y);
     if (m_Sweep == 0 || m_Radius <= 0 || m_Radius2 == -1 || !finite) {
-        m_Points.push_back(ToPage(end));
+        m_Points.push_back(ToPage(end, mapping));
         return;
     }
     const double steps = std::min(std::floor(std::fabs(m_Sweep) * 60 / kPi), kMaxCachedPoints);
     const int n = std::max(static_cast<int>(steps), 10);
     m_Points.reserve(static_cast<std::size_t>(n));
     for (int i = 1; i < n; ++i)
-        m_Points.push_back(ToPage(ArcPointAt(m_StartAngle + i * m_Sweep / n)));
-    m_Points.push_back(ToPage(end));
+        m_Points.push_back(ToPage(ArcPointAt(m_StartAngle + i * m_Sweep / n), mapping));
+    m_Points.push_back(ToPage(end, mapping));
 }
 
 BOOL CPathRow::ArcHitControlPoint(CDPoint local, HandleHit& hit, double h, BOOL /*take*/)

@@ -105,7 +105,7 @@ CDPoint CPathRow::GetAxisHandle(int part) const
     return {m.x + sign * half * std::cos(angle), m.y + sign * half * std::sin(angle)};
 }
 
-void CPathRow::EllipseRecalcPoints()
+void CPathRow::EllipseRecalcPoints(const PageMapping* mapping)
 {
     m_Points.clear();
     const CDPoint p0 = GetStartPoint();
@@ -116,7 +116,7 @@ void CPathRow::EllipseRecalcPoints()
                         IsFinite(m_Center) && std::isfinite(d);
     if (m_Radius <= 0 || m_Radius2 <= 0 || m_Sweep == 0 || !finite ||
         (std::fabs(p0.x - end.x) <= 1e-5 && std::fabs(p0.y - end.y) <= 1e-5)) {
-        m_Points.push_back(ToPage(end));
+        m_Points.push_back(ToPage(end, mapping));
         return;
     }
     const double steps = std::min(std::fabs(m_Sweep) * 90 / kPi, kMaxCachedPoints);
@@ -137,7 +137,7 @@ void CPathRow::EllipseRecalcPoints()
             point = {c.x - b * std::sin(t), c.y + a * std::cos(t)};
         else
             point = frame.Out(FramePoint(centre, a, b, t));
-        m_Points.push_back(ToPage(point));
+        m_Points.push_back(ToPage(point, mapping));
     }
 }
 

@@ -138,7 +138,10 @@ void MoveSurfaceTo(CFigure& figure, CDPoint local)
 
 } // namespace
 
-void FlattenBezier(const std::array<CDPoint, 4>& control, SplinePoints& points)
+namespace {
+
+/// FlattenBezier into kSplinePointCount points from `points` on.
+void FlattenBezierInto(const std::array<CDPoint, 4>& control, CDPoint* points)
 {
     points[0] = control[0];
     for (int s = 0; s <= 32; ++s) {
@@ -153,8 +156,15 @@ void FlattenBezier(const std::array<CDPoint, 4>& control, SplinePoints& points)
                                   (a * work[i].y + b * work[i + 1].y) * 0.03125);
             }
         }
-        points[static_cast<std::size_t>(s + 1)] = work[0];
+        points[s + 1] = work[0];
     }
+}
+
+} // namespace
+
+void FlattenBezier(const std::array<CDPoint, 4>& control, SplinePoints& points)
+{
+    FlattenBezierInto(control, points.data());
 }
 
 // ---- CSplineStartRow
@@ -259,9 +269,14 @@ void CSplineStartRow::RecomputeHandles()
 
 void CSplineStartRow::RecalcPoints()
 {
-    m_Points.assign(1, ToPage(GetSplineStart()));
+    RecalcPointsInOrder(nullptr);
     if (CSplineKnotRow* next = AsKnot(GetNextRow()))
         next->RecalcPoints();
+}
+
+void CSplineStartRow::RecalcPointsInOrder(const PageMapping* mapping)
+{
+    m_Points.assign(1, ToPage(GetSplineStart(), mapping));
 }
 
 void CSplineStartRow::UpdateAuxCells()
@@ -543,14 +558,17 @@ void CSplineKnotRow::RecomputeHandles()
 
 void CSplineKnotRow::RecalcPoints()
 {
+    RecalcPointsInOrder(nullptr);
+}
+
+void CSplineKnotRow::RecalcPointsInOrder(const PageMapping* mapping)
+{
     m_PointsValid = 1;
     m_Points.resize(kSplinePointCount);
     std::array<CDPoint, 4> control = GetControlPoints();
     for (CDPoint& point : control)
-        point = ToPage(point);
-    SplinePoints points;
-    FlattenBezier(control, points);
-    std::copy(points.begin(), points.end(), m_Points.begin());
+        point = ToPage(point, mapping);
+    FlattenBezierInto(control, m_Points.data());
 }
 
 void CSplineKnotRow::UpdateFactors()

@@ -52,6 +52,8 @@ public:
     void MoveBy(CDPoint vector) override;
     /// The start point, then the first knot, whose curve depends on this row's handle.
     void RecalcPoints() override;
+    /// The start point only.
+    void RecalcPointsInOrder(const PageMapping* mapping) override;
     int GetRowType() const override { return RowType::SplineStart; }
     CCell* GetCell(int part) override;
     [[nodiscard]] std::unique_ptr<CGeometryRow> Clone(CFigure* figure) const override;
@@ -117,6 +119,7 @@ public:
     void UnregisterCells() override;
     void MoveBy(CDPoint vector) override;
     void RecalcPoints() override;
+    void RecalcPointsInOrder(const PageMapping* mapping) override;
     int GetRowType() const override { return RowType::SplineKnot; }
     CCell* GetCell(int part) override;
     [[nodiscard]] std::unique_ptr<CGeometryRow> Clone(CFigure* figure) const override;

@@ -195,7 +195,12 @@ void CStartRow::FollowClosingRow(CDPoint /*moved*/)
 
 void CStartRow::RecalcPoints()
 {
-    m_Points.assign(1, ToPage(GetEndPoint()));
+    RecalcPointsInOrder(nullptr);
+}
+
+void CStartRow::RecalcPointsInOrder(const PageMapping* mapping)
+{
+    m_Points.assign(1, ToPage(GetEndPoint(), mapping));
 }
 
 void CStartRow::EmitPolyline(std::vector<POINT>& points, POINT& last, CDPoint origin, CDPoint scale)

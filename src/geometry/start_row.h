@@ -25,6 +25,7 @@ public:
     /// spline knot keeps the shape of its handles).
     void OffsetPart(CDPoint vector, int part) override;
     void RecalcPoints() override;
+    void RecalcPointsInOrder(const PageMapping* mapping) override;
     int GetRowType() const override { return RowType::Start; }
     /// The one point, always appended, even when it equals `last`.
     void EmitPolyline(std::vector<POINT>& points, POINT& last, CDPoint origin,

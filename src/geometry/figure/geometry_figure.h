@@ -4,6 +4,7 @@
 #include "core/geometric_types.h"
 #include "figure/figure.h"
 #include "geometry/figure/geometry_records.h"
+#include "geometry/geometry_row.h"
 #include "platform/win_types.h"
 
 #include <initializer_list>
@@ -545,6 +546,9 @@ public:
 
 private:
     // Helpers of the recalculation, bounds and drawing above.
+    /// The figure's LocalToPage as a mapping for the rows' points (geometry figures keep
+    /// CFigure::LocalToParent).
+    PageMapping GetPageMapping();
     template <class Action>
     void ForEachRow(Action action)
     {

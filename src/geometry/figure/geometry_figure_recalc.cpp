@@ -318,18 +318,52 @@ void CGeometryFigure::MirrorHorizontal(double y)
 
 // ---- Rows
 
+PageMapping CGeometryFigure::GetPageMapping()
+{
+    PageMapping mapping;
+    mapping.negLocPin = m_NegLocPin;
+    mapping.flipX = FlipX.GetByte() != 0;
+    mapping.flipY = FlipY.GetByte() != 0;
+    const double angle = Angle.GetValue();
+    if (angle != 0.0) {
+        m_OwnTurn.Set(angle);
+        mapping.turns = true;
+        mapping.sine = m_OwnTurn.sine;
+        mapping.cosine = m_OwnTurn.cosine;
+    }
+    mapping.origin = {OriginX.GetValue(), OriginY.GetValue()};
+    const FigureTransform& outer = m_ParentTransform;
+    mapping.outerFlipX = outer.flipX;
+    mapping.outerFlipY = outer.flipY;
+    if (outer.angle != 0.0) {
+        m_OuterTurn.Set(outer.angle);
+        mapping.outerTurns = true;
+        mapping.outerSine = m_OuterTurn.sine;
+        mapping.outerCosine = m_OuterTurn.cosine;
+    }
+    mapping.offset = {outer.x, outer.y};
+    return mapping;
+}
+
 void CGeometryFigure::RecalcGeometry()
 {
+    // The pass is bound by memory on large pages: the sections and rows each lie elsewhere.
+    // Asking for all of a section's rows before the first is needed lets their loads overlap
+    // instead of waiting for one after another.
+    for (const auto& section : m_Sections)
+        __builtin_prefetch(section->m_Rows.data());
+    // The placement is read once for all points, not through the figure for each.
+    const PageMapping mapping = GetPageMapping();
     for (const auto& section : m_Sections) {
-        // Each row is an object of its own: asking for all of a section's rows before the
-        // first is needed lets their loads overlap instead of waiting for one after another.
-        for (const auto& row : section->m_Rows) {
+        const auto& rows = section->m_Rows;
+        // A row's own point and its point list sit in its first 128 bytes.
+        for (const auto& row : rows) {
             const auto* bytes = reinterpret_cast<const char*>(row.get());
             __builtin_prefetch(bytes);
-            __builtin_prefetch(bytes + 64);
+            __builtin_prefetch(bytes + 127);
         }
-        for (const auto& row : section->m_Rows)
-            row->RecalcPoints();
+        for (const auto& row : rows)
+            row->RecalcPointsInOrder(row->GetFigure() == this ? &mapping : nullptr);
     }
 }
 
