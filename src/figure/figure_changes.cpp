@@ -31,15 +31,15 @@ constexpr DWORD kFlipBits = ChangeBit::Repaint | ChangeBit::Geometry | ChangeBit
                             ChangeBit::RepaintEarly | ChangeBit::GuideGlue;
 constexpr DWORD kBehaviourBits = ChangeBit::Repaint | ChangeBit::RepaintEarly;
 
+static_assert(kSizeBits == 0x92479 && kAngleBits == 0x182589 && kOriginBits == 0x82489 &&
+              kLocPinBits == 0x12009 && (kFlipBits | ChangeBit::FlippedX) == 0xA2409 &&
+              (kFlipBits | ChangeBit::FlippedY) == 0xC2409 && kBehaviourBits == 0x2001);
+
 /// Equal values, an undefined value equal to an undefined one.
 bool SameValue(double a, double b)
 {
     return a == b || (std::isnan(a) && std::isnan(b));
 }
-
-static_assert(kSizeBits == 0x92479 && kAngleBits == 0x182589 && kOriginBits == 0x82489 &&
-              kLocPinBits == 0x12009 && (kFlipBits | ChangeBit::FlippedX) == 0xA2409 &&
-              (kFlipBits | ChangeBit::FlippedY) == 0xC2409 && kBehaviourBits == 0x2001);
 
 } // namespace
 

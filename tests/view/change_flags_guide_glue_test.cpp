@@ -1,6 +1,6 @@
 // A group moved near a guide is glued to it by the change batch, which moves the group once
-// more: its members follow to the group's final place, whether the move is a mouse drag or a
-// move command.
+// more: its members, nested ones too, follow to the group's final place, whether the move is a
+// mouse drag or a move command.
 
 #include "figures/group_figure.h"
 #include "figures/guide_figure.h"
@@ -57,7 +57,8 @@ void ExpectSamePlace(const MemberPlace& actual, const MemberPlace& expected)
     }
 }
 
-/// Two rectangles grouped on the page, and a horizontal guide above them.
+/// Three rectangles grouped on the page, the third inside a group of its own within the group,
+/// and a horizontal guide above them.
 struct GuideGroupWindow : DragWindow {
     static constexpr double kGuideY = 500;
 
@@ -65,27 +66,43 @@ struct GuideGroupWindow : DragWindow {
     {
         CFigure& a = AddRectangle({1000, 1000}, {300, 200}, display_colors::kRed);
         CFigure& b = AddRectangle({1500, 1150}, {200, 250}, display_colors::kBlue);
-        auto made = std::make_unique<CGroupFigure>(&Root(), CDPoint());
-        group = made.get();
-        Root().AddChild(std::move(made));
-        group->SetContext(&Context());
-        for (CFigure* member : {&a, &b}) {
-            std::size_t index = 0;
-            while (Root().GetChildren()[index].get() != member)
-                ++index;
-            group->AddChild(Root().TakeChild(index));
-            members.push_back(member);
-        }
-        group->FitToContents();
-        group->SetParentTransform(Root().GetChildTransform());
-        group->ProcessChangeFlags();
-        for (CFigure* member : members)
-            member->ProcessChangeFlags(); // the shift into the group's frame
-        group->UpdateBounds();
+        CFigure& c = AddRectangle({1100, 1300}, {150, 100}, display_colors::kGreen);
+        members = {&a, &b, &c};
+        CGroupFigure& inner = Group({&c});
+        group = &Group({&a, &b, &inner});
         auto line = std::make_unique<CGuideFigure>(&Root(), CDPoint(0, kGuideY), TRUE);
         guide = line.get();
         Root().AddChild(std::move(line));
         guide->SetContext(&Context());
+    }
+
+    /// A new group on the page of the page's figures, which keep their places.
+    CGroupFigure& Group(std::initializer_list<CFigure*> figures)
+    {
+        auto made = std::make_unique<CGroupFigure>(&Root(), CDPoint());
+        CGroupFigure& added = *made;
+        Root().AddChild(std::move(made));
+        added.SetContext(&Context());
+        for (CFigure* figure : figures) {
+            std::size_t index = 0;
+            while (Root().GetChildren()[index].get() != figure)
+                ++index;
+            added.AddChild(Root().TakeChild(index));
+        }
+        added.FitToContents();
+        added.SetParentTransform(Root().GetChildTransform());
+        Settle(added); // the shift into the group's frame
+        added.UpdateBounds();
+        return added;
+    }
+
+    /// Carries out the bits of the figure and of every figure inside it.
+    static void Settle(CFigure& figure)
+    {
+        figure.ProcessChangeFlags();
+        if (auto* inner = dynamic_cast<CGroupFigure*>(&figure))
+            for (const auto& child : inner->GetChildren())
+                Settle(*child);
     }
 
     /// The distance in page units within which a figure's corner glues to a guide.
@@ -114,6 +131,7 @@ TEST(GuideGlueOfAMovedGroup, MembersFollowTheGroupOntoTheGuide)
             before.push_back(MemberPlace::Of(*member));
         // The members stand where they were drawn before anything moves.
         ExpectNear(before[0].min, {1000, 1000}, 1e-6);
+        ExpectNear(before[2].max, {1250, 1400}, 1e-6);
         const double top = group.GetBoundsMin().y;
         ASSERT_NEAR(top, 1000, 1e-6);
         const CDPoint pinBefore(group.OriginX.GetValue(), group.OriginY.GetValue());
