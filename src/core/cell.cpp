@@ -137,8 +137,8 @@ const CTokenArray* CCell::GetTokens() const
     FormulaBlock& formula = *m_pFormula;
     // Built once and kept: SetScaleFactor changes the factor in both forms.
     if (!formula.tokens && formula.scaled != ScaledForm::None)
-        formula.tokens = ScaledTokens(formula.scaled == ScaledForm::Product, formula.reference,
-                                      formula.number);
+        formula.tokens =
+            ScaledTokens(formula.scaled == ScaledForm::Product, formula.reference, formula.number);
     return formula.tokens.get();
 }
 
@@ -232,8 +232,7 @@ void CCell::EvaluateTokens()
                     (formula->scaled == ScaledForm::Product && formula->reference))) {
         // The referenced cell's recalculation may change this cell: the engine takes copies.
         const double number = g_FormulaEngine.EvaluateScaled(
-            formula->scaled == ScaledForm::Product ? formula->reference : nullptr,
-            formula->number);
+            formula->scaled == ScaledForm::Product ? formula->reference : nullptr, formula->number);
         if (g_bEvalOk)
             StoreNumber(number);
         SetValid(g_bEvalOk);

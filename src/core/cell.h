@@ -186,7 +186,7 @@ private:
     FormulaBlock& Formula();
     /// Sets the text; an empty text without tokens frees the block.
     void StoreFormulaText(std::string text);
-    /// Frees the block when it holds neither text nor tokens.
+    /// Frees the block when it holds neither text, nor tokens, nor a scaled form.
     void TrimFormula();
     /// Makes the compiled formula a scaled form; the tokens go as ReplaceTokens lets them go.
     void SetScaledForm(ScaledForm form, CCell* referencedCell, double number);
