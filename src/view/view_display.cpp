@@ -22,7 +22,7 @@ namespace {
 // ---- Reading ahead of the figures drawn
 
 /// The levels of a figure's drawing data, each reached through pointers held by the one
-/// before: the figure, its section list and text block, the sections, their row lists, the
+/// before: the figure, its section list and text cell, the sections, their row lists, the
 /// rows, their points. A figure is brought one level nearer each time a figure is drawn.
 constexpr std::size_t kPrefetchLevels = 6;
 /// Only so many sections and rows of a figure are read ahead: a larger figure spends long
@@ -48,6 +48,24 @@ constexpr std::uintptr_t kCacheLine = 64;
         Prefetch(reinterpret_cast<const void*>(line));
 }
 
+/// The level at which the pixels a figure covers are asked for too: late enough for the
+/// figure's own lines to be in the cache, early enough for the pixels to come in time.
+constexpr std::size_t kPixelLevel = 4;
+
+/// Asks for the pixels under the figure's display rectangle on its surface.
+void PrefetchPixels(const CFigure& figure)
+{
+    CDrawContext* context = figure.GetContext();
+    const CGdiSurface* surface = context ? context->GetSurface() : nullptr;
+    if (!surface)
+        return;
+    const CDRect& shown = figure.GetDisplayRectValue();
+    const POINT a = context->DocToDevicePoint(CDPoint(shown.left, shown.top));
+    const POINT b = context->DocToDevicePoint(CDPoint(shown.right, shown.bottom));
+    surface->PrefetchArea(RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1,
+                               std::max(a.y, b.y) + 1});
+}
+
 /// The figures whose drawing walks geometry sections.
 const CGeometryFigure* AsGeometry(CFigure& figure)
 {
@@ -63,24 +81,28 @@ const CGeometryFigure* AsGeometry(CFigure& figure)
 [[gnu::always_inline]] inline void PrefetchLevel(CFigure& figure, std::size_t level)
 {
     if (level == 0) {
-        // Its first line (the virtual table) and the drawing state, from the display
-        // rectangle to the end of a geometry figure.
-        Prefetch(&figure);
+        // Its placement cells (with the virtual table before them) and the drawing state,
+        // from the display rectangle to the end of a geometry figure.
         const auto* base = reinterpret_cast<const char*>(&figure);
+        const auto* placed = reinterpret_cast<const char*>(&figure.FlipY + 1);
+        PrefetchBytes(base, static_cast<std::size_t>(placed - base));
         const auto* state = reinterpret_cast<const char*>(&figure.GetDisplayRectValue());
         const auto offset = static_cast<std::size_t>(state - base);
         if (offset < sizeof(CGeometryFigure))
             PrefetchBytes(state, sizeof(CGeometryFigure) - offset);
         return;
     }
+    if (level == kPixelLevel)
+        PrefetchPixels(figure);
     const CGeometryFigure* geometry = AsGeometry(figure);
     if (!geometry)
         return;
     const auto& sections = geometry->GetSections();
     if (level == 1) {
         Prefetch(sections.data());
-        if (const CTextBlock* text = geometry->GetTextBlock())
-            PrefetchBytes(text, sizeof(CTextBlock));
+        // Only the text's cell: the block is asked to draw only when it holds a text.
+        if (CTextBlock* text = geometry->GetTextBlock())
+            PrefetchBytes(&text->GetTheTextCell(), sizeof(CStringCell));
         return;
     }
     const std::size_t sectionCount = std::min(sections.size(), kMaxPrefetchSections);
