@@ -141,6 +141,12 @@ BOOL CGdiSurface::LineTo(int x, int y)
     return TRUE;
 }
 
+void CGdiSurface::PrefetchArea(const RECT& rect) const
+{
+    if (m_pDC)
+        m_pDC->PrefetchArea(rect);
+}
+
 CPen* CGdiSurface::SetPen(CPen* pen)
 {
     LOGPEN logPen;

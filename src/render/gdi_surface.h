@@ -108,6 +108,8 @@ public:
 
     void SetDC(CDC* dc) { m_pDC = dc; }
     CDC* GetDC() const { return m_pDC; }
+    /// The rectangle is about to be drawn: the device may bring its pixels into the cache.
+    void PrefetchArea(const RECT& rect) const;
     /// Keeps the pen's width for dashing and selects it through SelectPen.
     CPen* SetPen(CPen* pen);
     /// The style 0 (no line), 1 (solid) or 2..16 (dashed); the pattern restarts at the next

@@ -223,8 +223,7 @@ void CSchematView::DrawPageFigures()
     if (DrawMembersMeetingChange(*group))
         return;
     // The members draw themselves: the shown group draws no frame of its own.
-    for (const auto& child : group->GetChildren())
-        child->Draw();
+    view_display::DrawFigures(group->GetChildren());
 }
 
 void CSchematView::DrawGrid(CGdiSurface* surface, const RECT* area)

@@ -5,6 +5,7 @@
 #include "figures/group_figure.h"
 #include "view/draw_context.h"
 #include "view/schemat_view.h"
+#include "view/view_display.h"
 
 namespace {
 
@@ -21,13 +22,20 @@ bool CSchematView::DrawMembersMeetingChange(CGroupFigure& group)
     CDRect change = m_pContext->GetChangeRect();
     if (change.IsEmpty())
         return false; // the members draw nothing; each says so itself
+    // A change over the whole page (a full repaint) meets about every member: each one's own
+    // test is quicker than looking through the whole grid.
+    CDRect page = m_pContext->DeviceToDocRect(GetPageRect());
+    page.NormalizeRect();
+    change.NormalizeRect();
+    if (change.left <= page.left && change.top <= page.top && change.right >= page.right &&
+        change.bottom >= page.bottom)
+        return false;
     if (!m_pMemberIndex)
         m_pMemberIndex = std::make_shared<CFigureSpatialIndex>();
     if (!m_pMemberIndex->Query(&group, members, CGroupFigure::GetMemberListEpoch(), change,
                                m_MembersToDraw))
         return false;
-    for (const std::uint32_t index : m_MembersToDraw)
-        members[index]->Draw();
+    view_display::DrawFigures(members, m_MembersToDraw);
     return true;
 }
 

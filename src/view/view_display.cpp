@@ -1,16 +1,150 @@
 #include "view/view_display.h"
 
 #include "core/numeric_conversion.h"
+#include "figure/figure.h"
+#include "geometry/figure/geometry_figure.h"
+#include "geometry/geometry_row.h"
+#include "geometry/geometry_section.h"
 #include "platform/gdi/pen.h"
 #include "render/gdi_surface.h"
+#include "text/text_block.h"
 #include "view/draw_context.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 
 namespace view_display {
 
 namespace {
+
+// ---- Reading ahead of the figures drawn
+
+/// The levels of a figure's drawing data, each reached through pointers held by the one
+/// before: the figure, its section list and text cell, the sections, their row lists, the
+/// rows, their points. A figure is brought one level nearer each time a figure is drawn.
+constexpr std::size_t kPrefetchLevels = 6;
+/// Only so many sections and rows of a figure are read ahead: a larger figure spends long
+/// enough drawing for its own memory reads to matter little.
+constexpr std::size_t kMaxPrefetchSections = 4;
+constexpr std::size_t kMaxPrefetchRows = 16;
+constexpr std::uintptr_t kCacheLine = 64;
+
+// The helpers are inlined: the compiler takes a function that only prefetches for one
+// without effects and drops calls to it.
+
+/// Asks for the memory line holding the address without waiting for it.
+[[gnu::always_inline]] inline void Prefetch(const void* address)
+{
+    __builtin_prefetch(address, 0, 3);
+}
+
+/// Asks for every memory line of the bytes.
+[[gnu::always_inline]] inline void PrefetchBytes(const void* begin, std::size_t size)
+{
+    const auto start = reinterpret_cast<std::uintptr_t>(begin);
+    for (std::uintptr_t line = start & ~(kCacheLine - 1); line < start + size; line += kCacheLine)
+        Prefetch(reinterpret_cast<const void*>(line));
+}
+
+/// The level at which the pixels a figure covers are asked for too: late enough for the
+/// figure's own lines to be in the cache, early enough for the pixels to come in time.
+constexpr std::size_t kPixelLevel = 4;
+
+/// Asks for the pixels under the figure's display rectangle on its surface.
+void PrefetchPixels(const CFigure& figure)
+{
+    CDrawContext* context = figure.GetContext();
+    const CGdiSurface* surface = context ? context->GetSurface() : nullptr;
+    if (!surface)
+        return;
+    const CDRect& shown = figure.GetDisplayRectValue();
+    const POINT a = context->DocToDevicePoint(CDPoint(shown.left, shown.top));
+    const POINT b = context->DocToDevicePoint(CDPoint(shown.right, shown.bottom));
+    surface->PrefetchArea(RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1,
+                               std::max(a.y, b.y) + 1});
+}
+
+/// The figures whose drawing walks geometry sections.
+const CGeometryFigure* AsGeometry(CFigure& figure)
+{
+    switch (figure.GetType()) {
+    case FigureType::Geometry:
+    case FigureType::Connector: return static_cast<const CGeometryFigure*>(&figure);
+    default: return nullptr;
+    }
+}
+
+/// Asks for one level of the figure's drawing data; the levels before it were asked for
+/// earlier, so the pointers read here are already in the cache.
+[[gnu::always_inline]] inline void PrefetchLevel(CFigure& figure, std::size_t level)
+{
+    if (level == 0) {
+        // Its placement cells (with the virtual table before them) and the drawing state,
+        // from the display rectangle to the end of a geometry figure.
+        const auto* base = reinterpret_cast<const char*>(&figure);
+        const auto* placed = reinterpret_cast<const char*>(&figure.FlipY + 1);
+        PrefetchBytes(base, static_cast<std::size_t>(placed - base));
+        const auto* state = reinterpret_cast<const char*>(&figure.GetDisplayRectValue());
+        const auto offset = static_cast<std::size_t>(state - base);
+        if (offset < sizeof(CGeometryFigure))
+            PrefetchBytes(state, sizeof(CGeometryFigure) - offset);
+        return;
+    }
+    if (level == kPixelLevel)
+        PrefetchPixels(figure);
+    const CGeometryFigure* geometry = AsGeometry(figure);
+    if (!geometry)
+        return;
+    const auto& sections = geometry->GetSections();
+    if (level == 1) {
+        Prefetch(sections.data());
+        // Only the text's cell: the block is asked to draw only when it holds a text.
+        if (CTextBlock* text = geometry->GetTextBlock())
+            PrefetchBytes(&text->GetTheTextCell(), sizeof(CStringCell));
+        return;
+    }
+    const std::size_t sectionCount = std::min(sections.size(), kMaxPrefetchSections);
+    for (std::size_t s = 0; s < sectionCount; ++s) {
+        if (!sections[s])
+            continue;
+        const CGeometrySection& section = *sections[s];
+        if (level == 2) {
+            PrefetchBytes(&section, sizeof(CGeometrySection));
+            continue;
+        }
+        if (level == 3) {
+            Prefetch(section.m_Rows.data());
+            continue;
+        }
+        const std::size_t rowCount = std::min(section.m_Rows.size(), kMaxPrefetchRows);
+        for (std::size_t r = 0; r < rowCount; ++r) {
+            const CGeometryRow* row = section.m_Rows[r].get();
+            if (!row)
+                continue;
+            if (level == 4)
+                PrefetchBytes(row, sizeof(CGeometryRow));
+            else
+                Prefetch(row->GetPoints().data());
+        }
+    }
+}
+
+/// Draws figures[at(0)] ... figures[at(count - 1)], reading ahead.
+template <typename At>
+void DrawAhead(std::span<const std::unique_ptr<CFigure>> figures, std::size_t count, At at)
+{
+    for (std::size_t k = 0; k < count; ++k) {
+        // The deepest level first: it is the figure drawn next that needs it soonest.
+        for (std::size_t level = kPrefetchLevels; level-- > 0;) {
+            const std::size_t ahead = k + kPrefetchLevels - level;
+            if (ahead < count)
+                PrefetchLevel(*figures[at(ahead)], level);
+        }
+        figures[at(k)]->Draw();
+    }
+}
 
 constexpr int kDotPeriod = 4; // a dotted grid line: a 2-pixel dash every 4 pixels
 constexpr int kDotLength = 2;
@@ -223,6 +357,17 @@ void DrawGrid(CGdiSurface& surface, CDrawContext& context, const RECT& area, con
     DrawAxis(surface, across, steps.variable);
     DrawAxis(surface, down, steps.variable);
     surface.SelectPen(previous);
+}
+
+void DrawFigures(std::span<const std::unique_ptr<CFigure>> figures)
+{
+    DrawAhead(figures, figures.size(), [](std::size_t k) { return k; });
+}
+
+void DrawFigures(std::span<const std::unique_ptr<CFigure>> figures,
+                 std::span<const std::uint32_t> order)
+{
+    DrawAhead(figures, order.size(), [order](std::size_t k) { return order[k]; });
 }
 
 } // namespace view_display

@@ -4,7 +4,12 @@
 #include "platform/gdi/gdi_types.h"
 #include "platform/win_types.h"
 
+#include <cstdint>
+#include <memory>
+#include <span>
+
 class CDrawContext;
+class CFigure;
 class CGdiSurface;
 
 /// The layers a drawing view paints under its figures: the area outside the page, the page,
@@ -58,5 +63,13 @@ void DrawPageOutline(CGdiSurface& surface, const RECT& page);
 /// below one pixel draws no lines.
 void DrawGrid(CGdiSurface& surface, CDrawContext& context, const RECT& area, const GridSteps& steps,
               COLORREF color);
+
+/// Asks the figures to draw, in order. On a page of many figures each one's drawing mostly
+/// waits for its parts to come from memory: the parts of the figures a few places ahead are
+/// brought into the cache meanwhile, one level of their structure at a time.
+void DrawFigures(std::span<const std::unique_ptr<CFigure>> figures);
+/// The same for the figures at the indexes of `order`, in that order.
+void DrawFigures(std::span<const std::unique_ptr<CFigure>> figures,
+                 std::span<const std::uint32_t> order);
 
 } // namespace view_display

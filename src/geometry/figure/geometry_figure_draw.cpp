@@ -105,6 +105,15 @@ CBrush* KeptFillBrush(int pattern, COLORREF colour)
     return brushes.back().brush.get();
 }
 
+/// Whether the figure shows a text that has something to draw. A text block without text
+/// draws nothing, so it is not asked: on a page of many figures without text its memory is
+/// then never read.
+bool HasShownText(CGeometryFigure& figure)
+{
+    const CTextBlock* text = figure.GetTextBlock();
+    return figure.IsTextVisible() && text && text->GetTextLength() > 0;
+}
+
 /// Puts the surface's pen, background mode and line style back however drawing ends.
 class SurfaceStateGuard {
 public:
@@ -211,7 +220,7 @@ int CGeometryFigure::Draw()
         DrawFillPass(m_Fill.FillForegnd.GetByte(), m_Fill.FillBackgnd, m_Fill.FillPattern);
         guard.KeepPen(surface->SetPen(&pen));
         DrawOutlinePass(colour, TRUE);
-        if (IsTextVisible() && m_TextBlock)
+        if (HasShownText(*this))
             m_TextBlock->Draw(TRUE, 0);
         return 1;
     } catch (...) {
@@ -256,7 +265,7 @@ void CGeometryFigure::DrawShadowPass()
     SurfaceStateGuard guard(*surface);
     guard.KeepPen(surface->SetPen(&pen));
     DrawOutlinePass(colour, FALSE);
-    if (!filled && IsTextVisible() && m_TextBlock)
+    if (!filled && HasShownText(*this))
         m_TextBlock->Draw(FALSE, colour);
 }
 

@@ -152,14 +152,12 @@ CDC::~CDC()
     ReleaseAll();
 }
 
-void CDC::Log(const char* name, std::initializer_list<long long> args, std::string text,
-              std::span<const POINT> points, std::span<const int> counts)
+void CDC::ReportCall(const char* name, std::initializer_list<long long> args, std::string text,
+                     std::span<const POINT> points, std::span<const int> counts)
 {
-    if (m_CallSink) {
-        m_CallSink->OnCall({name, std::vector<long long>(args), std::move(text),
-                            std::vector<POINT>(points.begin(), points.end()),
-                            std::vector<int>(counts.begin(), counts.end())});
-    }
+    m_CallSink->OnCall({name, std::vector<long long>(args), std::move(text),
+                        std::vector<POINT>(points.begin(), points.end()),
+                        std::vector<int>(counts.begin(), counts.end())});
 }
 
 std::string CDC::Describe(HGDIOBJ object) const
@@ -379,11 +377,7 @@ HGDIOBJ CDC::SelectObject(HGDIOBJ object)
         CBrushObject* brush = FindBrushObject(object);
         if (!brush)
             return 0;
-        if (!brush->realised && !brush->stock && brush->logBrush.lbStyle != BS_SOLID &&
-            brush->logBrush.lbStyle != BS_NULL) {
-            brush->realised = true;
-            brush->realisedOrigin = m_State.brushOrg;
-        }
+        RealiseOnSelect(*brush);
         return Swap(m_State.brush, object);
     }
     case HandleKind::Font:
@@ -412,6 +406,15 @@ HGDIOBJ CDC::SelectObject(HGDIOBJ object)
     }
 }
 
+void CDC::RealiseOnSelect(CBrushObject& brush) const
+{
+    if (!brush.realised && !brush.stock && brush.logBrush.lbStyle != BS_SOLID &&
+        brush.logBrush.lbStyle != BS_NULL) {
+        brush.realised = true;
+        brush.realisedOrigin = m_State.brushOrg;
+    }
+}
+
 CGdiObject* CDC::SelectStockObject(int index)
 {
     return CGdiObject::FromHandle(SelectObject(GetStockObject(index)));
@@ -419,16 +422,52 @@ CGdiObject* CDC::SelectStockObject(int index)
 
 CPen* CDC::SelectObject(CPen* pen)
 {
-    if (!pen || GetObjectType(pen->m_hObject) == 0)
+    if (!pen)
         return nullptr;
-    return CPen::FromHandle(SelectObject(pen->m_hObject));
+    const HGDIOBJ object = pen->m_hObject;
+    if (!m_CallSink && CHandleSlots::GetKindOf(object) == HandleKind::Pen) {
+        // What SelectObject(HGDIOBJ) does for a pen, with one look-up of each record: figures
+        // select and put back a pen each, so this runs for every figure drawn.
+        CPenObject* record = FindPenObject(object);
+        if (!record)
+            return nullptr;
+        const HGDIOBJ previous = m_State.pen;
+        if (previous != object) {
+            ++record->selectCount;
+            if (CPenObject* old = FindPenObject(previous))
+                --old->selectCount;
+            m_State.pen = object;
+        }
+        return CPen::FromHandle(previous);
+    }
+    if (GetObjectType(object) == 0)
+        return nullptr;
+    return CPen::FromHandle(SelectObject(object));
 }
 
 CBrush* CDC::SelectObject(CBrush* brush)
 {
-    if (!brush || GetObjectType(brush->m_hObject) != OBJ_BRUSH)
+    if (!brush)
         return nullptr;
-    return CBrush::FromHandle(SelectObject(brush->m_hObject));
+    const HGDIOBJ object = brush->m_hObject;
+    if (!m_CallSink && CHandleSlots::GetKindOf(object) == HandleKind::Brush) {
+        // As for a pen: what SelectObject(HGDIOBJ) does, with one look-up of each record.
+        CBrushObject* record = FindBrushObject(object);
+        if (!record)
+            return nullptr;
+        RealiseOnSelect(*record);
+        const HGDIOBJ previous = m_State.brush;
+        if (previous != object) {
+            ++record->selectCount;
+            if (CBrushObject* old = FindBrushObject(previous))
+                --old->selectCount;
+            m_State.brush = object;
+        }
+        return CBrush::FromHandle(previous);
+    }
+    if (GetObjectType(object) != OBJ_BRUSH)
+        return nullptr;
+    return CBrush::FromHandle(SelectObject(object));
 }
 
 CFont* CDC::SelectObject(CFont* font)
@@ -1514,6 +1553,12 @@ int CDC::SetDIBitsToDevice(int x, int y, DWORD width, DWORD height, int sourceX,
     }
     DeleteObject(picture);
     return done ? static_cast<int>(lines) : 0;
+}
+
+void CDC::PrefetchArea(const RECT& rect) const
+{
+    if (m_Backend)
+        m_Backend->PrefetchArea(Normalized(ToDeviceRect(rect)));
 }
 
 COLORREF CDC::GetPixel(int x, int y) const

@@ -17,6 +17,7 @@
 
 class CBitmap;
 class CBrush;
+struct CBrushObject;
 class CDCBackend;
 class CFont;
 class CGdiObject;
@@ -244,6 +245,9 @@ public:
     COLORREF GetPixel(POINT point) const { return GetPixel(point.x, point.y); }
     COLORREF SetPixel(int x, int y, COLORREF color);
     COLORREF SetPixel(POINT point, COLORREF color) { return SetPixel(point.x, point.y, color); }
+    /// The rectangle (logical units) is about to be drawn: a memory device context asks for its
+    /// pixels in the cache without waiting. Nothing that can be seen changes.
+    void PrefetchArea(const RECT& rect) const;
 
     // Clipping. Clip regions are in device pixels.
 
@@ -338,8 +342,19 @@ private:
         bool insideFrame = false;
     };
 
+    /// Reports the call to the call sink, if any; without one (every drawing outside the
+    /// tests that record calls) it costs only the test.
     void Log(const char* name, std::initializer_list<long long> args, std::string text = {},
-             std::span<const POINT> points = {}, std::span<const int> counts = {});
+             std::span<const POINT> points = {}, std::span<const int> counts = {})
+    {
+        if (m_CallSink)
+            ReportCall(name, args, std::move(text), points, counts);
+    }
+    /// A patterned brush selected for the first time since UnrealizeObject takes the brush
+    /// origin.
+    void RealiseOnSelect(CBrushObject& brush) const;
+    void ReportCall(const char* name, std::initializer_list<long long> args, std::string text,
+                    std::span<const POINT> points, std::span<const int> counts);
     std::string Describe(HGDIOBJ object) const;
 
     void AttachDevice(std::unique_ptr<CDCBackend> backend);

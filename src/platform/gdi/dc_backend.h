@@ -103,4 +103,7 @@ public:
     virtual BOOL Blit(const CBlitSpec& blit, const CRegion* clip) = 0;
     virtual COLORREF GetPixel(int x, int y) const = 0;
     virtual COLORREF SetPixel(int x, int y, COLORREF color, const CRegion* clip) = 0;
+    /// The pixels of the area are about to be drawn: a device that keeps them in memory may
+    /// ask for them in the cache without waiting. Changes nothing that can be seen.
+    virtual void PrefetchArea(const RECT& /*area*/) {}
 };

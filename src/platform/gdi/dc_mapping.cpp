@@ -18,7 +18,9 @@ LONG ClampCoordinate(std::int64_t value)
 /// value * numerator / denominator, rounded half away from zero, without overflow for int inputs.
 std::int64_t ScaleRounded(std::int64_t value, std::int64_t numerator, std::int64_t denominator)
 {
-    if (denominator == 0)
+    // Equal extents (MM_TEXT, every unscaled view) map each value to itself; the division
+    // below would give the same.
+    if (denominator == 0 || numerator == denominator)
         return value;
     const std::int64_t product = value * numerator;
     const std::int64_t half = std::llabs(denominator) / 2;

@@ -316,6 +316,32 @@ RECT CRasterBackend::GetDeviceBounds() const
     return target ? BoundsOf(*target) : RECT{};
 }
 
+void CRasterBackend::PrefetchArea(const RECT& area)
+{
+    // An area of more memory lines than this would push out of the cache what it is for.
+    constexpr long kMaxLines = 256;
+    constexpr std::uintptr_t kLine = 64;
+    CBitmapObject* target = GetTarget();
+    if (!target || target->sectionConverted)
+        return;
+    const LONG left = std::max<LONG>(area.left, 0);
+    const LONG right = std::min<LONG>(area.right, target->width);
+    const LONG top = std::max<LONG>(area.top, 0);
+    const LONG bottom = std::min<LONG>(area.bottom, target->height);
+    if (left >= right || top >= bottom)
+        return;
+    const long linesPerRow = (static_cast<long>(right - left) * 4 + 2 * kLine - 1) / kLine;
+    if (linesPerRow * (bottom - top) > kMaxLines)
+        return;
+    for (LONG y = top; y < bottom; ++y) {
+        const DWORD* row = target->Row(y);
+        const auto first = reinterpret_cast<std::uintptr_t>(row + left) & ~(kLine - 1);
+        const auto end = reinterpret_cast<std::uintptr_t>(row + right);
+        for (std::uintptr_t line = first; line < end; line += kLine)
+            __builtin_prefetch(reinterpret_cast<const void*>(line), 1, 3);
+    }
+}
+
 void CRasterBackend::FillRegion(const CRegion& area, const CFillSpec& fill, int rop2,
                                 const CRegion* clip)
 {
@@ -410,6 +436,12 @@ void CRasterBackend::DrawThinLine(POINT from, POINT to, const CThinLineSpec& lin
             const std::int64_t b = from.x + sx * (last - 1);
             DWORD* row = target->Row(static_cast<LONG>(fixed));
             std::fill(row + std::min(a, b), row + std::max(a, b) + 1, pen);
+            return;
+        }
+        if (line.rop2 == R2_COPYPEN && !IsPatterned(line.style)) {
+            const DWORD value = ApplyRop2(R2_COPYPEN, pen, 0);
+            for (std::int64_t i = first; i < last; ++i)
+                target->Row(static_cast<LONG>(from.y + sy * i))[fixed] = value;
             return;
         }
         for (std::int64_t i = first; i < last; ++i) {
@@ -507,6 +539,33 @@ BOOL CRasterBackend::Blit(const CBlitSpec& blit, const CRegion* clip)
     // one destination pixel instead of dropping all but one.
     const bool combine = usesSource && blit.stretchMode != COLORONCOLOR &&
                          (sourceX.count > destX.count || sourceY.count > destY.count);
+    const bool plainCopy = ((blit.rop >> 16) & 0xFFu) == 0xCCu && blit.sourceBitmap != target &&
+                           !sourceMono && !target->IsMono() && sourceX.count == destX.count &&
+                           sourceY.count == destY.count && sourceX.reversed == destX.reversed &&
+                           sourceY.reversed == destY.reversed;
+    if (plainCopy) {
+        // A copy of colour pixels at the same size (the off-screen picture to the window): row
+        // by row, each source pixel to its place, those outside the source left alone.
+        const CBitmapObject& from = *blit.sourceBitmap;
+        const std::int64_t shiftX = sourceX.low - destX.low;
+        const std::int64_t shiftY = sourceY.low - destY.low;
+        for (const RECT& rect : VisibleRects(area, *target, clip)) {
+            const std::int64_t left = std::max<std::int64_t>(rect.left, -shiftX);
+            const std::int64_t right = std::min<std::int64_t>(rect.right, from.width - shiftX);
+            if (left >= right)
+                continue;
+            for (LONG y = rect.top; y < rect.bottom; ++y) {
+                const std::int64_t sy = y + shiftY;
+                if (sy < 0 || sy >= from.height)
+                    continue;
+                const DWORD* in = from.Row(static_cast<LONG>(sy)) + (left + shiftX);
+                DWORD* out = target->Row(y) + left;
+                for (std::int64_t i = 0; i < right - left; ++i)
+                    out[i] = in[i] & 0x00FFFFFF;
+            }
+        }
+        return TRUE;
+    }
     for (const RECT& rect : VisibleRects(area, *target, clip)) {
         for (LONG y = rect.top; y < rect.bottom; ++y) {
             DWORD* row = target->Row(y);

@@ -26,6 +26,8 @@ public:
     BOOL Blit(const CBlitSpec& blit, const CRegion* clip) override;
     COLORREF GetPixel(int x, int y) const override;
     COLORREF SetPixel(int x, int y, COLORREF color, const CRegion* clip) override;
+    /// Asks for the memory lines of a small area's rows; a large area is left alone.
+    void PrefetchArea(const RECT& area) override;
 
 private:
     CBitmapObject* GetTarget() const;
