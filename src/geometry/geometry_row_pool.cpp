@@ -23,9 +23,7 @@ namespace {
 
 #if SCHEMOGRAPH_ROW_POOL
 
-// Pieces start on cache lines, so that a row's first 128 bytes (its end point, its point list
-// and its figure), which every pass over the rows reads, take two lines and not three.
-constexpr std::size_t kGranule = 64;
+constexpr std::size_t kGranule = 16;
 constexpr std::size_t kLargestPooled = 1024;
 constexpr std::size_t kClassCount = kLargestPooled / kGranule;
 constexpr std::size_t kBlockSize = 256 * 1024;
@@ -45,7 +43,7 @@ public:
         const std::size_t bytes = (index + 1) * kGranule;
         if (m_Left < bytes) {
             // The tail of the old block is too small for this size; it stays unused.
-            m_Next = static_cast<char*>(::operator new(kBlockSize, std::align_val_t{kGranule}));
+            m_Next = static_cast<char*>(::operator new(kBlockSize));
             m_Left = kBlockSize;
         }
         void* piece = m_Next;

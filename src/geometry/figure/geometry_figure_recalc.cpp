@@ -347,19 +347,18 @@ PageMapping CGeometryFigure::GetPageMapping()
 
 void CGeometryFigure::RecalcGeometry()
 {
-    // The pass is bound by memory on large pages: the sections and rows each lie elsewhere.
-    // Asking for all of a section's rows before the first is needed lets their loads overlap
-    // instead of waiting for one after another.
-    for (const auto& section : m_Sections)
-        __builtin_prefetch(section->m_Rows.data());
     // The placement is read once for all points, not through the figure for each.
     const PageMapping mapping = GetPageMapping();
     for (const auto& section : m_Sections) {
         const auto& rows = section->m_Rows;
-        // A row's own point and its point list sit in its first 128 bytes.
+        // The pass is bound by memory on large pages: each row is an object of its own, and
+        // asking for all of a section's rows (their first 128 bytes: the end point, the point
+        // list and the figure) before the first is needed lets their loads overlap instead of
+        // waiting for one after another.
         for (const auto& row : rows) {
             const auto* bytes = reinterpret_cast<const char*>(row.get());
             __builtin_prefetch(bytes);
+            __builtin_prefetch(bytes + 64);
             __builtin_prefetch(bytes + 127);
         }
         for (const auto& row : rows)
