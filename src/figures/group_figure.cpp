@@ -677,6 +677,15 @@ BOOL CGroupFigure::GetBounds(CDPoint& min, CDPoint& max)
 {
     BOOL any = FALSE;
     for (const auto& child : m_Children) {
+        // A plain member answers its stored bounds (or nothing): when they lie inside the
+        // extent found so far they cannot widen it, and it need not be asked whether it shows
+        // anything. (False for a NaN anywhere, which then takes the full road.)
+        if (any && child->GetType() != FigureType::Group) {
+            const CDPoint& lower = child->GetBoundsMin();
+            const CDPoint& upper = child->GetBoundsMax();
+            if (lower.x >= min.x && lower.y >= min.y && upper.x <= max.x && upper.y <= max.y)
+                continue;
+        }
         CDPoint lower;
         CDPoint upper;
         if (!child->GetBounds(lower, upper))

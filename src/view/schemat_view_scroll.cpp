@@ -52,40 +52,6 @@ int StepPosition(UINT code, int position, int minimum, int maximum, int limit, i
     }
 }
 
-/// The bounds of the shown page's figures, as the root group's GetBounds answers them: the
-/// union of the bounds of the members that show something. A member that lies inside the union
-/// gathered so far cannot widen it, so whether it shows anything (which reads its sections) is
-/// asked only of the members that would widen it. Members answer GetBounds with their own
-/// bounds; groups gather theirs from their members and are asked in full.
-BOOL MeasureShownFigures(CGroupFigure& root, CDPoint& min, CDPoint& max)
-{
-    BOOL any = FALSE;
-    for (const auto& child : root.GetChildren()) {
-        if (any && child->GetType() != FigureType::Group) {
-            const CDPoint& lower = child->GetBoundsMin();
-            const CDPoint& upper = child->GetBoundsMax();
-            // (False for a NaN anywhere, which then takes the full road.)
-            if (lower.x >= min.x && lower.y >= min.y && upper.x <= max.x && upper.y <= max.y)
-                continue;
-        }
-        CDPoint lower;
-        CDPoint upper;
-        if (!child->GetBounds(lower, upper))
-            continue;
-        if (!any) {
-            min = lower;
-            max = upper;
-            any = TRUE;
-            continue;
-        }
-        min.x = std::min(min.x, lower.x);
-        min.y = std::min(min.y, lower.y);
-        max.x = std::max(max.x, upper.x);
-        max.y = std::max(max.y, upper.y);
-    }
-    return any;
-}
-
 } // namespace
 
 // ---- The scroll space.
@@ -116,7 +82,7 @@ BOOL CSchematView::GetFigureEdges(int bar, double& low, double& high) const
             return FALSE;
         minimum = m_HeldFigureBounds.minimum;
         maximum = m_HeldFigureBounds.maximum;
-    } else if (!MeasureShownFigures(*m_pShownFigure, minimum, maximum)) {
+    } else if (!m_pShownFigure->GetBounds(minimum, maximum)) {
         return FALSE;
     }
     const CDPoint area = m_pContext->GetAreaOrigin();
@@ -141,7 +107,7 @@ CSchematView::HoldFigureBounds::HoldFigureBounds(const CSchematView& view)
     HeldFigureBounds& held = m_View.m_HeldFigureBounds;
     held.any = FALSE;
     if (m_View.m_pShownFigure && m_View.m_pShownFigure->GetParent() == nullptr)
-        held.any = MeasureShownFigures(*m_View.m_pShownFigure, held.minimum, held.maximum);
+        held.any = m_View.m_pShownFigure->GetBounds(held.minimum, held.maximum);
     held.held = true;
 }
 

@@ -5,6 +5,7 @@
 #include "figure/figure_spatial_index.h"
 #include "figures/group_figure.h"
 #include "geometry/figure/geometry_figure.h"
+#include "view/members_meeting.h"
 
 #include <gtest/gtest.h>
 
@@ -37,20 +38,6 @@ protected:
         return CDRect(x, y, x + 30, y + 20);
     }
 
-    /// Every member whose rectangle meets the area, touching edges included.
-    std::vector<std::uint32_t> Expected(const CDRect& area) const
-    {
-        std::vector<std::uint32_t> expected;
-        const auto members = m_Group.GetChildren();
-        for (std::size_t i = 0; i < members.size(); ++i) {
-            const CDRect rect = members[i]->GetDisplayRectValue();
-            if (rect.left <= area.right && area.left <= rect.right && rect.top <= area.bottom &&
-                area.top <= rect.bottom)
-                expected.push_back(static_cast<std::uint32_t>(i));
-        }
-        return expected;
-    }
-
     void ExpectExactAnswers(CFigureSpatialIndex& index)
     {
         const CDRect areas[] = {
@@ -65,7 +52,7 @@ protected:
             std::vector<std::uint32_t> found;
             ASSERT_TRUE(index.Query(&m_Group, m_Group.GetChildren(),
                                     CGroupFigure::GetMemberListEpoch(), area, found));
-            EXPECT_EQ(found, Expected(area));
+            EXPECT_EQ(found, MembersMeeting(m_Group, area));
         }
     }
 

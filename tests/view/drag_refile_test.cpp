@@ -5,6 +5,7 @@
 #include "figure/figure_spatial_index.h"
 #include "figures/group_figure.h"
 #include "geometry/figure/geometry_figure.h"
+#include "view/members_meeting.h"
 
 #include <gtest/gtest.h>
 
@@ -35,19 +36,6 @@ protected:
         }
     }
 
-    std::vector<std::uint32_t> Expected(const CDRect& area) const
-    {
-        std::vector<std::uint32_t> expected;
-        const auto members = m_Group.GetChildren();
-        for (std::size_t i = 0; i < members.size(); ++i) {
-            const CDRect rect = members[i]->GetDisplayRectValue();
-            if (rect.left <= area.right && area.left <= rect.right && rect.top <= area.bottom &&
-                area.top <= rect.bottom)
-                expected.push_back(static_cast<std::uint32_t>(i));
-        }
-        return expected;
-    }
-
     /// Every answer for a set of small areas over the lattice equals the members meeting them,
     /// and the cells hold each filed member exactly where it says it is.
     void ExpectExactAnswers(CFigureSpatialIndex& index)
@@ -63,7 +51,7 @@ protected:
             std::vector<std::uint32_t> found;
             ASSERT_TRUE(index.Query(&m_Group, m_Group.GetChildren(),
                                     CGroupFigure::GetMemberListEpoch(), area, found));
-            ASSERT_EQ(found, Expected(area)) << "area " << area.left << "," << area.top << " "
+            ASSERT_EQ(found, MembersMeeting(m_Group, area)) << "area " << area.left << "," << area.top << " "
                                              << area.right << "," << area.bottom;
         }
     }
