@@ -108,17 +108,17 @@ int CGroupFigure::IndexOf(const CFigure* child) const
     if (!m_bMemberPlacesBuilt) {
         if (m_Children.size() <= kSearchedListSize)
             return search();
-        ResetMemberSlots(m_Children.size());
+        m_MemberPlaces.Clear();
         for (std::size_t i = 0; i < m_Children.size(); ++i)
             PutMemberPlace(m_Children[i].get(), MemberPlace{i, 0});
         m_MemberListChanges.clear();
         m_bMemberPlacesBuilt = true;
     }
     // Every member has an entry and only members have one.
-    MemberSlot* const slot = FindMemberSlot(child);
-    if (!slot)
+    MemberPlace* const found = m_MemberPlaces.Find(child);
+    if (!found)
         return -1;
-    MemberPlace& place = slot->place;
+    MemberPlace& place = *found;
     std::size_t index = place.index;
     for (std::size_t k = place.seen; k < m_MemberListChanges.size(); ++k) {
         const MemberListChange& change = m_MemberListChanges[k];
@@ -154,7 +154,7 @@ void CGroupFigure::NoteMemberTaken(std::size_t index, const CFigure* child)
 {
     if (!m_bMemberPlacesBuilt)
         return;
-    EraseMemberPlace(child);
+    m_MemberPlaces.Erase(child);
     if (index < m_Children.size()) // the last member moves no other
         m_MemberListChanges.push_back(MemberListChange{index, false});
     if (m_MemberListChanges.size() > MaxMemberListChanges(m_Children.size()))
@@ -163,8 +163,7 @@ void CGroupFigure::NoteMemberTaken(std::size_t index, const CFigure* child)
 
 void CGroupFigure::ForgetMemberPlaces() const
 {
-    m_MemberSlots.clear(); // keeps the storage for the next build
-    m_MemberSlotsUsed = 0;
+    m_MemberPlaces.Clear();
     m_MemberListChanges.clear();
     m_bMemberPlacesBuilt = false;
 }
@@ -172,91 +171,21 @@ void CGroupFigure::ForgetMemberPlaces() const
 bool CGroupFigure::RenumberMemberPlaces() const
 {
     for (std::size_t i = 0; i < m_Children.size(); ++i) {
-        MemberSlot* const slot = FindMemberSlot(m_Children[i].get());
-        if (!slot) {
+        MemberPlace* const place = m_MemberPlaces.Find(m_Children[i].get());
+        if (!place) {
             ForgetMemberPlaces();
             return false;
         }
-        slot->place = MemberPlace{i, 0};
+        *place = MemberPlace{i, 0};
     }
     m_MemberListChanges.clear();
     return true;
 }
 
-std::size_t CGroupFigure::MemberSlotHome(const CFigure* child) const
-{
-    // Fibonacci hashing of the address; the low bits are alignment and carry nothing.
-    const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(child)) >> 4;
-    return static_cast<std::size_t>(bits * 0x9E3779B97F4A7C15ull >> 32) & (m_MemberSlots.size() - 1);
-}
-
-CGroupFigure::MemberSlot* CGroupFigure::FindMemberSlot(const CFigure* child) const
-{
-    if (m_MemberSlots.empty() || !child)
-        return nullptr;
-    const std::size_t mask = m_MemberSlots.size() - 1;
-    for (std::size_t i = MemberSlotHome(child);; i = (i + 1) & mask) {
-        MemberSlot& slot = m_MemberSlots[i];
-        if (slot.member == child)
-            return &slot;
-        if (!slot.member)
-            return nullptr;
-    }
-}
-
-void CGroupFigure::ResetMemberSlots(std::size_t members) const
-{
-    std::size_t size = 64;
-    while (size < 2 * members + 2)
-        size *= 2;
-    m_MemberSlots.assign(size, MemberSlot{});
-    m_MemberSlotsUsed = 0;
-}
-
 void CGroupFigure::PutMemberPlace(const CFigure* child, MemberPlace place) const
 {
-    if (MemberSlot* const slot = FindMemberSlot(child)) {
-        slot->place = place;
-        return;
-    }
-    if (2 * (m_MemberSlotsUsed + 1) > m_MemberSlots.size()) {
-        std::vector<MemberSlot> old = std::move(m_MemberSlots);
-        m_MemberSlots.clear();
-        ResetMemberSlots(m_MemberSlotsUsed + 1);
-        for (const MemberSlot& entry : old) {
-            if (entry.member)
-                PutMemberPlace(entry.member, entry.place);
-        }
-    }
-    const std::size_t mask = m_MemberSlots.size() - 1;
-    std::size_t i = MemberSlotHome(child);
-    while (m_MemberSlots[i].member)
-        i = (i + 1) & mask;
-    m_MemberSlots[i] = MemberSlot{child, place};
-    ++m_MemberSlotsUsed;
-}
-
-void CGroupFigure::EraseMemberPlace(const CFigure* child) const
-{
-    MemberSlot* const found = FindMemberSlot(child);
-    if (!found)
-        return;
-    const std::size_t mask = m_MemberSlots.size() - 1;
-    std::size_t hole = static_cast<std::size_t>(found - m_MemberSlots.data());
-    m_MemberSlots[hole] = MemberSlot{};
-    --m_MemberSlotsUsed;
-    // Backward-shift deletion: an entry after the hole moves into it when its home does not
-    // lie cyclically in (hole, entry], so that no probe run is broken by the free slot.
-    for (std::size_t j = (hole + 1) & mask; m_MemberSlots[j].member; j = (j + 1) & mask) {
-        const std::size_t home = MemberSlotHome(m_MemberSlots[j].member);
-        const std::size_t fromHole = (j - hole) & mask;
-        const std::size_t fromHome = (j - home) & mask;
-        if (fromHome >= fromHole) {
-            m_MemberSlots[hole] = m_MemberSlots[j];
-            m_MemberSlots[j] = MemberSlot{};
-            hole = j;
-        }
-    }
+    if (child)
+        *m_MemberPlaces.Insert(child).first = place;
 }
 
 bool CGroupFigure::IsNavigable(CFigure& member)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "figure/figure.h"
+#include "figure/pointer_map.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -214,11 +215,6 @@ private:
         std::size_t index = 0;
         bool inserted = false;
     };
-    /// One entry of the open-addressing table of places; a null member marks a free slot.
-    struct MemberSlot {
-        const CFigure* member = nullptr;
-        MemberPlace place;
-    };
     /// The list changed: a member came in at the index or left it.
     void NoteMemberInserted(std::size_t index, const CFigure* child);
     void NoteMemberTaken(std::size_t index, const CFigure* child);
@@ -227,22 +223,13 @@ private:
     /// Enters every member at its present index and drops the replayed changes, reusing the
     /// table's storage; FALSE (and the table dropped) when a member has no entry.
     bool RenumberMemberPlaces() const;
-    /// The member's slot in the table, or null.
-    MemberSlot* FindMemberSlot(const CFigure* child) const;
-    /// Enters or updates the member's place, growing the table when it fills.
+    /// Enters or updates the member's place.
     void PutMemberPlace(const CFigure* child, MemberPlace place) const;
-    /// Removes the member's entry, moving later entries of its probe run back.
-    void EraseMemberPlace(const CFigure* child) const;
-    /// Sizes the empty table for this many members.
-    void ResetMemberSlots(std::size_t members) const;
-    std::size_t MemberSlotHome(const CFigure* child) const;
 
     std::vector<std::unique_ptr<CFigure>> m_Children; // owned, in drawing order
     inline static std::uint64_t s_MemberListEpoch = 0;
     // Built by the first lookup on a long list; each lookup replays the changes since.
-    // Linear probing over a power-of-two count of slots, at most half of them used.
-    mutable std::vector<MemberSlot> m_MemberSlots;
-    mutable std::size_t m_MemberSlotsUsed = 0;
+    mutable CPointerMap<CFigure, MemberPlace> m_MemberPlaces;
     mutable std::vector<MemberListChange> m_MemberListChanges;
     mutable bool m_bMemberPlacesBuilt = false;
 };
