@@ -37,6 +37,48 @@ std::vector<int> GripperTops(const CScreenImage& screen, int x, int top, int bot
     return tops;
 }
 
+/// What one capture of the main window showed.
+struct CMainWindowShot {
+    int x = -1;
+    int y = -1;
+    int width = 0;
+    int height = 0;
+    std::vector<int> gripperTops;
+    std::vector<int> statusEdges; // x of the status bar's vertical lines, from the window's left
+
+    /// Whether the window was up, its three bars painted and its status bar drawn to the right
+    /// end: a loaded machine may capture the window before its last paint.
+    bool Complete() const
+    {
+        return x >= 0 && y >= 0 && width > 400 && height > 200 && gripperTops.size() == 3u &&
+               statusEdges.size() >= 10u && statusEdges.back() > width - 12;
+    }
+};
+
+/// The status bar: its panes' sunken borders give vertical lines in the bottom strip.
+std::vector<int> StatusBarEdges(const CScreenImage& screen, const CMainWindowShot& shot)
+{
+    const int y = shot.y + shot.height - 10;
+    std::map<std::uint32_t, int> counts;
+    for (int x = shot.x; x < shot.x + shot.width; ++x)
+        ++counts[screen.At(x, y)];
+    if (counts.empty())
+        return {};
+    const std::uint32_t face =
+        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+            return a.second < b.second;
+        })->first;
+    std::vector<int> edges;
+    for (int x = shot.x; x < shot.x + shot.width; ++x) {
+        bool line = true;
+        for (int dy = -5; dy <= 5 && line; ++dy)
+            line = screen.At(x, y + dy) != face && screen.At(x, y + dy) == screen.At(x, y);
+        if (line)
+            edges.push_back(x - shot.x);
+    }
+    return edges;
+}
+
 } // namespace
 
 TEST(MainWindowScreen, ThreeToolbarsUnderTheMenuAndTheStatusBarAtTheBottom)
@@ -44,70 +86,49 @@ TEST(MainWindowScreen, ThreeToolbarsUnderTheMenuAndTheStatusBarAtTheBottom)
     RequireXTools();
     const CScratchFolder folder;
     const CScreenProgram program(folder.GetPath(), "ShowStartDlg=0\nViewStatusBar=1\n");
-    const std::filesystem::path shot = folder.File("screen.xwd");
+    const std::filesystem::path dump = folder.File("screen.xwd");
     const std::filesystem::path main = folder.File("main.txt");
     // The main window's id from the tree: the top-level window whose name starts with the
     // program's. A loaded machine may take a while to paint it: the capture is repeated with a
-    // longer wait until the three bars show.
-    const auto capture = [&](int waitSeconds) {
-        return program.Play("xwininfo -id \"$id\" > '" + main.string() + "'\n" +
-                                ScreenDumpLine(shot.string()),
-                            waitSeconds);
-    };
-    CScreenImage screen;
-    int mainX = 0;
-    int mainY = 0;
-    int mainWidth = 0;
-    int mainHeight = 0;
-    std::vector<int> tops;
+    // longer wait until the bars and the status bar show.
+    CMainWindowShot shot;
     for (const int wait : {2, 4, 8, 16}) {
-        ASSERT_TRUE(capture(wait)) << "the capture under xvfb-run failed";
-        mainX = WindowInfo(main, "Absolute upper-left X");
-        mainY = WindowInfo(main, "Absolute upper-left Y");
-        mainWidth = WindowInfo(main, "Width");
-        mainHeight = WindowInfo(main, "Height");
-        screen = CScreenImage{};
-        if (mainWidth > 400 && mainHeight > 200 && ReadXwd(shot, screen)) {
-            tops = GripperTops(screen, mainX + 4, mainY, mainY + mainHeight / 2);
-            if (tops.size() == 3u)
-                break;
+        ASSERT_TRUE(program.Play("xwininfo -id \"$id\" > '" + main.string() + "'\n" +
+                                     ScreenDumpLine(dump.string()),
+                                 wait))
+            << "the capture under xvfb-run failed";
+        shot = CMainWindowShot{};
+        shot.x = WindowInfo(main, "Absolute upper-left X");
+        shot.y = WindowInfo(main, "Absolute upper-left Y");
+        shot.width = WindowInfo(main, "Width");
+        shot.height = WindowInfo(main, "Height");
+        CScreenImage screen;
+        if (shot.width > 400 && shot.height > 200 && ReadXwd(dump, screen)) {
+            shot.gripperTops = GripperTops(screen, shot.x + 4, shot.y, shot.y + shot.height / 2);
+            shot.statusEdges = StatusBarEdges(screen, shot);
         }
+        if (shot.Complete())
+            break;
     }
-    ASSERT_GE(mainX, 0);
-    ASSERT_GE(mainY, 0);
-    ASSERT_GT(mainWidth, 400);
-    ASSERT_GT(mainHeight, 200);
+    ASSERT_GE(shot.x, 0);
+    ASSERT_GE(shot.y, 0);
+    ASSERT_GT(shot.width, 400);
+    ASSERT_GT(shot.height, 200);
 
     // Each toolbar draws its gripper 4 pixels from its left and top edges; the three bars are
     // stacked 27 pixels apart right below the menu band.
+    const std::vector<int>& tops = shot.gripperTops;
     ASSERT_EQ(tops.size(), 3u) << "gripper tops found: " << tops.size();
     EXPECT_EQ(tops[1] - tops[0], 27);
     EXPECT_EQ(tops[2] - tops[1], 27);
-    const int menuBand = tops[0] - 4 - mainY;
+    const int menuBand = tops[0] - 4 - shot.y;
     EXPECT_GT(menuBand, 10) << "the bars lie below the menu band";
     EXPECT_LT(menuBand, 40);
 
-    // The status bar: its panes' sunken borders give vertical lines in the bottom strip; the
-    // five fixed panes (255, 180, 22, 24, 19 wide) end at the window's right side.
-    const int y = mainY + mainHeight - 10;
-    std::map<std::uint32_t, int> counts;
-    for (int x = mainX; x < mainX + mainWidth; ++x)
-        ++counts[screen.At(x, y)];
-    const std::uint32_t face =
-        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
-            return a.second < b.second;
-        })->first;
-    std::vector<int> edges;
-    for (int x = mainX; x < mainX + mainWidth; ++x) {
-        bool line = true;
-        for (int dy = -5; dy <= 5 && line; ++dy)
-            line = screen.At(x, y + dy) != face && screen.At(x, y + dy) == screen.At(x, y);
-        if (line)
-            edges.push_back(x - mainX);
-    }
-    // Two borders per pane, at least for the six panes.
+    // Two borders per pane, at least for the six panes; the five fixed panes (255, 180, 22,
+    // 24, 19 wide) end at the window's right side, the narrowest (19 + 4 wide) at the right end.
+    const std::vector<int>& edges = shot.statusEdges;
     EXPECT_GE(edges.size(), 10u);
-    // The narrowest panes (19 + 4 wide) lie at the right end.
     ASSERT_FALSE(edges.empty());
-    EXPECT_GT(edges.back(), mainWidth - 12);
+    EXPECT_GT(edges.back(), shot.width - 12) << "window width " << shot.width;
 }
