@@ -1,9 +1,12 @@
-// Recalculating the cached points of geometry figures: each iteration lets N figures rebuild
-// the points of every row (CGeometryFigure::RecalcGeometry; a rectangle of four LineTo rows, an
-// ellipse of four EllipseTo rows, a spline of five knots). The time per cached point must stay
-// the same from a thousand figures to a hundred thousand. The rows' auxiliary cells, which are
-// re-derived only when the geometry itself is edited, are measured apart, per row.
+// Recalculating the cached points of geometry figures: each iteration lets the N figures of a
+// page rebuild the points of every row, as laying out a page does (the root group's
+// UpdateChildrenRecursive, CGeometryFigure::RecalcGeometry per member; a rectangle of four
+// LineTo rows, an ellipse of four EllipseTo rows, a spline of five knots). The time per cached
+// point must stay the same from a thousand figures to a hundred thousand. The same figures
+// recalculated one call at a time, with nothing read ahead, are measured apart, and so are the
+// rows' auxiliary cells, which are re-derived only when the geometry itself is edited (per row).
 
+#include "figures/group_figure.h"
 #include "geometry/figure/geometry_figure.h"
 #include "geometry/geometry_section.h"
 #include "geometry/path_row.h"
@@ -96,50 +99,62 @@ std::unique_ptr<CGeometryFigure> MakeFigure(Shape shape, double x)
     return figure;
 }
 
-std::size_t CountPoints(const std::vector<std::unique_ptr<CGeometryFigure>>& figures)
+/// The figures of a page: members of its root group.
+using Page = std::unique_ptr<CGroupFigure>;
+
+template <class Action>
+void ForEachFigure(const Page& page, Action action)
+{
+    for (const auto& member : page->GetChildren())
+        action(static_cast<CGeometryFigure&>(*member));
+}
+
+std::size_t CountPoints(const Page& page)
 {
     std::size_t points = 0;
-    for (const auto& figure : figures) {
-        for (const auto& section : figure->GetSections()) {
+    ForEachFigure(page, [&points](CGeometryFigure& figure) {
+        for (const auto& section : figure.GetSections()) {
             for (const auto& row : section->m_Rows)
                 points += row->GetPoints().size();
         }
-    }
+    });
     return points;
 }
 
-std::size_t CountRows(const std::vector<std::unique_ptr<CGeometryFigure>>& figures)
+std::size_t CountRows(const Page& page)
 {
     std::size_t rows = 0;
-    for (const auto& figure : figures) {
-        for (const auto& section : figure->GetSections())
+    ForEachFigure(page, [&rows](CGeometryFigure& figure) {
+        for (const auto& section : figure.GetSections())
             rows += section->m_Rows.size();
-    }
+    });
     return rows;
 }
 
-void RecalcAll(const std::vector<std::unique_ptr<CGeometryFigure>>& figures)
+void RecalcAll(const Page& page)
 {
-    for (const auto& figure : figures)
-        figure->RecalcGeometry();
+    page->UpdateChildrenRecursive();
 }
 
-void RederiveAll(const std::vector<std::unique_ptr<CGeometryFigure>>& figures)
+void RecalcOneByOne(const Page& page)
 {
-    for (const auto& figure : figures)
-        figure->RederiveRows();
+    ForEachFigure(page, [](CGeometryFigure& figure) { figure.RecalcGeometry(); });
 }
 
-std::vector<std::unique_ptr<CGeometryFigure>> MakeFigures(Shape shape, std::size_t count)
+void RederiveAll(const Page& page)
 {
-    std::vector<std::unique_ptr<CGeometryFigure>> figures;
-    figures.reserve(count);
+    ForEachFigure(page, [](CGeometryFigure& figure) { figure.RederiveRows(); });
+}
+
+Page MakePage(Shape shape, std::size_t count)
+{
+    auto page = std::make_unique<CGroupFigure>();
     for (std::size_t i = 0; i < count; ++i)
-        figures.push_back(MakeFigure(shape, static_cast<double>(i % 1000)));
+        page->AddChild(MakeFigure(shape, static_cast<double>(i % 1000)));
     // The curve state of the arc and ellipse rows (centre, radii, sweep) is derived from their
     // cells with the auxiliary cells; without it an ellipse row caches only its end point.
-    RederiveAll(figures);
-    return figures;
+    RederiveAll(page);
+    return page;
 }
 
 // Reports the time per unit of work as "per_point" or "per_row".
@@ -150,40 +165,40 @@ void SetPerUnit(benchmark::State& state, const char* name, std::size_t units)
                                                   benchmark::Counter::kInvert);
 }
 
-void RecalcPoints(benchmark::State& state, Shape shape)
+void RecalcPoints(benchmark::State& state, Shape shape, void (*recalc)(const Page&))
 {
-    const auto figures = MakeFigures(shape, static_cast<std::size_t>(state.range(0)));
-    RecalcAll(figures);
+    const Page page = MakePage(shape, static_cast<std::size_t>(state.range(0)));
+    recalc(page);
     for (auto _ : state) {
-        RecalcAll(figures);
+        recalc(page);
         benchmark::ClobberMemory();
     }
-    const std::size_t points = CountPoints(figures);
+    const std::size_t points = CountPoints(page);
     state.counters["points"] = static_cast<double>(points);
     SetPerUnit(state, "per_point", points);
 }
 
 void RederiveRows(benchmark::State& state, Shape shape)
 {
-    const auto figures = MakeFigures(shape, static_cast<std::size_t>(state.range(0)));
+    const Page page = MakePage(shape, static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
-        RederiveAll(figures);
+        RederiveAll(page);
         benchmark::ClobberMemory();
     }
-    SetPerUnit(state, "per_row", CountRows(figures));
+    SetPerUnit(state, "per_row", CountRows(page));
 }
 
 void RecalcRectangles(benchmark::State& state)
 {
-    RecalcPoints(state, Shape::Rectangle);
+    RecalcPoints(state, Shape::Rectangle, RecalcAll);
 }
 void RecalcEllipses(benchmark::State& state)
 {
-    RecalcPoints(state, Shape::Ellipse);
+    RecalcPoints(state, Shape::Ellipse, RecalcAll);
 }
 void RecalcSplines(benchmark::State& state)
 {
-    RecalcPoints(state, Shape::Spline);
+    RecalcPoints(state, Shape::Spline, RecalcAll);
 }
 BENCHMARK(RecalcRectangles)
     ->RangeMultiplier(10)
@@ -191,6 +206,31 @@ BENCHMARK(RecalcRectangles)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(RecalcEllipses)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(RecalcSplines)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond);
+
+void RecalcRectanglesOneByOne(benchmark::State& state)
+{
+    RecalcPoints(state, Shape::Rectangle, RecalcOneByOne);
+}
+void RecalcEllipsesOneByOne(benchmark::State& state)
+{
+    RecalcPoints(state, Shape::Ellipse, RecalcOneByOne);
+}
+void RecalcSplinesOneByOne(benchmark::State& state)
+{
+    RecalcPoints(state, Shape::Spline, RecalcOneByOne);
+}
+BENCHMARK(RecalcRectanglesOneByOne)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(RecalcEllipsesOneByOne)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(RecalcSplinesOneByOne)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond);
 
 void RederiveRectangles(benchmark::State& state)
 {

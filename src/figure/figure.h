@@ -289,6 +289,13 @@ public:
     /// 1-D ends centred on (0, 0).
     virtual void PrepareForLibrary();
     virtual void RecalcGeometry() {}
+    /// How many steps ReadAheadForGeometry takes.
+    static constexpr int kReadAheadSteps = 6;
+    /// One step (0 .. kReadAheadSteps - 1) of asking the memory for what RecalcGeometry reads,
+    /// each step following what the one before asked for: a pass over many figures takes the
+    /// steps for the figures ahead of the one it recalculates, so that their loads overlap.
+    /// Changes nothing; the base asks for nothing.
+    virtual void ReadAheadForGeometry(int /*step*/) const {}
     virtual void SetId(int id) { m_ObjID = id; }
     virtual void ClearChangeFlags(DWORD bits) { m_ChangeFlags &= ~bits; }
     virtual void AddChangeFlags(DWORD bits) { m_ChangeFlags |= bits; }

@@ -6,6 +6,17 @@
 #include <utility>
 #include <vector>
 
+namespace {
+
+/// Members between two steps of reading ahead: about the time one memory load takes.
+constexpr std::size_t kReadAheadSpacing = 3;
+
+constexpr int kTrackRotate = 0;
+constexpr int kTrackMove = 3;
+constexpr int kTrackMembers = 5;
+
+} // namespace
+
 // Members in order, a nested group walked where it stands; iterative, so that deeply nested
 // groups cannot exhaust the stack.
 void CGroupFigure::UpdateChildrenRecursive()
@@ -17,21 +28,26 @@ void CGroupFigure::UpdateChildrenRecursive()
             stack.pop_back();
             continue;
         }
-        CFigure* child = group->m_Children[next++].get();
+        // The pass is bound by memory on large pages: the figures ahead take the steps of
+        // reading ahead, the nearest the last step, so that their loads overlap with this
+        // member's recalculation. The farthest is first asked for its start, which the
+        // first step's call reads.
+        const auto& members = group->m_Children;
+        if (const std::size_t far = next + kReadAheadSpacing * (CFigure::kReadAheadSteps + 1);
+            far < members.size())
+            __builtin_prefetch(members[far].get());
+        for (int step = 0; step < CFigure::kReadAheadSteps; ++step) {
+            const std::size_t ahead = next + kReadAheadSpacing * (CFigure::kReadAheadSteps - step);
+            if (ahead < members.size())
+                members[ahead]->ReadAheadForGeometry(step);
+        }
+        CFigure* child = members[next++].get();
         if (child->GetType() == FigureType::Group)
             stack.emplace_back(static_cast<CGroupFigure*>(child), 0); // `group` is not used again
         else
             child->RecalcGeometry();
     }
 }
-
-namespace {
-
-constexpr int kTrackRotate = 0;
-constexpr int kTrackMove = 3;
-constexpr int kTrackMembers = 5;
-
-} // namespace
 
 void CGroupFigure::RotateAbout(double angle, CDPoint centre, const CFigureList* movedTogether)
 {

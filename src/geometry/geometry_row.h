@@ -276,6 +276,14 @@ protected:
     /// UpdateFactors for one cell against its reference cell.
     static void UpdateFactor(CCell& cell, const CCell& reference);
     void UnregisterCell(CCell& cell);
+    /// Makes the page point the row's only cached point, reusing the list's place.
+    void SetSinglePoint(CDPoint page)
+    {
+        if (m_Points.size() == 1)
+            m_Points.front() = page;
+        else
+            m_Points.assign(1, page);
+    }
     /// Converts a local point to page units through the figure; the point itself without one.
     CDPoint ToPage(CDPoint local) const;
     /// ToPage through the mapping, or through the figure without one.

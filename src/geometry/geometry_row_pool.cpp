@@ -4,6 +4,8 @@
 
 #include "geometry/geometry_row.h"
 
+#include <sys/mman.h>
+
 #include <array>
 #include <mutex>
 #include <new>
@@ -23,10 +25,12 @@ namespace {
 
 #if SCHEMOGRAPH_ROW_POOL
 
-constexpr std::size_t kGranule = 16;
+// Pieces start on cache lines: a row's first bytes (its end point, points and figure), read by
+// every pass over the rows, then take the fewest lines.
+constexpr std::size_t kGranule = 64;
 constexpr std::size_t kLargestPooled = 1024;
 constexpr std::size_t kClassCount = kLargestPooled / kGranule;
-constexpr std::size_t kBlockSize = 256 * 1024;
+constexpr std::size_t kBlockSize = 2 * 1024 * 1024;
 
 /// Pieces of one size class are handed out from the current block or taken back from the
 /// free list of their class; blocks are kept for the life of the program.
@@ -43,7 +47,10 @@ public:
         const std::size_t bytes = (index + 1) * kGranule;
         if (m_Left < bytes) {
             // The tail of the old block is too small for this size; it stays unused.
-            m_Next = static_cast<char*>(::operator new(kBlockSize));
+            m_Next = static_cast<char*>(::operator new (kBlockSize, std::align_val_t{kBlockSize}));
+            // One large page where the system offers them: passes over the rows of a large
+            // page then seldom miss the address cache.
+            madvise(m_Next, kBlockSize, MADV_HUGEPAGE);
             m_Left = kBlockSize;
         }
         void* piece = m_Next;

@@ -801,7 +801,7 @@ void CPathRow::LineUpdateAuxCells()
 
 void CPathRow::LineRecalcPoints(const PageMapping* mapping)
 {
-    m_Points.assign(1, ToPage(GetEndPoint(), mapping));
+    SetSinglePoint(ToPage(GetEndPoint(), mapping));
 }
 
 BOOL CPathRow::LineHitControlPoint(CDPoint local, HandleHit& hit, double h)

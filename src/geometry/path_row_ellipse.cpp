@@ -124,20 +124,33 @@ void CPathRow::EllipseRecalcPoints(const PageMapping* mapping)
     const double a = m_Radius;
     const double b = m_Radius2;
     const CDPoint c = m_Center;
-    const Frame frame(d);
-    const CDPoint centre = frame.In(c);
-    m_Points.reserve(static_cast<std::size_t>(n));
-    for (int i = 1; i <= n; ++i) {
-        // The last point is computed from the curve, not taken from X and Y.
-        const double t = i < n ? m_StartAngle + i * m_Sweep / n : m_StartAngle + m_Sweep;
-        CDPoint point;
-        if (std::fabs(d) <= 1e-5)
-            point = {c.x + a * std::cos(t), c.y + b * std::sin(t)};
-        else if (std::fabs(d - kPi / 2) <= 1e-5)
-            point = {c.x - b * std::sin(t), c.y + a * std::cos(t)};
-        else
-            point = frame.Out(FramePoint(centre, a, b, t));
-        m_Points.push_back(ToPage(point, mapping));
+    const double start = m_StartAngle;
+    const double sweep = m_Sweep;
+    m_Points.resize(static_cast<std::size_t>(n));
+    CDPoint* out = m_Points.data();
+    // The form of the points is chosen once for the row; each loop writes the points in place.
+    // The last point is computed from the curve, not taken from X and Y.
+    const auto place = [&](auto local) {
+        for (int i = 1; i <= n; ++i) {
+            const double t = i < n ? start + i * sweep / n : start + sweep;
+            const CDPoint point = local(std::cos(t), std::sin(t));
+            out[i - 1] = mapping ? mapping->Map(point) : ToPage(point);
+        }
+    };
+    if (std::fabs(d) <= 1e-5) {
+        place([&](double cosine, double sine) {
+            return CDPoint{c.x + a * cosine, c.y + b * sine};
+        });
+    } else if (std::fabs(d - kPi / 2) <= 1e-5) {
+        place([&](double cosine, double sine) {
+            return CDPoint{c.x - b * sine, c.y + a * cosine};
+        });
+    } else {
+        const Frame frame(d);
+        const CDPoint centre = frame.In(c);
+        place([&](double cosine, double sine) {
+            return frame.Out(CDPoint{centre.x + a * cosine, centre.y + b * sine});
+        });
     }
 }
 

@@ -200,7 +200,7 @@ void CStartRow::RecalcPoints()
 
 void CStartRow::RecalcPointsInOrder(const PageMapping* mapping)
 {
-    m_Points.assign(1, ToPage(GetEndPoint(), mapping));
+    SetSinglePoint(ToPage(GetEndPoint(), mapping));
 }
 
 void CStartRow::EmitPolyline(std::vector<POINT>& points, POINT& last, CDPoint origin, CDPoint scale)

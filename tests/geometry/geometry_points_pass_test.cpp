@@ -1,7 +1,9 @@
 // The figure's pass over its rows' cached points (RecalcGeometry) against the rows' own
 // RecalcPoints, which place every point through the figure: the same points to the last bit
-// under every placement, point lists reused, and a spline start still refreshing its knot.
+// under every placement, point lists reused, and a spline start still refreshing its knot; and
+// a page's pass over its members, which reads the figures ahead, against each figure's own.
 
+#include "figures/group_figure.h"
 #include "geometry/figure/geometry_figure.h"
 #include "geometry/geometry_section.h"
 #include "geometry/path_row.h"
@@ -170,6 +172,69 @@ TEST(GeometryPointsPass, ARepeatedPassReusesEveryPointListAndASplineStartStillRe
     start.RecalcPoints();
     ASSERT_EQ(knot.GetPoints().size(), before.size());
     EXPECT_NEAR(knot.GetPoints().back().x, before.back().x - 95, 1e-9);
+}
+
+TEST(GeometryPointsPass, APagesPassReadingAheadGivesEachFiguresOwnPoints)
+{
+    // A page of more members than the pass reads ahead, with a nested group in the middle,
+    // figures without sections or with an empty section, and one at every few placements.
+    CGroupFigure page;
+    std::vector<CGeometryFigure*> figures;
+    const auto add = [&figures](CGroupFigure& group, std::unique_ptr<CGeometryFigure> figure) {
+        figures.push_back(figure.get());
+        group.AddChild(std::move(figure));
+    };
+    for (int i = 0; i < 40; ++i) {
+        auto figure = MakeFigureOfEveryRowKind();
+        figure->Angle.SetValue(0.1 * i);
+        figure->OriginX.SetValue(10.0 * i);
+        figure->FlipX.SetValue(i % 3 == 0 ? 1 : 0);
+        if (i == 20) {
+            auto nested = std::make_unique<CGroupFigure>();
+            for (int k = 0; k < 25; ++k) {
+                auto member = MakeFigureOfEveryRowKind();
+                member->OriginY.SetValue(k);
+                add(*nested, std::move(member));
+            }
+            page.AddChild(std::move(nested));
+        }
+        if (i % 7 == 3)
+            figure = std::make_unique<CGeometryFigure>(); // no sections
+        if (i % 11 == 5)
+            figure->AppendGeometrySection(std::make_unique<CGeometrySection>(figure.get()));
+        add(page, std::move(figure));
+    }
+    // Every step of reading ahead, and steps out of range, change nothing.
+    for (CGeometryFigure* figure : figures) {
+        const std::vector<CDPointArray> before = PointsOf(*figure);
+        for (int step = -1; step <= CFigure::kReadAheadSteps; ++step)
+            figure->ReadAheadForGeometry(step);
+        ASSERT_EQ(PointsOf(*figure), before);
+    }
+
+    page.UpdateChildrenRecursive();
+    std::vector<std::vector<CDPointArray>> pass;
+    for (CGeometryFigure* figure : figures)
+        pass.push_back(PointsOf(*figure));
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        SCOPED_TRACE(i);
+        for (const auto& section : figures[i]->GetSections()) {
+            for (const auto& row : section->m_Rows)
+                row->ClearPoints();
+        }
+        figures[i]->RecalcGeometry();
+        const std::vector<CDPointArray> own = PointsOf(*figures[i]);
+        ASSERT_EQ(pass[i].size(), own.size());
+        for (std::size_t r = 0; r < own.size(); ++r) {
+            ASSERT_EQ(pass[i][r].size(), own[r].size()) << r;
+            EXPECT_EQ(
+                std::memcmp(pass[i][r].data(), own[r].data(), own[r].size() * sizeof(CDPoint)), 0)
+                << r;
+        }
+    }
+    // The pass reached the members of the nested group and the figures after it.
+    EXPECT_GT(pass[20 + 25 - 1][3].size(), 1u);
+    EXPECT_GT(pass.back()[3].size(), 1u);
 }
 
 } // namespace

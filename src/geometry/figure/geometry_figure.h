@@ -269,6 +269,9 @@ public:
     void MirrorHorizontal(double y) override;
     /// Every row refreshes its cached points from its cells.
     void RecalcGeometry() override;
+    /// The placement and the section list, the sections' row lists, the rows and their point
+    /// lists, a level per step.
+    void ReadAheadForGeometry(int step) const override;
     /// Every row recomputes its curve values (centre, radius and sweep of arcs, ellipse and
     /// spline values).
     void RederiveRows();

@@ -366,6 +366,52 @@ void CGeometryFigure::RecalcGeometry()
     }
 }
 
+void CGeometryFigure::ReadAheadForGeometry(int step) const
+{
+    const auto ask = [](const void* address) { __builtin_prefetch(address); };
+    switch (step) {
+    case 0:
+        // What GetPageMapping reads, and the section list.
+        ask(&m_NegLocPin);
+        ask(&FlipX);
+        ask(&FlipY);
+        ask(&Angle);
+        ask(&OriginX);
+        ask(&OriginY);
+        ask(&m_ParentTransform);
+        ask(&m_OwnTurn);
+        ask(&m_OuterTurn);
+        ask(&m_Sections);
+        return;
+    case 1: ask(m_Sections.data()); return;
+    case 2:
+        for (const auto& section : m_Sections)
+            ask(&section->m_Rows);
+        return;
+    case 3:
+        for (const auto& section : m_Sections)
+            ask(section->m_Rows.data());
+        return;
+    case 4:
+        for (const auto& section : m_Sections) {
+            for (const auto& row : section->m_Rows) {
+                const auto* bytes = reinterpret_cast<const char*>(row.get());
+                ask(bytes);
+                ask(bytes + 64);
+                ask(bytes + 127);
+            }
+        }
+        return;
+    case 5:
+        for (const auto& section : m_Sections) {
+            for (const auto& row : section->m_Rows)
+                ask(row->GetPoints().data());
+        }
+        return;
+    default: return;
+    }
+}
+
 void CGeometryFigure::RederiveRows()
 {
     ForEachRow([](CGeometryRow& row) { row.UpdateAuxCells(); });
