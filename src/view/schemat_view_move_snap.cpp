@@ -8,7 +8,6 @@
 #include "view/schemat_view.h"
 
 #include <cmath>
-#include <optional>
 
 namespace {
 
@@ -34,11 +33,12 @@ public:
             return;
         if (strength > m_nRequired) {
             m_nRequired = strength;
-            m_dBest.reset();
+            m_bHasBest = false;
         }
         const CDPoint correction = snapped - candidate;
         const double distance = std::hypot(correction.x, correction.y);
-        if (!m_dBest || distance < *m_dBest) {
+        if (!m_bHasBest || distance < m_dBest) {
+            m_bHasBest = true;
             m_dBest = distance;
             m_Correction = correction;
             m_bTaken = true;
@@ -53,7 +53,8 @@ public:
 private:
     CSchematView& m_View;
     int m_nRequired = 1;
-    std::optional<double> m_dBest;
+    bool m_bHasBest = false; // a candidate of the required strength has been measured
+    double m_dBest = 0.0;
     CDPoint m_Correction;
     bool m_bTaken = false;
 };
