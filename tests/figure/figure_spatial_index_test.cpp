@@ -2,6 +2,7 @@
 #include "figures/group_figure.h"
 #include "figures/guide_figure.h"
 #include "geometry/figure/geometry_figure.h"
+#include "view/members_meeting.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +21,7 @@ class SpatialIndexTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (int i = 0; i < 400; ++i) {
-            auto figure = std::make_unique<CGeometryFigure>();
-            CFigure& added = *figure;
-            m_Group.AddChild(std::move(figure));
-            const double x = (i % 20) * 50.0;
-            const double y = (i / 20) * 40.0;
-            added.SetDisplayRectValue(CDRect(x, y, x + 30, y + 20));
-        }
+        AddLattice(m_Group, 400);
         m_Group.InsertChild(100, std::make_unique<CGroupFigure>());
         m_Group.AddChild(std::make_unique<CGuideFigure>());
     }

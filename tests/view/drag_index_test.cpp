@@ -16,36 +16,20 @@
 namespace {
 
 constexpr int kMembers = 400;
-constexpr int kColumns = 20;
 
 /// A group of rectangles on a 20 x 20 lattice, 50 x 40 apart.
 class DragIndexTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        for (int i = 0; i < kMembers; ++i) {
-            auto figure = std::make_unique<CGeometryFigure>();
-            CFigure& added = *figure;
-            m_Group.AddChild(std::move(figure));
-            added.SetDisplayRectValue(Home(i));
-        }
-    }
-
-    static CDRect Home(int i)
-    {
-        const double x = (i % kColumns) * 50.0;
-        const double y = (i / kColumns) * 40.0;
-        return CDRect(x, y, x + 30, y + 20);
-    }
+    void SetUp() override { AddLattice(m_Group, kMembers); }
 
     void ExpectExactAnswers(CFigureSpatialIndex& index)
     {
         const CDRect areas[] = {
-            CDRect(0, 0, 10, 10),        // one corner figure
-            CDRect(31, 21, 49, 39),      // between figures
-            CDRect(400, 300, 460, 350),  // the middle of the lattice
-            CDRect(960, 760, 990, 780),  // the last figure
-            CDRect(120, 0, 125, 800),    // a thin column across all rows
+            CDRect(0, 0, 10, 10),       // one corner figure
+            CDRect(31, 21, 49, 39),     // between figures
+            CDRect(400, 300, 460, 350), // the middle of the lattice
+            CDRect(960, 760, 990, 780), // the last figure
+            CDRect(120, 0, 125, 800),   // a thin column across all rows
         };
         for (const CDRect& area : areas) {
             SCOPED_TRACE(::testing::Message() << "area " << area.left << "," << area.top);
@@ -88,8 +72,8 @@ TEST_F(DragIndexTest, FiguresLeavingAndReturningToTheGridInAnyOrderAreAnsweredEx
         {"back in the order they left", every, every},
         {"back in reverse order", every, reversed},
         {"back interleaved", every, interleaved},
-        {"half of them back", every, std::vector<int>(interleaved.begin(),
-                                                      interleaved.begin() + 30)},
+        {"half of them back", every,
+         std::vector<int>(interleaved.begin(), interleaved.begin() + 30)},
     };
     for (const Order& order : orders) {
         SCOPED_TRACE(order.name);
@@ -102,17 +86,17 @@ TEST_F(DragIndexTest, FiguresLeavingAndReturningToTheGridInAnyOrderAreAnsweredEx
         ExpectExactAnswers(index);
         // Each comes back one step down and right of its home, the move of the release.
         for (const int member : order.back) {
-            const CDRect home = Home(member);
+            const CDRect home = LatticePlace(member);
             SetRect(member, CDRect(home.left + 5, home.top + 4, home.right + 5, home.bottom + 4));
             ExpectExactAnswers(index);
         }
         EXPECT_EQ(index.GetFiledCount(), filedWhileTracked + order.back.size());
         // A figure that leaves again after the others came back is still taken out cleanly.
         SetRect(order.back.front(), kTracked);
-        SetRect(order.back.front(), Home(order.back.front()));
+        SetRect(order.back.front(), LatticePlace(order.back.front()));
         ExpectExactAnswers(index);
         for (const int member : order.leave)
-            SetRect(member, Home(member));
+            SetRect(member, LatticePlace(member));
         EXPECT_EQ(index.GetFiledCount(), static_cast<std::size_t>(kMembers));
         ExpectExactAnswers(index);
     }

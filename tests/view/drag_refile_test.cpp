@@ -26,14 +26,7 @@ protected:
     void SetUp() override
     {
         // A lattice that fixes the grid's extent, 20 x 20 figures 50 x 40 apart.
-        for (int i = 0; i < kMembers; ++i) {
-            auto figure = std::make_unique<CGeometryFigure>();
-            CFigure& added = *figure;
-            m_Group.AddChild(std::move(figure));
-            const double x = (i % 20) * 50.0;
-            const double y = (i / 20) * 40.0;
-            added.SetDisplayRectValue(CDRect(x, y, x + 30, y + 20));
-        }
+        AddLattice(m_Group, kMembers);
     }
 
     /// Every answer for a set of small areas over the lattice equals the members meeting them,
@@ -51,8 +44,9 @@ protected:
             std::vector<std::uint32_t> found;
             ASSERT_TRUE(index.Query(&m_Group, m_Group.GetChildren(),
                                     CGroupFigure::GetMemberListEpoch(), area, found));
-            ASSERT_EQ(found, MembersMeeting(m_Group, area)) << "area " << area.left << "," << area.top << " "
-                                             << area.right << "," << area.bottom;
+            ASSERT_EQ(found, MembersMeeting(m_Group, area))
+                << "area " << area.left << "," << area.top << " " << area.right << ","
+                << area.bottom;
         }
     }
 
