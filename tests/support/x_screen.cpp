@@ -18,7 +18,12 @@
 #include <memory>
 #include <sstream>
 
+#include <sys/wait.h>
+
 namespace {
+
+/// The status of a play script whose program showed no window.
+constexpr int kNoWindowStatus = 3;
 
 std::vector<unsigned char> ReadAll(const std::filesystem::path& path)
 {
@@ -222,6 +227,10 @@ std::string StartProgramLines(const std::string& configFolder, const std::string
            "for i in $(seq 300); do xwininfo -root -tree > '" +
            treeFile + "'; id=$(grep '\"Schemograph' '" + treeFile +
            "' | head -n 1 | awk '{print $1}'); [ -n \"$id\" ] && break; sleep 0.1; done\n"
+           // A program that shows no window ends the script at once, with its own status.
+           "if [ -z \"$id\" ]; then kill $program 2>/dev/null; wait $program; exit " +
+           std::to_string(kNoWindowStatus) +
+           "; fi\n"
            "sleep " +
            std::to_string(settle) +
            "\n"
@@ -334,7 +343,14 @@ bool CScreenProgram::Play(const std::string& lines, double settle, const std::st
     const std::string script = File("play.sh");
     std::ofstream(script, std::ios::binary | std::ios::trunc)
         << StartLines(settle) << lines << EndProgramLines();
-    return std::system(XvfbCommand("sh '" + script + "'", screen).c_str()) == 0;
+    // A window that never showed is tried again on a new server: the server may have named a
+    // display that went away under the program.
+    for (int attempt = 1;; ++attempt) {
+        const int result = std::system(XvfbCommand("sh '" + script + "'", screen).c_str());
+        if (result == -1 || !WIFEXITED(result) || WEXITSTATUS(result) != kNoWindowStatus ||
+            attempt == 3)
+            return result == 0;
+    }
 }
 
 std::string ScreenDumpLine(const std::string& path)
