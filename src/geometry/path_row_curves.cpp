@@ -114,7 +114,8 @@ void CPathRow::SetFigureDragIndex(int part)
 
 CDPoint CPathRow::ArcPointAt(double angle) const
 {
-    return {m_Center.x + m_Radius * std::cos(angle), m_Center.y + m_Radius * std::sin(angle)};
+    const CosineSine at = CurveCosSin(angle);
+    return {m_Center.x + m_Radius * at.cosine, m_Center.y + m_Radius * at.sine};
 }
 
 // ---- Shared by ArcTo and EllipseTo

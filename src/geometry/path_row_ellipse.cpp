@@ -63,7 +63,8 @@ struct Frame {
 // The frame point of parameter t on the axis-parallel ellipse about a frame centre.
 CDPoint FramePoint(CDPoint centre, double a, double b, double t)
 {
-    return {centre.x + a * std::cos(t), centre.y + b * std::sin(t)};
+    const CosineSine at = CurveCosSin(t);
+    return {centre.x + a * at.cosine, centre.y + b * at.sine};
 }
 
 void PutValue(CDoubleCell& cell, double value)
@@ -133,7 +134,8 @@ void CPathRow::EllipseRecalcPoints(const PageMapping* mapping)
     const auto place = [&](auto local) {
         for (int i = 1; i <= n; ++i) {
             const double t = i < n ? start + i * sweep / n : start + sweep;
-            const CDPoint point = local(std::cos(t), std::sin(t));
+            const CosineSine at = CurveCosSin(t);
+            const CDPoint point = local(at.cosine, at.sine);
             out[i - 1] = mapping ? mapping->Map(point) : ToPage(point);
         }
     };

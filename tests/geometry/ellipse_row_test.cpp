@@ -2,6 +2,7 @@
 #include "figure/figure_records.h"
 #include "figure/figure_tool_codes.h"
 #include "figure/figure_types.h"
+#include "geometry/curve_math.h"
 #include "support/gdi_test_surface.h"
 
 #include <gtest/gtest.h>
@@ -348,10 +349,12 @@ TEST_F(EllipseRowTest, FlatteningIsAxisParallelAtZeroAndAQuarterTurn)
                 ExpectNear(point, e.At(t), 1e-9);
                 continue;
             }
-            // Exactly the axis-parallel formula, whatever the small difference of the angle.
+            // Exactly the axis-parallel formula, whatever the small difference of the angle,
+            // with the curve code's cosine and sine.
+            const CosineSine at = CurveCosSin(t);
             const CDPoint expected = std::fabs(c.d) <= 1e-5
-                                         ? CDPoint(20 + 20 * std::cos(t), 10 * std::sin(t))
-                                         : CDPoint(20 - 10 * std::sin(t), 20 * std::cos(t));
+                                         ? CDPoint(20 + 20 * at.cosine, 10 * at.sine)
+                                         : CDPoint(20 - 10 * at.sine, 20 * at.cosine);
             ASSERT_EQ(point, expected) << i;
         }
     }

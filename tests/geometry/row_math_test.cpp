@@ -1,8 +1,15 @@
 #include "geometry_fixtures.h"
 
+#include "geometry/curve_math.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,6 +22,73 @@ struct NearestCase {
     CDPoint p;
     CDPoint expected;
 };
+
+// How many doubles lie between two of the same sign (0 for equal values).
+std::uint64_t UlpsApart(double a, double b)
+{
+    if (a == b)
+        return 0;
+    if (std::signbit(a) != std::signbit(b))
+        return std::numeric_limits<std::uint64_t>::max();
+    const auto x = std::bit_cast<std::uint64_t>(std::fabs(a));
+    const auto y = std::bit_cast<std::uint64_t>(std::fabs(b));
+    return x > y ? x - y : y - x;
+}
+
+TEST(CurveCosSinTest, StaysWithinOneUnitOfTheLibraryOverEveryQuarterTurn)
+{
+    std::vector<double> angles;
+    // A dense sweep over four turns each way, the doubles around every multiple of an eighth
+    // turn (where the reduction cancels most), and random angles up to a thousand radians.
+    for (double t = -8 * M_PI; t <= 8 * M_PI; t += 1.0 / 4096)
+        angles.push_back(t);
+    for (int k = -64; k <= 64; ++k) {
+        double t = k * (M_PI / 4);
+        for (int step = 0; step < 8; ++step) {
+            angles.push_back(t);
+            angles.push_back(-t);
+            t = std::nextafter(t, 1e9);
+        }
+        angles.push_back(k * (kPi / 4)); // the stored pi of the figure code
+    }
+    std::mt19937_64 random(25);
+    std::uniform_real_distribution<double> wide(-1000.0, 1000.0);
+    std::uniform_real_distribution<double> small(-1e-6, 1e-6);
+    for (int i = 0; i < 200000; ++i) {
+        angles.push_back(wide(random));
+        angles.push_back(small(random));
+    }
+    std::uint64_t worstCosine = 0;
+    std::uint64_t worstSine = 0;
+    for (const double t : angles) {
+        const CosineSine at = CurveCosSin(t);
+        const std::uint64_t cosine = UlpsApart(at.cosine, std::cos(t));
+        const std::uint64_t sine = UlpsApart(at.sine, std::sin(t));
+        if (cosine > 1 || sine > 1)
+            ADD_FAILURE() << "t = " << t << ": cosine " << cosine << " sine " << sine << " apart";
+        worstCosine = std::max(worstCosine, cosine);
+        worstSine = std::max(worstSine, sine);
+    }
+    EXPECT_LE(worstCosine, 1u);
+    EXPECT_LE(worstSine, 1u);
+}
+
+TEST(CurveCosSinTest, ExactWhereTheCurveStartsAndLibraryBeyond)
+{
+    EXPECT_EQ(CurveCosSin(0.0).cosine, 1.0);
+    EXPECT_EQ(CurveCosSin(0.0).sine, 0.0);
+    EXPECT_TRUE(std::signbit(CurveCosSin(-0.0).sine));
+    // Beyond a thousand radians, the infinities and NaN: the library's answers themselves.
+    for (const double t : {1000.5, -4.0e7, 1e300}) {
+        EXPECT_EQ(CurveCosSin(t).cosine, std::cos(t)) << t;
+        EXPECT_EQ(CurveCosSin(t).sine, std::sin(t)) << t;
+    }
+    for (const double t : {std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_TRUE(std::isnan(CurveCosSin(t).cosine));
+        EXPECT_TRUE(std::isnan(CurveCosSin(t).sine));
+    }
+}
 
 TEST(NearestPointOnSegmentTest, FindsTheFootOrTheNearerEnd)
 {
