@@ -33,6 +33,23 @@ LONG ClampCoordinate(std::int64_t value)
     return static_cast<LONG>(std::clamp<std::int64_t>(value, -kLimit, kLimit));
 }
 
+// Makes a pen or brush, whose record is already found, the selection in the slot: the select
+// counts move from the previous selection to it (found by `find`), unless it is already
+// selected. Answers the previous selection. Figures select and put back a pen and a brush each,
+// so this runs for every figure drawn.
+template <class Record, class Find>
+HGDIOBJ SelectCounted(HGDIOBJ& slot, HGDIOBJ object, Record& record, Find find)
+{
+    const HGDIOBJ previous = slot;
+    if (previous != object) {
+        ++record.selectCount;
+        if (Record* old = find(previous))
+            --old->selectCount;
+        slot = object;
+    }
+    return previous;
+}
+
 // Counts the references that device contexts hold to an object, so that DeleteObject refuses
 // an object in use; a bitmap also remembers the one device context holding it.
 void AdjustSelectCount(HGDIOBJ object, int delta, const void* dc)
@@ -426,19 +443,11 @@ CPen* CDC::SelectObject(CPen* pen)
         return nullptr;
     const HGDIOBJ object = pen->m_hObject;
     if (!m_CallSink && CHandleSlots::GetKindOf(object) == HandleKind::Pen) {
-        // What SelectObject(HGDIOBJ) does for a pen, with one look-up of each record: figures
-        // select and put back a pen each, so this runs for every figure drawn.
+        // What SelectObject(HGDIOBJ) does for a pen, with one look-up of each record.
         CPenObject* record = FindPenObject(object);
         if (!record)
             return nullptr;
-        const HGDIOBJ previous = m_State.pen;
-        if (previous != object) {
-            ++record->selectCount;
-            if (CPenObject* old = FindPenObject(previous))
-                --old->selectCount;
-            m_State.pen = object;
-        }
-        return CPen::FromHandle(previous);
+        return CPen::FromHandle(SelectCounted(m_State.pen, object, *record, FindPenObject));
     }
     if (GetObjectType(object) == 0)
         return nullptr;
@@ -456,14 +465,7 @@ CBrush* CDC::SelectObject(CBrush* brush)
         if (!record)
             return nullptr;
         RealiseOnSelect(*record);
-        const HGDIOBJ previous = m_State.brush;
-        if (previous != object) {
-            ++record->selectCount;
-            if (CBrushObject* old = FindBrushObject(previous))
-                --old->selectCount;
-            m_State.brush = object;
-        }
-        return CBrush::FromHandle(previous);
+        return CBrush::FromHandle(SelectCounted(m_State.brush, object, *record, FindBrushObject));
     }
     if (GetObjectType(object) != OBJ_BRUSH)
         return nullptr;
