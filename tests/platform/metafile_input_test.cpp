@@ -202,6 +202,12 @@ std::vector<HostileCase> HostileCases()
               Emr(EMR_SETMAPMODE, {99}), brush, Emr(EMR_SELECTOBJECT, {1}), fill,
               Emr(EMR_ELLIPSE, {0x80000000, 0x80000000, 0x7FFFFFFF, 0x7FFFFFFF})}),
          true},
+        {"RoundRectSpanningTheIntRange",
+         Emf({brush, Emr(EMR_SELECTOBJECT, {1}),
+              Emr(EMR_ROUNDRECT,
+                  {0x80000000, 0x80000000, 0x7FFFFFFF, 0x7FFFFFFF, 0x80000000, 0x80000000}),
+              Emr(EMR_ROUNDRECT, {0x6B6B6B6B, 0, 0xD5000000, 10, 0x7FFFFFFF, 5})}),
+         true},
     };
 }
 

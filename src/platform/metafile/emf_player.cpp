@@ -561,8 +561,11 @@ void CEmfPlayer::PlayRoundRect(const CEmfRecord& record)
         std::swap(box.left, box.right);
     if (box.bottom < box.top)
         std::swap(box.top, box.bottom);
-    const double w = std::min<double>(std::abs(ReadLong(r, 24)), box.right - box.left);
-    const double h = std::min<double>(std::abs(ReadLong(r, 28)), box.bottom - box.top);
+    // In doubles: the box may span the whole int range, and a corner size may be INT_MIN.
+    const double w = std::min(std::fabs(static_cast<double>(ReadLong(r, 24))),
+                              static_cast<double>(box.right) - box.left);
+    const double h = std::min(std::fabs(static_cast<double>(ReadLong(r, 28))),
+                              static_cast<double>(box.bottom) - box.top);
     std::vector<POINT> points;
     const double corners[4][2] = {{box.right - w / 2, box.top + h / 2},
                                   {box.left + w / 2, box.top + h / 2},
