@@ -19,6 +19,8 @@
 #include <cstddef>
 #include <initializer_list>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -188,71 +190,28 @@ void RederiveRows(benchmark::State& state, Shape shape)
     SetPerUnit(state, "per_row", CountRows(page));
 }
 
-void RecalcRectangles(benchmark::State& state)
-{
-    RecalcPoints(state, Shape::Rectangle, RecalcAll);
-}
-void RecalcEllipses(benchmark::State& state)
-{
-    RecalcPoints(state, Shape::Ellipse, RecalcAll);
-}
-void RecalcSplines(benchmark::State& state)
-{
-    RecalcPoints(state, Shape::Spline, RecalcAll);
-}
-BENCHMARK(RecalcRectangles)
-    ->RangeMultiplier(10)
-    ->Range(1000, 100000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(RecalcEllipses)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(RecalcSplines)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond);
-
-void RecalcRectanglesOneByOne(benchmark::State& state)
-{
-    RecalcPoints(state, Shape::Rectangle, RecalcOneByOne);
-}
-void RecalcEllipsesOneByOne(benchmark::State& state)
-{
-    RecalcPoints(state, Shape::Ellipse, RecalcOneByOne);
-}
-void RecalcSplinesOneByOne(benchmark::State& state)
-{
-    RecalcPoints(state, Shape::Spline, RecalcOneByOne);
-}
-BENCHMARK(RecalcRectanglesOneByOne)
-    ->RangeMultiplier(10)
-    ->Range(1000, 100000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(RecalcEllipsesOneByOne)
-    ->RangeMultiplier(10)
-    ->Range(1000, 100000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(RecalcSplinesOneByOne)
-    ->RangeMultiplier(10)
-    ->Range(1000, 100000)
-    ->Unit(benchmark::kMillisecond);
-
-void RederiveRectangles(benchmark::State& state)
-{
-    RederiveRows(state, Shape::Rectangle);
-}
-void RederiveEllipses(benchmark::State& state)
-{
-    RederiveRows(state, Shape::Ellipse);
-}
-void RederiveSplines(benchmark::State& state)
-{
-    RederiveRows(state, Shape::Spline);
-}
-BENCHMARK(RederiveRectangles)
-    ->RangeMultiplier(10)
-    ->Range(1000, 100000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(RederiveEllipses)
-    ->RangeMultiplier(10)
-    ->Range(1000, 100000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(RederiveSplines)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond);
+// Each pass for each shape at 10^3, 10^4 and 10^5 figures, named by pass and shape
+// ("RecalcRectangles", "RecalcEllipsesOneByOne", "RederiveSplines", ...).
+[[maybe_unused]] const bool kRegistered = [] {
+    const std::pair<const char*, Shape> shapes[] = {
+        {"Rectangles", Shape::Rectangle}, {"Ellipses", Shape::Ellipse}, {"Splines", Shape::Spline}};
+    const auto add = [](const std::string& name, auto body) {
+        benchmark::RegisterBenchmark(name.c_str(), body)
+            ->RangeMultiplier(10)
+            ->Range(1000, 100000)
+            ->Unit(benchmark::kMillisecond);
+    };
+    for (const auto& [name, shape] : shapes)
+        add(std::string("Recalc") + name,
+            [shape](benchmark::State& state) { RecalcPoints(state, shape, RecalcAll); });
+    for (const auto& [name, shape] : shapes)
+        add(std::string("Recalc") + name + "OneByOne",
+            [shape](benchmark::State& state) { RecalcPoints(state, shape, RecalcOneByOne); });
+    for (const auto& [name, shape] : shapes)
+        add(std::string("Rederive") + name,
+            [shape](benchmark::State& state) { RederiveRows(state, shape); });
+    return true;
+}();
 
 } // namespace
 
