@@ -5,7 +5,7 @@
 
 #include "bench_scene.h"
 
-#include "view/mouse_states.h"
+#include "interaction/mouse_states.h"
 
 #include <benchmark/benchmark.h>
 

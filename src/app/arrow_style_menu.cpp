@@ -4,7 +4,7 @@
 #include "platform/gdi/brush.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/pen.h"
-#include "view/text_commands.h"
+#include "text/text_commands.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/framework/view.h"
 #include "platform/gdi/pen.h"
 #include "view/draw_context.h"
-#include "view/grid_step.h"
+#include "interaction/grid_step.h"
 #include "view/schemat_view.h"
 
 #include <algorithm>

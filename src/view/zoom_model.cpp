@@ -1,6 +1,6 @@
 #include "view/zoom_model.h"
 
-#include "view/grid_step.h"
+#include "interaction/grid_step.h"
 
 #include <algorithm>
 #include <cmath>

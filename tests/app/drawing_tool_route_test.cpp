@@ -19,7 +19,7 @@
 #include "support/framework_driver.h"
 #include "support/scratch_folder.h"
 #include "view/draw_context.h"
-#include "view/mouse_states.h"
+#include "interaction/mouse_states.h"
 #include "view/schemat_view.h"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@
 #include "platform/shell/help_window.h"
 #include "platform/shell/shell_launcher.h"
 #include "support/test_paths.h"
-#include "view/schemat_view_links.h"
+#include "interaction/schemat_view_links.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "figures/group_figure.h"
 #include "figures/guide_figure.h"
 #include "geometry/figure/geometry_figure.h"
-#include "view/members_meeting.h"
+#include "interaction/members_meeting.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "golden_image.h"
 #include "platform/framework/string_table.h"
 #include "support/gdi_test_surface.h"
-#include "view/text_commands.h"
+#include "text/text_commands.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include "figures/group_figure.h"
 #include "figures/guide_figure.h"
-#include "view/drag_window_fixture.h"
-#include "view/mouse_states.h"
+#include "interaction/drag_window_fixture.h"
+#include "interaction/mouse_states.h"
 
 #include <gtest/gtest.h>
 

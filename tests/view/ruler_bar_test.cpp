@@ -2,7 +2,7 @@
 #include "support/test_paths.h"
 #include "figures/group_figure.h"
 #include "geometry/golden_image.h"
-#include "view/grid_step.h"
+#include "interaction/grid_step.h"
 #include "view/ruler_frame_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "figure/figure_fixtures.h"
 #include "platform/framework/cmd_ui.h"
 #include "resources/command_ids.h"
-#include "view/grid_step.h"
+#include "interaction/grid_step.h"
 #include "view/ruler_frame_fixture.h"
 #include "view/view_window_fixture.h"
 #include "view/zoom_combo.h"

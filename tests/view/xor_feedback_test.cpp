@@ -4,7 +4,7 @@
 // boxes of new figures, also when the pointer comes back onto the press point.
 
 #include "platform/framework/wnd.h"
-#include "view/mouse_states.h"
+#include "interaction/mouse_states.h"
 #include "view/view_display_fixture.h"
 
 #include <gtest/gtest.h>

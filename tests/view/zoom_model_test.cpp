@@ -1,5 +1,5 @@
 #include "core/formula_names.h"
-#include "view/grid_step.h"
+#include "interaction/grid_step.h"
 #include "view/zoom_combo.h"
 #include "view/zoom_model.h"
 
