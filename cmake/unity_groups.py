@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""Groups the sources of one target for a unity build.
+
+Sources of one folder are compiled together in groups of at most SIZE files. Files that define
+the same file-local name (in an anonymous namespace, static, a macro, or a class or free function
+at file scope) would clash when compiled as one unit, so they go into different groups. The names
+come from universal-ctags. Writes a CMake script that sets UNITY_GROUP on every source.
+
+usage: unity_groups.py SIZE ROOT OUTPUT SOURCE...
+"""
+import collections
+import os
+import re
+import subprocess
+import sys
+
+ANON = re.compile(r"^__anon[0-9a-f]+$")
+KINDS = {"function", "variable", "class", "struct", "union", "enum", "typedef", "macro",
+         "alias", "enumerator", "externvar", "namespace"}
+
+
+def local_names(sources):
+    """The clashing names of each source: file-scope definitions and macros."""
+    names = collections.defaultdict(set)
+    if not sources:
+        return names
+    output = subprocess.run(
+        ["ctags-universal", "--languages=C++", "--language-force=C++", "-f", "-",
+         "--kinds-C++=+l-m", "--fields=+KZ", "-x", "--_xformat=%F\t%K\t%{scope}\t%N",
+         *sources],
+        check=True, capture_output=True, text=True).stdout
+    for line in output.splitlines():
+        parts = line.split("\t")
+        if len(parts) != 4:
+            continue
+        path, kind, scope, name = parts
+        if kind not in KINDS or name.startswith("__anon"):
+            continue
+        # Enumerators of an unscoped enum land in the enum's enclosing scope.
+        if kind == "enumerator" and "::" in scope:
+            scope = scope.rsplit("::", 1)[0]
+            if not ANON.match(scope):
+                continue
+        if kind == "enumerator" and scope and not ANON.match(scope):
+            scope = ""
+        if scope == "" or ANON.match(scope):
+            names[path].add(name)
+    return names
+
+
+def main():
+    size = int(sys.argv[1])
+    root = sys.argv[2]
+    output_path = sys.argv[3]
+    sources = sorted(sys.argv[4:])
+    names = local_names(sources)
+    by_folder = collections.defaultdict(list)
+    for source in sources:
+        by_folder[os.path.dirname(source)].append(source)
+    lines = []
+    for folder, files in sorted(by_folder.items()):
+        groups = []  # [set of names, list of files]
+        for source in files:
+            mine = names.get(source, set())
+            for group in groups:
+                if len(group[1]) < size and not (group[0] & mine):
+                    group[0].update(mine)
+                    group[1].append(source)
+                    break
+            else:
+                groups.append([set(mine), [source]])
+        tag = re.sub(r"[^A-Za-z0-9]+", "_", os.path.relpath(folder, root))
+        for index, (_, members) in enumerate(groups):
+            quoted = " ".join('"%s"' % member for member in members)
+            lines.append("set_source_files_properties(%s PROPERTIES UNITY_GROUP %s_%d)"
+                         % (quoted, tag, index))
+    text = "\n".join(lines) + "\n"
+    previous = open(output_path).read() if os.path.exists(output_path) else None
+    if previous != text:
+        with open(output_path, "w") as out:
+            out.write(text)
+
+
+if __name__ == "__main__":
+    main()
