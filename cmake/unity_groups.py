@@ -4,7 +4,8 @@
 Sources of one folder are compiled together in groups of at most SIZE files. Files that define
 the same file-local name (in an anonymous namespace, static, a macro, or a class or free function
 at file scope) would clash when compiled as one unit, so they go into different groups. The names
-come from universal-ctags. Writes a CMake script that sets UNITY_GROUP on every source.
+come from universal-ctags. Files that include the X11 headers, whose macros break what follows, compile alone. Writes a
+CMake script that sets UNITY_GROUP on every other source.
 
 usage: unity_groups.py SIZE ROOT OUTPUT SOURCE...
 """
@@ -15,6 +16,8 @@ import subprocess
 import sys
 
 ANON = re.compile(r"^__anon[0-9a-f]+$")
+# Headers whose macros (None, Bool, Status, ...) break the sources compiled after them.
+ALONE = re.compile(r"^\s*#\s*include\s*<X11/", re.M)
 KINDS = {"function", "variable", "class", "struct", "union", "enum", "typedef", "macro",
          "alias", "enumerator", "externvar", "namespace"}
 
@@ -61,6 +64,11 @@ def main():
     for folder, files in sorted(by_folder.items()):
         groups = []  # [set of names, list of files]
         for source in files:
+            with open(source, errors="replace") as text:
+                if ALONE.search(text.read()):
+                    lines.append('set_source_files_properties("%s" PROPERTIES '
+                                 'SKIP_UNITY_BUILD_INCLUSION ON)' % source)
+                    continue
             mine = names.get(source, set())
             for group in groups:
                 if len(group[1]) < size and not (group[0] & mine):
