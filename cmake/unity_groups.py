@@ -23,20 +23,22 @@ KINDS = {"function", "variable", "class", "struct", "union", "enum", "typedef", 
 
 
 def local_names(sources):
-    """The clashing names of each source: file-scope definitions and macros."""
+    """Per source: the names it defines at file scope (a clash with another file of the group),
+    and those of them that are file-local (anonymous namespace or static)."""
     names = collections.defaultdict(set)
+    private = collections.defaultdict(set)
     if not sources:
-        return names
+        return names, private
     output = subprocess.run(
         ["ctags-universal", "--languages=C++", "--language-force=C++", "-f", "-",
-         "--kinds-C++=+l-m", "--fields=+KZ", "-x", "--_xformat=%F\t%K\t%{scope}\t%N",
+         "--kinds-C++=+l-m", "--fields=+KZf", "-x", "--_xformat=%F\t%K\t%{scope}\t%N\t%{file}",
          *sources],
         check=True, capture_output=True, text=True).stdout
     for line in output.splitlines():
         parts = line.split("\t")
-        if len(parts) != 4:
+        if len(parts) != 5:
             continue
-        path, kind, scope, name = parts
+        path, kind, scope, name, file_scope = parts
         if kind not in KINDS or name.startswith("__anon"):
             continue
         # Enumerators of an unscoped enum land in the enum's enclosing scope.
@@ -48,6 +50,25 @@ def local_names(sources):
             scope = ""
         if scope == "" or ANON.match(scope):
             names[path].add(name)
+            if ANON.match(scope) or file_scope == "file" or kind == "macro":
+                private[path].add(name)
+    return names, private
+
+
+def header_names(root):
+    """The names that project headers declare at file scope."""
+    headers = [os.path.join(folder, name)
+               for top in ("src", "tests") for folder, _, names in os.walk(os.path.join(root, top))
+               for name in names if name.endswith((".h", ".inc"))]
+    output = subprocess.run(
+        ["ctags-universal", "--languages=C++", "--language-force=C++", "-f", "-",
+         "--kinds-C++=+p-m", "--fields=+KZ", "-x", "--_xformat=%K\t%{scope}\t%N", *headers],
+        check=True, capture_output=True, text=True).stdout
+    names = set()
+    for line in output.splitlines():
+        parts = line.split("\t")
+        if len(parts) == 3 and parts[0] in KINDS | {"prototype"} and parts[1] == "":
+            names.add(parts[2])
     return names
 
 
@@ -56,7 +77,10 @@ def main():
     root = sys.argv[2]
     output_path = sys.argv[3]
     sources = sorted(sys.argv[4:])
-    names = local_names(sources)
+    names, private = local_names(sources)
+    # A file-local name that a header declares too is ambiguous in every file of the group
+    # after the one that defines it; such files compile alone.
+    shared = header_names(root)
     by_folder = collections.defaultdict(list)
     for source in sources:
         by_folder[os.path.dirname(source)].append(source)
@@ -65,7 +89,7 @@ def main():
         groups = []  # [set of names, list of files]
         for source in files:
             with open(source, errors="replace") as text:
-                if ALONE.search(text.read()):
+                if ALONE.search(text.read()) or private.get(source, set()) & shared:
                     lines.append('set_source_files_properties("%s" PROPERTIES '
                                  'SKIP_UNITY_BUILD_INCLUSION ON)' % source)
                     continue
