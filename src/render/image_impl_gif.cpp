@@ -3,6 +3,7 @@
 #include "platform/framework/message_box.h"
 #include "render/gif_lzw.h"
 #include "render/packed_dib.h"
+#include "render/picture_limit.h"
 #include "render/raster_io.h"
 
 #include <algorithm>
@@ -327,6 +328,7 @@ int CImageImplGIF::ReadFile(const std::string& fileName)
     CUniqueFile file = OpenRasterFile(TakeFileName(fileName), "rb");
     if (!file) {
         FreeDib();
+        SetReadMessage({});
         return 0;
     }
     return ReadStream(file.get());
@@ -335,6 +337,7 @@ int CImageImplGIF::ReadFile(const std::string& fileName)
 int CImageImplGIF::ReadStream(std::FILE* file)
 {
     FreeDib();
+    SetReadMessage({});
     try {
         CFileReader in(file);
         std::array<std::uint8_t, 13> header{};
@@ -343,6 +346,8 @@ int CImageImplGIF::ReadStream(std::FILE* file)
             return 0;
         const int width = header[6] | (header[7] << 8);
         const int height = header[8] | (header[9] << 8);
+        // The picture is as large as the screen the header declares, whatever the images hold.
+        CheckPictureLimit(width, height);
         if (!IsDibSizeAllowed(width, height, 8))
             return 0;
         const Palette global =
@@ -366,8 +371,9 @@ int CImageImplGIF::ReadStream(std::FILE* file)
             AttachPalette(std::move(imagePalette));
         SetTransparentIndex(canvas.GetTransparentIndex());
         return 1;
-    } catch (const CRasterFormatError&) {
+    } catch (const CRasterFormatError& error) {
         FreeDib();
+        SetReadMessage(error.what());
         return 0;
     } catch (const std::bad_alloc&) {
         FreeDib();
