@@ -366,10 +366,16 @@ int CImageImplGIF::ReadStream(std::FILE* file)
                             static_cast<std::size_t>(y) * static_cast<std::size_t>(width),
                         static_cast<std::size_t>(width));
         }
+        // The transparent entry is kept as an index and shows black wherever the picture is
+        // drawn without its transparency.
+        Palette colors = canvas.GetPalette();
+        const int transparent = canvas.GetTransparentIndex();
+        if (transparent >= 0 && static_cast<std::size_t>(transparent) < colors.size())
+            colors[static_cast<std::size_t>(transparent)] = PALETTEENTRY{0, 0, 0, 0};
         auto imagePalette = std::make_unique<CImagePalette>();
-        if (imagePalette->CreateFromEntries(canvas.GetPalette()))
+        if (imagePalette->CreateFromEntries(colors))
             AttachPalette(std::move(imagePalette));
-        SetTransparentIndex(canvas.GetTransparentIndex());
+        SetTransparentIndex(transparent);
         return 1;
     } catch (const CRasterFormatError& error) {
         FreeDib();
