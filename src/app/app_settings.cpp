@@ -188,6 +188,7 @@ void LoadAppSettings(CAppSettings& settings, CSettingsProfile& profile,
     ReadColor(profile, "GridColor", settings.m_GridColor);
     ReadColor(profile, "AppColor", settings.m_AppColor);
     ReadInt(profile, "SmartSelection", settings.m_nSmartSelection);
+    ReadInt(profile, "MaxPictureMegapixels", settings.m_nMaxPictureMegapixels);
     ReadByte(profile, "RollMainToolBar", settings.m_nRollMainToolBar);
     ReadByte(profile, "RollHelpToolBar", settings.m_nRollHelpToolBar);
     ReadByte(profile, "RollTextToolBar", settings.m_nRollTextToolBar);

@@ -80,6 +80,9 @@ public:
     COLORREF m_GridColor = RGB(192, 192, 192);
     COLORREF m_AppColor = RGB(171, 171, 171);
     int m_nSmartSelection = 0;
+    /// The largest picture the raster readers accept, in millions of pixels. Read from the
+    /// profile only: it is set by hand in the settings file, so saving leaves the key as it is.
+    int m_nMaxPictureMegapixels = 100;
 
     // Export choices, held while the program runs.
     int m_ExportWidth = 200;

@@ -2,11 +2,13 @@
 
 #include "platform/gdi/bitmap_types.h"
 #include "render/packed_dib.h"
+#include "render/picture_limit.h"
 #include "render/raster_io.h"
 
 #include <algorithm>
 #include <array>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -72,9 +74,9 @@ void ConvertRow(const BmpHeaders& headers, const std::uint8_t* in,
 
 } // namespace
 
-std::vector<BYTE> CBmpFileReader::Fail(const char* status)
+std::vector<BYTE> CBmpFileReader::Fail(std::string status)
 {
-    m_Status = status;
+    m_Status = std::move(status);
     return {};
 }
 
@@ -106,6 +108,8 @@ std::vector<BYTE> CBmpFileReader::LoadBmpStream(std::FILE* file, UINT& width, UI
             return Fail("Not a valid BMP File");
         const std::int64_t rows =
             headers.height < 0 ? -std::int64_t{headers.height} : headers.height;
+        if (!IsPictureWithinLimit(headers.width, rows))
+            return Fail(GetPictureTooLargeMessage(headers.width, rows));
         if (!IsDibSizeAllowed(headers.width, rows, 24))
             return Fail("Memory alloc Failed");
 

@@ -12,7 +12,9 @@ class CBmpFileReader {
 public:
     /// The buffer, or an empty one on failure with the status text saying why ("Can't open file
     /// for reading :\n" and the path, "Not a valid BMP File", "Read Error!", "This is a
-    /// compressed file.", "Corrupt palette", "Memory alloc Failed", "Read Error").
+    /// compressed file.", "Corrupt palette", "Memory alloc Failed", "Read Error", or the
+    /// refusal of a picture beyond the size limit of picture_limit.h, given before anything is
+    /// allocated for it).
     std::vector<BYTE> LoadBmp(const std::string& path, UINT& width, UINT& height);
     /// LoadBmp from an open stream.
     std::vector<BYTE> LoadBmpStream(std::FILE* file, UINT& width, UINT& height);
@@ -26,7 +28,7 @@ public:
     const std::string& GetStatus() const { return m_Status; }
 
 private:
-    std::vector<BYTE> Fail(const char* status);
+    std::vector<BYTE> Fail(std::string status);
 
     std::string m_Status = "OK";
     bool m_ZeroMissingRows = false;

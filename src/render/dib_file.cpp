@@ -1,6 +1,7 @@
 #include "render/dib_file.h"
 
 #include "render/packed_dib.h"
+#include "render/picture_limit.h"
 #include "render/raster_io.h"
 
 #include <algorithm>
@@ -90,6 +91,7 @@ void CheckLayout(const BmpLayout& layout)
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         throw CRasterFormatError("unsupported bit count");
     const std::int64_t rows = layout.height < 0 ? -layout.height : layout.height;
+    CheckPictureLimit(layout.width, rows);
     if (!IsDibSizeAllowed(layout.width, rows, bits))
         throw CRasterFormatError("bad bitmap size");
     switch (layout.compression) {
@@ -334,21 +336,23 @@ void PutU32(std::uint8_t* out, std::uint32_t value)
 
 } // namespace
 
-HGLOBAL ReadDibStream(std::FILE* file)
+HGLOBAL ReadDibStream(std::FILE* file, std::string* message)
 {
     try {
         return ReadBmp(file);
-    } catch (const CRasterFormatError&) {
+    } catch (const CRasterFormatError& error) {
+        if (message)
+            *message = error.what();
         return 0;
     } catch (const std::bad_alloc&) {
         return 0;
     }
 }
 
-HGLOBAL ReadDibFile(const std::string& path)
+HGLOBAL ReadDibFile(const std::string& path, std::string* message)
 {
     CUniqueFile file = OpenRasterFile(path, "rb");
-    return file ? ReadDibStream(file.get()) : 0;
+    return file ? ReadDibStream(file.get(), message) : 0;
 }
 
 bool WriteDibStream(const BITMAPINFOHEADER* dib, std::FILE* file)

@@ -13,9 +13,11 @@
 /// 1, 4, 8, 16, 24 and 32 bits; run-length data (BI_RLE8, BI_RLE4) is decoded and bit-field
 /// pixels whose masks differ from the plain layout become 24 bits. The rows start at the file
 /// header's data offset when it has one. Every size, count and offset is checked against the
-/// file; 0 for a file that cannot be read. The caller frees the block.
-[[nodiscard]] HGLOBAL ReadDibStream(std::FILE* file);
-[[nodiscard]] HGLOBAL ReadDibFile(const std::string& path);
+/// file, and the size against the picture limit (picture_limit.h) before anything is allocated
+/// for the picture; 0 for a file that cannot be read, with the reason in `message` when given.
+/// The caller frees the block.
+[[nodiscard]] HGLOBAL ReadDibStream(std::FILE* file, std::string* message = nullptr);
+[[nodiscard]] HGLOBAL ReadDibFile(const std::string& path, std::string* message = nullptr);
 
 /// Writes a packed DIB as a .bmp file: the 14-byte file header ("BM", the file size, the data
 /// offset just after the colour table), then header, colour table and rows. FALSE when a write

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 class CDC;
 
@@ -81,8 +82,12 @@ public:
     CImagePalette* GetPalette() const { return m_Palette.get(); }
     int GetTransparentIndex() const { return m_TransparentIndex; }
     void SetTransparentIndex(int index) { m_TransparentIndex = index; }
+    /// Why the last read failed, as the reader put it; empty after a read that succeeded or
+    /// failed without a message.
+    const std::string& GetReadMessage() const { return m_ReadMessage; }
 
 protected:
+    void SetReadMessage(std::string message) { m_ReadMessage = std::move(message); }
     /// Takes a DIB block (a packed DIB that IsPackedDibValid accepts) as the picture, replacing
     /// the current one. FALSE, freeing the block, when it is not one.
     BOOL AdoptDib(HGLOBAL block);
@@ -100,6 +105,7 @@ private:
     HGLOBAL m_DibBlock = 0;
     int m_TransparentIndex = -1;
     std::unique_ptr<CImagePalette> m_Palette;
+    std::string m_ReadMessage;
 };
 
 /// An image implementation that reads and writes a file.

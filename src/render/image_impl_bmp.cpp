@@ -32,6 +32,7 @@ int CImageImplBMP::ReadFile(const std::string& fileName)
     CUniqueFile file = OpenRasterFile(TakeFileName(fileName), "rb");
     if (!file) {
         FreeDib();
+        SetReadMessage({});
         return 0;
     }
     return ReadStream(file.get());
@@ -39,7 +40,10 @@ int CImageImplBMP::ReadFile(const std::string& fileName)
 
 int CImageImplBMP::ReadStream(std::FILE* file)
 {
-    if (!AdoptDib(ReadDibStream(file)))
+    std::string message;
+    const HGLOBAL dib = ReadDibStream(file, &message);
+    SetReadMessage(std::move(message));
+    if (!AdoptDib(dib))
         return 0;
     if (auto palette = PaletteFromDib(GetDib()))
         AttachPalette(std::move(palette));

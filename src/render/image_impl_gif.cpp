@@ -3,6 +3,7 @@
 #include "platform/framework/message_box.h"
 #include "render/gif_lzw.h"
 #include "render/packed_dib.h"
+#include "render/picture_limit.h"
 #include "render/raster_io.h"
 
 #include <algorithm>
@@ -327,6 +328,7 @@ int CImageImplGIF::ReadFile(const std::string& fileName)
     CUniqueFile file = OpenRasterFile(TakeFileName(fileName), "rb");
     if (!file) {
         FreeDib();
+        SetReadMessage({});
         return 0;
     }
     return ReadStream(file.get());
@@ -335,6 +337,7 @@ int CImageImplGIF::ReadFile(const std::string& fileName)
 int CImageImplGIF::ReadStream(std::FILE* file)
 {
     FreeDib();
+    SetReadMessage({});
     try {
         CFileReader in(file);
         std::array<std::uint8_t, 13> header{};
@@ -343,6 +346,8 @@ int CImageImplGIF::ReadStream(std::FILE* file)
             return 0;
         const int width = header[6] | (header[7] << 8);
         const int height = header[8] | (header[9] << 8);
+        // The picture is as large as the screen the header declares, whatever the images hold.
+        CheckPictureLimit(width, height);
         if (!IsDibSizeAllowed(width, height, 8))
             return 0;
         const Palette global =
@@ -361,13 +366,20 @@ int CImageImplGIF::ReadStream(std::FILE* file)
                             static_cast<std::size_t>(y) * static_cast<std::size_t>(width),
                         static_cast<std::size_t>(width));
         }
+        // The transparent entry is kept as an index and shows black wherever the picture is
+        // drawn without its transparency.
+        Palette colors = canvas.GetPalette();
+        const int transparent = canvas.GetTransparentIndex();
+        if (transparent >= 0 && static_cast<std::size_t>(transparent) < colors.size())
+            colors[static_cast<std::size_t>(transparent)] = PALETTEENTRY{0, 0, 0, 0};
         auto imagePalette = std::make_unique<CImagePalette>();
-        if (imagePalette->CreateFromEntries(canvas.GetPalette()))
+        if (imagePalette->CreateFromEntries(colors))
             AttachPalette(std::move(imagePalette));
-        SetTransparentIndex(canvas.GetTransparentIndex());
+        SetTransparentIndex(transparent);
         return 1;
-    } catch (const CRasterFormatError&) {
+    } catch (const CRasterFormatError& error) {
         FreeDib();
+        SetReadMessage(error.what());
         return 0;
     } catch (const std::bad_alloc&) {
         FreeDib();

@@ -12,15 +12,17 @@
 /// it in order, each at its position, with the transparent index of its graphic control
 /// extension left out and its disposal applied before the next one, so that an animation gives
 /// its last frame. The picture has 8 bits and the first image's colours, or 24 bits when later
-/// images bring other colours (the "high colour" GIFs of many local tables). Pixels no image
-/// covers hold the transparent index when the first image has one, else the background index.
-/// Damaged image data leaves the pixels read so far; a file without any image, or with an
-/// empty screen, is refused.
+/// images bring other colours (the "high colour" GIFs of many local tables). An 8-bit picture
+/// keeps the first image's transparent index, whose palette entry is black; pixels no image
+/// covers hold that index when there is one, else the background index. Damaged image data
+/// leaves the pixels read so far; a file without any image, with an empty screen or with a
+/// screen beyond the picture limit (picture_limit.h) is refused.
 class CImageImplGIF : public CImageFileImpl {
 public:
     using CImageFileImpl::CImageFileImpl;
 
-    /// 1 when a picture was read; 0 leaves the image without picture.
+    /// 1 when a picture was read; 0 leaves the image without picture (GetReadMessage says why
+    /// when the reader can tell).
     int ReadFile(const std::string& fileName) override;
     /// Writes an image of up to 8 bits as GIF87a with a 256-entry colour table from its palette
     /// (or colour table). 0, after a message box, for more bits, a file that cannot be made or

@@ -11,6 +11,7 @@ int CImageImplJPG::ReadFile(const std::string& fileName)
     CUniqueFile file = OpenRasterFile(TakeFileName(fileName), "rb");
     if (!file) {
         FreeDib();
+        SetReadMessage({});
         return 0;
     }
     return ReadStream(file.get());
@@ -18,7 +19,10 @@ int CImageImplJPG::ReadFile(const std::string& fileName)
 
 int CImageImplJPG::ReadStream(std::FILE* file)
 {
-    if (!AdoptDib(ReadJpegStream(file)))
+    std::string message;
+    const HGLOBAL dib = ReadJpegStream(file, &message);
+    SetReadMessage(std::move(message));
+    if (!AdoptDib(dib))
         return 0;
     if (GetBitCount() == 8) {
         std::array<BYTE, 256> levels{};

@@ -1,6 +1,7 @@
 #include "render/jpeg_codec.h"
 
 #include "render/packed_dib.h"
+#include "render/picture_limit.h"
 #include "render/raster_io.h"
 
 #include <jpeglib.h>
@@ -200,6 +201,11 @@ HGLOBAL ReadJpeg(std::FILE* file, std::string* message)
         return fail();
     const jpeg_decompress_struct& info = reader.m_Info;
     const int bits = info.out_color_space == JCS_GRAYSCALE ? 8 : 24;
+    if (!IsPictureWithinLimit(info.output_width, info.output_height)) {
+        if (message)
+            *message = GetPictureTooLargeMessage(info.output_width, info.output_height);
+        return 0;
+    }
     if (!IsDibSizeAllowed(info.output_width, info.output_height, bits)) {
         if (message)
             *message = "picture too large";

@@ -13,7 +13,8 @@
 
 /// Reads a JPEG file from the stream's position: greyscale pictures give an 8-bit DIB with a
 /// grey colour table, all others (YCbCr, RGB, CMYK, YCCK) 24 bits. Returns a fixed packed DIB
-/// or 0; libjpeg's message for a failure goes to `message` when given.
+/// or 0. Why it failed goes to `message` when given: libjpeg's message, or the refusal of a
+/// picture beyond the size limit (picture_limit.h), checked before anything is allocated for it.
 [[nodiscard]] HGLOBAL ReadJpegStream(std::FILE* file, std::string* message = nullptr);
 
 /// Gives row y (from the top) of a picture being written: width × components bytes.

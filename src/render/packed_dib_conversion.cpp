@@ -5,6 +5,7 @@
 #include "platform/gdi/palette.h"
 #include "render/dib_file.h"
 #include "render/packed_dib.h"
+#include "render/picture_limit.h"
 #include "render/raster_io.h"
 
 #include <array>
@@ -176,13 +177,21 @@ BOOL CreatePaletteFromDib(const BITMAPINFOHEADER* header, CPalette& palette)
     return palette.CreatePalette(&record.header);
 }
 
-HBITMAP DibToBitmap(HGLOBAL dib)
+HBITMAP DibToBitmap(HGLOBAL dib, std::string* message)
 {
     if (!dib)
         return 0;
     const std::size_t size = GlobalSize(dib);
     CGlobalLock lock(dib);
     const BITMAPINFOHEADER* header = lock.GetDib();
+    // The size comes first, so that a picture refused for it is told so; a small block of few
+    // bits per pixel can still make a huge bitmap.
+    if (header && size >= kDibHeaderSize &&
+        !IsPictureWithinLimit(header->biWidth, DibHeight(header))) {
+        if (message)
+            *message = GetPictureTooLargeMessage(header->biWidth, DibHeight(header));
+        return 0;
+    }
     const std::optional<std::size_t> rows = FindRows(header, size);
     if (!rows)
         return 0;
@@ -261,7 +270,8 @@ HGLOBAL BitmapToDibEx(HBITMAP bitmap, int bitCount, HPALETTE palette)
     return block;
 }
 
-BOOL ReadBmpFileToDib(const std::string& path, HGLOBAL& dib, CPalette* palette)
+BOOL ReadBmpFileToDib(const std::string& path, HGLOBAL& dib, CPalette* palette,
+                      std::string* message)
 {
     dib = 0;
     CUniqueFile file = OpenRasterFile(path, "rb");
@@ -272,7 +282,7 @@ BOOL ReadBmpFileToDib(const std::string& path, HGLOBAL& dib, CPalette* palette)
         magic[1] != 'M' || std::fseek(file.get(), 0, SEEK_SET) != 0)
         return FALSE;
     // The reader of the image classes checks every offset, size and count against the file.
-    const HGLOBAL block = ReadDibStream(file.get());
+    const HGLOBAL block = ReadDibStream(file.get(), message);
     if (!block)
         return FALSE;
     if (palette) {

@@ -19,9 +19,11 @@ UINT PaletteSize(const BITMAPINFOHEADER* header);
 UINT DibNumColors(const BITMAPINFOHEADER* header);
 
 /// A device bitmap for the screen from a packed DIB (BI_RGB, or BI_BITFIELDS with 16 and 32
-/// bits). 0 for no block, a header this code cannot read, or a block too small for the header,
-/// colour table and rows it describes.
-[[nodiscard]] HBITMAP DibToBitmap(HGLOBAL dib);
+/// bits). 0 for no block, a header this code cannot read, a block too small for the header,
+/// colour table and rows it describes, or a picture beyond the size limit (picture_limit.h;
+/// the blocks come from documents, libraries and the clipboard), whose refusal goes to
+/// `message` when given.
+[[nodiscard]] HBITMAP DibToBitmap(HGLOBAL dib, std::string* message = nullptr);
 
 /// A movable packed DIB of the bitmap's own depth, normalised to 1, 4, 8 or 32 bits; below 16
 /// bits the colours are those of the palette (0: the default palette). 0 on failure.
@@ -34,8 +36,10 @@ UINT DibNumColors(const BITMAPINFOHEADER* header);
 /// Reads a .bmp file into a fixed packed DIB. Files that do not start with "BM" are refused, and
 /// so is every file whose offsets, sizes, bit count or colour table do not fit its length. With
 /// a palette object, a DIB of up to 256 colours also gives its palette (any palette the object
-/// held is deleted first). FALSE, with `dib` 0 and nothing allocated, on failure.
-[[nodiscard]] BOOL ReadBmpFileToDib(const std::string& path, HGLOBAL& dib, CPalette* palette);
+/// held is deleted first). FALSE, with `dib` 0 and nothing allocated, on failure; the reader's
+/// reason (a picture beyond the size limit among them) goes to `message` when given.
+[[nodiscard]] BOOL ReadBmpFileToDib(const std::string& path, HGLOBAL& dib, CPalette* palette,
+                                    std::string* message = nullptr);
 
 /// Writes the whole block as a .bmp file: "BM", the file size (block size + 14), the data
 /// offset just after the colour table, then the block. The file is replaced only after a

@@ -1,6 +1,7 @@
 #include "render/png_file.h"
 
 #include "render/packed_dib.h"
+#include "render/picture_limit.h"
 #include "render/raster_io.h"
 
 #include <png.h>
@@ -158,15 +159,24 @@ void ReadLayout(png_structp png, png_infop info, PngLayout* layout)
     }
 }
 
-bool ReadPngHeader(png_structp png, png_infop info, PngLayout* layout)
+enum class PngHeader { Read, Damaged, TooLarge };
+
+/// Reads the chunks up to the pixel data and sets up the transformations, which is where libpng
+/// allocates its row buffers: a picture beyond the limit stops before that, with its declared
+/// size in the layout.
+PngHeader ReadPngHeader(png_structp png, png_infop info, PngLayout* layout)
 {
     if (setjmp(png_jmpbuf(png)))
-        return false;
+        return PngHeader::Damaged;
     png_set_sig_bytes(png, kSignatureSize);
     png_read_info(png, info);
+    layout->width = png_get_image_width(png, info);
+    layout->height = png_get_image_height(png, info);
+    if (!IsPictureWithinLimit(layout->width, layout->height))
+        return PngHeader::TooLarge;
     ChooseReadTransformations(png, info);
     ReadLayout(png, info, layout);
-    return true;
+    return PngHeader::Read;
 }
 
 bool ReadPngRows(png_structp png, png_infop info, png_bytepp rows)
@@ -216,7 +226,7 @@ LONG ToResolution(png_uint_32 pixelsPerMeter)
                                                                : static_cast<LONG>(pixelsPerMeter);
 }
 
-HGLOBAL ReadPng(std::FILE* file)
+HGLOBAL ReadPng(std::FILE* file, std::string* message)
 {
     std::array<png_byte, kSignatureSize> signature{};
     if (std::fread(signature.data(), 1, signature.size(), file) != signature.size() ||
@@ -229,13 +239,19 @@ HGLOBAL ReadPng(std::FILE* file)
     png_structp png = structs.GetPng();
     png_infop info = structs.GetInfo();
     png_set_read_fn(png, file, ReadFromFile);
-    // Refuse sizes beyond the DIB limit before libpng allocates anything for them.
-    const auto limit = static_cast<png_uint_32>(std::min<std::uint64_t>(kMaxDibPixels, 0x7FFFFFFF));
-    png_set_user_limits(png, limit, limit);
+    // Any side the format allows gets as far as the check against the picture limit, which
+    // comes before libpng allocates anything for the rows.
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
 
     PngLayout layout;
-    if (!ReadPngHeader(png, info, &layout))
+    switch (ReadPngHeader(png, info, &layout)) {
+    case PngHeader::Read: break;
+    case PngHeader::Damaged: return 0;
+    case PngHeader::TooLarge:
+        if (message)
+            *message = GetPictureTooLargeMessage(layout.width, layout.height);
         return 0;
+    }
     const int bits = DibBitsForLayout(layout);
     if (bits == 0 || !IsDibSizeAllowed(layout.width, layout.height, bits) ||
         layout.rowBytes != RowBytesFor(layout.width, bits))
@@ -326,12 +342,12 @@ bool WritePngImage(png_structp png, png_infop info, const BITMAPINFOHEADER* dib,
 
 } // namespace
 
-HGLOBAL ReadPngFile(std::FILE* file)
+HGLOBAL ReadPngFile(std::FILE* file, std::string* message)
 {
     if (!file)
         return 0;
     try {
-        return ReadPng(file);
+        return ReadPng(file, message);
     } catch (const std::bad_alloc&) {
         return 0;
     }

@@ -105,17 +105,20 @@ int FuzzReader(std::span<const std::uint8_t> bytes, ReadFunction read, WriteFunc
 
 int FuzzReadTga(std::span<const std::uint8_t> bytes)
 {
-    return FuzzReader(bytes, ReadTgaFile, WriteTgaFile);
+    return FuzzReader(
+        bytes, [](std::FILE* file) { return ReadTgaFile(file); }, WriteTgaFile);
 }
 
 int FuzzReadPng(std::span<const std::uint8_t> bytes)
 {
-    return FuzzReader(bytes, ReadPngFile, WritePngFile);
+    return FuzzReader(
+        bytes, [](std::FILE* file) { return ReadPngFile(file); }, WritePngFile);
 }
 
 int FuzzReadTiff(std::span<const std::uint8_t> bytes)
 {
-    return FuzzReader(bytes, ReadTiffFile, WriteTiffFile);
+    return FuzzReader(
+        bytes, [](std::FILE* file) { return ReadTiffFile(file); }, WriteTiffFile);
 }
 
 namespace {

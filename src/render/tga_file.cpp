@@ -1,6 +1,7 @@
 #include "render/tga_file.h"
 
 #include "render/packed_dib.h"
+#include "render/picture_limit.h"
 #include "render/raster_io.h"
 
 #include <algorithm>
@@ -246,6 +247,7 @@ HGLOBAL ReadTga(std::FILE* file)
     const TgaKind kind = GetKind(header);
     CheckDepth(header, kind);
     const int dibBits = kind == TgaKind::TrueColor ? 24 : 8;
+    CheckPictureLimit(header.width, header.height);
     if (!IsDibSizeAllowed(header.width, header.height, dibBits))
         throw CRasterFormatError("bad Targa picture size");
     in.Skip(header.idLength);
@@ -335,11 +337,13 @@ bool WriteTrueColor(const BITMAPINFOHEADER* dib, std::FILE* file)
 
 } // namespace
 
-HGLOBAL ReadTgaFile(std::FILE* file)
+HGLOBAL ReadTgaFile(std::FILE* file, std::string* message)
 {
     try {
         return ReadTga(file);
-    } catch (const CRasterFormatError&) {
+    } catch (const CRasterFormatError& error) {
+        if (message)
+            *message = error.what();
         return 0;
     } catch (const std::bad_alloc&) {
         return 0;

@@ -1,6 +1,7 @@
 #include "render/tiff_file.h"
 
 #include "render/packed_dib.h"
+#include "render/picture_limit.h"
 #include "render/raster_io.h"
 
 #include <algorithm>
@@ -358,6 +359,7 @@ HGLOBAL ReadTiff(std::FILE* file)
     const TiffLayout layout = ReadLayout(tiff.Get());
     const bool dibRows = HasDibRows(layout);
     const int bits = dibRows ? layout.bitsPerSample : 24;
+    CheckPictureLimit(layout.width, layout.height);
     if (!IsDibSizeAllowed(layout.width, layout.height, bits))
         throw CRasterFormatError("bad TIFF picture size");
     COwnedDib dib =
@@ -487,11 +489,13 @@ TIFF* OpenTiffOnFile(std::FILE* file, const char* name, const char* mode)
                              SizeProc, MapProc, UnmapProc, options.Get());
 }
 
-HGLOBAL ReadTiffFile(std::FILE* file)
+HGLOBAL ReadTiffFile(std::FILE* file, std::string* message)
 {
     try {
         return ReadTiff(file);
-    } catch (const CRasterFormatError&) {
+    } catch (const CRasterFormatError& error) {
+        if (message)
+            *message = error.what();
         return 0;
     } catch (const std::bad_alloc&) {
         return 0;

@@ -5,7 +5,6 @@
 #include "render/packed_dib.h"
 #include "render/raster_image.h"
 #include "support/message_box_script.h"
-
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -180,14 +179,18 @@ TEST(GifLzwTest, RefusesCodeSizesOutsideTwoToEleven)
     }
 }
 
-/// A GIF of the given screen and one image, with a global table of four colours.
-std::vector<BYTE> MakeGif(int width, int height, const std::vector<BYTE>& pixels, bool interlaced)
+/// A GIF of the given screen and one image, with a global table of four colours (black, red,
+/// green, blue) and, with a transparent index, a graphic control extension naming it.
+std::vector<BYTE> MakeGif(int width, int height, const std::vector<BYTE>& pixels, bool interlaced,
+                          int transparent = -1)
 {
     std::vector<BYTE> bytes = {
         'G', 'I',  'F', '8', '9', 'a', static_cast<BYTE>(width), 0, static_cast<BYTE>(height),
         0,   0x81, 0,   0};
     const BYTE colors[] = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
     bytes.insert(bytes.end(), std::begin(colors), std::end(colors));
+    if (transparent >= 0)
+        bytes.insert(bytes.end(), {'!', 0xF9, 4, 1, 0, 0, static_cast<BYTE>(transparent), 0});
     bytes.insert(bytes.end(),
                  {',', 0, 0, 0, 0, static_cast<BYTE>(width), 0, static_cast<BYTE>(height), 0,
                   static_cast<BYTE>(interlaced ? 0x40 : 0), 8});
@@ -212,6 +215,46 @@ TEST(GifFileTest, InterlacedRowsFollowTheFourPasses)
         // Row order[k] from the top is DIB row 9 - order[k].
         EXPECT_EQ(image.GetPixelIndex(0, 9 - order[k]), k % 4);
     }
+}
+
+TEST(GifFileTest, TheTransparentEntryIsKeptAsAnIndexAndPaintedBlack)
+{
+    // Pixels red, green, blue; green is the transparent index.
+    CUniqueFile file = FileWithBytes(MakeGif(3, 1, {1, 2, 3}, false, 2));
+    CImageImplGIF image("");
+    ASSERT_TRUE(image.ReadStream(file.get()));
+    EXPECT_EQ(image.GetTransparentIndex(), 2);
+    EXPECT_EQ(image.GetPixelIndex(1, 0), 2);
+    ASSERT_NE(image.GetPalette(), nullptr);
+    const BYTE expected[][3] = {{0, 0, 0}, {255, 0, 0}, {0, 0, 0}, {0, 0, 255}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        BYTE red = 1;
+        BYTE green = 1;
+        BYTE blue = 1;
+        ASSERT_TRUE(image.GetPalette()->GetEntry(i, red, green, blue));
+        EXPECT_EQ(red, expected[i][0]);
+        EXPECT_EQ(green, expected[i][1]);
+        EXPECT_EQ(blue, expected[i][2]);
+        const RGBQUAD table = DibColorEntry(image.GetDib(), static_cast<UINT>(i));
+        EXPECT_EQ(table.rgbRed, expected[i][0]);
+        EXPECT_EQ(table.rgbGreen, expected[i][1]);
+        EXPECT_EQ(table.rgbBlue, expected[i][2]);
+    }
+    // Drawn without its transparency, the transparent pixel shows black.
+    BYTE red = 1;
+    BYTE green = 1;
+    BYTE blue = 1;
+    ASSERT_TRUE(image.GetPixelRGB(1, 0, red, green, blue));
+    EXPECT_EQ(RGB(red, green, blue), RGB(0, 0, 0));
+
+    // Without a graphic control extension every entry keeps its colour.
+    CUniqueFile opaqueFile = FileWithBytes(MakeGif(3, 1, {1, 2, 3}, false));
+    CImageImplGIF opaque("");
+    ASSERT_TRUE(opaque.ReadStream(opaqueFile.get()));
+    EXPECT_EQ(opaque.GetTransparentIndex(), -1);
+    ASSERT_TRUE(opaque.GetPixelRGB(1, 0, red, green, blue));
+    EXPECT_EQ(RGB(red, green, blue), RGB(0, 255, 0));
 }
 
 TEST(GifFileTest, RefusesWhatIsNoGifOrHasNoImage)
