@@ -302,6 +302,21 @@ private:
             m_DC.RestoreDC(-1);
     }
 
+    /// The size in device pixels of a blit's destination given in logical units: the device
+    /// context places a blit at its logical position and takes its size as it is.
+    SIZE DeviceSize(int x, int y, int cx, int cy) const
+    {
+        POINT corners[2] = {{x, y}, {x + cx, y + cy}};
+        m_DC.LPtoDP(corners, 2);
+        return {corners[1].x - corners[0].x, corners[1].y - corners[0].y};
+    }
+
+    void PatBlt(int x, int y, int cx, int cy, DWORD rop)
+    {
+        const SIZE size = DeviceSize(x, y, cx, cy);
+        m_DC.PatBlt(x, y, size.cx, size.cy, rop);
+    }
+
     void StretchDib(WORD function, std::span<const BYTE> r)
     {
         const DWORD rop = D(r, 0);
@@ -311,7 +326,8 @@ private:
             const std::optional<CMetaDib> dib = ReadPackedDib(r, 6 + 11 * 2, usage);
             if (!dib)
                 return;
-            m_DC.StretchDIBits(S(r, 10), S(r, 9), S(r, 8), S(r, 7), S(r, 6), S(r, 5), S(r, 4),
+            const SIZE size = DeviceSize(S(r, 10), S(r, 9), S(r, 8), S(r, 7));
+            m_DC.StretchDIBits(S(r, 10), S(r, 9), size.cx, size.cy, S(r, 6), S(r, 5), S(r, 4),
                                S(r, 3), dib->bits.data(), dib->GetInfo(), usage, rop);
             return;
         }
@@ -330,7 +346,7 @@ private:
         if (words == (function >> 8) + 3u) {
             // No bitmap: the brush alone; a reserved word comes before the destination.
             const std::size_t d = stretch ? 7 : 5;
-            m_DC.PatBlt(S(r, d + 3), S(r, d + 2), S(r, d + 1), S(r, d), rop);
+            PatBlt(S(r, d + 3), S(r, d + 2), S(r, d + 1), S(r, d), rop);
             return;
         }
         const std::size_t dibWord = stretch ? 10 : 8;
@@ -347,8 +363,9 @@ private:
         }
         const LONG height = dib->GetHeight();
         const LONG fromBelow = dib->GetHeader().biHeight < 0 ? sy : height - sy - scy;
-        m_DC.StretchDIBits(x, y, cx, cy, sx, fromBelow, scx, scy, dib->bits.data(), dib->GetInfo(),
-                           DIB_RGB_COLORS, rop);
+        const SIZE size = DeviceSize(x, y, cx, cy);
+        m_DC.StretchDIBits(x, y, size.cx, size.cy, sx, fromBelow, scx, scy, dib->bits.data(),
+                           dib->GetInfo(), DIB_RGB_COLORS, rop);
     }
 
     void PlayRecord(WORD function, std::span<const BYTE> r)
@@ -385,7 +402,7 @@ private:
         case META_ELLIPSE: m_DC.Ellipse(S(r, 3), S(r, 2), S(r, 1), S(r, 0)); break;
         case META_RECTANGLE: m_DC.Rectangle(S(r, 3), S(r, 2), S(r, 1), S(r, 0)); break;
         case META_ROUNDRECT: m_DC.Rectangle(S(r, 5), S(r, 4), S(r, 3), S(r, 2)); break;
-        case META_PATBLT: m_DC.PatBlt(S(r, 5), S(r, 4), S(r, 3), S(r, 2), D(r, 0)); break;
+        case META_PATBLT: PatBlt(S(r, 5), S(r, 4), S(r, 3), S(r, 2), D(r, 0)); break;
         case META_SAVEDC:
             if (m_Depth < kMaxSavedStates && m_DC.SaveDC() > 0)
                 ++m_Depth;
