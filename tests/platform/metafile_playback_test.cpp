@@ -1,5 +1,5 @@
-// Playing metafiles whose mapping scales the picture: blits placed and sized through the
-// mapping.
+// Playing metafiles whose mapping scales, stretches or mirrors the picture: blits placed and
+// sized through the mapping, text stretched and turned with the picture.
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/dib.h"
@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -20,6 +22,7 @@ namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr int kSize = 96; // the one-inch frame of the fixtures at the screen's 96 dots per inch
 
 // ---- Records --------------------------------------------------------------------------
@@ -43,6 +46,70 @@ public:
 private:
     std::vector<BYTE> m_Bytes;
 };
+
+// An enhanced-metafile record: type, size, the DWORD arguments, then the tail.
+std::vector<BYTE> Emr(DWORD type, std::initializer_list<std::uint32_t> args,
+                      const std::vector<BYTE>& tail = {})
+{
+    CBytes bytes;
+    bytes.Dword(type).Dword(static_cast<std::uint32_t>(8 + args.size() * 4 + tail.size()));
+    for (const std::uint32_t arg : args)
+        bytes.Dword(arg);
+    return bytes.Append(tail).Get();
+}
+
+// A metafile of a one-inch frame recorded on a 96-dots-per-inch screen.
+std::vector<BYTE> Emf(const std::vector<std::vector<BYTE>>& records)
+{
+    CBytes all;
+    all.Dword(EMR_HEADER).Dword(108);
+    for (const std::uint32_t v : {0u, 0u, 95u, 95u, 0u, 0u, 2540u, 2540u})
+        all.Dword(v);
+    all.Dword(ENHMETA_SIGNATURE).Dword(0x10000).Dword(0).Dword(0).Word(8).Word(0);
+    all.Dword(0).Dword(0).Dword(0).Dword(1920).Dword(1080).Dword(508).Dword(285);
+    all.Dword(0).Dword(0).Dword(0).Dword(508000).Dword(285750);
+    for (const auto& record : records)
+        all.Append(record);
+    return all.Append(Emr(EMR_EOF, {0, 16, 20})).Get();
+}
+
+// EMR_EXTCREATEFONTINDIRECTW for object 1.
+std::vector<BYTE> EmfFont(LONG height, LONG escapement, const char* face, BYTE charset)
+{
+    CBytes font;
+    font.Dword(static_cast<std::uint32_t>(height)).Dword(0);
+    font.Dword(static_cast<std::uint32_t>(escapement))
+        .Dword(static_cast<std::uint32_t>(escapement));
+    font.Dword(FW_NORMAL).Byte(0).Byte(0).Byte(0).Byte(charset).Dword(0);
+    for (std::size_t i = 0; i < LF_FACESIZE; ++i)
+        font.Word(i < std::strlen(face) ? static_cast<unsigned char>(face[i]) : 0);
+    return Emr(EMR_EXTCREATEFONTINDIRECTW, {1}, font.Get());
+}
+
+// EMR_EXTTEXTOUTW at the logical point, every character advancing 10 units.
+std::vector<BYTE> EmfText(LONG x, LONG y, const std::u16string& text)
+{
+    const auto count = static_cast<std::uint32_t>(text.size());
+    const std::uint32_t dxOffset = 76 + (count * 2 + 3) / 4 * 4;
+    CBytes tail;
+    tail.Dword(static_cast<std::uint32_t>(x)).Dword(static_cast<std::uint32_t>(y));
+    tail.Dword(count).Dword(76).Dword(0);
+    tail.Dword(0)
+        .Dword(0)
+        .Dword(static_cast<std::uint32_t>(-1))
+        .Dword(static_cast<std::uint32_t>(-1));
+    tail.Dword(dxOffset);
+    for (const char16_t unit : text)
+        tail.Word(unit);
+    if (count % 2)
+        tail.Word(0);
+    for (std::uint32_t i = 0; i < count; ++i)
+        tail.Dword(10);
+    // Bounds, graphics mode GM_COMPATIBLE, scales.
+    return Emr(EMR_EXTTEXTOUTW,
+               {0, 0, static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1), 1, 0, 0},
+               tail.Get());
+}
 
 // A Windows-metafile record: size in words, function, the word arguments, then the tail.
 std::vector<BYTE> Wmr(WORD function, std::initializer_list<int> args,
@@ -70,6 +137,31 @@ std::vector<BYTE> Wmf(int units, const std::vector<std::vector<BYTE>>& records)
     return file.Append(body.Get()).Get();
 }
 
+// META_CREATEFONTINDIRECT.
+std::vector<BYTE> WmfFont(int height, int escapement, const char* face, BYTE charset)
+{
+    CBytes tail;
+    tail.Byte(0).Byte(0).Byte(0).Byte(charset).Byte(0).Byte(0).Byte(0).Byte(0);
+    for (const char* c = face; *c; ++c)
+        tail.Byte(static_cast<unsigned char>(*c));
+    tail.Byte(0);
+    if (tail.Get().size() % 2)
+        tail.Byte(0);
+    return Wmr(0x02FB, {height, 0, escapement, escapement, FW_NORMAL}, tail.Get());
+}
+
+// META_TEXTOUT of the bytes at the logical point.
+std::vector<BYTE> WmfText(int x, int y, const std::string& text)
+{
+    CBytes tail;
+    for (const char c : text)
+        tail.Byte(static_cast<unsigned char>(c));
+    if (text.size() % 2)
+        tail.Byte(0);
+    tail.Word(static_cast<unsigned>(y)).Word(static_cast<unsigned>(x));
+    return Wmr(0x0521, {static_cast<int>(text.size())}, tail.Get());
+}
+
 // A red bitmap of 24 bits per pixel: header and rows.
 std::vector<BYTE> RedDib(int width, int height)
 {
@@ -90,6 +182,14 @@ std::vector<BYTE> RedDib(int width, int height)
 
 constexpr RECT kFrameRect{0, 0, kSize, kSize};
 
+void PlayEmf(CTestSurface& surface, const std::vector<BYTE>& bytes, const RECT& rect = kFrameRect)
+{
+    const HENHMETAFILE metafile = SetEnhMetaFileBits(static_cast<UINT>(bytes.size()), bytes.data());
+    ASSERT_NE(metafile, 0u);
+    EXPECT_TRUE(PlayEnhMetaFile(&surface.GetDC(), metafile, &rect));
+    DeleteEnhMetaFile(metafile);
+}
+
 // A placeable Windows metafile converted to an enhanced metafile, played into the rectangle.
 void PlayConvertedWmf(CTestSurface& surface, const std::vector<BYTE>& file,
                       const RECT& rect = kFrameRect)
@@ -98,6 +198,26 @@ void PlayConvertedWmf(CTestSurface& surface, const std::vector<BYTE>& file,
     ASSERT_NE(metafile, 0u);
     EXPECT_TRUE(PlayEnhMetaFile(&surface.GetDC(), metafile, &rect));
     DeleteEnhMetaFile(metafile);
+}
+
+// The smallest rectangle holding every pixel that is not white; none when all are white.
+std::optional<RECT> InkBox(const CTestSurface& surface)
+{
+    const std::vector<COLORREF> pixels = surface.GetPixels();
+    std::optional<RECT> box;
+    for (int y = 0; y < surface.GetHeight(); ++y) {
+        for (int x = 0; x < surface.GetWidth(); ++x) {
+            if (pixels[static_cast<std::size_t>(y) * surface.GetWidth() + x] == kWhite)
+                continue;
+            if (!box) {
+                box = RECT{x, y, x + 1, y + 1};
+                continue;
+            }
+            box = RECT{std::min(box->left, LONG{x}), std::min(box->top, LONG{y}),
+                       std::max(box->right, LONG{x + 1}), std::max(box->bottom, LONG{y + 1})};
+        }
+    }
+    return box;
 }
 
 // ---- Blits ----------------------------------------------------------------------------
@@ -158,6 +278,159 @@ TEST_P(QuarterBlitTest, TheDestinationIsSizedThroughTheWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P(WinMetafile, QuarterBlitTest, ::testing::ValuesIn(QuarterBlitCases()),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// ---- Stretched text -------------------------------------------------------------------
+
+const std::u16string kWideText = u"MMM";
+
+std::vector<BYTE> EmfTextPicture()
+{
+    return Emf({Emr(EMR_SETBKMODE, {TRANSPARENT}), EmfFont(-32, 0, "Arial", ANSI_CHARSET),
+                Emr(EMR_SELECTOBJECT, {1}), EmfText(2, 2, kWideText)});
+}
+
+// The width of the text's ink when the one-inch picture is played into a rectangle of the
+// given size.
+LONG EmfTextWidth(int width, int height)
+{
+    CTestSurface surface(std::max(width, kSize), std::max(height, kSize), kWhite);
+    PlayEmf(surface, EmfTextPicture(), RECT{0, 0, width, height});
+    const std::optional<RECT> ink = InkBox(surface);
+    return ink ? ink->right - ink->left : 0;
+}
+
+TEST(MetafileTextTest, TextStretchesWithAnUnevenlyStretchedPicture)
+{
+    const LONG natural = EmfTextWidth(kSize, kSize);
+    ASSERT_GT(natural, 50);
+    struct Case {
+        const char* name;
+        int width, height;
+        double widthRatio; // of the text's ink to its natural width
+    };
+    const Case cases[] = {
+        {"half as wide", kSize / 2, kSize, 0.5},
+        {"half as high", kSize, kSize / 2, 1.0},
+        {"twice as wide", kSize * 2, kSize, 2.0},
+    };
+    for (const Case& c : cases) {
+        const LONG width = EmfTextWidth(c.width, c.height);
+        // Fonts have whole-pixel average widths: the stretch is as close as that allows.
+        EXPECT_NEAR(width, natural * c.widthRatio, natural * c.widthRatio * 0.06 + 1) << c.name;
+    }
+}
+
+TEST(MetafileTextTest, TextStretchesWithAnUnevenWindowOfAWindowsMetafile)
+{
+    // One inch of 96 units across and down, or of 192 units across: the same text is drawn
+    // half as wide in the second.
+    const auto width = [](int windowWidth, bool converted) {
+        const std::vector<BYTE> file = Wmf(
+            96, {Wmr(0x020B, {0, 0}), Wmr(0x020C, {96, windowWidth}), Wmr(0x0102, {TRANSPARENT}),
+                 WmfFont(-32, 0, "Arial", ANSI_CHARSET), Wmr(0x012D, {0}), WmfText(4, 2, "MMM")});
+        CTestSurface surface(kSize, kSize, kWhite);
+        if (converted) {
+            PlayConvertedWmf(surface, file);
+        } else {
+            CDC& dc = surface.GetDC();
+            dc.SetMapMode(MM_ANISOTROPIC);
+            dc.SetViewportExt(kSize, kSize);
+            PlayWinMetaFile(&dc, std::span(file).subspan(kPlaceableHeaderSize));
+            dc.SetMapMode(MM_TEXT);
+        }
+        const std::optional<RECT> ink = InkBox(surface);
+        return ink ? ink->right - ink->left : 0;
+    };
+    for (const bool converted : {true, false}) {
+        const LONG natural = width(96, converted);
+        ASSERT_GT(natural, 50);
+        EXPECT_NEAR(width(192, converted), natural / 2.0, natural * 0.03 + 1) << converted;
+    }
+}
+
+// ---- Turned text under a mirroring mapping --------------------------------------------
+
+struct TurnCase {
+    const char* name;
+    bool mirrored; // y grows upwards
+    int escapement;
+    bool up; // the text runs up the picture
+};
+
+const TurnCase kTurnCases[] = {
+    {"Mirrored2700", true, 2700, true},
+    {"Mirrored900", true, 900, false},
+    {"Plain2700", false, 2700, false},
+    {"Plain900", false, 900, true},
+};
+
+// Where the text starts, in device pixels: low in the picture for text running up, high for
+// text running down.
+POINT TurnStart(const TurnCase& c)
+{
+    return {40, c.up ? 88 : 8};
+}
+
+void ExpectRunsTheRightWay(const TurnCase& c, const CTestSurface& surface)
+{
+    const std::optional<RECT> ink = InkBox(surface);
+    ASSERT_TRUE(ink) << c.name;
+    const POINT start = TurnStart(c);
+    if (c.up) {
+        EXPECT_LE(ink->bottom, start.y + 2) << c.name << surface.Picture(kBlack);
+        EXPECT_LE(ink->top, start.y - 40) << c.name << surface.Picture(kBlack);
+    } else {
+        EXPECT_GE(ink->top, start.y - 2) << c.name << surface.Picture(kBlack);
+        EXPECT_GE(ink->bottom, start.y + 40) << c.name << surface.Picture(kBlack);
+    }
+}
+
+void PrintTo(const TurnCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TurnedTextTest : public ::testing::TestWithParam<TurnCase> {};
+
+TEST_P(TurnedTextTest, EnhancedMetafileTextTurnsWithTheAxes)
+{
+    const TurnCase& c = GetParam();
+    const POINT start = TurnStart(c);
+    std::vector<std::vector<BYTE>> records = {Emr(EMR_SETBKMODE, {TRANSPARENT})};
+    LONG y = start.y;
+    if (c.mirrored) {
+        // Logical y runs up from the bottom of the picture.
+        records.push_back(Emr(EMR_SETMAPMODE, {MM_ANISOTROPIC}));
+        records.push_back(Emr(EMR_SETWINDOWORGEX, {0, kSize}));
+        records.push_back(Emr(EMR_SETWINDOWEXTEX, {kSize, static_cast<std::uint32_t>(-kSize)}));
+        records.push_back(Emr(EMR_SETVIEWPORTEXTEX, {kSize, kSize}));
+        y = kSize - start.y;
+    }
+    records.push_back(EmfFont(-16, c.escapement, "Arial", ANSI_CHARSET));
+    records.push_back(Emr(EMR_SELECTOBJECT, {1}));
+    records.push_back(EmfText(start.x, y, u"HHHHHH"));
+    CTestSurface surface(kSize, kSize, kWhite);
+    PlayEmf(surface, Emf(records));
+    ExpectRunsTheRightWay(c, surface);
+}
+
+TEST_P(TurnedTextTest, WindowsMetafileTextTurnsWithTheAxes)
+{
+    const TurnCase& c = GetParam();
+    const POINT start = TurnStart(c);
+    const int y = c.mirrored ? kSize - start.y : start.y;
+    const std::vector<BYTE> file =
+        Wmf(kSize, {Wmr(0x020B, {c.mirrored ? kSize : 0, 0}),
+                    Wmr(0x020C, {c.mirrored ? -kSize : kSize, kSize}), Wmr(0x0102, {TRANSPARENT}),
+                    WmfFont(-16, c.escapement, "Arial", ANSI_CHARSET), Wmr(0x012D, {0}),
+                    WmfText(start.x, y, "HHHHHH")});
+    CTestSurface surface(kSize, kSize, kWhite);
+    PlayConvertedWmf(surface, file);
+    ExpectRunsTheRightWay(c, surface);
+}
+
+INSTANTIATE_TEST_SUITE_P(Metafile, TurnedTextTest, ::testing::ValuesIn(kTurnCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace

@@ -8,16 +8,19 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/dib.h"
 #include "platform/gdi/font.h"
+#include "platform/gdi/gdi_object_store.h"
 #include "platform/gdi/pen.h"
 #include "platform/gdi/rgn.h"
 #include "platform/metafile/emf_dib.h"
 #include "platform/metafile/metafile_dc.h"
+#include "platform/metafile/metafile_text.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -273,7 +276,7 @@ private:
             const std::string text(reinterpret_cast<const char*>(r.data() + at), count);
             const short y = ReadShort(r, at + padded);
             const short x = ReadShort(r, at + padded + 2);
-            m_DC.TextOut(x, y, text);
+            DrawText(x, y, text);
             return;
         }
         const short y = S(r, 0), x = S(r, 1);
@@ -297,9 +300,46 @@ private:
             m_DC.SaveDC();
             m_DC.IntersectClipRect(&box);
         }
-        m_DC.TextOut(x, y, text);
+        DrawText(x, y, text);
         if (clipped)
             m_DC.RestoreDC(-1);
+    }
+
+    /// Draws the text in the selected font as the mapping shows it: stretched when the mapping
+    /// scales x and y differently, its escapement mirrored when the mapping mirrors an axis. The
+    /// device context scales only the font's height, so the width is given in device pixels.
+    void DrawText(int x, int y, std::string_view text)
+    {
+        const CFont* current = m_DC.GetCurrentFont();
+        const CFontObject* object = FindFontObject(current ? current->m_hObject : 0);
+        if (!object || object->stock) {
+            m_DC.TextOut(x, y, text);
+            return;
+        }
+        const SIZE window = m_DC.GetWindowExt();
+        const SIZE viewport = m_DC.GetViewportExt();
+        const double scaleX = static_cast<double>(viewport.cx) / window.cx;
+        const double scaleY = static_cast<double>(viewport.cy) / window.cy;
+        LOGFONT font = object->logFont;
+        LOGFONT measured = font;
+        const int height = m_DC.ScaleLengthY(font.lfHeight);
+        measured.lfHeight = font.lfHeight < 0 ? -height : height;
+        font.lfWidth = StretchedFontWidth(measured, std::abs(scaleX), std::abs(scaleY));
+        if (scaleX * scaleY < 0) {
+            font.lfEscapement = -(font.lfEscapement % 3600);
+            font.lfOrientation = -(font.lfOrientation % 3600);
+        }
+        if (std::memcmp(&font, &object->logFont, sizeof font) == 0) {
+            m_DC.TextOut(x, y, text);
+            return;
+        }
+        CFont drawn;
+        if (!drawn.CreateFontIndirect(&font))
+            return;
+        CFont* previous = m_DC.SelectObject(&drawn);
+        m_DC.TextOut(x, y, text);
+        if (previous)
+            m_DC.SelectObject(previous);
     }
 
     /// The size in device pixels of a blit's destination given in logical units: the device
