@@ -1,9 +1,13 @@
 // Playing metafiles whose mapping scales, stretches or mirrors the picture: blits placed and
-// sized through the mapping, text stretched and turned with the picture.
+// sized through the mapping, text stretched and turned with the picture, and the characters of
+// symbol fonts.
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/dib.h"
+#include "platform/gdi/font.h"
+#include "platform/gdi/font_engine.h"
 #include "platform/metafile/enh_metafile.h"
+#include "platform/metafile/metafile_text.h"
 #include "platform/metafile/win_metafile.h"
 #include "support/gdi_test_surface.h"
 #include "support/win_type_printers.h"
@@ -12,6 +16,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -24,6 +30,8 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr int kSize = 96; // the one-inch frame of the fixtures at the screen's 96 dots per inch
+constexpr BYTE kGb2312Charset = 134;
+constexpr char kSymbolGlyphFace[] = "Standard Symbols PS";
 
 // ---- Records --------------------------------------------------------------------------
 
@@ -432,5 +440,177 @@ TEST_P(TurnedTextTest, WindowsMetafileTextTurnsWithTheAxes)
 
 INSTANTIATE_TEST_SUITE_P(Metafile, TurnedTextTest, ::testing::ValuesIn(kTurnCases),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// ---- Symbol fonts ---------------------------------------------------------------------
+
+TEST(SymbolEncodingTest, BytesStandForTheCharactersOfTheSymbolEncoding)
+{
+    EXPECT_EQ(SymbolToUnicode("\xB9"), u"\u2260");                   // not equal
+    EXPECT_EQ(SymbolToUnicode("abgp"), u"\u03B1\u03B2\u03B3\u03C0"); // Greek letters
+    EXPECT_EQ(SymbolToUnicode("DW"), u"\u0394\u03A9");
+    EXPECT_EQ(SymbolToUnicode("\"$\xA3\xB3\xA5\xD6\xE5\xF2"),
+              u"\u2200\u2203\u2264\u2265\u221E\u221A\u2211\u222B");
+    EXPECT_EQ(SymbolToUnicode("1+(2)=3"), u"1+(2)=3");
+    EXPECT_EQ(SymbolToUnicode("\x85\xF0"), u"\u0085\u00F0"); // undefined: left as they are
+    LOGFONT font;
+    std::strcpy(font.lfFaceName, "SYMBOL");
+    EXPECT_TRUE(IsSymbolFace(font));
+    std::strcpy(font.lfFaceName, "Symbol Sans");
+    EXPECT_FALSE(IsSymbolFace(font));
+}
+
+// UTF-16 text is placed and painted as TextOut places and paints the same characters given as
+// bytes of a code page holding them (GB2312 holds these).
+TEST(SymbolEncodingTest, CharactersAreDrawnAsTextOutDrawsThem)
+{
+    struct Case {
+        const char* name;
+        UINT align;
+        int bkMode;
+    };
+    const Case cases[] = {
+        {"top left, transparent", TA_TOP | TA_LEFT, TRANSPARENT},
+        {"baseline centre, opaque", TA_BASELINE | TA_CENTER, OPAQUE},
+        {"bottom right, moving the position", TA_BOTTOM | TA_RIGHT | TA_UPDATECP, OPAQUE},
+    };
+    const std::u16string characters = SymbolToUnicode("\xB9"
+                                                      "aD"
+                                                      "\xE5");
+    for (const Case& c : cases) {
+        CTestSurface surfaces[2] = {{kSize, kSize, kWhite}, {kSize, kSize, kWhite}};
+        CPoint positions[2];
+        for (int i = 0; i < 2; ++i) {
+            CDC& dc = surfaces[i].GetDC();
+            LOGFONT logFont;
+            logFont.lfHeight = -24;
+            logFont.lfCharSet = kGb2312Charset;
+            std::strcpy(logFont.lfFaceName, "Arial");
+            CFont font;
+            font.CreateFontIndirect(&logFont);
+            dc.SelectObject(&font);
+            dc.SetTextAlign(c.align);
+            dc.SetBkMode(c.bkMode);
+            dc.SetBkColor(kRed);
+            dc.MoveTo(70, 60);
+            if (i == 0)
+                dc.TextOut(48, 40, "\xA1\xD9\xA6\xC1\xA6\xA4\xA1\xC6");
+            else
+                DrawTextCharacters(dc, 48, 40, characters);
+            positions[i] = dc.GetCurrentPosition();
+            dc.SelectStockObject(SYSTEM_FONT);
+        }
+        EXPECT_GT(surfaces[0].CountPixels(kBlack), 50) << c.name;
+        EXPECT_EQ(surfaces[1].GetPixels(), surfaces[0].GetPixels())
+            << c.name << surfaces[1].Picture(kBlack) << surfaces[0].Picture(kBlack);
+        EXPECT_EQ(positions[1], positions[0]) << c.name;
+    }
+}
+
+struct SymbolCase {
+    const char* name;
+    char symbolByte;
+};
+
+void PrintTo(const SymbolCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Symbol text as the installed face of the Symbol encoding draws it, in a picture of one inch
+// of 96 units; the font's face and character set and the text's bytes are given.
+class SymbolFontTest : public ::testing::TestWithParam<SymbolCase> {
+protected:
+    void SetUp() override
+    {
+        LOGFONT probe;
+        std::strcpy(probe.lfFaceName, kSymbolGlyphFace);
+        if (!GetResolvedFaceName(probe).starts_with(kSymbolGlyphFace))
+            GTEST_SKIP() << kSymbolGlyphFace << " is not installed (package fonts-urw-base35)";
+        Draw(m_Expected, kSymbolGlyphFace, SYMBOL_CHARSET, Byte());
+        Draw(m_Latin, "Symbol", ANSI_CHARSET, Byte(), true);
+    }
+
+    std::string Byte() const { return std::string(1, GetParam().symbolByte); }
+
+    /// The text in a font of the face drawn directly, or as the face's own device context
+    /// draws it without the metafile players (`plain`).
+    static void Draw(CTestSurface& surface, const char* face, BYTE charset, const std::string& text,
+                     bool plain = false)
+    {
+        CDC& dc = surface.GetDC();
+        LOGFONT logFont;
+        logFont.lfHeight = -40;
+        logFont.lfCharSet = charset;
+        std::strcpy(logFont.lfFaceName, face);
+        CFont font;
+        font.CreateFontIndirect(&logFont);
+        dc.SelectObject(&font);
+        dc.SetBkMode(TRANSPARENT);
+        if (plain)
+            dc.TextOut(20, 20, text);
+        else
+            DrawMetafileText(dc, 20, 20, text);
+        dc.SelectStockObject(SYSTEM_FONT);
+    }
+
+    void ExpectSymbolGlyphs(const CTestSurface& surface) const
+    {
+        EXPECT_EQ(surface.GetPixels(), m_Expected.GetPixels())
+            << surface.Picture(kBlack) << m_Expected.Picture(kBlack);
+        EXPECT_NE(surface.GetPixels(), m_Latin.GetPixels()); // not the Latin-1 character
+    }
+
+    CTestSurface m_Expected{kSize, kSize, kWhite};
+    CTestSurface m_Latin{kSize, kSize, kWhite};
+};
+
+TEST_P(SymbolFontTest, EnhancedMetafileTextShowsTheSymbolGlyph)
+{
+    const auto byte = static_cast<unsigned char>(GetParam().symbolByte);
+    // Symbol text as writers store it: the byte, or the byte in the symbol area U+F0xx.
+    for (const char16_t unit : {char16_t(byte), char16_t(0xF000 | byte)}) {
+        CTestSurface surface(kSize, kSize, kWhite);
+        PlayEmf(surface,
+                Emf({Emr(EMR_SETBKMODE, {TRANSPARENT}), EmfFont(-40, 0, "Symbol", SYMBOL_CHARSET),
+                     Emr(EMR_SELECTOBJECT, {1}), EmfText(20, 20, std::u16string(1, unit))}));
+        SCOPED_TRACE(static_cast<int>(unit));
+        ExpectSymbolGlyphs(surface);
+    }
+}
+
+TEST_P(SymbolFontTest, WindowsMetafileTextShowsTheSymbolGlyph)
+{
+    const std::vector<BYTE> file =
+        Wmf(kSize,
+            {Wmr(0x020C, {kSize, kSize}), Wmr(0x0102, {TRANSPARENT}),
+             WmfFont(-40, 0, "Symbol", SYMBOL_CHARSET), Wmr(0x012D, {0}), WmfText(20, 20, Byte())});
+    CTestSurface converted(kSize, kSize, kWhite);
+    PlayConvertedWmf(converted, file);
+    ExpectSymbolGlyphs(converted);
+    CTestSurface direct(kSize, kSize, kWhite);
+    ASSERT_TRUE(PlayWinMetaFile(&direct.GetDC(), std::span(file).subspan(kPlaceableHeaderSize)));
+    ExpectSymbolGlyphs(direct);
+}
+
+INSTANTIATE_TEST_SUITE_P(Metafile, SymbolFontTest,
+                         ::testing::Values(SymbolCase{"NotEqual", '\xB9'}, SymbolCase{"Alpha", 'a'},
+                                           SymbolCase{"Delta", 'D'},
+                                           SymbolCase{"LessOrEqual", '\xA3'},
+                                           SymbolCase{"Sum", '\xE5'}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(SymbolFontGlyphTest, NotEqualSitsOnTheBaselineUnlikeASuperscriptOne)
+{
+    // 0xB9 is "not equal to" in the Symbol encoding and a superscript one in Latin-1: the sign
+    // reaches down to the baseline, the raised digit does not.
+    CTestSurface surface(kSize, kSize, kWhite);
+    PlayEmf(surface, Emf({Emr(EMR_SETBKMODE, {TRANSPARENT}), Emr(EMR_SETTEXTALIGN, {TA_BASELINE}),
+                          EmfFont(-40, 0, "Symbol", SYMBOL_CHARSET), Emr(EMR_SELECTOBJECT, {1}),
+                          EmfText(20, 60, u"\u00B9")}));
+    const std::optional<RECT> ink = InkBox(surface);
+    ASSERT_TRUE(ink);
+    EXPECT_GE(ink->bottom, 60 - 4) << surface.Picture(kBlack);
+    EXPECT_GT(ink->right - ink->left, 12) << surface.Picture(kBlack);
+}
 
 } // namespace

@@ -695,7 +695,9 @@ void CEmfPlayer::PlayText(const CEmfRecord& record, bool wide)
         units.reserve(count);
         for (DWORD i = 0; i < count; ++i)
             units.push_back(ReadWord(r, offset + std::size_t{i} * 2));
-        text = Utf16ToCharset(units, m_Map.logFont.lfCharSet);
+        text = m_Map.ownFont && IsSymbolFace(m_Map.logFont)
+                   ? SymbolBytes(units, m_Map.logFont.lfCharSet)
+                   : Utf16ToCharset(units, m_Map.logFont.lfCharSet);
     } else {
         text.assign(reinterpret_cast<const char*>(r.data() + offset), count);
     }
@@ -745,7 +747,7 @@ LOGFONT CEmfPlayer::RealizeFont(const LOGFONT& font) const
 void CEmfPlayer::DrawText(POINT at, std::string_view text)
 {
     if (!m_Map.ownFont) {
-        m_DC.TextOut(at.x, at.y, text);
+        DrawMetafileText(m_DC, at.x, at.y, text);
         return;
     }
     const LOGFONT font = RealizeFont(m_Map.logFont);
@@ -757,7 +759,7 @@ void CEmfPlayer::DrawText(POINT at, std::string_view text)
         m_TextLogFont = font;
     }
     CFont* previous = m_DC.SelectObject(m_TextFont.get());
-    m_DC.TextOut(at.x, at.y, text);
+    DrawMetafileText(m_DC, at.x, at.y, text);
     if (previous)
         m_DC.SelectObject(previous);
 }

@@ -313,7 +313,7 @@ private:
         const CFont* current = m_DC.GetCurrentFont();
         const CFontObject* object = FindFontObject(current ? current->m_hObject : 0);
         if (!object || object->stock) {
-            m_DC.TextOut(x, y, text);
+            DrawMetafileText(m_DC, x, y, text);
             return;
         }
         const SIZE window = m_DC.GetWindowExt();
@@ -330,14 +330,14 @@ private:
             font.lfOrientation = -(font.lfOrientation % 3600);
         }
         if (std::memcmp(&font, &object->logFont, sizeof font) == 0) {
-            m_DC.TextOut(x, y, text);
+            DrawMetafileText(m_DC, x, y, text);
             return;
         }
         CFont drawn;
         if (!drawn.CreateFontIndirect(&font))
             return;
         CFont* previous = m_DC.SelectObject(&drawn);
-        m_DC.TextOut(x, y, text);
+        DrawMetafileText(m_DC, x, y, text);
         if (previous)
             m_DC.SelectObject(previous);
     }
