@@ -13,13 +13,16 @@
 #include "platform/gdi/rgn.h"
 #include "platform/metafile/emf_dib.h"
 #include "platform/metafile/enh_metafile.h"
+#include "platform/metafile/metafile_text.h"
 #include "platform/text/code_page.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numbers>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -53,7 +56,8 @@ struct CMapState {
     double viewportOrgX = 0, viewportOrgY = 0, viewportExtX = 1, viewportExtY = 1;
     CTransform world;
     HGDIOBJ pen = 0, brush = 0, font = 0;
-    LOGFONT logFont;
+    LOGFONT logFont;      // the selected font as its record gives it, in logical units
+    bool ownFont = false; // a font of the metafile is selected, not a stock one
 };
 
 class CEmfPlayer {
@@ -96,6 +100,8 @@ private:
                                      bool logical);
     void PlayClipRegion(const CEmfRecord& record);
     void PlayText(const CEmfRecord& record, bool wide);
+    LOGFONT RealizeFont(const LOGFONT& font) const;
+    void DrawText(POINT at, std::string_view text);
     void PlayBlit(const CEmfRecord& record);
     void PlayStretchDib(const CEmfRecord& record);
     void PlayDibToDevice(const CEmfRecord& record);
@@ -115,6 +121,8 @@ private:
     std::vector<std::unique_ptr<CGdiObject>> m_Objects;
     std::vector<std::unique_ptr<CGdiObject>> m_Retired; // deleted while a saved state holds them
     std::vector<LOGFONT> m_FontOf;                      // by object index
+    std::unique_ptr<CFont> m_TextFont; // the selected font as text is drawn with it now
+    LOGFONT m_TextLogFont;
     RECT m_OriginalClip{};
     bool m_InPath = false;
 };
@@ -218,8 +226,10 @@ void CEmfPlayer::SelectObjectAt(DWORD index)
         const DWORD stock = index & ~ENHMETA_STOCK_OBJECT;
         if (stock <= 17 && stock != 9 && stock != DEFAULT_PALETTE) {
             m_DC.SelectStockObject(static_cast<int>(stock));
-            if (stock >= OEM_FIXED_FONT)
+            if (stock >= OEM_FIXED_FONT) {
                 m_Map.logFont = LOGFONT{};
+                m_Map.ownFont = false;
+            }
         }
         return;
     }
@@ -227,8 +237,10 @@ void CEmfPlayer::SelectObjectAt(DWORD index)
         return;
     const HGDIOBJ handle = m_Objects[index]->m_hObject;
     m_DC.SelectObject(handle);
-    if (index < m_FontOf.size() && GetObjectType(handle) == OBJ_FONT)
+    if (index < m_FontOf.size() && GetObjectType(handle) == OBJ_FONT) {
         m_Map.logFont = m_FontOf[index];
+        m_Map.ownFont = true;
+    }
 }
 
 void CEmfPlayer::DeleteObjectAt(DWORD index)
@@ -242,8 +254,11 @@ void CEmfPlayer::DeleteObjectAt(DWORD index)
         m_DC.SelectStockObject(BLACK_PEN);
     if (m_DC.GetCurrentBrush() && m_DC.GetCurrentBrush()->m_hObject == handle)
         m_DC.SelectStockObject(WHITE_BRUSH);
-    if (m_DC.GetCurrentFont() && m_DC.GetCurrentFont()->m_hObject == handle)
+    if (m_DC.GetCurrentFont() && m_DC.GetCurrentFont()->m_hObject == handle) {
         m_DC.SelectStockObject(SYSTEM_FONT);
+        m_Map.logFont = LOGFONT{};
+        m_Map.ownFont = false;
+    }
     if (!object->DeleteObject()) {
         // A saved state still holds it: kept until the playing ends.
         m_Retired.push_back(std::move(object));
@@ -367,8 +382,8 @@ void CEmfPlayer::CreateFontRecord(const CEmfRecord& record)
     if (r.size() < 12 + 92)
         return;
     LOGFONT font;
-    font.lfHeight = ScaleHeight(ReadLong(r, 12));
-    font.lfWidth = ScaleWidth(ReadLong(r, 16));
+    font.lfHeight = ReadLong(r, 12);
+    font.lfWidth = ReadLong(r, 16);
     font.lfEscapement = ReadLong(r, 20);
     font.lfOrientation = ReadLong(r, 24);
     font.lfWeight = std::clamp<LONG>(ReadLong(r, 28), 0, 1000);
@@ -390,8 +405,11 @@ void CEmfPlayer::CreateFontRecord(const CEmfRecord& record)
     const std::string name = Utf16ToCharset(face, ANSI_CHARSET);
     std::strncpy(font.lfFaceName, name.c_str(), LF_FACESIZE - 1);
     font.lfFaceName[LF_FACESIZE - 1] = '\0';
+    // Text is drawn with the font realised under the mapping of its time (RealizeFont); the
+    // object stands for it in the device context's selection.
     auto object = std::make_unique<CFont>();
-    if (!object->CreateFontIndirect(&font))
+    const LOGFONT realized = RealizeFont(font);
+    if (!object->CreateFontIndirect(&realized))
         return;
     const DWORD index = ReadDword(r, 8);
     if (index == 0 || index >= m_Objects.size())
@@ -677,7 +695,9 @@ void CEmfPlayer::PlayText(const CEmfRecord& record, bool wide)
         units.reserve(count);
         for (DWORD i = 0; i < count; ++i)
             units.push_back(ReadWord(r, offset + std::size_t{i} * 2));
-        text = Utf16ToCharset(units, m_Map.logFont.lfCharSet);
+        text = m_Map.ownFont && IsSymbolFace(m_Map.logFont)
+                   ? SymbolBytes(units, m_Map.logFont.lfCharSet)
+                   : Utf16ToCharset(units, m_Map.logFont.lfCharSet);
     } else {
         text.assign(reinterpret_cast<const char*>(r.data() + offset), count);
     }
@@ -696,10 +716,52 @@ void CEmfPlayer::PlayText(const CEmfRecord& record, bool wide)
             std::min(target.left, target.right), std::min(target.top, target.bottom),
             std::max(target.left, target.right), std::max(target.top, target.bottom));
     }
-    const POINT at = ToTarget(reference.x, reference.y);
-    m_DC.TextOut(at.x, at.y, text);
+    DrawText(ToTarget(reference.x, reference.y), text);
     if (clipped)
         m_DC.RestoreDC(-1);
+}
+
+// The font as the target draws it under the mapping in force: its height scaled with the
+// picture's y axis; its width with the x axis, so that a picture stretched unevenly stretches
+// its text; its escapement mirrored when the mapping mirrors the picture, since the turn goes
+// with the picture's axes.
+LOGFONT CEmfPlayer::RealizeFont(const LOGFONT& font) const
+{
+    const CTransform t = LogicalToTarget();
+    LOGFONT realized = font;
+    realized.lfHeight = ScaleHeight(font.lfHeight);
+    if (realized.lfHeight == 0 && font.lfHeight != 0)
+        realized.lfHeight = font.lfHeight < 0 ? -1 : 1; // 0 would ask for the default size
+    realized.lfWidth = 0;
+    LOGFONT measured = realized;
+    measured.lfWidth = font.lfWidth;
+    realized.lfWidth =
+        StretchedFontWidth(measured, std::hypot(t.m11, t.m12), std::hypot(t.m21, t.m22));
+    if (t.m11 * t.m22 - t.m12 * t.m21 < 0) {
+        realized.lfEscapement = -(font.lfEscapement % 3600);
+        realized.lfOrientation = -(font.lfOrientation % 3600);
+    }
+    return realized;
+}
+
+void CEmfPlayer::DrawText(POINT at, std::string_view text)
+{
+    if (!m_Map.ownFont) {
+        DrawMetafileText(m_DC, at.x, at.y, text);
+        return;
+    }
+    const LOGFONT font = RealizeFont(m_Map.logFont);
+    if (!m_TextFont || std::memcmp(&font, &m_TextLogFont, sizeof font) != 0) {
+        auto created = std::make_unique<CFont>();
+        if (!created->CreateFontIndirect(&font))
+            return;
+        m_TextFont = std::move(created);
+        m_TextLogFont = font;
+    }
+    CFont* previous = m_DC.SelectObject(m_TextFont.get());
+    DrawMetafileText(m_DC, at.x, at.y, text);
+    if (previous)
+        m_DC.SelectObject(previous);
 }
 
 // ---- Bitmaps ----------------------------------------------------------------------------

@@ -8,16 +8,19 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/dib.h"
 #include "platform/gdi/font.h"
+#include "platform/gdi/gdi_object_store.h"
 #include "platform/gdi/pen.h"
 #include "platform/gdi/rgn.h"
 #include "platform/metafile/emf_dib.h"
 #include "platform/metafile/metafile_dc.h"
+#include "platform/metafile/metafile_text.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -273,7 +276,7 @@ private:
             const std::string text(reinterpret_cast<const char*>(r.data() + at), count);
             const short y = ReadShort(r, at + padded);
             const short x = ReadShort(r, at + padded + 2);
-            m_DC.TextOut(x, y, text);
+            DrawText(x, y, text);
             return;
         }
         const short y = S(r, 0), x = S(r, 1);
@@ -297,9 +300,61 @@ private:
             m_DC.SaveDC();
             m_DC.IntersectClipRect(&box);
         }
-        m_DC.TextOut(x, y, text);
+        DrawText(x, y, text);
         if (clipped)
             m_DC.RestoreDC(-1);
+    }
+
+    /// Draws the text in the selected font as the mapping shows it: stretched when the mapping
+    /// scales x and y differently, its escapement mirrored when the mapping mirrors an axis. The
+    /// device context scales only the font's height, so the width is given in device pixels.
+    void DrawText(int x, int y, std::string_view text)
+    {
+        const CFont* current = m_DC.GetCurrentFont();
+        const CFontObject* object = FindFontObject(current ? current->m_hObject : 0);
+        if (!object || object->stock) {
+            DrawMetafileText(m_DC, x, y, text);
+            return;
+        }
+        const SIZE window = m_DC.GetWindowExt();
+        const SIZE viewport = m_DC.GetViewportExt();
+        const double scaleX = static_cast<double>(viewport.cx) / window.cx;
+        const double scaleY = static_cast<double>(viewport.cy) / window.cy;
+        LOGFONT font = object->logFont;
+        LOGFONT measured = font;
+        const int height = m_DC.ScaleLengthY(font.lfHeight);
+        measured.lfHeight = font.lfHeight < 0 ? -height : height;
+        font.lfWidth = StretchedFontWidth(measured, std::abs(scaleX), std::abs(scaleY));
+        if (scaleX * scaleY < 0) {
+            font.lfEscapement = -(font.lfEscapement % 3600);
+            font.lfOrientation = -(font.lfOrientation % 3600);
+        }
+        if (std::memcmp(&font, &object->logFont, sizeof font) == 0) {
+            DrawMetafileText(m_DC, x, y, text);
+            return;
+        }
+        CFont drawn;
+        if (!drawn.CreateFontIndirect(&font))
+            return;
+        CFont* previous = m_DC.SelectObject(&drawn);
+        DrawMetafileText(m_DC, x, y, text);
+        if (previous)
+            m_DC.SelectObject(previous);
+    }
+
+    /// The size in device pixels of a blit's destination given in logical units: the device
+    /// context places a blit at its logical position and takes its size as it is.
+    SIZE DeviceSize(int x, int y, int cx, int cy) const
+    {
+        POINT corners[2] = {{x, y}, {x + cx, y + cy}};
+        m_DC.LPtoDP(corners, 2);
+        return {corners[1].x - corners[0].x, corners[1].y - corners[0].y};
+    }
+
+    void PatBlt(int x, int y, int cx, int cy, DWORD rop)
+    {
+        const SIZE size = DeviceSize(x, y, cx, cy);
+        m_DC.PatBlt(x, y, size.cx, size.cy, rop);
     }
 
     void StretchDib(WORD function, std::span<const BYTE> r)
@@ -311,7 +366,8 @@ private:
             const std::optional<CMetaDib> dib = ReadPackedDib(r, 6 + 11 * 2, usage);
             if (!dib)
                 return;
-            m_DC.StretchDIBits(S(r, 10), S(r, 9), S(r, 8), S(r, 7), S(r, 6), S(r, 5), S(r, 4),
+            const SIZE size = DeviceSize(S(r, 10), S(r, 9), S(r, 8), S(r, 7));
+            m_DC.StretchDIBits(S(r, 10), S(r, 9), size.cx, size.cy, S(r, 6), S(r, 5), S(r, 4),
                                S(r, 3), dib->bits.data(), dib->GetInfo(), usage, rop);
             return;
         }
@@ -330,7 +386,7 @@ private:
         if (words == (function >> 8) + 3u) {
             // No bitmap: the brush alone; a reserved word comes before the destination.
             const std::size_t d = stretch ? 7 : 5;
-            m_DC.PatBlt(S(r, d + 3), S(r, d + 2), S(r, d + 1), S(r, d), rop);
+            PatBlt(S(r, d + 3), S(r, d + 2), S(r, d + 1), S(r, d), rop);
             return;
         }
         const std::size_t dibWord = stretch ? 10 : 8;
@@ -347,8 +403,9 @@ private:
         }
         const LONG height = dib->GetHeight();
         const LONG fromBelow = dib->GetHeader().biHeight < 0 ? sy : height - sy - scy;
-        m_DC.StretchDIBits(x, y, cx, cy, sx, fromBelow, scx, scy, dib->bits.data(), dib->GetInfo(),
-                           DIB_RGB_COLORS, rop);
+        const SIZE size = DeviceSize(x, y, cx, cy);
+        m_DC.StretchDIBits(x, y, size.cx, size.cy, sx, fromBelow, scx, scy, dib->bits.data(),
+                           dib->GetInfo(), DIB_RGB_COLORS, rop);
     }
 
     void PlayRecord(WORD function, std::span<const BYTE> r)
@@ -385,7 +442,7 @@ private:
         case META_ELLIPSE: m_DC.Ellipse(S(r, 3), S(r, 2), S(r, 1), S(r, 0)); break;
         case META_RECTANGLE: m_DC.Rectangle(S(r, 3), S(r, 2), S(r, 1), S(r, 0)); break;
         case META_ROUNDRECT: m_DC.Rectangle(S(r, 5), S(r, 4), S(r, 3), S(r, 2)); break;
-        case META_PATBLT: m_DC.PatBlt(S(r, 5), S(r, 4), S(r, 3), S(r, 2), D(r, 0)); break;
+        case META_PATBLT: PatBlt(S(r, 5), S(r, 4), S(r, 3), S(r, 2), D(r, 0)); break;
         case META_SAVEDC:
             if (m_Depth < kMaxSavedStates && m_DC.SaveDC() > 0)
                 ++m_Depth;
