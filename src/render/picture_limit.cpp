@@ -12,10 +12,6 @@ namespace {
 
 constexpr std::uint64_t kPixelsPerMegapixel = 1000000;
 
-constexpr std::string_view kPictureTooLargeText =
-    "The picture is too large: %1 x %2 pixels. Pictures of up to %3 megapixels are read "
-    "(setting MaxPictureMegapixels).";
-
 /// Replaces every "%n" of the text by its value.
 void ReplacePlaceholder(std::string& text, std::string_view placeholder, const std::string& value)
 {
@@ -52,7 +48,7 @@ bool IsPictureWithinLimit(std::int64_t width, std::int64_t height)
 std::string GetPictureTooLargeMessage(std::int64_t width, std::int64_t height)
 {
     std::string text =
-        TryLoadString(IDS_PICTURE_TOO_LARGE).value_or(std::string(kPictureTooLargeText));
+        TryLoadString(IDS_PICTURE_TOO_LARGE).value_or(std::string());
     ReplacePlaceholder(text, "%1", std::to_string(width));
     ReplacePlaceholder(text, "%2", std::to_string(height));
     ReplacePlaceholder(text, "%3", std::to_string(GetMaxPicturePixels() / kPixelsPerMegapixel));

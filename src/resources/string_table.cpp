@@ -255,6 +255,9 @@ constexpr CStringTableEntry kStrings[] = {
     {33463, "This address is not opened: it is empty, starts with \"-\" or holds control "
             "characters."},
     // ---- end of links
+    // ---- pictures larger than the setting "MaxPictureMegapixels" allows
+    {33490, "The picture is too large: %1 x %2 pixels. Pictures of up to %3 megapixels are read "
+            "(setting MaxPictureMegapixels)."},
 };
 
 static_assert(std::adjacent_find(std::begin(kStrings), std::end(kStrings),

@@ -525,7 +525,7 @@ protected:
         LOGFONT probe;
         std::strcpy(probe.lfFaceName, kSymbolGlyphFace);
         if (!GetResolvedFaceName(probe).starts_with(kSymbolGlyphFace))
-            GTEST_SKIP() << kSymbolGlyphFace << " is not installed (package fonts-urw-base35)";
+            FAIL() << kSymbolGlyphFace << " is not installed (package fonts-urw-base35, scripts/deps)";
         Draw(m_Expected, kSymbolGlyphFace, SYMBOL_CHARSET, Byte());
         Draw(m_Latin, "Symbol", ANSI_CHARSET, Byte(), true);
     }
