@@ -398,6 +398,85 @@ TEST_F(VertexEditTest, KnotDragsKeepTheHandlesMirrored)
     figure.SetTrackMode(-1);
 }
 
+TEST_F(VertexEditTest, GuardedCellsKeepTheirValuesThroughOffsetsAndDragsOfEveryRowKind)
+{
+    using Build = std::function<CGeometrySection&(CGeometryFigure&)>;
+    const Build fromTheGuardedPoint = [](CGeometryFigure& figure) -> CGeometrySection& {
+        return Polyline(figure, {{100, 10}, {40, 40}});
+    };
+    const Build polyline = [](CGeometryFigure& figure) -> CGeometrySection& {
+        return Polyline(figure, {{0, 0}, {100, 10}, {40, 40}});
+    };
+    const Build arc = [](CGeometryFigure& figure) -> CGeometrySection& {
+        CGeometrySection& section = Polyline(figure, {{0, 0}});
+        AddRow(figure, section, RowKind::ArcTo, {100, 10}, {50, -20});
+        return section;
+    };
+    const Build ellipse = [](CGeometryFigure& figure) -> CGeometrySection& {
+        CGeometrySection& section = Polyline(figure, {{0, 0}});
+        AddRow(figure, section, RowKind::EllipseTo, {100, 10}, {50, -20, 2, 0});
+        return section;
+    };
+    const Build splineFromTheGuardedPoint = [](CGeometryFigure& figure) -> CGeometrySection& {
+        return AddSpline(figure, {{100, 10}, {150, 40}, {200, 10}});
+    };
+    const Build spline = [](CGeometryFigure& figure) -> CGeometrySection& {
+        return AddSpline(figure, {{0, 0}, {100, 10}, {200, 10}});
+    };
+    struct Case {
+        const char* what;
+        Build build;
+        int row;
+        int guarded; // the part of the guarded cell
+        int moved;   // the part that is offset and dragged
+    };
+    const Case cases[] = {
+        {"Start", fromTheGuardedPoint, 0, RowPart::X, 0},
+        {"LineTo", polyline, 1, RowPart::X, 0},
+        {"ArcTo", arc, 1, RowPart::X, 0},
+        {"EllipseTo", ellipse, 1, RowPart::X, 0},
+        {"SplineStart point", splineFromTheGuardedPoint, 1, RowPart::X, 0},
+        {"SplineStart handle", splineFromTheGuardedPoint, 1, RowPart::A, 1},
+        {"SplineKnot point", spline, 2, RowPart::X, 0},
+        {"SplineKnot incoming handle", spline, 2, RowPart::A, 1},
+        {"SplineKnot incoming handle mirrored", spline, 2, RowPart::A, 2},
+        {"SplineKnot outgoing handle mirrored", spline, 2, RowPart::C, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CGeometryFigure& figure = AddGeometryFigure();
+        CGeometrySection& section = c.build(figure);
+        CGeometryRow& row = *section.GetRow(c.row);
+        CCell& cell = *row.GetCell(c.guarded);
+        cell.SetFormula("=100");
+        ASSERT_TRUE(cell.Compile(&figure));
+        ASSERT_TRUE(cell.IsGuarded());
+        cell.ForceRecalc();
+        ASSERT_EQ(cell.GetValue(), 100);
+        const bool knot = row.GetRowType() == RowType::SplineKnot;
+        // A knot's handles keep their offsets from a point that cannot move.
+        const auto handleOffsets = [&row]() {
+            const double x = row.X.GetValue();
+            return std::vector<double>{row.GetCell(RowPart::A)->GetValue() - x,
+                                       row.GetCell(RowPart::C)->GetValue() - x};
+        };
+        const std::vector<double> offsets = knot ? handleOffsets() : std::vector<double>{};
+
+        figure.SetCurRow(&row);
+        figure.SetDragIndex(c.moved);
+        figure.SetTrackMode(8);
+        row.OffsetPart({3, 4}, c.moved);
+        EXPECT_EQ(cell.GetValue(), 100) << "offset";
+        const CDPoint from = Cells(row, 2 * c.moved); // X, A or C with the next cell
+        row.MoveEndPointTo(figure.LocalToPage({120, from.y + 5}));
+        EXPECT_EQ(cell.GetValue(), 100) << "drag";
+        if (knot && c.guarded == RowPart::X) {
+            EXPECT_EQ(handleOffsets(), offsets);
+        }
+        figure.SetTrackMode(-1);
+    }
+}
+
 TEST_F(VertexEditTest, AListWithRow0AndTheLastRowOfAClosingSectionNamesRow0Afterwards)
 {
     CGeometryFigure& figure = AddGeometryFigure();
