@@ -794,6 +794,11 @@ BOOL CSplineStartRow::HitTestVertex(CDPoint local, HandleHit& hit, BOOL /*take*/
     return TRUE;
 }
 
+void CSplineStartRow::UnionHandleRects(CDRect& rect, int /*tool*/)
+{
+    UniteHandleBox(rect, ToPage({A.GetValue(), B.GetValue()}));
+}
+
 void CSplineStartRow::MoveEndPointTo(CDPoint pagePoint)
 {
     const CDPoint local = ToLocal(pagePoint);
@@ -877,6 +882,12 @@ BOOL CSplineKnotRow::HitTestVertex(CDPoint local, HandleHit& hit, BOOL take)
         return TRUE;
     }
     return FALSE;
+}
+
+void CSplineKnotRow::UnionHandleRects(CDRect& rect, int /*tool*/)
+{
+    UniteHandleBox(rect, ToPage({A.GetValue(), B.GetValue()}));
+    UniteHandleBox(rect, ToPage({C.GetValue(), D.GetValue()}));
 }
 
 void CSplineKnotRow::UpdateAuxCells()

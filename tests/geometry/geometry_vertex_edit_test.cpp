@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <random>
@@ -474,6 +475,57 @@ TEST_F(VertexEditTest, GuardedCellsKeepTheirValuesThroughOffsetsAndDragsOfEveryR
             EXPECT_EQ(handleOffsets(), offsets);
         }
         figure.SetTrackMode(-1);
+    }
+}
+
+TEST_F(VertexEditTest, ToolMarksTakeInTheSplineHandlesAndUnderTheArcToolsTheEllipseAxisHandles)
+{
+    CGeometryFigure& figure =
+        AddGeometryFigure({.width = 300, .height = 100, .originX = 40, .originY = 30});
+    figure.SetParentTransform(Root().GetChildTransform());
+    CGeometrySection& spline = AddSection(figure);
+    AddRow(figure, spline, RowKind::Start, {0, 0});
+    AddRow(figure, spline, RowKind::SplineStart, {0, 0}, {-20, 30});
+    AddRow(figure, spline, RowKind::SplineKnot, {50, 50}, {30, 80, 70, 20});
+    AddRow(figure, spline, RowKind::SplineKnot, {100, 0}, {90, -30, 110, 30});
+    CGeometrySection& ellipse = Polyline(figure, {{200, 0}});
+    // C = 5: the axis handles lie 2 x 20 = 40 either side of (250, 20).
+    AddRow(figure, ellipse, RowKind::EllipseTo, {300, 0}, {250, 20, 5, 0});
+    Recalc(figure);
+
+    // The union of the boxes reaching 1.0 page unit round each local point.
+    const auto boxesAround = [&figure](std::initializer_list<CDPoint> points) {
+        const CDPoint first = figure.LocalToPage(*points.begin());
+        CDRect box(first.x - 1, first.y - 1, first.x + 1, first.y + 1);
+        for (const CDPoint point : points) {
+            const CDPoint page = figure.LocalToPage(point);
+            box.left = std::min(box.left, page.x - 1);
+            box.top = std::min(box.top, page.y - 1);
+            box.right = std::max(box.right, page.x + 1);
+            box.bottom = std::max(box.bottom, page.y + 1);
+        }
+        return box;
+    };
+    const CDRect handles = boxesAround({{-20, 30}, {30, 80}, {70, 20}, {90, -30}, {110, 30}});
+    const CDRect withAxis =
+        boxesAround({{-20, 30}, {30, 80}, {70, 20}, {90, -30}, {110, 30}, {290, 20}, {210, 20}});
+    struct Case {
+        int tool;
+        CDRect expected;
+    };
+    const Case cases[] = {
+        {FigureToolCode::Spline, handles},       {FigureToolCode::Line, handles},
+        {FigureToolCode::InsertVertex, handles}, {FigureToolCode::Arc, withAxis},
+        {FigureToolCode::Sector, withAxis},      {FigureToolCode::Select, CDRect()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        CDRect rect;
+        figure.AddToolMarksToRect(rect, c.tool);
+        EXPECT_NEAR(rect.left, c.expected.left, 1e-9);
+        EXPECT_NEAR(rect.top, c.expected.top, 1e-9);
+        EXPECT_NEAR(rect.right, c.expected.right, 1e-9);
+        EXPECT_NEAR(rect.bottom, c.expected.bottom, 1e-9);
     }
 }
 
