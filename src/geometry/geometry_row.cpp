@@ -300,3 +300,19 @@ POINT CGeometryRow::ToDevice(CDPoint page) const
         return page.ToPoint();
     return m_Figure->GetContext()->DocToDevicePoint(page);
 }
+
+void CGeometryRow::UniteHandleBox(CDRect& rect, CDPoint page)
+{
+    if (!std::isfinite(page.x) || !std::isfinite(page.y))
+        return;
+    const CDRect box(page.x - 1.0, page.y - 1.0, page.x + 1.0, page.y + 1.0);
+    if (rect.IsEmpty()) {
+        rect = box;
+        return;
+    }
+    rect.NormalizeRect();
+    rect.left = std::min(rect.left, box.left);
+    rect.top = std::min(rect.top, box.top);
+    rect.right = std::max(rect.right, box.right);
+    rect.bottom = std::max(rect.bottom, box.bottom);
+}

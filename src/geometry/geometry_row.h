@@ -294,6 +294,9 @@ protected:
     CDPoint ToLocal(CDPoint page) const;
     /// A page point in device pixels through the figure's context, nearest integers.
     POINT ToDevice(CDPoint page) const;
+    /// Unites the box reaching 1.0 page unit on each side of a handle's page point into the
+    /// rectangle; an empty rectangle becomes the box.
+    static void UniteHandleBox(CDRect& rect, CDPoint page);
 
     CDPointArray m_Points; // page units
     CFigure* m_Figure = nullptr;

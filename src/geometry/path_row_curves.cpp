@@ -41,28 +41,6 @@ CDPoint Middle(CDPoint a, CDPoint b)
     return {(a.x + b.x) / 2, (a.y + b.y) / 2};
 }
 
-// The union of two rectangles, an empty one being ignored.
-void UniteRect(CDRect& rect, CDRect added)
-{
-    added.NormalizeRect();
-    if (added.IsEmpty())
-        return;
-    if (rect.IsEmpty()) {
-        rect = added;
-        return;
-    }
-    rect.NormalizeRect();
-    rect.left = std::min(rect.left, added.left);
-    rect.top = std::min(rect.top, added.top);
-    rect.right = std::max(rect.right, added.right);
-    rect.bottom = std::max(rect.bottom, added.bottom);
-}
-
-CDRect BoxAround(CDPoint point, double half)
-{
-    return {point.x - half, point.y - half, point.x + half, point.y + half};
-}
-
 } // namespace
 
 // ---- Cell writes shared by the arc and ellipse fits
@@ -223,8 +201,8 @@ void CPathRow::UnionHandleRects(CDRect& rect, int tool)
         return;
     const CDPoint handle = ToPage({m.x + half * std::cos(angle), m.y + half * std::sin(angle)});
     const CDPoint control = ToPage(m);
-    UniteRect(rect, BoxAround({2 * control.x - handle.x, 2 * control.y - handle.y}, 1.0));
-    UniteRect(rect, BoxAround(handle, 1.0));
+    UniteHandleBox(rect, {2 * control.x - handle.x, 2 * control.y - handle.y});
+    UniteHandleBox(rect, handle);
 }
 
 // ---- ArcTo

@@ -414,11 +414,11 @@ void CPathRow::KeepEllipseOnChord()
         while (d > kPi)
             d -= kPi;
         D.SetDouble(d);
-        if (D.IsScaled()) {
-            // A scaled cell keeps following Height until the ellipse formula is written.
-            if (m_Figure && m_Figure->Height.GetValue() != 0)
-                D.SetScaleFactor(d / m_Figure->Height.GetValue());
-        } else if (!D.IsGuarded()) {
+        if (!D.IsGuarded()) {
+            // The angle now belongs to the ellipse: a scaled cell stops following Height, so
+            // that a resize before the ellipse formula is written does not turn the arc.
+            if (D.IsScaled())
+                D.DeleteTokens();
             D.SetKind(CellKind::Formula);
             D.SetKind(CellKind::EllipseFormula);
         }

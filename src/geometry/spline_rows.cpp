@@ -794,15 +794,20 @@ BOOL CSplineStartRow::HitTestVertex(CDPoint local, HandleHit& hit, BOOL /*take*/
     return TRUE;
 }
 
+void CSplineStartRow::UnionHandleRects(CDRect& rect, int /*tool*/)
+{
+    UniteHandleBox(rect, ToPage({A.GetValue(), B.GetValue()}));
+}
+
 void CSplineStartRow::MoveEndPointTo(CDPoint pagePoint)
 {
     const CDPoint local = ToLocal(pagePoint);
     if (DragIndexOf(m_Figure) == 0) {
-        X.SetValue(local.x);
-        Y.SetValue(local.y);
+        X.SetDouble(local.x);
+        Y.SetDouble(local.y);
     } else {
-        A.SetValue(local.x);
-        B.SetValue(local.y);
+        A.SetDouble(local.x);
+        B.SetDouble(local.y);
     }
     FollowEndPointMove();
 }
@@ -810,11 +815,11 @@ void CSplineStartRow::MoveEndPointTo(CDPoint pagePoint)
 void CSplineStartRow::OffsetPart(CDPoint vector, int part)
 {
     if (part == 0) {
-        X.SetValue(X.GetValue() + vector.x);
-        Y.SetValue(Y.GetValue() + vector.y);
+        X.SetDouble(X.GetValue() + vector.x);
+        Y.SetDouble(Y.GetValue() + vector.y);
     } else if (part == 1) {
-        A.SetValue(A.GetValue() + vector.x);
-        B.SetValue(B.GetValue() + vector.y);
+        A.SetDouble(A.GetValue() + vector.x);
+        B.SetDouble(B.GetValue() + vector.y);
     }
     UpdateAuxCells();
     RecalcPoints();
@@ -879,6 +884,12 @@ BOOL CSplineKnotRow::HitTestVertex(CDPoint local, HandleHit& hit, BOOL take)
     return FALSE;
 }
 
+void CSplineKnotRow::UnionHandleRects(CDRect& rect, int /*tool*/)
+{
+    UniteHandleBox(rect, ToPage({A.GetValue(), B.GetValue()}));
+    UniteHandleBox(rect, ToPage({C.GetValue(), D.GetValue()}));
+}
+
 void CSplineKnotRow::UpdateAuxCells()
 {
     // Outside a drag (and while end points move) the handles stay as they are stored.
@@ -889,13 +900,13 @@ void CSplineKnotRow::UpdateAuxCells()
     CDoubleCell* x = nullptr;
     CDoubleCell* y = nullptr;
     if (drag == 2) {
-        A.SetValue(2 * X.GetValue() - C.GetValue());
-        B.SetValue(2 * Y.GetValue() - D.GetValue());
+        A.SetDouble(2 * X.GetValue() - C.GetValue());
+        B.SetDouble(2 * Y.GetValue() - D.GetValue());
         x = &A;
         y = &B;
     } else if (drag == 1) {
-        C.SetValue(2 * X.GetValue() - A.GetValue());
-        D.SetValue(2 * Y.GetValue() - B.GetValue());
+        C.SetDouble(2 * X.GetValue() - A.GetValue());
+        D.SetDouble(2 * Y.GetValue() - B.GetValue());
         x = &C;
         y = &D;
     }
@@ -910,23 +921,26 @@ void CSplineKnotRow::MoveEndPointTo(CDPoint pagePoint)
     const CDPoint local = ToLocal(pagePoint);
     switch (DragIndexOf(m_Figure)) {
     case 0: {
-        const double dx = local.x - X.GetValue();
-        const double dy = local.y - Y.GetValue();
-        A.SetValue(A.GetValue() + dx);
-        B.SetValue(B.GetValue() + dy);
-        C.SetValue(C.GetValue() + dx);
-        D.SetValue(D.GetValue() + dy);
-        X.SetValue(local.x);
-        Y.SetValue(local.y);
+        // The handles keep their offsets from the point: they move as far as the point does,
+        // which a guarded X or Y keeps in place.
+        const CDPoint before = GetEndPoint();
+        X.SetDouble(local.x);
+        Y.SetDouble(local.y);
+        const double dx = X.GetValue() - before.x;
+        const double dy = Y.GetValue() - before.y;
+        A.SetDouble(A.GetValue() + dx);
+        B.SetDouble(B.GetValue() + dy);
+        C.SetDouble(C.GetValue() + dx);
+        D.SetDouble(D.GetValue() + dy);
         break;
     }
     case 1:
-        A.SetValue(local.x);
-        B.SetValue(local.y);
+        A.SetDouble(local.x);
+        B.SetDouble(local.y);
         break;
     case 2:
-        C.SetValue(local.x);
-        D.SetValue(local.y);
+        C.SetDouble(local.x);
+        D.SetDouble(local.y);
         break;
     default: break;
     }
@@ -953,24 +967,24 @@ void CSplineKnotRow::OffsetPart(CDPoint vector, int part)
 {
     switch (part) {
     case 0:
-        X.SetValue(X.GetValue() + vector.x);
-        Y.SetValue(Y.GetValue() + vector.y);
+        X.SetDouble(X.GetValue() + vector.x);
+        Y.SetDouble(Y.GetValue() + vector.y);
         if (!X.IsGuarded()) {
-            C.SetValue(C.GetValue() + vector.x);
-            A.SetValue(A.GetValue() + vector.x);
+            C.SetDouble(C.GetValue() + vector.x);
+            A.SetDouble(A.GetValue() + vector.x);
         }
         if (!Y.IsGuarded()) {
-            D.SetValue(D.GetValue() + vector.y);
-            B.SetValue(B.GetValue() + vector.y);
+            D.SetDouble(D.GetValue() + vector.y);
+            B.SetDouble(B.GetValue() + vector.y);
         }
         return;
     case 1:
-        A.SetValue(A.GetValue() + vector.x);
-        B.SetValue(B.GetValue() + vector.y);
+        A.SetDouble(A.GetValue() + vector.x);
+        B.SetDouble(B.GetValue() + vector.y);
         return;
     case 2:
-        C.SetValue(C.GetValue() + vector.x);
-        D.SetValue(D.GetValue() + vector.y);
+        C.SetDouble(C.GetValue() + vector.x);
+        D.SetDouble(D.GetValue() + vector.y);
         return;
     default: return;
     }

@@ -36,6 +36,8 @@ public:
     void DrawHandles(int selection, int column) override;
     /// The handle (A, B) as part 1, only with a vertex tool and unlocked vertices.
     BOOL HitTestVertex(CDPoint local, HandleHit& hit, BOOL take) override;
+    /// The box round the handle (A, B), whatever the tool.
+    void UnionHandleRects(CDRect& rect, int tool) override;
     /// Drag index 0 moves the point, any other the handle.
     void MoveEndPointTo(CDPoint pagePoint) override;
     /// Part 0 the point, 1 the handle; then the row follows its start point again.
@@ -97,6 +99,8 @@ public:
     /// The handle (A, B) as part 1, the point as part 0, the handle (C, D) as part 2 before
     /// another knot; only with a vertex tool and unlocked vertices.
     BOOL HitTestVertex(CDPoint local, HandleHit& hit, BOOL take) override;
+    /// The boxes round both handles, whatever the tool.
+    void UnionHandleRects(CDRect& rect, int tool) override;
     /// Keeps the handles mirrored about the point by the drag index during a drag (mode 6
     /// mirrors the incoming one; mode 5 and no drag change nothing).
     void UpdateAuxCells() override;

@@ -299,6 +299,27 @@ TEST_F(EllipseRowTest, EndDragsKeepTheShapeAndTurnTheAxisWithTheChord)
     }
 }
 
+TEST_F(EllipseRowTest, AnEndDragTiesAScaledAxisAngleToTheEllipseNotToTheHeight)
+{
+    const Ellipse e{{50, 40}, 40, 20, 0.3};
+    CCurveRow& row = AddFitted(e, 3.5, 4.2, 5.0, {.width = 100, .height = 100}, true);
+    auto& figure = static_cast<CGeometryFigure&>(*row.GetFigure());
+    ASSERT_TRUE(row.D.IsScaled());
+    figure.SetTrackMode(5);
+    row.X.SetDouble(row.X.GetValue() + 10);
+    row.Update();
+    figure.SetTrackMode(-1);
+    EXPECT_EQ(int{row.D.GetKind()}, CellKind::Formula | CellKind::EllipseFormula);
+
+    // A Height change before the next pass writes the ellipse formula leaves the axis alone.
+    const double d = row.D.GetValue();
+    figure.Height.SetValue(150);
+    figure.OnHeightChanged();
+    EXPECT_EQ(row.D.GetValue(), d);
+    row.D.ForceRecalc();
+    EXPECT_EQ(row.D.GetValue(), d);
+}
+
 TEST_F(EllipseRowTest, MovedRowsKeepTheirEllipse)
 {
     const Ellipse e{{50, 40}, 40, 20, 0.3};

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <random>
@@ -396,6 +397,136 @@ TEST_F(VertexEditTest, KnotDragsKeepTheHandlesMirrored)
     knot.UpdateAuxCells();
     ExpectNearPoint(Cells(knot, RowPart::C), {2 * 57 - 47, 2 * 45 - 33});
     figure.SetTrackMode(-1);
+}
+
+TEST_F(VertexEditTest, GuardedCellsKeepTheirValuesThroughOffsetsAndDragsOfEveryRowKind)
+{
+    using Build = std::function<CGeometrySection&(CGeometryFigure&)>;
+    const Build fromTheGuardedPoint = [](CGeometryFigure& figure) -> CGeometrySection& {
+        return Polyline(figure, {{100, 10}, {40, 40}});
+    };
+    const Build polyline = [](CGeometryFigure& figure) -> CGeometrySection& {
+        return Polyline(figure, {{0, 0}, {100, 10}, {40, 40}});
+    };
+    const Build arc = [](CGeometryFigure& figure) -> CGeometrySection& {
+        CGeometrySection& section = Polyline(figure, {{0, 0}});
+        AddRow(figure, section, RowKind::ArcTo, {100, 10}, {50, -20});
+        return section;
+    };
+    const Build ellipse = [](CGeometryFigure& figure) -> CGeometrySection& {
+        CGeometrySection& section = Polyline(figure, {{0, 0}});
+        AddRow(figure, section, RowKind::EllipseTo, {100, 10}, {50, -20, 2, 0});
+        return section;
+    };
+    const Build splineFromTheGuardedPoint = [](CGeometryFigure& figure) -> CGeometrySection& {
+        return AddSpline(figure, {{100, 10}, {150, 40}, {200, 10}});
+    };
+    const Build spline = [](CGeometryFigure& figure) -> CGeometrySection& {
+        return AddSpline(figure, {{0, 0}, {100, 10}, {200, 10}});
+    };
+    struct Case {
+        const char* what;
+        Build build;
+        int row;
+        int guarded; // the part of the guarded cell
+        int moved;   // the part that is offset and dragged
+    };
+    const Case cases[] = {
+        {"Start", fromTheGuardedPoint, 0, RowPart::X, 0},
+        {"LineTo", polyline, 1, RowPart::X, 0},
+        {"ArcTo", arc, 1, RowPart::X, 0},
+        {"EllipseTo", ellipse, 1, RowPart::X, 0},
+        {"SplineStart point", splineFromTheGuardedPoint, 1, RowPart::X, 0},
+        {"SplineStart handle", splineFromTheGuardedPoint, 1, RowPart::A, 1},
+        {"SplineKnot point", spline, 2, RowPart::X, 0},
+        {"SplineKnot incoming handle", spline, 2, RowPart::A, 1},
+        {"SplineKnot incoming handle mirrored", spline, 2, RowPart::A, 2},
+        {"SplineKnot outgoing handle mirrored", spline, 2, RowPart::C, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CGeometryFigure& figure = AddGeometryFigure();
+        CGeometrySection& section = c.build(figure);
+        CGeometryRow& row = *section.GetRow(c.row);
+        CCell& cell = *row.GetCell(c.guarded);
+        cell.SetFormula("=100");
+        ASSERT_TRUE(cell.Compile(&figure));
+        ASSERT_TRUE(cell.IsGuarded());
+        cell.ForceRecalc();
+        ASSERT_EQ(cell.GetValue(), 100);
+        const bool knot = row.GetRowType() == RowType::SplineKnot;
+        // A knot's handles keep their offsets from a point that cannot move.
+        const auto handleOffsets = [&row]() {
+            const double x = row.X.GetValue();
+            return std::vector<double>{row.GetCell(RowPart::A)->GetValue() - x,
+                                       row.GetCell(RowPart::C)->GetValue() - x};
+        };
+        const std::vector<double> offsets = knot ? handleOffsets() : std::vector<double>{};
+
+        figure.SetCurRow(&row);
+        figure.SetDragIndex(c.moved);
+        figure.SetTrackMode(8);
+        row.OffsetPart({3, 4}, c.moved);
+        EXPECT_EQ(cell.GetValue(), 100) << "offset";
+        const CDPoint from = Cells(row, 2 * c.moved); // X, A or C with the next cell
+        row.MoveEndPointTo(figure.LocalToPage({120, from.y + 5}));
+        EXPECT_EQ(cell.GetValue(), 100) << "drag";
+        if (knot && c.guarded == RowPart::X) {
+            EXPECT_EQ(handleOffsets(), offsets);
+        }
+        figure.SetTrackMode(-1);
+    }
+}
+
+TEST_F(VertexEditTest, ToolMarksTakeInTheSplineHandlesAndUnderTheArcToolsTheEllipseAxisHandles)
+{
+    CGeometryFigure& figure =
+        AddGeometryFigure({.width = 300, .height = 100, .originX = 40, .originY = 30});
+    figure.SetParentTransform(Root().GetChildTransform());
+    CGeometrySection& spline = AddSection(figure);
+    AddRow(figure, spline, RowKind::Start, {0, 0});
+    AddRow(figure, spline, RowKind::SplineStart, {0, 0}, {-20, 30});
+    AddRow(figure, spline, RowKind::SplineKnot, {50, 50}, {30, 80, 70, 20});
+    AddRow(figure, spline, RowKind::SplineKnot, {100, 0}, {90, -30, 110, 30});
+    CGeometrySection& ellipse = Polyline(figure, {{200, 0}});
+    // C = 5: the axis handles lie 2 x 20 = 40 either side of (250, 20).
+    AddRow(figure, ellipse, RowKind::EllipseTo, {300, 0}, {250, 20, 5, 0});
+    Recalc(figure);
+
+    // The union of the boxes reaching 1.0 page unit round each local point.
+    const auto boxesAround = [&figure](std::initializer_list<CDPoint> points) {
+        const CDPoint first = figure.LocalToPage(*points.begin());
+        CDRect box(first.x - 1, first.y - 1, first.x + 1, first.y + 1);
+        for (const CDPoint point : points) {
+            const CDPoint page = figure.LocalToPage(point);
+            box.left = std::min(box.left, page.x - 1);
+            box.top = std::min(box.top, page.y - 1);
+            box.right = std::max(box.right, page.x + 1);
+            box.bottom = std::max(box.bottom, page.y + 1);
+        }
+        return box;
+    };
+    const CDRect handles = boxesAround({{-20, 30}, {30, 80}, {70, 20}, {90, -30}, {110, 30}});
+    const CDRect withAxis =
+        boxesAround({{-20, 30}, {30, 80}, {70, 20}, {90, -30}, {110, 30}, {290, 20}, {210, 20}});
+    struct Case {
+        int tool;
+        CDRect expected;
+    };
+    const Case cases[] = {
+        {FigureToolCode::Spline, handles},       {FigureToolCode::Line, handles},
+        {FigureToolCode::InsertVertex, handles}, {FigureToolCode::Arc, withAxis},
+        {FigureToolCode::Sector, withAxis},      {FigureToolCode::Select, CDRect()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        CDRect rect;
+        figure.AddToolMarksToRect(rect, c.tool);
+        EXPECT_NEAR(rect.left, c.expected.left, 1e-9);
+        EXPECT_NEAR(rect.top, c.expected.top, 1e-9);
+        EXPECT_NEAR(rect.right, c.expected.right, 1e-9);
+        EXPECT_NEAR(rect.bottom, c.expected.bottom, 1e-9);
+    }
 }
 
 TEST_F(VertexEditTest, AListWithRow0AndTheLastRowOfAClosingSectionNamesRow0Afterwards)

@@ -276,8 +276,14 @@ public:
     /// spline values).
     void RederiveRows();
     void UpdateGeometryRows() override { RederiveRows(); }
-    /// Unites the boxes round the rows' ellipse axis handles into the rectangle (tools 5, 7).
+    /// Unites the boxes round the rows' control handles into the rectangle: the spline
+    /// handles, and the ellipse axis handles under the sector and arc tools.
     void UnionRowHandleRects(CDRect& rect, int toolCode);
+    /// The vertex tools' marks of the figure: its rows' handle boxes.
+    void AddOwnToolMarksToRect(CDRect& rect, int toolCode) override
+    {
+        UnionRowHandleRects(rect, toolCode);
+    }
     /// The elliptical-arc rows' C and D become generated formulas again, then the base work.
     void UpdateParentFormulas() override;
     /// The box-border test of the base.
