@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/files/archive.h"
 #include "platform/files/file.h"
 #include "platform/files/file_exception.h"
 #include "platform/memory/global_memory.h"
@@ -8,8 +9,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,19 +28,21 @@
 /// framework archive there are no object maps or class records: a layout built on it is a plain
 /// sequence of primitives.
 ///
-/// Typed and string reads take their bytes straight out of the buffer behind one check of the
-/// bytes left in it; only a refill leaves the inline path. Typed and string reads at the end of
-/// the data throw CArchiveException(endOfFile); the bulk
-/// Read and the block readers never throw at the end, they report a short result. A length or
-/// size read from the file is checked against the bytes left in the file before anything is
-/// allocated for it, so damaged data costs no more memory than the file holds. Errors of the
-/// file (CFileException) pass through unchanged.
-class CArchiveEx {
+/// The buffering is the framework archive's (CArchiveBuffer). Typed and string reads take their
+/// bytes straight out of the buffer behind one check of the bytes left in it; only a refill
+/// leaves the inline path. Typed and string reads at the end of the data throw
+/// CArchiveException(endOfFile); the bulk Read and the block readers never throw at the end,
+/// they report a short result. A length or size read from the file is checked against the bytes
+/// left in the file before anything is allocated for it, so damaged data costs no more memory
+/// than the file holds. Errors of the file (CFileException) pass through unchanged. Destroying
+/// an archive that still has its file closes it (and so flushes); errors at that point are
+/// dropped: call Close to see them.
+class CArchiveEx : private CArchiveBuffer {
 public:
     /// Bit 0 set is loading, clear is storing; the program passes 1 or 2.
     enum Mode { load = 1, store = 2 };
 
-    static constexpr int kMinBufferSize = 128;
+    using CArchiveBuffer::kMinBufferSize;
     /// The buffer of a storing archive made without a size.
     static constexpr int kDefaultBufferSize = 4096;
     /// The buffer of a loading archive made without a size. Every refill is one call into the
@@ -56,40 +57,43 @@ public:
     /// caller's buffer is then ignored. With a caller's buffer of at least 128 bytes, that
     /// buffer is used and never freed by the archive.
     CArchiveEx(CFile* file, UINT mode, int bufferSize, BYTE* buffer = nullptr);
-    /// Closes (and so flushes) when a file is still attached. Errors at this point are dropped:
-    /// call Close to see them.
-    ~CArchiveEx();
-
-    CArchiveEx(const CArchiveEx&) = delete;
-    CArchiveEx& operator=(const CArchiveEx&) = delete;
 
     /// Flush, then detach from the file. The file stays open; it is the caller's.
-    void Close();
+    using CArchiveBuffer::Close;
     /// Detaches from the file without flushing; never throws.
-    void Abort() noexcept;
+    using CArchiveBuffer::Abort;
 
-    BOOL IsLoading() const { return (m_nMode & load) != 0 ? TRUE : FALSE; }
-    BOOL IsStoring() const { return (m_nMode & load) == 0 ? TRUE : FALSE; }
-    CFile* GetFile() const { return m_pFile; }
-    const std::string& GetFileName() const { return m_strFileName; }
-    int GetBufferSize() const { return static_cast<int>(m_nBufSize); }
+    using CArchiveBuffer::GetBufferSize;
+    using CArchiveBuffer::GetFile;
+    using CArchiveBuffer::GetFileName;
+    using CArchiveBuffer::IsLoading;
+    using CArchiveBuffer::IsStoring;
 
     /// Storing: writes the waiting bytes to the file. Loading: steps the file back over the bytes
     /// read ahead and not consumed, so the file stands right after the last consumed byte.
-    void Flush();
+    using CArchiveBuffer::Flush;
     /// Loading: makes at least `shortfall` more bytes than are now unread wait in the buffer.
     /// FALSE when the file ends first (or the total would exceed the buffer).
     BOOL FillBuffer(UINT shortfall);
     /// FillBuffer, throwing CArchiveException(endOfFile) when it fails.
     void EnsureBuffered(UINT shortfall);
 
-    /// Reads up to `count` bytes; fewer only at the end of the file. Never throws at the end.
-    UINT Read(void* destination, UINT count);
-    /// Buffered write; large writes go past the buffer straight to the file.
-    void Write(const void* source, UINT count);
+    /// Reads up to `count` bytes; fewer only at the end of the file. Never throws at the end,
+    /// and a count of 0 does nothing.
+    UINT Read(void* destination, UINT count)
+    {
+        return count == 0 ? 0 : CArchiveBuffer::Read(destination, count);
+    }
+    /// Buffered write; whole buffers' worth of a large write go past the buffer straight to the
+    /// file. A count of 0 does nothing.
+    void Write(const void* source, UINT count)
+    {
+        if (count != 0)
+            CArchiveBuffer::Write(source, count);
+    }
 
     /// The bytes that can still be read: those read ahead plus the rest of the file.
-    ULONGLONG GetBytesLeft() const;
+    using CArchiveBuffer::GetBytesLeft;
 
     void WriteByte(BYTE value) { StoreUnsigned(value); }
     void WriteWord(WORD value) { StoreUnsigned(value); }
@@ -129,11 +133,11 @@ public:
         // turns into a huge unsigned one here, so it also takes the slow path, which refuses it.
         const std::ptrdiff_t unread = BufferedForLoading();
         if (unread >= static_cast<std::ptrdiff_t>(sizeof(std::uint32_t))) {
-            const auto length = static_cast<std::size_t>(Peek<std::uint32_t>(m_lpBufCur));
+            const auto length = static_cast<std::size_t>(PeekUnsigned<std::uint32_t>());
             if (length <= static_cast<std::size_t>(unread) - sizeof(std::uint32_t)) {
-                BYTE* bytes = m_lpBufCur + sizeof(std::uint32_t);
+                BYTE* bytes = GetCurrent() + sizeof(std::uint32_t);
                 text.assign(reinterpret_cast<const char*>(bytes), length);
-                m_lpBufCur = bytes + length;
+                SetCurrent(bytes + length);
                 return;
             }
         }
@@ -174,83 +178,10 @@ public:
     void* m_pDocument = nullptr;
 
 private:
-    template <class T>
-    void StoreUnsigned(T value)
-    {
-        if (m_lpBufLimit - m_lpBufCur < static_cast<std::ptrdiff_t>(sizeof(T)))
-            MakeRoom();
-        if constexpr (std::endian::native != std::endian::little)
-            value = ReverseBytes(value);
-        std::memcpy(m_lpBufCur, &value, sizeof(T)); // one store: the hot path of every writer
-        m_lpBufCur += sizeof(T);
-    }
-
-    template <class T>
-    T LoadUnsigned()
-    {
-        if (BufferedForLoading() < static_cast<std::ptrdiff_t>(sizeof(T))) [[unlikely]]
-            BufferAtLeast(sizeof(T)); // refills or throws; then the value waits in the buffer
-        const T value = Peek<T>(m_lpBufCur); // one load: the hot path of every reader
-        m_lpBufCur += sizeof(T);
-        return value;
-    }
-
-    /// The little-endian value at `at`, which the caller has checked lies in the buffer.
-    template <class T>
-    static T Peek(const BYTE* at)
-    {
-        T value = 0;
-        std::memcpy(&value, at, sizeof(T));
-        if constexpr (std::endian::native != std::endian::little)
-            value = ReverseBytes(value);
-        return value;
-    }
-
-    template <class T>
-    static T ReverseBytes(T value)
-    {
-        T reversed = 0;
-        for (std::size_t i = 0; i < sizeof(T); ++i)
-            reversed = static_cast<T>((reversed << 8) | ((value >> (8 * i)) & 0xFF));
-        return reversed;
-    }
-
-    void RequireLoading() const;
-    void RequireStoring() const;
-    [[noreturn]] void Throw(int cause) const;
-    /// Storing: flushes so that a value fits behind the current position.
-    void MakeRoom();
-    /// Loading: makes `bytes` unread bytes wait in the buffer, or throws endOfFile.
-    void BufferAtLeast(std::size_t bytes);
-    void FlushStored();
     /// ReadString for a string that is not waiting in the buffer whole.
     void ReadStringSlow(std::string& text);
     void WriteFrameworkString(std::string_view text);
     void ReadFrameworkString(std::string& text);
-    /// Loading: the unread bytes. Storing: none or less, as the current position runs ahead of
-    /// the end of valid data, so that the reads' fast paths never take the waiting bytes.
-    std::ptrdiff_t BufferedForLoading() const { return m_lpBufMax - m_lpBufCur; }
-    /// The unread bytes of a loading archive.
-    std::size_t GetUnread() const { return static_cast<std::size_t>(m_lpBufMax - m_lpBufCur); }
 
-    std::string m_strFileName;
     bool m_bFrameworkForm = false;
-    UINT m_nMode;
-    bool m_bUserBuf = false;
-    std::size_t m_nBufSize;
-    CFile* m_pFile;
-    std::unique_ptr<BYTE[]> m_OwnBuffer;
-    BYTE* m_lpBufStart = nullptr;
-    // Loading: the bytes from the current position to the end of valid data are unread.
-    // Storing: the bytes from the start to the current position wait to be written, and the
-    // end of valid data stays at the start, so that a read never finds data there.
-    BYTE* m_lpBufCur = nullptr;
-    BYTE* m_lpBufMax = nullptr;
-    // Storing: the end of the buffer. Loading: the start, so that a write never finds room.
-    BYTE* m_lpBufLimit = nullptr;
-    // Loading: the bytes of the file behind its current position, asked of the file once and
-    // kept until the archive next reads, seeks or writes it (checks before each string, count
-    // and block would otherwise cost two system calls apiece).
-    mutable ULONGLONG m_FileBytesLeft = 0;
-    mutable bool m_FileBytesLeftKnown = false;
 };

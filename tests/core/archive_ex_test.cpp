@@ -1,5 +1,6 @@
 #include "core/archive_ex.h"
 #include "core/cell.h"
+#include "platform/files/archive.h"
 #include "platform/files/file.h"
 #include "platform/files/file_exception.h"
 #include "platform/files/mem_file.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -535,6 +537,90 @@ TEST(ArchiveExTest, LoadingCloseLeavesTheFileAfterTheLastConsumedByte)
     BYTE b = 0;
     next.ReadByte(b);
     EXPECT_EQ(b, 3);
+}
+
+TEST(ArchiveExTest, FrameworkFormAgreesWithTheFrameworkArchiveAcrossRefills)
+{
+    // Both archives run on the same buffered core, each passing large transfers by the buffer
+    // in its own way. With the same small buffer they must write the same bytes and read the
+    // same values back: string prefixes at each length boundary, values straddling a refill,
+    // and bulk transfers of less and more than a buffer's worth.
+    constexpr int kBuffer = 128;
+    std::vector<std::string> texts;
+    for (const std::size_t length : {0, 1, 127, 128, 254, 255, 300, 0xFFFD, 0xFFFE})
+        texts.push_back(std::string(length, static_cast<char>('a' + length % 26)));
+    Bytes bulk(3 * kBuffer + 5);
+    for (std::size_t i = 0; i < bulk.size(); ++i)
+        bulk[i] = static_cast<BYTE>(i * 13 + 1);
+    const auto bulkSize = static_cast<UINT>(bulk.size());
+
+    for (const std::size_t offset : {0, 1, 3, 7}) {
+        SCOPED_TRACE(offset);
+        CMemFile frameworkFile;
+        {
+            CArchive ar(&frameworkFile, CArchive::store, kBuffer);
+            for (std::size_t i = 0; i < offset; ++i)
+                ar << BYTE{0xEE};
+            for (std::size_t i = 0; i < texts.size(); ++i)
+                ar << texts[i] << static_cast<DWORD>(i) << 0.5 * static_cast<double>(i);
+            ar.Write(bulk.data(), bulkSize);
+            ar.Write(bulk.data(), 100);
+            ar.Close();
+        }
+        const Bytes stored = Store(
+            [&](CArchiveEx& ar) {
+                ar.SetFrameworkForm(TRUE);
+                for (std::size_t i = 0; i < offset; ++i)
+                    ar.WriteByte(0xEE);
+                for (std::size_t i = 0; i < texts.size(); ++i) {
+                    ar.WriteString(texts[i]);
+                    ar.WriteLong(static_cast<DWORD>(i));
+                    ar.WriteDouble(0.5 * static_cast<double>(i));
+                }
+                ar.Write(bulk.data(), bulkSize);
+                ar.Write(bulk.data(), 100);
+            },
+            kBuffer);
+        ASSERT_EQ(ReadAll(frameworkFile), stored);
+
+        CMemFile plain;
+        Fill(plain, stored);
+        CArchive framework(&plain, CArchive::load, kBuffer);
+        CTrickleFile trickle(5);
+        Fill(trickle, stored);
+        CArchiveEx own(&trickle, CArchiveEx::load, kBuffer);
+        own.SetFrameworkForm(TRUE);
+        Bytes scratch(8);
+        ASSERT_EQ(framework.Read(scratch.data(), static_cast<UINT>(offset)), offset);
+        ASSERT_EQ(own.Read(scratch.data(), static_cast<UINT>(offset)), offset);
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            SCOPED_TRACE(texts[i].size());
+            std::string frameworkText;
+            std::string ownText;
+            DWORD frameworkValue = 0;
+            DWORD ownValue = 0;
+            double frameworkHalf = 0;
+            double ownHalf = 0;
+            framework >> frameworkText >> frameworkValue >> frameworkHalf;
+            own.ReadString(ownText);
+            own.ReadLong(ownValue);
+            own.ReadDouble(ownHalf);
+            ASSERT_EQ(frameworkText, texts[i]);
+            ASSERT_EQ(ownText, texts[i]);
+            EXPECT_EQ(frameworkValue, i);
+            EXPECT_EQ(ownValue, i);
+            EXPECT_EQ(frameworkHalf, 0.5 * static_cast<double>(i));
+            EXPECT_EQ(ownHalf, 0.5 * static_cast<double>(i));
+        }
+        Bytes frameworkBulk(bulk.size() + 100);
+        Bytes ownBulk(bulk.size() + 100);
+        EXPECT_EQ(framework.Read(frameworkBulk.data(), bulkSize + 100), bulkSize + 100);
+        EXPECT_EQ(own.Read(ownBulk.data(), bulkSize + 100), bulkSize + 100);
+        EXPECT_TRUE(std::equal(bulk.begin(), bulk.end(), frameworkBulk.begin()));
+        EXPECT_EQ(ownBulk, frameworkBulk);
+        EXPECT_EQ(framework.Read(scratch.data(), 1), 0u);
+        EXPECT_EQ(own.Read(scratch.data(), 1), 0u);
+    }
 }
 
 TEST(ArchiveExTest, MemoryBlocksRoundTripWithNoneAsMinusOne)

@@ -339,6 +339,63 @@ TEST(ArchiveTest, MixedDataCrossesBufferBoundariesIntact)
     }
 }
 
+/// A memory file that remembers the size of every read and write asked of it.
+class CTransferRecordingFile : public CMemFile {
+public:
+    UINT Read(void* buffer, UINT count) override
+    {
+        m_Reads.push_back(count);
+        return CMemFile::Read(buffer, count);
+    }
+    void Write(const void* buffer, UINT count) override
+    {
+        m_Writes.push_back(count);
+        CMemFile::Write(buffer, count);
+    }
+
+    std::vector<UINT> m_Reads;
+    std::vector<UINT> m_Writes;
+};
+
+TEST(ArchiveTest, BulkTransfersOfABuffersWorthPassTheBufferInOneCall)
+{
+    // What does not fit the buffer goes to or from the file in one call when it is a buffer's
+    // worth or more; a smaller rest goes through the buffer.
+    Bytes payload(500);
+    for (std::size_t i = 0; i < payload.size(); ++i)
+        payload[i] = static_cast<BYTE>(i * 7 + 3);
+    const UINT parts[] = {10, 300, 190};
+
+    CTransferRecordingFile file;
+    CArchive out(&file, CArchive::store, 128);
+    UINT at = 0;
+    for (const UINT part : parts) {
+        out.Write(payload.data() + at, part);
+        at += part;
+    }
+    out.Close();
+    // 10 wait; 118 fill the buffer, which goes, and the other 182 go at once; 128 of the 190
+    // fill the buffer again, which goes when the last 62 no longer fit.
+    EXPECT_EQ(file.m_Writes, (std::vector<UINT>{128, 182, 128, 62}));
+    ASSERT_EQ(ReadAll(file), payload);
+
+    file.SeekToBegin();
+    file.m_Reads.clear();
+    CArchive in(&file, CArchive::load, 128);
+    Bytes back(payload.size());
+    at = 0;
+    for (const UINT part : parts) {
+        EXPECT_EQ(in.Read(back.data() + at, part), part);
+        at += part;
+    }
+    BYTE beyond = 0;
+    EXPECT_EQ(in.Read(&beyond, 1), 0u);
+    EXPECT_EQ(back, payload);
+    // A buffer's worth read ahead serves the 10; of the 300, 118 come from it and 182 straight
+    // from the file, as do all the 190; the last refill finds the end.
+    EXPECT_EQ(file.m_Reads, (std::vector<UINT>{128, 182, 190, 128}));
+}
+
 TEST(ArchiveTest, LoadingFlushAndCloseStepTheFileBackToWhatWasConsumed)
 {
     CMemFile file;

@@ -1,13 +1,9 @@
 #include "platform/files/archive.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <limits>
 
 namespace {
-
-constexpr int kMinBufferSize = 128;
 
 // String prefixes: one byte below kWordLengthMark, a WORD below kWideStringMark, else a DWORD.
 constexpr std::uint32_t kWordLengthMark = 0xFF;
@@ -20,20 +16,31 @@ constexpr std::size_t kStringStep = 64 * 1024;
 
 } // namespace
 
-CArchive::CArchive(CFile* file, UINT mode, int bufferSize)
-    : m_pFile(file), m_nMode(mode), m_strFileName(file ? file->GetFilePath() : std::string()),
-      m_Buffer(static_cast<std::size_t>(std::max(bufferSize, kMinBufferSize)))
+// ---- the buffered transfer
+
+CArchiveBuffer::CArchiveBuffer(CFile* file, UINT mode, int bufferSize, BYTE* buffer, Bypass bypass)
+    : m_strFileName(file ? file->GetFilePath() : std::string()), m_nMode(mode), m_Bypass(bypass),
+      m_nBufSize(static_cast<std::size_t>(std::max(bufferSize, kMinBufferSize))), m_pFile(file)
 {
+    if (!m_pFile)
+        return; // detached from the start: every transfer throws
+    if (buffer && bufferSize >= kMinBufferSize) {
+        m_lpBufStart = buffer;
+    } else {
+        m_OwnBuffer = std::make_unique_for_overwrite<BYTE[]>(m_nBufSize);
+        m_lpBufStart = m_OwnBuffer.get();
+    }
+    // Both directions start with an empty buffer: loading has nothing unread, so the first read
+    // refills it; storing has nothing waiting.
+    m_lpBufCur = m_lpBufStart;
+    m_lpBufMax = m_lpBufStart;
+    m_lpBufLimit = IsStoring() ? m_lpBufStart + m_nBufSize : m_lpBufStart;
 }
 
-CArchive::~CArchive()
+CArchiveBuffer::~CArchiveBuffer()
 {
     if (!m_pFile)
         return;
-    if (IsStoring() && (m_nMode & bNoFlushOnDelete) != 0) {
-        Abort();
-        return;
-    }
     try {
         Close();
     } catch (const CException&) {
@@ -41,60 +48,72 @@ CArchive::~CArchive()
     }
 }
 
-UINT CArchive::Read(void* buffer, UINT count)
+UINT CArchiveBuffer::Read(void* destination, UINT count)
 {
     RequireLoading();
-    auto* out = static_cast<BYTE*>(buffer);
+    auto* out = static_cast<BYTE*>(destination);
     std::size_t missing = count;
 
-    const std::size_t buffered = std::min(missing, m_Max - m_Cur);
-    std::memcpy(out, m_Buffer.data() + m_Cur, buffered);
-    m_Cur += buffered;
+    const std::size_t buffered = std::min(missing, GetUnread());
+    std::memcpy(out, m_lpBufCur, buffered);
+    m_lpBufCur += buffered;
     out += buffered;
     missing -= buffered;
+    if (missing == 0)
+        return count;
 
-    if (missing >= m_Buffer.size()) {
-        // Large reads go straight from the file into the caller's memory.
-        const UINT got = m_pFile->Read(out, static_cast<UINT>(missing));
+    // Large reads go straight from the file into the caller's memory.
+    std::size_t direct = GetBypassBytes(missing);
+    m_FileBytesLeftKnown = false;
+    while (direct > 0) {
+        const UINT got = m_pFile->Read(out, static_cast<UINT>(direct));
         out += got;
         missing -= got;
-        if (missing > 0)
+        direct -= got;
+        // A file may hand over less than asked before its end; only whole buffers ask again.
+        if (direct > 0 && (got == 0 || m_Bypass == Bypass::Rest))
             return count - static_cast<UINT>(missing); // the end of the file
     }
-    if (missing > 0) {
-        FillBuffer(missing); // at the end of the file it brings what there is
-        const std::size_t available = std::min(missing, m_Max - m_Cur);
-        std::memcpy(out, m_Buffer.data() + m_Cur, available);
-        m_Cur += available;
-        missing -= available;
-    }
+    if (missing == 0)
+        return count;
+
+    m_lpBufCur = m_lpBufStart;
+    m_lpBufMax = m_lpBufStart;
+    Refill(missing); // at the end of the file it brings what there is
+    const std::size_t available = std::min(missing, GetUnread());
+    std::memcpy(out, m_lpBufCur, available);
+    m_lpBufCur += available;
+    missing -= available;
     return count - static_cast<UINT>(missing);
 }
 
-void CArchive::Write(const void* buffer, UINT count)
+void CArchiveBuffer::Write(const void* source, UINT count)
 {
     RequireStoring();
-    const auto* in = static_cast<const BYTE*>(buffer);
+    const auto* in = static_cast<const BYTE*>(source);
     std::size_t left = count;
 
-    const std::size_t fits = std::min(left, m_Buffer.size() - m_Cur);
-    std::memcpy(m_Buffer.data() + m_Cur, in, fits);
-    m_Cur += fits;
+    const std::size_t fits = std::min(left, static_cast<std::size_t>(m_lpBufLimit - m_lpBufCur));
+    std::memcpy(m_lpBufCur, in, fits);
+    m_lpBufCur += fits;
     in += fits;
     left -= fits;
     if (left == 0)
         return;
 
     FlushStored();
-    if (left >= m_Buffer.size()) {
-        m_pFile->Write(in, static_cast<UINT>(left)); // too big to be worth buffering
-        return;
+    const std::size_t direct = GetBypassBytes(left); // too big to be worth buffering
+    if (direct > 0) {
+        m_FileBytesLeftKnown = false;
+        m_pFile->Write(in, static_cast<UINT>(direct));
+        in += direct;
+        left -= direct;
     }
-    std::memcpy(m_Buffer.data(), in, left);
-    m_Cur = left;
+    std::memcpy(m_lpBufCur, in, left);
+    m_lpBufCur += left;
 }
 
-void CArchive::Flush()
+void CArchiveBuffer::Flush()
 {
     if (!m_pFile)
         return;
@@ -102,14 +121,15 @@ void CArchive::Flush()
         FlushStored();
         return;
     }
-    const std::size_t unread = m_Max - m_Cur;
-    m_Cur = 0;
-    m_Max = 0;
+    const std::size_t unread = GetUnread();
+    m_lpBufCur = m_lpBufStart;
+    m_lpBufMax = m_lpBufStart;
+    m_FileBytesLeftKnown = false;
     if (unread > 0)
         m_pFile->Seek(-static_cast<LONGLONG>(unread), CFile::current);
 }
 
-void CArchive::Close()
+void CArchiveBuffer::Close()
 {
     if (!m_pFile)
         return;
@@ -122,11 +142,146 @@ void CArchive::Close()
     Abort();
 }
 
-void CArchive::Abort() noexcept
+void CArchiveBuffer::Abort() noexcept
 {
     m_pFile = nullptr;
-    m_Cur = 0;
-    m_Max = 0;
+    m_OwnBuffer.reset();
+    m_lpBufStart = nullptr;
+    m_lpBufCur = nullptr;
+    m_lpBufMax = nullptr;
+    m_lpBufLimit = nullptr;
+}
+
+bool CArchiveBuffer::Refill(std::size_t bytes)
+{
+    // Keep the unread bytes, moved to the front, and read behind them until enough are there
+    // or the file has no more.
+    const std::size_t unread = GetUnread();
+    if (m_lpBufCur != m_lpBufStart) {
+        std::memmove(m_lpBufStart, m_lpBufCur, unread);
+        m_lpBufCur = m_lpBufStart;
+        m_lpBufMax = m_lpBufStart + unread;
+    }
+    if (bytes > m_nBufSize)
+        return false; // more than a buffer's worth can never wait in it
+
+    // The file reads as much as it can in one call; only a short read (the end) stops early.
+    std::size_t buffered = unread;
+    m_FileBytesLeftKnown = false;
+    while (buffered < bytes) {
+        const UINT got = m_pFile->Read(m_lpBufMax, static_cast<UINT>(m_nBufSize - buffered));
+        if (got == 0)
+            break;
+        buffered += got;
+        m_lpBufMax += got;
+    }
+    return buffered >= bytes;
+}
+
+void CArchiveBuffer::BufferAtLeast(std::size_t bytes)
+{
+    RequireLoading();
+    if (!Refill(bytes))
+        Throw(CArchiveException::endOfFile);
+}
+
+void CArchiveBuffer::StoreFrameworkLength(std::size_t length)
+{
+    if (length < kWordLengthMark) {
+        StoreUnsigned(static_cast<BYTE>(length));
+        return;
+    }
+    StoreUnsigned(static_cast<BYTE>(kWordLengthMark));
+    if (length < kWideStringMark) {
+        StoreUnsigned(static_cast<WORD>(length));
+        return;
+    }
+    StoreUnsigned(static_cast<WORD>(kDwordLengthMark));
+    StoreUnsigned(static_cast<DWORD>(length));
+}
+
+std::uint32_t CArchiveBuffer::LoadFrameworkLength()
+{
+    const BYTE shortLength = LoadUnsigned<BYTE>();
+    if (shortLength != kWordLengthMark)
+        return shortLength;
+    const WORD wordLength = LoadUnsigned<WORD>();
+    if (wordLength == kWideStringMark)
+        Throw(CArchiveException::badSchema); // a UTF-16 string: not written by this program
+    if (wordLength != kDwordLengthMark)
+        return wordLength;
+    return LoadUnsigned<DWORD>();
+}
+
+void CArchiveBuffer::RequireLoading() const
+{
+    if (!m_pFile)
+        Throw(CArchiveException::genericException);
+    if (!IsLoading())
+        Throw(CArchiveException::writeOnly);
+}
+
+void CArchiveBuffer::RequireStoring() const
+{
+    if (!m_pFile)
+        Throw(CArchiveException::genericException);
+    if (!IsStoring())
+        Throw(CArchiveException::readOnly);
+}
+
+void CArchiveBuffer::Throw(int cause) const
+{
+    throw CArchiveException(cause, m_strFileName);
+}
+
+ULONGLONG CArchiveBuffer::GetBytesLeft() const
+{
+    if (!m_pFile || !IsLoading())
+        return 0;
+    if (!m_FileBytesLeftKnown) {
+        const ULONGLONG length = m_pFile->GetLength();
+        const ULONGLONG position = m_pFile->GetPosition();
+        m_FileBytesLeft = position < length ? length - position : 0;
+        m_FileBytesLeftKnown = true;
+    }
+    return m_FileBytesLeft + GetUnread();
+}
+
+void CArchiveBuffer::MakeRoom()
+{
+    RequireStoring();
+    FlushStored();
+}
+
+void CArchiveBuffer::FlushStored()
+{
+    const auto waiting = static_cast<std::size_t>(m_lpBufCur - m_lpBufStart);
+    // Emptied first: the bytes are gone even when the file refuses them, so Close never writes
+    // them twice.
+    m_lpBufCur = m_lpBufStart;
+    m_FileBytesLeftKnown = false;
+    if (waiting > 0)
+        m_pFile->Write(m_lpBufStart, static_cast<UINT>(waiting));
+}
+
+std::size_t CArchiveBuffer::GetBypassBytes(std::size_t left) const
+{
+    if (m_Bypass == Bypass::WholeBuffers)
+        return left - left % m_nBufSize;
+    return left >= m_nBufSize ? left : 0;
+}
+
+// ---- the framework archive
+
+CArchive::CArchive(CFile* file, UINT mode, int bufferSize)
+    : CArchiveBuffer(file, mode, bufferSize, nullptr, Bypass::Rest)
+{
+}
+
+CArchive::~CArchive()
+{
+    if (IsStoring() && (GetMode() & bNoFlushOnDelete) != 0)
+        Abort(); // so that the buffer's own destructor finds nothing to flush
 }
 
 DWORD CArchive::ReadCount()
@@ -151,49 +306,49 @@ void CArchive::WriteCount(DWORD count)
 
 CArchive& CArchive::operator<<(BYTE value)
 {
-    WriteUnsigned(value, 1);
+    StoreUnsigned(value);
     return *this;
 }
 
 CArchive& CArchive::operator<<(char value)
 {
-    WriteUnsigned(static_cast<BYTE>(value), 1);
+    StoreUnsigned(static_cast<BYTE>(value));
     return *this;
 }
 
 CArchive& CArchive::operator<<(WORD value)
 {
-    WriteUnsigned(value, 2);
+    StoreUnsigned(value);
     return *this;
 }
 
 CArchive& CArchive::operator<<(std::int16_t value)
 {
-    WriteUnsigned(std::bit_cast<std::uint16_t>(value), 2);
+    StoreUnsigned(std::bit_cast<std::uint16_t>(value));
     return *this;
 }
 
 CArchive& CArchive::operator<<(int value)
 {
-    WriteUnsigned(std::bit_cast<std::uint32_t>(value), 4);
+    StoreUnsigned(std::bit_cast<std::uint32_t>(value));
     return *this;
 }
 
 CArchive& CArchive::operator<<(DWORD value)
 {
-    WriteUnsigned(value, 4);
+    StoreUnsigned(value);
     return *this;
 }
 
 CArchive& CArchive::operator<<(float value)
 {
-    WriteUnsigned(std::bit_cast<std::uint32_t>(value), 4);
+    StoreUnsigned(std::bit_cast<std::uint32_t>(value));
     return *this;
 }
 
 CArchive& CArchive::operator<<(double value)
 {
-    WriteUnsigned(std::bit_cast<std::uint64_t>(value), 8);
+    StoreUnsigned(std::bit_cast<std::uint64_t>(value));
     return *this;
 }
 
@@ -203,160 +358,64 @@ CArchive& CArchive::operator<<(const std::string& value)
     const std::size_t length = value.size();
     if (length > std::numeric_limits<DWORD>::max())
         Throw(CArchiveException::genericException); // no prefix can carry it
-    if (length < kWordLengthMark) {
-        WriteUnsigned(length, 1);
-    } else if (length < kWideStringMark) {
-        WriteUnsigned(kWordLengthMark, 1);
-        WriteUnsigned(length, 2);
-    } else {
-        WriteUnsigned(kWordLengthMark, 1);
-        WriteUnsigned(kDwordLengthMark, 2);
-        WriteUnsigned(length, 4);
-    }
+    StoreFrameworkLength(length);
     Write(value.data(), static_cast<UINT>(length));
     return *this;
 }
 
 CArchive& CArchive::operator>>(BYTE& value)
 {
-    value = static_cast<BYTE>(ReadUnsigned(1));
+    value = LoadUnsigned<BYTE>();
     return *this;
 }
 
 CArchive& CArchive::operator>>(char& value)
 {
-    value = static_cast<char>(static_cast<BYTE>(ReadUnsigned(1)));
+    value = static_cast<char>(LoadUnsigned<BYTE>());
     return *this;
 }
 
 CArchive& CArchive::operator>>(WORD& value)
 {
-    value = static_cast<WORD>(ReadUnsigned(2));
+    value = LoadUnsigned<WORD>();
     return *this;
 }
 
 CArchive& CArchive::operator>>(std::int16_t& value)
 {
-    value = std::bit_cast<std::int16_t>(static_cast<std::uint16_t>(ReadUnsigned(2)));
+    value = std::bit_cast<std::int16_t>(LoadUnsigned<std::uint16_t>());
     return *this;
 }
 
 CArchive& CArchive::operator>>(int& value)
 {
-    value = std::bit_cast<std::int32_t>(static_cast<std::uint32_t>(ReadUnsigned(4)));
+    value = std::bit_cast<std::int32_t>(LoadUnsigned<std::uint32_t>());
     return *this;
 }
 
 CArchive& CArchive::operator>>(DWORD& value)
 {
-    value = static_cast<DWORD>(ReadUnsigned(4));
+    value = LoadUnsigned<DWORD>();
     return *this;
 }
 
 CArchive& CArchive::operator>>(float& value)
 {
-    value = std::bit_cast<float>(static_cast<std::uint32_t>(ReadUnsigned(4)));
+    value = std::bit_cast<float>(LoadUnsigned<std::uint32_t>());
     return *this;
 }
 
 CArchive& CArchive::operator>>(double& value)
 {
-    value = std::bit_cast<double>(ReadUnsigned(8));
+    value = std::bit_cast<double>(LoadUnsigned<std::uint64_t>());
     return *this;
 }
 
 CArchive& CArchive::operator>>(std::string& value)
 {
-    const std::uint32_t length = ReadStringLength();
+    const std::uint32_t length = LoadFrameworkLength();
     value = ReadStringBytes(length);
     return *this;
-}
-
-void CArchive::RequireLoading() const
-{
-    if (!m_pFile)
-        Throw(CArchiveException::genericException);
-    if (!IsLoading())
-        Throw(CArchiveException::writeOnly);
-}
-
-void CArchive::RequireStoring() const
-{
-    if (!m_pFile)
-        Throw(CArchiveException::genericException);
-    if (!IsStoring())
-        Throw(CArchiveException::readOnly);
-}
-
-void CArchive::Throw(int cause) const
-{
-    throw CArchiveException(cause, m_strFileName);
-}
-
-void CArchive::WriteUnsigned(std::uint64_t value, std::size_t bytes)
-{
-    RequireStoring();
-    if (m_Buffer.size() - m_Cur < bytes)
-        FlushStored();
-    for (std::size_t i = 0; i < bytes; ++i)
-        m_Buffer[m_Cur + i] = static_cast<BYTE>((value >> (8 * i)) & 0xFF);
-    m_Cur += bytes;
-}
-
-std::uint64_t CArchive::ReadUnsigned(std::size_t bytes)
-{
-    RequireLoading();
-    if (m_Max - m_Cur < bytes && !FillBuffer(bytes))
-        Throw(CArchiveException::endOfFile);
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < bytes; ++i)
-        value |= std::uint64_t{m_Buffer[m_Cur + i]} << (8 * i);
-    m_Cur += bytes;
-    return value;
-}
-
-bool CArchive::FillBuffer(std::size_t bytes)
-{
-    // Keep the unread bytes, moved to the front, and read behind them until enough are there
-    // or the file has no more.
-    const std::size_t unread = m_Max - m_Cur;
-    std::memmove(m_Buffer.data(), m_Buffer.data() + m_Cur, unread);
-    m_Cur = 0;
-    m_Max = unread;
-    const std::size_t wanted = std::min(bytes, m_Buffer.size());
-    while (m_Max < wanted) {
-        const UINT got =
-            m_pFile->Read(m_Buffer.data() + m_Max, static_cast<UINT>(m_Buffer.size() - m_Max));
-        if (got == 0)
-            break;
-        m_Max += got;
-    }
-    return m_Max >= bytes;
-}
-
-void CArchive::FlushStored()
-{
-    const std::size_t waiting = m_Cur;
-    m_Cur = 0; // the bytes are gone even when the file refuses them, so none is written twice
-    if (waiting > 0)
-        m_pFile->Write(m_Buffer.data(), static_cast<UINT>(waiting));
-}
-
-std::uint32_t CArchive::ReadStringLength()
-{
-    BYTE shortLength = 0;
-    *this >> shortLength;
-    if (shortLength != kWordLengthMark)
-        return shortLength;
-    WORD wordLength = 0;
-    *this >> wordLength;
-    if (wordLength == kWideStringMark)
-        Throw(CArchiveException::badSchema); // a UTF-16 string: not written by this program
-    if (wordLength != kDwordLengthMark)
-        return wordLength;
-    DWORD length = 0;
-    *this >> length;
-    return length;
 }
 
 std::string CArchive::ReadStringBytes(std::uint32_t length)
