@@ -267,6 +267,22 @@ TEST_F(TextUndoTest, RandomEditScripts)
     }
 }
 
+// A format or replacement record that lost its payload (an inverse whose run was not found)
+// changes nothing and is no failure.
+TEST_F(TextUndoTest, FormatAndReplaceRecordsWithoutTheirPayloadChangeNothing)
+{
+    const FigureSnapshot before = Snapshot();
+    std::vector<int> kinds = {TextEditKind::CharFormat, TextEditKind::ReplaceText};
+    for (int kind = TextEditKind::HAlign; kind <= TextEditKind::SpacingBetween; ++kind)
+        kinds.push_back(kind);
+    for (int kind : kinds) {
+        SCOPED_TRACE(testing::Message() << "kind " << kind);
+        CEditRecord record(kind, m_Figure);
+        EXPECT_TRUE(m_Document.RunEditRecord(record, TRUE));
+        ExpectSameSnapshot(Snapshot(), before, kTolerance);
+    }
+}
+
 // A removed run is freed once: by the record that holds it, or at once when nothing records.
 TEST_F(TextUndoTest, RemovedRunsAreFreedOnce)
 {
