@@ -153,8 +153,11 @@ public:
     /// The runner of a cell edit record; FALSE when the restored formula does not compile or
     /// gives a value that is not a number.
     virtual BOOL UndoCellChange(CEditRecord& record);
+    /// Sets one character property over a range of the text, splitting the runs at the range
+    /// ends, with undo (kind 79).
     virtual void ApplyCharFormat(const CharFormatChange& change);
-    virtual void ApplyCharFormatRange(int kind, const CharFormatChange& change);
+    /// Sets one paragraph property (kinds 90 to 96) on every paragraph that a range of the text
+    /// touches, with undo.
     virtual void ApplyParaFormat(int kind, const ParaFormatChange& change);
     /// Sets a block format property of the text block (kinds 97 to 102) with undo.
     virtual void ApplyTextBlockFormat(int kind, const BlockFormatChange& change);

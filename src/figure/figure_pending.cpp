@@ -91,6 +91,3 @@ void CFigure::ApplyTextBlockFormat(int kind, const BlockFormatChange& change)
     if (CTextBlock* block = GetTextBlock(0))
         block->ApplyBlockFormat(kind, change);
 }
-
-// FIXME: the range form of the character format comes with the text formatting commands.
-void CFigure::ApplyCharFormatRange(int /*kind*/, const CharFormatChange& /*change*/) {}

@@ -85,7 +85,6 @@ public:
     void EnsureFill() override;
     // The text formats go to every member, whatever its layer.
     void ApplyCharFormat(const CharFormatChange& change) override;
-    void ApplyCharFormatRange(int kind, const CharFormatChange& change) override;
     void ApplyParaFormat(int kind, const ParaFormatChange& change) override;
     void ApplyTextBlockFormat(int kind, const BlockFormatChange& change) override;
     /// The text of a group is that of its topmost member that has one.

@@ -1,6 +1,7 @@
 // The group's box and its members: fitting the box to the members, ungrouping, finishing an
 // imported group, and the snapping of points to the members.
 
+#include "core/numeric_conversion.h"
 #include "figures/group_figure.h"
 #include "view/draw_context.h"
 
@@ -14,6 +15,8 @@
 namespace {
 
 constexpr double kMinBoxSide = 1.0;
+// How far a member's display rectangle reaches beyond its bounds.
+constexpr double kDisplayMargin = 2.0;
 // The change bits a fitted group takes on: repaint, geometry, handles, transform, glue, pin,
 // guide glue and placing the pin, and its formulas on its own parent.
 constexpr DWORD kFittedBits =
@@ -25,6 +28,20 @@ void Widen(CDPoint& min, CDPoint& max, const CDPoint& lower, const CDPoint& uppe
     min.y = std::min(min.y, lower.y);
     max.x = std::max(max.x, upper.x);
     max.y = std::max(max.y, upper.y);
+}
+
+// The bounds of a member in whole units, normalised and grown by the display margin.
+CDRect WholeUnitDisplayRect(CFigure& member)
+{
+    const CDPoint lower = member.GetBoundsMin();
+    const CDPoint upper = member.GetBoundsMax();
+    CDRect rect(RoundToInt(lower.x), RoundToInt(lower.y), RoundToInt(upper.x), RoundToInt(upper.y));
+    rect.NormalizeRect();
+    rect.left -= kDisplayMargin;
+    rect.top -= kDisplayMargin;
+    rect.right += kDisplayMargin;
+    rect.bottom += kDisplayMargin;
+    return rect;
 }
 
 double SquaredDistance(CDPoint a, CDPoint b)
@@ -183,7 +200,8 @@ void CGroupFigure::FinishMembers()
     for (const auto& child : m_Children) {
         child->RecalcGeometry();
         child->UpdateBounds();
-        child->GetDisplayRect();
+        child->GetDisplayRect(); // the members of a nested group get theirs
+        child->SetDisplayRectValue(WholeUnitDisplayRect(*child));
         child->MakeXRelativeToParent();
         child->MakeYRelativeToParent();
         child->ClearChangeFlags(~DWORD{0});

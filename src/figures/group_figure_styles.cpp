@@ -123,12 +123,6 @@ void CGroupFigure::ApplyCharFormat(const CharFormatChange& change)
         child->ApplyCharFormat(change);
 }
 
-void CGroupFigure::ApplyCharFormatRange(int kind, const CharFormatChange& change)
-{
-    for (const auto& child : m_Children)
-        child->ApplyCharFormatRange(kind, change);
-}
-
 void CGroupFigure::ApplyParaFormat(int kind, const ParaFormatChange& change)
 {
     for (const auto& child : m_Children)

@@ -44,10 +44,13 @@ bool HandOverRun(CEditRecord& from, CEditRecord& to)
 
 BOOL RunTextEditRecord(CFigure& figure, CEditRecord& record)
 {
+    const int kind = record.GetKind();
+    if (!TextEditKind::IsTextKind(kind))
+        return FALSE;
+    // A figure without a text block has nothing for a text record to change.
     CTextBlock* block = figure.GetTextBlock(0);
     if (!block)
-        return FALSE;
-    const int kind = record.GetKind();
+        return TRUE;
     switch (kind) {
     case TextEditKind::RotateText: {
         const auto* turn = record.GetPayloadAs<TextTurnPayload>();
@@ -71,9 +74,10 @@ BOOL RunTextEditRecord(CFigure& figure, CEditRecord& record)
         return TRUE;
     }
     case TextEditKind::CharFormat: {
+        // A record without its change (an inverse that found no run) does nothing.
         const auto* change = record.GetPayloadAs<CharFormatChange>();
         if (!change)
-            return FALSE;
+            return TRUE;
         figure.ApplyCharFormat(*change);
         return TRUE;
     }
@@ -125,7 +129,7 @@ BOOL RunTextEditRecord(CFigure& figure, CEditRecord& record)
     if (TextEditKind::IsParagraphKind(kind)) {
         const auto* change = record.GetPayloadAs<ParaFormatChange>();
         if (!change)
-            return FALSE;
+            return TRUE; // an inverse that found no paragraph
         // A record stands for the one paragraph in which its range starts: the range up to
         // that paragraph's End would also take in an empty paragraph that follows it.
         figure.ApplyParaFormat(

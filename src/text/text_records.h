@@ -161,8 +161,10 @@ struct TextTurnPayload : CEditPayload {
     double angle = 0.0;
 };
 
-/// Runs a record of a text kind on the figure's text block; FALSE for another kind, a figure
-/// without a block or a record without its payload.
+/// Runs a record of a text kind on the figure's text block. A figure without a block, and a
+/// format or replacement record without its payload, change nothing and answer TRUE; FALSE
+/// for another kind, a run operation that the block refuses and a record missing the payload
+/// that the other kinds need.
 BOOL RunTextEditRecord(CFigure& figure, CEditRecord& record);
 /// The record that undoes a text record, taken from the block as it is before the record
 /// runs; none for another kind or a figure without a block.

@@ -273,6 +273,48 @@ TEST_F(StructureUndoTest, ReplacingTextOfAFigureWithoutATextBlockHasNoInverse)
     ExpectSameDocument(TakeDocumentSnapshot(m_Document), before, "nothing to replace");
 }
 
+TEST_F(StructureUndoTest, TextRecordsOnAFigureWithoutATextBlockChangeNothingAndSucceed)
+{
+    CBoxFigure& box = AddBox(Root());
+    CGroupFigure& empty = AddGroup(Root()); // a group answers a member's block, here none
+    const std::vector<FigureSnapshot> before = TakeDocumentSnapshot(m_Document);
+    const auto payloadFor = [](int kind) -> std::unique_ptr<CEditPayload> {
+        switch (kind) {
+        case TextEditKind::RotateText: return std::make_unique<TextTurnPayload>(CDPoint(), 0.5);
+        case TextEditKind::SetTextBox: return std::make_unique<TextBoxState>();
+        case TextEditKind::MoveText: return std::make_unique<PointPayload>(CDPoint(4, 2));
+        case TextEditKind::CharFormat:
+            return std::make_unique<CharFormatChange>(1, CharRun::kBold, 0, -1);
+        case TextEditKind::InsertCharRun:
+            return std::make_unique<CharRunPayload>(std::make_unique<CharRun>(), 0, 0);
+        case TextEditKind::InsertParaRun:
+            return std::make_unique<ParaRunPayload>(std::make_unique<ParaRun>(), 0, 0);
+        case TextEditKind::SetCharRunEnd: return std::make_unique<RunEndPayload>(0, 3);
+        case TextEditKind::ReplaceText: return std::make_unique<TextRangeChange>("new", 0, 2);
+        default: break;
+        }
+        if (TextEditKind::IsParagraphKind(kind))
+            return std::make_unique<ParaFormatChange>(2, 0, -1);
+        return std::make_unique<BlockFormatChange>(2);
+    };
+    int kinds = 0;
+    for (CFigure* figure : {static_cast<CFigure*>(&box), static_cast<CFigure*>(&empty)}) {
+        for (int kind = 2; kind <= 130; ++kind) {
+            if (!TextEditKind::IsTextKind(kind))
+                continue;
+            SCOPED_TRACE(testing::Message() << "kind " << kind);
+            ++kinds;
+            CEditRecord record =
+                kind == TextEditKind::RemoveCharRun || kind == TextEditKind::RemoveParaRun
+                    ? CEditRecord(kind, figure, 0)
+                    : CEditRecord(kind, figure, payloadFor(kind));
+            EXPECT_TRUE(m_Document.RunEditRecord(record, TRUE));
+            ExpectSameDocument(TakeDocumentSnapshot(m_Document), before, "no text block");
+        }
+    }
+    EXPECT_EQ(kinds, 2 * 23); // 12, 14, 43, 79, 82 to 86 and 89 to 102
+}
+
 TEST_F(StructureUndoTest, RegroupingRecordsTheMembersPlacesAmongTheirSiblings)
 {
     // A group of the first and third figures: undoing it must put each back between the others.

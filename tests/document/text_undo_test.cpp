@@ -267,6 +267,49 @@ TEST_F(TextUndoTest, RandomEditScripts)
     }
 }
 
+// Commands apply a format by running a record of the new value: a character record formats
+// its range of the characters, a paragraph record the paragraph that holds its start.
+TEST_F(TextUndoTest, FormatRecordsRunByTheDocumentReachTheirRunsAndParagraphs)
+{
+    SetLayout("abcde\nfg", {8}, {6, 8});
+    Block().GetCharRun(0)->Size.SetValue(10);
+    m_Figure->ProcessChangeFlags();
+    const FigureSnapshot before = Snapshot();
+    ASSERT_TRUE(Run([&] {
+        CEditRecord bold(TextEditKind::CharFormat, m_Figure,
+                         std::make_unique<CharFormatChange>(CharRun::kBold, CharRun::kBold, 1, 4));
+        EXPECT_TRUE(m_Document.RunEditRecord(bold, FALSE));
+        CEditRecord align(TextEditKind::HAlign, m_Figure,
+                          std::make_unique<ParaFormatChange>(2, 6, 8));
+        EXPECT_TRUE(m_Document.RunEditRecord(align, FALSE));
+    }));
+    EXPECT_EQ(CharEnds(), (std::vector<int>{1, 4, 8}));
+    std::vector<int> styles;
+    for (const auto& run : Block().GetCharRuns())
+        styles.push_back(run->Style.GetByte());
+    EXPECT_EQ(styles, (std::vector<int>{0, CharRun::kBold, 0}));
+    EXPECT_EQ(Block().GetParaRun(0)->HAlign.GetByte(), 0);
+    EXPECT_EQ(Block().GetParaRun(1)->HAlign.GetByte(), 2);
+    m_Document.Undo();
+    ExpectSameSnapshot(Snapshot(), before, kTolerance);
+}
+
+// A format or replacement record that lost its payload (an inverse whose run was not found)
+// changes nothing and is no failure.
+TEST_F(TextUndoTest, FormatAndReplaceRecordsWithoutTheirPayloadChangeNothing)
+{
+    const FigureSnapshot before = Snapshot();
+    std::vector<int> kinds = {TextEditKind::CharFormat, TextEditKind::ReplaceText};
+    for (int kind = TextEditKind::HAlign; kind <= TextEditKind::SpacingBetween; ++kind)
+        kinds.push_back(kind);
+    for (int kind : kinds) {
+        SCOPED_TRACE(testing::Message() << "kind " << kind);
+        CEditRecord record(kind, m_Figure);
+        EXPECT_TRUE(m_Document.RunEditRecord(record, TRUE));
+        ExpectSameSnapshot(Snapshot(), before, kTolerance);
+    }
+}
+
 // A removed run is freed once: by the record that holds it, or at once when nothing records.
 TEST_F(TextUndoTest, RemovedRunsAreFreedOnce)
 {

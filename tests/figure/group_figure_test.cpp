@@ -541,6 +541,31 @@ TEST_F(GroupFigureTest, FinishMembersMeasuresAnImportedGroup)
     EXPECT_GE(display.bottom, 72.0);
 }
 
+// A member's display rectangle is its bounds in whole units, grown by 2 on every side.
+TEST_F(GroupFigureTest, FinishMembersGivesMembersWholeUnitDisplayRects)
+{
+    CGroupFigure& group = AddGroup(Root());
+    CBoxFigure& a =
+        PlacedBox(group, {.width = 100, .height = 50, .originX = 10.4, .originY = 20.3});
+    CBoxFigure& b = PlacedBox(group, {.width = 30, .height = 20, .originX = 30.6, .originY = 20.5});
+    Root().SetParentTransform(FigureTransform());
+    group.FinishMembers();
+    const struct {
+        const CFigure* member;
+        CDRect expected;
+    } cases[] = {
+        {&a, CDRect(8, 18, 112, 72)}, // (10.4, 20.3)-(110.4, 70.3)
+        {&b, CDRect(29, 19, 63, 43)}, // (30.6, 20.5)-(60.6, 40.5): halves round up
+    };
+    for (const auto& c : cases) {
+        const CDRect& display = c.member->GetDisplayRectValue();
+        EXPECT_EQ(display.left, c.expected.left);
+        EXPECT_EQ(display.top, c.expected.top);
+        EXPECT_EQ(display.right, c.expected.right);
+        EXPECT_EQ(display.bottom, c.expected.bottom);
+    }
+}
+
 TEST_F(GroupFigureTest, SnappingTakesTheNearestMemberAndTheEarlierOnATie)
 {
     CGroupFigure& group = AddGroup(Root());
