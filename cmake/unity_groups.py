@@ -18,6 +18,7 @@ import sys
 ANON = re.compile(r"^__anon[0-9a-f]+$")
 # Headers whose macros (None, Bool, Status, ...) break the sources compiled after them.
 ALONE = re.compile(r"^\s*#\s*include\s*<X11/", re.M)
+MACRO_CALL = re.compile(r"^[A-Z][A-Z0-9_]*$")
 KINDS = {"function", "variable", "class", "struct", "union", "enum", "typedef", "macro",
          "alias", "enumerator", "externvar", "namespace"}
 
@@ -40,6 +41,9 @@ def local_names(sources):
             continue
         path, kind, scope, name, file_scope = parts
         if kind not in KINDS or name.startswith("__anon"):
+            continue
+        # ctags reads a macro call at file scope (TEST_F (Suite, Name) {...}) as a function.
+        if kind == "function" and MACRO_CALL.match(name):
             continue
         # Enumerators of an unscoped enum land in the enum's enclosing scope.
         if kind == "enumerator" and "::" in scope:
