@@ -620,3 +620,79 @@ void CLinkRegistry::FindDynamicPartners(CFigure* a, CFigureList& la, CFigure* b,
     AppendPartners(a, la);
     AppendPartners(b, lb);
 }
+
+void CLinkRegistry::ReplaceGlueTargets(CFigure* original, const CFigureList& originalMembers,
+                                       CFigure* replacement, const CFigureList& replacementMembers)
+{
+    if (originalMembers.size() != replacementMembers.size())
+        return;
+    // Which figure replaces which; a figure named twice keeps its first replacement.
+    CPointerMap<CFigure, CFigure*> replacements;
+    CFigureList replaced;
+    const auto pair = [&replacements, &replaced](CFigure* from, CFigure* to) {
+        if (!from || !to || from == to)
+            return;
+        const auto [slot, added] = replacements.Insert(from);
+        if (added) {
+            *slot = to;
+            replaced.push_back(from);
+        }
+    };
+    pair(original, replacement);
+    for (std::size_t i = 0; i < originalMembers.size(); ++i)
+        pair(originalMembers[i], replacementMembers[i]);
+    const auto replace = [&replacements](CFigure* figure) {
+        CFigure* const* to = replacements.Find(figure);
+        return to ? *to : figure;
+    };
+
+    // The entries that change: those of replaced targets, those of the replacements (which
+    // may merge with them) and those listing a replaced connector.
+    std::vector<GlueEntry*> touched;
+    CPointerSet<GlueEntry> seen;
+    const auto touch = [&touched, &seen](GlueEntry* entry) {
+        if (entry && seen.Insert(entry))
+            touched.push_back(entry);
+    };
+    for (CFigure* from : replaced) {
+        if (GlueEntry* entry = FindGlue(from)) {
+            touch(entry);
+            touch(FindGlue(replace(from)));
+        }
+        if (const CSmallList<GlueEntry*, 2>* listed = m_EntriesOfConnector.Find(from)) {
+            for (GlueEntry* entry : *listed)
+                touch(entry);
+        }
+    }
+    std::sort(touched.begin(), touched.end(),
+              [](const GlueEntry* a, const GlueEntry* b) { return a->m_Sequence < b->m_Sequence; });
+
+    // All of them are taken out before any goes back, so that an entry can move to the target
+    // of another that moves away (two figures that swap).
+    std::vector<std::unique_ptr<GlueEntry>> taken;
+    taken.reserve(touched.size());
+    for (GlueEntry* entry : touched) {
+        for (const auto& item : entry->m_Connectors.GetItems())
+            Unlist(m_EntriesOfConnector, static_cast<const CFigure*>(item.key), entry);
+        taken.push_back(std::move(*m_GlueTargets.Find(entry->m_pTarget)));
+        m_GlueTargets.Erase(entry->m_pTarget);
+    }
+    // Back in the order they were made: the first entry for a target keeps its place and takes
+    // the connectors of any later one.
+    for (std::unique_ptr<GlueEntry>& entry : taken) {
+        const auto connectors = entry->m_Connectors.GetItems();
+        CFigure* target = replace(entry->m_pTarget);
+        std::unique_ptr<GlueEntry>& slot = *m_GlueTargets.Insert(target).first;
+        if (!slot) {
+            entry->m_pTarget = target;
+            entry->m_Connectors = CLinkList<CFigure>();
+            slot = std::move(entry);
+        }
+        GlueEntry* kept = slot.get();
+        for (const auto& item : connectors) {
+            CFigure* connector = replace(item.key);
+            if (kept->m_Connectors.Add(connector))
+                m_EntriesOfConnector.Insert(connector).first->PushBack(kept);
+        }
+    }
+}

@@ -164,6 +164,15 @@ public:
     /// both ends, in the order the targets were first glued to.
     void FindDynamicPartners(CFigure* a, CFigureList& la, CFigure* b, CFigureList& lb) const;
     std::size_t GetGlueTargetCount() const { return m_GlueTargets.GetCount(); }
+    /// The figure `original` is replaced by `replacement`, and each of `originalMembers` by the
+    /// figure at the same place in `replacementMembers`: the entry of a replaced target becomes
+    /// its replacement's, keeping its place in the order of the entries, and a replaced
+    /// connector is listed as its replacement where it was listed. Entries that come to have
+    /// the same target are merged into the earliest, the connectors of the later ones after its
+    /// own, each listed once. Null figures are passed over; member lists of different lengths
+    /// change nothing, as which member replaces which is not known.
+    void ReplaceGlueTargets(CFigure* original, const CFigureList& originalMembers,
+                            CFigure* replacement, const CFigureList& replacementMembers);
 
 private:
     static constexpr std::uint32_t kNoNode = 0xFFFFFFFFu;

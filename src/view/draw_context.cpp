@@ -418,6 +418,15 @@ void CDrawContext::GetGluedConnectors(CFigure* target, std::vector<CFigure*>& ou
         links->GetGluedConnectors(target, out);
 }
 
+void CDrawContext::ReplaceGlueTargets(CFigure* original,
+                                      const std::vector<CFigure*>& originalMembers,
+                                      CFigure* replacement,
+                                      const std::vector<CFigure*>& replacementMembers)
+{
+    if (CLinkRegistry* links = GetLinks())
+        links->ReplaceGlueTargets(original, originalMembers, replacement, replacementMembers);
+}
+
 void CDrawContext::RemoveReferences(CCell* cell, BOOL clearCells)
 {
     if (CLinkRegistry* links = GetLinks())

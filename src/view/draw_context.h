@@ -209,6 +209,10 @@ public:
     void MarkGluedForRecalc(CFigure* target);
     void CopyGlueList(CFigure* target, std::vector<CFigure*>& out) const;
     void GetGluedConnectors(CFigure* target, std::vector<CFigure*>& out) const;
+    /// Moves the glue of `original` and its members to `replacement` and its members (the
+    /// same order), both as targets and as glued figures.
+    void ReplaceGlueTargets(CFigure* original, const std::vector<CFigure*>& originalMembers,
+                            CFigure* replacement, const std::vector<CFigure*>& replacementMembers);
     /// Forgets the cell as a referenced cell; with clearCells its readers keep plain values.
     void RemoveReferences(CCell* cell, BOOL clearCells);
     /// Forgets the cell as a reader.

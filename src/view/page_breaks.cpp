@@ -191,3 +191,8 @@ void CSchematView::DrawPageBreaks(CGdiSurface* surface)
     surface->SelectBrush(previousBrush);
     surface->SelectPen(previousPen);
 }
+
+void CSchematView::RecomputePageBreaks()
+{
+    m_bFullRepaint = TRUE;
+}

@@ -428,6 +428,9 @@ public:
     RECT GetClientArea() override;
     BOOL IsViewVisible() override;
     void RelayoutFromClientSize() override;
+    /// The printer sheets moved with the page's extent: the next repaint covers the whole
+    /// window, so that no break stays drawn where it was.
+    void RecomputePageBreaks() override;
     // ---- end of display members
 
     // ---- framework routing

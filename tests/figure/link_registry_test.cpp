@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <ctime>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -324,6 +326,144 @@ TEST_F(GlueTest, LinkedTargetsAndDynamicPartnersAreFound)
     m_Links.FindDynamicPartners(&a, partnersOfA, &b, partnersOfB);
     EXPECT_EQ(partnersOfA, (CFigureList{&b}));
     EXPECT_EQ(partnersOfB, (CFigureList{&a}));
+}
+
+// The figures of the replacement cases, by name. A negative index stands for no figure.
+enum ReplaceFigure { P, Q, R, S, T, K, L, Z, G, M1, M2, N, N1, N2, X, kReplaceFigures };
+constexpr int kNoFigure = -1;
+
+struct ReplaceCase {
+    const char* what;
+    std::vector<std::pair<int, int>> glue; // (connector, target) in the order glued
+    // A figure and its members: the replaced ones and their replacements.
+    std::pair<int, std::vector<int>> original;
+    std::pair<int, std::vector<int>> replacement;
+    // Per target: its glued figures (none: no entry) and the targets linked to it, which come
+    // in the order the entries were made.
+    std::vector<std::pair<int, std::vector<int>>> glued;
+    std::vector<std::pair<int, std::vector<int>>> linked;
+    std::size_t targets;
+};
+
+TEST(GlueReplaceTest, ReplacedFiguresTakeOverTheGlueOfTheFiguresTheyReplace)
+{
+    const ReplaceCase cases[] = {
+        {"a replaced target keeps its place among the entries",
+         {{K, P}, {K, Q}, {K, R}},
+         {Q, {}},
+         {N, {}},
+         {{Q, {}}, {N, {K}}},
+         {{P, {N, R}}},
+         3},
+        {"a replaced connector is listed as its replacement where it was",
+         {{K, P}, {L, P}, {K, Q}},
+         {K, {}},
+         {N, {}},
+         {{P, {N, L}}, {Q, {N}}},
+         {{P, {Q}}, {Q, {P}}},
+         2},
+        {"members are replaced by the members at the same place, as targets and connectors",
+         {{K, M1}, {L, M2}, {K, G}, {M2, P}},
+         {G, {M1, M2}},
+         {N, {N1, N2}},
+         {{G, {}}, {M1, {}}, {M2, {}}, {N, {K}}, {N1, {K}}, {N2, {L}}, {P, {N2}}},
+         {{N, {N1}}, {N1, {N}}},
+         4},
+        {"a target replaced by one with glue merges into the earlier entry",
+         {{Z, P}, {Z, S}, {L, Q}, {Z, Q}, {Z, T}},
+         {P, {}},
+         {Q, {}},
+         {{P, {}}, {Q, {Z, L}}},
+         {{T, {Q, S}}, {S, {Q, T}}},
+         3},
+        {"two figures that swap trade their glue and their places",
+         {{K, P}, {L, Q}, {Z, P}, {Z, Q}, {Z, T}},
+         {P, {Q}},
+         {Q, {P}},
+         {{P, {L, Z}}, {Q, {K, Z}}},
+         {{T, {Q, P}}},
+         3},
+        {"a connector replaced by one listed beside it is listed once",
+         {{K, P}, {N, P}, {K, Q}},
+         {K, {}},
+         {N, {}},
+         {{P, {N}}, {Q, {N}}},
+         {{P, {Q}}, {Q, {P}}},
+         2},
+        {"a figure named twice keeps its first replacement",
+         {{K, P}, {L, M1}},
+         {P, {P, M1}},
+         {N, {N1, N2}},
+         {{P, {}}, {N, {K}}, {N1, {}}, {M1, {}}, {N2, {L}}},
+         {},
+         2},
+        {"no figure, a figure without glue and a figure replaced by itself change nothing",
+         {{K, M1}, {K, P}, {L, Q}},
+         {kNoFigure, {kNoFigure, M1, X, Q}},
+         {N, {N1, kNoFigure, N2, Q}},
+         {{M1, {K}}, {P, {K}}, {Q, {L}}, {N, {}}, {N1, {}}, {N2, {}}},
+         {{P, {M1}}},
+         3},
+        {"member lists of different lengths change nothing",
+         {{K, P}, {K, M1}},
+         {P, {M1, M2}},
+         {N, {N1}},
+         {{P, {K}}, {M1, {K}}, {N, {}}, {N1, {}}},
+         {{P, {M1}}},
+         2},
+    };
+
+    std::array<CBoxFigure, kReplaceFigures> figures;
+    const auto figure = [&figures](int index) {
+        return index < 0 ? nullptr : &figures[static_cast<std::size_t>(index)];
+    };
+    const auto list = [&figure](const std::vector<int>& indices) {
+        CFigureList out;
+        for (int index : indices)
+            out.push_back(figure(index));
+        return out;
+    };
+    for (const ReplaceCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CLinkRegistry links;
+        for (const auto& [connector, target] : c.glue)
+            links.AddGlue(figure(connector), figure(target));
+
+        links.ReplaceGlueTargets(figure(c.original.first), list(c.original.second),
+                                 figure(c.replacement.first), list(c.replacement.second));
+
+        for (const auto& [target, connectors] : c.glued) {
+            CFigureList glued;
+            links.GetGluedConnectors(figure(target), glued);
+            EXPECT_EQ(glued, list(connectors)) << "glued to figure " << target;
+        }
+        for (const auto& [target, others] : c.linked) {
+            CFigureList linked;
+            links.CollectLinkedTargets(figure(target), linked);
+            EXPECT_EQ(linked, list(others)) << "linked to figure " << target;
+        }
+        EXPECT_EQ(links.GetGlueTargetCount(), c.targets);
+    }
+}
+
+TEST_F(GlueTest, TheContextMovesTheGlueOfItsPage)
+{
+    CBoxFigure& target = AddBox(Root());
+    CBoxFigure& member = AddBox(Root());
+    CBoxFigure& connector = AddBox(Root());
+    CBoxFigure& newTarget = AddBox(Root());
+    CBoxFigure& newMember = AddBox(Root());
+    m_Links.AddGlue(&connector, &target);
+    m_Links.AddGlue(&connector, &member);
+
+    m_Context.ReplaceGlueTargets(&target, {&member}, &newTarget, {&newMember});
+    CFigureList glued;
+    m_Context.GetGluedConnectors(&newTarget, glued);
+    EXPECT_EQ(glued, (CFigureList{&connector}));
+    CFigureList linked;
+    m_Links.CollectLinkedTargets(&newTarget, linked);
+    EXPECT_EQ(linked, (CFigureList{&newMember}));
+    EXPECT_EQ(m_Links.GetGlueTargetCount(), 2u);
 }
 
 TEST_F(GlueTest, GluedFiguresFollowAndTheirChangesGetAnotherPass)

@@ -1,9 +1,11 @@
 #include "document/drawing.h"
+#include "figures/group_figure.h"
 #include "view/draw_context.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -91,6 +93,18 @@ TEST_F(DrawContextTest, WithoutAPageTheChangeBracketDoesNothing)
     EXPECT_TRUE(m_Context.IsCellNotPending(&cell));
     EXPECT_EQ(m_Context.EndChange().passes, 0);
     EXPECT_EQ(m_Context.NextFreeId(), 0);
+}
+
+TEST_F(DrawContextTest, WithoutAPageTheGlueForwardersDoNothing)
+{
+    CGroupFigure target;
+    CGroupFigure connector;
+    CGroupFigure replacement;
+    m_Context.AddGlue(&connector, &target);
+    m_Context.ReplaceGlueTargets(&target, {&connector}, &replacement, {&target});
+    std::vector<CFigure*> glued{&target};
+    m_Context.GetGluedConnectors(&replacement, glued);
+    EXPECT_EQ(glued, std::vector<CFigure*>{&target}); // left alone
 }
 
 } // namespace

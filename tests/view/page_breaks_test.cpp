@@ -256,3 +256,24 @@ TEST_F(PageBreaksTest, DrawingTheBreaksTwiceRestoresThePicture)
     EXPECT_EQ(m_Window->Pixels(), before);
     m_Window->view.ReleaseDC(dc);
 }
+
+// Where the sheets fall follows the page's extent when printing fits the drawing onto sheets:
+// a new extent makes the next repaint cover the whole window, else breaks drawn at the old
+// places would stay outside the change.
+TEST_F(PageBreaksTest, NewScrollRangesWithFittedPrintingRepaintTheWholeWindow)
+{
+    Open(2500, 1500);
+    struct Case {
+        BYTE fitMode;
+        BOOL breaksShown;
+        int fullRepaint;
+    };
+    for (const Case& c : {Case{1, TRUE, TRUE}, Case{2, TRUE, TRUE}, Case{0, TRUE, FALSE},
+                          Case{1, FALSE, FALSE}}) {
+        m_Window->view.m_bFullRepaint = FALSE;
+        Document().GetDrawing().SetPrintFitMode(c.fitMode);
+        *Document().GetPageBreaksFlag() = c.breaksShown;
+        Document().UpdateScrollRanges();
+        EXPECT_EQ(m_Window->view.m_bFullRepaint, c.fullRepaint) << int{c.fitMode};
+    }
+}
