@@ -17,7 +17,10 @@ import sys
 
 ANON = re.compile(r"^__anon[0-9a-f]+$")
 # Headers whose macros (None, Bool, Status, ...) break the sources compiled after them.
-ALONE = re.compile(r"^\s*#\s*include\s*<X11/", re.M)
+# and using-directives at file scope, which open a namespace to the files that follow.
+ALONE = re.compile(r"^(\s*#\s*include\s*<X11/|using\s+namespace\s)", re.M)
+# A using-declaration at file scope (using a::Name;) defines the name for the group.
+USING = re.compile(r"^using\s+[\w:]+::(\w+)\s*;", re.M)
 MACRO_CALL = re.compile(r"^[A-Z][A-Z0-9_]*$")
 KINDS = {"function", "variable", "class", "struct", "union", "enum", "typedef", "macro",
          "alias", "enumerator", "externvar", "namespace"}
@@ -93,7 +96,9 @@ def main():
         groups = []  # [set of names, list of files]
         for source in files:
             with open(source, errors="replace") as text:
-                if ALONE.search(text.read()) or private.get(source, set()) & shared:
+                content = text.read()
+                names[source].update(USING.findall(content))
+                if ALONE.search(content) or private.get(source, set()) & shared:
                     lines.append('set_source_files_properties("%s" PROPERTIES '
                                  'SKIP_UNITY_BUILD_INCLUSION ON)' % source)
                     continue
