@@ -180,6 +180,18 @@ void CSchematDoc::OnFileSave()
     DoFileSave(); // a failure is reported by the writer
 }
 
+BOOL CSchematDoc::PromptSavePath(std::string& path)
+{
+    const std::string folder = GetCurrentFolder();
+    const std::optional<std::string> chosen = AskSavePath();
+    if (!folder.empty())
+        SetCurrentFolder(folder);
+    if (!chosen)
+        return FALSE;
+    path = *chosen;
+    return TRUE;
+}
+
 void CSchematDoc::OnFileSaveAs()
 {
     const std::string folder = GetCurrentFolder();

@@ -168,6 +168,10 @@ public:
     /// Writes body and data blocks to the path as OnSaveDocument does, without changing the
     /// document; FALSE, reported, when that fails.
     BOOL WriteDocumentFile(const char* path);
+    /// Saving a document without a file (closing it, or Save through the framework) asks for
+    /// the name as Save As does, with its read-only and access checks; the current folder is
+    /// kept.
+    BOOL PromptSavePath(std::string& path) override;
     /// The Save As command: asks for a name and saves the document, a workspace, a template,
     /// a text-data export or a picture export by the name's extension.
     void OnFileSaveAs();

@@ -255,4 +255,37 @@ TEST_F(DocumentSaveTest, TheWaitCursorIsUpOnceWhileAFileIsWrittenOrRead)
     EXPECT_EQ(reopened.GetDrawing().GetPageCount(), 3);
 }
 
+TEST_F(DocumentSaveTest, SavingADocumentWithoutAFileAsksForOneAsSaveAsDoes)
+{
+    const std::string path = m_Folder.File("named.sgd");
+    struct Case {
+        const char* name;
+        std::optional<std::string> chosen; // the dialog's answer; none cancels
+        BOOL saved;
+    };
+    for (const Case& c :
+         {Case{"a name chosen", path, TRUE}, Case{"cancelled", std::nullopt, FALSE}}) {
+        SCOPED_TRACE(c.name);
+        CSchematDoc document;
+        rich_document::Build(document);
+        document.SetTitle("Drawing1");
+        document.SetModifiedFlag(TRUE);
+        CFileDialogHook::Get().BeginScript();
+        CFileDialogHook::Get().ScriptAnswer(c.chosen);
+        {
+            // Closing asks to save; Yes asks for the file the untitled drawing goes to.
+            CMessageBoxScript boxes;
+            boxes.Answer(IDYES);
+            EXPECT_EQ(document.SaveModified(), c.saved);
+        }
+        EXPECT_EQ(CFileDialogHook::Get().GetAskedNames(), std::vector<std::string>{"Drawing1"});
+        EXPECT_EQ(CFileDialogHook::Get().GetScriptedAnswerCount(), 0u);
+        CFileDialogHook::Get().Reset();
+        EXPECT_EQ(document.GetPathName(), c.saved ? path : "");
+        EXPECT_EQ(document.IsModified(), !c.saved);
+        EXPECT_EQ(std::filesystem::exists(path), c.saved != FALSE);
+        std::filesystem::remove(path);
+    }
+}
+
 } // namespace
