@@ -4,6 +4,7 @@
 #include "core/compound_archive.h"
 #include "core/file_records.h"
 #include "core/font_table.h"
+#include "core/formula_names.h"
 #include "document/drawing_view_link.h"
 #include "document/flat_file_format.h"
 #include "document/page.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr int kUnitCount = 14;
 constexpr int kContentsBufferSize = 4096;
 /// The fewest bytes of a stored library path: its one-byte length.
 constexpr ULONGLONG kMinPathBytes = 1;
@@ -62,7 +62,7 @@ void CSchematDoc::ReadCompoundBody(CArchiveEx& ar)
     try {
         LONG units = 0;
         ar.ReadLong(units);
-        if (units < 0 || units >= kUnitCount)
+        if (!IsValidUnit(units))
             throw CArchiveException(CArchiveException::badSchema);
         m_drawing.SetUnits(units);
         m_pSavedViewState = std::make_unique<CSavedViewState>();
