@@ -526,10 +526,10 @@ public:
     /// The record on an archive already in the framework form (the Contents reader and the
     /// server item's data).
     void SerializeCompound(CArchiveEx& ar);
-    /// The open library files kept with a compound document: an int32 count and the paths.
+    /// The application's open library files kept with a compound document: an int32 count and
+    /// the paths. Reading replaces the application's list; a stream that ends before the count
+    /// holds none, and a damaged list throws the archive's error (the list left empty).
     void SerializeLibraryList(CArchive& ar);
-    const std::vector<std::string>& GetLibraryList() const { return m_libraryList; }
-    void SetLibraryList(std::vector<std::string> paths) { m_libraryList = std::move(paths); }
     /// Reads a compound file (or converts another file to one) into the document; throws the
     /// storage's or the archive's error.
     void OpenStorageFile(const char* path);
@@ -547,9 +547,6 @@ private:
     void WriteCompoundBody(CArchiveEx& ar);
     std::vector<std::unique_ptr<CSchmCntrItem, CntrItemDeleter>> m_items;
     void ReadCompoundBody(CArchiveEx& ar);
-    // FIXME: the application's list of open library files comes with the application object;
-    // until then the document keeps the list it read.
-    std::vector<std::string> m_libraryList;
 
     std::vector<DocumentTempFile> m_tempFiles;
     std::string m_strLoadPath;
