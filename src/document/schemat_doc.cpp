@@ -1,10 +1,11 @@
 #include "document/schemat_doc.h"
 
+#include "app/app_settings.h"
 #include "core/formula_engine.h"
 #include "document/drawing_view_link.h"
-#include "app/app_settings.h"
 #include "document/open_documents.h"
 #include "document/page.h"
+#include "document/server_item.h"
 #include "figures/group_figure.h"
 #include "platform/dialogs/progress_dlg.h"
 #include "platform/framework/cmd_ui.h"
@@ -71,8 +72,7 @@ CSchematDoc::CSchematDoc()
     m_pageSetup.nPrintScale =
         appScale > 0 && appScale <= SHRT_MAX ? static_cast<short>(appScale) : short{100};
     m_pageSetup.nOrientation = static_cast<BYTE>(ChoosePrintOrientation());
-    // FIXME: the clipboard format "Schemograph Drawing" is registered once per process; it
-    // comes with the server item and its clipboard data.
+    NativeClipboardFormat(); // registers the program's clipboard format with the first document
 }
 
 CSchematDoc::~CSchematDoc()
