@@ -1,6 +1,8 @@
 #include "document/schemat_doc.h"
 
 #include "app/app_settings.h"
+#include "app/schemat_app.h"
+#include "core/file_utilities.h"
 #include "core/formula_engine.h"
 #include "document/drawing_view_link.h"
 #include "document/open_documents.h"
@@ -26,7 +28,6 @@ namespace {
 constexpr UINT IDS_NOT_ENOUGH_MEMORY = 33197;
 constexpr UINT IDS_OPEN_DOCUMENT = 33177;
 constexpr UINT IDS_PAGE = 33192;
-constexpr int SW_SHOW = 5;
 /// A page's root group is laid out with this margin around its figures; the page keeps the
 /// bare rectangle.
 constexpr double kRootDisplayMargin = 2.0;
@@ -202,8 +203,8 @@ void CSchematDoc::RememberFolder(std::string_view path)
 {
     if (path.empty())
         return;
-    // FIXME: the folder becomes the application's last folder; it comes with the application
-    // object.
+    if (CSchematApp* app = GetSchematApp())
+        app->m_strLastFolder = GetFolderOfPath(std::string(path).c_str());
 }
 
 // ---- Pages.

@@ -7,10 +7,31 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
+
+TEST_F(DocumentWindowsTest, ReadingOrSavingADrawingMakesItsFolderTheLastFolder)
+{
+    StartEmpty();
+    const std::string drawings = m_App->m_strDrawFolder;
+    std::filesystem::create_directories(m_Folder.File("Plans"));
+    std::filesystem::create_directories(m_Folder.File("Other"));
+    const std::string path = SaveDrawing("Plans/plan.sgd");
+    EXPECT_EQ(m_App->m_strLastFolder, m_Folder.File("Plans"));
+
+    m_App->m_strLastFolder.clear();
+    auto* document = dynamic_cast<CSchematDoc*>(m_App->OpenDocumentFile(path.c_str()));
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(m_App->m_strLastFolder, m_Folder.File("Plans"));
+
+    ASSERT_TRUE(document->OnSaveDocument(m_Folder.File("Other/copy.sgd").c_str()));
+    EXPECT_EQ(m_App->m_strLastFolder, m_Folder.File("Other"));
+    // The drawings folder, where the dialogs start, stays as the user set it.
+    EXPECT_EQ(m_App->m_strDrawFolder, drawings);
+}
 
 TEST_F(DocumentWindowsTest, ACompoundTemplatesLibrariesOpenInTheLibraryBar)
 {
