@@ -2,6 +2,7 @@
 
 #include "app/app_settings.h"
 #include "app/schemat_app.h"
+#include "app/status_panes.h"
 #include "core/file_utilities.h"
 #include "core/formula_engine.h"
 #include "document/drawing_view_link.h"
@@ -288,8 +289,11 @@ void CSchematDoc::UpdateAllViews()
 
 BOOL CSchematDoc::CanCloseFrame(std::string_view frameClassName)
 {
-    // FIXME: the position and size panes of the status bar are blanked first; they come with
-    // the application's status bar.
+    // Whichever window closes, the size and position of a drag it showed are over.
+    if (CSchematApp* app = GetSchematApp()) {
+        if (CIndicatorStatusBar* bar = app->GetStatusBar(); bar && bar->IsWindow())
+            bar->ClearPositionPanes();
+    }
     constexpr std::string_view kChildFrame = "CChildFrame";
     if (frameClassName != kChildFrame)
         return TRUE;

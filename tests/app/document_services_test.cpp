@@ -3,7 +3,9 @@
 // library list of a compound template.
 
 #include "app/document_windows_fixture.h"
+#include "app/status_panes.h"
 #include "library/library_bar.h"
+#include "support/framework_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +33,23 @@ TEST_F(DocumentWindowsTest, ReadingOrSavingADrawingMakesItsFolderTheLastFolder)
     EXPECT_EQ(m_App->m_strLastFolder, m_Folder.File("Other"));
     // The drawings folder, where the dialogs start, stays as the user set it.
     EXPECT_EQ(m_App->m_strDrawFolder, drawings);
+}
+
+TEST_F(DocumentWindowsTest, ClosingADocumentWindowBlanksTheSizeAndPositionPanes)
+{
+    StartEmpty();
+    auto* document = dynamic_cast<CSchematDoc*>(m_App->OpenDocumentFile(nullptr));
+    ASSERT_NE(document, nullptr);
+    CSchematView* second = document->OpenPageWindow(nullptr, 0);
+    ASSERT_NE(second, nullptr);
+    CIndicatorStatusBar* bar = m_App->GetStatusBar();
+    ASSERT_NE(bar, nullptr);
+    bar->SetPositionPanes("W: 10 mm", "X: 5 mm");
+    second->GetParentFrame()->SendMessage(WM_CLOSE);
+    FrameworkDriver::RunIdle();
+    EXPECT_EQ(document->GetViews().size(), 1u);
+    EXPECT_EQ(bar->GetPaneText(1), " ");
+    EXPECT_EQ(bar->GetPaneText(2), " ");
 }
 
 TEST_F(DocumentWindowsTest, ACompoundTemplatesLibrariesOpenInTheLibraryBar)
