@@ -11,9 +11,12 @@
 #include "document/server_item.h"
 #include "figures/group_figure.h"
 #include "platform/dialogs/progress_dlg.h"
+#include "platform/framework/app.h"
 #include "platform/framework/cmd_ui.h"
+#include "platform/framework/frame_wnd.h"
 #include "platform/framework/message_box.h"
 #include "platform/framework/string_table.h"
+#include "platform/framework/view.h"
 #include "resources/command_ids.h"
 #include "storage/api/compound_storage_provider.h"
 #include "view/draw_context.h"
@@ -271,6 +274,17 @@ void CSchematDoc::RemoveDrawingView(CDrawingViewLink* view)
 CDrawingViewLink* CSchematDoc::GetFirstDrawingView() const
 {
     return m_drawingViews.empty() ? nullptr : m_drawingViews.front();
+}
+
+CDrawingViewLink* CSchematDoc::GetActiveDrawingView() const
+{
+    auto* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+    CFrameWnd* frame = main ? main->GetActiveFrame() : nullptr;
+    auto* view = dynamic_cast<CDrawingViewLink*>(frame ? frame->GetActiveView() : nullptr);
+    if (!view ||
+        std::find(m_drawingViews.begin(), m_drawingViews.end(), view) == m_drawingViews.end())
+        return nullptr;
+    return view;
 }
 
 void CSchematDoc::DeselectInAllViews(int what)

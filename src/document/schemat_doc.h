@@ -273,6 +273,8 @@ public:
     void RemoveDrawingView(CDrawingViewLink* view);
     /// The first drawing view; none while the document has no drawing window.
     CDrawingViewLink* GetFirstDrawingView() const;
+    /// The main window's active view when it is a drawing view of this document; else none.
+    CDrawingViewLink* GetActiveDrawingView() const;
     /// Drops selection entries in every drawing view (see CDrawingViewLink::DeselectByLayer).
     void DeselectInAllViews(int what);
     /// Repaints every drawing view.

@@ -4,12 +4,14 @@
 
 #include "app/document_windows_fixture.h"
 #include "app/status_panes.h"
+#include "document/edit_record.h"
 #include "library/library_bar.h"
 #include "support/framework_driver.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,36 @@ TEST_F(DocumentWindowsTest, ClosingADocumentWindowBlanksTheSizeAndPositionPanes)
     EXPECT_EQ(document->GetViews().size(), 1u);
     EXPECT_EQ(bar->GetPaneText(1), " ");
     EXPECT_EQ(bar->GetPaneText(2), " ");
+}
+
+TEST_F(DocumentWindowsTest, UndoGivesThePageOfTheActiveWindowBackItsOwnContext)
+{
+    StartEmpty();
+    auto* document = dynamic_cast<CSchematDoc*>(m_App->OpenDocumentFile(nullptr));
+    ASSERT_NE(document, nullptr);
+    CSchematView* first = ViewOf(document);
+    ASSERT_NE(first, nullptr);
+    CSchematView* second = document->OpenPageWindow(nullptr, 0);
+    ASSERT_NE(second, nullptr);
+    Main().MDIActivate(dynamic_cast<CMDIChildWnd*>(first->GetParentFrame()));
+    ASSERT_EQ(document->GetActiveDrawingView(), static_cast<CDrawingViewLink*>(first));
+
+    // A step that adds a second page, to be undone.
+    auto payload = std::make_unique<PageRestorePayload>();
+    payload->page = std::make_unique<CPage>();
+    payload->page->SetRoot(std::make_unique<CGroupFigure>());
+    payload->index = 1;
+    CEditRecord change(EditKind::RestorePage, nullptr, std::move(payload));
+    document->BeginEdit();
+    ASSERT_TRUE(document->ApplyEditRecord(change));
+    ASSERT_TRUE(document->EndEdit());
+
+    // The other window on the same page bound the page to its own context as it painted.
+    CGroupFigure* root = document->GetDrawing().GetPage(0)->GetRoot();
+    root->SetContext(second->GetDrawContext());
+    document->Undo();
+    EXPECT_EQ(document->GetDrawing().GetPageCount(), 1);
+    EXPECT_EQ(root->GetContext(), first->GetDrawContext());
 }
 
 TEST_F(DocumentWindowsTest, ACompoundTemplatesLibrariesOpenInTheLibraryBar)
