@@ -4,7 +4,11 @@
 
 #include "app/document_windows_fixture.h"
 #include "app/status_panes.h"
+#include "app/toolbar.h"
 #include "document/edit_record.h"
+#include "figure/figure_fixtures.h"
+#include "geometry/figure/geometry_figure.h"
+#include "interaction/mouse_states.h"
 #include "library/library_bar.h"
 #include "support/framework_driver.h"
 
@@ -82,6 +86,38 @@ TEST_F(DocumentWindowsTest, UndoGivesThePageOfTheActiveWindowBackItsOwnContext)
     document->Undo();
     EXPECT_EQ(document->GetDrawing().GetPageCount(), 1);
     EXPECT_EQ(root->GetContext(), first->GetDrawContext());
+}
+
+TEST_F(DocumentWindowsTest, EditingATextShowsTheTextAndFormatBarsUnlessTheTextToolIsCurrent)
+{
+    StartEmpty();
+    auto* document = dynamic_cast<CSchematDoc*>(m_App->OpenDocumentFile(nullptr));
+    CSchematView* view = ViewOf(document);
+    ASSERT_NE(view, nullptr);
+    CGroupFigure& root = *document->GetDrawing().GetPage(0)->GetRoot();
+    auto owned = std::make_unique<CGeometryFigure>(&root, CDPoint(500, 400));
+    CGeometryFigure& figure = *owned;
+    root.AddChild(std::move(owned));
+    Place(figure, {.width = 400, .height = 200, .originX = 500, .originY = 400});
+    CToolBarEx* bars[] = {Main().GetTextToolBar(), Main().GetFormatToolBar()};
+
+    struct Case {
+        const char* name;
+        int tool;
+        bool shown;
+    };
+    for (const Case& c :
+         {Case{"the pointer", ToolSelect, true}, Case{"the rectangle", ToolRectangle, true},
+          Case{"the text tool", ToolText, false}}) {
+        SCOPED_TRACE(c.name);
+        for (CToolBarEx* bar : bars)
+            Main().ShowControlBar(bar, FALSE, FALSE);
+        view->SetTool(c.tool);
+        ASSERT_TRUE(view->BeginTextEdit(&figure));
+        for (CToolBarEx* bar : bars)
+            EXPECT_EQ(bar->IsWindowVisible() != FALSE, c.shown);
+        view->EndTextEdit(TRUE);
+    }
 }
 
 TEST_F(DocumentWindowsTest, ACompoundTemplatesLibrariesOpenInTheLibraryBar)
