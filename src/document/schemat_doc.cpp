@@ -321,7 +321,8 @@ BOOL CSchematDoc::CanCloseFrame(std::string_view frameClassName)
 
 BOOL CSchematDoc::SaveModified()
 {
-    // FIXME: every server item is brought up to date first; it comes with the server item.
+    // An OLE server would bring its items up to date for their containers first; no other
+    // program embeds or links a drawing here, so no item waits for the news.
     if (!CDocument::SaveModified())
         return FALSE;
     // The document may close: its shape table and group windows go first.
