@@ -558,6 +558,18 @@ void UpdateFormatAndTextBars()
     }
 }
 
+void ShowTextAndFormatBars()
+{
+    CSchematApp* app = GetSchematApp();
+    CMainFrame* frame = app ? app->GetActiveMainFrame() : nullptr;
+    if (!frame)
+        return;
+    for (CToolBarEx* bar : {frame->GetTextToolBar(), frame->GetFormatToolBar()}) {
+        if (bar && bar->IsWindow())
+            frame->ShowControlBar(bar, TRUE, FALSE);
+    }
+}
+
 BOOL DropDownFontNameBox()
 {
     CSchematApp* app = GetSchematApp();

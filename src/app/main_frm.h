@@ -140,6 +140,11 @@ private:
 /// handlers (a drawing view takes the focus); nothing without the program's main frame.
 void UpdateFormatAndTextBars();
 
+/// The in-place text editor opens: the main frame shows its text and format bars (at once, so
+/// that the view has its new size before the editor is placed); nothing without the program's
+/// main frame.
+void ShowTextAndFormatBars();
+
 /// The main frame's zoom box as the drawing views see it; none without the program's frame.
 CZoomCombo* GetMainFrameZoomCombo();
 

@@ -109,6 +109,8 @@ public:
     std::string m_strDrawFolder;
     std::string m_strLibraryFolder;
     std::string m_strTemplateFolder;
+    /// The folder of the drawing read or saved last; the drawings folder stays as it is.
+    std::string m_strLastFolder;
     /// The help file in the help folder.
     std::string m_strHelpFilePath;
     /// 1: the in-place text editor inserts; 0: it overwrites.

@@ -4,8 +4,10 @@
 #include "core/compound_archive.h"
 #include "core/file_records.h"
 #include "core/font_table.h"
+#include "core/formula_names.h"
 #include "document/drawing_view_link.h"
 #include "document/flat_file_format.h"
+#include "document/open_documents.h"
 #include "document/page.h"
 #include "document/schemat_doc.h"
 #include "figures/group_figure.h"
@@ -17,10 +19,7 @@
 
 namespace {
 
-constexpr int kUnitCount = 14;
 constexpr int kContentsBufferSize = 4096;
-/// The fewest bytes of a stored library path: its one-byte length.
-constexpr ULONGLONG kMinPathBytes = 1;
 constexpr const char* kContentsStream = "Contents";
 
 } // namespace
@@ -62,7 +61,7 @@ void CSchematDoc::ReadCompoundBody(CArchiveEx& ar)
     try {
         LONG units = 0;
         ar.ReadLong(units);
-        if (units < 0 || units >= kUnitCount)
+        if (!IsValidUnit(units))
             throw CArchiveException(CArchiveException::badSchema);
         m_drawing.SetUnits(units);
         m_pSavedViewState = std::make_unique<CSavedViewState>();
@@ -90,24 +89,10 @@ void CSchematDoc::ReadCompoundBody(CArchiveEx& ar)
 
 void CSchematDoc::SerializeLibraryList(CArchive& ar)
 {
-    if (ar.IsStoring()) {
-        ar << static_cast<int>(m_libraryList.size());
-        for (const std::string& path : m_libraryList)
-            ar << path;
-        return;
-    }
-    int count = 0;
-    ar >> count;
-    const ULONGLONG left = ar.GetFile() ? ar.GetFile()->GetLength() : 0;
-    if (count < 0 || static_cast<ULONGLONG>(count) > left / kMinPathBytes)
+    // The list is the application's: a stream without one empties it; a damaged one empties it
+    // and refuses the stream.
+    if (!GetOpenDocuments().SerializeLibraryList(ar))
         throw CArchiveException(CArchiveException::badSchema);
-    std::vector<std::string> paths;
-    for (int i = 0; i < count; ++i) {
-        std::string path;
-        ar >> path;
-        paths.push_back(std::move(path));
-    }
-    m_libraryList = std::move(paths);
 }
 
 void CSchematDoc::LoadContentsStream()

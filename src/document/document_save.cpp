@@ -10,6 +10,7 @@
 #include "platform/files/file_access.h"
 #include "platform/files/file_exception.h"
 #include "platform/framework/message_box.h"
+#include "platform/framework/wait_cursor.h"
 
 #include <algorithm>
 #include <cctype>
@@ -99,13 +100,15 @@ BOOL CSchematDoc::WriteDocumentFile(const char* path)
     }
     CArchiveEx ar(&file, CArchiveEx::store, kSaveBufferSize);
     ar.m_pDocument = this;
-    // FIXME: the wait cursor is shown while the file is written; it comes with the
-    // application's cursors.
     try {
-        SerializeFile(ar);
-        SerializeDataBlocks(ar);
-        ar.Close();
-        file.Close();
+        {
+            // Only while the file is written: a message about it comes with the usual cursor.
+            const CWaitCursor wait;
+            SerializeFile(ar);
+            SerializeDataBlocks(ar);
+            ar.Close();
+            file.Close();
+        }
         if (!ReplaceTarget(tempPath, path))
             throw CFileException(CFileException::accessDenied);
         return TRUE;
@@ -175,6 +178,18 @@ void CSchematDoc::OnFileSave()
         return;
     }
     DoFileSave(); // a failure is reported by the writer
+}
+
+BOOL CSchematDoc::PromptSavePath(std::string& path)
+{
+    const std::string folder = GetCurrentFolder();
+    const std::optional<std::string> chosen = AskSavePath();
+    if (!folder.empty())
+        SetCurrentFolder(folder);
+    if (!chosen)
+        return FALSE;
+    path = *chosen;
+    return TRUE;
 }
 
 void CSchematDoc::OnFileSaveAs()

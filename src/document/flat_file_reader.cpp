@@ -5,6 +5,7 @@
 #include "core/archive_ex.h"
 #include "core/file_records.h"
 #include "core/font_table.h"
+#include "core/formula_names.h"
 #include "document/drawing_view_link.h"
 #include "document/flat_file_format.h"
 #include "document/page.h"
@@ -22,7 +23,6 @@ namespace {
 /// member count and figure base.
 constexpr ULONGLONG kMinPageBytes = 4 + 4 + 4 + 4 + 64;
 /// The entries of the unit table that a display unit indexes.
-constexpr int kUnitCount = 14;
 
 /// Gives each hyperlink of the tree the root of its stored page; none for an index that names
 /// no page.
@@ -69,7 +69,7 @@ BOOL CSchematDoc::ReadBody(CArchiveEx& ar)
     try {
         LONG units = 0;
         ar.ReadLong(units);
-        if (units < 0 || units >= kUnitCount)
+        if (!IsValidUnit(units))
             throw CArchiveException(CArchiveException::badSchema);
         m_drawing.SetUnits(units);
         m_pSavedViewState = std::make_unique<CSavedViewState>();

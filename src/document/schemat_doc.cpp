@@ -1,15 +1,22 @@
 #include "document/schemat_doc.h"
 
+#include "app/app_settings.h"
+#include "app/schemat_app.h"
+#include "app/status_panes.h"
+#include "core/file_utilities.h"
 #include "core/formula_engine.h"
 #include "document/drawing_view_link.h"
-#include "app/app_settings.h"
 #include "document/open_documents.h"
 #include "document/page.h"
+#include "document/server_item.h"
 #include "figures/group_figure.h"
 #include "platform/dialogs/progress_dlg.h"
+#include "platform/framework/app.h"
 #include "platform/framework/cmd_ui.h"
+#include "platform/framework/frame_wnd.h"
 #include "platform/framework/message_box.h"
 #include "platform/framework/string_table.h"
+#include "platform/framework/view.h"
 #include "resources/command_ids.h"
 #include "storage/api/compound_storage_provider.h"
 #include "view/draw_context.h"
@@ -25,7 +32,6 @@ namespace {
 constexpr UINT IDS_NOT_ENOUGH_MEMORY = 33197;
 constexpr UINT IDS_OPEN_DOCUMENT = 33177;
 constexpr UINT IDS_PAGE = 33192;
-constexpr int SW_SHOW = 5;
 /// A page's root group is laid out with this margin around its figures; the page keeps the
 /// bare rectangle.
 constexpr double kRootDisplayMargin = 2.0;
@@ -71,8 +77,7 @@ CSchematDoc::CSchematDoc()
     m_pageSetup.nPrintScale =
         appScale > 0 && appScale <= SHRT_MAX ? static_cast<short>(appScale) : short{100};
     m_pageSetup.nOrientation = static_cast<BYTE>(ChoosePrintOrientation());
-    // FIXME: the clipboard format "Schemograph Drawing" is registered once per process; it
-    // comes with the server item and its clipboard data.
+    NativeClipboardFormat(); // registers the program's clipboard format with the first document
 }
 
 CSchematDoc::~CSchematDoc()
@@ -202,8 +207,8 @@ void CSchematDoc::RememberFolder(std::string_view path)
 {
     if (path.empty())
         return;
-    // FIXME: the folder becomes the application's last folder; it comes with the application
-    // object.
+    if (CSchematApp* app = GetSchematApp())
+        app->m_strLastFolder = GetFolderOfPath(std::string(path).c_str());
 }
 
 // ---- Pages.
@@ -271,6 +276,17 @@ CDrawingViewLink* CSchematDoc::GetFirstDrawingView() const
     return m_drawingViews.empty() ? nullptr : m_drawingViews.front();
 }
 
+CDrawingViewLink* CSchematDoc::GetActiveDrawingView() const
+{
+    auto* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+    CFrameWnd* frame = main ? main->GetActiveFrame() : nullptr;
+    auto* view = dynamic_cast<CDrawingViewLink*>(frame ? frame->GetActiveView() : nullptr);
+    if (!view ||
+        std::find(m_drawingViews.begin(), m_drawingViews.end(), view) == m_drawingViews.end())
+        return nullptr;
+    return view;
+}
+
 void CSchematDoc::DeselectInAllViews(int what)
 {
     for (CDrawingViewLink* view : m_drawingViews)
@@ -287,8 +303,11 @@ void CSchematDoc::UpdateAllViews()
 
 BOOL CSchematDoc::CanCloseFrame(std::string_view frameClassName)
 {
-    // FIXME: the position and size panes of the status bar are blanked first; they come with
-    // the application's status bar.
+    // Whichever window closes, the size and position of a drag it showed are over.
+    if (CSchematApp* app = GetSchematApp()) {
+        if (CIndicatorStatusBar* bar = app->GetStatusBar(); bar && bar->IsWindow())
+            bar->ClearPositionPanes();
+    }
     constexpr std::string_view kChildFrame = "CChildFrame";
     if (frameClassName != kChildFrame)
         return TRUE;
@@ -302,7 +321,8 @@ BOOL CSchematDoc::CanCloseFrame(std::string_view frameClassName)
 
 BOOL CSchematDoc::SaveModified()
 {
-    // FIXME: every server item is brought up to date first; it comes with the server item.
+    // An OLE server would bring its items up to date for their containers first; no other
+    // program embeds or links a drawing here, so no item waits for the news.
     if (!CDocument::SaveModified())
         return FALSE;
     // The document may close: its shape table and group windows go first.

@@ -168,6 +168,10 @@ public:
     /// Writes body and data blocks to the path as OnSaveDocument does, without changing the
     /// document; FALSE, reported, when that fails.
     BOOL WriteDocumentFile(const char* path);
+    /// Saving a document without a file (closing it, or Save through the framework) asks for
+    /// the name as Save As does, with its read-only and access checks; the current folder is
+    /// kept.
+    BOOL PromptSavePath(std::string& path) override;
     /// The Save As command: asks for a name and saves the document, a workspace, a template,
     /// a text-data export or a picture export by the name's extension.
     void OnFileSaveAs();
@@ -269,6 +273,8 @@ public:
     void RemoveDrawingView(CDrawingViewLink* view);
     /// The first drawing view; none while the document has no drawing window.
     CDrawingViewLink* GetFirstDrawingView() const;
+    /// The main window's active view when it is a drawing view of this document; else none.
+    CDrawingViewLink* GetActiveDrawingView() const;
     /// Drops selection entries in every drawing view (see CDrawingViewLink::DeselectByLayer).
     void DeselectInAllViews(int what);
     /// Repaints every drawing view.
@@ -522,10 +528,10 @@ public:
     /// The record on an archive already in the framework form (the Contents reader and the
     /// server item's data).
     void SerializeCompound(CArchiveEx& ar);
-    /// The open library files kept with a compound document: an int32 count and the paths.
+    /// The application's open library files kept with a compound document: an int32 count and
+    /// the paths. Reading replaces the application's list; a stream that ends before the count
+    /// holds none, and a damaged list throws the archive's error (the list left empty).
     void SerializeLibraryList(CArchive& ar);
-    const std::vector<std::string>& GetLibraryList() const { return m_libraryList; }
-    void SetLibraryList(std::vector<std::string> paths) { m_libraryList = std::move(paths); }
     /// Reads a compound file (or converts another file to one) into the document; throws the
     /// storage's or the archive's error.
     void OpenStorageFile(const char* path);
@@ -543,9 +549,6 @@ private:
     void WriteCompoundBody(CArchiveEx& ar);
     std::vector<std::unique_ptr<CSchmCntrItem, CntrItemDeleter>> m_items;
     void ReadCompoundBody(CArchiveEx& ar);
-    // FIXME: the application's list of open library files comes with the application object;
-    // until then the document keeps the list it read.
-    std::vector<std::string> m_libraryList;
 
     std::vector<DocumentTempFile> m_tempFiles;
     std::string m_strLoadPath;

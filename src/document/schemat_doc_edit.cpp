@@ -245,8 +245,12 @@ void CSchematDoc::RunStep(CEditStep& step)
     }
 
     SetModifiedFlag(TRUE);
-    // FIXME: the active drawing view's shown figure is attached to its context again; it comes
-    // with the main frame.
+    // The records may leave the figure the active window shows bound to another window's
+    // context (another window on the same page): it draws in its own window's again.
+    if (CDrawingViewLink* view = GetActiveDrawingView()) {
+        if (CGroupFigure* shown = view->GetShownFigure())
+            shown->SetContext(view->GetDrawContext());
+    }
     UpdateUndoMenu();
     UpdateScrollRanges();
     RefreshAllViews();

@@ -11,6 +11,7 @@
 #include "platform/files/file.h"
 #include "platform/files/file_exception.h"
 #include "platform/framework/message_box.h"
+#include "platform/framework/wait_cursor.h"
 
 #include <algorithm>
 #include <array>
@@ -184,14 +185,17 @@ BOOL CSchematDoc::ReadFlatFile(CFile& file, const char* path)
     SetModifiedFlag(TRUE);
     CArchiveEx ar(&file, CArchiveEx::load, kLoadBufferSize);
     ar.m_pDocument = this;
-    // FIXME: the wait cursor is shown while the file is read; it comes with the application's
-    // cursors.
     try {
-        const BOOL read = SerializeFile(ar);
-        if (read)
-            SerializeDataBlocks(ar);
-        ar.Close();
-        file.Close();
+        BOOL read = FALSE;
+        {
+            // Only while the file is read: a message about it comes with the usual cursor.
+            const CWaitCursor wait;
+            read = SerializeFile(ar);
+            if (read)
+                SerializeDataBlocks(ar);
+            ar.Close();
+            file.Close();
+        }
         if (!read) {
             // A format this program does not read: refused before anything changed.
             SetModifiedFlag(wasModified);

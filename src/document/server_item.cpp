@@ -42,6 +42,12 @@ LONG Truncated(double value)
 
 } // namespace
 
+UINT NativeClipboardFormat()
+{
+    static const UINT format = RegisterClipboardFormat(kNativeFormatName);
+    return format;
+}
+
 CDragRecord& GetDragRecord()
 {
     CSchematApp* app = GetSchematApp();
@@ -53,7 +59,7 @@ CDragRecord& GetDragRecord()
 
 CSchmSrvrItem::CSchmSrvrItem(CSchematDoc* document, CFigure* figure, BOOL ownsFigure)
     : m_pDocument(document), m_pFigure(figure), m_pContext(std::make_unique<CDrawContext>()),
-      m_bOwnsFigure(ownsFigure), m_NativeFormat(RegisterClipboardFormat(kNativeFormatName))
+      m_bOwnsFigure(ownsFigure), m_NativeFormat(NativeClipboardFormat())
 {
     if (m_pDocument)
         m_pContext->SetDrawing(&m_pDocument->GetDrawing());

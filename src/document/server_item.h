@@ -18,6 +18,10 @@ class CSchematDoc;
 
 /// The name of the program's own clipboard and drag format.
 inline constexpr const char* kNativeFormatName = "Schemograph Drawing";
+/// The number of the program's own clipboard format, registered once per process by the first
+/// call: every document makes the call as it is made, so the format is known while a document
+/// exists; the server items and the readers of the data take the number from here.
+UINT NativeClipboardFormat();
 /// The page name of the one-page document of embedding data, spelt as it has always been.
 inline constexpr const char* kEmbeddedPageName = "Schemograph Obejct";
 

@@ -2,6 +2,7 @@
 // user's changes as undoable units, writing them back into the text block, and the undo hooks
 // of the editor's records.
 
+#include "app/main_frm.h"
 #include "core/numeric_conversion.h"
 #include "document/drawing.h"
 #include "document/edit_record.h"
@@ -11,6 +12,7 @@
 #include "document/undo_history.h"
 #include "figure/figure.h"
 #include "figures/group_figure.h"
+#include "interaction/mouse_states.h"
 #include "platform/settings/profile.h"
 #include "platform/text/code_page.h"
 #include "platform/text/win_format.h"
@@ -212,8 +214,9 @@ BOOL CSchematView::BeginTextEdit(CFigure* figure, const CHARRANGE* selection, BO
     }
     if (keepSize)
         m_MinTextSize.Set(block->GetTextWidth(), block->GetTextHeight());
-    // FIXME: the text and format tool bars are shown (unless the text tool is current) once
-    // the frames have them.
+    // Choosing the text tool shows them; editing with it leaves them as they are.
+    if (GetTool() != ToolText)
+        ShowTextAndFormatBars();
     const BOOL autoExpand = IsTextAutoExpand();
     SetTextAutoExpand(FALSE);
     editor->SetZoomBeforeAutoZoom(0.0F);

@@ -2,9 +2,9 @@
 // archive, compared with the flat form; damaged and foreign input.
 
 #include "core/compound_archive.h"
-#include "support/test_paths.h"
 #include "document/document_snapshot.h"
 #include "document/flat_file_fixtures.h"
+#include "document/open_documents.h"
 #include "document/rich_document.h"
 #include "platform/files/archive.h"
 #include "platform/files/mem_file.h"
@@ -13,6 +13,7 @@
 #include "storage/api/compound_storage_provider.h"
 #include "support/message_box_script.h"
 #include "support/scratch_folder.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,12 @@ std::vector<FigureSnapshot> Model(CSchematDoc& document)
 
 class CompoundDocumentTest : public ::testing::Test {
 protected:
-    CompoundDocumentTest() { RegisterCompoundStorageProvider(); }
+    CompoundDocumentTest()
+    {
+        RegisterCompoundStorageProvider();
+        GetOpenDocuments().m_LibraryFiles.clear();
+    }
+    ~CompoundDocumentTest() override { GetOpenDocuments().m_LibraryFiles.clear(); }
     CScratchFolder m_Folder;
 };
 
@@ -94,8 +100,10 @@ TEST_F(CompoundDocumentTest, ContentsReadBackGivesTheModelTheFlatFormGives)
 {
     CSchematDoc original;
     rich_document::Build(original);
-    original.SetLibraryList({"/libs/basic.sgl", std::string(300, 'p')});
+    const std::vector<std::string> libraries = {"/libs/basic.sgl", std::string(300, 'p')};
+    GetOpenDocuments().m_LibraryFiles = libraries;
     const std::string contents = WriteContents(original);
+    GetOpenDocuments().m_LibraryFiles = {"/libs/left over.sgl"};
 
     CSchematDoc fromContents;
     ASSERT_TRUE(ReadContents(fromContents, contents));
@@ -119,7 +127,8 @@ TEST_F(CompoundDocumentTest, ContentsReadBackGivesTheModelTheFlatFormGives)
     EXPECT_EQ(fromContents.GetDrawing().GetFonts().size(), fromFlat.GetDrawing().GetFonts().size());
     EXPECT_EQ(fromContents.GetUnits(), 8);
     EXPECT_EQ(fromContents.GetPrintScale(), 75);
-    EXPECT_EQ(fromContents.GetLibraryList(), original.GetLibraryList());
+    // The list behind the record is the application's: reading replaces it.
+    EXPECT_EQ(GetOpenDocuments().m_LibraryFiles, libraries);
     EXPECT_TRUE(fromContents.IsContentLoaded());
     EXPECT_FALSE(fromContents.IsKeepItemExtent());
     // Written again, the stream is the same.
@@ -218,14 +227,21 @@ TEST_F(CompoundDocumentTest, StreamsCutAtEveryOffsetFailCleanlyOrReadWhole)
 {
     CSchematDoc original;
     rich_document::Build(original);
-    original.SetLibraryList({"/a.sgl"});
+    GetOpenDocuments().m_LibraryFiles = {"/a.sgl"};
     const std::string contents = WriteContents(original);
     // The library list closes the stream: an int count and the path "/a.sgl".
     const std::size_t recordEnd = contents.size() - (4 + 1 + 6);
     for (std::size_t cut = 0; cut < contents.size(); cut += (cut < 3000 ? 1 : 5)) {
         CSchematDoc document;
+        GetOpenDocuments().m_LibraryFiles = {"/left over.sgl"};
         const BOOL read = ReadContents(document, contents.substr(0, cut));
-        ASSERT_FALSE(read) << cut;
+        // A stream that ends with the record, or before its list's count is whole, holds no
+        // list: it reads, and the application's list is empty. Any other cut is refused.
+        const bool noList = cut >= recordEnd && cut < recordEnd + 4;
+        ASSERT_EQ(read, noList ? TRUE : FALSE) << cut;
+        if (noList || cut > recordEnd) {
+            ASSERT_TRUE(GetOpenDocuments().m_LibraryFiles.empty()) << cut;
+        }
         // A record cut short leaves no page; the document's storage load drops the pages of
         // a stream whose library list is cut.
         if (cut < recordEnd) {
@@ -234,6 +250,7 @@ TEST_F(CompoundDocumentTest, StreamsCutAtEveryOffsetFailCleanlyOrReadWhole)
     }
     CSchematDoc whole;
     EXPECT_TRUE(ReadContents(whole, contents));
+    EXPECT_EQ(GetOpenDocuments().m_LibraryFiles, std::vector<std::string>{"/a.sgl"});
 }
 
 TEST_F(CompoundDocumentTest, HugeCountsAndLengthsAreRefusedBeforeAnythingIsMade)

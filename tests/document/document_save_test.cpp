@@ -5,6 +5,7 @@
 #include "platform/dialogs/file_dialog.h"
 #include "platform/framework/document.h"
 #include "platform/framework/message_box.h"
+#include "platform/framework/wait_cursor.h"
 #include "storage/api/compound_storage_provider.h"
 #include "support/message_box_script.h"
 #include "support/scratch_folder.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -225,6 +227,64 @@ TEST_F(DocumentSaveTest, SaveCopyAsWritesOnlyDocumentsAndLeavesTheDocumentAlone)
         CFileDialogScript dialogs;
         dialogs.Answer(std::nullopt);
         EXPECT_FALSE(document.SaveCopyAs(written));
+    }
+}
+
+TEST_F(DocumentSaveTest, TheWaitCursorIsUpOnceWhileAFileIsWrittenOrRead)
+{
+    CSchematDoc document;
+    rich_document::Build(document);
+    const std::string path = m_Folder.File("plan.sgd");
+    CSchematDoc reopened;
+    struct Case {
+        const char* name;
+        std::function<BOOL()> run;
+    };
+    const Case cases[] = {
+        {"save", [&] { return document.OnSaveDocument(path.c_str()); }},
+        {"open", [&] { return reopened.OnOpenDocument(path.c_str()); }},
+        {"copy", [&] { return document.WriteDocumentFile(m_Folder.File("copy.sgd").c_str()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = CWaitCursor::GetShowCount();
+        EXPECT_TRUE(c.run());
+        EXPECT_EQ(CWaitCursor::GetShowCount(), before + 1);
+        EXPECT_FALSE(CWaitCursor::IsShown());
+    }
+    EXPECT_EQ(reopened.GetDrawing().GetPageCount(), 3);
+}
+
+TEST_F(DocumentSaveTest, SavingADocumentWithoutAFileAsksForOneAsSaveAsDoes)
+{
+    const std::string path = m_Folder.File("named.sgd");
+    struct Case {
+        const char* name;
+        std::optional<std::string> chosen; // the dialog's answer; none cancels
+        BOOL saved;
+    };
+    for (const Case& c :
+         {Case{"a name chosen", path, TRUE}, Case{"cancelled", std::nullopt, FALSE}}) {
+        SCOPED_TRACE(c.name);
+        CSchematDoc document;
+        rich_document::Build(document);
+        document.SetTitle("Drawing1");
+        document.SetModifiedFlag(TRUE);
+        CFileDialogHook::Get().BeginScript();
+        CFileDialogHook::Get().ScriptAnswer(c.chosen);
+        {
+            // Closing asks to save; Yes asks for the file the untitled drawing goes to.
+            CMessageBoxScript boxes;
+            boxes.Answer(IDYES);
+            EXPECT_EQ(document.SaveModified(), c.saved);
+        }
+        EXPECT_EQ(CFileDialogHook::Get().GetAskedNames(), std::vector<std::string>{"Drawing1"});
+        EXPECT_EQ(CFileDialogHook::Get().GetScriptedAnswerCount(), 0u);
+        CFileDialogHook::Get().Reset();
+        EXPECT_EQ(document.GetPathName(), c.saved ? path : "");
+        EXPECT_EQ(document.IsModified(), !c.saved);
+        EXPECT_EQ(std::filesystem::exists(path), c.saved != FALSE);
+        std::filesystem::remove(path);
     }
 }
 

@@ -419,7 +419,10 @@ TEST_F(OleFixture, CopyingPutsNativeDataAndALateMetafileOnTheClipboard)
     std::unique_ptr<COleDataSource> source = item.OnGetClipboardData(TRUE, nullptr, nullptr);
     EXPECT_TRUE(source->IsDataAvailable(CF_ENHMETAFILE));
     ASSERT_TRUE(item.CopyToClipboard(TRUE));
+    // The data lies under the format the documents registered for the process.
     const UINT format = RegisterClipboardFormat("Schemograph Drawing");
+    EXPECT_EQ(NativeClipboardFormat(), format);
+    EXPECT_EQ(item.GetNativeFormat(), format);
     EXPECT_TRUE(IsClipboardFormatAvailable(format));
     ASSERT_TRUE(IsClipboardFormatAvailable(CF_ENHMETAFILE));
     ASSERT_TRUE(OpenClipboard(0));

@@ -1,5 +1,6 @@
 #include "platform/framework/document.h"
 
+#include "platform/dialogs/file_dialog.h"
 #include "platform/framework/app.h"
 #include "platform/framework/doc_template.h"
 #include "platform/framework/frame_wnd.h"
@@ -66,11 +67,41 @@ BOOL CDocument::SaveModified()
 
 BOOL CDocument::DoFileSave()
 {
-    // FIXME: a document without a file asks for one with the Save As dialog; it comes with
-    // the document frames.
-    if (m_strPathName.empty())
+    return DoSave(m_strPathName.empty() ? nullptr : m_strPathName.c_str());
+}
+
+BOOL CDocument::DoSave(const char* path, BOOL replace)
+{
+    std::string target = path ? path : "";
+    if (target.empty() && !PromptSavePath(target))
         return FALSE;
-    return OnSaveDocument(m_strPathName.c_str());
+    if (target.empty() || !OnSaveDocument(target.c_str()))
+        return FALSE;
+    if (replace)
+        SetPathName(target);
+    return TRUE;
+}
+
+BOOL CDocument::PromptSavePath(std::string& path)
+{
+    std::string filter;
+    std::string extension;
+    if (m_pDocTemplate) {
+        std::string name;
+        m_pDocTemplate->GetDocString(name, CDocTemplate::filterName);
+        m_pDocTemplate->GetDocString(extension, CDocTemplate::filterExt);
+        if (!name.empty() && !extension.empty())
+            filter = name + "|*" + extension + "|";
+    }
+    filter += "All Files (*.*)|*.*||";
+    if (!extension.empty() && extension.front() == '.')
+        extension.erase(0, 1);
+    CFileDialog dialog(FALSE, extension, m_strTitle, filter);
+    dialog.SetFlags(OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
+    if (dialog.DoModal() != IDOK)
+        return FALSE;
+    path = dialog.GetPathName();
+    return TRUE;
 }
 
 // ---- Views, frames and the template.

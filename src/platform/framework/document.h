@@ -52,8 +52,16 @@ public:
     /// saves (TRUE only when that succeeds), No drops them, Cancel keeps the document open
     /// (FALSE). An unmodified document closes without a question.
     virtual BOOL SaveModified();
-    /// Saves the document to its file; FALSE when that fails.
+    /// Saves the document to its file; a document without one asks for a name first (DoSave).
+    /// FALSE when the name was not given or the save failed.
     virtual BOOL DoFileSave();
+    /// Saves the document to the file at the path; without a path, asks for a file name
+    /// (PromptSavePath) first. With `replace` the document takes the path as its own. FALSE
+    /// when no name was given or the save failed.
+    virtual BOOL DoSave(const char* path, BOOL replace = TRUE);
+    /// Asks for the name of the file to save the document in: the save dialog with the
+    /// template's file type and the title as the suggested name. FALSE when cancelled.
+    virtual BOOL PromptSavePath(std::string& path);
 
     /// Tells the user that reading (or, with saving, writing) the file at the path failed: the
     /// message of the string number `defaultPromptId`. The exception, when there is one, is
