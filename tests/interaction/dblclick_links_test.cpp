@@ -117,7 +117,7 @@ protected:
 
 TEST_F(DoubleClickLinksTest, AMembersOwnLinkWinsOverTheGroupsCode)
 {
-    enum class Effect { GroupLink, MemberLink, GroupAction, LowerAction, Nothing };
+    enum class LinkEffect { GroupLink, MemberLink, GroupAction, LowerAction, Nothing };
     const struct Case {
         const char* name;
         int groupCode;
@@ -125,26 +125,26 @@ TEST_F(DoubleClickLinksTest, AMembersOwnLinkWinsOverTheGroupsCode)
         int memberLinkKind; // CHyperlink::None: no link
         bool groupLinked;
         bool groupSelected;
-        Effect effect;
+        LinkEffect effect;
     } cases[] = {
         {"the group follows its own link", 5, kNoCode, CHyperlink::None, true, false,
-         Effect::GroupLink},
+         LinkEffect::GroupLink},
         {"a member's link with code 5 wins over the group's next action", 10, 5,
-         CHyperlink::Address, false, false, Effect::MemberLink},
+         CHyperlink::Address, false, false, LinkEffect::MemberLink},
         {"a member's link with code 5 wins over the group's own link", 5, 5, CHyperlink::Address,
-         true, false, Effect::MemberLink},
+         true, false, LinkEffect::MemberLink},
         {"a member's link with another code: the group acts", 10, 2, CHyperlink::Address, false,
-         false, Effect::GroupAction},
+         false, LinkEffect::GroupAction},
         {"a member linked to a page: the group acts", 10, 5, CHyperlink::Page, false, false,
-         Effect::GroupAction},
+         LinkEffect::GroupAction},
         {"a member without a link: the group acts", 10, 5, CHyperlink::None, false, false,
-         Effect::GroupAction},
+         LinkEffect::GroupAction},
         {"code 6 on a selected group that is no object counts as handled", 6, kNoCode,
-         CHyperlink::None, false, true, Effect::Nothing},
+         CHyperlink::None, false, true, LinkEffect::Nothing},
         {"code 6 unselected: the figure beneath acts", 6, kNoCode, CHyperlink::None, false, false,
-         Effect::LowerAction},
+         LinkEffect::LowerAction},
         {"code 0: the figure beneath acts", kNoCode, kNoCode, CHyperlink::None, true, false,
-         Effect::LowerAction},
+         LinkEffect::LowerAction},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,15 +163,15 @@ TEST_F(DoubleClickLinksTest, AMembersOwnLinkWinsOverTheGroupsCode)
         window.DoubleClick(window.MemberCentre());
 
         std::vector<std::string> opened;
-        if (c.effect == Effect::GroupLink)
+        if (c.effect == LinkEffect::GroupLink)
             opened = {kGroupAddress};
-        if (c.effect == Effect::MemberLink)
+        if (c.effect == LinkEffect::MemberLink)
             opened = {kMemberAddress};
         EXPECT_EQ(Opened(), opened);
-        EXPECT_EQ(window.group->GetNextAction(), c.effect == Effect::GroupAction ? 1 : 0);
-        EXPECT_EQ(window.lower->GetNextAction(), c.effect == Effect::LowerAction ? 1 : 0);
+        EXPECT_EQ(window.group->GetNextAction(), c.effect == LinkEffect::GroupAction ? 1 : 0);
+        EXPECT_EQ(window.lower->GetNextAction(), c.effect == LinkEffect::LowerAction ? 1 : 0);
         // A followed link leaves the drawing as it was.
-        const bool ran = c.effect == Effect::GroupAction || c.effect == Effect::LowerAction;
+        const bool ran = c.effect == LinkEffect::GroupAction || c.effect == LinkEffect::LowerAction;
         EXPECT_EQ(window.document.CanUndo(), ran ? TRUE : FALSE);
     }
 }
