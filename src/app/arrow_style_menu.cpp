@@ -66,7 +66,7 @@ void CArrowStyleMenu::DrawItem(OwnerDrawItem* item)
 {
     if (!item || !item->pDC)
         return;
-    auto* record = static_cast<ItemRecord*>(item->itemData);
+    auto* record = static_cast<MenuItemData*>(item->itemData);
     if (item->itemID == kNoArrows || item->itemID == kMoreArrows) {
         // The resource holds the key; the item shows its string and keeps the key.
         if (!record) {

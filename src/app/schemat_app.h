@@ -21,7 +21,7 @@ class CMainFrame;
 class CSchematDoc;
 class CToolBarEx;
 class CZoomCombo;
-struct LibraryBarEntry;
+struct LibraryBarState;
 
 /// The program's application object: it reads the settings, makes the document template and
 /// the main window, carries out the command line (with the start dialog) and keeps the lists
@@ -188,7 +188,7 @@ public:
     BOOL SaveDocumentAsTemplate(CSchematDoc& document, std::string& path, BOOL ask);
     /// Puts the library bar where a workspace recorded it: its sizes, items as text, floating
     /// at its position or docked in its dock area. A placement-only record changes nothing.
-    void ApplyLibraryBarState(CLibraryBar& bar, const LibraryBarEntry& entry, bool placementOnly);
+    void ApplyLibraryBarState(CLibraryBar& bar, const LibraryBarState& entry, bool placementOnly);
     /// Opens the library file in the library bar (an open one becomes current) and shows the
     /// bar when it holds libraries; the libraries folder becomes the file's folder. FALSE when
     /// the file could not be read (reported).

@@ -23,7 +23,7 @@ void CTipWnd::Hide()
         ShowWindow(SW_HIDE);
 }
 
-void CTipWnd::ShowText(const std::string& text, POINT screenPoint)
+void CTipWnd::ShowTip(const std::string& text, POINT screenPoint)
 {
     m_Text = text;
     m_ScreenPoint = screenPoint;

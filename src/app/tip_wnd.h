@@ -15,7 +15,7 @@ public:
     void RelayEvent(const MSG* message);
     void Hide();
     /// Shows the text with its top left corner at the screen point.
-    void ShowText(const std::string& text, POINT screenPoint);
+    void ShowTip(const std::string& text, POINT screenPoint);
     /// What the tip shows (empty once hidden) and where (screen point).
     const std::string& GetText() const { return m_Text; }
     POINT GetScreenPoint() const { return m_ScreenPoint; }

@@ -107,12 +107,12 @@ CSchematDoc* OpenWorkspaceDocument(CSchematApp& app, const std::string& path)
 }
 
 /// The library bar's state as the workspace file keeps it.
-std::optional<LibraryBarEntry> DescribeLibraryBar(const CLibraryBar& bar)
+std::optional<LibraryBarState> DescribeLibraryBar(const CLibraryBar& bar)
 {
     CBarDockState dock;
     if (!GetBarDockState(&bar, dock))
         return std::nullopt;
-    LibraryBarEntry entry;
+    LibraryBarState entry;
     entry.placement.rcNormalPosition = dock.windowRect;
     entry.placement.showCmd = bar.IsWindowVisible() ? SW_SHOWNORMAL : SW_HIDE;
     std::size_t i = 0;
@@ -400,9 +400,9 @@ BOOL CSchematApp::OpenWorkspace(const char* path)
         const CWorkspaceLoading loading;
         if (lists.m_bMacPaths != 0 && !ConvertColonPath(lists.m_strBaseFolder))
             lists.m_strBaseFolder.clear();
-        std::vector<WorkspaceDocumentEntry> records = std::move(state.documents);
+        std::vector<WorkspaceDocumentRecord> records = std::move(state.documents);
         state.documents.clear();
-        for (WorkspaceDocumentEntry& record : records) {
+        for (WorkspaceDocumentRecord& record : records) {
             if (!record.views.empty()) {
                 lists.m_nPendingPlacementFlags = record.views.front().placement.flags;
                 lists.m_PendingNormalRect = record.views.front().placement.rcNormalPosition;
@@ -456,7 +456,7 @@ BOOL CSchematApp::OpenWorkspace(const char* path)
     return TRUE;
 }
 
-void CSchematApp::ApplyLibraryBarState(CLibraryBar& bar, const LibraryBarEntry& entry,
+void CSchematApp::ApplyLibraryBarState(CLibraryBar& bar, const LibraryBarState& entry,
                                        bool placementOnly)
 {
     if (placementOnly)

@@ -8,7 +8,7 @@
 namespace {
 
 /// Topics by help context number from 1; empty entries have none.
-constexpr std::array<std::string_view, 38> kHelpTopicTable = {
+constexpr std::array<std::string_view, 38> HelpTopicTable = {
     "::/HelpHtml/ObjProperties.html#Behavior",
     "::/HelpHtml/Settings.html#Settings",
     "::/HelpHtml/Settings.html#FilePaths",
@@ -53,9 +53,9 @@ constexpr std::array<std::string_view, 38> kHelpTopicTable = {
 
 std::string HelpTopicPath(int number)
 {
-    if (number < 1 || static_cast<std::size_t>(number) > kHelpTopicTable.size())
+    if (number < 1 || static_cast<std::size_t>(number) > HelpTopicTable.size())
         return {};
-    return std::string(kHelpTopicTable[static_cast<std::size_t>(number) - 1]);
+    return std::string(HelpTopicTable[static_cast<std::size_t>(number) - 1]);
 }
 
 BOOL ShowHelpTopic(const std::string& helpFile, int number)

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 10> kUrlPrefixTable = {
+constexpr std::array<std::string_view, 10> UrlPrefixTable = {
     "http://", "https://", "www.",      "mailto:", "ftp://",
     "news:",   "file://",  "gopher://", "telnet:", "wais:",
 };
@@ -79,7 +79,7 @@ BOOL ExtractUrl(std::string& text)
     // web address is case-sensitive. Lower-casing maps byte to byte, so positions agree.
     std::string lowered = text;
     cstr::MakeLower(lowered);
-    for (const std::string_view prefix : kUrlPrefixTable) {
+    for (const std::string_view prefix : UrlPrefixTable) {
         const std::size_t start = FindAtWordStart(lowered, prefix);
         if (start == std::string::npos)
             continue;

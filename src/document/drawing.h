@@ -233,8 +233,8 @@ public:
     /// Deletes every page.
     void DeletePages();
 
-    CUndoHistory& GetUndoHistory() { return m_undoHistory; }
-    const CUndoHistory& GetUndoHistory() const { return m_undoHistory; }
+    CUndoHistory& GetUndoHistory() { return m_undo; }
+    const CUndoHistory& GetUndoHistory() const { return m_undo; }
 
 private:
     const CLayer& LayerAt(int index) const;
@@ -278,6 +278,6 @@ private:
     BOOL m_bShowConnectionPoints = TRUE;
     BOOL m_bConnectionPointsInGroups = FALSE;
     int m_nNextPageNumber = 0;
-    CUndoHistory m_undoHistory;
+    CUndoHistory m_undo;
     CProgressDlg* m_pLoadProgress = nullptr;
 };

@@ -162,10 +162,10 @@ void CDrawing::SerializeFile(CArchiveEx& ar, int version, CFontTable& fonts, int
         m_bConnectionPointsInGroups = (points & 2) != 0;
     }
     if (ar.IsStoring() || version >= kUndoLimitFormat) {
-        int limit = m_undoHistory.GetLimit();
+        int limit = m_undo.GetLimit();
         SerializeLong(ar, limit);
         if (ar.IsLoading())
-            (void)m_undoHistory.SetLimit(limit); // a limit outside 1 to 1000 keeps the default
+            (void)m_undo.SetLimit(limit); // a limit outside 1 to 1000 keeps the default
     }
     if (framework)
         SerializeCells(ar,

@@ -74,18 +74,18 @@ public:
     /// model.
     virtual void CloseFrame() = 0;
     /// The in-place text editor: while frozen it neither repaints nor shows its selection.
-    virtual void FreezeTextEditor() = 0;
+    virtual void SuspendTextEditor() = 0;
     /// Brings the in-place editor up to date with the figure's text and selects start to end
     /// (with applyFormats and end < 0 the caret at -end; with applyFormats the character runs
     /// in the range are applied to it again); with the editor closed, activates the view's
     /// window and, when it still shows the page at pageIndex, opens the editor on the figure.
-    virtual void ThawTextEditor(CFigure* figure, int start, int end, BOOL applyFormats,
-                                int pageIndex) = 0;
+    virtual void RestoreTextSelection(CFigure* figure, int start, int end, BOOL applyFormats,
+                                      int pageIndex) = 0;
     /// An open in-place editor repeats a change that undo or redo made to its figure's text.
     virtual void MirrorCharFormat(const CharFormatChange& change) = 0;
     virtual void MirrorParagraphFormat(int kind, const ParaFormatChange& change) = 0;
     virtual void MirrorTextBlockFormat(int kind, double value) = 0;
-    virtual void MirrorTextReplace(const TextRangeChange& change) = 0;
+    virtual void ReplayTextReplace(const TextRangeChange& change) = 0;
 
     /// The run-time class name of the frame that holds the view ("CChildFrame" for a drawing
     /// window).

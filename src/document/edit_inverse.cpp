@@ -24,23 +24,23 @@ std::optional<int> GetPropertyValue(const CFigure& figure, int kind)
     const LineFormat& line = figure.GetLineFormat();
     const FillFormat& fill = figure.GetFillFormat();
     switch (kind) {
-    case FigurePropertyId::LockBegin: return figure.IsLockBegin() ? 1 : 0;
-    case FigurePropertyId::LockDelete: return figure.IsLockDelete() ? 1 : 0;
-    case FigurePropertyId::LockEnd: return figure.IsLockEnd() ? 1 : 0;
-    case FigurePropertyId::LockHeight: return figure.IsLockHeight() ? 1 : 0;
-    case FigurePropertyId::LockAspect: return figure.IsLockAspect() ? 1 : 0;
-    case FigurePropertyId::LockRotate: return figure.IsLockRotate() ? 1 : 0;
-    case FigurePropertyId::LockWidth: return figure.IsLockWidth() ? 1 : 0;
-    case FigurePropertyId::LockMoveX: return figure.IsLockMoveX() ? 1 : 0;
-    case FigurePropertyId::LockMoveY: return figure.IsLockMoveY() ? 1 : 0;
-    case FigurePropertyId::LockVertex: return figure.IsLockVertex() ? 1 : 0;
-    case FigurePropertyId::LockCalcWH: return figure.IsLockCalcWH() ? 1 : 0;
-    case FigurePropertyId::AlignBox: return figure.IsAlignBox() ? 1 : 0;
-    case FigurePropertyId::CtrlHandles: return figure.IsCtrlHandles() ? 1 : 0;
-    case FigurePropertyId::ObjHandles: return figure.IsObjHandles() ? 1 : 0;
+    case FigurePropertyId::LockBegin: return figure.GetLockBegin() ? 1 : 0;
+    case FigurePropertyId::LockDelete: return figure.GetLockDelete() ? 1 : 0;
+    case FigurePropertyId::LockEnd: return figure.GetLockEnd() ? 1 : 0;
+    case FigurePropertyId::LockHeight: return figure.GetLockHeight() ? 1 : 0;
+    case FigurePropertyId::LockAspect: return figure.GetLockAspect() ? 1 : 0;
+    case FigurePropertyId::LockRotate: return figure.GetLockRotate() ? 1 : 0;
+    case FigurePropertyId::LockWidth: return figure.GetLockWidth() ? 1 : 0;
+    case FigurePropertyId::LockMoveX: return figure.GetLockMoveX() ? 1 : 0;
+    case FigurePropertyId::LockMoveY: return figure.GetLockMoveY() ? 1 : 0;
+    case FigurePropertyId::LockVertex: return figure.GetLockVertex() ? 1 : 0;
+    case FigurePropertyId::LockCalcWH: return figure.GetLockCalcWH() ? 1 : 0;
+    case FigurePropertyId::AlignBox: return figure.GetAlignBox() ? 1 : 0;
+    case FigurePropertyId::CtrlHandles: return figure.GetCtrlHandles() ? 1 : 0;
+    case FigurePropertyId::ObjHandles: return figure.GetObjHandles() ? 1 : 0;
     case FigurePropertyId::ResizeBehaviour: return figure.GetResizeBehaviour();
     case FigurePropertyId::OneDimensional: return figure.Is2D() ? 1 : 0;
-    case FigurePropertyId::NonPrinting: return figure.IsNonPrinting() ? 1 : 0;
+    case FigurePropertyId::NonPrinting: return figure.GetNonPrinting() ? 1 : 0;
     case FigurePropertyId::LineStyle: return line.LineStyle;
     case FigurePropertyId::LineWidth: return line.LineWidth;
     case FigurePropertyId::LineColor: return line.LineColor;
@@ -248,19 +248,19 @@ std::optional<std::unique_ptr<CEditRecord>> InverseOfOwnFigureRecord(const CEdit
 {
     const int kind = record.GetKind();
     switch (kind) {
-    case EditKind::FreezeTextEditor:
-    case EditKind::ThawTextEditor: {
-        const auto* payload = record.GetPayloadAs<EditorStatePayload>();
+    case EditKind::SuspendTextEditor:
+    case EditKind::RestoreTextSelection: {
+        const auto* payload = record.GetPayloadAs<TextSelectionPayload>();
         if (!payload)
             return nullptr;
-        auto copy = std::make_unique<EditorStatePayload>();
+        auto copy = std::make_unique<TextSelectionPayload>();
         copy->start = payload->start;
         copy->end = payload->end;
         copy->applyFormats = payload->applyFormats;
         copy->pageIndex = payload->pageIndex;
         copy->view = payload->view;
-        const int other = kind == EditKind::FreezeTextEditor ? EditKind::ThawTextEditor
-                                                             : EditKind::FreezeTextEditor;
+        const int other = kind == EditKind::SuspendTextEditor ? EditKind::RestoreTextSelection
+                                                              : EditKind::SuspendTextEditor;
         return MakeRecord(other, &figure, std::move(copy));
     }
     case EditKind::ControlXBehaviour:

@@ -45,8 +45,8 @@ struct EditKind : FigurePropertyId {
     static constexpr int SetRouteStyle = 46;
     static constexpr int RestoreFigure = 47; // puts a figure back into its parent
     static constexpr int RemoveFigure = 48;  // takes a figure out of its parent
-    static constexpr int FreezeTextEditor = 87;
-    static constexpr int ThawTextEditor = 88;
+    static constexpr int SuspendTextEditor = 87;
+    static constexpr int RestoreTextSelection = 88;
     static constexpr int CellEdit = 104;
     static constexpr int ControlXBehaviour = 106;
     static constexpr int ControlYBehaviour = 107;
@@ -338,7 +338,7 @@ public:
 /// Kinds 87 and 88: the in-place editor's selection (with applyFormats, an end below 0 is the
 /// caret at -end), whether the character runs of the range are applied to the editor again,
 /// the page the view showed and the view whose editor shows the figure's text.
-class EditorStatePayload : public CEditPayload {
+class TextSelectionPayload : public CEditPayload {
 public:
     int start = 0;
     int end = 0;

@@ -74,22 +74,22 @@ BOOL RunFlagProperty(CFigure& figure, int kind, int value)
 {
     const BOOL on = value != 0;
     switch (kind) {
-    case FigurePropertyId::LockBegin: figure.ChangeLockBegin(on); break;
-    case FigurePropertyId::LockDelete: figure.ChangeLockDelete(on); break;
-    case FigurePropertyId::LockEnd: figure.ChangeLockEnd(on); break;
-    case FigurePropertyId::LockHeight: figure.ChangeLockHeight(on); break;
-    case FigurePropertyId::LockAspect: figure.ChangeLockAspect(on); break;
+    case FigurePropertyId::LockBegin: figure.SetLockBegin(on); break;
+    case FigurePropertyId::LockDelete: figure.SetLockDelete(on); break;
+    case FigurePropertyId::LockEnd: figure.SetLockEnd(on); break;
+    case FigurePropertyId::LockHeight: figure.SetLockHeight(on); break;
+    case FigurePropertyId::LockAspect: figure.SetLockAspect(on); break;
     case FigurePropertyId::LockRotate: figure.SetLockRotate(on); break;
-    case FigurePropertyId::LockWidth: figure.ChangeLockWidth(on); break;
-    case FigurePropertyId::LockMoveX: figure.ChangeLockMoveX(on); break;
-    case FigurePropertyId::LockMoveY: figure.ChangeLockMoveY(on); break;
-    case FigurePropertyId::LockVertex: figure.ChangeLockVertex(on); break;
-    case FigurePropertyId::LockCalcWH: figure.ChangeLockCalcWH(on); break;
-    case FigurePropertyId::AlignBox: figure.ChangeAlignBox(on); break;
-    case FigurePropertyId::CtrlHandles: figure.ChangeCtrlHandles(on); break;
-    case FigurePropertyId::ObjHandles: figure.ChangeObjHandles(on); break;
+    case FigurePropertyId::LockWidth: figure.SetLockWidth(on); break;
+    case FigurePropertyId::LockMoveX: figure.SetLockMoveX(on); break;
+    case FigurePropertyId::LockMoveY: figure.SetLockMoveY(on); break;
+    case FigurePropertyId::LockVertex: figure.SetLockVertex(on); break;
+    case FigurePropertyId::LockCalcWH: figure.SetLockCalcWH(on); break;
+    case FigurePropertyId::AlignBox: figure.SetAlignBox(on); break;
+    case FigurePropertyId::CtrlHandles: figure.SetCtrlHandles(on); break;
+    case FigurePropertyId::ObjHandles: figure.SetObjHandles(on); break;
     case FigurePropertyId::ResizeBehaviour: figure.ChangeResizeBehaviour(value); break;
-    case FigurePropertyId::NonPrinting: figure.ChangeNonPrinting(on); break;
+    case FigurePropertyId::NonPrinting: figure.SetNonPrinting(on); break;
     default: return FALSE;
     }
     return TRUE;
@@ -301,7 +301,7 @@ std::optional<BOOL> RunFigureKind(CFigure& figure, CEditRecord& record, BOOL res
     switch (kind) {
     case 7:
     case 8:
-    case 40: return figure.EditRecordHook(record) != 0;
+    case 40: return figure.RunOwnRecord(record) != 0;
     case EditKind::OneDimensional: return figure.Set1D(record.GetValue() != 0);
     case EditKind::DblClickAction: return figure.UndoDblClickChange(record);
     case EditKind::CellEdit: return figure.UndoCellChange(record);
@@ -389,15 +389,15 @@ std::optional<BOOL> RunOwnFigureRecord(CFigure& figure, CEditRecord& record)
 // the text changes and brought up to date after them. A view closed since is skipped.
 BOOL RunEditorRecord(CSchematDoc& document, CFigure& figure, const CEditRecord& record)
 {
-    const auto* payload = record.GetPayloadAs<EditorStatePayload>();
+    const auto* payload = record.GetPayloadAs<TextSelectionPayload>();
     if (!payload || !document.IsViewOfDocument(payload->view))
         return TRUE;
     auto* view = static_cast<CDrawingViewLink*>(payload->view);
-    if (record.GetKind() == EditKind::FreezeTextEditor)
-        view->FreezeTextEditor();
+    if (record.GetKind() == EditKind::SuspendTextEditor)
+        view->SuspendTextEditor();
     else
-        view->ThawTextEditor(&figure, payload->start, payload->end, payload->applyFormats != 0,
-                             payload->pageIndex);
+        view->RestoreTextSelection(&figure, payload->start, payload->end,
+                                   payload->applyFormats != 0, payload->pageIndex);
     return TRUE;
 }
 
@@ -480,7 +480,7 @@ void CSchematDoc::FollowTextRecord(CEditRecord& record, BOOL reselect)
     } else if (kind == TextEditKind::ReplaceText) {
         if (const auto* change = record.GetPayloadAs<TextRangeChange>();
             change && hasBlock && IsViewOfDocument(change->view))
-            static_cast<CDrawingViewLink*>(change->view)->MirrorTextReplace(*change);
+            static_cast<CDrawingViewLink*>(change->view)->ReplayTextReplace(*change);
     }
 }
 
@@ -516,7 +516,7 @@ BOOL CSchematDoc::RunEditRecord(CEditRecord& record, BOOL reselect)
         return done;
     }
     // ---- End of the text block's kinds.
-    if (kind == EditKind::FreezeTextEditor || kind == EditKind::ThawTextEditor)
+    if (kind == EditKind::SuspendTextEditor || kind == EditKind::RestoreTextSelection)
         return RunEditorRecord(*this, *figure, record);
     std::optional<BOOL> done;
     // ---- Geometry kinds run through the geometry figure; other figures have no runner.

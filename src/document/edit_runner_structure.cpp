@@ -459,14 +459,14 @@ void CSchematDoc::CollectWindowsOfFigure(CFigure* figure)
     for (CDrawingViewLink* view : m_drawingViews) {
         CGroupFigure* shown = view->GetShownFigure();
         if (shown && IsWithin(shown, figure))
-            m_windowsToClose.push_back(view);
+            m_windows.push_back(view);
     }
 }
 
 void CSchematDoc::CloseCollectedWindows()
 {
-    std::vector<CDrawingViewLink*> windows = std::move(m_windowsToClose);
-    m_windowsToClose.clear();
+    std::vector<CDrawingViewLink*> windows = std::move(m_windows);
+    m_windows.clear();
     std::sort(windows.begin(), windows.end());
     windows.erase(std::unique(windows.begin(), windows.end()), windows.end());
     for (CDrawingViewLink* view : windows) {

@@ -347,15 +347,15 @@ constexpr DocumentCommand kDocumentCommands[] = {
      &CSchematDoc::OnUpdateViewConnectionPoints},
     {ID_VIEW_CONNECTION_POINTS_IN_GROUPS, &CSchematDoc::OnViewConnectionPointsInGroups,
      &CSchematDoc::OnUpdateViewConnectionPointsInGroups},
-    {ID_FILE_SEND, &CSchematDoc::OnFileSend, &CSchematDoc::OnUpdateFileSend},
-    {ID_DOCUMENT_PROPERTIES, nullptr, &CSchematDoc::OnUpdateNotForItem},
-    {ID_FILE_SAVE, &CSchematDoc::OnFileSave, &CSchematDoc::OnUpdateNotForItem},
-    {ID_FILE_SAVE_AS, &CSchematDoc::OnFileSaveAs, &CSchematDoc::OnUpdateNotForItem},
+    {ID_FILE_SEND, &CSchematDoc::OnSend, &CSchematDoc::OnUpdateFileSend},
+    {ID_DOCUMENT_PROPERTIES, nullptr, &CSchematDoc::OnUpdateFileCommands},
+    {ID_FILE_SAVE, &CSchematDoc::OnFileSave, &CSchematDoc::OnUpdateFileCommands},
+    {ID_FILE_SAVE_AS, &CSchematDoc::OnFileSaveAs, &CSchematDoc::OnUpdateFileCommands},
     {ID_FILE_SAVE_AS_TEMPLATE, &CSchematDoc::OnFileSaveAsTemplate,
-     &CSchematDoc::OnUpdateNotForItem},
-    {ID_FILE_SAVE_WORKSPACE, nullptr, &CSchematDoc::OnUpdateNotForItem},
-    {ID_WINDOW_NEW, nullptr, &CSchematDoc::OnUpdateNotForItem},
-    {ID_WINDOW_NEW_DRAWING, nullptr, &CSchematDoc::OnUpdateNotForItem},
+     &CSchematDoc::OnUpdateFileCommands},
+    {ID_FILE_SAVE_WORKSPACE, nullptr, &CSchematDoc::OnUpdateFileCommands},
+    {ID_WINDOW_NEW, nullptr, &CSchematDoc::OnUpdateFileCommands},
+    {ID_WINDOW_NEW_DRAWING, nullptr, &CSchematDoc::OnUpdateFileCommands},
 };
 
 const DocumentCommand* FindDocumentCommand(UINT id)
@@ -469,7 +469,7 @@ void CSchematDoc::OnUpdateViewConnectionPointsInGroups(CCmdUI& ui)
     ui.Enable(m_drawing.GetShowConnectionPoints());
 }
 
-void CSchematDoc::OnUpdateNotForItem(CCmdUI& ui)
+void CSchematDoc::OnUpdateFileCommands(CCmdUI& ui)
 {
     ui.Enable(!m_bOpenedAsItem);
 }

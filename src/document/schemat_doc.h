@@ -41,7 +41,7 @@ struct CntrItemDeleter {
 };
 class CSchmCntrItem;
 class CServerItemLink;
-struct WorkspaceDocumentEntry;
+struct WorkspaceDocumentRecord;
 class CDocumSheet;
 class CSchematView; // ---- document windows
 
@@ -322,7 +322,7 @@ public:
     void UpdateUndoMenu();
     // ---- in-place text editing
     /// Every drawing view with an open, modified in-place editor writes its text as a step.
-    void CommitTextEditors();
+    void CommitTextEditing();
     /// Every visible view's frame renews its title, then the Undo and Redo texts.
     void UpdateFrameCounts();
     /// The main window that UpdateUndoMenu writes to; none while there is no main window.
@@ -467,7 +467,7 @@ public:
     void OnViewConnectionPointsInGroups();
     void OnUpdateViewConnectionPointsInGroups(CCmdUI& ui);
     /// Saving, properties and new windows: disabled for a document opened as an item.
-    void OnUpdateNotForItem(CCmdUI& ui);
+    void OnUpdateFileCommands(CCmdUI& ui);
     void OnUpdateFileSend(CCmdUI& ui);
 
     // ---- framework routing
@@ -573,7 +573,7 @@ private:
     CServerItemLink* m_pOpeningItem = nullptr;       // not owned
     CServerItemLink* m_pEmbeddedItem = nullptr;      // not owned
     std::vector<CDrawingViewLink*> m_drawingViews;   // not owned
-    std::vector<CDrawingViewLink*> m_windowsToClose; // not owned
+    std::vector<CDrawingViewLink*> m_windows;        // not owned
 
     // ---- document windows (schemat_doc_windows.cpp)
 public:
@@ -608,7 +608,7 @@ public:
     void OnFileSaveAsTemplate();
     /// Send: an embedded document mails a copy it writes first; a modified or new document is
     /// saved first after the question; then the document's file is mailed.
-    void OnFileSend();
+    void OnSend();
     /// Hands the file at the path to the mail program as an attachment, with the wait cursor;
     /// a missing mail system and a failed send are reported, a cancelled one is silent.
     /// TRUE when the mail program took it.
@@ -621,7 +621,7 @@ public:
     /// that shows a page for the first page window. FALSE at once for a page window on a page
     /// the document lacks (the windows opened so far stay), and at the end when any other
     /// window could not be opened.
-    BOOL RestoreWorkspaceWindows(const WorkspaceDocumentEntry& entry);
+    BOOL RestoreWorkspaceWindows(const WorkspaceDocumentRecord& entry);
 
 private:
     // ---- Figure batches

@@ -34,7 +34,7 @@ BOOL CSchematDoc::SaveTemplate(const char* path)
 
 void CSchematDoc::OnFileSaveAsTemplate()
 {
-    CommitTextEditors();
+    CommitTextEditing();
     const std::string ownPath = GetPathName();
     const std::string ownTitle = GetTitle();
     std::string name = ProposedTemplateName(ownPath);
@@ -47,7 +47,7 @@ void CSchematDoc::OnFileSaveAsTemplate()
     SetTitle(ownTitle);
 }
 
-void CSchematDoc::OnFileSend()
+void CSchematDoc::OnSend()
 {
     if (m_bOpenedAsItem) {
         // Only a copy that was written is mailed; a copy that failed sends nothing.

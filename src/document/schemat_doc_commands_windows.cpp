@@ -26,7 +26,7 @@ CDrawingViewLink* FindPageView(const std::vector<CDrawingViewLink*>& views)
 
 /// The record's tool and, when it has one, its placement go to the view and its frame, which
 /// takes the record's place in the stacking order restored at the end of the reading.
-void ApplyRecord(CDrawingViewLink& view, const WorkspaceViewEntry& record)
+void ApplyRecord(CDrawingViewLink& view, const WorkspaceWindowRecord& record)
 {
     view.SetTool(record.tool);
     if (record.hasPlacement)
@@ -39,7 +39,7 @@ void ApplyRecord(CDrawingViewLink& view, const WorkspaceViewEntry& record)
 
 } // namespace
 
-BOOL CSchematDoc::RestoreWorkspaceWindows(const WorkspaceDocumentEntry& entry)
+BOOL CSchematDoc::RestoreWorkspaceWindows(const WorkspaceDocumentRecord& entry)
 {
     CDrawingViewLink* pageView = FindPageView(m_drawingViews);
     if (!pageView)
@@ -47,12 +47,12 @@ BOOL CSchematDoc::RestoreWorkspaceWindows(const WorkspaceDocumentEntry& entry)
     BOOL restored = TRUE;
     bool firstPage = true;
     COpenDocuments& lists = GetOpenDocuments();
-    for (const WorkspaceViewEntry& record : entry.views) {
+    for (const WorkspaceWindowRecord& record : entry.views) {
         // The frames made for this record take its placement when they are created.
         lists.m_nPendingPlacementFlags = record.placement.flags;
         lists.m_PendingNormalRect = record.placement.rcNormalPosition;
         const bool isPageWindow =
-            record.kind == WorkspaceViewEntry::kDrawingWindow && record.figureId == 0;
+            record.kind == WorkspaceWindowRecord::kDrawingWindow && record.figureId == 0;
         CPage* page = m_drawing.GetPage(record.pageIndex);
         CGroupFigure* root = page ? page->GetRoot() : nullptr;
         if (isPageWindow) {
@@ -81,7 +81,7 @@ BOOL CSchematDoc::RestoreWorkspaceWindows(const WorkspaceDocumentEntry& entry)
             restored = FALSE;
             continue;
         }
-        if (record.kind == WorkspaceViewEntry::kDrawingWindow) {
+        if (record.kind == WorkspaceWindowRecord::kDrawingWindow) {
             CDrawingViewLink* view =
                 OpenEditGroupWindow(static_cast<CGroupFigure*>(figure), 1, nullptr, page);
             if (!view) {

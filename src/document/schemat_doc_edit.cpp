@@ -111,11 +111,11 @@ std::vector<CDrawContext*> ContextsOf(const CEditStep& step)
 void CSchematDoc::BeginEdit()
 {
     // An open in-place editor's typing becomes a step of its own first.
-    CommitTextEditors();
+    CommitTextEditing();
     m_drawing.GetUndoHistory().BeginStep();
 }
 
-void CSchematDoc::CommitTextEditors()
+void CSchematDoc::CommitTextEditing()
 {
     const std::vector<CDrawingViewLink*> views = m_drawingViews;
     for (CDrawingViewLink* view : views)
@@ -169,7 +169,7 @@ std::string CSchematDoc::GetRedoMenuText() const
 
 void CSchematDoc::Undo()
 {
-    CommitTextEditors();
+    CommitTextEditing();
     CUndoHistory& history = m_drawing.GetUndoHistory();
     if (!history.CanUndo())
         return;

@@ -108,7 +108,7 @@ void SerializePlacement(CArchiveEx& ar, WINDOWPLACEMENT& placement, BYTE variant
         SerializeWindowPlacement16(ar, placement);
 }
 
-void SerializeView(CArchiveEx& ar, WorkspaceViewEntry& view, BYTE variant)
+void SerializeView(CArchiveEx& ar, WorkspaceWindowRecord& view, BYTE variant)
 {
     SerializeInt(ar, view.kind);
     SerializeInt(ar, view.pageIndex);
@@ -122,26 +122,26 @@ void SerializeView(CArchiveEx& ar, WorkspaceViewEntry& view, BYTE variant)
     SerializeInt(ar, view.zOrder);
 }
 
-void SerializeDocument(CArchiveEx& ar, WorkspaceDocumentEntry& document, BYTE variant)
+void SerializeDocument(CArchiveEx& ar, WorkspaceDocumentRecord& document, BYTE variant)
 {
     if (ar.IsStoring()) {
         ar.WriteString(document.path);
         ar.WriteLong(static_cast<LONG>(document.views.size()));
-        for (WorkspaceViewEntry& view : document.views)
+        for (WorkspaceWindowRecord& view : document.views)
             SerializeView(ar, view, variant);
         return;
     }
     ar.ReadString(document.path);
     const std::size_t count = ReadCount(ar, kMinViewBytes);
     for (std::size_t i = 0; i < count; ++i) {
-        WorkspaceViewEntry view;
+        WorkspaceWindowRecord view;
         SerializeView(ar, view, variant);
         document.views.push_back(view);
     }
 }
 
 /// The library bar record; in the short variant only its placement.
-void SerializeLibraryBar(CArchiveEx& ar, LibraryBarEntry& bar, BYTE variant)
+void SerializeLibraryBar(CArchiveEx& ar, LibraryBarState& bar, BYTE variant)
 {
     SerializePlacement(ar, bar.placement, variant);
     if (variant != 0)
@@ -166,7 +166,7 @@ void WriteWorkspace(CArchiveEx& ar, WorkspaceContent& content)
     ar.WriteByte(content.variant);
     ar.WriteString(content.folder);
     ar.WriteLong(static_cast<LONG>(content.documents.size()));
-    for (WorkspaceDocumentEntry& document : content.documents)
+    for (WorkspaceDocumentRecord& document : content.documents)
         SerializeDocument(ar, document, content.variant);
     ar.WriteLong(static_cast<LONG>(content.libraries.size()));
     for (const std::string& path : content.libraries)
@@ -187,7 +187,7 @@ void ReadWorkspace(CArchiveEx& ar, WorkspaceContent& content)
     ar.ReadString(content.folder);
     const std::size_t documents = ReadCount(ar, kMinDocumentBytes);
     for (std::size_t i = 0; i < documents; ++i) {
-        WorkspaceDocumentEntry document;
+        WorkspaceDocumentRecord document;
         SerializeDocument(ar, document, content.variant);
         content.documents.push_back(std::move(document));
     }
@@ -203,17 +203,17 @@ void ReadWorkspace(CArchiveEx& ar, WorkspaceContent& content)
     ar.ReadByte(hasBar);
     if (hasBar != 1)
         return;
-    LibraryBarEntry bar;
+    LibraryBarState bar;
     SerializeLibraryBar(ar, bar, content.variant);
     content.libraryBar = bar;
 }
 
 /// The view record of a drawing window: its page, the group it shows, its tool, its frame's
 /// placement when that can be read and the frame's position.
-WorkspaceViewEntry DescribeView(const CSchematDoc& document, const CDrawingViewLink& view)
+WorkspaceWindowRecord DescribeView(const CSchematDoc& document, const CDrawingViewLink& view)
 {
-    WorkspaceViewEntry entry;
-    entry.kind = WorkspaceViewEntry::kDrawingWindow;
+    WorkspaceWindowRecord entry;
+    entry.kind = WorkspaceWindowRecord::kDrawingWindow;
     CGroupFigure* shown = view.GetShownFigure();
     entry.pageIndex = document.GetPageIndexOfFigure(shown);
     entry.figureId = shown ? shown->GetId() : 0;
@@ -298,7 +298,7 @@ WorkspaceContent CollectWorkspace(std::string_view workspacePath,
     WorkspaceContent content;
     content.folder = FolderOfPath(workspacePath);
     for (const CSchematDoc* document : documents) {
-        WorkspaceDocumentEntry entry;
+        WorkspaceDocumentRecord entry;
         entry.path = document->GetPathName();
         for (const CDrawingViewLink* view : document->GetDrawingViews()) {
             if (IsDrawingFrame(view->GetFrameClassName()))
@@ -311,16 +311,16 @@ WorkspaceContent CollectWorkspace(std::string_view workspacePath,
     return content;
 }
 
-CFigure* FindRecordFigure(CSchematDoc& document, const WorkspaceViewEntry& record)
+CFigure* FindRecordFigure(CSchematDoc& document, const WorkspaceWindowRecord& record)
 {
     CPage* page = document.GetDrawing().GetPage(record.pageIndex);
     CGroupFigure* root = page ? page->GetRoot() : nullptr;
     CFigure* figure = root ? root->FindById(record.figureId) : nullptr;
     if (!figure)
         return nullptr;
-    if (record.kind == WorkspaceViewEntry::kDrawingWindow)
+    if (record.kind == WorkspaceWindowRecord::kDrawingWindow)
         return figure->GetType() == FigureType::Group ? figure : nullptr;
-    if (record.kind == WorkspaceViewEntry::kShapeTableWindow)
+    if (record.kind == WorkspaceWindowRecord::kShapeTableWindow)
         return figure->GetType() == FigureType::Guide ? nullptr : figure;
     return nullptr;
 }
@@ -371,7 +371,7 @@ BOOL ReadWorkspaceFile(std::string_view path)
     COpenDocuments& lists = GetOpenDocuments();
     lists.m_bMacPaths = content.variant;
     lists.m_strBaseFolder = std::move(content.folder);
-    for (WorkspaceDocumentEntry& document : content.documents)
+    for (WorkspaceDocumentRecord& document : content.documents)
         state.documents.push_back(std::move(document));
     std::vector<std::string>& libraries = lists.m_LibraryFiles;
     libraries.insert(libraries.end(), content.libraries.begin(), content.libraries.end());

@@ -23,7 +23,7 @@ inline bool operator==(const WINDOWPLACEMENT& a, const WINDOWPLACEMENT& b)
 }
 
 /// One window of a document as a workspace file lists it.
-struct WorkspaceViewEntry {
+struct WorkspaceWindowRecord {
     static constexpr int kDrawingWindow = 1;
     static constexpr int kShapeTableWindow = 2;
 
@@ -35,20 +35,21 @@ struct WorkspaceViewEntry {
     WINDOWPLACEMENT placement;
     int zOrder = 0; // the frame's position among the main window's child windows
 
-    friend bool operator==(const WorkspaceViewEntry&, const WorkspaceViewEntry&) = default;
+    friend bool operator==(const WorkspaceWindowRecord&, const WorkspaceWindowRecord&) = default;
 };
 
 /// A document of a workspace: its path and its windows in view order.
-struct WorkspaceDocumentEntry {
+struct WorkspaceDocumentRecord {
     std::string path;
-    std::vector<WorkspaceViewEntry> views;
+    std::vector<WorkspaceWindowRecord> views;
 
-    friend bool operator==(const WorkspaceDocumentEntry&, const WorkspaceDocumentEntry&) = default;
+    friend bool operator==(const WorkspaceDocumentRecord&,
+                           const WorkspaceDocumentRecord&) = default;
 };
 
 /// Where the library bar was: its dock window's placement, the bar's six size values, whether
 /// it floats, the docking state the frame keeps for it and the bar's last byte.
-struct LibraryBarEntry {
+struct LibraryBarState {
     WINDOWPLACEMENT placement;
     std::array<DWORD, 6> sizes{};
     BYTE floating = 0;
@@ -57,7 +58,7 @@ struct LibraryBarEntry {
     int dockBarId = 0;
     BYTE last = 0;
 
-    friend bool operator==(const LibraryBarEntry&, const LibraryBarEntry&) = default;
+    friend bool operator==(const LibraryBarState&, const LibraryBarState&) = default;
 };
 
 /// Everything a workspace file holds.
@@ -69,9 +70,9 @@ struct WorkspaceContent {
     BYTE variant = 0;
     /// The folder of the workspace file itself.
     std::string folder;
-    std::vector<WorkspaceDocumentEntry> documents;
+    std::vector<WorkspaceDocumentRecord> documents;
     std::vector<std::string> libraries;
-    std::optional<LibraryBarEntry> libraryBar;
+    std::optional<LibraryBarState> libraryBar;
 };
 
 /// What the application keeps of the workspace files it read: the documents and windows a
@@ -79,8 +80,8 @@ struct WorkspaceContent {
 /// the folder string and the open library files are kept with the open documents' lists
 /// (COpenDocuments::m_bMacPaths, m_strBaseFolder and m_LibraryFiles).
 struct WorkspaceState {
-    std::vector<WorkspaceDocumentEntry> documents;
-    std::optional<LibraryBarEntry> libraryBar;
+    std::vector<WorkspaceDocumentRecord> documents;
+    std::optional<LibraryBarState> libraryBar;
     /// The frames restored from the workspace being read, each with its saved position in the
     /// stacking order (0 on top).
     std::vector<std::pair<CFrameWnd*, int>> frameZOrder;
@@ -116,7 +117,7 @@ BOOL WriteWorkspaceContent(std::string_view path, WorkspaceContent& content);
 /// The figure a window record shows in the document: for a drawing window the page's root
 /// group (figure id 0) or a group of the page, for a shape table any figure of the page but a
 /// guide. None when the page or the figure is missing or of the wrong kind.
-CFigure* FindRecordFigure(CSchematDoc& document, const WorkspaceViewEntry& record);
+CFigure* FindRecordFigure(CSchematDoc& document, const WorkspaceWindowRecord& record);
 /// Reads a workspace file into the application: the variant byte and the folder string, the
 /// documents appended to the workspace list, the library paths appended to the open library
 /// files and the library bar entry. Nothing changes when the file cannot be read whole; FALSE

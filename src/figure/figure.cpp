@@ -369,7 +369,7 @@ void CFigure::UnionBounds(CDPoint& min, CDPoint& max, BOOL& first)
 
 BOOL CFigure::GetBoundsIfVisible(CDPoint& min, CDPoint& max, BOOL& first)
 {
-    if (IsNonPrinting() || IsLayerBlocked(1))
+    if (GetNonPrinting() || IsLayerBlocked(1))
         return FALSE;
     CFigure::UnionBounds(min, max, first);
     return TRUE;
@@ -384,7 +384,7 @@ BOOL CFigure::GetBounds(CDPoint& min, CDPoint& max)
 
 BOOL CFigure::LiesOutsideRect(const CDRect& rect)
 {
-    if (IsLayerBlocked(1) || IsNonPrinting())
+    if (IsLayerBlocked(1) || GetNonPrinting())
         return FALSE;
     return m_BoundsMin.x < rect.left || m_BoundsMin.y < rect.top || m_BoundsMax.x > rect.right ||
            m_BoundsMax.y > rect.bottom;

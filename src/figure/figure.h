@@ -332,7 +332,7 @@ public:
     void ApplyDrawingScale();
     virtual void FitToText() {}
     /// Has no effect in any figure.
-    virtual int EditRecordHook(CEditRecord& /*record*/) { return 0; }
+    virtual int RunOwnRecord(CEditRecord& /*record*/) { return 0; }
     virtual void ReverseEnds();
     /// Ties the position cells to the parent group's size by generated formulas.
     virtual void MakeXRelativeToParent();
@@ -517,20 +517,20 @@ public:
     /// Nothing for a guarded FillForegnd; otherwise its formula goes (with undo) first.
     void ChangeFillForegnd(BYTE color);
     // The protection and behaviour runners record nothing: the commands record the old value.
-    void ChangeLockBegin(BOOL locked);
-    void ChangeLockDelete(BOOL locked);
-    void ChangeLockEnd(BOOL locked);
-    void ChangeLockHeight(BOOL locked);
-    void ChangeLockAspect(BOOL locked);
-    void ChangeLockWidth(BOOL locked);
-    void ChangeLockMoveX(BOOL locked);
-    void ChangeLockMoveY(BOOL locked);
-    void ChangeLockVertex(BOOL locked);
-    void ChangeLockCalcWH(BOOL locked);
-    void ChangeAlignBox(BOOL on);
-    void ChangeCtrlHandles(BOOL on);
-    void ChangeObjHandles(BOOL on);
-    void ChangeNonPrinting(BOOL on);
+    void SetLockBegin(BOOL locked);
+    void SetLockDelete(BOOL locked);
+    void SetLockEnd(BOOL locked);
+    void SetLockHeight(BOOL locked);
+    void SetLockAspect(BOOL locked);
+    void SetLockWidth(BOOL locked);
+    void SetLockMoveX(BOOL locked);
+    void SetLockMoveY(BOOL locked);
+    void SetLockVertex(BOOL locked);
+    void SetLockCalcWH(BOOL locked);
+    void SetAlignBox(BOOL on);
+    void SetCtrlHandles(BOOL on);
+    void SetObjHandles(BOOL on);
+    void SetNonPrinting(BOOL on);
     /// 1 keeps the size when the parent group is resized: the size formulas go; any other
     /// value ties the size to the parent group again.
     void ChangeResizeBehaviour(int behaviour);
@@ -622,23 +622,23 @@ public:
     void SetLockFlags(DWORD flags) { m_LockFlags = flags; }
     DWORD GetMiscFlags() const { return m_MiscFlags; }
     void SetMiscFlags(DWORD flags) { m_MiscFlags = flags; }
-    BOOL IsLockWidth() const { return HasLock(LockFlag::Width); }
-    BOOL IsLockHeight() const { return HasLock(LockFlag::Height); }
-    BOOL IsLockMoveX() const { return HasLock(LockFlag::MoveX); }
-    BOOL IsLockMoveY() const { return HasLock(LockFlag::MoveY); }
-    BOOL IsLockRotate() const { return HasLock(LockFlag::Rotate); }
-    BOOL IsLockDelete() const { return HasLock(LockFlag::Delete); }
-    BOOL IsLockAspect() const { return HasLock(LockFlag::Aspect); }
-    BOOL IsLockBegin() const { return HasLock(LockFlag::Begin); }
-    BOOL IsLockEnd() const { return HasLock(LockFlag::End); }
-    BOOL IsLockVertex() const { return HasLock(LockFlag::Vertex); }
-    BOOL IsLockCalcWH() const { return HasLock(LockFlag::CalcWH); }
-    BOOL IsLockFlipHorizontal() const { return HasLock(LockFlag::FlipHorizontal); }
-    BOOL IsLockFlipVertical() const { return HasLock(LockFlag::FlipVertical); }
-    BOOL IsObjHandles() const { return HasMisc(MiscFlag::ObjHandles); }
-    BOOL IsCtrlHandles() const { return HasMisc(MiscFlag::CtrlHandles); }
-    BOOL IsAlignBox() const { return HasMisc(MiscFlag::AlignBox); }
-    BOOL IsNonPrinting() const { return HasMisc(MiscFlag::NonPrinting); }
+    BOOL GetLockWidth() const { return HasLock(LockFlag::Width); }
+    BOOL GetLockHeight() const { return HasLock(LockFlag::Height); }
+    BOOL GetLockMoveX() const { return HasLock(LockFlag::MoveX); }
+    BOOL GetLockMoveY() const { return HasLock(LockFlag::MoveY); }
+    BOOL GetLockRotate() const { return HasLock(LockFlag::Rotate); }
+    BOOL GetLockDelete() const { return HasLock(LockFlag::Delete); }
+    BOOL GetLockAspect() const { return HasLock(LockFlag::Aspect); }
+    BOOL GetLockBegin() const { return HasLock(LockFlag::Begin); }
+    BOOL GetLockEnd() const { return HasLock(LockFlag::End); }
+    BOOL GetLockVertex() const { return HasLock(LockFlag::Vertex); }
+    BOOL GetLockCalcWH() const { return HasLock(LockFlag::CalcWH); }
+    BOOL IsFlipXLocked() const { return HasLock(LockFlag::FlipHorizontal); }
+    BOOL IsFlipYLocked() const { return HasLock(LockFlag::FlipVertical); }
+    BOOL GetObjHandles() const { return HasMisc(MiscFlag::ObjHandles); }
+    BOOL GetCtrlHandles() const { return HasMisc(MiscFlag::CtrlHandles); }
+    BOOL GetAlignBox() const { return HasMisc(MiscFlag::AlignBox); }
+    BOOL GetNonPrinting() const { return HasMisc(MiscFlag::NonPrinting); }
     BOOL Is2D() const { return m_Is2D != 0; }
     int GetResizeBehaviour() const { return m_ResizeBehaviour; }
     void SetResizeBehaviour(int behaviour) { m_ResizeBehaviour = behaviour; }

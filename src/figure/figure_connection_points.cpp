@@ -174,7 +174,7 @@ int CFigure::HitGluePoint(CDPoint& point, BOOL add)
 
 int CFigure::HitControl(CDPoint parentPoint)
 {
-    if (!IsCtrlHandles())
+    if (!GetCtrlHandles())
         return -1;
     const CDPoint page = m_pParent ? m_pParent->LocalToPage(parentPoint) : parentPoint;
     const CDPoint p = PageToLocal(page);
@@ -291,7 +291,7 @@ int CFigure::GetHandleExtent(CDPoint& min, CDPoint& max)
 
 BOOL CFigure::HitAlignBoxFrame(CDPoint pagePoint)
 {
-    if (!IsAlignBox() || !m_pContext)
+    if (!GetAlignBox() || !m_pContext)
         return FALSE;
     const CDPoint p = PageToLocal(pagePoint);
     const double tx = std::fabs(m_pContext->DeviceToDocX(3.0));

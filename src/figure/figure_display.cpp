@@ -148,7 +148,7 @@ void CFigure::GetDisplayRect()
     const CDRect before = m_DisplayRect;
     m_DisplayRect = CDRect(m_BoundsMin.x, m_BoundsMin.y, m_BoundsMax.x, m_BoundsMax.y);
     m_DisplayRect.NormalizeRect();
-    if (IsAlignBox() || IsObjHandles()) {
+    if (GetAlignBox() || GetObjHandles()) {
         // Handles and the alignment box sit on the box even where the drawn shape is smaller.
         const double w = Width.GetValue();
         const double h = Height.GetValue();
@@ -213,7 +213,7 @@ void CFigure::AddToolMarksToRect(CDRect& rect, int toolCode)
     case FigureToolCode::InsertVertex: AddOwnToolMarksToRect(rect, toolCode); break;
     default: break;
     }
-    if (IsCtrlHandles()) {
+    if (GetCtrlHandles()) {
         for (const auto& control : m_Controls) {
             const CDPoint point =
                 LocalToPage(CDPoint(control->X.GetValue(), control->Y.GetValue()));
@@ -234,7 +234,7 @@ int CFigure::Draw()
         return 0;
     const CGdiSurface* surface = m_pContext->GetSurface();
     const bool printing = (surface && surface->IsPrinting()) || m_pContext->GetExportFlag() != 0;
-    if (printing && IsNonPrinting())
+    if (printing && GetNonPrinting())
         return 0;
     CDRect pending = m_pContext->GetChangeRect();
     if (pending.IsEmpty())

@@ -157,8 +157,8 @@ void DrawLine(CGdiSurface& surface, POINT from, POINT to)
 BOOL CFigure::IsHandleLockedAgainstResize(int handle)
 {
     // A corner changes both sides; the side handles 1 and 5 the width, 3 and 7 the height.
-    const BOOL width = IsLockWidth();
-    const BOOL height = IsLockHeight();
+    const BOOL width = GetLockWidth();
+    const BOOL height = GetLockHeight();
     if (handle % 2 == 0)
         return width || height;
     return (handle == 1 || handle == 5) ? width : height;
@@ -215,8 +215,8 @@ void CFigure::ApplyTracking(CDPoint point, BOOL alternate)
 
 void CFigure::ResizeTrackedBox(CDPoint pagePoint, BOOL alternate)
 {
-    const BOOL lockAspect = IsLockAspect();
-    if (lockAspect && (IsLockHeight() || IsLockWidth()))
+    const BOOL lockAspect = GetLockAspect();
+    if (lockAspect && (GetLockHeight() || GetLockWidth()))
         return;
     const int handle = m_ActiveHandle;
     if (handle < 0 || handle > 7 || IsHandleLockedAgainstResize(handle))
@@ -230,7 +230,7 @@ void CFigure::ResizeTrackedBox(CDPoint pagePoint, BOOL alternate)
     if (handle % 2 == 0) {
         scaleBoth = !alternate || lockAspect;
     } else {
-        const BOOL otherLocked = (handle == 1 || handle == 5) ? IsLockHeight() : IsLockWidth();
+        const BOOL otherLocked = (handle == 1 || handle == 5) ? GetLockHeight() : GetLockWidth();
         const bool plainSide = (!alternate && !lockAspect) || otherLocked;
         scaleBoth = !plainSide;
     }
@@ -242,7 +242,7 @@ void CFigure::ResizeTrackedBox(CDPoint pagePoint, BOOL alternate)
 
 void CFigure::ResizeTrackedThickness(CDPoint pagePoint)
 {
-    if (IsLockHeight())
+    if (GetLockHeight())
         return;
     const double m = m_pContext ? m_pContext->GetDrawingScale() : 1.0;
     const double heightValue = Height.GetValue();

@@ -225,7 +225,7 @@ BOOL CFigure::WriteImageMapArea(std::string& text, const std::string& baseName, 
                                 std::span<const int> exportedPages, int count, CDPoint origin,
                                 double scaleX, double scaleY)
 {
-    if (IsLayerBlocked(1) || IsNonPrinting())
+    if (IsLayerBlocked(1) || GetNonPrinting())
         return FALSE;
     std::string attributes;
     if (!BuildAreaAttributes(attributes, baseName, pageIndex, exportedPages, count))

@@ -70,7 +70,7 @@ void CFigure::Unlink(BOOL clearDependants)
     if (m_pContext) {
         for (CCell* cell : cells)
             m_pContext->RemoveReferences(cell, clearDependants);
-        m_pContext->RemoveGlueTo(this);
+        m_pContext->DetachAllFromTarget(this);
     }
 
     for (CCell* cell : {static_cast<CCell*>(&BeginX), static_cast<CCell*>(&BeginY),

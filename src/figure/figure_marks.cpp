@@ -49,8 +49,8 @@ bool IsBoxHandleLocked(CFigure& figure, int index, bool layerCounts)
 {
     if (figure.IsLocked(LockCode::Size) || (layerCounts && figure.IsLayerBlocked(2)))
         return true;
-    const BOOL width = figure.IsLockWidth();
-    const BOOL height = figure.IsLockHeight();
+    const BOOL width = figure.GetLockWidth();
+    const BOOL height = figure.GetLockHeight();
     if (!width && !height)
         return false;
     if (IsCorner(index))
@@ -93,7 +93,7 @@ bool IsNear(CDPoint point, CDPoint mark, double halfSide)
 /// The two thickness handles of a 1-D figure: (W/2, 0) is handle 7 and (W/2, H) handle 3.
 void DrawThicknessHandles(CFigure& figure, std::span<const int> marks, int colour, int markKind)
 {
-    if (figure.IsLockHeight() || figure.IsRouted())
+    if (figure.GetLockHeight() || figure.IsRouted())
         return;
     const double w = figure.Width.GetValue();
     const double h = figure.Height.GetValue();
@@ -111,7 +111,7 @@ void DrawEnd(CFigure& figure, int end, std::span<const int> marks, int colour, i
 {
     CDrawContext* context = figure.GetContext();
     const POINT p = context->DocToDevicePoint(end == 0 ? BeginInPage(figure) : EndInPage(figure));
-    if (end == 0 ? figure.IsLockBegin() : figure.IsLockEnd()) {
+    if (end == 0 ? figure.GetLockBegin() : figure.GetLockEnd()) {
         DrawGlyph128(p.x, p.y, context);
         return;
     }
@@ -181,7 +181,7 @@ void DrawRotateMarks2D(CFigure& figure, std::span<const int> marks, int colour, 
             column = GlyphColumn::Magenta;
         const POINT p = LocalToDevicePoint(figure, CDPoint(handle.x, handle.y));
         const bool locked =
-            corner ? figure.IsLockRotate() != 0 : IsBoxHandleLocked(figure, index, false);
+            corner ? figure.GetLockRotate() != 0 : IsBoxHandleLocked(figure, index, false);
         if (locked)
             DrawGlyph128(p.x, p.y, context);
         else if (corner)
@@ -194,7 +194,7 @@ void DrawRotateMarks2D(CFigure& figure, std::span<const int> marks, int colour, 
 void DrawRotateMarks(CFigure& figure, std::span<const int> marks, int colour, int markKind)
 {
     CDrawContext* context = figure.GetContext();
-    const bool locked = figure.IsLockRotate() != 0;
+    const bool locked = figure.GetLockRotate() != 0;
     if (figure.Is2D()) {
         DrawRotateMarks2D(figure, marks, colour, markKind);
     } else {
@@ -302,8 +302,8 @@ std::optional<HandleHit> FindSizeHandle(const HandleSearch& search, int tool)
     CFigure& figure = search.figure;
     if (figure.IsLocked(LockCode::Size))
         return std::nullopt;
-    const bool lockWidth = figure.IsLockWidth() != 0;
-    const bool lockHeight = figure.IsLockHeight() != 0;
+    const bool lockWidth = figure.GetLockWidth() != 0;
+    const bool lockHeight = figure.GetLockHeight() != 0;
     const std::vector<HandlePoint>& handles = figure.GetHandles();
     const std::size_t count = std::min<std::size_t>(handles.size(), kBoxHandles);
     if (!FigureToolCode::IsConnectorType(tool)) {
@@ -345,7 +345,7 @@ std::optional<HandleHit> FindEnd(const HandleSearch& search, int end, int kind)
 std::optional<HandleHit> FindThicknessHandle(const HandleSearch& search)
 {
     CFigure& figure = search.figure;
-    if (figure.IsLockHeight() || figure.IsRouted())
+    if (figure.GetLockHeight() || figure.IsRouted())
         return std::nullopt;
     const double w = figure.Width.GetValue();
     const double h = figure.Height.GetValue();
@@ -366,15 +366,15 @@ std::optional<HandleHit> FindLineHandle(const HandleSearch& search)
 {
     CFigure& figure = search.figure;
     const auto findEnds = [&]() -> std::optional<HandleHit> {
-        if (!figure.IsLockBegin()) {
+        if (!figure.GetLockBegin()) {
             if (auto hit = FindEnd(search, 0, HandleHitKind::End))
                 return hit;
         }
-        if (!figure.IsLockEnd())
+        if (!figure.GetLockEnd())
             return FindEnd(search, 1, HandleHitKind::End);
         return std::nullopt;
     };
-    const bool endsFirst = figure.Height.GetValue() > kThinLine || figure.IsLockHeight();
+    const bool endsFirst = figure.Height.GetValue() > kThinLine || figure.GetLockHeight();
     if (endsFirst) {
         if (auto hit = findEnds())
             return hit;
@@ -388,7 +388,7 @@ std::optional<HandleHit> FindLineHandle(const HandleSearch& search)
 /// handles.
 std::optional<HandleHit> FindLineRotateHandle(const HandleSearch& search)
 {
-    if (!search.figure.IsLockRotate()) {
+    if (!search.figure.GetLockRotate()) {
         for (const int end : {0, 1}) {
             if (auto hit = FindEnd(search, end, HandleHitKind::Rotation))
                 return hit;
@@ -402,12 +402,12 @@ std::optional<HandleHit> FindLineRotateHandle(const HandleSearch& search)
 std::optional<HandleHit> FindRotateHandle(const HandleSearch& search)
 {
     CFigure& figure = search.figure;
-    const bool lockRotate = figure.IsLockRotate() != 0;
+    const bool lockRotate = figure.GetLockRotate() != 0;
     if (!lockRotate && IsNear(search.local, PinInLocal(figure), search.halfSide))
         return MakeHit(HandleHitKind::Pin, -1);
-    const bool lockWidth = figure.IsLockWidth() != 0;
-    const bool lockHeight = figure.IsLockHeight() != 0;
-    const bool sizeLocked = figure.IsLockAspect() && (lockWidth || lockHeight);
+    const bool lockWidth = figure.GetLockWidth() != 0;
+    const bool lockHeight = figure.GetLockHeight() != 0;
+    const bool sizeLocked = figure.GetLockAspect() && (lockWidth || lockHeight);
     const std::vector<HandlePoint>& handles = figure.GetHandles();
     for (std::size_t i = 0; i < handles.size(); ++i) {
         if (!handles[i].InUse)
@@ -433,10 +433,10 @@ void CFigure::DrawMarks(std::span<const int> marks, int colour, int markKind)
 {
     if (!m_pContext || IsLayerBlocked(1) || m_TrackMode != -1)
         return;
-    if (IsAlignBox())
+    if (GetAlignBox())
         DrawSelection(colour);
     const int tool = m_pContext->GetToolCode();
-    if (IsObjHandles()) {
+    if (GetObjHandles()) {
         if (FigureToolCode::IsSelectType(tool)) {
             if (m_Is2D)
                 DrawSelectMarks2D(*this, marks, colour, markKind);
@@ -446,7 +446,7 @@ void CFigure::DrawMarks(std::span<const int> marks, int colour, int markKind)
             DrawRotateMarks(*this, marks, colour, markKind);
         }
     }
-    if (IsCtrlHandles() && FigureToolCode::ShowsControls(tool))
+    if (GetCtrlHandles() && FigureToolCode::ShowsControls(tool))
         DrawControlMarks(*this, marks, colour, markKind);
 }
 
@@ -460,9 +460,9 @@ BOOL CFigure::GetHandleAt(CDPoint pagePoint, HandleHit& hit, int /*ignored*/, BO
                               kHitPixels * m_pContext->GetScaleByZoom()};
     const int tool = m_pContext->GetToolCode();
     std::optional<HandleHit> found;
-    if (IsCtrlHandles() && FigureToolCode::ShowsControls(tool))
+    if (GetCtrlHandles() && FigureToolCode::ShowsControls(tool))
         found = FindControl(search);
-    if (!found && IsObjHandles()) {
+    if (!found && GetObjHandles()) {
         if (FigureToolCode::IsSelectType(tool))
             found = m_Is2D ? FindSizeHandle(search, tool) : FindLineHandle(search);
         else if (tool == FigureToolCode::Rotate)

@@ -392,12 +392,12 @@ POINT CFigure::LocalToDevice(CDPoint local)
 
 BOOL CFigure::CanResizeWidth()
 {
-    return !(Width.IsGuarded() || !m_Is2D || IsLockWidth());
+    return !(Width.IsGuarded() || !m_Is2D || GetLockWidth());
 }
 
 BOOL CFigure::CanResizeHeight()
 {
-    return !(Height.IsGuarded() || !m_Is2D || IsLockHeight());
+    return !(Height.IsGuarded() || !m_Is2D || GetLockHeight());
 }
 
 BOOL CFigure::CanMoveX()

@@ -54,9 +54,9 @@ CDPoint MoveAlongLine(CDPoint p, CDPoint v, CDPoint a, CDPoint b)
 
 BOOL CFigure::CanEdit(int handleKind, int index)
 {
-    const BOOL objHandles = IsObjHandles();
+    const BOOL objHandles = GetObjHandles();
     switch (handleKind) {
-    case HandleKind::Vertex: return !IsLockVertex();
+    case HandleKind::Vertex: return !GetLockVertex();
     case HandleKind::Resize: return CanUseResizeHandle(index);
     case HandleKind::Rotate:
         if (!objHandles || IsLocked(LockCode::Rotate))
@@ -65,28 +65,28 @@ BOOL CFigure::CanEdit(int handleKind, int index)
     case HandleKind::Endpoint:
         if (m_Is2D || !objHandles)
             return FALSE;
-        return index == 0 ? !IsLockBegin() : (index == 1 ? !IsLockEnd() : TRUE);
-    case HandleKind::Pin: return objHandles && !IsLockRotate() && m_Is2D;
+        return index == 0 ? !GetLockBegin() : (index == 1 ? !GetLockEnd() : TRUE);
+    case HandleKind::Pin: return objHandles && !GetLockRotate() && m_Is2D;
     case HandleKind::TextFirst:
     case HandleKind::TextSecond: return objHandles && GetTextBlock(0) != nullptr;
     case HandleKind::ConnectionPoint: {
         const CDrawing* drawing = m_pContext ? m_pContext->GetDrawing() : nullptr;
         return drawing && drawing->GetShowConnectionPoints();
     }
-    case HandleKind::Control: return IsCtrlHandles();
+    case HandleKind::Control: return GetCtrlHandles();
     default: return FALSE;
     }
 }
 
 BOOL CFigure::CanUseResizeHandle(int index)
 {
-    if (!IsObjHandles())
+    if (!GetObjHandles())
         return FALSE;
-    const BOOL lockWidth = IsLockWidth();
-    const BOOL lockHeight = IsLockHeight();
+    const BOOL lockWidth = GetLockWidth();
+    const BOOL lockHeight = GetLockHeight();
     if (!m_Is2D)
         return (index == 3 || index == 7) && !lockHeight && !IsRouted();
-    if (IsLockAspect() && (lockHeight || lockWidth))
+    if (GetLockAspect() && (lockHeight || lockWidth))
         return FALSE;
     if (IsLocked(LockCode::Size) || (lockHeight && lockWidth))
         return FALSE;
@@ -109,9 +109,9 @@ void CFigure::ResizeByUndoable(double dW, double dH, int anchorX, int anchorY)
     const double w = Width.GetValue();
     const double h = Height.GetValue();
     // With the aspect locked, a side that cannot change holds the other one as well.
-    if (IsLockAspect() && !(canWidth && canHeight))
+    if (GetLockAspect() && !(canWidth && canHeight))
         return;
-    if (IsLockAspect() && w != 0.0 && h != 0.0) {
+    if (GetLockAspect() && w != 0.0 && h != 0.0) {
         if (dW >= dH) {
             const double r = (w + dW) / w;
             dH = h * r - h;
@@ -197,7 +197,7 @@ CDPoint CFigure::ConstrainHandleNudge(CDPoint& out, CDPoint v, int index)
             out = MoveAlongLine(p, v, handleOnPage(3), handleOnPage(7));
         return out;
     }
-    const BOOL lockAspect = IsLockAspect();
+    const BOOL lockAspect = GetLockAspect();
     if ((v.y != 0.0 && heightFixed) || (v.x != 0.0 && widthFixed) ||
         (lockAspect && (widthFixed || heightFixed)))
         return out;

@@ -247,17 +247,17 @@ std::unique_ptr<CShapeSheetSection> CFigure::BuildMiscSection()
     auto section = MakeSection(4, 3, "Miscellaneous", SectionKind::Misc);
     CShapeSheetRow& first = AddRow(*section);
     first.AddLabel("ObjHandles");
-    first.AddBoolEntry(IsObjHandles(), FigurePropertyId::ObjHandles);
+    first.AddBoolEntry(GetObjHandles(), FigurePropertyId::ObjHandles);
     first.AddLabel("ResizeBehaviour");
     first.AddIntEntry(m_ResizeBehaviour, FigurePropertyId::ResizeBehaviour);
     CShapeSheetRow& second = AddRow(*section);
     second.AddLabel("AlignBox");
-    second.AddBoolEntry(IsAlignBox(), FigurePropertyId::AlignBox);
+    second.AddBoolEntry(GetAlignBox(), FigurePropertyId::AlignBox);
     second.AddLabel("CtrlHandles");
-    second.AddBoolEntry(IsCtrlHandles(), FigurePropertyId::CtrlHandles);
+    second.AddBoolEntry(GetCtrlHandles(), FigurePropertyId::CtrlHandles);
     CShapeSheetRow& third = AddRow(*section);
     third.AddLabel("NonPrinting");
-    third.AddBoolEntry(IsNonPrinting(), FigurePropertyId::NonPrinting);
+    third.AddBoolEntry(GetNonPrinting(), FigurePropertyId::NonPrinting);
     return section;
 }
 
@@ -363,7 +363,7 @@ BOOL CFigure::DeleteSelectedRows(std::span<const int> marks, int what)
             for (CCell* cell : cells)
                 m_pContext->CellChanged(cell, this);
             if (points)
-                m_pContext->RemoveConnectionPointGlue(this, index);
+                m_pContext->DetachFromConnectionPoint(this, index);
         }
         ReleaseRowCells(*this, cells);
         if (points) {
@@ -395,7 +395,7 @@ BOOL DeleteRow(CFigure& figure, std::vector<std::unique_ptr<Row>>& rows, int ind
     figure.Invalidate();
     const std::vector<CCell*> cells = CellsOf(*rows[static_cast<std::size_t>(index)]);
     if (kind == EditKind::InsertConnectionRow && figure.GetContext())
-        figure.GetContext()->RemoveConnectionPointGlue(&figure, index);
+        figure.GetContext()->DetachFromConnectionPoint(&figure, index);
     ReleaseRowCells(figure, cells);
     std::unique_ptr<Row> row = TakeRow(rows, index);
     // Handed over whether or not a step records: the history keeps it only then.

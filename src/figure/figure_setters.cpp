@@ -226,31 +226,31 @@ void SetBit(DWORD& flags, DWORD bit, BOOL on)
 
 } // namespace
 
-void CFigure::ChangeLockBegin(BOOL locked)
+void CFigure::SetLockBegin(BOOL locked)
 {
     SetBit(m_LockFlags, LockFlag::Begin, locked);
     Invalidate();
 }
 
-void CFigure::ChangeLockDelete(BOOL locked)
+void CFigure::SetLockDelete(BOOL locked)
 {
     SetBit(m_LockFlags, LockFlag::Delete, locked);
     Invalidate();
 }
 
-void CFigure::ChangeLockEnd(BOOL locked)
+void CFigure::SetLockEnd(BOOL locked)
 {
     SetBit(m_LockFlags, LockFlag::End, locked);
     Invalidate();
 }
 
-void CFigure::ChangeLockHeight(BOOL locked)
+void CFigure::SetLockHeight(BOOL locked)
 {
     SetBit(m_LockFlags, LockFlag::Height, locked);
     Invalidate();
 }
 
-void CFigure::ChangeLockAspect(BOOL locked)
+void CFigure::SetLockAspect(BOOL locked)
 {
     SetBit(m_LockFlags, LockFlag::Aspect, locked);
     Invalidate();
@@ -262,55 +262,55 @@ void CFigure::SetLockRotate(BOOL locked)
     Invalidate();
 }
 
-void CFigure::ChangeLockWidth(BOOL locked)
+void CFigure::SetLockWidth(BOOL locked)
 {
     SetBit(m_LockFlags, LockFlag::Width, locked);
     Invalidate();
 }
 
-void CFigure::ChangeLockMoveX(BOOL locked)
+void CFigure::SetLockMoveX(BOOL locked)
 {
     SetBit(m_LockFlags, LockFlag::MoveX, locked);
     Invalidate();
 }
 
-void CFigure::ChangeLockMoveY(BOOL locked)
+void CFigure::SetLockMoveY(BOOL locked)
 {
     SetBit(m_LockFlags, LockFlag::MoveY, locked);
     Invalidate();
 }
 
-void CFigure::ChangeLockVertex(BOOL locked)
+void CFigure::SetLockVertex(BOOL locked)
 {
     SetBit(m_LockFlags, LockFlag::Vertex, locked);
     Invalidate();
 }
 
-void CFigure::ChangeLockCalcWH(BOOL locked)
+void CFigure::SetLockCalcWH(BOOL locked)
 {
     SetBit(m_LockFlags, LockFlag::CalcWH, locked);
     Invalidate();
 }
 
-void CFigure::ChangeAlignBox(BOOL on)
+void CFigure::SetAlignBox(BOOL on)
 {
     SetBit(m_MiscFlags, MiscFlag::AlignBox, on);
     Invalidate();
 }
 
-void CFigure::ChangeCtrlHandles(BOOL on)
+void CFigure::SetCtrlHandles(BOOL on)
 {
     SetBit(m_MiscFlags, MiscFlag::CtrlHandles, on);
     Invalidate();
 }
 
-void CFigure::ChangeObjHandles(BOOL on)
+void CFigure::SetObjHandles(BOOL on)
 {
     SetBit(m_MiscFlags, MiscFlag::ObjHandles, on);
     Invalidate();
 }
 
-void CFigure::ChangeNonPrinting(BOOL on)
+void CFigure::SetNonPrinting(BOOL on)
 {
     SetBit(m_MiscFlags, MiscFlag::NonPrinting, on);
     Invalidate();

@@ -59,7 +59,7 @@ CConnectorFigure::CConnectorFigure(CFigure* parent, CDPoint pagePoint)
     : CGeometryFigure(parent, pagePoint)
 {
     InitEnds(pagePoint);
-    m_Routed = 1;
+    m_routed = 1;
     CGeometrySection* section = FirstSection();
     const CDPoint local = PageToLocal(pagePoint);
     for (int i = 1; section && i < kRouteRows; ++i) {
@@ -163,7 +163,7 @@ void CConnectorFigure::WriteFrameFormulaTexts()
     CTextBlock* block = GetTextBlock();
     SetCellFormula(*this, OriginX, "(BeginX+EndX)/2");
     SetCellFormula(*this, OriginY, "(BeginY+EndY)/2");
-    if (m_Routed) {
+    if (m_routed) {
         SetCellFormula(*this, Width, "_FABS(BeginX-EndX)");
         SetCellFormula(*this, Height, "_FABS(BeginY-EndY)");
         SetCellValue(*this, Angle, 0.0);
@@ -207,9 +207,9 @@ void CConnectorFigure::WriteFrameFormulaTexts()
 void CConnectorFigure::SetRouted(int routed)
 {
     const BYTE wanted = routed != 0 ? 1 : 0;
-    if (wanted == m_Routed)
+    if (wanted == m_routed)
         return;
-    m_Routed = wanted;
+    m_routed = wanted;
     CGeometrySection* first = FirstSection();
     if (wanted && first) {
         for (int i = 1; i < first->GetRowCount(); ++i) {
@@ -261,7 +261,7 @@ void CConnectorFigure::SetRouted(int routed)
 
 void CConnectorFigure::DropRouting()
 {
-    if (!m_Routed)
+    if (!m_routed)
         return;
     AddUndoRecord(std::make_unique<CEditRecord>(45, this, 1));
     for (const auto& control : GetControls()) {
@@ -473,7 +473,7 @@ void CConnectorFigure::FitToContents()
         return;
     }
     EvaluateTextCells();
-    if (!m_Routed) {
+    if (!m_routed) {
         if (m_pContext)
             m_pContext->AddChangedFigure(this);
         AddChangeFlags(ChangeBit::Repaint | ChangeBit::Geometry | ChangeBit::Rows);
@@ -533,7 +533,7 @@ std::unique_ptr<CFigure> CConnectorFigure::Clone()
 void CConnectorFigure::CopyConnectorFrom(const CConnectorFigure& source)
 {
     CopyGeometryFrom(source);
-    m_Routed = source.m_Routed;
+    m_routed = source.m_routed;
     m_SegmentCount = source.m_SegmentCount;
 }
 
@@ -620,7 +620,7 @@ int CConnectorFigure::ProcessChangeFlags()
         ClearChangeFlags(ChangeBit::DynamicEnds);
         MakeRelativeToParent();
     }
-    if ((m_ChangeFlags & ChangeBit::EndpointsMoved) != 0 && !frozen && m_Routed) {
+    if ((m_ChangeFlags & ChangeBit::EndpointsMoved) != 0 && !frozen && m_routed) {
         SetNegLocPin(-LocPinX.GetValue(), -LocPinY.GetValue());
         RecalcRoute();
         WriteRouteRows();
@@ -632,7 +632,7 @@ int CConnectorFigure::ProcessChangeFlags()
             block->TextOriginX.Compile(this);
             block->TextOriginY.Compile(this);
         }
-        if (m_Routed) {
+        if (m_routed) {
             NotifyRowCells();
         } else if (m_pContext) {
             m_pContext->CellChanged(&Width, this);
@@ -644,7 +644,7 @@ int CConnectorFigure::ProcessChangeFlags()
 
 BOOL CConnectorFigure::Set1D(BOOL make2D)
 {
-    if (!make2D || !m_Routed || Is2D())
+    if (!make2D || !m_routed || Is2D())
         return CGeometryFigure::Set1D(make2D);
     // A routed connector stays 1-D. No step may be stored while the warning is up.
     CDrawing* drawing = m_pContext ? m_pContext->GetDrawing() : nullptr;

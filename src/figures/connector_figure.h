@@ -51,7 +51,7 @@ public:
     /// Switches routing on or off, keeping the drawn shape where it is on the page.
     void SetRouted(int routed);
     /// Sets the flag alone, as a reader does; the shape is not touched.
-    void SetRoutedFlag(BYTE routed) { m_Routed = routed != 0 ? 1 : 0; }
+    void SetRoutedFlag(BYTE routed) { m_routed = routed != 0 ? 1 : 0; }
     /// Makes a routed connector straight as an undoable step: its controls go to the records.
     void DropRouting();
     /// The frame formulas of the routed or the straight connector, and the text's formulas.
@@ -124,7 +124,7 @@ public:
     int ProcessChangeFlags() override;
     /// A routed connector refuses to become 2-D, with a warning.
     BOOL Set1D(BOOL make2D) override;
-    BYTE IsRouted() override { return m_Routed; }
+    BYTE IsRouted() override { return m_routed; }
     /// The geometry figure's record, then the routed flag and, for a routed connector, the
     /// three segment pin states; older formats keep the ends and their glue kinds here.
     void SerializeFile(CArchiveEx& ar, int version) override;
@@ -155,7 +155,7 @@ public:
 
     // ---- Accessors.
 
-    BYTE GetRoutedFlag() const { return m_Routed; }
+    BYTE GetRoutedFlag() const { return m_routed; }
     const SegmentPin& GetPin(int index) const;
     int GetPinState(int index) const { return GetPin(index).state; }
     /// Nothing for an index outside 0 to 2.
@@ -189,9 +189,9 @@ private:
     void GetShrunkBoxes(double amount, CDRect& begin, CDRect& end, const CDRect*& first,
                         const CDRect*& second);
     void RebuildEndGlue(int end);
-    BOOL IsRouting() const { return m_Routed != 0 && !Is2D(); }
+    BOOL IsRouting() const { return m_routed != 0 && !Is2D(); }
 
-    BYTE m_Routed = 0;
+    BYTE m_routed = 0;
     std::array<SegmentPin, kPinCount> m_Pins{};
     int m_SegmentCount = 0;
     CConnectorRouter m_Router;

@@ -22,10 +22,10 @@ void CConnectorFigure::SerializeFile(CArchiveEx& ar, int version)
         for (CCell* cell : {&BeginX, &BeginY, &EndX, &EndY})
             cell->SerializeFile(ar);
     }
-    BYTE routed = m_Routed;
+    BYTE routed = m_routed;
     SerializeByte(ar, routed);
-    m_Routed = routed != 0 ? 1 : 0;
-    if (m_Routed != 0 && (ar.IsStoring() || version >= kPinFormat)) {
+    m_routed = routed != 0 ? 1 : 0;
+    if (m_routed != 0 && (ar.IsStoring() || version >= kPinFormat)) {
         for (int i = 0; i < kPinCount; ++i) {
             BYTE state = static_cast<BYTE>(GetPinState(i));
             SerializeByte(ar, state);

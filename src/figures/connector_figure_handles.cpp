@@ -90,13 +90,13 @@ BOOL CConnectorFigure::GetHandleAt(CDPoint pagePoint, HandleHit& hit, int ignore
             found = HandleHit{end, kind, point};
     };
     auto tryEnds = [&](int kind, bool honourLocks) {
-        if (!honourLocks || !IsLockBegin())
+        if (!honourLocks || !GetLockBegin())
             tryEnd(0, kind);
-        if (!honourLocks || !IsLockEnd())
+        if (!honourLocks || !GetLockEnd())
             tryEnd(1, kind);
     };
     auto tryHeightHandles = [&]() {
-        if (found || IsLockHeight() || m_Routed)
+        if (found || GetLockHeight() || m_routed)
             return;
         const double w = Width.GetValue();
         const double h = Height.GetValue();
@@ -109,7 +109,7 @@ BOOL CConnectorFigure::GetHandleAt(CDPoint pagePoint, HandleHit& hit, int ignore
     const bool selectTools = IsToolOf(
         tool, {FigureToolCode::Select, FigureToolCode::Rectangle, FigureToolCode::Ellipse,
                FigureToolCode::Connector, FigureToolCode::DirectConnector, FigureToolCode::Stamp});
-    if ((selectTools || tool == FigureToolCode::Rotate) && IsCtrlHandles()) {
+    if ((selectTools || tool == FigureToolCode::Rotate) && GetCtrlHandles()) {
         const auto controls = GetControls();
         for (std::size_t i = 0; i < controls.size() && !found; ++i) {
             const CControlRow& control = *controls[i];
@@ -120,16 +120,16 @@ BOOL CConnectorFigure::GetHandleAt(CDPoint pagePoint, HandleHit& hit, int ignore
                 found = HandleHit{static_cast<int>(i), HandleHitKind::Control, {}};
         }
     }
-    if (!found && selectTools && IsObjHandles()) {
+    if (!found && selectTools && GetObjHandles()) {
         // On a thin straight connector the height handles come before the ends.
-        const bool endsFirst = Height.GetValue() > kThinLine || IsLockHeight();
+        const bool endsFirst = Height.GetValue() > kThinLine || GetLockHeight();
         if (endsFirst)
             tryEnds(HandleHitKind::End, true);
         tryHeightHandles();
         if (!endsFirst)
             tryEnds(HandleHitKind::End, true);
-    } else if (!found && tool == FigureToolCode::Rotate && IsObjHandles()) {
-        if (!IsLockRotate())
+    } else if (!found && tool == FigureToolCode::Rotate && GetObjHandles()) {
+        if (!GetLockRotate())
             tryEnds(HandleHitKind::Rotation, false);
         tryHeightHandles();
     }
@@ -309,7 +309,7 @@ void CConnectorFigure::MoveConnectionPoint(CDPoint pagePoint, int index)
 
 CFigure* CConnectorFigure::HitTest(CDPoint pagePoint, int layerTest)
 {
-    if (Is2D() || m_Routed)
+    if (Is2D() || m_routed)
         return CGeometryFigure::HitTest(pagePoint, layerTest);
     return CGeometryFigure::HitTest(pagePoint, 3);
 }
@@ -345,7 +345,7 @@ BOOL CConnectorFigure::EndTracking(int flags)
 void CConnectorFigure::DrawTracking(void* argument)
 {
     const int mode = GetTrackMode();
-    if (Is2D() || !m_Routed) {
+    if (Is2D() || !m_routed) {
         CGeometryFigure::DrawTracking(argument);
         return;
     }

@@ -22,7 +22,7 @@ BOOL CConnectorFigure::MergeGeometrySections()
 
 int CConnectorFigure::PasteFormat(int mode, std::span<CFigure* const> sources)
 {
-    if (mode == 9 && m_Routed)
+    if (mode == 9 && m_routed)
         return 0;
     if (mode == 0 && !sources.empty() && !Is2D())
         DropRouting();
@@ -63,7 +63,7 @@ int CConnectorFigure::RecordControlPositions()
 
 int CConnectorFigure::CountShownControls() const
 {
-    if (!m_Routed || Is2D())
+    if (!m_routed || Is2D())
         return 0;
     int shown = 0;
     for (const auto& control : GetControls())

@@ -97,13 +97,13 @@ int CConnectorFigure::Reroute()
     if (!begin && !end)
         return m_Router.RouteFree(m_BeginPoint, m_EndPoint);
     if (begin && end && begin == end)
-        return m_Router.RouteAroundBox(GetObstacleBox(begin), m_BeginPoint, m_EndPoint, 1);
+        return m_Router.RouteAroundFigure(GetObstacleBox(begin), m_BeginPoint, m_EndPoint, 1);
     if (begin && end)
         return m_Router.RouteBetweenBoxes(GetObstacleBox(begin), m_BeginPoint, GetObstacleBox(end),
                                           m_EndPoint);
     if (begin)
-        return m_Router.RouteAroundBox(GetObstacleBox(begin), m_BeginPoint, m_EndPoint, 1);
-    return m_Router.RouteAroundBox(GetObstacleBox(end), m_EndPoint, m_BeginPoint, -1);
+        return m_Router.RouteAroundFigure(GetObstacleBox(begin), m_BeginPoint, m_EndPoint, 1);
+    return m_Router.RouteAroundFigure(GetObstacleBox(end), m_EndPoint, m_BeginPoint, -1);
 }
 
 void CConnectorFigure::RecalcRoute()
@@ -122,13 +122,13 @@ void CConnectorFigure::RecalcRoute()
         second = &endBox;
     if (use == -1)
         first = &endBox;
-    m_Router.Search(first, second);
+    m_Router.SearchRoute(first, second);
     m_Router.BuildPath();
     if (m_Router.GetPath().size() <= 1) {
         // Around the obstacles it takes more than five segments: search again without them.
         ClearRoute();
         Reroute();
-        m_Router.Search(nullptr, nullptr);
+        m_Router.SearchRoute(nullptr, nullptr);
         m_Router.BuildPath();
     }
     ApplySegmentPins();

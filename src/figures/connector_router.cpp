@@ -269,10 +269,10 @@ int CConnectorRouter::RouteBetweenBoxes(const CDRect& a, CDPoint p, const CDRect
 {
     const int sideP = GetSideOfBox(a, p);
     if (sideP == -1 || !IsInside(a, p))
-        return RouteAroundBox(c, q, p, -1);
+        return RouteAroundFigure(c, q, p, -1);
     const int sideQ = GetSideOfBox(c, q);
     if (sideQ == -1 || !IsInside(c, q))
-        return RouteAroundBox(a, p, q, 1);
+        return RouteAroundFigure(a, p, q, 1);
 
     const double m = m_Margin;
     const CDRect u = Inflate(CDRect(std::min(a.left, c.left), std::min(a.top, c.top),
@@ -327,7 +327,7 @@ int CConnectorRouter::RouteBetweenBoxes(const CDRect& a, CDPoint p, const CDRect
     return 2;
 }
 
-int CConnectorRouter::RouteAroundBox(const CDRect& box, CDPoint p, CDPoint q, int code)
+int CConnectorRouter::RouteAroundFigure(const CDRect& box, CDPoint p, CDPoint q, int code)
 {
     const int side = GetSideOfBox(box, p);
     if (side == -1 || !IsInside(box, p)) {
@@ -492,7 +492,7 @@ void CConnectorRouter::ExpandNode(std::size_t index, const CDRect* box1, const C
     }
 }
 
-void CConnectorRouter::Search(const CDRect* box1, const CDRect* box2)
+void CConnectorRouter::SearchRoute(const CDRect* box1, const CDRect* box2)
 {
     if (m_Nodes.size() < 2)
         return;

@@ -46,16 +46,16 @@ public:
     /// No obstacle: two nodes halfway across the longer distance.
     int RouteFree(CDPoint begin, CDPoint end);
     /// The ends on two different boxes, p on a, q on c. An end off its box makes the other
-    /// box the only obstacle (RouteAroundBox with codes -1 and 1).
+    /// box the only obstacle (RouteAroundFigure with codes -1 and 1).
     int RouteBetweenBoxes(const CDRect& a, CDPoint p, const CDRect& c, CDPoint q);
     /// One obstacle; p lies on the box, q is the other end. Answers `code`, or 0 (RouteFree)
     /// when p is off the box or at its centre.
-    int RouteAroundBox(const CDRect& box, CDPoint p, CDPoint q, int code);
+    int RouteAroundFigure(const CDRect& box, CDPoint p, CDPoint q, int code);
 
     // ---- The search.
 
     /// Expands the nodes level by level until the end node is reached or five levels are done.
-    void Search(const CDRect* box1, const CDRect* box2);
+    void SearchRoute(const CDRect* box1, const CDRect* box2);
     /// The path from the begin node to the end node along the parent links; one node (the end
     /// node) when the end was not reached.
     void BuildPath();

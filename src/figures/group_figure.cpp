@@ -247,7 +247,7 @@ int CGroupFigure::DrawContents()
 
 bool CGroupFigure::IsSkippedInOutput()
 {
-    if (!IsNonPrinting() || !m_pContext)
+    if (!GetNonPrinting() || !m_pContext)
         return false;
     const CGdiSurface* surface = m_pContext->GetSurface();
     return (surface && surface->IsPrinting()) || m_pContext->GetExportFlag() != 0;
@@ -443,7 +443,7 @@ BOOL CGroupFigure::IsLayerBlocked(int what)
 
 BOOL CGroupFigure::LiesOutsideRect(const CDRect& rect)
 {
-    if (IsNonPrinting())
+    if (GetNonPrinting())
         return FALSE;
     for (const auto& child : m_Children) {
         if (child->LiesOutsideRect(rect))
@@ -592,7 +592,7 @@ void CGroupFigure::UnionBounds(CDPoint& min, CDPoint& max, BOOL& first)
 
 BOOL CGroupFigure::GetBoundsIfVisible(CDPoint& min, CDPoint& max, BOOL& first)
 {
-    if (IsNonPrinting())
+    if (GetNonPrinting())
         return FALSE;
     BOOL any = FALSE;
     for (const auto& child : m_Children) {

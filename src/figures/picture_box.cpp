@@ -22,9 +22,9 @@ double AtLeastOneUnit(double value, double unit)
 // the top and bottom edges, LockHeight those that move the left and right edges.
 bool IsHandleFree(const CFigure& figure, int index)
 {
-    if (figure.IsLockWidth())
+    if (figure.GetLockWidth())
         return index == 3 || index == 7;
-    if (figure.IsLockHeight())
+    if (figure.GetLockHeight())
         return index == 1 || index == 5;
     return true;
 }
@@ -104,8 +104,8 @@ BOOL HitPictureHandle(CFigure& figure, CDPoint pagePoint, HandleHit& hit, BOOL s
     const int tool = context ? context->GetToolCode() : FigureToolCode::Select;
     if (tool != FigureToolCode::Select && tool != FigureToolCode::Stamp)
         return FALSE;
-    const bool sizeLocked = figure.IsLockWidth() || figure.IsLockHeight();
-    if ((figure.IsLockAspect() && sizeLocked) || (figure.IsLockWidth() && figure.IsLockHeight()))
+    const bool sizeLocked = figure.GetLockWidth() || figure.GetLockHeight();
+    if ((figure.GetLockAspect() && sizeLocked) || (figure.GetLockWidth() && figure.GetLockHeight()))
         return FALSE;
     const std::vector<HandlePoint>& handles = figure.GetHandles();
     for (int i = 0; i < kHandleCount && i < static_cast<int>(handles.size()); ++i) {

@@ -25,9 +25,9 @@ LineEndShape Shape(int kind, int length, bool trims, std::initializer_list<POINT
     return shape;
 }
 
-using ShapeTable = std::array<LineEndShape, kLineEndTypeCount>;
+using LineEndShapeTable = std::array<LineEndShape, kLineEndTypeCount>;
 
-ShapeTable BuildShapeTable()
+LineEndShapeTable BuildShapeTable()
 {
     return {{
         // 0 none
@@ -331,7 +331,7 @@ void Widen(CDPoint point, CDPoint& min, CDPoint& max)
 
 const LineEndShape& GetLineEndShape(int type)
 {
-    static const ShapeTable table = BuildShapeTable();
+    static const LineEndShapeTable table = BuildShapeTable();
     return table[static_cast<std::size_t>(IsValidType(type) ? type : 0)];
 }
 

@@ -439,7 +439,7 @@ void CPathRow::RecalcPointsInOrder(const PageMapping* mapping)
 
 BOOL CPathRow::HitTestVertex(CDPoint local, HandleHit& hit, BOOL take)
 {
-    if (!m_Figure || m_Figure->IsLockVertex())
+    if (!m_Figure || m_Figure->GetLockVertex())
         return FALSE;
     const CDrawContext* context = m_Figure->GetContext();
     const double h = 10 * (context ? context->GetScaleByZoom() : 1.0);
@@ -512,7 +512,7 @@ void CPathRow::DrawPartGlyph(void (*glyph)(int, int, CDrawContext*, int), CDPoin
         glyph(device.x, device.y, context, kSelectedColumn);
         return;
     }
-    if (m_Figure->IsLockVertex()) {
+    if (m_Figure->GetLockVertex()) {
         DrawGlyph128(device.x, device.y, context);
         return;
     }

@@ -103,7 +103,7 @@ void DrawHandleGlyph(CFigure& figure, void (*glyph)(int, int, CDrawContext*, int
     CDrawContext* context = figure.GetContext();
     if (highlighted)
         glyph(device.x, device.y, context, kSelectedColumn);
-    else if (figure.IsLockVertex())
+    else if (figure.GetLockVertex())
         DrawGlyph128(device.x, device.y, context);
     else
         glyph(device.x, device.y, context, column);
@@ -783,7 +783,7 @@ void CSplineStartRow::DrawHandles(int selection, int column)
 
 BOOL CSplineStartRow::HitTestVertex(CDPoint local, HandleHit& hit, BOOL /*take*/)
 {
-    if (!m_Figure || !IsVertexTool(m_Figure) || m_Figure->IsLockVertex())
+    if (!m_Figure || !IsVertexTool(m_Figure) || m_Figure->GetLockVertex())
         return FALSE;
     const CDPoint handle(A.GetValue(), B.GetValue());
     if (!InBox(local, handle, CaptureDistance(*m_Figure)))
@@ -854,7 +854,7 @@ void CSplineKnotRow::DrawHandles(int selection, int column)
 
 BOOL CSplineKnotRow::HitTestVertex(CDPoint local, HandleHit& hit, BOOL take)
 {
-    if (!m_Figure || !IsVertexTool(m_Figure) || m_Figure->IsLockVertex())
+    if (!m_Figure || !IsVertexTool(m_Figure) || m_Figure->GetLockVertex())
         return FALSE;
     const double t = CaptureDistance(*m_Figure);
     struct Candidate {

@@ -88,7 +88,7 @@ BOOL CStartRow::HitTestRow(std::vector<POINT>* points, CDPoint /*pagePoint*/)
 
 BOOL CStartRow::HitTestVertex(CDPoint local, HandleHit& hit, BOOL /*take*/)
 {
-    if (!m_Figure || m_Figure->IsLockVertex())
+    if (!m_Figure || m_Figure->GetLockVertex())
         return FALSE;
     const CDrawContext* context = m_Figure->GetContext();
     const double h = 10 * (context ? context->GetScaleByZoom() : 1.0);
@@ -108,7 +108,7 @@ void CStartRow::DrawHandles(int selection, int column)
         return;
     const POINT device = m_Figure->LocalToDevice(GetEndPoint());
     CDrawContext* context = m_Figure->GetContext();
-    if (m_Figure->IsLockVertex()) {
+    if (m_Figure->GetLockVertex()) {
         DrawGlyph128(device.x, device.y, context);
         return;
     }

@@ -267,7 +267,7 @@ void CSchematView::ConstrainStamp(BOOL shift)
         // FIXME: the library bar's selected item (its figure's aspect lock and size) comes first
         // once the library bar offers stamps.
         CFigure* stamp = m_pStampFigure;
-        const bool locked = stamp && stamp->IsLockAspect();
+        const bool locked = stamp && stamp->GetLockAspect();
         if (!locked) {
             if (shift)
                 SquareRule(m_ptCurrent, m_ptPress);

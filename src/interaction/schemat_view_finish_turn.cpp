@@ -78,7 +78,7 @@ BOOL CSchematView::RotateSelectionBy(double angle, CDPoint pivot,
     }
     // A keyboard turn repaints without the guides.
     CDrawing* drawing = m_pContext->GetDrawing();
-    const bool hideGuides = m_nKeyboardMode == 2 && drawing;
+    const bool hideGuides = m_nKeyMode == 2 && drawing;
     const BOOL guidesShown = drawing ? drawing->GetShowGuides() : FALSE;
     if (hideGuides)
         drawing->SetShowGuides(FALSE);

@@ -107,9 +107,9 @@ void CSchematView::OnKillFocus(CWnd* newWnd)
 void CSchematView::OnKeyDownBody(UINT nChar, UINT nRepCnt, UINT nFlags)
 {
     const bool arrow = IsArrowKey(nChar);
-    if (m_nKeyboardMode == KeyNone && !arrow)
+    if (m_nKeyMode == KeyNone && !arrow)
         return;
-    if (m_nKeyboardMode == KeyMoveFigures &&
+    if (m_nKeyMode == KeyMoveFigures &&
         (!arrow || nChar - static_cast<UINT>(VK_LEFT) != static_cast<UINT>(m_nKeyDirection % 4))) {
         // Another key ends the move; it moves nothing itself.
         EndKeyboardAction(nChar, nRepCnt, nFlags);
@@ -118,7 +118,7 @@ void CSchematView::OnKeyDownBody(UINT nChar, UINT nRepCnt, UINT nFlags)
     if (!m_pContext || m_pContext->GetDragAction() != 0 || m_Selection.empty())
         return;
     const bool shift = GetKeyState(VK_SHIFT) < 0;
-    switch (m_nKeyboardMode) {
+    switch (m_nKeyMode) {
     case KeyMoveFigures: KeyboardMoveStep(m_nKeyDirection, FALSE); return;
     case KeyRotate: {
         double step = kPi / 180.0;
@@ -157,7 +157,7 @@ void CSchematView::OnKeyDownBody(UINT nChar, UINT nRepCnt, UINT nFlags)
         const int tool = m_pContext->GetToolCode();
         CTextBlock* block =
             tool == ToolText || tool == ToolTextBox ? figure->GetTextBlock(0) : nullptr;
-        m_nKeyboardMode = KeyRotate;
+        m_nKeyMode = KeyRotate;
         m_nKeyDirection = static_cast<BYTE>(arrowCode);
         if (m_pDoc)
             m_pDoc->BeginEdit();
@@ -184,7 +184,7 @@ void CSchematView::OnKeyDownBody(UINT nChar, UINT nRepCnt, UINT nFlags)
         return entry && entry->nHandleKind != SelectedHandleKind::None;
     });
     if (marked) {
-        m_nKeyboardMode = KeyMoveHandles;
+        m_nKeyMode = KeyMoveHandles;
         if (m_pDoc)
             m_pDoc->BeginEdit();
         m_nKeyDirection = static_cast<BYTE>(direction);
@@ -193,7 +193,7 @@ void CSchematView::OnKeyDownBody(UINT nChar, UINT nRepCnt, UINT nFlags)
         return;
     }
 
-    m_nKeyboardMode = KeyMoveFigures;
+    m_nKeyMode = KeyMoveFigures;
     m_KeyMoveList.clear();
     m_pTarget = nullptr;
     const int tool = m_pContext->GetToolCode();
@@ -212,7 +212,7 @@ void CSchematView::OnKeyDownBody(UINT nChar, UINT nRepCnt, UINT nFlags)
         std::erase_if(m_KeyMoveList, [&set](CFigure* figure) { return !set.IsFree(*figure); });
     }
     if (m_KeyMoveList.empty() && !m_pTarget) {
-        m_nKeyboardMode = KeyNone;
+        m_nKeyMode = KeyNone;
         return;
     }
     if (m_pDoc)
@@ -456,10 +456,10 @@ void CSchematView::KeyboardRotateBy(double step)
 
 void CSchematView::EndKeyboardAction(UINT /*nChar*/, UINT /*nRepCnt*/, UINT /*nFlags*/)
 {
-    if (m_nKeyboardMode == KeyNone)
+    if (m_nKeyMode == KeyNone)
         return;
     CTextBlock* block = m_pTarget ? m_pTarget->GetTextBlock(0) : nullptr;
-    switch (m_nKeyboardMode) {
+    switch (m_nKeyMode) {
     case KeyMoveFigures: {
         const CDPoint total(-m_ptMoveOffset.x, -m_ptMoveOffset.y);
         // One list of the moved figures, shared by every record of the step.
@@ -512,7 +512,7 @@ void CSchematView::EndKeyboardAction(UINT /*nChar*/, UINT /*nRepCnt*/, UINT /*nF
     m_dDragAngle = 0.0;
     m_dKeyTurnStep = 0.0;
     m_bKeyAnchor = FALSE;
-    m_nKeyboardMode = KeyNone;
+    m_nKeyMode = KeyNone;
     m_KeyMoveList.clear();
     m_pTarget = nullptr;
     if (m_pDoc)

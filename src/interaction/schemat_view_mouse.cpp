@@ -348,7 +348,7 @@ void CSchematView::ShowControlPrompt(CDPoint point)
             POINT at = m_pContext->DocToDevicePoint(
                 figure->LocalToPage(CDPoint(control.X.GetValue(), control.Y.GetValue())));
             ClientToScreen(&at);
-            m_TipWnd.ShowText(control.m_Comment, at);
+            m_TipWnd.ShowTip(control.m_Comment, at);
             return;
         }
     }

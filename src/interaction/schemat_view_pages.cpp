@@ -66,12 +66,12 @@ void CSchematView::SetActivePage(int index)
     const double zoom = std::min(GetZoomLimit(), 1.0);
     m_dLastZoom = zoom;
     if (SetZoomAndScale(zoom, m_pContext->GetDrawingScale())) {
-        m_dZoomFactor = zoom;
+        m_dZoom = zoom;
         ApplyZoom(TRUE);
         m_pContext->RecalcScale();
     }
-    m_dZoomFactor = zoom;
-    OnAllObjects();
+    m_dZoom = zoom;
+    OnZoomAllObjects();
     // FIXME: the layer combo is refilled with the page's layers once the main frame has it.
 }
 
@@ -104,7 +104,7 @@ void CSchematView::GoToPage(int index)
     m_pDoc->UpdateFrameCounts();
 
     if (m_nZoomMode == 9)
-        OnAllObjects();
+        OnZoomAllObjects();
     RestorePageViewState();
     CommitChange();
 }
@@ -185,7 +185,7 @@ void CSchematView::RestoreViewSettings()
     m_pContext->SetDrawing(&m_pDoc->GetDrawing());
     if (const std::unique_ptr<CSavedViewState> state = m_pDoc->TakeSavedViewState()) {
         m_pContext->SetZoom(ZoomToContextZoom(1.0));
-        m_dZoomFactor = 1.0;
+        m_dZoom = 1.0;
         LoadViewState(*state);
     }
     if (CLayerBar* tabs = PageTabsOf(m_pParentFrame)) {

@@ -55,7 +55,7 @@ BOOL CSchematView::OnLButtonUpBody(UINT nFlags, CDPoint devicePoint)
 {
     BindShownFigure();
     m_nSplinePoints = 0;
-    if (m_nScrollTimer != 0) {
+    if (m_nAutoScrollTimer != 0) {
         // The last position the auto-scroll reached is tracked before the release.
         m_ptPrevious = m_ptCurrent;
         m_ptPrevRaw = m_ptCurrentRaw;

@@ -36,7 +36,7 @@ void CSchematView::StartRestTimer()
     m_nPreviewTimer = SetTimer(kDragPreviewTimer, kRestElapse);
     m_bLeftDeadZone = FALSE;
     m_bRestMoved = FALSE;
-    m_bDragPreviewShown = 0;
+    m_bPreviewShown = 0;
 }
 
 void CSchematView::StopRestTimer()
@@ -47,17 +47,17 @@ void CSchematView::StopRestTimer()
     m_nPreviewTimer = 0;
     m_bRestMoved = FALSE;
     m_bLeftDeadZone = FALSE;
-    if (m_bDragPreviewShown) {
+    if (m_bPreviewShown) {
         // The context keeps its own device context while the preview draws on the window's.
         DrawDragPreview(FALSE);
-        m_bDragPreviewShown = 0;
+        m_bPreviewShown = 0;
     }
 }
 
 void CSchematView::OnRestTimer()
 {
-    if (!m_bRestMoved && !m_bDragPreviewShown) {
-        m_bDragPreviewShown = 1;
+    if (!m_bRestMoved && !m_bPreviewShown) {
+        m_bPreviewShown = 1;
         DrawDragPreview(TRUE);
     }
     m_bRestMoved = FALSE;

@@ -129,9 +129,9 @@ void CSchematView::OnMouseMoveBody(UINT nFlags, CDPoint devicePoint, BOOL tracki
         return;
     m_bLeftDeadZone = TRUE;
     m_bRestMoved = TRUE;
-    if (m_bDragPreviewShown) {
+    if (m_bPreviewShown) {
         DrawDragPreview(FALSE);
-        m_bDragPreviewShown = 0;
+        m_bPreviewShown = 0;
     }
     TrackDragState(step);
 }

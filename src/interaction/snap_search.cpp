@@ -128,7 +128,7 @@ struct FigureSnap {
 
     void PassB(CFigure& figure)
     {
-        if (handles && figure.IsObjHandles())
+        if (handles && figure.GetObjHandles())
             OfferBoxPoints(figure, {0, 1, 2, 3, 4, 5, 6, 7}, false);
         if (connectionPoints && showsConnectionPoints && pointsInGroups) {
             OfferConnectionPoints(figure);
@@ -160,7 +160,7 @@ void CSchematView::ComputeGridSteps()
     input.pixelsPerUnitX = m_pContext->GetPixelsPerUnitX();
     input.pixelsPerUnitY = m_pContext->GetPixelsPerUnitY();
     input.contextZoom = m_pContext->GetZoom();
-    input.viewZoom = m_dZoomFactor;
+    input.viewZoom = m_dZoom;
     input.drawingScale = m_pContext->GetDrawingScale();
     input.variable = m_bVariableGrid != 0;
     input.densityX = m_nGridDensityX;

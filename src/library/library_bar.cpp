@@ -82,7 +82,7 @@ void CLibraryBar::SetBarSize(SizeKind kind, CSize size)
     m_Sizes[static_cast<std::size_t>(kind)] = size;
 }
 
-BOOL CLibraryBar::GetItemToolTip(int /*item*/, std::string& text) const
+BOOL CLibraryBar::GetItemToolTipText(int /*item*/, std::string& text) const
 {
     text.clear();
     return FALSE;

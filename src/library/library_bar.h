@@ -28,7 +28,7 @@ public:
     /// Asks to save every modified library and closes them all; FALSE when the user cancels.
     BOOL CloseAllLibraries();
     /// The tooltip of item `item`; FALSE when it has none.
-    BOOL GetItemToolTip(int item, std::string& text) const;
+    BOOL GetItemToolTipText(int item, std::string& text) const;
     /// Whether the screen point lies over the visible bar.
     BOOL HitTestScreenPoint(POINT screenPoint) const;
     /// A wheel turn over the bar scrolls its list; answers whether it scrolled.

@@ -32,7 +32,7 @@ JpegErrors& ErrorsOf(j_common_ptr info)
     return *reinterpret_cast<JpegErrors*>(info->err);
 }
 
-void ExitWithJump(j_common_ptr info)
+void JpegErrorExit(j_common_ptr info)
 {
     JpegErrors& errors = ErrorsOf(info);
     (*info->err->format_message)(info, errors.message);
@@ -55,7 +55,7 @@ void MonitorProgress(j_common_ptr info)
 void InstallErrors(JpegErrors& errors)
 {
     jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = ExitWithJump;
+    errors.manager.error_exit = JpegErrorExit;
     errors.manager.emit_message = IgnoreMessage;
 }
 

@@ -285,7 +285,7 @@ struct PngWriteLayout {
     std::array<png_color, 256> palette{};
 };
 
-PngWriteLayout ChoosePngLayout(const BITMAPINFOHEADER* dib)
+PngWriteLayout ChoosePngColorType(const BITMAPINFOHEADER* dib)
 {
     PngWriteLayout layout;
     const int bits = dib->biBitCount;
@@ -361,7 +361,7 @@ BOOL WritePngFile(const BITMAPINFOHEADER* dib, std::FILE* file)
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24)
         return FALSE; // "Format not supported": 16 and 32 bits
     try {
-        const PngWriteLayout layout = ChoosePngLayout(dib);
+        const PngWriteLayout layout = ChoosePngColorType(dib);
         const LONG height = DibHeight(dib);
         std::vector<png_bytep> rows(static_cast<std::size_t>(height));
         for (LONG r = 0; r < height; ++r) {

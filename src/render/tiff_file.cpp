@@ -382,7 +382,7 @@ struct TiffWriteLayout {
     std::uint16_t compression = COMPRESSION_PACKBITS;
 };
 
-TiffWriteLayout ChooseTiffLayout(const BITMAPINFOHEADER* dib)
+TiffWriteLayout ChooseTiffPhotometric(const BITMAPINFOHEADER* dib)
 {
     TiffWriteLayout layout;
     const int bits = dib->biBitCount;
@@ -456,7 +456,7 @@ bool WriteTiff(const BITMAPINFOHEADER* dib, std::FILE* file)
     CTiffHandle tiff(OpenTiffOnFile(file, "", "w"));
     if (!tiff.Get())
         return false;
-    const TiffWriteLayout layout = ChooseTiffLayout(dib);
+    const TiffWriteLayout layout = ChooseTiffPhotometric(dib);
     std::array<std::vector<std::uint16_t>, 3> colorMap;
     if (!SetTags(tiff.Get(), dib, layout, colorMap))
         return false;

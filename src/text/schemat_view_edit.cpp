@@ -234,7 +234,7 @@ BOOL CSchematView::BeginTextEdit(CFigure* figure, const CHARRANGE* selection, BO
         const double contextZoom = m_pContext->GetZoom();
         // Text below 1 point never reaches the size; the zoom stops at the largest one.
         if (smallest >= 1 && RoundToInt(contextZoom * smallest) < minimum) {
-            editor->SetZoomBeforeAutoZoom(static_cast<float>(m_dZoomFactor));
+            editor->SetZoomBeforeAutoZoom(static_cast<float>(m_dZoom));
             double zoom = contextZoom;
             while (RoundToInt(smallest * zoom) < minimum && zoom < kMaxEditZoom)
                 zoom = std::min(kMaxEditZoom, zoom + 0.25);
@@ -411,7 +411,7 @@ void CSchematView::CommitTextRange(int start, int oldEnd, int newEnd, BOOL closi
         return;
     auto* self = static_cast<CDrawingViewLink*>(this);
     const auto selectionRecord = [&](int kind, int first, int last) {
-        auto payload = std::make_unique<EditorStatePayload>();
+        auto payload = std::make_unique<TextSelectionPayload>();
         payload->start = first;
         payload->end = last;
         payload->applyFormats = 1;
@@ -419,7 +419,7 @@ void CSchematView::CommitTextRange(int start, int oldEnd, int newEnd, BOOL closi
         payload->view = self;
         m_pDoc->RecordEdit(std::make_unique<CEditRecord>(kind, m_pTextFigure, std::move(payload)));
     };
-    selectionRecord(EditKind::ThawTextEditor, start, oldEnd);
+    selectionRecord(EditKind::RestoreTextSelection, start, oldEnd);
 
     SuppressNotifications suppress(*editor);
     CHARRANGE saved;
@@ -436,7 +436,7 @@ void CSchematView::CommitTextRange(int start, int oldEnd, int newEnd, BOOL closi
     if (newEnd > start)
         CopyEditorFormats(start, newEnd, text);
     if (closingRecord)
-        selectionRecord(EditKind::FreezeTextEditor, start, -newEnd);
+        selectionRecord(EditKind::SuspendTextEditor, start, -newEnd);
 
     editor->SetSel(saved);
     if (caretPending)
@@ -634,7 +634,7 @@ void CSchematView::OnTextEditChange()
 
 // ---- Undo hooks of the editor's records.
 
-void CSchematView::FreezeTextEditor()
+void CSchematView::SuspendTextEditor()
 {
     if (!IsEditingText() || !m_pTextEdit)
         return;
@@ -642,8 +642,8 @@ void CSchematView::FreezeTextEditor()
     m_pTextEdit->HideSelection(TRUE);
 }
 
-void CSchematView::ThawTextEditor(CFigure* figure, int start, int end, BOOL applyFormats,
-                                  int pageIndex)
+void CSchematView::RestoreTextSelection(CFigure* figure, int start, int end, BOOL applyFormats,
+                                        int pageIndex)
 {
     CTextEditCtrl* editor = m_pTextEdit.get();
     if (!editor)
@@ -682,7 +682,7 @@ void CSchematView::ThawTextEditor(CFigure* figure, int start, int end, BOOL appl
     BeginTextEdit(figure, &selection, FALSE, TRUE);
 }
 
-void CSchematView::MirrorTextReplace(const TextRangeChange& change)
+void CSchematView::ReplayTextReplace(const TextRangeChange& change)
 {
     CTextEditCtrl* editor = m_pTextEdit.get();
     if (!editor || !IsEditingText())

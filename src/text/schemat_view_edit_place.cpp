@@ -82,7 +82,7 @@ BOOL CSchematView::SetEditZoom(double zoom)
     }
     // Automatic zoom sets the exact factor it stepped to: grid fitting would move it off the
     // step, and the zoom modes and the combo box follow at the next zoom command.
-    m_dZoomFactor = zoom;
+    m_dZoom = zoom;
     m_pContext->SetZoom(zoom);
     m_pContext->RecalcScale();
     if (IsWindow()) {
@@ -487,14 +487,14 @@ BOOL CSchematView::LayoutTextEditor()
     }
 
     if (!wasRecording && CDrawContext::IsRecordingUndo(m_pContext.get())) {
-        auto payload = std::make_unique<EditorStatePayload>();
+        auto payload = std::make_unique<TextSelectionPayload>();
         payload->start = selection.cpMin;
         payload->end = selection.cpMax;
         payload->applyFormats = 1;
         payload->pageIndex = static_cast<WORD>(m_nPageIndex);
         payload->view = static_cast<CDrawingViewLink*>(this);
         m_pDoc->RecordEdit(
-            std::make_unique<CEditRecord>(EditKind::FreezeTextEditor, figure, std::move(payload)));
+            std::make_unique<CEditRecord>(EditKind::SuspendTextEditor, figure, std::move(payload)));
         m_pDoc->EndEdit();
     }
     return placed;

@@ -233,13 +233,13 @@ void CSchematView::BeginTextFormatStep(int start, int end)
         return;
     m_pContext->BeginChange();
     m_pDoc->BeginEdit();
-    auto payload = std::make_unique<EditorStatePayload>();
+    auto payload = std::make_unique<TextSelectionPayload>();
     payload->start = start;
     payload->end = end;
     payload->pageIndex = static_cast<WORD>(m_nPageIndex);
     payload->view = static_cast<CDrawingViewLink*>(this);
-    m_pDoc->RecordEdit(
-        std::make_unique<CEditRecord>(EditKind::ThawTextEditor, m_pTextFigure, std::move(payload)));
+    m_pDoc->RecordEdit(std::make_unique<CEditRecord>(EditKind::RestoreTextSelection, m_pTextFigure,
+                                                     std::move(payload)));
 }
 
 void CSchematView::EndTextFormatStep(int start, int end)
@@ -247,12 +247,12 @@ void CSchematView::EndTextFormatStep(int start, int end)
     if (!m_pDoc)
         return;
     if (m_pDoc->GetDrawing().GetUndoHistory().GetRecordingStep()) {
-        auto payload = std::make_unique<EditorStatePayload>();
+        auto payload = std::make_unique<TextSelectionPayload>();
         payload->start = start;
         payload->end = end;
         payload->pageIndex = static_cast<WORD>(m_nPageIndex);
         payload->view = static_cast<CDrawingViewLink*>(this);
-        m_pDoc->RecordEdit(std::make_unique<CEditRecord>(EditKind::FreezeTextEditor, m_pTextFigure,
+        m_pDoc->RecordEdit(std::make_unique<CEditRecord>(EditKind::SuspendTextEditor, m_pTextFigure,
                                                          std::move(payload)));
         if (m_pTextEdit)
             m_pTextEdit->SetModify(FALSE);

@@ -28,7 +28,7 @@ namespace {
 
 constexpr double kDegreesPerRadian = 57.29578; // as the escapement has always been computed
 // Pieces a metafile stretch does not take in: line heads, run starts and tabs.
-constexpr int kStretchStop = SegmentFlag::LineHead | SegmentFlag::RunStart | SegmentFlag::Tab;
+constexpr int kStretchStop = SegmentFlag::LineHead | SegmentFlag::SegRunStart | SegmentFlag::SegTab;
 
 bool IsPiece(const TextSegment& segment)
 {

@@ -364,7 +364,7 @@ BOOL CTextBlock::Layout(const std::string& text, double width, CTextMeasurer& me
 void CTextBlock::BuildSegments(const std::string& text, const LayoutRuns& runs,
                                CTextMeasurer& measurer, double sx, double sy)
 {
-    m_Lines.push_back(TextSegment{0, 0.0, 0.0, 0.0, SegmentFlag::ParaStart});
+    m_Lines.push_back(TextSegment{0, 0.0, 0.0, 0.0, SegmentFlag::SegParaStart});
     const int length = static_cast<int>(text.size());
     const int runCount = static_cast<int>(runs.chars.size());
     const std::string_view all(text);
@@ -396,7 +396,7 @@ void CTextBlock::BuildSegments(const std::string& text, const LayoutRuns& runs,
         const double spaceWidth = (space.cx - metrics.tmOverhang) / sx;
         const double hyphenWidth = (hyphen.cx - metrics.tmOverhang) / sx;
 
-        std::uint16_t pending = SegmentFlag::RunStart;
+        std::uint16_t pending = SegmentFlag::SegRunStart;
         // The last run reaches to the end of the text, so that a text measured with a block's
         // runs is laid out whole whatever their ends.
         const int runEnd = r + 1 == runCount ? length : std::clamp(run.End, i, length);
@@ -406,9 +406,9 @@ void CTextBlock::BuildSegments(const std::string& text, const LayoutRuns& runs,
         auto makeWord = [&](int end) {
             const CSize extent = measurer.GetTextExtent(
                 all.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
-            m_Lines.push_back(TextSegment{end, (extent.cx - metrics.tmOverhang) / sx,
-                                          extent.cy / sy + extLead, ascent,
-                                          static_cast<std::uint16_t>(pending | SegmentFlag::Word)});
+            m_Lines.push_back(
+                TextSegment{end, (extent.cx - metrics.tmOverhang) / sx, extent.cy / sy + extLead,
+                            ascent, static_cast<std::uint16_t>(pending | SegmentFlag::SegWord)});
             pending = 0;
         };
         while (i < runEnd) {
@@ -419,17 +419,17 @@ void CTextBlock::BuildSegments(const std::string& text, const LayoutRuns& runs,
             bool joined = false;
             switch (c) {
             case '\t':
-                kind = SegmentFlag::Tab;
+                kind = SegmentFlag::SegTab;
                 w = tabWidth;
                 h = tab.cy / sy;
                 break;
             case '\n': {
                 const ParaRun& paraRun = runs.Para(para);
                 if (i + 1 >= paraRun.End && para + 1 < static_cast<int>(runs.paras.size())) {
-                    kind = SegmentFlag::Newline | SegmentFlag::ParaStart;
+                    kind = SegmentFlag::SegNewline | SegmentFlag::SegParaStart;
                     ++para;
                 } else {
-                    kind = SegmentFlag::Newline | SegmentFlag::LineStart;
+                    kind = SegmentFlag::SegNewline | SegmentFlag::SegLineStart;
                 }
                 h = newlineHeight;
                 break;
@@ -443,12 +443,12 @@ void CTextBlock::BuildSegments(const std::string& text, const LayoutRuns& runs,
                     joined = true;
                     break;
                 }
-                kind = SegmentFlag::Space;
+                kind = SegmentFlag::SegSpace;
                 w = spaceWidth;
                 h = space.cy / sy;
                 break;
             case '-':
-                kind = SegmentFlag::BreakAfter | SegmentFlag::Word;
+                kind = SegmentFlag::SegBreakAfter | SegmentFlag::SegWord;
                 w = hyphenWidth;
                 h = hyphen.cy / sy;
                 break;
@@ -547,7 +547,7 @@ void CTextBlock::BreakLines(const std::string& text, double width, const LayoutR
         boundary();
         if (startsWithWideTab())
             m_Lines[lineHead].Width = 0.0;
-        m_Lines.push_back(TextSegment{end, 0.0, 0.0, 0.0, SegmentFlag::LineStart});
+        m_Lines.push_back(TextSegment{end, 0.0, 0.0, 0.0, SegmentFlag::SegLineStart});
         startLine(m_Lines.size() - 1);
     };
     auto selectRunFont = [&] {
@@ -622,7 +622,7 @@ void CTextBlock::BreakLines(const std::string& text, double width, const LayoutR
                 for (std::size_t k = m_Lines.size(); k > lastBreak + 1; --k)
                     again.push_back(m_Lines[k - 1]);
                 m_Lines.resize(lastBreak + 1);
-                m_Lines.push_back(TextSegment{end, 0.0, 0.0, 0.0, SegmentFlag::LineStart});
+                m_Lines.push_back(TextSegment{end, 0.0, 0.0, 0.0, SegmentFlag::SegLineStart});
                 if (startsWithWideTab())
                     m_Lines[lineHead].Width = 0.0;
                 startLine(m_Lines.size() - 1);
@@ -675,7 +675,7 @@ void CTextBlock::BreakLines(const std::string& text, double width, const LayoutR
                     TextSegment part = seg;
                     part.End = s + fit;
                     part.Width = fitWidth;
-                    seg.Flags = static_cast<std::uint16_t>(seg.Flags & ~SegmentFlag::RunStart);
+                    seg.Flags = static_cast<std::uint16_t>(seg.Flags & ~SegmentFlag::SegRunStart);
                     seg.Width -= fitWidth;
                     word.Add(part.Width, part.Height, part.Ascent);
                     m_Lines.push_back(part);

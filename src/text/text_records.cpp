@@ -32,8 +32,8 @@ int CharValue(const CharRun& run, DWORD mask)
 template <class Run>
 bool HandOverRun(CEditRecord& from, CEditRecord& to)
 {
-    auto* source = from.GetPayloadAs<TextRunPayload<Run>>();
-    auto* target = to.GetPayloadAs<TextRunPayload<Run>>();
+    auto* source = from.GetPayloadAs<EditPayloadRef<Run>>();
+    auto* target = to.GetPayloadAs<EditPayloadRef<Run>>();
     if (!source || !target || !source->run || target->run)
         return false;
     target->run = std::move(source->run);

@@ -122,8 +122,8 @@ struct BlockFormatChange : CEditPayload {
 /// A removed run with the place it goes back to (kinds 82 and 83): its index and the End the
 /// run before it had. The payload owns the run until running the record puts it back.
 template <class Run>
-struct TextRunPayload : CEditPayload {
-    TextRunPayload(std::unique_ptr<Run> removed, int position, int endBefore)
+struct EditPayloadRef : CEditPayload {
+    EditPayloadRef(std::unique_ptr<Run> removed, int position, int endBefore)
         : run(std::move(removed)), index(position), previousEnd(endBefore)
     {
     }
@@ -133,8 +133,8 @@ struct TextRunPayload : CEditPayload {
     int previousEnd = 0;
 };
 
-using CharRunPayload = TextRunPayload<CharRun>;
-using ParaRunPayload = TextRunPayload<ParaRun>;
+using CharRunPayload = EditPayloadRef<CharRun>;
+using ParaRunPayload = EditPayloadRef<ParaRun>;
 
 /// The End a character run had (kind 86).
 struct RunEndPayload : CEditPayload {

@@ -195,7 +195,7 @@ void CSchematView::DrawMoveOutlines()
 
 void CSchematView::DrawDragPreview(BOOL full)
 {
-    if (!m_bDragPreviewShown || !IsWindow())
+    if (!m_bPreviewShown || !IsWindow())
         return;
     CClientDC dc(this);
     OnPrepareDC(&dc);
@@ -240,7 +240,7 @@ void CSchematView::DrawDragPreview(BOOL full)
             m_DragPreviewSize = CPoint(m_cxDragImage, m_cyDragImage);
         }
         if (!image) {
-            m_bDragPreviewShown = 0;
+            m_bPreviewShown = 0;
             break;
         }
         if (full) {
@@ -268,7 +268,7 @@ void CSchematView::DrawDragPreview(BOOL full)
     }
     case kActionStamp: {
         if (GetStampState(TRUE) == 1) {
-            m_bDragPreviewShown = 0;
+            m_bPreviewShown = 0;
             break;
         }
         if (m_pStampFigure) {

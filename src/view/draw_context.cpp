@@ -388,13 +388,13 @@ void CDrawContext::RemoveGlue(CFigure* figure, CFigure* target, int ends)
         links->RemoveGlue(figure, target, ends);
 }
 
-void CDrawContext::RemoveGlueTo(CFigure* target)
+void CDrawContext::DetachAllFromTarget(CFigure* target)
 {
     if (CLinkRegistry* links = GetLinks())
         links->DisconnectAll(target);
 }
 
-void CDrawContext::RemoveConnectionPointGlue(CFigure* target, int index)
+void CDrawContext::DetachFromConnectionPoint(CFigure* target, int index)
 {
     if (CLinkRegistry* links = GetLinks())
         links->DisconnectPoint(target, index);

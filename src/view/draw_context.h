@@ -204,8 +204,8 @@ public:
     void AddGlue(CFigure* figure, CFigure* target);
     void RemoveGlue(CFigure* figure, CFigure* target, int ends);
     /// Unglues every figure glued to the target and forgets the target.
-    void RemoveGlueTo(CFigure* target);
-    void RemoveConnectionPointGlue(CFigure* target, int index);
+    void DetachAllFromTarget(CFigure* target);
+    void DetachFromConnectionPoint(CFigure* target, int index);
     void MarkGluedForRecalc(CFigure* target);
     void CopyGlueList(CFigure* target, std::vector<CFigure*>& out) const;
     void GetGluedConnectors(CFigure* target, std::vector<CFigure*>& out) const;

@@ -525,7 +525,7 @@ void CSchematView::OnUpdatePageBreaks(CCmdUI& ui)
     ui.SetCheck(m_pDoc && *m_pDoc->GetPageBreaksFlag() ? 1 : 0);
 }
 
-void CSchematView::OnUpdatePrint(CCmdUI& ui)
+void CSchematView::OnUpdateFilePrint(CCmdUI& ui)
 {
     ui.Enable(m_pShownFigure && m_pShownFigure->GetParent() == nullptr);
 }
@@ -555,7 +555,7 @@ BOOL CSchematView::UpdateCommandUI(CCmdUI& ui)
     case ID_EDIT_GROUP: OnUpdateEditGroup(ui); return TRUE;
     case ID_PAGE_BREAKS: OnUpdatePageBreaks(ui); return TRUE;
     case ID_FILE_PRINT:
-    case ID_FILE_PRINT_PREVIEW: OnUpdatePrint(ui); return TRUE;
+    case ID_FILE_PRINT_PREVIEW: OnUpdateFilePrint(ui); return TRUE;
     case ID_LAYER_VISIBLE: OnUpdateLayerVisible(ui); return TRUE;
     default: break;
     }
@@ -709,7 +709,7 @@ void CSchematView::SavePageViewState(const void* page)
     }
     state->dContextZoom = m_pContext->GetZoom();
     state->dLastZoom = m_dLastZoom;
-    state->dZoomFactor = m_dZoomFactor;
+    state->dZoomFactor = m_dZoom;
     state->dSavedContextZoom = m_dSavedContextZoom;
     state->dDrawingScale = m_pContext->GetDrawingScale();
     state->PageOffset = m_pContext->GetScrollOffset();
@@ -736,7 +736,7 @@ void CSchematView::RestorePageViewState()
     if (state->dContextZoom != 0.0 && state->dDrawingScale == m_pContext->GetDrawingScale()) {
         m_pContext->SetZoom(state->dContextZoom);
         m_dLastZoom = state->dLastZoom;
-        m_dZoomFactor = state->dZoomFactor;
+        m_dZoom = state->dZoomFactor;
         m_dSavedContextZoom = state->dSavedContextZoom;
         m_pContext->GetScrollOffset() = state->PageOffset;
         m_pContext->RecalcScale();

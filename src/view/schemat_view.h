@@ -190,7 +190,7 @@ public:
     void OnUpdateAlways(CCmdUI& ui);
     void OnUpdateEditGroup(CCmdUI& ui);
     void OnUpdatePageBreaks(CCmdUI& ui);
-    void OnUpdatePrint(CCmdUI& ui);
+    void OnUpdateFilePrint(CCmdUI& ui);
     void OnUpdateLayerVisible(CCmdUI& ui);
     /// Runs the update handler of the command; FALSE when the view has none.
     BOOL UpdateCommandUI(CCmdUI& ui);
@@ -239,13 +239,13 @@ public:
     void RemovePageTab(int index) override;
     void RenamePageTab(int index, std::string_view name) override;
     void CloseFrame() override;
-    void FreezeTextEditor() override;
-    void ThawTextEditor(CFigure* figure, int start, int end, BOOL applyFormats,
-                        int pageIndex) override;
+    void SuspendTextEditor() override;
+    void RestoreTextSelection(CFigure* figure, int start, int end, BOOL applyFormats,
+                              int pageIndex) override;
     void MirrorCharFormat(const CharFormatChange& change) override;
     void MirrorParagraphFormat(int kind, const ParaFormatChange& change) override;
     void MirrorTextBlockFormat(int kind, double value) override;
-    void MirrorTextReplace(const TextRangeChange& change) override;
+    void ReplayTextReplace(const TextRangeChange& change) override;
     void ShiftSelectionMarks(int row, CFigure* figure, int markKind) override;
     void UpdateFrameTitle(BOOL addDocumentName) override;
 
@@ -321,7 +321,7 @@ public:
     CDPoint m_PageExtent;
     double m_dScaleAtLastZoom = 1.0;
     double m_dLastZoom = 1.0;
-    double m_dZoomFactor = 1.0;
+    double m_dZoom = 1.0;
     double m_dSavedContextZoom = 1.0;
 
     // The last mouse position (client pixels) the edge auto-scroll reads; the mouse points of
@@ -363,7 +363,7 @@ public:
     COleDropTarget m_DropTarget;
     CFrameWnd* m_pParentFrame = nullptr;
     int m_bInactive = 0;
-    UINT_PTR m_nScrollTimer = 0;
+    UINT_PTR m_nAutoScrollTimer = 0;
     BYTE m_bFreeScroll = 1;
     BYTE m_bGridFit = 1;
     int m_bInPlace = 0;
@@ -402,7 +402,7 @@ public:
     CBitmap m_DragPreviewBitmap;
     CPoint m_DragPreviewPoint;
     CPoint m_DragPreviewSize;
-    int m_bDragPreviewShown = 0;
+    int m_bPreviewShown = 0;
 
     std::unique_ptr<CDrawContext> m_pContext;
     CTipWnd m_TipWnd;
@@ -455,7 +455,10 @@ public:
     /// The zoom combo box the view shows its factor in (the main frame's), or none.
     void SetZoomCombo(CZoomCombo* combo) { m_pZoomCombo = combo; }
     CZoomCombo* GetZoomCombo() const { return m_pZoomCombo; }
-    double GetZoomFactor() const { return m_dZoomFactor; }
+    double GetZoomFactor() const
+    {
+        return m_dZoom;
+    }
     double GetLastZoomFactor() const { return m_dLastZoom; }
     double GetSavedContextZoom() const { return m_dSavedContextZoom; }
     int GetZoomMode() const { return m_nZoomMode; }
@@ -486,7 +489,7 @@ public:
     void OnZoomPreset(double factor);
     void OnPageWidth();
     void OnWholePage();
-    void OnAllObjects();
+    void OnZoomAllObjects();
     void OnZoomBox();
     void OnZoomComboDropDown();
     void OnZoomComboCloseUp();

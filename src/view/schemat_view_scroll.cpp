@@ -509,14 +509,14 @@ BOOL CSchematView::DoMouseWheel(UINT flags, short delta, CPoint /*point*/)
 
 void CSchematView::StartScrollTimer()
 {
-    m_nScrollTimer = SetTimer(kAutoScrollTimer, kAutoScrollElapse);
+    m_nAutoScrollTimer = SetTimer(kAutoScrollTimer, kAutoScrollElapse);
 }
 
 void CSchematView::StopScrollTimer()
 {
-    if (m_nScrollTimer != 0 || HasTimer(kAutoScrollTimer))
+    if (m_nAutoScrollTimer != 0 || HasTimer(kAutoScrollTimer))
         KillTimer(kAutoScrollTimer);
-    m_nScrollTimer = 0;
+    m_nAutoScrollTimer = 0;
 }
 
 void CSchematView::AutoScrollTick()

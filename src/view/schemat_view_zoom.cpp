@@ -109,7 +109,7 @@ double CSchematView::GetZoomLimit() const
 
 BOOL CSchematView::ValidateZoom(double& factor) const
 {
-    return ClampZoom(factor, GetZoomLimit(), m_dZoomFactor) ? TRUE : FALSE;
+    return ClampZoom(factor, GetZoomLimit(), m_dZoom) ? TRUE : FALSE;
 }
 
 double CSchematView::ZoomToContextZoom(double factor) const
@@ -126,10 +126,10 @@ BOOL CSchematView::SetZoom(double factor)
 {
     if (!ValidateZoom(factor))
         return FALSE;
-    m_dLastZoom = m_dZoomFactor;
+    m_dLastZoom = m_dZoom;
     m_dSavedContextZoom = m_pContext->GetZoom();
     const double contextZoom = ZoomToContextZoom(factor);
-    if (m_dZoomFactor == factor && m_pContext->GetZoom() == contextZoom)
+    if (m_dZoom == factor && m_pContext->GetZoom() == contextZoom)
         return FALSE;
     // An open editor writes a modified text as a step of its own and hides; the next paint
     // opens it again over its figure at the new zoom with the same selection.
@@ -139,7 +139,7 @@ BOOL CSchematView::SetZoom(double factor)
         editor->AddStyleFlags(CTextEditCtrl::kRebuildAfterZoom);
     }
     HideEditor();
-    m_dZoomFactor = factor;
+    m_dZoom = factor;
     m_pContext->SetZoom(contextZoom);
     m_pContext->RecalcScale();
     return TRUE;
@@ -147,7 +147,7 @@ BOOL CSchematView::SetZoom(double factor)
 
 double CSchematView::GetZoomStep(BOOL in) const
 {
-    return NextZoomStep(m_dZoomFactor, in != FALSE);
+    return NextZoomStep(m_dZoom, in != FALSE);
 }
 
 // ---- Keeping a point in place.
@@ -242,7 +242,7 @@ void CSchematView::AfterZoomChange(BOOL exact)
     const bool fitMode = m_nZoomMode == kZoomModePageWidth || m_nZoomMode == kZoomModeWholePage ||
                          m_nZoomMode == kZoomModeAllObjects;
     if (exact || !fitMode) {
-        const int mode = ZoomModeOfPercent(ZoomPercentOf(m_dZoomFactor));
+        const int mode = ZoomModeOfPercent(ZoomPercentOf(m_dZoom));
         if (mode >= 0)
             m_nZoomMode = mode;
         else if (exact)
@@ -341,7 +341,7 @@ void CSchematView::OnWholePage()
     Redraw();
 }
 
-void CSchematView::OnAllObjects()
+void CSchematView::OnZoomAllObjects()
 {
     CDPoint minimum;
     CDPoint maximum;
@@ -448,7 +448,7 @@ void CSchematView::ResetZoomAfterScaleChange()
     m_dSavedContextZoom = m_pContext->GetZoom();
     const CDPoint focus = GetZoomFocusPoint();
     if (SetZoomAndScale(target, m_pContext->GetDrawingScale())) {
-        m_dZoomFactor = target;
+        m_dZoom = target;
         ApplyZoom(TRUE);
         m_pContext->RecalcScale();
     }
@@ -468,7 +468,7 @@ void CSchematView::RefitZoomToWindow(int cx, int cy)
     switch (m_nZoomMode) {
     case kZoomModeWholePage: OnWholePage(); break;
     case kZoomModePageWidth: OnPageWidth(); break;
-    case kZoomModeAllObjects: OnAllObjects(); break;
+    case kZoomModeAllObjects: OnZoomAllObjects(); break;
     default: break;
     }
 }
@@ -489,7 +489,7 @@ BOOL CSchematView::OnZoomCommand(UINT id)
     case ID_ZOOM_LAST: OnLastZoom(); return TRUE;
     case ID_ZOOM_PAGE_WIDTH: OnPageWidth(); return TRUE;
     case ID_ZOOM_WHOLE_PAGE: OnWholePage(); return TRUE;
-    case ID_ZOOM_ALL_OBJECTS: OnAllObjects(); return TRUE;
+    case ID_ZOOM_ALL_OBJECTS: OnZoomAllObjects(); return TRUE;
     case ID_ZOOM_BOX: OnZoomBox(); return TRUE;
     case ID_ZOOM_CUSTOM: return TRUE;
     default: return FALSE;
@@ -540,7 +540,7 @@ BOOL CSchematView::TranslateZoomAccelerator(const MSG* message)
 void CSchematView::UpdateZoomCombo()
 {
     if (m_pZoomCombo)
-        m_pZoomCombo->SetText(PercentText(m_dZoomFactor));
+        m_pZoomCombo->SetText(PercentText(m_dZoom));
 }
 
 void CSchematView::OnZoomComboDropDown()
@@ -569,12 +569,12 @@ void CSchematView::OnZoomComboEdit()
         {33193, 9, &CSchematView::OnPageWidth},
         {33192, 8, &CSchematView::OnWholePage},
         {33191, 7, &CSchematView::OnLastZoom},
-        {33293, 10, &CSchematView::OnAllObjects},
+        {33293, 10, &CSchematView::OnZoomAllObjects},
     }};
     for (const Keyword& keyword : kKeywords) {
         if (text == Lowered(LoadString(keyword.string))) {
             (this->*keyword.command)();
-            m_pZoomCombo->SetEntryText(keyword.entry, PercentText(m_dZoomFactor));
+            m_pZoomCombo->SetEntryText(keyword.entry, PercentText(m_dZoom));
             m_pZoomCombo->SetCurSel(keyword.entry);
             m_bFreeScroll = 1;
             return;

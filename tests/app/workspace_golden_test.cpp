@@ -59,10 +59,10 @@ WINDOWPLACEMENT Place(UINT flags, UINT show, POINT maxPosition, RECT normal)
 const WINDOWPLACEMENT kFirst = Place(0, 1, POINT{-1, -1}, RECT{10, 20, 410, 320});
 const WINDOWPLACEMENT kSecond = Place(2, 3, POINT{-8, -8}, RECT{60, 70, 560, 470});
 
-WorkspaceViewEntry View(int kind, int page, int figure, int tool,
-                        std::optional<WINDOWPLACEMENT> placement, int zOrder)
+WorkspaceWindowRecord View(int kind, int page, int figure, int tool,
+                           std::optional<WINDOWPLACEMENT> placement, int zOrder)
 {
-    WorkspaceViewEntry view;
+    WorkspaceWindowRecord view;
     view.kind = kind;
     view.pageIndex = page;
     view.figureId = figure;
@@ -75,15 +75,15 @@ WorkspaceViewEntry View(int kind, int page, int figure, int tool,
 }
 
 /// Two windows on pages 0 and 2, a group window and a shape table.
-std::vector<WorkspaceViewEntry> DrawingWindows()
+std::vector<WorkspaceWindowRecord> DrawingWindows()
 {
     return {View(1, 0, 0, 5, kFirst, 2), View(1, 2, 0, 3, kSecond, 0), View(1, 1, 12, 0, kFirst, 1),
             View(2, 1, 7, 0, std::nullopt, 3)};
 }
 
-LibraryBarEntry Bar(BYTE floating, POINT floatingPosition, BYTE asText)
+LibraryBarState Bar(BYTE floating, POINT floatingPosition, BYTE asText)
 {
-    LibraryBarEntry bar;
+    LibraryBarState bar;
     bar.placement = Place(0, 1, POINT{-1, -1}, RECT{0, 60, 130, 700});
     bar.sizes = {32767, 120, 120, 32767, 150, 300};
     bar.floating = floating;
@@ -162,7 +162,7 @@ TEST(WorkspaceGoldenTest, OurReaderReadsTheScriptsFiles)
             continue;
         }
         // The short layout keeps the rectangles only; the bar keeps its placement alone.
-        const WorkspaceViewEntry& second = read.documents[0].views[1];
+        const WorkspaceWindowRecord& second = read.documents[0].views[1];
         EXPECT_EQ(second.placement.rcNormalPosition, kSecond.rcNormalPosition);
         EXPECT_EQ(second.placement.flags, 0u);
         EXPECT_EQ(second.placement.showCmd, static_cast<UINT>(SW_SHOWNORMAL));

@@ -110,14 +110,14 @@ inline int Run(std::span<const std::uint8_t> bytes)
     // The record checks of the restoring.
     CSchematDoc document;
     BuildDrawing(document);
-    for (const WorkspaceDocumentEntry& entry : content.documents) {
-        for (const WorkspaceViewEntry& view : entry.views) {
+    for (const WorkspaceDocumentRecord& entry : content.documents) {
+        for (const WorkspaceWindowRecord& view : entry.views) {
             CFigure* figure = FindRecordFigure(document, view);
             if (!figure)
                 continue;
-            Require(view.kind == WorkspaceViewEntry::kDrawingWindow ||
-                    view.kind == WorkspaceViewEntry::kShapeTableWindow);
-            Require(view.kind != WorkspaceViewEntry::kDrawingWindow ||
+            Require(view.kind == WorkspaceWindowRecord::kDrawingWindow ||
+                    view.kind == WorkspaceWindowRecord::kShapeTableWindow);
+            Require(view.kind != WorkspaceWindowRecord::kDrawingWindow ||
                     figure->GetType() == FigureType::Group);
             Require(figure->GetType() != FigureType::Guide);
         }
@@ -129,7 +129,7 @@ inline int Run(std::span<const std::uint8_t> bytes)
         base.clear();
     const std::string folder = "/fuzz/moved/workspace";
     std::vector<std::string> record;
-    for (const WorkspaceDocumentEntry& entry : content.documents) {
+    for (const WorkspaceDocumentRecord& entry : content.documents) {
         std::string stored = entry.path;
         if (content.variant != 0)
             CSchematApp::ConvertColonPath(stored);

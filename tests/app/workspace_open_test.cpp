@@ -380,14 +380,14 @@ TEST_F(WorkspaceOpenTest, AMacintoshWorkspaceFindsItsDrawingAndLibraryBesideIt)
     WorkspaceContent content;
     content.variant = 1;
     content.folder = "HD:Work";
-    WorkspaceViewEntry view;
+    WorkspaceWindowRecord view;
     view.pageIndex = 2;
     view.hasPlacement = TRUE;
     view.placement.flags = 2; // not used from a short placement
     view.placement.rcNormalPosition = RECT{30, 40, 330, 240};
     content.documents = {{"HD:Work:plan.sgd", {view}}};
     content.libraries = {"HD:Libs:Basic.sgl"};
-    content.libraryBar = LibraryBarEntry{};
+    content.libraryBar = LibraryBarState{};
     const std::string workspace = WriteWorkspace(
         "mac/w.sgw", WriteRecord([&](CArchiveEx& ar) { SerializeWorkspace(ar, content); }));
     m_App->OpenWorkspace(workspace.c_str());

@@ -34,7 +34,7 @@ WorkspaceContent ReadWorkspaceBytes(const std::string& bytes)
 std::vector<std::string> PathsOf(const WorkspaceContent& content)
 {
     std::vector<std::string> paths;
-    for (const WorkspaceDocumentEntry& document : content.documents)
+    for (const WorkspaceDocumentRecord& document : content.documents)
         paths.push_back(document.path);
     return paths;
 }
@@ -314,7 +314,7 @@ TEST_F(WorkspaceSaveTest, TheLibraryBarFloatsAtItsPositionOrDocksByItsId)
     StartEmpty();
     m_Folder.WriteFile("Basic.sgl", "");
     ASSERT_TRUE(m_App->OpenLibraryFile(m_Folder.File("Basic.sgl")));
-    LibraryBarEntry entry;
+    LibraryBarState entry;
     entry.sizes = {300, 90, 110, 400, 150, 250};
     entry.last = 1;
     entry.lastDockRect = RECT{0, 40, 120, 500};

@@ -78,7 +78,7 @@ TEST_F(SendTest, CancellingTheQuestionSendsAndSavesNothing)
     {
         CMessageBoxScript boxes;
         boxes.Answer(IDCANCEL, std::string("Save changes to plan.sgd?"));
-        m_Document.OnFileSend();
+        m_Document.OnSend();
         ASSERT_EQ(boxes.GetAnsweredBoxes().size(), 1u);
         EXPECT_EQ(boxes.GetAnsweredBoxes()[0].request.caption, "Send");
         EXPECT_EQ(boxes.GetAnsweredBoxes()[0].request.type, MB_OKCANCEL | MB_ICONEXCLAMATION);
@@ -108,7 +108,7 @@ TEST_F(SendTest, AModifiedDocumentIsSavedFirstAndItsFileIsHandedOver)
 TEST_F(SendTest, AnUnchangedDocumentIsSentWithoutAQuestion)
 {
     MakeSavedDocument(false);
-    m_Document.OnFileSend();
+    m_Document.OnSend();
     ASSERT_EQ(CMailSender::Get().GetRequests().size(), 1u);
     EXPECT_EQ(CMailSender::Get().GetRequests()[0].arguments.back(), m_Path);
 }
@@ -140,7 +140,7 @@ TEST_F(SendTest, AnEmbeddedDocumentMailsOnlyACopyThatWasWritten)
         CMailSender::Get().ClearRequests();
         CFileAnswers files;
         files.Choose(c.chosen);
-        item.OnFileSend();
+        item.OnSend();
         ASSERT_EQ(CMailSender::Get().GetRequests().size(), c.sent ? 1u : 0u);
         if (c.sent) {
             EXPECT_EQ(CMailSender::Get().GetRequests()[0].arguments.back(), copy);

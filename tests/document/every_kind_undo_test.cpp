@@ -396,8 +396,8 @@ Command SetControl(int kind, int value, std::string text = {})
 Command EditorBracket()
 {
     return [](KindWalkScene& w) {
-        for (int kind : {EditKind::ThawTextEditor, EditKind::FreezeTextEditor}) {
-            auto payload = std::make_unique<EditorStatePayload>();
+        for (int kind : {EditKind::RestoreTextSelection, EditKind::SuspendTextEditor}) {
+            auto payload = std::make_unique<TextSelectionPayload>();
             payload->start = 1;
             payload->end = 3;
             w.m_Document.RecordEdit(
@@ -664,7 +664,7 @@ std::vector<KindCase> Cases()
         {"ControlShown", {EditKind::ControlShown}, SetControl(108, 0)},
         {"ControlComment", {EditKind::ControlComment}, SetControl(109, 0, "Drag me")},
         {"InPlaceEditorBracket",
-         {EditKind::FreezeTextEditor, EditKind::ThawTextEditor},
+         {EditKind::SuspendTextEditor, EditKind::RestoreTextSelection},
          EditorBracket(),
          false},
         {"AlignToAFigure", {7}, RecordOnly(7, true), false},

@@ -61,12 +61,12 @@ public:
     void RemovePageTab(int) override {}
     void RenamePageTab(int, std::string_view) override {}
     void CloseFrame() override {}
-    void FreezeTextEditor() override {}
-    void ThawTextEditor(CFigure*, int, int, BOOL, int) override {}
+    void SuspendTextEditor() override {}
+    void RestoreTextSelection(CFigure*, int, int, BOOL, int) override {}
     void MirrorCharFormat(const CharFormatChange&) override {}
     void MirrorParagraphFormat(int, const ParaFormatChange&) override {}
     void MirrorTextBlockFormat(int, double) override {}
-    void MirrorTextReplace(const TextRangeChange&) override {}
+    void ReplayTextReplace(const TextRangeChange&) override {}
 
     CSchematDoc& m_Document;
     CDrawContext m_Context;

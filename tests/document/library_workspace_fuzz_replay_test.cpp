@@ -72,15 +72,15 @@ void WriteSeedsWhenAsked()
 
     WorkspaceContent content;
     content.folder = "/work";
-    WorkspaceViewEntry view;
+    WorkspaceWindowRecord view;
     view.hasPlacement = TRUE;
     view.placement.rcNormalPosition = RECT{1, 2, 300, 400};
-    WorkspaceViewEntry table;
-    table.kind = WorkspaceViewEntry::kShapeTableWindow;
+    WorkspaceWindowRecord table;
+    table.kind = WorkspaceWindowRecord::kShapeTableWindow;
     table.figureId = 4;
     content.documents.push_back({"/work/a.sgd", {view, table}});
     content.libraries = {"/work/Basic.sgl"};
-    content.libraryBar = LibraryBarEntry{};
+    content.libraryBar = LibraryBarState{};
     WriteSeed("workspace", fuzz::Workspace,
               fuzz::WriteOwn([&](CArchiveEx& ar) { SerializeWorkspace(ar, content); }));
     content.variant = 1;

@@ -223,7 +223,7 @@ TEST_F(PlacementUndoTest, AMoveWithOneAxisLockedMovesOnlyTheOtherAxis)
 {
     CBoxFigure& box = AddBox(Root());
     Place(box, {.originX = 10, .originY = 20});
-    box.ChangeLockMoveX(TRUE);
+    box.SetLockMoveX(TRUE);
     m_Document.BeginEdit();
     box.MoveByUndoable({5, 0}, nullptr); // nothing to move on the unlocked axis
     EXPECT_FALSE(m_Document.EndEdit());

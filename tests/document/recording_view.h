@@ -77,11 +77,12 @@ public:
             m_Tabs[static_cast<std::size_t>(index)] = std::string(name);
     }
     void CloseFrame() override { ++m_nCloseRequests; }
-    void FreezeTextEditor() override { m_Calls.push_back("FreezeTextEditor"); }
-    void ThawTextEditor(CFigure*, int start, int end, BOOL applyFormats, int page) override
+    void SuspendTextEditor() override { m_Calls.push_back("SuspendTextEditor"); }
+    void RestoreTextSelection(CFigure*, int start, int end, BOOL applyFormats, int page) override
     {
-        m_Calls.push_back("ThawTextEditor " + std::to_string(start) + " " + std::to_string(end) +
-                          " " + std::to_string(applyFormats) + " " + std::to_string(page));
+        m_Calls.push_back("RestoreTextSelection " + std::to_string(start) + " " +
+                          std::to_string(end) + " " + std::to_string(applyFormats) + " " +
+                          std::to_string(page));
     }
     void MirrorCharFormat(const CharFormatChange&) override
     {
@@ -95,9 +96,9 @@ public:
     {
         m_Calls.push_back("MirrorTextBlockFormat " + std::to_string(kind));
     }
-    void MirrorTextReplace(const TextRangeChange&) override
+    void ReplayTextReplace(const TextRangeChange&) override
     {
-        m_Calls.push_back("MirrorTextReplace");
+        m_Calls.push_back("ReplayTextReplace");
     }
     std::string_view GetFrameClassName() const override { return "CChildFrame"; }
     void AddPageTab(std::string_view name, int index) override

@@ -543,8 +543,8 @@ TEST_F(ViewUndoTest, TheEditorBracketReachesOnlyALiveView)
     void* gone = static_cast<CDrawingViewLink*>(closed.get());
     closed.reset();
     for (void* target : {static_cast<void*>(static_cast<CDrawingViewLink*>(view.get())), gone}) {
-        for (int kind : {EditKind::FreezeTextEditor, EditKind::ThawTextEditor}) {
-            auto payload = std::make_unique<EditorStatePayload>();
+        for (int kind : {EditKind::SuspendTextEditor, EditKind::RestoreTextSelection}) {
+            auto payload = std::make_unique<TextSelectionPayload>();
             payload->start = 2;
             payload->end = -5;
             payload->applyFormats = 1;
@@ -554,14 +554,14 @@ TEST_F(ViewUndoTest, TheEditorBracketReachesOnlyALiveView)
             EXPECT_TRUE(m_Document.RunEditRecord(record, TRUE));
             const std::unique_ptr<CEditRecord> inverse = m_Document.MakeInverseRecord(record);
             ASSERT_NE(inverse, nullptr);
-            EXPECT_EQ(inverse->GetKind(), kind == EditKind::FreezeTextEditor
-                                              ? EditKind::ThawTextEditor
-                                              : EditKind::FreezeTextEditor);
-            EXPECT_EQ(inverse->GetPayloadAs<EditorStatePayload>()->view, target);
+            EXPECT_EQ(inverse->GetKind(), kind == EditKind::SuspendTextEditor
+                                              ? EditKind::RestoreTextSelection
+                                              : EditKind::SuspendTextEditor);
+            EXPECT_EQ(inverse->GetPayloadAs<TextSelectionPayload>()->view, target);
         }
     }
     EXPECT_EQ(view->m_Calls,
-              (std::vector<std::string>{"FreezeTextEditor", "ThawTextEditor 2 -5 1 0"}));
+              (std::vector<std::string>{"SuspendTextEditor", "RestoreTextSelection 2 -5 1 0"}));
 }
 
 TEST_F(ViewUndoTest, AFormatRecordIsMirroredOnlyInItsOwnLiveView)

@@ -141,19 +141,19 @@ TEST(WorkspaceFileTest, EveryFieldReadsBackFromTheNormalVariant)
 {
     WorkspaceContent content;
     content.folder = "C:\\Work";
-    WorkspaceViewEntry drawing;
+    WorkspaceWindowRecord drawing;
     drawing.pageIndex = 2;
     drawing.tool = 5;
     drawing.hasPlacement = TRUE;
     drawing.placement = MakePlacement();
     drawing.zOrder = 3;
-    WorkspaceViewEntry table;
-    table.kind = WorkspaceViewEntry::kShapeTableWindow;
+    WorkspaceWindowRecord table;
+    table.kind = WorkspaceWindowRecord::kShapeTableWindow;
     table.figureId = 17;
     content.documents.push_back({"a.sgd", {drawing, table}});
     content.documents.push_back({"b.sgd", {}});
     content.libraries = {"Basic.sgl", "Flow.sgl"};
-    LibraryBarEntry bar;
+    LibraryBarState bar;
     bar.placement = MakePlacement();
     bar.sizes = {1, 2, 3, 4, 5, 6};
     bar.floating = 1;
@@ -212,7 +212,7 @@ TEST(WorkspaceFileTest, TheShortVariantReadsShortPlacementsAndABarOfItsPlacement
     EXPECT_EQ(read.variant, 1);
     ASSERT_EQ(read.documents.size(), 1u);
     ASSERT_EQ(read.documents[0].views.size(), 1u);
-    const WorkspaceViewEntry& view = read.documents[0].views[0];
+    const WorkspaceWindowRecord& view = read.documents[0].views[0];
     EXPECT_TRUE(view.hasPlacement);
     EXPECT_EQ(view.placement.rcNormalPosition, (RECT{10, 20, 300, 400}));
     EXPECT_EQ(view.placement.ptMinPosition, (POINT{-1, -1}));
@@ -225,11 +225,11 @@ TEST(WorkspaceFileTest, TheShortVariantReadsShortPlacementsAndABarOfItsPlacement
 TEST(WorkspaceFileTest, DamagedWorkspacesAreRefusedWherevertheyEnd)
 {
     WorkspaceContent content;
-    WorkspaceViewEntry view;
+    WorkspaceWindowRecord view;
     view.hasPlacement = TRUE;
     content.documents.push_back({"a.sgd", {view, view}});
     content.libraries = {"Basic.sgl"};
-    content.libraryBar = LibraryBarEntry{};
+    content.libraryBar = LibraryBarState{};
     const std::string bytes = WriteRecord([&](CArchiveEx& ar) { SerializeWorkspace(ar, content); });
     for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
         SCOPED_TRACE(cut);
@@ -358,9 +358,9 @@ namespace {
 
 // ---- Restoring a document's windows.
 
-WorkspaceViewEntry PageRecord(int page, int tool)
+WorkspaceWindowRecord PageRecord(int page, int tool)
 {
-    WorkspaceViewEntry record;
+    WorkspaceWindowRecord record;
     record.pageIndex = page;
     record.tool = tool;
     record.placement.flags = 0;
@@ -373,7 +373,7 @@ TEST(RestoreWorkspaceWindowsTest, APageTheDocumentLacksEndsTheRestoreAndKeepsThe
     CSchematDoc document;
     rich_document::Build(document); // three pages
     CRecordingView view(document, 0);
-    WorkspaceDocumentEntry entry;
+    WorkspaceDocumentRecord entry;
     entry.views = {PageRecord(1, 0), PageRecord(7, 0), PageRecord(2, 0)};
     EXPECT_FALSE(document.RestoreWorkspaceWindows(entry));
     EXPECT_EQ(view.GetCurrentPageIndex(), 1); // the first record reused the window
@@ -386,17 +386,17 @@ TEST(RestoreWorkspaceWindowsTest, AWindowThatCannotBeOpenedIsSkippedAndReported)
     CSchematDoc document;
     rich_document::Build(document);
     CRecordingView view(document, 0);
-    WorkspaceViewEntry missing;
+    WorkspaceWindowRecord missing;
     missing.figureId = 9999; // no such figure on page 0
-    WorkspaceViewEntry outside;
+    WorkspaceWindowRecord outside;
     outside.pageIndex = 5;
     outside.figureId = 3;
-    WorkspaceDocumentEntry entry;
+    WorkspaceDocumentRecord entry;
     entry.views = {missing, outside, PageRecord(2, 0)};
     EXPECT_FALSE(document.RestoreWorkspaceWindows(entry));
     EXPECT_EQ(view.GetCurrentPageIndex(), 2); // the records after them were restored
 
-    WorkspaceDocumentEntry good;
+    WorkspaceDocumentRecord good;
     good.views = {PageRecord(1, 0)};
     EXPECT_TRUE(document.RestoreWorkspaceWindows(good));
     EXPECT_EQ(view.GetCurrentPageIndex(), 1);
@@ -406,7 +406,7 @@ TEST(RestoreWorkspaceWindowsTest, WithoutAWindowOnAPageNothingIsRestored)
 {
     CSchematDoc document;
     rich_document::Build(document);
-    WorkspaceDocumentEntry entry;
+    WorkspaceDocumentRecord entry;
     entry.views = {PageRecord(0, 0)};
     EXPECT_FALSE(document.RestoreWorkspaceWindows(entry));
 }

@@ -113,7 +113,7 @@ TEST(ConnectorRouterTest, AnUnreachedEndGivesAPathOfOneNode)
     ExpectNear(router.GetPath()[0], {100, 300});
 
     CConnectorRouter empty;
-    empty.Search(nullptr, nullptr); // no nodes: nothing to search
+    empty.SearchRoute(nullptr, nullptr); // no nodes: nothing to search
     empty.BuildPath();
     EXPECT_TRUE(empty.GetPath().empty());
 }

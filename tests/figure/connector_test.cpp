@@ -58,8 +58,8 @@ TEST_F(ConnectorTest, ANewRoutedConnectorHasSixRowsThreeControlsAndTheRoutedFram
     EXPECT_TRUE(connector->Angle.IsPlainValue());
     EXPECT_EQ(connector->Angle.GetValue(), 0.0);
     EXPECT_EQ(connector->LocPinX.GetFormulaText("Width*"), "Width*0.500000");
-    EXPECT_TRUE(connector->IsLockHeight());
-    EXPECT_FALSE(connector->IsAlignBox());
+    EXPECT_TRUE(connector->GetLockHeight());
+    EXPECT_FALSE(connector->GetAlignBox());
     EXPECT_EQ(connector->GetTextBlock()->TextBkgnd.GetByte(), 16);
     EXPECT_EQ(connector->GetTextBlock()->TextOriginX.GetFormula(), "_CenterX()");
     EXPECT_EQ(connector->GetRouteStyle(), 0);
@@ -80,8 +80,8 @@ TEST_F(ConnectorTest, AStraightConnectorHasTheStraightFrameAtEveryDrawingScale)
         EXPECT_TRUE(connector.Height.IsPlainValue());
         EXPECT_DOUBLE_EQ(connector.Height.GetValue(), 100 * scale);
         EXPECT_DOUBLE_EQ(connector.Width.GetValue(), 500);
-        EXPECT_FALSE(connector.IsLockHeight());
-        EXPECT_TRUE(connector.IsAlignBox());
+        EXPECT_FALSE(connector.GetLockHeight());
+        EXPECT_TRUE(connector.GetAlignBox());
         // Back to routed: Angle 0 and the routed Height again.
         connector.SetRouted(1);
         EXPECT_EQ(connector.Height.GetFormula(), "_FABS(BeginY-EndY)");

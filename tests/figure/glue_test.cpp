@@ -486,7 +486,7 @@ TEST_F(OneDGlueTest, EndsGlueIntoGroupsOnlyWhenTheDrawingSaysSo)
 TEST_F(OneDGlueTest, HitControlSkipsControlsThatCannotBeDragged)
 {
     CBoxFigure& a = Box({100, 100}); // local = page - (50, 75)
-    a.ChangeCtrlHandles(TRUE);
+    a.SetCtrlHandles(TRUE);
     auto fixed = std::make_unique<CControlRow>();
     fixed->X.SetValue(10);
     fixed->Y.SetValue(10);
@@ -497,7 +497,7 @@ TEST_F(OneDGlueTest, HitControlSkipsControlsThatCannotBeDragged)
     free->Y.SetValue(10);
     a.AppendControl(std::move(free));
     EXPECT_EQ(a.HitControl({60, 85}), 1);
-    a.ChangeCtrlHandles(FALSE);
+    a.SetCtrlHandles(FALSE);
     EXPECT_EQ(a.HitControl({62, 85}), -1);
 }
 

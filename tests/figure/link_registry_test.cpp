@@ -270,7 +270,7 @@ TEST_F(GlueTest, DeletingAConnectionPointLetsGoOfTheEndsOnIt)
     connector.m_EndXRef.SetTarget(&point1.X);
     connector.m_EndYRef.SetTarget(&point1.Y);
 
-    m_Context.RemoveConnectionPointGlue(&target, 0);
+    m_Context.DetachFromConnectionPoint(&target, 0);
     EXPECT_EQ(connector.GetBeginConnect(), nullptr);
     EXPECT_EQ(connector.m_BeginXRef.GetTarget(), nullptr);
     EXPECT_EQ(connector.GetEndConnect(), &target);
@@ -278,7 +278,7 @@ TEST_F(GlueTest, DeletingAConnectionPointLetsGoOfTheEndsOnIt)
     m_Links.GetGluedConnectors(&target, glued);
     EXPECT_EQ(glued, (CFigureList{&connector}));
 
-    m_Context.RemoveConnectionPointGlue(&target, 1);
+    m_Context.DetachFromConnectionPoint(&target, 1);
     EXPECT_EQ(m_Links.GetGlueTargetCount(), 0u);
 }
 

@@ -143,9 +143,9 @@ TEST_F(MetafileFigureTest, ANewFigureIsLockedAgainstTurnsAndFlips)
 {
     CMetafileFigure figure;
     EXPECT_EQ(figure.GetType(), FigureType::Metafile);
-    EXPECT_TRUE(figure.IsLockRotate());
-    EXPECT_TRUE(figure.IsLockFlipHorizontal());
-    EXPECT_TRUE(figure.IsLockFlipVertical());
+    EXPECT_TRUE(figure.GetLockRotate());
+    EXPECT_TRUE(figure.IsFlipXLocked());
+    EXPECT_TRUE(figure.IsFlipYLocked());
     EXPECT_EQ(figure.GetMetafile(), HENHMETAFILE{0});
     EXPECT_EQ(figure.GetStoredPlaceable(), (std::array<BYTE, 24>{}));
     const std::unique_ptr<CFigure> made = CreateFigureOfType(7);

@@ -96,12 +96,12 @@ TEST_F(MovesTest, LockedAxesDoNotMove)
 {
     CBoxFigure& box = AddBox(Root());
     Place(box, {.originX = 10, .originY = 20});
-    box.ChangeLockMoveX(TRUE);
+    box.SetLockMoveX(TRUE);
     box.MoveBy({5, 7});
     EXPECT_DOUBLE_EQ(box.OriginX.GetValue(), 10);
     EXPECT_DOUBLE_EQ(box.OriginY.GetValue(), 27);
-    box.ChangeLockMoveX(FALSE);
-    box.ChangeLockMoveY(TRUE);
+    box.SetLockMoveX(FALSE);
+    box.SetLockMoveY(TRUE);
     box.MoveBy({5, 7});
     EXPECT_DOUBLE_EQ(box.OriginX.GetValue(), 15);
     EXPECT_DOUBLE_EQ(box.OriginY.GetValue(), 27);
@@ -120,12 +120,12 @@ TEST_F(MovesTest, OneDimensionalMovesHonourTheEndLocksAndTheStayingEnd)
         line.OriginY.SetValue(0);
     };
     reset();
-    line.ChangeLockBegin(TRUE);
+    line.SetLockBegin(TRUE);
     line.MoveBy({10, 10});
     EXPECT_DOUBLE_EQ(line.BeginX.GetValue(), 0);
     EXPECT_DOUBLE_EQ(line.EndX.GetValue(), 100);
     EXPECT_DOUBLE_EQ(line.OriginX.GetValue(), 60); // the pin still moves
-    line.ChangeLockBegin(FALSE);
+    line.SetLockBegin(FALSE);
 
     reset();
     line.SetActiveHandle(-2); // the begin stays glued where it is

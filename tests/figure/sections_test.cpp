@@ -50,9 +50,9 @@ TEST_F(SectionsTest, TheFixedSectionsShowTheirCellsAndProperties)
 {
     CBoxFigure& box = AddBox(Root());
     box.SetLockRotate(TRUE);
-    box.ChangeLockCalcWH(TRUE);
-    box.ChangeNonPrinting(TRUE);
-    box.ChangeObjHandles(FALSE);
+    box.SetLockCalcWH(TRUE);
+    box.SetNonPrinting(TRUE);
+    box.SetObjHandles(FALSE);
     box.SetLineWidth(7);
     box.SetShadowPattern(52);
 

@@ -72,7 +72,7 @@ TEST_F(GeometryBoundsTest, ABoxOnTheRectanglesEdgesDoesNotExtendBeyondIt)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(figure.LiesOutsideRect(c.rect) != 0, c.beyond);
     }
-    figure.ChangeNonPrinting(TRUE);
+    figure.SetNonPrinting(TRUE);
     EXPECT_FALSE(figure.LiesOutsideRect(cases[2].rect));
 }
 

@@ -104,8 +104,8 @@ TEST_F(StraightLineTest, TheLineIsOneDimensionalUngluedTrackedAndLockedInHeight)
     EXPECT_EQ(line.GetEndConnect(), nullptr);
     EXPECT_EQ(line.m_BeginXRef.GetTarget(), nullptr);
     EXPECT_EQ(line.m_EndYRef.GetTarget(), nullptr);
-    EXPECT_TRUE(line.IsLockHeight());
-    EXPECT_FALSE(line.IsAlignBox());
+    EXPECT_TRUE(line.GetLockHeight());
+    EXPECT_FALSE(line.GetAlignBox());
     EXPECT_EQ(line.GetTrackMode(), 9);
     EXPECT_EQ(line.GetDragIndex(), -1);
     EXPECT_EQ(line.GetCurSection(), -1);

@@ -19,7 +19,7 @@ Polygon Rect(int left, int top, int right, int bottom)
     return {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
 }
 
-TEST(RemoveNestedPolygons, DropsEveryPolygonInsideAnother)
+TEST(RemoveContainedPolygons, DropsEveryPolygonInsideAnother)
 {
     const Polygon big = Rect(0, 0, 100, 100);
     const Polygon small = Rect(10, 10, 20, 20);
@@ -48,7 +48,7 @@ TEST(RemoveNestedPolygons, DropsEveryPolygonInsideAnother)
     };
     for (const Case& c : cases) {
         std::vector<Polygon> polygons = c.polygons;
-        RemoveNestedPolygons(polygons);
+        RemoveContainedPolygons(polygons);
         EXPECT_EQ(polygons, c.kept) << c.name;
     }
 }
@@ -180,10 +180,10 @@ TEST_F(GeometryImageMapTest, BlockedOrNonPrintingFiguresWriteNothing)
     EXPECT_EQ(Areas(&answer).size(), 1u);
     EXPECT_TRUE(answer);
 
-    m_Figure.ChangeNonPrinting(TRUE);
+    m_Figure.SetNonPrinting(TRUE);
     EXPECT_TRUE(Areas(&answer).empty());
     EXPECT_FALSE(answer);
-    m_Figure.ChangeNonPrinting(FALSE);
+    m_Figure.SetNonPrinting(FALSE);
 
     m_Figure.SetLayer(2);
     Drawing().GetLayer(2).bVisible = 0;

@@ -600,7 +600,7 @@ TEST_F(VertexEditTest, GetHandleAtAnswersTheCodeOfTheEndOrPointHit)
         AddRow(figure, section, RowKind::SplineKnot, {70, 20}, {60, 15, 80, 25});
         AddRow(figure, section, RowKind::SplineKnot, {100, 40}, {95, 35, 105, 45});
         ASSERT_DOUBLE_EQ(figure.GetCaptureDistance(), 10.0);
-        figure.ChangeLockVertex(c.locked ? TRUE : FALSE);
+        figure.SetLockVertex(c.locked ? TRUE : FALSE);
         figure.SetDragIndex(-2);
         figure.SetCurRow(nullptr);
         HandleHit hit;

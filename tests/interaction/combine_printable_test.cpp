@@ -128,7 +128,7 @@ TEST_F(PrintableAreaTest, OnlyPrintableFiguresBeyondTheAreaRaiseTheQuestion)
     drawing.GetLayer(0).bVisible = 0;
     AddMark({100, 100}); // inside
     CProbeGeometryFigure& nonPrinting = m_Window->AddRectangle({-30, 100}, {40, 40}, 2);
-    nonPrinting.ChangeNonPrinting(TRUE);
+    nonPrinting.SetNonPrinting(TRUE);
     CProbeGeometryFigure& hidden = m_Window->AddRectangle({960, 100}, {40, 40}, 2);
     hidden.SetLayer(0);
     auto guide = std::make_unique<CGuideFigure>(&m_Window->Root(), CDPoint(0, 10), TRUE);

@@ -116,7 +116,7 @@ TEST(CursorChoice, ControlCursorByItsBehaviour)
         control.Y.SetValue(50);
         control.XBehaviour.SetValue(c.x);
         control.YBehaviour.SetValue(c.y);
-        box.ChangeCtrlHandles(TRUE);
+        box.SetCtrlHandles(TRUE);
         window.Select({&box});
         EXPECT_EQ(window.At(box.LocalToPage(CDPoint(100, 50))), c.cursor) << c.x << c.y;
     }

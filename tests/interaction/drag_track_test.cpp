@@ -60,19 +60,19 @@ TEST(DragTracking, RestPictureComesOncePerRest)
     window.Context().SetDragAction(DragRotate);
     window.view.StartRestTimer();
     ASSERT_NE(window.view.m_nPreviewTimer, 0U);
-    EXPECT_FALSE(window.view.m_bDragPreviewShown);
+    EXPECT_FALSE(window.view.m_bPreviewShown);
     window.view.OnRestTimer(); // a whole tick at rest
-    EXPECT_TRUE(window.view.m_bDragPreviewShown);
+    EXPECT_TRUE(window.view.m_bPreviewShown);
     window.view.OnRestTimer(); // still at rest: nothing new
-    EXPECT_TRUE(window.view.m_bDragPreviewShown);
-    window.view.m_bDragPreviewShown = 0; // a move takes the picture away ...
+    EXPECT_TRUE(window.view.m_bPreviewShown);
+    window.view.m_bPreviewShown = 0; // a move takes the picture away ...
     window.view.m_bRestMoved = TRUE;
     window.view.OnRestTimer(); // ... and the tick with a move shows nothing
-    EXPECT_FALSE(window.view.m_bDragPreviewShown);
+    EXPECT_FALSE(window.view.m_bPreviewShown);
     window.view.OnRestTimer();
-    EXPECT_TRUE(window.view.m_bDragPreviewShown);
+    EXPECT_TRUE(window.view.m_bPreviewShown);
     window.view.StopRestTimer();
-    EXPECT_FALSE(window.view.m_bDragPreviewShown);
+    EXPECT_FALSE(window.view.m_bPreviewShown);
 }
 
 TEST(DragRelease, ClickOnAHandleMarksItWithTheKindOfThePress)

@@ -121,13 +121,13 @@ TEST(KeyHandles, EachKindMovesAndOneUndoRestoresTheWholeFigure)
         const std::vector<double> before = Snapshot(*figure);
 
         window.Down(c.key);
-        EXPECT_EQ(window.view.m_nKeyboardMode, CSchematView::KeyMoveHandles) << what;
+        EXPECT_EQ(window.view.m_nKeyMode, CSchematView::KeyMoveHandles) << what;
         window.Down(c.key, true);
         const std::vector<double> moved = Snapshot(*figure);
         EXPECT_FALSE(SameSnapshot(moved, before)) << what << ": nothing changed";
         window.Up(c.key);
         EXPECT_EQ(window.Steps(), 1) << what;
-        EXPECT_EQ(window.view.m_nKeyboardMode, 0);
+        EXPECT_EQ(window.view.m_nKeyMode, 0);
 
         window.document.Undo();
         ExpectSameSnapshot(Snapshot(*figure), before, what + " after undo");

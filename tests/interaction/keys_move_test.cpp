@@ -32,7 +32,7 @@ TEST(KeyMove, HeldRightKeyGoesToTheLatticeThenByStepsAndUndoesInOneStep)
     EXPECT_EQ(window.Steps(), 0);                     // the step stays open while the key is held
     window.Up(VK_RIGHT);
     EXPECT_EQ(window.Steps(), 1);
-    EXPECT_EQ(window.view.m_nKeyboardMode, 0);
+    EXPECT_EQ(window.view.m_nKeyMode, 0);
     EXPECT_TRUE(window.view.m_KeyMoveList.empty());
 
     window.document.Undo();
@@ -96,7 +96,7 @@ TEST(KeyMove, AnotherKeyEndsTheMoveAndMovesNothing)
     EXPECT_EQ(window.Steps(), 1);
     ExpectSameCells(FigureCells::Of(box), moved, "the ending key");
     window.Down(VK_UP, true); // its repeat starts a move upwards
-    EXPECT_EQ(window.view.m_nKeyboardMode, CSchematView::KeyMoveFigures);
+    EXPECT_EQ(window.view.m_nKeyMode, CSchematView::KeyMoveFigures);
     EXPECT_EQ(window.view.m_nKeyDirection, 1);
     EXPECT_NEAR(KeyWindow::Bounds(box).top, 497.5, 1e-9);
     window.Up(VK_RIGHT); // the release of any key ends it
@@ -155,7 +155,7 @@ TEST(KeyMove, KeysThatOpenNoStep)
                 window.Context().SetDragAction(DragMove);
             window.Down(key);
             window.Down(key, true);
-            EXPECT_EQ(window.view.m_nKeyboardMode, 0) << static_cast<int>(c);
+            EXPECT_EQ(window.view.m_nKeyMode, 0) << static_cast<int>(c);
             window.Up(key);
             window.Context().SetDragAction(DragNone);
         }
@@ -293,7 +293,7 @@ TEST(KeyMove, FocusLeavingEndsTheAction)
     window.Down(VK_SHIFT, false, key_data::kLeftShiftScanCode);
     window.Down(VK_RIGHT);
     window.view.OnKillFocus(nullptr);
-    EXPECT_EQ(window.view.m_nKeyboardMode, 0);
+    EXPECT_EQ(window.view.m_nKeyMode, 0);
     EXPECT_FALSE(window.view.m_bLeftShiftDown);
     EXPECT_EQ(window.Steps(), 2);
     window.document.Undo();

@@ -38,7 +38,7 @@ TEST(KeyTurn, CtrlArrowTurnsToWholeDegreesAndUndoesInOneStep)
                 EXPECT_NEAR(Degrees(box.Angle.GetValue()), c.angles[i], 1e-6)
                     << c.start << " press " << i;
             }
-            EXPECT_EQ(window.view.m_nKeyboardMode, CSchematView::KeyRotate);
+            EXPECT_EQ(window.view.m_nKeyMode, CSchematView::KeyRotate);
             window.Up(c.key);
         }
         EXPECT_EQ(window.Steps(), 1);

@@ -152,7 +152,7 @@ TEST(MouseConstraints, AnAspectLockedStampKeepsItsProportions)
         SCOPED_TRACE(c.name);
         ConstraintWindow window;
         CFigure& stamp = window.AddRectangle({1000, 1000}, c.size, display_colors::kRed);
-        stamp.ChangeLockAspect(c.locked ? TRUE : FALSE);
+        stamp.SetLockAspect(c.locked ? TRUE : FALSE);
         window.view.SelectFigure(&stamp, FALSE);
         window.view.TakeStampFromSelection();
         ASSERT_EQ(window.view.GetStampState(TRUE), 2);

@@ -422,7 +422,7 @@ TEST_F(TextEditViewTest, AutomaticGrowthWidensTheFigureFromItsAlignedEdge)
         ASSERT_GT(History().GetStepCount(), steps);
         const CEditStep* step = History().GetStep(History().GetStepCount() - 1);
         ASSERT_NE(step, nullptr);
-        EXPECT_EQ(step->GetAt(0)->GetKind(), EditKind::FreezeTextEditor);
+        EXPECT_EQ(step->GetAt(0)->GetKind(), EditKind::SuspendTextEditor);
         View().EndTextEdit(TRUE);
         CSchematView::SetTextAutoExpand(FALSE);
     }

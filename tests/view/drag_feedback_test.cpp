@@ -199,7 +199,7 @@ TEST(DragFeedback, MovePreviewReplacesTheOutlinesAboveFiveFigures)
         }
         view.m_DragPreviewPoint = CPoint(10, 10);
         view.m_DragPreviewSize = CPoint(20, 10);
-        view.m_bDragPreviewShown = 1;
+        view.m_bPreviewShown = 1;
 
         const std::vector<COLORREF> clean = feedback.window.Pixels();
         {
@@ -232,9 +232,9 @@ TEST(DragFeedback, NoPreviewWithoutItsPicture)
     FeedbackWindow feedback;
     CSchematView& view = feedback.View();
     feedback.Context().SetDragAction(34);
-    view.m_bDragPreviewShown = 1;
+    view.m_bPreviewShown = 1;
     const std::vector<COLORREF> before = feedback.window.Pixels();
     view.DrawDragPreview(TRUE);
-    EXPECT_EQ(view.m_bDragPreviewShown, 0);
+    EXPECT_EQ(view.m_bPreviewShown, 0);
     EXPECT_TRUE(feedback.Changed(before).empty());
 }

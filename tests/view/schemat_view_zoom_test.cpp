@@ -68,7 +68,7 @@ TEST(SchematViewZoom, ZoomInAndOutWalkTheStepsToTheLimits)
     for (const Case& c : cases) {
         ViewWindow window(400, 300, 2100, c.pageHeight);
         // A page starts at most at its limit; the walk starts from 100 % whatever the limit.
-        window.view.m_dZoomFactor = 1.0;
+        window.view.m_dZoom = 1.0;
         window.Context().SetZoom(1.0);
         window.Context().RecalcScale();
         EXPECT_EQ(RunWhileEnabled(window.view, c.command), c.factors) << c.pageHeight;

@@ -52,7 +52,7 @@ BOOL CGeometryFigure::GetBounds(CDPoint& min, CDPoint& max)
 
 BOOL CGeometryFigure::GetBoundsIfVisible(CDPoint& min, CDPoint& max, BOOL& first)
 {
-    if (IsNonPrinting() || IsLayerBlocked(1) || !ShowsSomething())
+    if (GetNonPrinting() || IsLayerBlocked(1) || !ShowsSomething())
         return FALSE;
     UnionBounds(min, max, first);
     return TRUE;
@@ -60,7 +60,7 @@ BOOL CGeometryFigure::GetBoundsIfVisible(CDPoint& min, CDPoint& max, BOOL& first
 
 BOOL CGeometryFigure::LiesOutsideRect(const CDRect& rect)
 {
-    if (IsNonPrinting() || IsLayerBlocked(1) || !ShowsSomething())
+    if (GetNonPrinting() || IsLayerBlocked(1) || !ShowsSomething())
         return FALSE;
     return m_BoundsMin.x < rect.left || m_BoundsMin.y < rect.top || m_BoundsMax.x > rect.right ||
            m_BoundsMax.y > rect.bottom;

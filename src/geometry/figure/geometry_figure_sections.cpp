@@ -376,7 +376,7 @@ BOOL CGeometryFigure::ReattachSection(SectionStateRecord& record)
         return FALSE;
     if (m_pContext)
         m_pContext->AddChangedFigure(this);
-    const bool restoresBox = Is2D() && !IsLockCalcWH();
+    const bool restoresBox = Is2D() && !GetLockCalcWH();
     if (restoresBox) {
         const CDPoint old = ParentToLocal(FigureTransform(), record.oldLocalOrigin);
         OffsetRows(CDPoint(-old.x, -old.y));

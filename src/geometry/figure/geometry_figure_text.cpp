@@ -186,7 +186,7 @@ CTextBlock* CGeometryFigure::ReplaceTextBlock(CTextBlock* source)
 
 void CGeometryFigure::AppendExportText(std::string& text)
 {
-    if (IsLayerBlocked(1) || IsNonPrinting() || !GetShowText())
+    if (IsLayerBlocked(1) || GetNonPrinting() || !GetShowText())
         return;
     const std::string own = m_TextBlock->GetText();
     if (own.empty())

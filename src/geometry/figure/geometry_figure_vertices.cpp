@@ -122,7 +122,7 @@ BOOL CGeometryFigure::GetHandleAt(CDPoint pagePoint, HandleHit& hit, const Verte
         return m_TextBlock ? m_TextBlock->HitTestHandles(pagePoint, hit) : FALSE;
     if (!IsVertexTool(tool))
         return CFigure::GetHandleAt(pagePoint, hit, 0, take);
-    if (IsLockVertex())
+    if (GetLockVertex())
         return FALSE;
     const CDPoint local = PageToLocal(pagePoint);
     for (int s = 0; s < GetGeometrySectionCount(); ++s) {
@@ -198,7 +198,7 @@ void CGeometryFigure::DrawMarks(const VertexList* vertices, BOOL plain)
         CFigure::DrawMarks({}, 0, 0);
         return;
     }
-    if (IsAlignBox())
+    if (GetAlignBox())
         DrawSelection(0);
     for (int s = GetGeometrySectionCount() - 1; s >= 0; --s) {
         CGeometrySection& section = *m_Sections[At(s)];

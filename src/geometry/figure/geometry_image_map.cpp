@@ -89,7 +89,7 @@ bool IsPolygonInside(const std::vector<POINT>& inner, const std::vector<POINT>& 
     return true;
 }
 
-void RemoveNestedPolygons(std::vector<std::vector<POINT>>& polygons)
+void RemoveContainedPolygons(std::vector<std::vector<POINT>>& polygons)
 {
     for (std::size_t i = 0; i < polygons.size();) {
         bool removedFirst = false;
@@ -113,7 +113,7 @@ BOOL CGeometryFigure::WriteImageMapArea(std::string& text, const std::string& ba
                                         int pageIndex, std::span<const int> exportedPages,
                                         int count, CDPoint origin, double scaleX, double scaleY)
 {
-    if (IsLayerBlocked(1) || IsNonPrinting())
+    if (IsLayerBlocked(1) || GetNonPrinting())
         return FALSE;
     std::string attributes;
     if (!BuildAreaAttributes(attributes, baseName, pageIndex, exportedPages, count))
@@ -154,7 +154,7 @@ BOOL CGeometryFigure::WriteImageMapArea(std::string& text, const std::string& ba
         m_TextBlock->WriteAreaPolygon(points, origin, scaleX, scaleY);
     }
 
-    RemoveNestedPolygons(polygons);
+    RemoveContainedPolygons(polygons);
 
     for (const Polygon& points : polygons) {
         if (points.empty())

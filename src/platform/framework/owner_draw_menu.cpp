@@ -51,8 +51,8 @@ bool HasPopupMenuHook()
 }
 
 /// The item drawn into a picture of its own size.
-QPixmap RenderItem(COwnerDrawMenu& menu, COwnerDrawMenu::ItemRecord* record, UINT state, int width,
-                   int height)
+QPixmap RenderItem(COwnerDrawMenu& menu, COwnerDrawMenu::MenuItemData* record, UINT state,
+                   int width, int height)
 {
     CDC screen;
     screen.CreateDC("DISPLAY", nullptr, nullptr, nullptr);
@@ -103,18 +103,18 @@ void COwnerDrawMenu::MarkOwnerDrawn(std::vector<CMenu::Item>& items, int depth)
         }
         if ((item.flags & MF_SEPARATOR) != 0 || item.id == 0)
             continue;
-        auto record = std::make_unique<ItemRecord>();
+        auto record = std::make_unique<MenuItemData>();
         record->owner = this;
         record->text = item.text;
         record->id = item.id;
-        OnItemAdded(record.get());
+        InitItemData(record.get());
         ModifyMenu(item.id, MF_BYCOMMAND | MF_OWNERDRAW | (item.flags & ~MF_BYPOSITION), item.id,
                    item.text);
         m_Records.push_back(std::move(record));
     }
 }
 
-COwnerDrawMenu::ItemRecord* COwnerDrawMenu::FindRecord(UINT id)
+COwnerDrawMenu::MenuItemData* COwnerDrawMenu::FindRecord(UINT id)
 {
     for (const auto& record : m_Records) {
         if (record->id == id)
@@ -136,7 +136,7 @@ void COwnerDrawMenu::DrawItem(OwnerDrawItem* item)
     if (!item || !item->pDC)
         return;
     CDC& dc = *item->pDC;
-    const auto* record = static_cast<const ItemRecord*>(item->itemData);
+    const auto* record = static_cast<const MenuItemData*>(item->itemData);
     const bool selected = (item->itemState & ODS_SELECTED) != 0;
     RECT r = item->rcItem;
     if (selected) {
@@ -170,7 +170,7 @@ UINT COwnerDrawMenu::TrackOwnerDrawPopup(int position, UINT flags, int x, int y,
             menu.addSeparator();
             continue;
         }
-        ItemRecord* record = FindRecord(item.id);
+        MenuItemData* record = FindRecord(item.id);
         if (!record || (item.flags & MF_OWNERDRAW) == 0) {
             menu.addAction(QString::fromLatin1(item.text.c_str()))->setData(item.id);
             continue;

@@ -45,7 +45,7 @@ struct OwnerDrawItem {
 class COwnerDrawMenu : public CMenu {
 public:
     /// One owner-drawn item: the menu it belongs to and its text and command.
-    struct ItemRecord {
+    struct MenuItemData {
         COwnerDrawMenu* owner = nullptr;
         std::string text;
         UINT id = 0;
@@ -64,12 +64,12 @@ public:
     virtual void MeasureItem(OwnerDrawMeasure* measure);
     virtual void DrawItem(OwnerDrawItem* item);
     /// Called for every item made owner-drawn, with its record.
-    virtual void OnItemAdded(ItemRecord* /*record*/) {}
+    virtual void InitItemData(MenuItemData* /*record*/) {}
 
     int GetItemHeight() const { return m_nItemHeight; }
     /// The record of the item with the command; none when no item has it.
-    ItemRecord* FindRecord(UINT id);
-    const std::vector<std::unique_ptr<ItemRecord>>& GetRecords() const { return m_Records; }
+    MenuItemData* FindRecord(UINT id);
+    const std::vector<std::unique_ptr<MenuItemData>>& GetRecords() const { return m_Records; }
 
     /// The pop-up at the position shown with every owner-drawn item drawn by this menu; the
     /// chosen command goes to the owner as CMenu::TrackPopupMenu does (the pop-up menu hook
@@ -86,5 +86,5 @@ private:
     void MarkOwnerDrawn(std::vector<CMenu::Item>& items, int depth);
 
     int m_nItemHeight = kSystemMenuHeight + 2;
-    std::vector<std::unique_ptr<ItemRecord>> m_Records;
+    std::vector<std::unique_ptr<MenuItemData>> m_Records;
 };
