@@ -42,7 +42,7 @@ struct SectionSnapshot {
     friend bool operator==(const SectionSnapshot&, const SectionSnapshot&) = default;
 };
 
-struct FigureSnapshot {
+struct GeometrySnapshot {
     int type = 0;
     std::vector<CellSnapshot> placement; // Width .. LocPinY
     LineFormat line;
@@ -56,7 +56,7 @@ struct FigureSnapshot {
     int paraRuns = 0;
     std::vector<SectionSnapshot> sections;
 
-    friend bool operator==(const FigureSnapshot&, const FigureSnapshot&) = default;
+    friend bool operator==(const GeometrySnapshot&, const GeometrySnapshot&) = default;
 };
 
 inline CellSnapshot SnapshotOf(const CCell& cell)
@@ -64,9 +64,9 @@ inline CellSnapshot SnapshotOf(const CCell& cell)
     return {cell.GetValue(), cell.GetFormula(), cell.GetKind()};
 }
 
-inline FigureSnapshot TakeSnapshot(CGeometryFigure& figure)
+inline GeometrySnapshot TakeSnapshot(CGeometryFigure& figure)
 {
-    FigureSnapshot s;
+    GeometrySnapshot s;
     s.type = static_cast<int>(figure.GetType());
     for (const CCell* cell :
          {static_cast<const CCell*>(&figure.Width), static_cast<const CCell*>(&figure.Height),
@@ -105,7 +105,7 @@ inline FigureSnapshot TakeSnapshot(CGeometryFigure& figure)
 }
 
 /// Where two snapshots differ first, for failure messages.
-inline std::string Describe(const FigureSnapshot& a, const FigureSnapshot& b)
+inline std::string Describe(const GeometrySnapshot& a, const GeometrySnapshot& b)
 {
     std::ostringstream out;
     if (a.placement != b.placement) {
@@ -187,7 +187,7 @@ inline void ExpectSharesNothing(CGeometryFigure& source, CGeometryFigure& copy)
 
 /// Whether two snapshots agree, cell values within the tolerance (what a value taken apart
 /// and added back may lose), everything else exactly.
-inline bool NearlyEqual(const FigureSnapshot& a, const FigureSnapshot& b, double tolerance)
+inline bool NearlyEqual(const GeometrySnapshot& a, const GeometrySnapshot& b, double tolerance)
 {
     const auto cellsNear = [tolerance](const std::vector<CellSnapshot>& x,
                                        const std::vector<CellSnapshot>& y) {

@@ -45,7 +45,7 @@ TEST_F(GeometryInsertTest, PointOnTheRowsEndInsertsNothing)
     Row(RowKind::LineTo, {100, 0});
     Row(RowKind::LineTo, {100, 100});
     Recalc(Figure());
-    const FigureSnapshot before = TakeSnapshot(Figure());
+    const GeometrySnapshot before = TakeSnapshot(Figure());
     for (const CDPoint offset : {CDPoint(0, 0), CDPoint(0.0009, 0), CDPoint(0, -0.001)}) {
         EXPECT_FALSE(Figure().InsertVertex(0, 1, Page({100 + offset.x, offset.y})));
         EXPECT_EQ(TakeSnapshot(Figure()), before);
@@ -173,14 +173,14 @@ TEST_F(GeometryInsertTest, UndoTakesTheInsertedVertexAway)
     Row(RowKind::LineTo, {100, 0});
     Row(RowKind::LineTo, {100, 100});
     Settle();
-    const FigureSnapshot before = TakeSnapshot(Figure());
+    const GeometrySnapshot before = TakeSnapshot(Figure());
     Step([&] {
         ASSERT_TRUE(Figure().InsertVertex(0, 1, Page({60, 0})));
         // The view records the removal of the new row.
         Figure().AddUndoRecord(std::make_unique<CEditRecord>(
             GeometryEditKind::DeleteVertex, &Figure(), std::make_unique<RowRefPayload>(0, 1)));
     });
-    const FigureSnapshot inserted = TakeSnapshot(Figure());
+    const GeometrySnapshot inserted = TakeSnapshot(Figure());
     ASSERT_EQ(inserted.sections[0].rows.size(), 4u);
     m_Document.Undo();
     EXPECT_EQ(TakeSnapshot(Figure()), before) << Describe(TakeSnapshot(Figure()), before);
@@ -196,7 +196,7 @@ TEST_F(GeometryInsertTest, SplittingAnOpenPathGivesTwoSectionsAndUndoJoinsThem)
     Row(RowKind::LineTo, {0, 100});
     Settle();
     const std::vector<CDPoint> before = PagePoints(0);
-    const FigureSnapshot snapshot = TakeSnapshot(Figure());
+    const GeometrySnapshot snapshot = TakeSnapshot(Figure());
 
     Step([&] { Figure().SplitSection(0, 2, Page({100, 40})); });
 
@@ -217,7 +217,7 @@ TEST_F(GeometryInsertTest, SplittingAnOpenPathGivesTwoSectionsAndUndoJoinsThem)
     }
     EXPECT_EQ(Figure().GetTrackMode(), -1);
 
-    const FigureSnapshot split = TakeSnapshot(Figure());
+    const GeometrySnapshot split = TakeSnapshot(Figure());
     m_Document.Undo();
     ASSERT_EQ(Figure().GetGeometrySectionCount(), 1);
     EXPECT_EQ(TakeSnapshot(Figure()), snapshot) << Describe(TakeSnapshot(Figure()), snapshot);
@@ -236,7 +236,7 @@ TEST_F(GeometryInsertTest, SplittingAClosedPathOpensItAtThePoint)
     Figure().CloseSection(0, closing);
     Settle();
     ASSERT_TRUE(Figure().IsClosedSection(0));
-    const FigureSnapshot snapshot = TakeSnapshot(Figure());
+    const GeometrySnapshot snapshot = TakeSnapshot(Figure());
     const std::vector<CDPoint> corners = PagePoints(0);
 
     Step([&] { Figure().SplitSection(0, 1, Page({40, 0})); });
@@ -256,7 +256,7 @@ TEST_F(GeometryInsertTest, SplittingAClosedPathOpensItAtThePoint)
     }
     EXPECT_EQ(Figure().GetCurRow(), nullptr);
 
-    const FigureSnapshot opened = TakeSnapshot(Figure());
+    const GeometrySnapshot opened = TakeSnapshot(Figure());
     m_Document.Undo();
     ASSERT_EQ(Figure().GetGeometrySectionCount(), 1);
     EXPECT_TRUE(Figure().GetGeometrySection(0)->IsClosed());
@@ -282,7 +282,7 @@ TEST_F(GeometryInsertTest, RandomInsertsAndSplitsAreUndoneAndRedoneStepByStep)
         Figure().CloseSection(0, closing);
         Settle();
 
-        std::vector<FigureSnapshot> states{TakeSnapshot(Figure())};
+        std::vector<GeometrySnapshot> states{TakeSnapshot(Figure())};
         for (int step = 0; step < 8; ++step) {
             // A point a third of the way along a random segment (on the chord of an arc,
             // snapped onto the outline by the operation).

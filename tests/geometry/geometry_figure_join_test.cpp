@@ -132,7 +132,7 @@ TEST_F(GeometryJoinTest, SectionsApartOrClosedAreNotWelded)
     Polyline({{102, 0}, {200, 0}});
     CGeometrySection& closed = Polyline({{200, 0}, {300, 0}, {300, 100}, {200, 0}});
     closed.m_Closed = 1;
-    const FigureSnapshot before = TakeSnapshot(Figure());
+    const GeometrySnapshot before = TakeSnapshot(Figure());
     EXPECT_EQ(Figure().JoinOpenSections(), 0);
     EXPECT_EQ(TakeSnapshot(Figure()), before) << Describe(TakeSnapshot(Figure()), before);
 }

@@ -400,7 +400,7 @@ TEST_F(GeometryFigureCaseTest, CloneOfEveryRowKindEqualsTheSourceAndSharesNothin
     source.SetShowText(FALSE);
     source.GetTextBlock()->SetText("Hello");
     Recalc(source);
-    const FigureSnapshot before = TakeSnapshot(source);
+    const GeometrySnapshot before = TakeSnapshot(source);
 
     std::unique_ptr<CFigure> clone = source.Clone();
     ASSERT_NE(clone, nullptr);

@@ -69,7 +69,7 @@ TEST_F(GeometryFigureTextTest, FitToTextChangesNothingWhenLockedOrEmpty)
         SCOPED_TRACE(c.name);
         CGeometryFigure& figure = Rectangle(c.text);
         figure.SetLockFlags(c.locks);
-        const FigureSnapshot before = TakeSnapshot(figure);
+        const GeometrySnapshot before = TakeSnapshot(figure);
         const double textWidth = figure.GetTextBlock()->GetTextWidth();
         m_Context.SetChangeRect(CDRect());
         Step([&] { figure.FitToTextMeasured(&m_Measurer); });
@@ -165,7 +165,7 @@ TEST_F(GeometryFigureTextTest, RealFontsFitOnceAndThenStay)
     const double height = figure.Height.GetValue();
     EXPECT_GT(width, 100.0); // a line of 27 characters is wider than the box was
     EXPECT_LT(height, 50.0);
-    const FigureSnapshot fitted = TakeSnapshot(figure);
+    const GeometrySnapshot fitted = TakeSnapshot(figure);
     Step([&] { figure.FitToText(); });
     EXPECT_EQ(TakeSnapshot(figure), fitted);
 }

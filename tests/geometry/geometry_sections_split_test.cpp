@@ -42,9 +42,9 @@ protected:
     }
 
     // Undo gives back the figure as it was; redo the edited one.
-    void ExpectUndoAndRedo(const FigureSnapshot& before)
+    void ExpectUndoAndRedo(const GeometrySnapshot& before)
     {
-        const FigureSnapshot after = TakeSnapshot(Figure());
+        const GeometrySnapshot after = TakeSnapshot(Figure());
         m_Document.Undo();
         EXPECT_EQ(TakeSnapshot(Figure()), before) << Describe(TakeSnapshot(Figure()), before);
         m_Document.Redo();
@@ -85,7 +85,7 @@ TEST_F(SectionSplitMergeTest, SplittingAtARowMakesTwoOpenPathsInOneUndoStep)
         Settle();
         const std::vector<CDPoint> corners = PagePoints(0);
         const std::vector<CDPoint> other = PagePoints(1);
-        const FigureSnapshot before = TakeSnapshot(Figure());
+        const GeometrySnapshot before = TakeSnapshot(Figure());
 
         BOOL split = FALSE;
         Step([&] { split = Figure().SplitGeometrySection(0, c.row); });
@@ -119,7 +119,7 @@ TEST_F(SectionSplitMergeTest, ASplitWithoutASegmentOnEachSideChangesNothing)
     Path({{0, 0}, {100, 0}, {100, 50}});
     AddSpline(Figure(), {{0, 60}, {50, 90}, {100, 60}, {150, 90}});
     Settle();
-    const FigureSnapshot before = TakeSnapshot(Figure());
+    const GeometrySnapshot before = TakeSnapshot(Figure());
     struct Case {
         const char* what;
         int section;
@@ -154,7 +154,7 @@ TEST_F(SectionSplitMergeTest, MergingJoinsTheSectionsWithLinesInOneUndoStep)
         const std::vector<CDPoint> points = PagePoints(s);
         expected.insert(expected.end(), points.begin(), points.end());
     }
-    const FigureSnapshot before = TakeSnapshot(Figure());
+    const GeometrySnapshot before = TakeSnapshot(Figure());
 
     BOOL merged = FALSE;
     Step([&] { merged = Figure().MergeGeometrySections(); });
@@ -192,7 +192,7 @@ TEST_F(SectionSplitMergeTest, OneSectionIsNotMerged)
 {
     Path({{0, 0}, {100, 0}});
     Settle();
-    const FigureSnapshot before = TakeSnapshot(Figure());
+    const GeometrySnapshot before = TakeSnapshot(Figure());
     BOOL merged = TRUE;
     Step([&] { merged = Figure().MergeGeometrySections(); });
     EXPECT_FALSE(merged);
@@ -271,7 +271,7 @@ TEST_F(SectionSplitMergeTest, PastingWithoutAnotherFigureChangesNothing)
 {
     Path({{0, 0}, {100, 0}});
     Settle();
-    const FigureSnapshot before = TakeSnapshot(Figure());
+    const GeometrySnapshot before = TakeSnapshot(Figure());
     CFigure* self[] = {&Figure()};
     for (const std::span<CFigure* const> sources :
          {std::span<CFigure* const>(), std::span<CFigure* const>(self)}) {

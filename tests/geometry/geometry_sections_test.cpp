@@ -36,16 +36,16 @@ protected:
     }
 
     /// Undo gives `before` back and redo `after`, twice over.
-    void ExpectUndoRedo(CGeometryFigure& figure, const FigureSnapshot& before,
-                        const FigureSnapshot& after, double tolerance = 1e-9)
+    void ExpectUndoRedo(CGeometryFigure& figure, const GeometrySnapshot& before,
+                        const GeometrySnapshot& after, double tolerance = 1e-9)
     {
         for (int round = 0; round < 2; ++round) {
             m_Document.Undo();
-            FigureSnapshot undone = TakeSnapshot(figure);
+            GeometrySnapshot undone = TakeSnapshot(figure);
             EXPECT_TRUE(NearlyEqual(undone, before, tolerance))
                 << "undo, round " << round << ": " << Describe(undone, before);
             m_Document.Redo();
-            FigureSnapshot redone = TakeSnapshot(figure);
+            GeometrySnapshot redone = TakeSnapshot(figure);
             EXPECT_TRUE(NearlyEqual(redone, after, tolerance))
                 << "redo, round " << round << ": " << Describe(redone, after);
         }
@@ -183,7 +183,7 @@ TEST_F(GeometrySectionsTest, DetachSectionRenumbersAndUndoPutsItBack)
     Polyline(figure, {{0, 40}, {50, 40}});
     Settle(figure);
     const CGeometrySection* removed = figure.GetSections()[0].get();
-    const FigureSnapshot before = TakeSnapshot(figure);
+    const GeometrySnapshot before = TakeSnapshot(figure);
 
     Step([&] {
         std::unique_ptr<SectionStateRecord> state = figure.DetachSection(0);
@@ -193,7 +193,7 @@ TEST_F(GeometrySectionsTest, DetachSectionRenumbersAndUndoPutsItBack)
     });
     Settle(figure);
     EXPECT_EQ(SectionIndexesOf(figure), (std::vector<int>{0, 0, 1, 1}));
-    const FigureSnapshot after = TakeSnapshot(figure);
+    const GeometrySnapshot after = TakeSnapshot(figure);
 
     m_Document.Undo();
     ASSERT_EQ(figure.GetGeometrySectionCount(), 3);
@@ -226,7 +226,7 @@ TEST_F(GeometrySectionsTest, AddedRowsAndSectionsAreUndoneAndRedone)
         else
             Polyline(figure, {{0, 0}, {60, 0}, {60, 40}});
         Settle(figure);
-        const FigureSnapshot before = TakeSnapshot(figure);
+        const GeometrySnapshot before = TakeSnapshot(figure);
         Step([&] {
             if (c.section) {
                 const int index = figure.AddGeometrySection();
@@ -237,7 +237,7 @@ TEST_F(GeometrySectionsTest, AddedRowsAndSectionsAreUndoneAndRedone)
             }
         });
         Settle(figure);
-        const FigureSnapshot after = TakeSnapshot(figure);
+        const GeometrySnapshot after = TakeSnapshot(figure);
         ASSERT_FALSE(NearlyEqual(before, after, 1e-9));
         ExpectUndoRedo(figure, before, after);
     }
@@ -251,7 +251,7 @@ TEST_F(GeometrySectionsTest, ADegenerateArcBecomesALineAndUndoGivesTheArcBack)
     AddRow(figure, section, RowKind::ArcTo, {40, 0}, {55, 20, 48, 10});
     AddRow(figure, section, RowKind::ArcTo, {80, 0}, {60, 15, 70, 10});
     Settle(figure);
-    const FigureSnapshot before = TakeSnapshot(figure);
+    const GeometrySnapshot before = TakeSnapshot(figure);
 
     // The records alone leave the box as it is: the drag that made the arc degenerate
     // fits it.
@@ -259,7 +259,7 @@ TEST_F(GeometrySectionsTest, ADegenerateArcBecomesALineAndUndoGivesTheArcBack)
     EXPECT_EQ(figure.GetRowKind(0, 2), RowKind::LineTo);
     EXPECT_EQ(figure.GetRowKind(0, 3), RowKind::ArcTo) << "a real arc stays";
     Settle(figure, false);
-    const FigureSnapshot after = TakeSnapshot(figure);
+    const GeometrySnapshot after = TakeSnapshot(figure);
     ExpectUndoRedo(figure, before, after);
     ASSERT_EQ(m_Document.GetDrawing().GetUndoHistory().GetCurrentStep()->GetSize(), 2U);
 
@@ -327,7 +327,7 @@ TEST_F(GeometrySectionsTest, IndexesOutsideTheFigureChangeNothing)
     CGeometryFigure& figure = AddGeometryFigure();
     Polyline(figure, {{0, 0}, {60, 0}, {60, 40}});
     Settle(figure);
-    const FigureSnapshot before = TakeSnapshot(figure);
+    const GeometrySnapshot before = TakeSnapshot(figure);
 
     EXPECT_EQ(figure.GetRowKind(0, 3), 0);
     EXPECT_EQ(figure.GetRowKind(1, 0), 0);

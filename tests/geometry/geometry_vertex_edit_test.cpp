@@ -85,16 +85,16 @@ public:
                                                             std::move(payload)));
     }
 
-    void ExpectUndoRedo(CGeometryFigure& figure, const FigureSnapshot& before,
-                        const FigureSnapshot& after, double tolerance = 1e-7)
+    void ExpectUndoRedo(CGeometryFigure& figure, const GeometrySnapshot& before,
+                        const GeometrySnapshot& after, double tolerance = 1e-7)
     {
         for (int round = 0; round < 2; ++round) {
             m_Document.Undo();
-            const FigureSnapshot undone = TakeSnapshot(figure);
+            const GeometrySnapshot undone = TakeSnapshot(figure);
             EXPECT_TRUE(NearlyEqual(undone, before, tolerance))
                 << "undo, round " << round << ": " << Describe(undone, before);
             m_Document.Redo();
-            const FigureSnapshot redone = TakeSnapshot(figure);
+            const GeometrySnapshot redone = TakeSnapshot(figure);
             EXPECT_TRUE(NearlyEqual(redone, after, tolerance))
                 << "redo, round " << round << ": " << Describe(redone, after);
         }
@@ -212,7 +212,7 @@ TEST_F(VertexEditTest, ArcToolsAddTheirRowKinds)
     // Any other kind adds nothing and changes no index.
     CGeometryFigure& figure = NewToolFigure({100, 100});
     Click(figure, RowKind::LineTo, {150, 100}, {150, 100});
-    const FigureSnapshot before = TakeSnapshot(figure);
+    const GeometrySnapshot before = TakeSnapshot(figure);
     CGeometryRow* current = figure.GetCurRow();
     for (int kind : {0, 6, -1, 42})
         EXPECT_EQ(figure.AddDrawnRow({10, 10}, kind, {}), nullptr) << kind;
@@ -328,14 +328,14 @@ TEST_F(VertexEditTest, DraggingAnEndPointIsUndoneAndRedone)
     CGeometryFigure& figure = AddGeometryFigure({.originX = 30, .originY = 40});
     Polyline(figure, {{0, 0}, {60, 0}, {60, 40}});
     Settle(figure);
-    const FigureSnapshot before = TakeSnapshot(figure);
+    const GeometrySnapshot before = TakeSnapshot(figure);
     const std::vector<CDPoint> pointsBefore = PagePoints(figure, 0);
     VertexList vertices = {{0, 1, 0}};
     Step([&] { DragVertices(figure, 5, vertices, {15, -10}); });
     ExpectPagePoints(
         figure, 0,
         {pointsBefore[0], {pointsBefore[1].x + 15, pointsBefore[1].y - 10}, pointsBefore[2]});
-    const FigureSnapshot after = TakeSnapshot(figure);
+    const GeometrySnapshot after = TakeSnapshot(figure);
     ExpectUndoRedo(figure, before, after);
 }
 
@@ -788,7 +788,7 @@ TEST_F(VertexEditTest, DeletingVerticesKeepsThePathSound)
         Polyline(figure, {{0, 90}, {40, 90}});
         Settle(figure);
         const std::vector<CDPoint> otherBefore = PagePoints(figure, 1);
-        const FigureSnapshot before = TakeSnapshot(figure);
+        const GeometrySnapshot before = TakeSnapshot(figure);
         CGeometryRow* row = figure.GetSections()[0]->GetRow(c.row);
         CDPoint expectedFirstPage = figure.LocalToPage(c.points[0]);
         std::vector<CDPoint> expected;
@@ -803,7 +803,7 @@ TEST_F(VertexEditTest, DeletingVerticesKeepsThePathSound)
         EXPECT_EQ(figure.GetSections()[0]->m_Filled.GetByte(), c.filled);
         ExpectNearPoint(figure.LocalToPage(figure.GetSections()[0]->GetRow(0)->GetEndPoint()),
                         expectedFirstPage, 1e-6);
-        const FigureSnapshot after = TakeSnapshot(figure);
+        const GeometrySnapshot after = TakeSnapshot(figure);
         ExpectUndoRedo(figure, before, after);
     }
 }
@@ -840,7 +840,7 @@ TEST_F(VertexEditTest, TheLastVertexOfTheOnlySectionIsRefused)
         SCOPED_TRACE(c.name);
         CGeometryFigure& figure = AddGeometryFigure();
         c.build(*this, figure);
-        const FigureSnapshot before = TakeSnapshot(figure);
+        const GeometrySnapshot before = TakeSnapshot(figure);
         EXPECT_FALSE(figure.DeleteVertex(figure.GetSections()[0]->GetRow(c.row)));
         EXPECT_EQ(TakeSnapshot(figure), before) << Describe(TakeSnapshot(figure), before);
     }
@@ -852,13 +852,13 @@ TEST_F(VertexEditTest, DeletePointsRemovesARowOnceAndWholeSections)
     Polyline(figure, {{0, 0}, {40, 0}, {40, 30}, {0, 30}});
     Polyline(figure, {{0, 60}, {40, 60}});
     Settle(figure);
-    const FigureSnapshot before = TakeSnapshot(figure);
+    const GeometrySnapshot before = TakeSnapshot(figure);
     VertexList vertices = {{0, 2, 0}, {0, 2, 1}, {1, 1, 0}};
     Step([&] { EXPECT_TRUE(figure.DeletePoints(vertices, 0)); });
     ASSERT_EQ(figure.GetGeometrySectionCount(), 1);
     EXPECT_EQ(figure.GetSections()[0]->GetRowCount(), 3);
     EXPECT_EQ(figure.GetCurRow(), nullptr);
-    const FigureSnapshot after = TakeSnapshot(figure);
+    const GeometrySnapshot after = TakeSnapshot(figure);
     ExpectUndoRedo(figure, before, after);
     EXPECT_FALSE(figure.DeletePoints({}, 0));
     EXPECT_FALSE(figure.DeletePoints(vertices, 1));
@@ -895,7 +895,7 @@ TEST_F(VertexEditTest, TruncationUndoesAppendedRowsAndRedoPutsTheVeryRowsBack)
         CGeometryFigure& figure = AddGeometryFigure();
         Polyline(figure, {{0, 0}, {40, 0}});
         Settle(figure);
-        const FigureSnapshot before = TakeSnapshot(figure);
+        const GeometrySnapshot before = TakeSnapshot(figure);
         std::vector<CGeometryRow*> added;
         Step([&] {
             figure.SetCurSection(0);
@@ -914,7 +914,7 @@ TEST_F(VertexEditTest, TruncationUndoesAppendedRowsAndRedoPutsTheVeryRowsBack)
                 std::make_unique<TruncatePayload>(0, c.fromStart ? 1 : count, count)));
         });
         ASSERT_EQ(figure.GetSections()[0]->GetRowCount(), 4);
-        const FigureSnapshot after = TakeSnapshot(figure);
+        const GeometrySnapshot after = TakeSnapshot(figure);
         ExpectUndoRedo(figure, before, after);
         std::vector<CGeometryRow*> rows;
         for (const auto& row : figure.GetSections()[0]->m_Rows)
@@ -946,8 +946,8 @@ TEST_F(VertexEditTest, RandomScriptsUndoToTheFirstSnapshotAndRedoToTheLast)
                 AddRow(figure, section, RowKind::LineTo, {coordinate(), coordinate()});
         }
         Settle(figure);
-        const FigureSnapshot first = TakeSnapshot(figure);
-        std::vector<FigureSnapshot> states = {first};
+        const GeometrySnapshot first = TakeSnapshot(figure);
+        std::vector<GeometrySnapshot> states = {first};
         for (int step = 0; step < 12; ++step) {
             const int count = figure.GetGeometrySectionCount();
             const int s = pick(count);
@@ -997,13 +997,13 @@ TEST_F(VertexEditTest, RandomScriptsUndoToTheFirstSnapshotAndRedoToTheLast)
         }
         for (std::size_t i = states.size() - 1; i > 0; --i) {
             m_Document.Undo();
-            const FigureSnapshot now = TakeSnapshot(figure);
+            const GeometrySnapshot now = TakeSnapshot(figure);
             ASSERT_TRUE(NearlyEqual(now, states[i - 1], 1e-6))
                 << "undo to state " << i - 1 << ": " << Describe(now, states[i - 1]);
         }
         for (std::size_t i = 1; i < states.size(); ++i) {
             m_Document.Redo();
-            const FigureSnapshot now = TakeSnapshot(figure);
+            const GeometrySnapshot now = TakeSnapshot(figure);
             ASSERT_TRUE(NearlyEqual(now, states[i], 1e-6))
                 << "redo to state " << i << ": " << Describe(now, states[i]);
         }

@@ -241,7 +241,7 @@ TEST(CombineCommands, CombineMakesOneFigureOfTheSectionsAndUndoesInOneStep)
     EXPECT_TRUE(shown.destroyed);
     EXPECT_FALSE(CWaitCursor::IsShown());
 
-    const FigureSnapshot after = TakeSnapshot(combined);
+    const GeometrySnapshot after = TakeSnapshot(combined);
     window.document.Undo();
     EXPECT_TRUE(window.IsMember(&source));
     EXPECT_FALSE(window.IsMember(&combined));
