@@ -14,6 +14,7 @@
 #include "render/gdi_surface.h"
 #include "render/packed_dib.h"
 #include "render/packed_dib_conversion.h"
+#include "render/picture_limit.h"
 #include "render/postscript_surface.h"
 #include "view/draw_context.h"
 
@@ -60,7 +61,8 @@ HBITMAP BitmapFromPixelMap(const CPixelMapItem& item, const std::vector<BYTE>& r
     const int bits = item.bitsPerPixel;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         return 0;
-    if (!IsDibSizeAllowed(item.width, item.height, bits) || item.bytesPerRow < 0)
+    if (!IsDibSizeAllowed(item.width, item.height, bits) || item.bytesPerRow < 0 ||
+        !IsPictureWithinLimit(item.width, item.height))
         return 0;
     // 16 and 32 bits come packed at the width; the other depths at the item's bytes per row.
     const std::size_t pitch = bits == 16 || bits == 32 ? static_cast<std::size_t>(item.width) *

@@ -1,3 +1,4 @@
+#include "app/app_settings.h"
 #include "document/drawing.h"
 #include "figure/figure_fixtures.h"
 #include "figure/figure_tool_codes.h"
@@ -664,6 +665,14 @@ TEST_F(PictureFigureTest, PixelMapsWithBadValuesAreRefused)
     depth.bitsPerPixel = 3;
     CPixelMapItem huge = good;
     huge.width = 1 << 30;
+    // Over the picture limit (one megapixel here) although a DIB could hold it.
+    CPixelMapItem overLimit = good;
+    overLimit.width = 1001;
+    overLimit.height = 1000;
+    overLimit.bitsPerPixel = 8;
+    overLimit.bytesPerRow = 1001;
+    overLimit.rows.assign(1001 * 1000, 0);
+    overLimit.colorTable = QuickDrawTable({kRed});
     CPixelMapItem table = good;
     table.bitsPerPixel = 8;
     table.bytesPerRow = 2;
@@ -671,7 +680,10 @@ TEST_F(PictureFigureTest, PixelMapsWithBadValuesAreRefused)
     const Case cases[] = {{"rows shorter than the item says", shortRows},
                           {"a depth without DIB", depth},
                           {"a size beyond any bitmap", huge},
-                          {"a colour table shorter than its count", table}};
+                          {"a colour table shorter than its count", table},
+                          {"a size over the picture limit", overLimit}};
+    const int oldLimit = GetAppSettings().m_nMaxPictureMegapixels;
+    GetAppSettings().m_nMaxPictureMegapixels = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CPictureFigure picture;
@@ -685,6 +697,7 @@ TEST_F(PictureFigureTest, PixelMapsWithBadValuesAreRefused)
         EXPECT_TRUE(thrown);
         EXPECT_EQ(picture.GetBitmap(), HBITMAP{0});
     }
+    GetAppSettings().m_nMaxPictureMegapixels = oldLimit;
     CPictureFigure picture;
     CPixelMapItem empty;
     picture.SetFromPixelMap(empty);
