@@ -62,10 +62,10 @@ def local_names(sources):
     return names, private
 
 
-def header_names(root):
-    """The names that project headers declare at file scope."""
+def header_names(root, tops):
+    """The names that the project headers under the folders `tops` declare at file scope."""
     headers = [os.path.join(folder, name)
-               for top in ("src", "tests") for folder, _, names in os.walk(os.path.join(root, top))
+               for top in tops for folder, _, names in os.walk(os.path.join(root, top))
                for name in names if name.endswith((".h", ".inc"))]
     output = subprocess.run(
         ["ctags-universal", "--languages=C++", "--language-force=C++", "-f", "-",
@@ -74,7 +74,9 @@ def header_names(root):
     names = set()
     for line in output.splitlines():
         parts = line.split("\t")
-        if len(parts) == 3 and parts[0] in KINDS | {"prototype"} and parts[1] == "":
+        # Operators are overloads told apart by their operands' types, not clashing names.
+        if (len(parts) == 3 and parts[0] in KINDS | {"prototype"} and parts[1] == ""
+                and not parts[2].startswith("operator")):
             names.add(parts[2])
     return names
 
@@ -87,7 +89,10 @@ def main():
     names, private = local_names(sources)
     # A file-local name that a header declares too is ambiguous in every file of the group
     # after the one that defines it; such files compile alone.
-    shared = header_names(root)
+    # Product sources never include the tests' headers.
+    tests = os.path.join(root, "tests") + os.sep
+    tops = ("src", "tests") if any(source.startswith(tests) for source in sources) else ("src",)
+    shared = header_names(root, tops)
     by_folder = collections.defaultdict(list)
     for source in sources:
         by_folder[os.path.dirname(source)].append(source)

@@ -3,6 +3,7 @@
 // walks over its drawing views that these records make.
 
 #include "document/drawing_view_link.h"
+#include "core/numeric_functions.h"
 #include "document/edit_record.h"
 #include "document/page.h"
 #include "document/schemat_doc.h"
@@ -18,8 +19,6 @@
 #include <vector>
 
 namespace {
-
-constexpr double kPi = 3.1415926535;
 
 // Takes the ids of the figure and of every member back out of the page's free ids: they are in
 // use again.

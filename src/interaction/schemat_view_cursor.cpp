@@ -3,6 +3,7 @@
 
 #include "app/hyperlink.h"
 #include "app/main_frm.h"
+#include "core/numeric_functions.h"
 #include "document/drawing.h"
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
@@ -24,7 +25,6 @@ namespace {
 
 constexpr UINT kReadyPrompt = 33141;
 constexpr UINT kPageToPrompt = 33146;
-constexpr double kPi = 3.1415926535;
 constexpr int kMaxHandleFigures = 26;
 
 HCURSOR g_ViewClassCursor = 0;

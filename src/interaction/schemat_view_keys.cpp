@@ -4,6 +4,7 @@
 // the release of any key.
 
 #include "core/numeric_conversion.h"
+#include "core/numeric_functions.h"
 #include "document/drawing.h"
 #include "document/edit_record.h"
 #include "document/page.h"
@@ -25,8 +26,6 @@
 #include <memory>
 
 namespace {
-
-constexpr double kPi = 3.1415926535;
 
 /// Hides the drawing's guides while it lives: the repaint of a keyboard turn's step shows the
 /// turned figures without the guides across them.

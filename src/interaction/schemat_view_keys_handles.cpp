@@ -2,6 +2,7 @@
 // rotation handles, turn) by the key's step as their kind asks, with the records undo needs.
 
 #include "document/edit_record.h"
+#include "core/numeric_functions.h"
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
 #include "figure/figure_rows.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr double kPi = 3.1415926535;
 constexpr int kTrackNone = -1;
 constexpr int kTrackRotate = 0;
 constexpr int kTrackBoxHandle = 6;

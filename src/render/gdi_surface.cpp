@@ -1,6 +1,7 @@
 #include "render/gdi_surface.h"
 
 #include "core/numeric_conversion.h"
+#include "core/numeric_functions.h"
 #include "platform/gdi/brush.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/font.h"
@@ -23,7 +24,6 @@ constexpr int kMinY = -20000;
 constexpr int kMaxY = 30000;
 constexpr int kBlitLimit = 30000;
 constexpr int kGradientBands = 64;
-constexpr double kPi = 3.1415926535;
 constexpr double kShortestDashElement = 0.25;
 
 int ClampX(int x)

@@ -3,6 +3,7 @@
 #include "core/fill_patterns.h"
 #include "core/length_text.h"
 #include "core/numeric_conversion.h"
+#include "core/numeric_functions.h"
 #include "core/program_info.h"
 #include "document/page.h"
 #include "platform/framework/string_table.h"
@@ -27,7 +28,6 @@
 namespace {
 
 constexpr double kPointsPerDeviceUnit = 0.12; // a device unit is 1/600 inch
-constexpr double kPi = 3.1415926535;
 constexpr UINT kPageTextId = 33192; // "Page"
 constexpr int kBoldWeight = 700;
 constexpr int kImagePixelsPerLine = 32; // keeps the data lines under 255 characters

@@ -19,7 +19,7 @@
 namespace {
 
 constexpr UINT kLayersPreventCommand = 33048;
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kExactPi = 3.14159265358979323846;
 
 /// A box that counts the times it drew something.
 class CCountingFigure : public CBoxFigure {
@@ -171,7 +171,7 @@ TEST_F(GroupFigureTest, FitToContentsSizesTheBoxAndKeepsTheMembersInPlace)
         EXPECT_NEAR(group.Height.GetValue(), c.size.y, 1e-9);
         EXPECT_NEAR(group.LocPinX.GetValue(), c.size.x / 2, 1e-9);
         EXPECT_NEAR(group.LocPinY.GetValue(), c.size.y / 2, 1e-9);
-        EXPECT_EQ(group.Angle.GetValue(), c.group.angleDegrees * kPi / 180);
+        EXPECT_EQ(group.Angle.GetValue(), c.group.angleDegrees * kExactPi / 180);
         const std::vector<CDPoint> after = {a.LocalToPage({0, 0}), a.LocalToPage({100, 50}),
                                             b.LocalToPage({0, 0}), b.LocalToPage({20, 30})};
         for (std::size_t i = 0; i < before.size(); ++i)
@@ -692,7 +692,7 @@ TEST_F(GroupTrackingTest, RotatingTurnsTheMembersAndUpdatesTheirGluedEnds)
     // A half turn about the group's pin takes the member's corner through the pin.
     const CDPoint pin(300, 200);
     const CDPoint before = m_Members[0]->LocalToPage(CDPoint());
-    m_Group->RotateAbout(kPi, pin, nullptr);
+    m_Group->RotateAbout(kExactPi, pin, nullptr);
     ExpectNear(m_Members[0]->LocalToPage(CDPoint()),
                CDPoint(2 * pin.x - before.x, 2 * pin.y - before.y), 1e-6);
     for (CTrackedBox* member : m_Members)

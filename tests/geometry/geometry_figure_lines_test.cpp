@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kExactPi = 3.14159265358979323846;
 
 /// Switches to a locale with a decimal comma where one is installed, and back at the end.
 class CommaLocale {
@@ -46,11 +46,11 @@ TEST_F(StraightLineTest, TheLineFollowsItsEndPoints)
 {
     const LineCase cases[] = {
         {"along x", {0, 0}, {100, 0}, false, 100, 0, {50, 0}},
-        {"along y", {0, 0}, {0, 100}, false, 100, kPi / 2, {0, 50}},
+        {"along y", {0, 0}, {0, 100}, false, 100, kExactPi / 2, {0, 50}},
         {"slanted", {10, 20}, {40, 60}, false, 50, std::atan2(40.0, 30.0), {25, 40}},
         {"coinciding", {30, 40}, {30, 40}, false, 0, 0, {30, 40}},
-        {"coinciding, FlipX", {30, 40}, {30, 40}, true, 0, kPi, {30, 40}},
-        {"along x, FlipX", {0, 0}, {100, 0}, true, 100, kPi, {50, 0}},
+        {"coinciding, FlipX", {30, 40}, {30, 40}, true, 0, kExactPi, {30, 40}},
+        {"along x, FlipX", {0, 0}, {100, 0}, true, 100, kExactPi, {50, 0}},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,7 +142,7 @@ TEST_F(StraightLineTest, MovingAnEndMovesTurnsAndStretchesTheLine)
                         static_cast<CCell*>(&line.OriginX), static_cast<CCell*>(&line.OriginY)})
         cell->ForceRecalc();
     EXPECT_DOUBLE_EQ(line.Width.GetValue(), 60);
-    EXPECT_NEAR(line.Angle.GetValue(), -kPi / 2, 1e-12);
+    EXPECT_NEAR(line.Angle.GetValue(), -kExactPi / 2, 1e-12);
     EXPECT_DOUBLE_EQ(line.OriginY.GetValue(), -30);
     EXPECT_DOUBLE_EQ(line.Height.GetValue(), 1.0);
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kExactPi = 3.14159265358979323846;
 
 class GeometryRecalcTest : public DrawnFigureTest {
 protected:
@@ -139,7 +139,7 @@ TEST_F(GeometryRecalcTest, FitToContentsMeasuresTheGeometryUnrotatedAndKeepsItOn
 
         EXPECT_NEAR(figure.Width.GetValue(), c.width, 1e-9);
         EXPECT_NEAR(figure.Height.GetValue(), c.height, 1e-9);
-        EXPECT_NEAR(figure.Angle.GetValue(), c.angleDegrees * kPi / 180, 1e-12);
+        EXPECT_NEAR(figure.Angle.GetValue(), c.angleDegrees * kExactPi / 180, 1e-12);
         ExpectSamePoints(PagePoints(figure), before);
     }
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr double kPi = 3.1415926535;
+constexpr double kTenDigitPi = 3.1415926535;
 
 /// Keys held for the length of a case.
 struct HeldKey {
@@ -86,7 +86,7 @@ TEST(CursorChoice, ResizeCursorFollowsTheHandleAndTheFiguresTurn)
         int cursor;
     } cases[] = {
         {0, 0, 147}, {0, 1, 149}, {0, 2, 146}, {0, 3, 148},       {0, 4, 147},
-        {0, 5, 149}, {0, 6, 146}, {0, 7, 148}, {kPi / 4, 0, 148}, {22 * kPi / 180, 0, 146},
+        {0, 5, 149}, {0, 6, 146}, {0, 7, 148}, {kTenDigitPi / 4, 0, 148}, {22 * kTenDigitPi / 180, 0, 146},
     };
     for (const auto& c : cases) {
         CursorWindow window;

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kExactPi = 3.14159265358979323846;
 
 /// Every figure's cells now.
 std::vector<FigureCells> CellsOf(const std::vector<CFigure*>& figures)
@@ -103,13 +103,13 @@ TEST(FinishTurn, SelectionTurnRecordsExactlyTheTurnedFiguresAndUndoRestoresAll)
         const std::vector<FigureCells> before = CellsOf(all);
         window.Press();
         const CDPoint pivot(200, 200);
-        window.view.RotateSelectionBy(kPi / 6, pivot, &handed);
-        window.view.RecordRotation(kPi / 6, pivot, &handed);
+        window.view.RotateSelectionBy(kExactPi / 6, pivot, &handed);
+        window.view.RecordRotation(kExactPi / 6, pivot, &handed);
         std::vector<CFigure*> expected{&plain};
         if (c.oddTurns)
             expected.push_back(odd);
         EXPECT_EQ(RotationRecordFigures(window), expected) << static_cast<int>(c.odd);
-        EXPECT_NEAR(plain.Angle.GetValue(), kPi / 6, 1e-9);
+        EXPECT_NEAR(plain.Angle.GetValue(), kExactPi / 6, 1e-9);
         if (!c.oddTurns)
             ExpectSameCells(FigureCells::Of(*odd), before[1], "left alone");
         ASSERT_TRUE(window.Release());
@@ -207,15 +207,15 @@ TEST(FinishTurn, SelectionDragTurnsAboutTheShownCentre)
     }
     const CDPoint centre(400, 250);
     view.m_ptRotationCentre = centre;
-    view.m_dDragAngle = kPi / 2;
+    view.m_dDragAngle = kExactPi / 2;
     window.Context().SetDragAction(DragRotateSelection);
     EXPECT_TRUE(view.FinishRotateSelection());
     EXPECT_EQ(RotationRecordFigures(window), (std::vector<CFigure*>{&a, &b}));
     // b's pin (500, 300) a quarter turn about (400, 250).
     const double x = 500 - centre.x;
     const double y = 300 - centre.y;
-    const CDPoint expected(centre.x + x * std::cos(kPi / 2) - y * std::sin(kPi / 2),
-                           centre.y + x * std::sin(kPi / 2) + y * std::cos(kPi / 2));
+    const CDPoint expected(centre.x + x * std::cos(kExactPi / 2) - y * std::sin(kExactPi / 2),
+                           centre.y + x * std::sin(kExactPi / 2) + y * std::cos(kExactPi / 2));
     EXPECT_NEAR(b.OriginX.GetValue(), expected.x, 1e-6);
     EXPECT_NEAR(b.OriginY.GetValue(), expected.y, 1e-6);
     ExpectSameCells(FigureCells::Of(locked), before[2], "locked");

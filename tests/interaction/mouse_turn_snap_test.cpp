@@ -7,11 +7,11 @@
 
 namespace {
 
-constexpr double kPi = 3.1415926535;
+constexpr double kTenDigitPi = 3.1415926535;
 
 double Degrees(double d)
 {
-    return d * kPi / 180.0;
+    return d * kTenDigitPi / 180.0;
 }
 
 /// Document units per device pixel along x in the window's context.

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kExactPi = 3.14159265358979323846;
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
 // A laid-out piece as the drawing places it: its text, the top-left point of its cell and its
@@ -364,11 +364,11 @@ TEST_F(TextDrawTest, EscapementFollowsTheOwnerAndTextAnglesUnderEachFlip)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << c.ownerDegrees << " " << c.textDegrees << " " << c.flipX << " " << c.flipY);
-        Block().TextAngle.SetValue(c.textDegrees * kPi / 180);
+        Block().TextAngle.SetValue(c.textDegrees * kExactPi / 180);
         FigureTransform placement;
         placement.x = 300;
         placement.y = 200;
-        placement.angle = c.ownerDegrees * kPi / 180;
+        placement.angle = c.ownerDegrees * kExactPi / 180;
         placement.flipX = c.flipX;
         placement.flipY = c.flipY;
         Block().SetOwnerPlacement(placement);
@@ -531,7 +531,7 @@ TEST_F(TextDrawTest, InkOfATurnedTextStaysInsideItsTurnedBox)
         FigureTransform placement;
         placement.x = 500;
         placement.y = 500;
-        placement.angle = degrees * kPi / 180;
+        placement.angle = degrees * kExactPi / 180;
         Block().SetOwnerPlacement(placement);
         ASSERT_TRUE(Block().Draw(TRUE, RGB(0, 0, 0)));
 
@@ -580,11 +580,11 @@ TEST_F(TextDrawTest, ExportWritesEachPieceAtItsBaselineWithTheTextAngle)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << c.ownerDegrees << " " << c.textDegrees << " " << c.flipX << " " << c.flipY);
-        Block().TextAngle.SetValue(c.textDegrees * kPi / 180);
+        Block().TextAngle.SetValue(c.textDegrees * kExactPi / 180);
         FigureTransform placement;
         placement.x = 300;
         placement.y = 200;
-        placement.angle = c.ownerDegrees * kPi / 180;
+        placement.angle = c.ownerDegrees * kExactPi / 180;
         placement.flipX = c.flipX;
         placement.flipY = c.flipY;
         Block().SetOwnerPlacement(placement);
@@ -605,7 +605,7 @@ TEST_F(TextDrawTest, ExportWritesEachPieceAtItsBaselineWithTheTextAngle)
             EXPECT_NEAR(writer.texts[i].y, at.y, 1e-9);
             EXPECT_GE(writer.texts[i].angle, 0.0);
             EXPECT_LT(writer.texts[i].angle, 2 * 3.1415926535);
-            EXPECT_NEAR(writer.texts[i].angle, c.degrees * kPi / 180, 1e-6);
+            EXPECT_NEAR(writer.texts[i].angle, c.degrees * kExactPi / 180, 1e-6);
         }
         EXPECT_TRUE(Block().GetLines().empty());
     }
