@@ -552,8 +552,18 @@ void CWnd::GetClientRect(RECT* rect) const
 
 void CWnd::GetWindowRect(RECT* rect) const
 {
-    if (rect)
-        *rect = m_WindowRect;
+    if (!rect)
+        return;
+    // A document window's rectangle is its toolkit frame's, title bar and borders included,
+    // in the main window's client area.
+    if (const QWidget* frame = m_Host ? m_Host->parentWidget() : nullptr;
+        frame && frame->inherits("QMdiSubWindow")) {
+        const QRect place = frame->geometry();
+        *rect = RECT{place.left(), place.top(), place.left() + place.width(),
+                     place.top() + place.height()};
+        return;
+    }
+    *rect = m_WindowRect;
 }
 
 void CWnd::MoveWindow(const RECT& rect, BOOL repaint)
