@@ -189,3 +189,21 @@ TEST_F(MdiArrangeFrameTest, AFailedOpenLeavesTheMaximisedWindowMaximisedAndTheOt
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MdiArrangeFrameTest, ANewNameShowsAtOnceInTheWindowTitleAndTheWindowMenu)
+{
+    App()->OnFileNew();
+    CDocument* document = Active()->GetActiveDocument();
+    ASSERT_NE(document, nullptr);
+    const std::string before = Active()->GetWindowText();
+    // Save As names the document anew: the window and the Window menu follow without waiting
+    // for anything else to change.
+    document->SetPathName("/data/renamed.tst", FALSE);
+    EXPECT_NE(Active()->GetWindowText(), before);
+    EXPECT_EQ(Active()->GetWindowText(), "renamed.tst");
+    EXPECT_EQ(FrameworkDriver::ShowMenuItem(Frame(), 0xFF00).text, "&1 renamed.tst");
+}
+
+} // namespace

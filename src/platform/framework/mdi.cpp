@@ -631,17 +631,16 @@ void CMDIChildWnd::OnMDIActivate(BOOL activate, CWnd* activateWnd, CWnd* /*deact
 
 void CMDIChildWnd::OnUpdateFrameTitle(BOOL addToTitle)
 {
-    if (m_pMDIFrame)
-        m_pMDIFrame->OnUpdateFrameTitle(addToTitle);
-    if ((GetStyle() & FWS_ADDTOTITLE) == 0)
-        return;
     CDocument* document = GetActiveDocument();
-    if (addToTitle && document) {
+    if ((GetStyle() & FWS_ADDTOTITLE) != 0 && addToTitle && document) {
         std::string text = document->GetTitle();
         if (m_nWindow > 0)
             text += ":" + std::to_string(m_nWindow);
         SetWindowTextIfChanged(text);
     }
+    // The main window's title and its Window menu follow the new text.
+    if (m_pMDIFrame)
+        m_pMDIFrame->OnUpdateFrameTitle(addToTitle);
 }
 
 void CMDIChildWnd::OnClose()
