@@ -9,6 +9,7 @@
 #include "app/status_panes.h"
 #include "app/toolbar.h"
 #include "app/toolbar_calc_edit.h"
+#include "document/edit_record.h"
 #include "document/open_documents.h"
 #include "document/schemat_doc.h"
 #include "library/library_bar.h"
@@ -47,6 +48,8 @@ constexpr UINT kCloseWindow = 33370;
 constexpr UINT kStatusBar = 1260;
 constexpr UINT kNextWindow = 33063;
 constexpr UINT kCloseActiveWindow = 33062;
+constexpr UINT kEditUndo = 57643;
+constexpr UINT kEditRedo = 57644;
 
 /// The program started without a start dialog: one blank drawing in its window.
 class MainFrameTest : public ::testing::Test {
@@ -648,3 +651,28 @@ TEST_F(MainFrameTest, TheLibraryBarDocksOnEverySideOnlyWithLibDocking)
     EXPECT_EQ(bar->GetEnabledDocking(), CBRS_ALIGN_ANY);
     EXPECT_TRUE(IsDockMovable(bar));
 }
+
+namespace {
+
+TEST_F(MainFrameTest, UndoAndRedoNameTheStepTheyWouldTakeBack)
+{
+    Start();
+    const CShownMenuItem before = FrameworkDriver::ShowMenuItem(Frame(), kEditUndo);
+    EXPECT_EQ(before.text.rfind("Can't", 0), 0u) << before.text;
+    EXPECT_FALSE(before.enabled);
+    auto* view = dynamic_cast<CSchematView*>(Frame()->MDIGetActive()->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    auto* document = dynamic_cast<CSchematDoc*>(view->GetDocument());
+    ASSERT_NE(document, nullptr);
+    // A step the user takes: the items name it as soon as it is there.
+    document->BeginEdit();
+    document->RecordEdit(std::make_unique<CEditRecord>(EditKind::RunAction, nullptr));
+    document->EndEdit();
+    const CShownMenuItem undo = FrameworkDriver::ShowMenuItem(Frame(), kEditUndo);
+    EXPECT_TRUE(undo.enabled);
+    EXPECT_EQ(undo.text.rfind("&Undo ", 0), 0u) << undo.text;
+    EXPECT_EQ(undo.text, document->GetUndoMenuText());
+    EXPECT_EQ(FrameworkDriver::ShowMenuItem(Frame(), kEditRedo).text.rfind("Can't", 0), 0u);
+}
+
+} // namespace
