@@ -1,5 +1,7 @@
 #include "platform/framework/system_metrics.h"
 
+#include "platform/gdi/gui_application.h"
+
 #include <QFontInfo>
 #include <QGuiApplication>
 
@@ -57,6 +59,8 @@ LOGFONT GetScreenFont()
     font.lfHeight = -12;
     font.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
     std::strncpy(font.lfFaceName, "Sans Serif", LF_FACESIZE - 1);
+    // The font's measures need the toolkit's application, made here when none exists yet.
+    EnsureGuiApplication();
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return font;
     const QFontInfo info(QGuiApplication::font());

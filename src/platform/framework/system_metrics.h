@@ -49,5 +49,6 @@ int GetSystemMetrics(int index);
 
 /// The font the desktop shows its user-interface texts in (the toolkit's default font): its
 /// character height in pixels (a negative lfHeight), its weight and its face, a sans-serif face
-/// of variable pitch. Without a screen, the usual 9 points at 96 dots per inch.
+/// of variable pitch. Without a toolkit application (another one than Qt's), the usual 9 points at
+/// 96 dots per inch.
 LOGFONT GetScreenFont();
