@@ -270,8 +270,9 @@ void CChildFrame::OnUpdateFrameTitle(BOOL addToTitle)
     if (!GetTitleParts(parts))
         return;
     SetWindowTextIfChanged(BuildTitle(parts));
-    // A maximised window's title shows in the main window's: it follows the new text.
-    if (CMDIFrameWnd* main = GetMDIFrame(); main && main->MDIGetActive() == this)
+    // The main window's title (a maximised window's shows in it) and its Window menu follow
+    // the new text.
+    if (CMDIFrameWnd* main = GetMDIFrame())
         main->OnUpdateFrameTitle(TRUE);
 }
 

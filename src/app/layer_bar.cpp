@@ -42,7 +42,18 @@ void CLayerBarCmdUI::Enable(BOOL on)
 
 CLayerBar::CLayerBar()
 {
-    m_TabFont.CreatePointFont(80, "Times New Roman");
+    // The tabs' names read like the desktop's other texts: its font at its size, and tabs tall
+    // enough for that font.
+    const LOGFONT screenFont = GetScreenFont();
+    m_TabFont.CreateFontIndirect(&screenFont);
+    CDC memory;
+    memory.CreateCompatibleDC(nullptr);
+    CFont* oldFont = memory.SelectObject(&m_TabFont);
+    TEXTMETRIC metrics;
+    memory.GetTextMetrics(&metrics);
+    memory.SelectObject(oldFont);
+    m_nTabHeight = std::max<int>(GetSystemMetrics(SM_CYHSCROLL),
+                                 metrics.tmHeight + 2 * GetSystemMetrics(SM_CYEDGE));
 }
 
 CLayerBar::~CLayerBar() = default;
@@ -89,7 +100,7 @@ BOOL CLayerBar::AddTab(std::string_view name, int page)
     tab.page = page;
     const int left = m_Tabs.empty() ? kFirstTabLeft : m_Tabs.back().rect.right;
     tab.rect =
-        RECT{left, 0, left + MeasureName(tab.name) + kTabPadding, GetSystemMetrics(SM_CYHSCROLL)};
+        RECT{left, 0, left + MeasureName(tab.name) + kTabPadding, m_nTabHeight};
     m_Tabs.push_back(std::move(tab));
     m_nCurrent = static_cast<int>(m_Tabs.size()) - 1;
     InvalidateTabArea();
@@ -126,7 +137,7 @@ void CLayerBar::RenameTab(std::string_view name, int page)
     const int oldWidth = tab.rect.right - tab.rect.left;
     const int newWidth = MeasureName(tab.name) + kTabPadding;
     tab.rect.right = tab.rect.left + newWidth;
-    tab.rect.bottom = tab.rect.top + GetSystemMetrics(SM_CYHSCROLL);
+    tab.rect.bottom = tab.rect.top + m_nTabHeight;
     const int shift = newWidth - oldWidth;
     for (std::size_t i = static_cast<std::size_t>(index) + 1; i < m_Tabs.size(); ++i) {
         m_Tabs[i].rect.left += shift;
@@ -230,7 +241,7 @@ CSize CLayerBar::CalcFixedLayout(BOOL stretch, BOOL horz)
 {
     CSize size = CControlBar::CalcFixedLayout(stretch, horz);
     if (horz)
-        size.cy = GetSystemMetrics(SM_CYHSCROLL);
+        size.cy = m_nTabHeight;
     else
         size.cx = GetSystemMetrics(SM_CYVSCROLL);
     return size;

@@ -66,6 +66,9 @@ public:
     /// Makes the bar in the parent with the style and WS_CLIPSIBLINGS, an empty rectangle and
     /// the id.
     virtual BOOL Create(CWnd* parent, DWORD style, UINT id);
+    /// The height of the tabs and of the bar: the tab font's line with a 2-pixel edge above and
+    /// below, and never less than a scroll bar's thickness.
+    int GetTabHeight() const { return m_nTabHeight; }
     /// The index of the first tab whose rectangle holds the point (unscrolled bar
     /// coordinates); -1 for none.
     virtual int HitTest(CPoint point) const;
@@ -151,6 +154,7 @@ private:
     CScrollBar m_ScrollBar;
     CBitmap m_Bitmap;
     CFont m_TabFont;
+    int m_nTabHeight = 0;
     RECT m_LastClient{};
     RECT m_TabArea{};
     UINT m_nCommandId = 0;

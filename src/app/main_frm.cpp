@@ -6,6 +6,7 @@
 #include "app/toolbar.h"
 #include "app/toolbar_boxes.h"
 #include "app/toolbar_calc_edit.h"
+#include "document/schemat_doc.h"
 #include "document/server_item.h"
 #include "library/library_bar.h"
 #include "platform/controls/static_ctrl.h"
@@ -120,6 +121,7 @@ Box* InsertBox(CToolBarEx& bar, int index, UINT id, DWORD style, int width, int 
 
 CMainFrame::CMainFrame() : m_pDragRecord(std::make_unique<CDragRecord>())
 {
+    CSchematDoc::SetMainMenuLink(this);
     AddCommand(ID_FILE_PRINT_DIRECT, [this] { OnFilePrintDirect(); });
     AddCommand(ID_CLOSE_ALL, [this] { OnCloseAll(); });
     AddCommand(ID_CLOSE_WINDOW, [this] { OnCloseWindow(); });
@@ -140,6 +142,22 @@ CMainFrame::~CMainFrame()
     // The document windows (and their views) go while the bars they reach still exist.
     if (IsWindow())
         DestroyWindow();
+    if (CSchematDoc::GetMainMenuLink() == this)
+        CSchematDoc::SetMainMenuLink(nullptr);
+}
+
+BOOL CMainFrame::GetMenuItemText(UINT id, std::string& text) const
+{
+    const CMenu* menu = GetMenu();
+    text.clear();
+    return menu && menu->GetMenuString(id, text, MF_BYCOMMAND) > 0 ? TRUE : FALSE;
+}
+
+void CMainFrame::SetMenuItemText(UINT id, std::string_view text)
+{
+    // The pop-up shows the menu's texts each time it opens.
+    if (CMenu* menu = GetMenu())
+        menu->SetMenuItemText(id, text);
 }
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/main_menu_link.h"
 #include "platform/controls/rich_edit.h"
 #include "platform/framework/mdi.h"
 
@@ -25,10 +26,15 @@ class CZoomCombo;
 /// resource 110, the standard, format, text and formula toolbars with their boxes, the status
 /// bar and the library bar. It accepts dropped files, shows command prompts and writes the
 /// settings when it closes.
-class CMainFrame : public CMDIFrameWnd, public CNotifyTarget {
+class CMainFrame : public CMDIFrameWnd, public CNotifyTarget, public CMainMenuLink {
 public:
     CMainFrame();
     ~CMainFrame() override;
+
+    // ---- the Undo and Redo items, whose texts the documents renew (the menu shown)
+    std::string_view GetWindowClassName() const override { return GetRuntimeClassName(); }
+    BOOL GetMenuItemText(UINT id, std::string& text) const override;
+    void SetMenuItemText(UINT id, std::string_view text) override;
 
     const char* GetRuntimeClassName() const override { return "CMainFrame"; }
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;

@@ -262,7 +262,13 @@ BOOL CSchematView::OnEditHyperlink(CFigure* figure)
         figure = GetFirstActiveFigure();
     if (!figure || !m_pDoc)
         return FALSE;
-    CHyperlinkDlg dialog(GetParentFrameWnd());
+    CPaintLinkDlg dialog(GetParentFrameWnd());
+    std::vector<std::string> pageNames;
+    for (int i = 0; i < m_pDoc->GetDrawing().GetPageCount(); ++i)
+        pageNames.push_back(m_pDoc->GetDrawing().GetPage(i)->GetName());
+    dialog.m_nPages = static_cast<int>(pageNames.size());
+    dialog.m_pPageNames = pageNames.data();
+    dialog.m_nCurPage = m_nPageIndex;
     if (const CHyperlink* link = figure->GetHyperlink()) {
         dialog.m_nKind = link->GetKind();
         dialog.m_strTarget = link->GetTarget();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/dialogs/dialog.h"
+#include "platform/dialogs/paint_link_dlg.h"
 
 #include <string>
 #include <string_view>
@@ -19,21 +19,3 @@ std::string MakeLinkTargetAbsolute(std::string_view target, std::string_view bas
 /// beginning with a double quote names the program up to the next one, and the arguments
 /// follow after the character behind it; otherwise the first blank separates them.
 void SplitProgramTarget(std::string_view target, std::string& program, std::string& arguments);
-
-/// The hyperlink dialog, as little as the view needs: the kind, the target and the page index
-/// (kind 4). The program fills them before DoModal and reads them back after OK.
-class CHyperlinkDlg : public CDialog {
-public:
-    /// The dialog's context-help id.
-    static constexpr DWORD kHelpId = 19;
-
-    explicit CHyperlinkDlg(CWnd* parent = nullptr) : CDialog(0, parent)
-    {
-        SetWindowContextHelpId(kHelpId);
-    }
-    const char* GetRuntimeClassName() const override { return "CHyperlinkDlg"; }
-
-    int m_nKind = 1;
-    std::string m_strTarget;
-    int m_nPage = -1;
-};

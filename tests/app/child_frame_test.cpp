@@ -4,6 +4,7 @@
 
 #include "app/document_windows_fixture.h"
 #include "document/main_menu_link.h"
+#include "app/screen_font.h"
 #include "figure/figure_fixtures.h"
 #include "platform/framework/cmd_ui.h"
 #include "platform/framework/doc_template.h"
@@ -147,7 +148,10 @@ TEST_F(DocumentWindowsTest, EachKindOfWindowAnswersWithItsOwnBars)
         // The bars are as thick as a system scroll bar; the rulers 18 pixels.
         RECT rect;
         horizontal->GetParent()->GetWindowRect(&rect);
-        EXPECT_EQ(rect.bottom - rect.top, GetSystemMetrics(SM_CYHSCROLL));
+        // The tab bar holding a drawing window's horizontal scroll bar is as tall as the screen
+        // font's line needs.
+        EXPECT_EQ(rect.bottom - rect.top,
+                  c.tabs ? PageTabBarHeight() : GetSystemMetrics(SM_CYHSCROLL));
         vertical->GetParent()->GetWindowRect(&rect);
         EXPECT_EQ(rect.right - rect.left, GetSystemMetrics(SM_CYHSCROLL));
         auto* top = dynamic_cast<CRulerBar*>(frame->GetHorzRuler());
@@ -223,7 +227,7 @@ TEST_F(DocumentWindowsTest, RulersHidesBothAndCarriesTheCheckMark)
         frame->GetActiveView()->GetClientRect(&client);
         RECT frameClient;
         frame->GetClientRect(&frameClient);
-        EXPECT_EQ(client.bottom, frameClient.bottom - GetSystemMetrics(SM_CYHSCROLL) -
+        EXPECT_EQ(client.bottom, frameClient.bottom - PageTabBarHeight() -
                                      (shown ? CRulerBar::kThickness : 0));
     }
 }

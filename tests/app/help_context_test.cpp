@@ -100,7 +100,7 @@ TEST_F(HelpContextTest, F1InAWindowShowsItsOwnTopicOrTheContents)
     CSchematView* view = ViewOf(LiveDocuments().front());
     ASSERT_NE(view, nullptr);
 
-    CHyperlinkDlg links(&Main());
+    CPaintLinkDlg links(&Main());
     ASSERT_TRUE(links.Create(0, &Main()));
     CStatic label; // a control of the dialog without a context of its own
     ASSERT_TRUE(label.Create("Target", WS_CHILD | WS_VISIBLE, RECT{4, 4, 80, 20}, &links, 1001));

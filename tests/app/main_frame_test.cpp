@@ -9,6 +9,7 @@
 #include "app/status_panes.h"
 #include "app/toolbar.h"
 #include "app/toolbar_calc_edit.h"
+#include "document/edit_record.h"
 #include "document/open_documents.h"
 #include "document/schemat_doc.h"
 #include "library/library_bar.h"
@@ -20,6 +21,9 @@
 #include "platform/dialogs/file_dialog.h"
 #include "platform/dialogs/font_combo.h"
 #include "platform/framework/framework_ids.h"
+#include "platform/framework/menu.h"
+#include "platform/framework/program_text.h"
+#include "platform/framework/string_table.h"
 #include "platform/framework/view.h"
 #include "platform/settings/profile.h"
 #include "storage/api/compound_storage_provider.h"
@@ -29,6 +33,7 @@
 #include "view/schemat_view.h"
 #include "view/zoom_combo.h"
 
+#include <QtGui/QAction>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -43,6 +48,8 @@ constexpr UINT kCloseWindow = 33370;
 constexpr UINT kStatusBar = 1260;
 constexpr UINT kNextWindow = 33063;
 constexpr UINT kCloseActiveWindow = 33062;
+constexpr UINT kEditUndo = 57643;
+constexpr UINT kEditRedo = 57644;
 
 /// The program started without a start dialog: one blank drawing in its window.
 class MainFrameTest : public ::testing::Test {
@@ -362,6 +369,58 @@ TEST_F(MainFrameTest, PromptsComeFromTheStringUpToItsNewline)
     EXPECT_EQ(Frame()->GetStatusBar()->GetPaneText(0), "Drag to draw");
 }
 
+/// What a text of the program looks like on the screen when it was decoded in the wrong code
+/// page (its bytes UTF-8, shown as Windows-1252), or holds a byte the code page leaves unused.
+bool LooksMisdecoded(const QString& shown)
+{
+    for (const QChar ch : shown) {
+        if (ch.unicode() >= 0x80 && ch.unicode() < 0xA0)
+            return true;
+    }
+    return shown.contains(QChar(0xC2)) || shown.contains(QStringLiteral("\u00E2\u20AC"));
+}
+
+void ExpectItemsReadable(const std::vector<CMenu::Item>& items, UINT menu)
+{
+    for (const CMenu::Item& item : items) {
+        EXPECT_FALSE(LooksMisdecoded(ProgramText(item.text)))
+            << "menu " << menu << ": " << item.text;
+        EXPECT_EQ(FromProgramText(ProgramText(item.text)), item.text);
+        ExpectItemsReadable(item.popup, menu);
+    }
+}
+
+TEST_F(MainFrameTest, EveryMenuAndStringTextReadsAsWritten)
+{
+    // Every text of every menu and of the string table, as the screen shows it.
+    const std::vector<UINT> menus = GetMenuResourceIds();
+    EXPECT_GE(menus.size(), 5u);
+    for (const UINT id : menus) {
+        CMenu menu;
+        ASSERT_TRUE(menu.LoadMenu(id));
+        ExpectItemsReadable(menu.GetItems(), id);
+    }
+    const std::span<const CStringTableEntry> strings = RegisterStringTable({});
+    RegisterStringTable(strings);
+    EXPECT_GE(strings.size(), 100u);
+    for (const CStringTableEntry& entry : strings)
+        EXPECT_FALSE(LooksMisdecoded(ProgramText(entry.text))) << entry.id << ": " << entry.text;
+
+    // The menu bar of a document window shows the degree sign and the dash themselves.
+    Start();
+    struct Case {
+        UINT id;
+        const char* shown; // UTF-8
+    };
+    for (const Case c : {Case{32785, "Rotate &Left (90\u00B0)\t Ctrl+L"},
+                         Case{32813, "Zoom &Out\tCtrl  \u2014"}}) {
+        SCOPED_TRACE(c.id);
+        const CShownMenuItem item = FrameworkDriver::ShowMenuItem(Frame(), c.id);
+        ASSERT_NE(item.action, nullptr);
+        EXPECT_EQ(static_cast<QAction*>(item.action)->text().toStdString(), c.shown);
+    }
+}
+
 TEST_F(MainFrameTest, AWheelTurnWithCtrlOrShiftDoesNothing)
 {
     Start();
@@ -592,3 +651,28 @@ TEST_F(MainFrameTest, TheLibraryBarDocksOnEverySideOnlyWithLibDocking)
     EXPECT_EQ(bar->GetEnabledDocking(), CBRS_ALIGN_ANY);
     EXPECT_TRUE(IsDockMovable(bar));
 }
+
+namespace {
+
+TEST_F(MainFrameTest, UndoAndRedoNameTheStepTheyWouldTakeBack)
+{
+    Start();
+    const CShownMenuItem before = FrameworkDriver::ShowMenuItem(Frame(), kEditUndo);
+    EXPECT_EQ(before.text.rfind("Can't", 0), 0u) << before.text;
+    EXPECT_FALSE(before.enabled);
+    auto* view = dynamic_cast<CSchematView*>(Frame()->MDIGetActive()->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    auto* document = dynamic_cast<CSchematDoc*>(view->GetDocument());
+    ASSERT_NE(document, nullptr);
+    // A step the user takes: the items name it as soon as it is there.
+    document->BeginEdit();
+    document->RecordEdit(std::make_unique<CEditRecord>(EditKind::RunAction, nullptr));
+    document->EndEdit();
+    const CShownMenuItem undo = FrameworkDriver::ShowMenuItem(Frame(), kEditUndo);
+    EXPECT_TRUE(undo.enabled);
+    EXPECT_EQ(undo.text.rfind("&Undo ", 0), 0u) << undo.text;
+    EXPECT_EQ(undo.text, document->GetUndoMenuText());
+    EXPECT_EQ(FrameworkDriver::ShowMenuItem(Frame(), kEditRedo).text.rfind("Can't", 0), 0u);
+}
+
+} // namespace

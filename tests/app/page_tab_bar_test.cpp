@@ -2,6 +2,7 @@
 // tabs, the disabled state and the tabs' menu.
 
 #include "app/layer_bar.h"
+#include "app/screen_font.h"
 #include "platform/framework/cmd_ui.h"
 #include "platform/framework/frame_wnd.h"
 #include "platform/framework/menu.h"
@@ -64,17 +65,6 @@ struct TabBarWindow {
     CLayerBar bar;
 };
 
-int TextWidth(const std::string& text)
-{
-    CFont font;
-    font.CreatePointFont(80, "Times New Roman");
-    CDC dc;
-    dc.CreateCompatibleDC(nullptr);
-    CFont* old = dc.SelectObject(&font);
-    const int width = dc.GetTextExtent(text).cx;
-    dc.SelectObject(old);
-    return width;
-}
 
 WPARAM PageCommand(int page)
 {
@@ -134,8 +124,8 @@ TEST(PageTabBar, TabsLineUpFromX31AndLongNamesAreCut)
         EXPECT_EQ(tab.name, c.shown);
         EXPECT_EQ(tab.page, page);
         EXPECT_EQ(tab.rect.left, left);
-        EXPECT_EQ(tab.rect.right - tab.rect.left, TextWidth(c.shown) + 20);
-        EXPECT_EQ(tab.rect.bottom - tab.rect.top, GetSystemMetrics(SM_CYHSCROLL));
+        EXPECT_EQ(tab.rect.right - tab.rect.left, ScreenFontTextWidth(c.shown) + 20);
+        EXPECT_EQ(tab.rect.bottom - tab.rect.top, PageTabBarHeight());
         EXPECT_EQ(window.bar.GetCurrent(), page); // a new tab is the current one
         left = tab.rect.right;
         ++page;
@@ -147,7 +137,7 @@ TEST(PageTabBar, TabsLineUpFromX31AndLongNamesAreCut)
     window.bar.RenameTab("P", 1);
     EXPECT_EQ(window.bar.GetTab(1).name, "P");
     const int newWidth = window.bar.GetTab(1).rect.right - window.bar.GetTab(1).rect.left;
-    EXPECT_EQ(newWidth, TextWidth("P") + 20);
+    EXPECT_EQ(newWidth, ScreenFontTextWidth("P") + 20);
     EXPECT_EQ(window.bar.GetTab(2).rect.left, before + newWidth - oldWidth);
 }
 
@@ -348,7 +338,7 @@ TEST(PageTabBar, TheScrollBarFillsTheRightTwoThirdsAndItsMessagesReachTheOwner)
     EXPECT_EQ(bar.right, client.right - GetSystemMetrics(SM_CYVSCROLL));
     EXPECT_EQ(window.bar.GetTabArea().left, 30);
     EXPECT_EQ(window.bar.GetTabArea().right, third);
-    EXPECT_EQ(window.bar.CalcFixedLayout(TRUE, TRUE).cy, GetSystemMetrics(SM_CYHSCROLL));
+    EXPECT_EQ(window.bar.CalcFixedLayout(TRUE, TRUE).cy, PageTabBarHeight());
 
     window.bar.GetScrollBar().SendScrollCode(SB_LINERIGHT);
     ASSERT_EQ(window.frame.m_Scrolls.size(), 1u);

@@ -299,8 +299,8 @@ TEST_F(LinksTest, WithoutALinkTheHyperlinkDialogOpensAndOkMakesAnUndoableLink)
         SCOPED_TRACE(noneKind);
         if (noneKind)
             Link(CHyperlink::None, "");
-        CDialogHook::Get().ScriptAnswer("CHyperlinkDlg", [](CWnd& dialog) {
-            auto& links = dynamic_cast<CHyperlinkDlg&>(dialog);
+        CDialogHook::Get().ScriptAnswer("CPaintLinkDlg", [](CWnd& dialog) {
+            auto& links = dynamic_cast<CPaintLinkDlg&>(dialog);
             links.m_nKind = CHyperlink::Address;
             links.m_strTarget = "https://example.org/";
             return IDOK;

@@ -1,7 +1,10 @@
 #include "framework_fixture.h"
 #include "platform/framework/mdi_arrange.h"
+#include "platform/framework/system_metrics.h"
+#include "platform/framework/wnd_host.h"
 #include "support/win_type_printers.h"
 
+#include <QtWidgets/QMdiSubWindow>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -93,6 +96,114 @@ TEST_F(MdiArrangeFrameTest, TheWindowCommandsPlaceEveryDocumentWindowAndRestoreA
     ASSERT_TRUE(children.back()->GetWindowPlacement(&back));
     EXPECT_GT(front.rcNormalPosition.top, back.rcNormalPosition.top);
     EXPECT_EQ(Active(), active);
+}
+
+/// The toolkit's frame (title bar and borders) around a document window.
+QMdiSubWindow* ShellOfChild(const CMDIChildWnd* child)
+{
+    return child->GetHost() ? qobject_cast<QMdiSubWindow*>(child->GetHost()->parentWidget())
+                            : nullptr;
+}
+
+QRect QRectOf(const RECT& rect)
+{
+    return QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+}
+
+TEST_F(MdiArrangeFrameTest, ArrangedWindowsShowTheirTitleBarsAtTheirPlacesWithTheViewBelow)
+{
+    App()->OnFileNew();
+    FrameworkDriver::SendCommand(Frame(), 57648); // Window > New Window
+    App()->OnFileNew();
+    const RECT client = Frame()->GetMdiClientRect();
+    struct Case {
+        UINT command;
+        std::vector<RECT> places;
+    };
+    const std::vector<RECT> cascade = ArrangeCascade(
+        client, 3, GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYEDGE));
+    for (const Case& c : {Case{ID_WINDOW_TILE_VERT, ArrangeTiled(client, 3, false)},
+                          Case{ID_WINDOW_TILE_HORZ, ArrangeTiled(client, 3, true)},
+                          Case{ID_WINDOW_CASCADE, cascade}}) {
+        SCOPED_TRACE(c.command);
+        FrameworkDriver::SendCommand(Frame(), c.command);
+        FrameworkDriver::ProcessEvents();
+        const std::vector<CMDIChildWnd*>& children = Frame()->GetChildrenInZOrder();
+        ASSERT_EQ(children.size(), 3u);
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            SCOPED_TRACE(i);
+            QMdiSubWindow* shell = ShellOfChild(children[i]);
+            ASSERT_NE(shell, nullptr);
+            EXPECT_TRUE(shell->isVisible());
+            EXPECT_EQ(shell->geometry(), QRectOf(c.places[i]));
+            // The window fills the frame below its title bar: nothing of it is pushed out.
+            const QRect inside = children[i]->GetHost()->geometry();
+            EXPECT_TRUE(shell->rect().contains(inside)) << inside.x() << "," << inside.y();
+            EXPECT_GT(inside.top(), 0);
+            EXPECT_GE(inside.width(), shell->width() - 2 * inside.left());
+            EXPECT_GE(inside.height(), shell->height() - inside.top() - inside.left());
+            RECT clientArea;
+            children[i]->GetClientRect(&clientArea);
+            EXPECT_EQ(clientArea.right, inside.width());
+            EXPECT_EQ(clientArea.bottom, inside.height());
+        }
+    }
+}
+
+/// A document window that opens shown and maximised, as the program's do.
+class CMaximizedChild : public CMDIChildWnd {
+public:
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override
+    {
+        cs.style |= WS_VISIBLE | WS_MAXIMIZE;
+        return TRUE;
+    }
+};
+
+TEST_F(MdiArrangeFrameTest, AFailedOpenLeavesTheMaximisedWindowMaximisedAndTheOthersInPlace)
+{
+    App()->OnFileNew();
+    App()->OnFileNew();
+    FrameworkDriver::SendCommand(Frame(), ID_WINDOW_TILE_VERT);
+    FrameworkDriver::ProcessEvents();
+    CMDIChildWnd* behind = Frame()->GetChildrenInZOrder().back();
+    const QRect behindPlace = ShellOfChild(behind)->geometry();
+    CMDIChildWnd* active = Active();
+    active->MDIMaximize();
+    FrameworkDriver::ProcessEvents();
+
+    App()->AddDocTemplate(std::make_unique<CMultiDocTemplate>(
+        kDocResource, MakeFactory<CTestDoc, CDocument>(),
+        MakeFactory<CMaximizedChild, CMDIChildWnd>(), MakeFactory<CTestView, CView>()));
+    EXPECT_EQ(App()->GetDocTemplates().back()->OpenDocumentFile("/missing/drawing.tst", TRUE),
+              nullptr);
+    FrameworkDriver::RunIdle();
+    FrameworkDriver::ProcessEvents();
+
+    EXPECT_EQ(Active(), active);
+    EXPECT_TRUE(active->IsZoomed());
+    EXPECT_TRUE(ShellOfChild(active)->isMaximized());
+    EXPECT_FALSE(behind->IsZoomed());
+    EXPECT_FALSE(ShellOfChild(behind)->isMaximized());
+    EXPECT_EQ(ShellOfChild(behind)->geometry(), behindPlace);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MdiArrangeFrameTest, ANewNameShowsAtOnceInTheWindowTitleAndTheWindowMenu)
+{
+    App()->OnFileNew();
+    CDocument* document = Active()->GetActiveDocument();
+    ASSERT_NE(document, nullptr);
+    const std::string before = Active()->GetWindowText();
+    // Save As names the document anew: the window and the Window menu follow without waiting
+    // for anything else to change.
+    document->SetPathName("/data/renamed.tst", FALSE);
+    EXPECT_NE(Active()->GetWindowText(), before);
+    EXPECT_EQ(Active()->GetWindowText(), "renamed.tst");
+    EXPECT_EQ(FrameworkDriver::ShowMenuItem(Frame(), 0xFF00).text, "&1 renamed.tst");
 }
 
 } // namespace

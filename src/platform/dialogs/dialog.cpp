@@ -1,14 +1,20 @@
 #include "platform/dialogs/dialog.h"
 
+#include "platform/dialogs/dialog_window.h"
+#include "platform/framework/app.h"
 #include "platform/framework/context_help.h"
 #include "platform/framework/message_box.h"
 #include "platform/framework/string_table.h"
 #include "platform/framework/wnd_host.h"
+#include "platform/framework/program_text.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEventLoop>
+#include <QFontMetrics>
+#include <QScreen>
+#include <QWindow>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -23,7 +29,67 @@ bool HasWidgetApplication()
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
+QString DialogText(std::string_view text)
+{
+    return ProgramText(text);
+}
+
+/// The program's name, the title of a dialog that names itself nothing.
+std::string ProgramTitle()
+{
+    const CWinApp* app = AfxGetApp();
+    return app && !app->m_pszAppName.empty() ? app->m_pszAppName : std::string("Schemograph");
+}
+
 } // namespace
+
+// ---- how dialogs stand on the screen
+
+QWidget* DialogOwnerWidget(const CWnd* owner)
+{
+    if (owner && owner->GetHost())
+        return owner->GetHost()->window();
+    return QApplication::activeWindow();
+}
+
+int TitleFitWidth(std::string_view title)
+{
+    // Window managers draw titles in a bold face of about the program's font size, beside an
+    // icon and three buttons about as wide as the title bar is high.
+    QFont font = QApplication::font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    return metrics.horizontalAdvance(DialogText(title)) + 8 * metrics.height();
+}
+
+void CentreOnOwner(QWidget& window, const QWidget* owner)
+{
+    const QSize size = window.frameGeometry().size().expandedTo(window.size());
+    QRect area;
+    if (const QScreen* screen = owner ? owner->screen() : window.screen())
+        area = screen->availableGeometry();
+    const QRect around = owner && owner->isVisible() ? owner->frameGeometry() : area;
+    QPoint corner(around.center().x() - size.width() / 2, around.center().y() - size.height() / 2);
+    if (!area.isEmpty()) {
+        corner.setX(std::clamp(corner.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
+        corner.setY(std::clamp(corner.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
+    }
+    window.move(corner);
+}
+
+void PrepareDialogWindow(QDialog& dialog, std::string_view title, const CWnd* owner)
+{
+    QWidget* ownerWidget = DialogOwnerWidget(owner);
+    if (ownerWidget && dialog.parentWidget() != ownerWidget)
+        dialog.setParent(ownerWidget, dialog.windowFlags() | Qt::Dialog);
+    dialog.setWindowTitle(DialogText(title.empty() ? std::string_view(ProgramTitle()) : title));
+    dialog.adjustSize();
+    dialog.setMinimumWidth(std::max(dialog.minimumSizeHint().width(),
+                                    TitleFitWidth(FromProgramText(dialog.windowTitle()))));
+    dialog.resize(std::max(dialog.width(), dialog.minimumWidth()), dialog.height());
+    CentreOnOwner(dialog, ownerWidget);
+}
+// ---- end of how dialogs stand on the screen
 
 // ---- CDialog.
 
@@ -52,12 +118,14 @@ INT_PTR CDialog::DoModal()
         m_bModal = FALSE;
         return -1;
     }
+    ShowAsDialogOf(m_pParentWnd);
     if (!OnInitDialog() && m_bEnded) {
         m_bModal = FALSE;
         DestroyWindow();
         return m_nResult;
     }
     if (!m_bEnded) {
+        PlaceOverOwner();
         GetHost()->setWindowModality(Qt::ApplicationModal);
         ShowWindow(SW_SHOW);
         QEventLoop loop;
@@ -79,8 +147,63 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent)
     m_bEnded = FALSE;
     if (!CreateEx(WS_OVERLAPPEDWINDOW, RECT{0, 0, 400, 300}, nullptr, 0))
         return FALSE;
+    ShowAsDialogOf(parent);
     OnInitDialog();
+    PlaceOverOwner();
     return TRUE;
+}
+
+void CDialog::ShowAsDialogOf(const CWnd* owner)
+{
+    CWndHost* host = GetHost();
+    if (!host)
+        return;
+    // The window manager keeps a dialog above the window it belongs to and frames it as a
+    // dialog.
+    host->setWindowFlag(Qt::Dialog, true);
+    if (QWidget* ownerWidget = DialogOwnerWidget(owner); ownerWidget && ownerWidget != host) {
+        host->winId();
+        ownerWidget->winId();
+        if (QWindow* window = host->windowHandle())
+            window->setTransientParent(ownerWidget->windowHandle());
+    }
+}
+
+void CDialog::PlaceOverOwner()
+{
+    CWndHost* host = GetHost();
+    if (!host)
+        return;
+    if (GetWindowText().empty())
+        SetWindowText(ProgramTitle());
+    // Wide enough for its title, and centred on the window it belongs to.
+    RECT rect;
+    GetWindowRect(&rect);
+    const int width = std::max<int>(rect.right - rect.left, TitleFitWidth(GetWindowText()));
+    if (width != rect.right - rect.left)
+        MoveWindow(rect.left, rect.top, width, rect.bottom - rect.top, FALSE);
+    CentreOnOwner(*host, DialogOwnerWidget(m_pParentWnd));
+    const QPoint corner = host->pos();
+    GetWindowRect(&rect);
+    MoveWindow(corner.x(), corner.y(), rect.right - rect.left, rect.bottom - rect.top, FALSE);
+}
+
+BOOL CDialog::PreTranslateMessage(MSG* message)
+{
+    // Escape is the Cancel button and Enter the default button (OK), unless the control with
+    // the focus takes Enter itself.
+    if (message && message->message == WM_KEYDOWN && IsWindow() &&
+        (message->wParam == static_cast<WPARAM>(VK_ESCAPE) ||
+         message->wParam == static_cast<WPARAM>(VK_RETURN))) {
+        const CWnd* target = message->hwnd;
+        const bool wantsReturn = target && target != this && (target->GetStyle() & ES_WANTRETURN);
+        if (message->wParam == static_cast<WPARAM>(VK_ESCAPE) || !wantsReturn) {
+            SendMessage(WM_COMMAND,
+                        message->wParam == static_cast<WPARAM>(VK_ESCAPE) ? IDCANCEL : IDOK);
+            return TRUE;
+        }
+    }
+    return CWnd::PreTranslateMessage(message);
 }
 
 BOOL CDialog::OnInitDialog()
@@ -199,9 +322,7 @@ INT_PTR CPropertySheet::DoModal()
 // ---- the sheet's own window
 void CPropertySheet::RunSheetWindow()
 {
-    QDialog window(QApplication::activeWindow());
-    window.setWindowTitle(
-        QString::fromLocal8Bit(m_strCaption.data(), static_cast<qsizetype>(m_strCaption.size())));
+    QDialog window(DialogOwnerWidget(m_pParentWnd));
     auto* layout = new QVBoxLayout(&window);
     auto* tabs = new QTabWidget(&window);
     layout->addWidget(tabs);
@@ -213,8 +334,7 @@ void CPropertySheet::RunSheetWindow()
             continue;
         page->OnInitDialog();
         const std::string caption = LoadString(page->GetCaptionId());
-        tabs->addTab(page->GetHost(), QString::fromLocal8Bit(
-                                          caption.data(), static_cast<qsizetype>(caption.size())));
+        tabs->addTab(page->GetHost(), ProgramText(caption));
         shown.push_back(page);
     }
     const auto indexOf = [&](CPropertyPage* page) {
@@ -241,6 +361,7 @@ void CPropertySheet::RunSheetWindow()
     layout->addWidget(buttons);
     // ---- context help: F1 on the sheet's own controls asks for the page shown
     SetToolkitDialogHelp(&window, [this] { return GetContextHelpIdOf(GetActivePage()); });
+    PrepareDialogWindow(window, m_strCaption, m_pParentWnd);
     if (window.exec() != QDialog::Accepted)
         PressButton(PSBTN_CANCEL);
     // The pages own their toolkit sides: they go before the window that shows them.

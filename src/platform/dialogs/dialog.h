@@ -49,12 +49,21 @@ public:
     /// The result EndDialog set; 0 while the dialog runs.
     int GetResult() const { return m_nResult; }
     BOOL IsModal() const { return m_bModal; }
+    /// Escape is Cancel and Enter the default button, OK (unless the control with the focus
+    /// takes Enter itself, ES_WANTRETURN).
+    BOOL PreTranslateMessage(MSG* message) override;
 
 protected:
     UINT m_nIDTemplate = 0;
     CWnd* m_pParentWnd = nullptr;
 
 private:
+    /// The window manager treats the window as a dialog of the owner's window.
+    void ShowAsDialogOf(const CWnd* owner);
+    /// Before the dialog shows: a title (the program's when the dialog set none), wide enough
+    /// to be read whole, and the place centred on the owner's window.
+    void PlaceOverOwner();
+
     int m_nResult = 0;
     BOOL m_bModal = FALSE;
     BOOL m_bEnded = FALSE;

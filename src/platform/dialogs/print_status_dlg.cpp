@@ -2,6 +2,7 @@
 
 #include "platform/framework/wnd_host.h"
 #include "platform/gdi/gui_application.h"
+#include "platform/framework/program_text.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QString>
@@ -22,7 +23,7 @@ constexpr int kFirstItem = AFX_IDC_PRINT_DOCNAME;
 
 QString FromBytes(std::string_view text)
 {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    return ProgramText(text);
 }
 
 bool IsItem(int id)

@@ -3,6 +3,7 @@
 #include "platform/framework/wnd.h"
 #include "platform/framework/wnd_host.h"
 #include "platform/gdi/gui_application.h"
+#include "platform/framework/program_text.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
@@ -27,7 +28,7 @@ std::vector<CProgressRecord>*& Recorder()
 
 QString FromBytes(std::string_view text)
 {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    return ProgramText(text);
 }
 
 // The window's size in pixels of a 96-dpi screen: 186 x 36 dialog units of an 8-point font.

@@ -1,5 +1,6 @@
 #include "platform/dialogs/start_dlg.h"
 
+#include "platform/dialogs/dialog_window.h"
 #include "platform/framework/context_help.h"
 #include "platform/framework/message_box.h"
 
@@ -22,8 +23,7 @@ int RunStartDialog(CStartDlg& dialog)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return IDCANCEL;
-    QDialog window(QApplication::activeWindow());
-    window.setWindowTitle(QStringLiteral("Welcome to Schemograph"));
+    QDialog window(DialogOwnerWidget(dialog.GetParentWnd()));
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(new QLabel(QStringLiteral("What would you like to do?"), &window));
     auto* choices = new QButtonGroup(&window);
@@ -50,6 +50,8 @@ int RunStartDialog(CStartDlg& dialog)
     layout->addWidget(buttons);
     // The dialog has no topic of its own: F1 asks for help without one, which is the contents.
     SetToolkitDialogHelp(&window, [] { return DWORD{0}; });
+    // Wide enough to show the title whole, centred on the main window.
+    PrepareDialogWindow(window, "Welcome to Schemograph", dialog.GetParentWnd());
     const int result = window.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
     if (choices->checkedId() > 0)
         dialog.m_nCurState = choices->checkedId();

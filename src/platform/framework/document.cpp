@@ -20,6 +20,8 @@ CDocument::~CDocument()
 void CDocument::SetTitle(std::string_view title)
 {
     m_strTitle = title;
+    // The windows show the new name at once (a Save As names the document anew).
+    UpdateFrameCounts();
 }
 
 void CDocument::SetPathName(std::string_view path, BOOL addToRecentFiles)

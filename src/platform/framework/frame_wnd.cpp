@@ -11,6 +11,7 @@
 #include "platform/framework/string_table.h"
 #include "platform/framework/view.h"
 #include "platform/framework/wnd_host.h"
+#include "platform/framework/program_text.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -41,7 +42,7 @@ private:
 
 QString MenuText(const std::string& text)
 {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    return ProgramText(text);
 }
 
 /// Fills the toolkit's menu from a menu's items as they are now; commands go to the frame.
@@ -395,10 +396,10 @@ BOOL CFrameWnd::GetShownMenuItem(UINT id, CShownMenuItem& shown)
                 }
                 if (action->isSeparator() || action->data().toUInt() != id)
                     continue;
-                shown.text = action->text().toLatin1().toStdString();
+                shown.text = FromProgramText(action->text());
                 shown.enabled = action->isEnabled() ? TRUE : FALSE;
                 shown.checked = action->isChecked() ? TRUE : FALSE;
-                shown.popupText = top->text().toLatin1().toStdString();
+                shown.popupText = FromProgramText(top->text());
                 shown.action = action;
                 return TRUE;
             }
@@ -412,7 +413,7 @@ std::vector<std::string> CFrameWnd::GetMenuBarTexts() const
     std::vector<std::string> texts;
     if (CFrameShell* shell = ShellFrame(this)) {
         for (QAction* top : shell->menuBar()->actions())
-            texts.push_back(top->text().toLatin1().toStdString());
+            texts.push_back(FromProgramText(top->text()));
     }
     return texts;
 }

@@ -214,8 +214,8 @@ public:
 
     // ---- Placement and closing.
 
-    BOOL GetWindowPlacement(WINDOWPLACEMENT* placement) const;
-    BOOL SetWindowPlacement(const WINDOWPLACEMENT* placement);
+    virtual BOOL GetWindowPlacement(WINDOWPLACEMENT* placement) const;
+    virtual BOOL SetWindowPlacement(const WINDOWPLACEMENT* placement);
     BOOL IsZoomed() const { return m_nShowState == SW_SHOWMAXIMIZED ? TRUE : FALSE; }
     BOOL IsIconic() const { return m_nShowState == SW_SHOWMINIMIZED ? TRUE : FALSE; }
     int GetShowState() const { return m_nShowState; }

@@ -219,8 +219,11 @@ void CMDIFrameWnd::MDIActivate(CMDIChildWnd* child)
     const bool maximize = old && old != child && old->IsZoomed() && !child->IsZoomed();
     Raise(child);
     m_pActiveChild = child;
-    if (maximize)
+    if (maximize) {
+        // One window is maximised at a time: the one left behind is restored.
+        old->SetShowState(SW_SHOWNORMAL);
         MDIMaximize(child);
+    }
     if (CChildShell* shell = ChildShellOf(child);
         shell && m_pMdiArea && m_pMdiArea->activeSubWindow() != shell)
         m_pMdiArea->setActiveSubWindow(shell);
@@ -396,6 +399,7 @@ void CMDIFrameWnd::AdoptChild(std::unique_ptr<CMDIChildWnd> child)
 void CMDIFrameWnd::ChildDestroyed(CMDIChildWnd* child)
 {
     const bool wasActive = m_pActiveChild == child;
+    const bool wasMaximized = wasActive && child->IsZoomed();
     std::erase(m_ZOrder, child);
     if (wasActive) {
         // The next visible window below becomes the active one.
@@ -417,6 +421,13 @@ void CMDIFrameWnd::ChildDestroyed(CMDIChildWnd* child)
     if (!wasActive)
         return;
     if (CMDIChildWnd* next = MDIGetActive()) {
+        // The next window takes the maximised state over, as it does on activation; the
+        // others keep their places.
+        if (wasMaximized)
+            MDIMaximize(next);
+        if (CChildShell* shell = ChildShellOf(next);
+            shell && m_pMdiArea && m_pMdiArea->activeSubWindow() != shell)
+            m_pMdiArea->setActiveSubWindow(shell);
         next->OnMDIActivate(TRUE, next, nullptr);
     } else {
         // The last window went: the frame's own menu comes back.
@@ -558,6 +569,41 @@ void CMDIChildWnd::ActivateFrame(int cmdShow)
         document->UpdateFrameCounts();
 }
 
+BOOL CMDIChildWnd::GetWindowPlacement(WINDOWPLACEMENT* placement) const
+{
+    if (!CFrameWnd::GetWindowPlacement(placement))
+        return FALSE;
+    const CChildShell* shell = ChildShellOf(this);
+    if (shell && GetShowState() == SW_SHOWNORMAL && !shell->isMaximized() &&
+        !shell->isMinimized()) {
+        const QRect place = shell->geometry();
+        placement->rcNormalPosition =
+            RECT{place.left(), place.top(), place.left() + place.width(),
+                 place.top() + place.height()};
+    }
+    return TRUE;
+}
+
+BOOL CMDIChildWnd::SetWindowPlacement(const WINDOWPLACEMENT* placement)
+{
+    CChildShell* shell = ChildShellOf(this);
+    if (!shell || !placement || !IsWindow())
+        return CFrameWnd::SetWindowPlacement(placement);
+    m_rcNormal = placement->rcNormalPosition;
+    m_rcNormal.NormalizeRect();
+    const int show = static_cast<int>(placement->showCmd);
+    if (show == SW_SHOWMAXIMIZED || show == SW_SHOWMINIMIZED) {
+        SetShowState(show);
+        return TRUE;
+    }
+    // The toolkit's frame takes the place; the window inside it gets the frame's client area.
+    SetShowState(SW_SHOWNORMAL);
+    if (shell->isMaximized() || shell->isMinimized())
+        shell->showNormal();
+    shell->setGeometry(m_rcNormal.left, m_rcNormal.top, m_rcNormal.Width(), m_rcNormal.Height());
+    return TRUE;
+}
+
 void CMDIChildWnd::OnUpdateFrameMenu(BOOL activate, CWnd* activateWnd, CMenu* menuAlt)
 {
     if (!m_pMDIFrame)
@@ -585,17 +631,16 @@ void CMDIChildWnd::OnMDIActivate(BOOL activate, CWnd* activateWnd, CWnd* /*deact
 
 void CMDIChildWnd::OnUpdateFrameTitle(BOOL addToTitle)
 {
-    if (m_pMDIFrame)
-        m_pMDIFrame->OnUpdateFrameTitle(addToTitle);
-    if ((GetStyle() & FWS_ADDTOTITLE) == 0)
-        return;
     CDocument* document = GetActiveDocument();
-    if (addToTitle && document) {
+    if ((GetStyle() & FWS_ADDTOTITLE) != 0 && addToTitle && document) {
         std::string text = document->GetTitle();
         if (m_nWindow > 0)
             text += ":" + std::to_string(m_nWindow);
         SetWindowTextIfChanged(text);
     }
+    // The main window's title and its Window menu follow the new text.
+    if (m_pMDIFrame)
+        m_pMDIFrame->OnUpdateFrameTitle(addToTitle);
 }
 
 void CMDIChildWnd::OnClose()

@@ -113,6 +113,10 @@ public:
     virtual void OnMDIActivate(BOOL activate, CWnd* activateWnd, CWnd* deactivateWnd);
 
     void ActivateFrame(int cmdShow = -1) override;
+    /// The normal place is the place of the toolkit's frame around the window (title bar and
+    /// borders included) in the main window's client area.
+    BOOL GetWindowPlacement(WINDOWPLACEMENT* placement) const override;
+    BOOL SetWindowPlacement(const WINDOWPLACEMENT* placement) override;
     void OnUpdateFrameTitle(BOOL addToTitle) override;
     void OnClose() override;
     void OnDestroy() override;

@@ -3,6 +3,7 @@
 #include "platform/framework/wnd.h"
 #include "platform/framework/wnd_host.h"
 #include "platform/gdi/gui_application.h"
+#include "platform/framework/program_text.h"
 
 #include <QAction>
 #include <QMenu>
@@ -61,7 +62,7 @@ CMenu::Item* FindById(std::vector<CMenu::Item>& items, UINT id)
 QString ToolkitText(const std::string& text)
 {
     // '&' marks the mnemonic in both; the tab separates the accelerator's text.
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    return ProgramText(text);
 }
 
 void FillToolkitMenu(QMenu& menu, const std::vector<CMenu::Item>& items)
@@ -86,6 +87,14 @@ void FillToolkitMenu(QMenu& menu, const std::vector<CMenu::Item>& items)
 void RegisterMenuResource(UINT id, std::span<const CMenuResourceLine> lines)
 {
     MenuResources()[id] = lines;
+}
+
+std::vector<UINT> GetMenuResourceIds()
+{
+    std::vector<UINT> ids;
+    for (const auto& [id, lines] : MenuResources())
+        ids.push_back(id);
+    return ids;
 }
 
 TrackPopupMenuHook SetTrackPopupMenuHook(TrackPopupMenuHook hook)

@@ -37,6 +37,8 @@ struct CMenuResourceLine {
 /// Makes a menu resource known by its number; the lines must outlive every LoadMenu (a static
 /// table).
 void RegisterMenuResource(UINT id, std::span<const CMenuResourceLine> lines);
+/// The numbers of the menu resources made known, in increasing order.
+std::vector<UINT> GetMenuResourceIds();
 
 /// A menu: items (text bytes in the Windows code page, command id, flags) and pop-ups. Pure
 /// data until TrackPopupMenu shows it.

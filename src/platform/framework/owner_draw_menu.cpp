@@ -6,6 +6,7 @@
 #include "platform/gdi/brush.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/gui_application.h"
+#include "platform/framework/program_text.h"
 
 #include <QtGui/QEnterEvent>
 #include <QtGui/QImage>
@@ -172,7 +173,7 @@ UINT COwnerDrawMenu::TrackOwnerDrawPopup(int position, UINT flags, int x, int y,
         }
         MenuItemData* record = FindRecord(item.id);
         if (!record || (item.flags & MF_OWNERDRAW) == 0) {
-            menu.addAction(QString::fromLatin1(item.text.c_str()))->setData(item.id);
+            menu.addAction(ProgramText(item.text))->setData(item.id);
             continue;
         }
         OwnerDrawMeasure measure{item.id, 0, 0, record};

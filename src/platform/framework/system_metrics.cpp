@@ -1,5 +1,13 @@
 #include "platform/framework/system_metrics.h"
 
+#include "platform/gdi/gui_application.h"
+
+#include <QFontInfo>
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <cstring>
+
 COLORREF GetSysColor(int index)
 {
     switch (index) {
@@ -43,4 +51,26 @@ int GetSystemMetrics(int index)
     case SM_CYEDGE: return 2;
     default: return 0;
     }
+}
+
+LOGFONT GetScreenFont()
+{
+    LOGFONT font;
+    font.lfHeight = -12;
+    font.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+    std::strncpy(font.lfFaceName, "Sans Serif", LF_FACESIZE - 1);
+    // The font's measures need the toolkit's application, made here when none exists yet.
+    EnsureGuiApplication();
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return font;
+    const QFontInfo info(QGuiApplication::font());
+    if (info.pixelSize() > 0)
+        font.lfHeight = -info.pixelSize();
+    font.lfWeight = std::clamp(info.weight(), 100, 900);
+    const QByteArray face = info.family().toUtf8();
+    if (!face.isEmpty() && face.size() < LF_FACESIZE) {
+        std::memset(font.lfFaceName, 0, LF_FACESIZE);
+        std::memcpy(font.lfFaceName, face.constData(), static_cast<std::size_t>(face.size()));
+    }
+    return font;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/gdi/gdi_types.h"
 #include "platform/win_types.h"
 
 // System colours.
@@ -45,3 +46,9 @@ COLORREF GetSysColor(int index);
 /// A size of the user interface in pixels, fixed as for a 96-dpi screen of 1024 × 768; an
 /// unknown index gives 0.
 int GetSystemMetrics(int index);
+
+/// The font the desktop shows its user-interface texts in (the toolkit's default font): its
+/// character height in pixels (a negative lfHeight), its weight and its face, a sans-serif face
+/// of variable pitch. Without a toolkit application (another one than Qt's), the usual 9 points at
+/// 96 dots per inch.
+LOGFONT GetScreenFont();

@@ -14,6 +14,7 @@
 #include "platform/gdi/gui_application.h"
 #include "platform/gdi/raster_backend.h"
 #include "platform/gdi/rgn.h"
+#include "platform/framework/program_text.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -444,7 +445,7 @@ bool CWndHost::event(QEvent* event)
     auto* help = static_cast<QHelpEvent*>(event);
     std::string text;
     if (m_pWnd->GetToolTipAt(CPoint(help->pos().x(), help->pos().y()), text) && !text.empty())
-        QToolTip::showText(help->globalPos(), QString::fromLatin1(text.c_str()), this);
+        QToolTip::showText(help->globalPos(), ProgramText(text), this);
     else
         QToolTip::hideText();
     return true;
@@ -552,8 +553,18 @@ void CWnd::GetClientRect(RECT* rect) const
 
 void CWnd::GetWindowRect(RECT* rect) const
 {
-    if (rect)
-        *rect = m_WindowRect;
+    if (!rect)
+        return;
+    // A document window's rectangle is its toolkit frame's, title bar and borders included,
+    // in the main window's client area.
+    if (const QWidget* frame = m_Host ? m_Host->parentWidget() : nullptr;
+        frame && frame->inherits("QMdiSubWindow")) {
+        const QRect place = frame->geometry();
+        *rect = RECT{place.left(), place.top(), place.left() + place.width(),
+                     place.top() + place.height()};
+        return;
+    }
+    *rect = m_WindowRect;
 }
 
 void CWnd::MoveWindow(const RECT& rect, BOOL repaint)
@@ -686,7 +697,7 @@ CWnd* CWnd::GetFocus()
 void CWnd::SetWindowText(std::string_view text)
 {
     if (m_Host) {
-        const QString title = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+        const QString title = ProgramText(text);
         m_Host->setWindowTitle(title);
         if (QWidget* shell = ShellOf(this); shell != m_Host.get())
             shell->setWindowTitle(title);
@@ -695,7 +706,7 @@ void CWnd::SetWindowText(std::string_view text)
 
 std::string CWnd::GetWindowText() const
 {
-    return m_Host ? m_Host->windowTitle().toLatin1().toStdString() : std::string();
+    return m_Host ? FromProgramText(m_Host->windowTitle()) : std::string();
 }
 
 // ---- Painting.

@@ -1,0 +1,201 @@
+// The program as a new user meets it under a window manager (openbox on xvfb-run): the
+// Hyperlink dialog stands titled over the main window with its fields, and Escape closes it;
+// Window > Tile Vertically leaves both document windows titled and painted side by side. Needs
+// xvfb-run, xwd, xwininfo, xprop, xdotool and openbox (scripts/deps); fails without them.
+//
+// Toolkit windows are dumped as their own windows (xwd -id): a dump of the whole screen shows
+// black where a toolkit window lies. The window manager's frame around the dialog is dumped
+// as the frame window, the top-level parent of the dialog.
+
+#include "support/scratch_folder.h"
+#include "support/x_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+namespace {
+
+constexpr std::uint32_t kFillPixel = 0x00C800;
+
+/// How far apart two colours are: the sum of the differences of their components.
+int ColourDistance(std::uint32_t a, std::uint32_t b)
+{
+    int sum = 0;
+    for (const int shift : {16, 8, 0})
+        sum += std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+    return sum;
+}
+
+/// The most frequent colour of the row y over [left, right) and how many pixels have it.
+std::pair<std::uint32_t, int> RowColour(const CScreenImage& image, int y, int left, int right)
+{
+    std::map<std::uint32_t, int> counts;
+    for (int x = left; x < right; ++x)
+        ++counts[image.At(x, y)];
+    std::pair<std::uint32_t, int> best{0, 0};
+    for (const auto& [colour, count] : counts) {
+        if (count > best.second)
+            best = {colour, count};
+    }
+    return best;
+}
+
+/// The pixels of rows [top, bottom) x [left, right) that stand out from their row's colour:
+/// the ink of a text written on a bar.
+long TextInk(const CScreenImage& image, int left, int top, int right, int bottom)
+{
+    long ink = 0;
+    for (int y = top; y < bottom; ++y) {
+        const std::uint32_t background = RowColour(image, y, left, right).first;
+        for (int x = left; x < right; ++x)
+            ink += ColourDistance(image.At(x, y), background) > 150 ? 1 : 0;
+    }
+    return ink;
+}
+
+/// Whether the row y of [left, right) looks like a title bar's: mostly one colour, with text.
+bool TitleRow(const CScreenImage& image, int y, int left, int right)
+{
+    const auto [colour, count] = RowColour(image, y, left, right);
+    if (count * 10 < (right - left) * 6)
+        return false;
+    int ink = 0;
+    for (int x = left; x < right; ++x)
+        ink += ColourDistance(image.At(x, y), colour) > 150 ? 1 : 0;
+    return ink >= 3;
+}
+
+/// The top-level frame of the window $1 (its parent below the root), left in $frame.
+constexpr const char* kFrameLines =
+    "root=$(xwininfo -root | awk '/Window id:/{print $4}')\n"
+    "frame=$dialog\n"
+    "for i in 1 2 3 4 5 6; do parent=$(xwininfo -children -id $frame | "
+    "awk '/Parent window id:/{print $4}'); [ \"$parent\" = \"$root\" ] && break; "
+    "frame=$parent; done\n";
+
+} // namespace
+
+TEST(WindowManagerScreen, TheHyperlinkDialogStandsTitledAndEscapeClosesItAndTiledWindowsKeepTitles)
+{
+    RequireXdotool();
+    ASSERT_EQ(std::system("command -v openbox >/dev/null && command -v xprop >/dev/null"), 0)
+        << "openbox and xprop are needed: the packages openbox and x11-utils (scripts/deps)";
+    const CScratchFolder folder;
+    CScreenProgram program(folder.GetPath());
+    // One page covered by a filled rectangle: a click anywhere on the page selects it.
+    program.WriteDrawing("plan.sgd", {.rectangles = {{0, 0, 20000, 20000, kFillPixel}},
+                                      .pageWidth = 20000,
+                                      .pageHeight = 20000});
+    const auto file = [&](const char* name) { return "'" + folder.File(name) + "'"; };
+
+    const auto capture = [&](int wait) {
+        const std::string pause = "sleep " + std::to_string(wait) + "\n";
+        const std::string script =
+            "openbox --sm-disable >" + file("openbox.log") + " 2>&1 &\n"
+            "wm=$!\n"
+            "for i in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | "
+            "grep -q 'window id' && break; sleep 0.1; done\n" +
+            StartProgramLines(program.File("config"), "'" + program.Drawing() + "'",
+                              program.File("tree.txt"), wait) +
+            "xwininfo -id \"$id\" >" + file("main.txt") + "\n" +
+            // Insert > Hyperlink... on the rectangle clicked in the middle of the screen.
+            "xdotool mousemove 500 450 click 1\nsleep 1\nxdotool key alt+i\nsleep 1\n"
+            "xdotool key h\n"
+            "for i in $(seq 100); do xwininfo -name Hyperlink >" + file("dialog.txt") +
+            " 2>/dev/null && break; sleep 0.1; done\n" + pause +
+            "xwininfo -root -tree >" + file("dialog-tree.txt") + "\n"
+            "xprop -name Hyperlink _NET_WM_NAME >" + file("dialog-name.txt") + "\n"
+            "dialog=$(awk '/Window id:/{print $4}' " + file("dialog.txt") + ")\n" + kFrameLines +
+            "xwininfo -id $frame >" + file("frame.txt") + "\n"
+            "xwd -id $frame -silent -out " + file("frame.xwd") + "\n"
+            "xwd -id $dialog -silent -out " + file("dialog.xwd") + "\n"
+            "xdotool key Escape\n" + pause +
+            "xwininfo -root -tree >" + file("escaped-tree.txt") + "\n" +
+            // A blank window over the drawing, then Window > Tile Vertically.
+            "xdotool key ctrl+n\n" + pause + "xdotool key alt+w\nsleep 1\nxdotool key v\n" +
+            pause + "xwd -id \"$id\" -silent -out " + file("tiled.xwd") + " || status=1\n" +
+            "kill $wm\n" + EndProgramLines();
+        folder.WriteFile("play.sh", script);
+        return std::system(XvfbCommand("sh " + file("play.sh")).c_str()) == 0;
+    };
+
+    bool shown = false;
+    CScreenImage tiled;
+    CPixelBox fill;
+    // A loaded machine may take a while: the run is repeated with longer waits.
+    for (const int wait : {3, 6, 12}) {
+        ASSERT_TRUE(capture(wait)) << "the capture under xvfb-run failed";
+        shown = HasWindowNamed(folder.File("dialog-tree.txt"), "Hyperlink");
+        tiled = CScreenImage{};
+        fill = CPixelBox{};
+        if (ReadXwd(folder.File("tiled.xwd"), tiled))
+            fill = FindColor(tiled, kFillPixel);
+        if (shown && fill.Width() > tiled.width / 3)
+            break;
+    }
+
+    // The dialog: named "Hyperlink", framed by the window manager with the title written on
+    // the frame's bar, centred on the main window, its fields painted.
+    ASSERT_TRUE(shown) << "Insert > Hyperlink showed no dialog";
+    EXPECT_NE(folder.ReadFile("dialog-name.txt").find("= \"Hyperlink\""), std::string::npos)
+        << folder.ReadFile("dialog-name.txt");
+    const int dialogX = WindowInfo(folder.File("dialog.txt"), "Absolute upper-left X");
+    const int dialogY = WindowInfo(folder.File("dialog.txt"), "Absolute upper-left Y");
+    const int dialogWidth = WindowInfo(folder.File("dialog.txt"), "Width");
+    const int dialogHeight = WindowInfo(folder.File("dialog.txt"), "Height");
+    const int frameY = WindowInfo(folder.File("frame.txt"), "Absolute upper-left Y");
+    const int titleBar = dialogY - frameY;
+    EXPECT_GE(titleBar, 10) << "the dialog has no title bar";
+    CScreenImage frame;
+    ASSERT_TRUE(ReadXwd(folder.File("frame.xwd"), frame)) << "no dump of the dialog's frame";
+    // Between the frame's icon and its buttons.
+    EXPECT_GT(TextInk(frame, 24, 0, frame.width - 60, titleBar), 40)
+        << "no title written on the dialog's title bar";
+    const int mainX = WindowInfo(folder.File("main.txt"), "Absolute upper-left X");
+    const int mainY = WindowInfo(folder.File("main.txt"), "Absolute upper-left Y");
+    const int mainWidth = WindowInfo(folder.File("main.txt"), "Width");
+    const int mainHeight = WindowInfo(folder.File("main.txt"), "Height");
+    EXPECT_NEAR(dialogX + dialogWidth / 2, mainX + mainWidth / 2, 40);
+    EXPECT_NEAR(dialogY + dialogHeight / 2, mainY + mainHeight / 2, 40);
+    CScreenImage dialog;
+    ASSERT_TRUE(ReadXwd(folder.File("dialog.xwd"), dialog)) << "no dump of the dialog";
+    // The five kinds of link and the field labels are text; the kinds' round buttons are white.
+    long dark = 0;
+    long white = 0;
+    for (const std::uint32_t pixel : dialog.pixels) {
+        dark += ColourDistance(pixel, 0) < 200 ? 1 : 0;
+        white += pixel == 0xFFFFFFu ? 1 : 0;
+    }
+    EXPECT_GT(dark, 300) << "the dialog shows no text";
+    EXPECT_GT(white, 200) << "the dialog shows no buttons";
+    EXPECT_FALSE(HasWindowNamed(folder.File("escaped-tree.txt"), "Hyperlink"))
+        << "Escape left the dialog open";
+
+    // Tiled: the drawing's window shows its rectangle in one half of the main window, the new
+    // window its blank page in the other, and each has its title bar above, written on, the
+    // active one's in another colour than the other's.
+    ASSERT_GT(fill.Width(), tiled.width / 3) << "the drawing's window is not painted";
+    const int middle = tiled.width / 2;
+    const bool drawingRight = fill.CentreX() > middle;
+    EXPECT_TRUE(drawingRight ? fill.left >= middle - 10 : fill.right <= middle + 10)
+        << "the drawing's window does not keep to its half: " << fill.left << " to "
+        << fill.right;
+    const CPixelBox page = FindColor(tiled, 0xFFFFFF, drawingRight ? 0 : middle, fill.top,
+                                     drawingRight ? middle : tiled.width, fill.bottom);
+    EXPECT_GT(page.count, static_cast<long>(fill.Height()) * tiled.width / 8)
+        << "the blank window is not painted";
+    int titleRows = 0;
+    for (int y = 0; y < fill.top; ++y) {
+        const int halves[2][2] = {{30, middle - 80}, {middle + 30, tiled.width - 80}};
+        if (TitleRow(tiled, y, halves[0][0], halves[0][1]) &&
+            TitleRow(tiled, y, halves[1][0], halves[1][1]) &&
+            RowColour(tiled, y, halves[0][0], halves[0][1]).first !=
+                RowColour(tiled, y, halves[1][0], halves[1][1]).first)
+            ++titleRows;
+    }
+    EXPECT_GE(titleRows, 5) << "the tiled windows show no titles";
+}
