@@ -61,10 +61,12 @@ TEST(PrintScreen, WithoutAPrinterPrintWritesAPdfThatThePreviewShowsPixelForPixel
         "' ] && break; sleep 0.1; done\n"
         "sleep 1\n"
         "xdotool windowfocus --sync \"$id\" 2>/dev/null; xdotool key ctrl+alt+p\n"
-        "sleep 4\n"
-        "xwd -id \"$id\" -silent -out '" +
-        preview +
-        "' || status=1\n"
+        "sleep 2\n"
+        // The preview is dumped once the window shows the same in two dumps a second apart.
+        "for i in $(seq 20); do xwd -id \"$id\" -silent -out '" +
+        preview + "' || status=1; sleep 1; xwd -id \"$id\" -silent -out '" + preview +
+        ".again' || status=1; cmp -s '" + preview + "' '" + preview +
+        ".again' && break; done\n"
         "xdotool key Escape\n"
         "sleep 2\n"
         "xwd -id \"$id\" -silent -out '" +
