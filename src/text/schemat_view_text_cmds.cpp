@@ -934,12 +934,15 @@ BOOL CSchematView::OnTextCommand(UINT id, int argument)
     case Id::FontNameCombo:
     case Id::FontSizeCombo:
         if (argument == TextComboCode::SelEndOk) {
-            // The list gave its choice: the focus comes back, which makes the box lose it.
-            if (id == Id::FontNameCombo && GetFontNameCombo())
-                GetFontNameCombo()->SetFocus(FALSE);
-            if (id == Id::FontSizeCombo && GetFontSizeCombo())
-                GetFontSizeCombo()->SetFocus(FALSE);
+            // The list gave its choice: the focus comes back, which makes a focused box lose
+            // it and report that (KillFocus below applies its value before this view shows
+            // the format again); a box without the focus has its value applied here.
+            const BOOL focused = id == Id::FontNameCombo
+                                     ? GetFontNameCombo() && GetFontNameCombo()->HasFocus()
+                                     : GetFontSizeCombo() && GetFontSizeCombo()->HasFocus();
             SetFocus();
+            if (focused)
+                return TRUE;
             argument = TextComboCode::KillFocus;
         }
         if (argument == TextComboCode::KillFocus) {

@@ -271,6 +271,20 @@ void CComboBox::OnLButtonDown(UINT /*flags*/, CPoint /*point*/)
     ShowDropDown(GetDroppedState() ? FALSE : TRUE);
 }
 
+void CComboBox::OnSetFocus(CWnd* /*oldWnd*/)
+{
+    m_bFocused = TRUE;
+}
+
+void CComboBox::OnKillFocus(CWnd* newWnd)
+{
+    // The toolkit and the framework may both report one loss; the owner hears it once.
+    if (!m_bFocused || (newWnd && newWnd == m_pList.get()))
+        return;
+    m_bFocused = FALSE;
+    Notify(CBN_KILLFOCUS);
+}
+
 void CComboBox::OnChar(UINT ch, UINT /*repeat*/, UINT /*flags*/)
 {
     if ((GetStyle() & CBS_DROPDOWNLIST) != CBS_DROPDOWN || ch < 0x20 || ch == 0x7F)
