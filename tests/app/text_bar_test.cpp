@@ -1,5 +1,6 @@
 // The text bar's boxes used as a person uses them in the running program: a font or a size
-// chosen from the dropped list formats the selected text, and the box then shows it.
+// chosen from the dropped list formats the selected text, and the box then shows it; the font
+// list names each installed family once.
 
 #include "app/blank_template.h"
 #include "app/main_frm.h"
@@ -47,7 +48,8 @@ public:
         GetOpenDocuments().m_nStartupBlank = 0;
         InstallPreTranslateFilter();
         CInstalledFonts::Get().ScriptFonts(
-            {{"Alpha Sans", 0}, {"Alpha Sans", 204}, {"Beta Serif", 0}, {"Gamma Mono", 0}});
+            {{"Alpha Sans", 0}, {"Alpha Sans", 204}, {"Beta Serif", 0}, {"Beta Serif", 204},
+             {"Gamma Mono", 0}});
         m_App = std::make_unique<CSchematApp>();
         m_App->SetCommandLine(m_Folder.File("schemograph"), {});
         ASSERT_TRUE(m_App->InitInstance());
@@ -200,4 +202,34 @@ TEST_F(TextBarTest, ASizeTypedIntoTheBoxAppliesWhenTheBoxLosesTheFocus)
     FrameworkDriver::RunIdle();
     EXPECT_EQ(figure->GetTextBlock(0)->GetCharRuns().front()->Size.GetInt(), 25);
     EXPECT_EQ(sizes->GetShownText(), "25");
+}
+
+TEST_F(TextBarTest, TheFontListShowsAFamilyOnceAndAChosenFamilyKeepsTheTextsCharacterSet)
+{
+    CComboBox* names = Frame()->GetFontNameBox();
+    CFontCombo* model = Frame()->GetFontNameCombo();
+    ASSERT_EQ(model->GetCount(), 3); // Alpha Sans, Beta Serif, Gamma Mono
+
+    // A Cyrillic text in Alpha Sans: the box shows the family.
+    CFigure* figure = DrawRectangleWithText("Privet");
+    ASSERT_NE(figure, nullptr);
+    CDrawing& drawing = Document().GetDrawing();
+    drawing.GetFonts().push_back(FontDescription().Set("Alpha Sans", 204, 0));
+    CharRun& run = *figure->GetTextBlock(0)->GetCharRuns().front();
+    run.Font.SetValue(static_cast<int>(drawing.GetFonts().size()) - 1);
+    FrameworkDriver::RunIdle();
+    EXPECT_EQ(names->GetShownText(), "Alpha Sans");
+
+    // Beta Serif has Cyrillic too: the text stays Cyrillic; Gamma Mono has only ANSI.
+    struct Case {
+        const char* family;
+        BYTE charset;
+    };
+    for (const Case& c : {Case{"Beta Serif", 204}, Case{"Gamma Mono", 0}}) {
+        Choose(names, model->FindFontName(c.family, 0));
+        const FontDescription& font = drawing.GetFontRecord(run.Font.GetInt());
+        EXPECT_EQ(font.GetName(), c.family);
+        EXPECT_EQ(font.charset, c.charset) << c.family;
+        EXPECT_EQ(names->GetShownText(), c.family);
+    }
 }
