@@ -133,8 +133,8 @@ public:
     /// Opens a drawing (an open one comes forward), a workspace, a template or a library by
     /// the path's extension; a new untitled drawing for none. The drawing, or none.
     CDocument* OpenDocumentFile(const char* path) override;
-    /// The file of the command line; every failure is reported and the program keeps
-    /// running (TRUE in every case).
+    /// The file of the command line, handled as a file chosen in the Open dialog; every
+    /// failure is reported and the program keeps running (TRUE in every case).
     BOOL OpenFileFromCommandLine(const char* path);
     /// A new drawing: empty, or from the start template when "StartUsingTemplate" is set.
     CSchematDoc* NewDocument();
@@ -225,7 +225,8 @@ private:
     CSchematDoc* OpenDrawingFile(const std::string& path);
     /// After a drawing was opened: the untouched start-up drawing gives way to it.
     void CloseStartupBlank(const CDocument* opened);
-    /// Handles one file chosen in the Open dialog.
+    /// Handles one file chosen in the Open dialog (or named on the command line): by its
+    /// extension, with one message for a file that is not opened.
     void OpenChosenFile(const std::string& path, const std::string& keptFolder);
     /// NewDocumentFromTemplate with the opening-template flag set around it.
     CSchematDoc* NewDocumentFromTemplateFile(const std::string& path);

@@ -35,6 +35,9 @@ constexpr UINT IDS_TEMPLATE_PATH_HINT = 33250;
 constexpr UINT IDS_REOPEN_MODIFIED = 33256;
 constexpr UINT IDS_TEMPLATE_FILTER = 33126;
 
+/// The answer to a picture chosen to be opened.
+constexpr const char* kPictureNotOpenedText = "Schemograph cannot open pictures yet.";
+
 /// The system's words for a file another program holds open.
 constexpr const char* kSharingViolationText =
     "The process cannot access the file because it is being used by another process.";
@@ -287,11 +290,14 @@ CSchematDoc* CSchematApp::OpenDrawingFile(const std::string& path)
     }
 
     CDocTemplate* drawing = DrawingTemplate(*this);
+    const unsigned reported = CDocument::GetLoadReportCount();
     auto* document = drawing
                          ? dynamic_cast<CSchematDoc*>(drawing->OpenDocumentFile(path.c_str(), TRUE))
                          : nullptr;
     if (!document) {
-        ShowFailure(CannotOpenText(path), IDS_OPEN);
+        // A file the document read and refused was reported with its path already.
+        if (CDocument::GetLoadReportCount() == reported)
+            ShowFailure(CannotOpenText(path), IDS_OPEN);
         return nullptr;
     }
     CloseStartupBlank(document);
@@ -322,13 +328,8 @@ BOOL CSchematApp::OpenFileFromCommandLine(const char* path)
         ShowFailure(CannotOpenText(full), IDS_OPEN);
         return TRUE;
     }
-    switch (ClassifyExtension(GetFileExtension(full), false)) {
-    case FileClass::Drawing: OpenDrawingFile(full); break;
-    case FileClass::Library: OpenLibraryFile(full); break;
-    case FileClass::Workspace: OpenWorkspace(full.c_str()); break;
-    case FileClass::Template: NewDocumentFromTemplateFile(full); break;
-    default: ShowFailure(LoadString(IDS_NOT_SCHEMOGRAPH_FILE), IDS_OPEN); break;
-    }
+    // The same road as a file chosen in the Open dialog.
+    OpenChosenFile(full, std::string());
     return TRUE;
 }
 
@@ -383,12 +384,12 @@ void CSchematApp::OpenChosenFile(const std::string& path, const std::string& kep
         restore();
         return;
     case FileClass::Picture:
-        if (CSchematDoc* document = NewDocument()) {
-            // FIXME: the picture is inserted into the new drawing (the view's file insertion
-            // with GetImportFileKind(extension)) once pictures can be inserted; a VSD file
-            // inserts nothing in any case.
-            (void)document;
-        }
+        // FIXME: a picture opens as a new drawing holding it (the view's file insertion with
+        // GetImportFileKind(extension)) once pictures can be inserted; until then it is
+        // refused with a message that says so.
+        MessageBox(std::string(kPictureNotOpenedText) + "\n" + path, LoadString(IDS_OPEN),
+                   MB_OK | MB_ICONEXCLAMATION);
+        restore();
         return;
     case FileClass::TextData:
     case FileClass::PowerPoint:

@@ -118,8 +118,10 @@ BOOL CSchematDoc::RegisterMissingFonts(CFontTable& table)
         FontDescription& font = table.GetAt(i).font;
         const int found = combo->FindFontName(font.GetName(), font.charset);
         if (found >= 0) {
+            // An installed family found for another of its charsets still brings its own
+            // entry's font into the list.
             font.missing = 0;
-            if (CFontDesc* data = combo->GetItemData(found))
+            if (CFontDesc* data = combo->GetItemData(found); data && data->charset == font.charset)
                 data->flags |= CFontDesc::kInTable;
             continue;
         }

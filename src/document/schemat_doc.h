@@ -609,9 +609,9 @@ public:
     /// Send: an embedded document mails a copy it writes first; a modified or new document is
     /// saved first after the question; then the document's file is mailed.
     void OnSend();
-    /// Hands the file at the path to the mail program as an attachment, with the wait cursor;
-    /// a missing mail system and a failed send are reported, a cancelled one is silent.
-    /// TRUE when the mail program took it.
+    /// Hands the file at the path to the mail program as an attachment without waiting for it;
+    /// a missing mail system and a failed send are reported when the mail program ends, a
+    /// cancelled one is silent. FALSE when the mail program refused it at once.
     BOOL SendMail(const std::string& path);
     /// The Document Properties sheet over the page's width and height (document units): the
     /// sheet filled from the document, and on OK its values applied in order; on Cancel the

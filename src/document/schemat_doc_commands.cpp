@@ -7,9 +7,10 @@
 #include "document/template_file.h"
 #include "platform/framework/message_box.h"
 #include "platform/framework/string_table.h"
-#include "platform/framework/wait_cursor.h"
 #include "platform/shell/mail.h"
 
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -74,10 +75,14 @@ void CSchematDoc::OnSend()
 
 BOOL CSchematDoc::SendMail(const std::string& path)
 {
-    CWaitCursor wait;
-    const MailResult result = CMailSender::Get().SendAttachment(path);
-    const std::string message = GetMailResultMessage(result);
-    if (!message.empty())
-        AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
-    return result == MailResult::Success ? TRUE : FALSE;
+    // The mail command runs on while the program goes on; its result is reported when it ends,
+    // whether or not the document is still open then.
+    auto ended = std::make_shared<std::optional<MailResult>>();
+    CMailSender::Get().StartAttachment(path, [ended](MailResult result) {
+        *ended = result;
+        const std::string message = GetMailResultMessage(result);
+        if (!message.empty())
+            AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
+    });
+    return !*ended || **ended == MailResult::Success ? TRUE : FALSE;
 }

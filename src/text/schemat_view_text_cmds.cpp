@@ -605,8 +605,20 @@ void CSchematView::OnFontNameKillFocus()
     BYTE charset = 0;
     if (!combo || !combo->GetCurFontName(name, charset))
         return;
-    const int id = std::max(m_pDoc->GetDrawing().FindFont(name, charset), 0);
-    m_pDoc->GetDrawing().GetDefaultChar().Font.SetValue(id);
+    // An entry stands for its whole family: the text keeps the character set it is written in
+    // when the family covers it, and a font the drawing's list lacks is added to the list.
+    CDrawing& drawing = m_pDoc->GetDrawing();
+    if (const CharRun* run = GetReferenceCharRun()) {
+        const BYTE current = drawing.GetFontRecord(run->Font.GetInt()).charset;
+        if (combo->CoversCharset(combo->GetCurSel(), current))
+            charset = current;
+    }
+    int id = drawing.FindFont(name, charset);
+    if (id < 0) {
+        drawing.GetFonts().push_back(FontDescription().Set(name, charset, 0));
+        id = static_cast<int>(drawing.GetFonts().size()) - 1;
+    }
+    drawing.GetDefaultChar().Font.SetValue(id);
     ApplyCharChange(id, CharChangeMask::Font | 0x08000000);
 }
 
@@ -934,12 +946,15 @@ BOOL CSchematView::OnTextCommand(UINT id, int argument)
     case Id::FontNameCombo:
     case Id::FontSizeCombo:
         if (argument == TextComboCode::SelEndOk) {
-            // The list gave its choice: the focus comes back, which makes the box lose it.
-            if (id == Id::FontNameCombo && GetFontNameCombo())
-                GetFontNameCombo()->SetFocus(FALSE);
-            if (id == Id::FontSizeCombo && GetFontSizeCombo())
-                GetFontSizeCombo()->SetFocus(FALSE);
+            // The list gave its choice: the focus comes back, which makes a focused box lose
+            // it and report that (KillFocus below applies its value before this view shows
+            // the format again); a box without the focus has its value applied here.
+            const BOOL focused = id == Id::FontNameCombo
+                                     ? GetFontNameCombo() && GetFontNameCombo()->HasFocus()
+                                     : GetFontSizeCombo() && GetFontSizeCombo()->HasFocus();
             SetFocus();
+            if (focused)
+                return TRUE;
             argument = TextComboCode::KillFocus;
         }
         if (argument == TextComboCode::KillFocus) {

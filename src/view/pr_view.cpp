@@ -293,7 +293,9 @@ void CPrView::OnPaint()
     CDC source;
     source.CreateCompatibleDC(&dc);
     CBitmap* previous = source.SelectObject(&m_Sheet);
-    dc.SetStretchBltMode(COLORONCOLOR);
+    // Shrinking averages the printer's dots that fall on a screen pixel, as a PDF viewer
+    // does, so that thin lines stay visible instead of dropping out between the kept dots.
+    dc.SetStretchBltMode(HALFTONE);
     dc.StretchBlt(target.left, target.top, target.right - target.left, target.bottom - target.top,
                   &source, 0, 0, m_SheetSize.cx, m_SheetSize.cy, SRCCOPY);
     source.SelectObject(previous);
@@ -302,6 +304,14 @@ void CPrView::OnPaint()
     edge.CreateSolidBrush(RGB(0, 0, 0));
     const RECT frame{target.left - 1, target.top - 1, target.right + 1, target.bottom + 1};
     dc.FrameRect(&frame, &edge);
+}
+
+void CPrView::OnKeyDown(UINT key, UINT /*repeat*/, UINT /*flags*/)
+{
+    // Escape closes the preview as its Close button does; the window is destroyed after the
+    // key's own handling.
+    if (key == VK_ESCAPE)
+        PostMessage(WM_COMMAND, kCloseCommand);
 }
 
 void CPrView::OnMButtonDown(UINT flags, CPoint point)

@@ -14,7 +14,7 @@ struct CPrintInfo;
 /// printer's resolution and shown scaled, in the main window's client area in place of the
 /// document windows. It shows the whole sheet, or zoomed in, where the middle button pans it
 /// (not with Ctrl) and the wheel scrolls it (not with Shift or Ctrl; unzoomed it turns the
-/// sheets). Its background is the setting "AppColor".
+/// sheets). Escape closes it. Its background is the setting "AppColor".
 class CPrView : public CWnd {
 public:
     static constexpr const char* kClassName = "CPrView";
@@ -73,6 +73,7 @@ public:
     void OnPaint() override;
     BOOL OnEraseBkgnd(CDC* dc) override;
     void OnSize(UINT type, int cx, int cy) override;
+    void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
     void OnMButtonDown(UINT flags, CPoint point) override;
     BOOL OnMouseWheel(UINT flags, short delta, CPoint point) override;
 

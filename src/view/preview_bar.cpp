@@ -50,6 +50,7 @@ BOOL CPreviewBar::Create(CWnd* parent, CPrView* preview)
     }
     if (!CreateEx(WS_CHILD | WS_VISIBLE, area, parent, kBarId))
         return FALSE;
+    EnableWindowImage(); // the bar's painting is what the screen shows
     m_Font.CreatePointFont(80, "MS Sans Serif");
     for (const ButtonText& each : kButtons)
         m_Buttons.push_back(Button{each.id, each.text, RECT{}, true});

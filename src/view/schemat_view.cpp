@@ -261,7 +261,8 @@ void CSchematView::OnChar(UINT ch, UINT repeat, UINT flags)
         return;
     const bool opensEdit = ch != 8 && ch != 13 && ch != 27 && ch != 32;
     if (m_pContext->GetDragAction() == 0 && !m_Selection.empty() && opensEdit) {
-        if (BeginTextEdit(nullptr)) {
+        // The figure's box is the least it keeps while Text Auto Expand grows it.
+        if (BeginTextEdit(nullptr, nullptr, TRUE)) {
             // The character goes on to the editor: it replaces the selected text.
             m_pTextEdit->DispatchInput(WM_CHAR, ch);
             return;

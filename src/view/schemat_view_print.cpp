@@ -14,6 +14,7 @@
 #include "platform/dialogs/file_dialog.h"
 #include "platform/dialogs/print_dlg.h"
 #include "platform/dialogs/print_status_dlg.h"
+#include "platform/files/file_access.h"
 #include "platform/framework/app.h"
 #include "platform/framework/command_line.h"
 #include "platform/framework/frame_wnd.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -120,6 +122,19 @@ std::string FileTitle(const std::string& path)
 void Shift(CDRect& rect, double dx, double dy)
 {
     rect = CDRect(rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy);
+}
+
+/// The PDF file a print into a file proposes: the document's file with the extension ".pdf",
+/// or the title's in the current folder for a document without a file.
+std::string ProposedPdfPath(const CSchematDoc& document)
+{
+    std::filesystem::path path(document.GetPathName());
+    if (path.empty()) {
+        const std::string title = document.GetTitle();
+        path = std::filesystem::path(GetCurrentFolder()) / (title.empty() ? "Output" : title);
+    }
+    path.replace_extension(".pdf");
+    return path.string();
 }
 
 /// Lays out the tiles of every page at the zoom.
@@ -423,14 +438,20 @@ BOOL CSchematView::RunPrintLoop(BOOL direct)
     }
     CPrintInfo info;
     info.m_bDirect = direct;
+    const std::string proposed = ProposedPdfPath(document);
+    info.m_pPD->m_strProposedFile = proposed;
     if (!OnPreparePrinting(&info))
         return FALSE;
 
-    std::string output;
-    if (info.m_pPD->PrintToFile()) {
-        CFileDialog dialog(FALSE, "pdf", "Output.pdf",
+    // The PDF printer prints into files only; a file the print dialog named is not asked for
+    // again.
+    std::string output = info.m_pPD->PrintToFile() ? info.m_pPD->m_strOutputFile : std::string();
+    if (output.empty() && (info.m_pPD->PrintToFile() || GetPrinterSetup().printsToFile)) {
+        const std::filesystem::path proposedPath(proposed);
+        CFileDialog dialog(FALSE, "pdf", proposedPath.filename().string(),
                            "PDF Files (*.pdf)|*.pdf|All Files (*.*)|*.*||");
         dialog.SetFlags(OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
+        dialog.SetInitialFolder(proposedPath.parent_path().string());
         if (dialog.DoModal() != IDOK) {
             OnEndPrinting(nullptr, &info);
             return FALSE;

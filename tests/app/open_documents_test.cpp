@@ -24,6 +24,11 @@ std::string CannotOpen(const std::string& path)
     return "Cannot open the file " + path + ".";
 }
 
+std::string PictureRefused(const std::string& path)
+{
+    return "Schemograph cannot open pictures yet.\n" + path;
+}
+
 /// Bytes that are no document: a fixed pseudo-random sequence.
 std::string NoiseBytes(std::size_t count)
 {
@@ -177,25 +182,50 @@ TEST_F(DocumentWindowsTest, TenMixedFilesOpenInTheDialogsOrderEachByItsKind)
         CMessageBoxScript boxes;
         const std::string foreign = "Schemograph cannot open the file because it's not a "
                                     "SCHEMOGRAPH file";
+        boxes.Answer(IDOK, PictureRefused(paths[2]));
+        boxes.Answer(IDOK, PictureRefused(paths[3]));
         boxes.Answer(IDOK, foreign); // e.xyz
         boxes.Answer(IDOK, foreign); // noext: no extension and not a document
+        boxes.Answer(IDOK, PictureRefused(paths[7]));
         EXPECT_TRUE(FrameworkDriver::SendCommand(&Main(), 57601));
     }
     EXPECT_EQ(CFileDialogHook::Get().GetAskedNames(),
               std::vector<std::string>{"*.sgd; *.sgt; *.sgw; *.sgl"});
-    // a, b (from the template), c, d (a new empty drawing each), g, h, i, and the drawing
-    // without an extension.
+    // a, b (from the template), g, i, and the drawing without an extension; the pictures
+    // give no drawing.
     const std::vector<CSchematDoc*> documents = LiveDocuments();
-    ASSERT_EQ(documents.size(), 8u);
+    ASSERT_EQ(documents.size(), 5u);
     EXPECT_EQ(documents[0]->GetPathName(), paths[0]);
     EXPECT_EQ(documents[1]->GetPathName(), "");
-    EXPECT_EQ(documents[4]->GetPathName(), paths[6]);
-    EXPECT_EQ(documents[7]->GetPathName(), paths[9]);
-    for (const std::size_t empty : {2u, 3u, 5u}) {
-        SCOPED_TRACE(empty);
-        EXPECT_EQ(documents[empty]->GetPathName(), "");
-        EXPECT_EQ(documents[empty]->GetDrawing().GetPage(0)->GetRoot()->GetChildCount(), 0u);
+    EXPECT_EQ(documents[2]->GetPathName(), paths[6]);
+    EXPECT_EQ(documents[3]->GetPathName(), "");
+    EXPECT_EQ(documents[4]->GetPathName(), paths[9]);
+}
+
+// A picture takes the same road whether it is chosen in the Open dialog or named on the
+// command line: one message that says pictures cannot be opened, and no drawing.
+TEST_F(DocumentWindowsTest, APictureIsRefusedAlikeFromTheDialogAndTheCommandLine)
+{
+    StartEmpty();
+    const std::string picture = m_Folder.File("photo.png");
+    m_Folder.WriteFile("photo.png", NoiseBytes(300));
+    {
+        SCOPED_TRACE("command line");
+        CMessageBoxScript boxes;
+        boxes.Answer(IDOK, PictureRefused(picture));
+        EXPECT_TRUE(m_App->OpenFileFromCommandLine(picture.c_str()));
+        EXPECT_EQ(boxes.GetAnsweredBoxes().size(), 1u);
     }
+    {
+        SCOPED_TRACE("Open dialog");
+        CFileDialogHook::Get().ScriptAnswer(CFileDialogAnswer{{picture}, m_Folder.GetPath()});
+        CMessageBoxScript boxes;
+        boxes.Answer(IDOK, PictureRefused(picture));
+        m_App->OnFileOpen();
+        EXPECT_EQ(boxes.GetAnsweredBoxes().size(), 1u);
+    }
+    FrameworkDriver::RunIdle();
+    EXPECT_TRUE(LiveDocuments().empty());
 }
 
 TEST_F(DocumentWindowsTest, CancellingAfterBrowsingMovesTheDrawingsFolder)
@@ -378,9 +408,10 @@ TEST_F(DocumentWindowsTest, BadFilesAreReportedAndNothingOpenIsLost)
     const std::vector<Case> cases = {
         {"missing.sgd", {CannotOpen(m_Folder.File("missing.sgd"))}},
         {"folder.sgd", {CannotOpen(m_Folder.File("folder.sgd"))}},
-        {"cut.sgd", {"#61697", CannotOpen(m_Folder.File("cut.sgd"))}},
-        {"short.sgd", {"#61697", CannotOpen(m_Folder.File("short.sgd"))}},
-        {"noise.sgd", {"#61697", CannotOpen(m_Folder.File("noise.sgd"))}},
+        // A damaged drawing is told once, by the document that read it.
+        {"cut.sgd", {"#61697"}},
+        {"short.sgd", {"#61697"}},
+        {"noise.sgd", {"#61697"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -392,7 +423,10 @@ TEST_F(DocumentWindowsTest, BadFilesAreReportedAndNothingOpenIsLost)
                 boxes.Answer(IDOK, text);
         }
         EXPECT_TRUE(m_App->OpenFileFromCommandLine(m_Folder.File(c.name).c_str()));
-        EXPECT_EQ(boxes.GetAnsweredBoxes().back().request.caption, "Open");
+        ASSERT_EQ(boxes.GetAnsweredBoxes().size(), c.boxes.size());
+        if (c.boxes.back() != "#61697") {
+            EXPECT_EQ(boxes.GetAnsweredBoxes().back().request.caption, "Open");
+        }
         FrameworkDriver::RunIdle();
         EXPECT_EQ(LiveDocuments(), std::vector<CSchematDoc*>{kept});
         EXPECT_TRUE(kept->IsModified());
@@ -410,11 +444,10 @@ TEST_F(DocumentWindowsTest, BadFilesAreReportedAndNothingOpenIsLost)
         {m_Folder.File("noise.sgd"), good, m_Folder.File("cut.sgd")}, m_Folder.GetPath()});
     {
         CMessageBoxScript boxes;
-        boxes.Answer(IDOK, AFX_IDP_FAILED_TO_OPEN_DOC);
-        boxes.Answer(IDOK, CannotOpen(m_Folder.File("noise.sgd")));
-        boxes.Answer(IDOK, AFX_IDP_FAILED_TO_OPEN_DOC);
-        boxes.Answer(IDOK, CannotOpen(m_Folder.File("cut.sgd")));
+        boxes.Answer(IDOK, AFX_IDP_FAILED_TO_OPEN_DOC); // noise.sgd
+        boxes.Answer(IDOK, AFX_IDP_FAILED_TO_OPEN_DOC); // cut.sgd
         m_App->OnFileOpen();
+        EXPECT_EQ(boxes.GetAnsweredBoxes().size(), 2u);
     }
     FrameworkDriver::RunIdle();
     ASSERT_EQ(LiveDocuments().size(), 2u);

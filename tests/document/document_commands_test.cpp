@@ -12,6 +12,7 @@
 #include "platform/dialogs/docum_sheet.h"
 #include "platform/dialogs/file_dialog.h"
 #include "platform/framework/framework_ids.h"
+#include "platform/gdi/gui_application.h"
 #include "platform/shell/mail.h"
 #include "resources/command_ids.h"
 #include "storage/api/compound_storage_provider.h"
@@ -22,8 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -199,6 +202,34 @@ TEST_F(SendTest, TheMailCommandRunsWithoutAShellAndReportsWhatWentWrong)
     sender.SendAttachment("-h");
     ASSERT_EQ(sender.GetRequests().size(), 1u);
     EXPECT_EQ(sender.GetRequests()[0].arguments.back().front(), '/');
+}
+
+// The desktop's mail command may take seconds before it says that no mail program exists: the
+// program goes on meanwhile, and the message comes when the command has ended.
+TEST_F(SendTest, TheMailCommandRunsWhileTheProgramGoesOn)
+{
+    EnsureGuiApplication(); // the program's event loop, which hears of the command's end
+    MakeSavedDocument(false);
+    // A mail command that ends, as "no mail program" (3), only once the test lets it (or after
+    // about ten seconds, so that nothing waits for ever).
+    const std::string go = m_Folder.File("go");
+    const std::string command = m_Folder.File("slow-mail");
+    m_Folder.WriteFile("slow-mail", "#!/bin/sh\nfor i in $(seq 100); do [ -e '" + go +
+                                        "' ] && exit 3; sleep 0.1; done\nexit 3\n");
+    std::filesystem::permissions(command, std::filesystem::perms::owner_all);
+    CMailSender::Get().SetLaunching(MailLaunching::Run);
+    CMailSender::Get().SetProgram(command);
+    CMessageBoxScript boxes;
+    boxes.Answer(IDOK, GetMailResultMessage(MailResult::NoMailSystem));
+
+    EXPECT_TRUE(m_Document.SendMail(m_Path)) << "handed over";
+    EXPECT_TRUE(boxes.GetAnsweredBoxes().empty()) << "Send returned before the command ended";
+    m_Folder.WriteFile("go", "");
+    for (int i = 0; i < 400 && boxes.GetAnsweredBoxes().empty(); ++i) {
+        FrameworkDriver::ProcessEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(boxes.GetAnsweredBoxes().size(), 1u) << "the end was reported";
 }
 
 // ---- Save As Template.

@@ -103,6 +103,31 @@ TEST_F(DocumentFontsTest, TableIdsZeroAndOneMergedIntoAnEmptyListKeepTheirIds)
         EXPECT_EQ(m_Combo.GetItemData(k)->flags & CFontDesc::kInTable, 0u);
 }
 
+TEST_F(DocumentFontsTest, AFileFontInAnotherCharsetOfAnInstalledFamilyIsNotMissing)
+{
+    // The combo box lists Arial once (ANSI); a file brings Arial in Cyrillic.
+    CInstalledFonts::Get().ScriptFonts({{"Arial", 0}, {"Arial", 204}, {"Symbol", 2}});
+    m_Combo.FillFromSystem();
+    ASSERT_EQ(m_Combo.GetCount(), 2);
+    CSchematDoc document;
+    CGeometryFigure& figure = AddText(document, 0, 1);
+    CFontTable table;
+    table.Add(0, Font("Arial", 204));
+    table.Add(1, Font("Symbol", 2));
+    document.RebuildFontCombo(table);
+
+    EXPECT_EQ(m_Combo.GetCount(), 2); // nothing added to the list
+    const auto& fonts = document.GetDrawing().GetFonts();
+    ASSERT_EQ(fonts.size(), 3u);
+    EXPECT_EQ(fonts[0], Font("Arial", 204));
+    EXPECT_EQ(fonts[1], Font("Symbol", 2));
+    EXPECT_EQ(fonts[2], Font("Arial", 0)); // the combo box's Arial is still in the list
+    EXPECT_EQ(document.GetDrawing().GetFontFaceName(0), "Arial");
+    EXPECT_EQ(figure.GetTextBlock()->GetCharRun(0)->Font.GetInt(), 0);
+    for (int k = 0; k < m_Combo.GetCount(); ++k)
+        EXPECT_EQ(m_Combo.GetItemData(k)->flags, 0u);
+}
+
 TEST_F(DocumentFontsTest, AFontThatIsNotInstalledIsAddedMissingAndRefreshedWhenInstalled)
 {
     CSchematDoc document;

@@ -2,10 +2,13 @@
 #include "platform/dialogs/combo_ex.h"
 #include "platform/dialogs/font_combo.h"
 #include "platform/framework/message_box.h"
+#include "platform/gdi/gui_application.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,11 +26,15 @@ TEST(DialogsFontCombo, GetsAndSetsANameWithItsCharacterSet)
         const char* name;
         BYTE charset;
         int selected;
+        BYTE entryCharset; // the selected entry's
     };
     const Case cases[] = {
-        {"Arial", 204, 1}, {"Symbol", 2, 2},
-        {"Arial", 0, 0},   {"Arial", 2, -1}, // no such character set: no selection
-        {"Times", 0, -1},  {"", 0, -1},
+        {"Arial", 204, 0, 0}, // the family's entry stands for its other character sets
+        {"Symbol", 2, 1, 2},
+        {"Arial", 0, 0, 0},
+        {"Arial", 2, -1, 0}, // no such character set: no selection
+        {"Times", 0, -1, 0},
+        {"", 0, -1, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(combo.SetCurFontName(c.name, c.charset), c.selected >= 0) << c.name;
@@ -35,7 +42,7 @@ TEST(DialogsFontCombo, GetsAndSetsANameWithItsCharacterSet)
         if (c.selected >= 0) {
             ASSERT_TRUE(combo.GetCurFontName(name, charset));
             EXPECT_EQ(name, c.name);
-            EXPECT_EQ(charset, c.charset);
+            EXPECT_EQ(charset, c.entryCharset);
         }
     }
     combo.SetFocus(TRUE);
@@ -44,6 +51,79 @@ TEST(DialogsFontCombo, GetsAndSetsANameWithItsCharacterSet)
     combo.SetCurFontName("Arial", 0);
     combo.Fill({{"Arial", 0}});
     EXPECT_EQ(combo.GetCurSel(), -1);
+}
+
+TEST(DialogsFontCombo, ListsEachFamilyOnceUnderItsOwnName)
+{
+    // The installed fonts as the system lists them: a family per character set, some from
+    // several makers.
+    CFontCombo combo;
+    combo.Fill({{"C059", 0}, {"C059", 161}, {"C059", 204}, {"DejaVu Sans", 0},
+                {"DejaVu Sans", 2}, {"Kochi Mincho", 128}, {"Kochi Mincho", 129},
+                {"Standard Symbols PS", 2}, {"DejaVu Sans", 204}});
+    struct Entry {
+        const char* name;
+        BYTE charset;
+        std::vector<BYTE> covered;
+    };
+    const Entry expected[] = {
+        {"C059", 0, {0, 161, 204}},
+        {"DejaVu Sans", 0, {0, 2, 204}},
+        {"Kochi Mincho", 128, {128, 129}},
+        {"Standard Symbols PS", 2, {2}},
+    };
+    ASSERT_EQ(combo.GetCount(), 4);
+    for (int i = 0; i < combo.GetCount(); ++i) {
+        const Entry& e = expected[i];
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(combo.GetText(i), e.name);
+        ASSERT_NE(combo.GetItemData(i), nullptr);
+        EXPECT_EQ(combo.GetItemData(i)->charset, e.charset);
+        EXPECT_EQ(combo.GetItemData(i)->text, std::to_string(e.charset));
+        EXPECT_EQ(combo.GetItemData(i)->flags, 0u);
+        for (const BYTE charset : {0, 2, 128, 129, 161, 204}) {
+            const bool covered = std::find(e.covered.begin(), e.covered.end(), charset) !=
+                                 e.covered.end();
+            EXPECT_EQ(combo.CoversCharset(i, static_cast<BYTE>(charset)) != FALSE, covered)
+                << int{charset};
+            EXPECT_EQ(combo.FindFontName(e.name, static_cast<BYTE>(charset)), covered ? i : -1)
+                << int{charset};
+        }
+    }
+    // An entry a document adds for a font that is not installed stands for its own charset.
+    const int added = combo.AddString(
+        "Futura", std::make_unique<CFontDesc>(CFontDesc{"204", 204, CFontDesc::kMissing}));
+    EXPECT_EQ(combo.FindFontName("Futura", 204), added);
+    EXPECT_EQ(combo.FindFontName("Futura", 0), -1);
+}
+
+TEST(DialogsFontCombo, TheSystemsFontsShowOnceEachWithoutTheirMakers)
+{
+    EnsureGuiApplication(); // the font database needs it
+    CFontCombo combo;
+    combo.FillFromSystem();
+    ASSERT_GT(combo.GetCount(), 0);
+    std::set<std::string> names;
+    for (int i = 0; i < combo.GetCount(); ++i) {
+        const std::string& name = combo.GetText(i);
+        EXPECT_TRUE(names.insert(name).second) << name << " is listed twice";
+        EXPECT_EQ(FamilyNameOf(name), name) << name << " names its maker";
+    }
+}
+
+TEST(DialogsFontCombo, TheToolkitsMakerSuffixIsNotPartOfAFamilysName)
+{
+    struct Case {
+        const char* listed;
+        const char* family;
+    };
+    const Case cases[] = {
+        {"C059 [UKWN]", "C059"},  {"C059 [urw]", "C059"},   {"DejaVu Sans", "DejaVu Sans"},
+        {"Odd [Name] Sans", "Odd [Name] Sans"},              {"[x]", "[x]"},
+        {"Two [a] [b]", "Two [a]"}, {"Tail ]", "Tail ]"},   {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FamilyNameOf(c.listed), c.family) << c.listed;
 }
 
 TEST(DialogsComboEx, TextSelectsTheEntryThatReadsTheSame)

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -90,7 +91,8 @@ RECT CRasterPage::ColorBounds(COLORREF color) const
     return BoundsWhere(*this, [color](COLORREF c) { return IsNearColor(c, color); });
 }
 
-std::vector<CRasterPage> RasterisePdf(const std::string& path, int dotsPerInch)
+// The pages pdftoppm gives with the options.
+std::vector<CRasterPage> RunPdftoppm(const std::string& path, const std::string& options)
 {
     if (!HasTool("pdftoppm")) {
         ADD_FAILURE() << "pdftoppm (poppler-utils) is missing";
@@ -98,8 +100,8 @@ std::vector<CRasterPage> RasterisePdf(const std::string& path, int dotsPerInch)
     }
     CScratchFolder folder;
     const std::string prefix = folder.File("page");
-    const std::string command = "pdftoppm -r " + std::to_string(dotsPerInch) + " " + Quote(path) +
-                                " " + Quote(prefix) + " 2>&1";
+    const std::string command =
+        "pdftoppm " + options + " " + Quote(path) + " " + Quote(prefix) + " 2>&1";
     if (std::system(command.c_str()) != 0) {
         ADD_FAILURE() << "pdftoppm failed on " << path;
         return {};
@@ -119,6 +121,92 @@ std::vector<CRasterPage> RasterisePdf(const std::string& path, int dotsPerInch)
         pages.push_back(std::move(page));
     }
     return pages;
+}
+
+std::vector<CRasterPage> RasterisePdf(const std::string& path, int dotsPerInch)
+{
+    return RunPdftoppm(path, "-r " + std::to_string(dotsPerInch));
+}
+
+CRasterPage RasterisePdfPage(const std::string& path, int width, int height)
+{
+    std::vector<CRasterPage> pages =
+        RunPdftoppm(path, "-f 1 -l 1 -scale-to-x " + std::to_string(width) + " -scale-to-y " +
+                              std::to_string(height));
+    if (pages.empty())
+        return {};
+    EXPECT_EQ(pages.front().width, width);
+    EXPECT_EQ(pages.front().height, height);
+    return std::move(pages.front());
+}
+
+namespace {
+
+/// A channel's ink: how far it lies from white.
+int InkOf(COLORREF color, int channel)
+{
+    return 255 - static_cast<int>((color >> (8 * channel)) & 0xFF);
+}
+
+/// The least and the most ink of a channel in the pixel's 3 x 3 neighbourhood.
+std::pair<int, int> InkRange(const std::vector<COLORREF>& pixels, int width, int height, int x,
+                             int y, int channel)
+{
+    int low = 255;
+    int high = 0;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = std::clamp(x + dx, 0, width - 1);
+            const int ny = std::clamp(y + dy, 0, height - 1);
+            const int ink = InkOf(pixels[static_cast<std::size_t>(ny) * width + nx], channel);
+            low = std::min(low, ink);
+            high = std::max(high, ink);
+        }
+    }
+    return {low, high};
+}
+
+// Whether one image's pixel agrees with what the other shows around it (see the header).
+bool AgreesWith(COLORREF pixel, const std::vector<COLORREF>& other, int width, int height, int x,
+                int y, int tolerance)
+{
+    for (int channel = 0; channel < 3; ++channel) {
+        const int ink = InkOf(pixel, channel);
+        const auto [low, high] = InkRange(other, width, height, x, y, channel);
+        if (high - low <= tolerance) {
+            if (ink < low - tolerance || ink > high + tolerance)
+                return false; // a plain area: the same colour
+        } else if (ink > 4 * high + tolerance) {
+            return false; // an edge: at least a quarter of the ink nearby
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+long CountUnmatchedPixels(const CRasterPage& printed, const std::function<COLORREF(int, int)>& shown,
+                          int tolerance)
+{
+    const int width = printed.width;
+    const int height = printed.height;
+    std::vector<COLORREF> screen(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            screen[static_cast<std::size_t>(y) * width + x] = shown(x, y);
+    }
+    long unmatched = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool paperShown = AgreesWith(printed.At(x, y), screen, width, height, x, y,
+                                               tolerance);
+            const bool screenPrinted =
+                AgreesWith(screen[static_cast<std::size_t>(y) * width + x], printed.pixels, width,
+                           height, x, y, tolerance);
+            unmatched += paperShown && screenPrinted ? 0 : 1;
+        }
+    }
+    return unmatched;
 }
 
 std::string ReadPdfInfo(const std::string& path, const std::string& field)

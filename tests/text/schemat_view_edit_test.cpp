@@ -428,6 +428,32 @@ TEST_F(TextEditViewTest, AutomaticGrowthWidensTheFigureFromItsAlignedEdge)
     }
 }
 
+TEST_F(TextEditViewTest, AKeyThatOpensTheEditorKeepsTheFigureSizeUntilTheTextNeedsMore)
+{
+    // An earlier editing left a small minimum behind; the rectangle is selected, not edited.
+    CGeometryFigure& small = AddFigure({100, 100}, 40, 30);
+    SetText(small, "a", {{1}}, {{1, 1}});
+    ASSERT_TRUE(View().BeginTextEdit(&small, nullptr, TRUE, FALSE));
+    View().EndTextEdit(TRUE);
+    CGeometryFigure& figure = AddFigure({600, 400}, 400, 200);
+    SetText(figure, "a", {{1}}, {{1, 1}});
+    CSchematView::SetTextAutoExpand(TRUE);
+    View().ClearSelection();
+    View().SelectFigure(&figure, FALSE);
+    // Delete opens the editor and replaces the text.
+    View().OnChar(127, 1, 0);
+    ASSERT_TRUE(View().IsEditingText());
+    Type("b");
+    EXPECT_DOUBLE_EQ(figure.Width.GetValue(), 400.0);
+    EXPECT_DOUBLE_EQ(figure.Height.GetValue(), 200.0);
+    // A text wider than the box widens it.
+    Type("wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww");
+    EXPECT_GT(figure.Width.GetValue(), 400.0);
+    EXPECT_GE(figure.Height.GetValue(), 200.0);
+    View().EndTextEdit(TRUE);
+    CSchematView::SetTextAutoExpand(FALSE);
+}
+
 TEST_F(TextEditViewTest, WithTheWidthGuardedTheTextBoxGrowsInstead)
 {
     CGeometryFigure& figure = AddFigure({300, 200}, 60, 200);

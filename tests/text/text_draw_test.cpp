@@ -557,6 +557,63 @@ TEST_F(TextDrawTest, InkOfATurnedTextStaysInsideItsTurnedBox)
     }
 }
 
+// An underlined run is underlined by a line just under its baseline, as wide as the run, at
+// the full zoom (pieces drawn whole) and at 200 % (characters drawn one by one, spread).
+TEST_F(TextDrawTest, UnderlineLiesUnderTheBaselineAcrossTheRun)
+{
+    constexpr int kSide = 700;
+    CTestSurface surface(kSide, kSide, kWhite);
+    UseDevice(surface.GetDC(), SurfaceKind::Screen);
+    SetText("Under it", 12);
+    Block().GetCharRuns()[0]->Style.SetValue(4);
+    FigureTransform placement;
+    placement.x = 200;
+    placement.y = 200;
+    Block().SetOwnerPlacement(placement);
+    for (const double zoom : {1.0, 2.0}) {
+        SCOPED_TRACE(zoom);
+        SetZoom(zoom);
+        surface.GetDC().FillSolidRect(0, 0, kSide, kSide, kWhite);
+        const std::vector<LaidOutPiece> pieces = LaidOutPieces();
+        ASSERT_EQ(pieces.size(), 3u);
+        ASSERT_EQ(pieces.back().line, 0);
+        ASSERT_TRUE(Block().Draw(TRUE, RGB(0, 0, 0)));
+        const POINT start = DevicePoint(pieces.front().x, pieces.front().baseline);
+        const POINT end = DevicePoint(pieces.back().x + pieces.back().width, pieces.back().baseline);
+        const int bottom = DevicePoint(0, Block().GetLaidOutMax().y).y;
+        ASSERT_GT(end.x - start.x, 40 * zoom);
+        const std::vector<COLORREF> pixels = surface.GetPixels();
+        const auto inked = [&](int x, int y) {
+            return pixels[static_cast<std::size_t>(y * kSide + x)] != kWhite;
+        };
+        // A row just under the baseline inked across the run (at 200 % the characters are drawn
+        // one by one, each underlined over its own width: the spread between them may leave a
+        // pixel out), and no ink beside or below the run.
+        int underline = -1;
+        const int across = end.x - 1 - (start.x + 1);
+        const int needed = zoom == 1.0 ? across : across * 9 / 10;
+        for (int y = start.y; y < bottom && underline < 0; ++y) {
+            int count = 0;
+            for (int x = start.x + 1; x < end.x - 1; ++x)
+                count += inked(x, y) ? 1 : 0;
+            if (count >= needed)
+                underline = y;
+        }
+        EXPECT_GE(underline, start.y) << "no line under the run";
+        EXPECT_LE(underline, start.y + 2 * zoom + 1);
+        if (underline >= 0) {
+            EXPECT_TRUE(inked(start.x + 1, underline));
+            EXPECT_TRUE(inked(end.x - 2, underline));
+        }
+        for (int y = 0; y < kSide; ++y) {
+            for (int x = 0; x < kSide; ++x) {
+                if (inked(x, y) && (x < start.x - 1 || x > end.x + 1 || y > bottom))
+                    ADD_FAILURE() << "ink beside the run at " << x << ", " << y;
+            }
+        }
+    }
+}
+
 // The DXF writer gets the runs' colours and fonts and one text per piece at its baseline, all
 // turned by one angle in [0, 2 pi): the owner's angle, negated under one flip, plus the text's.
 TEST_F(TextDrawTest, ExportWritesEachPieceAtItsBaselineWithTheTextAngle)

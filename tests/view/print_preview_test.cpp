@@ -13,6 +13,10 @@
 
 namespace {
 
+/// How far (per channel) a printed pixel may lie outside the colours the preview shows around
+/// it: the two rasterisers round their averages of a pixel's dots apart by a few levels.
+constexpr int kShrinkTolerance = 8;
+
 /// The preview over a plain window standing in for the main window's client area.
 class PrintPreviewTest : public PrintFixture {
 protected:
@@ -268,4 +272,106 @@ TEST_F(PrintPreviewTest, TheBarsButtonsTurnSheetsZoomAndClose)
     EXPECT_EQ(CPrView::GetActive(), nullptr);
     EXPECT_FALSE(bar->IsWindow()) << "the bar goes with the preview";
     EXPECT_TRUE(Document().GetPrintTiles().empty());
+}
+
+// The preview shows the sheet as it prints: at every zoom its pixels are those of the printed
+// PDF page shown at the same size, thin lines and the edges of boxes included (a shrunken sheet
+// that kept one printer dot in five lost lines narrower than five dots).
+TEST_F(PrintPreviewTest, TheShownSheetIsThePrintedPageAtTheSameSize)
+{
+    Open(600, 500);
+    const BYTE colors[] = {display_colors::kRed, display_colors::kBlue, display_colors::kGreen,
+                           display_colors::kYellow};
+    for (int i = 0; i < 8; ++i) // bars 2 to 9 dots wide: thinner than a shown pixel at most zooms
+        m_Window->AddRectangle({40.0 + 60 * i, 60}, {2.0 + i, 380}, colors[i % 4]);
+    m_Window->AddRectangle({100, 300}, {300, 150}, display_colors::kYellow); // its edges
+    m_Window->Root().UpdateBounds();
+    PrintToFile();
+
+    CPrView* preview = StartPreview();
+    ASSERT_NE(preview, nullptr);
+    preview->MoveWindow(0, 0, 420, 520); // the whole sheet shows at its real size
+    for (int zoom = 0; zoom <= 1; ++zoom) {
+        SCOPED_TRACE(zoom);
+        preview->SetZoomState(zoom);
+        preview->UpdateWindow();
+        const RECT sheet = preview->GetSheetRect();
+        const int width = sheet.right - sheet.left;
+        const int height = sheet.bottom - sheet.top;
+        ASSERT_GT(width, 100);
+        const CRasterPage printed = RasterisePdfPage(OutputPath(), width, height);
+        ASSERT_EQ(printed.width, width);
+        const long unmatched = CountUnmatchedPixels(
+            printed,
+            [&](int x, int y) { return preview->GetWindowPixel(sheet.left + x, sheet.top + y); },
+            kShrinkTolerance);
+        EXPECT_EQ(unmatched, 0);
+    }
+}
+
+// The bar of buttons paints itself: its buttons' edges and texts show where they answer.
+TEST_F(PrintPreviewTest, TheBarShowsItsButtons)
+{
+    Open(600, 500);
+    CPrView* preview = StartPreview();
+    ASSERT_NE(preview, nullptr);
+    CPreviewBar* bar = preview->GetToolBar();
+    ASSERT_NE(bar, nullptr);
+    bar->UpdateWindow();
+    for (const CPreviewBar::Button& button : bar->GetButtons()) {
+        SCOPED_TRACE(button.text);
+        // The raised edge: white on the top-left, black on the bottom-right.
+        EXPECT_EQ(bar->GetWindowPixel(button.rect.left, button.rect.top + 5), RGB(255, 255, 255));
+        EXPECT_EQ(bar->GetWindowPixel(button.rect.right - 1, button.rect.top + 5), RGB(0, 0, 0));
+        long ink = 0; // the text between the edges
+        for (int y = button.rect.top + 2; y < button.rect.bottom - 2; ++y) {
+            for (int x = button.rect.left + 2; x < button.rect.right - 2; ++x) {
+                const COLORREF pixel = bar->GetWindowPixel(x, y);
+                ink += pixel != CLR_INVALID && GetRValue(pixel) + GetGValue(pixel) < 300 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(ink, 10);
+    }
+}
+
+TEST_F(PrintPreviewTest, EscapeClosesThePreview)
+{
+    Open(600, 500);
+    CPrView* preview = StartPreview();
+    ASSERT_NE(preview, nullptr);
+    preview->SendMessage(WM_KEYDOWN, 'A');
+    FrameworkDriver::ProcessEvents();
+    EXPECT_EQ(CPrView::GetActive(), preview) << "another key leaves it open";
+    preview->SendMessage(WM_KEYDOWN, VK_ESCAPE);
+    FrameworkDriver::ProcessEvents();
+    EXPECT_EQ(CPrView::GetActive(), nullptr);
+    EXPECT_TRUE(Document().GetPrintTiles().empty()) << "closing ended printing";
+}
+
+// Without a printer the PDF printer stands in: Print asks for the PDF file and writes the
+// drawing into it on the locale's paper, and the preview shows that sheet.
+TEST_F(PrintPreviewTest, WithoutAPrinterPrintGoesIntoAPdfFileAndThePreviewShowsIt)
+{
+    Open(600, 500);
+    AddMark({100, 100});
+    GetPrinterSetup() = MakePdfPrinter();
+    {
+        CDialogScript script;
+        script.Answer("CPrintDialog", [](CWnd&) { return IDOK; }); // the printer as it is
+        CFileDialogHook::Get().BeginScript();
+        CFileDialogHook::Get().ScriptAnswer(OutputPath());
+        EXPECT_TRUE(View().RunPrintLoop(FALSE));
+        EXPECT_EQ(CFileDialogHook::Get().GetScriptedAnswerCount(), 0u) << "the file was asked";
+    }
+    EXPECT_EQ(ReadPdfInfo(OutputPath(), "Pages"), "1");
+    const std::string size = ReadPdfInfo(OutputPath(), "Page size");
+    EXPECT_TRUE(size.find("(A4)") != std::string::npos ||
+                size.find("(letter)") != std::string::npos)
+        << size;
+
+    CPrView* preview = StartPreview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->GetSheetCount(), 1u);
+    CBitmap image;
+    EXPECT_TRUE(preview->RenderSheet(1, image));
 }

@@ -2,6 +2,7 @@
 
 #include "platform/framework/popup_window.h"
 #include "platform/framework/system_metrics.h"
+#include "platform/framework/wnd_host.h"
 
 #include <algorithm>
 
@@ -19,6 +20,8 @@ public:
             if (!CreateEx(0, RECT{0, 0, 0, 0}, nullptr, 0))
                 return;
             MakeToolPopup(this);
+            // The box keeps the focus while its list is down, as the list takes no focus.
+            GetHost()->setFocusPolicy(Qt::NoFocus);
             EnableWindowImage();
         }
         const int rows = static_cast<int>(m_Entries.size());
@@ -269,6 +272,20 @@ void CComboBox::OnLButtonDown(UINT /*flags*/, CPoint /*point*/)
         return;
     SetFocus();
     ShowDropDown(GetDroppedState() ? FALSE : TRUE);
+}
+
+void CComboBox::OnSetFocus(CWnd* /*oldWnd*/)
+{
+    m_bFocused = TRUE;
+}
+
+void CComboBox::OnKillFocus(CWnd* newWnd)
+{
+    // The toolkit and the framework may both report one loss; the owner hears it once.
+    if (!m_bFocused || (newWnd && newWnd == m_pList.get()))
+        return;
+    m_bFocused = FALSE;
+    Notify(CBN_KILLFOCUS);
 }
 
 void CComboBox::OnChar(UINT ch, UINT /*repeat*/, UINT /*flags*/)

@@ -19,6 +19,7 @@ inline constexpr DWORD WS_TABSTOP = 0x00010000;
 
 // Notification codes a combo box sends its owner in the high word of WM_COMMAND.
 inline constexpr UINT CBN_SELCHANGE = 1;
+inline constexpr UINT CBN_KILLFOCUS = 4;
 inline constexpr UINT CBN_EDITCHANGE = 5;
 inline constexpr UINT CBN_DROPDOWN = 7;
 inline constexpr UINT CBN_CLOSEUP = 8;
@@ -71,6 +72,10 @@ public:
     void OnLButtonDown(UINT flags, CPoint point) override;
     void OnChar(UINT ch, UINT repeat, UINT flags) override;
     void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+    void OnSetFocus(CWnd* oldWnd) override;
+    /// The box lost the focus to another window (not to its own dropped list): the owner
+    /// hears CBN_KILLFOCUS once.
+    void OnKillFocus(CWnd* newWnd) override;
 
     std::string GetShownText() const override { return m_strEdit; }
 
@@ -95,5 +100,6 @@ private:
     int m_nCurSel = -1;
     int m_nLimit = 0;
     int m_nDroppedHeight = 0;
+    BOOL m_bFocused = FALSE;
     std::unique_ptr<CComboListWnd> m_pList;
 };

@@ -20,13 +20,15 @@ struct CFontDesc {
     DWORD flags = 0;
 };
 
-/// The model of the format toolbar's font-name combo box: one entry per installed font face
-/// and character set, in the order of the installed-font list, each with its CFontDesc. The
-/// documents mark and add fonts of their files in it.
+/// The model of the format toolbar's font-name combo box: one entry per installed font family,
+/// in the order of the installed-font list, each with its CFontDesc. The documents mark and
+/// add fonts of their files in it.
 class CFontCombo {
 public:
-    /// Replaces the entries with the fonts: each entry is the face name, its item data the
-    /// charset number as text, the charset and no flags.
+    /// Replaces the entries with the fonts, one entry per family: the family name, its item
+    /// data the charset number as text, the charset and no flags. The entry's charset is ANSI
+    /// (0) when the family covers it, else the first it covers; the entry also stands for the
+    /// family's other character sets.
     void Fill(const std::vector<InstalledFont>& fonts);
     /// Fills the entries from the installed fonts.
     void FillFromSystem() { Fill(CInstalledFonts::Get().GetFonts()); }
@@ -37,8 +39,11 @@ public:
     CFontDesc* GetItemData(int index) const { return EntryAt(index).data.get(); }
     /// Appends an entry; answers its index.
     int AddString(std::string text, std::unique_ptr<CFontDesc> data);
-    /// The index of the entry with the face name (exact bytes) and the charset; -1 when none.
+    /// The index of the entry with the face name (exact bytes) and the charset, else of the
+    /// installed family of that name that covers the charset; -1 when none.
     int FindFontName(std::string_view name, BYTE charset) const;
+    /// Whether the entry's font covers the charset: its own, or one of its family's.
+    BOOL CoversCharset(int index, BYTE charset) const;
 
     /// The selected entry; -1 none.
     int GetCurSel() const { return m_nCurSel; }
@@ -56,6 +61,7 @@ private:
     struct Entry {
         std::string text;
         std::unique_ptr<CFontDesc> data;
+        std::vector<BYTE> otherCharsets; // of an installed family
     };
     const Entry& EntryAt(int index) const { return m_Entries.at(static_cast<std::size_t>(index)); }
 

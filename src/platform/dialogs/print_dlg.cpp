@@ -3,6 +3,7 @@
 #include "platform/framework/context_help.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
 #include <QtCore/QSizeF>
 #include <QtGui/QPageLayout>
 #include <QtGui/QPageSize>
@@ -57,9 +58,15 @@ INT_PTR CPrintDialog::DoModal()
 INT_PTR CPrintDialog::ShowPrintDialog()
 {
     if (!m_Setup.HasPrinter())
-        return IDCANCEL; // the toolkit offers no printer to choose
+        return IDCANCEL; // nothing to print on
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPrinterName(QString::fromStdString(m_Setup.deviceName));
+    if (m_Setup.printsToFile) {
+        // The toolkit's dialog shows its own "Print to File (PDF)" entry, with the file.
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QFile::decodeName(m_strProposedFile.c_str()));
+    } else {
+        printer.setPrinterName(QString::fromStdString(m_Setup.deviceName));
+    }
     printer.setPageSize(QPageSize(QSizeF(m_Setup.paperWidth / 10.0, m_Setup.paperHeight / 10.0),
                                   QPageSize::Millimeter));
     printer.setPageOrientation(m_Setup.orientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape
@@ -81,16 +88,30 @@ INT_PTR CPrintDialog::ShowPrintDialog()
         m_pd.nFromPage = ToWord(printer.fromPage());
         m_pd.nToPage = ToWord(printer.toPage());
     }
-    if (!printer.outputFileName().isEmpty())
+    m_strOutputFile.clear();
+    const bool toFile =
+        printer.outputFormat() == QPrinter::PdfFormat || !printer.outputFileName().isEmpty();
+    if (toFile) {
         m_pd.Flags |= PD_PRINTTOFILE;
+        m_strOutputFile = QFile::encodeName(printer.outputFileName()).toStdString();
+    }
     m_pd.nCopies = ToWord(printer.copyCount());
-    m_Setup.deviceName = printer.printerName().toStdString();
+    // Printing to a file keeps the printer that was chosen (the PDF printer without one); the
+    // file entry names no printer of its own.
+    if (!printer.printerName().isEmpty() && !toFile) {
+        m_Setup.deviceName = printer.printerName().toStdString();
+        m_Setup.printsToFile = false;
+    }
     m_Setup.orientation = printer.pageLayout().orientation() == QPageLayout::Landscape
                               ? DMORIENT_LANDSCAPE
                               : DMORIENT_PORTRAIT;
     const QSizeF paper = printer.pageLayout().pageSize().size(QPageSize::Millimeter);
-    m_Setup.paperWidth = static_cast<int>(std::lround(paper.width() * 10.0));
-    m_Setup.paperHeight = static_cast<int>(std::lround(paper.height() * 10.0));
+    const int width = static_cast<int>(std::lround(paper.width() * 10.0));
+    const int height = static_cast<int>(std::lround(paper.height() * 10.0));
+    if (width > 0 && height > 0) {
+        m_Setup.paperWidth = width;
+        m_Setup.paperHeight = height;
+    }
     return IDOK;
 }
 

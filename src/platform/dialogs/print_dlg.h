@@ -53,6 +53,10 @@ public:
 
     PRINTDLG m_pd;
     CPrinterSetup m_Setup;
+    /// The file the dialog offers for printing to a file (in), and the file it named when the
+    /// user chose printing to a file there (out; empty when the dialog named none).
+    std::string m_strProposedFile;
+    std::string m_strOutputFile;
 
 private:
     /// The toolkit's print dialog, for a run with a window system.

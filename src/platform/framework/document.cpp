@@ -43,10 +43,23 @@ BOOL CDocument::OnNewDocument()
     return TRUE;
 }
 
+namespace {
+
+unsigned g_nLoadReports = 0;
+
+} // namespace
+
 void CDocument::ReportSaveLoadException(std::string_view path, const CException* /*exception*/,
-                                        BOOL /*saving*/, UINT defaultPromptId)
+                                        BOOL saving, UINT defaultPromptId)
 {
+    if (!saving)
+        ++g_nLoadReports;
     AfxMessageBox(defaultPromptId, path, MB_ICONEXCLAMATION); // the path says which file
+}
+
+unsigned CDocument::GetLoadReportCount()
+{
+    return g_nLoadReports;
 }
 
 BOOL CDocument::SaveModified()

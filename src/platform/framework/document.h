@@ -68,6 +68,9 @@ public:
     /// what went wrong.
     virtual void ReportSaveLoadException(std::string_view path, const CException* exception,
                                          BOOL saving, UINT defaultPromptId);
+    /// How many failed loads documents have reported so far: whoever opens a document can tell
+    /// whether its failure was told already.
+    static unsigned GetLoadReportCount();
 
     /// Whether the document holds changes not yet saved.
     virtual BOOL IsModified() { return m_bModified; }

@@ -475,9 +475,22 @@ CCoverageMask RenderTextMask(const LOGFONT& logFont, std::u16string_view text, P
         run.setRawFont(face.raw);
         run.setGlyphIndexes(glyphs);
         run.setPositions(positions);
-        run.setUnderline(logFont.lfUnderline != 0);
-        run.setStrikeOut(logFont.lfStrikeOut != 0);
         painter.drawGlyphRun(QPointF(0, 0), run);
+        // The lines go under and through the run itself, as wide as its advance: the toolkit's
+        // own decoration of a glyph run lands away from the run.
+        const qreal thickness = std::max<qreal>(1.0, std::round(face.raw.lineThickness()));
+        const qreal runWidth = x / face.stretch;
+        const qreal baseline = face.metrics.tmAscent;
+        if (logFont.lfUnderline != 0) {
+            const qreal below = std::clamp<qreal>(std::round(face.raw.underlinePosition()), 1.0,
+                                                  std::max(1, face.metrics.tmDescent - 1));
+            painter.fillRect(QRectF(0, baseline + below, runWidth, thickness), Qt::white);
+        }
+        if (logFont.lfStrikeOut != 0) {
+            const qreal above = std::round(face.raw.xHeight() / 2.0 + thickness / 2.0);
+            painter.fillRect(QRectF(0, baseline - std::max<qreal>(above, 1.0), runWidth, thickness),
+                             Qt::white);
+        }
     }
 
     mask.bounds = bounds;

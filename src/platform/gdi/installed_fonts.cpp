@@ -28,13 +28,29 @@ std::optional<BYTE> CharsetOf(QFontDatabase::WritingSystem system)
     }
 }
 
+} // namespace
+
+std::string FamilyNameOf(const std::string& listed)
+{
+    // The toolkit names a family that several makers supply "Family [maker]".
+    if (listed.size() < 4 || listed.back() != ']')
+        return listed;
+    const std::size_t open = listed.rfind(" [");
+    if (open == std::string::npos || open == 0 ||
+        listed.find(']', open) != listed.size() - 1)
+        return listed;
+    return listed.substr(0, open);
+}
+
+namespace {
+
 std::vector<InstalledFont> EnumerateSystemFonts()
 {
     std::vector<InstalledFont> fonts;
     if (!QGuiApplication::instance())
         return fonts; // the font database needs the application object
     for (const QString& family : QFontDatabase::families()) {
-        const std::string name = family.toStdString();
+        const std::string name = FamilyNameOf(family.toStdString());
         for (const QFontDatabase::WritingSystem system : QFontDatabase::writingSystems(family)) {
             if (const std::optional<BYTE> charset = CharsetOf(system))
                 fonts.push_back({name, *charset});

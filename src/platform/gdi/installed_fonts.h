@@ -16,8 +16,12 @@ struct InstalledFont {
     friend bool operator==(const InstalledFont&, const InstalledFont&) = default;
 };
 
-/// The fonts installed on the system, each face once per character set it covers, sorted by
-/// name, and the notice that they changed.
+/// The family's own name of a name the toolkit lists: "C059 [urw]" (a family that several
+/// makers supply) is "C059"; other names stay as they are.
+std::string FamilyNameOf(const std::string& listed);
+
+/// The fonts installed on the system, each family once per character set it covers (whatever
+/// makers supply it), sorted by name, and the notice that they changed.
 ///
 /// Tests script the list (ScriptFonts) instead of asking the system; a scripted list stays
 /// until Reset.

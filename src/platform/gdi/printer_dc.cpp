@@ -233,6 +233,8 @@ int CPrinterDC::StartDoc(const DOCINFO& info)
 {
     if (m_pJob || m_Metrics.dotsPerInch == 0)
         return SP_ERROR;
+    if (m_Setup.printsToFile && info.lpszOutput.empty())
+        return SP_ERROR; // the PDF printer has no device to print on
     auto job = std::make_unique<CJob>();
     const QString title = QString::fromUtf8(info.lpszDocName.c_str());
     // Page sizes are kept upright: a sheet wider than high is an upright one turned.

@@ -57,7 +57,8 @@ struct CPrinterMetrics {
 /// draw on, in the printer's dots with (0, 0) at the printable area's top-left corner, and
 /// EndPage puts the page on the sheet where the printer's offsets place it. A file is written
 /// beside its target and renamed at EndDoc, so AbortDoc (or a failure) leaves any older file of
-/// that name as it was. Without a printer every capability is 0 and StartDoc fails.
+/// that name as it was. Without a printer every capability is 0 and StartDoc fails; the PDF
+/// printer's StartDoc fails without a file.
 ///
 /// A printer mixes only by copying: lines and fills in the XOR modes (R2_XORPEN, R2_NOTXORPEN,
 /// R2_NOT) are drawn as R2_COPYPEN, and blits that invert (SRCINVERT, PATINVERT, DSTINVERT)

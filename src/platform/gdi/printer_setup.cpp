@@ -1,5 +1,6 @@
 #include "platform/gdi/printer_setup.h"
 
+#include <QtCore/QLocale>
 #include <QtCore/QMarginsF>
 #include <QtCore/QSizeF>
 #include <QtGui/QPageLayout>
@@ -44,16 +45,32 @@ CPrinterSetup SetupOf(const QPrinterInfo& info)
 
 } // namespace
 
+CPrinterSetup MakePdfPrinter()
+{
+    // The locale's paper, as the toolkit's own PDF printer takes it.
+    const bool letter = QLocale::system().measurementSystem() == QLocale::ImperialUSSystem;
+    const QSizeF paper =
+        QPageSize(letter ? QPageSize::Letter : QPageSize::A4).size(QPageSize::Millimeter);
+    CPrinterSetup setup;
+    setup.deviceName = kPdfPrinterName;
+    setup.portName = "FILE:";
+    setup.printsToFile = true;
+    setup.paperWidth = ToTenths(paper.width());
+    setup.paperHeight = ToTenths(paper.height());
+    return setup;
+}
+
 CPrinterSetup FindDefaultPrinter()
 {
     QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (info.isNull()) {
         const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
         if (printers.isEmpty())
-            return {};
+            return MakePdfPrinter();
         info = printers.front();
     }
-    return SetupOf(info);
+    const CPrinterSetup setup = SetupOf(info);
+    return setup.HasPrinter() ? setup : MakePdfPrinter();
 }
 
 CPrinterSetup FindPrinterNamed(const std::string& name)

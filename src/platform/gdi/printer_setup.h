@@ -11,9 +11,13 @@ inline constexpr int DMORIENT_LANDSCAPE = 2;
 /// port names, the paper of the portrait sheet and its unprintable border (both in 0.1 mm), the
 /// orientation, the print scale and the resolution the pages are drawn at. A setup without a
 /// device name or paper stands for "no printer": every metric of such a printer is 0.
+///
+/// The PDF printer (`printsToFile`) stands in when the system has no printer: it has paper and
+/// no unprintable border, and every job it prints goes into a PDF file the user names.
 struct CPrinterSetup {
     std::string deviceName;
     std::string portName;
+    bool printsToFile = false;
     int paperWidth = 0;  // 0.1 mm, portrait
     int paperHeight = 0; // 0.1 mm, portrait
     RECT margins{};      // the unprintable border of the portrait sheet, 0.1 mm
@@ -26,8 +30,14 @@ struct CPrinterSetup {
     friend bool operator==(const CPrinterSetup&, const CPrinterSetup&) = default;
 };
 
+/// The name the PDF printer goes by.
+inline constexpr const char* kPdfPrinterName = "Print to File (PDF)";
+
+/// The PDF printer: the paper of the user's locale (A4 or Letter), no unprintable border.
+[[nodiscard]] CPrinterSetup MakePdfPrinter();
+
 /// The system's default printer (else its first printer) with its default paper and the
-/// smallest margins it prints with; a setup without a printer when the toolkit finds none.
+/// smallest margins it prints with; the PDF printer when the toolkit finds none.
 [[nodiscard]] CPrinterSetup FindDefaultPrinter();
 
 /// The printer of that name with its default paper and smallest margins; a setup without a

@@ -2,6 +2,7 @@
 
 #include "platform/win_types.h"
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,7 +30,7 @@ struct CMailRequest {
 /// What the sender does with a hand-off.
 enum class MailLaunching {
     Record, // records it and answers the scripted result: the default, deterministic under test
-    Run,    // starts the mail program and waits for it (the program switches this on at start)
+    Run,    // starts the mail program (the program switches this on at start)
 };
 
 /// Hands a file to the user's mail program as an attachment of a new message: the desktop's
@@ -52,9 +53,14 @@ public:
     /// The result a recorded hand-off answers.
     void SetRecordedResult(MailResult result) { m_RecordedResult = result; }
 
-    /// Sends the file. Run: NoMailSystem when the command cannot be found or started, Success
-    /// when it ended with 0, NoMailSystem for its "tool not found" code 3, Failure otherwise.
+    /// Sends the file and waits for the mail command. Run: NoMailSystem when the command cannot
+    /// be found or started, Success when it ended with 0, NoMailSystem for its "tool not found"
+    /// code 3, Failure otherwise.
     MailResult SendAttachment(std::string_view path);
+    /// Sends the file without waiting: `done` gets the result (as SendAttachment's) once the
+    /// mail command has ended, from the event loop, while the program goes on meanwhile; at
+    /// once when the command cannot be found or started, and always at once when recording.
+    void StartAttachment(std::string_view path, std::function<void(MailResult)> done);
 
     std::span<const CMailRequest> GetRequests() const { return m_Requests; }
     void ClearRequests() { m_Requests.clear(); }
