@@ -60,13 +60,16 @@ TEST(PrintScreen, WithoutAPrinterPrintWritesAPdfThatThePreviewShowsPixelForPixel
         pdf +
         "' ] && break; sleep 0.1; done\n"
         "sleep 1\n"
+        "xwd -id \"$id\" -silent -out '" +
+        preview + ".before' || status=1\n"
         "xdotool windowfocus --sync \"$id\" 2>/dev/null; xdotool key ctrl+alt+p\n"
         "sleep 2\n"
-        // The preview is dumped once the window shows the same in two dumps a second apart.
-        "for i in $(seq 20); do xwd -id \"$id\" -silent -out '" +
+        // The preview is dumped once the window has changed from the drawing and shows the same
+        // in two dumps a second apart: a loaded machine may take seconds to open it.
+        "for i in $(seq 40); do xwd -id \"$id\" -silent -out '" +
         preview + "' || status=1; sleep 1; xwd -id \"$id\" -silent -out '" + preview +
-        ".again' || status=1; cmp -s '" + preview + "' '" + preview +
-        ".again' && break; done\n"
+        ".again' || status=1; cmp -s '" + preview + "' '" + preview + ".again' && ! cmp -s '" +
+        preview + "' '" + preview + ".before' && break; done\n"
         "xdotool key Escape\n"
         "sleep 2\n"
         "xwd -id \"$id\" -silent -out '" +
