@@ -137,21 +137,69 @@ CCachePage* CPageCache::GetPage(SectorId n, BOOL mustRead)
     return nullptr;
 }
 
+std::unique_ptr<CCachePage>* CPageCache::Slot(SectorId n, bool make)
+{
+    if (n < 0) {
+        if (make)
+            return &m_HeaderPages[n];
+        const auto it = m_HeaderPages.find(n);
+        return it != m_HeaderPages.end() ? &it->second : nullptr;
+    }
+    const auto number = static_cast<std::uint32_t>(n);
+    const std::size_t block = number >> kBlockBits;
+    if (block >= m_Blocks.size()) {
+        if (!make)
+            return nullptr;
+        m_Blocks.resize(block + 1);
+    }
+    std::unique_ptr<CPageBlock>& slots = m_Blocks[block];
+    if (!slots) {
+        if (!make)
+            return nullptr;
+        slots = std::make_unique<CPageBlock>();
+    }
+    return &(*slots)[number & (kBlockSize - 1)];
+}
+
+template <typename Visit>
+void CPageCache::ForEachPage(Visit visit)
+{
+    for (const auto& [number, page] : m_HeaderPages) {
+        if (page)
+            visit(*page);
+    }
+    for (const auto& block : m_Blocks) {
+        if (!block)
+            continue;
+        for (const auto& page : *block) {
+            if (page)
+                visit(*page);
+        }
+    }
+}
+
 CCachePage* CPageCache::Find(SectorId n) const
 {
-    const auto it = m_Pages.find(n);
-    return it != m_Pages.end() ? it->second.get() : nullptr;
+    if (n < 0) {
+        const auto it = m_HeaderPages.find(n);
+        return it != m_HeaderPages.end() ? it->second.get() : nullptr;
+    }
+    const auto number = static_cast<std::uint32_t>(n);
+    const std::size_t block = number >> kBlockBits;
+    if (block >= m_Blocks.size() || !m_Blocks[block])
+        return nullptr;
+    return (*m_Blocks[block])[number & (kBlockSize - 1)].get();
 }
 
 CCachePage* CPageCache::Create(SectorId n)
 {
-    auto [it, inserted] = m_Pages.try_emplace(n);
-    if (inserted) {
+    std::unique_ptr<CCachePage>& slot = *Slot(n, true);
+    if (!slot) {
         const std::uint16_t size =
             n < 0 ? static_cast<std::uint16_t>(CCompoundHeader::kSize) : m_PageSize;
-        it->second = std::make_unique<CCachePage>(*this, n, size);
+        slot = std::make_unique<CCachePage>(*this, n, size);
     }
-    return it->second.get();
+    return slot.get();
 }
 
 CCachePage* CPageCache::CopyPage(SectorId to, SectorId from)
@@ -172,13 +220,16 @@ CCachePage* CPageCache::CopyPage(SectorId to, SectorId from)
 
 void CPageCache::Erase(CCachePage* page)
 {
-    if (page != nullptr)
-        m_Pages.erase(page->GetNumber());
+    if (page == nullptr)
+        return;
+    if (std::unique_ptr<CCachePage>* slot = Slot(page->GetNumber(), false))
+        slot->reset();
 }
 
 void CPageCache::Clear()
 {
-    m_Pages.clear();
+    m_HeaderPages.clear();
+    m_Blocks.clear();
 }
 
 std::uint64_t CPageCache::PagePosition(SectorId n) const
@@ -291,35 +342,32 @@ BOOL CPageCache::SetSize(std::uint32_t pages)
 
 BOOL CPageCache::Commit()
 {
+    std::vector<CCachePage*> dirty;
+    ForEachPage([&dirty](CCachePage& page) {
+        if (page.IsDirty())
+            dirty.push_back(&page);
+    });
     std::vector<std::uint8_t> run;
-    auto it = m_Pages.begin();
-    while (it != m_Pages.end()) {
-        CCachePage* first = it->second.get();
-        if (!first->IsDirty()) {
-            ++it;
-            continue;
-        }
+    std::size_t at = 0;
+    while (at < dirty.size()) {
         // Dirty pages with consecutive numbers go out in one write, in ascending order.
-        std::vector<CCachePage*> pages{first};
-        auto next = std::next(it);
-        while (first->GetNumber() >= 0 && next != m_Pages.end() &&
-               pages.size() < kMaxPagesPerWrite && next->second->IsDirty() &&
-               next->second->GetNumber() == pages.back()->GetNumber() + 1) {
-            pages.push_back(next->second.get());
-            ++next;
-        }
+        CCachePage* first = dirty[at];
+        std::size_t end = at + 1;
+        while (first->GetNumber() >= 0 && end < dirty.size() && end - at < kMaxPagesPerWrite &&
+               dirty[end]->GetNumber() == dirty[end - 1]->GetNumber() + 1)
+            ++end;
         const void* data = first->GetData();
-        if (pages.size() > 1) {
-            run.resize(pages.size() * m_PageSize);
-            for (std::size_t i = 0; i < pages.size(); ++i)
-                std::memcpy(run.data() + i * m_PageSize, pages[i]->GetData(), m_PageSize);
+        if (end - at > 1) {
+            run.resize((end - at) * m_PageSize);
+            for (std::size_t i = at; i < end; ++i)
+                std::memcpy(run.data() + (i - at) * m_PageSize, dirty[i]->GetData(), m_PageSize);
             data = run.data();
         }
-        if (!WritePages(first->GetNumber(), data, static_cast<std::uint32_t>(pages.size())))
+        if (!WritePages(first->GetNumber(), data, static_cast<std::uint32_t>(end - at)))
             return FALSE;
-        for (CCachePage* page : pages)
-            page->SetDirty(FALSE);
-        it = next;
+        for (std::size_t i = at; i < end; ++i)
+            dirty[i]->SetDirty(FALSE);
+        at = end;
     }
     if (m_Stream != nullptr) {
         m_Stream->Flush();

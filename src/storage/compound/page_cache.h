@@ -5,10 +5,12 @@
 #include "storage/stream/stream.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CDirEntry;
 class CPageCache;
@@ -148,7 +150,21 @@ private:
     /// Gives page `n` the file's page-count credit for a write that reached that far.
     void NotePagesWritten(SectorId n, std::uint32_t count);
 
-    std::map<SectorId, std::unique_ptr<CCachePage>> m_Pages; // ascending page numbers
+    /// The slot of page n, made when asked; null when absent and not made.
+    std::unique_ptr<CCachePage>* Slot(SectorId n, bool make);
+    /// Every cached page in ascending number order.
+    template <typename Visit>
+    void ForEachPage(Visit visit);
+
+    // Pages by number: the header page (and any other negative number) in a map, the sectors
+    // in blocks of slots indexed by the number, so that finding a page reads two arrays. The
+    // block table grows with the highest sector met, which lies within the FAT's reach and so
+    // within a bounded multiple of the file's sectors.
+    static constexpr unsigned kBlockBits = 8;
+    static constexpr std::uint32_t kBlockSize = 1u << kBlockBits;
+    using CPageBlock = std::array<std::unique_ptr<CCachePage>, kBlockSize>;
+    std::map<SectorId, std::unique_ptr<CCachePage>> m_HeaderPages;
+    std::vector<std::unique_ptr<CPageBlock>> m_Blocks;
     StreamError m_Error = kStreamNoError;
     std::uint32_t m_PageCount = 0;
     bool m_PartialPage = false; // the file ends inside a page after the counted ones
