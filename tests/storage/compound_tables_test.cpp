@@ -275,3 +275,39 @@ TEST(FatStreamTest, DifatSectorsAreMadeAndLinkedAsTheFatGrows)
               fat.GetFatSector(236, FALSE, nullptr));
     EXPECT_GE(header.GetFatSectorCount(), 237u);
 }
+
+TEST(FatTableTest, ContiguousRunsCountAsFollowingEachLinkDoes)
+{
+    CMemoryCompoundFile target;
+    ASSERT_TRUE(target.file.Init());
+    CSectorStream stream(target.file, kEndOfChain, 0);
+    ASSERT_TRUE(stream.SetSize(400 * 512)); // runs over several FAT sectors
+    CFatTable& table = stream.GetTable();
+    const SectorId first = stream.GetFirstSector();
+    // Breaks in the runs: a jump back, a sector linking to itself, a link past the table, an
+    // early end and a free entry, one of them on the last entry of a FAT sector.
+    ASSERT_TRUE(table.SetEntry(first + 50, first + 20));
+    ASSERT_TRUE(table.SetEntry(first + 90, first + 90));
+    ASSERT_TRUE(table.SetEntry(first + 150, static_cast<SectorId>(table.GetEntryCount())));
+    ASSERT_TRUE(table.SetEntry(255, kEndOfChain));
+    ASSERT_TRUE(table.SetEntry(first + 300, kFreeSector));
+
+    const auto followed = [&table](SectorId s, std::uint32_t maxCount) {
+        if (maxCount == 0)
+            return std::uint32_t{0};
+        std::uint32_t count = 1;
+        while (count < maxCount && table.IsInTable(s + static_cast<SectorId>(count)) &&
+               table.GetNext(s + static_cast<SectorId>(count) - 1) ==
+                   s + static_cast<SectorId>(count))
+            ++count;
+        return count;
+    };
+    const auto entries = static_cast<SectorId>(table.GetEntryCount());
+    for (SectorId s = 0; s < entries; ++s) {
+        for (const std::uint32_t maxCount : {0u, 1u, 2u, 7u, 128u, 129u, 1000u}) {
+            SCOPED_TRACE(testing::Message() << "sector " << s << ", at most " << maxCount);
+            ASSERT_EQ(table.CountContiguous(s, maxCount), followed(s, maxCount));
+        }
+    }
+    EXPECT_EQ(target.file.GetError(), kStreamNoError);
+}

@@ -122,6 +122,16 @@ SectorId CChainStream::SectorAt(std::uint32_t index, bool& broken)
     return m_Known[index];
 }
 
+void CChainStream::LearnRun(std::uint32_t index, std::uint32_t count)
+{
+    if (count < 2 || m_Known.empty() || index + 1 != m_Known.size())
+        return;
+    const SectorId from = m_Known.back();
+    const std::uint32_t run = m_Table->CountContiguous(from, count);
+    for (std::uint32_t k = 1; k < run; ++k)
+        m_Known.push_back(from + static_cast<SectorId>(k));
+}
+
 std::uint32_t CChainStream::CountChain()
 {
     if (m_First < 0)
@@ -319,6 +329,8 @@ BOOL CSectorStream::SetSize(std::uint32_t n)
 
 std::uint32_t CSectorStream::CountUncachedRun(std::uint32_t maxCount, SectorId& last)
 {
+    // The links of a run that follows one another in the table are read page by page.
+    LearnRun(m_CurrentIndex, maxCount);
     last = m_Current;
     std::uint32_t count = 1;
     while (count < maxCount) {

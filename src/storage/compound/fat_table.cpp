@@ -51,6 +51,30 @@ SectorId CFatTable::GetNext(SectorId s)
     return place.page->GetInt(place.index);
 }
 
+std::uint32_t CFatTable::CountContiguous(SectorId s, std::uint32_t maxCount)
+{
+    if (maxCount == 0)
+        return 0;
+    if (!IsInTable(s))
+        return 1;
+    std::uint32_t count = 1;
+    while (count < maxCount) {
+        const std::int64_t at = std::int64_t{s} + count - 1; // the sector whose link is read
+        const EntryPlace place = GetPage(static_cast<std::uint32_t>(at) * 4);
+        if (place.page == nullptr)
+            return count;
+        for (int index = place.index; index < m_EntriesPerSector && count < maxCount; ++index) {
+            if (!place.page->Holds(static_cast<std::uint32_t>(index) * 4, 4))
+                return count;
+            const SectorId next = place.page->GetInt(index);
+            if (next != std::int64_t{s} + count || !IsInTable(next))
+                return count;
+            ++count;
+        }
+    }
+    return count;
+}
+
 BOOL CFatTable::SetEntry(SectorId s, SectorId value)
 {
     if (!IsInTable(s))
