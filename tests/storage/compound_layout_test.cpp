@@ -234,6 +234,8 @@ TEST(CompoundLayoutTest, WritePatternsGiveTheRecordedBytesInMemoryAndOnDisk)
             ASSERT_TRUE(onDisk.Init());
             StreamContents ignored;
             ASSERT_TRUE(pattern.write(onDisk, ignored));
+            // Committed, the file is as long as the file it holds, before any close.
+            EXPECT_EQ(std::filesystem::file_size(path), bytes.size());
             onDisk.Close();
             EXPECT_EQ(onDisk.GetError(), kStreamNoError);
         }

@@ -334,8 +334,9 @@ std::uint32_t CSectorStream::CountUncachedRun(std::uint32_t maxCount, SectorId& 
     last = m_Current;
     std::uint32_t count = 1;
     while (count < maxCount) {
+        const std::uint32_t index = m_CurrentIndex + count;
         bool broken = false;
-        const SectorId next = SectorAt(m_CurrentIndex + count, broken);
+        const SectorId next = index < m_Known.size() ? m_Known[index] : SectorAt(index, broken);
         if (next != last + 1 || m_File->Find(next) != nullptr)
             break;
         last = next;

@@ -57,20 +57,25 @@ std::uint32_t CFatTable::CountContiguous(SectorId s, std::uint32_t maxCount)
         return 0;
     if (!IsInTable(s))
         return 1;
+    // No run reaches past the table's last entry.
+    const std::uint64_t inTable = GetEntryCount() - static_cast<std::uint32_t>(s);
+    const auto limit = static_cast<std::uint32_t>(std::min<std::uint64_t>(maxCount, inTable));
     std::uint32_t count = 1;
-    while (count < maxCount) {
+    while (count < limit) {
         const std::int64_t at = std::int64_t{s} + count - 1; // the sector whose link is read
         const EntryPlace place = GetPage(static_cast<std::uint32_t>(at) * 4);
         if (place.page == nullptr)
             return count;
-        for (int index = place.index; index < m_EntriesPerSector && count < maxCount; ++index) {
-            if (!place.page->Holds(static_cast<std::uint32_t>(index) * 4, 4))
+        // A table sector cut short by the end of the file holds no links past its end.
+        const std::uint32_t end =
+            std::min<std::uint32_t>(m_EntriesPerSector, place.page->GetFilled() / 4u);
+        auto index = static_cast<std::uint32_t>(place.index);
+        for (; index < end && count < limit; ++index, ++count) {
+            if (place.page->GetInt(static_cast<int>(index)) != std::int64_t{s} + count)
                 return count;
-            const SectorId next = place.page->GetInt(index);
-            if (next != std::int64_t{s} + count || !IsInTable(next))
-                return count;
-            ++count;
         }
+        if (index < m_EntriesPerSector && count < limit)
+            return count;
     }
     return count;
 }

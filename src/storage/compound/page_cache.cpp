@@ -15,6 +15,8 @@ constexpr std::uint32_t kReadBackBytes = 512;
 constexpr std::uint64_t kLastStreamPosition = 0xFFFFFFFE;
 // Dirty pages that follow each other go to the file in one write of at most this many pages.
 constexpr std::size_t kMaxPagesPerWrite = 128;
+// The least a growing file grows ahead of what it needs.
+constexpr std::uint64_t kMinGrowth = 1u << 20;
 
 } // namespace
 
@@ -56,11 +58,21 @@ void CPageCache::CountPages()
 {
     m_PageCount = 0;
     m_PartialPage = false;
-    if (m_Stream == nullptr || m_PageSize == 0)
+    if (m_Stream == nullptr || m_PageSize == 0) {
+        m_SizeKnown = false;
         return;
-    const std::uint32_t position = m_Stream->Tell();
-    const std::uint32_t size = m_Stream->Seek(kStreamEnd);
-    m_Stream->Seek(position);
+    }
+    std::uint32_t size = 0;
+    if (m_SizeKnown && m_StreamSize > m_FileSize) {
+        size = static_cast<std::uint32_t>(m_FileSize); // the room grown ahead is no file data
+    } else {
+        const std::uint32_t position = m_Stream->Tell();
+        size = m_Stream->Seek(kStreamEnd);
+        m_Stream->Seek(position);
+        m_FileSize = size;
+        m_StreamSize = size;
+        m_SizeKnown = true;
+    }
     if (size < CCompoundHeader::kSize)
         return;
     m_PageCount = (size - CCompoundHeader::kSize) / m_PageSize;
@@ -80,6 +92,7 @@ BOOL CPageCache::Open(const std::string& name, StreamOpenMode mode)
     const bool isOpen = file->IsOpen() != FALSE && file->GetError() == kStreamNoError;
     const StreamError streamError = file->GetError();
     SetStream(std::move(file));
+    m_SizeKnown = false;
     if (isOpen && denied == kStreamNoError) {
         CountPages();
         m_Stream->Seek(0);
@@ -97,6 +110,7 @@ void CPageCache::Close()
 {
     if (!m_OpenedByName || m_Stream == nullptr)
         return;
+    TrimGrowth();
     auto* file = static_cast<CFileStream*>(m_Stream);
     file->Flush();
     SetError(file->GetError());
@@ -108,6 +122,7 @@ void CPageCache::SetStream(std::unique_ptr<CStream> stream)
     m_Stream = stream.get();
     m_OwnedStream = std::move(stream);
     m_OpenedByName = false;
+    m_SizeKnown = false;
 }
 
 void CPageCache::SetStream(CStream* stream)
@@ -115,6 +130,7 @@ void CPageCache::SetStream(CStream* stream)
     m_OwnedStream.reset();
     m_Stream = stream;
     m_OpenedByName = false;
+    m_SizeKnown = false;
 }
 
 CCachePage* CPageCache::GetPage(SectorId n, BOOL mustRead)
@@ -178,17 +194,10 @@ void CPageCache::ForEachPage(Visit visit)
     }
 }
 
-CCachePage* CPageCache::Find(SectorId n) const
+CCachePage* CPageCache::FindHeaderPage(SectorId n) const
 {
-    if (n < 0) {
-        const auto it = m_HeaderPages.find(n);
-        return it != m_HeaderPages.end() ? it->second.get() : nullptr;
-    }
-    const auto number = static_cast<std::uint32_t>(n);
-    const std::size_t block = number >> kBlockBits;
-    if (block >= m_Blocks.size() || !m_Blocks[block])
-        return nullptr;
-    return (*m_Blocks[block])[number & (kBlockSize - 1)].get();
+    const auto it = m_HeaderPages.find(n);
+    return it != m_HeaderPages.end() ? it->second.get() : nullptr;
 }
 
 CCachePage* CPageCache::Create(SectorId n)
@@ -264,6 +273,9 @@ BOOL CPageCache::ReadPages(SectorId n, void* buffer, std::uint32_t count, std::u
     std::uint64_t got = 0;
     if (position + bytes <= kLastStreamPosition && MoveTo(position))
         got = m_Stream->Read(buffer, static_cast<std::uint32_t>(bytes));
+    // The room the stream grew ahead of the file holds no file data.
+    if (m_SizeKnown && position + got > m_FileSize)
+        got = m_FileSize > position ? m_FileSize - position : 0;
     // A read that ends at the end of the file is no error; the missing bytes read as zero.
     if (got < bytes)
         std::memset(static_cast<std::uint8_t*>(buffer) + got, 0, bytes - got);
@@ -294,6 +306,10 @@ BOOL CPageCache::WritePages(SectorId n, const void* buffer, std::uint32_t count)
         SetError(m_Stream->GetError());
     if (written > 0 && n >= 0)
         NotePagesWritten(n, written / m_PageSize);
+    if (m_SizeKnown) {
+        m_FileSize = std::max(m_FileSize, position + written);
+        m_StreamSize = std::max(m_StreamSize, position + written);
+    }
 
     // Read the first bytes back: a medium that silently drops writes shows here.
     m_Stream->Flush();
@@ -331,13 +347,35 @@ BOOL CPageCache::SetSize(std::uint32_t pages)
         SetError(kStreamDiskFull);
         return FALSE;
     }
-    m_Stream->SetStreamSize(static_cast<std::uint32_t>(bytes));
+    if (!m_SizeKnown) {
+        m_Stream->SetStreamSize(static_cast<std::uint32_t>(bytes));
+    } else if (bytes > m_StreamSize) {
+        // A file written stream by stream grows by many small steps: the stream grows ahead by
+        // an eighth of its size (at least 1 MiB), and what the file did not take is cut off
+        // again when it is committed or closed.
+        const std::uint64_t ahead = std::max<std::uint64_t>(kMinGrowth, m_StreamSize / 8);
+        const std::uint64_t grown =
+            std::min(std::max(bytes, m_StreamSize + ahead), std::uint64_t{kLastStreamPosition});
+        m_Stream->SetStreamSize(static_cast<std::uint32_t>(grown));
+        m_StreamSize = grown;
+    }
     SetError(m_Stream->GetError());
     if (m_Error != kStreamNoError)
         return FALSE;
+    if (m_SizeKnown)
+        m_FileSize = std::max(m_FileSize, bytes);
     m_PageCount = pages;
     m_PartialPage = false;
     return TRUE;
+}
+
+void CPageCache::TrimGrowth()
+{
+    if (!m_SizeKnown || m_StreamSize <= m_FileSize || m_Stream == nullptr)
+        return;
+    m_Stream->SetStreamSize(static_cast<std::uint32_t>(m_FileSize));
+    m_StreamSize = m_FileSize;
+    SetError(m_Stream->GetError());
 }
 
 BOOL CPageCache::Commit()
@@ -369,6 +407,7 @@ BOOL CPageCache::Commit()
             dirty[i]->SetDirty(FALSE);
         at = end;
     }
+    TrimGrowth();
     if (m_Stream != nullptr) {
         m_Stream->Flush();
         SetError(m_Stream->GetError());

@@ -91,7 +91,16 @@ public:
     /// past the end of the file is no failure: the page is zero-filled, and its filled count
     /// tells how many of its bytes came from the file.
     CCachePage* GetPage(SectorId n, BOOL mustRead);
-    CCachePage* Find(SectorId n) const;
+    CCachePage* Find(SectorId n) const
+    {
+        if (n < 0)
+            return FindHeaderPage(n);
+        const auto number = static_cast<std::uint32_t>(n);
+        const std::size_t block = number >> kBlockBits;
+        if (block >= m_Blocks.size() || !m_Blocks[block])
+            return nullptr;
+        return (*m_Blocks[block])[number & (kBlockSize - 1)].get();
+    }
     /// A zero-filled page entered in the cache (the cached one when it exists).
     CCachePage* Create(SectorId n);
     /// Page `to` (made without reading when missing) receives the bytes of page `from`; with
@@ -109,11 +118,15 @@ public:
     /// its next operation. TRUE when no error is recorded in the cache.
     BOOL WritePages(SectorId n, const void* buffer, std::uint32_t count);
 
-    /// Makes the file hold at least this many pages; it never cuts pages off.
+    /// Makes the file hold at least this many pages; it never cuts pages off. The stream may
+    /// grow further ahead, up to the next commit or close.
     BOOL SetSize(std::uint32_t pages);
-    /// Writes every dirty page in ascending order, then flushes. FALSE when a write failed;
-    /// that page and the later ones stay dirty.
+    /// Writes every dirty page in ascending order, cuts off what the stream grew ahead of the
+    /// file, then flushes. FALSE when a write failed; that page and the later ones stay dirty.
     BOOL Commit();
+    /// Cuts off the room the stream grew ahead of the file, so that the stream is exactly as
+    /// long as the file.
+    void TrimGrowth();
     /// File offset of page n (0 for the header page -1).
     std::uint64_t PagePosition(SectorId n) const;
     /// Whole pages present in the file after the header.
@@ -150,6 +163,7 @@ private:
     /// Gives page `n` the file's page-count credit for a write that reached that far.
     void NotePagesWritten(SectorId n, std::uint32_t count);
 
+    CCachePage* FindHeaderPage(SectorId n) const;
     /// The slot of page n, made when asked; null when absent and not made.
     std::unique_ptr<CCachePage>* Slot(SectorId n, bool make);
     /// Every cached page in ascending number order.
@@ -168,6 +182,11 @@ private:
     StreamError m_Error = kStreamNoError;
     std::uint32_t m_PageCount = 0;
     bool m_PartialPage = false; // the file ends inside a page after the counted ones
+    // The file's length as the pages and writes made it, and the stream's real length, which
+    // SetSize grows ahead of it; both only while m_SizeKnown (counted from the stream).
+    std::uint64_t m_FileSize = 0;
+    std::uint64_t m_StreamSize = 0;
+    bool m_SizeKnown = false;
     std::uint16_t m_RefCount = 0;
     std::uint16_t m_PageSize = 512;
     CStream* m_Stream = nullptr;
