@@ -311,3 +311,35 @@ TEST(FatTableTest, ContiguousRunsCountAsFollowingEachLinkDoes)
     }
     EXPECT_EQ(target.file.GetError(), kStreamNoError);
 }
+
+TEST(FatTableTest, ChainsAreMadeLinkByLinkAcrossTablePages)
+{
+    struct Case {
+        SectorId first;
+        std::uint32_t count;
+        bool made; // false: the chain runs past the table, linked up to its end
+    };
+    const Case cases[] = {{300, 1, true}, {300, 2, true},   {127, 2, true},   {100, 250, true},
+                          {383, 1, true}, {256, 128, true}, {380, 10, false}, {0, 512, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " + " << c.count);
+        CMemoryCompoundFile target;
+        ASSERT_TRUE(target.file.Init());
+        CSectorStream stream(target.file, kEndOfChain, 0);
+        ASSERT_TRUE(stream.SetSize(380 * 512)); // a table of three FAT sectors
+        CFatTable& table = stream.GetTable();
+        const auto entries = static_cast<SectorId>(table.GetEntryCount());
+        ASSERT_EQ(entries, 384);
+        std::vector<SectorId> expected;
+        for (SectorId s = 0; s < entries; ++s)
+            expected.push_back(table.GetNext(s));
+        for (std::uint32_t i = 0; i < c.count; ++i) {
+            const SectorId s = c.first + static_cast<SectorId>(i);
+            if (s < entries)
+                expected[static_cast<std::size_t>(s)] = i + 1 < c.count ? s + 1 : kEndOfChain;
+        }
+        EXPECT_EQ(table.MakeChain(c.first, c.count), c.made ? TRUE : FALSE);
+        for (SectorId s = 0; s < entries; ++s)
+            ASSERT_EQ(table.GetNext(s), expected[static_cast<std::size_t>(s)]) << "entry " << s;
+    }
+}

@@ -166,12 +166,26 @@ BOOL CFatTable::MakeChain(SectorId first, std::uint32_t count)
 {
     if (count == 0 || first < 0)
         return FALSE;
-    for (std::uint32_t i = 0; i + 1 < count; ++i) {
-        const SectorId s = first + static_cast<SectorId>(i);
-        if (!SetEntry(s, s + 1))
+    // The links go in table page by table page; a link no page holds ends the chain there.
+    std::uint32_t i = 0;
+    while (i < count) {
+        const std::int64_t s = std::int64_t{first} + i;
+        if (s > 0x7FFFFFFF || !IsInTable(static_cast<SectorId>(s)))
             return FALSE;
+        const EntryPlace place = GetPage(static_cast<std::uint32_t>(s) * 4);
+        if (place.page == nullptr)
+            return FALSE;
+        const std::uint32_t inTable = GetEntryCount() - static_cast<std::uint32_t>(s);
+        const std::uint32_t onPage = std::min<std::uint32_t>(
+            inTable, m_EntriesPerSector - static_cast<std::uint32_t>(place.index));
+        const std::uint32_t here = std::min(onPage, count - i);
+        for (std::uint32_t k = 0; k < here; ++k, ++i) {
+            const SectorId value =
+                i + 1 < count ? first + static_cast<SectorId>(i) + 1 : kEndOfChain;
+            place.page->SetInt(place.index + static_cast<int>(k), value);
+        }
     }
-    return SetEntry(first + static_cast<SectorId>(count - 1), kEndOfChain);
+    return TRUE;
 }
 
 SectorId CFatTable::Allocate(SectorId last, std::uint32_t count)
