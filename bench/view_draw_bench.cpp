@@ -5,6 +5,12 @@
 // looked at, never drawn. The page keeps the view's size, so the figures that meet a change
 // rectangle, and must be drawn again, grow with N: "drawn" counts them and "per_drawn" is the
 // time of a change per figure drawn.
+//
+// The full repaint is set against QPainter drawing the same picture on a QImage: the empty
+// page (its background, grid and border, as the view draws it with no figure, copied in), each
+// rectangle filled and outlined with a one-pixel pen at the device rectangle the view draws
+// it at, and the picture copied to a window image. "differing" counts the pixels where the two
+// pictures differ. The program ends with the ratios of the best times of the two.
 
 #include "bench_scene.h"
 #include "document/drawing.h"
@@ -19,10 +25,18 @@
 #include "view/draw_context.h"
 #include "view/schemat_view.h"
 
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QPen>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -46,6 +60,37 @@ public:
         m_View.Invalidate(FALSE);
         m_View.UpdateWindow();
     }
+
+    /// The view's off-screen picture as an image.
+    QImage Picture()
+    {
+        QImage image(kClientWidth, kClientHeight, QImage::Format_RGB32);
+        CBitmap& bitmap = m_View.m_OffscreenBitmap;
+        const auto bytes = static_cast<LONG>(image.sizeInBytes());
+        if (bitmap.GetBitmapBits(bytes, image.bits()) != bytes)
+            image.fill(Qt::black);
+        return image;
+    }
+
+    /// The device rectangles of the figures, in drawing order: the corners of the figure's
+    /// box as the view maps them.
+    std::vector<QRect> DeviceRects()
+    {
+        std::vector<QRect> rects;
+        CDrawContext& context = *m_View.GetContext();
+        for (const CGeometryFigure* figure : m_Figures) {
+            const double x = figure->OriginX.GetValue();
+            const double y = figure->OriginY.GetValue();
+            const POINT a = context.DocToDevicePoint(CDPoint(x, y));
+            const POINT b = context.DocToDevicePoint(CDPoint(x + kFigureWidth, y + kFigureHeight));
+            const int left = std::min(a.x, b.x);
+            const int top = std::min(a.y, b.y);
+            rects.emplace_back(left, top, std::max(a.x, b.x) - left, std::max(a.y, b.y) - top);
+        }
+        return rects;
+    }
+
+    COLORREF FillColour() { return m_View.GetContext()->GetColor(2); }
 
     /// The change of one figure: its area becomes the change rectangle and is committed.
     void OneFigureChange(std::size_t index)
@@ -80,13 +125,105 @@ private:
     const std::vector<CGeometryFigure*>& m_Figures;
 };
 
+/// The best time of an iteration of each benchmark and figure count, for the ratios.
+std::map<std::int64_t, double>& BestTimes(const char* which)
+{
+    static std::map<std::string, std::map<std::int64_t, double>> times;
+    return times[which];
+}
+
+double Seconds(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void KeepBest(const char* which, std::int64_t count, double seconds)
+{
+    double& best = BestTimes(which)[count];
+    best = best == 0 ? seconds : std::min(best, seconds);
+}
+
+QColor ToQColor(COLORREF colour)
+{
+    return QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour));
+}
+
+/// QPainter drawing the scene's picture as the view does, onto its own image, then copying it
+/// to a window image.
+class PainterPicture {
+public:
+    PainterPicture(ViewScene& scene, const QImage& emptyPage)
+        : m_Page(emptyPage), m_Rects(scene.DeviceRects()), m_Fill(ToQColor(scene.FillColour())),
+          m_Picture(kClientWidth, kClientHeight, QImage::Format_RGB32),
+          m_Window(kClientWidth, kClientHeight, QImage::Format_RGB32)
+    {
+    }
+
+    void Draw()
+    {
+        QPainter painter(&m_Picture);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(0, 0, m_Page);
+        painter.setPen(QPen(Qt::black, 0));
+        painter.setBrush(m_Fill);
+        for (const QRect& rect : m_Rects)
+            painter.drawRect(rect);
+        painter.end();
+        QPainter window(&m_Window);
+        window.setCompositionMode(QPainter::CompositionMode_Source);
+        window.drawImage(0, 0, m_Picture);
+    }
+
+    const QImage& Picture() const { return m_Picture; }
+
+private:
+    QImage m_Page;
+    std::vector<QRect> m_Rects;
+    QColor m_Fill;
+    QImage m_Picture;
+    QImage m_Window;
+};
+
+/// The pixels where two pictures of the same size differ.
+std::int64_t CountDiffering(const QImage& a, const QImage& b)
+{
+    std::int64_t count = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* rowA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* rowB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            count += (rowA[x] & 0xFFFFFFu) != (rowB[x] & 0xFFFFFFu) ? 1 : 0;
+    }
+    return count;
+}
+
 void BM_FullRepaint(benchmark::State& state)
 {
     ViewScene scene(static_cast<int>(state.range(0)));
     scene.FullRepaint(); // the view's member index is built once, at the first repaint
-    for (auto _ : state)
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         scene.FullRepaint();
+        KeepBest("engine", state.range(0), Seconds(start));
+    }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_QPainterFullRepaint(benchmark::State& state)
+{
+    ViewScene empty(0);
+    empty.FullRepaint();
+    ViewScene scene(static_cast<int>(state.range(0)));
+    PainterPicture painter(scene, empty.Picture());
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        painter.Draw();
+        KeepBest("qpainter", state.range(0), Seconds(start));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    scene.FullRepaint();
+    state.counters["differing"] =
+        static_cast<double>(CountDiffering(scene.Picture(), painter.Picture()));
 }
 
 void BM_OneFigureChange(benchmark::State& state)
@@ -111,9 +248,23 @@ void BM_OneFigureChange(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_FullRepaint)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QPainterFullRepaint)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneFigureChange)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    return bench_scene::RunViewBenchmarks(argc, argv);
+    const int result = bench_scene::RunViewBenchmarks(argc, argv);
+    for (const auto& [count, engine] : BestTimes("engine")) {
+        const double painter = BestTimes("qpainter")[count];
+        if (engine > 0 && painter > 0)
+            std::printf("full repaint of %lld figures, engine / QPainter, best of each: "
+                        "%.2f ms / %.2f ms = %.3f\n",
+                        static_cast<long long>(count), engine * 1e3, painter * 1e3,
+                        engine / painter);
+    }
+    return result;
 }
