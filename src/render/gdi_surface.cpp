@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -139,6 +140,28 @@ BOOL CGdiSurface::LineTo(int x, int y)
     m_CurrentX = x;
     m_CurrentY = y;
     return TRUE;
+}
+
+void CGdiSurface::TracePolyline(std::span<const POINT> points)
+{
+    if (points.empty())
+        return;
+    // A derived surface draws its own way, and a dashed line is walked element by element.
+    if (!m_pDC || typeid(*this) != typeid(CGdiSurface) || IsDashing()) {
+        MoveTo(points.front().x, points.front().y);
+        for (const POINT point : points.subspan(1))
+            LineTo(point.x, point.y);
+        return;
+    }
+    m_Clamped.clear();
+    for (const POINT point : points)
+        m_Clamped.push_back({ClampX(point.x), ClampY(point.y)});
+    if (m_LineStyle >= kFirstDashedStyle && m_LineStyle <= kLastDashedStyle)
+        m_RemainingLength = GetElementLength(0); // as MoveTo leaves it
+    m_ElementIndex = 0;
+    m_CurrentX = m_Clamped.back().x;
+    m_CurrentY = m_Clamped.back().y;
+    m_pDC->TracePolyline(m_Clamped);
 }
 
 void CGdiSurface::PrefetchArea(const RECT& rect) const

@@ -834,6 +834,56 @@ BOOL CDC::LineTo(int x, int y)
     return TRUE;
 }
 
+BOOL CDC::TracePolyline(std::span<const POINT> points)
+{
+    if (points.empty())
+        return FALSE;
+    MoveTo(points.front().x, points.front().y);
+    const auto rest = points.subspan(1);
+    if (rest.empty())
+        return TRUE;
+    POINT from = ToDevice(points.front());
+    if (m_PathState == PathState::Open) {
+        for (const POINT point : rest) {
+            Log("LineTo", {point.x, point.y});
+            const POINT to = ToDevice(point);
+            if (!m_FigureOpen) {
+                StartPathFigure(from);
+                m_FigureOpen = true;
+            }
+            m_Path.back().points.push_back(to);
+            from = to;
+        }
+        m_State.position = rest.back();
+        return TRUE;
+    }
+    const CPenInfo pen = GetPenInfo();
+    if (!pen.visible || !m_Backend || !pen.thin || m_CallSink) {
+        for (const POINT point : rest) {
+            Log("LineTo", {point.x, point.y});
+            const POINT to = ToDevice(point);
+            DrawLine(from, to, pen);
+            from = to;
+        }
+        m_State.position = rest.back();
+        return TRUE;
+    }
+    // One-pixel lines go to the device as one list of points.
+    std::vector<POINT>& device = m_SparePolyline;
+    device.clear();
+    device.push_back(from);
+    for (const POINT point : rest)
+        device.push_back(ToDevice(point));
+    const CThinLineSpec line{.color = pen.color,
+                             .style = pen.style,
+                             .opaqueGaps = m_State.bkMode == OPAQUE && pen.style != PS_SOLID,
+                             .gapColor = ResolveColor(m_State.bkColor),
+                             .rop2 = m_State.rop2};
+    m_Backend->DrawThinLines(device, line, m_StylePhase, GetClip());
+    m_State.position = rest.back();
+    return TRUE;
+}
+
 BOOL CDC::Polyline(const POINT* points, int count)
 {
     Log("Polyline", {count}, {},

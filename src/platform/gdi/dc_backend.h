@@ -4,7 +4,9 @@
 #include "platform/gdi/region.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 struct CBitmapObject;
@@ -99,6 +101,14 @@ public:
     /// A line from `from` to `to` without the pixel at `to`.
     virtual void DrawThinLine(POINT from, POINT to, const CThinLineSpec& line, int& phase,
                               const CRegion* clip) = 0;
+    /// The lines from each point to the next, each without its last pixel, the pattern phase
+    /// running on from one to the next: DrawThinLine for each pair in turn.
+    virtual void DrawThinLines(std::span<const POINT> points, const CThinLineSpec& line, int& phase,
+                               const CRegion* clip)
+    {
+        for (std::size_t i = 1; i < points.size(); ++i)
+            DrawThinLine(points[i - 1], points[i], line, phase, clip);
+    }
     virtual void FillMask(const CCoverageMask& mask, COLORREF color, const CRegion* clip) = 0;
     virtual BOOL Blit(const CBlitSpec& blit, const CRegion* clip) = 0;
     virtual COLORREF GetPixel(int x, int y) const = 0;

@@ -380,6 +380,20 @@ void CRasterBackend::FillRegion(const CRegion& area, const CFillSpec& fill, int 
 void CRasterBackend::DrawThinLine(POINT from, POINT to, const CThinLineSpec& line, int& phase,
                                   const CRegion* clip)
 {
+    DrawThinLineOn(GetTarget(), from, to, line, phase, clip);
+}
+
+void CRasterBackend::DrawThinLines(std::span<const POINT> points, const CThinLineSpec& line,
+                                   int& phase, const CRegion* clip)
+{
+    CBitmapObject* target = GetTarget(); // looked up once for all the lines
+    for (std::size_t i = 1; i < points.size(); ++i)
+        DrawThinLineOn(target, points[i - 1], points[i], line, phase, clip);
+}
+
+void CRasterBackend::DrawThinLineOn(CBitmapObject* target, POINT from, POINT to,
+                                    const CThinLineSpec& line, int& phase, const CRegion* clip)
+{
     const std::int64_t dx = std::int64_t{to.x} - from.x;
     const std::int64_t dy = std::int64_t{to.y} - from.y;
     const std::int64_t adx = std::llabs(dx);
@@ -387,7 +401,6 @@ void CRasterBackend::DrawThinLine(POINT from, POINT to, const CThinLineSpec& lin
     const std::int64_t count = std::max(adx, ady); // the end point is left out
     const int startPhase = phase;
     phase = static_cast<int>((phase + count) % 24); // every pattern's period divides 24
-    CBitmapObject* target = GetTarget();
     if (!target || count == 0 || line.rop2 == R2_NOP)
         return;
     PrepareBitmapWrite(*target);

@@ -22,6 +22,8 @@ public:
                     const CRegion* clip) override;
     void DrawThinLine(POINT from, POINT to, const CThinLineSpec& line, int& phase,
                       const CRegion* clip) override;
+    void DrawThinLines(std::span<const POINT> points, const CThinLineSpec& line, int& phase,
+                       const CRegion* clip) override;
     void FillMask(const CCoverageMask& mask, COLORREF color, const CRegion* clip) override;
     BOOL Blit(const CBlitSpec& blit, const CRegion* clip) override;
     COLORREF GetPixel(int x, int y) const override;
@@ -31,6 +33,8 @@ public:
 
 private:
     CBitmapObject* GetTarget() const;
+    void DrawThinLineOn(CBitmapObject* target, POINT from, POINT to, const CThinLineSpec& line,
+                        int& phase, const CRegion* clip);
 
     HBITMAP m_Bitmap = 0;
 };
