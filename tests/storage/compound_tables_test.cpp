@@ -343,3 +343,28 @@ TEST(FatTableTest, ChainsAreMadeLinkByLinkAcrossTablePages)
             ASSERT_EQ(table.GetNext(s), expected[static_cast<std::size_t>(s)]) << "entry " << s;
     }
 }
+
+TEST(PageCacheTest, UncachedRunsCountAsFindingEachPageDoes)
+{
+    CMemoryStream memory(0, 4096);
+    CPageCache cache;
+    cache.SetStream(&memory);
+    cache.SetPageSize(512);
+    // Pages in the first block, at block ends, far out, and the header page.
+    for (const SectorId n : {-1, 0, 3, 4, 255, 256, 700, 1023, 5000})
+        cache.Create(n);
+    const auto found = [&cache](SectorId n, std::uint32_t maxCount) {
+        std::uint32_t count = 0;
+        while (count < maxCount && cache.Find(n + static_cast<SectorId>(count)) == nullptr)
+            ++count;
+        return count;
+    };
+    for (SectorId n = -1; n < 5100; n += n < 1100 ? 1 : 37) {
+        for (const std::uint32_t maxCount : {0u, 1u, 2u, 255u, 256u, 300u, 4000u}) {
+            if (n < 0 && maxCount > 1)
+                continue; // only the header page has a negative number
+            SCOPED_TRACE(testing::Message() << "page " << n << ", at most " << maxCount);
+            ASSERT_EQ(cache.CountUncached(n, maxCount), found(n, maxCount));
+        }
+    }
+}

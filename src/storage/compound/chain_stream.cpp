@@ -124,10 +124,12 @@ SectorId CChainStream::SectorAt(std::uint32_t index, bool& broken)
 
 void CChainStream::LearnRun(std::uint32_t index, std::uint32_t count)
 {
-    if (count < 2 || m_Known.empty() || index + 1 != m_Known.size())
+    const std::uint64_t wanted = std::uint64_t{index} + count; // sectors to know
+    if (count < 2 || m_Known.size() <= index || m_Known.size() >= wanted)
         return;
     const SectorId from = m_Known.back();
-    const std::uint32_t run = m_Table->CountContiguous(from, count);
+    const auto more = static_cast<std::uint32_t>(wanted - m_Known.size());
+    const std::uint32_t run = m_Table->CountContiguous(from, more + 1);
     for (std::uint32_t k = 1; k < run; ++k)
         m_Known.push_back(from + static_cast<SectorId>(k));
 }
@@ -331,17 +333,14 @@ std::uint32_t CSectorStream::CountUncachedRun(std::uint32_t maxCount, SectorId& 
 {
     // The links of a run that follows one another in the table are read page by page.
     LearnRun(m_CurrentIndex, maxCount);
-    last = m_Current;
+    // The sectors known to follow the current one in the file, then those not cached.
     std::uint32_t count = 1;
-    while (count < maxCount) {
-        const std::uint32_t index = m_CurrentIndex + count;
-        bool broken = false;
-        const SectorId next = index < m_Known.size() ? m_Known[index] : SectorAt(index, broken);
-        if (next != last + 1 || m_File->Find(next) != nullptr)
-            break;
-        last = next;
+    while (count < maxCount && m_CurrentIndex + count < m_Known.size() &&
+           m_Known[m_CurrentIndex + count] == m_Current + static_cast<SectorId>(count))
         ++count;
-    }
+    if (count > 1)
+        count = 1 + m_File->CountUncached(m_Current + 1, count - 1);
+    last = m_Current + static_cast<SectorId>(count - 1);
     return count;
 }
 

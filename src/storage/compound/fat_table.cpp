@@ -2,6 +2,7 @@
 
 #include "storage/compound/chain_stream.h"
 #include "storage/compound/compound_file.h"
+#include "storage/compound/little_endian.h"
 
 #include <algorithm>
 
@@ -70,8 +71,9 @@ std::uint32_t CFatTable::CountContiguous(SectorId s, std::uint32_t maxCount)
         const std::uint32_t end =
             std::min<std::uint32_t>(m_EntriesPerSector, place.page->GetFilled() / 4u);
         auto index = static_cast<std::uint32_t>(place.index);
+        const std::uint8_t* links = place.page->GetData();
         for (; index < end && count < limit; ++index, ++count) {
-            if (place.page->GetInt(static_cast<int>(index)) != std::int64_t{s} + count)
+            if (GetLeInt32(links + std::size_t{4} * index) != std::int64_t{s} + count)
                 return count;
         }
         if (index < m_EntriesPerSector && count < limit)

@@ -200,6 +200,32 @@ CCachePage* CPageCache::FindHeaderPage(SectorId n) const
     return it != m_HeaderPages.end() ? it->second.get() : nullptr;
 }
 
+std::uint32_t CPageCache::CountUncached(SectorId n, std::uint32_t maxCount) const
+{
+    if (n < 0)
+        return Find(n) == nullptr && maxCount > 0 ? 1 : 0;
+    std::uint64_t number = static_cast<std::uint32_t>(n);
+    std::uint32_t count = 0;
+    while (count < maxCount) {
+        const std::size_t block = number >> kBlockBits;
+        const auto inBlock = static_cast<std::uint32_t>(number & (kBlockSize - 1));
+        const std::uint32_t here = std::min(kBlockSize - inBlock, maxCount - count);
+        if (block >= m_Blocks.size() || !m_Blocks[block]) {
+            count += here; // a block never made holds no page
+            number += here;
+            continue;
+        }
+        const CPageBlock& slots = *m_Blocks[block];
+        for (std::uint32_t i = 0; i < here; ++i) {
+            if (slots[inBlock + i])
+                return count + i;
+        }
+        count += here;
+        number += here;
+    }
+    return count;
+}
+
 CCachePage* CPageCache::Create(SectorId n)
 {
     std::unique_ptr<CCachePage>& slot = *Slot(n, true);

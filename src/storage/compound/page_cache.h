@@ -101,6 +101,8 @@ public:
             return nullptr;
         return (*m_Blocks[block])[number & (kBlockSize - 1)].get();
     }
+    /// How many pages from n on, at most maxCount, are not cached.
+    std::uint32_t CountUncached(SectorId n, std::uint32_t maxCount) const;
     /// A zero-filled page entered in the cache (the cached one when it exists).
     CCachePage* Create(SectorId n);
     /// Page `to` (made without reading when missing) receives the bytes of page `from`; with
