@@ -84,6 +84,9 @@ BOOL CPageCache::Open(const std::string& name, StreamOpenMode mode)
     if ((mode & kStreamDenyAll) != 0)
         mode = static_cast<StreamOpenMode>((mode & ~kStreamDenyAll) | kStreamDenyWrite);
     auto file = std::make_unique<CFileStream>(name, mode);
+    // The cache moves whole pages: a buffer in between would only copy them once more, and
+    // reading ahead past a page would cost a seek back before the next read.
+    file->SetBufferSize(0);
     StreamError denied = kStreamNoError;
     if ((mode & kStreamWrite) != 0 && !file->IsWritable() && file->GetError() == kStreamNoError) {
         file->Close();
