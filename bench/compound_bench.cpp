@@ -156,65 +156,77 @@ void SetThroughput(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * total);
 }
 
-void EngineWriteAll(benchmark::State& state)
+/// Keeps the least of the times.
+void KeepBest(double& best, double seconds)
 {
-    double best = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        if (!WriteCompoundFile())
-            state.SkipWithError("writing failed");
-        const double seconds = Seconds(start);
-        best = best == 0 ? seconds : std::min(best, seconds);
-    }
-    g_EngineWriteSeconds = best;
-    SetThroughput(state);
+    best = best == 0 ? seconds : std::min(best, seconds);
+}
+
+/// One write of the compound file by the engine; its time, or a negative one when it failed.
+double TimeEngineWrite()
+{
+    const auto start = std::chrono::steady_clock::now();
+    return WriteCompoundFile() ? Seconds(start) : -1;
 }
 
 /// "cat" copying the compound file into another file: the same bytes written by a plain tool.
-void CatWrite(benchmark::State& state)
+double TimeCat()
+{
+    const std::string command = "cat '" + ScratchPath() + "' > '" + CopyPath() + "'";
+    const auto start = std::chrono::steady_clock::now();
+    return std::system(command.c_str()) == 0 ? Seconds(start) : -1;
+}
+
+/// The compound file read whole with fread, in the pieces the engine is read in.
+double TimeFread(std::vector<std::uint8_t>& buffer)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::FILE* file = std::fopen(ScratchPath().c_str(), "rb");
+    if (file == nullptr)
+        return -1;
+    std::uint64_t total = 0;
+    while (const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file))
+        total += got;
+    std::fclose(file);
+    benchmark::DoNotOptimize(total);
+    return Seconds(start);
+}
+
+/// Every stream of the compound file read through the engine.
+double TimeEngineRead(std::vector<std::uint8_t>& buffer)
+{
+    const std::uint64_t expected =
+        std::uint64_t{kBigStreams} * kBigSize + kSmallStreams * kSmallSize;
+    const auto start = std::chrono::steady_clock::now();
+    CCompoundFile file;
+    if (!file.Open(ScratchPath(), kStreamRead | kStreamNoCreate | kStreamDenyNone) || !file.Load())
+        return -1;
+    if (ReadStreams(*file.GetRootEntry(), buffer) != expected)
+        return -1;
+    benchmark::DoNotOptimize(buffer.data());
+    return Seconds(start);
+}
+
+// The engine and its peer take turns, so that both meet the same state of the machine; the
+// benchmark's time is the engine's.
+
+void EngineWriteAll(benchmark::State& state)
 {
     if (!EnsureCompoundFile() || CopyPath().empty()) {
         state.SkipWithError("no compound file");
         return;
     }
-    const std::string command = "cat '" + ScratchPath() + "' > '" + CopyPath() + "'";
-    double best = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        if (std::system(command.c_str()) != 0)
-            state.SkipWithError("cat failed");
-        const double seconds = Seconds(start);
-        best = best == 0 ? seconds : std::min(best, seconds);
-    }
-    g_CatSeconds = best;
-    SetThroughput(state);
-}
-
-/// The compound file read whole with fread, in the pieces the engine is read in.
-void FreadAll(benchmark::State& state)
-{
-    if (!EnsureCompoundFile()) {
-        state.SkipWithError("no compound file");
-        return;
-    }
-    std::vector<std::uint8_t> buffer(kPiece);
-    double best = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        std::FILE* file = std::fopen(ScratchPath().c_str(), "rb");
-        if (file == nullptr) {
-            state.SkipWithError("fopen failed");
+        const double engine = TimeEngineWrite();
+        const double cat = TimeCat();
+        if (engine < 0 || cat < 0) {
+            state.SkipWithError("writing failed");
             return;
         }
-        std::uint64_t total = 0;
-        while (const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file))
-            total += got;
-        std::fclose(file);
-        benchmark::DoNotOptimize(total);
-        const double seconds = Seconds(start);
-        best = best == 0 ? seconds : std::min(best, seconds);
+        state.SetIterationTime(engine);
+        KeepBest(g_EngineWriteSeconds, engine);
+        KeepBest(g_CatSeconds, cat);
     }
-    g_FreadSeconds = best;
     SetThroughput(state);
 }
 
@@ -225,24 +237,17 @@ void EngineReadAll(benchmark::State& state)
         return;
     }
     std::vector<std::uint8_t> buffer(kPiece);
-    const std::uint64_t expected =
-        std::uint64_t{kBigStreams} * kBigSize + kSmallStreams * kSmallSize;
-    double best = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        CCompoundFile file;
-        if (!file.Open(ScratchPath(), kStreamRead | kStreamNoCreate | kStreamDenyNone) ||
-            !file.Load()) {
-            state.SkipWithError("loading failed");
+        const double engine = TimeEngineRead(buffer);
+        const double fread = TimeFread(buffer);
+        if (engine < 0 || fread < 0) {
+            state.SkipWithError("reading failed");
             return;
         }
-        if (ReadStreams(*file.GetRootEntry(), buffer) != expected)
-            state.SkipWithError("short read");
-        benchmark::DoNotOptimize(buffer.data());
-        const double seconds = Seconds(start);
-        best = best == 0 ? seconds : std::min(best, seconds);
+        state.SetIterationTime(engine);
+        KeepBest(g_EngineSeconds, engine);
+        KeepBest(g_FreadSeconds, fread);
     }
-    g_EngineSeconds = best;
     SetThroughput(state);
 }
 
@@ -280,10 +285,8 @@ void GsfCatAll(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(EngineWriteAll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(CatWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(EngineReadAll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(FreadAll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(EngineWriteAll)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+BENCHMARK(EngineReadAll)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 BENCHMARK(GsfCatAll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 int main(int argc, char** argv)
