@@ -197,31 +197,27 @@ std::int64_t CountDiffering(const QImage& a, const QImage& b)
     return count;
 }
 
+// The engine and QPainter take turns, so that both meet the same state of the machine; the
+// benchmark's time is the engine's.
 void BM_FullRepaint(benchmark::State& state)
-{
-    ViewScene scene(static_cast<int>(state.range(0)));
-    scene.FullRepaint(); // the view's member index is built once, at the first repaint
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        scene.FullRepaint();
-        KeepBest("engine", state.range(0), Seconds(start));
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-
-void BM_QPainterFullRepaint(benchmark::State& state)
 {
     ViewScene empty(0);
     empty.FullRepaint();
     ViewScene scene(static_cast<int>(state.range(0)));
+    scene.FullRepaint(); // the view's member index is built once, at the first repaint
     PainterPicture painter(scene, empty.Picture());
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        auto start = std::chrono::steady_clock::now();
+        scene.FullRepaint();
+        const double engine = Seconds(start);
+        start = std::chrono::steady_clock::now();
         painter.Draw();
-        KeepBest("qpainter", state.range(0), Seconds(start));
+        const double qpainter = Seconds(start);
+        state.SetIterationTime(engine);
+        KeepBest("engine", state.range(0), engine);
+        KeepBest("qpainter", state.range(0), qpainter);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    scene.FullRepaint();
     state.counters["differing"] =
         static_cast<double>(CountDiffering(scene.Picture(), painter.Picture()));
 }
@@ -247,12 +243,12 @@ void BM_OneFigureChange(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_FullRepaint)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QPainterFullRepaint)
+BENCHMARK(BM_FullRepaint)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK(BM_OneFigureChange)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
