@@ -48,8 +48,9 @@ using namespace bench_scene;
 /// pseudo-random places, shown in a 1600 x 1000 drawing view.
 class ViewScene {
 public:
-    explicit ViewScene(int count)
-        : m_Scene(count), m_View(m_Scene.View()), m_Figures(m_Scene.Figures())
+    explicit ViewScene(int count, bool connectionPoints = false)
+        : m_Scene(count, 12345, 1, connectionPoints), m_View(m_Scene.View()),
+          m_Figures(m_Scene.Figures())
     {
         m_View.m_dGridStepX = 40;
         m_View.m_dGridStepY = 40;
@@ -222,6 +223,39 @@ void BM_FullRepaint(benchmark::State& state)
         static_cast<double>(CountDiffering(scene.Picture(), painter.Picture()));
 }
 
+/// A hash of the picture's colours, the same before and after a change of how it is drawn.
+double PictureHash(const QImage& image)
+{
+    std::uint32_t hash = 2166136261u;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            hash = (hash ^ (row[x] & 0xFFFFFFu)) * 16777619u;
+    }
+    return static_cast<double>(hash & 0xFFFFFFu);
+}
+
+// The full repaint of N rectangles each with four connection points, which the view shows.
+void BM_FullRepaintConnectionPoints(benchmark::State& state)
+{
+    ViewScene scene(static_cast<int>(state.range(0)), true);
+    scene.FullRepaint();
+    for (auto _ : state)
+        scene.FullRepaint();
+    state.SetItemsProcessed(state.iterations() * state.range(0) * 4);
+    state.counters["picture"] = PictureHash(scene.Picture());
+}
+
+// The fixed cost of a drawing view: a document with an empty page, its frame and view made and
+// the view painted once.
+void BM_EmptyWindow(benchmark::State& state)
+{
+    for (auto _ : state) {
+        ViewScene scene(0);
+        scene.FullRepaint();
+    }
+}
+
 void BM_OneFigureChange(benchmark::State& state)
 {
     ViewScene scene(static_cast<int>(state.range(0)));
@@ -249,6 +283,12 @@ BENCHMARK(BM_FullRepaint)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
+BENCHMARK(BM_FullRepaintConnectionPoints)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmptyWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneFigureChange)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
