@@ -4,6 +4,7 @@
 #include "platform/gdi/rop.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -250,6 +251,101 @@ private:
     std::optional<RECT> m_Copy;
     std::vector<DWORD> m_Pixels;
 };
+
+// The destination rectangle of a blit, clamped to the coordinates a region takes.
+CRegion BlitArea(const CBlitAxis& x, const CBlitAxis& y)
+{
+    const auto clamp = [](std::int64_t value) {
+        return static_cast<LONG>(
+            std::clamp<std::int64_t>(value, -CRegion::kCoordinateLimit, CRegion::kCoordinateLimit));
+    };
+    return CRegion::FromRect(
+        {clamp(x.low), clamp(y.low), clamp(x.low + x.count), clamp(y.low + y.count)});
+}
+
+// A blit that reads no source (PatBlt, and BitBlt with such an operation), painted row by row:
+// an operation that does not read the destination either fills each row with its one value
+// (a solid brush, or none) or with the values of the brush's tile row repeated; one that does
+// combines each pixel with the tile's value by the operation's truth table, as ApplyRop3 does
+// for a source of 0. The pattern's `painted` bits are not looked at: a blit paints its brush's
+// tile whole, gaps included.
+void PaintPattern(CBitmapObject& target, const CBlitSpec& blit, const CBlitAxis& destX,
+                  const CBlitAxis& destY, const CRegion* clip)
+{
+    const CFillSpec* pattern = blit.pattern;
+    const bool tiled = pattern && pattern->kind == CFillSpec::Kind::Tile;
+    const bool readsDestination = Rop3UsesDestination(blit.rop);
+    // The truth table with a source of 0: bit (P << 2 | D) of the operation's table.
+    const unsigned table = (blit.rop >> 16) & 0xFFu;
+    const auto entry = [table](unsigned index) {
+        return ((table >> index) & 1u) != 0 ? ~DWORD{0} : DWORD{0};
+    };
+    const DWORD neither = entry(0), destOnly = entry(1), patternOnly = entry(4), both = entry(5);
+    const auto combine = [&](DWORD p, DWORD d) {
+        return ((~p & ~d & neither) | (~p & d & destOnly) | (p & ~d & patternOnly) |
+                (p & d & both)) &
+               0x00FFFFFFu;
+    };
+    // The device pixels of the tile's row through device row y, by column phase.
+    std::array<DWORD, 8> tileRow{};
+    const auto loadTileRow = [&](LONG y) {
+        for (int i = 0; i < 8; ++i) {
+            bool painted = true;
+            tileRow[static_cast<std::size_t>(i)] =
+                pattern
+                    ? DevicePixel(target, pattern->GetColorAt(pattern->origin.x + i, y, painted))
+                    : 0;
+        }
+    };
+    if (!tiled)
+        loadTileRow(0);
+    const auto paintRect = [&](const RECT& rect) {
+        if (rect.left >= rect.right)
+            return;
+        for (LONG y = rect.top; y < rect.bottom; ++y) {
+            if (tiled)
+                loadTileRow(y);
+            DWORD* row = target.Row(y);
+            if (!tiled && !readsDestination) {
+                std::fill(row + rect.left, row + rect.right, combine(tileRow[0], 0));
+                continue;
+            }
+            if (!tiled) {
+                const DWORD p = tileRow[0];
+                for (LONG x = rect.left; x < rect.right; ++x)
+                    row[x] = combine(p, row[x]);
+                continue;
+            }
+            // The column phase of x is (x - origin.x) & 7.
+            const auto phaseOf = [&](LONG x) {
+                return static_cast<std::size_t>((x - pattern->origin.x) & 7);
+            };
+            if (!readsDestination) {
+                std::array<DWORD, 8> values{};
+                for (std::size_t i = 0; i < 8; ++i)
+                    values[i] = combine(tileRow[i], 0);
+                std::size_t phase = phaseOf(rect.left);
+                for (LONG x = rect.left; x < rect.right; ++x) {
+                    row[x] = values[phase];
+                    phase = (phase + 1) & 7;
+                }
+                continue;
+            }
+            std::size_t phase = phaseOf(rect.left);
+            for (LONG x = rect.left; x < rect.right; ++x) {
+                row[x] = combine(tileRow[phase], row[x]);
+                phase = (phase + 1) & 7;
+            }
+        }
+    };
+    const CRegion area = BlitArea(destX, destY);
+    if (IsOneRectangle(area, clip)) {
+        paintRect(OneVisibleRect(area, target, clip));
+        return;
+    }
+    for (const RECT& rect : VisibleRects(area, target, clip))
+        paintRect(rect);
+}
 
 } // namespace
 
@@ -525,6 +621,11 @@ BOOL CRasterBackend::Blit(const CBlitSpec& blit, const CRegion* clip)
         (usesSource && (sourceX.count == 0 || sourceY.count == 0)))
         return TRUE;
 
+    if (!usesSource) {
+        PaintPattern(*target, blit, destX, destY, clip);
+        return TRUE;
+    }
+
     const CBlitSource source(usesSource ? blit.sourceBitmap : nullptr, target, sourceX, sourceY);
     const bool sourceMono = usesSource && blit.sourceBitmap->IsMono();
     const DWORD monoZero = ColorRefToPixel(blit.destTextColor & 0x00FFFFFF);
@@ -539,15 +640,7 @@ BOOL CRasterBackend::Blit(const CBlitSpec& blit, const CRegion* clip)
         return pixel;
     };
 
-    const auto area = CRegion::FromRect(
-        {static_cast<LONG>(std::clamp<std::int64_t>(destX.low, -CRegion::kCoordinateLimit,
-                                                    CRegion::kCoordinateLimit)),
-         static_cast<LONG>(std::clamp<std::int64_t>(destY.low, -CRegion::kCoordinateLimit,
-                                                    CRegion::kCoordinateLimit)),
-         static_cast<LONG>(std::clamp<std::int64_t>(
-             destX.low + destX.count, -CRegion::kCoordinateLimit, CRegion::kCoordinateLimit)),
-         static_cast<LONG>(std::clamp<std::int64_t>(
-             destY.low + destY.count, -CRegion::kCoordinateLimit, CRegion::kCoordinateLimit))});
+    const CRegion area = BlitArea(destX, destY);
     // Shrinking in the modes other than COLORONCOLOR combines the source pixels that fall on
     // one destination pixel instead of dropping all but one.
     const bool combine = usesSource && blit.stretchMode != COLORONCOLOR &&
