@@ -22,6 +22,7 @@
 #include "geometry/path_row.h"
 #include "geometry/start_row.h"
 #include "platform/framework/view.h"
+#include "platform/gdi/bitmap.h"
 #include "view/draw_context.h"
 #include "view/schemat_view.h"
 
@@ -69,6 +70,16 @@ public:
         CBitmap& bitmap = m_View.m_OffscreenBitmap;
         const auto bytes = static_cast<LONG>(image.sizeInBytes());
         if (bitmap.GetBitmapBits(bytes, image.bits()) != bytes)
+            image.fill(Qt::black);
+        return image;
+    }
+
+    /// What the view's window shows, the marks drawn over the picture included.
+    QImage WindowPicture()
+    {
+        QImage image(kClientWidth, kClientHeight, QImage::Format_RGB32);
+        const auto bytes = static_cast<LONG>(image.sizeInBytes());
+        if (GetBitmapBits(m_View.GetWindowImage(), bytes, image.bits()) != bytes)
             image.fill(Qt::black);
         return image;
     }
@@ -223,7 +234,7 @@ void BM_FullRepaint(benchmark::State& state)
         static_cast<double>(CountDiffering(scene.Picture(), painter.Picture()));
 }
 
-/// A hash of the picture's colours, the same before and after a change of how it is drawn.
+/// A hash of a picture's colours, the same before and after a change of how it is drawn.
 double PictureHash(const QImage& image)
 {
     std::uint32_t hash = 2166136261u;
@@ -235,7 +246,8 @@ double PictureHash(const QImage& image)
     return static_cast<double>(hash & 0xFFFFFFu);
 }
 
-// The full repaint of N rectangles each with four connection points, which the view shows.
+// The full repaint of N rectangles each with four connection points, which the view shows over
+// the picture in its window.
 void BM_FullRepaintConnectionPoints(benchmark::State& state)
 {
     ViewScene scene(static_cast<int>(state.range(0)), true);
@@ -243,7 +255,7 @@ void BM_FullRepaintConnectionPoints(benchmark::State& state)
     for (auto _ : state)
         scene.FullRepaint();
     state.SetItemsProcessed(state.iterations() * state.range(0) * 4);
-    state.counters["picture"] = PictureHash(scene.Picture());
+    state.counters["window"] = PictureHash(scene.WindowPicture());
 }
 
 // The fixed cost of a drawing view: a document with an empty page, its frame and view made and

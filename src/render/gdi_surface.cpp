@@ -327,8 +327,14 @@ BOOL CGdiSurface::BitBlt(int x, int y, int width, int height, CGdiSurface* sourc
 BOOL CGdiSurface::MaskBlt(int x, int y, int width, int height, CGdiSurface* image, int imageX,
                           int imageY, CGdiSurface* mask, int maskX, int maskY)
 {
-    BitBlt(x, y, width, height, mask, maskX, maskY, SRCAND);
-    BitBlt(x, y, width, height, image, imageX, imageY, SRCPAINT);
+    const std::int64_t right = std::int64_t{x} + width;
+    const std::int64_t bottom = std::int64_t{y} + height;
+    if (!(x > -kBlitLimit && right < kBlitLimit && y > -kBlitLimit && bottom < kBlitLimit))
+        return TRUE;
+    if (!m_pDC)
+        return TRUE;
+    m_pDC->MaskThenImageBlt(x, y, width, height, mask ? mask->GetDC() : nullptr, maskX, maskY,
+                            image ? image->GetDC() : nullptr, imageX, imageY);
     return TRUE;
 }
 

@@ -1532,6 +1532,27 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int sourc
     return DoBlit(dest, source, sourceRect, rop);
 }
 
+BOOL CDC::MaskThenImageBlt(int x, int y, int width, int height, CDC* mask, int maskX, int maskY,
+                           CDC* image, int imageX, int imageY)
+{
+    // Logged, or without a memory device on either side, it is the two blits themselves.
+    if (!m_CallSink && m_Backend && mask && mask->m_Backend && image && image->m_Backend &&
+        width > 0 && height > 0) {
+        const CBitmapObject* maskBitmap = mask->m_Backend->GetTargetBitmap();
+        const CBitmapObject* imageBitmap = image->m_Backend->GetTargetBitmap();
+        const POINT origin = ToDevice(x, y);
+        const RECT dest{origin.x, origin.y, ClampCoordinate(std::int64_t{origin.x} + width),
+                        ClampCoordinate(std::int64_t{origin.y} + height)};
+        if (maskBitmap && imageBitmap && dest.right > dest.left && dest.bottom > dest.top &&
+            m_Backend->BlitMaskThenImage(dest, *maskBitmap, mask->ToDevice(maskX, maskY),
+                                         *imageBitmap, image->ToDevice(imageX, imageY), GetClip()))
+            return TRUE;
+    }
+    const BOOL masked = BitBlt(x, y, width, height, mask, maskX, maskY, SRCAND);
+    const BOOL painted = BitBlt(x, y, width, height, image, imageX, imageY, SRCPAINT);
+    return masked && painted;
+}
+
 BOOL CDC::BlitBitmap(const RECT& dest, HBITMAP bitmap, const RECT& sourceRect, DWORD rop)
 {
     CDC source;

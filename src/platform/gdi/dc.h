@@ -234,6 +234,11 @@ public:
                 DWORD rop);
     BOOL StretchBlt(int x, int y, int width, int height, CDC* source, int sourceX, int sourceY,
                     int sourceWidth, int sourceHeight, DWORD rop);
+    /// BitBlt from `mask` with SRCAND, then from `image` with SRCPAINT (a masked picture such
+    /// as a handle mark), in one pass over the pixels where the device allows; the same pixels
+    /// either way. TRUE when both blits were done.
+    BOOL MaskThenImageBlt(int x, int y, int width, int height, CDC* mask, int maskX, int maskY,
+                          CDC* image, int imageX, int imageY);
     /// A DIB's pixels (see dib.h), stretched like StretchBlt; the source rectangle is counted
     /// from the DIB's lower-left corner for bottom-up DIBs. Returns the DIB's height, or 0.
     int StretchDIBits(int x, int y, int width, int height, int sourceX, int sourceY,

@@ -111,6 +111,15 @@ public:
     }
     virtual void FillMask(const CCoverageMask& mask, COLORREF color, const CRegion* clip) = 0;
     virtual BOOL Blit(const CBlitSpec& blit, const CRegion* clip) = 0;
+    /// The same-size blit of `mask` at `maskAt` with SRCAND, then of `image` at `imageAt` with
+    /// SRCPAINT, into `dest` (not empty, not mirrored), in one pass; false when the device does
+    /// not do it so, and the two blits are to be made instead.
+    virtual bool BlitMaskThenImage(const RECT& /*dest*/, const CBitmapObject& /*mask*/,
+                                   POINT /*maskAt*/, const CBitmapObject& /*image*/,
+                                   POINT /*imageAt*/, const CRegion* /*clip*/)
+    {
+        return false;
+    }
     virtual COLORREF GetPixel(int x, int y) const = 0;
     virtual COLORREF SetPixel(int x, int y, COLORREF color, const CRegion* clip) = 0;
     /// The pixels of the area are about to be drawn: a device that keeps them in memory may

@@ -705,6 +705,72 @@ BOOL CRasterBackend::Blit(const CBlitSpec& blit, const CRegion* clip)
     return TRUE;
 }
 
+bool CRasterBackend::BlitMaskThenImage(const RECT& dest, const CBitmapObject& mask, POINT maskAt,
+                                       const CBitmapObject& image, POINT imageAt,
+                                       const CRegion* clip)
+{
+    CBitmapObject* target = GetTarget();
+    if (!target || target->IsMono() || mask.IsMono() || image.IsMono() || &mask == target ||
+        &image == target)
+        return false;
+    // The visible part: a mark wholly outside a repainted area costs this test only.
+    const RECT limit = clip ? clip->GetBox() : BoundsOf(*target);
+    const RECT box{std::max({dest.left, limit.left, LONG{0}}),
+                   std::max({dest.top, limit.top, LONG{0}}),
+                   std::min({dest.right, limit.right, target->width}),
+                   std::min({dest.bottom, limit.bottom, target->height})};
+    if (box.left >= box.right || box.top >= box.bottom)
+        return true;
+    PrepareBitmapWrite(*target);
+    // The pixels of a source that fall on the row segment [left, right) of device row y: the
+    // part [from, to) of the segment and the source's pixel for `from`; those outside the
+    // source are left alone, as a blit leaves them.
+    struct CSourceRun {
+        std::int64_t from = 0;
+        std::int64_t to = 0;
+        const DWORD* pixels = nullptr;
+    };
+    const auto runOf = [&](const CBitmapObject& source, POINT at, LONG y, LONG left, LONG right) {
+        CSourceRun run;
+        const std::int64_t sy = std::int64_t{y} - dest.top + at.y;
+        if (sy < 0 || sy >= source.height)
+            return run;
+        const std::int64_t shift = std::int64_t{at.x} - dest.left;
+        run.from = std::max<std::int64_t>(left, -shift);
+        run.to = std::max(run.from, std::min<std::int64_t>(right, source.width - shift));
+        if (run.from < run.to)
+            run.pixels = source.Row(static_cast<LONG>(sy)) + (run.from + shift);
+        return run;
+    };
+    const auto paintRect = [&](const RECT& rect) {
+        for (LONG y = rect.top; y < rect.bottom; ++y) {
+            const CSourceRun masked = runOf(mask, maskAt, y, rect.left, rect.right);
+            const CSourceRun painted = runOf(image, imageAt, y, rect.left, rect.right);
+            DWORD* const row = target->Row(y);
+            if (masked.from == painted.from && masked.to == painted.to) {
+                // The whole mark's row: each pixel read and written once.
+                DWORD* __restrict out = row + masked.from;
+                const DWORD* __restrict m = masked.pixels;
+                const DWORD* __restrict s = painted.pixels;
+                for (std::int64_t i = 0; i < masked.to - masked.from; ++i)
+                    out[i] = ((m[i] & out[i]) | s[i]) & 0x00FFFFFFu;
+                continue;
+            }
+            for (std::int64_t x = masked.from; x < masked.to; ++x)
+                row[x] = masked.pixels[x - masked.from] & row[x] & 0x00FFFFFFu;
+            for (std::int64_t x = painted.from; x < painted.to; ++x)
+                row[x] = (painted.pixels[x - painted.from] | row[x]) & 0x00FFFFFFu;
+        }
+    };
+    if (!clip || clip->GetRectCount() == 1) {
+        paintRect(box);
+        return true;
+    }
+    for (const RECT& rect : VisibleRects(CRegion::FromRect(box), *target, clip))
+        paintRect(rect);
+    return true;
+}
+
 COLORREF CRasterBackend::GetPixel(int x, int y) const
 {
     const CBitmapObject* target = GetTarget();
