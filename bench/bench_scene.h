@@ -7,6 +7,7 @@
 #include "document/drawing.h"
 #include "document/page.h"
 #include "document/schemat_doc.h"
+#include "figure/figure_rows.h"
 #include "figures/group_figure.h"
 #include "geometry/figure/geometry_figure.h"
 #include "geometry/geometry_section.h"
@@ -109,13 +110,28 @@ inline CGeometryFigure& AddRectangle(CGroupFigure& root, CDPoint at)
     return figure;
 }
 
+/// Gives the figure a connection point at the middle of each side of its box.
+inline void AddSideConnectionPoints(CGeometryFigure& figure)
+{
+    for (const CDPoint at :
+         {CDPoint(kFigureWidth / 2, 0), CDPoint(kFigureWidth, kFigureHeight / 2),
+          CDPoint(kFigureWidth / 2, kFigureHeight), CDPoint(0, kFigureHeight / 2)}) {
+        auto row = std::make_unique<CConnectRow>();
+        row->X.SetValue(at.x);
+        row->Y.SetValue(at.y);
+        figure.AppendConnectionPoint(std::move(row));
+    }
+    FinishFigure(figure);
+}
+
 /// A document whose one page holds N rectangles at pseudo-random places, shown at 100 % in a
 /// 1600 x 1000 drawing view. The page is the view's size, or `pageWidths` times its width with
 /// the rectangles in the first view width only (the rest is empty paper). The figures drawn
-/// later lie on top.
+/// later lie on top; with `connectionPoints` each has one in the middle of each side.
 class PageScene {
 public:
-    explicit PageScene(int count, std::uint32_t seed = 12345, double pageWidths = 1)
+    explicit PageScene(int count, std::uint32_t seed = 12345, double pageWidths = 1,
+                       bool connectionPoints = false)
     {
         m_Document.OnNewDocument();
         CDrawing& drawing = m_Document.GetDrawing();
@@ -136,6 +152,8 @@ public:
             const double x = next(kClientWidth * kUnitsPerPixel - kFigureWidth);
             const double y = next(kClientHeight * kUnitsPerPixel - kFigureHeight);
             m_Figures.push_back(&AddRectangle(root, {x, y}));
+            if (connectionPoints)
+                AddSideConnectionPoints(*m_Figures.back());
         }
         root.SetContext(m_View.GetContext()); // the page and every figure, as an opened document
         root.UpdateBounds();

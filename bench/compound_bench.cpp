@@ -1,7 +1,9 @@
-// Reading every stream of a 100 MiB compound file, made by the engine, through the engine,
-// against libgsf's "gsf cat" of the same streams, all of them in one process (so that the
-// tool's start and its reading of the directory count once, as the engine's do). The program
-// ends with the ratio of the two read times.
+// Writing and reading every stream of a 100 MiB compound file through the engine, against the
+// plain file system moving the same bytes: reading the file whole with fread in the same
+// process, and writing a copy of it with cat. Reading is also set against libgsf's "gsf cat"
+// of the same streams, all of them in one process (so that the tool's start and its reading of
+// the directory count once, as the engine's do). The program ends with the ratios of the times,
+// each the best of its iterations, measured in the same run.
 
 #include "platform/files/temp_file.h"
 #include "storage/compound/chain_stream.h"
@@ -33,6 +35,14 @@ constexpr const char* kGsf = "/usr/bin/gsf";
 const std::string& ScratchPath()
 {
     static const std::optional<CTemporaryFile> file = CTemporaryFile::Create("sgbench-", ".cfs");
+    static const std::string path = file ? file->GetPath() : std::string();
+    return path;
+}
+
+/// The file cat writes its copy to, removed at the end of the run.
+const std::string& CopyPath()
+{
+    static const std::optional<CTemporaryFile> file = CTemporaryFile::Create("sgbench-", ".copy");
     static const std::string path = file ? file->GetPath() : std::string();
     return path;
 }
@@ -131,6 +141,9 @@ std::uint64_t ReadStreams(CDirEntry& entry, std::vector<std::uint8_t>& buffer)
 
 double g_EngineSeconds = 0;
 double g_GsfSeconds = 0;
+double g_FreadSeconds = 0;
+double g_EngineWriteSeconds = 0;
+double g_CatSeconds = 0;
 
 double Seconds(std::chrono::steady_clock::time_point start)
 {
@@ -143,11 +156,76 @@ void SetThroughput(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * total);
 }
 
+/// Keeps the least of the times.
+void KeepBest(double& best, double seconds)
+{
+    best = best == 0 ? seconds : std::min(best, seconds);
+}
+
+/// One write of the compound file by the engine; its time, or a negative one when it failed.
+double TimeEngineWrite()
+{
+    const auto start = std::chrono::steady_clock::now();
+    return WriteCompoundFile() ? Seconds(start) : -1;
+}
+
+/// "cat" copying the compound file into another file: the same bytes written by a plain tool.
+double TimeCat()
+{
+    const std::string command = "cat '" + ScratchPath() + "' > '" + CopyPath() + "'";
+    const auto start = std::chrono::steady_clock::now();
+    return std::system(command.c_str()) == 0 ? Seconds(start) : -1;
+}
+
+/// The compound file read whole with fread, in the pieces the engine is read in.
+double TimeFread(std::vector<std::uint8_t>& buffer)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::FILE* file = std::fopen(ScratchPath().c_str(), "rb");
+    if (file == nullptr)
+        return -1;
+    std::uint64_t total = 0;
+    while (const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file))
+        total += got;
+    std::fclose(file);
+    benchmark::DoNotOptimize(total);
+    return Seconds(start);
+}
+
+/// Every stream of the compound file read through the engine.
+double TimeEngineRead(std::vector<std::uint8_t>& buffer)
+{
+    const std::uint64_t expected =
+        std::uint64_t{kBigStreams} * kBigSize + kSmallStreams * kSmallSize;
+    const auto start = std::chrono::steady_clock::now();
+    CCompoundFile file;
+    if (!file.Open(ScratchPath(), kStreamRead | kStreamNoCreate | kStreamDenyNone) || !file.Load())
+        return -1;
+    if (ReadStreams(*file.GetRootEntry(), buffer) != expected)
+        return -1;
+    benchmark::DoNotOptimize(buffer.data());
+    return Seconds(start);
+}
+
+// The engine and its peer take turns, so that both meet the same state of the machine; the
+// benchmark's time is the engine's.
+
 void EngineWriteAll(benchmark::State& state)
 {
+    if (!EnsureCompoundFile() || CopyPath().empty()) {
+        state.SkipWithError("no compound file");
+        return;
+    }
     for (auto _ : state) {
-        if (!WriteCompoundFile())
+        const double engine = TimeEngineWrite();
+        const double cat = TimeCat();
+        if (engine < 0 || cat < 0) {
             state.SkipWithError("writing failed");
+            return;
+        }
+        state.SetIterationTime(engine);
+        KeepBest(g_EngineWriteSeconds, engine);
+        KeepBest(g_CatSeconds, cat);
     }
     SetThroughput(state);
 }
@@ -159,24 +237,17 @@ void EngineReadAll(benchmark::State& state)
         return;
     }
     std::vector<std::uint8_t> buffer(kPiece);
-    const std::uint64_t expected =
-        std::uint64_t{kBigStreams} * kBigSize + kSmallStreams * kSmallSize;
-    double best = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        CCompoundFile file;
-        if (!file.Open(ScratchPath(), kStreamRead | kStreamNoCreate | kStreamDenyNone) ||
-            !file.Load()) {
-            state.SkipWithError("loading failed");
+        const double engine = TimeEngineRead(buffer);
+        const double fread = TimeFread(buffer);
+        if (engine < 0 || fread < 0) {
+            state.SkipWithError("reading failed");
             return;
         }
-        if (ReadStreams(*file.GetRootEntry(), buffer) != expected)
-            state.SkipWithError("short read");
-        benchmark::DoNotOptimize(buffer.data());
-        const double seconds = Seconds(start);
-        best = best == 0 ? seconds : std::min(best, seconds);
+        state.SetIterationTime(engine);
+        KeepBest(g_EngineSeconds, engine);
+        KeepBest(g_FreadSeconds, fread);
     }
-    g_EngineSeconds = best;
     SetThroughput(state);
 }
 
@@ -214,8 +285,8 @@ void GsfCatAll(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(EngineWriteAll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(EngineReadAll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(EngineWriteAll)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+BENCHMARK(EngineReadAll)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 BENCHMARK(GsfCatAll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 int main(int argc, char** argv)
@@ -225,8 +296,13 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_EngineSeconds > 0 && g_GsfSeconds > 0)
-        std::printf("every stream, engine / one gsf cat, best of each: %.3f s / %.3f s = %.3f\n",
-                    g_EngineSeconds, g_GsfSeconds, g_EngineSeconds / g_GsfSeconds);
+    const auto ratio = [](const char* what, double engine, double other) {
+        if (engine > 0 && other > 0)
+            std::printf("%s, best of each: %.3f s / %.3f s = %.3f\n", what, engine, other,
+                        engine / other);
+    };
+    ratio("write, engine / cat of the same bytes", g_EngineWriteSeconds, g_CatSeconds);
+    ratio("read, engine / fread of the same bytes", g_EngineSeconds, g_FreadSeconds);
+    ratio("every stream, engine / one gsf cat", g_EngineSeconds, g_GsfSeconds);
     return 0;
 }

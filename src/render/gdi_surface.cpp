@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -139,6 +140,28 @@ BOOL CGdiSurface::LineTo(int x, int y)
     m_CurrentX = x;
     m_CurrentY = y;
     return TRUE;
+}
+
+void CGdiSurface::TracePolyline(std::span<const POINT> points)
+{
+    if (points.empty())
+        return;
+    // A derived surface draws its own way, and a dashed line is walked element by element.
+    if (!m_pDC || typeid(*this) != typeid(CGdiSurface) || IsDashing()) {
+        MoveTo(points.front().x, points.front().y);
+        for (const POINT point : points.subspan(1))
+            LineTo(point.x, point.y);
+        return;
+    }
+    m_Clamped.clear();
+    for (const POINT point : points)
+        m_Clamped.push_back({ClampX(point.x), ClampY(point.y)});
+    if (m_LineStyle >= kFirstDashedStyle && m_LineStyle <= kLastDashedStyle)
+        m_RemainingLength = GetElementLength(0); // as MoveTo leaves it
+    m_ElementIndex = 0;
+    m_CurrentX = m_Clamped.back().x;
+    m_CurrentY = m_Clamped.back().y;
+    m_pDC->TracePolyline(m_Clamped);
 }
 
 void CGdiSurface::PrefetchArea(const RECT& rect) const
@@ -304,8 +327,14 @@ BOOL CGdiSurface::BitBlt(int x, int y, int width, int height, CGdiSurface* sourc
 BOOL CGdiSurface::MaskBlt(int x, int y, int width, int height, CGdiSurface* image, int imageX,
                           int imageY, CGdiSurface* mask, int maskX, int maskY)
 {
-    BitBlt(x, y, width, height, mask, maskX, maskY, SRCAND);
-    BitBlt(x, y, width, height, image, imageX, imageY, SRCPAINT);
+    const std::int64_t right = std::int64_t{x} + width;
+    const std::int64_t bottom = std::int64_t{y} + height;
+    if (!(x > -kBlitLimit && right < kBlitLimit && y > -kBlitLimit && bottom < kBlitLimit))
+        return TRUE;
+    if (!m_pDC)
+        return TRUE;
+    m_pDC->MaskThenImageBlt(x, y, width, height, mask ? mask->GetDC() : nullptr, maskX, maskY,
+                            image ? image->GetDC() : nullptr, imageX, imageY);
     return TRUE;
 }
 

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <functional>
+#include <span>
 #include <string>
+#include <vector>
 
 class CBrush;
 class CDC;
@@ -167,6 +169,10 @@ public:
     void Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight);
     /// The virtual LineTo to each point in turn.
     void LineToPoints(const POINT* points, int count);
+    /// MoveTo the first point, then LineTo each of the others: the same lines, clamping,
+    /// dashes and device calls as those calls one by one. A solid line on this surface itself
+    /// goes to the device context in one call.
+    void TracePolyline(std::span<const POINT> points);
 
 protected:
     /// The length of element `index` of the current style's row, in device units.
@@ -185,6 +191,7 @@ protected:
                                     const std::function<void(const RECT&, COLORREF)>& fill);
 
     CDC* m_pDC = nullptr;
+    std::vector<POINT> m_Clamped; // the points of the last TracePolyline, clamped
     double m_RemainingLength = 0.0;
     double m_CurrentX = 0.0;
     double m_CurrentY = 0.0;

@@ -45,6 +45,13 @@ POINT CAreaDrawContext::DocToDevicePoint(const CDPoint& point)
     return CDrawContext::DocToDevicePoint(Minus(point, m_AreaOrigin));
 }
 
+void CAreaDrawContext::DocToDevicePoints(std::span<const CDPoint> points, std::span<POINT> device)
+{
+    const std::size_t count = std::min(points.size(), device.size());
+    for (std::size_t i = 0; i < count; ++i)
+        device[i] = DocToDevicePoint(points[i]);
+}
+
 CDPoint CAreaDrawContext::DocToDevicePointD(CDPoint point)
 {
     return CDrawContext::DocToDevicePointD(Minus(point, m_AreaOrigin));

@@ -23,6 +23,7 @@ public:
     CDPoint& DeviceToDocPoint(CDPoint& point) override;
     RECT DocToDeviceRect(CDRect rect) override;
     POINT DocToDevicePoint(const CDPoint& point) override;
+    void DocToDevicePoints(std::span<const CDPoint> points, std::span<POINT> device) override;
     CDPoint DocToDevicePointD(CDPoint point) override;
     CDPoint GetAreaOrigin() override { return m_AreaOrigin; }
     double GetPageWidth() override { return m_AreaPageWidth; }

@@ -166,6 +166,17 @@ POINT CDrawContext::DocToDevicePoint(const CDPoint& point)
                  RoundToInt((point.y + m_DocumentShift.y) * m_DocToDevY + offset.y)};
 }
 
+void CDrawContext::DocToDevicePoints(std::span<const CDPoint> points, std::span<POINT> device)
+{
+    const CDPoint offset = m_Origin + m_ScrollOffset;
+    const std::size_t count = std::min(points.size(), device.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const CDPoint& point = points[i];
+        device[i] = POINT{RoundToInt((point.x + m_DocumentShift.x) * m_DocToDevX + offset.x),
+                          RoundToInt((point.y + m_DocumentShift.y) * m_DocToDevY + offset.y)};
+    }
+}
+
 CDPoint& CDrawContext::DocToDeviceSize(CDPoint& vector)
 {
     vector.Set(vector.x * m_DocToDevX, vector.y * m_DocToDevY);

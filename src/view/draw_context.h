@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <span>
 #include <vector>
 
 class CCell;
@@ -52,6 +53,8 @@ public:
     virtual double DocToDeviceLength(const double& length, double angle);
     virtual RECT DocToDeviceRect(CDRect rect);
     virtual POINT DocToDevicePoint(const CDPoint& point);
+    /// DocToDevicePoint of each point, into `device` (as many as `points`).
+    virtual void DocToDevicePoints(std::span<const CDPoint> points, std::span<POINT> device);
     virtual CDPoint& DocToDeviceSize(CDPoint& vector);
     virtual SIZE& DocToDeviceSizeInt(SIZE& vector);
     virtual CDPoint DocToDevicePointD(CDPoint point);

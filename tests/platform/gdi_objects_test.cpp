@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -75,6 +76,42 @@ TEST(GdiObjectTest, FromHandleFindsTheOwnerOrAStandIn)
     EXPECT_TRUE(DeleteObject(loose));
     EXPECT_EQ(CBrush::FromHandle(loose), nullptr);
     EXPECT_EQ(CGdiObject::FromHandle(0), nullptr);
+}
+
+// Handles looked up again and again (a figure's pen and the one it replaces) answer the object
+// that owns them now, after each attach, detach and deletion.
+TEST(GdiObjectTest, FromHandleFollowsOwnersAsTheyChange)
+{
+    CPen first(PS_SOLID, 1, RGB(1, 2, 3));
+    const HGDIOBJ handle = first.m_hObject;
+    EXPECT_EQ(CGdiObject::FromHandle(handle), &first);
+    EXPECT_EQ(CGdiObject::FromHandle(handle), &first);
+
+    first.Detach(); // now no object owns it: a stand-in answers
+    CGdiObject* standIn = CGdiObject::FromHandle(handle);
+    ASSERT_NE(standIn, nullptr);
+    EXPECT_NE(standIn, &first);
+    EXPECT_EQ(standIn->m_hObject, handle);
+
+    CPen second;
+    ASSERT_TRUE(second.Attach(handle));
+    EXPECT_EQ(CGdiObject::FromHandle(handle), &second);
+    EXPECT_EQ(CPen::FromHandle(handle), &second);
+
+    // Many handles in turn, each answered by its own owner.
+    std::vector<std::unique_ptr<CBrush>> brushes;
+    for (int i = 0; i < 40; ++i)
+        brushes.push_back(std::make_unique<CBrush>(RGB(i, 0, 0)));
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& brush : brushes)
+            EXPECT_EQ(CBrush::FromHandle(brush->m_hObject), brush.get());
+    }
+
+    EXPECT_TRUE(second.DeleteObject());
+    EXPECT_EQ(CGdiObject::FromHandle(handle), nullptr);
+    const HGDIOBJ deleted = brushes.front()->m_hObject;
+    brushes.front().reset();
+    EXPECT_EQ(CGdiObject::FromHandle(deleted), nullptr);
 }
 
 TEST(GdiObjectTest, PointFontsAndMulDivRound)

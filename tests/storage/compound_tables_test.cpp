@@ -275,3 +275,96 @@ TEST(FatStreamTest, DifatSectorsAreMadeAndLinkedAsTheFatGrows)
               fat.GetFatSector(236, FALSE, nullptr));
     EXPECT_GE(header.GetFatSectorCount(), 237u);
 }
+
+TEST(FatTableTest, ContiguousRunsCountAsFollowingEachLinkDoes)
+{
+    CMemoryCompoundFile target;
+    ASSERT_TRUE(target.file.Init());
+    CSectorStream stream(target.file, kEndOfChain, 0);
+    ASSERT_TRUE(stream.SetSize(400 * 512)); // runs over several FAT sectors
+    CFatTable& table = stream.GetTable();
+    const SectorId first = stream.GetFirstSector();
+    // Breaks in the runs: a jump back, a sector linking to itself, a link past the table, an
+    // early end and a free entry, one of them on the last entry of a FAT sector.
+    ASSERT_TRUE(table.SetEntry(first + 50, first + 20));
+    ASSERT_TRUE(table.SetEntry(first + 90, first + 90));
+    ASSERT_TRUE(table.SetEntry(first + 150, static_cast<SectorId>(table.GetEntryCount())));
+    ASSERT_TRUE(table.SetEntry(255, kEndOfChain));
+    ASSERT_TRUE(table.SetEntry(first + 300, kFreeSector));
+
+    const auto followed = [&table](SectorId s, std::uint32_t maxCount) {
+        if (maxCount == 0)
+            return std::uint32_t{0};
+        std::uint32_t count = 1;
+        while (count < maxCount && table.IsInTable(s + static_cast<SectorId>(count)) &&
+               table.GetNext(s + static_cast<SectorId>(count) - 1) ==
+                   s + static_cast<SectorId>(count))
+            ++count;
+        return count;
+    };
+    const auto entries = static_cast<SectorId>(table.GetEntryCount());
+    for (SectorId s = 0; s < entries; ++s) {
+        for (const std::uint32_t maxCount : {0u, 1u, 2u, 7u, 128u, 129u, 1000u}) {
+            SCOPED_TRACE(testing::Message() << "sector " << s << ", at most " << maxCount);
+            ASSERT_EQ(table.CountContiguous(s, maxCount), followed(s, maxCount));
+        }
+    }
+    EXPECT_EQ(target.file.GetError(), kStreamNoError);
+}
+
+TEST(FatTableTest, ChainsAreMadeLinkByLinkAcrossTablePages)
+{
+    struct Case {
+        SectorId first;
+        std::uint32_t count;
+        bool made; // false: the chain runs past the table, linked up to its end
+    };
+    const Case cases[] = {{300, 1, true}, {300, 2, true},   {127, 2, true},   {100, 250, true},
+                          {383, 1, true}, {256, 128, true}, {380, 10, false}, {0, 512, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " + " << c.count);
+        CMemoryCompoundFile target;
+        ASSERT_TRUE(target.file.Init());
+        CSectorStream stream(target.file, kEndOfChain, 0);
+        ASSERT_TRUE(stream.SetSize(380 * 512)); // a table of three FAT sectors
+        CFatTable& table = stream.GetTable();
+        const auto entries = static_cast<SectorId>(table.GetEntryCount());
+        ASSERT_EQ(entries, 384);
+        std::vector<SectorId> expected;
+        for (SectorId s = 0; s < entries; ++s)
+            expected.push_back(table.GetNext(s));
+        for (std::uint32_t i = 0; i < c.count; ++i) {
+            const SectorId s = c.first + static_cast<SectorId>(i);
+            if (s < entries)
+                expected[static_cast<std::size_t>(s)] = i + 1 < c.count ? s + 1 : kEndOfChain;
+        }
+        EXPECT_EQ(table.MakeChain(c.first, c.count), c.made ? TRUE : FALSE);
+        for (SectorId s = 0; s < entries; ++s)
+            ASSERT_EQ(table.GetNext(s), expected[static_cast<std::size_t>(s)]) << "entry " << s;
+    }
+}
+
+TEST(PageCacheTest, UncachedRunsCountAsFindingEachPageDoes)
+{
+    CMemoryStream memory(0, 4096);
+    CPageCache cache;
+    cache.SetStream(&memory);
+    cache.SetPageSize(512);
+    // Pages in the first block, at block ends, far out, and the header page.
+    for (const SectorId n : {-1, 0, 3, 4, 255, 256, 700, 1023, 5000})
+        cache.Create(n);
+    const auto found = [&cache](SectorId n, std::uint32_t maxCount) {
+        std::uint32_t count = 0;
+        while (count < maxCount && cache.Find(n + static_cast<SectorId>(count)) == nullptr)
+            ++count;
+        return count;
+    };
+    for (SectorId n = -1; n < 5100; n += n < 1100 ? 1 : 37) {
+        for (const std::uint32_t maxCount : {0u, 1u, 2u, 255u, 256u, 300u, 4000u}) {
+            if (n < 0 && maxCount > 1)
+                continue; // only the header page has a negative number
+            SCOPED_TRACE(testing::Message() << "page " << n << ", at most " << maxCount);
+            ASSERT_EQ(cache.CountUncached(n, maxCount), found(n, maxCount));
+        }
+    }
+}

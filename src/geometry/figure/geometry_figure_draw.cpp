@@ -114,6 +114,74 @@ bool HasShownText(CGeometryFigure& figure)
     return figure.IsTextVisible() && text && text->GetTextLength() > 0;
 }
 
+/// A figure drawn on the fast path: one visible filled section of straight lines, on the
+/// screen, with no shadow and a solid outline or none. Its points are mapped to the device at
+/// once, a single time for the fill and the outline both, and each goes to the surface as one
+/// polyline; the calls, and so the pixels, are those the rows would make one by one.
+struct PlainPolygon {
+    const CGeometryFigure* figure = nullptr; // the figure being drawn so, or none
+    std::vector<CDPoint> page;
+    std::vector<POINT> outline; // the start, then the end of each line
+    std::vector<POINT> fill;    // the outline, closed back to the start for the fill
+};
+
+thread_local PlainPolygon t_Plain;
+
+/// The page points of the rows of a plain polygon, or false when the figure is not one.
+bool CollectPlainPoints(const CGeometryFigure& figure, std::vector<CDPoint>& page)
+{
+    const auto& sections = figure.GetSections();
+    if (sections.size() != 1 || !sections.front())
+        return false;
+    const CGeometrySection& section = *sections.front();
+    if (section.m_Visible.GetValue() == 0 || section.m_Filled.GetValue() == 0)
+        return false;
+    const auto& rows = section.m_Rows;
+    if (rows.size() < 2)
+        return false;
+    page.clear();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const CGeometryRow* row = rows[i].get();
+        if (!row || row->GetKind() != (i == 0 ? RowKind::Start : RowKind::LineTo))
+            return false;
+        const CDPointArray& points = row->GetPoints();
+        if (points.size() != 1)
+            return false;
+        page.push_back(points.front());
+    }
+    return true;
+}
+
+/// Takes the figure onto the fast path for the length of its drawing when it is a plain
+/// polygon; a figure drawn inside another's drawing takes the general path.
+class PlainPolygonScope {
+public:
+    PlainPolygonScope(const CGeometryFigure& figure, CDrawContext& context, bool eligible)
+    {
+        if (!eligible || t_Plain.figure || !CollectPlainPoints(figure, t_Plain.page))
+            return;
+        t_Plain.outline.resize(t_Plain.page.size());
+        context.DocToDevicePoints(t_Plain.page, t_Plain.outline);
+        t_Plain.fill = t_Plain.outline;
+        const POINT first = t_Plain.outline.front();
+        const POINT end = t_Plain.outline.back();
+        if (first.x != end.x || first.y != end.y)
+            t_Plain.fill.push_back(first);
+        t_Plain.figure = &figure;
+        m_Active = true;
+    }
+    PlainPolygonScope(const PlainPolygonScope&) = delete;
+    PlainPolygonScope& operator=(const PlainPolygonScope&) = delete;
+    ~PlainPolygonScope()
+    {
+        if (m_Active)
+            t_Plain.figure = nullptr;
+    }
+
+private:
+    bool m_Active = false;
+};
+
 /// Puts the surface's pen, background mode and line style back however drawing ends.
 class SurfaceStateGuard {
 public:
@@ -217,6 +285,10 @@ int CGeometryFigure::Draw()
         std::optional<CPen> ownPen;
         CPen& pen = OutlinePen(m_Line.LineStyle != 0 ? PS_SOLID : PS_NULL, width, colour, ownPen);
 
+        const bool solid = m_Line.LineStyle == 0 || m_Line.LineStyle == 1;
+        const PlainPolygonScope plain(*this, *m_pContext,
+                                      surface->GetDeviceKind() == SurfaceKind::Screen &&
+                                          m_Fill.ShadowPattern == 0 && solid);
         DrawFillPass(m_Fill.FillForegnd.GetByte(), m_Fill.FillBackgnd, m_Fill.FillPattern);
         guard.KeepPen(surface->SetPen(&pen));
         DrawOutlinePass(colour, TRUE);
@@ -278,6 +350,12 @@ BOOL CGeometryFigure::IsFilledSection(const CGeometrySection& section)
 
 void CGeometryFigure::BuildFillPath(CGdiSurface& surface)
 {
+    if (t_Plain.figure == this) {
+        surface.BeginPath();
+        surface.TracePolyline(t_Plain.fill);
+        surface.EndPath();
+        return;
+    }
     surface.BeginPath();
     for (const auto& section : m_Sections) {
         if (!IsFilledSection(*section) || section->m_Rows.empty())
@@ -452,6 +530,12 @@ void CGeometryFigure::DrawOutlinePass(COLORREF colour, BOOL mainPass)
         // The filled shadow already shows a filled section.
         if (!mainPass && section->m_Filled.GetValue() != 0 && m_Fill.FillPattern != 0)
             continue;
+        if (t_Plain.figure == this) {
+            // The path's start row moves there twice: once as the start, once as its first row.
+            surface->MoveTo(t_Plain.outline.front().x, t_Plain.outline.front().y);
+            surface->TracePolyline(t_Plain.outline);
+            continue;
+        }
         section->DrawPath();
     }
 }

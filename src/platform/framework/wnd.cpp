@@ -1,13 +1,12 @@
 #include "platform/framework/wnd.h"
 
-#include "platform/framework/view.h"
-
 #include "platform/controls/scroll_bar.h"
 #include "platform/framework/cmd_ui.h"
 #include "platform/framework/cursor_images.h"
 #include "platform/framework/cursor_qt.h"
 #include "platform/framework/frame_wnd.h"
 #include "platform/framework/key_data.h"
+#include "platform/framework/view.h"
 #include "platform/framework/wnd_host.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/gdi_object_store.h"
@@ -17,11 +16,11 @@
 #include "platform/framework/program_text.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCursor>
-#include <QImage>
-#include <QCloseEvent>
 #include <QHelpEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMetaObject>
 #include <QPainter>
@@ -81,6 +80,12 @@ public:
         m_Raster.DrawThinLine(from, to, line, phase, clip);
         Touched();
     }
+    void DrawThinLines(std::span<const POINT> points, const CThinLineSpec& line, int& phase,
+                       const CRegion* clip) override
+    {
+        m_Raster.DrawThinLines(points, line, phase, clip);
+        Touched();
+    }
     void FillMask(const CCoverageMask& mask, COLORREF color, const CRegion* clip) override
     {
         m_Raster.FillMask(mask, color, clip);
@@ -92,6 +97,15 @@ public:
         Touched();
         return done;
     }
+    bool BlitMaskThenImage(const RECT& dest, const CBitmapObject& mask, POINT maskAt,
+                           const CBitmapObject& image, POINT imageAt, const CRegion* clip) override
+    {
+        const bool done = m_Raster.BlitMaskThenImage(dest, mask, maskAt, image, imageAt, clip);
+        if (done)
+            Touched();
+        return done;
+    }
+    void PrefetchArea(const RECT& area) override { m_Raster.PrefetchArea(area); }
     COLORREF GetPixel(int x, int y) const override { return m_Raster.GetPixel(x, y); }
     COLORREF SetPixel(int x, int y, COLORREF color, const CRegion* clip) override
     {

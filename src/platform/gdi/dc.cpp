@@ -834,6 +834,56 @@ BOOL CDC::LineTo(int x, int y)
     return TRUE;
 }
 
+BOOL CDC::TracePolyline(std::span<const POINT> points)
+{
+    if (points.empty())
+        return FALSE;
+    MoveTo(points.front().x, points.front().y);
+    const auto rest = points.subspan(1);
+    if (rest.empty())
+        return TRUE;
+    POINT from = ToDevice(points.front());
+    if (m_PathState == PathState::Open) {
+        for (const POINT point : rest) {
+            Log("LineTo", {point.x, point.y});
+            const POINT to = ToDevice(point);
+            if (!m_FigureOpen) {
+                StartPathFigure(from);
+                m_FigureOpen = true;
+            }
+            m_Path.back().points.push_back(to);
+            from = to;
+        }
+        m_State.position = rest.back();
+        return TRUE;
+    }
+    const CPenInfo pen = GetPenInfo();
+    if (!pen.visible || !m_Backend || !pen.thin || m_CallSink) {
+        for (const POINT point : rest) {
+            Log("LineTo", {point.x, point.y});
+            const POINT to = ToDevice(point);
+            DrawLine(from, to, pen);
+            from = to;
+        }
+        m_State.position = rest.back();
+        return TRUE;
+    }
+    // One-pixel lines go to the device as one list of points.
+    std::vector<POINT>& device = m_SparePolyline;
+    device.clear();
+    device.push_back(from);
+    for (const POINT point : rest)
+        device.push_back(ToDevice(point));
+    const CThinLineSpec line{.color = pen.color,
+                             .style = pen.style,
+                             .opaqueGaps = m_State.bkMode == OPAQUE && pen.style != PS_SOLID,
+                             .gapColor = ResolveColor(m_State.bkColor),
+                             .rop2 = m_State.rop2};
+    m_Backend->DrawThinLines(device, line, m_StylePhase, GetClip());
+    m_State.position = rest.back();
+    return TRUE;
+}
+
 BOOL CDC::Polyline(const POINT* points, int count)
 {
     Log("Polyline", {count}, {},
@@ -1480,6 +1530,27 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int sourc
                       ClampCoordinate(std::int64_t{from.y} + sourceHeight)};
     }
     return DoBlit(dest, source, sourceRect, rop);
+}
+
+BOOL CDC::MaskThenImageBlt(int x, int y, int width, int height, CDC* mask, int maskX, int maskY,
+                           CDC* image, int imageX, int imageY)
+{
+    // Logged, or without a memory device on either side, it is the two blits themselves.
+    if (!m_CallSink && m_Backend && mask && mask->m_Backend && image && image->m_Backend &&
+        width > 0 && height > 0) {
+        const CBitmapObject* maskBitmap = mask->m_Backend->GetTargetBitmap();
+        const CBitmapObject* imageBitmap = image->m_Backend->GetTargetBitmap();
+        const POINT origin = ToDevice(x, y);
+        const RECT dest{origin.x, origin.y, ClampCoordinate(std::int64_t{origin.x} + width),
+                        ClampCoordinate(std::int64_t{origin.y} + height)};
+        if (maskBitmap && imageBitmap && dest.right > dest.left && dest.bottom > dest.top &&
+            m_Backend->BlitMaskThenImage(dest, *maskBitmap, mask->ToDevice(maskX, maskY),
+                                         *imageBitmap, image->ToDevice(imageX, imageY), GetClip()))
+            return TRUE;
+    }
+    const BOOL masked = BitBlt(x, y, width, height, mask, maskX, maskY, SRCAND);
+    const BOOL painted = BitBlt(x, y, width, height, image, imageX, imageY, SRCPAINT);
+    return masked && painted;
 }
 
 BOOL CDC::BlitBitmap(const RECT& dest, HBITMAP bitmap, const RECT& sourceRect, DWORD rop)

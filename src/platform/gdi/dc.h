@@ -165,6 +165,10 @@ public:
     BOOL LineTo(int x, int y);
     BOOL LineTo(POINT point) { return LineTo(point.x, point.y); }
     CPoint GetCurrentPosition() const { return m_State.position; }
+    /// MoveTo the first point, then LineTo each of the others, in one call: the same pixels,
+    /// current position, style phase, path and recorded calls as those calls one by one, with
+    /// the pen looked up and each point mapped once. FALSE without points.
+    BOOL TracePolyline(std::span<const POINT> points);
     BOOL Polyline(const POINT* points, int count);
     BOOL Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
     BOOL Arc(const RECT* rect, POINT start, POINT end);
@@ -230,6 +234,11 @@ public:
                 DWORD rop);
     BOOL StretchBlt(int x, int y, int width, int height, CDC* source, int sourceX, int sourceY,
                     int sourceWidth, int sourceHeight, DWORD rop);
+    /// BitBlt from `mask` with SRCAND, then from `image` with SRCPAINT (a masked picture such
+    /// as a handle mark), in one pass over the pixels where the device allows; the same pixels
+    /// either way. TRUE when both blits were done.
+    BOOL MaskThenImageBlt(int x, int y, int width, int height, CDC* mask, int maskX, int maskY,
+                          CDC* image, int imageX, int imageY);
     /// A DIB's pixels (see dib.h), stretched like StretchBlt; the source rectangle is counted
     /// from the DIB's lower-left corner for bottom-up DIBs. Returns the DIB's height, or 0.
     int StretchDIBits(int x, int y, int width, int height, int sourceX, int sourceY,
@@ -402,6 +411,7 @@ private:
     PathState m_PathState = PathState::None;
     std::vector<CPathFigure> m_Path;
     std::vector<std::vector<POINT>> m_SparePoints; // emptied point lists of earlier paths
+    std::vector<POINT> m_SparePolyline;            // device points of the last TracePolyline
     bool m_FigureOpen = false;
     bool m_bInformationOnly = false;
 };

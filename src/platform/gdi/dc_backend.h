@@ -4,7 +4,9 @@
 #include "platform/gdi/region.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 struct CBitmapObject;
@@ -99,8 +101,25 @@ public:
     /// A line from `from` to `to` without the pixel at `to`.
     virtual void DrawThinLine(POINT from, POINT to, const CThinLineSpec& line, int& phase,
                               const CRegion* clip) = 0;
+    /// The lines from each point to the next, each without its last pixel, the pattern phase
+    /// running on from one to the next: DrawThinLine for each pair in turn.
+    virtual void DrawThinLines(std::span<const POINT> points, const CThinLineSpec& line, int& phase,
+                               const CRegion* clip)
+    {
+        for (std::size_t i = 1; i < points.size(); ++i)
+            DrawThinLine(points[i - 1], points[i], line, phase, clip);
+    }
     virtual void FillMask(const CCoverageMask& mask, COLORREF color, const CRegion* clip) = 0;
     virtual BOOL Blit(const CBlitSpec& blit, const CRegion* clip) = 0;
+    /// The same-size blit of `mask` at `maskAt` with SRCAND, then of `image` at `imageAt` with
+    /// SRCPAINT, into `dest` (not empty, not mirrored), in one pass; false when the device does
+    /// not do it so, and the two blits are to be made instead.
+    virtual bool BlitMaskThenImage(const RECT& /*dest*/, const CBitmapObject& /*mask*/,
+                                   POINT /*maskAt*/, const CBitmapObject& /*image*/,
+                                   POINT /*imageAt*/, const CRegion* /*clip*/)
+    {
+        return false;
+    }
     virtual COLORREF GetPixel(int x, int y) const = 0;
     virtual COLORREF SetPixel(int x, int y, COLORREF color, const CRegion* clip) = 0;
     /// The pixels of the area are about to be drawn: a device that keeps them in memory may

@@ -36,8 +36,8 @@ Qt::PenJoinStyle ToJoinStyle(UINT join)
     }
 }
 
-CRegion RegionOfPolygons(const std::vector<POINT>& points, const std::vector<int>& counts,
-                         int fillMode, const std::optional<RECT>& bounds)
+CRegion RegionOfPolygons(std::span<const POINT> points, std::span<const int> counts, int fillMode,
+                         const std::optional<RECT>& bounds)
 {
     auto region = CRegion::FromPolygons(points, counts, fillMode, bounds ? &*bounds : nullptr);
     return region ? std::move(*region) : CRegion();
@@ -163,6 +163,11 @@ CRegion StrokeRegion(std::span<const CPathFigure> figures, const CWideStroke& st
 CRegion FillRegionOf(std::span<const CPathFigure> figures, int fillMode,
                      const std::optional<RECT>& bounds)
 {
+    if (figures.size() == 1) {
+        // The commonest path, one figure: its points as they are.
+        const int count = static_cast<int>(figures.front().points.size());
+        return RegionOfPolygons(figures.front().points, std::span(&count, 1), fillMode, bounds);
+    }
     std::vector<POINT> points;
     std::vector<int> counts;
     for (const CPathFigure& figure : figures) {

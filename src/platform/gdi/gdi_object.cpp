@@ -33,6 +33,20 @@ struct CHandleMaps {
 
     std::unordered_map<HGDIOBJ, CGdiObject*> owners;
     std::unordered_map<HGDIOBJ, std::unique_ptr<CGdiObject>> standIns;
+
+    // The objects of the handles looked up last: drawing selects a figure's pen and brush and
+    // then the previous ones back, over and over. Any change of the maps empties it.
+    struct CRecent {
+        HGDIOBJ handle = 0;
+        CGdiObject* object = nullptr;
+    };
+    std::array<CRecent, 8> recent{};
+
+    static std::size_t RecentSlot(HGDIOBJ object)
+    {
+        return (static_cast<std::size_t>(object) * 0x9E3779B1u >> 16) & 7u;
+    }
+    void ForgetRecent() { recent.fill({}); }
 };
 
 CHandleMaps& Maps()
@@ -44,6 +58,7 @@ CHandleMaps& Maps()
 void ForgetHandle(HGDIOBJ object)
 {
     CHandleMaps& maps = Maps();
+    maps.ForgetRecent();
     maps.owners.erase(object);
     const auto standIn = maps.standIns.find(object);
     if (standIn == maps.standIns.end())
@@ -257,14 +272,22 @@ CGdiObject* CGdiObject::FromHandle(HGDIOBJ object)
     if (::GetObjectType(object) == 0)
         return nullptr;
     CHandleMaps& maps = Maps();
-    if (const auto owner = maps.owners.find(object); owner != maps.owners.end())
-        return owner->second;
-    auto& standIn = maps.standIns[object];
-    if (!standIn) {
-        standIn = MakeStandIn(object);
-        standIn->m_hObject = object;
+    CHandleMaps::CRecent& recent = maps.recent[CHandleMaps::RecentSlot(object)];
+    if (recent.handle == object)
+        return recent.object;
+    CGdiObject* found = nullptr;
+    if (const auto owner = maps.owners.find(object); owner != maps.owners.end()) {
+        found = owner->second;
+    } else {
+        auto& standIn = maps.standIns[object];
+        if (!standIn) {
+            standIn = MakeStandIn(object);
+            standIn->m_hObject = object;
+        }
+        found = standIn.get();
     }
-    return standIn.get();
+    recent = {object, found};
+    return found;
 }
 
 BOOL CGdiObject::Attach(HGDIOBJ object)
@@ -272,7 +295,9 @@ BOOL CGdiObject::Attach(HGDIOBJ object)
     if (m_hObject != 0 || object == 0)
         return FALSE;
     m_hObject = object;
-    Maps().owners[object] = this;
+    CHandleMaps& maps = Maps();
+    maps.ForgetRecent();
+    maps.owners[object] = this;
     return TRUE;
 }
 
@@ -281,8 +306,10 @@ HGDIOBJ CGdiObject::Detach()
     const HGDIOBJ object = std::exchange(m_hObject, 0);
     CHandleMaps& maps = Maps();
     if (const auto owner = maps.owners.find(object);
-        owner != maps.owners.end() && owner->second == this)
+        owner != maps.owners.end() && owner->second == this) {
+        maps.ForgetRecent();
         maps.owners.erase(owner);
+    }
     return object;
 }
 

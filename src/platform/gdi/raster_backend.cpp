@@ -4,6 +4,7 @@
 #include "platform/gdi/rop.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -251,6 +252,101 @@ private:
     std::vector<DWORD> m_Pixels;
 };
 
+// The destination rectangle of a blit, clamped to the coordinates a region takes.
+CRegion BlitArea(const CBlitAxis& x, const CBlitAxis& y)
+{
+    const auto clamp = [](std::int64_t value) {
+        return static_cast<LONG>(
+            std::clamp<std::int64_t>(value, -CRegion::kCoordinateLimit, CRegion::kCoordinateLimit));
+    };
+    return CRegion::FromRect(
+        {clamp(x.low), clamp(y.low), clamp(x.low + x.count), clamp(y.low + y.count)});
+}
+
+// A blit that reads no source (PatBlt, and BitBlt with such an operation), painted row by row:
+// an operation that does not read the destination either fills each row with its one value
+// (a solid brush, or none) or with the values of the brush's tile row repeated; one that does
+// combines each pixel with the tile's value by the operation's truth table, as ApplyRop3 does
+// for a source of 0. The pattern's `painted` bits are not looked at: a blit paints its brush's
+// tile whole, gaps included.
+void PaintPattern(CBitmapObject& target, const CBlitSpec& blit, const CBlitAxis& destX,
+                  const CBlitAxis& destY, const CRegion* clip)
+{
+    const CFillSpec* pattern = blit.pattern;
+    const bool tiled = pattern && pattern->kind == CFillSpec::Kind::Tile;
+    const bool readsDestination = Rop3UsesDestination(blit.rop);
+    // The truth table with a source of 0: bit (P << 2 | D) of the operation's table.
+    const unsigned table = (blit.rop >> 16) & 0xFFu;
+    const auto entry = [table](unsigned index) {
+        return ((table >> index) & 1u) != 0 ? ~DWORD{0} : DWORD{0};
+    };
+    const DWORD neither = entry(0), destOnly = entry(1), patternOnly = entry(4), both = entry(5);
+    const auto combine = [&](DWORD p, DWORD d) {
+        return ((~p & ~d & neither) | (~p & d & destOnly) | (p & ~d & patternOnly) |
+                (p & d & both)) &
+               0x00FFFFFFu;
+    };
+    // The device pixels of the tile's row through device row y, by column phase.
+    std::array<DWORD, 8> tileRow{};
+    const auto loadTileRow = [&](LONG y) {
+        for (int i = 0; i < 8; ++i) {
+            bool painted = true;
+            tileRow[static_cast<std::size_t>(i)] =
+                pattern
+                    ? DevicePixel(target, pattern->GetColorAt(pattern->origin.x + i, y, painted))
+                    : 0;
+        }
+    };
+    if (!tiled)
+        loadTileRow(0);
+    const auto paintRect = [&](const RECT& rect) {
+        if (rect.left >= rect.right)
+            return;
+        for (LONG y = rect.top; y < rect.bottom; ++y) {
+            if (tiled)
+                loadTileRow(y);
+            DWORD* row = target.Row(y);
+            if (!tiled && !readsDestination) {
+                std::fill(row + rect.left, row + rect.right, combine(tileRow[0], 0));
+                continue;
+            }
+            if (!tiled) {
+                const DWORD p = tileRow[0];
+                for (LONG x = rect.left; x < rect.right; ++x)
+                    row[x] = combine(p, row[x]);
+                continue;
+            }
+            // The column phase of x is (x - origin.x) & 7.
+            const auto phaseOf = [&](LONG x) {
+                return static_cast<std::size_t>((x - pattern->origin.x) & 7);
+            };
+            if (!readsDestination) {
+                std::array<DWORD, 8> values{};
+                for (std::size_t i = 0; i < 8; ++i)
+                    values[i] = combine(tileRow[i], 0);
+                std::size_t phase = phaseOf(rect.left);
+                for (LONG x = rect.left; x < rect.right; ++x) {
+                    row[x] = values[phase];
+                    phase = (phase + 1) & 7;
+                }
+                continue;
+            }
+            std::size_t phase = phaseOf(rect.left);
+            for (LONG x = rect.left; x < rect.right; ++x) {
+                row[x] = combine(tileRow[phase], row[x]);
+                phase = (phase + 1) & 7;
+            }
+        }
+    };
+    const CRegion area = BlitArea(destX, destY);
+    if (IsOneRectangle(area, clip)) {
+        paintRect(OneVisibleRect(area, target, clip));
+        return;
+    }
+    for (const RECT& rect : VisibleRects(area, target, clip))
+        paintRect(rect);
+}
+
 } // namespace
 
 int GetScreenDeviceCaps(int index)
@@ -380,6 +476,20 @@ void CRasterBackend::FillRegion(const CRegion& area, const CFillSpec& fill, int 
 void CRasterBackend::DrawThinLine(POINT from, POINT to, const CThinLineSpec& line, int& phase,
                                   const CRegion* clip)
 {
+    DrawThinLineOn(GetTarget(), from, to, line, phase, clip);
+}
+
+void CRasterBackend::DrawThinLines(std::span<const POINT> points, const CThinLineSpec& line,
+                                   int& phase, const CRegion* clip)
+{
+    CBitmapObject* target = GetTarget(); // looked up once for all the lines
+    for (std::size_t i = 1; i < points.size(); ++i)
+        DrawThinLineOn(target, points[i - 1], points[i], line, phase, clip);
+}
+
+void CRasterBackend::DrawThinLineOn(CBitmapObject* target, POINT from, POINT to,
+                                    const CThinLineSpec& line, int& phase, const CRegion* clip)
+{
     const std::int64_t dx = std::int64_t{to.x} - from.x;
     const std::int64_t dy = std::int64_t{to.y} - from.y;
     const std::int64_t adx = std::llabs(dx);
@@ -387,7 +497,6 @@ void CRasterBackend::DrawThinLine(POINT from, POINT to, const CThinLineSpec& lin
     const std::int64_t count = std::max(adx, ady); // the end point is left out
     const int startPhase = phase;
     phase = static_cast<int>((phase + count) % 24); // every pattern's period divides 24
-    CBitmapObject* target = GetTarget();
     if (!target || count == 0 || line.rop2 == R2_NOP)
         return;
     PrepareBitmapWrite(*target);
@@ -512,6 +621,11 @@ BOOL CRasterBackend::Blit(const CBlitSpec& blit, const CRegion* clip)
         (usesSource && (sourceX.count == 0 || sourceY.count == 0)))
         return TRUE;
 
+    if (!usesSource) {
+        PaintPattern(*target, blit, destX, destY, clip);
+        return TRUE;
+    }
+
     const CBlitSource source(usesSource ? blit.sourceBitmap : nullptr, target, sourceX, sourceY);
     const bool sourceMono = usesSource && blit.sourceBitmap->IsMono();
     const DWORD monoZero = ColorRefToPixel(blit.destTextColor & 0x00FFFFFF);
@@ -526,15 +640,7 @@ BOOL CRasterBackend::Blit(const CBlitSpec& blit, const CRegion* clip)
         return pixel;
     };
 
-    const auto area = CRegion::FromRect(
-        {static_cast<LONG>(std::clamp<std::int64_t>(destX.low, -CRegion::kCoordinateLimit,
-                                                    CRegion::kCoordinateLimit)),
-         static_cast<LONG>(std::clamp<std::int64_t>(destY.low, -CRegion::kCoordinateLimit,
-                                                    CRegion::kCoordinateLimit)),
-         static_cast<LONG>(std::clamp<std::int64_t>(
-             destX.low + destX.count, -CRegion::kCoordinateLimit, CRegion::kCoordinateLimit)),
-         static_cast<LONG>(std::clamp<std::int64_t>(
-             destY.low + destY.count, -CRegion::kCoordinateLimit, CRegion::kCoordinateLimit))});
+    const CRegion area = BlitArea(destX, destY);
     // Shrinking in the modes other than COLORONCOLOR combines the source pixels that fall on
     // one destination pixel instead of dropping all but one.
     const bool combine = usesSource && blit.stretchMode != COLORONCOLOR &&
@@ -597,6 +703,72 @@ BOOL CRasterBackend::Blit(const CBlitSpec& blit, const CRegion* clip)
         }
     }
     return TRUE;
+}
+
+bool CRasterBackend::BlitMaskThenImage(const RECT& dest, const CBitmapObject& mask, POINT maskAt,
+                                       const CBitmapObject& image, POINT imageAt,
+                                       const CRegion* clip)
+{
+    CBitmapObject* target = GetTarget();
+    if (!target || target->IsMono() || mask.IsMono() || image.IsMono() || &mask == target ||
+        &image == target)
+        return false;
+    // The visible part: a mark wholly outside a repainted area costs this test only.
+    const RECT limit = clip ? clip->GetBox() : BoundsOf(*target);
+    const RECT box{std::max({dest.left, limit.left, LONG{0}}),
+                   std::max({dest.top, limit.top, LONG{0}}),
+                   std::min({dest.right, limit.right, target->width}),
+                   std::min({dest.bottom, limit.bottom, target->height})};
+    if (box.left >= box.right || box.top >= box.bottom)
+        return true;
+    PrepareBitmapWrite(*target);
+    // The pixels of a source that fall on the row segment [left, right) of device row y: the
+    // part [from, to) of the segment and the source's pixel for `from`; those outside the
+    // source are left alone, as a blit leaves them.
+    struct CSourceRun {
+        std::int64_t from = 0;
+        std::int64_t to = 0;
+        const DWORD* pixels = nullptr;
+    };
+    const auto runOf = [&](const CBitmapObject& source, POINT at, LONG y, LONG left, LONG right) {
+        CSourceRun run;
+        const std::int64_t sy = std::int64_t{y} - dest.top + at.y;
+        if (sy < 0 || sy >= source.height)
+            return run;
+        const std::int64_t shift = std::int64_t{at.x} - dest.left;
+        run.from = std::max<std::int64_t>(left, -shift);
+        run.to = std::max(run.from, std::min<std::int64_t>(right, source.width - shift));
+        if (run.from < run.to)
+            run.pixels = source.Row(static_cast<LONG>(sy)) + (run.from + shift);
+        return run;
+    };
+    const auto paintRect = [&](const RECT& rect) {
+        for (LONG y = rect.top; y < rect.bottom; ++y) {
+            const CSourceRun masked = runOf(mask, maskAt, y, rect.left, rect.right);
+            const CSourceRun painted = runOf(image, imageAt, y, rect.left, rect.right);
+            DWORD* const row = target->Row(y);
+            if (masked.from == painted.from && masked.to == painted.to) {
+                // The whole mark's row: each pixel read and written once.
+                DWORD* __restrict out = row + masked.from;
+                const DWORD* __restrict m = masked.pixels;
+                const DWORD* __restrict s = painted.pixels;
+                for (std::int64_t i = 0; i < masked.to - masked.from; ++i)
+                    out[i] = ((m[i] & out[i]) | s[i]) & 0x00FFFFFFu;
+                continue;
+            }
+            for (std::int64_t x = masked.from; x < masked.to; ++x)
+                row[x] = masked.pixels[x - masked.from] & row[x] & 0x00FFFFFFu;
+            for (std::int64_t x = painted.from; x < painted.to; ++x)
+                row[x] = (painted.pixels[x - painted.from] | row[x]) & 0x00FFFFFFu;
+        }
+    };
+    if (!clip || clip->GetRectCount() == 1) {
+        paintRect(box);
+        return true;
+    }
+    for (const RECT& rect : VisibleRects(CRegion::FromRect(box), *target, clip))
+        paintRect(rect);
+    return true;
 }
 
 COLORREF CRasterBackend::GetPixel(int x, int y) const

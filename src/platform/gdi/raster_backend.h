@@ -22,8 +22,13 @@ public:
                     const CRegion* clip) override;
     void DrawThinLine(POINT from, POINT to, const CThinLineSpec& line, int& phase,
                       const CRegion* clip) override;
+    void DrawThinLines(std::span<const POINT> points, const CThinLineSpec& line, int& phase,
+                       const CRegion* clip) override;
     void FillMask(const CCoverageMask& mask, COLORREF color, const CRegion* clip) override;
     BOOL Blit(const CBlitSpec& blit, const CRegion* clip) override;
+    /// Colour bitmaps only, neither source the target.
+    bool BlitMaskThenImage(const RECT& dest, const CBitmapObject& mask, POINT maskAt,
+                           const CBitmapObject& image, POINT imageAt, const CRegion* clip) override;
     COLORREF GetPixel(int x, int y) const override;
     COLORREF SetPixel(int x, int y, COLORREF color, const CRegion* clip) override;
     /// Asks for the memory lines of a small area's rows; a large area is left alone.
@@ -31,6 +36,8 @@ public:
 
 private:
     CBitmapObject* GetTarget() const;
+    void DrawThinLineOn(CBitmapObject* target, POINT from, POINT to, const CThinLineSpec& line,
+                        int& phase, const CRegion* clip);
 
     HBITMAP m_Bitmap = 0;
 };

@@ -59,3 +59,9 @@ bool Rop3UsesPattern(DWORD rop)
     const unsigned table = (rop >> 16) & 0xFFu;
     return (((table >> 4) ^ table) & 0x0Fu) != 0;
 }
+
+bool Rop3UsesDestination(DWORD rop)
+{
+    const unsigned table = (rop >> 16) & 0xFFu;
+    return (((table >> 1) ^ table) & 0x55u) != 0;
+}

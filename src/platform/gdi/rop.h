@@ -13,6 +13,8 @@ DWORD ApplyRop2(int rop2, DWORD pen, DWORD dest);
 /// are the truth table, bit (P << 2 | S << 1 | D).
 DWORD ApplyRop3(DWORD rop, DWORD pattern, DWORD source, DWORD dest);
 
-/// Whether the ternary operation's result depends on the source, or on the pattern.
+/// Whether the ternary operation's result depends on the source, the pattern, or the
+/// destination.
 bool Rop3UsesSource(DWORD rop);
 bool Rop3UsesPattern(DWORD rop);
+bool Rop3UsesDestination(DWORD rop);

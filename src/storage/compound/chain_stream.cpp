@@ -122,6 +122,18 @@ SectorId CChainStream::SectorAt(std::uint32_t index, bool& broken)
     return m_Known[index];
 }
 
+void CChainStream::LearnRun(std::uint32_t index, std::uint32_t count)
+{
+    const std::uint64_t wanted = std::uint64_t{index} + count; // sectors to know
+    if (count < 2 || m_Known.size() <= index || m_Known.size() >= wanted)
+        return;
+    const SectorId from = m_Known.back();
+    const auto more = static_cast<std::uint32_t>(wanted - m_Known.size());
+    const std::uint32_t run = m_Table->CountContiguous(from, more + 1);
+    for (std::uint32_t k = 1; k < run; ++k)
+        m_Known.push_back(from + static_cast<SectorId>(k));
+}
+
 std::uint32_t CChainStream::CountChain()
 {
     if (m_First < 0)
@@ -319,16 +331,16 @@ BOOL CSectorStream::SetSize(std::uint32_t n)
 
 std::uint32_t CSectorStream::CountUncachedRun(std::uint32_t maxCount, SectorId& last)
 {
-    last = m_Current;
+    // The links of a run that follows one another in the table are read page by page.
+    LearnRun(m_CurrentIndex, maxCount);
+    // The sectors known to follow the current one in the file, then those not cached.
     std::uint32_t count = 1;
-    while (count < maxCount) {
-        bool broken = false;
-        const SectorId next = SectorAt(m_CurrentIndex + count, broken);
-        if (next != last + 1 || m_File->Find(next) != nullptr)
-            break;
-        last = next;
+    while (count < maxCount && m_CurrentIndex + count < m_Known.size() &&
+           m_Known[m_CurrentIndex + count] == m_Current + static_cast<SectorId>(count))
         ++count;
-    }
+    if (count > 1)
+        count = 1 + m_File->CountUncached(m_Current + 1, count - 1);
+    last = m_Current + static_cast<SectorId>(count - 1);
     return count;
 }
 

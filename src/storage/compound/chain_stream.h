@@ -84,6 +84,10 @@ protected:
     /// The sector with this index in the chain, following links past the ones known; kEndOfChain
     /// when the chain ends before, with `broken` set when it broke (error recorded).
     SectorId SectorAt(std::uint32_t index, bool& broken);
+    /// When the sector with this index is known, takes up at once the sectors that follow the
+    /// last one known one after another in the table, so that up to `count` sectors from the
+    /// index are known where the table links them so.
+    void LearnRun(std::uint32_t index, std::uint32_t count);
     void ForgetCurrent();
     /// Records that a read inside the size ran out of chain.
     void ChainEndedEarly();

@@ -171,6 +171,7 @@ int CCompoundFile::Validate()
     if (!IsOpenedByName())
         return kAllocationConsistent;
     const bool memoryBad = CAllocationChecker(*this).GetCode() != kChainFine;
+    TrimGrowth(); // the file on disk as long as the file it holds
     bool diskBad = false;
     {
         CCompoundFile disk;

@@ -2,6 +2,7 @@
 
 #include "storage/compound/chain_stream.h"
 #include "storage/compound/compound_file.h"
+#include "storage/compound/little_endian.h"
 
 #include <algorithm>
 
@@ -49,6 +50,36 @@ SectorId CFatTable::GetNext(SectorId s)
         return kEndOfChain;
     }
     return place.page->GetInt(place.index);
+}
+
+std::uint32_t CFatTable::CountContiguous(SectorId s, std::uint32_t maxCount)
+{
+    if (maxCount == 0)
+        return 0;
+    if (!IsInTable(s))
+        return 1;
+    // No run reaches past the table's last entry.
+    const std::uint64_t inTable = GetEntryCount() - static_cast<std::uint32_t>(s);
+    const auto limit = static_cast<std::uint32_t>(std::min<std::uint64_t>(maxCount, inTable));
+    std::uint32_t count = 1;
+    while (count < limit) {
+        const std::int64_t at = std::int64_t{s} + count - 1; // the sector whose link is read
+        const EntryPlace place = GetPage(static_cast<std::uint32_t>(at) * 4);
+        if (place.page == nullptr)
+            return count;
+        // A table sector cut short by the end of the file holds no links past its end.
+        const std::uint32_t end =
+            std::min<std::uint32_t>(m_EntriesPerSector, place.page->GetFilled() / 4u);
+        auto index = static_cast<std::uint32_t>(place.index);
+        const std::uint8_t* links = place.page->GetData();
+        for (; index < end && count < limit; ++index, ++count) {
+            if (GetLeInt32(links + std::size_t{4} * index) != std::int64_t{s} + count)
+                return count;
+        }
+        if (index < m_EntriesPerSector && count < limit)
+            return count;
+    }
+    return count;
 }
 
 BOOL CFatTable::SetEntry(SectorId s, SectorId value)
@@ -137,12 +168,26 @@ BOOL CFatTable::MakeChain(SectorId first, std::uint32_t count)
 {
     if (count == 0 || first < 0)
         return FALSE;
-    for (std::uint32_t i = 0; i + 1 < count; ++i) {
-        const SectorId s = first + static_cast<SectorId>(i);
-        if (!SetEntry(s, s + 1))
+    // The links go in table page by table page; a link no page holds ends the chain there.
+    std::uint32_t i = 0;
+    while (i < count) {
+        const std::int64_t s = std::int64_t{first} + i;
+        if (s > 0x7FFFFFFF || !IsInTable(static_cast<SectorId>(s)))
             return FALSE;
+        const EntryPlace place = GetPage(static_cast<std::uint32_t>(s) * 4);
+        if (place.page == nullptr)
+            return FALSE;
+        const std::uint32_t inTable = GetEntryCount() - static_cast<std::uint32_t>(s);
+        const std::uint32_t onPage = std::min<std::uint32_t>(
+            inTable, m_EntriesPerSector - static_cast<std::uint32_t>(place.index));
+        const std::uint32_t here = std::min(onPage, count - i);
+        for (std::uint32_t k = 0; k < here; ++k, ++i) {
+            const SectorId value =
+                i + 1 < count ? first + static_cast<SectorId>(i) + 1 : kEndOfChain;
+            place.page->SetInt(place.index + static_cast<int>(k), value);
+        }
     }
-    return SetEntry(first + static_cast<SectorId>(count - 1), kEndOfChain);
+    return TRUE;
 }
 
 SectorId CFatTable::Allocate(SectorId last, std::uint32_t count)

@@ -28,6 +28,10 @@ public:
     /// The link of sector s: a negative s comes back unchanged; kEndOfChain when the entry is
     /// outside the table or its page cannot be had.
     SectorId GetNext(SectorId s);
+    /// How many sectors from s on follow one another in the table, s linking to s + 1, that to
+    /// s + 2 and so on, counting s and at most maxCount. Each table page is fetched once for
+    /// all the links it holds; nothing is recorded where the run ends.
+    std::uint32_t CountContiguous(SectorId s, std::uint32_t maxCount);
     /// Stores an entry; FALSE outside the table or when its page cannot be had.
     BOOL SetEntry(SectorId s, SectorId value);
     /// Entries in the table (the table stream's size / 4).

@@ -15,6 +15,8 @@ constexpr std::uint32_t kReadBackBytes = 512;
 constexpr std::uint64_t kLastStreamPosition = 0xFFFFFFFE;
 // Dirty pages that follow each other go to the file in one write of at most this many pages.
 constexpr std::size_t kMaxPagesPerWrite = 128;
+// The least a growing file grows ahead of what it needs.
+constexpr std::uint64_t kMinGrowth = 1u << 20;
 
 } // namespace
 
@@ -56,11 +58,21 @@ void CPageCache::CountPages()
 {
     m_PageCount = 0;
     m_PartialPage = false;
-    if (m_Stream == nullptr || m_PageSize == 0)
+    if (m_Stream == nullptr || m_PageSize == 0) {
+        m_SizeKnown = false;
         return;
-    const std::uint32_t position = m_Stream->Tell();
-    const std::uint32_t size = m_Stream->Seek(kStreamEnd);
-    m_Stream->Seek(position);
+    }
+    std::uint32_t size = 0;
+    if (m_SizeKnown && m_StreamSize > m_FileSize) {
+        size = static_cast<std::uint32_t>(m_FileSize); // the room grown ahead is no file data
+    } else {
+        const std::uint32_t position = m_Stream->Tell();
+        size = m_Stream->Seek(kStreamEnd);
+        m_Stream->Seek(position);
+        m_FileSize = size;
+        m_StreamSize = size;
+        m_SizeKnown = true;
+    }
     if (size < CCompoundHeader::kSize)
         return;
     m_PageCount = (size - CCompoundHeader::kSize) / m_PageSize;
@@ -72,6 +84,9 @@ BOOL CPageCache::Open(const std::string& name, StreamOpenMode mode)
     if ((mode & kStreamDenyAll) != 0)
         mode = static_cast<StreamOpenMode>((mode & ~kStreamDenyAll) | kStreamDenyWrite);
     auto file = std::make_unique<CFileStream>(name, mode);
+    // The cache moves whole pages: a buffer in between would only copy them once more, and
+    // reading ahead past a page would cost a seek back before the next read.
+    file->SetBufferSize(0);
     StreamError denied = kStreamNoError;
     if ((mode & kStreamWrite) != 0 && !file->IsWritable() && file->GetError() == kStreamNoError) {
         file->Close();
@@ -80,6 +95,7 @@ BOOL CPageCache::Open(const std::string& name, StreamOpenMode mode)
     const bool isOpen = file->IsOpen() != FALSE && file->GetError() == kStreamNoError;
     const StreamError streamError = file->GetError();
     SetStream(std::move(file));
+    m_SizeKnown = false;
     if (isOpen && denied == kStreamNoError) {
         CountPages();
         m_Stream->Seek(0);
@@ -97,6 +113,7 @@ void CPageCache::Close()
 {
     if (!m_OpenedByName || m_Stream == nullptr)
         return;
+    TrimGrowth();
     auto* file = static_cast<CFileStream*>(m_Stream);
     file->Flush();
     SetError(file->GetError());
@@ -108,6 +125,7 @@ void CPageCache::SetStream(std::unique_ptr<CStream> stream)
     m_Stream = stream.get();
     m_OwnedStream = std::move(stream);
     m_OpenedByName = false;
+    m_SizeKnown = false;
 }
 
 void CPageCache::SetStream(CStream* stream)
@@ -115,6 +133,7 @@ void CPageCache::SetStream(CStream* stream)
     m_OwnedStream.reset();
     m_Stream = stream;
     m_OpenedByName = false;
+    m_SizeKnown = false;
 }
 
 CCachePage* CPageCache::GetPage(SectorId n, BOOL mustRead)
@@ -137,21 +156,88 @@ CCachePage* CPageCache::GetPage(SectorId n, BOOL mustRead)
     return nullptr;
 }
 
-CCachePage* CPageCache::Find(SectorId n) const
+std::unique_ptr<CCachePage>* CPageCache::Slot(SectorId n, bool make)
 {
-    const auto it = m_Pages.find(n);
-    return it != m_Pages.end() ? it->second.get() : nullptr;
+    if (n < 0) {
+        if (make)
+            return &m_HeaderPages[n];
+        const auto it = m_HeaderPages.find(n);
+        return it != m_HeaderPages.end() ? &it->second : nullptr;
+    }
+    const auto number = static_cast<std::uint32_t>(n);
+    const std::size_t block = number >> kBlockBits;
+    if (block >= m_Blocks.size()) {
+        if (!make)
+            return nullptr;
+        m_Blocks.resize(block + 1);
+    }
+    std::unique_ptr<CPageBlock>& slots = m_Blocks[block];
+    if (!slots) {
+        if (!make)
+            return nullptr;
+        slots = std::make_unique<CPageBlock>();
+    }
+    return &(*slots)[number & (kBlockSize - 1)];
+}
+
+template <typename Visit>
+void CPageCache::ForEachPage(Visit visit)
+{
+    for (const auto& [number, page] : m_HeaderPages) {
+        if (page)
+            visit(*page);
+    }
+    for (const auto& block : m_Blocks) {
+        if (!block)
+            continue;
+        for (const auto& page : *block) {
+            if (page)
+                visit(*page);
+        }
+    }
+}
+
+CCachePage* CPageCache::FindHeaderPage(SectorId n) const
+{
+    const auto it = m_HeaderPages.find(n);
+    return it != m_HeaderPages.end() ? it->second.get() : nullptr;
+}
+
+std::uint32_t CPageCache::CountUncached(SectorId n, std::uint32_t maxCount) const
+{
+    if (n < 0)
+        return Find(n) == nullptr && maxCount > 0 ? 1 : 0;
+    std::uint64_t number = static_cast<std::uint32_t>(n);
+    std::uint32_t count = 0;
+    while (count < maxCount) {
+        const std::size_t block = number >> kBlockBits;
+        const auto inBlock = static_cast<std::uint32_t>(number & (kBlockSize - 1));
+        const std::uint32_t here = std::min(kBlockSize - inBlock, maxCount - count);
+        if (block >= m_Blocks.size() || !m_Blocks[block]) {
+            count += here; // a block never made holds no page
+            number += here;
+            continue;
+        }
+        const CPageBlock& slots = *m_Blocks[block];
+        for (std::uint32_t i = 0; i < here; ++i) {
+            if (slots[inBlock + i])
+                return count + i;
+        }
+        count += here;
+        number += here;
+    }
+    return count;
 }
 
 CCachePage* CPageCache::Create(SectorId n)
 {
-    auto [it, inserted] = m_Pages.try_emplace(n);
-    if (inserted) {
+    std::unique_ptr<CCachePage>& slot = *Slot(n, true);
+    if (!slot) {
         const std::uint16_t size =
             n < 0 ? static_cast<std::uint16_t>(CCompoundHeader::kSize) : m_PageSize;
-        it->second = std::make_unique<CCachePage>(*this, n, size);
+        slot = std::make_unique<CCachePage>(*this, n, size);
     }
-    return it->second.get();
+    return slot.get();
 }
 
 CCachePage* CPageCache::CopyPage(SectorId to, SectorId from)
@@ -172,13 +258,16 @@ CCachePage* CPageCache::CopyPage(SectorId to, SectorId from)
 
 void CPageCache::Erase(CCachePage* page)
 {
-    if (page != nullptr)
-        m_Pages.erase(page->GetNumber());
+    if (page == nullptr)
+        return;
+    if (std::unique_ptr<CCachePage>* slot = Slot(page->GetNumber(), false))
+        slot->reset();
 }
 
 void CPageCache::Clear()
 {
-    m_Pages.clear();
+    m_HeaderPages.clear();
+    m_Blocks.clear();
 }
 
 std::uint64_t CPageCache::PagePosition(SectorId n) const
@@ -213,6 +302,9 @@ BOOL CPageCache::ReadPages(SectorId n, void* buffer, std::uint32_t count, std::u
     std::uint64_t got = 0;
     if (position + bytes <= kLastStreamPosition && MoveTo(position))
         got = m_Stream->Read(buffer, static_cast<std::uint32_t>(bytes));
+    // The room the stream grew ahead of the file holds no file data.
+    if (m_SizeKnown && position + got > m_FileSize)
+        got = m_FileSize > position ? m_FileSize - position : 0;
     // A read that ends at the end of the file is no error; the missing bytes read as zero.
     if (got < bytes)
         std::memset(static_cast<std::uint8_t*>(buffer) + got, 0, bytes - got);
@@ -243,6 +335,10 @@ BOOL CPageCache::WritePages(SectorId n, const void* buffer, std::uint32_t count)
         SetError(m_Stream->GetError());
     if (written > 0 && n >= 0)
         NotePagesWritten(n, written / m_PageSize);
+    if (m_SizeKnown) {
+        m_FileSize = std::max(m_FileSize, position + written);
+        m_StreamSize = std::max(m_StreamSize, position + written);
+    }
 
     // Read the first bytes back: a medium that silently drops writes shows here.
     m_Stream->Flush();
@@ -280,47 +376,67 @@ BOOL CPageCache::SetSize(std::uint32_t pages)
         SetError(kStreamDiskFull);
         return FALSE;
     }
-    m_Stream->SetStreamSize(static_cast<std::uint32_t>(bytes));
+    if (!m_SizeKnown) {
+        m_Stream->SetStreamSize(static_cast<std::uint32_t>(bytes));
+    } else if (bytes > m_StreamSize) {
+        // A file written stream by stream grows by many small steps: the stream grows ahead by
+        // an eighth of its size (at least 1 MiB), and what the file did not take is cut off
+        // again when it is committed or closed.
+        const std::uint64_t ahead = std::max<std::uint64_t>(kMinGrowth, m_StreamSize / 8);
+        const std::uint64_t grown =
+            std::min(std::max(bytes, m_StreamSize + ahead), std::uint64_t{kLastStreamPosition});
+        m_Stream->SetStreamSize(static_cast<std::uint32_t>(grown));
+        m_StreamSize = grown;
+    }
     SetError(m_Stream->GetError());
     if (m_Error != kStreamNoError)
         return FALSE;
+    if (m_SizeKnown)
+        m_FileSize = std::max(m_FileSize, bytes);
     m_PageCount = pages;
     m_PartialPage = false;
     return TRUE;
 }
 
+void CPageCache::TrimGrowth()
+{
+    if (!m_SizeKnown || m_StreamSize <= m_FileSize || m_Stream == nullptr)
+        return;
+    m_Stream->SetStreamSize(static_cast<std::uint32_t>(m_FileSize));
+    m_StreamSize = m_FileSize;
+    SetError(m_Stream->GetError());
+}
+
 BOOL CPageCache::Commit()
 {
+    std::vector<CCachePage*> dirty;
+    ForEachPage([&dirty](CCachePage& page) {
+        if (page.IsDirty())
+            dirty.push_back(&page);
+    });
     std::vector<std::uint8_t> run;
-    auto it = m_Pages.begin();
-    while (it != m_Pages.end()) {
-        CCachePage* first = it->second.get();
-        if (!first->IsDirty()) {
-            ++it;
-            continue;
-        }
+    std::size_t at = 0;
+    while (at < dirty.size()) {
         // Dirty pages with consecutive numbers go out in one write, in ascending order.
-        std::vector<CCachePage*> pages{first};
-        auto next = std::next(it);
-        while (first->GetNumber() >= 0 && next != m_Pages.end() &&
-               pages.size() < kMaxPagesPerWrite && next->second->IsDirty() &&
-               next->second->GetNumber() == pages.back()->GetNumber() + 1) {
-            pages.push_back(next->second.get());
-            ++next;
-        }
+        CCachePage* first = dirty[at];
+        std::size_t end = at + 1;
+        while (first->GetNumber() >= 0 && end < dirty.size() && end - at < kMaxPagesPerWrite &&
+               dirty[end]->GetNumber() == dirty[end - 1]->GetNumber() + 1)
+            ++end;
         const void* data = first->GetData();
-        if (pages.size() > 1) {
-            run.resize(pages.size() * m_PageSize);
-            for (std::size_t i = 0; i < pages.size(); ++i)
-                std::memcpy(run.data() + i * m_PageSize, pages[i]->GetData(), m_PageSize);
+        if (end - at > 1) {
+            run.resize((end - at) * m_PageSize);
+            for (std::size_t i = at; i < end; ++i)
+                std::memcpy(run.data() + (i - at) * m_PageSize, dirty[i]->GetData(), m_PageSize);
             data = run.data();
         }
-        if (!WritePages(first->GetNumber(), data, static_cast<std::uint32_t>(pages.size())))
+        if (!WritePages(first->GetNumber(), data, static_cast<std::uint32_t>(end - at)))
             return FALSE;
-        for (CCachePage* page : pages)
-            page->SetDirty(FALSE);
-        it = next;
+        for (std::size_t i = at; i < end; ++i)
+            dirty[i]->SetDirty(FALSE);
+        at = end;
     }
+    TrimGrowth();
     if (m_Stream != nullptr) {
         m_Stream->Flush();
         SetError(m_Stream->GetError());

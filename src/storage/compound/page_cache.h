@@ -5,10 +5,12 @@
 #include "storage/stream/stream.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CDirEntry;
 class CPageCache;
@@ -89,7 +91,18 @@ public:
     /// past the end of the file is no failure: the page is zero-filled, and its filled count
     /// tells how many of its bytes came from the file.
     CCachePage* GetPage(SectorId n, BOOL mustRead);
-    CCachePage* Find(SectorId n) const;
+    CCachePage* Find(SectorId n) const
+    {
+        if (n < 0)
+            return FindHeaderPage(n);
+        const auto number = static_cast<std::uint32_t>(n);
+        const std::size_t block = number >> kBlockBits;
+        if (block >= m_Blocks.size() || !m_Blocks[block])
+            return nullptr;
+        return (*m_Blocks[block])[number & (kBlockSize - 1)].get();
+    }
+    /// How many pages from n on, at most maxCount, are not cached.
+    std::uint32_t CountUncached(SectorId n, std::uint32_t maxCount) const;
     /// A zero-filled page entered in the cache (the cached one when it exists).
     CCachePage* Create(SectorId n);
     /// Page `to` (made without reading when missing) receives the bytes of page `from`; with
@@ -107,11 +120,15 @@ public:
     /// its next operation. TRUE when no error is recorded in the cache.
     BOOL WritePages(SectorId n, const void* buffer, std::uint32_t count);
 
-    /// Makes the file hold at least this many pages; it never cuts pages off.
+    /// Makes the file hold at least this many pages; it never cuts pages off. The stream may
+    /// grow further ahead, up to the next commit or close.
     BOOL SetSize(std::uint32_t pages);
-    /// Writes every dirty page in ascending order, then flushes. FALSE when a write failed;
-    /// that page and the later ones stay dirty.
+    /// Writes every dirty page in ascending order, cuts off what the stream grew ahead of the
+    /// file, then flushes. FALSE when a write failed; that page and the later ones stay dirty.
     BOOL Commit();
+    /// Cuts off the room the stream grew ahead of the file, so that the stream is exactly as
+    /// long as the file.
+    void TrimGrowth();
     /// File offset of page n (0 for the header page -1).
     std::uint64_t PagePosition(SectorId n) const;
     /// Whole pages present in the file after the header.
@@ -148,10 +165,30 @@ private:
     /// Gives page `n` the file's page-count credit for a write that reached that far.
     void NotePagesWritten(SectorId n, std::uint32_t count);
 
-    std::map<SectorId, std::unique_ptr<CCachePage>> m_Pages; // ascending page numbers
+    CCachePage* FindHeaderPage(SectorId n) const;
+    /// The slot of page n, made when asked; null when absent and not made.
+    std::unique_ptr<CCachePage>* Slot(SectorId n, bool make);
+    /// Every cached page in ascending number order.
+    template <typename Visit>
+    void ForEachPage(Visit visit);
+
+    // Pages by number: the header page (and any other negative number) in a map, the sectors
+    // in blocks of slots indexed by the number, so that finding a page reads two arrays. The
+    // block table grows with the highest sector met, which lies within the FAT's reach and so
+    // within a bounded multiple of the file's sectors.
+    static constexpr unsigned kBlockBits = 8;
+    static constexpr std::uint32_t kBlockSize = 1u << kBlockBits;
+    using CPageBlock = std::array<std::unique_ptr<CCachePage>, kBlockSize>;
+    std::map<SectorId, std::unique_ptr<CCachePage>> m_HeaderPages;
+    std::vector<std::unique_ptr<CPageBlock>> m_Blocks;
     StreamError m_Error = kStreamNoError;
     std::uint32_t m_PageCount = 0;
     bool m_PartialPage = false; // the file ends inside a page after the counted ones
+    // The file's length as the pages and writes made it, and the stream's real length, which
+    // SetSize grows ahead of it; both only while m_SizeKnown (counted from the stream).
+    std::uint64_t m_FileSize = 0;
+    std::uint64_t m_StreamSize = 0;
+    bool m_SizeKnown = false;
     std::uint16_t m_RefCount = 0;
     std::uint16_t m_PageSize = 512;
     CStream* m_Stream = nullptr;
