@@ -27,6 +27,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlwriter.h>
+#include <malloc.h>
 
 #include <charconv>
 #include <cstdio>
@@ -88,8 +89,13 @@ public:
         m_Context.SetPage(m_Page);
         m_Context.RecalcScale();
         Root().SetContext(&m_Context);
+        // The page's extent is brought up to date once, not after every connector's batch.
+        m_Page->SetUpdatesHeld(TRUE);
         for (int k = 0; k < figures / kFiguresPerUnit; ++k)
             AddUnit(Unit(k));
+        m_Page->SetUpdatesHeld(FALSE);
+        m_Page->SetExtentPending(TRUE);
+        m_Page->FlushUpdates();
     }
 
     bool Write(const std::string& path) { return m_Document.WriteDocumentFile(path.c_str()); }
@@ -337,6 +343,8 @@ const Files* FilesFor(int figures)
 
 void SetPerFigure(benchmark::State& state, int figures)
 {
+    if (figures == 0)
+        return;
     state.counters["per_figure"] = benchmark::Counter(
         static_cast<double>(figures),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -419,6 +427,9 @@ void Sizes(benchmark::internal::Benchmark* benchmark)
     benchmark->Unit(benchmark::kMillisecond);
 }
 
+// An empty drawing: what showing a drawing costs whatever its figures (the window and its
+// pictures), which the table takes off the time per figure.
+BENCHMARK(BM_OpenAndBind)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAndBind)->Apply(Sizes);
 BENCHMARK(BM_Save)->Apply(Sizes);
 BENCHMARK(BM_XmlRead)->Apply(Sizes);
@@ -441,32 +452,79 @@ public:
 
     void PrintTable() const
     {
-        std::printf("\n%9s %12s %12s %12s %12s %11s %11s\n", "figures", "open+bind", "save",
-                    "xml read", "xml write", "open/read", "save/write");
-        std::printf("%9s %12s %12s %12s %12s\n", "", "us/figure", "us/figure", "us/figure",
-                    "us/figure");
+        const double fixed = Seconds("BM_OpenAndBind", 0);
+        std::printf("\nShowing an empty drawing: %.1f ms; \"net\" takes it off.\n", fixed * 1e3);
+        std::printf("%9s %10s %10s %10s %10s %10s %10s %10s %10s\n", "figures", "open+bind", "net",
+                    "save", "xml read", "xml write", "open/read", "net/read", "save/write");
+        std::printf("%9s %10s %10s %10s %10s %10s\n", "", "us/figure", "us/figure", "us/figure",
+                    "us/figure", "us/figure");
         for (const int figures : kSizes) {
             const double open = PerFigure("BM_OpenAndBind", figures);
+            const double net = (Seconds("BM_OpenAndBind", figures) - fixed) * 1e6 / figures;
             const double save = PerFigure("BM_Save", figures);
             const double read = PerFigure("BM_XmlRead", figures);
             const double write = PerFigure("BM_XmlWrite", figures);
-            std::printf("%9d %12.3f %12.3f %12.3f %12.3f %11.2f %11.2f\n", figures, open, save,
-                        read, write, read > 0 ? open / read : 0.0, write > 0 ? save / write : 0.0);
+            std::printf("%9d %10.3f %10.3f %10.3f %10.3f %10.3f %10.2f %10.2f %10.2f\n", figures,
+                        open, net, save, read, write, read > 0 ? open / read : 0.0,
+                        read > 0 ? net / read : 0.0, write > 0 ? save / write : 0.0);
         }
     }
 
 private:
-    double PerFigure(const std::string& function, int figures) const
+    double Seconds(const std::string& function, int figures) const
     {
         const auto runs = m_Seconds.find(function);
         if (runs == m_Seconds.end())
             return 0;
         const auto run = runs->second.find(figures);
-        return run == runs->second.end() ? 0 : run->second * 1e6 / figures;
+        return run == runs->second.end() ? 0 : run->second;
+    }
+
+    double PerFigure(const std::string& function, int figures) const
+    {
+        return Seconds(function, figures) * 1e6 / figures;
     }
 
     std::map<std::string, std::map<int, double>> m_Seconds;
 };
+
+std::size_t HeapInUse()
+{
+    return mallinfo2().uordblks;
+}
+
+/// The heap a drawing of the largest size takes, per figure: read from its file, then with its
+/// page bound to a view, and the sizes of the objects every figure holds.
+void PrintMemory()
+{
+    const int figures = kSizes[std::size(kSizes) - 1];
+    const auto files = FileCache().find(figures);
+    if (files == FileCache().end())
+        return;
+    malloc_trim(0);
+    const std::size_t before = HeapInUse();
+    std::size_t read = 0;
+    {
+        CSchematDoc document;
+        if (!document.OnOpenDocument(files->second.drawing.c_str()))
+            return;
+        read = HeapInUse() - before;
+    }
+    malloc_trim(0);
+    const std::size_t empty = HeapInUse();
+    auto shown = std::make_unique<ShownDocument>();
+    if (!shown->Open(files->second.drawing))
+        return;
+    const std::size_t bound = HeapInUse() - empty;
+    std::printf("\nHeap per figure at %d figures: %.0f B read, %.0f B read and shown\n", figures,
+                static_cast<double>(read) / figures, static_cast<double>(bound) / figures);
+    std::printf("Object sizes: geometry figure %zu, connector %zu, text block %zu, geometry "
+                "section %zu, line row %zu, start row %zu, connection point %zu, double cell "
+                "%zu, cell %zu\n",
+                sizeof(CGeometryFigure), sizeof(CConnectorFigure), sizeof(CTextBlock),
+                sizeof(CGeometrySection), sizeof(CPathRow), sizeof(CStartRow), sizeof(CConnectRow),
+                sizeof(CDoubleCell), sizeof(CCell));
+}
 
 } // namespace
 
@@ -480,6 +538,7 @@ int main(int argc, char** argv)
     TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintTable();
+    PrintMemory();
     for (const auto& [figures, files] : FileCache()) {
         std::filesystem::remove(files.drawing);
         std::filesystem::remove(files.svg);
