@@ -36,6 +36,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -534,6 +535,22 @@ int main(int argc, char** argv)
     RegisterResourceStrings();
     RegisterResourceBitmaps();
     RegisterCompoundStorageProvider();
+    // --write_drawing=PATH keeps the drawing of the largest size at PATH instead of timing,
+    // for opening it in the program.
+    constexpr std::string_view kWriteOption = "--write_drawing=";
+    if (argc == 2 && std::string_view(argv[1]).starts_with(kWriteOption)) {
+        const Files* files = FilesFor(kSizes[std::size(kSizes) - 1]);
+        const std::string path(std::string_view(argv[1]).substr(kWriteOption.size()));
+        std::error_code error;
+        if (files)
+            std::filesystem::copy_file(files->drawing, path,
+                                       std::filesystem::copy_options::overwrite_existing, error);
+        for (const auto& [figures, made] : FileCache()) {
+            std::filesystem::remove(made.drawing);
+            std::filesystem::remove(made.svg);
+        }
+        return files && !error ? 0 : 1;
+    }
     benchmark::Initialize(&argc, argv);
     TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -305,8 +305,8 @@ TEST_F(DocumentSaveTest, ASaveWritesTheSerialisationWhateverTheBufferSize)
     ASSERT_TRUE(document.WriteDocumentFile(m_Folder.File("saved.sgd").c_str()));
 
     CFile file;
-    ASSERT_TRUE(file.Open(m_Folder.File("small.sgd").c_str(),
-                          CFile::modeCreate | CFile::modeReadWrite));
+    ASSERT_TRUE(
+        file.Open(m_Folder.File("small.sgd").c_str(), CFile::modeCreate | CFile::modeReadWrite));
     CArchiveEx ar(&file, CArchiveEx::store, 61);
     ar.m_pDocument = &document;
     document.SerializeFile(ar);
