@@ -240,10 +240,8 @@ std::unique_ptr<CTokenArray> CFormulaEngine::Compile(const std::string& text, CC
         if (CLinkRegistry* links = owner ? owner->GetLinkRegistry() : nullptr) {
             if (g_bRemoveOldLinks)
                 links->RemoveCell(cell);
-            if (!cell->IsActionFormula()) {
-                for (const FormulaLink& link : m_Links)
-                    links->AddDependant(link.cell, link.figure, cell, owner);
-            }
+            if (!cell->IsActionFormula())
+                links->AddDependants(m_Links, cell, owner);
         }
     }
     m_Links.clear();

@@ -20,7 +20,8 @@
 
 namespace {
 
-constexpr int kSaveBufferSize = 4096;
+// Large files go out in few large writes; the bytes do not depend on the buffer's size.
+constexpr int kSaveBufferSize = 1 << 20;
 /// The framework's message for a file name that cannot be created.
 constexpr UINT AFX_IDP_INVALID_FILENAME = 61696;
 constexpr const char* kSaveAsCaption = "Save As";

@@ -9,6 +9,7 @@
 #include "document/open_documents.h"
 #include "document/page.h"
 #include "document/server_item.h"
+#include "figure/glue_point_index.h"
 #include "figures/group_figure.h"
 #include "platform/dialogs/progress_dlg.h"
 #include "platform/framework/app.h"
@@ -44,6 +45,21 @@ public:
     CKeepOldLinks(const CKeepOldLinks&) = delete;
     CKeepOldLinks& operator=(const CKeepOldLinks&) = delete;
     ~CKeepOldLinks() { g_bRemoveOldLinks = TRUE; }
+};
+
+/// The glue-point index of a page being bound, held by the context for the bind.
+class CBindGlueIndexScope {
+public:
+    CBindGlueIndexScope(CDrawContext& context, CGluePointIndex& index) : m_Context(context)
+    {
+        m_Context.SetBindGlueIndex(&index);
+    }
+    CBindGlueIndexScope(const CBindGlueIndexScope&) = delete;
+    CBindGlueIndexScope& operator=(const CBindGlueIndexScope&) = delete;
+    ~CBindGlueIndexScope() { m_Context.SetBindGlueIndex(nullptr); }
+
+private:
+    CDrawContext& m_Context;
 };
 
 /// The drawing's load-progress window for as long as a loaded document is prepared.
@@ -239,6 +255,10 @@ void CSchematDoc::BindPageToContext(CPage& page, CDrawContext& context)
     context.SetPage(&page);
     {
         const CKeepOldLinks keepLinks;
+        // The 1-D figures find their glue targets by position among the figures near their
+        // ends, not among every figure of the page.
+        CGluePointIndex glueIndex(*root);
+        const CBindGlueIndexScope indexScope(context, glueIndex);
         root->AttachToContext(&context, nullptr);
     }
     page.SetLaidOut(TRUE);

@@ -5,6 +5,7 @@
 #include "core/formula_engine.h"
 #include "document/drawing.h"
 #include "figure/figure.h"
+#include "figure/glue_point_index.h"
 #include "figures/group_figure.h"
 #include "platform/dialogs/progress_dlg.h"
 #include "view/draw_context.h"
@@ -120,6 +121,10 @@ void CFigure::AttachToContext(CDrawContext* context, CFigureList* figures)
     for (CCell* cell : std::array<CCell*, 4>{&BeginX, &BeginY, &EndX, &EndY})
         CompileCell(*cell);
     MakeXRelativeToParent();
+    // A group's frame has just moved its members: their points are filed anew before the ends
+    // are searched (the search reaches into this figure's own members).
+    if (CGluePointIndex* glueIndex = context && !figures ? context->GetBindGlueIndex() : nullptr)
+        glueIndex->Refile(*this);
     ReglueEndsByPosition(figures);
     MakeRelativeToParent();
     // An end glued to a connection point lies exactly on it.
@@ -146,6 +151,11 @@ void CFigure::AttachToContext(CDrawContext* context, CFigureList* figures)
 
 // Finds the targets of both ends again from their positions. While an end is searched its
 // target is the figure itself, the mark of "not found yet" that the deep searches skip.
+//
+// While a page is bound, the context holds an index of the page's glue points: the searches
+// then ask only the figures with a glue point near the end, in the order the plain searches
+// ask them (members in list order, the deep search in tree order), so they find the same
+// targets.
 void CFigure::ReglueEndsByPosition(CFigureList* figures)
 {
     const CDPoint beginPage = ParentToPage(*this, {BeginX.GetValue(), BeginY.GetValue()});
@@ -157,14 +167,30 @@ void CFigure::ReglueEndsByPosition(CFigureList* figures)
     CFigure* root = RootOf(*this);
     const bool amongFigures =
         figures && std::find(figures->begin(), figures->end(), this) != figures->end();
+    const bool amongMembers =
+        !amongFigures && m_pParent && m_pParent->GetType() == FigureType::Group;
+    CGluePointIndex* glueIndex = !figures && m_pContext ? m_pContext->GetBindGlueIndex() : nullptr;
+    if (glueIndex && static_cast<CFigure*>(&glueIndex->GetRoot()) != root)
+        glueIndex = nullptr;
 
     CFigureList candidates;
-    if (amongFigures) {
-        candidates = *figures;
-    } else if (m_pParent && m_pParent->GetType() == FigureType::Group) {
-        for (const auto& child : static_cast<CGroupFigure*>(m_pParent)->GetChildren())
-            candidates.push_back(child.get());
-    }
+    CFigureList deep; // with an index: the figures a deep search asks, in tree order
+    // The members searched first: those of the operation, or this figure's parent's members.
+    auto collectCandidates = [&](CDPoint page, GluePointKind kind) {
+        candidates.clear();
+        if (amongFigures) {
+            candidates = *figures;
+        } else if (amongMembers && !glueIndex) {
+            for (const auto& child : static_cast<CGroupFigure*>(m_pParent)->GetChildren())
+                candidates.push_back(child.get());
+        } else if (amongMembers) {
+            glueIndex->FindNear(page, kind, GlueSearch::Members, candidates);
+            std::erase_if(candidates,
+                          [this](const CFigure* figure) { return figure->m_pParent != m_pParent; });
+        }
+        if (glueIndex)
+            glueIndex->FindNear(page, kind, GlueSearch::Deep, deep);
+    };
 
     struct End {
         CDPoint page;
@@ -179,7 +205,8 @@ void CFigure::ReglueEndsByPosition(CFigureList* figures)
         End{beginPage, m_BeginConnectKind, m_pBeginConnect, m_BeginXRef, m_BeginYRef, BeginX,
             BeginY},
         End{endPage, m_EndConnectKind, m_pEndConnect, m_EndXRef, m_EndYRef, EndX, EndY}};
-    // The deep searches of every figure of the operation, or of the whole tree.
+    // The deep searches of every figure of the operation, or of the whole tree (through the
+    // index, of the figures near the end in tree order).
     auto searchDeep = [&](auto&& search) {
         if (figures) {
             for (CFigure* figure : *figures) {
@@ -190,6 +217,13 @@ void CFigure::ReglueEndsByPosition(CFigureList* figures)
                 if (search(figure, FALSE))
                     return;
             }
+        } else if (glueIndex) {
+            for (const BOOL want2D : {TRUE, FALSE}) {
+                for (CFigure* figure : deep) {
+                    if (search(figure, want2D))
+                        return;
+                }
+            }
         } else if (!search(root, TRUE)) {
             search(root, FALSE);
         }
@@ -197,6 +231,7 @@ void CFigure::ReglueEndsByPosition(CFigureList* figures)
 
     for (End& end : ends) {
         if (end.mode == GlueMode::Point) {
+            collectCandidates(end.page, GluePointKind::Connection);
             int index = -1;
             for (int pass = 0; pass < 2 && index < 0; ++pass) {
                 for (CFigure* candidate : candidates) {
@@ -224,6 +259,7 @@ void CFigure::ReglueEndsByPosition(CFigureList* figures)
                 end.target = this;
             }
         } else {
+            collectCandidates(end.page, GluePointKind::SideMiddle);
             int index = -1;
             CDPoint point = end.page;
             for (int pass = 0; pass < 2 && index < 0; ++pass) {

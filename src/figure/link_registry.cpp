@@ -1,6 +1,7 @@
 #include "figure/link_registry.h"
 
 #include "core/cell.h"
+#include "core/formula_engine.h"
 #include "figure/figure.h"
 
 #include <algorithm>
@@ -153,6 +154,41 @@ void CLinkRegistry::AddDependant(CCell* referenced, CFigure* referencedFigure, C
     std::uint32_t reader = kNoNode;
     try {
         reader = AddNode(dependant);
+    } catch (...) {
+        ReleaseIfIdle(read);
+        throw;
+    }
+    LinkNodes(read, referenced, referencedFigure, reader, dependant, dependantFigure);
+}
+
+void CLinkRegistry::AddDependants(std::span<const FormulaLink> reads, CCell* dependant,
+                                  CFigure* dependantFigure)
+{
+    if (!dependant)
+        return;
+    // Numbered when its first read is, as AddDependant numbers it, so that the numbers come out
+    // the same.
+    std::uint32_t reader = kNoNode;
+    for (const FormulaLink& link : reads) {
+        if (!link.cell)
+            continue;
+        const std::uint32_t read = AddNode(link.cell);
+        if (reader == kNoNode) {
+            try {
+                reader = AddNode(dependant);
+            } catch (...) {
+                ReleaseIfIdle(read);
+                throw;
+            }
+        }
+        LinkNodes(read, link.cell, link.figure, reader, dependant, dependantFigure);
+    }
+}
+
+void CLinkRegistry::LinkNodes(std::uint32_t read, CCell* referenced, CFigure* referencedFigure,
+                              std::uint32_t reader, CCell* dependant, CFigure* dependantFigure)
+{
+    try {
         ReferenceEntry& entry = Node(read);
         const bool created = !entry.IsEntry();
         if (!entry.m_Dependants.Add(dependant, ReaderLink{dependantFigure, reader}))
@@ -164,8 +200,7 @@ void CLinkRegistry::AddDependant(CCell* referenced, CFigure* referencedFigure, C
         }
         Node(reader).m_Reads.PushBack(read);
     } catch (...) {
-        if (reader != kNoNode)
-            ReleaseIfIdle(reader);
+        ReleaseIfIdle(reader);
         ReleaseIfIdle(read);
         throw;
     }

@@ -7,11 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 class CCell;
 class CFigure;
+struct FormulaLink;
 using CFigureList = std::vector<CFigure*>;
 
 /// A reading cell's figure and the registry's number for the reading cell.
@@ -113,6 +115,10 @@ public:
     /// registration of a referenced cell sets its Referenced marker.
     void AddDependant(CCell* referenced, CFigure* referencedFigure, CCell* dependant,
                       CFigure* dependantFigure);
+    /// Registers every read of one formula, in order: what AddDependant does for each, with the
+    /// reading cell looked up once instead of once a read.
+    void AddDependants(std::span<const FormulaLink> reads, CCell* dependant,
+                       CFigure* dependantFigure);
     /// Forgets every registration of the cell as a reader. A referenced cell left without
     /// readers loses its entry and its Referenced marker.
     void RemoveCell(CCell* cell);
@@ -184,6 +190,10 @@ private:
     }
     std::uint32_t FindNode(const CCell* cell) const;
     std::uint32_t AddNode(CCell* cell);
+    /// Lists the reader (numbered `reader`) among the readers of the read cell (numbered
+    /// `read`); on failure gives back the numbers that are left idle.
+    void LinkNodes(std::uint32_t read, CCell* referenced, CFigure* referencedFigure,
+                   std::uint32_t reader, CCell* dependant, CFigure* dependantFigure);
     /// Gives the number back when the cell is neither read nor reading.
     void ReleaseIfIdle(std::uint32_t node);
     void MarkChanged(std::uint32_t node, const CCell* cell);

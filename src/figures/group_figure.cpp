@@ -1,5 +1,6 @@
 #include "figures/group_figure.h"
 
+#include "figure/glue_point_index.h"
 #include "render/gdi_surface.h"
 #include "view/draw_context.h"
 
@@ -349,12 +350,18 @@ BOOL CGroupFigure::Contains(const CFigure* figure)
     return figure == this;
 }
 
-// A page root's own cells take no part in formula work; its members always do.
+// A page root's own cells take no part in formula work; its members always do. While a page
+// is bound, each member is filed again in the page's glue-point index once it is attached: its
+// points may have moved, and a group's attach moves its members' frames.
 void CGroupFigure::AttachToContext(CDrawContext* context, CFigureList* figures)
 {
     SetContext(context);
-    for (const auto& child : m_Children)
+    CGluePointIndex* glueIndex = context && !figures ? context->GetBindGlueIndex() : nullptr;
+    for (const auto& child : m_Children) {
         child->AttachToContext(context, figures);
+        if (glueIndex)
+            glueIndex->Refile(*child);
+    }
     if (m_ObjID != 0)
         CFigure::AttachToContext(context, figures);
 }

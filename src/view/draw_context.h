@@ -14,6 +14,7 @@ class CCell;
 class CDC;
 class CDrawing;
 class CFigure;
+class CGluePointIndex;
 class CGroupFigure;
 class CIntToIntMap;
 class CPage;
@@ -88,6 +89,9 @@ public:
     /// The old-to-new id pairs of a paste or duplication under way, or none.
     CIntToIntMap* GetIdRenumberMap() const { return m_pIdRenumberMap; }
     void SetIdRenumberMap(CIntToIntMap* map) { m_pIdRenumberMap = map; }
+    /// The glue points of the page being bound to this context, while it is bound, or none.
+    CGluePointIndex* GetBindGlueIndex() const { return m_pBindGlueIndex; }
+    void SetBindGlueIndex(CGluePointIndex* index) { m_pBindGlueIndex = index; }
     int GetToolCode() const { return m_ToolCode; }
     void SetToolCode(int tool) { m_ToolCode = tool; }
     int GetDragAction() const { return m_DragAction; }
@@ -266,4 +270,5 @@ private:
     int m_bExport = 0;
     int m_nPrintScale = 1;
     CIntToIntMap* m_pIdRenumberMap = nullptr;
+    CGluePointIndex* m_pBindGlueIndex = nullptr;
 };

@@ -1,8 +1,10 @@
 // Saving documents: the temporary file and its rename, the title of a first save, refusing the
 // path of another open document, Save As by extension and Save Copy As.
 
+#include "core/archive_ex.h"
 #include "document/rich_document.h"
 #include "platform/dialogs/file_dialog.h"
+#include "platform/files/file.h"
 #include "platform/framework/document.h"
 #include "platform/framework/message_box.h"
 #include "platform/framework/wait_cursor.h"
@@ -289,3 +291,30 @@ TEST_F(DocumentSaveTest, SavingADocumentWithoutAFileAsksForOneAsSaveAsDoes)
 }
 
 } // namespace
+
+// A save goes out through a large buffer; the file holds exactly the bytes of the document's
+// serialisation written through a buffer of a few bytes, also where the file is longer than
+// the large buffer.
+TEST_F(DocumentSaveTest, ASaveWritesTheSerialisationWhateverTheBufferSize)
+{
+    CSchematDoc document;
+    rich_document::Build(document);
+    CGroupFigure& root = *document.GetDrawing().GetPage(0)->GetRoot();
+    for (int id = 100; id < 100 + 3000; ++id) // beyond a megabyte
+        root.AddChild(rich_document::MakeGeometry(id, nullptr));
+    ASSERT_TRUE(document.WriteDocumentFile(m_Folder.File("saved.sgd").c_str()));
+
+    CFile file;
+    ASSERT_TRUE(
+        file.Open(m_Folder.File("small.sgd").c_str(), CFile::modeCreate | CFile::modeReadWrite));
+    CArchiveEx ar(&file, CArchiveEx::store, 61);
+    ar.m_pDocument = &document;
+    document.SerializeFile(ar);
+    document.SerializeDataBlocks(ar);
+    ar.Close();
+    file.Close();
+
+    const std::string saved = m_Folder.ReadFile("saved.sgd");
+    EXPECT_GT(saved.size(), std::size_t{1} << 20);
+    EXPECT_TRUE(saved == m_Folder.ReadFile("small.sgd"));
+}

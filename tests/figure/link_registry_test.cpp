@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <stdexcept>
@@ -170,6 +171,79 @@ TEST_F(LinkRegistryTest, RegistrationsComeAndGoWithTheirFormulas)
     m_Links.RemoveCell(&first);
     EXPECT_EQ(m_Links.GetReferenceCount(), 0u);
     EXPECT_TRUE(source.Width.IsReferenced()); // Width and Height keep their marker
+}
+
+// Registering a formula's reads at once leaves the registry as registering them one by one
+// does: the same entries, readers in the same order, the same numbers and markers.
+TEST_F(LinkRegistryTest, ReadsRegisteredTogetherMatchReadsRegisteredOneByOne)
+{
+    constexpr int kCells = 8;
+    constexpr int kNone = -1; // a read of no cell
+    // One registry with its cells; the earlier registrations leave numbers free for reuse.
+    struct Side {
+        explicit Side(CFigure* figure) : read(figure)
+        {
+            links.AddDependant(&cells[0], read, &cells[5], &reader);
+            links.AddDependant(&cells[1], nullptr, &cells[6], &reader);
+            links.AddDependant(&cells[2], read, &cells[6], &reader);
+            links.RemoveCell(&cells[6]);
+        }
+        std::vector<FormulaLink> Reads(const std::vector<int>& indices)
+        {
+            std::vector<FormulaLink> reads;
+            for (const int i : indices)
+                reads.push_back(i == kNone ? FormulaLink{read, nullptr}
+                                           : FormulaLink{i % 2 ? nullptr : read, &cells[i]});
+            return reads;
+        }
+        CLinkRegistry links;
+        std::array<CDoubleCell, kCells> cells;
+        CFigure* read;
+        CBoxFigure reader;
+    };
+    // What the registry says of each cell, with cells and figures given by their place.
+    auto describe = [](Side& side) {
+        std::vector<std::vector<std::array<std::intptr_t, 3>>> cells;
+        for (CDoubleCell& cell : side.cells) {
+            std::vector<std::array<std::intptr_t, 3>> readers{
+                {cell.IsReferenced(), 0,
+                 static_cast<std::intptr_t>(side.links.GetReferenceCount())}};
+            if (const ReferenceEntry* entry = side.links.FindEntry(&cell)) {
+                readers.push_back(
+                    {entry->GetFigure() == side.read, entry->GetFigure() == nullptr, 0});
+                for (const auto& item : entry->GetDependants().GetItems())
+                    readers.push_back({static_cast<CDoubleCell*>(item.key) - side.cells.data(),
+                                       item.extra.figure == &side.reader, item.extra.node});
+            }
+            cells.push_back(std::move(readers));
+        }
+        return cells;
+    };
+    struct Case {
+        std::vector<int> reads;
+        int reader;
+    };
+    const Case cases[] = {
+        {{0, 1, 2}, 3}, {{}, 3},           {{kNone, 2, kNone}, 3}, {{2, 2, 4}, 3}, {{3, 0}, 3},
+        {{0}, 5},       {{4, 1, 0, 2}, 7}, {{kNone}, 4},           {{5, 3, 1}, 6}, {{7, 6, 5}, 0},
+    };
+    Side single(&m_A);
+    Side together(&m_A);
+    ASSERT_EQ(describe(single), describe(together));
+    for (const Case& c : cases) {
+        for (const FormulaLink& link : single.Reads(c.reads))
+            single.links.AddDependant(link.cell, link.figure, &single.cells[c.reader],
+                                      &single.reader);
+        together.links.AddDependants(together.Reads(c.reads), &together.cells[c.reader],
+                                     &together.reader);
+        ASSERT_EQ(describe(single), describe(together)) << c.reader;
+    }
+    // The reads each reader holds go as they came.
+    for (int i = kCells; i-- > 0;) {
+        single.links.RemoveCell(&single.cells[i]);
+        together.links.RemoveCell(&together.cells[i]);
+        ASSERT_EQ(describe(single), describe(together)) << i;
+    }
 }
 
 TEST_F(LinkRegistryTest, RemovingReferencesCanTurnReadersIntoValues)

@@ -1,6 +1,7 @@
 #include "document/page.h"
 #include "figure/link_registry.h"
 #include "figure_draw_fixtures.h"
+#include "platform/text/win_format.h"
 #include "view/draw_context.h"
 
 #include <gtest/gtest.h>
@@ -271,6 +272,52 @@ TEST_F(GeometryRecalcTest, AttachAfterACopyRebuildsCurvesAndClosedFlags)
     }
     ExpectSamePoints(points, expected);
     copy.Unlink(TRUE);
+}
+
+// A section is closed when its last row holds exactly the closing formulas that
+// FormatWin("Geometry%d.X1") and FormatWin("Geometry%d.Y1") write for its number.
+TEST_F(GeometryRecalcTest, ClosedSectionsAreThoseWhoseLastRowHoldsTheFormattedClosingFormulas)
+{
+    CProbeGeometryFigure& figure = AddGeometry();
+    constexpr int kSections = 12; // numbers of one and two digits
+    for (int i = 0; i < kSections; ++i)
+        figure.AddPath({{0, 0}, {10, 0}, {10, 10}});
+    struct Case {
+        const char* x; // with %d for the section's number
+        const char* y;
+    };
+    const Case cases[] = {
+        {"Geometry%d.X1", "Geometry%d.Y1"},  {"Geometry%d.Y1", "Geometry%d.X1"},
+        {"Geometry%d.X1", "Geometry%d.X1"},  {"Geometry%d.X10", "Geometry%d.Y1"},
+        {"Geometry%d.X1 ", "Geometry%d.Y1"}, {"geometry%d.X1", "Geometry%d.Y1"},
+        {"Geometry0%d.X1", "Geometry%d.Y1"}, {"Geometry%d1.X1", "Geometry%d1.Y1"},
+        {"Geometry%d.X", "Geometry%d.Y"},    {"Geometry.X1", "Geometry.Y1"},
+        {"Geometry%d", "Geometry%d"},        {"", ""},
+        {"Geometry%d.x1", "Geometry%d.y1"},  {"Geometry%dX1", "Geometry%dY1"},
+    };
+    auto text = [](const char* pattern, int number) {
+        std::string result = pattern;
+        if (const std::size_t at = result.find("%d"); at != std::string::npos)
+            result.replace(at, 2, std::to_string(number));
+        return result;
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < kSections; ++i) {
+            CGeometryRow& last = *figure.m_Sections[static_cast<std::size_t>(i)]->GetRow(2);
+            last.X.SetFormula(text(c.x, i + 1));
+            last.Y.SetFormula(text(c.y, i + 1));
+            // The other sections' numbers never close this one.
+            CGeometryRow& other = *figure.m_Sections[static_cast<std::size_t>(i)]->GetRow(1);
+            other.X.SetFormula(text(c.x, i + 2));
+        }
+        for (int i = 0; i < kSections; ++i) {
+            const CGeometryRow& last = *figure.m_Sections[static_cast<std::size_t>(i)]->GetRow(2);
+            const bool formatted = last.X.GetFormula() == FormatWin("Geometry%d.X1", i + 1) &&
+                                   last.Y.GetFormula() == FormatWin("Geometry%d.Y1", i + 1);
+            EXPECT_EQ(figure.IsClosedSection(i) != FALSE, formatted) << c.x << " " << i;
+        }
+    }
+    EXPECT_FALSE(figure.IsClosedSection(kSections));
 }
 
 TEST_F(GeometryRecalcTest, TheTextBlockFollowsThePlacementAndTheMirrors)

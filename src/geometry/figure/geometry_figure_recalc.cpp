@@ -5,11 +5,12 @@
 #include "geometry/figure/geometry_figure.h"
 #include "geometry/geometry_row.h"
 #include "geometry/geometry_section.h"
-#include "platform/text/win_format.h"
 #include "text/text_block.h"
 #include "view/draw_context.h"
 
 #include <array>
+#include <charconv>
+#include <string_view>
 
 namespace {
 
@@ -20,6 +21,25 @@ void CompileOrDrop(CCell& cell, CFigure* figure)
 {
     if (!cell.Compile(figure))
         cell.ClearFormula();
+}
+
+// Whether the formula is the closing formula "Geometry<number>.<axis>1" that
+// FormatWin("Geometry%d.X1", number) writes, read without formatting: the binding asks it for
+// every row of every figure.
+bool IsClosingFormula(std::string_view formula, int number, char axis)
+{
+    constexpr std::string_view kPrefix = "Geometry";
+    if (!formula.starts_with(kPrefix))
+        return false;
+    formula.remove_prefix(kPrefix.size());
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof(digits), number);
+    const std::string_view numberText(digits, static_cast<std::size_t>(written.ptr - digits));
+    if (!formula.starts_with(numberText))
+        return false;
+    formula.remove_prefix(numberText.size());
+    const char tail[] = {'.', axis, '1'};
+    return formula == std::string_view(tail, sizeof(tail));
 }
 
 } // namespace
@@ -461,6 +481,6 @@ BOOL CGeometryFigure::IsClosedSection(int section) const
     const CGeometryRow* last = path.GetRow(path.GetLastIndex());
     if (!last)
         return FALSE;
-    return last->X.GetFormula() == FormatWin("Geometry%d.X1", section + 1) &&
-           last->Y.GetFormula() == FormatWin("Geometry%d.Y1", section + 1);
+    return IsClosingFormula(last->X.GetFormula(), section + 1, 'X') &&
+           IsClosingFormula(last->Y.GetFormula(), section + 1, 'Y');
 }

@@ -1,0 +1,282 @@
+#include "figure/glue_point_index.h"
+
+#include "figure/figure.h"
+#include "figures/group_figure.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The side of a grid cell, in page units. The searches accept a point within 1e-4 of the end
+// on each axis in the figure's own units; its frame is only moved, turned and mirrored, so on
+// the page the point lies within 1.5e-4 of the end. A query takes in every cell within
+// kReach, which leaves room for the rounding of the two conversions.
+constexpr double kCellSize = 1.0;
+// The cells' edges lie off the round coordinates that points are usually placed on, so such a
+// point lies inside one cell, not on the corner of four.
+constexpr double kCellOffset = 0.318309886;
+constexpr double kReach = 1e-3;
+// Beyond this a coordinate's rounding could exceed the reach: such a figure is always asked.
+constexpr double kLargestFiled = 1e9;
+constexpr int kSideMiddles[] = {1, 3, 5, 7};
+constexpr std::size_t kHandleCount = 8;
+
+// Kinds whose frames place their points with the figure's own transforms, so that a point's
+// page position found one way is the one the figure's own test finds the other way.
+bool IsPlacedByFrame(CFigure& figure)
+{
+    switch (figure.GetType()) {
+    case FigureType::None:
+    case FigureType::Group:
+    case FigureType::Geometry:
+    case FigureType::Picture:
+    case FigureType::Connector:
+    case FigureType::Metafile: return true;
+    case FigureType::Guide:
+    case FigureType::OleObject: return false;
+    }
+    return false;
+}
+
+} // namespace
+
+std::size_t CGluePointIndex::Hash(const CellKey& key)
+{
+    std::uint64_t h = static_cast<std::uint64_t>(key.x) * 0x9E3779B97F4A7C15ull ^
+                      static_cast<std::uint64_t>(key.y) * 0xC2B2AE3D27D4EB4Full;
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+const CGluePointIndex::Slot* CGluePointIndex::FindSlot(const Layer& layer, const CellKey& key)
+{
+    if (layer.slots.empty())
+        return nullptr;
+    const std::size_t mask = layer.slots.size() - 1;
+    for (std::size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
+        const Slot& slot = layer.slots[i];
+        if (!slot.used)
+            return nullptr;
+        if (slot.key == key)
+            return &slot;
+    }
+}
+
+CGluePointIndex::Slot* CGluePointIndex::FindSlot(Layer& layer, const CellKey& key, bool make)
+{
+    if (make && (layer.used + 1) * 2 > layer.slots.size())
+        Grow(layer);
+    if (layer.slots.empty())
+        return nullptr;
+    const std::size_t mask = layer.slots.size() - 1;
+    for (std::size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
+        Slot& slot = layer.slots[i];
+        if (slot.used && slot.key == key)
+            return &slot;
+        if (slot.used)
+            continue;
+        if (!make)
+            return nullptr;
+        slot = {key, kNone, true};
+        ++layer.used;
+        return &slot;
+    }
+}
+
+void CGluePointIndex::Grow(Layer& layer)
+{
+    std::vector<Slot> old = std::move(layer.slots);
+    layer.slots.assign(std::max<std::size_t>(64, old.size() * 2), Slot{});
+    const std::size_t mask = layer.slots.size() - 1;
+    for (const Slot& slot : old) {
+        if (!slot.used)
+            continue;
+        std::size_t i = Hash(slot.key) & mask;
+        while (layer.slots[i].used)
+            i = (i + 1) & mask;
+        layer.slots[i] = slot;
+    }
+}
+
+CGluePointIndex::CGluePointIndex(CGroupFigure& root) : m_Root(root)
+{
+    AddNodes(root);
+    for (auto& filings : m_Filings)
+        filings.resize(m_Nodes.size());
+    for (std::uint32_t rank = 0; rank < m_Nodes.size(); ++rank) {
+        File(rank, GluePointKind::Connection);
+        File(rank, GluePointKind::SideMiddle);
+    }
+}
+
+CGluePointIndex::~CGluePointIndex() = default;
+
+void CGluePointIndex::AddNodes(CFigure& figure)
+{
+    const auto rank = static_cast<std::uint32_t>(m_Nodes.size());
+    m_RankOf.emplace(&figure, rank);
+    auto* group = dynamic_cast<CGroupFigure*>(&figure);
+    m_Nodes.push_back({&figure, group != nullptr, 0});
+    if (group) {
+        for (const auto& child : group->GetChildren())
+            AddNodes(*child);
+    }
+    m_Nodes[rank].subtreeEnd = static_cast<std::uint32_t>(m_Nodes.size());
+}
+
+void CGluePointIndex::Refile(CFigure& figure)
+{
+    const auto found = m_RankOf.find(&figure);
+    if (found == m_RankOf.end())
+        return;
+    const std::uint32_t first = found->second;
+    for (std::uint32_t rank = first; rank < m_Nodes[first].subtreeEnd; ++rank) {
+        for (const GluePointKind kind : {GluePointKind::Connection, GluePointKind::SideMiddle}) {
+            const bool placed = ReachedCells(rank, kind);
+            const Filing& filing = m_Filings[LayerIndex(kind)][rank];
+            const bool unchanged = placed ? !filing.always && filing.count == m_Reached.size() &&
+                                                std::equal(m_Reached.begin(), m_Reached.end(),
+                                                           m_FiledKeys.begin() + filing.first)
+                                          : filing.always;
+            if (unchanged)
+                continue; // most figures: their points have not moved
+            Unfile(rank, kind);
+            File(rank, kind);
+        }
+    }
+}
+
+bool CGluePointIndex::ToCell(CDPoint page, CellKey& key)
+{
+    if (!(std::fabs(page.x) <= kLargestFiled) || !(std::fabs(page.y) <= kLargestFiled))
+        return false; // also for NaN
+    key = {static_cast<std::int64_t>(std::floor(page.x / kCellSize + kCellOffset)),
+           static_cast<std::int64_t>(std::floor(page.y / kCellSize + kCellOffset))};
+    return true;
+}
+
+bool CGluePointIndex::GluePoints(const Node& node, GluePointKind kind,
+                                 std::vector<CDPoint>& out) const
+{
+    CFigure& figure = *node.figure;
+    out.clear();
+    if (!IsPlacedByFrame(figure))
+        return false;
+    if (kind == GluePointKind::Connection) {
+        for (const auto& row : figure.GetConnectionPoints())
+            out.push_back(figure.LocalToPage({row->X.GetValue(), row->Y.GetValue()}));
+        return true;
+    }
+    if (figure.GetHandles().size() < kHandleCount)
+        return true; // the side-middle searches refuse such a figure
+    for (const int i : kSideMiddles)
+        out.push_back(figure.LocalToPage(figure.HandleRecordPoint(i)));
+    return true;
+}
+
+bool CGluePointIndex::ReachedCells(std::uint32_t rank, GluePointKind kind)
+{
+    // A point near a cell's edge is filed in the neighbouring cells it reaches as well, so a
+    // query looks in one cell only.
+    m_Reached.clear();
+    if (!GluePoints(m_Nodes[rank], kind, m_Points))
+        return false;
+    for (const CDPoint point : m_Points) {
+        CellKey low;
+        CellKey high;
+        if (!ToCell({point.x - kReach, point.y - kReach}, low) ||
+            !ToCell({point.x + kReach, point.y + kReach}, high))
+            return false;
+        for (std::int64_t x = low.x; x <= high.x; ++x) {
+            for (std::int64_t y = low.y; y <= high.y; ++y)
+                m_Reached.push_back({x, y});
+        }
+    }
+    std::sort(m_Reached.begin(), m_Reached.end(), [](const CellKey& a, const CellKey& b) {
+        return a.x != b.x ? a.x < b.x : a.y < b.y;
+    });
+    m_Reached.erase(std::unique(m_Reached.begin(), m_Reached.end()), m_Reached.end());
+    return true;
+}
+
+void CGluePointIndex::File(std::uint32_t rank, GluePointKind kind)
+{
+    Filing& filing = m_Filings[LayerIndex(kind)][rank];
+    Layer& layer = m_Layers[LayerIndex(kind)];
+    if (!ReachedCells(rank, kind)) {
+        layer.always.insert(std::lower_bound(layer.always.begin(), layer.always.end(), rank), rank);
+        filing = {0, 0, true};
+        return;
+    }
+    filing = {static_cast<std::uint32_t>(m_FiledKeys.size()),
+              static_cast<std::uint32_t>(m_Reached.size()), false};
+    for (const CellKey& key : m_Reached) {
+        m_FiledKeys.push_back(key);
+        std::uint32_t entry = layer.freeEntry;
+        if (entry != kNone) {
+            layer.freeEntry = layer.entries[entry].next;
+        } else {
+            entry = static_cast<std::uint32_t>(layer.entries.size());
+            layer.entries.push_back({});
+        }
+        Slot& slot = *FindSlot(layer, key, true);
+        layer.entries[entry] = {rank, slot.head};
+        slot.head = entry;
+    }
+}
+
+void CGluePointIndex::Unfile(std::uint32_t rank, GluePointKind kind)
+{
+    Filing& filing = m_Filings[LayerIndex(kind)][rank];
+    Layer& layer = m_Layers[LayerIndex(kind)];
+    if (filing.always) {
+        const auto at = std::lower_bound(layer.always.begin(), layer.always.end(), rank);
+        if (at != layer.always.end() && *at == rank)
+            layer.always.erase(at);
+    }
+    for (std::uint32_t i = 0; i < filing.count; ++i) {
+        Slot* slot = FindSlot(layer, m_FiledKeys[filing.first + i], false);
+        if (!slot)
+            continue;
+        for (std::uint32_t* link = &slot->head; *link != kNone;) {
+            Entry& entry = layer.entries[*link];
+            if (entry.rank != rank) {
+                link = &entry.next;
+                continue;
+            }
+            const std::uint32_t taken = *link;
+            *link = entry.next;
+            entry.next = layer.freeEntry;
+            layer.freeEntry = taken;
+        }
+    }
+    filing = {};
+}
+
+void CGluePointIndex::FindNear(CDPoint page, GluePointKind kind, GlueSearch search,
+                               std::vector<CFigure*>& out) const
+{
+    out.clear();
+    const Layer& layer = m_Layers[LayerIndex(kind)];
+    std::vector<std::uint32_t> ranks = layer.always;
+    CellKey key;
+    if (!ToCell(page, key)) {
+        // No grid cell holds such a point: every figure is asked.
+        ranks.clear();
+        for (std::uint32_t rank = 0; rank < m_Nodes.size(); ++rank)
+            ranks.push_back(rank);
+    } else if (const Slot* slot = FindSlot(layer, key)) {
+        for (std::uint32_t entry = slot->head; entry != kNone; entry = layer.entries[entry].next)
+            ranks.push_back(layer.entries[entry].rank);
+    }
+    std::sort(ranks.begin(), ranks.end());
+    ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
+    for (const std::uint32_t rank : ranks) {
+        const Node& node = m_Nodes[rank];
+        if (search == GlueSearch::Deep && node.container)
+            continue;
+        out.push_back(node.figure);
+    }
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "core/geometric_types.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+class CFigure;
+class CGroupFigure;
+
+/// The kinds of glue point a 1-D end is searched for when its figure is bound by position.
+enum class GluePointKind {
+    /// The figures' connection points.
+    Connection,
+    /// The middles of the figures' box sides (handle records 1, 3, 5 and 7).
+    SideMiddle,
+};
+
+/// Which figures a search asks: the figures themselves (a group's own connection points
+/// count), or what a deep search through the tree asks (the members of groups, not the groups).
+enum class GlueSearch {
+    Members,
+    Deep,
+};
+
+/// Where the connection points and side middles of every figure of one page tree lie on the
+/// page, so that re-gluing the 1-D figures of the page by position asks only the figures with
+/// a glue point near each end instead of every figure of the page.
+///
+/// The answer is a superset, in the tree's pre-order (which is also the members' order within
+/// each group): every figure of the tree with a glue point of the kind within a small distance
+/// of the point, and every figure whose points cannot be placed by position (an OLE object,
+/// whose frame ignores its parent's turn on the way back; a figure with a point that is not
+/// finite). The figures still make their own test. A figure whose position, size, points or
+/// placement in its parent change must be filed again (Refile) before the next query.
+class CGluePointIndex {
+public:
+    /// Files every figure of the tree under `root` from its current position.
+    explicit CGluePointIndex(CGroupFigure& root);
+    CGluePointIndex(const CGluePointIndex&) = delete;
+    CGluePointIndex& operator=(const CGluePointIndex&) = delete;
+    ~CGluePointIndex();
+
+    CGroupFigure& GetRoot() const { return m_Root; }
+
+    /// Files the figure and every figure inside it again from their current positions. A
+    /// figure that was not in the tree when the index was built is ignored.
+    void Refile(CFigure& figure);
+
+    /// The figures that may have a glue point of the kind at the page point, in tree order;
+    /// with GlueSearch::Deep without the groups, whose deep searches only ask their members.
+    void FindNear(CDPoint page, GluePointKind kind, GlueSearch search,
+                  std::vector<CFigure*>& out) const;
+
+private:
+    struct Node {
+        CFigure* figure = nullptr;
+        bool container = false;       // a group: the deep searches pass to its members
+        std::uint32_t subtreeEnd = 0; // one past the last node inside it, in pre-order
+    };
+    struct CellKey {
+        std::int64_t x = 0;
+        std::int64_t y = 0;
+        friend bool operator==(const CellKey&, const CellKey&) = default;
+    };
+    static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    /// A cell of the grid that has held a point: its key and the first of its entries.
+    struct Slot {
+        CellKey key;
+        std::uint32_t head = kNone;
+        bool used = false;
+    };
+    /// A figure filed in a cell; the cell's entries form a list.
+    struct Entry {
+        std::uint32_t rank = 0;
+        std::uint32_t next = kNone;
+    };
+    /// One kind's filing: the grid cells (open addressing; a cell, once made, stays), their
+    /// entries, and the nodes asked for every point, ascending.
+    struct Layer {
+        std::vector<Slot> slots; // a power of two in size
+        std::size_t used = 0;
+        std::vector<Entry> entries;
+        std::uint32_t freeEntry = kNone; // a list through `next` of entries to reuse
+        std::vector<std::uint32_t> always;
+    };
+
+    void AddNodes(CFigure& figure);
+    void File(std::uint32_t rank, GluePointKind kind);
+    void Unfile(std::uint32_t rank, GluePointKind kind);
+    /// The page positions of the node's glue points of the kind; FALSE when they cannot be
+    /// placed by position and the node is to be asked for every point.
+    bool GluePoints(const Node& node, GluePointKind kind, std::vector<CDPoint>& out) const;
+    /// The grid cell of a page point; FALSE for a point too far out (or not finite) to file.
+    static bool ToCell(CDPoint page, CellKey& key);
+    static int LayerIndex(GluePointKind kind) { return kind == GluePointKind::Connection ? 0 : 1; }
+    static std::size_t Hash(const CellKey& key);
+    /// The slot of the cell, made when `make` and it has none yet; null when not made.
+    static Slot* FindSlot(Layer& layer, const CellKey& key, bool make);
+    static const Slot* FindSlot(const Layer& layer, const CellKey& key);
+    static void Grow(Layer& layer);
+    /// The cells the points of the node reach, sorted; FALSE when a point cannot be filed.
+    bool ReachedCells(std::uint32_t rank, GluePointKind kind);
+
+    CGroupFigure& m_Root;
+    std::vector<Node> m_Nodes; // pre-order
+    std::unordered_map<const CFigure*, std::uint32_t> m_RankOf;
+    // Per node and kind: where it is filed, as a run of m_FiledKeys (a refiled node takes a
+    // new run; the old one is left unused), or in the always list.
+    struct Filing {
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;
+        bool always = false;
+    };
+    std::vector<Filing> m_Filings[2];
+    std::vector<CellKey> m_FiledKeys;
+    Layer m_Layers[2];
+    std::vector<CDPoint> m_Points;  // scratch of File
+    std::vector<CellKey> m_Reached; // scratch of File
+};

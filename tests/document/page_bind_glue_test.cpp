@@ -1,0 +1,429 @@
+// Binding a page that was read from a file glues the 1-D figures' ends by position. The page
+// bind searches through an index of the page's glue points; these tests bind the same file
+// twice, through the index and by the plain search of every figure, and compare every end.
+
+#include "core/formula_engine.h"
+#include "document/page.h"
+#include "document/schemat_doc.h"
+#include "figure/figure_fixtures.h"
+#include "figure/glue_point_index.h"
+#include "figures/group_figure.h"
+#include "figures/guide_figure.h"
+#include "figures/ole_figure.h"
+#include "geometry/figure/geometry_figure.h"
+#include "storage/api/compound_storage_provider.h"
+#include "support/scratch_folder.h"
+#include "view/draw_context.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kWidth = 40;
+constexpr double kHeight = 20;
+
+/// A small deterministic generator, so the drawing is the same on every machine.
+class CSequence {
+public:
+    explicit CSequence(std::uint32_t seed) : m_State(seed) {}
+    std::uint32_t Next(std::uint32_t range)
+    {
+        m_State = m_State * 1664525u + 1013904223u;
+        return (m_State >> 8) % range;
+    }
+
+private:
+    std::uint32_t m_State;
+};
+
+/// A page of boxes with connection points, some of them inside turned and mirrored groups
+/// nested two deep, 1-D figures with connection points of their own, an OLE object in a turned
+/// group, a guide, and lines whose ends lie on connection points, on side middles (glued
+/// dynamically), just beside a point, or nowhere.
+class CGluePageBuilder {
+public:
+    explicit CGluePageBuilder(CSchematDoc& document)
+    {
+        document.GetDrawing().SetDefaultColors();
+        FontDescription font;
+        document.GetDrawing().GetFonts().push_back(font.Set("Arial", 0, 0));
+        auto page = std::make_unique<CPage>();
+        page->SetRoot(std::make_unique<CGroupFigure>());
+        m_Root = document.GetDrawing().AddPage(std::move(page)).GetRoot();
+    }
+
+    void Build()
+    {
+        CSequence random(20240611);
+        CGroupFigure& turned = AddGroup(*m_Root, {300, 200}, 30, false);
+        CGroupFigure& mirrored = AddGroup(turned, {40, 60}, 90, true);
+        CGroupFigure& plain = AddGroup(*m_Root, {600, 100}, 0, false);
+        CGroupFigure* parents[] = {m_Root, m_Root, m_Root, &turned, &mirrored, &plain};
+        for (int i = 0; i < 40; ++i) {
+            CGroupFigure& parent = *parents[random.Next(6)];
+            const CDPoint at(20.0 * random.Next(40), 20.0 * random.Next(20));
+            AddBox(parent, at, 15.0 * random.Next(4), random.Next(3) == 0, random);
+        }
+        // Two boxes with a connection point at the same place: the first in order wins.
+        AddBox(*m_Root, {900, 500}, 0, false, random);
+        AddBox(*m_Root, {900, 500}, 0, false, random);
+        for (int i = 0; i < 6; ++i) {
+            CGeometryFigure& carrier = AddLine(*parents[random.Next(6)]);
+            Place(carrier, {.width = 60,
+                            .height = 4,
+                            .originX = 30.0 * i,
+                            .originY = 500,
+                            .angleDegrees = 10.0 * i,
+                            .pinX = 30,
+                            .pinY = 2});
+            AddPoint(carrier, {10, 2});
+            AddPoint(carrier, {60, 0});
+            m_Targets.push_back({&carrier, 0});
+            m_Targets.push_back({&carrier, 1});
+        }
+        auto ole = std::make_unique<COleFigure>();
+        Place(*ole, {.width = kWidth,
+                     .height = kHeight,
+                     .originX = 10,
+                     .originY = 10,
+                     .pinX = kWidth / 2,
+                     .pinY = kHeight / 2});
+        ole->SetId(m_NextId++);
+        AddPoint(*ole, {kWidth, kHeight / 2});
+        m_Targets.push_back({ole.get(), 0});
+        turned.AddChild(std::move(ole));
+        auto guide = std::make_unique<CGuideFigure>();
+        guide->SetId(m_NextId++);
+        guide->OriginY.SetValue(40);
+        m_Root->AddChild(std::move(guide));
+        for (int i = 0; i < 120; ++i)
+            AddGluedLine(*parents[random.Next(6)], random);
+        UpdatePlacement(*m_Root);
+        PlaceLineEnds();
+    }
+
+private:
+    struct Target {
+        CFigure* figure;
+        int point; // a connection point, or -1 - the side middle record for dynamic glue
+    };
+    struct PendingEnd {
+        CFigure* line;
+        bool begin;
+        Target target;
+        CDPoint offset;
+    };
+
+    CGroupFigure& AddGroup(CGroupFigure& parent, CDPoint at, double degrees, bool flip)
+    {
+        auto group = std::make_unique<CGroupFigure>();
+        CGroupFigure& added = *group;
+        Place(added, {.width = 200,
+                      .height = 100,
+                      .originX = at.x,
+                      .originY = at.y,
+                      .angleDegrees = degrees,
+                      .flipX = flip,
+                      .pinX = 100,
+                      .pinY = 50});
+        added.SetId(m_NextId++);
+        parent.AddChild(std::move(group));
+        return added;
+    }
+
+    static void AddPoint(CFigure& figure, CDPoint local)
+    {
+        auto row = std::make_unique<CConnectRow>();
+        row->X.SetValue(local.x);
+        row->Y.SetValue(local.y);
+        figure.AppendConnectionPoint(std::move(row));
+    }
+
+    void AddBox(CGroupFigure& parent, CDPoint at, double degrees, bool flip, CSequence& random)
+    {
+        auto box = std::make_unique<CGeometryFigure>();
+        CGeometryFigure& added = *box;
+        Place(added, {.width = kWidth,
+                      .height = kHeight,
+                      .originX = at.x,
+                      .originY = at.y,
+                      .angleDegrees = degrees,
+                      .flipX = flip,
+                      .pinX = kWidth / 2,
+                      .pinY = kHeight / 2});
+        added.SetId(m_NextId++);
+        const int points = 1 + static_cast<int>(random.Next(4));
+        for (int i = 0; i < points; ++i) {
+            AddPoint(added, {kWidth * random.Next(5) / 4, kHeight * random.Next(3) / 2});
+            m_Targets.push_back({&added, i});
+        }
+        for (const int side : {1, 3, 5, 7})
+            m_Targets.push_back({&added, -side});
+        parent.AddChild(std::move(box));
+    }
+
+    CGeometryFigure& AddLine(CGroupFigure& parent)
+    {
+        auto line = std::make_unique<CGeometryFigure>();
+        CGeometryFigure& added = *line;
+        added.SetId(m_NextId++);
+        added.Set2DFlag(FALSE);
+        parent.AddChild(std::move(line));
+        return added;
+    }
+
+    // Each end: on a connection point, on a side middle, beside a point, or free.
+    void AddGluedLine(CGroupFigure& parent, CSequence& random)
+    {
+        CGeometryFigure& line = AddLine(parent);
+        Place(line, {.width = 50, .height = 1, .pinX = 25, .pinY = 0.5});
+        for (const bool begin : {true, false}) {
+            const Target target =
+                m_Targets[random.Next(static_cast<std::uint32_t>(m_Targets.size()))];
+            const std::uint32_t kind = random.Next(10);
+            CDPoint offset;
+            if (kind == 0)
+                offset = {5e-5, -5e-5}; // within the tolerance of the members' search only
+            else if (kind == 1)
+                offset = {2e-4, 0}; // beside the point
+            else if (kind == 2)
+                offset = {17.0 + random.Next(50), 3.0 + random.Next(50)}; // nowhere
+            const int mode = target.point < 0 ? GlueMode::Dynamic : GlueMode::Point;
+            if (begin)
+                line.SetBeginConnectKind(mode);
+            else
+                line.SetEndConnectKind(mode);
+            m_Ends.push_back({&line, begin, target, offset});
+        }
+    }
+
+    // The frames as a read page has them, so that the points' page positions can be known.
+    static void UpdatePlacement(CGroupFigure& root)
+    {
+        std::vector<CFigure*> figures{&root};
+        while (!figures.empty()) {
+            CFigure* figure = figures.back();
+            figures.pop_back();
+            figure->UpdateNegLocPin();
+            figure->ResetHandleRecords();
+            if (auto* group = dynamic_cast<CGroupFigure*>(figure)) {
+                for (const auto& child : group->GetChildren())
+                    figures.push_back(child.get());
+            }
+        }
+        root.SetParentTransform(FigureTransform{});
+    }
+
+    // Where handle record 1, 3, 5 or 7 lies once the figure is attached.
+    static CDPoint SideMiddle(CFigure& figure, int record)
+    {
+        const double w = figure.Width.GetValue();
+        const double h = figure.Height.GetValue();
+        switch (record) {
+        case 1: return {0, h / 2};
+        case 3: return {w / 2, h};
+        case 5: return {w, h / 2};
+        default: return {w / 2, 0};
+        }
+    }
+
+    void PlaceLineEnds()
+    {
+        for (const PendingEnd& end : m_Ends) {
+            CFigure& target = *end.target.figure;
+            const CDPoint local =
+                end.target.point >= 0
+                    ? CDPoint(target.GetConnectionPoint(end.target.point)->X.GetValue(),
+                              target.GetConnectionPoint(end.target.point)->Y.GetValue())
+                    : SideMiddle(target, -end.target.point);
+            const CDPoint page = target.LocalToPage(local) + end.offset;
+            const CDPoint inParent = end.line->GetParent()->PageToLocal(page);
+            (end.begin ? end.line->BeginX : end.line->EndX).SetValue(inParent.x);
+            (end.begin ? end.line->BeginY : end.line->EndY).SetValue(inParent.y);
+        }
+    }
+
+    CGroupFigure* m_Root = nullptr;
+    int m_NextId = 1;
+    std::vector<Target> m_Targets;
+    std::vector<PendingEnd> m_Ends;
+};
+
+/// The glue of every 1-D figure of a bound page, with figures named by their place in the tree
+/// and reference cells by figure, connection point and axis, so two documents compare.
+struct GlueSnapshot {
+    struct EndState {
+        int target = -1;
+        int mode = 0;
+        std::string xRef;
+        std::string yRef;
+        double x = 0;
+        double y = 0;
+        friend bool operator==(const EndState&, const EndState&) = default;
+    };
+    std::map<int, std::pair<EndState, EndState>> ends; // by the line's place
+    std::map<int, std::vector<int>> glued;             // connectors glued to each figure
+
+    friend bool operator==(const GlueSnapshot&, const GlueSnapshot&) = default;
+};
+
+std::vector<CFigure*> PreOrder(CGroupFigure& root)
+{
+    std::vector<CFigure*> order;
+    std::vector<CFigure*> pending{&root};
+    while (!pending.empty()) {
+        CFigure* figure = pending.back();
+        pending.pop_back();
+        order.push_back(figure);
+        if (auto* group = dynamic_cast<CGroupFigure*>(figure)) {
+            const auto& children = group->GetChildren();
+            for (auto child = children.rbegin(); child != children.rend(); ++child)
+                pending.push_back(child->get());
+        }
+    }
+    return order;
+}
+
+GlueSnapshot TakeSnapshot(CPage& page)
+{
+    const std::vector<CFigure*> order = PreOrder(*page.GetRoot());
+    std::map<const CFigure*, int> place;
+    for (std::size_t i = 0; i < order.size(); ++i)
+        place[order[i]] = static_cast<int>(i);
+    auto cellName = [&](const CCell* cell) -> std::string {
+        if (!cell)
+            return "none";
+        for (const CFigure* figure : order) {
+            const auto points = figure->GetConnectionPoints();
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                if (cell == &points[i]->X || cell == &points[i]->Y)
+                    return std::to_string(place[figure]) + "." + std::to_string(i) +
+                           (cell == &points[i]->X ? "x" : "y");
+            }
+        }
+        return "elsewhere";
+    };
+    auto placeOf = [&](const CFigure* figure) { return figure ? place.at(figure) : -1; };
+    GlueSnapshot snapshot;
+    for (CFigure* figure : order) {
+        CFigureList glued;
+        page.GetLinkRegistry().GetGluedConnectors(figure, glued);
+        for (const CFigure* connector : glued)
+            snapshot.glued[placeOf(figure)].push_back(placeOf(connector));
+        if (figure->Is2D() || figure == page.GetRoot())
+            continue;
+        snapshot.ends[placeOf(figure)] = {
+            {placeOf(figure->GetBeginConnect()), figure->GetBeginConnectKind(),
+             cellName(figure->m_BeginXRef.GetTarget()), cellName(figure->m_BeginYRef.GetTarget()),
+             figure->BeginX.GetValue(), figure->BeginY.GetValue()},
+            {placeOf(figure->GetEndConnect()), figure->GetEndConnectKind(),
+             cellName(figure->m_EndXRef.GetTarget()), cellName(figure->m_EndYRef.GetTarget()),
+             figure->EndX.GetValue(), figure->EndY.GetValue()}};
+    }
+    return snapshot;
+}
+
+class PageBindGlueTest : public ::testing::Test {
+protected:
+    PageBindGlueTest()
+    {
+        RegisterCompoundStorageProvider();
+        CSchematDoc built;
+        CGluePageBuilder(built).Build();
+        EXPECT_TRUE(built.WriteDocumentFile(m_Path.c_str()));
+    }
+
+    /// Opens the file and attaches its page to the context as a page bind does, through an
+    /// index of its glue points or by the plain search.
+    void OpenAndAttach(CSchematDoc& document, CDrawContext& context, bool indexed)
+    {
+        ASSERT_TRUE(document.OnOpenDocument(m_Path.c_str()));
+        CPage& page = *document.GetDrawing().GetPage(0);
+        context.SetDrawing(&document.GetDrawing());
+        context.SetPage(&page);
+        g_pEvalContext = &context;
+        g_bRemoveOldLinks = FALSE;
+        if (indexed) {
+            CGluePointIndex index(*page.GetRoot());
+            context.SetBindGlueIndex(&index);
+            page.GetRoot()->AttachToContext(&context, nullptr);
+            context.SetBindGlueIndex(nullptr);
+        } else {
+            page.GetRoot()->AttachToContext(&context, nullptr);
+        }
+        g_bRemoveOldLinks = TRUE;
+    }
+
+    CScratchFolder m_Folder;
+    std::string m_Path = m_Folder.File("glue.sgd");
+};
+
+TEST_F(PageBindGlueTest, IndexedBindGluesEveryEndAsThePlainSearch)
+{
+    CSchematDoc plain;
+    CDrawContext plainContext;
+    OpenAndAttach(plain, plainContext, false);
+    CSchematDoc indexed;
+    CDrawContext indexedContext;
+    OpenAndAttach(indexed, indexedContext, true);
+
+    const GlueSnapshot expected = TakeSnapshot(*plain.GetDrawing().GetPage(0));
+    const GlueSnapshot actual = TakeSnapshot(*indexed.GetDrawing().GetPage(0));
+    // The page must exercise every kind of find: point glue among the members and deep in the
+    // groups, dynamic glue, and free ends.
+    int pointEnds = 0;
+    int dynamicEnds = 0;
+    int freeEnds = 0;
+    for (const auto& [line, ends] : expected.ends) {
+        for (const GlueSnapshot::EndState& end : {ends.first, ends.second}) {
+            if (end.target < 0)
+                ++freeEnds;
+            else if (end.mode == GlueMode::Dynamic)
+                ++dynamicEnds;
+            else
+                ++pointEnds;
+        }
+    }
+    EXPECT_GT(pointEnds, 60);
+    EXPECT_GT(dynamicEnds, 20);
+    EXPECT_GT(freeEnds, 20);
+    ASSERT_EQ(actual.ends.size(), expected.ends.size());
+    for (const auto& [line, ends] : expected.ends) {
+        SCOPED_TRACE("line at " + std::to_string(line));
+        EXPECT_TRUE(actual.ends.at(line).first == ends.first);
+        EXPECT_TRUE(actual.ends.at(line).second == ends.second);
+    }
+    EXPECT_TRUE(actual.glued == expected.glued);
+}
+
+TEST_F(PageBindGlueTest, PageBindGluesAsThePlainSearch)
+{
+    CSchematDoc plain;
+    CDrawContext plainContext;
+    OpenAndAttach(plain, plainContext, false);
+    CSchematDoc bound;
+    ASSERT_TRUE(bound.OnOpenDocument(m_Path.c_str()));
+    CDrawContext context;
+    context.SetDrawing(&bound.GetDrawing());
+    bound.BindPageToContext(*bound.GetDrawing().GetPage(0), context);
+    EXPECT_EQ(context.GetBindGlueIndex(), nullptr); // held only while the page is bound
+
+    const GlueSnapshot expected = TakeSnapshot(*plain.GetDrawing().GetPage(0));
+    const GlueSnapshot actual = TakeSnapshot(*bound.GetDrawing().GetPage(0));
+    ASSERT_EQ(actual.ends.size(), expected.ends.size());
+    for (const auto& [line, ends] : expected.ends) {
+        SCOPED_TRACE("line at " + std::to_string(line));
+        EXPECT_EQ(actual.ends.at(line).first.target, ends.first.target);
+        EXPECT_EQ(actual.ends.at(line).first.xRef, ends.first.xRef);
+        EXPECT_EQ(actual.ends.at(line).second.target, ends.second.target);
+        EXPECT_EQ(actual.ends.at(line).second.yRef, ends.second.yRef);
+    }
+}
+
+} // namespace
