@@ -13,6 +13,7 @@
 #include "view/draw_context.h"
 
 #include <algorithm>
+#include <cassert>
 #include <memory>
 #include <vector>
 
@@ -110,6 +111,8 @@ std::vector<CDrawContext*> ContextsOf(const CEditStep& step)
 
 void CSchematDoc::BeginEdit()
 {
+    // A step opened inside another would drop the open step's records unseen.
+    assert(!m_drawing.GetUndoHistory().GetRecordingStep() && "edit steps never nest");
     // An open in-place editor's typing becomes a step of its own first.
     CommitTextEditing();
     m_drawing.GetUndoHistory().BeginStep();
