@@ -217,6 +217,11 @@ void CSchematDoc::RunStep(CEditStep& step)
         // The groups that the step's figures leave or enter are brought up to date once.
         CFigureBatch batch(*this);
         for (std::size_t i = 0; i < count; ++i) {
+            // A run of records that reorder a group's members changes each list once.
+            if (const std::size_t ran = RunOrderRecords(step, i, inverses, TRUE); ran > 0) {
+                i += ran - 1;
+                continue;
+            }
             CEditRecord& record = *step.GetAt(i);
             if (!IsEditKind(record.GetKind()))
                 ReportKindFault(record.GetKind(), "it names no edit kind");

@@ -142,6 +142,31 @@ BOOL CGroupFigure::ReorderChildren(std::span<CFigure* const> order)
     return TRUE;
 }
 
+void CGroupFigure::InsertChildren(std::vector<std::unique_ptr<CFigure>> children,
+                                  std::span<const int> indexes)
+{
+    assert(children.size() == indexes.size() && "an index for each figure");
+    if (children.empty())
+        return;
+    std::vector<std::unique_ptr<CFigure>> merged;
+    merged.reserve(m_Children.size() + children.size());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        assert(indexes[i] >= 0 && (i == 0 || indexes[i - 1] < indexes[i]) && "ascending");
+        const auto index = static_cast<std::size_t>(indexes[i]);
+        while (merged.size() < index && kept < m_Children.size())
+            merged.push_back(std::move(m_Children[kept++]));
+        assert(children[i] && "a group holds only live figures");
+        children[i]->SetParent(this);
+        merged.push_back(std::move(children[i]));
+    }
+    while (kept < m_Children.size())
+        merged.push_back(std::move(m_Children[kept++]));
+    m_Children = std::move(merged);
+    ++s_MemberListEpoch;
+    ForgetMemberPlaces();
+}
+
 void CGroupFigure::SwapChildren(std::size_t first, std::size_t second)
 {
     assert(first < m_Children.size() && second < m_Children.size() && "indexes inside the list");

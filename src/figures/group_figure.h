@@ -41,6 +41,11 @@ public:
     /// Puts the members in the given order: the same members, each once (FALSE, changing
     /// nothing, otherwise).
     BOOL ReorderChildren(std::span<CFigure* const> order);
+    /// Inserts the figures in one pass, figure i where inserting it at indexes[i] (clamped to
+    /// the list) after the figures before it would put it. The indexes ascend strictly and
+    /// none is negative.
+    void InsertChildren(std::vector<std::unique_ptr<CFigure>> children,
+                        std::span<const int> indexes);
     /// Exchanges the members at the two indexes (both inside the list).
     void SwapChildren(std::size_t first, std::size_t second);
     std::span<const std::unique_ptr<CFigure>> GetChildren() const { return m_Children; }
