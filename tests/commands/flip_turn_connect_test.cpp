@@ -194,12 +194,11 @@ TEST(ConnectCommands, TheFirstFigureIsJoinedToEachOtherInOneStep)
                                     EditKind::UnglueBegin, EditKind::UnglueEnd,
                                     EditKind::UnglueBegin, EditKind::UnglueEnd}));
         // One Undo takes every new connector away; Redo brings them back, glued as they were.
-        // FIXME: a connector put back by Redo has its text block's pin as a generated formula
-        // not yet compiled, where the new one has a plain value: compare the whole model after
-        // Redo once the restored figure's text cells are made as a new one's are.
+        const auto after = window.Model();
         window.Run(kUndo);
         ExpectSameDocument(window.Model(), before, "after Undo", 1e-6);
         window.Run(kRedo);
+        ExpectSameDocument(window.Model(), after, "after Redo", 1e-6);
         ASSERT_EQ(window.Order(), order);
         EXPECT_EQ(order[4]->GetEndConnect(), c);
         window.Run(kUndo);

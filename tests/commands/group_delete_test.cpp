@@ -167,6 +167,40 @@ TEST(DeleteCommand, MarkedPartsGoFirstOnlyMembersStayAndTheEditorTakesItsKeys)
     EXPECT_EQ(window.History().GetStepCount(), steps);
 }
 
+// Undo puts a deleted figure back, and Redo takes it out again, with every cell of its text
+// as it was: a text pin scaled to a height of 0 stays scaled, and text cells whose formulas
+// read the figure's own path are not left waiting for a recalculation.
+TEST(DeleteCommand, AFigurePutBackByUndoIsAsItWas)
+{
+    const struct {
+        const char* name;
+        UINT connect; // 0: a shape, else the command that joins two rectangles
+        CDPoint size;
+    } cases[] = {
+        {"a rectangle", 0, {100, 60}},
+        {"a flat shape", 0, {100, 0}},
+        {"a routed connector", kSmartConnect, {}},
+        {"a straight connector", kDirectConnect, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandsWindow window;
+        CFigure* target = nullptr;
+        if (c.connect == 0) {
+            target = window.Box({100, 100}, c.size);
+        } else {
+            window.Select({window.Box({100, 100}), window.Box({500, 300})});
+            window.Run(c.connect);
+            target = window.Order().back();
+        }
+        window.Select({target});
+        const auto before = window.Model();
+        window.Run(kDelete);
+        EXPECT_EQ(window.Root().IndexOf(target), -1);
+        window.ExpectUndoRedo(before, window.Model());
+    }
+}
+
 TEST(DeleteCommand, WithTextEditedDeletesCharactersAroundTheCaret)
 {
     CommandsWindow window;
