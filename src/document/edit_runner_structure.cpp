@@ -137,6 +137,10 @@ std::unique_ptr<CFigure> CSchematDoc::RemoveFigure(CFigure& figure, CGroupFigure
     const int index = parent.IndexOf(&figure);
     figure.ReleaseId();
     figure.Unlink(FALSE);
+    // Work the figure's last changes left for the page's pass is dropped: taken out, it keeps
+    // the state it has (a connector its route, which it cannot find again without its targets),
+    // so that undo puts it back as it was.
+    figure.ClearChangeFlags(~DWORD{0});
     if (CPage* page = figure.GetPage())
         page->SetExtentPending(TRUE);
     figure.Invalidate();

@@ -481,6 +481,12 @@ public:
 
 private:
     void RunStep(CEditStep& step);
+    /// Runs the stacking records (116 to 119), or the records that put figures back at an
+    /// index (47), from `first` on in the step as one pass over each group's list, adding their
+    /// inverses; the same result as running them one by one. Answers how many records ran: 0
+    /// when the record at `first` starts no run of two or more.
+    std::size_t RunOrderRecords(CEditStep& step, std::size_t first,
+                                std::vector<std::unique_ptr<CEditRecord>>& inverses, BOOL reselect);
     /// The kinds of the figure tree and the pages (2, 3, 5, 6, 47, 48).
     BOOL RunStructureRecord(CEditRecord& record, BOOL reselect);
     [[nodiscard]] std::unique_ptr<CEditRecord> MakeStructureInverse(const CEditRecord& record);

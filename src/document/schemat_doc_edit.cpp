@@ -13,6 +13,7 @@
 #include "view/draw_context.h"
 
 #include <algorithm>
+#include <cassert>
 #include <memory>
 #include <vector>
 
@@ -110,6 +111,8 @@ std::vector<CDrawContext*> ContextsOf(const CEditStep& step)
 
 void CSchematDoc::BeginEdit()
 {
+    // A step opened inside another would drop the open step's records unseen.
+    assert(!m_drawing.GetUndoHistory().GetRecordingStep() && "edit steps never nest");
     // An open in-place editor's typing becomes a step of its own first.
     CommitTextEditing();
     m_drawing.GetUndoHistory().BeginStep();
@@ -214,6 +217,11 @@ void CSchematDoc::RunStep(CEditStep& step)
         // The groups that the step's figures leave or enter are brought up to date once.
         CFigureBatch batch(*this);
         for (std::size_t i = 0; i < count; ++i) {
+            // A run of records that reorder a group's members changes each list once.
+            if (const std::size_t ran = RunOrderRecords(step, i, inverses, TRUE); ran > 0) {
+                i += ran - 1;
+                continue;
+            }
             CEditRecord& record = *step.GetAt(i);
             if (!IsEditKind(record.GetKind()))
                 ReportKindFault(record.GetKind(), "it names no edit kind");

@@ -90,6 +90,100 @@ std::unique_ptr<CFigure> CGroupFigure::TakeChild(std::size_t index)
     return child;
 }
 
+std::vector<std::unique_ptr<CFigure>> CGroupFigure::TakeChildren(std::span<const int> indexes)
+{
+    std::vector<std::unique_ptr<CFigure>> taken;
+    if (indexes.empty())
+        return taken;
+    taken.reserve(indexes.size());
+    std::size_t kept = 0;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < m_Children.size(); ++i) {
+        if (next < indexes.size() && static_cast<std::size_t>(indexes[next]) == i) {
+            assert((next == 0 || indexes[next - 1] < indexes[next]) && "ascending indexes");
+            taken.push_back(std::move(m_Children[i]));
+            ++next;
+            continue;
+        }
+        if (kept != i)
+            m_Children[kept] = std::move(m_Children[i]);
+        ++kept;
+    }
+    assert(next == indexes.size() && "every index lies inside the list");
+    m_Children.resize(kept);
+    ++s_MemberListEpoch;
+    ForgetMemberPlaces();
+    return taken;
+}
+
+BOOL CGroupFigure::ReorderChildren(std::span<CFigure* const> order)
+{
+    if (order.size() != m_Children.size())
+        return FALSE;
+    CPointerMap<CFigure, std::size_t> places;
+    for (std::size_t i = 0; i < m_Children.size(); ++i)
+        *places.Insert(m_Children[i].get()).first = i;
+    std::vector<std::unique_ptr<CFigure>> reordered;
+    reordered.reserve(order.size());
+    for (CFigure* figure : order) {
+        std::size_t* place = places.Find(figure);
+        if (!place || !m_Children[*place]) {
+            // Not a member, or named twice: the members taken so far go back.
+            for (auto& member : reordered) {
+                std::size_t* back = places.Find(member.get());
+                m_Children[*back] = std::move(member);
+            }
+            return FALSE;
+        }
+        reordered.push_back(std::move(m_Children[*place]));
+    }
+    m_Children = std::move(reordered);
+    ++s_MemberListEpoch;
+    ForgetMemberPlaces();
+    return TRUE;
+}
+
+void CGroupFigure::InsertChildren(std::vector<std::unique_ptr<CFigure>> children,
+                                  std::span<const int> indexes)
+{
+    assert(children.size() == indexes.size() && "an index for each figure");
+    if (children.empty())
+        return;
+    std::vector<std::unique_ptr<CFigure>> merged;
+    merged.reserve(m_Children.size() + children.size());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        assert(indexes[i] >= 0 && (i == 0 || indexes[i - 1] < indexes[i]) && "ascending");
+        const auto index = static_cast<std::size_t>(indexes[i]);
+        while (merged.size() < index && kept < m_Children.size())
+            merged.push_back(std::move(m_Children[kept++]));
+        assert(children[i] && "a group holds only live figures");
+        children[i]->SetParent(this);
+        merged.push_back(std::move(children[i]));
+    }
+    while (kept < m_Children.size())
+        merged.push_back(std::move(m_Children[kept++]));
+    m_Children = std::move(merged);
+    ++s_MemberListEpoch;
+    ForgetMemberPlaces();
+}
+
+void CGroupFigure::SwapChildren(std::size_t first, std::size_t second)
+{
+    assert(first < m_Children.size() && second < m_Children.size() && "indexes inside the list");
+    if (first == second)
+        return;
+    std::swap(m_Children[first], m_Children[second]);
+    ++s_MemberListEpoch;
+    if (!m_bMemberPlacesBuilt)
+        return;
+    // A swap moves no other member: both places are entered anew, having taken in every
+    // change made so far.
+    const std::size_t seen = m_MemberListChanges.size();
+    PutMemberPlace(m_Children[first].get(), MemberPlace{first, seen});
+    PutMemberPlace(m_Children[second].get(), MemberPlace{second, seen});
+}
+
 CFigure* CGroupFigure::GetChild(std::size_t index) const
 {
     return index < m_Children.size() ? m_Children[index].get() : nullptr;

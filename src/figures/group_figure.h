@@ -35,6 +35,19 @@ public:
     void InsertChild(std::size_t index, std::unique_ptr<CFigure> child);
     /// Takes the member at the index out of the list and hands it over; none outside the list.
     [[nodiscard]] std::unique_ptr<CFigure> TakeChild(std::size_t index);
+    /// Takes the members at the indexes (ascending, each inside the list) out in one pass and
+    /// hands them over in that order; the others keep their order.
+    [[nodiscard]] std::vector<std::unique_ptr<CFigure>> TakeChildren(std::span<const int> indexes);
+    /// Puts the members in the given order: the same members, each once (FALSE, changing
+    /// nothing, otherwise).
+    BOOL ReorderChildren(std::span<CFigure* const> order);
+    /// Inserts the figures in one pass, figure i where inserting it at indexes[i] (clamped to
+    /// the list) after the figures before it would put it. The indexes ascend strictly and
+    /// none is negative.
+    void InsertChildren(std::vector<std::unique_ptr<CFigure>> children,
+                        std::span<const int> indexes);
+    /// Exchanges the members at the two indexes (both inside the list).
+    void SwapChildren(std::size_t first, std::size_t second);
     std::span<const std::unique_ptr<CFigure>> GetChildren() const { return m_Children; }
     std::size_t GetChildCount() const { return m_Children.size(); }
     CFigure* GetChild(std::size_t index) const;

@@ -177,6 +177,11 @@ int CGroupFigure::MoveChildrenTo(CGroupFigure& target, std::span<const int> inde
     m_Children.clear();
     ++s_MemberListEpoch;
     ForgetMemberPlaces();
+    // Ascending indexes, one per member, put the members among the target's in one pass
+    // rather than one insertion, moving the target's later entries, each.
+    bool merge = !indexes.empty() && indexes.size() == members.size() && indexes.front() >= 0;
+    for (std::size_t i = 1; merge && i < indexes.size(); ++i)
+        merge = indexes[i - 1] < indexes[i];
     for (std::size_t i = 0; i < members.size(); ++i) {
         CFigure& member = *members[i];
         if (flipX)
@@ -186,11 +191,15 @@ int CGroupFigure::MoveChildrenTo(CGroupFigure& target, std::span<const int> inde
         member.MoveToParent(&target); // keeps its place on the page; still ours until inserted
         member.MakeYRelativeToParent();
         member.MakeXRelativeToParent();
+        if (merge)
+            continue;
         if (i < indexes.size() && indexes[i] >= 0)
             target.InsertChild(static_cast<std::size_t>(indexes[i]), std::move(members[i]));
         else
             target.AddChild(std::move(members[i]));
     }
+    if (merge)
+        target.InsertChildren(std::move(members), indexes);
     return 1;
 }
 

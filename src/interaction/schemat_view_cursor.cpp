@@ -3,6 +3,7 @@
 
 #include "app/hyperlink.h"
 #include "app/main_frm.h"
+#include "app/toolbar.h"
 #include "core/numeric_functions.h"
 #include "document/drawing.h"
 #include "document/schemat_doc.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -92,6 +94,42 @@ RECT Around(POINT p, int grow)
 HCURSOR CSchematView::GetViewClassCursor()
 {
     return g_ViewClassCursor;
+}
+
+void CSchematView::ShowViewClassCursor(UINT id)
+{
+    const HCURSOR cursor = LoadCursor(id);
+    if (!cursor)
+        return;
+    m_nCursorId = static_cast<int>(id);
+    m_hCursor = cursor;
+    g_ViewClassCursor = cursor;
+    SetWindowCursor(this, cursor);
+    SetCursor(cursor);
+}
+
+void CSchematView::ShowToolOnToolBars(int tool)
+{
+    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    if (!frame)
+        return;
+    static constexpr std::pair<int, UINT> kToolButtons[] = {
+        {ToolSector, 32787},    {ToolLine, 32777},      {ToolArc, 32788},
+        {ToolRectangle, 32790}, {ToolSpline, 32789},    {ToolEllipse, 32791},
+        {ToolConnector, 32823}, {ToolConnectionPoint, 32824}, {ToolDirectConnector, 33214},
+    };
+    if (tool == ToolInsertVertex) {
+        if (CToolBarEx* second = frame->GetFormatToolBar())
+            second->SelectAlternative(33158);
+        return;
+    }
+    for (const auto& [code, id] : kToolButtons) {
+        if (code != tool)
+            continue;
+        if (CToolBarEx* main = frame->GetStandardToolBar())
+            main->SelectAlternative(id);
+        return;
+    }
 }
 
 // ---- Pieces of the decision.

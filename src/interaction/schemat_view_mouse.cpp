@@ -21,6 +21,8 @@ namespace {
 
 /// The dead zone: a squared distance in device pixels below this keeps a press a click.
 constexpr int kDeadZoneSquared = 9;
+/// The program's arrow cursor, which an activated view shows.
+constexpr UINT kArrowCursor = 253;
 /// Width of the bands inside the client edges that start the edge auto-scroll.
 constexpr int kAutoScrollBand = 10;
 /// The client rectangle grown by this stops the edge auto-scroll.
@@ -241,9 +243,14 @@ void CSchematView::OnActivateView(BOOL activate, CView* /*activeView*/, CView* /
     if (activate) {
         m_bInactive = 0;
         BindShownFigure();
+        ShowToolOnToolBars(m_pContext->GetToolCode());
+        m_bSkipScroll = 1; // the scroll message that activation brings is not a scroll
+        // FIXME: the layer box is refilled from the drawing's layers once it is filled at all.
+        ShowViewClassCursor(kArrowCursor);
     } else {
         if (EndTextEdit(TRUE))
             CommitChange();
+        EndKeyboardAction(0, 0, 0);
         // FIXME: a drag started from a drawing view (the main frame's drag source) keeps the
         // capture once that drag exists.
         if (GetCapture() == this || m_pContext->GetDragAction() != DragNone)

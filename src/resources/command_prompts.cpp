@@ -7,6 +7,7 @@ namespace {
 
 // A command's text: its status-bar prompt, a newline and its tooltip.
 constexpr CStringTableEntry kPrompts[] = {
+    {1170, "Group Items\nGroup"},
     {1173, "Make the font of the selected text larger\nIncrease Font Size"},
     {1174, "Make the font of the selected text smaller\nDecrease Font Size"},
     {1175, "Choose the colour of the selected text\nText Color"},
@@ -24,8 +25,13 @@ constexpr CStringTableEntry kPrompts[] = {
     {1249, "Choose the background colour of the selected text\nText Background Color"},
     {1260, "Show or hide the status bar\nToggle Status Bar"},
     {32774, "Select Object\nSelect"},
+    {32775, "Delete the selected figures.\nDelete"},
     {32777, "Line Tool\nLine"},
     {32778, "Rotate Object\nRotate"},
+    {32779, "Group Object\nGroup"},
+    {32780, "Ungroup Objects\nUngroup"},
+    {32782, "Bring Selection To Front\nBring To Front"},
+    {32783, "Send Selection To Back\nSend To Back"},
     {32784, "Rotate The Selected Figure(s) 90\xB0 Clockwise\nRotate 90\xB0 Clockwise"},
     {32785, "Rotate The Selected figure(s) 90\xB0 Counterclockwise\n"
             "Rotate 90\xB0 Counterclockwise"},
@@ -37,6 +43,7 @@ constexpr CStringTableEntry kPrompts[] = {
     {32791, "Ellipse Tool\nEllipse"},
     {32792, "Flip The Selected Figure(s) About Their Horizontal Centreline\nFlip Horizontally"},
     {32793, "Flip The Selected Figure(s) About Their Vertical Centreline\nFlip Vertically"},
+    {32795, "Ungroup Items\nUngroup"},
     {32796, "Open Edit Group Window\nEdit Group"},
     {32799, "Zoom in\nZoom In"},
     {32813, "Zoom out\nZoom Out"},
@@ -89,6 +96,8 @@ constexpr CStringTableEntry kPrompts[] = {
     {33027, "Scroll Hand Tool\nScroll Hand Tool"},
     {33029, "Remove HyperLink\nRemove HyperLink"},
     // ---- combining
+    {33034, "Send Selection To Step Back\nSend To Step Back"},
+    {33035, "Bring Selection To Step Front\nBring To Step Front"},
     {33039, "Join The Selected Figures\nJoin The Selected Figures"},
     {33041, "Splits the selected object into its component geometries.\nScattering"},
     {33045, "Mouse"},
@@ -114,6 +123,7 @@ constexpr CStringTableEntry kPrompts[] = {
     {57634, "Copy The Selection And Put It On The Clipboard\nCopy"},
     {57635, "Cut The Selection And Put It On The Clipboard\nCut"},
     {57637, "Insert Clipboard Contents\nPaste"},
+    {57642, "Select The Entire Document\nSelect All"},
     {57643, "Undo the last action\nUndo"},
     {57644, "Redo the action undone last\nRedo"},
     {59137, "CAP"},

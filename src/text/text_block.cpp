@@ -23,10 +23,14 @@ void CompileOrClear(CCell& cell, CFigure* owner)
         cell.ClearFormula();
 }
 
-// A scaled cell is tied again to its reference with the factor that keeps its value; a
-// reference of 0 (or none) leaves a plain value.
+// A scaled cell without its compiled form (a copy) is tied again to its reference with the
+// factor that keeps its value; a reference of 0 (or none) leaves a plain value. A compiled
+// scaled cell is kept as it is: a figure compiled again when undo or redo puts it back keeps
+// the text placement it had, even over a reference that reads 0 (the height of a line).
 void RescaleCell(CCell& cell, CCell* reference)
 {
+    if (cell.IsScaled() && !cell.IsUncompiled())
+        return;
     const double base = reference ? reference->GetValue() : 0.0;
     if (base == 0.0) {
         cell.ClearFormula();

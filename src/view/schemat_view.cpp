@@ -92,6 +92,7 @@ CSchematView::CSchematView()
     AddUndoCommands();  // ---- undo and redo
     AddCombineCommands(); // ---- combining and reversing
     AddLinkCommands();    // ---- double clicks and links
+    AddSelectionCommands(); // ---- commands on the selection
 }
 
 CSchematView::~CSchematView()
@@ -275,6 +276,8 @@ BOOL CSchematView::PreTranslateMessage(MSG* message)
 {
     m_TipWnd.RelayEvent(message);
     if (TranslateZoomAccelerator(message))
+        return TRUE;
+    if (TranslateEditKeys(message)) // ---- commands on the selection
         return TRUE;
     const bool f10 = (message->message == WM_KEYDOWN || message->message == WM_SYSKEYDOWN) &&
                      message->wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0;

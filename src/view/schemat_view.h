@@ -5,6 +5,7 @@
 #include "core/geometric_types.h"
 #include "document/drawing_view_link.h"
 #include "figure/figure_records.h" // ---- mouse: tracking (move snapshots)
+#include "figure/figure_types.h"   // ---- commands on the selection (lock codes)
 #include "platform/framework/ole_drop_target.h"
 #include "platform/framework/view.h"
 #include "platform/gdi/bitmap.h"
@@ -549,6 +550,7 @@ public:
     void AddPrintCommands();
     // ---- end of printing and print preview
     #include "interaction/schemat_view_mouse.inc"
+    #include "commands/schemat_view_commands.inc"
 
 private:
     /// Makes the off-screen picture the client's size (at least 10 x 10).

@@ -299,13 +299,16 @@ void CGeometryFigure::ReleaseGeometryCells(BOOL clearDependants)
 void CGeometryFigure::Unlink(BOOL clearDependants)
 {
     CFigure::Unlink(clearDependants);
+    // The text cells leave the registry before the geometry's change notice: the notice is for
+    // other figures' formulas, and would leave these marked for a pass that no longer reaches
+    // them, so a figure put back by undo or redo would not be as it was.
+    if (m_TextBlock)
+        m_TextBlock->ReleaseAllCells();
     ReleaseGeometryCells(clearDependants);
     if (m_pContext) {
         m_pContext->CellChanged(&m_ShowText, this);
         m_pContext->RemoveReferences(&m_ShowText, TRUE);
     }
-    if (m_TextBlock)
-        m_TextBlock->ReleaseAllCells();
 }
 
 void CGeometryFigure::EvaluateTextCells()

@@ -1,0 +1,122 @@
+// The commands on the selection over pages of N rectangles with a tenth of them selected (Select
+// All selects every one), each followed by its undo: Select All, Group, Ungroup, Bring to Front,
+// Send to Step Back and Delete. The time per selected figure should stay about the same from a
+// thousand figures to a hundred thousand.
+
+#include "bench_scene.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+using namespace bench_scene;
+
+constexpr UINT kSelectAll = 57642;
+constexpr UINT kGroup = 32779;
+constexpr UINT kUngroup = 32780;
+constexpr UINT kBringToFront = 32782;
+constexpr UINT kSendToStepBack = 33034;
+constexpr UINT kDelete = 32775;
+
+/// A page of N rectangles; every tenth one is selected.
+class CommandScene {
+public:
+    explicit CommandScene(int count) : m_Scene(count) {}
+
+    void SelectTenth()
+    {
+        CSchematView& view = m_Scene.View();
+        view.DeselectByLayer(-1);
+        const auto& figures = m_Scene.Figures();
+        for (std::size_t i = 0; i < figures.size(); i += 10)
+            view.SelectFigure(figures[i], FALSE);
+    }
+
+    void Run(UINT command) { m_Scene.View().OnCmdMsg(command, CN_COMMAND, nullptr, nullptr); }
+    CSchematDoc& Document() { return m_Scene.Document(); }
+    CSchematView& View() { return m_Scene.View(); }
+
+private:
+    PageScene m_Scene;
+};
+
+/// The command and its undo (Ungroup: the group is made outside the timing); two untimed
+/// rounds first, so that the timed ones reuse the allocator's pages.
+void RunWithUndo(benchmark::State& state, UINT command)
+{
+    CommandScene scene(static_cast<int>(state.range(0)));
+    const auto prepare = [&] {
+        scene.SelectTenth();
+        if (command == kUngroup)
+            scene.Run(kGroup);
+    };
+    for (int round = 0; round < 2; ++round) {
+        prepare();
+        scene.Run(command);
+        scene.Document().Undo();
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepare();
+        state.ResumeTiming();
+        scene.Run(command);
+        if (command != kSelectAll)
+            scene.Document().Undo();
+    }
+    const auto selected = command == kSelectAll ? state.range(0) : state.range(0) / 10;
+    state.SetItemsProcessed(state.iterations() * selected);
+}
+
+void BM_SelectAll(benchmark::State& state)
+{
+    RunWithUndo(state, kSelectAll);
+}
+
+void BM_GroupAndUndo(benchmark::State& state)
+{
+    RunWithUndo(state, kGroup);
+}
+
+void BM_UngroupAndUndo(benchmark::State& state)
+{
+    RunWithUndo(state, kUngroup);
+}
+
+void BM_BringToFrontAndUndo(benchmark::State& state)
+{
+    RunWithUndo(state, kBringToFront);
+}
+
+void BM_SendToStepBackAndUndo(benchmark::State& state)
+{
+    RunWithUndo(state, kSendToStepBack);
+}
+
+void BM_DeleteAndUndo(benchmark::State& state)
+{
+    RunWithUndo(state, kDelete);
+}
+
+} // namespace
+
+BENCHMARK(BM_SelectAll)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroupAndUndo)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UngroupAndUndo)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BringToFrontAndUndo)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SendToStepBackAndUndo)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteAndUndo)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    return RunViewBenchmarks(argc, argv);
+}

@@ -1,0 +1,338 @@
+// Group, Ungroup, Delete and Select All of the drawing view, and the registration of every
+// command on the selection. While text is edited in place, Delete, Backspace and Select All
+// work on the editor.
+
+#include "commands/view_edit_pattern.h"
+#include "document/drawing.h"
+#include "document/edit_record.h"
+#include "document/page.h"
+#include "document/schemat_doc.h"
+#include "figure/figure.h"
+#include "figures/group_figure.h"
+#include "platform/framework/cmd_ui.h"
+#include "render/gdi_surface.h"
+#include "text/editing/text_edit_ctrl.h"
+#include "view/draw_context.h"
+#include "view/schemat_view.h"
+
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+constexpr UINT ID_GROUP = 32779;
+constexpr UINT ID_GROUP_ITEMS = 1170;
+constexpr UINT ID_UNGROUP = 32780;
+constexpr UINT ID_UNGROUP_ITEMS = 32795;
+constexpr UINT ID_EDIT_DELETE = 32775;
+constexpr UINT ID_EDIT_BACKSPACE = 32773;
+constexpr UINT ID_EDIT_DELETE_WORD = 33206;
+constexpr UINT ID_EDIT_BACKSPACE_WORD = 33207;
+constexpr UINT ID_EDIT_SELECT_ALL = 57642;
+
+bool IsGroupGuide(CFigure* figure)
+{
+    return figure->GetType() == FigureType::Guide;
+}
+
+/// The figures whose selection entry shows the figure itself (no member of it).
+std::unordered_set<const CFigure*> TopLevelSelected(const std::vector<SelectionEntry*>& selection)
+{
+    std::unordered_set<const CFigure*> figures;
+    figures.reserve(selection.size());
+    for (const SelectionEntry* entry : selection) {
+        if (entry->pFigure && (!entry->pActive || entry->pActive == entry->pFigure))
+            figures.insert(entry->pFigure);
+    }
+    return figures;
+}
+
+} // namespace
+
+FigureTransform CSchematView::GetShownGroupFrame() const
+{
+    return m_pShownFigure ? m_pShownFigure->GetChildTransform() : FigureTransform();
+}
+
+// ---- Group
+
+BOOL CSchematView::GroupSelection(BOOL record)
+{
+    if (m_Selection.empty() || !m_pShownFigure || !m_pDoc)
+        return FALSE;
+    CGroupFigure& shown = *m_pShownFigure;
+    const std::unordered_set<const CFigure*> selected = TopLevelSelected(m_Selection);
+    std::vector<int> positions;
+    for (std::size_t i = 0; i < shown.GetChildCount(); ++i) {
+        CFigure* child = shown.GetChild(i);
+        if (selected.contains(child) && !IsGroupGuide(child))
+            positions.push_back(static_cast<int>(i));
+    }
+    if (positions.empty())
+        return FALSE;
+
+    auto made = std::make_unique<CGroupFigure>();
+    CGroupFigure* group = made.get();
+    for (int position : positions)
+        m_pDoc->DeselectFigureInAllViews(shown.GetChild(static_cast<std::size_t>(position)));
+    // The members leave the shown group in one pass and keep their stacking order.
+    std::vector<CFigure*> members;
+    members.reserve(positions.size());
+    for (std::unique_ptr<CFigure>& member : shown.TakeChildren(positions)) {
+        member->Invalidate();
+        members.push_back(member.get());
+        group->AddChild(std::move(member));
+    }
+    group->SetContext(m_pContext.get());
+    group->SetId(m_pContext->NextFreeId());
+    // The group's own layer only: the members keep theirs, as ungrouping finds them.
+    const CDrawing* drawing = m_pContext->GetDrawing();
+    group->CFigure::SetLayer(drawing ? drawing->GetCurrentLayer() : 0);
+    if (record)
+        m_pDoc->BeginEdit();
+    for (CFigure* member : members)
+        member->ClearPlacementFormulas();
+
+    // The group starts unplaced in the shown group's frame, so that the members' coordinates
+    // are its own; fitting it around them places it and shifts them into its box.
+    group->SetParentTransform(GetShownGroupFrame());
+    group->FitToContents();
+    const int index = shown.AddChild(std::move(made));
+    group->SetParentTransform(GetShownGroupFrame());
+    for (CFigure* member : members) {
+        member->MakeYRelativeToParent();
+        member->MakeXRelativeToParent();
+    }
+    group->CompileFormulas();
+    group->UpdateChildrenRecursive();
+    group->UpdateBounds();
+    group->ResetHandleRecords();
+    group->UpdateTextFields();
+    SelectFigure(group, TRUE);
+
+    if (record) {
+        auto payload = std::make_unique<UngroupPayload>();
+        payload->parent = &shown;
+        payload->index = index;
+        payload->positions = std::move(positions);
+        m_pDoc->RecordEdit(
+            std::make_unique<CEditRecord>(EditKind::Ungroup, nullptr, std::move(payload)));
+        m_pDoc->EndEdit();
+    }
+    group->Invalidate();
+    m_pDoc->RefreshAllViews(nullptr, FALSE);
+    return TRUE;
+}
+
+// ---- Ungroup
+
+BOOL CSchematView::UngroupSelection()
+{
+    if (m_Selection.empty() || !m_pShownFigure || !m_pDoc)
+        return FALSE;
+    CGroupFigure& shown = *m_pShownFigure;
+    // FIXME: a selected metafile picture is turned into a group of shapes first, and then
+    // dissolved, once the metafile conversion exists; until then only groups count.
+    std::vector<CGroupFigure*> groups;
+    for (const SelectionEntry* entry : m_Selection) {
+        auto* group = dynamic_cast<CGroupFigure*>(entry->pFigure);
+        if (group && (!entry->pActive || entry->pActive == group) && group->GetParent() == &shown)
+            groups.push_back(group);
+    }
+    m_pContext->BeginChange();
+    m_pDoc->BeginEdit();
+    for (CGroupFigure* group : groups) {
+        const int index = shown.IndexOf(group);
+        if (index < 0)
+            continue;
+        group->Invalidate();
+        group->UpdateBounds();
+        auto payload = std::make_unique<GroupPayload>();
+        payload->parent = &shown;
+        payload->index = index;
+        payload->layer = group->GetLayer();
+        for (const auto& member : group->GetChildren()) {
+            member->ClearPlacementFormulas();
+            payload->members.push_back(member.get());
+        }
+        m_pDoc->CollectWindowsOfFigure(group);
+        m_pDoc->CloseCollectedWindows();
+        m_pDoc->DeselectFigureInAllViews(group);
+        std::unique_ptr<CFigure> taken = shown.TakeChild(static_cast<std::size_t>(index));
+        group->MoveChildrenTo(shown);
+        group->Unlink(TRUE);
+        if (CPage* page = m_pContext->GetPage())
+            page->AddFreeId(group->GetId());
+        for (CFigure* member : payload->members) {
+            if (member->GetContext() != m_pContext.get())
+                member->SetContext(m_pContext.get());
+            SelectFigure(member, TRUE);
+        }
+        payload->group.reset(static_cast<CGroupFigure*>(taken.release()));
+        m_pDoc->RecordEdit(
+            std::make_unique<CEditRecord>(EditKind::Regroup, group, std::move(payload)));
+    }
+    m_pContext->EndChange();
+    m_pDoc->EndEdit();
+    return TRUE;
+}
+
+// ---- Select All
+
+void CSchematView::SelectAllChildren()
+{
+    if (!m_pShownFigure)
+        return;
+    for (const auto& child : m_pShownFigure->GetChildren())
+        SelectFigure(child.get(), FALSE);
+    RebuildSelectionOrder();
+}
+
+void CSchematView::OnEditSelectAll()
+{
+    if (IsEditingText()) {
+        if (m_pTextEdit)
+            m_pTextEdit->SetSel(0, -1);
+        return;
+    }
+    if (!m_pShownFigure)
+        return;
+    CFigure* first = m_Selection.empty() ? nullptr : m_Selection.front()->pFigure;
+    if (first)
+        Redraw();
+    DeselectByLayer(-1);
+    if (first)
+        SelectFigure(first, FALSE);
+    SelectAllChildren();
+    if (IsWindow()) {
+        CDC* dc = GetDC();
+        OnPrepareDC(dc);
+        m_pContext->SetDC(dc);
+        CGdiSurface surface(dc);
+        DrawSelectionHandles(&surface, TRUE);
+        m_pContext->SetDC(nullptr);
+        ReleaseDC(dc);
+    }
+    CommitChange();
+}
+
+// ---- Delete
+
+void CSchematView::OnEditDelete(int direction)
+{
+    if (IsEditingText()) {
+        if (m_pTextEdit)
+            m_pTextEdit->DeleteChars(direction);
+        return;
+    }
+    if (m_Selection.empty())
+        return;
+    const CViewEditPattern wait(*this, EditVariant::Structural);
+    // DeleteSelection repaints and reports its refusals itself.
+    DeleteSelection(TRUE, FALSE);
+}
+
+void CSchematView::OnEditDeleteInText(int direction)
+{
+    if (IsEditingText() && m_pTextEdit)
+        m_pTextEdit->DeleteChars(direction);
+}
+
+// ---- The commands and their update handlers
+
+void CSchematView::OnGroup()
+{
+    const CViewEditPattern pattern(*this, EditVariant::Structural);
+    GroupSelection(TRUE);
+}
+
+void CSchematView::OnUngroup()
+{
+    const CViewEditPattern pattern(*this, EditVariant::Structural);
+    UngroupSelection();
+}
+
+void CSchematView::OnUpdateGroup(CCmdUI& ui)
+{
+    if (IsEditingText()) {
+        ui.Enable(FALSE);
+        return;
+    }
+    const std::vector<CFigure*> members =
+        CollectViewTargets(*this, {TargetFilter::TopLevel | TargetFilter::NotGuide});
+    if (members.size() == 1)
+        ui.Enable(members.front()->GetType() != FigureType::Group ? TRUE : FALSE);
+    else
+        ui.Enable(members.size() >= 2 ? TRUE : FALSE);
+}
+
+void CSchematView::OnUpdateUngroup(CCmdUI& ui)
+{
+    if (IsEditingText()) {
+        ui.Enable(FALSE);
+        return;
+    }
+    // FIXME: a selected metafile picture enables Ungroup too once it can be converted.
+    for (const SelectionEntry* entry : m_Selection) {
+        if (entry->pFigure && entry->pFigure->GetType() == FigureType::Group) {
+            ui.Enable(TRUE);
+            return;
+        }
+    }
+    ui.Enable(FALSE);
+}
+
+void CSchematView::OnUpdateDelete(CCmdUI& ui)
+{
+    ui.Enable(IsEditingText() || !m_Selection.empty() ? TRUE : FALSE);
+}
+
+void CSchematView::OnUpdateSelectAll(CCmdUI& ui)
+{
+    ui.Enable(m_pShownFigure && m_pShownFigure->GetChildCount() > 0 ? TRUE : FALSE);
+}
+
+BOOL CSchematView::TranslateEditKeys(const MSG* message)
+{
+    if (!message || message->message != WM_KEYDOWN || IsEditingText())
+        return FALSE;
+    const bool control = GetKeyState(VK_CONTROL) < 0;
+    if (GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_MENU) < 0)
+        return FALSE;
+    UINT command = 0;
+    switch (message->wParam) {
+    case VK_DELETE: command = control ? ID_EDIT_DELETE_WORD : ID_EDIT_DELETE; break;
+    case VK_BACK: command = control ? ID_EDIT_BACKSPACE_WORD : ID_EDIT_BACKSPACE; break;
+    case 'A': command = control ? ID_EDIT_SELECT_ALL : 0; break;
+    default: break;
+    }
+    if (command == 0)
+        return FALSE;
+    SendMessage(WM_COMMAND, command, 0);
+    return TRUE;
+}
+
+void CSchematView::AddSelectionCommands()
+{
+    for (UINT id : {ID_GROUP, ID_GROUP_ITEMS})
+        AddCommand(id, [this] { OnGroup(); });
+    for (UINT id : {ID_UNGROUP, ID_UNGROUP_ITEMS})
+        AddCommand(id, [this] { OnUngroup(); });
+    AddCommand(ID_EDIT_DELETE, [this] { OnEditDelete(1); });
+    AddCommand(ID_EDIT_BACKSPACE, [this] { OnEditDelete(-1); });
+    AddCommand(ID_EDIT_DELETE_WORD, [this] { OnEditDeleteInText(1); });
+    AddCommand(ID_EDIT_BACKSPACE_WORD, [this] { OnEditDeleteInText(-1); });
+    AddCommand(ID_EDIT_SELECT_ALL, [this] { OnEditSelectAll(); });
+    for (UINT id : {ID_GROUP, ID_GROUP_ITEMS})
+        AddUpdate(id, [this](CCmdUI& ui) { OnUpdateGroup(ui); });
+    for (UINT id : {ID_UNGROUP, ID_UNGROUP_ITEMS})
+        AddUpdate(id, [this](CCmdUI& ui) { OnUpdateUngroup(ui); });
+    for (UINT id : {ID_EDIT_DELETE, ID_EDIT_BACKSPACE})
+        AddUpdate(id, [this](CCmdUI& ui) { OnUpdateDelete(ui); });
+    AddUpdate(ID_EDIT_SELECT_ALL, [this](CCmdUI& ui) { OnUpdateSelectAll(ui); });
+    AddStackingCommands();
+    AddFlipTurnCommands();
+    AddModeCommands();
+    AddConnectCommands();
+}

@@ -1,0 +1,232 @@
+// The stacking order commands of the drawing view: Send to Back, Bring to Front, Send to
+// Step Back and Bring to Step Front. Each moves the selected figures (or the members selected
+// inside groups) within their group's list and records one move per figure, holding the index
+// the figure had before it moved.
+
+#include "commands/view_edit_pattern.h"
+#include "document/edit_record.h"
+#include "document/schemat_doc.h"
+#include "figure/figure.h"
+#include "figures/group_figure.h"
+#include "platform/framework/cmd_ui.h"
+#include "view/schemat_view.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+constexpr UINT ID_SEND_TO_BACK = 32783;
+constexpr UINT ID_BRING_TO_FRONT = 32782;
+constexpr UINT ID_SEND_TO_STEP_BACK = 33034;
+constexpr UINT ID_BRING_TO_STEP_FRONT = 33035;
+
+bool IsStackedGuide(const CFigure* figure)
+{
+    return const_cast<CFigure*>(figure)->GetType() == FigureType::Guide;
+}
+
+/// Counts marked places below a place (a Fenwick tree over a list's indexes).
+class CPlaceCounter {
+public:
+    explicit CPlaceCounter(std::size_t size) : m_Tree(size + 1, 0) {}
+
+    void Mark(std::size_t place)
+    {
+        for (std::size_t i = place + 1; i < m_Tree.size(); i += i & (~i + 1))
+            ++m_Tree[i];
+    }
+    /// How many marked places lie below the place.
+    int CountBelow(std::size_t place) const
+    {
+        int count = 0;
+        for (std::size_t i = place; i > 0; i -= i & (~i + 1))
+            count += m_Tree[i];
+        return count;
+    }
+
+private:
+    std::vector<int> m_Tree;
+};
+
+/// One figure moved to an end of its group's list.
+struct EndMove {
+    CFigure* figure = nullptr;
+    CGroupFigure* parent = nullptr;
+    int index = -1; // before the move
+};
+
+/// The moves of the figures to the back (front FALSE) or to the front of their groups' lists,
+/// one after the other in list order, as single moves would make them: a figure moved to the
+/// back lands at index 0, one moved to the front after the last figure that is not a guide.
+/// Each group's list is rewritten once, and the indexes before each move are counted rather
+/// than searched, so a long list costs one pass however many figures move.
+std::vector<EndMove> MoveToEnds(const std::vector<CFigure*>& figures, bool front)
+{
+    std::vector<EndMove> moves;
+    std::unordered_map<CGroupFigure*, std::vector<std::size_t>> byParent;
+    std::unordered_set<const CFigure*> seen;
+    for (CFigure* figure : figures) {
+        auto* parent = dynamic_cast<CGroupFigure*>(figure->GetParent());
+        if (!parent || IsStackedGuide(figure) || !seen.insert(figure).second)
+            continue;
+        const int index = parent->IndexOf(figure);
+        if (index < 0)
+            continue;
+        byParent[parent].push_back(moves.size());
+        moves.push_back(EndMove{figure, parent, index});
+    }
+    for (auto& [parent, list] : byParent) {
+        // Each earlier move changes the figure's index only when it passes the figure: one
+        // from behind it to the front, or from in front of it to the back.
+        CPlaceCounter counter(parent->GetChildCount());
+        std::vector<bool> moving(parent->GetChildCount(), false);
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            EndMove& move = moves[list[k]];
+            const auto original = static_cast<std::size_t>(move.index);
+            const int below = counter.CountBelow(original);
+            const int above = static_cast<int>(k) - below;
+            move.index = front ? move.index - below : move.index + above;
+            counter.Mark(original);
+            moving[original] = true;
+        }
+        std::vector<CFigure*> order;
+        order.reserve(parent->GetChildCount());
+        const auto children = parent->GetChildren();
+        if (!front) {
+            for (std::size_t k = list.size(); k-- > 0;)
+                order.push_back(moves[list[k]].figure);
+        }
+        std::size_t guides = children.size();
+        while (front && guides > 0 && IsStackedGuide(children[guides - 1].get()))
+            --guides;
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            if (front && i == guides) {
+                for (std::size_t k : list)
+                    order.push_back(moves[k].figure);
+            }
+            if (!moving[i])
+                order.push_back(children[i].get());
+        }
+        if (front && guides == children.size()) {
+            for (std::size_t k : list)
+                order.push_back(moves[k].figure);
+        }
+        parent->ReorderChildren(order);
+    }
+    return moves;
+}
+
+} // namespace
+
+void CSchematView::OnUpdateStacking(CCmdUI& ui)
+{
+    EnableForTargets(*this, ui, {TargetFilter::NotGuide});
+}
+
+void CSchematView::OnSendToBack()
+{
+    if (m_Selection.empty() || !m_pDoc)
+        return;
+    CViewEditPattern pattern(*this, EditVariant::OrderOnly);
+    std::vector<CFigure*> figures;
+    for (const SelectionEntry* entry : m_Selection) {
+        if (!IsStackedGuide(entry->pFigure))
+            figures.push_back(GetActiveFigure(entry->pFigure));
+    }
+    for (const EndMove& move : MoveToEnds(figures, false)) {
+        pattern.Record(
+            std::make_unique<CEditRecord>(EditKind::SendToBack, move.figure, move.index));
+        move.figure->Invalidate();
+    }
+    pattern.Finish();
+}
+
+void CSchematView::OnBringToFront()
+{
+    if (m_Selection.empty() || !m_pDoc)
+        return;
+    CViewEditPattern pattern(*this, EditVariant::OrderOnly);
+    std::vector<CFigure*> figures;
+    for (const SelectionEntry* entry : m_Selection) {
+        if (!IsStackedGuide(entry->pFigure))
+            figures.push_back(GetActiveFigure(entry->pFigure));
+    }
+    for (const EndMove& move : MoveToEnds(figures, true)) {
+        pattern.Record(
+            std::make_unique<CEditRecord>(EditKind::SendToFront, move.figure, move.index));
+        move.figure->Invalidate();
+    }
+    pattern.Finish();
+    Redraw();
+}
+
+void CSchematView::StepSelection(BOOL front)
+{
+    if (m_Selection.empty() || !m_pDoc || !m_pShownFigure)
+        return;
+    const int kind = front ? EditKind::SendToStepFront : EditKind::SendToStepBack;
+    CViewEditPattern pattern(*this, EditVariant::OrderOnly);
+    CGroupFigure& shown = *m_pShownFigure;
+    std::unordered_set<const CFigure*> movers;
+    for (const SelectionEntry* entry : m_Selection) {
+        CFigure* figure = entry->pFigure;
+        if (!figure || IsStackedGuide(figure))
+            continue;
+        CFigure* active = GetActiveFigure(figure);
+        if (!active || active == figure) {
+            if (shown.IndexOf(figure) < 0)
+                break; // not in the shown group: the moves made so far stand, and show
+            movers.insert(figure);
+            continue;
+        }
+        // A member selected inside a group takes one step within that group.
+        auto* parent = dynamic_cast<CGroupFigure*>(active->GetParent());
+        const int d = parent ? parent->IndexOf(active) : -1;
+        const int last = parent ? static_cast<int>(parent->GetChildCount()) - 1 : -1;
+        if (d < 0 || (!front && d == 0) || (front && d == last))
+            continue;
+        const int other = front ? d + 1 : d - 1;
+        parent->SwapChildren(static_cast<std::size_t>(other), static_cast<std::size_t>(d));
+        pattern.Record(std::make_unique<CEditRecord>(kind, active, d));
+        active->Invalidate();
+    }
+    // Walking against the direction of the moves takes a run of adjacent movers along together.
+    const auto count = static_cast<int>(shown.GetChildCount());
+    const auto step = [&](int i, int other) {
+        CFigure* figure = shown.GetChild(static_cast<std::size_t>(i));
+        if (!movers.contains(figure))
+            return;
+        CFigure* neighbour = shown.GetChild(static_cast<std::size_t>(other));
+        if (front && IsStackedGuide(neighbour))
+            return; // never in front of a guide
+        shown.SwapChildren(static_cast<std::size_t>(i), static_cast<std::size_t>(other));
+        pattern.Record(std::make_unique<CEditRecord>(kind, figure, i));
+        figure->Invalidate();
+        neighbour->Invalidate();
+    };
+    if (front) {
+        for (int i = count - 2; i >= 0; --i)
+            step(i, i + 1);
+    } else {
+        for (int i = 1; i < count; ++i)
+            step(i, i - 1);
+    }
+    pattern.Finish();
+    Redraw();
+}
+
+void CSchematView::AddStackingCommands()
+{
+    AddCommand(ID_SEND_TO_BACK, [this] { OnSendToBack(); });
+    AddCommand(ID_BRING_TO_FRONT, [this] { OnBringToFront(); });
+    AddCommand(ID_SEND_TO_STEP_BACK, [this] { StepSelection(FALSE); });
+    AddCommand(ID_BRING_TO_STEP_FRONT, [this] { StepSelection(TRUE); });
+    for (UINT id : {ID_SEND_TO_BACK, ID_BRING_TO_FRONT, ID_SEND_TO_STEP_BACK,
+                    ID_BRING_TO_STEP_FRONT})
+        AddUpdate(id, [this](CCmdUI& ui) { OnUpdateStacking(ui); });
+}

@@ -1,0 +1,261 @@
+// Group, Ungroup, Delete and Select All of the drawing view, each one undo step that Undo and
+// Redo replay exactly.
+
+#include "commands/commands_fixture.h"
+#include "document/page.h"
+#include "geometry/figure/geometry_figure.h"
+#include "support/message_box_script.h"
+#include "text/editing/text_edit_ctrl.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace command_ids;
+
+TEST(GroupCommand, MembersKeepTheirStackingOrderAndTheGroupStandsBeforeTheGuides)
+{
+    CommandsWindow window;
+    CFigure* a = window.Box({100, 100});
+    CFigure* b = window.Box({300, 100});
+    CFigure* other = window.Box({500, 500});
+    CFigure* c = window.Box({100, 300});
+    CFigure* guide = window.Guide(900);
+    window.Select({c, a, b});
+    ASSERT_TRUE(window.IsEnabled(kGroup));
+    const auto before = window.Model();
+    const CDPoint pinA = a->LocalToPage({0, 0});
+
+    window.Run(kGroup);
+
+    const std::vector<CFigure*> order = window.Order();
+    ASSERT_EQ(order.size(), 3u);
+    auto* group = dynamic_cast<CGroupFigure*>(order[1]);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(order[0], other);
+    EXPECT_EQ(order[2], guide);
+    EXPECT_EQ(CommandsWindow::Members(*group), (std::vector<CFigure*>{a, b, c}));
+    EXPECT_EQ(window.view.GetSelectedFigures(), (std::vector<CFigure*>{group}));
+    // The members stay where they were on the page, placed by formulas on the group.
+    const CDPoint moved = a->LocalToPage({0, 0});
+    EXPECT_NEAR(moved.x, pinA.x, 1e-6);
+    EXPECT_NEAR(moved.y, pinA.y, 1e-6);
+    EXPECT_FALSE(a->OriginX.GetFormula().empty());
+    EXPECT_FALSE(a->Width.GetFormula().empty());
+    window.ExpectUndoRedo(before, window.Model());
+    EXPECT_EQ(window.Order(), (std::vector<CFigure*>{a, b, other, c, guide}));
+}
+
+TEST(GroupCommand, EnabledForTwoFiguresOrOneThatIsNoGroup)
+{
+    CommandsWindow window;
+    CFigure* a = window.Box({100, 100});
+    CFigure* b = window.Box({300, 100});
+    CFigure* guide = window.Guide(900);
+    const struct {
+        const char* name;
+        std::vector<CFigure*> selection;
+        BOOL enabled;
+    } cases[] = {
+        {"nothing", {}, FALSE},
+        {"a guide", {guide}, FALSE},
+        {"one rectangle", {a}, TRUE},
+        {"two rectangles", {a, b}, TRUE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.Select(c.selection);
+        EXPECT_EQ(window.IsEnabled(kGroup), c.enabled);
+        EXPECT_EQ(window.IsEnabled(kGroupItems), c.enabled);
+    }
+    // One rectangle becomes a group of one; that group alone cannot be grouped again.
+    window.Select({a});
+    window.Run(kGroup);
+    EXPECT_EQ(window.IsEnabled(kGroup), FALSE);
+    EXPECT_EQ(window.IsEnabled(kUngroup), TRUE);
+    window.view.m_pTextFigure = b;
+    EXPECT_EQ(window.IsEnabled(kUngroup), FALSE);
+    window.view.m_pTextFigure = nullptr;
+}
+
+TEST(UngroupCommand, FlippedGroupTogglesItsMembersFlipsAndUndoMakesItAgainInItsPlace)
+{
+    for (const bool flipped : {false, true}) {
+        SCOPED_TRACE(flipped);
+        CommandsWindow window;
+        CFigure* first = window.Box({50, 50});
+        CFigure* a = window.Box({100, 100});
+        CFigure* b = window.Box({300, 200});
+        CFigure* last = window.Box({700, 50});
+        window.Select({a, b});
+        window.Run(kGroup);
+        auto* group = dynamic_cast<CGroupFigure*>(window.view.GetSelectedFigures().at(0));
+        ASSERT_NE(group, nullptr);
+        // The group goes back between the two others, on a layer of its own.
+        window.Select({group});
+        window.Run(kSendToStepBack);
+        group->CFigure::SetLayer(2);
+        if (flipped) {
+            window.Select({group});
+            window.Run(kFlipHorizontal);
+        }
+        const CDPoint cornerA = a->LocalToPage({0, 0});
+        const auto before = window.Model();
+        const int index = window.Root().IndexOf(group);
+        window.Select({group});
+
+        window.Run(kUngroup);
+
+        EXPECT_EQ(window.Root().IndexOf(group), -1);
+        EXPECT_EQ(window.Order(), (std::vector<CFigure*>{first, last, a, b}));
+        EXPECT_EQ(a->FlipX.GetByte(), flipped ? 1 : 0);
+        EXPECT_EQ(b->FlipX.GetByte(), flipped ? 1 : 0);
+        const CDPoint still = a->LocalToPage({0, 0});
+        EXPECT_NEAR(still.x, cornerA.x, 1e-6);
+        EXPECT_NEAR(still.y, cornerA.y, 1e-6);
+        EXPECT_EQ(window.view.GetSelectedFigures(), (std::vector<CFigure*>{a, b}));
+        window.ExpectUndoRedo(before, window.Model());
+        EXPECT_EQ(window.Root().IndexOf(group), index);
+        EXPECT_EQ(group->GetLayer(), 2);
+    }
+}
+
+TEST(DeleteCommand, MarkedPartsGoFirstOnlyMembersStayAndTheEditorTakesItsKeys)
+{
+    CommandsWindow window;
+    CFigure* box = window.Box({100, 100});
+    auto* shape = dynamic_cast<CGeometryFigure*>(box);
+    ASSERT_NE(shape, nullptr);
+    const int rows = shape->GetGeometryRowCount(0);
+
+    // A marked vertex goes, not the shape; a second Delete takes the shape.
+    window.Select({box});
+    SelectionEntry* entry = window.view.m_Selection.at(0);
+    entry->handles = {SelectedHandle{0, 1, -1}};
+    entry->nHandleKind = SelectedHandleKind::GeometryPoint;
+    auto before = window.Model();
+    window.Run(kDelete);
+    EXPECT_EQ(window.Root().IndexOf(box), 0);
+    EXPECT_EQ(shape->GetGeometryRowCount(0), rows - 1);
+    window.ExpectUndoRedo(before, window.Model());
+    window.Run(kRedo);
+    window.Select({box});
+    before = window.Model();
+    window.Run(kBackspace);
+    EXPECT_EQ(window.Root().GetChildCount(), 0u); // the last figure of a page may go
+    window.ExpectUndoRedo(before, window.Model());
+
+    // The only member of a group shown in its own window stays, with the warning.
+    window.Select({box});
+    window.Run(kGroup);
+    auto* group = dynamic_cast<CGroupFigure*>(window.view.GetSelectedFigures().at(0));
+    ASSERT_NE(group, nullptr);
+    window.view.SetShownFigure(group);
+    window.Select({box});
+    {
+        CMessageBoxScript script;
+        script.Answer(IDOK, "You can't delete the only object in the group.");
+        window.Run(kDelete);
+    }
+    EXPECT_EQ(group->IndexOf(box), 0);
+
+    // Ctrl+Delete without an editor does nothing at all.
+    const int steps = window.History().GetStepCount();
+    window.Run(kDeleteInText);
+    window.Run(kBackspaceInText);
+    EXPECT_EQ(group->IndexOf(box), 0);
+    EXPECT_EQ(window.History().GetStepCount(), steps);
+}
+
+// Undo puts a deleted figure back, and Redo takes it out again, with every cell of its text
+// as it was: a text pin scaled to a height of 0 stays scaled, and text cells whose formulas
+// read the figure's own path are not left waiting for a recalculation.
+TEST(DeleteCommand, AFigurePutBackByUndoIsAsItWas)
+{
+    const struct {
+        const char* name;
+        UINT connect; // 0: a shape, else the command that joins two rectangles
+        CDPoint size;
+    } cases[] = {
+        {"a rectangle", 0, {100, 60}},
+        {"a flat shape", 0, {100, 0}},
+        {"a routed connector", kSmartConnect, {}},
+        {"a straight connector", kDirectConnect, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandsWindow window;
+        CFigure* target = nullptr;
+        if (c.connect == 0) {
+            target = window.Box({100, 100}, c.size);
+        } else {
+            window.Select({window.Box({100, 100}), window.Box({500, 300})});
+            window.Run(c.connect);
+            target = window.Order().back();
+        }
+        window.Select({target});
+        const auto before = window.Model();
+        window.Run(kDelete);
+        EXPECT_EQ(window.Root().IndexOf(target), -1);
+        window.ExpectUndoRedo(before, window.Model());
+    }
+}
+
+TEST(DeleteCommand, WithTextEditedDeletesCharactersAroundTheCaret)
+{
+    CommandsWindow window;
+    CFigure* box = window.Box({100, 100}, {300, 100});
+    box->GetTextBlock(0)->SetText("abc");
+    ASSERT_TRUE(window.view.BeginTextEdit(box, nullptr, FALSE, FALSE));
+    CTextEditCtrl& editor = *window.view.GetTextEditCtrl();
+    const struct {
+        const char* name;
+        UINT command;
+        long caret;
+        const char* text;
+    } cases[] = {
+        {"Delete at the end", kDelete, 3, "abc"},
+        {"Ctrl+Delete at the end", kDeleteInText, 3, "abc"},
+        {"Backspace at the start", kBackspace, 0, "abc"},
+        {"Delete inside", kDelete, 1, "ac"},
+        {"Ctrl+Backspace inside", kBackspaceInText, 1, "c"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor.SetSel(c.caret, c.caret);
+        EXPECT_TRUE(window.IsEnabled(c.command == kDelete || c.command == kBackspace
+                                         ? c.command
+                                         : kDelete));
+        window.Run(c.command);
+        EXPECT_EQ(editor.GetWindowText(), c.text);
+    }
+    EXPECT_EQ(window.Root().IndexOf(box), 0);
+    // Select All selects the editor's whole text.
+    window.Run(kSelectAll);
+    long start = -1;
+    long end = -1;
+    editor.GetSel(start, end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 1);
+}
+
+TEST(SelectAllCommand, KeepsTheFirstSelectedFigureFirst)
+{
+    CommandsWindow window;
+    CFigure* a = window.Box({100, 100});
+    CFigure* b = window.Box({300, 100});
+    CFigure* c = window.Box({500, 100});
+    window.Select({});
+    EXPECT_TRUE(window.IsEnabled(kSelectAll));
+    window.Run(kSelectAll);
+    EXPECT_EQ(window.view.GetSelectedFigures(), (std::vector<CFigure*>{a, b, c}));
+    window.Select({b});
+    window.Run(kSelectAll);
+    EXPECT_EQ(window.view.GetSelectedFigures(), (std::vector<CFigure*>{b, a, c}));
+    EXPECT_FALSE(window.document.CanUndo()); // selecting changes no figure
+
+    CommandsWindow empty;
+    EXPECT_FALSE(empty.IsEnabled(kSelectAll));
+}
+
+} // namespace
