@@ -16,8 +16,10 @@ using GridViewCommitTest = GridViewTest;
 
 constexpr double kPi = 3.14159265358979323846;
 
+// Each commit is one undo step that brings back the value the cell had.
 TEST_F(GridViewCommitTest, TypedNumbersTakeUnitsWhereThePositionHasThem)
 {
+    enum class Shape { Rectangle, Ellipse, Connector, Text };
     struct Case {
         const char* what;
         DWORD kind;
@@ -26,6 +28,7 @@ TEST_F(GridViewCommitTest, TypedNumbersTakeUnitsWhereThePositionHasThem)
         BOOL formulas;
         std::string text;
         double stored;
+        Shape shape = Shape::Rectangle;
     };
     const Case cases[] = {
         {"width in display units", SK::Transform, 0, 1, FALSE, "12", 120},
@@ -40,16 +43,40 @@ TEST_F(GridViewCommitTest, TypedNumbersTakeUnitsWhereThePositionHasThem)
         {"size in millimetres", SK::Character, 0, 2, FALSE, "10 mm", 28},
         {"a unit where none belongs", SK::Transform, 0, 3, FALSE, "3 mm", 3},
         {"a flip as TRUE", SK::Transform, 1, 3, FALSE, "TRUE", 1},
+        {"an ellipse's C: no unit", SK::Geometry, 2, 5, FALSE, "3", 3, Shape::Ellipse},
+        {"an ellipse's D in degrees", SK::Geometry, 2, 6, FALSE, "90", kPi / 2, Shape::Ellipse},
+        {"an ellipse's B in display units", SK::Geometry, 3, 4, FALSE, "4", 40, Shape::Ellipse},
+        {"an ellipse's width", SK::Transform, 0, 1, FALSE, "30", 300, Shape::Ellipse},
+        {"a connector's BeginX in display units", SK::Endpoints, 0, 1, FALSE, "12", 120,
+         Shape::Connector},
+        {"a connector's EndY with a unit", SK::Endpoints, 1, 3, TRUE, "2 cm", 200,
+         Shape::Connector},
+        {"a connector's width", SK::Transform, 0, 1, FALSE, "50", 500, Shape::Connector},
+        {"a text figure's size", SK::Character, 0, 2, FALSE, "12", 12, Shape::Text},
+        {"a text figure's TextWidth", SK::TextTransform, 0, 1, FALSE, "5", 50, Shape::Text},
+        {"a text figure's TextAngle", SK::TextTransform, 0, 3, FALSE, "90", kPi / 2, Shape::Text},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CGeometryFigure& figure = AddRectangle();
+        CGeometryFigure& figure = c.shape == Shape::Ellipse     ? AddEllipse()
+                                  : c.shape == Shape::Connector ? AddConnector()
+                                  : c.shape == Shape::Text      ? AddTextFigure()
+                                                                : AddRectangle();
         m_View.SetFigure(&figure);
         m_View.SetShowFormulas(c.formulas);
+        const CCell* before = Section(c.kind).GetEntry(c.row, c.column)->cell;
+        const double old = before->GetValue();
+        const bool wasPlain = before->IsPlainValue();
+        const std::string shown = Section(c.kind).GetDisplayText(c.row, c.column);
         ASSERT_TRUE(Commit(c.kind, c.row, c.column, c.text));
         const CCell* cell = Section(c.kind).GetEntry(c.row, c.column)->cell;
+        EXPECT_EQ(cell, before);
         EXPECT_NEAR(cell->GetValue(), c.stored, 1e-9);
         EXPECT_TRUE(cell->IsPlainValue());
+        m_Document.Undo();
+        EXPECT_NEAR(cell->GetValue(), old, 1e-9);
+        EXPECT_EQ(cell->IsPlainValue(), wasPlain);
+        EXPECT_EQ(Section(c.kind).GetDisplayText(c.row, c.column), shown);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "document/drawing.h"
 #include "figure/figure_records.h"
 #include "figure/figure_types.h"
+#include "figures/connector_figure.h"
 #include "geometry/geometry_figure_fixtures.h"
 #include "platform/controls/edit.h"
 #include "platform/framework/wnd.h"
@@ -57,6 +58,55 @@ protected:
         Polyline(figure, {{0, 0}, {100, 0}});
         figure.Set2DFlag(FALSE);
         return figure;
+    }
+
+    /// A 200 x 100 ellipse as the ellipse tool draws it: a start on the left and two half
+    /// ellipses through the bottom and the top, closed and filled.
+    CGeometryFigure& AddEllipse()
+    {
+        CGeometryFigure& figure = AddGeometryFigure({.width = 200, .height = 100});
+        CGeometrySection& section = AddSection(figure);
+        AddRow(figure, section, RowKind::Start, {0, 50});
+        AddRow(figure, section, RowKind::EllipseTo, {200, 50}, {100, 0, 2, 0});
+        AddRow(figure, section, RowKind::EllipseTo, {0, 50}, {100, 100, 2, 0});
+        section.m_Closed = 1;
+        section.m_Filled.SetValue(1);
+        return figure;
+    }
+
+    /// A text figure as the text tool makes it: a frame without line and fill around its
+    /// text.
+    CGeometryFigure& AddTextFigure(const std::string& text = "Note")
+    {
+        CGeometryFigure& figure = AddRectangle();
+        figure.SetLineStyle(0);
+        figure.SetFillPattern(0);
+        figure.GetTextBlock()->SetPlainText(text, nullptr, nullptr);
+        return figure;
+    }
+
+    /// A connector routed between two page points, (100, 100) to (400, 300).
+    CConnectorFigure& AddConnector()
+    {
+        auto created = CConnectorFigure::CreateOrthogonal(&Root(), {100, 100});
+        CConnectorFigure& connector = *created;
+        Root().AddChild(std::move(created));
+        connector.SetParentTransform(Root().GetChildTransform());
+        connector.SetId(900);
+        connector.SetTrackMode(-1);
+        m_Context.BeginChange();
+        connector.BeginX.SetValue(100);
+        connector.BeginY.SetValue(100);
+        connector.EndX.SetValue(400);
+        connector.EndY.SetValue(300);
+        for (CCell* cell :
+             {static_cast<CCell*>(&connector.BeginX), static_cast<CCell*>(&connector.BeginY),
+              static_cast<CCell*>(&connector.EndX), static_cast<CCell*>(&connector.EndY)}) {
+            m_Context.CellChanged(cell, &connector);
+            connector.OnCellChanged(cell);
+        }
+        m_Context.EndChange();
+        return connector;
     }
 
     std::vector<DWORD> Kinds() const

@@ -47,6 +47,16 @@ TEST_F(GridViewModelTest, SectionsComeInTheirFixedOrderAndOnlyWhenTheFigureHasTh
          with({SK::Transform, SK::Geometry, SK::Geometry, SK::Controls, SK::Connect,
                SK::Variables, SK::Line, SK::Fill, SK::Protection},
               textSections, {SK::Misc, SK::Actions})},
+        {"an ellipse", [&]() -> CFigure& { return AddEllipse(); },
+         with({SK::Transform, SK::Geometry, SK::Line, SK::Fill, SK::Protection}, textSections,
+              {SK::Misc})},
+        {"a text figure", [&]() -> CFigure& { return AddTextFigure(); },
+         with({SK::Transform, SK::Geometry, SK::Line, SK::Fill, SK::Protection}, textSections,
+              {SK::Misc})},
+        // A routed connector's path, handles and variables belong to the router.
+        {"a routed connector", [&]() -> CFigure& { return AddConnector(); },
+         with({SK::Endpoints, SK::Transform, SK::Line, SK::Fill, SK::Protection}, textSections,
+              {SK::Misc})},
         {"a group", [&]() -> CFigure& { return AddGroup(Root()); },
          {SK::Transform, SK::Line, SK::Fill, SK::Protection, SK::Misc}},
     };

@@ -92,16 +92,13 @@ TEST_F(GridViewTextTest, TheKeysHeldChooseTheTextOfAnEntry)
     figure.AppendControl(std::make_unique<CControlRow>());
     figure.AppendControl(std::make_unique<CControlRow>()).X.SetValue(55);
     figure.Angle.SetValue(0.5);
-    m_View.SetFigure(&figure);
-    const int transform = IndexOf(SK::Transform);
-    const int geometry = IndexOf(SK::Geometry);
-    const int controls = IndexOf(SK::Controls);
-    const int line = IndexOf(SK::Line);
-    const int protection = IndexOf(SK::Protection);
-    const int fill = IndexOf(SK::Fill);
+    CGeometryFigure& ellipse = AddEllipse();
+    CGeometryFigure& text = AddTextFigure("Note");
+    CConnectorFigure& connector = AddConnector(); // from (100, 100) to (400, 300)
     struct Case {
         const char* what;
-        int section;
+        CFigure* figure;
+        DWORD kind;
         int row;
         int column;
         int mode;
@@ -109,28 +106,55 @@ TEST_F(GridViewTextTest, TheKeysHeldChooseTheTextOfAnEntry)
         std::string text;
     };
     const Case cases[] = {
-        {"edit a plain width", transform, 0, 1, CellTextEdit, FALSE, "20 mm"},
-        {"edit a plain angle", transform, 2, 1, CellTextEdit, FALSE, "28.65  deg"},
-        {"edit FlipX", transform, 0, 3, CellTextEdit, FALSE, "FALSE"},
-        {"edit in formulas mode", transform, 0, 1, CellTextEdit, TRUE, "200.000000"},
-        {"value", transform, 0, 1, CellTextValue, FALSE, "20 mm"},
-        {"number", geometry, 2, 1, CellTextNumber, TRUE, "200.00"},
-        {"name of a control", controls, 1, 1, CellTextName, FALSE, "Controls.X2"},
-        {"name of a geometry cell", geometry, 3, 4, CellTextName, FALSE, "Geometry1.B3"},
-        {"name of Filled", geometry, 0, 2, CellTextName, FALSE, "Geometry1.Filled"},
-        {"name of Angle", transform, 2, 1, CellTextName, FALSE, "Angle"},
-        {"name of a line entry", line, 1, 1, CellTextName, FALSE, ""},
-        {"name of a protection entry", protection, 0, 1, CellTextName, FALSE, ""},
-        {"name of FillForegnd", fill, 1, 1, CellTextName, FALSE, "FillForegnd"},
-        {"a transform label", transform, 1, 0, CellTextName, FALSE, "Height"},
-        {"a line label", line, 1, 0, CellTextEdit, FALSE, ""},
+        {"edit a plain width", &figure, SK::Transform, 0, 1, CellTextEdit, FALSE, "20 mm"},
+        {"edit a plain angle", &figure, SK::Transform, 2, 1, CellTextEdit, FALSE, "28.65  deg"},
+        {"edit FlipX", &figure, SK::Transform, 0, 3, CellTextEdit, FALSE, "FALSE"},
+        {"edit in formulas mode", &figure, SK::Transform, 0, 1, CellTextEdit, TRUE, "200.000000"},
+        {"value", &figure, SK::Transform, 0, 1, CellTextValue, FALSE, "20 mm"},
+        {"number", &figure, SK::Geometry, 2, 1, CellTextNumber, TRUE, "200.00"},
+        {"name of a control", &figure, SK::Controls, 1, 1, CellTextName, FALSE, "Controls.X2"},
+        {"name of a geometry cell", &figure, SK::Geometry, 3, 4, CellTextName, FALSE,
+         "Geometry1.B3"},
+        {"name of Filled", &figure, SK::Geometry, 0, 2, CellTextName, FALSE, "Geometry1.Filled"},
+        {"name of Angle", &figure, SK::Transform, 2, 1, CellTextName, FALSE, "Angle"},
+        {"name of a line entry", &figure, SK::Line, 1, 1, CellTextName, FALSE, ""},
+        {"name of a protection entry", &figure, SK::Protection, 0, 1, CellTextName, FALSE, ""},
+        {"name of FillForegnd", &figure, SK::Fill, 1, 1, CellTextName, FALSE, "FillForegnd"},
+        {"a transform label", &figure, SK::Transform, 1, 0, CellTextName, FALSE, "Height"},
+        {"a line label", &figure, SK::Line, 1, 0, CellTextEdit, FALSE, ""},
+        // An ellipse's half ellipses: their control point, aspect and turn.
+        {"ellipse B", &ellipse, SK::Geometry, 3, 4, CellTextValue, FALSE, "10 mm"},
+        {"ellipse C", &ellipse, SK::Geometry, 2, 5, CellTextValue, FALSE, "2.000"},
+        {"ellipse C, edit: its scaled form", &ellipse, SK::Geometry, 2, 5, CellTextEdit, FALSE,
+         "Width*0.010000"},
+        {"ellipse D", &ellipse, SK::Geometry, 2, 6, CellTextValue, FALSE, " 0.00  deg"},
+        {"ellipse A, number", &ellipse, SK::Geometry, 2, 3, CellTextNumber, TRUE, "100.00"},
+        {"name of ellipse C", &ellipse, SK::Geometry, 2, 5, CellTextName, FALSE, "Geometry1.C2"},
+        // A text figure: its text, and no line or fill.
+        {"the text", &text, SK::TextField, 0, 1, CellTextValue, FALSE, "Note"},
+        {"the text's name", &text, SK::TextField, 0, 1, CellTextName, FALSE, "TheText"},
+        {"no line", &text, SK::Line, 0, 1, CellTextEdit, FALSE, "0"},
+        {"no fill", &text, SK::Fill, 0, 1, CellTextValue, FALSE, "0"},
+        {"name of Size", &text, SK::Character, 0, 2, CellTextName, FALSE, "Char.Size1"},
+        // A connector's ends.
+        {"BeginX", &connector, SK::Endpoints, 0, 1, CellTextValue, FALSE, "10 mm"},
+        {"EndY in formulas mode", &connector, SK::Endpoints, 1, 3, CellTextEdit, TRUE,
+         "300.000000"},
+        {"EndX, number: the value text", &connector, SK::Endpoints, 0, 3, CellTextNumber, TRUE,
+         "400.000"},
+        {"name of BeginY", &connector, SK::Endpoints, 1, 1, CellTextName, FALSE, "BeginY"},
+        {"name of EndX", &connector, SK::Endpoints, 0, 3, CellTextName, FALSE, "EndX"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (m_View.GetFigure() != c.figure)
+            m_View.SetFigure(c.figure);
         m_View.SetShowFormulas(c.formulas);
-        EXPECT_EQ(m_View.GetCellText(c.section, c.row, c.column, c.mode), c.text);
+        EXPECT_EQ(m_View.GetCellText(IndexOf(c.kind), c.row, c.column, c.mode), c.text);
     }
 
+    m_View.SetFigure(&figure);
+    const int controls = IndexOf(SK::Controls);
     // The keys held pick the mode: Alt wins over Ctrl.
     m_View.SetShowFormulas(FALSE);
     RecordKeyState(VK_CONTROL, true);
