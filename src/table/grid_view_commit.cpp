@@ -243,6 +243,9 @@ BOOL CGridView::CommitCellEntry(CShapeSheetSection& section, ShapeSheetCell& ent
     after->formula = text;
     after->value = number;
     after->kind = formula ? CellKind::Formula : CellKind::PlainValue;
+    // A string cell keeps a typed number as the text typed; number cells ignore the text.
+    if (!formula)
+        after->text = text;
     after->relativeToHeight = before->relativeToHeight;
     CEditRecord record(EditKind::CellEdit, m_pFigure, std::move(after));
 

@@ -109,6 +109,27 @@ TEST_F(GridViewCommitTest, ATextThatIsNoNumberIsAFormula)
     EXPECT_DOUBLE_EQ(figure.OriginX.GetValue(), 8);
 }
 
+// The text field holds a string: a quoted formula gives its text, and a typed number stays the
+// text as typed instead of emptying it.
+TEST_F(GridViewCommitTest, TheTextFieldTakesTheTypedTextAndUndoBringsTheOldOneBack)
+{
+    const struct {
+        const char* typed;
+        const char* text;
+    } cases[] = {{"\"Hello\"", "Hello"}, {"12", "12"}, {"12 mm", "12 mm"}, {"-0.5", "-0.5"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CGeometryFigure& figure = AddTextFigure("Note");
+        m_View.SetFigure(&figure);
+        ASSERT_TRUE(Commit(SK::TextField, 0, 1, c.typed));
+        EXPECT_EQ(figure.GetText(), c.text);
+        EXPECT_EQ(Section(SK::TextField).GetDisplayText(0, 1), c.text);
+        m_Document.Undo();
+        EXPECT_EQ(figure.GetText(), "Note");
+        EXPECT_EQ(Section(SK::TextField).GetDisplayText(0, 1), "Note");
+    }
+}
+
 // Each refused text leaves the figure, the history and the box as they were, and names what
 // was wrong under "Error".
 TEST_F(GridViewCommitTest, RefusedTextsChangeNothing)
