@@ -447,8 +447,9 @@ public:
     /// closes them and lets every page flush its pending updates.
     void BeginChangeInViews();
     void EndChangeInViews();
-    /// Notes the views whose shown figure is the figure or lies inside it, to be closed by
-    /// CloseCollectedWindows, which closes each once.
+    /// Notes the views whose shown figure is the figure or lies inside it, and the shape tables
+    /// that show the figure or one of its members, to be closed by CloseCollectedWindows, which
+    /// closes each once.
     void CollectWindowsOfFigure(CFigure* figure);
     void CloseCollectedWindows();
     /// The index of the page whose root group holds the figure; -1 for none.
@@ -579,6 +580,7 @@ private:
     std::vector<CDrawingViewLink*> m_drawingViews;   // not owned
     std::vector<CDrawingViewLink*> m_windows;        // not owned
     std::vector<CTableViewLink*> m_tableViews;       // not owned
+    std::vector<CTableViewLink*> m_tableWindows;     // tables to close; not owned
 
     // ---- document windows (schemat_doc_windows.cpp)
 public:

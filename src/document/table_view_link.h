@@ -17,4 +17,6 @@ public:
     virtual void SyncWithFigure() = 0;
     /// Builds the whole table again from the figure.
     virtual void BuildSections() = 0;
+    /// The figure has left the model: the table forgets it and closes its window.
+    virtual void CloseFrame() = 0;
 };

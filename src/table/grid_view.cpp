@@ -7,6 +7,7 @@
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
 #include "figure/figure_types.h"
+#include "platform/framework/mdi.h"
 #include "platform/framework/wnd.h"
 #include "platform/gdi/rect_functions.h"
 #include "platform/text/win_format.h"
@@ -410,4 +411,13 @@ BOOL CGridView::ShowsFigure(const CFigure* figure) const
     if (!figure || !m_pFigure)
         return FALSE;
     return figure == m_pFigure || const_cast<CFigure*>(figure)->Contains(m_pFigure);
+}
+
+void CGridView::CloseFrame()
+{
+    SetFigure(nullptr);
+    // The edit box belongs to the main frame and may already show another table's entry.
+    m_bEditPending = FALSE;
+    if (auto* frame = dynamic_cast<CMDIChildWnd*>(GetParentFrame()))
+        frame->SendMessage(WM_CLOSE);
 }

@@ -98,6 +98,9 @@ public:
     // ---- Keeping in step with the figure.
 
     BOOL ShowsFigure(const CFigure* figure) const override;
+    /// Forgets the figure, which has left the model, empties the table and closes the window
+    /// the table stands in.
+    void CloseFrame() override;
     void SyncWithFigure() override;
     void RefreshSectionValues();
     void RebuildCharacterSection(int index);

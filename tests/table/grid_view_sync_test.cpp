@@ -1,3 +1,5 @@
+#include "document/edit_record.h"
+#include "figures/group_figure.h"
 #include "grid_view_fixture.h"
 
 #include <gtest/gtest.h>
@@ -117,7 +119,7 @@ TEST_F(GridViewSyncTest, TheSelectionIsKeptInsideItsSection)
         int expectedRow;
     };
     const Case cases[] = {
-        {3, 1, 3, 1},   {3, 4, -1, 4},  {1, 4, 1, 4},   {1, 5, -1, -1},
+        {3, 1, 3, 1},    {3, 4, -1, 4},   {1, 4, 1, 4},   {1, 5, -1, -1},
         {1, 99, -1, -1}, {2, -1, -1, -1}, {-1, 2, -1, 2},
     };
     for (const Case& c : cases) {
@@ -157,6 +159,62 @@ TEST_F(GridViewSyncTest, RemovingTheLastCurrentSectionKeepsTheIndexInsideTheList
     figure.HideSections(SK::Misc);
     m_Document.UpdateViewsOfFigure(&figure, {});
     EXPECT_EQ(m_View.GetCurrentSection()->GetKind(), SK::TextField);
+}
+
+using GridViewCloseTest = GridViewTest;
+
+// A table must not go on showing a figure that has left the page: deleting it, a group around
+// it or its page empties the table, and undo does not bring it back into the table.
+TEST_F(GridViewCloseTest, DeletingTheShownFigureOrWhatHoldsItEmptiesTheTable)
+{
+    enum class Deleted { Figure, Group, Page, Another };
+    const Deleted cases[] = {Deleted::Figure, Deleted::Group, Deleted::Page, Deleted::Another};
+    auto keep = std::make_unique<CPage>(); // a page that stays when the first one goes
+    keep->SetRoot(std::make_unique<CGroupFigure>());
+    Drawing().AddPage(std::move(keep));
+    for (const Deleted c : cases) {
+        SCOPED_TRACE(static_cast<int>(c));
+        CGroupFigure& group = AddGroup(Root());
+        CGeometryFigure& figure = AddRectangle();
+        CGeometryFigure& other = AddRectangle();
+        if (c == Deleted::Group) {
+            group.AddChild(Root().TakeChild(static_cast<std::size_t>(Root().IndexOf(&figure))));
+            figure.SetParent(&group);
+        }
+        CGridView otherView;
+        otherView.AttachDocument(&m_Document);
+        otherView.SetFigure(&other);
+        m_View.SetFigure(&figure);
+        std::unique_ptr<CEditRecord> removal;
+        if (c == Deleted::Page) {
+            auto payload = std::make_unique<PageRemovePayload>();
+            payload->index = 0;
+            removal =
+                std::make_unique<CEditRecord>(EditKind::RemovePage, nullptr, std::move(payload));
+        } else {
+            CFigure& deleted = c == Deleted::Group    ? static_cast<CFigure&>(group)
+                               : c == Deleted::Figure ? static_cast<CFigure&>(figure)
+                                                      : static_cast<CFigure&>(AddRectangle());
+            removal =
+                std::make_unique<CEditRecord>(EditKind::RemoveFigure, &deleted,
+                                              std::make_unique<FigureRemovePayload>(
+                                                  static_cast<CGroupFigure*>(deleted.GetParent())));
+        }
+        const bool closed = c != Deleted::Another;
+        m_Document.BeginEdit();
+        m_Context.BeginChange();
+        ASSERT_TRUE(m_Document.ApplyEditRecord(*removal));
+        m_Context.EndChange();
+        m_Document.EndEdit();
+        EXPECT_EQ(m_View.GetFigure(), closed ? nullptr : &figure);
+        EXPECT_EQ(m_View.GetSectionCount() == 0, closed);
+        EXPECT_EQ(m_View.GetCurrentSection() == nullptr, closed);
+        EXPECT_EQ(otherView.GetFigure(), c == Deleted::Page ? nullptr : &other);
+        m_Document.Undo();
+        EXPECT_EQ(m_View.GetFigure(), closed ? nullptr : &figure);
+        m_Document.UpdateViewsOfFigure(&Root(), {});
+        EXPECT_EQ(m_View.GetSectionCount() == 0, closed);
+    }
 }
 
 } // namespace
