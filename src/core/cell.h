@@ -86,6 +86,11 @@ public:
     /// Makes the cell the referenced cell times the factor. A cell that is already scaled and
     /// compiled is left as it is. The reference is not registered here.
     virtual void MakeScaled(CCell* referencedCell, double factor);
+    /// The cell a scaled cell follows; none for a cell that is not scaled.
+    CCell* GetScaledReference() const
+    {
+        return IsScaled() && m_pFormula ? m_pFormula->reference : nullptr;
+    }
 
     /// Compiles the formula in the scope of the owner figure. TRUE when the cell needs no
     /// compiling or compiled; FALSE when the text does not compile (the cell keeps its tokens).

@@ -82,6 +82,7 @@ std::unique_ptr<CellEditPayload> MakeCellEditPayload(CCell& cell)
     payload->text = cell.GetText();
     payload->kind = cell.GetKind();
     payload->relativeToHeight = 0;
+    payload->scaleBase = cell.GetScaledReference();
     payload->glueFormula = cell.IsGlueFormula() ? 1 : 0;
     payload->state = static_cast<BYTE>((cell.IsVisited() ? CellState::Visited : 0) |
                                        (cell.IsGuarded() ? CellState::Guarded : 0) |

@@ -217,6 +217,7 @@ public:
     std::string text;          // the text of a text cell
     BYTE kind = 0;             // the cell's kind without the markers
     BYTE relativeToHeight = 0; // a scaled cell's base: 0 Width, 1 Height
+    CCell* scaleBase = nullptr; // the base a scaled cell followed, when it was another cell
     BYTE glueFormula = 0;      // the formula carried the glue marker
     BYTE state = 0;            // the cell's state byte as it was
 };
@@ -354,8 +355,8 @@ public:
 /// Members beyond the payload's list keep the group's layer.
 void RestoreLayers(CFigure& figure, const LayerPayload& payload);
 
-/// The present state of a cell, as a cell edit record (kind 104) holds it. A scaled cell is
-/// taken as relative to Width.
+/// The present state of a cell, as a cell edit record (kind 104) holds it. A scaled cell keeps
+/// the cell it follows.
 [[nodiscard]] std::unique_ptr<CellEditPayload> MakeCellEditPayload(CCell& cell);
 
 /// One undoable edit: a kind, the object it acts on (as a rule a figure) and the state that

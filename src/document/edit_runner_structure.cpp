@@ -7,6 +7,7 @@
 #include "document/edit_record.h"
 #include "document/page.h"
 #include "document/schemat_doc.h"
+#include "document/table_view_link.h"
 #include "figure/figure.h"
 #include "figures/group_figure.h"
 #include "view/draw_context.h"
@@ -313,6 +314,12 @@ BOOL CSchematDoc::UngroupFigure(CEditRecord& record)
 std::unique_ptr<CPage> CSchematDoc::RemovePage(const PageRemovePayload& payload)
 {
     const int index = payload.index;
+    // The windows that show a member of the page, or a group inside one, go with it.
+    if (CPage* leaving = m_drawing.GetPage(index); leaving && leaving->GetRoot()) {
+        for (const auto& member : leaving->GetRoot()->GetChildren())
+            CollectWindowsOfFigure(member.get());
+        CloseCollectedWindows();
+    }
     std::unique_ptr<CPage> page = m_drawing.TakePage(index);
     if (!page)
         return nullptr;
@@ -457,12 +464,14 @@ void CSchematDoc::EndChangeInViews()
 
 void CSchematDoc::CollectWindowsOfFigure(CFigure* figure)
 {
-    // FIXME: the shape table windows that show the figure are closed too; they come with the
-    // shape table window.
     for (CDrawingViewLink* view : m_drawingViews) {
         CGroupFigure* shown = view->GetShownFigure();
         if (shown && IsWithin(shown, figure))
             m_windows.push_back(view);
+    }
+    for (CTableViewLink* table : m_tableViews) {
+        if (table->ShowsFigure(figure))
+            m_tableWindows.push_back(table);
     }
 }
 
@@ -475,6 +484,14 @@ void CSchematDoc::CloseCollectedWindows()
     for (CDrawingViewLink* view : windows) {
         if (IsViewOfDocument(view)) // closing one window may have closed another
             view->CloseFrame();
+    }
+    std::vector<CTableViewLink*> tables = std::move(m_tableWindows);
+    m_tableWindows.clear();
+    std::sort(tables.begin(), tables.end());
+    tables.erase(std::unique(tables.begin(), tables.end()), tables.end());
+    for (CTableViewLink* table : tables) {
+        if (std::find(m_tableViews.begin(), m_tableViews.end(), table) != m_tableViews.end())
+            table->CloseFrame();
     }
 }
 

@@ -291,6 +291,17 @@ void CSchematDoc::RemoveDrawingView(CDrawingViewLink* view)
     std::erase(m_drawingViews, view);
 }
 
+void CSchematDoc::AddTableView(CTableViewLink* view)
+{
+    if (view && std::find(m_tableViews.begin(), m_tableViews.end(), view) == m_tableViews.end())
+        m_tableViews.push_back(view);
+}
+
+void CSchematDoc::RemoveTableView(CTableViewLink* view)
+{
+    std::erase(m_tableViews, view);
+}
+
 CDrawingViewLink* CSchematDoc::GetFirstDrawingView() const
 {
     return m_drawingViews.empty() ? nullptr : m_drawingViews.front();

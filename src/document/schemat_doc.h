@@ -23,6 +23,7 @@ class CArchiveEx;
 class CCmdUI;
 class CDrawContext;
 class CDrawingViewLink;
+class CTableViewLink;
 class CEditRecord;
 class CFigure;
 class CFontTable;
@@ -271,6 +272,9 @@ public:
     /// A drawing view registers itself for as long as it shows the document.
     void AddDrawingView(CDrawingViewLink* view);
     void RemoveDrawingView(CDrawingViewLink* view);
+    /// A shape table view registers itself for as long as it shows a figure of the document.
+    void AddTableView(CTableViewLink* view);
+    void RemoveTableView(CTableViewLink* view);
     /// The first drawing view; none while the document has no drawing window.
     CDrawingViewLink* GetFirstDrawingView() const;
     /// The main window's active view when it is a drawing view of this document; else none.
@@ -294,7 +298,7 @@ public:
     // ---- Telling the views about a change.
 
     /// Every drawing view whose page holds the figure repaints the rectangle (document units)
-    /// at once.
+    /// at once; every shape table that shows the figure or a member of it is brought in step.
     void UpdateViewsOfFigure(CFigure* figure, CDRect rect);
     /// Every drawing view recomputes the area of its selection handles.
     void UpdateSelectionFrames();
@@ -443,8 +447,9 @@ public:
     /// closes them and lets every page flush its pending updates.
     void BeginChangeInViews();
     void EndChangeInViews();
-    /// Notes the views whose shown figure is the figure or lies inside it, to be closed by
-    /// CloseCollectedWindows, which closes each once.
+    /// Notes the views whose shown figure is the figure or lies inside it, and the shape tables
+    /// that show the figure or one of its members, to be closed by CloseCollectedWindows, which
+    /// closes each once.
     void CollectWindowsOfFigure(CFigure* figure);
     void CloseCollectedWindows();
     /// The index of the page whose root group holds the figure; -1 for none.
@@ -580,6 +585,8 @@ private:
     CServerItemLink* m_pEmbeddedItem = nullptr;      // not owned
     std::vector<CDrawingViewLink*> m_drawingViews;   // not owned
     std::vector<CDrawingViewLink*> m_windows;        // not owned
+    std::vector<CTableViewLink*> m_tableViews;       // not owned
+    std::vector<CTableViewLink*> m_tableWindows;     // tables to close; not owned
 
     // ---- document windows (schemat_doc_windows.cpp)
 public:

@@ -6,6 +6,7 @@
 #include "document/main_menu_link.h"
 #include "document/open_documents.h"
 #include "document/schemat_doc.h"
+#include "document/table_view_link.h"
 #include "figure/figure.h"
 #include "figures/group_figure.h"
 #include "view/draw_context.h"
@@ -49,13 +50,17 @@ void ForEachShowingView(const std::vector<CDrawingViewLink*>& views, Tell tell)
 
 void CSchematDoc::UpdateViewsOfFigure(CFigure* figure, CDRect rect)
 {
-    // FIXME: every shape table view is repainted too; it comes with the shape table window.
     ForEachShowingView(m_drawingViews, [&](CDrawingViewLink& view) {
         if (!ViewHoldsFigure(view, figure))
             return;
         view.GetDrawContext()->SetChangeRect(rect);
         view.InvalidateChangeRect();
     });
+    // By index: a table may leave the list while it is told.
+    for (std::size_t i = 0; i < m_tableViews.size(); ++i) {
+        if (figure && m_tableViews[i]->ShowsFigure(figure))
+            m_tableViews[i]->SyncWithFigure();
+    }
 }
 
 void CSchematDoc::UpdateSelectionFrames()
@@ -71,9 +76,13 @@ void CSchematDoc::RevalidateSelectionsOf(CFigure* figure)
 
 void CSchematDoc::RefreshAllViews(const void* hint, BOOL rebuild)
 {
-    // FIXME: every shape table view rebuilds its section tables and is invalidated when
-    // `rebuild` is set, and is repainted otherwise; it comes with the shape table window.
-    (void)rebuild;
+    // Every shape table builds its sections again, or is brought in step with its figure.
+    for (std::size_t i = 0; i < m_tableViews.size(); ++i) {
+        if (rebuild)
+            m_tableViews[i]->BuildSections();
+        else
+            m_tableViews[i]->SyncWithFigure();
+    }
     // Every drawing view is repainted; one that shows no figure yet has nothing more to do.
     UpdateAllViews();
     ForEachShowingView(m_drawingViews, [hint](CDrawingViewLink& view) {

@@ -41,8 +41,8 @@ CFigure::CFigure(CFigure* parent, CDPoint pagePoint)
     const double unit = context ? context->GetDrawingScale() : 1.0;
     Width.SetValue(unit);
     Height.SetValue(unit);
-    m_ShownSections = SectionKind::All;
-    m_SectionStates = 0;
+    m_nShownSections = SectionKind::All;
+    m_nCollapsedSections = 0;
 
     const CDPoint origin = parent ? parent->PageToLocal(pagePoint) : pagePoint;
     OriginX.SetValue(origin.x);

@@ -675,10 +675,15 @@ public:
     }
     /// Tells the spatial indexes holding this figure's group that its display rectangle moved.
     void NoteDisplayRectChanged() const;
-    DWORD GetShownSections() const { return m_ShownSections; }
-    void SetShownSections(DWORD sections) { m_ShownSections = sections; }
-    DWORD GetSectionStates() const { return m_SectionStates; }
-    void SetSectionStates(DWORD states) { m_SectionStates = states; }
+    // The shape table's sections that the user hid or collapsed, as SectionKind bits kept with
+    // the figure. The setters set or clear the given bits; the tests answer TRUE when any of
+    // the given bits is set.
+    void ShowSections(DWORD kinds) { m_nShownSections |= kinds; }
+    void HideSections(DWORD kinds) { m_nShownSections &= ~kinds; }
+    void CollapseSections(DWORD kinds) { m_nCollapsedSections |= kinds; }
+    void ExpandSections(DWORD kinds) { m_nCollapsedSections &= ~kinds; }
+    BOOL IsSectionShown(DWORD kinds) const { return (m_nShownSections & kinds) != 0; }
+    BOOL IsSectionCollapsed(DWORD kinds) const { return (m_nCollapsedSections & kinds) != 0; }
     int GetNextAction() const { return m_NextAction; }
     void SetNextAction(int index) { m_NextAction = index; }
 
@@ -829,8 +834,8 @@ protected:
     CDPoint m_BoundsMax;
     int m_ObjID = 0;
     DWORD m_ChangeFlags = 0;
-    DWORD m_ShownSections = SectionKind::All;
-    DWORD m_SectionStates = 0;
+    DWORD m_nShownSections = SectionKind::All;
+    DWORD m_nCollapsedSections = 0;
     int m_BeginConnectKind = GlueMode::Point;
     int m_EndConnectKind = GlueMode::Point;
     CFigure* m_pBeginConnect = nullptr;

@@ -83,7 +83,12 @@ BOOL CFigure::UndoCellChange(CEditRecord& record)
     if (kind == CellKind::Scaled) {
         cell.SetGuarded(FALSE);
         cell.SetValue(payload->value);
-        MakeCellProportional(&cell, payload->relativeToHeight ? &Height : &Width);
+        // A scaled cell follows its own base again (a text pin follows the text's size);
+        // without one it is a share of the figure's width or height.
+        CCell* base = payload->scaleBase;
+        if (!base)
+            base = payload->relativeToHeight ? &Height : &Width;
+        MakeCellProportional(&cell, base);
     } else if (kind == CellKind::PlainValue) {
         cell.SetGuarded(FALSE);
         makePlain();

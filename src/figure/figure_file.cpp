@@ -167,8 +167,8 @@ void CFigure::SerializeFile(CArchiveEx& ar, int version)
     }
     SerializeEnds(ar, version);
     if (ar.IsStoring() || version >= kFigureWordsFormat) {
-        SerializeDword(ar, m_ShownSections);
-        SerializeDword(ar, m_SectionStates);
+        SerializeDword(ar, m_nShownSections);
+        SerializeDword(ar, m_nCollapsedSections);
     }
     if (ar.IsStoring())
         return;

@@ -1,6 +1,8 @@
 #include "table/shape_sheet_section.h"
 
 #include "core/cell.h"
+#include "platform/framework/system_metrics.h"
+#include "platform/gdi/rect_functions.h"
 #include "platform/text/win_format.h"
 
 #include <algorithm>
@@ -136,13 +138,68 @@ int CShapeSheetRow::FindLastEditable(int /*unused*/) const
     return -1;
 }
 
+CShapeSheetSection::CShapeSheetSection(int columns, int rows)
+    : m_nColumns(columns), m_nRows(rows), m_nRowHeight(GetSystemMetrics(SM_CYCAPTION))
+{
+}
+
 CShapeSheetRow& CShapeSheetSection::AddRow(std::unique_ptr<CShapeSheetRow> row)
 {
-    m_RowList.push_back(std::move(row));
-    return *m_RowList.back();
+    m_Rows.push_back(std::move(row));
+    return *m_Rows.back();
 }
 
 const CShapeSheetRow* CShapeSheetSection::GetRow(std::size_t index) const
 {
-    return index < m_RowList.size() ? m_RowList[index].get() : nullptr;
+    return index < m_Rows.size() ? m_Rows[index].get() : nullptr;
+}
+
+// ---- Place in the table
+
+void CShapeSheetSection::SetOrigin(int x, int y)
+{
+    m_ptOrigin = POINT{x, y};
+    m_rcCaption = RECT{x, y, x + kColumnWidth * m_nColumns, y + m_nRowHeight};
+    const int top = m_rcCaption.bottom;
+    if (m_bCollapsed)
+        m_rcCells = RECT{x, top, x, top};
+    else
+        m_rcCells = RECT{x, top, m_rcCaption.right, top + m_nRows * m_nRowHeight};
+    NormalizeRect(&m_rcCaption);
+    NormalizeRect(&m_rcCells);
+}
+
+RECT CShapeSheetSection::GetBounds() const
+{
+    RECT bounds{};
+    UnionRect(&bounds, &m_rcCaption, &m_rcCells);
+    return bounds;
+}
+
+RECT CShapeSheetSection::GetCellRect(int row, int column) const
+{
+    const int left = m_rcCells.left + kColumnWidth * column;
+    const int top = m_rcCells.top + row * m_nRowHeight;
+    return RECT{left, top, left + kColumnWidth, top + m_nRowHeight};
+}
+
+// ---- Entries
+
+ShapeSheetCell* CShapeSheetSection::GetEntry(int row, int column) const
+{
+    if (row < 0 || column < 0 || static_cast<std::size_t>(row) >= m_Rows.size())
+        return nullptr;
+    return m_Rows[static_cast<std::size_t>(row)]->GetEntry(static_cast<std::size_t>(column));
+}
+
+BOOL CShapeSheetSection::IsUnusable(int row, int column) const
+{
+    const ShapeSheetCell* entry = GetEntry(row, column);
+    return !entry || entry->GetType() == ShapeSheetCell::Label;
+}
+
+BOOL CShapeSheetSection::IsCellEntry(int row, int column) const
+{
+    const ShapeSheetCell* entry = GetEntry(row, column);
+    return entry && entry->GetType() == ShapeSheetCell::Cell;
 }

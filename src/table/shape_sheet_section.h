@@ -114,11 +114,17 @@ private:
     std::vector<std::unique_ptr<ShapeSheetCell>> m_Entries;
 };
 
+class CDrawing;
+
 /// One section of the shape table window as a figure builds it: a caption, column titles and
-/// rows of entries, tagged with its SectionKind.
+/// rows of entries, tagged with its SectionKind, and where the table stacks it. Every column is
+/// 100 pixels wide; the caption and every row are one row height high.
 class CShapeSheetSection {
 public:
-    CShapeSheetSection(int columns, int rows) : m_Columns(columns), m_Rows(rows) {}
+    static constexpr int kColumnWidth = 100;
+
+    /// A section of the given size; the row height is the system's caption height.
+    CShapeSheetSection(int columns, int rows);
     CShapeSheetSection(const CShapeSheetSection&) = delete;
     CShapeSheetSection& operator=(const CShapeSheetSection&) = delete;
     virtual ~CShapeSheetSection() = default;
@@ -127,16 +133,16 @@ public:
     void AddColumnTitle(const std::string& title) { m_Titles.push_back(title); }
     /// Appends a row, which the section then owns.
     CShapeSheetRow& AddRow(std::unique_ptr<CShapeSheetRow> row);
-    void SetKind(DWORD kind) { m_Kind = kind; }
+    void SetKind(DWORD kind) { m_nKind = kind; }
 
-    DWORD GetKind() const { return m_Kind; }
-    int GetColumnCount() const { return m_Columns; }
+    DWORD GetKind() const { return m_nKind; }
+    int GetColumnCount() const { return m_nColumns; }
     /// The row count the section was made for.
-    int GetRowCount() const { return m_Rows; }
+    int GetRowCount() const { return m_nRows; }
     /// The caption; empty before a title was added.
     std::string GetCaption() const { return m_Titles.empty() ? std::string() : m_Titles[0]; }
     const std::vector<std::string>& GetTitles() const { return m_Titles; }
-    std::size_t GetRowsAdded() const { return m_RowList.size(); }
+    std::size_t GetRowsAdded() const { return m_Rows.size(); }
     /// The row at the index; none outside the section.
     const CShapeSheetRow* GetRow(std::size_t index) const;
     CShapeSheetRow* GetRow(std::size_t index)
@@ -144,10 +150,80 @@ public:
         return const_cast<CShapeSheetRow*>(std::as_const(*this).GetRow(index));
     }
 
+    // ---- Place in the table (pixels).
+
+    /// Puts the section's top-left corner at (x, y): the caption line there, the cells under
+    /// it, or no cells when the section is collapsed.
+    void SetOrigin(int x, int y);
+    POINT GetOrigin() const { return m_ptOrigin; }
+    /// The caption line and the cells together.
+    RECT GetBounds() const;
+    const RECT& GetCaptionRect() const { return m_rcCaption; }
+    const RECT& GetCellsRect() const { return m_rcCells; }
+    /// The rectangle of the cell at the row and column.
+    RECT GetCellRect(int row, int column) const;
+    int GetRowHeight() const { return m_nRowHeight; }
+
+    // ---- Entries and the selection.
+
+    /// The entry at the row and column; none outside the section or past the end of the row.
+    ShapeSheetCell* GetEntry(int row, int column) const;
+    /// The selected entry; none without a selection.
+    ShapeSheetCell* GetSelectedEntry() const { return GetEntry(m_nSelRow, m_nSelCol); }
+    /// The selection as column and row; -1 where there is none.
+    void GetSelection(int& column, int& row) const
+    {
+        column = m_nSelCol;
+        row = m_nSelRow;
+    }
+    void SetSelection(int column, int row)
+    {
+        m_nSelCol = column;
+        m_nSelRow = row;
+    }
+    /// TRUE where nothing can be selected: outside the rows, at or past the end of the row,
+    /// or on a label.
+    BOOL IsUnusable(int row, int column) const;
+    /// TRUE for an entry that is a cell of the figure.
+    BOOL IsCellEntry(int row, int column) const;
+
+    // ---- State.
+
+    void SetCollapsed(BOOL collapsed) { m_bCollapsed = collapsed; }
+    BOOL IsCollapsed() const { return m_bCollapsed; }
+    void SetVisible(BOOL visible) { m_bVisible = visible; }
+    BOOL IsVisible() const { return m_bVisible; }
+    void SetShowFormulas(BOOL formulas) { m_bShowFormulas = formulas; }
+    BOOL IsShowingFormulas() const { return m_bShowFormulas; }
+    /// The drawing whose display units lengths are shown in.
+    void SetDrawing(const CDrawing* drawing) { m_pDrawing = drawing; }
+    const CDrawing* GetDrawing() const { return m_pDrawing; }
+
+    // ---- Texts.
+
+    /// The text the table paints for the entry: the formula text in formulas mode, else the
+    /// value text, or a length, angle or size form where the position holds one.
+    std::string GetDisplayText(int row, int column) const;
+    /// The entry's formula text when the section shows formulas, else its value text.
+    std::string GetEntryText(int row, int column) const;
+    /// The text Copy puts on the clipboard: as displayed, but lengths in the display unit
+    /// itself (the feet-and-inches forms kept) and the text and geometry columns unfolded.
+    std::string GetCopyText(int row, int column) const;
+
 private:
-    int m_Columns = 0;
-    int m_Rows = 0;
-    DWORD m_Kind = 0;
+    int m_nColumns = 0;
+    int m_nRows = 0;
+    RECT m_rcCells{};
+    RECT m_rcCaption{};
+    BOOL m_bCollapsed = FALSE;
+    BOOL m_bShowFormulas = FALSE;
+    BOOL m_bVisible = TRUE;
+    int m_nSelRow = -1;
+    int m_nSelCol = -1;
+    POINT m_ptOrigin{};
+    int m_nRowHeight = 0;
+    DWORD m_nKind = 0;
+    const CDrawing* m_pDrawing = nullptr;
     std::vector<std::string> m_Titles;
-    std::vector<std::unique_ptr<CShapeSheetRow>> m_RowList;
+    std::vector<std::unique_ptr<CShapeSheetRow>> m_Rows;
 };

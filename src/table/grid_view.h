@@ -1,0 +1,147 @@
+#pragma once
+
+#include "document/table_view_link.h"
+#include "platform/framework/view.h"
+#include "table/shape_sheet_section.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CEdit;
+class CFigure;
+class CSchematDoc;
+
+/// Which text of an entry GetCellText gives, by the keys held.
+enum CellTextMode : int {
+    CellTextEdit = 0,   // the text to edit
+    CellTextValue = 1,  // Ctrl in values mode: the value
+    CellTextName = 2,   // Alt: the cell's name in the formula language
+    CellTextNumber = 3, // Ctrl in formulas mode: the plain number
+};
+
+/// The view of the "Object Properties" window: one figure as a vertical stack of sections of
+/// cells and properties, shown as values or as formulas. The selected entry is edited in the
+/// main frame's formula edit box; a committed text becomes an undoable change of the figure,
+/// and the document keeps the table in step with changes made anywhere else.
+class CGridView : public CView, public CTableViewLink {
+public:
+    /// The scroll size before the first layout.
+    static constexpr int kInitialExtent = 4000;
+    /// The gap around and between sections.
+    static constexpr int kMargin = 4;
+
+    CGridView();
+    ~CGridView() override;
+    CGridView(const CGridView&) = delete;
+    CGridView& operator=(const CGridView&) = delete;
+
+    void OnDraw(CDC* /*dc*/) override {}
+
+    /// Makes the view show a figure of the document and registers it with the document.
+    void AttachDocument(CSchematDoc* document);
+    CSchematDoc* GetSchematDoc() const { return m_pDoc; }
+    /// The formula edit box the table edits its entries in.
+    void SetFormulaEdit(CEdit* box) { m_pFormulaEdit = box; }
+    CEdit* GetFormulaEdit() const { return m_pFormulaEdit; }
+
+    // ---- The model.
+
+    /// Shows the figure and builds its sections.
+    void SetFigure(CFigure* figure);
+    CFigure* GetFigure() const { return m_pFigure; }
+    /// Builds the table again from the figure, keeps the current section where it can and
+    /// stacks the sections.
+    void BuildSections() override;
+    /// Stacks the visible sections from the top, 4 pixels apart, and sets the scroll size.
+    void LayoutSections();
+
+    std::size_t GetSectionCount() const { return m_Sections.size(); }
+    CShapeSheetSection* GetSection(int index) const;
+    int GetCurrentSectionIndex() const { return m_nCurrentSection; }
+    CShapeSheetSection* GetCurrentSection() const { return GetSection(m_nCurrentSection); }
+    /// Makes the section at the index current; the edit box is emptied.
+    void SetCurrentSection(int index);
+    /// Selects the entry of the current section and loads its text into the edit box.
+    void SelectEntry(int column, int row);
+    SIZE GetTotalSize() const { return m_TotalSize; }
+    BOOL IsShowingFormulas() const { return m_bShowFormulas; }
+    /// Switches the table between values and formulas.
+    void SetShowFormulas(BOOL formulas);
+    BOOL IsEditPending() const { return m_bEditPending; }
+
+    // ---- Texts.
+
+    /// The keys held: 1 Ctrl, 2 Shift, 4 Alt.
+    static int GetModifierFlags();
+    /// The text of the entry in the mode the keys held choose.
+    std::string GetCellText(int section, int row, int column) const;
+    /// The text of the entry in the mode.
+    std::string GetCellText(int section, int row, int column, int mode) const;
+
+    // ---- Editing through the formula edit box.
+
+    void LoadCellIntoEditBox();
+    void ClearEditBox();
+    /// Replaces the box's selection with the text, the caret after it, and focuses the box.
+    void InsertIntoEditBox(const std::string& text);
+    void OnEditChange();
+    /// Enter in the box: commits its text; a refused text is reported and stays in the box.
+    void OnAcceptChanges();
+    /// Esc in the box: the selected entry's text again.
+    void OnCancelChanges();
+    void OnChar(UINT ch, UINT repeat, UINT flags) override;
+    /// Makes the text the selected entry's value, formula, number or text, as one undo step;
+    /// FALSE when the text was refused and nothing changed.
+    BOOL CommitCellText(const std::string& text);
+
+    // ---- Keeping in step with the figure.
+
+    BOOL ShowsFigure(const CFigure* figure) const override;
+    /// Forgets the figure, which has left the model, empties the table and closes the window
+    /// the table stands in.
+    void CloseFrame() override;
+    void SyncWithFigure() override;
+    void RefreshSectionValues();
+    void RebuildCharacterSection(int index);
+    void RebuildParagraphSection(int index);
+    void RebuildGeometrySection(int index, int geometryIndex);
+    void RebuildConnectSection();
+    void RebuildControlsSection();
+    void RebuildVariablesSection();
+    void RebuildActionsSection();
+
+private:
+    /// A new section from the figure gets the drawing and the view's mode.
+    void Adopt(CShapeSheetSection& section) const;
+    /// The section's visible and collapsed flags from the figure's bits.
+    void ApplyFigureBits(CShapeSheetSection& section, bool collapsed) const;
+    /// The current section when it is visible, else the next visible one after it, else the
+    /// last visible one before it, else -1.
+    void KeepCurrentSectionVisible();
+    /// Where a section goes that comes right after the last section of the kinds: the index
+    /// after it, 0 when there is none.
+    int IndexAfterLast(DWORD kinds) const;
+    int FindSection(DWORD kind) const;
+    /// 1 + the number of geometry sections before the index.
+    int GeometryNumber(int index) const;
+    /// Replaces the section of the kind (or puts a new one after the last of `after`) with the
+    /// builder's result, or removes it when the builder gives none.
+    void ReplaceOrInsert(DWORD kind, std::unique_ptr<CShapeSheetSection> section, DWORD after);
+    void SetEditText(const std::string& text);
+    BOOL CommitCellEntry(CShapeSheetSection& section, ShapeSheetCell& entry, int row, int column,
+                         const std::string& text);
+    BOOL CommitNumberEntry(ShapeSheetCell& entry, const std::string& text);
+    BOOL CommitTextEntry(ShapeSheetCell& entry, int row, const std::string& text);
+
+    std::vector<std::unique_ptr<CShapeSheetSection>> m_Sections;
+    CFigure* m_pFigure = nullptr;
+    CSchematDoc* m_pDoc = nullptr;
+    CEdit* m_pFormulaEdit = nullptr;
+    int m_nCurrentSection = 0;
+    int m_nCursorId = 253;
+    BOOL m_bEditPending = FALSE;
+    SIZE m_TotalSize{kInitialExtent, kInitialExtent};
+    BOOL m_bShowFormulas = FALSE;
+    BOOL m_bTrackingLeave = FALSE;
+};
