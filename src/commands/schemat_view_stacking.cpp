@@ -130,23 +130,16 @@ void CSchematView::OnUpdateStacking(CCmdUI& ui)
 
 void CSchematView::OnSendToBack()
 {
-    if (m_Selection.empty() || !m_pDoc)
-        return;
-    CViewEditPattern pattern(*this, EditVariant::OrderOnly);
-    std::vector<CFigure*> figures;
-    for (const SelectionEntry* entry : m_Selection) {
-        if (!IsStackedGuide(entry->pFigure))
-            figures.push_back(GetActiveFigure(entry->pFigure));
-    }
-    for (const EndMove& move : MoveToEnds(figures, false)) {
-        pattern.Record(
-            std::make_unique<CEditRecord>(EditKind::SendToBack, move.figure, move.index));
-        move.figure->Invalidate();
-    }
-    pattern.Finish();
+    MoveSelectionToEnd(false);
 }
 
 void CSchematView::OnBringToFront()
+{
+    MoveSelectionToEnd(true);
+    Redraw();
+}
+
+void CSchematView::MoveSelectionToEnd(bool front)
 {
     if (m_Selection.empty() || !m_pDoc)
         return;
@@ -156,13 +149,12 @@ void CSchematView::OnBringToFront()
         if (!IsStackedGuide(entry->pFigure))
             figures.push_back(GetActiveFigure(entry->pFigure));
     }
-    for (const EndMove& move : MoveToEnds(figures, true)) {
-        pattern.Record(
-            std::make_unique<CEditRecord>(EditKind::SendToFront, move.figure, move.index));
+    const int kind = front ? EditKind::SendToFront : EditKind::SendToBack;
+    for (const EndMove& move : MoveToEnds(figures, front)) {
+        pattern.Record(std::make_unique<CEditRecord>(kind, move.figure, move.index));
         move.figure->Invalidate();
     }
     pattern.Finish();
-    Redraw();
 }
 
 void CSchematView::StepSelection(BOOL front)
