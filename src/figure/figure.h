@@ -276,8 +276,9 @@ public:
     virtual void SetTrackMode(int mode) { m_TrackMode = mode; }
 
     // Placement, bounds and the parent chain.
-    /// The page bounds from GetRotatedBounds with m_ParentTransform; groups override.
-    virtual void UpdateBounds();
+    /// The page bounds from GetRotatedBounds with m_ParentTransform; groups override. Answers
+    /// what GetRotatedBounds answered: 0 when the figure had nothing to measure.
+    virtual int UpdateBounds();
     /// Copies the bounds when `first` is set (and clears it), else widens min and max by them.
     virtual void UnionBounds(CDPoint& min, CDPoint& max, BOOL& first);
     virtual void SetParentTransform(const FigureTransform& transform);

@@ -118,9 +118,9 @@ void CFigure::SetParentTransform(const FigureTransform& transform)
     m_ParentTransform = transform;
 }
 
-void CFigure::UpdateBounds()
+int CFigure::UpdateBounds()
 {
-    GetRotatedBounds(m_ParentTransform, m_BoundsMin, m_BoundsMax, 0);
+    return GetRotatedBounds(m_ParentTransform, m_BoundsMin, m_BoundsMax, 0);
 }
 
 int CFigure::GetRotatedBounds(const FigureTransform& /*transform*/, CDPoint& min, CDPoint& max,

@@ -5,6 +5,7 @@
 #include "view/draw_context.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <exception>
@@ -31,6 +32,15 @@ void Widen(CDPoint& min, CDPoint& max, const CDPoint& lower, const CDPoint& uppe
     min.y = std::min(min.y, lower.y);
     max.x = std::max(max.x, upper.x);
     max.y = std::max(max.y, upper.y);
+}
+
+/// The same placement to the bit, so that measuring under either gives the same numbers
+/// (unlike ==, which takes -0.0 for 0.0 and never takes a NaN for itself).
+bool SamePlacement(const FigureTransform& a, const FigureTransform& b)
+{
+    const auto bits = [](double value) { return std::bit_cast<std::uint64_t>(value); };
+    return bits(a.x) == bits(b.x) && bits(a.y) == bits(b.y) && bits(a.angle) == bits(b.angle)
+           && a.flipX == b.flipX && a.flipY == b.flipY;
 }
 
 } // namespace
@@ -630,11 +640,43 @@ void CGroupFigure::AddChangeFlags(DWORD bits)
 
 // ---- Bounds
 
-void CGroupFigure::UpdateBounds()
+int CGroupFigure::UpdateBounds()
 {
-    for (const auto& child : m_Children)
-        child->UpdateBounds();
-    GetRotatedBounds(m_ParentTransform, m_BoundsMin, m_BoundsMax, 0);
+    // A member placed by exactly the placement GetRotatedBounds hands it has just measured
+    // itself as that would again: its bounds and answer are taken as they are, the members'
+    // rows are walked once. A member placed otherwise (not yet told of a change of the
+    // group) is measured again with the group's placement.
+    const FigureTransform placement = GetChildTransformIn(m_ParentTransform);
+    std::vector<signed char> answers(m_Children.size());
+    for (std::size_t i = 0; i < m_Children.size(); ++i)
+        answers[i] = static_cast<signed char>(m_Children[i]->UpdateBounds() != 0);
+    bool found = false;
+    for (std::size_t i = m_Children.size(); i-- > 0;) {
+        CFigure& child = *m_Children[i];
+        if (IsGuide(child))
+            continue;
+        CDPoint lower;
+        CDPoint upper;
+        if (SamePlacement(child.GetParentTransform(), placement)) {
+            if (answers[i] == 0)
+                continue;
+            lower = child.GetBoundsMin();
+            upper = child.GetBoundsMax();
+        } else if (!child.GetRotatedBounds(placement, lower, upper, 0)) {
+            continue;
+        }
+        if (!found) {
+            m_BoundsMin = lower;
+            m_BoundsMax = upper;
+            found = true;
+            continue;
+        }
+        Widen(m_BoundsMin, m_BoundsMax, lower, upper);
+    }
+    if (found)
+        return 1;
+    GetBoxCornerBounds(m_ParentTransform, m_BoundsMin, m_BoundsMax);
+    return 0;
 }
 
 int CGroupFigure::GetRotatedBounds(const FigureTransform& transform, CDPoint& min, CDPoint& max,

@@ -143,7 +143,9 @@ public:
     void InitDblClick() override;
     void SetContext(CDrawContext* context) override;
     void SetTrackMode(int mode) override;
-    void UpdateBounds() override;
+    /// Each member's bounds, then the group's: their union in the group's parent, or the
+    /// group's box there when no member has anything to measure (answering 0).
+    int UpdateBounds() override;
     void UnionBounds(CDPoint& min, CDPoint& max, BOOL& first) override;
     void SetParentTransform(const FigureTransform& transform) override;
     void SetParent(CFigure* parent) override;

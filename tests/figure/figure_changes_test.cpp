@@ -74,10 +74,10 @@ public:
     }
     void UpdateGeometryRows() override { Log("UpdateGeometryRows"); }
     void RecalcGeometry() override { Log("RecalcGeometry"); }
-    void UpdateBounds() override
+    int UpdateBounds() override
     {
         Log("UpdateBounds");
-        CFigure::UpdateBounds();
+        return CFigure::UpdateBounds();
     }
     void BuildGlueFormulas() override { Log("BuildGlueFormulas"); }
     void QueueGluedConnectors() override { Log("QueueGluedConnectors"); }
