@@ -1,12 +1,16 @@
 // The program as a new user meets it under a window manager (openbox on xvfb-run): the
 // Hyperlink dialog stands titled over the main window with its fields, and Escape closes it;
-// Window > Tile Vertically leaves both document windows titled and painted side by side. Needs
-// xvfb-run, xwd, xwininfo, xprop, xdotool and openbox (scripts/deps); fails without them.
+// the Figure menu opened with Alt+G writes its rotations' degree sign as itself; Window > Tile
+// Vertically leaves both document windows titled and painted side by side. Needs xvfb-run, xwd,
+// xwininfo, xprop, xdotool and openbox (scripts/deps); fails without them.
 //
 // Toolkit windows are dumped as their own windows (xwd -id): a dump of the whole screen shows
 // black where a toolkit window lies. The window manager's frame around the dialog is dumped
-// as the frame window, the top-level parent of the dialog.
+// as the frame window, the top-level parent of the dialog; the open menu is the viewable
+// top-level window that names itself a menu.
 
+#include "app/screen_font.h"
+#include "platform/gdi/bitmap.h"
 #include "support/scratch_folder.h"
 #include "support/x_screen.h"
 
@@ -16,6 +20,8 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -69,6 +75,83 @@ bool TitleRow(const CScreenImage& image, int y, int left, int right)
     return ink >= 3;
 }
 
+/// The runs [top, bottom) of rows of [left, right) that hold ink, runs fewer than `join` rows
+/// apart taken as one, and at least `join` rows tall: the lines of text of a menu, with their
+/// shortcut underlines, not its separators.
+std::vector<std::pair<int, int>> InkLines(const CScreenImage& image, int left, int right, int join)
+{
+    std::vector<std::pair<int, int>> lines;
+    for (int y = 0; y < image.height; ++y) {
+        if (TextInk(image, left, y, right, y + 1) == 0)
+            continue;
+        if (!lines.empty() && y - lines.back().second < join)
+            lines.back().second = y + 1;
+        else
+            lines.emplace_back(y, y + 1);
+    }
+    std::erase_if(lines,
+                  [&](const std::pair<int, int>& line) { return line.second - line.first < join; });
+    return lines;
+}
+
+/// The width of the first run of ink of the rows [top, bottom) x [left, right), a run ending
+/// where `gap` columns in a row hold no ink: a menu item's label, apart from its shortcut.
+int LabelInkWidth(const CScreenImage& image, int left, int top, int right, int bottom, int gap)
+{
+    std::vector<std::uint32_t> backgrounds;
+    for (int y = top; y < bottom; ++y)
+        backgrounds.push_back(RowColour(image, y, left, right).first);
+    int first = -1;
+    int last = -1;
+    for (int x = left; x < right; ++x) {
+        bool ink = false;
+        for (int y = top; y < bottom && !ink; ++y)
+            ink = ColourDistance(image.At(x, y), backgrounds[static_cast<std::size_t>(y - top)]) >
+                  150;
+        if (!ink) {
+            if (first >= 0 && x - last > gap)
+                break;
+            continue;
+        }
+        if (first < 0)
+            first = x;
+        last = x;
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+/// The width of the ink of the text (Windows-1252) written black on white in the screen font.
+int ScreenFontInkWidth(const std::string& text)
+{
+    const int width = ScreenFontTextWidth(text) + 20;
+    const int height = ScreenFontLineHeight() + 4;
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bitmap;
+    bitmap.CreateBitmap(width, height, 1, 32, nullptr);
+    CBitmap* oldBitmap = dc.SelectObject(&bitmap);
+    const LOGFONT screenFont = GetScreenFont();
+    CFont font;
+    font.CreateFontIndirect(&screenFont);
+    CFont* oldFont = dc.SelectObject(&font);
+    dc.FillSolidRect(0, 0, width, height, RGB(255, 255, 255));
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(RGB(0, 0, 0));
+    dc.TextOut(10, 2, text);
+    CScreenImage image{width, height, {}};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const COLORREF pixel = dc.GetPixel(x, y);
+            image.pixels.push_back((static_cast<std::uint32_t>(GetRValue(pixel)) << 16) |
+                                   (static_cast<std::uint32_t>(GetGValue(pixel)) << 8) |
+                                   GetBValue(pixel));
+        }
+    }
+    dc.SelectObject(oldFont);
+    dc.SelectObject(oldBitmap);
+    return LabelInkWidth(image, 0, 0, width, height, width);
+}
+
 /// The top-level frame of the window $1 (its parent below the root), left in $frame.
 constexpr const char* kFrameLines =
     "root=$(xwininfo -root | awk '/Window id:/{print $4}')\n"
@@ -79,7 +162,7 @@ constexpr const char* kFrameLines =
 
 } // namespace
 
-TEST(WindowManagerScreen, TheHyperlinkDialogStandsTitledAndEscapeClosesItAndTiledWindowsKeepTitles)
+TEST(WindowManagerScreen, HyperlinkDialogAndFigureMenuShowAsWrittenAndTiledWindowsKeepTitles)
 {
     RequireXdotool();
     ASSERT_EQ(std::system("command -v openbox >/dev/null && command -v xprop >/dev/null"), 0)
@@ -115,6 +198,15 @@ TEST(WindowManagerScreen, TheHyperlinkDialogStandsTitledAndEscapeClosesItAndTile
             "xwd -id $dialog -silent -out " + file("dialog.xwd") + "\n"
             "xdotool key Escape\n" + pause +
             "xwininfo -root -tree >" + file("escaped-tree.txt") + "\n" +
+            // The Figure menu from the keyboard: its window is dumped, then Escape closes it and
+            // leaves the menu bar.
+            "xdotool key alt+g\nmenu=\n"
+            "for i in $(seq 100); do for w in $(xwininfo -root -children | "
+            "awk '$1 ~ /^0x/{print $1}'); do xprop -id $w _NET_WM_WINDOW_TYPE 2>/dev/null | "
+            "grep -q _MENU && xwininfo -id $w | grep -q IsViewable && menu=$w && break; done; "
+            "[ -n \"$menu\" ] && break; sleep 0.1; done\n" + pause +
+            "xwd -id \"$menu\" -silent -out " + file("menu.xwd") + "\n"
+            "xdotool key Escape\nsleep 1\nxdotool key Escape\n" + pause +
             // A blank window over the drawing, then Window > Tile Vertically.
             "xdotool key ctrl+n\n" + pause + "xdotool key alt+w\nsleep 1\nxdotool key v\n" +
             pause + "xwd -id \"$id\" -silent -out " + file("tiled.xwd") + " || status=1\n" +
@@ -174,6 +266,34 @@ TEST(WindowManagerScreen, TheHyperlinkDialogStandsTitledAndEscapeClosesItAndTile
     EXPECT_GT(white, 200) << "the dialog shows no buttons";
     EXPECT_FALSE(HasWindowNamed(folder.File("escaped-tree.txt"), "Hyperlink"))
         << "Escape left the dialog open";
+
+    // The Figure menu: the rotations are its seventh and sixth lines of text from the bottom,
+    // above Align, Distribute, Make Same, Operations and HyperLink. Each label's ink is as wide
+    // as its text written in the screen font, not as the text misread as UTF-8 ("90\u00C2\u00B0").
+    CScreenImage menu;
+    ASSERT_TRUE(ReadXwd(folder.File("menu.xwd"), menu)) << "no dump of the Figure menu";
+    const std::vector<std::pair<int, int>> lines =
+        InkLines(menu, 4, menu.width - 4, ScreenFontLineHeight() / 3);
+    ASSERT_GE(lines.size(), 7u) << "the Figure menu shows too few lines";
+    // Words are a space apart; the shortcut column begins further off.
+    const int gap = ScreenFontTextWidth("  ");
+    struct Rotation {
+        const char* name;
+        std::size_t fromBottom;
+        const char* label;   // Windows-1252
+        const char* misread; // the label's UTF-8 bytes read as Windows-1252
+    };
+    for (const Rotation rotation :
+         {Rotation{"Rotate Left", 7, "Rotate Left (90\xB0)", "Rotate Left (90\xC2\xB0)"},
+          Rotation{"Rotate Right", 6, "Rotate Right (90\xB0)", "Rotate Right (90\xC2\xB0)"}}) {
+        const auto [top, bottom] = lines[lines.size() - rotation.fromBottom];
+        const int ink = LabelInkWidth(menu, 4, top, menu.width - 4, bottom, gap);
+        const int right = ScreenFontInkWidth(rotation.label);
+        const int wrong = ScreenFontInkWidth(rotation.misread);
+        ASSERT_GE(wrong - right, 5) << "the screen font does not tell the two labels apart";
+        EXPECT_NEAR(ink, right, 2) << rotation.name << " at rows " << top << " to " << bottom
+                                   << ": the misread label is " << wrong << " pixels wide";
+    }
 
     // Tiled: the drawing's window shows its rectangle in one half of the main window, the new
     // window its blank page in the other, and each has its title bar above, written on, the
