@@ -219,14 +219,23 @@ TEST(WindowManagerScreen, HyperlinkDialogAndFigureMenuShowAsWrittenAndTiledWindo
     CScreenImage tiled;
     CPixelBox fill;
     // A loaded machine may take a while: the run is repeated with longer waits.
+    // Every step's evidence counts: a dialog not yet framed or a menu not yet open is a slow
+    // machine as much as a missing dialog is.
     for (const int wait : {3, 6, 12}) {
+        for (const char* name : {"dialog.txt", "frame.txt", "frame.xwd", "dialog.xwd", "menu.xwd",
+                                 "tiled.xwd"})
+            std::filesystem::remove(folder.File(name));
         ASSERT_TRUE(capture(wait)) << "the capture under xvfb-run failed";
         shown = HasWindowNamed(folder.File("dialog-tree.txt"), "Hyperlink");
         tiled = CScreenImage{};
         fill = CPixelBox{};
         if (ReadXwd(folder.File("tiled.xwd"), tiled))
             fill = FindColor(tiled, kFillPixel);
-        if (shown && fill.Width() > tiled.width / 3)
+        const int framed = WindowInfo(folder.File("dialog.txt"), "Absolute upper-left Y") -
+                           WindowInfo(folder.File("frame.txt"), "Absolute upper-left Y");
+        CScreenImage menuShown;
+        const bool menuDumped = ReadXwd(folder.File("menu.xwd"), menuShown);
+        if (shown && fill.Width() > tiled.width / 3 && framed >= 10 && menuDumped)
             break;
     }
 
