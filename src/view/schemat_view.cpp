@@ -93,6 +93,7 @@ CSchematView::CSchematView()
     AddCombineCommands(); // ---- combining and reversing
     AddLinkCommands();    // ---- double clicks and links
     AddSelectionCommands(); // ---- commands on the selection
+    AddAlignCommands();
 }
 
 CSchematView::~CSchematView()

@@ -69,12 +69,10 @@ BOOL CSchematView::OnArrangeCommand(UINT id)
         return FALSE;
     switch (command->operation) {
     case ArrangeOperation::CopySelectionAsObject: CopySelectionAsObject(command->argument); break;
-    // FIXME: AlignSelection, DistributeHorizontally, DistributeVertically and MakeSameSize
-    // come with the view's editing commands (subsystem 11).
-    case ArrangeOperation::AlignSelection:
-    case ArrangeOperation::DistributeHorizontally:
-    case ArrangeOperation::DistributeVertically:
-    case ArrangeOperation::MakeSameSize: break;
+    case ArrangeOperation::AlignSelection: AlignSelection(command->argument); break;
+    case ArrangeOperation::DistributeHorizontally: DistributeHorizontally(command->argument); break;
+    case ArrangeOperation::DistributeVertically: DistributeVertically(command->argument); break;
+    case ArrangeOperation::MakeSameSize: MakeSameSize(command->argument); break;
     case ArrangeOperation::EditHyperlink: OnEditHyperlink(nullptr); break;
     case ArrangeOperation::OpenHyperlink: OpenHyperlink(nullptr); break;
     case ArrangeOperation::RemoveHyperlink: RemoveHyperlink(nullptr); break;
