@@ -4,7 +4,10 @@
 // to the page centre.
 
 #include "commands/view_edit_pattern.h"
+#include "document/drawing.h"
 #include "document/edit_record.h"
+#include "document/edit_step.h"
+#include "document/undo_history.h"
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
 #include "figure/figure_rows.h"
@@ -16,6 +19,28 @@
 #include <cstddef>
 #include <memory>
 #include <vector>
+
+namespace {
+
+/// The move record the figure's undoable move just made (the newest of the open step) holds
+/// the figures moved together: it takes the list the step shares instead of a copy of its own.
+void ShareMoveList(CFigure& figure, const std::shared_ptr<const std::vector<CFigure*>>& shared)
+{
+    CDrawContext* context = figure.GetContext();
+    CDrawing* drawing = context ? context->GetDrawing() : nullptr;
+    CEditStep* step = drawing ? drawing->GetUndoHistory().GetRecordingStep() : nullptr;
+    if (!step || step->GetSize() == 0)
+        return;
+    CEditRecord* record = step->GetAt(0);
+    if (record->GetKind() != EditKind::MoveObject || record->GetObject() != &figure)
+        return;
+    if (auto* payload = record->GetPayloadAs<PointListPayload>()) {
+        std::vector<CFigure*>().swap(payload->figures);
+        payload->shared = shared;
+    }
+}
+
+} // namespace
 
 void CSchematView::CentreSelectionOnPage(bool alongX, bool alongY)
 {
@@ -37,6 +62,8 @@ void CSchematView::CentreSelectionOnPage(bool alongX, bool alongY)
     CViewEditPattern pattern(*this, EditVariant::OrderOnly);
     m_pContext->BeginChange();
     std::vector<ControlPointRecord> routePoints;
+    // One list of the moved figures serves every move record of the step.
+    const auto shared = std::make_shared<const std::vector<CFigure*>>(list);
     for (std::size_t i = 0; i < list.size(); ++i) {
         CFigure* figure = list[i];
         pattern.Bind(*figure);
@@ -51,6 +78,7 @@ void CSchematView::CentreSelectionOnPage(bool alongX, bool alongY)
                 figure->SetEndConnectKind(0);
         }
         figure->MoveByUndoable(offset, &list);
+        ShareMoveList(*figure, shared);
         if (oneD) {
             figure->SetBeginConnectKind(beginKind);
             figure->SetEndConnectKind(endKind);
@@ -67,15 +95,6 @@ void CSchematView::CentreSelectionOnPage(bool alongX, bool alongY)
     }
     m_pContext->EndChange();
     MoveFiguresWithUndo(routePoints, list);
-    // One list of the moved figures serves every move record.
-    auto shared = std::make_shared<const std::vector<CFigure*>>(list);
-    for (CFigure* figure : list) {
-        auto payload = std::make_unique<PointListPayload>();
-        payload->point = CDPoint(-offset.x, -offset.y);
-        payload->shared = shared;
-        pattern.Record(
-            std::make_unique<CEditRecord>(EditKind::MoveObject, figure, std::move(payload)));
-    }
     pattern.Finish();
 
     // Along the centring axis only: the other coordinate 0 is never scrolled to.
