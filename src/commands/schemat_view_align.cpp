@@ -4,6 +4,7 @@
 
 #include "commands/view_edit_pattern.h"
 #include "document/edit_record.h"
+#include "document/page.h"
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
 #include "platform/files/file_exception.h"
@@ -83,6 +84,36 @@ void ExchangeSort(std::vector<Spread>& items, bool descending)
     }
 }
 
+/// Holds the page's measure of its extent while the figures move one by one, each in a change
+/// batch of its own: the page measures itself once, when released, not after every figure.
+class CHeldPageExtent {
+public:
+    explicit CHeldPageExtent(CDrawContext& context) : m_pPage(context.GetPage())
+    {
+        if (!m_pPage)
+            return;
+        m_bHeld = m_pPage->AreUpdatesHeld();
+        m_pPage->SetUpdatesHeld(TRUE);
+    }
+    ~CHeldPageExtent() { Release(); }
+    CHeldPageExtent(const CHeldPageExtent&) = delete;
+    CHeldPageExtent& operator=(const CHeldPageExtent&) = delete;
+
+    void Release()
+    {
+        if (!m_pPage)
+            return;
+        m_pPage->SetUpdatesHeld(TRUE);
+        m_pPage->SetExtentPending(TRUE);
+        m_pPage->FlushUpdates();
+        m_pPage = nullptr;
+    }
+
+private:
+    CPage* m_pPage = nullptr;
+    BOOL m_bHeld = FALSE;
+};
+
 } // namespace
 
 BOOL CSchematView::MoveFigureBy(CFigure* figure, CDPoint vector)
@@ -134,6 +165,7 @@ void CSchematView::AlignSelection(int mode)
     const Span to = MeasureAlong(*reference, vertical);
     // Each figure moves by its own measure: moving one never changes another's extent.
     CViewEditPattern pattern(*this, EditVariant::OrderOnly);
+    CHeldPageExtent extent(*m_pContext);
     try {
         for (std::size_t i = 1; i < figures.size(); ++i) {
             CFigure* figure = figures[i];
@@ -154,6 +186,7 @@ void CSchematView::AlignSelection(int mode)
         AfxMessageBox(IDS_ALIGN_NO_MEMORY, MB_OK);
     }
     pattern.Record(MarkUnchanged(reference));
+    extent.Release();
     pattern.Finish();
 }
 
@@ -216,6 +249,7 @@ void CSchematView::DistributeSelection(int mode, bool vertical)
         return vertical ? CDPoint(0.0, by) : CDPoint(by, 0.0);
     };
     CViewEditPattern pattern(*this, EditVariant::OrderOnly);
+    CHeldPageExtent extent(*m_pContext);
     try {
         for (const Spread& item : middle) {
             CFigure* figure = item.figure;
@@ -243,6 +277,7 @@ void CSchematView::DistributeSelection(int mode, bool vertical)
     }
     pattern.Record(MarkUnchanged(figures[high]));
     pattern.Record(MarkUnchanged(figures[low]));
+    extent.Release();
     pattern.Finish();
 }
 

@@ -3,6 +3,7 @@
 
 #include "commands/commands_fixture.h"
 #include "document/edit_record.h"
+#include "document/page.h"
 
 #include <gtest/gtest.h>
 
@@ -233,6 +234,25 @@ TEST(AlignCommands, EnabledByTwoQualifyingFiguresDistributeByThree)
     const int steps = window.History().GetStepCount();
     window.Run(kDistributeSpacing);
     EXPECT_EQ(window.History().GetStepCount(), steps);
+}
+
+TEST(AlignCommands, ThePageMeasuresItsExtentOnceNotAfterEveryMovedFigure)
+{
+    for (const UINT id : {kAlignLeft, kDistributeLeft}) {
+        SCOPED_TRACE(id);
+        CommandsWindow window;
+        std::vector<CFigure*> boxes;
+        for (int i = 0; i < 12; ++i)
+            boxes.push_back(window.Box({100.0 + 37 * i, 100.0 + 23 * (i % 5)}, {20, 20}));
+        window.Select(boxes);
+        const CPage& page = *window.document.GetDrawing().GetPage(0);
+        const auto flushes = page.GetScrollRangeFlushes();
+
+        window.Run(id);
+
+        EXPECT_LE(page.GetScrollRangeFlushes() - flushes, 2u);
+        EXPECT_NEAR(ExtentOf(boxes[5]).min.x, id == kAlignLeft ? 100 : 100 + 37 * 5, 1e-9);
+    }
 }
 
 TEST(DistributeCommands, EqualGapsBetweenFourBoxesKeepTheOuterTwo)
