@@ -76,8 +76,8 @@ void ExchangeSort(std::vector<Spread>& items, bool descending)
     const std::size_t count = items.size();
     for (std::size_t i = 0; i < count; ++i) {
         for (std::size_t j = i + 1; j < count; ++j) {
-            const bool swap = descending ? items[i].key < items[j].key
-                                         : items[i].key > items[j].key;
+            const bool swap =
+                descending ? items[i].key < items[j].key : items[i].key > items[j].key;
             if (swap)
                 std::swap(items[i], items[j]);
         }
@@ -225,10 +225,22 @@ void CSchematView::DistributeSelection(int mode, bool vertical)
     double start = 0.0;
     double end = 0.0;
     switch (mode) {
-    case 1: start = spans[low].high; end = spans[high].low; break;
-    case 2: start = spans[low].low; end = spans[high].low; break;
-    case 3: start = spans[low].Centre(); end = spans[high].Centre(); break;
-    default: start = spans[low].high; end = spans[high].high; break;
+    case 1:
+        start = spans[low].high;
+        end = spans[high].low;
+        break;
+    case 2:
+        start = spans[low].low;
+        end = spans[high].low;
+        break;
+    case 3:
+        start = spans[low].Centre();
+        end = spans[high].Centre();
+        break;
+    default:
+        start = spans[low].high;
+        end = spans[high].high;
+        break;
     }
     std::vector<Spread> middle;
     middle.reserve(figures.size());

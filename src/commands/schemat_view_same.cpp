@@ -160,9 +160,12 @@ void CopyTextFormats(CTextBlock& source, CFigure& target)
         target.ApplyParaFormat(TextEditKind::LeftInd, ParaFormatChange(left, 0, -1));
         target.ApplyParaFormat(TextEditKind::RightInd, ParaFormatChange(right, 0, -1));
     }
-    const double block[] = {static_cast<double>(source.GetVAlign()), source.GetTopMargin(),
-                            source.GetBottomMargin(), source.GetLeftMargin(),
-                            source.GetRightMargin(), static_cast<double>(source.GetTextBkgnd())};
+    const double block[] = {static_cast<double>(source.GetVAlign()),
+                            source.GetTopMargin(),
+                            source.GetBottomMargin(),
+                            source.GetLeftMargin(),
+                            source.GetRightMargin(),
+                            static_cast<double>(source.GetTextBkgnd())};
     for (int i = 0; i < 6; ++i)
         target.ApplyTextBlockFormat(TextEditKind::VerticalAlign + i, BlockFormatChange(block[i]));
 }

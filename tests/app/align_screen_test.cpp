@@ -1,8 +1,8 @@
 // Align Left as a new user tries it on a real X server (xvfb-run): three rectangles selected by
 // a rubber band dragged with xdotool, Figure > Align > Left chosen from the keyboard (the Align
 // pop-up has no mnemonic: the arrow keys reach it, its Left item by its mnemonic), then Ctrl+Z,
-// which gives back the view as it was before. Needs xvfb-run, xwd, xwininfo and xdotool
-// (scripts/deps); fails without them.
+// which puts the rectangles back where the first screenshot shows them. Needs xvfb-run, xwd,
+// xwininfo and xdotool (scripts/deps); fails without them.
 
 #include "support/scratch_folder.h"
 #include "support/x_screen.h"
@@ -75,8 +75,8 @@ TEST(AlignScreen, ABandSelectsThreeRectanglesAlignLeftLinesThemUpAndCtrlZGivesTh
     const auto lefts = [&](const CScreenImage& screen) {
         std::vector<int> edges;
         for (const std::uint32_t fill : fills)
-            edges.push_back(FindColor(screen, fill, kBandLeft, kBandTop, kBandRight, kBandBottom)
-                                .left);
+            edges.push_back(
+                FindColor(screen, fill, kBandLeft, kBandTop, kBandRight, kBandBottom).left);
         return edges;
     };
     const auto lined = [&](const CScreenImage& screen) {
@@ -84,6 +84,16 @@ TEST(AlignScreen, ABandSelectsThreeRectanglesAlignLeftLinesThemUpAndCtrlZGivesTh
         return *std::max_element(edges.begin(), edges.end()) -
                    *std::min_element(edges.begin(), edges.end()) <=
                1;
+    };
+    // Where each rectangle's fill shows.
+    const auto boxes = [&](const CScreenImage& screen) {
+        std::vector<int> sides;
+        for (const std::uint32_t fill : fills) {
+            const CPixelBox box =
+                FindColor(screen, fill, kBandLeft, kBandTop, kBandRight, kBandBottom);
+            sides.insert(sides.end(), {box.left, box.top, box.right, box.bottom});
+        }
+        return sides;
     };
     CScreenImage screens[4];
     // A loaded machine may take a while to answer: the play is repeated with longer pauses.
@@ -94,9 +104,7 @@ TEST(AlignScreen, ABandSelectsThreeRectanglesAlignLeftLinesThemUpAndCtrlZGivesTh
             screens[i] = CScreenImage{};
             read = ReadXwd(shots[i], screens[i]) && read;
         }
-        if (read && lined(screens[2]) &&
-            CountDifferences(screens[1], screens[3], kBandLeft, kBandTop, kBandRight,
-                             kBandBottom) == 0)
+        if (read && lined(screens[2]) && boxes(screens[3]) == boxes(screens[0]))
             break;
     }
 
@@ -124,12 +132,16 @@ TEST(AlignScreen, ABandSelectsThreeRectanglesAlignLeftLinesThemUpAndCtrlZGivesTh
 
     // After Align Left their left edges stand in one column, at one of the edges before.
     const std::vector<int> after = lefts(screens[2]);
-    EXPECT_TRUE(lined(screens[2])) << "left edges at " << after[0] << ", " << after[1] << ", "
-                                   << after[2];
+    EXPECT_TRUE(lined(screens[2]))
+        << "left edges at " << after[0] << ", " << after[1] << ", " << after[2];
     EXPECT_NE(std::find(before.begin(), before.end(), after[0]), before.end());
 
-    // Ctrl+Z gives back the view from before Align, frames and all.
-    EXPECT_EQ(
-        CountDifferences(screens[1], screens[3], kBandLeft, kBandTop, kBandRight, kBandBottom), 0)
-        << "the view after Ctrl+Z differs from the view before Align";
+    // Ctrl+Z puts the rectangles back where the first screenshot shows them; the two that
+    // moved are selected again, their frames and handles drawn over them.
+    EXPECT_EQ(boxes(screens[3]), boxes(screens[0]))
+        << "the rectangles after Ctrl+Z are not where they were";
+    EXPECT_GT(FindColor(screens[3], kOtherFramePixel).count +
+                  FindColor(screens[3], kFirstFramePixel).count,
+              0)
+        << "the moved rectangles are not selected again";
 }

@@ -72,9 +72,8 @@ TEST(AlignCommands, EverySideLinesUpWithTheFirstSelectedFigureWhereverItLies)
         std::function<double(const Extent&)> side;
         bool vertical;
     } cases[] = {
-        {32863, left, false},  {32864, centre, false}, {32865, right, false},
-        {32866, top, true},    {32867, middle, true},  {32868, bottom, true},
-        {32862, left, false},
+        {32863, left, false},  {32864, centre, false}, {32865, right, false}, {32866, top, true},
+        {32867, middle, true}, {32868, bottom, true},  {32862, left, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -168,11 +167,20 @@ TEST(AlignCommands, AFigureLockedAlongOneAxisKeepsItButStillRecordsTheMove)
         bool moves;
         std::vector<int> kinds;
     } cases[] = {
-        {"locked in x, aligned left", LockFlag::MoveX, kAlignLeft, false,
+        {"locked in x, aligned left",
+         LockFlag::MoveX,
+         kAlignLeft,
+         false,
          {EditKind::MoveObject, EditKind::MarkUnchanged}},
-        {"locked in x, aligned top", LockFlag::MoveX, kAlignTop, true,
+        {"locked in x, aligned top",
+         LockFlag::MoveX,
+         kAlignTop,
+         true,
          {EditKind::MoveObject, EditKind::MarkUnchanged}},
-        {"locked both ways", LockFlag::MoveX | LockFlag::MoveY, kAlignLeft, false,
+        {"locked both ways",
+         LockFlag::MoveX | LockFlag::MoveY,
+         kAlignLeft,
+         false,
          {EditKind::MarkUnchanged}},
     };
     for (const auto& c : cases) {
@@ -299,12 +307,10 @@ TEST(DistributeCommands, EdgesAndCentresAreSpacedEvenlyInTheirSortedOrder)
         // Left edges 0 .. 90 in steps of 30; the middle two are selected in reverse.
         {"left", kDistributeLeft, {{0, 10}, {70, 10}, {20, 10}, {90, 10}}, {0, 60, 30, 90}},
         // Centres 5 .. 125 in steps of 40.
-        {"centre", kDistributeCentre, {{0, 10}, {60, 30}, {10, 20}, {120, 10}},
-         {0, 70, 35, 120}},
+        {"centre", kDistributeCentre, {{0, 10}, {60, 30}, {10, 20}, {120, 10}}, {0, 70, 35, 120}},
         // Right edges 10 and 130 at the ends; the middle two, taken by right edge descending,
         // get 90 and 50.
-        {"right", kDistributeRight, {{0, 10}, {20, 20}, {25, 40}, {120, 10}},
-         {0, 30, 50, 120}},
+        {"right", kDistributeRight, {{0, 10}, {20, 20}, {25, 40}, {120, 10}}, {0, 30, 50, 120}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

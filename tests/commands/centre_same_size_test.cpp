@@ -157,8 +157,7 @@ TEST(CentreCommands, AConnectorGluedToTwoSelectedRectanglesFollowsThemOnly)
     const POINT shown = window.Context().DocToDevicePoint(page);
     RECT client{};
     window.view.GetClientRect(&client);
-    EXPECT_TRUE(shown.x >= 0 && shown.x <= client.right && shown.y >= 0 &&
-                shown.y <= client.bottom)
+    EXPECT_TRUE(shown.x >= 0 && shown.x <= client.right && shown.y >= 0 && shown.y <= client.bottom)
         << shown.x << ", " << shown.y;
     window.ExpectUndoRedo(before, window.Model());
 }

@@ -135,9 +135,9 @@ TEST(MakeSameStyleCommand, TheWholeTargetTextTakesTheFirstRunsOfTheSource)
     from.ApplyCharFormat(CharFormatChange(20, CharChangeMask::Size, 0, 3), FALSE, FALSE);
     from.ApplyCharFormat(CharFormatChange(8, CharChangeMask::Size, 4, -1), FALSE, FALSE);
     from.ApplyCharFormat(CharFormatChange(3, CharChangeMask::Color, 0, 3), FALSE, FALSE);
-    from.ApplyCharFormat(CharFormatChange(CharRun::kBold | CharRun::kItalic,
-                                          CharChangeMask::Style, 0, 3),
-                         FALSE, FALSE);
+    from.ApplyCharFormat(
+        CharFormatChange(CharRun::kBold | CharRun::kItalic, CharChangeMask::Style, 0, 3), FALSE,
+        FALSE);
     ASSERT_GE(from.GetCharRunCount(), 2u);
     const int paraEnd = from.GetParaRun(0)->End;
     from.InsertParaRun(std::make_unique<ParaRun>(), 1, 4, FALSE);
