@@ -73,10 +73,11 @@ CFigure* AddSizeLine(CommandsWindow& window, CDPoint begin, CDPoint end)
     window.Root().AddChild(std::move(line));
     added->SetContext(&window.Context());
     added->SetTrackMode(-1);
-    // Its length, local pin and text follow its ends as they do after a drag.
+    // Its length, local pin and text follow its ends and height as they do after a drag.
     window.Context().BeginChange();
     for (CCell* cell : {static_cast<CCell*>(&added->BeginX), static_cast<CCell*>(&added->BeginY),
-                        static_cast<CCell*>(&added->EndX), static_cast<CCell*>(&added->EndY)}) {
+                        static_cast<CCell*>(&added->EndX), static_cast<CCell*>(&added->EndY),
+                        static_cast<CCell*>(&added->Height)}) {
         added->OnCellChanged(cell);
         window.Context().CellChanged(cell, added);
     }
@@ -203,6 +204,18 @@ TEST(CentreCommands, GuidesAloneOrFiguresOnLockedLayersMakeNoStep)
         EXPECT_EQ(window.History().GetStepCount(), 0);
         EXPECT_FALSE(window.document.IsModified());
     }
+    // A rectangle whose layer is locked once it is selected.
+    CFigure* box = window.Box({100, 100});
+    box->SetLayer(3);
+    window.Select({box, guide});
+    window.document.GetDrawing().GetLayer(3).bLock = 1;
+    const CDPoint pin = PinOf(box);
+    for (const UINT id : {kCentrePage, kCentreHorizontally, kCentreVertically}) {
+        SCOPED_TRACE(id);
+        window.Run(id);
+        EXPECT_EQ(window.History().GetStepCount(), 0);
+        ExpectNearPoint(PinOf(box), pin, "locked");
+    }
     window.Select({});
     for (const UINT id : {kCentrePage, kCentreHorizontally, kCentreVertically})
         EXPECT_FALSE(window.IsEnabled(id)) << id;
@@ -316,6 +329,19 @@ TEST(MakeSameCommands, ALineIsResizedSymmetricallyAlongItsOwnDirection)
                                     EditKind::SetEndpoint, EditKind::MarkUnchanged}));
         window.ExpectUndoRedo(before, window.Model());
     }
+    // Make Same Size gives a line the reference's height too, and undo takes it back.
+    CommandsWindow window;
+    CFigure* reference = window.Box({300, 300}, {4, 2});
+    CFigure* line = AddSizeLine(window, {100, 200}, {110, 200});
+    const double height = line->Height.GetValue();
+    ASSERT_NE(height, 2.0);
+    window.Select({reference, line});
+    const auto before = window.Model();
+    window.Run(kSameSize);
+    EXPECT_EQ(line->Height.GetValue(), 2.0);
+    EXPECT_NEAR(line->Width.GetValue(), 4, 1e-9);
+    window.ExpectUndoRedo(before, window.Model());
+    EXPECT_EQ(line->Height.GetValue(), height);
 }
 
 TEST(MakeSameCommands, GluedLinesGiveButDoNotTakeGuidesArePassedOverSameSizesStillRecord)
