@@ -35,7 +35,7 @@ constexpr TargetQuery kAlignable{TargetFilter::NotGuide | TargetFilter::NotRoute
                                  TargetFilter::Free};
 
 /// The smallest and largest page coordinates of a figure's handle points along one axis.
-struct Span {
+struct HandleSpan {
     double low = 0.0;
     double high = 0.0;
     double Centre() const { return (low + high) / 2; }
@@ -44,7 +44,7 @@ struct Span {
 
 /// The handle extent of the figure along x, or along y when vertical; the bounds stand in for a
 /// figure without handle points.
-Span MeasureAlong(CFigure& figure, bool vertical)
+HandleSpan MeasureAlong(CFigure& figure, bool vertical)
 {
     CDPoint min;
     CDPoint max;
@@ -52,18 +52,18 @@ Span MeasureAlong(CFigure& figure, bool vertical)
         min = figure.GetBoundsMin();
         max = figure.GetBoundsMax();
     }
-    return vertical ? Span{min.y, max.y} : Span{min.x, max.x};
+    return vertical ? HandleSpan{min.y, max.y} : HandleSpan{min.x, max.x};
 }
 
 /// Names a figure that the command left where it was, so a command that moves nothing still
 /// leaves its step.
-std::unique_ptr<CEditRecord> MarkUnchanged(CFigure* figure)
+std::unique_ptr<CEditRecord> MarkLeftInPlace(CFigure* figure)
 {
     return std::make_unique<CEditRecord>(EditKind::MarkUnchanged, figure);
 }
 
 /// One figure to be spread with the key it is sorted by.
-struct Spread {
+struct SpreadItem {
     CFigure* figure = nullptr;
     double key = 0.0;
 };
@@ -71,7 +71,7 @@ struct Spread {
 /// The exchange sort the distribution orders its figures by: each position takes, in turn, the
 /// smallest key of the positions after it (the largest when descending). Figures of equal keys
 /// keep the order this gives them, which a stable sort would not reproduce.
-void ExchangeSort(std::vector<Spread>& items, bool descending)
+void ExchangeSort(std::vector<SpreadItem>& items, bool descending)
 {
     const std::size_t count = items.size();
     for (std::size_t i = 0; i < count; ++i) {
@@ -162,19 +162,19 @@ void CSchematView::AlignSelection(int mode)
     const bool vertical = mode >= 4;
     const int side = vertical ? mode - 3 : mode; // 1 low edge, 2 centre, 3 high edge
     CFigure* reference = figures.front();
-    const Span to = MeasureAlong(*reference, vertical);
+    const HandleSpan to = MeasureAlong(*reference, vertical);
     // Each figure moves by its own measure: moving one never changes another's extent.
     CViewEditPattern pattern(*this, EditVariant::OrderOnly);
     CHeldPageExtent extent(*m_pContext);
     try {
         for (std::size_t i = 1; i < figures.size(); ++i) {
             CFigure* figure = figures[i];
-            const Span from = MeasureAlong(*figure, vertical);
+            const HandleSpan from = MeasureAlong(*figure, vertical);
             const double by = side == 1   ? to.low - from.low
                               : side == 2 ? to.Centre() - from.Centre()
                                           : to.high - from.high;
             if (by == 0.0) {
-                pattern.Record(MarkUnchanged(figure));
+                pattern.Record(MarkLeftInPlace(figure));
                 continue;
             }
             pattern.Bind(*figure);
@@ -185,7 +185,7 @@ void CSchematView::AlignSelection(int mode)
     } catch (const CMemoryException&) {
         AfxMessageBox(IDS_ALIGN_NO_MEMORY, MB_OK);
     }
-    pattern.Record(MarkUnchanged(reference));
+    pattern.Record(MarkLeftInPlace(reference));
     extent.Release();
     pattern.Finish();
 }
@@ -211,7 +211,7 @@ void CSchematView::DistributeSelection(int mode, bool vertical)
     // The ends are the figures of the smallest and the largest low edge, the first found among
     // equals. They are sought among the figures that may move only: a figure that stays where
     // it is would otherwise bound the span.
-    std::vector<Span> spans;
+    std::vector<HandleSpan> spans;
     spans.reserve(figures.size());
     std::size_t low = 0;
     std::size_t high = 0;
@@ -242,13 +242,13 @@ void CSchematView::DistributeSelection(int mode, bool vertical)
         end = spans[high].high;
         break;
     }
-    std::vector<Spread> middle;
+    std::vector<SpreadItem> middle;
     middle.reserve(figures.size());
     double widths = 0.0;
     for (std::size_t i = 0; i < figures.size(); ++i) {
         if (i == low || i == high)
             continue;
-        const Span& span = spans[i];
+        const HandleSpan& span = spans[i];
         const double key = mode == 3 ? span.Centre() : mode == 4 ? span.high : span.low;
         middle.push_back({figures[i], key});
         widths += span.Size();
@@ -263,14 +263,14 @@ void CSchematView::DistributeSelection(int mode, bool vertical)
     CViewEditPattern pattern(*this, EditVariant::OrderOnly);
     CHeldPageExtent extent(*m_pContext);
     try {
-        for (const Spread& item : middle) {
+        for (const SpreadItem& item : middle) {
             CFigure* figure = item.figure;
-            const Span span = MeasureAlong(*figure, vertical);
+            const HandleSpan span = MeasureAlong(*figure, vertical);
             const double by = mode == 1 || mode == 2 ? start + step - span.low
                               : mode == 3            ? start + step - span.Centre()
                                                      : end - step - span.high;
             if (by == 0.0) {
-                pattern.Record(MarkUnchanged(figure));
+                pattern.Record(MarkLeftInPlace(figure));
             } else {
                 pattern.Bind(*figure);
                 MoveFigureBy(figure, along(by));
@@ -287,8 +287,8 @@ void CSchematView::DistributeSelection(int mode, bool vertical)
     } catch (const CMemoryException&) {
         AfxMessageBox(IDS_ALIGN_NO_MEMORY, MB_OK);
     }
-    pattern.Record(MarkUnchanged(figures[high]));
-    pattern.Record(MarkUnchanged(figures[low]));
+    pattern.Record(MarkLeftInPlace(figures[high]));
+    pattern.Record(MarkLeftInPlace(figures[low]));
     extent.Release();
     pattern.Finish();
 }

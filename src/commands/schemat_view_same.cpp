@@ -29,7 +29,7 @@ constexpr TargetQuery kResizable{TargetFilter::NotGuide | TargetFilter::NotRoute
                                  TargetFilter::Free};
 
 /// The factor that takes a length to the target length; none for a length of 0.
-bool ScaleTo(double target, double length, double& factor)
+bool ScaleToLength(double target, double length, double& factor)
 {
     if (length == 0.0)
         return false;
@@ -50,15 +50,15 @@ void ResizeAboutPin(CViewEditPattern& pattern, CFigure& figure, double width, do
     CDPoint pin = box->reference;
     pattern.Record(std::make_unique<CEditRecord>(EditKind::RestoreBox, &figure, std::move(box)));
     double factor = 1.0;
-    if (ScaleTo(width, size.x, factor))
+    if (ScaleToLength(width, size.x, factor))
         pin.x *= factor;
-    if (ScaleTo(height, size.y, factor))
+    if (ScaleToLength(height, size.y, factor))
         pin.y *= factor;
     figure.RestoreBox(origin.x, origin.y, width, height, pin);
 }
 
 /// Reports one changed cell of the figure to the figure and to its context.
-void ReportChanged(CFigure& figure, CCell& cell)
+void ReportResizedCell(CFigure& figure, CCell& cell)
 {
     figure.OnCellChanged(&cell);
     if (CDrawContext* context = figure.GetContext())
@@ -75,7 +75,7 @@ void ResizeLine(CViewEditPattern& pattern, CFigure& figure, double width, double
                                                      MakeCellEditPayload(figure.Height)));
         figure.Height.SetDouble(height);
         figure.ClearCellFormula(&figure.Height, FALSE);
-        ReportChanged(figure, figure.Height);
+        ReportResizedCell(figure, figure.Height);
     }
     if (figure.Width.GetValue() == width)
         return;
