@@ -20,28 +20,6 @@
 #include <memory>
 #include <vector>
 
-namespace {
-
-/// The move record the figure's undoable move just made (the newest of the open step) holds
-/// the figures moved together: it takes the list the step shares instead of a copy of its own.
-void ShareMoveList(CFigure& figure, const std::shared_ptr<const std::vector<CFigure*>>& shared)
-{
-    CDrawContext* context = figure.GetContext();
-    CDrawing* drawing = context ? context->GetDrawing() : nullptr;
-    CEditStep* step = drawing ? drawing->GetUndoHistory().GetRecordingStep() : nullptr;
-    if (!step || step->GetSize() == 0)
-        return;
-    CEditRecord* record = step->GetAt(0);
-    if (record->GetKind() != EditKind::MoveObject || record->GetObject() != &figure)
-        return;
-    if (auto* payload = record->GetPayloadAs<PointListPayload>()) {
-        std::vector<CFigure*>().swap(payload->figures);
-        payload->shared = shared;
-    }
-}
-
-} // namespace
-
 void CSchematView::CentreSelectionOnPage(bool alongX, bool alongY)
 {
     if (m_Selection.empty() || !m_pDoc)
@@ -63,7 +41,7 @@ void CSchematView::CentreSelectionOnPage(bool alongX, bool alongY)
     m_pContext->BeginChange();
     std::vector<ControlPointRecord> routePoints;
     // One list of the moved figures serves every move record of the step.
-    const auto shared = std::make_shared<const std::vector<CFigure*>>(list);
+    const auto shared = std::make_shared<const CFigureList>(list);
     for (std::size_t i = 0; i < list.size(); ++i) {
         CFigure* figure = list[i];
         pattern.Bind(*figure);
@@ -77,8 +55,7 @@ void CSchematView::CentreSelectionOnPage(bool alongX, bool alongY)
             if (endKind == 1)
                 figure->SetEndConnectKind(0);
         }
-        figure->MoveByUndoable(offset, &list);
-        ShareMoveList(*figure, shared);
+        figure->MoveByUndoable(offset, shared);
         if (oneD) {
             figure->SetBeginConnectKind(beginKind);
             figure->SetEndConnectKind(endKind);

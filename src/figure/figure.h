@@ -41,6 +41,8 @@ struct ParaFormatChange;
 
 class CFigure;
 using CFigureList = std::vector<CFigure*>;
+/// A list of figures moved together, shared by the records of one step.
+using CSharedFigureList = std::shared_ptr<const CFigureList>;
 
 /// The abstract figure: the cells that place, size and format a figure on its page, the rows
 /// of its own sections, its glue and its handles, and the interface through which every other
@@ -161,8 +163,9 @@ public:
     virtual void ApplyParaFormat(int kind, const ParaFormatChange& change);
     /// Sets a block format property of the text block (kinds 97 to 102) with undo.
     virtual void ApplyTextBlockFormat(int kind, const BlockFormatChange& change);
-    /// Moves with undo; a 1-D figure lets go of targets that do not move with it.
-    virtual void MoveByUndoable(CDPoint offset, const CFigureList* movedTogether);
+    /// Moves with undo; a 1-D figure lets go of targets that do not move with it. The move
+    /// record keeps `movedTogether` itself: one list serves all the figures of a step.
+    virtual void MoveByUndoable(CDPoint offset, const CSharedFigureList& movedTogether);
     virtual int GetGeometryRowCount(int /*section*/) { return -1; }
     virtual int GetCharRunCount() { return -1; }
     virtual int GetParaRunCount() { return -1; }

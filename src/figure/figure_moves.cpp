@@ -435,7 +435,7 @@ void CFigure::RotateByUndoable(double delta)
     AddUndoRecord(std::make_unique<CEditRecord>(EditKind::RotateObject, this, std::move(payload)));
 }
 
-void CFigure::MoveByUndoable(CDPoint offset, const CFigureList* movedTogether)
+void CFigure::MoveByUndoable(CDPoint offset, const CSharedFigureList& movedTogether)
 {
     if (m_Is2D) {
         const CDPoint v = PageToParentVector(m_pParent, offset);
@@ -455,8 +455,8 @@ void CFigure::MoveByUndoable(CDPoint offset, const CFigureList* movedTogether)
         if (offset.x == 0.0 && offset.y == 0.0)
             return;
         Invalidate();
-        const bool keepBegin = IsListed(movedTogether, m_pBeginConnect);
-        const bool keepEnd = IsListed(movedTogether, m_pEndConnect);
+        const bool keepBegin = IsListed(movedTogether.get(), m_pBeginConnect);
+        const bool keepEnd = IsListed(movedTogether.get(), m_pEndConnect);
         for (CCell* cell : {static_cast<CCell*>(&BeginX), static_cast<CCell*>(&BeginY),
                             static_cast<CCell*>(&EndX), static_cast<CCell*>(&EndY)})
             ClearCellFormula(cell, TRUE);
@@ -479,7 +479,6 @@ void CFigure::MoveByUndoable(CDPoint offset, const CFigureList* movedTogether)
         return;
     auto payload = std::make_unique<PointListPayload>();
     payload->point = CDPoint(-offset.x, -offset.y);
-    if (movedTogether)
-        payload->figures = *movedTogether;
+    payload->shared = movedTogether;
     AddUndoRecord(std::make_unique<CEditRecord>(EditKind::MoveObject, this, std::move(payload)));
 }
