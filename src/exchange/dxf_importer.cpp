@@ -167,12 +167,6 @@ void CDxfImporter::Import(const std::string& path)
     }
 }
 
-int CDxfImporter::Read(std::FILE* input, CDxfTrace& trace)
-{
-    CDxfScanner scanner(input, trace);
-    return DxfParse(scanner, *this, trace, nullptr);
-}
-
 void CDxfImporter::GetPageCentre(CDPoint& centre) const
 {
     if (m_targetDrawing == nullptr) {

@@ -129,9 +129,6 @@ public:
     /// any failure but a syntax error, which leaves them with the report. Throws CDxfFormatError
     /// when the file cannot be opened or does not parse.
     void Import(const std::string& path);
-    /// Reads the DXF text from an open stream, writing to the trace; 0 when the file was
-    /// accepted, 1 after a syntax error (reported on the trace's error stream).
-    int Read(std::FILE* input, CDxfTrace& trace);
     /// The centre of the target drawing's page in document units at its scale.
     void GetPageCentre(CDPoint& centre) const;
     /// Gives the target drawing the paper, scale and units of the file's header.

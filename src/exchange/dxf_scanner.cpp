@@ -404,8 +404,9 @@ int CDxfScanner::GetChar()
 }
 
 /// Reads one line into m_lineText, keeping at most `keep` characters and passing over the rest;
-/// a carriage return before the newline is dropped.
-CDxfScanner::LineEnd CDxfScanner::ReadLine(std::size_t keep)
+/// a carriage return before the newline is dropped. With LeadingBlanks::PassOver, blanks before the
+/// first other character go to the trace and count against no limit.
+CDxfScanner::LineEnd CDxfScanner::ReadLine(std::size_t keep, LeadingBlanks blanks)
 {
     m_lineText.clear();
     m_lineTooLong = false;
@@ -421,6 +422,11 @@ CDxfScanner::LineEnd CDxfScanner::ReadLine(std::size_t keep)
             if (!m_lineText.empty() && m_lineText.back() == '\r' && !m_lineTooLong)
                 m_lineText.pop_back();
             return LineEnd::Newline;
+        }
+        if (blanks == LeadingBlanks::PassOver && m_lineText.empty() && (c == ' ' || c == '\t')) {
+            const char blank = static_cast<char>(c);
+            m_trace.Write(std::string_view(&blank, 1)); // passed over, whatever their number
+            continue;
         }
         if (m_lineText.size() < keep)
             m_lineText.push_back(static_cast<char>(c));
@@ -460,18 +466,13 @@ int CDxfScanner::DxfLex()
 int CDxfScanner::LexInitial()
 {
     for (;;) {
-        if (ReadLine(kMaxLineLength + 1) == LineEnd::Nothing) {
+        if (ReadLine(kMaxLineLength + 1, LeadingBlanks::PassOver) == LineEnd::Nothing) {
             m_value = {};
             return tEND;
         }
         if (m_lineText.size() > kMaxLineLength)
             return Fail("line longer than 8191 characters");
-        std::string_view text = m_lineText;
-        std::size_t leading = 0;
-        while (leading < text.size() && IsBlank(text[leading]))
-            ++leading;
-        m_trace.Write(text.substr(0, leading)); // blanks before a code are passed over
-        text = TrimBlanks(text);
+        const std::string_view text = TrimBlanks(m_lineText);
         if (text.empty()) {
             m_trace.Write("\n"); // an empty line where a code or type stands is passed over
             continue;

@@ -187,9 +187,10 @@ private:
         Control
     };
     enum class LineEnd { Newline, EndOfInput, Nothing };
+    enum class LeadingBlanks { Keep, PassOver };
 
     int GetChar();
-    LineEnd ReadLine(std::size_t keep);
+    LineEnd ReadLine(std::size_t keep, LeadingBlanks blanks = LeadingBlanks::Keep);
     int LexInitial();
     int LexGroupCode(std::string_view digits);
     int LexValue();
