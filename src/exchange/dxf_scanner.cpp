@@ -418,7 +418,8 @@ CDxfScanner::LineEnd CDxfScanner::ReadLine(std::size_t keep, LeadingBlanks blank
             break;
         any = true;
         if (c == '\n') {
-            ++m_line;
+            if (m_line < std::numeric_limits<int>::max())
+                ++m_line;
             if (!m_lineText.empty() && m_lineText.back() == '\r' && !m_lineTooLong)
                 m_lineText.pop_back();
             return LineEnd::Newline;
