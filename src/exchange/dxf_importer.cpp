@@ -229,10 +229,13 @@ void CDxfImporter::AddTextStyle(const std::string& name, int flags, double heigh
 
 void CDxfImporter::MapLineType()
 {
-    for (auto& [name, lineType] : m_lineTypeTable) {
+    for (auto& entry : m_lineTypeTable) {
+        const std::string& name = entry.first;
+        CDxfLineType& lineType = entry.second;
         const auto fixed = FixedLineTypeNames();
-        const auto found = std::find_if(fixed.begin(), fixed.end(),
-                                        [&name](const auto& entry) { return entry.first == name; });
+        const auto found = std::find_if(fixed.begin(), fixed.end(), [&name](const auto& fixedName) {
+            return fixedName.first == name;
+        });
         if (found != fixed.end()) {
             lineType.m_lineStyle = found->second;
             continue;
