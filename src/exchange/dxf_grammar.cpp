@@ -569,6 +569,10 @@ void CDxfGrammar::ParseEntities()
 {
     m_importer.BeginEntities();
     DxfPair pair = Next();
+    // A drawing with an ENTITIES section and nothing in it has nothing to import: refused as a
+    // syntax error. Other sections may be empty; many writers leave them so.
+    if (IsKeyword(pair, kwEndSection))
+        Stop(pair.line);
     for (;;) {
         if (pair.code == -1)
             Stop(pair.line);

@@ -449,10 +449,18 @@ TEST_F(DxfGrammarTest, ReadsEmptySectionsAndTablesAndASecondSectionEnd)
         Pairs({{0, "SECTION"}, {2, "HEADER"},  {0, "ENDSEC"},  {0, "SECTION"},  {2, "CLASSES"},
                {0, "ENDSEC"},  {0, "SECTION"}, {2, "TABLES"},  {0, "TABLE"},    {0, "ENDTAB"},
                {0, "ENDSEC"},  {9, "$DIMASZ"}, {40, "2.5"},    {0, "ENDSEC"},   {0, "SECTION"},
-               {2, "BLOCKS"},  {0, "ENDSEC"},  {0, "SECTION"}, {2, "ENTITIES"}, {0, "ENDSEC"},
-               {0, "EOF"}});
+               {2, "BLOCKS"},  {0, "ENDSEC"},  {0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"},
+               {0, "ENDSEC"},  {0, "EOF"}});
     EXPECT_EQ(Parse(text), 0) << m_trace.Err();
     EXPECT_TRUE(m_importer.m_pageSetup.fromHeader);
+}
+
+TEST_F(DxfGrammarTest, AnEmptyEntitiesSectionIsASyntaxError)
+{
+    const std::string text =
+        Pairs({{0, "SECTION"}, {2, "ENTITIES"}, {0, "ENDSEC"}, {0, "EOF"}});
+    EXPECT_EQ(Parse(text), 1);
+    EXPECT_NE(m_trace.Err().find("parse error"), std::string::npos) << m_trace.Err();
 }
 
 TEST_F(DxfGrammarTest, ReadsOlderDimensionStylesAndComplexLineTypes)

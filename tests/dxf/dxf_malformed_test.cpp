@@ -120,8 +120,10 @@ TEST(DxfMalformedTest, OutsizedInputsStayBounded)
                     {74, "-2147483648"}}) +
              end,
          0},
-        {"a long run of blanks", std::string(1 << 20, ' ') + "\n" + entities + end, 0},
-        {"a long run of empty lines", std::string(1 << 18, '\n') + entities + end, 0},
+        {"a long run of blanks",
+         std::string(1 << 20, ' ') + "\n" + entities + Pairs({{0, "LINE"}}) + end, 0},
+        {"a long run of empty lines",
+         std::string(1 << 18, '\n') + entities + Pairs({{0, "LINE"}}) + end, 0},
         {"a megabyte line", "1\n" + std::string(1 << 20, 'x') + "\n", 1},
         {"NUL bytes inside a value",
          entities + Pairs({{0, "TEXT"}, {1, std::string_view("a\0b", 3)}}) + end, 0},
