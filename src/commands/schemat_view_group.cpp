@@ -9,6 +9,7 @@
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
 #include "figures/group_figure.h"
+#include "figures/metafile_figure.h"
 #include "platform/framework/cmd_ui.h"
 #include "render/gdi_surface.h"
 #include "text/editing/text_edit_ctrl.h"
@@ -132,16 +133,25 @@ BOOL CSchematView::UngroupSelection()
     if (m_Selection.empty() || !m_pShownFigure || !m_pDoc)
         return FALSE;
     CGroupFigure& shown = *m_pShownFigure;
-    // FIXME: a selected metafile picture is turned into a group of shapes first, and then
-    // dissolved, once the metafile conversion exists; until then only groups count.
+    // A selected metafile picture becomes a group of shapes first, which is then dissolved.
     std::vector<CGroupFigure*> groups;
+    std::vector<CMetafileFigure*> metafiles;
     for (const SelectionEntry* entry : m_Selection) {
-        auto* group = dynamic_cast<CGroupFigure*>(entry->pFigure);
-        if (group && (!entry->pActive || entry->pActive == group) && group->GetParent() == &shown)
+        if (entry->pActive && entry->pActive != entry->pFigure)
+            continue;
+        if (auto* group = dynamic_cast<CGroupFigure*>(entry->pFigure);
+            group && group->GetParent() == &shown)
             groups.push_back(group);
+        if (auto* metafile = dynamic_cast<CMetafileFigure*>(entry->pFigure);
+            metafile && metafile->GetParent() == &shown)
+            metafiles.push_back(metafile);
     }
     m_pContext->BeginChange();
     m_pDoc->BeginEdit();
+    for (CMetafileFigure* metafile : metafiles) {
+        if (CGroupFigure* made = MetafileToGroup(metafile))
+            groups.push_back(made);
+    }
     for (CGroupFigure* group : groups) {
         const int index = shown.IndexOf(group);
         if (index < 0)
@@ -273,9 +283,9 @@ void CSchematView::OnUpdateUngroup(CCmdUI& ui)
         ui.Enable(FALSE);
         return;
     }
-    // FIXME: a selected metafile picture enables Ungroup too once it can be converted.
     for (const SelectionEntry* entry : m_Selection) {
-        if (entry->pFigure && entry->pFigure->GetType() == FigureType::Group) {
+        if (entry->pFigure && (entry->pFigure->GetType() == FigureType::Group ||
+                               entry->pFigure->GetType() == FigureType::Metafile)) {
             ui.Enable(TRUE);
             return;
         }

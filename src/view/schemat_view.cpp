@@ -93,6 +93,7 @@ CSchematView::CSchematView()
     AddCombineCommands(); // ---- combining and reversing
     AddLinkCommands();    // ---- double clicks and links
     AddSelectionCommands(); // ---- commands on the selection
+    AddMetafileCommands();  // ---- between figures and metafiles
 }
 
 CSchematView::~CSchematView()
