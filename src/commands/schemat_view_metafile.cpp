@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,17 @@ CGroupFigure* CSchematView::MetafileToGroup(CMetafileFigure* figure)
     const double scale = m_pContext->GetDrawingScale();
     const double width = figure->Width.GetValue() / scale;
     const double height = figure->Height.GetValue() / scale;
-    const CDPoint origin(figure->OriginX.GetValue(), figure->OriginY.GetValue());
+    CDPoint frameCorner;
+    if (const std::optional<ENHMETAHEADER> header =
+            ParseEnhMetaHeader(GetEnhMetaFileBytes(figure->GetMetafile()))) {
+        const RECT frame = header->rclFrame;
+        const double frameWidth = static_cast<double>(frame.right) - frame.left;
+        const double frameHeight = static_cast<double>(frame.bottom) - frame.top;
+        if (frameWidth != 0)
+            frameCorner.x = frame.left * figure->Width.GetValue() / frameWidth;
+        if (frameHeight != 0)
+            frameCorner.y = frame.top * figure->Height.GetValue() / frameHeight;
+    }
     const FigureTransform placement = figure->GetParentTransform();
     const HENHMETAFILE metafile = figure->GetMetafile();
 
@@ -75,8 +86,13 @@ CGroupFigure* CSchematView::MetafileToGroup(CMetafileFigure* figure)
     }
 
     group->FitToContents();
-    group->OriginX.SetValue(origin.x);
-    group->OriginY.SetValue(origin.y);
+    // The group's pin goes where the picture showed that point: item coordinates count from
+    // the frame's logical origin, the picture's box from the frame's corner.
+    const CDPoint itemPin(group->OriginX.GetValue(), group->OriginY.GetValue());
+    const CDPoint placed = figure->LocalToParent(
+        FigureTransform(), CDPoint(itemPin.x - frameCorner.x, itemPin.y - frameCorner.y));
+    group->OriginX.SetValue(placed.x);
+    group->OriginY.SetValue(placed.y);
     group->SetNegLocPin(-group->LocPinX.GetValue(), -group->LocPinY.GetValue());
     group->SetParentTransform(placement);
     group->MakeXRelativeToParent();
