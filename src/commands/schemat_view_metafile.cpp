@@ -209,7 +209,10 @@ std::vector<std::string> CSchematView::ConvertSelectionToMetafiles()
         area.SetDrawingScale(1.0);
         area.RecalcScale();
 
-        RECT frame = area.DocToDeviceRect(bounds);
+        // The area maps page points from its origin: the bounds are taken there.
+        RECT frame = area.DocToDeviceRect(CDRect(box.left + bounds.left, box.top + bounds.top,
+                                                 box.left + bounds.right,
+                                                 box.top + bounds.bottom));
         frame.right += 2;
         frame.bottom += 2;
         frame = {frame.left * 2540 / dpiX, frame.top * 2540 / dpiY, frame.right * 2540 / dpiX,
@@ -228,10 +231,11 @@ std::vector<std::string> CSchematView::ConvertSelectionToMetafiles()
         metafile.SetMapMode(MM_TEXT);
         area.SetDC(&metafile);
         area.GetSurface()->SetDeviceKind(SurfaceKind::Metafile);
-        area.SetChangeRect(CDRect(frame.left, frame.top, frame.right, frame.bottom));
         CDrawContext* previous = figure->GetContext();
         figure->SetContext(&area);
         figure->GetDisplayRect();
+        // The whole figure is to be drawn: the change rectangle is in page units.
+        area.SetChangeRect(figure->GetDisplayRectValue());
         figure->Draw();
         area.SetDC(nullptr);
         const HENHMETAFILE written = metafile.CloseEnhanced();

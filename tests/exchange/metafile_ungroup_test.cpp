@@ -2,6 +2,7 @@
 
 #include "commands/commands_fixture.h"
 #include "exchange/emf_fixture.h"
+#include "exchange/vector_importer.h"
 #include "figures/metafile_figure.h"
 #include "support/scratch_folder.h"
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,4 +146,89 @@ TEST(MetafileUngroupTest, ConvertWritesEachWholeFigureOtherThanPictures)
         DeleteEnhMetaFile(written);
     }
     std::filesystem::current_path(previous);
+}
+
+TEST(MetafileUngroupTest, ConvertedFiguresComeBackWithinAPixel)
+{
+    struct Case {
+        const char* name;
+        std::function<CFigure*(MetafileWindow&)> make;
+    };
+    const Case cases[] = {
+        {"rectangle", [](MetafileWindow& w) { return w.Box({100, 100}, {120, 60}); }},
+        {"ellipse",
+         [](MetafileWindow& w) {
+             std::unique_ptr<CFigure> made = w.view.CreateEllipseFromDrag({100, 100}, {220, 180});
+             CFigure* figure = made.get();
+             w.document.InsertFigure(std::move(made), w.Root(), -1);
+             figure->SetTrackMode(-1);
+             return figure;
+         }},
+        {"line",
+         [](MetafileWindow& w) {
+             CVectorImporter importer(1.0);
+             importer.AddPathBegin({});
+             importer.AddLine(CVectorLine(CDPoint(100, 100), CDPoint(260, 180)));
+             importer.AddPathEnd(CVectorPathEnd(0));
+             importer.BuildFigures(&w.Root(), nullptr);
+             return w.Order().back();
+         }},
+        {"spline",
+         [](MetafileWindow& w) {
+             CVectorImporter importer(1.0);
+             CVectorBezier bezier;
+             bezier.m_points = {CDPoint(100, 100), CDPoint(140, 200), CDPoint(200, 200),
+                                CDPoint(240, 100)};
+             importer.AddPathBegin({});
+             importer.AddBezier(bezier);
+             importer.AddPathEnd(CVectorPathEnd(0));
+             importer.BuildFigures(&w.Root(), nullptr);
+             return w.Order().back();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScratchFolder folder;
+        const std::filesystem::path previous = std::filesystem::current_path();
+        std::filesystem::current_path(folder.GetPath());
+        {
+            MetafileWindow window;
+            window.document.SetTitle("Trip");
+            CFigure* source = c.make(window);
+            window.Select({source});
+            window.Run(kConvert);
+            const std::string name = "Trip_" + std::to_string(source->GetId()) + ".emf";
+            CDPoint min;
+            CDPoint max;
+            source->GetBounds(min, max);
+
+            auto made = std::make_unique<CMetafileFigure>();
+            CMetafileFigure* picture = made.get();
+            made->SetContext(&window.Context());
+            ASSERT_TRUE(made->LoadEnhancedFile(name.c_str()));
+            const double w = made->Width.GetValue();
+            const double h = made->Height.GetValue();
+            // Convert draws the figure's box from its top-left corner on the page.
+            const CDPoint a = source->LocalToPage(CDPoint(0, 0));
+            const CDPoint b =
+                source->LocalToPage(CDPoint(source->Width.GetValue(), source->Height.GetValue()));
+            const CDPoint low(std::min(a.x, b.x), std::min(a.y, b.y));
+            made->SetPinPosition(low.x + w / 2, low.y + h / 2);
+            window.document.InsertFigure(std::move(made), window.Root(), -1);
+            window.document.BeginEdit();
+            CGroupFigure* group = window.view.MetafileToGroup(picture);
+            window.document.EndEdit();
+            ASSERT_NE(group, nullptr);
+            ASSERT_GT(group->GetChildCount(), 0u);
+            CDPoint backMin;
+            CDPoint backMax;
+            group->GetBounds(backMin, backMax);
+            const double pixel = 254.0 / 96;
+            EXPECT_NEAR(backMin.x, min.x, pixel);
+            EXPECT_NEAR(backMin.y, min.y, pixel);
+            EXPECT_NEAR(backMax.x, max.x, pixel);
+            EXPECT_NEAR(backMax.y, max.y, pixel);
+        }
+        std::filesystem::current_path(previous);
+    }
 }
