@@ -3,6 +3,7 @@
 
 #include "exchange/emf_importer.h"
 #include "exchange/emf_fixture.h"
+#include "exchange/emf_shapes_fuzz.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -290,13 +292,41 @@ TEST(EmfImporterTest, EveryCorpusMetafileIsReadOrRefused)
         const HENHMETAFILE handle = GetEnhMetaFile(entry.path().c_str());
         if (!handle)
             continue; // not a metafile the figure would hold
-        try {
-            CEmfImporter importer(handle, 1000, 1000, 1.0);
-            EXPECT_LE(importer.GetItems().size(), CEmfImporter::kMaxItems) << entry.path();
-            ++read;
-        } catch (int) {
-        }
+        // The shapes are built as Ungroup builds them.
+        const std::span<const BYTE> bytes = GetEnhMetaFileBytes(handle);
+        EXPECT_EQ(emf_shapes_fuzz::Run(bytes), 0) << entry.path();
+        ++read;
         DeleteEnhMetaFile(handle);
     }
     EXPECT_GT(read, 0);
+}
+
+TEST(EmfImporterTest, FuzzSeedsBecomeShapesOrAreRefused)
+{
+    const std::filesystem::path folder =
+        std::filesystem::path(SCHEMOGRAPH_TEST_DATA) / "exchange" / "fuzz" / "emf_shapes";
+    int seeds = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                              std::istreambuf_iterator<char>());
+        EXPECT_EQ(emf_shapes_fuzz::Run(bytes), 0) << entry.path();
+        ++seeds;
+    }
+    EXPECT_GT(seeds, 0);
+    // Our own fixtures with every handled record kind.
+    CEmfBytes bytes;
+    bytes.Font(1, -30, u"Arial")
+        .Record(EMR_SELECTOBJECT, {1})
+        .TextW(10, 10, u"Text")
+        .Record(EMR_ELLIPSE, {0, 0, 40, 20})
+        .Record(EMR_BEGINPATH, {})
+        .Record(EMR_MOVETOEX, {0, 0})
+        .Record(EMR_LINETO, {30, 0})
+        .Record(EMR_ARCTO, {0, 0, 60, 60, 60, 30, 30, 60})
+        .Points16(EMR_POLYBEZIERTO16, {{10, 10}, {20, 20}, {0, 30}})
+        .Record(EMR_CLOSEFIGURE, {})
+        .Record(EMR_STROKEANDFILLPATH, {0, 0, -1, -1});
+    const std::vector<BYTE> made = bytes.Finish();
+    EXPECT_EQ(emf_shapes_fuzz::Run(made), 0);
 }
