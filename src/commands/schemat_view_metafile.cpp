@@ -95,9 +95,6 @@ CGroupFigure* CSchematView::MetafileToGroup(CMetafileFigure* figure)
     group->OriginY.SetValue(placed.y);
     group->SetNegLocPin(-group->LocPinX.GetValue(), -group->LocPinY.GetValue());
     group->SetParentTransform(placement);
-    group->MakeXRelativeToParent();
-    group->MakeYRelativeToParent();
-    group->CompileFormulas();
     group->UpdateChildrenRecursive();
     group->UpdateBounds();
     group->ResetHandleRecords();
@@ -108,6 +105,8 @@ CGroupFigure* CSchematView::MetafileToGroup(CMetafileFigure* figure)
             table.Add(static_cast<WORD>(i), drawing.GetFonts()[i]);
         m_pDoc->RegisterMissingFonts(table);
     }
+    // Inserting makes the group's placement relative to the shown group and compiles the
+    // formulas of the group and its shapes.
     m_pDoc->InsertFigure(std::move(made), shown, index);
     SelectFigure(group, TRUE);
     m_pDoc->RecordEdit(std::make_unique<CEditRecord>(

@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +45,45 @@ struct MetafileWindow : CommandsWindow {
         return figure;
     }
 };
+
+/// emf2svg-conv turns the file into an SVG document.
+void ExpectConverterReads(const std::string& emf)
+{
+    constexpr const char* kConverter = "/usr/bin/emf2svg-conv";
+    ASSERT_TRUE(std::filesystem::exists(kConverter))
+        << "emf2svg-conv (package emf2svg) is not installed (scripts/deps installs it)";
+    const std::string svg = emf + ".svg";
+    const std::string command = std::string(kConverter) + " -i '" + emf + "' -o '" + svg + "' 2>&1";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            output += buffer;
+        EXPECT_EQ(pclose(pipe), 0) << output;
+    }
+    std::ifstream file(svg);
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("</svg>"), std::string::npos) << output;
+}
+
+/// The frame is the figure's size in 0.01 mm with two pixels more; the description names the
+/// program, the title and the id.
+void ExpectFrameAndDescription(const std::string& emf, CFigure& figure,
+                               const std::string& description)
+{
+    const HENHMETAFILE metafile = GetEnhMetaFile(emf.c_str());
+    ASSERT_NE(metafile, 0u);
+    ENHMETAHEADER header{};
+    GetEnhMetaFileHeader(metafile, sizeof header, &header);
+    const double pixel = 2540.0 / 96; // 0.01 mm
+    EXPECT_EQ(header.rclFrame.left, 0);
+    EXPECT_EQ(header.rclFrame.top, 0);
+    EXPECT_NEAR(header.rclFrame.right, figure.Width.GetValue() * 10 + 2 * pixel, 2 * pixel);
+    EXPECT_NEAR(header.rclFrame.bottom, figure.Height.GetValue() * 10 + 2 * pixel, 2 * pixel);
+    EXPECT_EQ(GetEnhMetaFileDescription(metafile).substr(0, description.size()), description);
+    DeleteEnhMetaFile(metafile);
+}
 
 } // namespace
 
@@ -201,6 +243,9 @@ TEST(MetafileUngroupTest, ConvertedFiguresComeBackWithinAPixel)
             CDPoint min;
             CDPoint max;
             source->GetBounds(min, max);
+            ExpectConverterReads(name);
+            ExpectFrameAndDescription(name, *source,
+                                      "Schemat-Trip-" + std::to_string(source->GetId()));
 
             auto made = std::make_unique<CMetafileFigure>();
             CMetafileFigure* picture = made.get();
