@@ -5,6 +5,7 @@
 #include "commands/commands_fixture.h"
 #include "figures/picture_figure.h"
 #include "geometry/figure/geometry_figure.h"
+#include "geometry/golden_image.h"
 #include "geometry/geometry_section.h"
 #include "text/text_block.h"
 
@@ -420,4 +421,45 @@ TEST(VectorBuilderTest, WantedHeightGrowsTheSizeByWholePoints)
         EXPECT_EQ(run->Size.GetInt() > 10, c.grows) << c.height;
         EXPECT_LE(run->Size.GetInt(), 1638) << c.height;
     }
+}
+
+TEST(VectorBuilderTest, TextsOfEveryAlignmentMatchTheirGoldenImage)
+{
+    // One text per alignment code in a cell of its own, with a cross on its position; the
+    // texts turned by 20 degrees turn about the position, the unaligned one about its box.
+    DisplayWindow window(800, 600, 2000, 1500);
+    window.document.SetGridShown(FALSE);
+    CVectorImporter importer(1.0);
+    const int codes[] = {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+    for (int i = 0; i < 16; ++i) {
+        const CDPoint p(100 + (i % 4) * 500, 120 + (i / 4) * 370);
+        importer.AddPathBegin({});
+        importer.AddLine(Line(p.x - 20, p.y, p.x + 20, p.y));
+        importer.AddPathEnd(CVectorPathEnd(0));
+        importer.AddPathBegin({});
+        importer.AddLine(Line(p.x, p.y - 20, p.x, p.y + 20));
+        importer.AddPathEnd(CVectorPathEnd(0));
+        CVectorText text;
+        text.SetFaceName("Arial");
+        text.m_position = CDPoint(p.x + 100, p.y + 80);
+        text.m_angle = i % 2 ? 20 : 0;
+        text.m_align = codes[i];
+        const std::string label = "Code " + std::to_string(codes[i]);
+        text.SetText(label.c_str(), static_cast<int>(label.size()));
+        importer.AddText(text);
+        importer.AddPathBegin({});
+        importer.AddLine(Line(p.x + 90, p.y + 80, p.x + 110, p.y + 80));
+        importer.AddLine(Line(p.x + 100, p.y + 70, p.x + 100, p.y + 90));
+        importer.AddPathEnd(CVectorPathEnd(0));
+    }
+    auto made = std::make_unique<CGroupFigure>();
+    CGroupFigure* group = made.get();
+    group->SetContext(&window.Context());
+    group->SetParent(&window.Root());
+    group->SetParentTransform(window.Root().GetChildTransform());
+    window.Root().AddChild(std::move(made));
+    ASSERT_EQ(importer.BuildFigures(group, &window.view), 0);
+    group->UpdateBounds();
+    window.Paint();
+    golden::ExpectMatchesGolden(*window.Picture(), "../exchange/text_alignments.png");
 }
