@@ -4,6 +4,7 @@
 #include "exchange/emf_fixture.h"
 #include "exchange/vector_importer.h"
 #include "figures/metafile_figure.h"
+#include "support/message_box_script.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -182,6 +183,15 @@ TEST(MetafileUngroupTest, ConvertWritesEachWholeFigureOtherThanPictures)
                                              "Plan_" + std::to_string(line->GetId()) + ".emf"};
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(names, expected);
+        // A member selected inside the group writes nothing.
+        for (const std::string& written : names)
+            std::filesystem::remove(std::filesystem::path(folder.GetPath()) / written);
+        window.Select({group});
+        ASSERT_TRUE(window.view.SetActiveMember(group, a));
+        window.Run(kConvert);
+        EXPECT_TRUE(std::filesystem::is_empty(folder.GetPath()));
+        window.Select({group, line});
+        window.Run(kConvert);
         const HENHMETAFILE written = GetEnhMetaFile(expected.front().c_str());
         ASSERT_NE(written, 0u);
         EXPECT_EQ(GetEnhMetaFileDescription(written).substr(0, 13), "Schemat-Plan-");
@@ -276,4 +286,27 @@ TEST(MetafileUngroupTest, ConvertedFiguresComeBackWithinAPixel)
         }
         std::filesystem::current_path(previous);
     }
+}
+
+TEST(MetafileUngroupTest, ConvertNamesEveryFileItCouldNotWrite)
+{
+    // The title leads into a folder that does not exist: neither file can be written, and one
+    // message names both.
+    CScratchFolder folder;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.GetPath());
+    {
+        MetafileWindow window;
+        window.document.SetTitle("missing/Plan");
+        CFigure* a = window.Box({0, 0});
+        CFigure* b = window.Box({200, 0});
+        window.Select({a, b});
+        CMessageBoxScript boxes;
+        boxes.Answer(IDOK, "These metafile files could not be written:\nmissing/Plan_" +
+                               std::to_string(a->GetId()) + ".emf\nmissing/Plan_" +
+                               std::to_string(b->GetId()) + ".emf");
+        window.Run(kConvert);
+        EXPECT_TRUE(std::filesystem::is_empty(folder.GetPath()));
+    }
+    std::filesystem::current_path(previous);
 }
