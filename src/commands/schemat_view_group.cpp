@@ -133,24 +133,25 @@ BOOL CSchematView::UngroupSelection()
     if (m_Selection.empty() || !m_pShownFigure || !m_pDoc)
         return FALSE;
     CGroupFigure& shown = *m_pShownFigure;
-    // A selected metafile picture becomes a group of shapes first, which is then dissolved.
-    std::vector<CGroupFigure*> groups;
-    std::vector<CMetafileFigure*> metafiles;
+    // A selected metafile picture becomes a group of shapes first, which is then dissolved in
+    // its turn; a picture that cannot be read is passed over.
+    std::vector<CFigure*> collected;
     for (const SelectionEntry* entry : m_Selection) {
-        if (entry->pActive && entry->pActive != entry->pFigure)
+        CFigure* figure = entry->pFigure;
+        if (!figure || (entry->pActive && entry->pActive != figure) ||
+            figure->GetParent() != &shown)
             continue;
-        if (auto* group = dynamic_cast<CGroupFigure*>(entry->pFigure);
-            group && group->GetParent() == &shown)
-            groups.push_back(group);
-        if (auto* metafile = dynamic_cast<CMetafileFigure*>(entry->pFigure);
-            metafile && metafile->GetParent() == &shown)
-            metafiles.push_back(metafile);
+        if (dynamic_cast<CGroupFigure*>(figure) || dynamic_cast<CMetafileFigure*>(figure))
+            collected.push_back(figure);
     }
     m_pContext->BeginChange();
     m_pDoc->BeginEdit();
-    for (CMetafileFigure* metafile : metafiles) {
-        if (CGroupFigure* made = MetafileToGroup(metafile))
-            groups.push_back(made);
+    std::vector<CGroupFigure*> groups;
+    for (CFigure* figure : collected) {
+        if (auto* metafile = dynamic_cast<CMetafileFigure*>(figure))
+            figure = MetafileToGroup(metafile);
+        if (auto* group = dynamic_cast<CGroupFigure*>(figure))
+            groups.push_back(group);
     }
     for (CGroupFigure* group : groups) {
         const int index = shown.IndexOf(group);
