@@ -339,7 +339,8 @@ void CVectorFigureBuilder::ApplyStyle(CGeometryFigure& figure, const CVectorPath
     }
 }
 
-bool IsDegenerateOutline(CGeometryFigure& figure)
+/// A single section of a Start row and one row at the same point outlines nothing.
+static bool IsDegenerateOutline(CGeometryFigure& figure)
 {
     if (figure.GetGeometrySectionCount() != 1)
         return false;
