@@ -9,6 +9,7 @@
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
 #include "figures/group_figure.h"
+#include "figures/metafile_figure.h"
 #include "platform/framework/cmd_ui.h"
 #include "render/gdi_surface.h"
 #include "text/editing/text_edit_ctrl.h"
@@ -132,16 +133,26 @@ BOOL CSchematView::UngroupSelection()
     if (m_Selection.empty() || !m_pShownFigure || !m_pDoc)
         return FALSE;
     CGroupFigure& shown = *m_pShownFigure;
-    // FIXME: a selected metafile picture is turned into a group of shapes first, and then
-    // dissolved, once the metafile conversion exists; until then only groups count.
-    std::vector<CGroupFigure*> groups;
+    // A selected metafile picture becomes a group of shapes first, which is then dissolved in
+    // its turn; a picture that cannot be read is passed over.
+    std::vector<CFigure*> collected;
     for (const SelectionEntry* entry : m_Selection) {
-        auto* group = dynamic_cast<CGroupFigure*>(entry->pFigure);
-        if (group && (!entry->pActive || entry->pActive == group) && group->GetParent() == &shown)
-            groups.push_back(group);
+        CFigure* figure = entry->pFigure;
+        if (!figure || (entry->pActive && entry->pActive != figure) ||
+            figure->GetParent() != &shown)
+            continue;
+        if (dynamic_cast<CGroupFigure*>(figure) || dynamic_cast<CMetafileFigure*>(figure))
+            collected.push_back(figure);
     }
     m_pContext->BeginChange();
     m_pDoc->BeginEdit();
+    std::vector<CGroupFigure*> groups;
+    for (CFigure* figure : collected) {
+        if (auto* metafile = dynamic_cast<CMetafileFigure*>(figure))
+            figure = MetafileToGroup(metafile);
+        if (auto* group = dynamic_cast<CGroupFigure*>(figure))
+            groups.push_back(group);
+    }
     for (CGroupFigure* group : groups) {
         const int index = shown.IndexOf(group);
         if (index < 0)
@@ -273,9 +284,9 @@ void CSchematView::OnUpdateUngroup(CCmdUI& ui)
         ui.Enable(FALSE);
         return;
     }
-    // FIXME: a selected metafile picture enables Ungroup too once it can be converted.
     for (const SelectionEntry* entry : m_Selection) {
-        if (entry->pFigure && entry->pFigure->GetType() == FigureType::Group) {
+        if (entry->pFigure && (entry->pFigure->GetType() == FigureType::Group ||
+                               entry->pFigure->GetType() == FigureType::Metafile)) {
             ui.Enable(TRUE);
             return;
         }

@@ -93,7 +93,8 @@ CSchematView::CSchematView()
     AddCombineCommands(); // ---- combining and reversing
     AddLinkCommands();    // ---- double clicks and links
     AddSelectionCommands(); // ---- commands on the selection
-    AddAlignCommands();
+    AddAlignCommands();     // ---- align, distribute, centre, make same
+    AddMetafileCommands();  // ---- between figures and metafiles
 }
 
 CSchematView::~CSchematView()
