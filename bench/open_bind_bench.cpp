@@ -535,17 +535,34 @@ int main(int argc, char** argv)
     RegisterResourceStrings();
     RegisterResourceBitmaps();
     RegisterCompoundStorageProvider();
-    // --write_drawing=PATH keeps the drawing of the largest size at PATH instead of timing,
-    // for opening it in the program.
+    // --write_drawing=PATH keeps the drawing of the largest size (or of --figures=N) at PATH
+    // instead of timing, for opening it in the program; --open_drawing=PATH opens and shows
+    // the drawing at PATH once, for a profiler.
     constexpr std::string_view kWriteOption = "--write_drawing=";
-    if (argc == 2 && std::string_view(argv[1]).starts_with(kWriteOption)) {
-        const Files* files = FilesFor(kSizes[std::size(kSizes) - 1]);
+    constexpr std::string_view kFiguresOption = "--figures=";
+    constexpr std::string_view kOpenOption = "--open_drawing=";
+    if (argc == 2 && std::string_view(argv[1]).starts_with(kOpenOption)) {
+        const std::string path(std::string_view(argv[1]).substr(kOpenOption.size()));
+        ShownDocument shown;
+        return shown.Open(path) ? 0 : 1;
+    }
+    if ((argc == 2 || argc == 3) && std::string_view(argv[1]).starts_with(kWriteOption)) {
+        int figures = kSizes[std::size(kSizes) - 1];
+        if (argc == 3) {
+            const std::string_view option(argv[2]);
+            if (!option.starts_with(kFiguresOption))
+                return 2;
+            figures = std::atoi(argv[2] + kFiguresOption.size());
+            if (figures < kFiguresPerUnit)
+                return 2;
+        }
+        const Files* files = FilesFor(figures);
         const std::string path(std::string_view(argv[1]).substr(kWriteOption.size()));
         std::error_code error;
         if (files)
             std::filesystem::copy_file(files->drawing, path,
                                        std::filesystem::copy_options::overwrite_existing, error);
-        for (const auto& [figures, made] : FileCache()) {
+        for (const auto& [count, made] : FileCache()) {
             std::filesystem::remove(made.drawing);
             std::filesystem::remove(made.svg);
         }

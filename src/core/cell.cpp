@@ -8,8 +8,12 @@
 #include "platform/framework/string_table.h"
 #include "platform/text/win_format.h"
 
+#include <sanitizer/asan_interface.h>
+
+#include <cstddef>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -45,7 +49,84 @@ CHandleRegistry<CCell>& GetCellHandles()
     return *registry;
 }
 
+// The scaled parts of cells, taken from slabs through a free list: drawings hold tens of
+// scaled cells per figure, and taking each part from the heap cost more than everything else
+// of making a cell scaled. Slabs are kept for the next parts, never given back. Free slots are
+// poisoned for the address sanitizer, so a part used after its cell let it go is still caught.
+// Cells live on the user-interface thread only.
+template <std::size_t Size, std::size_t Align>
+class CPartPool {
+public:
+    void* Take()
+    {
+        if (!m_pFree)
+            Grow();
+        Slot* slot = m_pFree;
+        ASAN_UNPOISON_MEMORY_REGION(slot, sizeof(Slot));
+        m_pFree = slot->next;
+        return slot;
+    }
+
+    void Give(void* part)
+    {
+        auto* slot = static_cast<Slot*>(part);
+        slot->next = m_pFree;
+        m_pFree = slot;
+        ASAN_POISON_MEMORY_REGION(slot, sizeof(Slot));
+    }
+
+private:
+    union Slot {
+        Slot* next;
+        alignas(Align) unsigned char part[Size];
+    };
+    static constexpr std::size_t kSlotsPerSlab = 2048;
+
+    void Grow()
+    {
+        m_Slabs.push_back(std::make_unique<Slot[]>(kSlotsPerSlab));
+        Slot* slab = m_Slabs.back().get();
+        for (std::size_t i = kSlotsPerSlab; i-- > 0;) {
+            slab[i].next = m_pFree;
+            m_pFree = &slab[i];
+        }
+        ASAN_POISON_MEMORY_REGION(slab, sizeof(Slot) * kSlotsPerSlab);
+    }
+
+    Slot* m_pFree = nullptr;
+    std::vector<std::unique_ptr<Slot[]>> m_Slabs;
+};
+
+constexpr std::size_t kScaledPartSize = 24;
+constexpr std::size_t kScaledPartAlign = 8;
+using CScaledPartPool = CPartPool<kScaledPartSize, kScaledPartAlign>;
+
+CScaledPartPool& ScaledParts()
+{
+    // Never destroyed, as the cell handles: cells that die during exit still give parts back.
+    alignas(CScaledPartPool) static unsigned char storage[sizeof(CScaledPartPool)];
+    static auto* const pool = new (storage) CScaledPartPool;
+    return *pool;
+}
+
 } // namespace
+
+void* CCell::ScaledBlock::operator new(std::size_t size)
+{
+    static_assert(sizeof(ScaledBlock) == kScaledPartSize && alignof(ScaledBlock) <= kScaledPartAlign);
+    if (size != sizeof(ScaledBlock))
+        return ::operator new(size);
+    return ScaledParts().Take();
+}
+
+void CCell::ScaledBlock::operator delete(void* block, std::size_t size)
+{
+    if (size != sizeof(ScaledBlock)) {
+        ::operator delete(block, size);
+        return;
+    }
+    ScaledParts().Give(block);
+}
 
 // Rows and figures embed many cells: a double cell stays within half a cache line.
 static_assert(sizeof(CDoubleCell) <= 32);
@@ -67,6 +148,7 @@ CCell* LookupCellHandle(DWORD handle)
 
 CCell::~CCell()
 {
+    FreeFormula();
     if (!HasState(CellState::HasHandle))
         return;
     CHandleRegistry<CCell>& handles = GetCellHandles();
@@ -76,24 +158,53 @@ CCell::~CCell()
 
 CCell::FormulaBlock& CCell::Formula()
 {
-    if (!m_pFormula)
-        m_pFormula = std::make_unique<FormulaBlock>();
-    return *m_pFormula;
+    if (FormulaBlock* full = Full())
+        return *full;
+    auto block = std::make_unique<FormulaBlock>();
+    if (m_pFormula)
+        static_cast<ScaledBlock&>(*block) = *m_pFormula;
+    FreeFormula();
+    m_pFormula = block.release();
+    SetState(CellState::FullBlock, TRUE);
+    return *static_cast<FormulaBlock*>(m_pFormula);
+}
+
+void CCell::FreeFormula()
+{
+    if (FormulaBlock* full = Full())
+        delete full;
+    else
+        delete m_pFormula;
+    m_pFormula = nullptr;
+    SetState(CellState::FullBlock, FALSE);
 }
 
 void CCell::TrimFormula()
 {
-    if (m_pFormula && m_pFormula->text.empty() && !m_pFormula->tokens &&
-        m_pFormula->scaled == ScaledForm::None)
-        m_pFormula.reset();
+    if (!m_pFormula)
+        return;
+    const FormulaBlock* full = Full();
+    if (full && (!full->text.empty() || full->tokens))
+        return;
+    if (m_pFormula->scaled == ScaledForm::None) {
+        FreeFormula();
+    } else if (full) {
+        // The scaled part is all that is left: keep that alone.
+        auto part = std::make_unique<ScaledBlock>(static_cast<const ScaledBlock&>(*full));
+        FreeFormula();
+        m_pFormula = part.release();
+    }
 }
 
 void CCell::StoreFormulaText(std::string text)
 {
-    if (text.empty() && !m_pFormula)
+    if (text.empty()) {
+        if (FormulaBlock* full = Full())
+            full->text.clear();
+        TrimFormula();
         return;
+    }
     Formula().text = std::move(text);
-    TrimFormula();
 }
 
 void CCell::SetFormulaText(const std::string& text)
@@ -104,13 +215,18 @@ void CCell::SetFormulaText(const std::string& text)
 const std::string& CCell::GetFormula() const
 {
     static const std::string empty;
-    return m_pFormula ? m_pFormula->text : empty;
+    const FormulaBlock* full = Full();
+    return full ? full->text : empty;
 }
 
 void CCell::ReplaceTokens(std::unique_ptr<CTokenArray> tokens)
 {
     if (!m_pFormula && !tokens)
         return;
+    if (!tokens && !Full()) {
+        FreeFormula(); // the scaled part alone, now dropped
+        return;
+    }
     FormulaBlock& formula = Formula();
     if (formula.tokens && g_FormulaEngine.IsEvaluating())
         g_FormulaEngine.RetireTokens(std::move(formula.tokens));
@@ -121,24 +237,30 @@ void CCell::ReplaceTokens(std::unique_ptr<CTokenArray> tokens)
 
 void CCell::SetScaledForm(ScaledForm form, CCell* referencedCell, double number)
 {
-    FormulaBlock& formula = Formula();
-    if (formula.tokens && g_FormulaEngine.IsEvaluating())
-        g_FormulaEngine.RetireTokens(std::move(formula.tokens));
-    formula.tokens.reset();
-    formula.reference = referencedCell;
-    formula.number = number;
-    formula.scaled = form;
+    if (FormulaBlock* full = Full()) {
+        if (full->tokens && g_FormulaEngine.IsEvaluating())
+            g_FormulaEngine.RetireTokens(std::move(full->tokens));
+        full->tokens.reset();
+    } else if (!m_pFormula) {
+        m_pFormula = new ScaledBlock;
+    }
+    m_pFormula->reference = referencedCell;
+    m_pFormula->number = number;
+    m_pFormula->scaled = form;
 }
 
 const CTokenArray* CCell::GetTokens() const
 {
     if (!m_pFormula)
         return nullptr;
-    FormulaBlock& formula = *m_pFormula;
+    if (CTokenArray* tokens = Tokens())
+        return tokens;
+    if (m_pFormula->scaled == ScaledForm::None)
+        return nullptr;
     // Built once and kept: SetScaleFactor changes the factor in both forms.
-    if (!formula.tokens && formula.scaled != ScaledForm::None)
-        formula.tokens =
-            ScaledTokens(formula.scaled == ScaledForm::Product, formula.reference, formula.number);
+    FormulaBlock& formula = const_cast<CCell*>(this)->Formula();
+    formula.tokens =
+        ScaledTokens(formula.scaled == ScaledForm::Product, formula.reference, formula.number);
     return formula.tokens.get();
 }
 
@@ -146,10 +268,11 @@ void CCell::CopyBase(const CCell& source)
 {
     m_Kind = source.m_Kind & static_cast<BYTE>(~CellKind::Referenced); // nothing reads a copy yet
     StoreFormulaText(source.GetFormula());
-    // The handle belongs to the cell, not to its contents.
-    const BYTE handle = m_State & CellState::HasHandle;
-    m_State =
-        static_cast<BYTE>((source.m_State & ~CellState::HasHandle) | CellState::Visited | handle);
+    // The handle belongs to the cell, not to its contents, and the form of the block to the
+    // block.
+    constexpr BYTE kOwn = CellState::HasHandle | CellState::FullBlock;
+    const BYTE own = m_State & kOwn;
+    m_State = static_cast<BYTE>((source.m_State & ~kOwn) | CellState::Visited | own);
     ReplaceTokens(nullptr);
 }
 
@@ -188,7 +311,8 @@ void CCell::SerializeFile(CArchiveEx& ar)
         ar.ReadString(formula);
     m_Kind = kind;
     if (m_pFormula) { // the figure compiles its cells after loading
-        m_pFormula->tokens.reset();
+        if (FormulaBlock* full = Full())
+            full->tokens.reset();
         m_pFormula->scaled = ScaledForm::None;
     }
     StoreFormulaText(std::move(formula));
@@ -227,7 +351,7 @@ void CCell::RecalcNested()
 
 void CCell::EvaluateTokens()
 {
-    const FormulaBlock* formula = m_pFormula.get();
+    const ScaledBlock* formula = m_pFormula;
     if (formula && (formula->scaled == ScaledForm::Number ||
                     (formula->scaled == ScaledForm::Product && formula->reference))) {
         // The referenced cell's recalculation may change this cell: the engine takes copies.
@@ -279,8 +403,8 @@ std::string CCell::FormatScaledFormula(const std::string& referenceName) const
 void CCell::SetScaleFactor(double factor)
 {
     if (m_pFormula && m_pFormula->scaled != ScaledForm::None && IsScaled()) {
-        FormulaBlock& formula = *m_pFormula;
-        CTokenArray* tokens = formula.tokens.get(); // the same formula, when it was asked for
+        ScaledBlock& formula = *m_pFormula;
+        CTokenArray* tokens = Tokens(); // the same formula, when it was asked for
         if (formula.scaled == ScaledForm::Number) {
             formula.number = factor;
             if (tokens)

@@ -3,6 +3,7 @@
 #include "core/formula_token.h"
 #include "platform/win_types.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,7 @@ struct CellState {
     static constexpr BYTE Guarded = 2;   // the formula began with "=": typed setters keep out
     static constexpr BYTE Valid = 4;     // the last evaluation succeeded
     static constexpr BYTE HasHandle = 8; // registered in the cell handles; released on delete
+    static constexpr BYTE FullBlock = 16; // the formula block holds a text or tokens (see CCell)
 };
 
 /// One typed value of a drawing: a plain value, a formula compiled into tokens and
@@ -137,7 +139,7 @@ public:
 
     BOOL IsUncompiled() const
     {
-        return !m_pFormula || (!m_pFormula->tokens && m_pFormula->scaled == ScaledForm::None);
+        return !m_pFormula || (!Tokens() && m_pFormula->scaled == ScaledForm::None);
     }
     void DeleteTokens() { ReplaceTokens(nullptr); }
     /// The compiled formula, or none. A scaled cell's tokens are built on the first asking.
@@ -171,24 +173,42 @@ private:
     //
     // A scaled cell keeps its compiled formula as the referenced cell and the factor (or, over
     // a reference of 0, the one number) rather than as tokens: drawings hold many scaled cells,
-    // and a token array costs several allocations and most of a kilobyte.
+    // and a token array costs several allocations and most of a kilobyte. Such a cell, without
+    // a text and until its tokens are asked for, has the scaled part alone: a third of the
+    // block. The FullBlock state bit tells the two apart.
     enum class ScaledForm : BYTE {
         None,    // the tokens, if any, are the compiled formula
         Product, // the referenced cell times `number`
         Number,  // `number` alone
     };
-    struct FormulaBlock {
-        std::string text;
-        std::unique_ptr<CTokenArray> tokens; // with a scaled form: the same formula, once asked
+    struct ScaledBlock {
         CCell* reference = nullptr;
         double number = 0.0;
         ScaledForm scaled = ScaledForm::None;
+
+        // Scaled parts alone come from slabs (cell.cpp); larger blocks from the heap.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* block, std::size_t size);
+    };
+    struct FormulaBlock : ScaledBlock {
+        std::string text;
+        std::unique_ptr<CTokenArray> tokens; // with a scaled form: the same formula, once asked
     };
 
+    /// The whole block, or none when the cell has the scaled part alone or no block.
+    FormulaBlock* Full() const
+    {
+        return HasState(CellState::FullBlock) ? static_cast<FormulaBlock*>(m_pFormula) : nullptr;
+    }
     /// The compiled tokens, or none.
-    CTokenArray* Tokens() const { return m_pFormula ? m_pFormula->tokens.get() : nullptr; }
-    /// The formula block, made on first use.
+    CTokenArray* Tokens() const
+    {
+        const FormulaBlock* full = Full();
+        return full ? full->tokens.get() : nullptr;
+    }
+    /// The whole formula block, made on first use (from the scaled part, if the cell has one).
     FormulaBlock& Formula();
+    void FreeFormula();
     /// Sets the text; an empty text without tokens frees the block.
     void StoreFormulaText(std::string text);
     /// Frees the block when it holds neither text, nor tokens, nor a scaled form.
@@ -198,9 +218,11 @@ private:
 
     friend DWORD GetCellHandle(CCell* cell);
 
-    std::unique_ptr<FormulaBlock> m_pFormula;
+    // A ScaledBlock, or a FormulaBlock with the FullBlock state; owned. Mutable: asking a
+    // scaled cell for its tokens makes the whole block.
+    mutable ScaledBlock* m_pFormula = nullptr;
     BYTE m_Kind = CellKind::PlainValue;
-    BYTE m_State = CellState::Visited | CellState::Valid;
+    mutable BYTE m_State = CellState::Visited | CellState::Valid;
 };
 
 /// The cell's handle, for a number token or a 32-bit field, registering it on first use; 0 for

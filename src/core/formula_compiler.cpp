@@ -232,10 +232,23 @@ std::unique_ptr<CTokenArray> CFormulaEngine::Compile(const std::string& text, CC
             cell->SetGuarded(TRUE);
     }
     m_Text = std::move(source);
-    MatchParentheses();
 
-    const int length = static_cast<int>(m_Text.size());
-    const bool compiled = ParseComparison(start, length - start, *tokens);
+    bool compiled = false;
+    const auto kept = owner ? m_Templates.find(m_Text) : m_Templates.end();
+    if (kept != m_Templates.end() && TemplateResolves(kept->second)) {
+        *tokens = kept->second;
+        BindTemplate(*tokens);
+        compiled = true;
+    } else {
+        MatchParentheses();
+        m_TemplateAllowed = owner != nullptr && m_Text.size() <= kMaxTemplateText;
+        m_TemplateNames.clear();
+        const int length = static_cast<int>(m_Text.size());
+        compiled = ParseComparison(start, length - start, *tokens);
+        if (compiled && m_TemplateAllowed && kept == m_Templates.end())
+            KeepTemplate(m_Text, *tokens);
+        m_TemplateAllowed = false;
+    }
     if (compiled && cell) {
         if (CLinkRegistry* links = owner ? owner->GetLinkRegistry() : nullptr) {
             if (g_bRemoveOldLinks)
@@ -259,6 +272,87 @@ int CFormulaEngine::AddReference(CFigure* figure, CCell* cell)
     return static_cast<int>(m_Links.size()) - 1;
 }
 
+// ---- Templates
+
+bool CFormulaEngine::TemplateResolves(const CTokenArray& tokens) const
+{
+    for (int i = 0; i < tokens.GetSize(); ++i) {
+        const FormulaToken& token = tokens.GetAt(i);
+        if (token.kind == TokenKind::CellReference || token.kind == TokenKind::TextReference) {
+            if (!FindFigureCell(*m_pOwner, token.functionIndex))
+                return false;
+        } else if (token.kind == TokenKind::FunctionCall) {
+            for (const CTokenArray& argument : token.arguments) {
+                if (!TemplateResolves(argument))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The tokens are walked in the order the parser made them: an operator before its operands, a
+// call's arguments (made before the call token) at the call, its hidden operands after it.
+void CFormulaEngine::BindTemplate(CTokenArray& tokens)
+{
+    for (int i = 0; i < tokens.GetSize(); ++i) {
+        FormulaToken& token = tokens.GetAt(i);
+        if (token.kind == TokenKind::CellReference || token.kind == TokenKind::TextReference) {
+            token.cell = FindFigureCell(*m_pOwner, token.functionIndex);
+            token.functionIndex = 0;
+            AddReference(m_pOwner, token.cell);
+            continue;
+        }
+        if (token.kind != TokenKind::FunctionCall)
+            continue;
+        const int function = token.functionIndex;
+        AddFunctionReferences(function);
+        for (CTokenArray& argument : token.arguments)
+            BindTemplate(argument);
+        switch (FormulaFunctionTable[static_cast<std::size_t>(function)].hidden) {
+        case HiddenOperands::None: break;
+        case HiddenOperands::Figure:
+            tokens.GetAt(i + 1) = HandleToken(GetFigureHandle(m_pScope));
+            break;
+        case HiddenOperands::FigureCell:
+            tokens.GetAt(i + 1) = HandleToken(GetFigureHandle(m_pScope));
+            tokens.GetAt(i + 2) = HandleToken(GetCellHandle(m_pCell));
+            break;
+        case HiddenOperands::CellFigure:
+            tokens.GetAt(i + 1) = HandleToken(GetCellHandle(m_pCell));
+            tokens.GetAt(i + 2) = HandleToken(GetFigureHandle(m_pScope));
+            break;
+        }
+    }
+}
+
+void CFormulaEngine::UnbindTemplate(CTokenArray& tokens, std::size_t& name) const
+{
+    for (int i = 0; i < tokens.GetSize(); ++i) {
+        FormulaToken& token = tokens.GetAt(i);
+        if (token.kind == TokenKind::CellReference || token.kind == TokenKind::TextReference) {
+            token.cell = nullptr;
+            token.functionIndex = name < m_TemplateNames.size() ? m_TemplateNames[name] : -1;
+            ++name;
+        } else if (token.kind == TokenKind::FunctionCall) {
+            for (CTokenArray& argument : token.arguments)
+                UnbindTemplate(argument, name);
+        }
+    }
+}
+
+void CFormulaEngine::KeepTemplate(const std::string& text, const CTokenArray& tokens)
+{
+    CTokenArray kept(tokens);
+    std::size_t names = 0;
+    UnbindTemplate(kept, names);
+    if (names != m_TemplateNames.size())
+        return; // not the references the parse named: parse this text every time
+    if (m_Templates.size() >= kMaxTemplates)
+        m_Templates.clear();
+    m_Templates.emplace(text, std::move(kept));
+}
+
 // ---- Groups
 
 // Pairs every "(" with its ")" once per compile. The pairing does not look at quotes, and a
@@ -270,7 +364,8 @@ void CFormulaEngine::MatchParentheses()
     const std::size_t size = m_Text.size();
     m_ClosingParen.assign(size, -1);
     m_OpeningParen.assign(size, -1);
-    std::vector<int> open;
+    std::vector<int>& open = m_OpenParens;
+    open.clear();
     for (std::size_t i = 0; i < size; ++i) {
         if (m_Text[i] == '(') {
             open.push_back(static_cast<int>(i));
@@ -535,6 +630,7 @@ bool CFormulaEngine::ParseCellName(int pos, int length, CTokenArray& tokens)
         return true;
     }
     if (*name == kCellScale) {
+        m_TemplateAllowed = false;
         CDrawing* drawing = DrawingOf(m_pScope);
         if (!drawing)
             return false;
@@ -549,6 +645,8 @@ bool CFormulaEngine::ParseCellName(int pos, int length, CTokenArray& tokens)
     tokens.Add(*name == kCellTheText ? FormulaToken::MakeTextReference(cell)
                                      : FormulaToken::MakeCellReference(cell));
     AddReference(m_pScope, cell);
+    if (m_TemplateAllowed)
+        m_TemplateNames.push_back(*name);
     return true;
 }
 
@@ -559,6 +657,7 @@ bool CFormulaEngine::ParseQualifiedName(int pos, int length, CTokenArray& tokens
     const std::string_view head = operand.substr(0, static_cast<std::size_t>(dot));
     const int restPos = pos + dot + 1;
     const int restLength = length - dot - 1;
+    m_TemplateAllowed = false; // another figure's cells, or cells by section and row
     if (!m_pScope)
         return false;
 

@@ -57,7 +57,7 @@ bool Holds(CompareOp op, double first, double second)
 
 bool IsKnown(CompareOp op)
 {
-    return static_cast<int>(op) >= 0 && static_cast<int>(op) <= 5;
+    return static_cast<unsigned>(op) <= 5U;
 }
 
 int HiddenOperandCount(HiddenOperands hidden)

@@ -78,6 +78,10 @@ public:
     std::unique_ptr<CTokenArray> Compile(const std::string& text, CCell* cell, CFigure* owner);
     /// Records a cell that the formula being compiled reads; answers its index in the list.
     int AddReference(CFigure* figure, CCell* cell);
+    /// Forgets the kept compiled forms of formula texts (see m_Templates); the next compile
+    /// of each text parses it again.
+    void ForgetTemplates() { m_Templates.clear(); }
+    std::size_t GetTemplateCount() const { return m_Templates.size(); }
     /// Rewrites the ids of "ObjID<n>." references through the map (old id to new id). A text
     /// naming an id the map lacks is emptied. TRUE when the text changed.
     static BOOL RenumberObjIds(std::string& text, const CIntToIntMap* map);
@@ -219,6 +223,16 @@ private:
     CellValue EvaluateFunction(const FormulaToken& token, const CTokenArray& tokens);
     void FreeRetired();
 
+    // Compiling from a kept template.
+    /// Whether every name of the template (and its arguments) names a cell of the owner.
+    bool TemplateResolves(const CTokenArray& tokens) const;
+    /// Points the template's copy at the owner's cells and handles, registering the reads in
+    /// the order the parser would.
+    void BindTemplate(CTokenArray& tokens);
+    /// Keeps the tokens just compiled as the template of the text, its names in place of cells.
+    void KeepTemplate(const std::string& text, const CTokenArray& tokens);
+    void UnbindTemplate(CTokenArray& tokens, std::size_t& name) const;
+
     /// The figure of the page with the id, as the page root's FindById finds it, through an
     /// index of the page's ids that a miss rebuilds; none when no figure has the id.
     CFigure* FindFigureById(const CPage& page, int id);
@@ -232,6 +246,20 @@ private:
     CFigure* m_pScope = nullptr;
     CCell* m_pCell = nullptr;
     int m_ParseDepth = 0;
+    std::vector<int> m_OpenParens; // scratch of MatchParentheses
+
+    // Templates: the compiled forms of normalised formula texts that read nothing but cells of
+    // their own figure by name, literals and function calls, with each cell reference holding
+    // the index of its name instead of a cell. The same text compiles for another figure by
+    // copying the template, resolving the names in that figure and recomputing the function
+    // calls' hidden operands and references, which gives what parsing it would give: drawings
+    // hold many figures of the same formulas (every connector's frame and text formulas).
+    // The parse depends on nothing else, so a template never goes stale; the count is bounded.
+    static constexpr std::size_t kMaxTemplates = 1024;
+    static constexpr std::size_t kMaxTemplateText = 256;
+    std::unordered_map<std::string, CTokenArray> m_Templates;
+    bool m_TemplateAllowed = false; // the compile under way reads nothing but such operands
+    std::vector<int> m_TemplateNames; // the names of its cell references, in parse order
 
     // The ids of the figures of the page last looked up, as figure handles (a kept handle of a
     // figure that is gone finds nothing), built when the member lists have not changed for a

@@ -93,7 +93,8 @@ public:
         }
         if (m_Ops.size() == 1)
             m_Ops.front().quick = QuickFormOf(m_Ops.front());
-        return std::move(m_Ops);
+        // Exactly as long as the program: it lives as long as the formula, beside many others.
+        return std::vector<NumericOp>(m_Ops.begin(), m_Ops.end());
     }
 
 private:

@@ -67,3 +67,6 @@ FormulaToken FormulaToken::MakeFunctionCall(int functionIndex)
     token.functionIndex = functionIndex;
     return token;
 }
+
+// The small fields share the first eight bytes.
+static_assert(sizeof(FormulaToken) <= 96);

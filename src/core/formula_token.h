@@ -17,7 +17,7 @@ struct CellValue {
     int isNumber = 1; // 1 when the value is the number, 0 when it is the text
 };
 
-enum class TokenKind : int {
+enum class TokenKind : std::uint8_t {
     Comparison = 0,
     Arithmetic = 1,
     CellReference = 2,
@@ -28,19 +28,20 @@ enum class TokenKind : int {
     String = 7,
 };
 
-enum class CompareOp : int { Greater = 0, GreaterEqual, Less, LessEqual, Equal, NotEqual };
+enum class CompareOp : std::uint8_t { Greater = 0, GreaterEqual, Less, LessEqual, Equal, NotEqual };
 
-enum class ArithOp : int { Add = 0, Subtract, Multiply, Divide, Negate };
+enum class ArithOp : std::uint8_t { Add = 0, Subtract, Multiply, Divide, Negate };
 
-/// One element of a compiled formula. Fields a kind does not use stay at their defaults.
+/// One element of a compiled formula. Fields a kind does not use stay at their defaults. The
+/// small fields come first, together: formulas of large drawings hold millions of tokens.
 struct FormulaToken {
     TokenKind kind = TokenKind::Number;
+    ArithOp arithOp = ArithOp::Add;
+    CompareOp compareOp = CompareOp::Greater;
+    int functionIndex = 0;     // FunctionCall: index into the function table
     CellValue value;           // Number and String literals
     CCell* cell = nullptr;     // CellReference and TextReference; not owned
     CFigure* figure = nullptr; // FigureReference; not owned
-    int functionIndex = 0;     // FunctionCall: index into the function table
-    ArithOp arithOp = ArithOp::Add;
-    CompareOp compareOp = CompareOp::Greater;
     std::vector<CTokenArray> arguments; // FunctionCall: one compiled array per argument
 
     static FormulaToken MakeNumber(double number);

@@ -32,7 +32,7 @@ public:
     ReferenceEntry(CCell* cell, CFigure* figure) : m_pCell(cell), m_pFigure(figure) {}
     ReferenceEntry(const ReferenceEntry&) = delete;
     ReferenceEntry& operator=(const ReferenceEntry&) = delete;
-    virtual ~ReferenceEntry() = default;
+    ~ReferenceEntry() = default;
 
     CCell* GetCell() const { return m_pCell; }
     CFigure* GetFigure() const { return m_pFigure; }

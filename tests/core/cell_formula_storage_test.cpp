@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -84,4 +85,75 @@ TEST(CellFormulaStorageTest, ScaledCellEvaluatesThroughItsTokensAfterTextChanges
     cell.ForceRecalc();
     EXPECT_EQ(cell.GetValue(), 15);
     EXPECT_EQ(cell.GetFormulaText("Width*"), "Width*0.500000");
+}
+
+// A scaled cell keeps the scaled part alone until its tokens are asked for: a cell whose
+// tokens were asked for must answer everything as one that kept the part alone, through every
+// change of the factor and of the referenced cell, and through copies.
+TEST(CellFormulaStorageTest, TheScaledPartAloneAnswersAsTheWholeBlock)
+{
+    struct Change {
+        const char* what;
+        std::function<void(CDoubleCell& cell, CDoubleCell& width)> apply;
+    };
+    const Change changes[] = {
+        {"made scaled", [](CDoubleCell& c, CDoubleCell& w) { c.MakeScaled(&w, 0.5); }},
+        {"recalculated", [](CDoubleCell& c, CDoubleCell&) { c.ForceRecalc(); }},
+        {"new factor", [](CDoubleCell& c, CDoubleCell&) { c.SetScaleFactor(0.25); }},
+        {"reference moves", [](CDoubleCell& c, CDoubleCell& w) {
+             w.SetDouble(80);
+             c.ForceRecalc();
+         }},
+        {"scaled again keeps the form", [](CDoubleCell& c, CDoubleCell& w) { c.MakeScaled(&w, 3); }},
+        {"reference at 0", [](CDoubleCell& c, CDoubleCell& w) {
+             w.SetDouble(0);
+             c.SetScaleFactor(7);
+             c.ForceRecalc();
+         }},
+        {"a single number's factor", [](CDoubleCell& c, CDoubleCell&) { c.SetScaleFactor(9); }},
+        {"text beside the form", [](CDoubleCell& c, CDoubleCell&) { c.SetFormulaText("=A"); }},
+        {"text emptied", [](CDoubleCell& c, CDoubleCell&) { c.SetFormulaText(""); }},
+        {"tokens dropped", [](CDoubleCell& c, CDoubleCell&) { c.DeleteTokens(); }},
+        {"scaled anew", [](CDoubleCell& c, CDoubleCell& w) {
+             w.SetDouble(40);
+             c.MakeScaled(&w, 2);
+             c.ForceRecalc();
+         }},
+        {"copied over", [](CDoubleCell& c, CDoubleCell& w) {
+             CDoubleCell source;
+             source.MakeScaled(&w, 4);
+             c.CopyFrom(source);
+             c.MakeScaled(&w, 5);
+             c.ForceRecalc();
+         }},
+        {"plain value", [](CDoubleCell& c, CDoubleCell&) { c.ClearFormula(); }},
+    };
+    CDoubleCell width;
+    width.SetDouble(10);
+    CDoubleCell alone;
+    CDoubleCell whole;
+    auto state = [](const CDoubleCell& cell) {
+        return cell.GetFormulaText("Width*") + " " + cell.GetFormula() + " " +
+               std::to_string(cell.GetValue()) + " " + std::to_string(cell.GetKindByte()) + " " +
+               std::to_string(cell.IsUncompiled()) + " " + std::to_string(cell.IsValid()) + " " +
+               std::to_string(reinterpret_cast<std::uintptr_t>(cell.GetScaledReference()));
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        change.apply(alone, width);
+        change.apply(whole, width);
+        (void)whole.GetTokens(); // the whole block, with the tokens of the form
+        EXPECT_EQ(state(alone), state(whole));
+    }
+    // The tokens built last agree with the form kept alone.
+    CDoubleCell late;
+    late.MakeScaled(&width, 0.5);
+    width.SetDouble(30);
+    late.ForceRecalc();
+    const CTokenArray* tokens = late.GetTokens();
+    ASSERT_NE(tokens, nullptr);
+    ASSERT_EQ(tokens->GetSize(), 3);
+    EXPECT_EQ(tokens->GetAt(1).cell, &width);
+    EXPECT_EQ(tokens->GetAt(2).value.number, 0.5);
+    EXPECT_EQ(late.GetValue(), 15);
 }

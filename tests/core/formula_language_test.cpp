@@ -1,5 +1,6 @@
 #include "core/cell.h"
 #include "core/format_groups.h"
+#include "core/formula_cells.h"
 #include "core/formula_engine.h"
 #include "core/formula_names.h"
 #include "core/int_to_int_map.h"
@@ -15,6 +16,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -1273,6 +1275,111 @@ TEST_F(FormulaTextBlockTest, MeasuresFollowTheFormatsTheyRead)
     const double before = width.GetValue();
     Change(characters.Size, *m_Text, 28);
     EXPECT_GT(width.GetValue(), before); // a larger font, a wider text
+}
+
+// A text compiled once is kept as a template and compiled for other figures by resolving its
+// names there: every token, handle and registration is what parsing the text for that figure
+// gives, and a text that names another figure's cells, or a cell the figure lacks, is parsed.
+TEST_F(FormulaTextBlockTest, ATemplateCompilesAsTheParseDoes)
+{
+    struct Case {
+        const char* formula;
+        bool kept;             // whether compiling it keeps a template
+        bool evaluate = true; // false for a formula that changes the figure it evaluates for
+    };
+    const Case cases[] = {
+        {"(BeginX+EndX)/2", true},
+        {"_FABS(BeginX-EndX)", true},
+        {"FlipX*_PI()+_ATAN2(EndY-BeginY;EndX-BeginX)", true},
+        {"_Max(_TextWidth(TheText);0.5 in)", true},
+        {"_TextHeight(TheText;TextWidth)", true},
+        {"_CenterX()+_CenterY()*2", true},
+        {"=Width*2-TRUE", true},
+        {"_IF(Width>1;Height;-Width)+\"x\"", true},
+        {"_ELLIPSE_ASPECT(Width;Height;1;2)", true},
+        {"_ELLIPSE_ANGLE(Width;1;2;3)+_SETF(\"Width\";Height)", true, false},
+        {"_WORLDX(OriginX;_LOCALY(Width;Height))", true},
+        {"TheText+\" and \"+_TITLE()", true},
+        {"TopMargin+Width*Scale", false},
+        {"Parent.Width+Width", false},
+        {"Geometry1.X1+Width", false},
+    };
+    auto made = std::make_unique<CTextBox>(&Root(), CDPoint{});
+    CTextBox* second = made.get();
+    Root().AddChild(std::move(made));
+    CFigure* const figures[] = {m_Text, m_A, m_Group, m_C};
+    // The cells any of the formulas may read.
+    std::vector<const CCell*> candidates{&Drawing().GetScaleFactorCell()};
+    for (CFigure* figure : figures) {
+        for (int name = 0; name < kFormulaCellNameCount; ++name) {
+            if (const CCell* cell = FindFigureCell(*figure, name))
+                candidates.push_back(cell);
+        }
+    }
+    CTextBlock& block = m_Text->m_Block;
+    for (CCell* cell : {static_cast<CCell*>(&block.GetCharRun(0)->Size),
+                        static_cast<CCell*>(&block.GetCharRun(0)->Font),
+                        static_cast<CCell*>(&block.GetParaRun(0)->SpacingBetween),
+                        static_cast<CCell*>(&block.GetParaRun(0)->HAlign)})
+        candidates.push_back(cell);
+
+    // Everything the compile gives: the tokens, deeply, the registered reads and the value.
+    auto compile = [&](const char* formula, CFigure& figure, bool evaluate) {
+        std::string result;
+        const auto tokens = g_FormulaEngine.Compile(formula, &m_Cell, &figure);
+        if (!tokens)
+            return std::string("no compile");
+        std::function<void(const CTokenArray&)> dump = [&](const CTokenArray& array) {
+            result += "[";
+            for (int i = 0; i < array.GetSize(); ++i) {
+                const FormulaToken& token = array.GetAt(i);
+                result += std::to_string(static_cast<int>(token.kind)) + " " +
+                          std::to_string(std::bit_cast<std::uint64_t>(token.value.number)) +
+                          " " + token.value.text + " " + std::to_string(token.value.isNumber) +
+                          " " + std::to_string(reinterpret_cast<std::uintptr_t>(token.cell)) +
+                          " " + std::to_string(reinterpret_cast<std::uintptr_t>(token.figure)) +
+                          " " + std::to_string(token.functionIndex) + " " +
+                          std::to_string(static_cast<int>(token.arithOp)) + " " +
+                          std::to_string(static_cast<int>(token.compareOp)) + " ";
+                for (const CTokenArray& argument : token.arguments)
+                    dump(argument);
+                result += ";";
+            }
+            result += "] ";
+        };
+        dump(*tokens);
+        result += "program " + std::to_string(tokens->GetProgram().size()) + " reads";
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            if (Reads(m_Cell, *candidates[i]))
+                result += " " + std::to_string(i);
+        }
+        result += " entries " + std::to_string(Links().GetReferenceCount());
+        if (evaluate) {
+            g_bEvalOk = TRUE;
+            const CellValue value = g_FormulaEngine.Evaluate(*tokens);
+            result += " value " + std::to_string(g_bEvalOk) + " " +
+                      std::to_string(value.number) + " " + value.text;
+            g_bEvalOk = TRUE;
+        }
+        Links().RemoveCell(&m_Cell);
+        return result;
+    };
+
+    for (const Case& item : cases) {
+        for (CFigure* figure : figures) {
+            SCOPED_TRACE(::testing::Message()
+                         << item.formula << " for figure " << figure->GetId());
+            g_FormulaEngine.ForgetTemplates();
+            const std::string parsed = compile(item.formula, *figure, item.evaluate);
+            // The template is made from another figure, then compiled for this one.
+            g_FormulaEngine.ForgetTemplates();
+            CFigure& other = figure == m_Text ? *second : *m_Text;
+            compile(item.formula, other, false);
+            EXPECT_EQ(g_FormulaEngine.GetTemplateCount(), item.kept ? 1U : 0U);
+            EXPECT_EQ(compile(item.formula, *figure, item.evaluate), parsed);
+        }
+    }
+    g_FormulaEngine.ForgetTemplates();
 }
 
 // ---- Names resolved at run time
