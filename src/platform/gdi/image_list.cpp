@@ -5,6 +5,7 @@
 #include "platform/gdi/dc.h"
 
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -70,6 +71,36 @@ int CImageList::Add(HBITMAP strip, COLORREF mask)
     }
     return first;
 }
+
+// ---- pictures moved one at a time
+
+BOOL CImageList::Insert(int index, const Image& image)
+{
+    const auto pixels = static_cast<std::size_t>(m_cx) * static_cast<std::size_t>(m_cy);
+    if (index < 0 || index > GetImageCount() || image.pixels.size() != pixels ||
+        image.opaque.size() != pixels)
+        return FALSE;
+    m_Images.insert(m_Images.begin() + index, image);
+    return TRUE;
+}
+
+BOOL CImageList::Remove(int index)
+{
+    if (index < 0 || index >= GetImageCount())
+        return FALSE;
+    m_Images.erase(m_Images.begin() + index);
+    return TRUE;
+}
+
+BOOL CImageList::Swap(int first, int second)
+{
+    if (first < 0 || first >= GetImageCount() || second < 0 || second >= GetImageCount())
+        return FALSE;
+    std::swap(m_Images[static_cast<std::size_t>(first)], m_Images[static_cast<std::size_t>(second)]);
+    return TRUE;
+}
+
+// ---- end of pictures moved one at a time
 
 const CImageList::Image* CImageList::GetImage(int index) const
 {
