@@ -103,6 +103,8 @@ public:
 
     /// The items' icons, image i for item i; after reading a file it may hold more.
     const CImageList& GetIcons() const { return m_Icons; }
+    /// The item's icon; none outside the icons.
+    const CImageList::Image* GetItemIcon(int index) const { return m_Icons.GetImage(index); }
     /// The small pictures kTabIcon and kItemNameIcon.
     const CImageList& GetSmallIcons() const { return m_SmallIcons; }
     /// The icons of all items side by side, as the packed DIB the file stores; empty for none.

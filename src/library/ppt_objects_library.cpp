@@ -15,10 +15,12 @@ namespace {
 constexpr UINT IDS_CANT_LOAD_LIBRARY = 33201;
 constexpr const char* kPptObjectsFile = "PptObjs.sgl";
 
+/// Loaded on first use and kept until the program ends; the bar never shows it.
+std::unique_ptr<CShapeLibrary> g_PptObjectsLibrary;
+
 std::unique_ptr<CShapeLibrary>& PptObjectsLibrary()
 {
-    static std::unique_ptr<CShapeLibrary> library;
-    return library;
+    return g_PptObjectsLibrary;
 }
 
 void ReportPptObjectsFailure()
