@@ -7,6 +7,7 @@
 #include "platform/framework/frame_wnd.h"
 #include "platform/framework/framework_ids.h"
 #include "platform/framework/menu.h"
+#include "platform/framework/status_bar.h"
 #include "platform/framework/system_metrics.h"
 #include "platform/gdi/brush.h"
 #include "platform/gdi/dc.h"
@@ -437,6 +438,15 @@ void CLibraryBar::OnMouseMove(UINT /*flags*/, CPoint point)
 {
     if (m_TrackLeave) {
         SetCursor(LoadCursor(kBarCursor));
+        // The prompts of items are long: the message pane takes the whole status bar.
+        if (CStatusBar* status = GetMainStatusBar(); status && status->GetCount() > 0) {
+            UINT id = 0;
+            UINT style = 0;
+            status->GetPaneInfo(0, id, style, m_SavedPaneWidth);
+            CRect whole;
+            status->GetClientRect(&whole);
+            status->SetPaneInfo(0, id, style, whole.Width());
+        }
         TrackMouseLeave();
         m_TrackLeave = FALSE;
     }
@@ -457,7 +467,20 @@ void CLibraryBar::OnMouseMove(UINT /*flags*/, CPoint point)
 
 void CLibraryBar::OnMouseLeave()
 {
+    if (CStatusBar* status = GetMainStatusBar(); status && status->GetCount() > 0) {
+        UINT id = 0;
+        UINT style = 0;
+        int width = 0;
+        status->GetPaneInfo(0, id, style, width);
+        status->SetPaneInfo(0, id, style, m_SavedPaneWidth);
+    }
     m_TrackLeave = TRUE;
+}
+
+CStatusBar* CLibraryBar::GetMainStatusBar() const
+{
+    auto* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+    return main ? dynamic_cast<CStatusBar*>(main->GetMessageBar()) : nullptr;
 }
 
 void CLibraryBar::OnLButtonUp(UINT /*flags*/, CPoint point)

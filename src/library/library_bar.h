@@ -16,6 +16,7 @@ class CDC;
 class CFigure;
 class CFontTable;
 class CShapeLibrary;
+class CStatusBar;
 
 /// A control bar that takes drops: it owns a drop target registered for its window and hands
 /// the drags over it to its six drag operations.
@@ -259,6 +260,8 @@ private:
     BOOL ScrollToRow(int row);
     void PlaceScrollBar();
     void SetMessageText(const std::string& text) const;
+    /// The main window's status bar; none without one.
+    CStatusBar* GetMainStatusBar() const;
     void InvalidateItem(int index);
     /// Asks for the path to save the library as; FALSE on Cancel.
     BOOL AskSaveAsPath(const CShapeLibrary& library, std::string& path) const;

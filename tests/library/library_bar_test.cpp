@@ -6,6 +6,7 @@
 #include "library/library_bar.h"
 #include "platform/framework/frame_wnd.h"
 #include "platform/framework/framework_ids.h"
+#include "platform/framework/menu.h"
 #include "platform/gdi/bitmap.h"
 #include "support/gdi_test_surface.h"
 
@@ -167,6 +168,30 @@ TEST_F(LibraryBarTest, TabClicksSwitchLibrariesAndItemClicksSelectOrSwap)
     EXPECT_EQ(m_Bar.PrepareContextMenu(m_Bar.GetItemRect(2).CenterPoint()), CLibraryBar::kItemMenu);
     EXPECT_EQ(m_Bar.GetSelectedItem(), 2);
     library->SetModified(FALSE);
+}
+
+TEST_F(LibraryBarTest, TheContextMenuIsTheLibrarysOverATabAndTheItemsElsewhere)
+{
+    AddLibraries({3});
+    SetClient(200, 300);
+    std::vector<UINT> firstCommands;
+    const TrackPopupMenuHook previous =
+        SetTrackPopupMenuHook([&](const CMenu& menu, int, int, CWnd*) -> UINT {
+            firstCommands.push_back(menu.GetMenuItemID(0));
+            return 0;
+        });
+    auto openAt = [&](CPoint client) {
+        m_Bar.ClientToScreen(&client);
+        m_Bar.OnContextMenu(&m_Bar, client);
+    };
+    openAt(CPoint(50, 8));
+    openAt(m_Bar.GetItemRect(2).CenterPoint());
+    EXPECT_EQ(m_Bar.GetSelectedItem(), 2);
+    openAt(CPoint(100, 290)); // below the items: the item menu, no item selected
+    EXPECT_FALSE(m_Bar.HasSelectedItem());
+    m_Bar.OnContextMenu(&m_Bar, CPoint(-1, -1)); // the keyboard's: at (5, 5), the first tab
+    SetTrackPopupMenuHook(previous);
+    EXPECT_EQ(firstCommands, (std::vector<UINT>{32969, 33198, 33198, 32969}));
 }
 
 TEST_F(LibraryBarTest, AnItemsToolTipIsItsNameWithAmpersandsDoubled)
