@@ -85,6 +85,8 @@ public:
     /// current, otherwise the file is read into a new library that is appended and made
     /// current; no item is selected. FALSE when the file could not be read (reported).
     BOOL OpenLibraryFile(const std::string& path);
+    /// Appends a library read or made elsewhere and makes it current; answers its index.
+    int AddLibrary(std::unique_ptr<CShapeLibrary> library);
     /// Open Library: the chosen files in order.
     void OnOpenLibrary();
     /// New Library: an empty library named after base + n + ".sgl", n counting up over the

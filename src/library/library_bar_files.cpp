@@ -73,9 +73,17 @@ BOOL CLibraryBar::OpenLibraryFile(const std::string& path)
     auto library = std::make_unique<CShapeLibrary>();
     if (!library->Open(full))
         return FALSE;
+    AddLibrary(std::move(library));
+    return TRUE;
+}
+
+int CLibraryBar::AddLibrary(std::unique_ptr<CShapeLibrary> library)
+{
+    if (!library)
+        return -1;
     m_Libraries.push_back(std::move(library));
     SetCurrent(GetLibraryCount() - 1);
-    return TRUE;
+    return m_Current;
 }
 
 void CLibraryBar::OnOpenLibrary()
