@@ -8,10 +8,15 @@
 #include "platform/framework/framework_ids.h"
 #include "platform/framework/menu.h"
 #include "platform/gdi/bitmap.h"
+#include "render/packed_dib_conversion.h"
 #include "support/gdi_test_surface.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -229,6 +234,63 @@ TEST_F(LibraryBarTest, ItemsArePaintedWithTheSelectedOneFramedRed)
     const CRect items = m_Bar.GetItemsRect();
     EXPECT_EQ(surface.GetPixel(items.left, items.top), RGB(255, 255, 255));
     EXPECT_EQ(surface.GetPixel(items.left + 3, items.top + 3), RGB(0, 0, 0));
+}
+
+/// The packed DIB of the bitmap, as bytes.
+std::vector<BYTE> DibOf(HBITMAP bitmap)
+{
+    const HGLOBAL block = BitmapToDib(bitmap, 0);
+    std::vector<BYTE> bytes;
+    if (const auto* data = static_cast<const BYTE*>(GlobalLock(block)))
+        bytes.assign(data, data + GlobalSize(block));
+    GlobalUnlock(block);
+    GlobalFree(block);
+    return bytes;
+}
+
+std::vector<BYTE> ReadBmp(const std::string& path)
+{
+    HGLOBAL block = 0;
+    if (!ReadBmpFileToDib(path, block, nullptr))
+        return {};
+    std::vector<BYTE> bytes;
+    if (const auto* data = static_cast<const BYTE*>(GlobalLock(block)))
+        bytes.assign(data, data + GlobalSize(block));
+    GlobalUnlock(block);
+    GlobalFree(block);
+    return bytes;
+}
+
+TEST_F(LibraryBarTest, BothViewsPaintAsTheirGoldenPictures)
+{
+    AddLibraries({0, 7});
+    m_Bar.GetLibrary(0)->SetName("Basic");
+    m_Bar.GetLibrary(1)->SetName("Flow");
+    m_Bar.GetLibrary(0)->SetModified(FALSE);
+    m_Bar.GetLibrary(1)->SetModified(FALSE);
+    SetClient(180, 200);
+    m_Bar.SelectItem(2);
+    for (const BYTE text : {0, 1}) {
+        SCOPED_TRACE(text ? "text view" : "icon view");
+        m_Bar.SetShowAsText(text);
+        CTestSurface surface(180, 200, RGB(1, 1, 1));
+        m_Bar.Paint(&surface.GetDC());
+        const std::string golden = std::string(SCHEMOGRAPH_TEST_DATA) + "/library/bar-" +
+                                   (text ? "text" : "icons") + ".bmp";
+        const std::vector<BYTE> painted = DibOf(surface.GetBitmap());
+        if (std::getenv("SCHEMOGRAPH_WRITE_GOLDEN") != nullptr) {
+            const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, painted.size());
+            std::memcpy(GlobalLock(block), painted.data(), painted.size());
+            GlobalUnlock(block);
+            EXPECT_TRUE(WriteDibToBmpFile(golden, block));
+            GlobalFree(block);
+        }
+        // The pixel rows after the 40-byte header, whose image-size field the file leaves out.
+        const std::vector<BYTE> stored = ReadBmp(golden);
+        ASSERT_EQ(stored.size(), painted.size()) << golden;
+        EXPECT_TRUE(std::equal(painted.begin() + 40, painted.end(), stored.begin() + 40))
+            << "differs from " << golden;
+    }
 }
 
 TEST_F(LibraryBarTest, SizesSnapToWholeCells)
