@@ -286,6 +286,7 @@ BOOL CShapeLibrary::Open(std::string_view path)
     m_Name = std::move(fresh->m_Name);
     m_Headers = std::move(fresh->m_Headers);
     m_Icons = std::move(fresh->m_Icons);
+    m_IconsPending = fresh->m_IconsPending;
     m_IconStrip = std::move(fresh->m_IconStrip);
     m_Fonts = std::move(fresh->m_Fonts);
     m_Items = std::move(fresh->m_Items);

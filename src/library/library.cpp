@@ -47,8 +47,8 @@ std::optional<CImageList::Image> MaskedImageOf(HBITMAP bitmap, int width, int he
     return *single.GetImage(0);
 }
 
-/// The pictures side by side as a packed DIB of the screen's depth, transparent pixels black;
-/// empty when there are none or the conversion fails.
+/// The pictures side by side as an 8-bit packed DIB in the default palette (the depth of the
+/// icon list), transparent pixels black; empty when there are none or the conversion fails.
 std::vector<BYTE> StripOf(const CImageList& icons, int count)
 {
     const int width = icons.GetImageWidth();
@@ -72,7 +72,7 @@ std::vector<BYTE> StripOf(const CImageList& icons, int count)
     CBitmap bitmap;
     if (!bitmap.CreateBitmap(static_cast<int>(stripWidth), height, 1, 32, pixels.data()))
         return {};
-    const HGLOBAL block = BitmapToDib(bitmap, 0);
+    const HGLOBAL block = BitmapToDibEx(bitmap, 8, 0);
     if (!block)
         return {};
     std::vector<BYTE> dib;
@@ -110,6 +110,7 @@ void CShapeLibrary::Init()
     m_Modified = FALSE;
     m_Icons.Create(kIconSize, kIconSize);
     m_IconStrip.clear();
+    m_IconsPending = false;
     m_SmallIcons.Create(GetSystemMetrics(SM_CXSMICON) - 1, GetSystemMetrics(SM_CYSMICON) - 1);
     AddSmallIcon(m_SmallIcons, &MakeLibraryTabIcon);
     AddSmallIcon(m_SmallIcons, &MakeLibraryItemIcon);
@@ -212,6 +213,7 @@ int CShapeLibrary::AddItem(std::unique_ptr<CFigure> figure, int position, CBitma
     }
     staging.DeleteObject();
 
+    LoadPendingIcons();
     // Icons the file held beyond its items are dropped first, so that icon i stays item i's.
     TrimIcons();
     while (m_Icons.GetImageCount() < GetItemCount())
@@ -238,6 +240,7 @@ BOOL CShapeLibrary::RemoveItem(int index)
 {
     if (index < 0 || index >= GetItemCount())
         return FALSE;
+    LoadPendingIcons();
     m_Items.erase(m_Items.begin() + index);
     if (m_Icons.Remove(index))
         IconsChanged();
@@ -252,6 +255,7 @@ void CShapeLibrary::ReplaceIcon(int index, CBitmap* bitmap)
     const std::optional<CImageList::Image> icon = OpaqueImageOf(*bitmap, kIconSize, kIconSize);
     if (!icon)
         return;
+    LoadPendingIcons();
     while (m_Icons.GetImageCount() <= index) {
         const auto pixels = static_cast<std::size_t>(kIconSize) * kIconSize;
         m_Icons.Replace(-1, CImageList::Image{std::vector<std::uint32_t>(pixels, 0),
@@ -284,6 +288,7 @@ void CShapeLibrary::SwapItems(int first, int second)
 
 void CShapeLibrary::SwapIcons(int first, int second)
 {
+    LoadPendingIcons();
     if (m_Icons.Swap(first, second))
         IconsChanged();
 }
@@ -303,15 +308,22 @@ std::vector<BYTE> CShapeLibrary::GetIconStrip() const
 {
     if (!m_IconStrip.empty())
         return m_IconStrip;
-    return StripOf(m_Icons, std::min(m_Icons.GetImageCount(), GetItemCount()));
+    const CImageList& icons = GetIcons();
+    return StripOf(icons, std::min(icons.GetImageCount(), GetItemCount()));
 }
 
 void CShapeLibrary::SetIconStrip(std::vector<BYTE> dib)
 {
     m_Icons.Create(kIconSize, kIconSize);
     m_IconStrip = std::move(dib);
-    if (m_IconStrip.empty())
+    m_IconsPending = !m_IconStrip.empty();
+}
+
+void CShapeLibrary::LoadPendingIcons() const
+{
+    if (!m_IconsPending)
         return;
+    m_IconsPending = false;
     const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, m_IconStrip.size());
     if (!block)
         return;
@@ -327,6 +339,7 @@ void CShapeLibrary::SetIconStrip(std::vector<BYTE> dib)
 
 void CShapeLibrary::TrimIcons()
 {
+    LoadPendingIcons();
     bool removed = false;
     while (m_Icons.GetImageCount() > GetItemCount())
         removed = m_Icons.Remove(m_Icons.GetImageCount() - 1) != FALSE || removed;
@@ -371,7 +384,7 @@ void CShapeLibrary::DrawItem(CDC* dc, int index, const CRect& cell, BOOL selecte
     if (!dc || !GetItem(index))
         return;
     if (viewMode == kIconView) {
-        m_Icons.Draw(dc, index, CPoint(cell.left + 2, cell.top + 2));
+        GetIcons().Draw(dc, index, CPoint(cell.left + 2, cell.top + 2));
         const COLORREF frame = selected ? RGB(255, 0, 0) : kItemsBackground;
         const int width = cell.Width();
         const int height = cell.Height();

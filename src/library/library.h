@@ -102,16 +102,20 @@ public:
     // ---- Icons and fonts.
 
     /// The items' icons, image i for item i; after reading a file it may hold more.
-    const CImageList& GetIcons() const { return m_Icons; }
+    const CImageList& GetIcons() const
+    {
+        LoadPendingIcons();
+        return m_Icons;
+    }
     /// The item's icon; none outside the icons.
-    const CImageList::Image* GetItemIcon(int index) const { return m_Icons.GetImage(index); }
+    const CImageList::Image* GetItemIcon(int index) const { return GetIcons().GetImage(index); }
     /// The small pictures kTabIcon and kItemNameIcon.
     const CImageList& GetSmallIcons() const { return m_SmallIcons; }
     /// The icons of all items side by side, as the packed DIB the file stores; empty for none.
     /// A strip read from a file is given back unchanged until an icon changes.
     std::vector<BYTE> GetIconStrip() const;
     /// Takes the strip as read from a file: its 29-pixel-wide pictures become the icons, black
-    /// transparent.
+    /// transparent, when the icons are first needed (a library opens without decoding them).
     void SetIconStrip(std::vector<BYTE> dib);
     CFontTable& GetFontTable() { return m_Fonts; }
     const CFontTable& GetFontTable() const { return m_Fonts; }
@@ -167,11 +171,15 @@ private:
     void IconsChanged() { m_IconStrip.clear(); }
     /// Removes icons from the end until there are no more than items.
     void TrimIcons();
+    /// Decodes the strip taken by SetIconStrip into the icons, once.
+    void LoadPendingIcons() const;
 
     std::string m_Name = kUnnamed;
     std::array<std::string, kHeaderCount> m_Headers;
     std::string m_Path = "none.slf";
-    CImageList m_Icons;
+    /// Filled from m_IconStrip on first use while m_IconsPending.
+    mutable CImageList m_Icons;
+    mutable bool m_IconsPending = false;
     CImageList m_SmallIcons;
     CFontTable m_Fonts;
     /// The strip as read, written back while no icon changed; empty otherwise.

@@ -192,13 +192,20 @@ TEST(LibraryModelTest, AnIconStripRoundTripsThroughTheIcons)
     CShapeLibrary library;
     AddNamed(library, "A", -1, 0xA0);
     AddNamed(library, "B", -1, 0xB0B0B0);
+    AddNamed(library, "C", -1, 0x808080);
     const std::vector<BYTE> strip = library.GetIconStrip();
     ASSERT_FALSE(strip.empty());
     CShapeLibrary reread;
     reread.SetIconStrip(strip);
-    ASSERT_EQ(reread.GetIcons().GetImageCount(), 2);
-    EXPECT_EQ(IconPixel(reread, 1), 0xB0B0B0u);
+    ASSERT_EQ(reread.GetIcons().GetImageCount(), 3);
+    // The strip holds 8-bit colours of the default palette: one of its colours stays, another
+    // takes the nearest (0xAAAAAA), and the strip comes back unchanged.
+    EXPECT_EQ(IconPixel(reread, 2), 0x808080u);
+    EXPECT_EQ(IconPixel(reread, 1), 0xAAAAAAu);
     EXPECT_EQ(reread.GetIconStrip(), strip);
+    const BITMAPINFOHEADER* header = reinterpret_cast<const BITMAPINFOHEADER*>(strip.data());
+    EXPECT_EQ(header->biBitCount, 8);
+    EXPECT_EQ(header->biWidth, 3 * 29);
 }
 
 } // namespace

@@ -64,7 +64,7 @@ TEST(LibraryPythonTest, ThePythonReaderAndWriterAgreeWithOurs)
               "item0=Box|Drag Box|2\n"
               "item1=Pair|Drag Pair|2\n"
               "item2=Odd|Drag Odd|2\n"
-              "strip=87x29,32 bits\n"
+              "strip=87x29,8 bits\n"
               // Font 1, missing from the library's table, is written as the default font.
               "fonts=0:Arial:0,1:Arial:0,2:Symbol:2\n"
               "left=0\n");

@@ -55,16 +55,20 @@ int CImageList::Add(HBITMAP strip, COLORREF mask)
         return -1;
     const std::uint32_t transparent = PixelOf(mask);
     const int first = GetImageCount();
+    const auto pictureSize = static_cast<std::size_t>(m_cx) * static_cast<std::size_t>(m_cy);
+    m_Images.reserve(m_Images.size() + static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         Image image;
-        image.pixels.reserve(static_cast<std::size_t>(m_cx) * static_cast<std::size_t>(m_cy));
+        image.pixels.resize(pictureSize);
+        image.opaque.resize(pictureSize);
+        std::size_t at = 0;
         for (int y = 0; y < m_cy; ++y) {
-            for (int x = 0; x < m_cx; ++x) {
-                const std::uint32_t pixel = bits[static_cast<std::size_t>(y) * width +
-                                                 static_cast<std::size_t>(i * m_cx + x)] &
-                                            0xFFFFFF;
-                image.pixels.push_back(pixel);
-                image.opaque.push_back(pixel != transparent);
+            const std::uint32_t* row = bits.data() + static_cast<std::size_t>(y) * width +
+                                       static_cast<std::size_t>(i) * static_cast<std::size_t>(m_cx);
+            for (int x = 0; x < m_cx; ++x, ++at) {
+                const std::uint32_t pixel = row[x] & 0xFFFFFF;
+                image.pixels[at] = pixel;
+                image.opaque[at] = pixel != transparent;
             }
         }
         m_Images.push_back(std::move(image));
