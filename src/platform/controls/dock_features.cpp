@@ -69,4 +69,25 @@ bool ToggleDockFloating(CControlBar* bar)
     return true;
 }
 
+bool ApplyDockThickness(CControlBar* bar)
+{
+    QDockWidget* dock = DockOf(bar);
+    if (!dock || dock->isFloating())
+        return false;
+    auto* window = qobject_cast<QMainWindow*>(dock->parentWidget());
+    if (!window)
+        return false;
+    const Qt::DockWidgetArea area = window->dockWidgetArea(dock);
+    const bool horizontal = area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea;
+    const CSize size = bar->CalcFixedLayout(FALSE, horizontal ? TRUE : FALSE);
+    const int thickness = horizontal ? size.cy : size.cx;
+    // Only a changed wish is applied, so that the user's own dragging of the dock's edge stays.
+    const char* const key = "schemographDockThickness";
+    if (dock->property(key).toInt() == thickness)
+        return true;
+    dock->setProperty(key, thickness);
+    window->resizeDocks({dock}, {thickness}, horizontal ? Qt::Vertical : Qt::Horizontal);
+    return true;
+}
+
 // ---- end of where a bar is docked

@@ -18,4 +18,7 @@ unsigned GetDockBarId(const CControlBar* bar);
 bool IsDockFloating(const CControlBar* bar);
 /// Floats a docked bar, or docks a floating one again; false when the bar is in no dock area.
 bool ToggleDockFloating(CControlBar* bar);
+/// Gives the docked bar's dock area the thickness the bar asks (CalcFixedLayout) when that
+/// changed since it was last given; false when the bar is not docked in a side area.
+bool ApplyDockThickness(CControlBar* bar);
 // ---- end of where a bar is docked
