@@ -2,6 +2,7 @@
 
 #include "library/library.h"
 #include "library/library_object.h"
+#include "platform/controls/dock_features.h"
 #include "platform/framework/app.h"
 #include "platform/framework/cmd_ui.h"
 #include "platform/framework/frame_wnd.h"
@@ -253,6 +254,9 @@ void CLibraryBar::Relayout()
 
 void CLibraryBar::OnPositionChanged()
 {
+    // The dock area holding the bar says its side; floating it says none.
+    if (IsDocked())
+        m_DockSide = GetDockBarId(this);
     if (IsWindow())
         GetClientRect(&m_ClientRect);
     ComputeLayout(m_ClientRect);
