@@ -138,8 +138,9 @@ public:
 
     /// Reads the library file at the path into the library, which takes the path. A file of
     /// length 0 gives an empty library. The file is read into a fresh library that replaces
-    /// this one only when the whole file was read: a damaged file shows "Can't load library"
-    /// with the path and changes nothing but the path. FALSE when it could not be read.
+    /// this one only when the whole file was read: a damaged file, or one that cannot be opened,
+    /// shows "Can't load library" with the path and changes nothing but the path. FALSE when it
+    /// could not be read.
     BOOL Open(std::string_view path);
     /// Writes the library file to the path through a temporary file beside it, renamed over the
     /// target when complete. FALSE, and the library stays modified, when that fails.

@@ -410,6 +410,9 @@ void CLibraryBar::InvalidateItem(int index)
 
 void CLibraryBar::OnLButtonDown(UINT flags, CPoint point)
 {
+    // The sizing border of a docked bar lies over its edge: a press there sizes the bar.
+    if (StartSizing(point))
+        return;
     m_PressPoint = point;
     const int tab = TabFromPoint(point);
     if (tab != -1) {
@@ -456,6 +459,10 @@ void CLibraryBar::OnMouseMove(UINT /*flags*/, CPoint point)
     }
     if (m_Sizing && !IsBarFloating()) {
         TrackSizing(point);
+        return;
+    }
+    if (!IsBarFloating() && GetBorderRect().PtInRect(point)) {
+        SetCursor(LoadCursor(IsBarHorizontal() ? IDC_SIZENS : IDC_SIZEWE));
         return;
     }
     if (m_Captured) {

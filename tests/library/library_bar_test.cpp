@@ -335,6 +335,14 @@ TEST_F(LibraryBarTest, TheBorderOfADockedBarSizesItInWholeCells)
     m_Bar.TrackSizing(CPoint(100, 197 + 40));
     m_Bar.OnCancelMode();
     EXPECT_EQ(m_Bar.GetBarSize(CLibraryBar::kHorizontalSize).cy, 157 + 33);
+
+    // The mouse: a press on the border sizes, one row down per 33 pixels.
+    m_Bar.OnLButtonDown(0, CPoint(100, 197));
+    EXPECT_TRUE(m_Bar.IsSizing());
+    m_Bar.OnMouseMove(MK_LBUTTON, CPoint(100, 197 + 20));
+    m_Bar.OnLButtonUp(0, CPoint(100, 197 + 20));
+    EXPECT_FALSE(m_Bar.IsSizing());
+    EXPECT_EQ(m_Bar.GetBarSize(CLibraryBar::kHorizontalSize).cy, 157 + 66);
 }
 
 } // namespace
