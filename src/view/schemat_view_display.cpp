@@ -412,7 +412,11 @@ void CSchematView::InvalidateChangeRect()
         m_pContext->SetClientRect(client);
         area = Intersect(Inflate(m_pContext->DocToDeviceRect(change), kRepaintMargin), client);
     }
-    if (!IsEmpty(area)) {
+    // A paint already due over the area draws it from the same figures: drawing it now as
+    // well would paint it twice (after a command on many figures, most of the window).
+    RECT due{};
+    const bool paintDue = GetUpdateRect(&due) && Intersect(due, area) == area;
+    if (!IsEmpty(area) && !paintDue) {
         m_pContext->SetChangeRect(m_pContext->DeviceToDocRect(area));
         DrawScreen(&window, &picture, area, nullptr);
     }
