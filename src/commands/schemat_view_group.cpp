@@ -74,8 +74,11 @@ BOOL CSchematView::GroupSelection(BOOL record)
 
     auto made = std::make_unique<CGroupFigure>();
     CGroupFigure* group = made.get();
+    std::vector<CFigure*> leaving;
+    leaving.reserve(positions.size());
     for (int position : positions)
-        m_pDoc->DeselectFigureInAllViews(shown.GetChild(static_cast<std::size_t>(position)));
+        leaving.push_back(shown.GetChild(static_cast<std::size_t>(position)));
+    m_pDoc->DeselectFiguresInAllViews(leaving);
     // The members leave the shown group in one pass and keep their stacking order.
     std::vector<CFigure*> members;
     members.reserve(positions.size());

@@ -236,6 +236,7 @@ public:
     BOOL IsFigureSelected(const CFigure* figure) const override;
     void SelectFigure(CFigure* figure) override;
     void DeselectFigure(CFigure* figure) override;
+    void DeselectFigures(std::span<CFigure* const> figures) override;
     void MarkFigurePoint(CFigure* figure, int kind, int section, int row) override;
     void RemovePageTab(int index) override;
     void RenamePageTab(int index, std::string_view name) override;
