@@ -505,9 +505,9 @@ int CSchematView::DeleteFigure(CFigure* figure, BOOL bUndo)
 
 int CSchematView::DeleteFigures(std::span<CFigure* const> figures, BOOL bUndo)
 {
-    CGroupFigure* parent =
-        figures.empty() || !figures.front() ? nullptr
-                                            : dynamic_cast<CGroupFigure*>(figures.front()->GetParent());
+    CGroupFigure* parent = figures.empty() || !figures.front()
+                               ? nullptr
+                               : dynamic_cast<CGroupFigure*>(figures.front()->GetParent());
     bool onePass = parent && m_pDoc && figures.size() >= kOnePassMinimum;
     if (onePass) {
         std::unordered_set<const CFigure*> distinct;

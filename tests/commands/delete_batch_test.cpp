@@ -135,9 +135,15 @@ TEST(DeleteBatch, ManyFiguresGoInOnePassAsTheyGoOneByOne)
         {"ascending", {0, 2, 4, 6, 8, 10, 12, 13}, {}, {}},
         {"scattered order", {9, 1, 13, 4, 0, 11, 6, 7, 3}, {}, {}},
         {"refusals of both kinds", {5, 12, 0, 3, 8, 1, 10, 2}, {3, 10}, {0, 8}},
-        {"every member: the last one stays", {100, 103, 101, 108, 102, 104, 107, 105, 106},
-         {}, {}, true},
-        {"members with a locked one", {108, 100, 101, 102, 103, 104, 105, 106, 107}, {104}, {},
+        {"every member: the last one stays",
+         {100, 103, 101, 108, 102, 104, 107, 105, 106},
+         {},
+         {},
+         true},
+        {"members with a locked one",
+         {108, 100, 101, 102, 103, 104, 105, 106, 107},
+         {104},
+         {},
          true},
     };
     for (const auto& c : cases) {
@@ -176,8 +182,10 @@ TEST(DeleteBatch, ManyFiguresGoInOnePassAsTheyGoOneByOne)
         EXPECT_EQ(outcomes[0].freeIds, outcomes[1].freeIds);
         EXPECT_EQ(outcomes[0].selected, outcomes[1].selected);
         EXPECT_EQ(outcomes[0].order, outcomes[1].order);
-        EXPECT_LT(outcomes[0].order.size(), static_cast<std::size_t>(c.inGroup ? kMembers : kBoxes + 1));
-        ExpectSameDocument(Canonical(batched.window), Canonical(single.window), "after the deletion");
+        EXPECT_LT(outcomes[0].order.size(),
+                  static_cast<std::size_t>(c.inGroup ? kMembers : kBoxes + 1));
+        ExpectSameDocument(Canonical(batched.window), Canonical(single.window),
+                           "after the deletion");
         // Undo and Redo replay the step alike.
         for (DeleteScene* scene : {&batched, &single})
             scene->window.document.Undo();
