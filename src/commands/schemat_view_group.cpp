@@ -95,7 +95,7 @@ BOOL CSchematView::GroupSelection(BOOL record)
     if (record)
         m_pDoc->BeginEdit();
     for (CFigure* member : members)
-        member->ClearPlacementFormulas();
+        member->ClearPositionFormulas();
 
     // The group starts unplaced in the shown group's frame, so that the members' coordinates
     // are its own; fitting it around them places it and shifts them into its box.
@@ -107,7 +107,7 @@ BOOL CSchematView::GroupSelection(BOOL record)
         member->MakeYRelativeToParent();
         member->MakeXRelativeToParent();
     }
-    group->CompileFormulas();
+    group->OnAfterPaste();
     group->UpdateChildrenRecursive();
     group->UpdateBounds();
     group->ResetHandleRecords();
@@ -156,7 +156,7 @@ BOOL CSchematView::UngroupSelection()
         payload->index = index;
         payload->layer = group->GetLayer();
         for (const auto& member : group->GetChildren()) {
-            member->ClearPlacementFormulas();
+            member->ClearPositionFormulas();
             payload->members.push_back(member.get());
         }
         m_pDoc->CollectWindowsOfFigure(group);
@@ -195,8 +195,8 @@ void CSchematView::SelectAllChildren()
 void CSchematView::OnEditSelectAll()
 {
     if (IsEditingText()) {
-        if (m_pTextEdit)
-            m_pTextEdit->SetSel(0, -1);
+        if (m_pTextEditor)
+            m_pTextEditor->SetSel(0, -1);
         return;
     }
     if (!m_pShownFigure)
@@ -225,8 +225,8 @@ void CSchematView::OnEditSelectAll()
 void CSchematView::OnEditDelete(int direction)
 {
     if (IsEditingText()) {
-        if (m_pTextEdit)
-            m_pTextEdit->DeleteChars(direction);
+        if (m_pTextEditor)
+            m_pTextEditor->DeleteChars(direction);
         return;
     }
     if (m_Selection.empty())
@@ -238,8 +238,8 @@ void CSchematView::OnEditDelete(int direction)
 
 void CSchematView::OnEditDeleteInText(int direction)
 {
-    if (IsEditingText() && m_pTextEdit)
-        m_pTextEdit->DeleteChars(direction);
+    if (IsEditingText() && m_pTextEditor)
+        m_pTextEditor->DeleteChars(direction);
 }
 
 // ---- The commands and their update handlers

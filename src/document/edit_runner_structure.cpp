@@ -62,7 +62,7 @@ void TakeIntoGroupFrame(CFigure& member, CGroupFigure& group)
         ToggleFlip(member, member.FlipX);
     if (group.FlipY.GetByte())
         ToggleFlip(member, member.FlipY);
-    member.ClearPlacementFormulas();
+    member.ClearPositionFormulas();
     const FigureTransform identity;
     if (member.Is2D()) {
         const CDPoint pin = group.ParentToLocal(
@@ -285,7 +285,7 @@ BOOL CSchematDoc::UngroupFigure(CEditRecord& record)
     group->Invalidate();
     std::unique_ptr<CFigure> taken = parent.TakeChild(static_cast<std::size_t>(payload->index));
     for (const auto& member : group->GetChildren())
-        member->ClearPlacementFormulas();
+        member->ClearPositionFormulas();
     group->MoveChildrenTo(parent, payload->positions);
     group->Unlink(TRUE);
     if (CPage* page = group->GetPage())

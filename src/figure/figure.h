@@ -284,7 +284,10 @@ public:
     virtual void SetParentTransform(const FigureTransform& transform);
     virtual void SetParent(CFigure* parent) { m_pParent = parent; }
     virtual void MoveToParent(CFigure* newParent);
-    virtual void ClearPlacementFormulas();
+    /// Clears the formulas of the position cells, keeping their values (Width, Height, OriginX,
+    /// OriginY and Angle of a 2-D figure; BeginX, BeginY, EndX and EndY of a 1-D one), and
+    /// reports the cells changed.
+    virtual void ClearPositionFormulas();
     virtual void SetNegLocPin(double x, double y);
     virtual void UpdateNegLocPin();
     /// The counter plus the figures of this subtree.
@@ -325,6 +328,14 @@ public:
     /// A deep copy of the figure, or none when it cannot be made.
     [[nodiscard]] virtual std::unique_ptr<CFigure> Clone() = 0;
     virtual BOOL DeleteSelectedRows(std::span<const int> marks, int what);
+    // ---- Marked parts and pasting (figure_marked_parts.cpp).
+    /// Deletes the parts a selection marks (three ints a mark: section, row, index): connection
+    /// points (state 8) or control points (9); a geometry figure also vertices (0). Each
+    /// deletion makes its own undo record; FALSE when nothing was deleted.
+    virtual BOOL DeleteMarkedParts(std::span<const int> marks, int state);
+    /// After the figure was inserted or regrouped: binds its formulas and glue again (a group
+    /// its members' as well).
+    virtual void OnAfterPaste();
     virtual void MoveConnectionPoint(CDPoint pagePoint, int index);
     /// RecalcGeometry, UpdateBounds, Invalidate.
     virtual void Refresh();

@@ -228,7 +228,7 @@ void CFigure::OnHeightChanged()
     }
 }
 
-void CFigure::ClearPlacementFormulas()
+void CFigure::ClearPositionFormulas()
 {
     if (!m_Is2D) {
         for (CDoubleCell* cell : {&BeginX, &BeginY, &EndX, &EndY}) {

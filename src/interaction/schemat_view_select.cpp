@@ -8,7 +8,6 @@
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
 #include "figures/group_figure.h"
-#include "geometry/figure/geometry_figure.h"
 #include "platform/framework/message_box.h"
 #include "platform/framework/string_table.h"
 #include "view/draw_context.h"
@@ -85,21 +84,6 @@ std::vector<int> FlattenHandles(const std::vector<SelectedHandle>& handles)
         flat.push_back(handle.index);
     }
     return flat;
-}
-
-/// Lets the figure delete its marked handles; TRUE when it deleted something.
-BOOL DeleteMarkedHandles(CFigure& figure, const SelectionEntry& entry)
-{
-    if (entry.nHandleKind == SelectedHandleKind::GeometryPoint) {
-        auto* geometry = dynamic_cast<CGeometryFigure*>(&figure);
-        if (!geometry)
-            return FALSE;
-        VertexList vertices;
-        for (const SelectedHandle& handle : entry.handles)
-            vertices.push_back(VertexRef{handle.section, handle.row, 0});
-        return geometry->DeletePoints(vertices, 0);
-    }
-    return figure.DeleteSelectedRows(FlattenHandles(entry.handles), entry.nHandleKind);
 }
 
 } // namespace
@@ -596,7 +580,8 @@ BOOL CSchematView::DeleteSelection(BOOL bUndo, BOOL bWholeFigures)
             const int kind = entry->nHandleKind;
             if (!PassesHandlesToFigure(kind))
                 continue;
-            const BOOL answered = DeleteMarkedHandles(*figure, *entry);
+            const BOOL answered =
+                figure->DeleteMarkedParts(FlattenHandles(entry->handles), entry->nHandleKind);
             if (answered || !entry->handles.empty())
                 deleted = true;
             if (answered) {

@@ -174,9 +174,9 @@ public:
 
     BOOL IsEditingText() const { return m_pTextFigure != nullptr; }
     CFigure* GetTextFigure() const { return m_pTextFigure; }
-    CWnd* GetTextEditWnd() const { return m_pTextEdit.get(); }
+    CWnd* GetTextEditWnd() const { return m_pTextEditor.get(); }
     /// The in-place editor (control 1172); it exists while the view's window does.
-    CTextEditCtrl* GetTextEditCtrl() const { return m_pTextEdit.get(); }
+    CTextEditCtrl* GetTextEditCtrl() const { return m_pTextEditor.get(); }
     /// Whether the editor is hidden for a repaint or a scroll.
     BOOL IsEditorHidden() const { return m_bEditorHidden; }
     void HideEditor();
@@ -305,7 +305,7 @@ public:
 
     // ---- Members, in declaration order (see the class comment).
 
-    std::unique_ptr<CTextEditCtrl> m_pTextEdit; // the in-place editor, control 1172
+    std::unique_ptr<CTextEditCtrl> m_pTextEditor; // the in-place editor, control 1172
 
     // Scroll model.
     int m_nMapMode = 0;

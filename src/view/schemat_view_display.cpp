@@ -160,10 +160,10 @@ void CSchematView::DrawScreen(CGdiSurface* window, CGdiSurface* offscreen, const
 
     // The copy leaves the in-place editor's window alone.
     const bool editorShown =
-        m_pTextFigure && !IsEditorHidden() && m_pTextEdit && m_pTextEdit->IsWindow();
+        m_pTextFigure && !IsEditorHidden() && m_pTextEditor && m_pTextEditor->IsWindow();
     if (editorShown) {
         RECT editor;
-        m_pTextEdit->GetWindowRect(&editor);
+        m_pTextEditor->GetWindowRect(&editor);
         CRgn area;
         area.CreateRectRgnIndirect(&rect);
         CRgn hole;
@@ -180,7 +180,7 @@ void CSchematView::DrawScreen(CGdiSurface* window, CGdiSurface* offscreen, const
     DrawSelectionHandles(window, FALSE);
     if (m_pTextFigure && IsEditorHidden()) {
         // Hidden for a zoom: opened again at the new zoom; hidden for the repaint: shown.
-        CTextEditCtrl* editor = m_pTextEdit.get();
+        CTextEditCtrl* editor = m_pTextEditor.get();
         if (editor && (editor->GetStyleFlags() & CTextEditCtrl::kRebuildAfterZoom) != 0) {
             CHARRANGE selection{};
             editor->GetSel(selection);
@@ -432,16 +432,18 @@ void CSchematView::CommitChange()
     m_pContext->SetChangeRect(CDRect());
     BindShownFigure();
     UpdateStatusBar();
-    if (m_pTextFigure && m_pTextEdit && m_pTextEdit->IsWindow())
-        m_pTextEdit->RedrawWindow(nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+    if (m_pTextFigure && m_pTextEditor && m_pTextEditor->IsWindow())
+        m_pTextEditor->RedrawWindow(nullptr,
+                                    RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
 }
 
 void CSchematView::Redraw()
 {
     Invalidate(FALSE); // the paint covers the whole client area, so nothing is erased
     UpdateStatusBar();
-    if (m_pTextFigure && !IsEditorHidden() && m_pTextEdit && m_pTextEdit->IsWindow())
-        m_pTextEdit->RedrawWindow(nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+    if (m_pTextFigure && !IsEditorHidden() && m_pTextEditor && m_pTextEditor->IsWindow())
+        m_pTextEditor->RedrawWindow(nullptr,
+                                    RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
 }
 
 // ---- Scrolling: the picture follows the window.

@@ -312,7 +312,7 @@ TEST_F(ParentFormulasTest, ClearingThePlacementFormulasRecordsOnlyUserFormulas)
     child.Angle.SetFormula("=0.5");
     child.Angle.SetGuarded(TRUE);
     m_Document.BeginEdit();
-    child.ClearPlacementFormulas();
+    child.ClearPositionFormulas();
     for (CCell* cell : {static_cast<CCell*>(&child.Width), static_cast<CCell*>(&child.Height),
                         static_cast<CCell*>(&child.OriginX), static_cast<CCell*>(&child.OriginY),
                         static_cast<CCell*>(&child.Angle)}) {
@@ -326,7 +326,7 @@ TEST_F(ParentFormulasTest, ClearingThePlacementFormulasRecordsOnlyUserFormulas)
 
     CBoxFigure& line = Line(group, {0, 0}, {10, 10});
     line.MakeFormulasRelativeToParent();
-    line.ClearPlacementFormulas();
+    line.ClearPositionFormulas();
     EXPECT_TRUE(line.BeginX.IsPlainValue());
     EXPECT_TRUE(line.EndY.IsPlainValue());
 }
