@@ -208,7 +208,11 @@ void CSchematView::OnEditSelectAll()
     if (first)
         SelectFigure(first, FALSE);
     SelectAllChildren();
-    if (IsWindow()) {
+    RECT client{};
+    if (IsWindow())
+        GetClientRect(&client);
+    // The handles are drawn at once unless a paint due over the whole window draws them.
+    if (IsWindow() && !IsPaintDueOver(client)) {
         CDC* dc = GetDC();
         OnPrepareDC(dc);
         m_pContext->SetDC(dc);

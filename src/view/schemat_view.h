@@ -263,6 +263,9 @@ public:
     void DrawConnectTargetFrames(CGdiSurface* surface);
     void RestoreFromOffscreen(int mode, CGdiSurface* surface);
     void InvalidateChangeRect();
+    /// Whether a paint already due covers the area: drawing there now is work the paint
+    /// does again.
+    BOOL IsPaintDueOver(const RECT& area) const;
     void CommitChange();
     void ComputeHandleBounds();
     /// The page rectangle in client pixels.

@@ -414,15 +414,19 @@ void CSchematView::InvalidateChangeRect()
     }
     // A paint already due over the area draws it from the same figures: drawing it now as
     // well would paint it twice (after a command on many figures, most of the window).
-    RECT due{};
-    const bool paintDue = GetUpdateRect(&due) && Intersect(due, area) == area;
-    if (!IsEmpty(area) && !paintDue) {
+    if (!IsEmpty(area) && !IsPaintDueOver(area)) {
         m_pContext->SetChangeRect(m_pContext->DeviceToDocRect(area));
         DrawScreen(&window, &picture, area, nullptr);
     }
     ReleaseDC(dc);
     m_pContext->SetDC(nullptr);
     m_pContext->SetChangeRect(CDRect());
+}
+
+BOOL CSchematView::IsPaintDueOver(const RECT& area) const
+{
+    RECT due{};
+    return GetUpdateRect(&due) && Intersect(due, area) == area ? TRUE : FALSE;
 }
 
 void CSchematView::CommitChange()
