@@ -21,7 +21,7 @@ void CSchematDoc::DetachFigure(CFigure& figure, CGroupFigure& /*parent*/)
     // Work the figure's last changes left for the page's pass is dropped: taken out, it keeps
     // the state it has (a connector its route, which it cannot find again without its targets),
     // so that undo puts it back as it was.
-    figure.ClearChangeFlags(~DWORD{0});
+    figure.ClearStateFlags(~DWORD{0});
     if (CPage* page = figure.GetPage())
         page->SetExtentPending(TRUE);
     figure.Invalidate();

@@ -304,7 +304,7 @@ public:
     /// Changes nothing; the base asks for nothing.
     virtual void ReadAheadForGeometry(int /*step*/) const {}
     virtual void SetId(int id) { m_ObjID = id; }
-    virtual void ClearChangeFlags(DWORD bits) { m_ChangeFlags &= ~bits; }
+    virtual void ClearStateFlags(DWORD bits) { m_ChangeFlags &= ~bits; }
     virtual void AddChangeFlags(DWORD bits) { m_ChangeFlags |= bits; }
     virtual const CDPoint& GetBoundsMin() { return m_BoundsMin; }
     virtual const CDPoint& GetBoundsMax() { return m_BoundsMax; }
