@@ -20,6 +20,9 @@
 
 namespace {
 
+/// How deep CommitChange is in telling the views of a change (see InvalidateChangeRect).
+int g_nCommitDepth = 0;
+
 constexpr COLORREF kFirstHandleColor = RGB(0, 200, 0);
 constexpr COLORREF kOtherHandleColor = RGB(14, 173, 201);
 constexpr COLORREF kMarkColor = RGB(255, 0, 255);
@@ -412,9 +415,10 @@ void CSchematView::InvalidateChangeRect()
         m_pContext->SetClientRect(client);
         area = Intersect(Inflate(m_pContext->DocToDeviceRect(change), kRepaintMargin), client);
     }
-    // A paint already due over the area draws it from the same figures: drawing it now as
-    // well would paint it twice (after a command on many figures, most of the window).
-    if (!IsEmpty(area) && !IsPaintDueOver(area)) {
+    // During a commit, a paint already due over the area draws it from the same figures:
+    // drawing it now as well would paint it twice (after a command on many figures, most of the
+    // window). Other callers (a refresh with a hint) want the pixels at once.
+    if (!IsEmpty(area) && !(g_nCommitDepth > 0 && IsPaintDueOver(area))) {
         m_pContext->SetChangeRect(m_pContext->DeviceToDocRect(area));
         DrawScreen(&window, &picture, area, nullptr);
     }
@@ -431,8 +435,11 @@ BOOL CSchematView::IsPaintDueOver(const RECT& area) const
 
 void CSchematView::CommitChange()
 {
-    if (m_pDoc)
+    if (m_pDoc) {
+        ++g_nCommitDepth;
         m_pDoc->UpdateViewsOfFigure(m_pContext->GetPageRoot(), m_pContext->GetChangeRect());
+        --g_nCommitDepth;
+    }
     m_pContext->SetChangeRect(CDRect());
     BindShownFigure();
     UpdateStatusBar();
