@@ -191,10 +191,23 @@ TEST(DeleteBatch, ManyFiguresGoInOnePassAsTheyGoOneByOne)
             scene->window.document.Undo();
         ExpectSameDocument(Canonical(batched.window), Canonical(single.window), "after Undo");
         EXPECT_EQ(Observe(batched, 0).order, Observe(single, 0).order);
-        for (DeleteScene* scene : {&batched, &single})
-            scene->window.document.Redo();
+        const std::vector<FigureSnapshot> undone = Canonical(batched.window);
+        const std::vector<int> undoneOrder = Observe(batched, 0).order;
+        // Redo leaves what the records run one by one (without recording) leave.
+        batched.window.document.Redo();
+        CUndoHistory& history = single.window.History();
+        CEditStep* redo = history.GetStep(history.GetStepCount() - 1);
+        ASSERT_NE(redo, nullptr);
+        for (std::size_t i = 0; i < redo->GetSize(); ++i)
+            single.window.document.ApplyEditRecord(*redo->GetAt(i));
         ExpectSameDocument(Canonical(batched.window), Canonical(single.window), "after Redo");
         EXPECT_EQ(Observe(batched, 0).order, Observe(single, 0).order);
+        EXPECT_EQ(batched.window.Context().GetPage()->GetFreeIds(),
+                  single.window.Context().GetPage()->GetFreeIds());
+        // The inverses of the batched Redo put every figure back where it was.
+        batched.window.document.Undo();
+        ExpectSameDocument(Canonical(batched.window), undone, "after the second Undo");
+        EXPECT_EQ(Observe(batched, 0).order, undoneOrder);
     }
 }
 
