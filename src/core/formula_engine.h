@@ -82,6 +82,10 @@ public:
     /// none for any other text, which is Compile's to take.
     std::unique_ptr<CTokenArray> CompileParentProduct(const std::string& text, CCell* cell,
                                                       CFigure* owner);
+    /// Whether the tokens are already what CompileParentProduct builds for the text; if so
+    /// the cell's reads are registered again, as compiling registers them.
+    bool KeepParentProduct(const std::string& text, CCell* cell, CFigure* owner,
+                           const CTokenArray& tokens);
     /// Records a cell that the formula being compiled reads; answers its index in the list.
     int AddReference(CFigure* figure, CCell* cell);
     /// Rewrites the ids of "ObjID<n>." references through the map (old id to new id). A text

@@ -10,6 +10,9 @@
 #include "figure/link_registry.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -33,10 +36,14 @@ bool IsPlainDecimal(std::string_view text)
     return true;
 }
 
-} // namespace
+/// What a generated formula reads and multiplies by; none for any other text.
+struct ParentProduct {
+    CFigure* parent = nullptr;
+    CCell* read = nullptr;
+    double factor = 0;
+};
 
-std::unique_ptr<CTokenArray> CFormulaEngine::CompileParentProduct(const std::string& text,
-                                                                  CCell* cell, CFigure* owner)
+std::optional<ParentProduct> FindParentProduct(const std::string& text, CFigure* owner)
 {
     constexpr std::string_view kWidth = "Parent.Width*";
     constexpr std::string_view kHeight = "Parent.Height*";
@@ -50,35 +57,73 @@ std::unique_ptr<CTokenArray> CFormulaEngine::CompileParentProduct(const std::str
         factor = view.substr(kHeight.size());
         side = "height";
     } else {
-        return nullptr;
+        return std::nullopt;
     }
     if (!owner || !IsPlainDecimal(factor))
-        return nullptr;
+        return std::nullopt;
     // As the parser finds the name: a parent that is a page's root group has no cells to read.
     CFigure* parent = owner->GetParent();
     if (!parent || parent->GetId() == 0)
-        return nullptr;
+        return std::nullopt;
     const std::optional<int> name = FindFormulaCellName(side);
     CCell* read = name ? FindFigureCell(*parent, *name) : nullptr;
     const std::optional<double> number = ParseNumberWithUnit(factor);
     if (!read || !number)
-        return nullptr;
+        return std::nullopt;
+    return ParentProduct{parent, read, *number};
+}
 
+/// The cell's reads registered as a compile registers them.
+void RegisterRead(CCell* cell, CFigure* owner, const ParentProduct& product)
+{
+    if (!cell)
+        return;
+    CLinkRegistry* links = owner->GetLinkRegistry();
+    if (!links)
+        return;
+    if (g_bRemoveOldLinks)
+        links->RemoveCell(cell);
+    if (!cell->IsActionFormula()) {
+        const std::array<FormulaLink, 1> reads{FormulaLink{product.parent, product.read}};
+        links->AddDependants(reads, cell, owner);
+    }
+}
+
+} // namespace
+
+std::unique_ptr<CTokenArray> CFormulaEngine::CompileParentProduct(const std::string& text,
+                                                                  CCell* cell, CFigure* owner)
+{
+    const std::optional<ParentProduct> product = FindParentProduct(text, owner);
+    if (!product)
+        return nullptr;
     // The operator first, then its operands, as the parser gives them.
     auto tokens = std::make_unique<CTokenArray>();
     tokens->Add(FormulaToken::MakeArithmetic(ArithOp::Multiply));
-    tokens->Add(FormulaToken::MakeCellReference(read));
-    tokens->Add(FormulaToken::MakeNumber(*number));
-    if (cell) {
-        if (CLinkRegistry* links = owner->GetLinkRegistry()) {
-            if (g_bRemoveOldLinks)
-                links->RemoveCell(cell);
-            if (!cell->IsActionFormula()) {
-                const std::array<FormulaLink, 1> reads{FormulaLink{parent, read}};
-                links->AddDependants(reads, cell, owner);
-            }
-        }
-    }
+    tokens->Add(FormulaToken::MakeCellReference(product->read));
+    tokens->Add(FormulaToken::MakeNumber(product->factor));
+    RegisterRead(cell, owner, *product);
     BuildNumericForm(*tokens);
     return tokens;
+}
+
+bool CFormulaEngine::KeepParentProduct(const std::string& text, CCell* cell, CFigure* owner,
+                                       const CTokenArray& tokens)
+{
+    if (tokens.GetSize() != 3 || tokens.GetProgram().empty())
+        return false;
+    const FormulaToken& op = tokens.GetAt(0);
+    const FormulaToken& read = tokens.GetAt(1);
+    const FormulaToken& factor = tokens.GetAt(2);
+    if (op.kind != TokenKind::Arithmetic || op.arithOp != ArithOp::Multiply ||
+        read.kind != TokenKind::CellReference || factor.kind != TokenKind::Number ||
+        factor.value.isNumber != 1)
+        return false;
+    const std::optional<ParentProduct> product = FindParentProduct(text, owner);
+    if (!product || product->read != read.cell ||
+        std::bit_cast<std::uint64_t>(product->factor) !=
+            std::bit_cast<std::uint64_t>(factor.value.number))
+        return false;
+    RegisterRead(cell, owner, *product);
+    return true;
 }

@@ -120,4 +120,36 @@ TEST_F(ParentProductTest, CellCompileFollowsTheGroupsSize)
     Root().GetLinkRegistry()->RemoveCell(&cell);
 }
 
+// Compiled again with the same text, the cell keeps its tokens and registers its read again, as
+// a compile does; another text gets tokens of its own.
+TEST_F(ParentProductTest, CompilingTheSameFormulaAgainKeepsItsTokens)
+{
+    CDoubleCell cell;
+    cell.SetFormula("Parent.Height*0.500000");
+    cell.SetKind(CellKind::ParentRelative);
+    ASSERT_TRUE(cell.Compile(m_A));
+    const CTokenArray* first = cell.GetTokens();
+    Root().GetLinkRegistry()->RemoveCell(&cell);
+    EXPECT_EQ(Readers(m_Group->Height), 0u);
+    ASSERT_TRUE(cell.Compile(m_A));
+    EXPECT_EQ(cell.GetTokens(), first);
+    EXPECT_EQ(Readers(m_Group->Height), 1u);
+    const auto parsed = g_FormulaEngine.Compile("Parent.Height*0.500000", nullptr, m_A);
+    ASSERT_NE(parsed, nullptr);
+    ExpectSameTokens(*cell.GetTokens(), *parsed);
+
+    cell.SetFormula("Parent.Height*0.250000");
+    cell.SetKind(CellKind::ParentRelative);
+    ASSERT_TRUE(cell.Compile(m_A));
+    g_bEvalOk = TRUE;
+    EXPECT_EQ(g_FormulaEngine.EvaluateNumber(*cell.GetTokens()), m_Group->Height.GetValue() * 0.25);
+    // A formula of another shape in the cell is compiled afresh.
+    cell.SetFormula("Parent.Height*0.250000+1");
+    cell.SetKind(CellKind::ParentRelative);
+    ASSERT_TRUE(cell.Compile(m_A));
+    EXPECT_EQ(g_FormulaEngine.EvaluateNumber(*cell.GetTokens()),
+              m_Group->Height.GetValue() * 0.25 + 1);
+    Root().GetLinkRegistry()->RemoveCell(&cell);
+}
+
 } // namespace
