@@ -75,8 +75,11 @@ BOOL CSchematView::GroupSelection(BOOL record)
 
     auto made = std::make_unique<CGroupFigure>();
     CGroupFigure* group = made.get();
+    std::vector<CFigure*> leaving;
+    leaving.reserve(positions.size());
     for (int position : positions)
-        m_pDoc->DeselectFigureInAllViews(shown.GetChild(static_cast<std::size_t>(position)));
+        leaving.push_back(shown.GetChild(static_cast<std::size_t>(position)));
+    m_pDoc->DeselectFiguresInAllViews(leaving);
     // The members leave the shown group in one pass and keep their stacking order.
     std::vector<CFigure*> members;
     members.reserve(positions.size());
@@ -93,7 +96,7 @@ BOOL CSchematView::GroupSelection(BOOL record)
     if (record)
         m_pDoc->BeginEdit();
     for (CFigure* member : members)
-        member->ClearPlacementFormulas();
+        member->ClearPositionFormulas();
 
     // The group starts unplaced in the shown group's frame, so that the members' coordinates
     // are its own; fitting it around them places it and shifts them into its box.
@@ -105,7 +108,7 @@ BOOL CSchematView::GroupSelection(BOOL record)
         member->MakeYRelativeToParent();
         member->MakeXRelativeToParent();
     }
-    group->CompileFormulas();
+    group->OnAfterPaste();
     group->UpdateChildrenRecursive();
     group->UpdateBounds();
     group->ResetHandleRecords();
@@ -164,7 +167,7 @@ BOOL CSchematView::UngroupSelection()
         payload->index = index;
         payload->layer = group->GetLayer();
         for (const auto& member : group->GetChildren()) {
-            member->ClearPlacementFormulas();
+            member->ClearPositionFormulas();
             payload->members.push_back(member.get());
         }
         m_pDoc->CollectWindowsOfFigure(group);
@@ -203,8 +206,8 @@ void CSchematView::SelectAllChildren()
 void CSchematView::OnEditSelectAll()
 {
     if (IsEditingText()) {
-        if (m_pTextEdit)
-            m_pTextEdit->SetSel(0, -1);
+        if (m_pTextEditor)
+            m_pTextEditor->SetSel(0, -1);
         return;
     }
     if (!m_pShownFigure)
@@ -216,7 +219,11 @@ void CSchematView::OnEditSelectAll()
     if (first)
         SelectFigure(first, FALSE);
     SelectAllChildren();
-    if (IsWindow()) {
+    RECT client{};
+    if (IsWindow())
+        GetClientRect(&client);
+    // The handles are drawn at once unless a paint due over the whole window draws them.
+    if (IsWindow() && !IsPaintDueOver(client)) {
         CDC* dc = GetDC();
         OnPrepareDC(dc);
         m_pContext->SetDC(dc);
@@ -233,8 +240,8 @@ void CSchematView::OnEditSelectAll()
 void CSchematView::OnEditDelete(int direction)
 {
     if (IsEditingText()) {
-        if (m_pTextEdit)
-            m_pTextEdit->DeleteChars(direction);
+        if (m_pTextEditor)
+            m_pTextEditor->DeleteChars(direction);
         return;
     }
     if (m_Selection.empty())
@@ -246,8 +253,8 @@ void CSchematView::OnEditDelete(int direction)
 
 void CSchematView::OnEditDeleteInText(int direction)
 {
-    if (IsEditingText() && m_pTextEdit)
-        m_pTextEdit->DeleteChars(direction);
+    if (IsEditingText() && m_pTextEditor)
+        m_pTextEditor->DeleteChars(direction);
 }
 
 // ---- The commands and their update handlers

@@ -178,7 +178,7 @@ void CFigure::RotateAbout(double angle, CDPoint centre, const CFigureList* moved
             ReleaseEnd(*this, EndFlag::End, true);
         RotateAboutPlain(angle, centre);
         ReportCells(*this, {&BeginX, &BeginY, &EndX, &EndY});
-        ClearChangeFlags(ChangeBit::BeginMoved | ChangeBit::EndMoved);
+        ClearStateFlags(ChangeBit::BeginMoved | ChangeBit::EndMoved);
     }
     AddChangeFlags(ChangeBit::PositionOnParent);
 }
@@ -244,7 +244,7 @@ void CFigure::MirrorAcross(Axis axis, double at)
         m_pContext->CellChanged(&begin, this);
         m_pContext->CellChanged(&end, this);
     }
-    ClearChangeFlags(ChangeBit::BeginMoved | ChangeBit::EndMoved);
+    ClearStateFlags(ChangeBit::BeginMoved | ChangeBit::EndMoved);
 }
 
 int CFigure::FlipHorizontal(double x)
@@ -324,7 +324,7 @@ void CFigure::SetPinPosition(CDPoint pagePoint)
     }
     OnCellChanged(&LocPinX);
     OnCellChanged(&LocPinY);
-    ClearChangeFlags(ChangeBit::PinMoved);
+    ClearStateFlags(ChangeBit::PinMoved);
     if (m_pContext)
         m_pContext->EndChange();
 }
@@ -366,7 +366,7 @@ void CFigure::PlaceOriginAtPin()
         OriginY.SetDouble(pin.y);
         ReportCells(*this, {&OriginY});
     }
-    ClearChangeFlags(ChangeBit::Geometry | ChangeBit::GuideGlue);
+    ClearStateFlags(ChangeBit::Geometry | ChangeBit::GuideGlue);
     UpdateNegLocPin();
     if (m_pContext) {
         CPage* page = m_pContext->GetPage();
@@ -473,7 +473,7 @@ void CFigure::MoveByUndoable(CDPoint offset, const CSharedFigureList& movedToget
                                 static_cast<CCell*>(&EndX), static_cast<CCell*>(&EndY)})
                 m_pContext->CellChanged(cell, this);
         }
-        ClearChangeFlags(ChangeBit::EndpointsMoved | ChangeBit::BeginMoved | ChangeBit::EndMoved);
+        ClearStateFlags(ChangeBit::EndpointsMoved | ChangeBit::BeginMoved | ChangeBit::EndMoved);
     }
     if (!IsRecordingUndo())
         return;

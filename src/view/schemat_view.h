@@ -174,9 +174,9 @@ public:
 
     BOOL IsEditingText() const { return m_pTextFigure != nullptr; }
     CFigure* GetTextFigure() const { return m_pTextFigure; }
-    CWnd* GetTextEditWnd() const { return m_pTextEdit.get(); }
+    CWnd* GetTextEditWnd() const { return m_pTextEditor.get(); }
     /// The in-place editor (control 1172); it exists while the view's window does.
-    CTextEditCtrl* GetTextEditCtrl() const { return m_pTextEdit.get(); }
+    CTextEditCtrl* GetTextEditCtrl() const { return m_pTextEditor.get(); }
     /// Whether the editor is hidden for a repaint or a scroll.
     BOOL IsEditorHidden() const { return m_bEditorHidden; }
     void HideEditor();
@@ -236,6 +236,7 @@ public:
     BOOL IsFigureSelected(const CFigure* figure) const override;
     void SelectFigure(CFigure* figure) override;
     void DeselectFigure(CFigure* figure) override;
+    void DeselectFigures(std::span<CFigure* const> figures) override;
     void MarkFigurePoint(CFigure* figure, int kind, int section, int row) override;
     void RemovePageTab(int index) override;
     void RenamePageTab(int index, std::string_view name) override;
@@ -262,6 +263,9 @@ public:
     void DrawConnectTargetFrames(CGdiSurface* surface);
     void RestoreFromOffscreen(int mode, CGdiSurface* surface);
     void InvalidateChangeRect();
+    /// Whether a paint already due covers the area: drawing there now is work the paint
+    /// does again.
+    BOOL IsPaintDueOver(const RECT& area) const;
     void CommitChange();
     void ComputeHandleBounds();
     /// The page rectangle in client pixels.
@@ -304,7 +308,7 @@ public:
 
     // ---- Members, in declaration order (see the class comment).
 
-    std::unique_ptr<CTextEditCtrl> m_pTextEdit; // the in-place editor, control 1172
+    std::unique_ptr<CTextEditCtrl> m_pTextEditor; // the in-place editor, control 1172
 
     // Scroll model.
     int m_nMapMode = 0;
