@@ -335,4 +335,5 @@ void CSchematView::AddSelectionCommands()
     AddFlipTurnCommands();
     AddModeCommands();
     AddConnectCommands();
+    AddClipboardCommands();
 }

@@ -181,8 +181,8 @@ void CSchematView::OnMouseLeave()
         PushCursorBy(2, 0);
     else if (cursor.y >= client.bottom)
         PushCursorBy(0, 2);
-    // FIXME: the OLE drag of the selection (StartDrag) waits for the view's drag source; until
-    // then the move goes on inside the window with the edge auto-scroll.
+    // The selection leaves the window: it goes on as a drag to other windows and programs.
+    StartDrag();
 }
 
 // ---- Release.
