@@ -309,13 +309,8 @@ void CSchematView::OnEditDuplicate()
         }
         m_pDoc->RecordEdit(std::make_unique<CEditRecord>(
             EditKind::RemoveFigure, clone, std::make_unique<FigureRemovePayload>(m_pShownFigure)));
-        if (oneD) {
+        if (oneD)
             clone->AddChangeFlags(kEndsChangeBits);
-            if (clone->GetBeginConnect())
-                m_pDoc->RecordEdit(std::make_unique<CEditRecord>(EditKind::UnglueBegin, clone, 0));
-            if (clone->GetEndConnect())
-                m_pDoc->RecordEdit(std::make_unique<CEditRecord>(EditKind::UnglueEnd, clone, 0));
-        }
         clone->AddChangeFlags(kGlueChangeBits);
     }
     // The clones are selected in the order their sources were.
@@ -327,6 +322,16 @@ void CSchematView::OnEditDuplicate()
     for (const std::size_t i : order)
         SelectFigure(clones[i], TRUE);
     context.EndChange();
+    // A clone's glue to other clones is made as its renumbered glue formulas are evaluated:
+    // its records follow once the change is done.
+    for (CFigure* clone : clones) {
+        if (clone->Is2D())
+            continue;
+        if (clone->GetBeginConnect())
+            m_pDoc->RecordEdit(std::make_unique<CEditRecord>(EditKind::UnglueBegin, clone, 0));
+        if (clone->GetEndConnect())
+            m_pDoc->RecordEdit(std::make_unique<CEditRecord>(EditKind::UnglueEnd, clone, 0));
+    }
     MoveFiguresWithUndo(controls, clones);
     m_pDoc->EndEdit();
     if (CPage* page = context.GetPage())

@@ -50,10 +50,14 @@ void ScalePlainCell(CDrawContext& context, CFigure& figure, CCell& cell, double 
     figure.OnCellChanged(&cell);
 }
 
-/// The members' rotated bounds in the group's units (an identity placement).
+/// The members' rotated bounds in the group's units (an identity placement); fresh clones
+/// measure their outlines from their rows first.
 bool MemberBounds(CGroupFigure& group, CDPoint& min, CDPoint& max)
 {
-    return group.GetChildCount() > 0 && group.GetRotatedBounds(FigureTransform(), min, max, 0);
+    if (group.GetChildCount() == 0)
+        return false;
+    group.UpdateChildrenRecursive();
+    return group.GetRotatedBounds(FigureTransform(), min, max, 0) != 0;
 }
 
 /// The group's last steps: the members recomputed, the bounds and display rectangles taken,
@@ -69,23 +73,28 @@ void FinishTransferGroup(CGroupFigure& group)
     group.SetContext(nullptr);
 }
 
-/// Width and Height spanning min to max (at least `minimum` each), the pin at the centre,
-/// and the box moved to the members.
+/// Width and Height spanning min to max (at least `minimum` each), the box moved onto the
+/// members and the pin at its centre, where OriginX and OriginY then stand.
 void SpanMembers(CGroupFigure& group, CDPoint min, CDPoint max, double minimum, bool scaledPin)
 {
     group.Width.SetValue(std::max(max.x - min.x, minimum));
     group.Height.SetValue(std::max(max.y - min.y, minimum));
-    if (scaledPin) {
-        group.LocPinX.SetValue(group.Width.GetValue() / 2);
-        group.LocPinX.MakeScaled(&group.Width, 0.5);
-        group.LocPinY.SetValue(group.Height.GetValue() / 2);
-        group.LocPinY.MakeScaled(&group.Height, 0.5);
-    } else {
-        group.LocPinX.SetValue(group.Width.GetValue() / 2);
-        group.LocPinY.SetValue(group.Height.GetValue() / 2);
-    }
-    group.SetNegLocPin(-group.LocPinX.GetValue(), -group.LocPinY.GetValue());
+    // With the pin at the box corner the corner goes to min...
+    group.LocPinX.SetValue(0.0);
+    group.LocPinY.SetValue(0.0);
+    group.SetNegLocPin(0.0, 0.0);
     group.SetBoundsBox(min, max);
+    // ...then the pin moves to the centre, the box staying where it is.
+    const CDPoint half(group.Width.GetValue() / 2, group.Height.GetValue() / 2);
+    group.LocPinX.SetValue(half.x);
+    group.LocPinY.SetValue(half.y);
+    if (scaledPin) {
+        group.LocPinX.MakeScaled(&group.Width, 0.5);
+        group.LocPinY.MakeScaled(&group.Height, 0.5);
+    }
+    group.SetNegLocPin(-half.x, -half.y);
+    group.OriginX.SetValue(group.OriginX.GetValue() + half.x);
+    group.OriginY.SetValue(group.OriginY.GetValue() + half.y);
 }
 
 } // namespace
@@ -112,8 +121,9 @@ std::unique_ptr<CGroupFigure> CSchematView::BuildSelectionGroup(BOOL all, CDPoin
                 group->AddChild(std::move(clone));
             }
         } else {
+            // One figure: with all it is copied whole, otherwise the member walked into.
             const SelectionEntry* entry = m_Selection[static_cast<std::size_t>(first)];
-            CFigure* source = entry->pActive ? entry->pActive : entry->pFigure;
+            CFigure* source = entry->pActive && !all ? entry->pActive : entry->pFigure;
             std::unique_ptr<CFigure> clone = source->Clone();
             if (!clone)
                 return nullptr;

@@ -100,22 +100,22 @@ void CSchematView::StartDrag()
     m_bFirstTrackingMove = FALSE;
     context.SetDragAction(0);
 
-    // 5-7: the transfer group at scale 1, its box corner at (0, 0).
-    std::unique_ptr<CGroupFigure> group = BuildSelectionGroup(TRUE, nullptr);
+    // 5-7: the transfer group at scale 1, its box corner at (0, 0). A member dragged out of
+    // its group goes alone and is copied, never deleted.
+    int first = -1;
+    const int count = CountSelectedNonGuides(&first);
+    bool member = false;
+    if (count == 1 && first >= 0) {
+        const SelectionEntry* entry = m_Selection[static_cast<std::size_t>(first)];
+        member = entry->pActive && entry->pActive != entry->pFigure;
+    }
+    const bool mayDelete = !member;
+    std::unique_ptr<CGroupFigure> group = BuildSelectionGroup(member ? FALSE : TRUE, nullptr);
     if (!group) {
         AfxMessageBox(IDS_NOT_ENOUGH_MEMORY, MB_OK);
         return;
     }
     RemoveDrawingScaleFromGroup(*group);
-    int first = -1;
-    const int count = CountSelectedNonGuides(&first);
-    // A member dragged out of its group is copied, never deleted.
-    bool mayDelete = true;
-    if (count == 1 && first >= 0) {
-        const SelectionEntry* entry = m_Selection[static_cast<std::size_t>(first)];
-        if (entry->pActive && entry->pActive != entry->pFigure)
-            mayDelete = false;
-    }
     const double scale = context.GetDrawingScale();
     const CDPoint min = group->GetBoundsMin();
     if (min.x != 0.0 || min.y != 0.0) {
