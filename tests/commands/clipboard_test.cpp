@@ -14,11 +14,19 @@
 #include "platform/ole/data_source.h"
 #include "render/dib_file.h"
 #include "support/message_box_script.h"
+#include "support/test_paths.h"
+#include "text/editing/text_edit_ctrl.h"
+#include "library/library_object.h"
+#include "platform/files/file_exception.h"
+#include "platform/framework/registered_names.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -596,6 +604,127 @@ TEST(DragSource, ADropIntoTheSameDocumentIsOneStepWithTheDeletion)
     EXPECT_EQ(window.History().GetStepCount(), steps + 1);
     window.Run(kUndo);
     ExpectSameDocument(window.Model(), before, "after Undo", 1e-6);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Paste, AGluedLineComesWithItsInsertionAndBothGlueRecords)
+{
+    CommandsWindow window;
+    CFigure* a = window.Box({100, 100});
+    CFigure* b = window.Box({500, 300});
+    window.Select({a, b});
+    window.Run(kDirectConnect);
+    CFigure* line = window.Order().back();
+    window.Select({a, b, line});
+    window.Run(kCopy);
+    const auto before = window.Model();
+    const int steps = window.History().GetStepCount();
+    window.Run(kPaste);
+    const std::vector<CFigure*> order = window.Order();
+    ASSERT_EQ(order.size(), 6u);
+    EXPECT_EQ(order[5]->GetBeginConnect(), order[3]);
+    EXPECT_EQ(order[5]->GetEndConnect(), order[4]);
+    EXPECT_EQ(StepKinds(window, steps),
+              (std::vector<int>{EditKind::RemoveFigure, EditKind::RemoveFigure,
+                                EditKind::RemoveFigure, EditKind::UnglueBegin,
+                                EditKind::UnglueEnd}));
+    window.ExpectUndoRedo(before, window.Model());
+}
+
+TEST(Paste, ALibraryObjectLandsWithItsPinOnThePoint)
+{
+    CommandsWindow source;
+    CFigure* box = source.Box({100, 100}, {120, 60});
+    std::unique_ptr<CGroupFigure> group = source.view.WrapFigureInGroup(*box);
+    ASSERT_NE(group, nullptr);
+    {
+        CSchmSrvrItem item(&source.document, group.release(), TRUE);
+        item.SetNativeFormat(RegisterClipboardFormat("Schemograph Library Object"));
+        item.SetLibraryObject(std::make_unique<CLibraryObject>("Box", "A box", std::vector<BYTE>{}));
+        ASSERT_TRUE(item.CopyToClipboard(TRUE));
+    }
+    CommandsWindow target;
+    EXPECT_TRUE(target.IsEnabled(kPaste));
+    target.Run(kPaste);
+    ASSERT_EQ(target.Order().size(), 1u);
+    CFigure* pasted = target.Order()[0];
+    const CDPoint centre = target.view.CenterInDocument();
+    EXPECT_NEAR(pasted->OriginX.GetValue(), centre.x, 1e-6);
+    EXPECT_NEAR(pasted->OriginY.GetValue(), centre.y, 1e-6);
+    EXPECT_NEAR(Size(pasted).x, 120.0, 1e-6);
+}
+
+TEST(EditorClipboard, CopyTakesOnlyTheSelectedTextWithCarriageReturns)
+{
+    CommandsWindow window;
+    const std::string text = "one\ntwo";
+    PutOnClipboard({{CF_TEXT, std::vector<BYTE>(text.begin(), text.end())}});
+    window.Run(kPaste);
+    ASSERT_EQ(window.Order().size(), 1u);
+    CFigure* figure = window.Order()[0];
+    ASSERT_TRUE(window.view.BeginTextEdit(figure, nullptr, FALSE, FALSE));
+    CTextEditCtrl& editor = *window.view.GetTextEditCtrl();
+    editor.SetSel(0, -1);
+    EXPECT_TRUE(window.IsEnabled(kCopy));
+    EXPECT_TRUE(window.IsEnabled(kCut));
+    EXPECT_FALSE(window.IsEnabled(kDuplicate));
+    ClearClipboard();
+    window.Run(kCopy);
+    const std::vector<BYTE> copied = ClipboardBytes(CF_TEXT);
+    EXPECT_EQ(std::string(copied.begin(), copied.end()), std::string("one\r\ntwo") + '\0');
+    EXPECT_EQ(window.Order().size(), 1u); // no figure was copied
+
+    // Paste while editing puts the clipboard's text into the editor.
+    editor.SetSel(3, 3);
+    const std::string more = "-and-";
+    PutOnClipboard({{CF_TEXT, std::vector<BYTE>(more.begin(), more.end())}});
+    window.Run(kPaste);
+    EXPECT_EQ(window.Order().size(), 1u);
+    editor.SetSel(0, -1);
+    EXPECT_EQ(editor.GetSelText().substr(0, 8), "one-and-");
+    window.view.EndTextEdit(TRUE);
+}
+
+TEST(Paste, FuzzSeedsOfOwnDataPasteOrAreRefusedCleanly)
+{
+    const std::filesystem::path folder =
+        std::filesystem::path(SCHEMOGRAPH_TEST_DATA) / "document" / "fuzz" / "clipboard";
+    ASSERT_TRUE(std::filesystem::is_directory(folder));
+    CommandsWindow window;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::vector<BYTE> seed((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
+        for (std::size_t cut = seed.size();; cut = cut > 97 ? cut - 97 : 0) {
+            const std::vector<BYTE> bytes(seed.begin(), seed.begin() + static_cast<long>(cut));
+            bool readable = true;
+            {
+                const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+                if (!bytes.empty())
+                    std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+                GlobalUnlock(block);
+                try {
+                    CSchmSrvrItem::ReadNativeData(block, &window.document);
+                } catch (const CException&) {
+                    readable = false;
+                }
+                GlobalFree(block);
+            }
+            PutOnClipboard({{NativeClipboardFormat(), bytes}});
+            for (const UINT command : {kPaste, kPasteInPlace}) {
+                CMessageBoxScript boxes;
+                if (!readable)
+                    boxes.Answer(IDOK, kUnreadable);
+                window.Run(command);
+            }
+            if (cut == 0)
+                break;
+        }
+    }
 }
 
 } // namespace
