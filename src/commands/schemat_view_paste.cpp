@@ -18,10 +18,12 @@
 #include "platform/metafile/enh_metafile.h"
 #include "platform/ole/data_object.h"
 #include "platform/text/locale_table.h"
+#include "render/dib_file.h"
 #include "render/packed_dib_conversion.h"
 #include "view/draw_context.h"
 #include "view/schemat_view.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -269,10 +271,18 @@ CFigure* CSchematView::PasteBitmap(COleDataObject& data, int x, int y)
         return nullptr;
     CDPoint device(x, y);
     const CDPoint local = m_pShownFigure->PageToLocal(m_pContext->DeviceToDocPoint(device));
-    const HGLOBAL dib = data.GetGlobalData(CF_BITMAP, kMaxPastedData);
+    std::vector<BYTE> bytes;
+    if (!data.GetBytes(CF_BITMAP, bytes, kMaxPastedData) || bytes.empty())
+        return nullptr;
+    // The DIB reader checks every size against the bytes and decodes the compressed and
+    // bit-field forms into a plain DIB, of which the bitmap is made.
+    HGLOBAL dib = 0;
+    if (std::FILE* file = fmemopen(bytes.data(), bytes.size(), "rb")) {
+        dib = ReadDibStream(file);
+        std::fclose(file);
+    }
     if (!dib)
         return nullptr;
-    // The block is checked against the sizes it states before any picture is made of it.
     const HBITMAP bitmap = DibToBitmap(dib);
     GlobalFree(dib);
     if (!bitmap)

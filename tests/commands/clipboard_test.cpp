@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -725,6 +728,72 @@ TEST(Paste, FuzzSeedsOfOwnDataPasteOrAreRefusedCleanly)
                 break;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+/// Every file of a corpus folder (and its subfolders) whose name ends with the extension.
+std::vector<std::filesystem::path> CorpusFiles(const char* folder, const char* extension)
+{
+    std::vector<std::filesystem::path> files;
+    const std::filesystem::path root = std::filesystem::path(SCHEMOGRAPH_CORPUS) / folder;
+    if (!std::filesystem::is_directory(root))
+        return files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        std::string name = entry.path().filename().string();
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (entry.is_regular_file() && name.ends_with(extension))
+            files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<BYTE> FileBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<BYTE>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(Paste, EveryCorpusBitmapAndMetafilePastesOrIsRefusedCleanly)
+{
+    const auto bitmaps = CorpusFiles("bmp", ".bmp");
+    const auto metafiles = CorpusFiles("emf", ".emf");
+    ASSERT_FALSE(bitmaps.empty());
+    ASSERT_FALSE(metafiles.empty());
+    CommandsWindow window;
+    int pictures = 0;
+    int refused = 0;
+    const auto paste = [&](UINT format, std::vector<BYTE> bytes) {
+        PutOnClipboard({{format, std::move(bytes)}});
+        const std::size_t before = window.Order().size();
+        window.Run(kPaste);
+        const std::size_t after = window.Order().size();
+        EXPECT_LE(after, before + 1);
+        (after == before + 1 ? pictures : refused) += 1;
+        if (after > before)
+            window.Run(kUndo);
+    };
+    for (const auto& path : bitmaps) {
+        SCOPED_TRACE(path.string());
+        std::vector<BYTE> bytes = FileBytes(path);
+        // The clipboard holds the DIB without the file header.
+        if (bytes.size() >= 14 && bytes[0] == 'B' && bytes[1] == 'M')
+            bytes.erase(bytes.begin(), bytes.begin() + 14);
+        paste(CF_DIB, std::move(bytes));
+    }
+    const int bitmapPictures = pictures;
+    for (const auto& path : metafiles) {
+        SCOPED_TRACE(path.string());
+        paste(CF_ENHMETAFILE, FileBytes(path));
+    }
+    EXPECT_GT(bitmapPictures, 0);
+    EXPECT_GT(pictures, bitmapPictures);
+    std::printf("%d bitmaps and %d metafiles pasted, %d refused\n", bitmapPictures,
+                pictures - bitmapPictures, refused);
 }
 
 } // namespace
