@@ -218,12 +218,17 @@ void CSchematView::OnEditPasteInPlace()
     const std::vector<CFigure*> added = InsertTransferGroup(read, nullptr);
     FinishPaste();
     // The front-most new figure is brought into view.
-    if (placed && !added.empty()) {
-        CFigure* last = added.back();
-        const CDPoint min = last->GetBoundsMin();
-        const CDPoint max = last->GetBoundsMax();
-        ScrollKeyPointIntoView(CDPoint((min.x + max.x) / 2, (min.y + max.y) / 2), -1);
-    }
+    if (placed && !added.empty())
+        ScrollFigureIntoView(added.back());
+}
+
+void CSchematView::ScrollFigureIntoView(CFigure* figure)
+{
+    if (!figure || !m_pContext)
+        return;
+    const CDPoint min = figure->GetBoundsMin();
+    const CDPoint max = figure->GetBoundsMax();
+    ScrollKeyPointIntoView(CDPoint((min.x + max.x) / 2, (min.y + max.y) / 2), -1);
 }
 
 // ---- Duplicate

@@ -50,6 +50,10 @@ public:
     std::map<UINT, HGLOBAL> formats; // owned
     ClipboardMirror mirror = ClipboardMirror::InProcess;
     std::uint64_t serial = 0; // of the contents last put on the system clipboard
+    // The desktop's clipboard is read again only after it told of a change: the update
+    // handlers ask for formats on every idle pass.
+    bool stale = true;
+    bool watching = false;
 };
 
 CClipboardState& State()
@@ -64,7 +68,17 @@ QClipboard* SystemClipboard()
         return nullptr;
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return nullptr;
-    return QGuiApplication::clipboard();
+    QClipboard* system = QGuiApplication::clipboard();
+    CClipboardState& state = State();
+    if (system && !state.watching) {
+        QObject::connect(system, &QClipboard::changed, [](QClipboard::Mode mode) {
+            if (mode == QClipboard::Clipboard)
+                State().stale = true;
+        });
+        state.watching = true;
+        state.stale = true;
+    }
+    return system;
 }
 
 QByteArray OriginMark(std::uint64_t serial)
@@ -312,8 +326,9 @@ void TakeFromSystem(const QMimeData* mime)
 void SyncFromSystem()
 {
     QClipboard* system = SystemClipboard();
-    if (!system)
+    if (!system || !State().stale)
         return;
+    State().stale = false;
     const QMimeData* mime = system->mimeData();
     if (mime && mime->data(kOriginMimeType) == OriginMark(State().serial))
         return; // still ours
@@ -395,6 +410,7 @@ HWND GetClipboardOwner()
 void SetClipboardMirror(ClipboardMirror mirror)
 {
     State().mirror = mirror;
+    State().stale = true;
 }
 
 ClipboardMirror GetClipboardMirror()
