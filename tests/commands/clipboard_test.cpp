@@ -3,6 +3,7 @@
 // and text (damaged data included), and the drag of a selection that leaves the view.
 
 #include "commands/commands_fixture.h"
+#include "commands/paste_fuzz.h"
 #include "document/edit_record.h"
 #include "document/page.h"
 #include "document/server_item.h"
@@ -794,6 +795,26 @@ TEST(Paste, EveryCorpusBitmapAndMetafilePastesOrIsRefusedCleanly)
     EXPECT_GT(pictures, bitmapPictures);
     std::printf("%d bitmaps and %d metafiles pasted, %d refused\n", bitmapPictures,
                 pictures - bitmapPictures, refused);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PasteFuzzReplay, ClipboardSeedsAndTheirCutsPasteCleanly)
+{
+    const std::filesystem::path folder =
+        std::filesystem::path(SCHEMOGRAPH_TEST_DATA) / "document" / "fuzz" / "clipboard";
+    int seeds = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::vector<BYTE> seed = FileBytes(entry.path());
+        ++seeds;
+        EXPECT_EQ(paste_fuzz::Run(seed), 0);
+        for (std::size_t cut = 0; cut < seed.size(); cut += 211)
+            EXPECT_EQ(paste_fuzz::Run(std::span(seed.data(), cut)), 0);
+    }
+    EXPECT_GT(seeds, 0);
 }
 
 } // namespace
