@@ -4,6 +4,7 @@
 
 #include "commands/commands_fixture.h"
 #include "commands/paste_fuzz.h"
+#include "platform/framework/menu.h"
 #include "document/edit_record.h"
 #include "document/page.h"
 #include "document/server_item.h"
@@ -815,6 +816,28 @@ TEST(PasteFuzzReplay, ClipboardSeedsAndTheirCutsPasteCleanly)
             EXPECT_EQ(paste_fuzz::Run(std::span(seed.data(), cut)), 0);
     }
     EXPECT_GT(seeds, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Paste, TheViewsContextMenuPastesAtThePressPoint)
+{
+    CMenu menu;
+    ASSERT_TRUE(menu.LoadMenu(CSchematView::kContextMenuId));
+    std::string text;
+    ASSERT_GT(menu.GetSubMenu(0)->GetMenuString(kPasteAtPress, text, MF_BYCOMMAND), 0);
+    EXPECT_EQ(text, "Paste");
+    CommandsWindow window;
+    const std::string word = "here";
+    PutOnClipboard({{CF_TEXT, std::vector<BYTE>(word.begin(), word.end())}});
+    window.view.m_ptPress = CDPoint(300, 200);
+    window.Run(kPasteAtPress);
+    ASSERT_EQ(window.Order().size(), 1u);
+    CFigure* pasted = window.Order()[0];
+    EXPECT_NEAR((pasted->GetBoundsMin().x + pasted->GetBoundsMax().x) / 2, 300, 1e-6);
+    EXPECT_NEAR((pasted->GetBoundsMin().y + pasted->GetBoundsMax().y) / 2, 200, 1e-6);
 }
 
 } // namespace
