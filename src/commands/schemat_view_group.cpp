@@ -353,4 +353,5 @@ void CSchematView::AddSelectionCommands()
     AddFlipTurnCommands();
     AddModeCommands();
     AddConnectCommands();
+    AddClipboardCommands();
 }

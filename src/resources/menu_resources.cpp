@@ -17,7 +17,7 @@ constexpr std::array kViewContextMenu{
     Line{Kind::Popup, 0, "View"},
     Line{Kind::Item, 57635, "Cu&t\tCtrl+X"},
     Line{Kind::Item, 57634, "&Copy\tCtrl+C"},
-    Line{Kind::Item, 57637, "&Paste\tCtrl+V"},
+    Line{Kind::Item, 33166, "Paste"}, // at the point the menu was opened for
     Line{Kind::Item, 57632, "De&lete\tDel"},
     Line{Kind::EndPopup, 0, ""},
 };

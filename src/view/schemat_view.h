@@ -30,6 +30,8 @@ class CScrollBar;
 class CTextBlock;
 struct CharRun;
 struct ParaRun;
+class COleDataObject;         // ---- clipboard and drag source
+struct NativeClipboardData;   // ---- clipboard and drag source
 class CZoomCombo; // ---- zoom
 struct HandleHit; // ---- mouse: turns, handle drags, stamps, guides, cursors
 struct CPrintInfo; // ---- printing
@@ -448,14 +450,11 @@ public:
     // ---- arrange and hyperlink handlers (schemat_view_arrange.cpp)
     /// Runs the command's operation with its argument; FALSE for a number the table lacks.
     BOOL OnArrangeCommand(UINT id);
-    /// Puts a copy of the selection on the clipboard as an object whose box starts at (0, 0),
-    /// with the selection's position at scale 1; FALSE (message 33197) when memory runs out.
+    /// Puts a transfer group of the selection (with mode, figures of which a member is
+    /// selected whole; else the top-level selected ones) on the clipboard at scale 1, with its
+    /// pin's position; FALSE (message 33197 when it cannot be built) unless the clipboard
+    /// holds it.
     BOOL CopySelectionAsObject(int mode);
-    /// A new group of copies of the selected figures other than guides, and the selection's
-    /// position in document units; none when there is nothing to copy or memory runs out.
-    std::unique_ptr<CGroupFigure> BuildSelectionFigure(int mode, CDPoint& position);
-    /// Clears the copied figure's position formulas for its transfer.
-    void PrepareTransferFigure(CFigure* figure);
     // ---- zoom, drag feedback and panning
     /// The zoom combo box the view shows its factor in (the main frame's), or none.
     void SetZoomCombo(CZoomCombo* combo) { m_pZoomCombo = combo; }
