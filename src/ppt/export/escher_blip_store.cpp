@@ -139,6 +139,7 @@ int CEscherBlipStore::WriteEmfBlip(CStream& pictures, std::span<const BYTE> emf,
     if (codec.Write(packed, emf.data(), static_cast<DWORD>(emf.size())) < 0
         || codec.EndCompression() < 0)
         return 0;
+    const void* packedBytes = packed.GetData();
     const std::uint32_t packedSize = packed.GetEndOfData();
     if (packedSize == 0)
         return 0;
@@ -160,7 +161,7 @@ int CEscherBlipStore::WriteEmfBlip(CStream& pictures, std::span<const BYTE> emf,
     pictures.WriteUInt32(packedSize);
     pictures.WriteByte(0);
     pictures.WriteByte(0xFE);
-    pictures.Write(packed.GetData(), packedSize);
+    pictures.Write(packedBytes, packedSize);
     return Add(std::move(blip));
 }
 

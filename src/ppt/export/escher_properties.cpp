@@ -61,6 +61,17 @@ std::uint32_t VertexCoordinate(double value)
     return static_cast<std::uint32_t>(std::min(value, 65535.0));
 }
 
+/// The figure's geometry sections in their order.
+std::vector<CGeometrySection*> SectionsOf(CFigure* figure)
+{
+    std::vector<CGeometrySection*> sections;
+    const int count = figure->GetGeometrySectionCount();
+    for (int i = 0; i < count; ++i)
+        if (CGeometrySection* section = figure->GetGeometrySection(i))
+            sections.push_back(section);
+    return sections;
+}
+
 } // namespace
 
 CEscherPropertyList::CEscherPropertyList()
@@ -202,8 +213,7 @@ void CEscherPropertyList::AddFillProperties(const FillFormat& fill,
 void CEscherPropertyList::AddFillProperties(CFigure* figure, std::span<const COLORREF> colors,
                                             CGeometrySection* section)
 {
-    std::vector<CGeometrySection*> sections;
-    figure->GetGeometrySections(sections);
+    const std::vector<CGeometrySection*> sections = SectionsOf(figure);
     if (section == nullptr && !sections.empty())
         section = sections.front();
     BOOL anyFilled = FALSE;
@@ -261,8 +271,7 @@ void CEscherPropertyList::AddLineProperties(CFigure* figure, std::span<const COL
                                             CGeometrySection* section)
 {
     if (section == nullptr) {
-        std::vector<CGeometrySection*> sections;
-        figure->GetGeometrySections(sections);
+        const std::vector<CGeometrySection*> sections = SectionsOf(figure);
         if (!sections.empty())
             section = sections.front();
     }
@@ -338,10 +347,8 @@ void CEscherPropertyList::AddGeometryPoints(std::span<const std::vector<CDPoint>
 void CEscherPropertyList::AddGeometry(CFigure* figure, const CLongRect& anchor, double xOffset,
                                       double yOffset)
 {
-    std::vector<CGeometrySection*> all;
-    figure->GetGeometrySections(all);
     std::vector<std::vector<CDPoint>> sections;
-    for (CGeometrySection* section : all) {
+    for (CGeometrySection* section : SectionsOf(figure)) {
         if (section->m_Visible.GetByte() == 0)
             continue;
         auto& points = sections.emplace_back();

@@ -577,6 +577,7 @@ void CPptEscherWriter::CloseContainer()
 
 std::uint32_t CPptEscherWriter::GetDrawingGroupSize() const
 {
+    m_Clusters->GetData(); // flushes what the stream still buffers
     const std::uint32_t fdgg = m_Clusters->GetEndOfData() + 24;
     const std::uint32_t dgg = fdgg + m_BlipStore.GetSize(nullptr) + 44 + 24 + 8;
     return dgg + 8;
@@ -584,6 +585,7 @@ std::uint32_t CPptEscherWriter::GetDrawingGroupSize() const
 
 void CPptEscherWriter::WriteDrawingGroup(CStream& stream)
 {
+    const void* clusters = m_Clusters->GetData();
     const std::uint32_t clusterBytes = m_Clusters->GetEndOfData();
     const std::uint32_t fdgg = clusterBytes + 24;
     const std::uint32_t dgg = fdgg + m_BlipStore.GetSize(nullptr) + 44 + 24 + 8;
@@ -597,7 +599,7 @@ void CPptEscherWriter::WriteDrawingGroup(CStream& stream)
     stream.WriteUInt32(m_ClusterCount + 1);
     stream.WriteUInt32(m_TotalShapes);
     stream.WriteUInt32(static_cast<std::uint32_t>(m_DrawingCount));
-    stream.Write(m_Clusters->GetData(), clusterBytes);
+    stream.Write(clusters, clusterBytes);
     m_BlipStore.Write(stream, nullptr);
     stream.WriteUInt32(0xF00B0063);
     stream.WriteUInt32(36);
