@@ -265,7 +265,7 @@ TEST(EscherWriterTest, MarksRecordsAndColors)
 
 TEST(EscherWriterTest, SmallDrawingEqualsTheGoldenBytes)
 {
-    const std::string golden = RunCommand("python3 \"" + ToolsFolder() + "/escher_golden.py\"");
+    const std::string golden = RunCommand(std::string(kPython) + " \"" + ToolsFolder() + "/escher_golden.py\"");
     ASSERT_NE(golden.find("exit=0"), std::string::npos) << golden;
 
     CMemoryStream stream(0, 1024);

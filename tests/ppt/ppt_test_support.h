@@ -12,6 +12,9 @@
 
 namespace ppt_test {
 
+/// The system Python, which has the Debian packages python3-pil and python3-olefile.
+inline constexpr const char* kPython = "/usr/bin/python3";
+
 /// Little-endian bytes put together from the published layouts.
 struct Bytes {
     std::vector<std::uint8_t> data;
