@@ -27,15 +27,25 @@ std::uint32_t StreamLength(CStream& stream)
 std::uint64_t ValueLength(std::uint32_t type, CStream& stream)
 {
     switch (type) {
-    case 2: case 11: case 18:
-        return 2;
-    case 3: case 4: case 9: case 10:
-        return 4;
-    case 5: case 6: case 7: case 20: case 21: case 64:
-        return 8;
-    case 17:
-        return 1;
-    case 8: case 30: case 65: case 70: case 71: {
+    case 2:
+    case 11:
+    case 18: return 2;
+    case 3:
+    case 4:
+    case 9:
+    case 10: return 4;
+    case 5:
+    case 6:
+    case 7:
+    case 20:
+    case 21:
+    case 64: return 8;
+    case 17: return 1;
+    case 8:
+    case 30:
+    case 65:
+    case 70:
+    case 71: {
         std::uint32_t count = 0;
         stream.ReadUInt32(count);
         return 4 + std::uint64_t{count};
@@ -45,15 +55,14 @@ std::uint64_t ValueLength(std::uint32_t type, CStream& stream)
         stream.ReadUInt32(count);
         return 4 + 2 * std::uint64_t{count};
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
 std::uint32_t GetUInt32(const BYTE* bytes)
 {
-    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16
-           | std::uint32_t{bytes[3]} << 24;
+    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+           std::uint32_t{bytes[3]} << 24;
 }
 
 /// UTF-16 little-endian units to the multibyte code page.
@@ -223,11 +232,11 @@ BOOL CPropertySection::Read(CStream& stream)
         if (id != 0) {
             std::uint32_t type = 0;
             stream.ReadUInt32(type);
-            const std::uint64_t length = (type == 8 || type == 30 || type == 31 || type == 65
-                                          || type == 70 || type == 71)
-                                                 && value + 8 > end
-                                             ? 0
-                                             : ValueLength(type, stream);
+            const std::uint64_t length =
+                (type == 8 || type == 30 || type == 31 || type == 65 || type == 70 || type == 71) &&
+                        value + 8 > end
+                    ? 0
+                    : ValueLength(type, stream);
             if (length == 0)
                 continue;
             if (value + 4 + length > end) {
@@ -410,8 +419,7 @@ int FuzzReadPropertySet(std::span<const std::uint8_t> bytes)
 {
     std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
     copy.reserve(1);
-    CMemoryStream stream(copy.data(),
-                         static_cast<std::uint32_t>(copy.size()), kStreamRead);
+    CMemoryStream stream(copy.data(), static_cast<std::uint32_t>(copy.size()), kStreamRead);
     CPropertySet set(stream);
     const BOOL complete = set.Read();
     int properties = 0;

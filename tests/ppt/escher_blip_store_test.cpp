@@ -21,7 +21,8 @@ namespace {
 void SaveBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 /// A 32 x 16 bitmap: red and green on top, blue and white below.
@@ -84,8 +85,8 @@ TEST(EscherBlipStoreTest, PictureBecomesAJpegBlipThatPillowDecodes)
     CScratchFolder folder;
     const std::string path = folder.File("blip.jpg.record");
     SaveBytes(path, bytes);
-    const std::string output =
-        RunCommand(std::string(kPython) + " \"" + ToolsFolder() + "/check_blips.py\" jpeg \"" + path + "\" 32 16");
+    const std::string output = RunCommand(std::string(kPython) + " \"" + ToolsFolder() +
+                                          "/check_blips.py\" jpeg \"" + path + "\" 32 16");
     ASSERT_NE(output.find("exit=0"), std::string::npos) << output;
     EXPECT_EQ(LineValue(output, "word"), "f01d46a0");
     EXPECT_EQ(LineValue(output, "length"), std::to_string(blip->m_DataSize + 17));
@@ -117,8 +118,9 @@ TEST(EscherBlipStoreTest, MetafileBecomesADeflatedEmfBlip)
     const std::string original = folder.File("figure.emf");
     SaveBytes(record, StreamBytes(pictures));
     SaveBytes(original, emf);
-    const std::string output = RunCommand(std::string(kPython) + " \"" + ToolsFolder() + "/check_blips.py\" emf \"" +
-                                          record + "\" \"" + original + "\"");
+    const std::string output =
+        RunCommand(std::string(kPython) + " \"" + ToolsFolder() + "/check_blips.py\" emf \"" +
+                   record + "\" \"" + original + "\"");
     ASSERT_NE(output.find("exit=0"), std::string::npos) << output;
     EXPECT_EQ(LineValue(output, "word"), "f01a3d40");
     EXPECT_EQ(LineValue(output, "length"), std::to_string(blip->m_DataSize + 50));
@@ -215,7 +217,8 @@ TEST(EscherBlipStoreTest, StoreListsEveryKindAsAnFbse)
         EXPECT_EQ(U32At(bytes, at + 36), 0u);
         const std::uint32_t offset = store.GetBlip(i + 1)->m_Offset;
         const std::vector<std::uint8_t> record(bytes.begin() + static_cast<std::ptrdiff_t>(at + 44),
-                                               bytes.begin() + static_cast<std::ptrdiff_t>(at + 44 + size));
+                                               bytes.begin() +
+                                                   static_cast<std::ptrdiff_t>(at + 44 + size));
         std::vector<std::uint8_t> original(picturesBytes.begin() + offset,
                                            picturesBytes.begin() + offset + size);
         original[2] = static_cast<std::uint8_t>((0xF018 + kinds[i].kind) & 0xFF);
@@ -233,10 +236,11 @@ TEST(EscherBlipStoreTest, BlipIdsCountFromOneInEveryStore)
         CMemoryStream pictures(0, 256);
         for (std::uint32_t id = 1; id <= 3; ++id) {
             store.WriteJpegBlip(pictures, jpeg);
-            EXPECT_EQ(U32At(std::vector<std::uint8_t>(store.GetBlip(static_cast<int>(id))->m_Id,
-                                                      store.GetBlip(static_cast<int>(id))->m_Id + 16),
-                            0),
-                      id);
+            EXPECT_EQ(
+                U32At(std::vector<std::uint8_t>(store.GetBlip(static_cast<int>(id))->m_Id,
+                                                store.GetBlip(static_cast<int>(id))->m_Id + 16),
+                      0),
+                id);
         }
     }
     std::uint32_t a[3] = {1, 2, 3};

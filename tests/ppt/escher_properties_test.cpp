@@ -149,7 +149,7 @@ TEST(EscherPropertyListTest, TablePatternBecomesAPatternBlip)
     fill.FillPattern = 7;
     list.AddFillProperties(fill, {}, FALSE);
     const std::map<std::uint16_t, std::uint32_t> expected = {
-        {0x0087, 1}, {0x0180, 1}, {0x0181, 0xFFFFFF}, {0x0183, 0},
+        {0x0087, 1}, {0x0180, 1}, {0x0181, 0xFFFFFF},   {0x0183, 0},
         {0x4186, 1}, {0x01BD, 0}, {0x01BF, 0x00100000},
     };
     EXPECT_EQ(PropertiesOf(list), expected);
@@ -170,9 +170,9 @@ TEST(EscherPropertyListTest, LinePropertiesFollowTheArrowSizeAndDashTables)
         std::uint32_t head; // 0: no property
     };
     const ArrowCase arrows[] = {
-        {1, 2}, {3, 2}, {7, 2}, {16, 2}, {20, 2}, {2, 1}, {4, 1}, {5, 1}, {6, 1}, {8, 1},
-        {17, 1}, {12, 4}, {13, 4}, {26, 3}, {27, 3}, {9, 0}, {10, 0}, {11, 0}, {14, 0},
-        {15, 0}, {18, 0}, {19, 0}, {21, 0}, {25, 0}, {28, 0}, {45, 0},
+        {1, 2},  {3, 2},  {7, 2},  {16, 2}, {20, 2}, {2, 1},  {4, 1},  {5, 1},  {6, 1},
+        {8, 1},  {17, 1}, {12, 4}, {13, 4}, {26, 3}, {27, 3}, {9, 0},  {10, 0}, {11, 0},
+        {14, 0}, {15, 0}, {18, 0}, {19, 0}, {21, 0}, {25, 0}, {28, 0}, {45, 0},
     };
     for (const ArrowCase& c : arrows) {
         SCOPED_TRACE(c.arrow);
@@ -257,8 +257,8 @@ TEST(EscherPropertyListTest, ShadowOnlyWithAShadowPattern)
 namespace {
 
 /// A geometry figure at the page origin whose sections run through the page points.
-std::unique_ptr<CGeometryFigure> FigureWithSections(
-    std::initializer_list<std::vector<CDPoint>> sections, double degrees)
+std::unique_ptr<CGeometryFigure>
+FigureWithSections(std::initializer_list<std::vector<CDPoint>> sections, double degrees)
 {
     auto figure = std::make_unique<CGeometryFigure>();
     figure->DeleteSections();
@@ -294,18 +294,25 @@ TEST(EscherPropertyListTest, GeometryOfTwoSectionsGivesVerticesAndSegments)
     EXPECT_EQ(U16At(vertices, 0), 5);
     EXPECT_EQ(U16At(vertices, 2), 5);
     EXPECT_EQ(U16At(vertices, 4), 0xFFF0);
-    EXPECT_EQ(U16At(vertices, 10), static_cast<std::uint16_t>(static_cast<long>(local.x * 2.26 + 5.0)));
-    EXPECT_EQ(U16At(vertices, 12), static_cast<std::uint16_t>(static_cast<long>(local.y * 2.26 + 7.0)));
+    EXPECT_EQ(U16At(vertices, 10),
+              static_cast<std::uint16_t>(static_cast<long>(local.x * 2.26 + 5.0)));
+    EXPECT_EQ(U16At(vertices, 12),
+              static_cast<std::uint16_t>(static_cast<long>(local.y * 2.26 + 7.0)));
     const std::vector<std::uint8_t> segments(table.complex.begin() + 26, table.complex.end());
     const std::vector<std::uint8_t> expectedSegments = Bytes()
-                                                           .U16(13).U16(13).U16(2)
+                                                           .U16(13)
+                                                           .U16(13)
+                                                           .U16(2)
                                                            .U16(0x4000)
-                                                           .U16(0xAC00).U16(0x0001)
-                                                           .U16(0xAC00).U16(0x0001)
+                                                           .U16(0xAC00)
+                                                           .U16(0x0001)
+                                                           .U16(0xAC00)
+                                                           .U16(0x0001)
                                                            .U16(0xAC00)
                                                            .U16(0x6001)
                                                            .U16(0x4000)
-                                                           .U16(0xAC00).U16(0x0001)
+                                                           .U16(0xAC00)
+                                                           .U16(0x0001)
                                                            .U16(0xAC00)
                                                            .U16(0x6001)
                                                            .U16(0x8000)
@@ -318,8 +325,8 @@ TEST(EscherPropertyListTest, GeometryBoxIsExchangedBetween45And135Degrees)
     const struct {
         double degrees;
         bool exchanged;
-    } cases[] = {{0, false}, {30, false}, {45, false}, {60, true}, {90, true}, {135, false},
-                 {180, false}, {250, true}, {315, false}, {-90, true}};
+    } cases[] = {{0, false},   {30, false},  {45, false}, {60, true},   {90, true},
+                 {135, false}, {180, false}, {250, true}, {315, false}, {-90, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.degrees);
         auto figure = FigureWithSections({{{0, 0}, {1, 1}}}, c.degrees);
@@ -359,13 +366,25 @@ TEST(ConnectorRuleListTest, RulesAreWrittenAsASolverContainer)
     CMemoryStream stream(0, 256);
     rules.Write(stream);
     const std::vector<std::uint8_t> expected = Bytes()
-                                                   .U16(0x002F).U16(0xF005).U32(2 * 32)
-                                                   .U32(0xF0120001).U32(24)
-                                                   .U32(2).U32(1025).U32(1026).U32(1027)
-                                                   .U32(2).U32(3)
-                                                   .U32(0xF0120001).U32(24)
-                                                   .U32(4).U32(1025).U32(0).U32(1027)
-                                                   .U32(1).U32(-1)
+                                                   .U16(0x002F)
+                                                   .U16(0xF005)
+                                                   .U32(2 * 32)
+                                                   .U32(0xF0120001)
+                                                   .U32(24)
+                                                   .U32(2)
+                                                   .U32(1025)
+                                                   .U32(1026)
+                                                   .U32(1027)
+                                                   .U32(2)
+                                                   .U32(3)
+                                                   .U32(0xF0120001)
+                                                   .U32(24)
+                                                   .U32(4)
+                                                   .U32(1025)
+                                                   .U32(0)
+                                                   .U32(1027)
+                                                   .U32(1)
+                                                   .U32(-1)
                                                    .data;
     EXPECT_EQ(StreamBytes(stream), expected);
 }

@@ -77,10 +77,10 @@ TEST(EscherWriterTest, DrawingGroupOpensRoomForFurtherClusters)
     EXPECT_EQ(U32At(bytes, 4), bytes.size() - 8);
     EXPECT_EQ(U32At(bytes, 8), 0xF0060000u);
     EXPECT_EQ(U32At(bytes, 12), 16u + 2 * 8);
-    EXPECT_EQ(U32At(bytes, 16), 1024u + 1500);  // spidMax
-    EXPECT_EQ(U32At(bytes, 20), 3u);            // cidcl
-    EXPECT_EQ(U32At(bytes, 24), 1500u);         // cspSaved
-    EXPECT_EQ(U32At(bytes, 28), 1u);            // cdgSaved
+    EXPECT_EQ(U32At(bytes, 16), 1024u + 1500); // spidMax
+    EXPECT_EQ(U32At(bytes, 20), 3u);           // cidcl
+    EXPECT_EQ(U32At(bytes, 24), 1500u);        // cspSaved
+    EXPECT_EQ(U32At(bytes, 28), 1u);           // cdgSaved
     EXPECT_EQ(ClustersOf(bytes, 32, 2), (Clusters{{1, 1024}, {1, 476}}));
     EXPECT_EQ(U32At(bytes, 48), 0xF002000Fu);
     EXPECT_EQ(U32At(bytes, 52), bytes.size() - 56);
@@ -94,12 +94,20 @@ TEST(EscherWriterTest, PatriarchGroupHasAnEmptyRectangleAndFlags5)
     EXPECT_EQ(writer.GetGroupDepth(), 1);
     writer.EndGroup();
     const std::vector<std::uint8_t> expected = Bytes()
-                                                   .U32(0xF003000F).U32(48)
-                                                   .U32(0xF004000F).U32(40)
-                                                   .U32(0xF0090001).U32(16)
-                                                   .U32(0).U32(0).U32(-32767).U32(-32767)
-                                                   .U32(0xF00A0002).U32(8)
-                                                   .U32(0).U32(5)
+                                                   .U32(0xF003000F)
+                                                   .U32(48)
+                                                   .U32(0xF004000F)
+                                                   .U32(40)
+                                                   .U32(0xF0090001)
+                                                   .U32(16)
+                                                   .U32(0)
+                                                   .U32(0)
+                                                   .U32(-32767)
+                                                   .U32(-32767)
+                                                   .U32(0xF00A0002)
+                                                   .U32(8)
+                                                   .U32(0)
+                                                   .U32(5)
                                                    .data;
     EXPECT_EQ(StreamBytes(stream), expected);
 }
@@ -158,7 +166,7 @@ TEST(EscherWriterTest, ShapesAfterANestedGroupClosedAreNotCounted)
     writer.AddGroupShape(nullptr, 0, nullptr, nullptr, FALSE, FALSE); // counted
     const CLongRect rect(0, 0, 10, 10);
     writer.AddGroupShape(&rect, 0, nullptr, nullptr, FALSE, FALSE); // counted
-    writer.WriteShapeAtom(1, 0xA00, 0);                              // counted
+    writer.WriteShapeAtom(1, 0xA00, 0);                             // counted
     writer.EndGroup();
     writer.WriteShapeAtom(1, 0xA00, 0); // the group container closed: not counted
     EXPECT_EQ(writer.GetShapeCount(), 3u);
@@ -265,7 +273,8 @@ TEST(EscherWriterTest, MarksRecordsAndColors)
 
 TEST(EscherWriterTest, SmallDrawingEqualsTheGoldenBytes)
 {
-    const std::string golden = RunCommand(std::string(kPython) + " \"" + ToolsFolder() + "/escher_golden.py\"");
+    const std::string golden =
+        RunCommand(std::string(kPython) + " \"" + ToolsFolder() + "/escher_golden.py\"");
     ASSERT_NE(golden.find("exit=0"), std::string::npos) << golden;
 
     CMemoryStream stream(0, 1024);
@@ -311,4 +320,29 @@ TEST(EscherWriterTest, SmallDrawingEqualsTheGoldenBytes)
     writer.WriteDrawingGroup(group);
     EXPECT_EQ(Hex(StreamBytes(group)), LineValue(golden, "group"));
     EXPECT_EQ(writer.GetDrawingGroupSize(), group.GetEndOfData());
+}
+
+TEST(EscherWriterTest, RotatedRectangleTurnsAboutItsCentre)
+{
+    const struct {
+        LONG rotation;
+        CLongRect moved;
+        std::uint32_t property;
+    } cases[] = {
+        {9000, CLongRect(-25, -75, 74, -26), 270u << 16},
+        {-9000, CLongRect(-74, 25, 25, 74), 90u << 16},
+        {27000, CLongRect(-74, 25, 25, 74), 90u << 16},
+        {0, CLongRect(0, 0, 99, 49), 360u << 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rotation);
+        EscherShapeRecord record{c.rotation, CLongRect(0, 0, 99, 49)};
+        CEscherPropertyList properties;
+        CEscherWriter::GetRotatedRect(record, properties);
+        EXPECT_EQ(record.rect, c.moved);
+        EXPECT_EQ(record.rotation, static_cast<LONG>(c.property));
+        std::uint32_t value = 0;
+        EXPECT_TRUE(properties.Find(0x0004, &value));
+        EXPECT_EQ(value, c.property);
+    }
 }

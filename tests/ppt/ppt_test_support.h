@@ -50,8 +50,8 @@ inline std::vector<std::uint8_t> StreamBytes(CMemoryStream& stream)
 
 inline std::uint32_t U32At(const std::vector<std::uint8_t>& bytes, std::size_t at)
 {
-    return std::uint32_t{bytes.at(at)} | std::uint32_t{bytes.at(at + 1)} << 8
-           | std::uint32_t{bytes.at(at + 2)} << 16 | std::uint32_t{bytes.at(at + 3)} << 24;
+    return std::uint32_t{bytes.at(at)} | std::uint32_t{bytes.at(at + 1)} << 8 |
+           std::uint32_t{bytes.at(at + 2)} << 16 | std::uint32_t{bytes.at(at + 3)} << 24;
 }
 
 inline std::uint16_t U16At(const std::vector<std::uint8_t>& bytes, std::size_t at)

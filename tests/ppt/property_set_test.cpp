@@ -88,10 +88,14 @@ TEST(PropertySectionTest, ValuesArePaddedToFourBytes)
     SetValue(section, 3, {6, 7, 8, 9, 10, 11, 12});
     SetValue(section, 4, {13, 14, 15, 16});
     const std::vector<std::uint8_t> expected = Bytes()
-                                                   .U32(8 + 24 + 8 + 8 + 4).U32(3)
-                                                   .U32(2).U32(32)
-                                                   .U32(3).U32(40)
-                                                   .U32(4).U32(48)
+                                                   .U32(8 + 24 + 8 + 8 + 4)
+                                                   .U32(3)
+                                                   .U32(2)
+                                                   .U32(32)
+                                                   .U32(3)
+                                                   .U32(40)
+                                                   .U32(4)
+                                                   .U32(48)
                                                    .Raw({1, 2, 3, 4, 5, 0, 0, 0})
                                                    .Raw({6, 7, 8, 9, 10, 11, 12, 0})
                                                    .Raw({13, 14, 15, 16})
@@ -152,7 +156,7 @@ TEST(PropertySectionTest, ReadingTakesKnownTypesAndSkipsOthers)
         {30, {3, 0, 0, 0, 'a', 'b', 0}, true},
         {31, {2, 0, 0, 0, 'a', 0, 0, 0}, true},
         {65, {2, 0, 0, 0, 0xAB, 0xCD}, true},
-        {19, {1, 0, 0, 0}, false}, // VT_UI4
+        {19, {1, 0, 0, 0}, false},             // VT_UI4
         {12, {3, 0, 0, 0, 1, 0, 0, 0}, false}, // VT_VARIANT
     };
     for (const auto& c : cases) {
@@ -162,7 +166,8 @@ TEST(PropertySectionTest, ReadingTakesKnownTypesAndSkipsOthers)
         SetValue(section, 5, TypedValue(3, {7, 0, 0, 0}));
         CPropertySection read(kSummaryFormat);
         ASSERT_TRUE(ReadSection(WrittenSection(section), read));
-        EXPECT_EQ(ItemIds(read), c.taken ? (std::vector<std::uint8_t>{2, 5}) : (std::vector<std::uint8_t>{5}));
+        EXPECT_EQ(ItemIds(read),
+                  c.taken ? (std::vector<std::uint8_t>{2, 5}) : (std::vector<std::uint8_t>{5}));
         if (c.taken) {
             EXPECT_EQ(read.GetItems()[0].GetBytes(), TypedValue(c.type, c.value));
         }
@@ -186,7 +191,8 @@ TEST(PropertySectionTest, BytesBeyondTheStreamStopTheReading)
         {"size beyond", Bytes().U32(1000).U32(1).U32(2).U32(16).U32(3).U32(1).data},
         {"count beyond", Bytes().U32(24).U32(0x10000000).U32(2).U32(16).U32(3).U32(1).data},
         {"offset beyond", Bytes().U32(24).U32(1).U32(2).U32(0xFFFFFFF0).U32(3).U32(1).data},
-        {"string beyond", Bytes().U32(28).U32(1).U32(2).U32(16).U32(30).U32(0xFFFFFFFF).U32(0).data},
+        {"string beyond",
+         Bytes().U32(28).U32(1).U32(2).U32(16).U32(30).U32(0xFFFFFFFF).U32(0).data},
         {"wide beyond", Bytes().U32(28).U32(1).U32(2).U32(16).U32(31).U32(0x80000000).U32(0).data},
         {"dictionary beyond",
          Bytes().U32(32).U32(1).U32(0).U32(16).U32(0xFFFFFFFF).U32(2).U32(0xFFFFFFF0).U32(0).data},
@@ -257,15 +263,15 @@ TEST(PropertySetTest, SetWrittenIntoAStorageReadsInOlefileAndAnIndependentReader
         EXPECT_EQ(set.FindSection(PropertyFormatId{}), nullptr);
         set.Write();
     }
-    const std::string output = RunCommand(std::string(kPython) + " \"" + ToolsFolder() +
-                                          "/read_property_set.py\" \"" + path +
-                                          "\" \"\005SummaryInformation\"");
+    const std::string output =
+        RunCommand(std::string(kPython) + " \"" + ToolsFolder() + "/read_property_set.py\" \"" +
+                   path + "\" \"\005SummaryInformation\"");
     ASSERT_NE(output.find("exit=0"), std::string::npos) << output;
     EXPECT_EQ(LineValue(output, "olefile.2"), "Deck") << output;
     EXPECT_EQ(LineValue(output, "header"), "fffe,0,4,2");
     EXPECT_EQ(LineValue(output, "sections"), "2");
-    EXPECT_EQ(LineValue(output, "section0"), Hex({kSummaryFormat.begin(), kSummaryFormat.end()}) +
-                                                 ",48,2");
+    EXPECT_EQ(LineValue(output, "section0"),
+              Hex({kSummaryFormat.begin(), kSummaryFormat.end()}) + ",48,2");
     EXPECT_EQ(LineValue(output, "section0.2"), "str:Deck");
     EXPECT_EQ(LineValue(output, "section1.dictionary"), "2:a;3:bc");
     EXPECT_EQ(LineValue(output, "section1.2"), "blob:0102030405");

@@ -136,8 +136,8 @@ int CEscherBlipStore::WriteEmfBlip(CStream& pictures, std::span<const BYTE> emf,
     CZCodec codec(CZCodec::kDefaultBufferSize, CZCodec::kDefaultBufferSize,
                   CZCodec::kDefaultMemoryLevel);
     codec.BeginCompression(6);
-    if (codec.Write(packed, emf.data(), static_cast<DWORD>(emf.size())) < 0
-        || codec.EndCompression() < 0)
+    if (codec.Write(packed, emf.data(), static_cast<DWORD>(emf.size())) < 0 ||
+        codec.EndCompression() < 0)
         return 0;
     const void* packedBytes = packed.GetData();
     const std::uint32_t packedSize = packed.GetEndOfData();
@@ -253,10 +253,16 @@ std::vector<BYTE> WriteBitmapAsJpeg(CFigure* figure)
         GlobalFree(dib);
         return result;
     }
+    if (header->biBitCount != 24 || header->biSize < sizeof(BITMAPINFOHEADER)) {
+        GlobalUnlock(dib);
+        GlobalFree(dib);
+        return result;
+    }
     const int width = header->biWidth;
     const int height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
     const bool bottomUp = header->biHeight > 0;
-    const auto* bits = reinterpret_cast<const BYTE*>(header) + header->biSize;
+    const auto* bits = reinterpret_cast<const BYTE*>(header) + header->biSize +
+                       static_cast<std::size_t>(header->biClrUsed) * 4;
     const std::size_t stride = ((static_cast<std::size_t>(width) * 3) + 3) & ~std::size_t{3};
     char* buffer = nullptr;
     std::size_t length = 0;
@@ -268,7 +274,8 @@ std::vector<BYTE> WriteBitmapAsJpeg(CFigure* figure)
         settings.color = true;
         settings.quality = kJpegQuality;
         const bool written = WriteJpegStream(file, settings, [&](int y, std::span<BYTE> row) {
-            const BYTE* source = bits + stride * static_cast<std::size_t>(bottomUp ? height - 1 - y : y);
+            const BYTE* source =
+                bits + stride * static_cast<std::size_t>(bottomUp ? height - 1 - y : y);
             for (int x = 0; x < width; ++x) {
                 row[3 * x] = source[3 * x + 2];
                 row[3 * x + 1] = source[3 * x + 1];

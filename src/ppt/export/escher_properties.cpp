@@ -32,16 +32,22 @@ std::uint32_t TableColor(std::span<const COLORREF> colors, int index, std::uint3
 std::uint32_t ArrowheadOf(int arrow)
 {
     switch (arrow) {
-    case 1: case 3: case 7: case 16: case 20:
-        return 2;
-    case 2: case 4: case 5: case 6: case 8: case 17:
-        return 1;
-    case 12: case 13:
-        return 4;
-    case 26: case 27:
-        return 3;
-    default:
-        return 0;
+    case 1:
+    case 3:
+    case 7:
+    case 16:
+    case 20: return 2;
+    case 2:
+    case 4:
+    case 5:
+    case 6:
+    case 8:
+    case 17: return 1;
+    case 12:
+    case 13: return 4;
+    case 26:
+    case 27: return 3;
+    default: return 0;
     }
 }
 
@@ -202,11 +208,8 @@ void CEscherPropertyList::AddFillProperties(const FillFormat& fill,
         AddSimple(0x0180, 7);
         AddSimple(0x018C, 100);
         break;
-    case 53:
-        AddSimple(0x0180, 7);
-        break;
-    default:
-        break;
+    case 53: AddSimple(0x0180, 7); break;
+    default: break;
     }
 }
 
@@ -260,9 +263,8 @@ void CEscherPropertyList::AddLineProperties(const LineFormat& line,
         return;
     }
     AddSimple(0x01FF, booleans);
-    const std::uint32_t dash = line.LineStyle > 0 && line.LineStyle <= 16
-                                   ? kDashOfLineStyle[line.LineStyle]
-                                   : 0;
+    const std::uint32_t dash =
+        line.LineStyle > 0 && line.LineStyle <= 16 ? kDashOfLineStyle[line.LineStyle] : 0;
     if (dash != 0)
         AddSimple(0x01CE, dash);
 }
@@ -275,10 +277,9 @@ void CEscherPropertyList::AddLineProperties(CFigure* figure, std::span<const COL
         if (!sections.empty())
             section = sections.front();
     }
-    const BOOL openPath = section != nullptr && !section->IsClosed()
-                                  && section->m_Filled.GetByte() == 0
-                              ? TRUE
-                              : FALSE;
+    const BOOL openPath =
+        section != nullptr && !section->IsClosed() && section->m_Filled.GetByte() == 0 ? TRUE
+                                                                                       : FALSE;
     AddLineProperties(figure->GetLineFormat(), colors, openPath);
 }
 
@@ -362,17 +363,15 @@ void CEscherPropertyList::AddGeometry(CFigure* figure, const CLongRect& anchor, 
     double degrees = figure->Angle.GetValue() * 180.0 / std::numbers::pi;
     if (degrees < 0)
         degrees += 360.0;
-    const bool upright = !figure->GetText().empty()
-                         || CompareWithTolerance(degrees, 45.0, kAngleTolerance) <= 0
-                         || (degrees >= 135.0
-                             && CompareWithTolerance(degrees, 225.0, kAngleTolerance) <= 0)
-                         || degrees >= 315.0;
+    const bool upright =
+        !figure->GetText().empty() || CompareWithTolerance(degrees, 45.0, kAngleTolerance) <= 0 ||
+        (degrees >= 135.0 && CompareWithTolerance(degrees, 225.0, kAngleTolerance) <= 0) ||
+        degrees >= 315.0;
     AddGeometryPoints(sections, TRUE, anchor, upright ? FALSE : TRUE);
 }
 
 void CEscherPropertyList::AddPolylineGeometry(std::span<const std::vector<CDPoint>> sections,
-                                              const CLongRect& rect, double xOffset,
-                                              double yOffset)
+                                              const CLongRect& rect, double xOffset, double yOffset)
 {
     std::vector<std::vector<CDPoint>> scaled;
     for (const auto& section : sections) {

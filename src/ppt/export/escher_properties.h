@@ -58,8 +58,7 @@ public:
     void AddFillProperties(CFigure* figure, std::span<const COLORREF> colors,
                            CGeometrySection* section = nullptr);
     /// The line; openPath tells that the section exists, is not closed and not filled.
-    void AddLineProperties(const LineFormat& line, std::span<const COLORREF> colors,
-                           BOOL openPath);
+    void AddLineProperties(const LineFormat& line, std::span<const COLORREF> colors, BOOL openPath);
     void AddLineProperties(CFigure* figure, std::span<const COLORREF> colors,
                            CGeometrySection* section = nullptr);
     void AddShadowProperties(const FillFormat& fill, std::span<const COLORREF> colors);

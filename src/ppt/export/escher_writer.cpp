@@ -94,10 +94,8 @@ CConnectorRuleList& CEscherWriterExtras::GetRuleList()
 }
 
 CEscherWriter::CEscherWriter(CStream& stream, int drawingCount)
-    : m_Stream(stream),
-      m_Extras(std::make_unique<CEscherWriterExtras>(*this)),
-      m_StartPosition(stream.Tell()),
-      m_DrawingCount(drawingCount),
+    : m_Stream(stream), m_Extras(std::make_unique<CEscherWriterExtras>(*this)),
+      m_StartPosition(stream.Tell()), m_DrawingCount(drawingCount),
       m_ClusterCount(static_cast<std::uint32_t>(std::max(drawingCount, 0)))
 {
 }
@@ -107,8 +105,8 @@ CEscherWriter::~CEscherWriter()
     m_Extras.reset();
 }
 
-void CEscherWriter::WriteAtomHeader(std::uint32_t length, std::uint16_t type,
-                                    std::uint16_t version, std::uint16_t instance)
+void CEscherWriter::WriteAtomHeader(std::uint32_t length, std::uint16_t type, std::uint16_t version,
+                                    std::uint16_t instance)
 {
     m_Stream.WriteUInt16(static_cast<std::uint16_t>(instance << 4 | (version & 0xF)));
     m_Stream.WriteUInt16(type);
@@ -440,8 +438,8 @@ DWORD CEscherWriter::ToEscherColor(DWORD color, BOOL swap)
 
 DWORD CEscherWriter::FromRgbColor(const CRgbColor& color, BOOL keep)
 {
-    const DWORD value = DWORD{color.GetRed()} | DWORD{color.GetGreen()} << 8
-                        | DWORD{color.GetBlue()} << 16;
+    const DWORD value =
+        DWORD{color.GetRed()} | DWORD{color.GetGreen()} << 8 | DWORD{color.GetBlue()} << 16;
     return ToEscherColor(value, keep ? FALSE : TRUE);
 }
 
@@ -470,8 +468,8 @@ BOOL CEscherWriter::FindRecordType(std::uint16_t type)
 
 void CEscherWriter::GetRotatedRect(EscherShapeRecord& record, CEscherPropertyList& properties)
 {
-    LONG r = record.rotation;
-    r = r < 0 ? (r + 36000) % 36000 : 36000 - r % 36000;
+    // Counter-clockwise hundredths of a degree become clockwise ones, negative angles too.
+    const LONG r = 36000 - ((record.rotation % 36000) + 36000) % 36000;
     const double theta = r * 0.0001745329251994;
     const double hw = record.rect.GetWidth() / 2.0;
     const double hh = record.rect.GetHeight() / 2.0;
@@ -483,8 +481,8 @@ void CEscherWriter::GetRotatedRect(EscherShapeRecord& record, CEscherPropertyLis
     record.rect.top += dy;
     if (record.rect.bottom != CLongRect::kEmpty)
         record.rect.bottom += dy;
-    const auto rotation = static_cast<std::uint32_t>(static_cast<std::int64_t>(r) * 655 + 0x8000)
-                          & 0xFFFF0000u;
+    const auto rotation =
+        static_cast<std::uint32_t>(static_cast<std::int64_t>(r) * 655 + 0x8000) & 0xFFFF0000u;
     properties.AddSimple(0x0004, rotation);
     record.rotation = static_cast<LONG>(rotation);
 }
