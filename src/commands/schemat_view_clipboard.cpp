@@ -69,7 +69,7 @@ bool EditorHasSelection(const CTextEditCtrl* editor)
 
 BOOL CSchematView::CopyEditorText()
 {
-    CTextEditCtrl* editor = m_pTextEdit.get();
+    CTextEditCtrl* editor = m_pTextEditor.get();
     if (!IsEditingText() || !EditorHasSelection(editor))
         return FALSE;
     std::string text = editor->GetSelText();
@@ -93,7 +93,7 @@ void CSchematView::OnEditCut()
 {
     if (IsEditingText()) {
         if (CopyEditorText())
-            m_pTextEdit->Clear();
+            m_pTextEditor->Clear();
         return;
     }
     // The figures are deleted only once the clipboard holds them.
@@ -350,7 +350,7 @@ void CSchematView::OnEditDuplicate()
 void CSchematView::OnUpdateEditCopy(CCmdUI& ui)
 {
     if (IsEditingText()) {
-        ui.Enable(EditorHasSelection(m_pTextEdit.get()) ? TRUE : FALSE);
+        ui.Enable(EditorHasSelection(m_pTextEditor.get()) ? TRUE : FALSE);
         return;
     }
     ui.Enable(CountSelectedNonGuides(nullptr) > 0 ? TRUE : FALSE);
@@ -359,7 +359,7 @@ void CSchematView::OnUpdateEditCopy(CCmdUI& ui)
 void CSchematView::OnUpdateEditCut(CCmdUI& ui)
 {
     if (IsEditingText()) {
-        ui.Enable(EditorHasSelection(m_pTextEdit.get()) ? TRUE : FALSE);
+        ui.Enable(EditorHasSelection(m_pTextEditor.get()) ? TRUE : FALSE);
         return;
     }
     const TargetQuery query{TargetFilter::NotGuide | TargetFilter::TopLevel};

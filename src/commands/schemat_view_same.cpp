@@ -202,8 +202,8 @@ void CSchematView::MakeSameSize(int mode)
             ResizeLine(pattern, *figure, width, height);
         figure->AddChangeFlags(ChangeBit::SizeOnParent);
         figure->AddChangeFlags(ChangeBit::PositionOnParent);
-        figure->ClearChangeFlags(ChangeBit::BeginMoved);
-        figure->ClearChangeFlags(ChangeBit::EndMoved);
+        figure->ClearStateFlags(ChangeBit::BeginMoved);
+        figure->ClearStateFlags(ChangeBit::EndMoved);
     }
     if (reference)
         pattern.Record(std::make_unique<CEditRecord>(EditKind::MarkUnchanged, reference));

@@ -221,7 +221,7 @@ void CSchematView::RemoveDrawingScaleFromGroup(CGroupFigure& group)
         shorten(group.BeginX, group.EndX);
         shorten(group.BeginY, group.EndY);
     }
-    group.ClearChangeFlags(kGroupStaleBits);
+    group.ClearStateFlags(kGroupStaleBits);
     context.SetDrawingScale(1.0);
     if (drawing)
         context.CellChanged(&drawing->GetScaleFactorCell(), nullptr);
@@ -265,7 +265,7 @@ void CSchematView::ApplyDrawingScaleToGroup(CGroupFigure& group, const FigureTra
     ScalePlainCell(context, group, group.Height, scale);
     if (CDrawing* drawing = context.GetDrawing())
         context.CellChanged(&drawing->GetScaleFactorCell(), nullptr);
-    group.ClearChangeFlags(kGroupStaleBits);
+    group.ClearStateFlags(kGroupStaleBits);
     group.AddChangeFlags(kGroupResizedBit);
     context.EndChange();
     for (const auto& child : group.GetChildren()) {
