@@ -289,6 +289,8 @@ void CSchematView::OnEditDuplicate()
     renumbering.End();
 
     std::vector<ControlPointRecord> controls;
+    // One list of the clones serves every move record of the step.
+    const auto movedTogether = std::make_shared<const CFigureList>(clones);
     for (std::size_t i = 0; i < clones.size(); ++i) {
         CFigure* clone = clones[i];
         const bool oneD = !clone->Is2D();
@@ -300,7 +302,7 @@ void CSchematView::OnEditDuplicate()
             if (endKind == 1)
                 clone->SetEndConnectKind(0);
         }
-        clone->MoveByUndoable(offset, &clones);
+        clone->MoveByUndoable(offset, movedTogether);
         if (oneD) {
             clone->SetBeginConnectKind(beginKind);
             clone->SetEndConnectKind(endKind);

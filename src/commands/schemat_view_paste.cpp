@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <numeric>
 
 namespace {
 
@@ -150,13 +151,15 @@ std::vector<CFigure*> CSchematView::InsertTransferGroup(NativeClipboardData& dat
         offset = CDPoint(local.x - half.x, local.y - half.y);
     }
     // The members leave the transfer group for the shown group, in their order.
-    while (group->GetChildCount() > 0) {
-        std::unique_ptr<CFigure> member = group->TakeChild(0);
+    std::vector<int> all(group->GetChildCount());
+    std::iota(all.begin(), all.end(), 0);
+    for (std::unique_ptr<CFigure>& member : group->TakeChildren(all)) {
         member->SetParentTransform(frame);
         m_pShownFigure->AddChild(std::move(member));
     }
+    const auto movedTogether = std::make_shared<const CFigureList>(members);
     for (CFigure* member : members) {
-        member->MoveByUndoable(offset, &members);
+        member->MoveByUndoable(offset, movedTogether);
         SelectFigure(member, TRUE);
         RecordPastedFigure(*m_pDoc, *member, m_pShownFigure);
         member->AddChangeFlags(kPastedChangeBits);

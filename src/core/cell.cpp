@@ -456,8 +456,8 @@ BOOL CCell::Compile(CFigure* owner)
     const std::string text = GetFormula();
     // The formulas that tie a member to its group are built without the parser, and compiled
     // again unchanged (grouping compiles them twice) they keep their tokens.
-    if (m_pFormula && m_pFormula->tokens && m_pFormula->scaled == ScaledForm::None &&
-        g_FormulaEngine.KeepParentProduct(text, this, owner, *m_pFormula->tokens)) {
+    if (m_pFormula && m_pFormula->scaled == ScaledForm::None && Tokens() &&
+        g_FormulaEngine.KeepParentProduct(text, this, owner, *Tokens())) {
         SetGuarded(FALSE);
         return TRUE;
     }
