@@ -1,5 +1,5 @@
 // Ungroup of a metafile picture on a real X server (xvfb-run), as a new user tries it: a
-// picture of filled polygons and lines in the drawing's colours, Ctrl+A, Ctrl+U, then Ctrl+Z.
+// picture of filled polygons and lines in the drawing's colours, Ctrl+A, Figure > Ungroup, then Ctrl+Z.
 // After each step the drawing is saved (Ctrl+S). The shapes show what the picture showed but
 // for the pixels along their edges, and Ctrl+Z gives the picture back.
 // Needs xvfb-run, xwd, xwininfo and xdotool (scripts/deps); fails without them.
@@ -27,7 +27,7 @@
 namespace {
 
 constexpr std::uint32_t kPictureRed = 0xFF0000; // a colour of the drawing's table
-constexpr int kPictureSteps = 4;                    // the start, Ctrl+A, Ctrl+U, Ctrl+Z
+constexpr int kPictureSteps = 4;                    // the start, Ctrl+A, Figure > Ungroup, Ctrl+Z
 
 /// A page of 1600 x 1000 with a metafile picture of two red polygons outlined in black and a
 /// black polyline, 80 x 50 mm, its pin at the page's middle.
@@ -94,7 +94,7 @@ long PixelsWithoutMatch(const CScreenImage& first, const CScreenImage& second, i
 
 } // namespace
 
-TEST(MetafileUngroupScreen, CtrlUBreaksThePictureIntoTheShapesItShowedAndCtrlZGivesItBack)
+TEST(MetafileUngroupScreen, UngroupFromTheMenuBreaksThePictureIntoTheShapesItShowedAndCtrlZGivesItBack)
 {
     RequireXdotool();
     const CScratchFolder folder;
@@ -112,7 +112,8 @@ TEST(MetafileUngroupScreen, CtrlUBreaksThePictureIntoTheShapesItShowedAndCtrlZGi
                    saved(i) + "' || status=1\n";
         };
         std::string lines = state(0);
-        const char* const keys[] = {"ctrl+a", "ctrl+u", "ctrl+z"};
+        // Ungroup from the Figure menu by its mnemonics, as a new user would.
+        const char* const keys[] = {"ctrl+a", "alt+g\nsleep 0.5\nxdotool key u", "ctrl+z"};
         for (int i = 1; i < kPictureSteps; ++i)
             lines += std::string("xdotool key ") + keys[i - 1] + "\n" + state(i);
         return program.Play(lines, 2 * wait);
@@ -137,8 +138,8 @@ TEST(MetafileUngroupScreen, CtrlUBreaksThePictureIntoTheShapesItShowedAndCtrlZGi
 
     ASSERT_EQ(states[0].members, 1u);
     ASSERT_TRUE(states[0].picture);
-    EXPECT_FALSE(states[2].picture) << "Ctrl+U left the picture";
-    EXPECT_GE(states[2].members, 3u) << "Ctrl+U made no shapes";
+    EXPECT_FALSE(states[2].picture) << "Ungroup left the picture";
+    EXPECT_GE(states[2].members, 3u) << "Ungroup made no shapes";
     EXPECT_TRUE(states[3].picture) << "Ctrl+Z did not give the picture back";
     EXPECT_EQ(states[3].members, 1u);
 
@@ -156,7 +157,7 @@ TEST(MetafileUngroupScreen, CtrlUBreaksThePictureIntoTheShapesItShowedAndCtrlZGi
         << "the shapes differ from the picture away from its edges";
     EXPECT_EQ(PixelsWithoutMatch(before, after, 2), 0)
         << "the picture shows what the shapes do not, away from their edges";
-    // Ctrl+Z: the page around the picture is the one before Ctrl+U (the toolbar's Redo button
+    // Ctrl+Z: the page around the picture is the one before Ungroup (the toolbar's Redo button
     // has changed).
     const CPixelBox shown = FindColor(shots[1], kPictureRed);
     constexpr int kAround = 100;
