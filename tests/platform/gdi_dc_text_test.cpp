@@ -410,4 +410,56 @@ TEST(TextMaskTest, TextsDrawnFromKeptMasksPaintAsTextsDrawnAnew)
     }
 }
 
+// Text under a clip paints the pixels it paints without one that the clip holds, and no other:
+// a clip of one rectangle, and one of several.
+TEST(TextMaskTest, ClippedTextPaintsTheUnclippedPixelsInsideTheClip)
+{
+    struct Clip {
+        RECT keep;
+        RECT cut; // taken out of `keep`; empty for a clip of one rectangle
+    };
+    const Clip clips[] = {
+        {{40, 20, 90, 45}, {}},
+        {{0, 0, 300, 200}, {}},
+        {{40, 20, 120, 60}, {60, 30, 70, 40}},
+        {{30, 10, 150, 70}, {0, 33, 300, 36}},
+    };
+    const LOGFONT logFont = MakeFont("Arial", -24);
+    const auto draw = [&](CTestSurface& surface) {
+        CFont font;
+        ASSERT_TRUE(font.CreateFontIndirect(&logFont));
+        CDC& dc = surface.GetDC();
+        CFont* previous = dc.SelectObject(&font);
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(kBlack);
+        dc.TextOut(35, 15, "Clipped text");
+        dc.SelectObject(previous);
+    };
+    CTestSurface whole(300, 200, kWhite);
+    draw(whole);
+    const std::vector<COLORREF> unclipped = whole.GetPixels();
+    for (const Clip& clip : clips) {
+        SCOPED_TRACE(testing::Message() << clip.keep.left << " " << clip.cut.left);
+        CTestSurface clipped(300, 200, kWhite);
+        CDC& dc = clipped.GetDC();
+        dc.IntersectClipRect(&clip.keep);
+        if (clip.cut.right > clip.cut.left)
+            dc.ExcludeClipRect(&clip.cut);
+        draw(clipped);
+        const std::vector<COLORREF> pixels = clipped.GetPixels();
+        int painted = 0;
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 300; ++x) {
+                const POINT point{x, y};
+                const bool inside = PtInRect(&clip.keep, point) &&
+                                    !(clip.cut.right > clip.cut.left && PtInRect(&clip.cut, point));
+                const std::size_t at = static_cast<std::size_t>(y) * 300 + x;
+                ASSERT_EQ(pixels[at], inside ? unclipped[at] : kWhite) << x << "," << y;
+                painted += pixels[at] == kBlack ? 1 : 0;
+            }
+        }
+        EXPECT_GT(painted, 0);
+    }
+}
+
 } // namespace
