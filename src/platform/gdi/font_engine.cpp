@@ -346,6 +346,12 @@ CFaceCache& FaceCache()
 CFontFace& GetFace(const LOGFONT& logFont)
 {
     CFaceCache& cache = FaceCache();
+    // The very same font first, byte for byte, then one that differs in fields the face
+    // ignores.
+    for (std::size_t i = 0; i < cache.recentCount; ++i) {
+        if (std::memcmp(&cache.recent[i].first, &logFont, sizeof(LOGFONT)) == 0)
+            return *cache.recent[i].second;
+    }
     for (std::size_t i = 0; i < cache.recentCount; ++i) {
         if (SameFaceKey(cache.recent[i].first, logFont))
             return *cache.recent[i].second;
