@@ -23,6 +23,7 @@
 #include "geometry/start_row.h"
 #include "platform/framework/view.h"
 #include "platform/gdi/bitmap.h"
+#include "text/text_block.h"
 #include "view/draw_context.h"
 #include "view/schemat_view.h"
 
@@ -39,6 +40,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -103,6 +105,23 @@ public:
     }
 
     COLORREF FillColour() { return m_View.GetContext()->GetColor(2); }
+
+    /// Gives every rectangle a one-line text, one of `distinct` texts in turn, as a large
+    /// drawing repeats its labels.
+    void AddTexts(int distinct)
+    {
+        int index = 0;
+        for (CGeometryFigure* figure : m_Figures) {
+            CTextBlock& block = *figure->GetTextBlock();
+            block.SetText("Text " + std::to_string(index++ % distinct));
+            auto run = std::make_unique<CharRun>();
+            run->End = static_cast<int>(block.GetText().size());
+            block.GetCharRuns().push_back(std::move(run));
+            block.GetParaRuns().push_back(std::make_unique<ParaRun>());
+            figure->UpdateBounds();
+            figure->GetDisplayRect();
+        }
+    }
 
     /// The change of one figure: its area becomes the change rectangle and is committed.
     void OneFigureChange(std::size_t index)
@@ -258,6 +277,18 @@ void BM_FullRepaintConnectionPoints(benchmark::State& state)
     state.counters["window"] = PictureHash(scene.WindowPicture());
 }
 
+// The full repaint of N rectangles each showing one of 100 texts.
+void BM_FullRepaintTexts(benchmark::State& state)
+{
+    ViewScene scene(static_cast<int>(state.range(0)));
+    scene.AddTexts(100);
+    scene.FullRepaint();
+    for (auto _ : state)
+        scene.FullRepaint();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["picture"] = PictureHash(scene.Picture());
+}
+
 // The fixed cost of a drawing view: a document with an empty page, its frame and view made and
 // the view painted once.
 void BM_EmptyWindow(benchmark::State& state)
@@ -300,6 +331,7 @@ BENCHMARK(BM_FullRepaintConnectionPoints)
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRepaintTexts)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneFigureChange)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 

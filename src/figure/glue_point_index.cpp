@@ -143,7 +143,7 @@ void CGluePointIndex::Refile(CFigure& figure)
             if (unchanged)
                 continue; // most figures: their points have not moved
             Unfile(rank, kind);
-            File(rank, kind);
+            FileReached(rank, kind, placed);
         }
     }
 }
@@ -152,8 +152,12 @@ bool CGluePointIndex::ToCell(CDPoint page, CellKey& key)
 {
     if (!(std::fabs(page.x) <= kLargestFiled) || !(std::fabs(page.y) <= kLargestFiled))
         return false; // also for NaN
-    key = {static_cast<std::int64_t>(std::floor(page.x / kCellSize + kCellOffset)),
-           static_cast<std::int64_t>(std::floor(page.y / kCellSize + kCellOffset))};
+    // The floor of a value of at most about 1e9, without a call.
+    const auto floorOf = [](double value) {
+        const auto truncated = static_cast<std::int64_t>(value);
+        return static_cast<double>(truncated) > value ? truncated - 1 : truncated;
+    };
+    key = {floorOf(page.x / kCellSize + kCellOffset), floorOf(page.y / kCellSize + kCellOffset)};
     return true;
 }
 
@@ -203,9 +207,14 @@ bool CGluePointIndex::ReachedCells(std::uint32_t rank, GluePointKind kind)
 
 void CGluePointIndex::File(std::uint32_t rank, GluePointKind kind)
 {
+    FileReached(rank, kind, ReachedCells(rank, kind));
+}
+
+void CGluePointIndex::FileReached(std::uint32_t rank, GluePointKind kind, bool placed)
+{
     Filing& filing = m_Filings[LayerIndex(kind)][rank];
     Layer& layer = m_Layers[LayerIndex(kind)];
-    if (!ReachedCells(rank, kind)) {
+    if (!placed) {
         layer.always.insert(std::lower_bound(layer.always.begin(), layer.always.end(), rank), rank);
         filing = {0, 0, true};
         return;

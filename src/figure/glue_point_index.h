@@ -88,6 +88,9 @@ private:
 
     void AddNodes(CFigure& figure);
     void File(std::uint32_t rank, GluePointKind kind);
+    /// Files the node in the cells ReachedCells has just found for it (`placed`: what it
+    /// answered), or in the always list.
+    void FileReached(std::uint32_t rank, GluePointKind kind, bool placed);
     void Unfile(std::uint32_t rank, GluePointKind kind);
     /// The page positions of the node's glue points of the kind; FALSE when they cannot be
     /// placed by position and the node is to be asked for every point.

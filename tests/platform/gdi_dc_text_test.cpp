@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -299,6 +301,165 @@ TEST_F(DCTextTest, DrawTextAlignsAndMeasuresLines)
     RECT single{0, 0, 0, 0};
     m_DC.DrawText("&Go on", &single, DT_CALCRECT | DT_SINGLELINE);
     EXPECT_EQ(single.right, extent.cx); // the prefix mark takes no room
+}
+
+// Level texts are drawn from the masks kept of the texts drawn before; each picture must be the
+// one the text drawn anew gives, wherever it lands, whatever its font and colour.
+TEST(TextMaskTest, TextsDrawnFromKeptMasksPaintAsTextsDrawnAnew)
+{
+    struct Case {
+        const char* face;
+        LONG height;
+        LONG escapement;
+        LONG weight;
+        bool italic;
+        bool underline;
+        bool strikeOut;
+        LONG width;
+        UINT align;
+        COLORREF colour;
+        bool kept; // drawn from a kept mask
+    };
+    const Case cases[] = {
+        {"Arial", -16, 0, FW_NORMAL, false, false, false, 0, TA_LEFT, kBlack, true},
+        {"Arial", -16, 0, FW_NORMAL, false, true, false, 0, TA_LEFT, kBlack, true},
+        {"Arial", -16, 0, FW_NORMAL, false, false, true, 0, TA_LEFT, kBlack, true},
+        {"Arial", -16, 0, FW_BOLD, true, false, false, 0, TA_CENTER, RGB(200, 0, 0), true},
+        {"Arial", -5, 0, FW_NORMAL, false, false, false, 0, TA_LEFT, kBlack, true},
+        {"Arial", -3, 0, FW_NORMAL, false, false, false, 0, TA_LEFT, kBlack, true},
+        {"Arial", -16, 0, FW_NORMAL, false, false, false, 11, TA_RIGHT, RGB(0, 0, 255), true},
+        {"Times New Roman", 20, 0, FW_NORMAL, false, true, true, 0, TA_BASELINE, kBlack, true},
+        {"Courier New", -13, 3600, FW_NORMAL, false, false, false, 0, TA_BOTTOM, kYellow, true},
+        {"No Such Face", -24, 0, FW_NORMAL, true, false, false, 0, TA_LEFT, RGB(0, 128, 0), true},
+        {"Arial", -16, 900, FW_NORMAL, false, false, false, 0, TA_LEFT, kBlack, false},
+        {"Arial", -16, 450, FW_NORMAL, false, true, false, 0, TA_LEFT, kBlack, false},
+        {"Times New Roman", -18, 1800, FW_NORMAL, false, false, false, 0, TA_LEFT, kBlack, false},
+    };
+    struct Place {
+        int x;
+        int y;
+    };
+    // The second place is wholly on the surface; the third is cut by its edge.
+    const Place places[] = {{150, 60}, {141, 125}, {-6, 190}};
+    const auto fontOf = [](const Case& c) {
+        LOGFONT font = MakeFont(c.face, c.height, c.weight);
+        font.lfEscapement = c.escapement;
+        font.lfItalic = c.italic ? 1 : 0;
+        font.lfUnderline = c.underline ? 1 : 0;
+        font.lfStrikeOut = c.strikeOut ? 1 : 0;
+        font.lfWidth = c.width;
+        return font;
+    };
+    const auto draw = [&](CTestSurface& surface, const Case& c, const Place& place) {
+        CFont font;
+        const LOGFONT logFont = fontOf(c);
+        ASSERT_TRUE(font.CreateFontIndirect(&logFont));
+        CDC& dc = surface.GetDC();
+        CFont* previous = dc.SelectObject(&font);
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(c.colour);
+        dc.SetTextAlign(c.align);
+        dc.TextOut(place.x, place.y, "Label 12");
+        dc.SelectObject(previous);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.face << " " << c.height << " " << c.escapement << " "
+                                        << c.width << " " << c.align);
+        for (std::size_t second = 1; second < std::size(places); ++second) {
+            CTestSurface anew(300, 200, kWhite);
+            ForgetTextMasks();
+            draw(anew, c, places[second]);
+
+            CTestSurface kept(300, 200, kWhite);
+            ForgetTextMasks();
+            draw(kept, c, places[0]);
+            EXPECT_EQ(GetTextMaskCount(), c.kept ? 1u : 0u);
+            draw(kept, c, places[second]);
+            CTestSurface first(300, 200, kWhite);
+            draw(first, c, places[0]);
+            std::vector<COLORREF> both = first.GetPixels();
+            const std::vector<COLORREF> alone = anew.GetPixels();
+            // The second text over the first, as the kept surface has them.
+            for (std::size_t i = 0; i < both.size(); ++i)
+                both[i] = alone[i] != kWhite ? alone[i] : both[i];
+            EXPECT_EQ(kept.GetPixels(), both);
+            if (second == 1 && std::abs(c.height) >= 10) {
+                EXPECT_GT(anew.CountPixels(c.colour), 0);
+            }
+        }
+    }
+
+    // Every case drawn at one place after the others, each from its own kept mask, paints as
+    // the case drawn alone: the masks of fonts that differ in one field are never mixed.
+    ForgetTextMasks();
+    CTestSurface scratch(300, 200, kWhite);
+    for (const Case& c : cases)
+        draw(scratch, c, places[0]);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.face << " " << c.height << " " << c.escapement);
+        CTestSurface kept(300, 200, kWhite);
+        draw(kept, c, places[1]);
+        const std::size_t count = GetTextMaskCount();
+        ForgetTextMasks();
+        CTestSurface anew(300, 200, kWhite);
+        draw(anew, c, places[1]);
+        EXPECT_EQ(kept.GetPixels(), anew.GetPixels());
+        for (const Case& other : cases)
+            draw(scratch, other, places[0]);
+        EXPECT_EQ(GetTextMaskCount(), count);
+    }
+}
+
+// Text under a clip paints the pixels it paints without one that the clip holds, and no other:
+// a clip of one rectangle, and one of several.
+TEST(TextMaskTest, ClippedTextPaintsTheUnclippedPixelsInsideTheClip)
+{
+    struct Clip {
+        RECT keep;
+        RECT cut; // taken out of `keep`; empty for a clip of one rectangle
+    };
+    const Clip clips[] = {
+        {{40, 20, 90, 45}, {}},
+        {{0, 0, 300, 200}, {}},
+        {{40, 20, 120, 60}, {60, 30, 70, 40}},
+        {{30, 10, 150, 70}, {0, 33, 300, 36}},
+    };
+    const LOGFONT logFont = MakeFont("Arial", -24);
+    const auto draw = [&](CTestSurface& surface) {
+        CFont font;
+        ASSERT_TRUE(font.CreateFontIndirect(&logFont));
+        CDC& dc = surface.GetDC();
+        CFont* previous = dc.SelectObject(&font);
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(kBlack);
+        dc.TextOut(35, 15, "Clipped text");
+        dc.SelectObject(previous);
+    };
+    CTestSurface whole(300, 200, kWhite);
+    draw(whole);
+    const std::vector<COLORREF> unclipped = whole.GetPixels();
+    for (const Clip& clip : clips) {
+        SCOPED_TRACE(testing::Message() << clip.keep.left << " " << clip.cut.left);
+        CTestSurface clipped(300, 200, kWhite);
+        CDC& dc = clipped.GetDC();
+        dc.IntersectClipRect(&clip.keep);
+        if (clip.cut.right > clip.cut.left)
+            dc.ExcludeClipRect(&clip.cut);
+        draw(clipped);
+        const std::vector<COLORREF> pixels = clipped.GetPixels();
+        int painted = 0;
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 300; ++x) {
+                const POINT point{x, y};
+                const bool inside = PtInRect(&clip.keep, point) &&
+                                    !(clip.cut.right > clip.cut.left && PtInRect(&clip.cut, point));
+                const std::size_t at = static_cast<std::size_t>(y) * 300 + x;
+                ASSERT_EQ(pixels[at], inside ? unclipped[at] : kWhite) << x << "," << y;
+                painted += pixels[at] == kBlack ? 1 : 0;
+            }
+        }
+        EXPECT_GT(painted, 0);
+    }
 }
 
 } // namespace

@@ -55,6 +55,7 @@ struct CThinLineSpec {
 struct CCoverageMask {
     RECT bounds{};
     std::vector<BYTE> covered;
+    RECT ink{}; // the smallest rectangle in bounds holding every covered pixel; empty if none
 
     bool IsCovered(int x, int y) const
     {

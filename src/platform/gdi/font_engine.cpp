@@ -317,16 +317,60 @@ std::unique_ptr<CFontFace> MakeFace(const LOGFONT& logFont)
     return face;
 }
 
+// Whether two fonts have the same key (MakeKey) without building it.
+bool SameFaceKey(const LOGFONT& a, const LOGFONT& b)
+{
+    return a.lfHeight == b.lfHeight && RequestedWidth(a) == RequestedWidth(b) &&
+           (a.lfWeight >= FW_SEMIBOLD) == (b.lfWeight >= FW_SEMIBOLD) &&
+           (a.lfItalic != 0) == (b.lfItalic != 0) && a.lfPitchAndFamily == b.lfPitchAndFamily &&
+           FaceNameOf(a) == FaceNameOf(b);
+}
+
+// The faces made so far, and the few looked up last in front of them: a drawing asks for the
+// same font text after text.
+struct CFaceCache {
+    static constexpr std::size_t kRecent = 4;
+    std::map<CFontKey, std::unique_ptr<CFontFace>> faces;
+    std::array<std::pair<LOGFONT, CFontFace*>, kRecent> recent{};
+    std::size_t recentCount = 0;
+    std::size_t nextRecent = 0;
+    std::uint64_t generation = 0; // grows whenever the faces are dropped
+};
+
+CFaceCache& FaceCache()
+{
+    static CFaceCache s_Cache;
+    return s_Cache;
+}
+
 CFontFace& GetFace(const LOGFONT& logFont)
 {
-    static std::map<CFontKey, std::unique_ptr<CFontFace>> s_Faces;
+    CFaceCache& cache = FaceCache();
+    // The very same font first, byte for byte, then one that differs in fields the face
+    // ignores.
+    for (std::size_t i = 0; i < cache.recentCount; ++i) {
+        if (std::memcmp(&cache.recent[i].first, &logFont, sizeof(LOGFONT)) == 0)
+            return *cache.recent[i].second;
+    }
+    for (std::size_t i = 0; i < cache.recentCount; ++i) {
+        if (SameFaceKey(cache.recent[i].first, logFont))
+            return *cache.recent[i].second;
+    }
     const CFontKey key = MakeKey(logFont);
-    auto found = s_Faces.find(key);
-    if (found != s_Faces.end())
-        return *found->second;
-    if (s_Faces.size() >= kMaxCachedFonts)
-        s_Faces.clear();
-    return *s_Faces.emplace(key, MakeFace(logFont)).first->second;
+    auto found = cache.faces.find(key);
+    if (found == cache.faces.end()) {
+        if (cache.faces.size() >= kMaxCachedFonts) {
+            cache.faces.clear();
+            cache.recentCount = 0;
+            cache.nextRecent = 0;
+            ++cache.generation;
+        }
+        found = cache.faces.emplace(key, MakeFace(logFont)).first;
+    }
+    cache.recent[cache.nextRecent] = {logFont, found->second.get()};
+    cache.nextRecent = (cache.nextRecent + 1) % CFaceCache::kRecent;
+    cache.recentCount = std::min(cache.recentCount + 1, CFaceCache::kRecent);
+    return *found->second;
 }
 
 quint32 GlyphOf(const QRawFont& raw, char16_t unit)
@@ -425,13 +469,21 @@ std::vector<POINT> GetTextCellCorners(const LOGFONT& logFont, int width, POINT r
     return points;
 }
 
-CCoverageMask RenderTextMask(const LOGFONT& logFont, std::u16string_view text, POINT reference,
-                             POINT cellOffset, const RECT& limit)
+namespace {
+
+// The part of the device a text's glyphs may reach: its cell with a margin of one cell height
+// around it, which holds every glyph's ink, overhangs, underline and strike-out included.
+QRectF TextReach(const CFontFace& face, const QTransform& transform, int width)
 {
-    CFontFace& face = GetFace(logFont);
+    const int margin = face.metrics.tmHeight;
+    const QRectF cell(-margin, -margin, width + 2.0 * margin, face.metrics.tmHeight + 2.0 * margin);
+    return transform.mapRect(cell);
+}
+
+CCoverageMask DrawTextMask(const LOGFONT& logFont, CFontFace& face, std::u16string_view text,
+                           POINT reference, POINT cellOffset, const RECT& limit)
+{
     CCoverageMask mask;
-    if (text.empty() || !face.raw.isValid())
-        return mask;
 
     QVector<quint32> glyphs;
     QVector<QPointF> positions;
@@ -445,12 +497,8 @@ CCoverageMask RenderTextMask(const LOGFONT& logFont, std::u16string_view text, P
         x += GetAdvance(face, unit);
     }
 
-    // The cell with a margin of one cell height around it holds every glyph's ink, overhangs,
-    // underline and strike-out included.
     const QTransform transform = TextTransform(logFont, reference, cellOffset);
-    const int margin = face.metrics.tmHeight;
-    const QRectF cell(-margin, -margin, x + 2.0 * margin, face.metrics.tmHeight + 2.0 * margin);
-    const QRectF reach = transform.mapRect(cell);
+    const QRectF reach = TextReach(face, transform, x);
     RECT bounds{std::max<LONG>(FloorCoordinate(reach.left()), limit.left),
                 std::max<LONG>(FloorCoordinate(reach.top()), limit.top),
                 std::min<LONG>(CeilCoordinate(reach.right()), limit.right),
@@ -495,13 +543,127 @@ CCoverageMask RenderTextMask(const LOGFONT& logFont, std::u16string_view text, P
 
     mask.bounds = bounds;
     mask.covered.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    RECT ink{width, height, 0, 0};
     for (int row = 0; row < height; ++row) {
         const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(row));
+        BYTE* covered = mask.covered.data() + static_cast<std::size_t>(row) * width;
         for (int column = 0; column < width; ++column) {
-            if (qAlpha(pixels[column]) >= 128)
-                mask.covered[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
-                             static_cast<std::size_t>(column)] = 1;
+            if (qAlpha(pixels[column]) < 128)
+                continue;
+            covered[column] = 1;
+            ink = {std::min<LONG>(ink.left, column), std::min<LONG>(ink.top, row),
+                   std::max<LONG>(ink.right, column + 1), std::max<LONG>(ink.bottom, row + 1)};
         }
     }
+    if (ink.right > ink.left)
+        mask.ink = {bounds.left + ink.left, bounds.top + ink.top, bounds.left + ink.right,
+                    bounds.top + ink.bottom};
     return mask;
+}
+
+// Masks of level texts, their rectangles taken from the reference point. A level text's
+// transform only moves by whole pixels, so the glyphs of a text drawn anywhere its reach is not
+// cut by the limit are the kept mask moved to its reference point. A drawing repeats its
+// labels, and a repaint draws the same texts again.
+struct CTextMaskCache {
+    static constexpr std::size_t kMaxBytes = std::size_t{32} << 20;
+    static constexpr std::size_t kMaxMaskBytes = std::size_t{1} << 20;
+    std::unordered_map<std::string, CCoverageMask> masks;
+    std::size_t bytes = 0;
+    std::uint64_t generation = 0; // of the faces the masks were drawn with
+};
+
+CTextMaskCache& TextMaskCache()
+{
+    static CTextMaskCache s_Cache;
+    return s_Cache;
+}
+
+// What a mask depends on besides the text's place: the face, the lines and the cell offset.
+std::string TextMaskKey(const LOGFONT& logFont, std::u16string_view text, POINT cellOffset)
+{
+    const std::string_view name = FaceNameOf(logFont);
+    const std::array<LONG, 9> fields{logFont.lfHeight,
+                                     RequestedWidth(logFont),
+                                     logFont.lfWeight >= FW_SEMIBOLD ? FW_BOLD : FW_NORMAL,
+                                     logFont.lfItalic != 0,
+                                     logFont.lfPitchAndFamily,
+                                     logFont.lfUnderline != 0,
+                                     logFont.lfStrikeOut != 0,
+                                     cellOffset.x,
+                                     cellOffset.y};
+    std::string key;
+    key.reserve(sizeof(fields) + name.size() + 1 + text.size() * sizeof(char16_t));
+    key.append(reinterpret_cast<const char*>(fields.data()), sizeof(fields));
+    key.append(name);
+    key.push_back('\0');
+    key.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
+    return key;
+}
+
+CCoverageMask MovedMask(const CCoverageMask& mask, LONG dx, LONG dy)
+{
+    CCoverageMask moved;
+    moved.bounds = {mask.bounds.left + dx, mask.bounds.top + dy, mask.bounds.right + dx,
+                    mask.bounds.bottom + dy};
+    moved.covered = mask.covered;
+    if (mask.ink.right > mask.ink.left)
+        moved.ink = {mask.ink.left + dx, mask.ink.top + dy, mask.ink.right + dx,
+                     mask.ink.bottom + dy};
+    return moved;
+}
+
+} // namespace
+
+CCoverageMask RenderTextMask(const LOGFONT& logFont, std::u16string_view text, POINT reference,
+                             POINT cellOffset, const RECT& limit)
+{
+    CFontFace& face = GetFace(logFont);
+    if (text.empty() || !face.raw.isValid())
+        return {};
+    // Far coordinates could overflow when moved; turned texts land on fractions of pixels.
+    constexpr LONG kFar = LONG{1} << 24;
+    if (logFont.lfEscapement % 3600 != 0 || std::abs(reference.x) > kFar ||
+        std::abs(reference.y) > kFar || std::abs(cellOffset.x) > kFar ||
+        std::abs(cellOffset.y) > kFar)
+        return DrawTextMask(logFont, face, text, reference, cellOffset, limit);
+    int width = 0;
+    for (const char16_t unit : text)
+        width += GetAdvance(face, unit);
+    const QRectF reach = TextReach(face, TextTransform(logFont, reference, cellOffset), width);
+    if (reach.left() < limit.left || reach.top() < limit.top || reach.right() > limit.right ||
+        reach.bottom() > limit.bottom)
+        return DrawTextMask(logFont, face, text, reference, cellOffset, limit);
+
+    CTextMaskCache& cache = TextMaskCache();
+    if (cache.generation != FaceCache().generation) {
+        cache.masks.clear();
+        cache.bytes = 0;
+        cache.generation = FaceCache().generation;
+    }
+    std::string key = TextMaskKey(logFont, text, cellOffset);
+    if (const auto found = cache.masks.find(key); found != cache.masks.end())
+        return MovedMask(found->second, reference.x, reference.y);
+    CCoverageMask mask = DrawTextMask(logFont, face, text, reference, cellOffset, limit);
+    const std::size_t bytes = mask.covered.size() + key.size();
+    if (bytes > CTextMaskCache::kMaxMaskBytes)
+        return mask;
+    if (cache.bytes + bytes > CTextMaskCache::kMaxBytes) {
+        cache.masks.clear();
+        cache.bytes = 0;
+    }
+    cache.bytes += bytes;
+    cache.masks.emplace(std::move(key), MovedMask(mask, -reference.x, -reference.y));
+    return mask;
+}
+
+void ForgetTextMasks()
+{
+    TextMaskCache().masks.clear();
+    TextMaskCache().bytes = 0;
+}
+
+std::size_t GetTextMaskCount()
+{
+    return TextMaskCache().masks.size();
 }

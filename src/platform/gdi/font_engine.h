@@ -3,6 +3,7 @@
 #include "platform/gdi/dc_backend.h"
 #include "platform/gdi/gdi_types.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,12 @@ std::vector<int> GetTextAdvances(const LOGFONT& logFont, std::u16string_view tex
 /// pixels inside `limit` are produced.
 CCoverageMask RenderTextMask(const LOGFONT& logFont, std::u16string_view text, POINT reference,
                              POINT cellOffset, const RECT& limit);
+
+/// Drops the glyph masks RenderTextMask keeps of level texts it drew, to be drawn again.
+void ForgetTextMasks();
+
+/// How many glyph masks RenderTextMask keeps.
+std::size_t GetTextMaskCount();
 
 /// The four corners of the text's cell (width × the font's height) placed as RenderTextMask
 /// places it, in order around the cell.

@@ -590,14 +590,27 @@ void CRasterBackend::FillMask(const CCoverageMask& mask, COLORREF color, const C
         return;
     PrepareBitmapWrite(*target);
     const DWORD pixel = DevicePixel(*target, color);
-    const LONG top = std::max<LONG>(mask.bounds.top, 0);
-    const LONG bottom = std::min(mask.bounds.bottom, target->height);
-    const LONG left = std::max<LONG>(mask.bounds.left, 0);
-    const LONG right = std::min(mask.bounds.right, target->width);
+    // Only the rows and columns that hold ink are walked; a clip of one rectangle only narrows
+    // them.
+    LONG top = std::max<LONG>(mask.ink.top, 0);
+    LONG bottom = std::min(mask.ink.bottom, target->height);
+    LONG left = std::max<LONG>(mask.ink.left, 0);
+    LONG right = std::min(mask.ink.right, target->width);
+    if (clip && clip->GetRectCount() == 1) {
+        const RECT box = clip->GetBox();
+        top = std::max(top, box.top);
+        bottom = std::min(bottom, box.bottom);
+        left = std::max(left, box.left);
+        right = std::min(right, box.right);
+        clip = nullptr;
+    }
+    const auto maskWidth = static_cast<std::size_t>(mask.bounds.right - mask.bounds.left);
     for (LONG y = top; y < bottom; ++y) {
         DWORD* row = target->Row(y);
+        const BYTE* covered =
+            mask.covered.data() + static_cast<std::size_t>(y - mask.bounds.top) * maskWidth;
         for (LONG x = left; x < right; ++x) {
-            if (mask.IsCovered(x, y) && (!clip || clip->Contains(x, y)))
+            if (covered[x - mask.bounds.left] != 0 && (!clip || clip->Contains(x, y)))
                 row[x] = pixel;
         }
     }
