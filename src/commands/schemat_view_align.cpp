@@ -135,6 +135,13 @@ BOOL CSchematView::MoveFigureBy(CFigure* figure, CDPoint vector)
         figure->ClearCellFormula(cell, TRUE);
     // The figure skips an axis it is locked on; the record moves back the same way.
     figure->MoveBy(vector);
+    EndFigureMove(figure, cells, vector);
+    return TRUE;
+}
+
+void CSchematView::EndFigureMove(CFigure* figure, std::span<CCell* const> cells, CDPoint vector)
+{
+    CDrawContext* context = figure->GetContext();
     for (CCell* cell : cells)
         figure->OnCellChanged(cell);
     if (context) {
@@ -148,7 +155,6 @@ BOOL CSchematView::MoveFigureBy(CFigure* figure, CDPoint vector)
     payload->point = CDPoint(-vector.x, -vector.y);
     m_pDoc->RecordEdit(
         std::make_unique<CEditRecord>(EditKind::MoveObject, figure, std::move(payload)));
-    return TRUE;
 }
 
 void CSchematView::AlignSelection(int mode)

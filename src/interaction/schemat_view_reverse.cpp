@@ -81,18 +81,6 @@ BOOL CSchematView::MoveFigureTo(CFigure* figure, CDPoint vector)
         changed = {&figure->OriginX, &figure->OriginY};
     else
         changed = {&figure->BeginX, &figure->BeginY, &figure->EndX, &figure->EndY};
-    for (CCell* cell : changed)
-        figure->OnCellChanged(cell);
-    if (context) {
-        for (CCell* cell : changed)
-            context->CellChanged(cell, figure);
-    }
-    figure->AddChangeFlags(ChangeBit::SizeOnParent | ChangeBit::PositionOnParent);
-    if (context)
-        context->EndChange();
-    auto payload = std::make_unique<PointListPayload>();
-    payload->point = CDPoint(-vector.x, -vector.y);
-    m_pDoc->RecordEdit(
-        std::make_unique<CEditRecord>(EditKind::MoveObject, figure, std::move(payload)));
+    EndFigureMove(figure, changed, vector);
     return TRUE;
 }
