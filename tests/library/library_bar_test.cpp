@@ -306,6 +306,27 @@ TEST_F(LibraryBarTest, SizesSnapToWholeCells)
     EXPECT_EQ(m_Bar.CalcFixedLayout(TRUE, FALSE).cy, 32767);
 }
 
+TEST_F(LibraryBarTest, TheTrackerSnapsToTheNearestWholeCellFromItsCentre)
+{
+    AddLibraries({6});
+    SetClient(200, 200);
+    m_Bar.SetDockSide(AFX_IDW_DOCKBAR_TOP);
+    // A press at the border's centre (y 197); the pointer is taken 2 pixels further, so a
+    // 48-pixel drag lies 50 from the centre, nearer two cells than one.
+    const struct {
+        int drag;
+        int growth;
+    } cases[] = {{14, 0}, {15, 33}, {40, 33}, {47, 33}, {48, 66}, {50, 66}, {-15, 0}, {-20, -33}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.drag);
+        m_Bar.SetBarSize(CLibraryBar::kHorizontalSize, CSize(200, 157));
+        ASSERT_TRUE(m_Bar.StartSizing(CPoint(100, 197)));
+        m_Bar.OnMouseMove(MK_LBUTTON, CPoint(100, 197 + c.drag));
+        m_Bar.OnLButtonUp(0, CPoint(100, 197 + c.drag));
+        EXPECT_EQ(m_Bar.GetBarSize(CLibraryBar::kHorizontalSize).cy, 157 + c.growth);
+    }
+}
+
 TEST_F(LibraryBarTest, TheBorderOfADockedBarSizesItInWholeCells)
 {
     AddLibraries({6});
