@@ -233,6 +233,10 @@ public:
     void TrackSizing(CPoint point);
     /// Ends sizing; with commit the tracker's place sets the new size.
     void EndSizing(BOOL commit);
+    /// Draws the tracker over the dock site, inverted: drawn twice it is gone.
+    void InvertTracker();
+    /// Moves the drawn tracker by the distance.
+    void MoveTracker(int dx, int dy);
     BOOL IsSizing() const { return m_Sizing; }
     const CRect& GetTrackerRect() const { return m_TrackerRect; }
     /// Docked: floats the bar; floating: docks it again.

@@ -1,5 +1,5 @@
-// The library bar docked on a side or floating: sizes snapped to whole item cells, and its own
-// sizing border while docked.
+// The library bar docked on a side or floating: sizes snapped to whole item cells, its own
+// sizing border with a halftone tracker while docked, and the start of moving it.
 
 #include "library/library.h"
 #include "library/library_bar.h"
@@ -174,11 +174,15 @@ BOOL CLibraryBar::StartSizing(CPoint windowPoint)
         return FALSE;
     if (IsWindow())
         SetCapture();
+    // What the bar still has to paint shows before the tracker is drawn over it.
+    if (IsWindow())
+        UpdateWindow();
     m_SizingStart = m_BorderRect.CenterPoint();
     m_Sizing = TRUE;
     m_TrackerRect = m_BorderRect;
     if (!IsBarHorizontal())
         m_TrackerRect.bottom -= 4;
+    InvertTracker();
     SetCursor(LoadCursor(IsBarHorizontal() ? kSizeRowsCursor : kSizeColumnsCursor));
     return TRUE;
 }
@@ -204,7 +208,7 @@ void CLibraryBar::TrackSizing(CPoint point)
                                : m_SizeHorz.cy + (m_SizingStart.y - y);
         if (height > GetLibraryCount() * m_TabHeight + cell &&
             height < site.Height() + m_SizeHorz.cy)
-            m_TrackerRect.OffsetRect(0, y - centre.y);
+            MoveTracker(0, y - centre.y);
         return;
     }
     const bool icons = m_ViewMode != CShapeLibrary::kTextView;
@@ -213,13 +217,38 @@ void CLibraryBar::TrackSizing(CPoint point)
                                                           : m_SizeVert.cx + (m_SizingStart.x - x);
     const int least = GetSystemMetrics(SM_CYHSCROLL) + (icons ? 33 : 65);
     if (width > least && width < site.Width() + m_SizeVert.cx)
-        m_TrackerRect.OffsetRect(x - centre.x, 0);
+        MoveTracker(x - centre.x, 0);
+}
+
+void CLibraryBar::MoveTracker(int dx, int dy)
+{
+    if (dx == 0 && dy == 0)
+        return;
+    InvertTracker();
+    m_TrackerRect.OffsetRect(dx, dy);
+    InvertTracker();
+}
+
+void CLibraryBar::InvertTracker()
+{
+    CFrameWnd* site = GetDockingFrame();
+    if (!IsWindow() || !site || !site->IsWindow())
+        return;
+    // From the bar's window to the dock site's, one pixel wider on each side.
+    CPoint origin(0, 0);
+    ClientToScreen(&origin);
+    site->ScreenToClient(&origin);
+    CRect rect = m_TrackerRect;
+    rect.OffsetRect(origin);
+    rect.InflateRect(1, 1);
+    InvertTrackerRect(site, rect);
 }
 
 void CLibraryBar::EndSizing(BOOL commit)
 {
     if (!m_Sizing)
         return;
+    InvertTracker();
     m_Sizing = FALSE;
     if (IsWindow() && GetCapture() == this)
         ReleaseCapture();

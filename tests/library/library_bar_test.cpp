@@ -4,6 +4,7 @@
 #include "document/rich_document.h"
 #include "library/library.h"
 #include "library/library_bar.h"
+#include "platform/controls/dock_features.h"
 #include "platform/framework/frame_wnd.h"
 #include "platform/framework/framework_ids.h"
 #include "platform/framework/menu.h"
@@ -325,6 +326,43 @@ TEST_F(LibraryBarTest, TheTrackerSnapsToTheNearestWholeCellFromItsCentre)
         m_Bar.OnLButtonUp(0, CPoint(100, 197 + c.drag));
         EXPECT_EQ(m_Bar.GetBarSize(CLibraryBar::kHorizontalSize).cy, 157 + c.growth);
     }
+}
+
+TEST_F(LibraryBarTest, TheSizingTrackerIsDrawnOverTheDockSiteAndRemovedAtTheEnd)
+{
+    AddLibraries({6});
+    m_Bar.MoveWindow(10, 20, 200, 200);
+    m_Bar.Relayout();
+    m_Bar.SetDockSide(AFX_IDW_DOCKBAR_TOP);
+    m_Bar.SetBarSize(CLibraryBar::kHorizontalSize, CSize(200, 157));
+    EXPECT_TRUE(GetTrackerRects(&m_Frame).empty());
+
+    // The border in the frame's coordinates, one pixel wider on each side; it follows the
+    // pointer in whole cells, drawn once.
+    ASSERT_TRUE(m_Bar.StartSizing(CPoint(100, 197)));
+    EXPECT_EQ(GetTrackerRects(&m_Frame), std::vector<CRect>{CRect(9, 214, 211, 221)});
+    m_Bar.OnMouseMove(MK_LBUTTON, CPoint(100, 197 + 40));
+    EXPECT_EQ(GetTrackerRects(&m_Frame), std::vector<CRect>{CRect(9, 214 + 33, 211, 221 + 33)});
+    m_Bar.OnMouseMove(MK_LBUTTON, CPoint(100, 197 + 41));
+    EXPECT_EQ(GetTrackerRects(&m_Frame).size(), 1u);
+    m_Bar.OnLButtonUp(0, CPoint(100, 197 + 41));
+    EXPECT_TRUE(GetTrackerRects(&m_Frame).empty());
+
+    // Ended by Esc, or by the capture taken away, the tracker goes as well.
+    ASSERT_TRUE(m_Bar.StartSizing(CPoint(100, 197)));
+    m_Bar.OnKeyDown(VK_ESCAPE, 1, 0);
+    EXPECT_TRUE(GetTrackerRects(&m_Frame).empty());
+    ASSERT_TRUE(m_Bar.StartSizing(CPoint(100, 197)));
+    m_Bar.OnMouseMove(MK_LBUTTON, CPoint(100, 197 + 40));
+    m_Bar.OnCancelMode();
+    EXPECT_TRUE(GetTrackerRects(&m_Frame).empty());
+
+    // Docked on the left: the right edge, 4 pixels short at the bottom.
+    m_Bar.SetDockSide(AFX_IDW_DOCKBAR_LEFT);
+    ASSERT_TRUE(m_Bar.StartSizing(CPoint(197, 100)));
+    EXPECT_EQ(GetTrackerRects(&m_Frame), std::vector<CRect>{CRect(204, 19, 211, 217)});
+    m_Bar.EndSizing(FALSE);
+    EXPECT_TRUE(GetTrackerRects(&m_Frame).empty());
 }
 
 TEST_F(LibraryBarTest, TheBorderOfADockedBarSizesItInWholeCells)
