@@ -70,6 +70,34 @@ bool ToggleDockFloating(CControlBar* bar)
     return true;
 }
 
+bool PlaceDockedBar(CControlBar* bar, unsigned dockBarId, const RECT& floatingRect)
+{
+    QDockWidget* dock = DockOf(bar);
+    auto* window = dock ? qobject_cast<QMainWindow*>(dock->parentWidget()) : nullptr;
+    if (!window)
+        return false;
+    Qt::DockWidgetArea area = Qt::NoDockWidgetArea;
+    switch (dockBarId) {
+    case AFX_IDW_DOCKBAR_TOP: area = Qt::TopDockWidgetArea; break;
+    case AFX_IDW_DOCKBAR_LEFT: area = Qt::LeftDockWidgetArea; break;
+    case AFX_IDW_DOCKBAR_RIGHT: area = Qt::RightDockWidgetArea; break;
+    case AFX_IDW_DOCKBAR_BOTTOM: area = Qt::BottomDockWidgetArea; break;
+    default: break;
+    }
+    if (area == Qt::NoDockWidgetArea) {
+        dock->setFloating(true);
+        dock->setGeometry(QRect(floatingRect.left, floatingRect.top,
+                                floatingRect.right - floatingRect.left,
+                                floatingRect.bottom - floatingRect.top));
+        return true;
+    }
+    if (!dock->isFloating() && window->dockWidgetArea(dock) == area)
+        return true;
+    window->addDockWidget(area, dock);
+    dock->setFloating(false);
+    return true;
+}
+
 bool ApplyDockThickness(CControlBar* bar)
 {
     QDockWidget* dock = DockOf(bar);

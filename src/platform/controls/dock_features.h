@@ -26,6 +26,10 @@ bool ToggleDockFloating(CControlBar* bar);
 /// Gives the docked bar's dock area the thickness the bar asks (CalcFixedLayout) when that
 /// changed since it was last given; false when the bar is not docked in a side area.
 bool ApplyDockThickness(CControlBar* bar);
+/// Docks the bar in the main window's dock area of the dock bar id (AFX_IDW_DOCKBAR_TOP, _LEFT,
+/// _RIGHT or _BOTTOM), or floats it at the screen rectangle for 0; false when the bar is in no
+/// dock area.
+bool PlaceDockedBar(CControlBar* bar, unsigned dockBarId, const RECT& floatingRect);
 // ---- end of where a bar is docked
 
 // ---- the sizing tracker
