@@ -437,8 +437,13 @@ void CLibraryBar::OnLButtonDown(UINT flags, CPoint point)
         SelectItem(item);
         return;
     }
-    // Elsewhere the selection goes; a docked bar is moved by its dock area's title.
+    // Elsewhere the selection goes and the press starts moving the bar.
     SelectItem(-1);
+    if (m_pDockContext && (GetEnabledDocking() & CBRS_ALIGN_ANY) != 0) {
+        CPoint screen = point;
+        ClientToScreen(&screen);
+        m_pDockContext->StartDrag(screen);
+    }
 }
 
 void CLibraryBar::OnMouseMove(UINT /*flags*/, CPoint point)
@@ -459,6 +464,12 @@ void CLibraryBar::OnMouseMove(UINT /*flags*/, CPoint point)
     }
     if (m_Sizing && !IsBarFloating()) {
         TrackSizing(point);
+        return;
+    }
+    if (m_pDockContext && m_pDockContext->IsDragging()) {
+        CPoint screen = point;
+        ClientToScreen(&screen);
+        m_pDockContext->Move(screen);
         return;
     }
     if (!IsBarFloating() && GetBorderRect().PtInRect(point)) {
@@ -500,6 +511,11 @@ void CLibraryBar::OnLButtonUp(UINT /*flags*/, CPoint point)
         TrackSizing(point);
         EndSizing(TRUE);
     }
+    if (m_pDockContext && m_pDockContext->IsDragging()) {
+        CPoint screen = point;
+        ClientToScreen(&screen);
+        m_pDockContext->EndDrag(screen);
+    }
     if (m_Captured) {
         m_Captured = FALSE;
         ReleaseCapture();
@@ -510,6 +526,8 @@ void CLibraryBar::OnCancelMode()
 {
     if (m_Sizing)
         EndSizing(FALSE);
+    if (m_pDockContext)
+        m_pDockContext->CancelDrag();
     m_Captured = FALSE;
 }
 

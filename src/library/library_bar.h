@@ -48,6 +48,47 @@ public:
     static DROPEFFECT OnDragScroll(CWnd* window, DWORD keyState, CPoint point);
 };
 
+class CLibraryBar;
+
+/// Moves the library bar with the pointer: four outlines of the bar (docked along the top or
+/// bottom, docked along the left or right, floating wide, floating tall) placed near the
+/// pointer when the move starts and following it; at the release the bar docks on the side of
+/// the dock site under the pointer or floats at the floating outline.
+class CLibraryDockContext {
+public:
+    explicit CLibraryDockContext(CLibraryBar* bar) : m_pBar(bar) {}
+
+    /// Starts moving the bar from the point (screen coordinates).
+    void StartDrag(CPoint point);
+    /// The pointer (screen coordinates) moved: the outline follows it.
+    void Move(CPoint point);
+    /// The button went up at the point (screen coordinates): the bar goes where the outline is.
+    void EndDrag(CPoint point);
+    /// Ends the move, the bar left where it was.
+    void CancelDrag();
+    BOOL IsDragging() const { return m_bDragging; }
+    /// The dock bar id of the dock site's side under the point (screen coordinates), 0 for none.
+    UINT GetDockSideAt(CPoint point) const;
+    /// The outline shown for the side under the pointer (screen coordinates).
+    CRect GetOutline() const;
+
+    CRect m_rectDragHorz;
+    CRect m_rectDragVert;
+    CRect m_rectFrameDragHorz;
+    CRect m_rectFrameDragVert;
+    UINT m_OverDockSide = 0;
+
+private:
+    /// Draws the outline over the dock site, inverted: drawn twice it is gone.
+    void InvertOutline() const;
+    void Offset(int dx, int dy);
+
+    CLibraryBar* m_pBar;
+    CPoint m_ptStart;
+    CPoint m_ptLast;
+    BOOL m_bDragging = FALSE;
+};
+
 /// The bar of the open shape libraries ("Libraries", id 182). One tab per library stacked from
 /// the top, below them the current library's items as a grid of icons or a list of names; the
 /// user selects items, swaps them, scrolls, opens the library and item menus, docks the bar on
@@ -200,6 +241,10 @@ public:
 
     /// The bar's docking sides follow the "LibDocking" setting: any side when it is non-zero.
     void ApplyDockingSetting(int libDocking);
+    /// Keeps the sides the bar may dock on, gives it its dock context when it has none and
+    /// makes the parent its owner when it has no owner.
+    void EnableDocking(DWORD dockStyle);
+    CLibraryDockContext* GetDockContext() const { return m_pDockContext.get(); }
     /// The width and height the bar takes docked along the top or bottom, along the left or
     /// right, and floating.
     enum SizeKind { kHorizontalSize = 0, kVerticalSize = 1, kFloatingSize = 2 };
@@ -233,6 +278,10 @@ public:
     void TrackSizing(CPoint point);
     /// Ends sizing; with commit the tracker's place sets the new size.
     void EndSizing(BOOL commit);
+    /// Draws the tracker over the dock site, inverted: drawn twice it is gone.
+    void InvertTracker();
+    /// Moves the drawn tracker by the distance.
+    void MoveTracker(int dx, int dy);
     BOOL IsSizing() const { return m_Sizing; }
     const CRect& GetTrackerRect() const { return m_TrackerRect; }
     /// Docked: floats the bar; floating: docks it again.
@@ -299,4 +348,5 @@ private:
     int m_NewCounter = 0;
     CPoint m_PressPoint;
     BOOL m_Captured = FALSE;
+    std::unique_ptr<CLibraryDockContext> m_pDockContext;
 };

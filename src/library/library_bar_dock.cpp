@@ -1,5 +1,5 @@
-// The library bar docked on a side or floating: sizes snapped to whole item cells, and its own
-// sizing border while docked.
+// The library bar docked on a side or floating: sizes snapped to whole item cells, its own
+// sizing border with a halftone tracker while docked, and the start of moving it.
 
 #include "library/library.h"
 #include "library/library_bar.h"
@@ -10,6 +10,7 @@
 #include "platform/framework/system_metrics.h"
 
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -41,8 +42,159 @@ void CLibraryBar::ApplyDockingSetting(int libDocking)
 {
     EnableDocking(libDocking != 0 ? CBRS_ALIGN_ANY : 0);
     UpdateDockFeatures(this);
+}
+
+void CLibraryBar::EnableDocking(DWORD dockStyle)
+{
+    CControlBar::EnableDocking(dockStyle);
+    if (!m_pDockContext)
+        m_pDockContext = std::make_unique<CLibraryDockContext>(this);
     if (!GetOwner())
         SetOwner(GetParent());
+}
+
+// ---- Moving the bar.
+
+namespace {
+
+/// Moves the rectangle by the distance from its nearest edge to the point, when the point
+/// lies outside it.
+void BringToPoint(CRect& rect, CPoint point)
+{
+    const int dx = point.x < rect.left ? point.x - rect.left
+                   : point.x > rect.right ? point.x - rect.right
+                                          : 0;
+    const int dy = point.y < rect.top ? point.y - rect.top
+                   : point.y > rect.bottom ? point.y - rect.bottom
+                                           : 0;
+    rect.OffsetRect(dx, dy);
+}
+
+} // namespace
+
+void CLibraryDockContext::StartDrag(CPoint point)
+{
+    if (m_bDragging || !m_pBar->IsWindow())
+        return;
+    // The outlines start at the bar's place on the screen, in the sizes it takes docked and
+    // floating, each moved to hold the point.
+    CPoint origin(0, 0);
+    m_pBar->ClientToScreen(&origin);
+    m_rectDragHorz = CRect(origin, m_pBar->CalcFixedLayout(FALSE, TRUE));
+    m_rectDragVert = CRect(origin, m_pBar->CalcFixedLayout(FALSE, FALSE));
+    m_rectFrameDragHorz =
+        CRect(origin, m_pBar->CalcDynamicLayout(0, CLibraryBar::LM_HORZ | CLibraryBar::LM_MRUWIDTH));
+    m_rectFrameDragVert = CRect(origin, m_pBar->CalcDynamicLayout(0, CLibraryBar::LM_MRUWIDTH));
+    for (CRect* rect : {&m_rectDragHorz, &m_rectDragVert, &m_rectFrameDragHorz, &m_rectFrameDragVert})
+        BringToPoint(*rect, point);
+
+    // Nearer still: a docked bar's floating outlines halfway to the point, and the outline of
+    // the other orientation halfway along it.
+    if (!m_pBar->IsBarFloating()) {
+        for (CRect* rect : {&m_rectFrameDragHorz, &m_rectFrameDragVert})
+            rect->OffsetRect((point.x - rect->left) / 2, (point.y - rect->top) / 2);
+    }
+    if (m_pBar->IsBarHorizontal())
+        m_rectDragVert.OffsetRect((point.x - m_rectDragVert.left) / 2, 0);
+    else
+        m_rectDragHorz.OffsetRect(0, (point.y - m_rectDragHorz.top) / 2);
+
+    m_OverDockSide = GetDockSideAt(point);
+    m_ptStart = point;
+    m_ptLast = point;
+    m_bDragging = TRUE;
+    m_pBar->SetCapture();
+    InvertOutline();
+}
+
+UINT CLibraryDockContext::GetDockSideAt(CPoint point) const
+{
+    CFrameWnd* site = m_pBar->GetDockingFrame();
+    if ((m_pBar->GetEnabledDocking() & CBRS_ALIGN_ANY) == 0 || !site || !site->IsWindow())
+        return 0;
+    site->ScreenToClient(&point);
+    CRect client;
+    site->GetClientRect(&client);
+    if (!client.PtInRect(point))
+        return 0;
+    // A side takes the bar when the pointer lies within the bar's docked thickness of it.
+    const int height = m_rectDragHorz.Height();
+    const int width = m_rectDragVert.Width();
+    if (point.y < client.top + height)
+        return AFX_IDW_DOCKBAR_TOP;
+    if (point.y >= client.bottom - height)
+        return AFX_IDW_DOCKBAR_BOTTOM;
+    if (point.x < client.left + width)
+        return AFX_IDW_DOCKBAR_LEFT;
+    if (point.x >= client.right - width)
+        return AFX_IDW_DOCKBAR_RIGHT;
+    return 0;
+}
+
+CRect CLibraryDockContext::GetOutline() const
+{
+    switch (m_OverDockSide) {
+    case AFX_IDW_DOCKBAR_TOP:
+    case AFX_IDW_DOCKBAR_BOTTOM: return m_rectDragHorz;
+    case AFX_IDW_DOCKBAR_LEFT:
+    case AFX_IDW_DOCKBAR_RIGHT: return m_rectDragVert;
+    default: return m_pBar->IsBarHorizontal() ? m_rectFrameDragHorz : m_rectFrameDragVert;
+    }
+}
+
+void CLibraryDockContext::InvertOutline() const
+{
+    CFrameWnd* site = m_pBar->GetDockingFrame();
+    if (!site || !site->IsWindow())
+        return;
+    CRect outline = GetOutline();
+    CPoint origin(0, 0);
+    site->ScreenToClient(&origin);
+    outline.OffsetRect(origin);
+    InvertTrackerRect(site, outline);
+}
+
+void CLibraryDockContext::Offset(int dx, int dy)
+{
+    for (CRect* rect : {&m_rectDragHorz, &m_rectDragVert, &m_rectFrameDragHorz, &m_rectFrameDragVert})
+        rect->OffsetRect(dx, dy);
+}
+
+void CLibraryDockContext::Move(CPoint point)
+{
+    if (!m_bDragging || point == m_ptLast)
+        return;
+    InvertOutline();
+    Offset(point.x - m_ptLast.x, point.y - m_ptLast.y);
+    m_ptLast = point;
+    m_OverDockSide = GetDockSideAt(point);
+    InvertOutline();
+}
+
+void CLibraryDockContext::EndDrag(CPoint point)
+{
+    if (!m_bDragging)
+        return;
+    Move(point);
+    const CRect outline = GetOutline();
+    CancelDrag();
+    // A click that did not move leaves the bar where it is.
+    if (point == m_ptStart)
+        return;
+    if (PlaceDockedBar(m_pBar, m_OverDockSide, outline))
+        m_pBar->SetDockSide(GetDockBarId(m_pBar));
+    if (CFrameWnd* frame = m_pBar->GetDockingFrame())
+        frame->DelayRecalcLayout(TRUE);
+}
+
+void CLibraryDockContext::CancelDrag()
+{
+    if (!m_bDragging)
+        return;
+    InvertOutline();
+    m_bDragging = FALSE;
+    if (m_pBar->IsWindow() && CWnd::GetCapture() == m_pBar)
+        CWnd::ReleaseCapture();
 }
 
 CSize CLibraryBar::GetBarSize(SizeKind kind) const
@@ -174,11 +326,15 @@ BOOL CLibraryBar::StartSizing(CPoint windowPoint)
         return FALSE;
     if (IsWindow())
         SetCapture();
+    // What the bar still has to paint shows before the tracker is drawn over it.
+    if (IsWindow())
+        UpdateWindow();
     m_SizingStart = m_BorderRect.CenterPoint();
     m_Sizing = TRUE;
     m_TrackerRect = m_BorderRect;
     if (!IsBarHorizontal())
         m_TrackerRect.bottom -= 4;
+    InvertTracker();
     SetCursor(LoadCursor(IsBarHorizontal() ? kSizeRowsCursor : kSizeColumnsCursor));
     return TRUE;
 }
@@ -204,7 +360,7 @@ void CLibraryBar::TrackSizing(CPoint point)
                                : m_SizeHorz.cy + (m_SizingStart.y - y);
         if (height > GetLibraryCount() * m_TabHeight + cell &&
             height < site.Height() + m_SizeHorz.cy)
-            m_TrackerRect.OffsetRect(0, y - centre.y);
+            MoveTracker(0, y - centre.y);
         return;
     }
     const bool icons = m_ViewMode != CShapeLibrary::kTextView;
@@ -213,13 +369,38 @@ void CLibraryBar::TrackSizing(CPoint point)
                                                           : m_SizeVert.cx + (m_SizingStart.x - x);
     const int least = GetSystemMetrics(SM_CYHSCROLL) + (icons ? 33 : 65);
     if (width > least && width < site.Width() + m_SizeVert.cx)
-        m_TrackerRect.OffsetRect(x - centre.x, 0);
+        MoveTracker(x - centre.x, 0);
+}
+
+void CLibraryBar::MoveTracker(int dx, int dy)
+{
+    if (dx == 0 && dy == 0)
+        return;
+    InvertTracker();
+    m_TrackerRect.OffsetRect(dx, dy);
+    InvertTracker();
+}
+
+void CLibraryBar::InvertTracker()
+{
+    CFrameWnd* site = GetDockingFrame();
+    if (!IsWindow() || !site || !site->IsWindow())
+        return;
+    // From the bar's window to the dock site's, one pixel wider on each side.
+    CPoint origin(0, 0);
+    ClientToScreen(&origin);
+    site->ScreenToClient(&origin);
+    CRect rect = m_TrackerRect;
+    rect.OffsetRect(origin);
+    rect.InflateRect(1, 1);
+    InvertTrackerRect(site, rect);
 }
 
 void CLibraryBar::EndSizing(BOOL commit)
 {
     if (!m_Sizing)
         return;
+    InvertTracker();
     m_Sizing = FALSE;
     if (IsWindow() && GetCapture() == this)
         ReleaseCapture();
@@ -259,4 +440,6 @@ void CLibraryBar::OnKeyDown(UINT key, UINT /*repeat*/, UINT /*flags*/)
 {
     if (key == VK_ESCAPE && m_Sizing)
         EndSizing(FALSE);
+    if (key == VK_ESCAPE && m_pDockContext)
+        m_pDockContext->CancelDrag();
 }

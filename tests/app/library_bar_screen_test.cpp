@@ -1,7 +1,7 @@
 // The library bar on a real X server (xvfb-run), as a new user meets it: a workspace opens two
 // libraries, the bar shows docked on the left with the second one's items, a click on the first
-// tab shows the first one's items, and a double click on the bar away from its items floats it
-// off the main window. Needs xvfb-run, xwd, xwininfo and xdotool (scripts/deps); fails without
+// tab shows the first one's items, and a double click on the bar away from its items, or a drag
+// from there into the drawing, floats it off the main window. Needs xvfb-run, xwd, xwininfo and xdotool (scripts/deps); fails without
 // them.
 
 #include "document/flat_file_fixtures.h"
@@ -118,4 +118,50 @@ TEST(LibraryBarScreen, AWorkspacesLibrariesShowInTheBarATabSwitchesAndADoubleCli
     const CPixelBox moved = FindColor(afterFloat, kItemsPixel);
     EXPECT_TRUE(moved.left != items.left || moved.top != items.top || moved.count != items.count)
         << "the double click left the bar where it was docked";
+}
+
+TEST(LibraryBarScreen, ABarDraggedByItsEmptyAreaIntoTheDrawingFloats)
+{
+    RequireXdotool();
+    const CScratchFolder folder;
+    CScreenProgram program(folder.GetPath());
+    const std::string first = WriteLibrary(program, "First", 3);
+    CByteWriter workspace;
+    workspace.Int(1).Byte(0).String(folder.GetPath()).Int(0).Int(1).String(first);
+    workspace.Byte(0); // no bar state
+    const std::string path = program.File("one.sgw");
+    std::ofstream(path, std::ios::binary) << workspace.Get();
+
+    const std::string opened = program.File("opened.xwd");
+    const std::string dragged = program.File("dragged.xwd");
+    CScreenImage before;
+    CPixelBox items;
+    bool shown = false;
+    for (const int wait : {2, 4, 8}) {
+        const std::string pause = "sleep " + std::to_string(wait) + "\n";
+        ASSERT_TRUE(PlayOnWorkspace(program, path, ScreenDumpLine(opened), wait));
+        ASSERT_TRUE(ReadXwd(opened, before));
+        items = FindColor(before, kItemsPixel);
+        shown = items.count > 1000;
+        if (!shown)
+            continue;
+        // Pressed below the items, carried in steps into the middle of the drawing area.
+        const int x = items.CentreX();
+        const int y = items.bottom - 6;
+        std::string moves = "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                            " mousedown 1\nsleep 0.3\n";
+        for (int step = 1; step <= 6; ++step) {
+            moves += "xdotool mousemove " + std::to_string(x + step * 50) + " " +
+                     std::to_string(y - step * 15) + "\nsleep 0.1\n";
+        }
+        moves += "xdotool mouseup 1\n" + pause + ScreenDumpLine(dragged);
+        ASSERT_TRUE(PlayOnWorkspace(program, path, moves, wait));
+        break;
+    }
+    ASSERT_TRUE(shown) << "no library bar on the screen";
+    CScreenImage afterDrag;
+    ASSERT_TRUE(ReadXwd(dragged, afterDrag));
+    const CPixelBox moved = FindColor(afterDrag, kItemsPixel);
+    EXPECT_TRUE(moved.left != items.left || moved.top != items.top || moved.count != items.count)
+        << "the drag left the bar where it was docked";
 }

@@ -4,6 +4,7 @@
 #include "document/rich_document.h"
 #include "library/library.h"
 #include "library/library_bar.h"
+#include "platform/controls/dock_features.h"
 #include "platform/framework/frame_wnd.h"
 #include "platform/framework/framework_ids.h"
 #include "platform/framework/menu.h"
@@ -304,6 +305,130 @@ TEST_F(LibraryBarTest, SizesSnapToWholeCells)
     EXPECT_EQ(m_Bar.GetBarSize(CLibraryBar::kFloatingSize), CSize(134, 190));
     EXPECT_EQ(m_Bar.CalcDynamicLayout(0, CLibraryBar::LM_LENGTHY).cy, 91);
     EXPECT_EQ(m_Bar.CalcFixedLayout(TRUE, FALSE).cy, 32767);
+}
+
+TEST_F(LibraryBarTest, TheTrackerSnapsToTheNearestWholeCellFromItsCentre)
+{
+    AddLibraries({6});
+    SetClient(200, 200);
+    m_Bar.SetDockSide(AFX_IDW_DOCKBAR_TOP);
+    // A press at the border's centre (y 197); the pointer is taken 2 pixels further, so a
+    // 48-pixel drag lies 50 from the centre, nearer two cells than one.
+    const struct {
+        int drag;
+        int growth;
+    } cases[] = {{14, 0}, {15, 33}, {40, 33}, {47, 33}, {48, 66}, {50, 66}, {-15, 0}, {-20, -33}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.drag);
+        m_Bar.SetBarSize(CLibraryBar::kHorizontalSize, CSize(200, 157));
+        ASSERT_TRUE(m_Bar.StartSizing(CPoint(100, 197)));
+        m_Bar.OnMouseMove(MK_LBUTTON, CPoint(100, 197 + c.drag));
+        m_Bar.OnLButtonUp(0, CPoint(100, 197 + c.drag));
+        EXPECT_EQ(m_Bar.GetBarSize(CLibraryBar::kHorizontalSize).cy, 157 + c.growth);
+    }
+}
+
+TEST_F(LibraryBarTest, TheSizingTrackerIsDrawnOverTheDockSiteAndRemovedAtTheEnd)
+{
+    AddLibraries({6});
+    m_Bar.MoveWindow(10, 20, 200, 200);
+    m_Bar.Relayout();
+    m_Bar.SetDockSide(AFX_IDW_DOCKBAR_TOP);
+    m_Bar.SetBarSize(CLibraryBar::kHorizontalSize, CSize(200, 157));
+    EXPECT_TRUE(GetTrackerRects(&m_Frame).empty());
+
+    // The border in the frame's coordinates, one pixel wider on each side; it follows the
+    // pointer in whole cells, drawn once.
+    ASSERT_TRUE(m_Bar.StartSizing(CPoint(100, 197)));
+    EXPECT_EQ(GetTrackerRects(&m_Frame), std::vector<CRect>{CRect(9, 214, 211, 221)});
+    m_Bar.OnMouseMove(MK_LBUTTON, CPoint(100, 197 + 40));
+    EXPECT_EQ(GetTrackerRects(&m_Frame), std::vector<CRect>{CRect(9, 214 + 33, 211, 221 + 33)});
+    m_Bar.OnMouseMove(MK_LBUTTON, CPoint(100, 197 + 41));
+    EXPECT_EQ(GetTrackerRects(&m_Frame).size(), 1u);
+    m_Bar.OnLButtonUp(0, CPoint(100, 197 + 41));
+    EXPECT_TRUE(GetTrackerRects(&m_Frame).empty());
+
+    // Ended by Esc, or by the capture taken away, the tracker goes as well.
+    ASSERT_TRUE(m_Bar.StartSizing(CPoint(100, 197)));
+    m_Bar.OnKeyDown(VK_ESCAPE, 1, 0);
+    EXPECT_TRUE(GetTrackerRects(&m_Frame).empty());
+    ASSERT_TRUE(m_Bar.StartSizing(CPoint(100, 197)));
+    m_Bar.OnMouseMove(MK_LBUTTON, CPoint(100, 197 + 40));
+    m_Bar.OnCancelMode();
+    EXPECT_TRUE(GetTrackerRects(&m_Frame).empty());
+
+    // Docked on the left: the right edge, 4 pixels short at the bottom.
+    m_Bar.SetDockSide(AFX_IDW_DOCKBAR_LEFT);
+    ASSERT_TRUE(m_Bar.StartSizing(CPoint(197, 100)));
+    EXPECT_EQ(GetTrackerRects(&m_Frame), std::vector<CRect>{CRect(204, 19, 211, 217)});
+    m_Bar.EndSizing(FALSE);
+    EXPECT_TRUE(GetTrackerRects(&m_Frame).empty());
+}
+
+TEST_F(LibraryBarTest, MovingTheBarStartsWithItsOutlinesNearThePointer)
+{
+    AddLibraries({6});
+    m_Bar.MoveWindow(10, 20, 200, 200);
+    m_Bar.Relayout();
+    m_Bar.EnableDocking(CBRS_ALIGN_ANY);
+    ASSERT_NE(m_Bar.GetDockContext(), nullptr);
+    CLibraryDockContext& context = *m_Bar.GetDockContext();
+    CPoint origin(0, 0);
+    m_Bar.ClientToScreen(&origin);
+    const CPoint point(origin.x + 100, origin.y + 197);
+    const CSize horz = m_Bar.CalcFixedLayout(FALSE, TRUE);
+    const CSize vert = m_Bar.CalcFixedLayout(FALSE, FALSE);
+    // 170 x 200 snaps to 167 x 172, floating or docked.
+    ASSERT_EQ(horz.cy, 172);
+    ASSERT_EQ(vert.cx, 167);
+
+    // Docked at the top: the outlines above the point come down to it (by 25); the floating
+    // ones then go halfway to it, the upright one halfway along it.
+    m_Bar.SetDockSide(AFX_IDW_DOCKBAR_TOP);
+    context.StartDrag(point);
+    EXPECT_TRUE(context.IsDragging());
+    EXPECT_EQ(context.m_rectDragHorz, CRect(CPoint(origin.x, origin.y + 25), horz));
+    EXPECT_EQ(context.m_rectDragVert, CRect(CPoint(origin.x + 50, origin.y), vert));
+    EXPECT_EQ(context.m_rectFrameDragHorz, CRect(origin.x + 50, origin.y + 25 + 86,
+                                                 origin.x + 50 + 167, origin.y + 25 + 86 + 172));
+    EXPECT_EQ(context.m_rectFrameDragVert, context.m_rectFrameDragHorz);
+    // The outline is drawn over the frame; Esc takes it away and leaves the bar.
+    EXPECT_EQ(GetTrackerRects(&m_Frame).size(), 1u);
+    m_Bar.OnKeyDown(VK_ESCAPE, 1, 0);
+    EXPECT_FALSE(context.IsDragging());
+    EXPECT_TRUE(GetTrackerRects(&m_Frame).empty());
+    EXPECT_EQ(m_Bar.GetDockSide(), static_cast<UINT>(AFX_IDW_DOCKBAR_TOP));
+
+    // Floating: the floating outlines stay where the point put them; the wide one halfway
+    // down to it.
+    m_Bar.SetDockSide(0);
+    context.StartDrag(point);
+    EXPECT_EQ(context.m_rectFrameDragVert,
+              CRect(origin.x, origin.y + 25, origin.x + 167, origin.y + 25 + 172));
+    EXPECT_EQ(context.m_rectDragHorz, CRect(CPoint(origin.x, origin.y + 25 + 86), horz));
+    EXPECT_EQ(context.m_rectDragVert, CRect(origin, vert));
+
+    // The outline follows the pointer; a release where the press was moves nothing.
+    const CRect before = context.GetOutline();
+    m_Bar.OnMouseMove(MK_LBUTTON, CPoint(100 + 7, 197 + 3));
+    EXPECT_EQ(context.GetOutline(), CRect(before.left + 7, before.top + 3, before.right + 7,
+                                          before.bottom + 3));
+    EXPECT_EQ(GetTrackerRects(&m_Frame).size(), 1u);
+    m_Bar.OnMouseMove(MK_LBUTTON, CPoint(100, 197));
+    m_Bar.OnLButtonUp(0, CPoint(100, 197));
+    EXPECT_FALSE(context.IsDragging());
+    EXPECT_TRUE(GetTrackerRects(&m_Frame).empty());
+    EXPECT_EQ(m_Bar.GetDockSide(), 0u);
+
+    // A press in the bar outside tabs and items starts the move; over an item it does not.
+    m_Bar.SetDockSide(AFX_IDW_DOCKBAR_LEFT);
+    m_Bar.OnLButtonDown(0, CPoint(100, 190));
+    EXPECT_TRUE(context.IsDragging());
+    m_Bar.OnCancelMode();
+    EXPECT_FALSE(context.IsDragging());
+    m_Bar.OnLButtonDown(0, m_Bar.GetItemRect(0).CenterPoint());
+    EXPECT_FALSE(context.IsDragging());
+    m_Bar.OnLButtonUp(0, m_Bar.GetItemRect(0).CenterPoint());
 }
 
 TEST_F(LibraryBarTest, TheBorderOfADockedBarSizesItInWholeCells)

@@ -1,9 +1,12 @@
 // An independent reader and writer of library files, in Python with only struct, agrees with
 // ours: it reads every field of a library we wrote, writes the same bytes back from the parts it
-// found, and its own library (items in another order, another name) reads back here.
+// found, and its own library (items in another order, another name) reads back here. ImageMagick
+// reads the icon strip as a BMP.
 
 #include "document/rich_document.h"
 #include "library/library.h"
+#include "platform/memory/global_memory.h"
+#include "render/packed_dib_conversion.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
 
@@ -11,25 +14,33 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
-std::string RunLibraryTool(const std::string& arguments)
+/// What the command prints on its standard output; empty when it cannot be run.
+std::string RunCommand(const std::string& command)
 {
-    const std::string command = std::string("python3 \"") + SCHEMOGRAPH_TEST_DATA +
-                                "/../library/tools/library_file.py\" " + arguments + " 2>&1";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     if (!pipe)
-        return "cannot run python3";
+        return {};
     std::string output;
     std::array<char, 4096> buffer{};
     while (const std::size_t read = std::fread(buffer.data(), 1, buffer.size(), pipe.get()))
         output.append(buffer.data(), read);
     return output;
+}
+
+std::string RunLibraryTool(const std::string& arguments)
+{
+    return RunCommand(std::string("python3 \"") + SCHEMOGRAPH_TEST_DATA +
+                      "/../library/tools/library_file.py\" " + arguments + " 2>&1");
 }
 
 std::string ReadAll(const std::string& path)
@@ -89,6 +100,31 @@ TEST(LibraryPythonTest, ThePythonReaderAndWriterAgreeWithOurs)
     EXPECT_EQ(reread.GetItemPrompt(2), "Drag Box");
     EXPECT_EQ(reread.GetIcons().GetImageCount(), 3);
     EXPECT_EQ(reread.GetFontTable().GetSize(), 3);
+}
+
+TEST(LibraryPythonTest, TheIconStripWithAFileHeaderIsABmpThatImageMagickReads)
+{
+    ASSERT_EQ(std::system("command -v identify >/dev/null 2>&1"), 0)
+        << "ImageMagick's identify is missing (Debian package imagemagick)";
+    CScratchFolder folder;
+    CShapeLibrary library;
+    for (int i = 0; i < 3; ++i)
+        library.AddItem(rich_document::MakeGeometry(i + 1, nullptr), -1, nullptr);
+    const std::string path = folder.File("three.sgl");
+    ASSERT_TRUE(library.SaveToFile(path));
+    CShapeLibrary reread;
+    ASSERT_TRUE(reread.Open(path));
+
+    const std::vector<BYTE> strip = reread.GetIconStrip();
+    ASSERT_FALSE(strip.empty());
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, strip.size());
+    std::memcpy(GlobalLock(block), strip.data(), strip.size());
+    GlobalUnlock(block);
+    const std::string bmp = folder.File("strip.bmp");
+    EXPECT_TRUE(WriteDibToBmpFile(bmp, block));
+    GlobalFree(block);
+    // BMP3: the Windows 3 header of 40 bytes.
+    EXPECT_EQ(RunCommand("identify -format '%m %w x %h' \"" + bmp + "\" 2>&1"), "BMP3 87 x 29");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <QDockWidget>
 #include <QMainWindow>
+#include <QPainter>
 
 namespace {
 
@@ -69,6 +70,34 @@ bool ToggleDockFloating(CControlBar* bar)
     return true;
 }
 
+bool PlaceDockedBar(CControlBar* bar, unsigned dockBarId, const RECT& floatingRect)
+{
+    QDockWidget* dock = DockOf(bar);
+    auto* window = dock ? qobject_cast<QMainWindow*>(dock->parentWidget()) : nullptr;
+    if (!window)
+        return false;
+    Qt::DockWidgetArea area = Qt::NoDockWidgetArea;
+    switch (dockBarId) {
+    case AFX_IDW_DOCKBAR_TOP: area = Qt::TopDockWidgetArea; break;
+    case AFX_IDW_DOCKBAR_LEFT: area = Qt::LeftDockWidgetArea; break;
+    case AFX_IDW_DOCKBAR_RIGHT: area = Qt::RightDockWidgetArea; break;
+    case AFX_IDW_DOCKBAR_BOTTOM: area = Qt::BottomDockWidgetArea; break;
+    default: break;
+    }
+    if (area == Qt::NoDockWidgetArea) {
+        dock->setFloating(true);
+        dock->setGeometry(QRect(floatingRect.left, floatingRect.top,
+                                floatingRect.right - floatingRect.left,
+                                floatingRect.bottom - floatingRect.top));
+        return true;
+    }
+    if (!dock->isFloating() && window->dockWidgetArea(dock) == area)
+        return true;
+    window->addDockWidget(area, dock);
+    dock->setFloating(false);
+    return true;
+}
+
 bool ApplyDockThickness(CControlBar* bar)
 {
     QDockWidget* dock = DockOf(bar);
@@ -91,3 +120,63 @@ bool ApplyDockThickness(CControlBar* bar)
 }
 
 // ---- end of where a bar is docked
+
+// ---- the sizing tracker
+
+namespace {
+
+constexpr const char* kTrackerName = "schemographSizingTracker";
+constexpr const char* kTrackerRectKey = "schemographTrackerRect";
+
+/// A halftone rectangle over a window, standing for the inverted tracker.
+class CSizingTrackerOverlay : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QBrush(Qt::black, Qt::Dense4Pattern));
+    }
+};
+
+} // namespace
+
+void InvertTrackerRect(CWnd* site, const RECT& rect)
+{
+    CWndHost* host = site ? site->GetHost() : nullptr;
+    if (!host)
+        return;
+    QWidget* top = host->window();
+    const QRect wanted(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    for (QWidget* overlay : top->findChildren<QWidget*>(kTrackerName, Qt::FindDirectChildrenOnly)) {
+        if (overlay->property(kTrackerRectKey).toRect() == wanted) {
+            delete overlay;
+            return;
+        }
+    }
+    auto* overlay = new CSizingTrackerOverlay(top);
+    overlay->setObjectName(kTrackerName);
+    overlay->setProperty(kTrackerRectKey, wanted);
+    overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+    overlay->setGeometry(QRect(host->mapTo(top, wanted.topLeft()), wanted.size()));
+    overlay->show();
+    overlay->raise();
+}
+
+std::vector<CRect> GetTrackerRects(const CWnd* site)
+{
+    std::vector<CRect> rects;
+    CWndHost* host = site ? site->GetHost() : nullptr;
+    if (!host)
+        return rects;
+    for (const QWidget* overlay :
+         host->window()->findChildren<QWidget*>(kTrackerName, Qt::FindDirectChildrenOnly)) {
+        const QRect r = overlay->property(kTrackerRectKey).toRect();
+        rects.emplace_back(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+    }
+    return rects;
+}
+
+// ---- end of the sizing tracker
