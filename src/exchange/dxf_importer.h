@@ -2,8 +2,10 @@
 
 #include "core/geometric_types.h"
 #include "exchange/dxf_records.h"
+#include "exchange/vector_importer.h"
 #include "platform/win_types.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -100,8 +102,10 @@ struct CDxfPageSetup {
 };
 
 /// Reads an ASCII DXF drawing: its header values, its layer, line-type and text-style tables and
-/// its entities, one record at a time, from the actions of the DXF grammar.
-class CDxfImporter {
+/// its entities, one record at a time, from the actions of the DXF grammar, and turns each entity
+/// into the items of the imported-vector list: one path per run of chained entities of one
+/// colour and line style, one of its own for each filled or turned entity.
+class CDxfImporter : public CVectorImporter {
 public:
     /// How a DXF line type's pattern stands against the program's dashed line styles.
     struct DashPattern {
@@ -109,20 +113,10 @@ public:
         int lineStyle;
         double firstRatio;
     };
-    /// The style the next converted items are drawn with.
-    struct WorkStyle {
-        COLORREF m_fillColor = 0;
-        COLORREF m_fillBackColor = 0;
-        COLORREF m_lineColor = 0;
-        int m_fillPattern = 0;
-        int m_lineWidth = 1;
-        int m_lineStyle = 1;
-    };
-
     explicit CDxfImporter(CDrawing* drawing);
     CDxfImporter(const CDxfImporter&) = delete;
     CDxfImporter& operator=(const CDxfImporter&) = delete;
-    virtual ~CDxfImporter() = default;
+    ~CDxfImporter() override = default;
 
     /// Reads the DXF file at the path. Trace files path + ".out" and path + ".err" are written
     /// beside it while it is read (when the folder is writable), removed after success and after
@@ -167,6 +161,32 @@ public:
     void EndPathIfStyleChanged();
     void EndOpenPath();
 
+    // ---- Conversions: each turns the entity record into items.
+    void ConvertLine();
+    void ConvertArc();
+    void ConvertCircle();
+    void ConvertOle2Frame();
+    void ConvertShape();
+    void ConvertTrace();
+    void ConvertXline();
+    /// The vertices of a LWPOLYLINE or of a POLYLINE's VERTEX entities, 90 of them (those read
+    /// when 90 counts more).
+    void ConvertPolyline();
+    void ConvertSpline();
+    void Convert3dFace();
+    void ConvertSolid();
+    void ConvertPoint();
+    void ConvertEllipse();
+    void ConvertMline();
+    void ConvertHatch();
+
+    /// The items of one segment from p1 to p2 (document points) with the bulge b: a line, or
+    /// the arc whose tangent of a quarter of its angle is b. The hatch form keeps the arc's
+    /// angles within one turn and splits an arc crossing angle 0.
+    void EmitBulgeSegment(CDPoint p1, CDPoint p2, double bulge, bool hatch);
+    void EmitLine(CDPoint start, CDPoint end);
+    void EmitArc(const CVectorArc& arc);
+
     // ---- Table lookups: an absent name gets a default record.
     CDxfLayer& GetLayer(const std::string& name) { return m_layerTable[name]; }
     CDxfLineType& GetLineType(const std::string& name) { return m_lineTypeTable[name]; }
@@ -187,14 +207,14 @@ public:
     CDRect m_extents;
     double m_flipSum = 297.0;
     CDPoint m_paperSize{420.0, 297.0};
-    CDRect m_frame;   // the extents in document units
-    CDPoint m_offset; // moves the extents' top-left corner to (0, 0)
     CDxfPageSetup m_pageSetup;
     CDxfEntityRecord m_entity;
     std::int16_t m_polylineOpen = 0;
     std::int16_t m_inBlock = 0;
     CDrawing* m_targetDrawing = nullptr;
-    WorkStyle m_workStyle;
+    CVectorPathBegin m_pathBegin;
+    CVectorPathEnd m_pathEnd{1}; // every path of a drawing is a closed outline
+    CVectorStyle m_workStyle;
     int m_pathColor = 256;
     int m_pathLineStyle = 1;
     BYTE m_firstEntity = 1;
@@ -210,11 +230,22 @@ public:
     std::map<std::string, CDxfTextStyle> m_textStyleTable;
 
 private:
+    /// The first steps of a chained conversion: false when the entity is skipped.
+    bool BeginChained();
+    /// The document point of the entity's point slot (0 for 10 … 3 for 13).
+    CDPoint EntityPoint(int slot) const;
+    /// The outline of the four corners 10 to 13: a SOLID's order, or a face's (10, 11, 12, 13,
+    /// three corners when 13 repeats 12).
+    void EmitCorners(bool solidOrder);
+    /// The quadratic segment as lines of its pieces after `depth` halvings.
+    void EmitQuadratic(CDPoint p0, CDPoint p1, CDPoint p2, int depth);
     void EmitPathBegin();
     void EmitStyle();
     void EmitPathEnd();
 };
 
+/// The DXF hatch pattern names by fill pattern number; reading looks up entries 2 to 37.
+extern const std::array<std::string_view, 38> HatchPatternNames;
 /// The reference patterns the line-type mapping compares a DXF pattern's first dash with.
 extern const CDxfImporter::DashPattern DxfDashPatternTable[12];
 /// The line-type names the DXF writer gives the program's dashed line styles.
