@@ -531,8 +531,10 @@ void CDxfImporter::EndEntity(DxfEntityType type)
     case DxfEntityType::Ellipse: ConvertEllipse(); return;
     case DxfEntityType::Mline: ConvertMline(); return;
     case DxfEntityType::Hatch: ConvertHatch(); return;
+    case DxfEntityType::Text: ConvertText(false); return;
+    case DxfEntityType::Mtext: ConvertText(true); return;
     default:
-        // FIXME: texts and inserts become vector items (the issue "DXF drawings read into
+        // FIXME: inserts become vector items (the issue "DXF drawings read into
         // shapes: scanner, strict grammar, layers, colours, line types, units, entities, texts
         // and blocks").
         return;
@@ -670,6 +672,12 @@ void CDxfImporter::EmitLine(CDPoint start, CDPoint end)
 {
     if (!m_inBlock)
         AddLine(CVectorLine(start, end));
+}
+
+void CDxfImporter::EmitText(CVectorText& text)
+{
+    if (!m_inBlock)
+        AddText(text);
 }
 
 void CDxfImporter::EmitArc(const CVectorArc& arc)
@@ -1074,4 +1082,104 @@ void CDxfImporter::ConvertHatch()
     }
     EmitPathEnd();
     m_workStyle.m_fillPattern = 0;
+}
+
+namespace {
+
+/// The alignment code of an MTEXT's attachment point 71 (1 top left … 9 bottom right).
+int MtextAlignment(int attachment)
+{
+    constexpr std::array<int, 9> kCodes = {8, 11, 14, 7, 10, 13, 6, 9, 12};
+    return attachment >= 1 && attachment <= 9 ? kCodes[static_cast<std::size_t>(attachment - 1)]
+                                              : 10;
+}
+
+/// The alignment code of a TEXT's horizontal 72 and vertical 73 justification; -1 when none.
+int TextAlignment(int horizontal, int vertical)
+{
+    if (vertical == 0)
+        return horizontal >= 0 && horizontal <= 5 ? horizontal : -1;
+    if (vertical >= 1 && vertical <= 3 && horizontal >= 0 && horizontal <= 2)
+        return 6 + 3 * horizontal + (vertical - 1);
+    return -1;
+}
+
+/// A TEXT's string with each Unicode escape (a backslash, U and five characters) as "?".
+std::string TextWithoutEscapes(const std::string& text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 'U' || text[i + 1] == 'u')) {
+            result += '?';
+            i = std::min(i + 6, text.size() - 1);
+            continue;
+        }
+        result += text[i];
+    }
+    return result;
+}
+
+/// An MTEXT's string with each paragraph break "\P" as a new line.
+std::string MtextWithLineBreaks(const std::string& text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'P') {
+            result += '\n';
+            ++i;
+            continue;
+        }
+        result += text[i];
+    }
+    return result;
+}
+
+/// The point size of a text height in millimetres, cut toward zero and held to what a text can
+/// show.
+int PointSize(double height)
+{
+    const double points = height * 72.0 * 0.03937;
+    if (!(points > 0.0))
+        return 0;
+    return points >= 16384.0 ? 16384 : static_cast<int>(points);
+}
+
+} // namespace
+
+void CDxfImporter::ConvertText(bool mtext)
+{
+    if (m_entity.paperSpace != 0 || m_entity.invisible != 0 || m_entity.primaryText.empty())
+        return;
+    const CDPoint p10 = EntityPoint(0);
+    const CDPoint p11 = EntityPoint(1);
+    const CDxfTextStyle& style = GetTextStyle(m_entity.textStyleName);
+    CVectorText text;
+    text.SetFaceName(style.m_fontFile);
+    double height = m_entity.reals[0];
+    if (height == 0.0)
+        height = style.m_height;
+    int color = m_entity.colorNumber;
+    if (color > 256 || color < 0)
+        color = 256;
+    if (color == 256)
+        color = LayerColor(GetLayer(m_entity.layerName).m_color);
+    text.m_color = AciPalette[static_cast<std::size_t>(color)];
+    text.m_height = height * m_paperScale;
+    text.m_size = PointSize(text.m_height);
+    text.m_angle = 360.0 - m_entity.angles[0];
+    std::string content;
+    if (mtext) {
+        content = MtextWithLineBreaks(m_entity.additionalText + m_entity.primaryText);
+        text.m_align = MtextAlignment(m_entity.integers70[1]);
+        text.m_position = p10;
+    } else {
+        content = TextWithoutEscapes(m_entity.primaryText);
+        text.m_align = TextAlignment(m_entity.integers70[2], m_entity.integers70[3]);
+        const bool fromFirst = text.m_align == 0 || text.m_align == 3 || text.m_align == 5;
+        text.m_position = fromFirst ? p10 : p11;
+    }
+    text.SetText(content.data(), static_cast<int>(content.size()));
+    EmitText(text);
 }

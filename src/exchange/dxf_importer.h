@@ -185,6 +185,10 @@ public:
     /// angles within one turn and splits an arc crossing angle 0.
     void EmitBulgeSegment(CDPoint p1, CDPoint p2, double bulge, bool hatch);
     void EmitLine(CDPoint start, CDPoint end);
+    /// Moves the text into the list's item.
+    void EmitText(CVectorText& text);
+    /// The TEXT (mtext false) or MTEXT (mtext true) of the record as one text item.
+    void ConvertText(bool mtext);
     void EmitArc(const CVectorArc& arc);
 
     // ---- Table lookups: an absent name gets a default record.

@@ -292,3 +292,90 @@ TEST_F(DxfConversionImportTest, AFileOfLinesBecomesOneFigure)
 }
 
 } // namespace
+
+namespace {
+
+struct TextCase {
+    const char* name;
+    std::string body;
+    std::string text;
+    int align;
+    CDPoint position;
+    double angle;
+};
+
+// p10 = (10, 20) and p11 = (30, 40) in the drawing: document (100, 2770) and (300, 2570).
+std::string TextEntity(const char* type, const char* value,
+                       std::initializer_list<std::pair<int, std::string_view>> more)
+{
+    return Pairs({{0, type}, {10, "10"}, {20, "20"}, {11, "30"}, {21, "40"}, {40, "2.5"}, {1, value}}) +
+           Pairs(more);
+}
+
+const std::vector<TextCase> kTextCases = {
+    {"a centred text takes its position from 11", TextEntity("TEXT", "A", {{72, "1"}, {73, "0"}}),
+     "A", 1, {300, 2570}, 360},
+    {"a left text keeps its position from 10", TextEntity("TEXT", "A", {{72, "0"}, {73, "0"}}),
+     "A", 0, {100, 2770}, 360},
+    {"a top right text is box code 14", TextEntity("TEXT", "A", {{72, "2"}, {73, "3"}}), "A", 14,
+     {300, 2570}, 360},
+    {"a middle text with a vertical justification has no code", TextEntity("TEXT", "A", {{72, "4"}, {73, "1"}}),
+     "A", -1, {300, 2570}, 360},
+    {"a Unicode escape is one question mark", TextEntity("TEXT", "A\\U+00E4B", {}), "A?B", 0,
+     {100, 2770}, 360},
+    {"a cut escape at the end is one question mark", TextEntity("TEXT", "A\\U+0", {}), "A?", 0,
+     {100, 2770}, 360},
+    {"a rotation of 30 degrees is 330 in the document", TextEntity("TEXT", "A", {{50, "30"}}), "A",
+     0, {100, 2770}, 330},
+    {"an MTEXT's paragraphs are lines", TextEntity("MTEXT", "one\\Ptwo", {{71, "5"}}), "one\ntwo",
+     10, {100, 2770}, 360},
+    {"an MTEXT's additional text comes first, the last one read",
+     TextEntity("MTEXT", "C", {{3, "A"}, {3, "B"}, {71, "1"}}), "BC", 8, {100, 2770}, 360},
+};
+
+TEST(DxfConversionTest, TextsBecomeTextItems)
+{
+    for (const TextCase& entry : kTextCases) {
+        SCOPED_TRACE(entry.name);
+        CCapturedTrace trace;
+        CDxfImporter importer(nullptr);
+        CInputFile input(Entities(entry.body));
+        CDxfScanner scanner(input.Get(), trace.Get());
+        ASSERT_EQ(DxfParse(scanner, importer, trace.Get(), nullptr), 0) << trace.Err();
+        ASSERT_EQ(importer.GetItems().size(), 1U);
+        const auto& text = static_cast<const CVectorText&>(*importer.GetItems()[0]);
+        ASSERT_EQ(text.m_kind, VectorItemKind::Text);
+        ASSERT_NE(text.GetText(), nullptr);
+        EXPECT_EQ(std::string(text.GetText()), entry.text);
+        EXPECT_EQ(text.m_align, entry.align);
+        EXPECT_EQ(text.m_position, entry.position);
+        EXPECT_EQ(text.m_angle, entry.angle);
+        EXPECT_EQ(text.m_color, RGB(255, 255, 255)); // layer 0's colour 7
+    }
+}
+
+TEST(DxfConversionTest, ATextHeightInMillimetresGivesItsPointSize)
+{
+    CCapturedTrace trace;
+    CDxfImporter importer(nullptr);
+    importer.m_paperScale = 1.0;
+    CInputFile input(Entities(TextEntity("TEXT", "A", {}) + TextEntity("TEXT", "B", {{40, "1e300"}})));
+    CDxfScanner scanner(input.Get(), trace.Get());
+    ASSERT_EQ(DxfParse(scanner, importer, trace.Get(), nullptr), 0) << trace.Err();
+    ASSERT_EQ(importer.GetItems().size(), 2U);
+    const auto& text = static_cast<const CVectorText&>(*importer.GetItems()[0]);
+    EXPECT_EQ(text.m_height, 2.5);
+    EXPECT_EQ(text.m_size, 7); // 2.5 x 72 x 0.03937 = 7.0866
+    // A height beyond reason gives the largest size, not an undefined conversion.
+    EXPECT_GT(static_cast<const CVectorText&>(*importer.GetItems()[1]).m_size, 0);
+}
+
+TEST(DxfConversionTest, EmptyPaperSpaceAndInvisibleTextsAreNotDrawn)
+{
+    const std::vector<std::string> items =
+        Convert(TextEntity("TEXT", "", {}) + TextEntity("TEXT", "A", {{67, "1"}}) +
+                TextEntity("MTEXT", "A", {{60, "1"}}));
+    EXPECT_TRUE(items.empty());
+}
+
+} // namespace
