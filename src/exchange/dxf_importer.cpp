@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 
 const CDxfImporter::DashPattern DxfDashPatternTable[12] = {
     {2, 15, 5.0 / 45.0},    {2, 8, 5.0 / 25.0},     {2, 5, 10.0 / 20.0},  {2, 11, 30.0 / 50.0},
@@ -386,12 +387,9 @@ void CDxfImporter::BeginEntities()
 
 void CDxfImporter::BeginBlock(const std::string& name, double x, double y)
 {
-    // FIXME: the block of that name is kept with its base point and collects the items of its
-    // entities (the issue "DXF drawings read into shapes: scanner, strict grammar, layers,
-    // colours, line types, units, entities, texts and blocks").
-    (void)x;
-    (void)y;
+    // A name defined twice collects the items of both definitions, with the later base.
     m_blockName = name;
+    GetBlock(name).m_base = ToDocument(x, y);
     m_inBlock = 1;
 }
 
@@ -533,11 +531,8 @@ void CDxfImporter::EndEntity(DxfEntityType type)
     case DxfEntityType::Hatch: ConvertHatch(); return;
     case DxfEntityType::Text: ConvertText(false); return;
     case DxfEntityType::Mtext: ConvertText(true); return;
-    default:
-        // FIXME: inserts become vector items (the issue "DXF drawings read into
-        // shapes: scanner, strict grammar, layers, colours, line types, units, entities, texts
-        // and blocks").
-        return;
+    case DxfEntityType::Insert: ConvertInsert(); return;
+    default: return; // types that draw nothing
     }
 }
 
@@ -647,9 +642,8 @@ CDPoint CDxfImporter::ToDocument(double x, double y) const
     return CDPoint(x * m_unitFactor, (m_flipSum - y) * m_unitFactor);
 }
 
-// Items of a block definition are not drawn where they are defined.
-// FIXME: they are kept in the block for its inserts (the issue "DXF drawings read into shapes:
-// scanner, strict grammar, layers, colours, line types, units, entities, texts and blocks").
+// While a block definition is read, paths and styles are not emitted and lines, arcs and texts
+// go to the block: a block keeps only geometry and texts.
 void CDxfImporter::EmitPathBegin()
 {
     if (!m_inBlock)
@@ -670,19 +664,25 @@ void CDxfImporter::EmitPathEnd()
 
 void CDxfImporter::EmitLine(CDPoint start, CDPoint end)
 {
-    if (!m_inBlock)
+    if (m_inBlock)
+        GetBlock(m_blockName).AddLine(CVectorLine(start, end));
+    else
         AddLine(CVectorLine(start, end));
 }
 
 void CDxfImporter::EmitText(CVectorText& text)
 {
-    if (!m_inBlock)
+    if (m_inBlock)
+        GetBlock(m_blockName).AddText(text);
+    else
         AddText(text);
 }
 
 void CDxfImporter::EmitArc(const CVectorArc& arc)
 {
-    if (!m_inBlock)
+    if (m_inBlock)
+        GetBlock(m_blockName).AddArc(arc);
+    else
         AddArc(arc);
 }
 
@@ -1182,4 +1182,98 @@ void CDxfImporter::ConvertText(bool mtext)
     }
     text.SetText(content.data(), static_cast<int>(content.size()));
     EmitText(text);
+}
+
+void CDxfImporter::ConvertInsert()
+{
+    EndOpenPath();
+    if (IsSkipped())
+        return;
+    const CDPoint insertion = EntityPoint(0);
+    if (m_inBlock)
+        return; // an insert inside a block adds nothing
+    const double rotation = m_entity.angles[0] == 0.0 ? 0.0 : -m_entity.angles[0] * kHalfTurn / 180.0;
+    GetBlock(m_entity.name).Insert(*this, insertion, m_entity.reals[1], m_entity.reals[2], rotation);
+}
+
+void CDxfBlock::AddLine(const CVectorLine& line)
+{
+    m_items.push_back(std::make_unique<CVectorLine>(line));
+}
+
+void CDxfBlock::AddArc(const CVectorArc& arc)
+{
+    m_items.push_back(std::make_unique<CVectorArc>(arc));
+}
+
+void CDxfBlock::AddText(CVectorText& text)
+{
+    auto entity = std::make_unique<CDxfTextEntity>();
+    entity->m_position = text.m_position;
+    if (text.GetText() != nullptr)
+        entity->m_text = text.GetText();
+    entity->m_angle = text.m_angle;
+    entity->m_style = text.m_style;
+    entity->m_size = text.m_size;
+    entity->m_color = text.m_color;
+    entity->m_faceName = text.m_faceName.data();
+    entity->m_align = text.m_align;
+    entity->m_height = text.m_height;
+    m_items.push_back(std::move(entity));
+    text.FreeData();
+}
+
+void CDxfBlock::Insert(CDxfImporter& reader, CDPoint insertion, double sx, double sy,
+                       double rotation) const
+{
+    if (m_items.empty())
+        return;
+    if (reader.m_items.size() + m_items.size() + 3 > reader.m_itemLimit)
+        throw std::length_error("the drawing has more items than can be built");
+    const auto place = [&](CDPoint p) {
+        return CDPoint(insertion.x + sx * (p.x - m_base.x), insertion.y + sy * (p.y - m_base.y));
+    };
+    const bool turned = std::fabs(rotation) > kDxfTolerance;
+    reader.EmitPathBegin();
+    reader.EmitStyle();
+    for (const auto& item : m_items) {
+        switch (item->m_kind) {
+        case VectorItemKind::Line: {
+            const auto& line = static_cast<const CVectorLine&>(*item);
+            reader.EmitLine(place(line.m_start), place(line.m_end));
+            break;
+        }
+        case VectorItemKind::Arc: {
+            CVectorArc arc = static_cast<const CVectorArc&>(*item);
+            arc.m_corner1 = place(arc.m_corner1);
+            arc.m_corner2 = place(arc.m_corner2);
+            reader.EmitArc(arc);
+            break;
+        }
+        case VectorItemKind::DxfTextEntity: {
+            const auto& entity = static_cast<const CDxfTextEntity&>(*item);
+            CVectorText text;
+            text.SetText(entity.m_text.data(), static_cast<int>(entity.m_text.size()));
+            text.SetFaceName(entity.m_faceName);
+            text.m_style = entity.m_style;
+            text.m_align = entity.m_align;
+            text.m_height = entity.m_height;
+            text.m_position = place(entity.m_position);
+            const double size = entity.m_size * std::max(sx, sy);
+            text.m_size = size > 0.0 ? static_cast<int>(std::min(size, 16384.0)) : 0;
+            text.m_angle = turned ? entity.m_angle + rotation * 180.0 / kHalfTurn : entity.m_angle;
+            text.m_color = reader.m_workStyle.m_lineColor;
+            reader.EmitText(text);
+            break;
+        }
+        default: break;
+        }
+    }
+    if (turned) {
+        reader.m_pathEnd.m_angle = rotation;
+        reader.m_pathEnd.m_centre = insertion;
+    }
+    reader.EmitPathEnd();
+    reader.m_pathEnd.m_angle = 0.0;
+    reader.m_pathEnd.m_centre = CDPoint();
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -87,6 +88,43 @@ struct CDxfEntityRecord {
     double angles[2] = {};                // 50, 51
     int integers70[5] = {};               // 70 to 74
     int integers90[3] = {};               // 90, 92, 93
+};
+
+/// A text of a block definition, kept to be placed by each insert of the block.
+class CDxfTextEntity : public CVectorItem {
+public:
+    CDxfTextEntity() : CVectorItem(VectorItemKind::DxfTextEntity) {}
+
+    CDPoint m_position;
+    std::string m_text;
+    double m_angle = 0.0; // degrees
+    BYTE m_style = 0;
+    int m_size = 12;
+    COLORREF m_color = 0;
+    std::string m_faceName;
+    int m_align = -1;
+    double m_height = 0.0;
+};
+
+class CDxfImporter;
+
+/// A block definition: the lines, arcs and texts of its entities in document units, and its
+/// base point, which an insert puts at the insertion point.
+class CDxfBlock {
+public:
+    void AddLine(const CVectorLine& line);
+    void AddArc(const CVectorArc& arc);
+    /// Keeps the text's format and text; the item's text is released.
+    void AddText(CVectorText& text);
+    /// Emits the block's items into the reader's list as one path, moved from the base point to
+    /// the insertion point, scaled by (sx, sy) about it and turned by `rotation` (radians) about
+    /// it; texts only take the turn into their angle. Throws std::length_error when the list
+    /// would exceed the reader's item limit.
+    void Insert(CDxfImporter& reader, CDPoint insertion, double sx, double sy,
+                double rotation) const;
+
+    std::vector<std::unique_ptr<CVectorItem>> m_items;
+    CDPoint m_base;
 };
 
 /// Paper, scale and units that a DXF file's HEADER section asks of the drawing. The reader keeps
@@ -184,17 +222,23 @@ public:
     /// the arc whose tangent of a quarter of its angle is b. The hatch form keeps the arc's
     /// angles within one turn and splits an arc crossing angle 0.
     void EmitBulgeSegment(CDPoint p1, CDPoint p2, double bulge, bool hatch);
+    void EmitPathBegin();
+    void EmitStyle();
+    void EmitPathEnd();
     void EmitLine(CDPoint start, CDPoint end);
     /// Moves the text into the list's item.
     void EmitText(CVectorText& text);
     /// The TEXT (mtext false) or MTEXT (mtext true) of the record as one text item.
     void ConvertText(bool mtext);
+    /// The block the INSERT names, placed at its insertion point.
+    void ConvertInsert();
     void EmitArc(const CVectorArc& arc);
 
     // ---- Table lookups: an absent name gets a default record.
     CDxfLayer& GetLayer(const std::string& name) { return m_layerTable[name]; }
     CDxfLineType& GetLineType(const std::string& name) { return m_lineTypeTable[name]; }
     CDxfTextStyle& GetTextStyle(const std::string& name) { return m_textStyleTable[name]; }
+    CDxfBlock& GetBlock(const std::string& name) { return m_blockTable[name]; }
 
     /// The document point of a DXF point: scaled to document units, y turned over.
     [[nodiscard]] CDPoint ToDocument(double x, double y) const;
@@ -232,6 +276,10 @@ public:
     std::map<std::string, CDxfLayer> m_layerTable;
     std::map<std::string, CDxfLineType> m_lineTypeTable;
     std::map<std::string, CDxfTextStyle> m_textStyleTable;
+    std::map<std::string, CDxfBlock> m_blockTable;
+    /// The most items the list may hold: inserts copy blocks, so a small file could ask for
+    /// more items than memory holds.
+    std::size_t m_itemLimit = std::size_t{1} << 22;
 
 private:
     /// The first steps of a chained conversion: false when the entity is skipped.
@@ -243,9 +291,6 @@ private:
     void EmitCorners(bool solidOrder);
     /// The quadratic segment as lines of its pieces after `depth` halvings.
     void EmitQuadratic(CDPoint p0, CDPoint p1, CDPoint p2, int depth);
-    void EmitPathBegin();
-    void EmitStyle();
-    void EmitPathEnd();
 };
 
 /// The DXF hatch pattern names by fill pattern number; reading looks up entries 2 to 37.

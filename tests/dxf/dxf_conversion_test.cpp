@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -376,6 +377,121 @@ TEST(DxfConversionTest, EmptyPaperSpaceAndInvisibleTextsAreNotDrawn)
         Convert(TextEntity("TEXT", "", {}) + TextEntity("TEXT", "A", {{67, "1"}}) +
                 TextEntity("MTEXT", "A", {{60, "1"}}));
     EXPECT_TRUE(items.empty());
+}
+
+} // namespace
+
+namespace {
+
+std::string Blocks(const std::string& body)
+{
+    return Pairs({{0, "SECTION"}, {2, "BLOCKS"}}) + body + Pairs({{0, "ENDSEC"}});
+}
+
+std::string Block(const char* name, const std::string& body)
+{
+    return Pairs({{0, "BLOCK"}, {2, name}, {70, "0"}, {10, "0"}, {20, "0"}}) + body +
+           Pairs({{0, "ENDBLK"}});
+}
+
+std::string InsertEntity(const char* name, const char* x, const char* y,
+                         std::initializer_list<std::pair<int, std::string_view>> more)
+{
+    return Pairs({{0, "INSERT"}, {2, name}, {10, x}, {20, y}}) + Pairs(more);
+}
+
+/// The items of the file, read without a header: k = 10 and y turned over as 297 - y.
+std::vector<std::string> ConvertFile(const std::string& text, CDxfImporter& importer)
+{
+    CCapturedTrace trace;
+    CInputFile input(text);
+    CDxfScanner scanner(input.Get(), trace.Get());
+    EXPECT_EQ(DxfParse(scanner, importer, trace.Get(), nullptr), 0) << trace.Err();
+    return Describe(importer);
+}
+
+const std::string kLineBlock =
+    Blocks(Block("B1", Pairs({{0, "LINE"}, {10, "0"}, {20, "0"}, {11, "10"}, {21, "0"}})));
+
+TEST(DxfConversionTest, AnInsertPlacesScalesAndTurnsItsBlock)
+{
+    CDxfImporter importer(nullptr);
+    EXPECT_EQ(ConvertFile(kLineBlock + Entities(InsertEntity("B1", "100", "100",
+                                                             {{41, "2"}, {42, "2"}, {50, "90"}})),
+                          importer),
+              (std::vector<std::string>{B, S("FFFFFF", 0), L(1000, 1970, 1200, 1970),
+                                        E(-kHalfPi, 1000, 1970)}));
+}
+
+TEST(DxfConversionTest, EachInsertOfABlockIsAPathOfItsOwn)
+{
+    CDxfImporter importer(nullptr);
+    EXPECT_EQ(ConvertFile(kLineBlock + Entities(InsertEntity("B1", "100", "100", {}) +
+                                                InsertEntity("B1", "0", "0", {}) +
+                                                InsertEntity("NONE", "0", "0", {})),
+                          importer),
+              (std::vector<std::string>{B, S("FFFFFF", 0), L(1000, 1970, 1100, 1970), E(), B,
+                                        S("FFFFFF", 0), L(0, 2970, 100, 2970), E()}));
+}
+
+TEST(DxfConversionTest, AnInsertedBlockTextTakesTheLargerScaleAndTheTurn)
+{
+    CDxfImporter importer(nullptr);
+    // Height 0.3528 at the paper scale 10 is 10 points.
+    const std::string block = Blocks(Block(
+        "T", Pairs({{0, "TEXT"}, {10, "1"}, {20, "2"}, {40, "0.3528"}, {1, "door"}})));
+    ConvertFile(block + Entities(InsertEntity("T", "100", "100", {{41, "2"}, {42, "3"}, {50, "90"}})),
+                importer);
+    ASSERT_EQ(importer.GetItems().size(), 4U); // path begin, style, text, path end
+    const auto& text = static_cast<const CVectorText&>(*importer.GetItems()[2]);
+    ASSERT_EQ(text.m_kind, VectorItemKind::Text);
+    EXPECT_STREQ(text.GetText(), "door");
+    EXPECT_EQ(text.m_size, 30);
+    EXPECT_EQ(text.m_position, CDPoint(1000 + 2 * 10, 1970 - 3 * 20));
+    EXPECT_NEAR(text.m_angle, 360 - 90, 1e-6);
+}
+
+TEST(DxfConversionTest, AnInsertInsideABlockAddsNothing)
+{
+    CDxfImporter importer(nullptr);
+    const std::string blocks =
+        Blocks(Block("B1", Pairs({{0, "LINE"}, {11, "10"}})) +
+               Block("B2", InsertEntity("B1", "0", "0", {})));
+    EXPECT_EQ(ConvertFile(blocks + Entities(InsertEntity("B2", "0", "0", {})), importer),
+              std::vector<std::string>{});
+}
+
+/// A fresh folder for the files of one test.
+class DxfInsertImportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folder = fs::temp_directory_path() /
+                   ("dxf_insert_" +
+                    std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+
+    fs::path m_folder;
+};
+
+// Inserts multiply a block's items: a small file could ask for more than memory holds. Past the
+// reader's limit the import fails, and its trace files go.
+TEST_F(DxfInsertImportTest, InsertsBeyondTheItemLimitFailAndLeaveNoTraceFiles)
+{
+    std::string inserts;
+    for (int i = 0; i < 10; ++i)
+        inserts += InsertEntity("B1", "0", "0", {});
+    const fs::path path = m_folder / "b.dxf";
+    std::ofstream(path, std::ios::binary) << kLineBlock + Entities(inserts);
+    CDxfImporter importer(nullptr);
+    importer.m_itemLimit = 20;
+    EXPECT_THROW(importer.Import(path.string()), std::length_error);
+    EXPECT_FALSE(fs::exists(path.string() + ".out"));
+    EXPECT_FALSE(fs::exists(path.string() + ".err"));
 }
 
 } // namespace
