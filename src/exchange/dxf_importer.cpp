@@ -19,13 +19,12 @@ const CDxfImporter::DashPattern DxfDashPatternTable[12] = {
     {4, 16, 100.0 / 145.0}, {6, 4, 40.0 / 90.0},    {6, 6, 40.0 / 120.0}, {6, 10, 100.0 / 200.0}};
 
 const std::array<std::string_view, 38> HatchPatternNames = {
-    "NONE",     "SOLID",          "LINE",           "LINE",      "ANSI31",    "ANSI31",
-    "NET",      "ANSI37",         "AR-SAND",        "AR-SAND",   "SWAMP",     "AR-SAND",
-    "SQUARE",   "BRICK",          "AR-HBONE",       "HOUND",     "HOUND",     "GRAVEL",
-    "HONEY",    "HONEY",          "HONEY",          "GRAVEL",    "PLAST",     "PLAST",
-    "ANSI34",   "ANSI34",         "SQUARE",         "BOX",       "NET",       "NET3",
-    "ACAD_ISO07W100", "ACAD_ISO07W100", "ANSI32",   "ANSI32",    "ZIGZAG",    "ZIGZAG",
-    "ACAD_ISO07W100", "ACAD_ISO07W100"};
+    "NONE",     "SOLID",          "LINE",           "LINE",           "ANSI31",  "ANSI31", "NET",
+    "ANSI37",   "AR-SAND",        "AR-SAND",        "SWAMP",          "AR-SAND", "SQUARE", "BRICK",
+    "AR-HBONE", "HOUND",          "HOUND",          "GRAVEL",         "HONEY",   "HONEY",  "HONEY",
+    "GRAVEL",   "PLAST",          "PLAST",          "ANSI34",         "ANSI34",  "SQUARE", "BOX",
+    "NET",      "NET3",           "ACAD_ISO07W100", "ACAD_ISO07W100", "ANSI32",  "ANSI32", "ZIGZAG",
+    "ZIGZAG",   "ACAD_ISO07W100", "ACAD_ISO07W100"};
 
 namespace {
 
@@ -86,9 +85,9 @@ struct PaperEntry {
 };
 
 // Portrait paper sizes: millimetres, then inches.
-constexpr PaperEntry kDxfMetricPapers[6] = {{148, 210}, {210, 297}, {297, 420},
+constexpr PaperEntry MetricPaperTable[6] = {{148, 210}, {210, 297}, {297, 420},
                                             {420, 594}, {594, 841}, {841, 1189}};
-constexpr PaperEntry kDxfInchPapers[4] = {{8.5, 11}, {8.5, 13}, {8.5, 14}, {11, 17}};
+constexpr PaperEntry InchPaperTable[4] = {{8.5, 11}, {8.5, 13}, {8.5, 14}, {11, 17}};
 
 // The drawing's preset scales, 1:1000 to 50:1.
 constexpr double kDxfScalePresets[17] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.04, 0.05, 0.1, 0.2,
@@ -312,7 +311,7 @@ void CDxfImporter::SetupUnits()
     setup.fromHeader = true;
     bool matched = false;
     for (int i = 0; i < 6 && !matched; ++i) {
-        const PaperEntry metric = kDxfMetricPapers[i];
+        const PaperEntry metric = MetricPaperTable[i];
         if (std::fabs(width - metric.width) < 32 && std::fabs(height - metric.height) < 32) {
             setup.paperKind = 2;
             setup.paperIndex = i;
@@ -322,7 +321,7 @@ void CDxfImporter::SetupUnits()
         }
         if (i >= 4)
             continue;
-        const PaperEntry inch = kDxfInchPapers[i];
+        const PaperEntry inch = InchPaperTable[i];
         if (std::fabs(width - inch.width) < 1.5 && std::fabs(height - inch.height) < 1.5) {
             setup.paperKind = 1;
             setup.paperIndex = i;
@@ -1024,8 +1023,9 @@ void CDxfImporter::ConvertMline()
     entries.reserve(m_vertices.size());
     for (std::size_t i = 0; i < m_vertices.size(); ++i) {
         const CDPoint& entry = m_vertices[i];
-        entries.emplace_back(entry.x * m_unitFactor, i % 3 == 0 ? (m_flipSum - entry.y) * m_unitFactor
-                                                                : entry.y * m_unitFactor);
+        entries.emplace_back(entry.x * m_unitFactor, i % 3 == 0
+                                                         ? (m_flipSum - entry.y) * m_unitFactor
+                                                         : entry.y * m_unitFactor);
     }
     EmitPathBegin();
     m_workStyle.m_lineWidth = 30;
@@ -1192,8 +1192,10 @@ void CDxfImporter::ConvertInsert()
     const CDPoint insertion = EntityPoint(0);
     if (m_inBlock)
         return; // an insert inside a block adds nothing
-    const double rotation = m_entity.angles[0] == 0.0 ? 0.0 : -m_entity.angles[0] * kHalfTurn / 180.0;
-    GetBlock(m_entity.name).Insert(*this, insertion, m_entity.reals[1], m_entity.reals[2], rotation);
+    const double rotation =
+        m_entity.angles[0] == 0.0 ? 0.0 : -m_entity.angles[0] * kHalfTurn / 180.0;
+    GetBlock(m_entity.name)
+        .Insert(*this, insertion, m_entity.reals[1], m_entity.reals[2], rotation);
 }
 
 void CDxfBlock::AddLine(const CVectorLine& line)

@@ -66,16 +66,30 @@ std::string Mline(int flags)
 {
     std::string text = Pairs({{0, "MLINE"}, {71, std::to_string(flags)}});
     for (const auto& [x, y] : {std::pair{0, 0}, std::pair{10, 0}, std::pair{10, 10}})
-        text += Pairs({{11, std::to_string(x)}, {21, std::to_string(y)}, {31, "0"}, {12, "1"},
-                       {22, "0"}, {32, "0"}, {13, "0"}, {23, "1"}, {33, "0"}});
+        text += Pairs({{11, std::to_string(x)},
+                       {21, std::to_string(y)},
+                       {31, "0"},
+                       {12, "1"},
+                       {22, "0"},
+                       {32, "0"},
+                       {13, "0"},
+                       {23, "1"},
+                       {33, "0"}});
     return text;
 }
 
 std::string Hatch(const char* name, int solid, int count)
 {
-    std::string text = Pairs({{0, "HATCH"}, {2, name}, {70, std::to_string(solid)}, {91, "1"},
-                              {92, "2"}, {72, "0"}, {73, "1"}, {93, std::to_string(count)}});
-    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{10, 0}, std::pair{10, 10}, std::pair{0, 10}})
+    std::string text = Pairs({{0, "HATCH"},
+                              {2, name},
+                              {70, std::to_string(solid)},
+                              {91, "1"},
+                              {92, "2"},
+                              {72, "0"},
+                              {73, "1"},
+                              {93, std::to_string(count)}});
+    for (const auto& [x, y] :
+         {std::pair{0, 0}, std::pair{10, 0}, std::pair{10, 10}, std::pair{0, 10}})
         text += Pairs({{10, std::to_string(x)}, {20, std::to_string(y)}});
     return text + Pairs({{97, "0"}, {75, "0"}, {76, "1"}, {98, "0"}});
 }
@@ -83,9 +97,24 @@ std::string Hatch(const char* name, int solid, int count)
 // Document points: x * 10, (297 - y) * 10.
 const std::vector<ConversionCase> kConversionCases = {
     {"two lines of one colour share a path, a third colour starts another",
-     Pairs({{0, "LINE"}, {62, "1"}, {10, "0"}, {20, "0"}, {11, "10"}, {21, "0"},
-            {0, "LINE"}, {62, "1"}, {10, "10"}, {20, "0"}, {11, "10"}, {21, "10"},
-            {0, "LINE"}, {62, "3"}, {10, "0"}, {20, "0"}, {11, "0"}, {21, "10"}}),
+     Pairs({{0, "LINE"},
+            {62, "1"},
+            {10, "0"},
+            {20, "0"},
+            {11, "10"},
+            {21, "0"},
+            {0, "LINE"},
+            {62, "1"},
+            {10, "10"},
+            {20, "0"},
+            {11, "10"},
+            {21, "10"},
+            {0, "LINE"},
+            {62, "3"},
+            {10, "0"},
+            {20, "0"},
+            {11, "0"},
+            {21, "10"}}),
      {B, S("FF0000", 0), L(0, 2970, 100, 2970), L(100, 2970, 100, 2870), E(), B, S("00FF00", 0),
       L(0, 2970, 0, 2870), E()}},
     {"an arc from 0 to 90 degrees turns against the document's y",
@@ -93,8 +122,8 @@ const std::vector<ConversionCase> kConversionCases = {
      {B, S("FFFFFF", 0), A(100, 2870, 50, 50, kTwoPi, kThreeHalfPi), E()}},
     {"an arc from 270 to 90 degrees crosses angle 0 as two arcs",
      Pairs({{0, "ARC"}, {10, "10"}, {20, "10"}, {40, "5"}, {50, "270"}, {51, "90"}}),
-     {B, S("FFFFFF", 0), A(100, 2870, 50, 50, 0, kHalfPi), A(100, 2870, 50, 50, kThreeHalfPi, kTwoPi),
-      E()}},
+     {B, S("FFFFFF", 0), A(100, 2870, 50, 50, 0, kHalfPi),
+      A(100, 2870, 50, 50, kThreeHalfPi, kTwoPi), E()}},
     {"a circle is two half arcs",
      Pairs({{0, "CIRCLE"}, {10, "10"}, {20, "10"}, {40, "5"}}),
      {B, S("FFFFFF", 0), A(100, 2870, 50, 50, 0, kPi), A(100, 2870, 50, 50, kPi, kTwoPi), E()}},
@@ -116,8 +145,15 @@ const std::vector<ConversionCase> kConversionCases = {
      Lwpolyline(0, {{0, 297, -1}, {2, 297, 0}}),
      {B, S("FFFFFF", 0), A(10, 0, 10, 10, kPi, kTwoPi), E()}},
     {"a solid's corners in its order draw an uncrossed filled outline",
-     Pairs({{0, "SOLID"}, {10, "0"}, {20, "0"}, {11, "10"}, {21, "0"}, {12, "0"}, {22, "10"},
-            {13, "10"}, {23, "10"}}),
+     Pairs({{0, "SOLID"},
+            {10, "0"},
+            {20, "0"},
+            {11, "10"},
+            {21, "0"},
+            {12, "0"},
+            {22, "10"},
+            {13, "10"},
+            {23, "10"}}),
      {B, S("FFFFFF", 1), L(0, 2970, 100, 2970), L(100, 2970, 100, 2870), L(100, 2870, 0, 2870),
       L(0, 2870, 0, 2970), E()}},
     {"a face of three corners is a filled triangle",
@@ -128,7 +164,13 @@ const std::vector<ConversionCase> kConversionCases = {
      Pairs({{0, "POINT"}, {10, "10"}, {20, "10"}}),
      {B, S("FFFFFF", 1), A(100, 2870, 100, 100, 0, kPi), A(100, 2870, 100, 100, kPi, kTwoPi), E()}},
     {"an ellipse along y is turned a quarter about its centre",
-     Pairs({{0, "ELLIPSE"}, {10, "10"}, {20, "10"}, {11, "0"}, {21, "50"}, {40, "0.5"}, {41, "0"},
+     Pairs({{0, "ELLIPSE"},
+            {10, "10"},
+            {20, "10"},
+            {11, "0"},
+            {21, "50"},
+            {40, "0.5"},
+            {41, "0"},
             {42, "6.283185307"}}),
      {B, S("FFFFFF", 0), A(100, 2870, 500, 250, kTwoPi, 0), E(-kHalfPi, 100, 2870)}},
     {"a solid hatch with a closed polyline boundary is a filled outline",
@@ -137,20 +179,27 @@ const std::vector<ConversionCase> kConversionCases = {
       L(0, 2870, 0, 2970), E()}},
     {"a hatch boundary counting more vertices than it has draws the complete segments",
      Hatch("SOLID", 1, 9),
-     {B, S("FFFFFF", 1), L(0, 2970, 100, 2970), L(100, 2970, 100, 2870), L(100, 2870, 0, 2870), E()}},
-    {"a hatch pattern of the table keeps its number", Hatch("ANSI31", 0, 0),
+     {B, S("FFFFFF", 1), L(0, 2970, 100, 2970), L(100, 2970, 100, 2870), L(100, 2870, 0, 2870),
+      E()}},
+    {"a hatch pattern of the table keeps its number",
+     Hatch("ANSI31", 0, 0),
      {B, S("FFFFFF", 4), E()}},
-    {"a hatch pattern outside the table is pattern 10", Hatch("STARS", 0, 0),
+    {"a hatch pattern outside the table is pattern 10",
+     Hatch("STARS", 0, 0),
      {B, S("FFFFFF", 10), E()}},
-    {"an open multiline is drawn 30 wide", Mline(1),
+    {"an open multiline is drawn 30 wide",
+     Mline(1),
      {B, S("FFFFFF", 0, 30), L(0, 2970, 100, 2970), L(100, 2970, 100, 2870), E()}},
-    {"a closed multiline returns to its first vertex", Mline(3),
+    {"a closed multiline returns to its first vertex",
+     Mline(3),
      {B, S("FFFFFF", 0, 30), L(0, 2970, 100, 2970), L(100, 2970, 100, 2870), L(100, 2870, 0, 2970),
       E()}},
-    {"a multiline without the closed flag stays open whatever else its flags say", Mline(5),
+    {"a multiline without the closed flag stays open whatever else its flags say",
+     Mline(5),
      {B, S("FFFFFF", 0, 30), L(0, 2970, 100, 2970), L(100, 2970, 100, 2870), E()}},
     {"entities in paper space or invisible draw nothing",
-     Pairs({{0, "LINE"}, {67, "1"}, {11, "1"}, {0, "CIRCLE"}, {60, "1"}, {40, "1"}}), {}},
+     Pairs({{0, "LINE"}, {67, "1"}, {11, "1"}, {0, "CIRCLE"}, {60, "1"}, {40, "1"}}),
+     {}},
 };
 
 TEST(DxfConversionTest, EntitiesBecomeTheirItems)
@@ -181,7 +230,7 @@ TEST(DxfConversionTest, ASplineOfThreeControlAndTwoFitPointsIsSixteenLines)
         text += Pairs({{11, std::to_string(x)}, {21, std::to_string(y)}, {31, "0"}});
     const std::vector<std::string> items = Convert(text);
     ASSERT_EQ(items.size(), 19U);
-    EXPECT_EQ(items[2], L(0, 2970, 12.5, 2970 - 25));   // toward the control point (100, 2770)
+    EXPECT_EQ(items[2], L(0, 2970, 12.5, 2970 - 25));     // toward the control point (100, 2770)
     EXPECT_EQ(items[17], L(187.5, 2970 - 25, 200, 2970)); // into the second fit point
     // More points counted than read: the segments there are points for, and nothing beyond.
     EXPECT_EQ(Convert(Pairs({{0, "SPLINE"}, {73, "3"}, {74, "9"}, {10, "1"}, {20, "1"}, {30, "0"}}))
@@ -192,7 +241,8 @@ TEST(DxfConversionTest, ASplineOfThreeControlAndTwoFitPointsIsSixteenLines)
 /// The point of the arc at the angle.
 CDPoint ArcPoint(const CVectorArc& arc, double angle)
 {
-    const CDPoint centre((arc.m_corner1.x + arc.m_corner2.x) / 2, (arc.m_corner1.y + arc.m_corner2.y) / 2);
+    const CDPoint centre((arc.m_corner1.x + arc.m_corner2.x) / 2,
+                         (arc.m_corner1.y + arc.m_corner2.y) / 2);
     return CDPoint(centre.x + std::fabs(arc.m_corner2.x - arc.m_corner1.x) / 2 * std::cos(angle),
                    centre.y + std::fabs(arc.m_corner2.y - arc.m_corner1.y) / 2 * std::sin(angle));
 }
@@ -233,10 +283,19 @@ TEST(DxfConversionTest, BlockEntitiesAreNotDrawnWhereTheBlockIsDefined)
 {
     CCapturedTrace trace;
     CDxfImporter importer(nullptr);
-    CInputFile input(
-        Pairs({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {2, "B1"}, {10, "0"}, {20, "0"},
-               {0, "LINE"}, {11, "1"}, {0, "SOLID"}, {11, "1"}, {0, "ENDBLK"}, {0, "ENDSEC"}}) +
-        Entities(Pairs({{0, "LINE"}, {11, "1"}})));
+    CInputFile input(Pairs({{0, "SECTION"},
+                            {2, "BLOCKS"},
+                            {0, "BLOCK"},
+                            {2, "B1"},
+                            {10, "0"},
+                            {20, "0"},
+                            {0, "LINE"},
+                            {11, "1"},
+                            {0, "SOLID"},
+                            {11, "1"},
+                            {0, "ENDBLK"},
+                            {0, "ENDSEC"}}) +
+                     Entities(Pairs({{0, "LINE"}, {11, "1"}})));
     CDxfScanner scanner(input.Get(), trace.Get());
     ASSERT_EQ(DxfParse(scanner, importer, trace.Get(), nullptr), 0) << trace.Err();
     EXPECT_EQ(Describe(importer),
@@ -248,10 +307,10 @@ class DxfConversionImportTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_folder = fs::temp_directory_path() /
-                   ("dxf_conversion_" +
-                    std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_folder =
+            fs::temp_directory_path() /
+            ("dxf_conversion_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_folder);
         fs::create_directories(m_folder);
     }
@@ -271,9 +330,16 @@ protected:
 // builder makes one figure of the two lines of one colour.
 TEST_F(DxfConversionImportTest, AFileOfLinesBecomesOneFigure)
 {
-    const std::string path = Write(Entities(
-        Pairs({{0, "LINE"}, {10, "0"}, {20, "0"}, {11, "10"}, {21, "0"}, {0, "LINE"}, {10, "10"},
-               {20, "0"}, {11, "10"}, {21, "10"}})));
+    const std::string path = Write(Entities(Pairs({{0, "LINE"},
+                                                   {10, "0"},
+                                                   {20, "0"},
+                                                   {11, "10"},
+                                                   {21, "0"},
+                                                   {0, "LINE"},
+                                                   {10, "10"},
+                                                   {20, "0"},
+                                                   {11, "10"},
+                                                   {21, "10"}})));
     CDxfImporter importer(nullptr);
     importer.Import(path);
     EXPECT_EQ(Describe(importer),
@@ -309,29 +375,71 @@ struct TextCase {
 std::string TextEntity(const char* type, const char* value,
                        std::initializer_list<std::pair<int, std::string_view>> more)
 {
-    return Pairs({{0, type}, {10, "10"}, {20, "20"}, {11, "30"}, {21, "40"}, {40, "2.5"}, {1, value}}) +
+    return Pairs({{0, type},
+                  {10, "10"},
+                  {20, "20"},
+                  {11, "30"},
+                  {21, "40"},
+                  {40, "2.5"},
+                  {1, value}}) +
            Pairs(more);
 }
 
 const std::vector<TextCase> kTextCases = {
-    {"a centred text takes its position from 11", TextEntity("TEXT", "A", {{72, "1"}, {73, "0"}}),
-     "A", 1, {300, 2570}, 360},
-    {"a left text keeps its position from 10", TextEntity("TEXT", "A", {{72, "0"}, {73, "0"}}),
-     "A", 0, {100, 2770}, 360},
-    {"a top right text is box code 14", TextEntity("TEXT", "A", {{72, "2"}, {73, "3"}}), "A", 14,
-     {300, 2570}, 360},
-    {"a middle text with a vertical justification has no code", TextEntity("TEXT", "A", {{72, "4"}, {73, "1"}}),
-     "A", -1, {300, 2570}, 360},
-    {"a Unicode escape is one question mark", TextEntity("TEXT", "A\\U+00E4B", {}), "A?B", 0,
-     {100, 2770}, 360},
-    {"a cut escape at the end is one question mark", TextEntity("TEXT", "A\\U+0", {}), "A?", 0,
-     {100, 2770}, 360},
-    {"a rotation of 30 degrees is 330 in the document", TextEntity("TEXT", "A", {{50, "30"}}), "A",
-     0, {100, 2770}, 330},
-    {"an MTEXT's paragraphs are lines", TextEntity("MTEXT", "one\\Ptwo", {{71, "5"}}), "one\ntwo",
-     10, {100, 2770}, 360},
+    {"a centred text takes its position from 11",
+     TextEntity("TEXT", "A", {{72, "1"}, {73, "0"}}),
+     "A",
+     1,
+     {300, 2570},
+     360},
+    {"a left text keeps its position from 10",
+     TextEntity("TEXT", "A", {{72, "0"}, {73, "0"}}),
+     "A",
+     0,
+     {100, 2770},
+     360},
+    {"a top right text is box code 14",
+     TextEntity("TEXT", "A", {{72, "2"}, {73, "3"}}),
+     "A",
+     14,
+     {300, 2570},
+     360},
+    {"a middle text with a vertical justification has no code",
+     TextEntity("TEXT", "A", {{72, "4"}, {73, "1"}}),
+     "A",
+     -1,
+     {300, 2570},
+     360},
+    {"a Unicode escape is one question mark",
+     TextEntity("TEXT", "A\\U+00E4B", {}),
+     "A?B",
+     0,
+     {100, 2770},
+     360},
+    {"a cut escape at the end is one question mark",
+     TextEntity("TEXT", "A\\U+0", {}),
+     "A?",
+     0,
+     {100, 2770},
+     360},
+    {"a rotation of 30 degrees is 330 in the document",
+     TextEntity("TEXT", "A", {{50, "30"}}),
+     "A",
+     0,
+     {100, 2770},
+     330},
+    {"an MTEXT's paragraphs are lines",
+     TextEntity("MTEXT", "one\\Ptwo", {{71, "5"}}),
+     "one\ntwo",
+     10,
+     {100, 2770},
+     360},
     {"an MTEXT's additional text comes first, the last one read",
-     TextEntity("MTEXT", "C", {{3, "A"}, {3, "B"}, {71, "1"}}), "BC", 8, {100, 2770}, 360},
+     TextEntity("MTEXT", "C", {{3, "A"}, {3, "B"}, {71, "1"}}),
+     "BC",
+     8,
+     {100, 2770},
+     360},
 };
 
 TEST(DxfConversionTest, TextsBecomeTextItems)
@@ -360,7 +468,8 @@ TEST(DxfConversionTest, ATextHeightInMillimetresGivesItsPointSize)
     CCapturedTrace trace;
     CDxfImporter importer(nullptr);
     importer.m_paperScale = 1.0;
-    CInputFile input(Entities(TextEntity("TEXT", "A", {}) + TextEntity("TEXT", "B", {{40, "1e300"}})));
+    CInputFile input(
+        Entities(TextEntity("TEXT", "A", {}) + TextEntity("TEXT", "B", {{40, "1e300"}})));
     CDxfScanner scanner(input.Get(), trace.Get());
     ASSERT_EQ(DxfParse(scanner, importer, trace.Get(), nullptr), 0) << trace.Err();
     ASSERT_EQ(importer.GetItems().size(), 2U);
@@ -438,9 +547,10 @@ TEST(DxfConversionTest, AnInsertedBlockTextTakesTheLargerScaleAndTheTurn)
 {
     CDxfImporter importer(nullptr);
     // Height 0.3528 at the paper scale 10 is 10 points.
-    const std::string block = Blocks(Block(
-        "T", Pairs({{0, "TEXT"}, {10, "1"}, {20, "2"}, {40, "0.3528"}, {1, "door"}})));
-    ConvertFile(block + Entities(InsertEntity("T", "100", "100", {{41, "2"}, {42, "3"}, {50, "90"}})),
+    const std::string block =
+        Blocks(Block("T", Pairs({{0, "TEXT"}, {10, "1"}, {20, "2"}, {40, "0.3528"}, {1, "door"}})));
+    ConvertFile(block +
+                    Entities(InsertEntity("T", "100", "100", {{41, "2"}, {42, "3"}, {50, "90"}})),
                 importer);
     ASSERT_EQ(importer.GetItems().size(), 4U); // path begin, style, text, path end
     const auto& text = static_cast<const CVectorText&>(*importer.GetItems()[2]);
@@ -454,9 +564,8 @@ TEST(DxfConversionTest, AnInsertedBlockTextTakesTheLargerScaleAndTheTurn)
 TEST(DxfConversionTest, AnInsertInsideABlockAddsNothing)
 {
     CDxfImporter importer(nullptr);
-    const std::string blocks =
-        Blocks(Block("B1", Pairs({{0, "LINE"}, {11, "10"}})) +
-               Block("B2", InsertEntity("B1", "0", "0", {})));
+    const std::string blocks = Blocks(Block("B1", Pairs({{0, "LINE"}, {11, "10"}})) +
+                                      Block("B2", InsertEntity("B1", "0", "0", {})));
     EXPECT_EQ(ConvertFile(blocks + Entities(InsertEntity("B2", "0", "0", {})), importer),
               std::vector<std::string>{});
 }
@@ -466,10 +575,10 @@ class DxfInsertImportTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_folder = fs::temp_directory_path() /
-                   ("dxf_insert_" +
-                    std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_folder =
+            fs::temp_directory_path() /
+            ("dxf_insert_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_folder);
         fs::create_directories(m_folder);
     }

@@ -71,7 +71,8 @@ inline std::string Describe(const CVectorItem& item)
         char rgb[8];
         const COLORREF c = style.m_lineColor;
         std::snprintf(rgb, sizeof rgb, "%02X%02X%02X", static_cast<unsigned>(c & 0xFF),
-                      static_cast<unsigned>((c >> 8) & 0xFF), static_cast<unsigned>((c >> 16) & 0xFF));
+                      static_cast<unsigned>((c >> 8) & 0xFF),
+                      static_cast<unsigned>((c >> 16) & 0xFF));
         return S(rgb, style.m_fillPattern, style.m_lineWidth, style.m_lineStyle);
     }
     default: return "kind " + std::to_string(item.m_kind);
