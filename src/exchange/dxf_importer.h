@@ -218,6 +218,13 @@ public:
     void ConvertMline();
     void ConvertHatch();
 
+    /// The TEXT (mtext false) or MTEXT (mtext true) of the record as one text item.
+    void ConvertText(bool mtext);
+    /// The block the INSERT names, placed at its insertion point.
+    void ConvertInsert();
+
+    // ---- Emitters. While a block definition is read, paths and styles are not emitted and
+    // lines, arcs and texts go to the block.
     /// The items of one segment from p1 to p2 (document points) with the bulge b: a line, or
     /// the arc whose tangent of a quarter of its angle is b. The hatch form keeps the arc's
     /// angles within one turn and splits an arc crossing angle 0.
@@ -226,13 +233,9 @@ public:
     void EmitStyle();
     void EmitPathEnd();
     void EmitLine(CDPoint start, CDPoint end);
+    void EmitArc(const CVectorArc& arc);
     /// Moves the text into the list's item.
     void EmitText(CVectorText& text);
-    /// The TEXT (mtext false) or MTEXT (mtext true) of the record as one text item.
-    void ConvertText(bool mtext);
-    /// The block the INSERT names, placed at its insertion point.
-    void ConvertInsert();
-    void EmitArc(const CVectorArc& arc);
 
     // ---- Table lookups: an absent name gets a default record.
     CDxfLayer& GetLayer(const std::string& name) { return m_layerTable[name]; }
