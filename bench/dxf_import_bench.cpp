@@ -2,9 +2,13 @@
 // 10^5 vertices, scanned and parsed into the reader's records, against ezdxf reading the same
 // files (ezdxf.readfile, timed in the same run by the system's Python when it has ezdxf).
 //
+// The import benchmarks also build the items into figures, the whole import.
+//
 // Each benchmark reports the counter ezdxf_ratio: the reader's fastest CPU time over ezdxf's,
-// both measured on this machine in one run (below 0.1 is the aim: a tenth of ezdxf's time).
+// both measured on this machine in one run (aims: parsing below 0.1, a tenth of ezdxf's time;
+// the whole import below 1).
 
+#include "bench_scene.h"
 #include "exchange/dxf_grammar.h"
 #include "exchange/dxf_importer.h"
 #include "exchange/dxf_scanner.h"
@@ -154,8 +158,48 @@ void DxfParsePolyline(benchmark::State& state)
     ParseDrawing(state, DrawingFile("sgbench-dxf-polyline.dxf", &Polyline));
 }
 
+/// The whole import: the file read into items and the items built into figures.
+void ImportDrawing(benchmark::State& state, const fs::path& path)
+{
+    const double ezdxf = EzdxfSeconds(path);
+    bench_scene::PageScene scene(0);
+    double best = std::numeric_limits<double>::infinity();
+    for (auto _ : state) {
+        const double start = CpuSeconds();
+        std::FILE* input = std::fopen(path.c_str(), "rb");
+        if (input == nullptr) {
+            state.SkipWithError("the drawing could not be written");
+            return;
+        }
+        CDxfTrace trace;
+        CDxfImporter importer(nullptr);
+        CDxfScanner scanner(input, trace);
+        const int result = DxfParse(scanner, importer, trace);
+        std::fclose(input);
+        CGroupFigure group;
+        group.SetContext(scene.View().GetContext());
+        group.SetParent(&scene.Root());
+        benchmark::DoNotOptimize(result + importer.BuildFigures(&group, &scene.View()));
+        best = std::min(best, CpuSeconds() - start);
+    }
+    if (ezdxf > 0.0)
+        state.counters["ezdxf_ratio"] = best / ezdxf;
+}
+
+void DxfImportLines(benchmark::State& state)
+{
+    ImportDrawing(state, DrawingFile("sgbench-dxf-lines.dxf", &Lines));
+}
+
+void DxfImportPolyline(benchmark::State& state)
+{
+    ImportDrawing(state, DrawingFile("sgbench-dxf-polyline.dxf", &Polyline));
+}
+
 BENCHMARK(DxfParseLines)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(DxfParsePolyline)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(DxfImportLines)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(DxfImportPolyline)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -2,11 +2,14 @@
 
 #include "core/geometric_types.h"
 #include "exchange/dxf_records.h"
+#include "exchange/vector_importer.h"
 #include "platform/win_types.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -87,6 +90,43 @@ struct CDxfEntityRecord {
     int integers90[3] = {};               // 90, 92, 93
 };
 
+/// A text of a block definition, kept to be placed by each insert of the block.
+class CDxfTextEntity : public CVectorItem {
+public:
+    CDxfTextEntity() : CVectorItem(VectorItemKind::DxfTextEntity) {}
+
+    CDPoint m_position;
+    std::string m_text;
+    double m_angle = 0.0; // degrees
+    BYTE m_style = 0;
+    int m_size = 12;
+    COLORREF m_color = 0;
+    std::string m_faceName;
+    int m_align = -1;
+    double m_height = 0.0;
+};
+
+class CDxfImporter;
+
+/// A block definition: the lines, arcs and texts of its entities in document units, and its
+/// base point, which an insert puts at the insertion point.
+class CDxfBlock {
+public:
+    void AddLine(const CVectorLine& line);
+    void AddArc(const CVectorArc& arc);
+    /// Keeps the text's format and text; the item's text is released.
+    void AddText(CVectorText& text);
+    /// Emits the block's items into the reader's list as one path, moved from the base point to
+    /// the insertion point, scaled by (sx, sy) about it and turned by `rotation` (radians) about
+    /// it; texts only take the turn into their angle. Throws std::length_error when the list
+    /// would exceed the reader's item limit.
+    void Insert(CDxfImporter& reader, CDPoint insertion, double sx, double sy,
+                double rotation) const;
+
+    std::vector<std::unique_ptr<CVectorItem>> m_items;
+    CDPoint m_base;
+};
+
 /// Paper, scale and units that a DXF file's HEADER section asks of the drawing. The reader keeps
 /// them; the drawing takes them only after the whole file was read (ApplyPageSetup).
 struct CDxfPageSetup {
@@ -100,8 +140,10 @@ struct CDxfPageSetup {
 };
 
 /// Reads an ASCII DXF drawing: its header values, its layer, line-type and text-style tables and
-/// its entities, one record at a time, from the actions of the DXF grammar.
-class CDxfImporter {
+/// its entities, one record at a time, from the actions of the DXF grammar, and turns each entity
+/// into the items of the imported-vector list: one path per run of chained entities of one
+/// colour and line style, one of its own for each filled or turned entity.
+class CDxfImporter : public CVectorImporter {
 public:
     /// How a DXF line type's pattern stands against the program's dashed line styles.
     struct DashPattern {
@@ -109,20 +151,10 @@ public:
         int lineStyle;
         double firstRatio;
     };
-    /// The style the next converted items are drawn with.
-    struct WorkStyle {
-        COLORREF m_fillColor = 0;
-        COLORREF m_fillBackColor = 0;
-        COLORREF m_lineColor = 0;
-        int m_fillPattern = 0;
-        int m_lineWidth = 1;
-        int m_lineStyle = 1;
-    };
-
     explicit CDxfImporter(CDrawing* drawing);
     CDxfImporter(const CDxfImporter&) = delete;
     CDxfImporter& operator=(const CDxfImporter&) = delete;
-    virtual ~CDxfImporter() = default;
+    ~CDxfImporter() override = default;
 
     /// Reads the DXF file at the path. Trace files path + ".out" and path + ".err" are written
     /// beside it while it is read (when the folder is writable), removed after success and after
@@ -167,10 +199,49 @@ public:
     void EndPathIfStyleChanged();
     void EndOpenPath();
 
+    // ---- Conversions: each turns the entity record into items.
+    void ConvertLine();
+    void ConvertArc();
+    void ConvertCircle();
+    void ConvertOle2Frame();
+    void ConvertShape();
+    void ConvertTrace();
+    void ConvertXline();
+    /// The vertices of a LWPOLYLINE or of a POLYLINE's VERTEX entities, 90 of them (those read
+    /// when 90 counts more).
+    void ConvertPolyline();
+    void ConvertSpline();
+    void Convert3dFace();
+    void ConvertSolid();
+    void ConvertPoint();
+    void ConvertEllipse();
+    void ConvertMline();
+    void ConvertHatch();
+
+    /// The TEXT (mtext false) or MTEXT (mtext true) of the record as one text item.
+    void ConvertText(bool mtext);
+    /// The block the INSERT names, placed at its insertion point.
+    void ConvertInsert();
+
+    // ---- Emitters. While a block definition is read, paths and styles are not emitted and
+    // lines, arcs and texts go to the block.
+    /// The items of one segment from p1 to p2 (document points) with the bulge b: a line, or
+    /// the arc whose tangent of a quarter of its angle is b. The hatch form keeps the arc's
+    /// angles within one turn and splits an arc crossing angle 0.
+    void EmitBulgeSegment(CDPoint p1, CDPoint p2, double bulge, bool hatch);
+    void EmitPathBegin();
+    void EmitStyle();
+    void EmitPathEnd();
+    void EmitLine(CDPoint start, CDPoint end);
+    void EmitArc(const CVectorArc& arc);
+    /// Moves the text into the list's item.
+    void EmitText(CVectorText& text);
+
     // ---- Table lookups: an absent name gets a default record.
     CDxfLayer& GetLayer(const std::string& name) { return m_layerTable[name]; }
     CDxfLineType& GetLineType(const std::string& name) { return m_lineTypeTable[name]; }
     CDxfTextStyle& GetTextStyle(const std::string& name) { return m_textStyleTable[name]; }
+    CDxfBlock& GetBlock(const std::string& name) { return m_blockTable[name]; }
 
     /// The document point of a DXF point: scaled to document units, y turned over.
     [[nodiscard]] CDPoint ToDocument(double x, double y) const;
@@ -187,14 +258,14 @@ public:
     CDRect m_extents;
     double m_flipSum = 297.0;
     CDPoint m_paperSize{420.0, 297.0};
-    CDRect m_frame;   // the extents in document units
-    CDPoint m_offset; // moves the extents' top-left corner to (0, 0)
     CDxfPageSetup m_pageSetup;
     CDxfEntityRecord m_entity;
     std::int16_t m_polylineOpen = 0;
     std::int16_t m_inBlock = 0;
     CDrawing* m_targetDrawing = nullptr;
-    WorkStyle m_workStyle;
+    CVectorPathBegin m_pathBegin;
+    CVectorPathEnd m_pathEnd{1}; // every path of a drawing is a closed outline
+    CVectorStyle m_workStyle;
     int m_pathColor = 256;
     int m_pathLineStyle = 1;
     BYTE m_firstEntity = 1;
@@ -208,13 +279,25 @@ public:
     std::map<std::string, CDxfLayer> m_layerTable;
     std::map<std::string, CDxfLineType> m_lineTypeTable;
     std::map<std::string, CDxfTextStyle> m_textStyleTable;
+    std::map<std::string, CDxfBlock> m_blockTable;
+    /// The most items the list may hold: inserts copy blocks, so a small file could ask for
+    /// more items than memory holds.
+    std::size_t m_itemLimit = std::size_t{1} << 22;
 
 private:
-    void EmitPathBegin();
-    void EmitStyle();
-    void EmitPathEnd();
+    /// The first steps of a chained conversion: false when the entity is skipped.
+    bool BeginChained();
+    /// The document point of the entity's point slot (0 for 10 … 3 for 13).
+    CDPoint EntityPoint(int slot) const;
+    /// The outline of the four corners 10 to 13: a SOLID's order, or a face's (10, 11, 12, 13,
+    /// three corners when 13 repeats 12).
+    void EmitCorners(bool solidOrder);
+    /// The quadratic segment as lines of its pieces after `depth` halvings.
+    void EmitQuadratic(CDPoint p0, CDPoint p1, CDPoint p2, int depth);
 };
 
+/// The DXF hatch pattern names by fill pattern number; reading looks up entries 2 to 37.
+extern const std::array<std::string_view, 38> HatchPatternNames;
 /// The reference patterns the line-type mapping compares a DXF pattern's first dash with.
 extern const CDxfImporter::DashPattern DxfDashPatternTable[12];
 /// The line-type names the DXF writer gives the program's dashed line styles.

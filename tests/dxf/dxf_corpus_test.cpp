@@ -1,3 +1,4 @@
+#include "commands/commands_fixture.h"
 #include "exchange/dxf_grammar.h"
 #include "exchange/dxf_importer.h"
 #include "exchange/dxf_scanner.h"
@@ -89,6 +90,45 @@ TEST(DxfCorpusTest, EveryFileIsReadOrRefusedCleanly)
                     error.line, error.message.c_str());
     }
     std::printf("%d of %d ASCII DXF files read\n", accepted, ascii);
+}
+
+// Every file read builds into figures. Files of more items than the bound are passed over, so
+// the test stays quick.
+TEST(DxfCorpusTest, EveryFileReadBuildsIntoFigures)
+{
+    constexpr std::size_t kMaxItems = 1500;
+    const fs::path folder = CorpusFolder();
+    if (!fs::is_directory(folder))
+        GTEST_SKIP() << "no corpus at " << folder;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file() && IsDxfFile(entry.path()) && !IsBinaryDxf(entry.path()))
+            files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    int built = 0;
+    for (const fs::path& path : files) {
+        SCOPED_TRACE(path.string());
+        const std::unique_ptr<std::FILE, CloseFile> input(std::fopen(path.c_str(), "rb"));
+        ASSERT_TRUE(input);
+        CDxfTrace trace;
+        CDxfImporter importer(nullptr);
+        CDxfScanner scanner(input.get(), trace);
+        if (DxfParse(scanner, importer, trace, nullptr) != 0 ||
+            importer.GetItems().size() > kMaxItems)
+            continue;
+        CommandsWindow window;
+        auto made = std::make_unique<CGroupFigure>();
+        CGroupFigure* group = made.get();
+        group->SetContext(&window.Context());
+        group->SetParent(&window.Root());
+        group->SetParentTransform(window.Root().GetChildTransform());
+        window.Root().AddChild(std::move(made));
+        EXPECT_EQ(importer.BuildFigures(group, &window.view), 0);
+        ++built;
+    }
+    std::printf("%d files built into figures\n", built);
+    EXPECT_GT(built, 0);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "commands/commands_fixture.h"
 #include "dxf_test_support.h"
 #include "exchange/dxf_grammar.h"
 #include "exchange/dxf_importer.h"
@@ -31,6 +32,33 @@ struct CloseFile {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+/// The drawing's items hold its centred text and the text of the inserted block, and build into
+/// figures.
+void ExpectBuiltWithTexts(CDxfImporter& importer)
+{
+    bool centred = false;
+    bool inserted = false;
+    for (const auto& item : importer.GetItems()) {
+        if (item->m_kind != VectorItemKind::Text)
+            continue;
+        const auto& text = static_cast<const CVectorText&>(*item);
+        const std::string value = text.GetText() != nullptr ? text.GetText() : "";
+        centred = centred || (value == "left" && text.m_align == 10);
+        inserted = inserted || value == "D";
+    }
+    EXPECT_TRUE(centred);
+    EXPECT_TRUE(inserted);
+    CommandsWindow window;
+    auto made = std::make_unique<CGroupFigure>();
+    CGroupFigure* group = made.get();
+    group->SetContext(&window.Context());
+    group->SetParent(&window.Root());
+    group->SetParentTransform(window.Root().GetChildTransform());
+    window.Root().AddChild(std::move(made));
+    EXPECT_EQ(importer.BuildFigures(group, &window.view), 0);
+    EXPECT_GT(group->GetChildCount(), 10U);
+}
+
 // Drawings that ezdxf writes, in every DXF version it writes, are read to their end with their
 // layers and line types.
 TEST(DxfEzdxfTest, ReadsTheDrawingsEzdxfWrites)
@@ -62,6 +90,7 @@ TEST(DxfEzdxfTest, ReadsTheDrawingsEzdxfWrites)
         EXPECT_EQ(importer.m_textStyleTable["NOTES"].m_fontFile, "romans");
         EXPECT_EQ(importer.m_extMax, CDPoint(420, 297));
         EXPECT_TRUE(importer.m_pageSetup.fromHeader);
+        ExpectBuiltWithTexts(importer);
     }
     fs::remove_all(folder);
     EXPECT_EQ(files, 7);

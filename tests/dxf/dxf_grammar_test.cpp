@@ -1,3 +1,4 @@
+#include "dxf_item_text.h"
 #include "dxf_test_support.h"
 #include "exchange/dxf_grammar.h"
 #include "exchange/dxf_importer.h"
@@ -13,6 +14,7 @@ namespace {
 using dxftest::CCapturedTrace;
 using dxftest::CInputFile;
 using dxftest::Pairs;
+using namespace dxftest::items;
 
 /// Parses the text with a fresh importer.
 class DxfGrammarTest : public ::testing::Test {
@@ -243,8 +245,14 @@ TEST_F(DxfGrammarTest, RecordsTheValuesEachEntityTypeNeeds)
                 {10, "20"},
                 {20, "10"}}),
          [](const CDxfImporter& importer) {
-             EXPECT_EQ(importer.m_vertices, (std::vector<CDPoint>{{0, 0}, {20, 0}, {20, 10}}));
-             EXPECT_EQ(importer.m_bulges, (std::vector<double>{0, 1, 0}));
+             // The vertices and bulges as the polyline's items (document points x * 10,
+             // (297 - y) * 10): a line, the half circle of bulge 1, the closing line.
+             EXPECT_EQ(Describe(importer),
+                       (std::vector<std::string>{B, S("FFFFFF", 0), L(0, 2970, 200, 2970),
+                                                 A(200, 2920, 50, 50, kHalfPi, 0),
+                                                 A(200, 2920, 50, 50, 0, -kHalfPi),
+                                                 L(200, 2870, 0, 2970), E()}));
+             EXPECT_TRUE(importer.m_vertices.empty());
              EXPECT_EQ(importer.m_entity.integers90[0], 3);
              EXPECT_EQ(importer.m_entity.integers70[0], 1);
          }},
@@ -264,8 +272,11 @@ TEST_F(DxfGrammarTest, RecordsTheValuesEachEntityTypeNeeds)
                 {20, "5"},
                 {0, "SEQEND"}}),
          [](const CDxfImporter& importer) {
-             EXPECT_EQ(importer.m_vertices, (std::vector<CDPoint>{{0, 0}, {5, 0}, {5, 5}}));
-             EXPECT_EQ(importer.m_bulges, (std::vector<double>{0, -1, 0}));
+             EXPECT_EQ(Describe(importer),
+                       (std::vector<std::string>{B, S("FFFFFF", 0), L(0, 2970, 50, 2970),
+                                                 A(50, 2945, 25, 25, kHalfPi, kThreeHalfPi),
+                                                 L(50, 2920, 0, 2970), E()}));
+             EXPECT_TRUE(importer.m_vertices.empty());
              EXPECT_EQ(importer.m_entity.integers90[0], 3);
              EXPECT_EQ(importer.m_polylineOpen, 0);
          }},
@@ -296,16 +307,27 @@ TEST_F(DxfGrammarTest, RecordsTheValuesEachEntityTypeNeeds)
          }},
         {"SPLINE control and fit points",
          Pairs({{0, "SPLINE"},
-                {73, "1"},
-                {74, "1"},
+                {73, "2"},
+                {74, "2"},
                 {10, "1"},
                 {20, "2"},
                 {30, "0"},
+                {10, "5"},
+                {20, "6"},
+                {30, "0"},
                 {11, "3"},
                 {21, "4"},
+                {31, "0"},
+                {11, "7"},
+                {21, "8"},
                 {31, "0"}}),
          [](const CDxfImporter& importer) {
-             EXPECT_EQ(importer.m_vertices, (std::vector<CDPoint>{{1, 2}, {3, 4}}));
+             // Control points (1, 2), (5, 6) and fit points (3, 4), (7, 8) in their lists: the
+             // curve runs from fit point 0 toward control point 1 to fit point 1.
+             const std::vector<std::string> items = Describe(importer);
+             ASSERT_EQ(items.size(), 19u);
+             EXPECT_EQ(items[2], L(30, 2930, 32.5, 2927.5));
+             EXPECT_EQ(items[17], L(67.5, 2892.5, 70, 2890));
          }},
         {"MLINE vertices",
          Pairs({{0, "MLINE"},

@@ -139,4 +139,18 @@ TEST(DxfMalformedTest, OutsizedInputsStayBounded)
     }
 }
 
+// A few hundred inserts of a block of a hundred lines ask for tens of thousands of items: the
+// fuzz body refuses them past its limit instead of ending in an exception.
+TEST(DxfMalformedTest, InsertsMultiplyingABlockPastTheLimitAreRefused)
+{
+    std::string text = Pairs({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {2, "B"}});
+    for (int i = 0; i < 100; ++i)
+        text += Pairs({{0, "LINE"}, {11, std::to_string(i)}});
+    text += Pairs({{0, "ENDBLK"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}});
+    for (int i = 0; i < 700; ++i)
+        text += Pairs({{0, "INSERT"}, {2, "B"}});
+    text += Pairs({{0, "ENDSEC"}, {0, "EOF"}});
+    EXPECT_EQ(FuzzReadDxf(Bytes(text)), 0);
+}
+
 } // namespace
