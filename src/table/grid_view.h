@@ -2,6 +2,7 @@
 
 #include "document/table_view_link.h"
 #include "platform/framework/view.h"
+#include "platform/gdi/font.h"
 #include "table/shape_sheet_section.h"
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 class CEdit;
+class CPen;
 class CFigure;
 class CSchematDoc;
 
@@ -36,7 +38,13 @@ public:
     CGridView(const CGridView&) = delete;
     CGridView& operator=(const CGridView&) = delete;
 
-    void OnDraw(CDC* /*dc*/) override {}
+    /// Fills the part to paint with the application colour and paints the visible sections
+    /// that meet it, the current one as active.
+    void OnDraw(CDC* dc) override;
+    /// The sections paint every pixel they own; the rest OnDraw fills.
+    BOOL OnEraseBkgnd(CDC* /*dc*/) override { return TRUE; }
+    /// The font the table's texts are painted and measured in.
+    CFont& GetTableFont() { return m_Font; }
 
     /// Makes the view show a figure of the document and registers it with the document.
     void AttachDocument(CSchematDoc* document);
@@ -60,8 +68,14 @@ public:
     CShapeSheetSection* GetSection(int index) const;
     int GetCurrentSectionIndex() const { return m_nCurrentSection; }
     CShapeSheetSection* GetCurrentSection() const { return GetSection(m_nCurrentSection); }
-    /// Makes the section at the index current; the edit box is emptied.
+    /// Makes the section at the index current, clearing the old current section's selection
+    /// and emptying the edit box; nothing when it is current already. The caller repaints.
     void SetCurrentSection(int index);
+    /// Selects the entry (-1, -1 for none) of the section, making the section current, and
+    /// repaints the captions and selection frames that change on the device context.
+    void SelectCell(CDC* dc, int section, int column, int row);
+    /// The same on the view's own window.
+    void SelectCell(int section, int column, int row);
     /// Selects the entry of the current section and loads its text into the edit box.
     void SelectEntry(int column, int row);
     SIZE GetTotalSize() const { return m_TotalSize; }
@@ -69,6 +83,20 @@ public:
     /// Switches the table between values and formulas.
     void SetShowFormulas(BOOL formulas);
     BOOL IsEditPending() const { return m_bEditPending; }
+
+    // ---- The mouse.
+
+    /// The first visible section with a non-zero hit code at the point (table pixels), a
+    /// code 3 on a section that is not current counting as none; the section, row and column
+    /// hit, -1 where there is none.
+    int HitTestSections(POINT point, int& section, int& row, int& column) const;
+    /// Shows the cursor of the hit code when it differs from the one shown.
+    void SetCursorForHit(int code);
+    int GetCursorId() const { return m_nCursorId; }
+    void OnLButtonDown(UINT flags, CPoint point) override;
+    void OnRButtonDown(UINT flags, CPoint point) override;
+    void OnMouseMove(UINT flags, CPoint point) override;
+    void OnMouseLeave() override;
 
     // ---- Texts.
 
@@ -134,7 +162,14 @@ private:
     BOOL CommitNumberEntry(ShapeSheetCell& entry, const std::string& text);
     BOOL CommitTextEntry(ShapeSheetCell& entry, int row, const std::string& text);
 
+    /// Prepares a device context as for painting: the table font and a black pen.
+    void BeginTableDC(CDC* dc, CFont*& oldFont, CPen*& oldPen, CPen& pen);
+    void RepaintAll();
+    /// Lays the table out again and repaints it all.
+    void Relayout();
+
     std::vector<std::unique_ptr<CShapeSheetSection>> m_Sections;
+    CFont m_Font;
     CFigure* m_pFigure = nullptr;
     CSchematDoc* m_pDoc = nullptr;
     CEdit* m_pFormulaEdit = nullptr;

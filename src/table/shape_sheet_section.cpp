@@ -2,10 +2,13 @@
 
 #include "core/cell.h"
 #include "platform/framework/system_metrics.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/pen.h"
 #include "platform/gdi/rect_functions.h"
 #include "platform/text/win_format.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 std::string ShapeSheetCell::GetText(BOOL formulas)
 {
@@ -202,4 +205,155 @@ BOOL CShapeSheetSection::IsCellEntry(int row, int column) const
 {
     const ShapeSheetCell* entry = GetEntry(row, column);
     return entry && entry->GetType() == ShapeSheetCell::Cell;
+}
+
+// ---- Hits
+
+namespace {
+
+bool Inside(const RECT& rect, POINT point)
+{
+    return point.x >= rect.left && point.x <= rect.right && point.y >= rect.top &&
+           point.y <= rect.bottom;
+}
+
+} // namespace
+
+int CShapeSheetSection::HitTest(POINT point, int& row, int& column) const
+{
+    row = -1;
+    column = -1;
+    if (Inside(m_rcCaption, point)) {
+        const bool hasTitles = m_Titles.size() > 1;
+        if (!hasTitles || point.x < m_rcCaption.left + kColumnWidth)
+            return m_bCollapsed ? HitCollapsedCaption : HitOpenCaption;
+        return HitColumnTitle;
+    }
+    if (m_bCollapsed || m_nRowHeight <= 0 || !Inside(m_rcCells, point))
+        return HitNothing;
+    const int hitColumn = (point.x - m_rcCells.left) / kColumnWidth;
+    const int hitRow = std::abs(point.y - m_rcCells.top) / m_nRowHeight;
+    const ShapeSheetCell* entry = GetEntry(hitRow, hitColumn);
+    if (!entry)
+        return HitNothing;
+    row = hitRow;
+    column = hitColumn;
+    return entry->GetType() == ShapeSheetCell::Label ? HitLabel : HitEntry;
+}
+
+// ---- Painting
+
+namespace {
+
+constexpr int kTextInset = 8;
+constexpr COLORREF kLabelText = RGB(255, 0, 0);
+constexpr COLORREF kCellText = RGB(0, 0, 128);
+constexpr COLORREF kOtherText = RGB(0, 111, 0);
+constexpr COLORREF kOtherCaption = RGB(230, 230, 230);
+constexpr COLORREF kSelectionFrame = RGB(0, 0, 255);
+
+/// Outlines the rectangle with the selected pen, leaving its inside alone.
+void Outline(CDC* dc, const RECT& rect)
+{
+    CGdiObject* brush = dc->SelectStockObject(NULL_BRUSH);
+    dc->Rectangle(&rect);
+    dc->SelectObject(brush);
+}
+
+} // namespace
+
+void CShapeSheetSection::PaintCaption(CDC* dc, BOOL active)
+{
+    const COLORREF fill = active ? GetSysColor(COLOR_ACTIVECAPTION) : kOtherCaption;
+    const COLORREF ink = active ? GetSysColor(COLOR_CAPTIONTEXT) : GetSysColor(COLOR_MENUTEXT);
+    const std::string caption = GetCaption();
+    const UINT lineFormat = DT_SINGLELINE | DT_VCENTER;
+    if (m_Titles.size() <= 1) {
+        dc->FillSolidRect(&m_rcCaption, fill);
+        dc->SetTextColor(ink);
+        RECT text = m_rcCaption;
+        text.left += kTextInset;
+        dc->DrawText(caption, &text, lineFormat | DT_NOCLIP);
+    } else {
+        const int split = m_rcCaption.left + kColumnWidth;
+        RECT box{m_rcCaption.left, m_rcCaption.top, split, m_rcCaption.bottom};
+        dc->FillSolidRect(&box, fill);
+        dc->MoveTo(split, m_rcCaption.top);
+        dc->LineTo(split, m_rcCaption.bottom);
+        dc->SetTextColor(ink);
+        RECT text = box;
+        text.left += kTextInset;
+        dc->DrawText(caption, &text, lineFormat);
+        dc->SetTextColor(GetSysColor(COLOR_MENUTEXT));
+        for (std::size_t i = 1; i < m_Titles.size(); ++i) {
+            const int left = m_rcCaption.left + kColumnWidth * static_cast<int>(i);
+            RECT title{left, m_rcCaption.top, left + kColumnWidth, m_rcCaption.bottom};
+            dc->DrawText(m_Titles[i], &title, lineFormat | DT_CENTER | DT_NOCLIP);
+            dc->MoveTo(title.right, title.top);
+            dc->LineTo(title.right, title.bottom);
+        }
+    }
+    Outline(dc, m_rcCaption);
+}
+
+void CShapeSheetSection::PaintSelectionFrame(CDC* dc, BOOL on)
+{
+    if (m_bCollapsed || m_nSelRow < 0 || m_nSelCol < 0)
+        return;
+    RECT frame = GetCellRect(m_nSelRow, m_nSelCol);
+    InflateRect(&frame, 2, 2);
+    CPen pen(PS_SOLID, 0, on ? kSelectionFrame : GetSysColor(COLOR_WINDOW));
+    CPen* previous = dc->SelectObject(&pen);
+    Outline(dc, frame);
+    dc->SelectObject(previous);
+}
+
+void CShapeSheetSection::PaintCell(CDC* dc, int row, int column)
+{
+    if (m_bCollapsed)
+        return;
+    const ShapeSheetCell* entry = GetEntry(row, column);
+    if (!entry)
+        return;
+    RECT cell = GetCellRect(row, column);
+    if (entry->GetType() == ShapeSheetCell::Label) {
+        dc->FillSolidRect(&cell, GetSysColor(COLOR_BTNFACE));
+        dc->SetTextColor(kLabelText);
+    } else {
+        dc->SetTextColor(entry->GetType() == ShapeSheetCell::Cell ? kCellText : kOtherText);
+    }
+    if (row == m_nSelRow && column == m_nSelCol)
+        PaintSelectionFrame(dc, TRUE);
+    RECT text = cell;
+    text.left += kTextInset;
+    dc->DrawText(GetDisplayText(row, column), &text, DT_SINGLELINE | DT_VCENTER);
+}
+
+RECT CShapeSheetSection::Paint(CDC* dc, BOOL active)
+{
+    if (!m_bVisible)
+        return RECT{};
+    dc->SetBkMode(TRANSPARENT);
+    const COLORREF ink = dc->GetTextColor();
+    PaintCaption(dc, active);
+    if (m_bCollapsed) {
+        dc->SetTextColor(ink);
+        return m_rcCaption;
+    }
+    RECT grid = m_rcCells;
+    NormalizeRect(&grid);
+    dc->FillSolidRect(&grid, GetSysColor(COLOR_WINDOW));
+    for (std::size_t r = 0; r < m_Rows.size(); ++r) {
+        for (std::size_t c = 0; c < m_Rows[r]->GetEntryCount(); ++c)
+            PaintCell(dc, static_cast<int>(r), static_cast<int>(c));
+    }
+    for (std::size_t r = 0; r < m_Rows.size(); ++r) {
+        for (std::size_t c = 0; c < m_Rows[r]->GetEntryCount(); ++c)
+            Outline(dc, GetCellRect(static_cast<int>(r), static_cast<int>(c)));
+    }
+    Outline(dc, grid);
+    dc->SetTextColor(ink);
+    RECT painted{};
+    UnionRect(&painted, &grid, &m_rcCaption);
+    return painted;
 }
