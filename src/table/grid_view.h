@@ -11,6 +11,7 @@
 
 class CEdit;
 class CPen;
+class CScrollBar;
 class CFigure;
 class CSchematDoc;
 
@@ -98,6 +99,39 @@ public:
     void OnMouseMove(UINT flags, CPoint point) override;
     void OnMouseLeave() override;
 
+    // ---- Keys and scrolling.
+
+    /// Shift+F10 and the context menu key open the context menu; Up, Down and F2 act on the
+    /// table; Alt+Delete is swallowed, cutting with Shift held.
+    BOOL PreTranslateMessage(MSG* message) override;
+    void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+    /// Where the cell stands against the visible part of the table: 1 fully visible
+    /// vertically, 4 else starting at or above it; 2 fully visible horizontally, 8 else
+    /// starting at or left of it.
+    int GetVisibility(int section, int row, int column) const;
+    /// Move the selection to the next selectable entry in the direction, across columns, rows
+    /// and the visible open sections, scrolling it into view and loading it into the box.
+    void MoveUp();
+    void MoveDown();
+    void MoveLeft();
+    void MoveRight();
+    /// The first entry of the next (last entry of the previous) visible, open section with a
+    /// selectable entry; FALSE, with everything unchanged, when there is none.
+    BOOL FindInNextSection(int& section, int& row, int& column) const;
+    BOOL FindInPreviousSection(int& section, int& row, int& column) const;
+    void ScrollDownTo(const RECT& cell);
+    void ScrollUpTo(const RECT& cell);
+    void ScrollLeftTo(const RECT& cell);
+    void ScrollRightTo(const RECT& cell);
+    /// Scrolls by a distance (the automatic scrolling's steps).
+    void ScrollBy(int dx, int dy);
+    POINT GetScrollPosition() const { return m_ptScroll; }
+    /// The thumb-track scrolling the moves use; the end of any scroll repaints the view.
+    void OnVScroll(UINT code, UINT position, CScrollBar* bar) override;
+    void OnHScroll(UINT code, UINT position, CScrollBar* bar) override;
+    /// Moves the device context's origin to the scroll position.
+    void OnPrepareDC(CDC* dc, void* printInfo = nullptr) override;
+
     // ---- Texts.
 
     /// The keys held: 1 Ctrl, 2 Shift, 4 Alt.
@@ -165,11 +199,20 @@ private:
     /// Prepares a device context as for painting: the table font and a black pen.
     void BeginTableDC(CDC* dc, CFont*& oldFont, CPen*& oldPen, CPen& pen);
     void RepaintAll();
+    /// The client rectangle in table pixels.
+    RECT GetVisibleTableRect() const;
+    /// A client point in table pixels.
+    POINT ClientToTable(POINT point) const;
+    /// Sets the scroll position, held within 0 and the scroll limit.
+    void ScrollToPosition(int x, int y);
+    enum class MoveDirection { Up, Down, Left, Right };
+    void Move(MoveDirection direction);
     /// Lays the table out again and repaints it all.
     void Relayout();
 
     std::vector<std::unique_ptr<CShapeSheetSection>> m_Sections;
     CFont m_Font;
+    POINT m_ptScroll{};
     CFigure* m_pFigure = nullptr;
     CSchematDoc* m_pDoc = nullptr;
     CEdit* m_pFormulaEdit = nullptr;

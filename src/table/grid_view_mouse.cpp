@@ -176,7 +176,8 @@ void CGridView::OnLButtonDown(UINT flags, CPoint point)
     int index = -1;
     int row = -1;
     int column = -1;
-    const int code = GetCurrentSection() ? HitTestSections(point, index, row, column) : HitNothing;
+    const int code =
+        GetCurrentSection() ? HitTestSections(ClientToTable(point), index, row, column) : HitNothing;
     CShapeSheetSection* section = GetSection(index);
     auto focusBox = [this] {
         if (m_pFormulaEdit)
@@ -246,7 +247,8 @@ void CGridView::OnRButtonDown(UINT flags, CPoint point)
     int index = -1;
     int row = -1;
     int column = -1;
-    const int code = GetCurrentSection() ? HitTestSections(point, index, row, column) : HitNothing;
+    const int code =
+        GetCurrentSection() ? HitTestSections(ClientToTable(point), index, row, column) : HitNothing;
     CShapeSheetSection* section = GetSection(index);
     switch (section ? code : HitNothing) {
     case HitLabel:
@@ -293,7 +295,7 @@ void CGridView::OnMouseMove(UINT /*flags*/, CPoint point)
     int index = -1;
     int row = -1;
     int column = -1;
-    int code = HitTestSections(point, index, row, column);
+    int code = HitTestSections(ClientToTable(point), index, row, column);
     // The caption of an open section that is not current only makes it current.
     if (code == HitOpenCaption && index != m_nCurrentSection)
         code = HitNothing;

@@ -357,3 +357,159 @@ RECT CShapeSheetSection::Paint(CDC* dc, BOOL active)
     UnionRect(&painted, &grid, &m_rcCaption);
     return painted;
 }
+
+// ---- Searches
+
+bool CShapeSheetSection::IsSelectable(int row, int column) const
+{
+    return !IsUnusable(row, column);
+}
+
+bool CShapeSheetSection::HasColumn(int row, int column) const
+{
+    const CShapeSheetRow* line = GetRow(static_cast<std::size_t>(row));
+    return row >= 0 && column >= 0 && line && static_cast<int>(line->GetEntryCount()) > column;
+}
+
+int CShapeSheetSection::FirstRowWithColumn(int column) const
+{
+    for (int r = 0; r < static_cast<int>(m_Rows.size()); ++r) {
+        if (HasColumn(r, column))
+            return r;
+    }
+    return 0;
+}
+
+int CShapeSheetSection::LastRowWithColumn(int column) const
+{
+    for (int r = static_cast<int>(m_Rows.size()) - 1; r >= 0; --r) {
+        if (HasColumn(r, column))
+            return r;
+    }
+    return -1;
+}
+
+BOOL CShapeSheetSection::FindRight(int& row, int& column) const
+{
+    const int rows = static_cast<int>(m_Rows.size());
+    if (row >= 0 && row < rows) {
+        const int next = m_Rows[static_cast<std::size_t>(row)]->FindNextEditable(column);
+        if (next >= 0) {
+            column = next;
+            return TRUE;
+        }
+    }
+    for (int r = std::max(row + 1, 0); r < rows; ++r) {
+        const int first = m_Rows[static_cast<std::size_t>(r)]->FindFirstEditable();
+        if (first >= 0) {
+            row = r;
+            column = first;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+BOOL CShapeSheetSection::FindLeft(int& row, int& column) const
+{
+    const int rows = static_cast<int>(m_Rows.size());
+    if (row >= 0 && row < rows) {
+        for (int c = std::min(column, static_cast<int>(m_Rows[static_cast<std::size_t>(row)]->GetEntryCount())) - 1;
+             c >= 0; --c) {
+            if (IsSelectable(row, c)) {
+                column = c;
+                return TRUE;
+            }
+        }
+    }
+    for (int r = std::min(row, rows) - 1; r >= 0; --r) {
+        const int last = m_Rows[static_cast<std::size_t>(r)]->FindLastEditable();
+        if (last >= 0) {
+            row = r;
+            column = last;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+BOOL CShapeSheetSection::FindDown(int& row, int& column) const
+{
+    const int rows = static_cast<int>(m_Rows.size());
+    if (rows == 0)
+        return FALSE;
+    if (row == rows - 1 &&
+        column == static_cast<int>(m_Rows[static_cast<std::size_t>(rows - 1)]->GetEntryCount()))
+        return FALSE;
+    int c = column;
+    int start = row + 1;
+    if (start >= rows) {
+        ++c;
+        start = FirstRowWithColumn(c);
+    }
+    while (c >= 0 && c < m_nColumns) {
+        for (int r = std::max(start, 0); r < rows; ++r) {
+            if (HasColumn(r, c) && IsSelectable(r, c)) {
+                row = r;
+                column = c;
+                return TRUE;
+            }
+        }
+        ++c;
+        start = FirstRowWithColumn(c);
+    }
+    return FALSE;
+}
+
+BOOL CShapeSheetSection::FindUp(int& row, int& column) const
+{
+    if (row == 0 && column == 0)
+        return FALSE;
+    int c = column;
+    int start = row - 1;
+    if (row <= 0) {
+        --c;
+        start = LastRowWithColumn(c);
+    }
+    const int rows = static_cast<int>(m_Rows.size());
+    while (c >= 0) {
+        for (int r = std::min(start, rows - 1); r >= 0; --r) {
+            if (HasColumn(r, c) && IsSelectable(r, c)) {
+                row = r;
+                column = c;
+                return TRUE;
+            }
+        }
+        if (c == 0)
+            return FALSE;
+        --c;
+        start = LastRowWithColumn(c);
+    }
+    return FALSE;
+}
+
+BOOL CShapeSheetSection::FindFirst(int& row, int& column) const
+{
+    for (int r = 0; r < static_cast<int>(m_Rows.size()); ++r) {
+        const int first = m_Rows[static_cast<std::size_t>(r)]->FindFirstEditable();
+        if (first >= 0) {
+            row = r;
+            column = first;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+BOOL CShapeSheetSection::FindLast(int& row, int& column) const
+{
+    for (int r = static_cast<int>(m_Rows.size()) - 1; r >= 0; --r) {
+        const int last = m_Rows[static_cast<std::size_t>(r)]->FindLastEditable();
+        if (last >= 0) {
+            row = r;
+            column = last;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}

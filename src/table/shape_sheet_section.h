@@ -183,6 +183,26 @@ public:
     /// column of the entry for codes 1 and 4, else -1.
     int HitTest(POINT point, int& row, int& column) const;
 
+    // ---- Searches for a selectable entry (one that exists and is not a label). Each takes a
+    // row and column and gives the found one back; FALSE, and both unchanged, when none.
+
+    /// The next in the row, else the first of the following rows.
+    BOOL FindRight(int& row, int& column) const;
+    /// The previous in the row, else the last of the preceding rows, going up.
+    BOOL FindLeft(int& row, int& column) const;
+    /// Down the column, then from the top of the following columns.
+    BOOL FindDown(int& row, int& column) const;
+    /// Up the column, then from the bottom of the preceding columns.
+    BOOL FindUp(int& row, int& column) const;
+    /// The first entry of the first row that has one.
+    BOOL FindFirst(int& row, int& column) const;
+    /// The last entry of the last row that has one.
+    BOOL FindLast(int& row, int& column) const;
+    /// The first row holding the column; 0 when none.
+    int FirstRowWithColumn(int column) const;
+    /// The last row holding the column; -1 when none.
+    int LastRowWithColumn(int column) const;
+
     // ---- Painting (table pixels; the caller selects the font and a black pen).
 
     /// Paints the caption and, when open, the cells; answers what it painted, empty for a
@@ -239,6 +259,10 @@ public:
     std::string GetCopyText(int row, int column) const;
 
 private:
+    /// TRUE for an existing entry that is not a label.
+    bool IsSelectable(int row, int column) const;
+    bool HasColumn(int row, int column) const;
+
     int m_nColumns = 0;
     int m_nRows = 0;
     RECT m_rcCells{};
