@@ -132,6 +132,13 @@ public:
     /// Moves the device context's origin to the scroll position.
     void OnPrepareDC(CDC* dc, void* printInfo = nullptr) override;
 
+    // ---- Section commands.
+
+    /// Routes the table's own commands.
+    BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
+    /// Asks which sections to show and shows exactly those; the figure keeps the choice.
+    void OnViewSections();
+
     // ---- Texts.
 
     /// The keys held: 1 Ctrl, 2 Shift, 4 Alt.
