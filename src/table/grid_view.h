@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/tip_wnd.h"
 #include "document/table_view_link.h"
 #include "platform/framework/view.h"
 #include "platform/gdi/font.h"
@@ -98,6 +99,11 @@ public:
     void OnRButtonDown(UINT flags, CPoint point) override;
     void OnMouseMove(UINT flags, CPoint point) override;
     void OnMouseLeave() override;
+    /// Makes the tip window that shows texts too wide for their cells.
+    int OnCreate() override;
+    const CTipWnd& GetTipWnd() const { return m_TipWnd; }
+    /// Texts wider than this many pixels show in the tip.
+    static constexpr int kTipWidth = 92;
 
     // ---- Keys and scrolling.
 
@@ -219,6 +225,7 @@ private:
 
     std::vector<std::unique_ptr<CShapeSheetSection>> m_Sections;
     CFont m_Font;
+    CTipWnd m_TipWnd;
     POINT m_ptScroll{};
     CFigure* m_pFigure = nullptr;
     CSchematDoc* m_pDoc = nullptr;

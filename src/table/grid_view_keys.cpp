@@ -223,6 +223,7 @@ void CGridView::MoveRight()
 
 BOOL CGridView::PreTranslateMessage(MSG* message)
 {
+    m_TipWnd.RelayEvent(message);
     const bool keyDown = message->message == WM_KEYDOWN || message->message == WM_SYSKEYDOWN;
     if ((keyDown && message->wParam == VK_F10 && KeyHeld(VK_SHIFT)) ||
         message->message == WM_CONTEXTMENU) {

@@ -300,9 +300,37 @@ void CGridView::OnMouseMove(UINT /*flags*/, CPoint point)
     if (code == HitOpenCaption && index != m_nCurrentSection)
         code = HitNothing;
     SetCursorForHit(code);
+    if (code == HitLabel || code == HitEntry) {
+        // The formula text, also when the table shows values, measured in the table font.
+        const ShapeSheetCell* entry = GetSection(index)->GetEntry(row, column);
+        ShapeSheetCell probe = *entry;
+        const std::string text = probe.GetText(TRUE);
+        CDC measure;
+        measure.CreateCompatibleDC(nullptr);
+        CFont* oldFont = measure.SelectObject(&m_Font);
+        const int width = measure.GetTextExtent(text).cx;
+        measure.SelectObject(oldFont);
+        if (width > kTipWidth) {
+            POINT at = point;
+            if (IsWindow())
+                ClientToScreen(&at);
+            m_TipWnd.ShowTip(text, at);
+            return;
+        }
+    }
+    m_TipWnd.Hide();
 }
 
 void CGridView::OnMouseLeave()
 {
+    m_TipWnd.Hide();
     m_bTrackingLeave = FALSE;
+}
+
+int CGridView::OnCreate()
+{
+    const int result = CView::OnCreate();
+    if (result == 0)
+        m_TipWnd.Create(this);
+    return result;
 }

@@ -220,4 +220,26 @@ TEST_F(GridViewPaintTest, TheCursorShowsCollapseOnlyOverTheCurrentOpenCaption)
     EXPECT_EQ(m_View.GetCursorId(), 1191);
 }
 
+TEST_F(GridViewPaintTest, AFormulaWiderThanItsCellShowsInFullInTheTipEvenInValuesMode)
+{
+    m_View.SetFigure(&AddRectangle());
+    ASSERT_TRUE(Commit(SK::Transform, 0, 1, "=Height*2+Height*0+Height*0+Height*0"));
+    ASSERT_FALSE(m_View.IsShowingFormulas());
+    const CShapeSheetSection& transform = Section(SK::Transform);
+    const RECT width = transform.GetCellRect(0, 1);
+    m_View.OnMouseMove(0, CPoint(width.left + 5, width.top + 5));
+    EXPECT_EQ(m_View.GetTipWnd().GetText(), "=Height*2+Height*0+Height*0+Height*0");
+
+    // A short formula (the plain Height) shows no tip.
+    const RECT height = transform.GetCellRect(1, 1);
+    m_View.OnMouseMove(0, CPoint(height.left + 5, height.top + 5));
+    EXPECT_EQ(m_View.GetTipWnd().GetText(), "");
+
+    // A press hides a shown tip.
+    m_View.OnMouseMove(0, CPoint(width.left + 5, width.top + 5));
+    MSG press{&m_View, WM_LBUTTONDOWN, 0, 0, {}};
+    m_View.PreTranslateMessage(&press);
+    EXPECT_EQ(m_View.GetTipWnd().GetText(), "");
+}
+
 } // namespace
