@@ -11,6 +11,7 @@
 #include <vector>
 
 class CEdit;
+class CCmdUI;
 class CPen;
 class CScrollBar;
 class CFigure;
@@ -144,6 +145,25 @@ public:
     BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
     /// Asks which sections to show and shows exactly those; the figure keeps the choice.
     void OnViewSections();
+
+    // ---- View commands.
+
+    /// Checks, enables or greys the table window's commands; FALSE for commands the table
+    /// leaves to others.
+    BOOL UpdateCommandUI(CCmdUI& ui) const;
+    /// Shows values (formulas) from now on, also in table windows opened later; the box is
+    /// reloaded unless an edit is pending.
+    void OnViewValues();
+    void OnViewFormulas();
+    /// Cut and paste act on the formula edit box; a paste is committed only on Enter.
+    void OnEditCut();
+    void OnEditPaste();
+    /// The document's undo and redo, whichever window recorded the step.
+    void OnEditUndo();
+    void OnEditRedo();
+    /// A drawing window on the page that holds the figure, showing the whole page; nothing
+    /// when the page is no longer in the drawing.
+    void OnNewWindow();
 
     // ---- Texts.
 

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr int kKeyF2 = 0x71;
-constexpr UINT kPasteCommand = 57637;
 
 bool KeyHeld(int key)
 {
@@ -247,9 +246,8 @@ BOOL CGridView::PreTranslateMessage(MSG* message)
         }
     }
     if (message->message == WM_SYSKEYDOWN && message->wParam == VK_DELETE) {
-        // Cut acts on the formula edit box, the table's only text.
-        if (KeyHeld(VK_SHIFT) && m_pFormulaEdit)
-            m_pFormulaEdit->SendMessage(WM_CUT);
+        if (KeyHeld(VK_SHIFT))
+            OnEditCut();
         return TRUE;
     }
     return CView::PreTranslateMessage(message);
@@ -269,7 +267,7 @@ void CGridView::OnKeyDown(UINT key, UINT repeat, UINT flags)
             return;
         }
         if (KeyHeld(VK_SHIFT)) {
-            SendMessage(WM_COMMAND, kPasteCommand);
+            OnEditPaste();
             return;
         }
         break;

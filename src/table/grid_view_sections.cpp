@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr UINT kViewSectionsCommand = 32996;
-
 // The section kinds in the order of the View Sections dialog's flags.
 constexpr std::array<DWORD, CViewSectionDlg::kKinds> kViewDialogKinds{
     SectionKind::Transform,     SectionKind::Geometry,  SectionKind::Line,
@@ -32,18 +30,6 @@ int ViewDialogIndex(DWORD kind)
 }
 
 } // namespace
-
-BOOL CGridView::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo)
-{
-    if (code == CN_COMMAND && id == kViewSectionsCommand) {
-        if (handlerInfo)
-            handlerInfo->pTarget = this;
-        else
-            OnViewSections();
-        return TRUE;
-    }
-    return CView::OnCmdMsg(id, code, extra, handlerInfo);
-}
 
 void CGridView::OnViewSections()
 {
