@@ -146,6 +146,15 @@ public:
     /// Asks which sections to show and shows exactly those; the figure keeps the choice.
     void OnViewSections();
 
+    /// Every section, shown or not, as text, formulas also in values mode.
+    std::string GetTableText() const;
+    /// Writes the table's text to the file through a temporary file beside it, so that a
+    /// failed write leaves no cut file; FALSE when it could not be written.
+    BOOL WriteTableFile(const std::string& path) const;
+    /// Asks for a text file and writes the table to it; a read-only file is refused and asked
+    /// again, a failed write reported.
+    void OnSaveTable();
+
     // ---- View commands.
 
     /// Checks, enables or greys the table window's commands; FALSE for commands the table

@@ -17,6 +17,7 @@ namespace {
 constexpr UINT kViewFormulasCommand = 32884;
 constexpr UINT kViewValuesCommand = 32885;
 constexpr UINT kViewSectionsCommand = 32996;
+constexpr UINT kSaveTableCommand = 33024;
 constexpr UINT kCopyCommand = 57634;
 constexpr UINT kCutCommand = 57635;
 constexpr UINT kPasteCommand = 57637;
@@ -49,7 +50,8 @@ BOOL CGridView::UpdateCommandUI(CCmdUI& ui) const
     case kRedoCommand: ui.Enable(m_pDoc && m_pDoc->CanRedo()); return TRUE;
     case kPasteCommand:
     case kNewWindowCommand:
-    case kViewSectionsCommand: ui.Enable(TRUE); return TRUE;
+    case kViewSectionsCommand:
+    case kSaveTableCommand: ui.Enable(TRUE); return TRUE;
     case kCutCommand:
     case kPrintCommand:
     case kPrintDirectCommand:
@@ -70,6 +72,7 @@ BOOL CGridView::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* han
         case kViewValuesCommand: handler = &CGridView::OnViewValues; break;
         case kViewFormulasCommand: handler = &CGridView::OnViewFormulas; break;
         case kViewSectionsCommand: handler = &CGridView::OnViewSections; break;
+        case kSaveTableCommand: handler = &CGridView::OnSaveTable; break;
         case kCutCommand: handler = &CGridView::OnEditCut; break;
         case kPasteCommand: handler = &CGridView::OnEditPaste; break;
         case kUndoCommand: handler = &CGridView::OnEditUndo; break;

@@ -4,10 +4,15 @@
 
 #include "figure/figure.h"
 #include "figure/figure_types.h"
+#include "platform/dialogs/file_dialog.h"
 #include "platform/dialogs/library_dialog.h"
+#include "platform/framework/message_box.h"
+#include "platform/framework/string_table.h"
 #include "platform/dialogs/section_dlgs.h"
 
 #include <array>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -64,4 +69,81 @@ void CGridView::OnViewSections()
         DialogFailureNotice::NotEnoughMemory);
     LayoutSections();
     RepaintAll();
+}
+
+// ---- Save Table
+
+namespace {
+
+constexpr UINT kTextFilesString = 33135;
+constexpr UINT kAllFilesString = 33128;
+constexpr UINT kTheFileString = 33137;
+constexpr UINT kIsReadOnlyString = 33178;
+constexpr UINT kCannotOpenString = 33115;
+
+bool IsReadOnlyFile(const std::string& path)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (error || !std::filesystem::exists(status))
+        return false;
+    using std::filesystem::perms;
+    return (status.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) ==
+           perms::none;
+}
+
+} // namespace
+
+std::string CGridView::GetTableText() const
+{
+    std::string text;
+    for (const auto& section : m_Sections)
+        section->WriteText(text);
+    return text;
+}
+
+BOOL CGridView::WriteTableFile(const std::string& path) const
+{
+    const std::string text = GetTableText();
+    const std::string temporary = path + ".tmp~";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return FALSE;
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.flush();
+        if (!out) {
+            out.close();
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+            return FALSE;
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    if (error) {
+        std::filesystem::remove(temporary, error);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CGridView::OnSaveTable()
+{
+    const std::string filter =
+        LoadString(kTextFilesString) + "|*.txt|" + LoadString(kAllFilesString) + "|*.*|";
+    std::string path;
+    for (;;) {
+        CFileDialog dialog(FALSE, "txt", "", filter);
+        dialog.SetFlags(OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
+        if (dialog.DoModal() != IDOK)
+            return;
+        path = dialog.GetPathName();
+        if (!IsReadOnlyFile(path))
+            break;
+        AfxMessageBox(LoadString(kTheFileString) + " " + path + " " + LoadString(kIsReadOnlyString),
+                      MB_ICONEXCLAMATION);
+    }
+    if (!WriteTableFile(path))
+        AfxMessageBox(kCannotOpenString);
 }

@@ -513,3 +513,19 @@ BOOL CShapeSheetSection::FindLast(int& row, int& column) const
     }
     return FALSE;
 }
+
+// ---- Text
+
+void CShapeSheetSection::WriteText(std::string& out) const
+{
+    out += FormatWin("\n%s\n", GetCaption().c_str());
+    for (int r = 0; r < m_nRows; ++r) {
+        if (const CShapeSheetRow* row = GetRow(static_cast<std::size_t>(r))) {
+            for (std::size_t c = 0; c < row->GetEntryCount(); ++c) {
+                ShapeSheetCell entry = *row->GetEntry(c);
+                out += FormatWin("%-20s  ", entry.GetText(TRUE).c_str());
+            }
+        }
+        out += '\n';
+    }
+}

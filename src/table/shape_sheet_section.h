@@ -203,6 +203,10 @@ public:
     /// The last row holding the column; -1 when none.
     int LastRowWithColumn(int column) const;
 
+    /// Appends the section as text: "\n<caption>\n", then per row its entries' formula texts,
+    /// each left-aligned in 20 characters and followed by two spaces, and a newline.
+    void WriteText(std::string& out) const;
+
     // ---- Painting (table pixels; the caller selects the font and a black pen).
 
     /// Paints the caption and, when open, the cells; answers what it painted, empty for a
