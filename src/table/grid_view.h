@@ -154,6 +154,9 @@ public:
     /// Asks for a text file and writes the table to it; a read-only file is refused and asked
     /// again, a failed write reported.
     void OnSaveTable();
+    /// Inserting a row before the selected one is not offered: the command does nothing and
+    /// its update leaves the item as it is.
+    void OnInsertRow() {}
 
     // ---- View commands.
 

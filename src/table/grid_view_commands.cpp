@@ -18,6 +18,7 @@ constexpr UINT kViewFormulasCommand = 32884;
 constexpr UINT kViewValuesCommand = 32885;
 constexpr UINT kViewSectionsCommand = 32996;
 constexpr UINT kSaveTableCommand = 33024;
+constexpr UINT kInsertRowCommand = 32998;
 constexpr UINT kCopyCommand = 57634;
 constexpr UINT kCutCommand = 57635;
 constexpr UINT kPasteCommand = 57637;
@@ -58,6 +59,7 @@ BOOL CGridView::UpdateCommandUI(CCmdUI& ui) const
     case kPrintPreviewCommand:
     case kZoomBox:
     case kLayerBox: ui.Enable(FALSE); return TRUE;
+    case kInsertRowCommand: return TRUE; // the item keeps its state
     default: return FALSE;
     }
 }
@@ -73,6 +75,7 @@ BOOL CGridView::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* han
         case kViewFormulasCommand: handler = &CGridView::OnViewFormulas; break;
         case kViewSectionsCommand: handler = &CGridView::OnViewSections; break;
         case kSaveTableCommand: handler = &CGridView::OnSaveTable; break;
+        case kInsertRowCommand: handler = &CGridView::OnInsertRow; break;
         case kCutCommand: handler = &CGridView::OnEditCut; break;
         case kPasteCommand: handler = &CGridView::OnEditPaste; break;
         case kUndoCommand: handler = &CGridView::OnEditUndo; break;

@@ -28,6 +28,13 @@ TEST_F(GridViewCommandsTest, TheModeCommandsAreCheckedByModeAndCutAndPrintAreGre
         EXPECT_EQ(ui.GetCheck(), c.check);
         EXPECT_EQ(ui.IsEnabled(), c.enabled);
     }
+    // Insert Row's update leaves the item alone.
+    CCmdUI insertRow(32998);
+    insertRow.Enable(FALSE);
+    EXPECT_TRUE(m_View.OnCmdMsg(32998, CN_UPDATE_COMMAND_UI, &insertRow, nullptr));
+    EXPECT_FALSE(insertRow.IsEnabled());
+    EXPECT_TRUE(m_View.OnCmdMsg(32998, CN_COMMAND, nullptr, nullptr));
+
     // Copy needs a selected entry that is not a label.
     Select(SK::Transform, 0, 0);
     CCmdUI copy(57634);
