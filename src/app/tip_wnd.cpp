@@ -14,7 +14,13 @@ BOOL CTipWnd::Create(CWnd* parent)
     return CreateEx(WS_CHILD, RECT{0, 0, 0, 0}, parent, 0);
 }
 
-void CTipWnd::RelayEvent(const MSG* /*message*/) {}
+void CTipWnd::RelayEvent(const MSG* message)
+{
+    // A key or button press means the user moved on.
+    if (message && (message->message == WM_KEYDOWN || message->message == WM_LBUTTONDOWN ||
+                    message->message == WM_RBUTTONDOWN))
+        Hide();
+}
 
 void CTipWnd::Hide()
 {

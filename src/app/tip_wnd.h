@@ -11,7 +11,7 @@ class CTipWnd : public CWnd {
 public:
     /// Makes the hidden tip window as a child of the view.
     BOOL Create(CWnd* parent);
-    /// Looks at a message before the view handles it.
+    /// Looks at a message before the view handles it: a key or button press hides the tip.
     void RelayEvent(const MSG* message);
     void Hide();
     /// Shows the text with its top left corner at the screen point.

@@ -17,6 +17,7 @@
 
 CGridView::CGridView() : m_bShowFormulas(GetAppSettings().m_nValueOrFormula != 0 ? TRUE : FALSE)
 {
+    m_Font.CreatePointFont(80, "MS Sans Serif");
 }
 
 CGridView::~CGridView()
@@ -156,12 +157,6 @@ void CGridView::LayoutSections()
     const SIZE size{running.right + kMargin, bottom + kMargin};
     if (size.cx != m_TotalSize.cx || size.cy != m_TotalSize.cy)
         m_TotalSize = size;
-}
-
-void CGridView::SetCurrentSection(int index)
-{
-    m_nCurrentSection = index;
-    ClearEditBox();
 }
 
 void CGridView::SelectEntry(int column, int row)

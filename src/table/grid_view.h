@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/tip_wnd.h"
 #include "document/table_view_link.h"
 #include "platform/framework/view.h"
+#include "platform/gdi/font.h"
 #include "table/shape_sheet_section.h"
 
 #include <memory>
@@ -9,6 +11,9 @@
 #include <vector>
 
 class CEdit;
+class CCmdUI;
+class CPen;
+class CScrollBar;
 class CFigure;
 class CSchematDoc;
 
@@ -36,7 +41,13 @@ public:
     CGridView(const CGridView&) = delete;
     CGridView& operator=(const CGridView&) = delete;
 
-    void OnDraw(CDC* /*dc*/) override {}
+    /// Fills the part to paint with the application colour and paints the visible sections
+    /// that meet it, the current one as active.
+    void OnDraw(CDC* dc) override;
+    /// The sections paint every pixel they own; the rest OnDraw fills.
+    BOOL OnEraseBkgnd(CDC* /*dc*/) override { return TRUE; }
+    /// The font the table's texts are painted and measured in.
+    CFont& GetTableFont() { return m_Font; }
 
     /// Makes the view show a figure of the document and registers it with the document.
     void AttachDocument(CSchematDoc* document);
@@ -60,8 +71,14 @@ public:
     CShapeSheetSection* GetSection(int index) const;
     int GetCurrentSectionIndex() const { return m_nCurrentSection; }
     CShapeSheetSection* GetCurrentSection() const { return GetSection(m_nCurrentSection); }
-    /// Makes the section at the index current; the edit box is emptied.
+    /// Makes the section at the index current, clearing the old current section's selection
+    /// and emptying the edit box; nothing when it is current already. The caller repaints.
     void SetCurrentSection(int index);
+    /// Selects the entry (-1, -1 for none) of the section, making the section current, and
+    /// repaints the captions and selection frames that change on the device context.
+    void SelectCell(CDC* dc, int section, int column, int row);
+    /// The same on the view's own window.
+    void SelectCell(int section, int column, int row);
     /// Selects the entry of the current section and loads its text into the edit box.
     void SelectEntry(int column, int row);
     SIZE GetTotalSize() const { return m_TotalSize; }
@@ -69,6 +86,96 @@ public:
     /// Switches the table between values and formulas.
     void SetShowFormulas(BOOL formulas);
     BOOL IsEditPending() const { return m_bEditPending; }
+
+    // ---- The mouse.
+
+    /// The first visible section with a non-zero hit code at the point (table pixels), a
+    /// code 3 on a section that is not current counting as none; the section, row and column
+    /// hit, -1 where there is none.
+    int HitTestSections(POINT point, int& section, int& row, int& column) const;
+    /// Shows the cursor of the hit code when it differs from the one shown.
+    void SetCursorForHit(int code);
+    int GetCursorId() const { return m_nCursorId; }
+    void OnLButtonDown(UINT flags, CPoint point) override;
+    void OnRButtonDown(UINT flags, CPoint point) override;
+    void OnMouseMove(UINT flags, CPoint point) override;
+    void OnMouseLeave() override;
+    /// Makes the tip window that shows texts too wide for their cells.
+    int OnCreate() override;
+    const CTipWnd& GetTipWnd() const { return m_TipWnd; }
+    /// Texts wider than this many pixels show in the tip.
+    static constexpr int kTipWidth = 92;
+
+    // ---- Keys and scrolling.
+
+    /// Shift+F10 and the context menu key open the context menu; Up, Down and F2 act on the
+    /// table; Alt+Delete is swallowed, cutting with Shift held.
+    BOOL PreTranslateMessage(MSG* message) override;
+    void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+    /// Where the cell stands against the visible part of the table: 1 fully visible
+    /// vertically, 4 else starting at or above it; 2 fully visible horizontally, 8 else
+    /// starting at or left of it.
+    int GetVisibility(int section, int row, int column) const;
+    /// Move the selection to the next selectable entry in the direction, across columns, rows
+    /// and the visible open sections, scrolling it into view and loading it into the box.
+    void MoveUp();
+    void MoveDown();
+    void MoveLeft();
+    void MoveRight();
+    /// The first entry of the next (last entry of the previous) visible, open section with a
+    /// selectable entry; FALSE, with everything unchanged, when there is none.
+    BOOL FindInNextSection(int& section, int& row, int& column) const;
+    BOOL FindInPreviousSection(int& section, int& row, int& column) const;
+    void ScrollDownTo(const RECT& cell);
+    void ScrollUpTo(const RECT& cell);
+    void ScrollLeftTo(const RECT& cell);
+    void ScrollRightTo(const RECT& cell);
+    /// Scrolls by a distance (the automatic scrolling's steps).
+    void ScrollBy(int dx, int dy);
+    POINT GetScrollPosition() const { return m_ptScroll; }
+    /// The thumb-track scrolling the moves use; the end of any scroll repaints the view.
+    void OnVScroll(UINT code, UINT position, CScrollBar* bar) override;
+    void OnHScroll(UINT code, UINT position, CScrollBar* bar) override;
+    /// Moves the device context's origin to the scroll position.
+    void OnPrepareDC(CDC* dc, void* printInfo = nullptr) override;
+
+    // ---- Section commands.
+
+    /// Routes the table's own commands.
+    BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
+    /// Asks which sections to show and shows exactly those; the figure keeps the choice.
+    void OnViewSections();
+
+    /// Every section, shown or not, as text, formulas also in values mode.
+    std::string GetTableText() const;
+    /// Writes the table's text to the file through a temporary file beside it, so that a
+    /// failed write leaves no cut file; FALSE when it could not be written.
+    BOOL WriteTableFile(const std::string& path) const;
+    /// Asks for a text file and writes the table to it; a read-only file is refused and asked
+    /// again, a failed write reported.
+    void OnSaveTable();
+    /// Inserting a row before the selected one is not offered: the command does nothing and
+    /// its update leaves the item as it is.
+    void OnInsertRow() {}
+
+    // ---- View commands.
+
+    /// Checks, enables or greys the table window's commands; FALSE for commands the table
+    /// leaves to others.
+    BOOL UpdateCommandUI(CCmdUI& ui) const;
+    /// Shows values (formulas) from now on, also in table windows opened later; the box is
+    /// reloaded unless an edit is pending.
+    void OnViewValues();
+    void OnViewFormulas();
+    /// Cut and paste act on the formula edit box; a paste is committed only on Enter.
+    void OnEditCut();
+    void OnEditPaste();
+    /// The document's undo and redo, whichever window recorded the step.
+    void OnEditUndo();
+    void OnEditRedo();
+    /// A drawing window on the page that holds the figure, showing the whole page; nothing
+    /// when the page is no longer in the drawing.
+    void OnNewWindow();
 
     // ---- Texts.
 
@@ -134,7 +241,24 @@ private:
     BOOL CommitNumberEntry(ShapeSheetCell& entry, const std::string& text);
     BOOL CommitTextEntry(ShapeSheetCell& entry, int row, const std::string& text);
 
+    /// Prepares a device context as for painting: the table font and a black pen.
+    void BeginTableDC(CDC* dc, CFont*& oldFont, CPen*& oldPen, CPen& pen);
+    void RepaintAll();
+    /// The client rectangle in table pixels.
+    RECT GetVisibleTableRect() const;
+    /// A client point in table pixels.
+    POINT ClientToTable(POINT point) const;
+    /// Sets the scroll position, held within 0 and the scroll limit.
+    void ScrollToPosition(int x, int y);
+    enum class MoveDirection { Up, Down, Left, Right };
+    void Move(MoveDirection direction);
+    /// Lays the table out again and repaints it all.
+    void Relayout();
+
     std::vector<std::unique_ptr<CShapeSheetSection>> m_Sections;
+    CFont m_Font;
+    CTipWnd m_TipWnd;
+    POINT m_ptScroll{};
     CFigure* m_pFigure = nullptr;
     CSchematDoc* m_pDoc = nullptr;
     CEdit* m_pFormulaEdit = nullptr;

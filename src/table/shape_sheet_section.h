@@ -8,6 +8,17 @@
 #include <vector>
 
 class CCell;
+class CDC;
+
+/// Where a point of the table falls in a section.
+enum HitCode : int {
+    HitNothing = 0,         // outside, below the last row or right of the end of a row
+    HitLabel = 1,           // a label entry
+    HitCollapsedCaption = 2, // the caption of a collapsed section
+    HitOpenCaption = 3,     // the caption of an open section
+    HitEntry = 4,           // an entry that is not a label
+    HitColumnTitle = 7,     // a column title
+};
 
 /// One entry of a shape-table row: a figure's cell, a copy of a value or a text, with the
 /// edit kind that a change of the entry in the table records. A new entry is a cell entry
@@ -168,6 +179,47 @@ public:
 
     /// The entry at the row and column; none outside the section or past the end of the row.
     ShapeSheetCell* GetEntry(int row, int column) const;
+    /// What the point (table pixels, every edge of a rectangle inside) falls on; the row and
+    /// column of the entry for codes 1 and 4, else -1.
+    int HitTest(POINT point, int& row, int& column) const;
+
+    // ---- Searches for a selectable entry (one that exists and is not a label). Each takes a
+    // row and column and gives the found one back; FALSE, and both unchanged, when none.
+
+    /// The next in the row, else the first of the following rows.
+    BOOL FindRight(int& row, int& column) const;
+    /// The previous in the row, else the last of the preceding rows, going up.
+    BOOL FindLeft(int& row, int& column) const;
+    /// Down the column, then from the top of the following columns.
+    BOOL FindDown(int& row, int& column) const;
+    /// Up the column, then from the bottom of the preceding columns.
+    BOOL FindUp(int& row, int& column) const;
+    /// The first entry of the first row that has one.
+    BOOL FindFirst(int& row, int& column) const;
+    /// The last entry of the last row that has one.
+    BOOL FindLast(int& row, int& column) const;
+    /// The first row holding the column; 0 when none.
+    int FirstRowWithColumn(int column) const;
+    /// The last row holding the column; -1 when none.
+    int LastRowWithColumn(int column) const;
+
+    /// Appends the section as text: "\n<caption>\n", then per row its entries' formula texts,
+    /// each left-aligned in 20 characters and followed by two spaces, and a newline.
+    void WriteText(std::string& out) const;
+
+    // ---- Painting (table pixels; the caller selects the font and a black pen).
+
+    /// Paints the caption and, when open, the cells; answers what it painted, empty for a
+    /// hidden section.
+    RECT Paint(CDC* dc, BOOL active);
+    /// The caption line in the colours of the current section or of the others, and the
+    /// column titles.
+    void PaintCaption(CDC* dc, BOOL active);
+    /// The entry's cell: its background, the selection frame when selected, its text.
+    void PaintCell(CDC* dc, int row, int column);
+    /// Draws (on) or erases (off) the frame around the selected cell.
+    void PaintSelectionFrame(CDC* dc, BOOL on);
+
     /// The selected entry; none without a selection.
     ShapeSheetCell* GetSelectedEntry() const { return GetEntry(m_nSelRow, m_nSelCol); }
     /// The selection as column and row; -1 where there is none.
@@ -211,6 +263,10 @@ public:
     std::string GetCopyText(int row, int column) const;
 
 private:
+    /// TRUE for an existing entry that is not a label.
+    bool IsSelectable(int row, int column) const;
+    bool HasColumn(int row, int column) const;
+
     int m_nColumns = 0;
     int m_nRows = 0;
     RECT m_rcCells{};

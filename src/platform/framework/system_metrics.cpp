@@ -24,6 +24,9 @@ COLORREF GetSysColor(int index)
     case COLOR_3DLIGHT: return RGB(212, 208, 200);
     case COLOR_INFOTEXT: return RGB(0, 0, 0);
     case COLOR_INFOBK: return RGB(255, 255, 225);
+    case COLOR_ACTIVECAPTION: return RGB(10, 36, 106);
+    case COLOR_MENUTEXT: return RGB(0, 0, 0);
+    case COLOR_CAPTIONTEXT: return RGB(255, 255, 255);
     default: return RGB(0, 0, 0);
     }
 }

@@ -17,6 +17,10 @@ inline constexpr int COLOR_3DDKSHADOW = 21;
 inline constexpr int COLOR_3DLIGHT = 22;
 inline constexpr int COLOR_INFOTEXT = 23;
 inline constexpr int COLOR_INFOBK = 24;
+// Captions and menus.
+inline constexpr int COLOR_ACTIVECAPTION = 2;
+inline constexpr int COLOR_MENUTEXT = 7;
+inline constexpr int COLOR_CAPTIONTEXT = 9;
 
 // System metrics.
 inline constexpr int SM_CXSCREEN = 0;

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/framework/mdi.h"
+
+#include <string>
+#include <string_view>
+
+/// The window of the "Object Properties" table: one pane, the table view, in an MDI child
+/// frame listed with the program's other windows. Its title names the document, the page
+/// that holds the figure and the figure's object id.
+class CGridFrame : public CMDIChildWnd {
+public:
+    CGridFrame();
+    ~CGridFrame() override;
+    CGridFrame(const CGridFrame&) = delete;
+    CGridFrame& operator=(const CGridFrame&) = delete;
+
+    const char* GetRuntimeClassName() const override { return "CGridFrame"; }
+
+    /// "<document> - <page> - Item Properties - ObjID<id>": the document's title up to its
+    /// first '.', cut to 20 characters and "..." when longer than 23; an unnamed page as
+    /// "Page-<index + 1>".
+    static std::string BuildTitle(std::string_view documentTitle, const std::string& pageName,
+                                  int pageIndex, int objectId);
+    void OnUpdateFrameTitle(BOOL addToTitle) override;
+};
