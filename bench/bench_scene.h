@@ -66,7 +66,7 @@ inline CGeometryFigure& AddEmptyFigure(CGroupFigure& root, CDPoint at, double wi
     figure.UpdateNegLocPin();
     figure.SetParentTransform(root.GetChildTransform());
     figure.SetTrackMode(-1);
-    figure.ClearChangeFlags(~DWORD{0});
+    figure.ClearStateFlags(~DWORD{0});
 
     CGeometrySection& section = *figure.GetGeometrySection(0);
     section.m_Rows.clear();

@@ -5,6 +5,7 @@
 #include "platform/framework/view.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/gui_application.h"
+#include "platform/ole/clipboard.h"
 #include "platform/shell/mail.h"
 #include "platform/shell/shell_launcher.h" // ---- links and help
 #include "platform/version.h"
@@ -106,6 +107,9 @@ int main(int argc, char** argv)
     CMailSender::Get().SetLaunching(MailLaunching::Run);
     // ---- links and help: hyperlinks, web addresses and help open for real (tests record).
     CShellLauncher::Get().SetLaunching(ShellLaunching::Run);
+    // ---- clipboard: copies reach other programs through the desktop's clipboard (tests keep
+    // the clipboard in the process).
+    SetClipboardMirror(ClipboardMirror::System);
 
     std::string picturePath;
     std::vector<char*> arguments;

@@ -4,6 +4,7 @@
 #include "app/child_frm.h"
 #include "app/main_frm.h"
 #include "app/preferences.h"
+#include "library/library.h" // ---- the PowerPoint objects' library
 #include "library/library_bar.h"
 #include "document/open_documents.h"
 #include "document/schemat_doc.h"
@@ -158,6 +159,7 @@ BOOL CSchematApp::ProcessShellCommand(CCommandLineInfo& info)
 
 int CSchematApp::ExitInstance()
 {
+    FreePptObjectsLibrary(); // ---- the PowerPoint objects' library
     return CWinApp::ExitInstance();
 }
 

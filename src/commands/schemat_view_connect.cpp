@@ -4,7 +4,6 @@
 
 #include "commands/view_edit_pattern.h"
 #include "platform/framework/cmd_ui.h"
-#include "platform/framework/wait_cursor.h"
 #include "view/schemat_view.h"
 
 #include <vector>
@@ -24,12 +23,13 @@ void CSchematView::OnConnectSelection(BOOL direct)
     const std::vector<CFigure*> figures = CollectViewTargets(*this, kConnectable);
     if (figures.empty())
         return;
-    const CWaitCursor wait;
+    BeginWaitCursor();
     // The connectors open their own change batch.
     CViewEditPattern pattern(*this, EditVariant::OrderOnly);
     pattern.NoteFiguresAddedOrRemoved();
     ConnectFigures(figures, direct, TRUE);
     pattern.Finish();
+    EndWaitCursor();
 }
 
 void CSchematView::OnUpdateConnect(CCmdUI& ui)

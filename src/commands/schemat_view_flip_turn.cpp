@@ -8,7 +8,6 @@
 #include "figure/figure.h"
 #include "figures/group_figure.h"
 #include "platform/framework/cmd_ui.h"
-#include "platform/framework/wait_cursor.h"
 #include "view/schemat_view.h"
 
 #include <memory>
@@ -71,7 +70,7 @@ void CSchematView::TurnSelectionQuarter(int direction)
     const double angle = direction * GetShownFlipSign() * kQuarterTurn;
     if (m_Selection.empty() || !m_pDoc)
         return;
-    const CWaitCursor wait;
+    BeginWaitCursor();
     std::vector<CFigure*> figures = GetSelectedFigures();
     for (CFigure* figure : figures) {
         if (figure->GetContext() != m_pContext.get())
@@ -83,6 +82,7 @@ void CSchematView::TurnSelectionQuarter(int direction)
     RotateSelectionBy(angle, centre, &figures);
     RecordRotation(angle, centre, &figures);
     pattern.Finish();
+    EndWaitCursor();
 }
 
 void CSchematView::OnUpdateFlip(CCmdUI& ui, LockCode lock)

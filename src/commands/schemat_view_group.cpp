@@ -9,6 +9,7 @@
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
 #include "figures/group_figure.h"
+#include "figures/metafile_figure.h"
 #include "platform/framework/cmd_ui.h"
 #include "render/gdi_surface.h"
 #include "text/editing/text_edit_ctrl.h"
@@ -74,8 +75,11 @@ BOOL CSchematView::GroupSelection(BOOL record)
 
     auto made = std::make_unique<CGroupFigure>();
     CGroupFigure* group = made.get();
+    std::vector<CFigure*> leaving;
+    leaving.reserve(positions.size());
     for (int position : positions)
-        m_pDoc->DeselectFigureInAllViews(shown.GetChild(static_cast<std::size_t>(position)));
+        leaving.push_back(shown.GetChild(static_cast<std::size_t>(position)));
+    m_pDoc->DeselectFiguresInAllViews(leaving);
     // The members leave the shown group in one pass and keep their stacking order.
     std::vector<CFigure*> members;
     members.reserve(positions.size());
@@ -92,7 +96,7 @@ BOOL CSchematView::GroupSelection(BOOL record)
     if (record)
         m_pDoc->BeginEdit();
     for (CFigure* member : members)
-        member->ClearPlacementFormulas();
+        member->ClearPositionFormulas();
 
     // The group starts unplaced in the shown group's frame, so that the members' coordinates
     // are its own; fitting it around them places it and shifts them into its box.
@@ -104,7 +108,7 @@ BOOL CSchematView::GroupSelection(BOOL record)
         member->MakeYRelativeToParent();
         member->MakeXRelativeToParent();
     }
-    group->CompileFormulas();
+    group->OnAfterPaste();
     group->UpdateChildrenRecursive();
     group->UpdateBounds();
     group->ResetHandleRecords();
@@ -132,16 +136,26 @@ BOOL CSchematView::UngroupSelection()
     if (m_Selection.empty() || !m_pShownFigure || !m_pDoc)
         return FALSE;
     CGroupFigure& shown = *m_pShownFigure;
-    // FIXME: a selected metafile picture is turned into a group of shapes first, and then
-    // dissolved, once the metafile conversion exists; until then only groups count.
-    std::vector<CGroupFigure*> groups;
+    // A selected metafile picture becomes a group of shapes first, which is then dissolved in
+    // its turn; a picture that cannot be read is passed over.
+    std::vector<CFigure*> collected;
     for (const SelectionEntry* entry : m_Selection) {
-        auto* group = dynamic_cast<CGroupFigure*>(entry->pFigure);
-        if (group && (!entry->pActive || entry->pActive == group) && group->GetParent() == &shown)
-            groups.push_back(group);
+        CFigure* figure = entry->pFigure;
+        if (!figure || (entry->pActive && entry->pActive != figure) ||
+            figure->GetParent() != &shown)
+            continue;
+        if (dynamic_cast<CGroupFigure*>(figure) || dynamic_cast<CMetafileFigure*>(figure))
+            collected.push_back(figure);
     }
     m_pContext->BeginChange();
     m_pDoc->BeginEdit();
+    std::vector<CGroupFigure*> groups;
+    for (CFigure* figure : collected) {
+        if (auto* metafile = dynamic_cast<CMetafileFigure*>(figure))
+            figure = MetafileToGroup(metafile);
+        if (auto* group = dynamic_cast<CGroupFigure*>(figure))
+            groups.push_back(group);
+    }
     for (CGroupFigure* group : groups) {
         const int index = shown.IndexOf(group);
         if (index < 0)
@@ -153,7 +167,7 @@ BOOL CSchematView::UngroupSelection()
         payload->index = index;
         payload->layer = group->GetLayer();
         for (const auto& member : group->GetChildren()) {
-            member->ClearPlacementFormulas();
+            member->ClearPositionFormulas();
             payload->members.push_back(member.get());
         }
         m_pDoc->CollectWindowsOfFigure(group);
@@ -192,8 +206,8 @@ void CSchematView::SelectAllChildren()
 void CSchematView::OnEditSelectAll()
 {
     if (IsEditingText()) {
-        if (m_pTextEdit)
-            m_pTextEdit->SetSel(0, -1);
+        if (m_pTextEditor)
+            m_pTextEditor->SetSel(0, -1);
         return;
     }
     if (!m_pShownFigure)
@@ -205,7 +219,11 @@ void CSchematView::OnEditSelectAll()
     if (first)
         SelectFigure(first, FALSE);
     SelectAllChildren();
-    if (IsWindow()) {
+    RECT client{};
+    if (IsWindow())
+        GetClientRect(&client);
+    // The handles are drawn at once unless a paint due over the whole window draws them.
+    if (IsWindow() && !IsPaintDueOver(client)) {
         CDC* dc = GetDC();
         OnPrepareDC(dc);
         m_pContext->SetDC(dc);
@@ -222,8 +240,8 @@ void CSchematView::OnEditSelectAll()
 void CSchematView::OnEditDelete(int direction)
 {
     if (IsEditingText()) {
-        if (m_pTextEdit)
-            m_pTextEdit->DeleteChars(direction);
+        if (m_pTextEditor)
+            m_pTextEditor->DeleteChars(direction);
         return;
     }
     if (m_Selection.empty())
@@ -235,8 +253,8 @@ void CSchematView::OnEditDelete(int direction)
 
 void CSchematView::OnEditDeleteInText(int direction)
 {
-    if (IsEditingText() && m_pTextEdit)
-        m_pTextEdit->DeleteChars(direction);
+    if (IsEditingText() && m_pTextEditor)
+        m_pTextEditor->DeleteChars(direction);
 }
 
 // ---- The commands and their update handlers
@@ -273,9 +291,9 @@ void CSchematView::OnUpdateUngroup(CCmdUI& ui)
         ui.Enable(FALSE);
         return;
     }
-    // FIXME: a selected metafile picture enables Ungroup too once it can be converted.
     for (const SelectionEntry* entry : m_Selection) {
-        if (entry->pFigure && entry->pFigure->GetType() == FigureType::Group) {
+        if (entry->pFigure && (entry->pFigure->GetType() == FigureType::Group ||
+                               entry->pFigure->GetType() == FigureType::Metafile)) {
             ui.Enable(TRUE);
             return;
         }
@@ -335,4 +353,5 @@ void CSchematView::AddSelectionCommands()
     AddFlipTurnCommands();
     AddModeCommands();
     AddConnectCommands();
+    AddClipboardCommands();
 }

@@ -144,10 +144,13 @@ void CSchematView::MoveSelectionToEnd(bool front)
     if (m_Selection.empty() || !m_pDoc)
         return;
     CViewEditPattern pattern(*this, EditVariant::OrderOnly);
+    // An entry's figure is named by no other entry (a figure is selected once, and an active
+    // member is no child of the shown group), so the entry's active figure is the one
+    // GetActiveFigure finds, without searching the selection for each.
     std::vector<CFigure*> figures;
     for (const SelectionEntry* entry : m_Selection) {
         if (!IsStackedGuide(entry->pFigure))
-            figures.push_back(GetActiveFigure(entry->pFigure));
+            figures.push_back(entry->pActive);
     }
     const int kind = front ? EditKind::SendToFront : EditKind::SendToBack;
     for (const EndMove& move : MoveToEnds(figures, front)) {
@@ -169,7 +172,7 @@ void CSchematView::StepSelection(BOOL front)
         CFigure* figure = entry->pFigure;
         if (!figure || IsStackedGuide(figure))
             continue;
-        CFigure* active = GetActiveFigure(figure);
+        CFigure* active = entry->pActive; // as GetActiveFigure finds it (see above)
         if (!active || active == figure) {
             if (shown.IndexOf(figure) < 0)
                 break; // not in the shown group: the moves made so far stand, and show

@@ -27,8 +27,8 @@ void CSchematView::OnEditUndo()
     if (!m_pDoc)
         return;
     EndKeyboardAction(0, 0, 0); // ---- keyboard: a running action's step is closed first
-    if (IsEditingText() && m_pTextEdit) {
-        if (m_pTextEdit->GetModify())
+    if (IsEditingText() && m_pTextEditor) {
+        if (m_pTextEditor->GetModify())
             CommitTextEdit(FALSE, TRUE);
         else
             EndTextEdit(TRUE);
@@ -48,7 +48,7 @@ void CSchematView::OnEditRedo()
 
 void CSchematView::OnUpdateEditUndo(CCmdUI& ui)
 {
-    const bool typed = IsEditingText() && m_pTextEdit && m_pTextEdit->GetModify();
+    const bool typed = IsEditingText() && m_pTextEditor && m_pTextEditor->GetModify();
     ui.Enable(typed || (m_pDoc && m_pDoc->CanUndo()) ? TRUE : FALSE);
 }
 

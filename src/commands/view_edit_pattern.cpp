@@ -78,8 +78,10 @@ void EnableForTargets(const CSchematView& view, CCmdUI& ui, const TargetQuery& q
 CViewEditPattern::CViewEditPattern(CSchematView& view, EditVariant variant)
     : m_View(view), m_Document(*view.GetSchematDoc()), m_Variant(variant)
 {
-    if (variant == EditVariant::Full || variant == EditVariant::Structural)
-        m_Wait.emplace();
+    if (variant == EditVariant::Full || variant == EditVariant::Structural) {
+        view.BeginWaitCursor();
+        m_bWaitCursor = true;
+    }
     if (variant == EditVariant::Structural)
         return; // the view's routine opens and closes its own step
     assert(!m_Document.GetDrawing().GetUndoHistory().GetRecordingStep() &&
@@ -132,6 +134,7 @@ BOOL CViewEditPattern::Finish()
         m_View.CommitChange();
     else
         m_Document.RefreshAllViews(nullptr, FALSE);
-    m_Wait.reset();
+    if (m_bWaitCursor)
+        m_View.EndWaitCursor();
     return stored;
 }

@@ -1,11 +1,9 @@
 #pragma once
 
 #include "figure/figure_types.h"
-#include "platform/framework/wait_cursor.h"
 #include "platform/win_types.h"
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 class CCmdUI;
@@ -83,7 +81,7 @@ private:
     CSchematView& m_View;
     CSchematDoc& m_Document;
     EditVariant m_Variant;
-    std::optional<CWaitCursor> m_Wait;
+    bool m_bWaitCursor = false;
     bool m_bStepOpen = false;
     bool m_bChangeOpen = false;
     bool m_bStructureChanged = false;

@@ -454,7 +454,16 @@ BOOL CCell::Compile(CFigure* owner)
         return TRUE;
     // A copy: the engine may rewrite the cell's formula text while it compiles.
     const std::string text = GetFormula();
-    std::unique_ptr<CTokenArray> tokens = g_FormulaEngine.Compile(text, this, owner);
+    // The formulas that tie a member to its group are built without the parser, and compiled
+    // again unchanged (grouping compiles them twice) they keep their tokens.
+    if (m_pFormula && m_pFormula->scaled == ScaledForm::None && Tokens() &&
+        g_FormulaEngine.KeepParentProduct(text, this, owner, *Tokens())) {
+        SetGuarded(FALSE);
+        return TRUE;
+    }
+    std::unique_ptr<CTokenArray> tokens = g_FormulaEngine.CompileParentProduct(text, this, owner);
+    if (!tokens)
+        tokens = g_FormulaEngine.Compile(text, this, owner);
     if (!tokens)
         return FALSE;
     SetGuarded(FALSE);

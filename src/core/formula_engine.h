@@ -76,6 +76,16 @@ public:
     /// registrations are replaced by the cells this formula reads (unless g_bRemoveOldLinks is
     /// off, or the cell is an Action cell, whose reads are not registered).
     std::unique_ptr<CTokenArray> Compile(const std::string& text, CCell* cell, CFigure* owner);
+    // ---- The formulas that tie a member to its group (formula_parent_product.cpp).
+    /// What Compile gives for "Parent.Width*f" or "Parent.Height*f" (f digits with at most one
+    /// point, as the formulas made for a group's members are written), built without parsing;
+    /// none for any other text, which is Compile's to take.
+    std::unique_ptr<CTokenArray> CompileParentProduct(const std::string& text, CCell* cell,
+                                                      CFigure* owner);
+    /// Whether the tokens are already what CompileParentProduct builds for the text; if so
+    /// the cell's reads are registered again, as compiling registers them.
+    bool KeepParentProduct(const std::string& text, CCell* cell, CFigure* owner,
+                           const CTokenArray& tokens);
     /// Records a cell that the formula being compiled reads; answers its index in the list.
     int AddReference(CFigure* figure, CCell* cell);
     /// Forgets the kept compiled forms of formula texts (see m_Templates); the next compile

@@ -5,6 +5,7 @@
 
 #include "platform/win_types.h"
 
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -62,6 +63,12 @@ public:
     virtual void SelectFigure(CFigure* figure) = 0;
     /// Drops the figure's entry from the selection; nothing when it has none.
     virtual void DeselectFigure(CFigure* figure) = 0;
+    /// Drops the entries of many figures, as DeselectFigure does for each in turn.
+    virtual void DeselectFigures(std::span<CFigure* const> figures)
+    {
+        for (CFigure* figure : figures)
+            DeselectFigure(figure);
+    }
     /// Marks a point of a selected figure; the three ints are one mark as the view keeps it.
     virtual void MarkFigurePoint(CFigure* figure, int kind, int section, int row) = 0;
     /// Empties the copy of the selection that the view keeps while a drag runs.

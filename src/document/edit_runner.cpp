@@ -199,7 +199,9 @@ BOOL RunPlacementRecord(CFigure& figure, CEditRecord& record)
         const auto* payload = record.GetPayloadAs<PointListPayload>();
         if (!payload)
             return FALSE;
-        figure.MoveByUndoable(payload->point, &payload->GetFigures());
+        figure.MoveByUndoable(payload->point,
+                              payload->shared ? payload->shared
+                                              : std::make_shared<const CFigureList>(payload->figures));
         return TRUE;
     }
     default: return FALSE;

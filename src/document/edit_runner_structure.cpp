@@ -62,7 +62,7 @@ void TakeIntoGroupFrame(CFigure& member, CGroupFigure& group)
         ToggleFlip(member, member.FlipX);
     if (group.FlipY.GetByte())
         ToggleFlip(member, member.FlipY);
-    member.ClearPlacementFormulas();
+    member.ClearPositionFormulas();
     const FigureTransform identity;
     if (member.Is2D()) {
         const CDPoint pin = group.ParentToLocal(
@@ -131,20 +131,8 @@ void CSchematDoc::InsertFigure(std::unique_ptr<CFigure> figure, CGroupFigure& pa
 
 std::unique_ptr<CFigure> CSchematDoc::RemoveFigure(CFigure& figure, CGroupFigure& parent)
 {
-    CollectWindowsOfFigure(&figure);
-    CloseCollectedWindows();
-    if (m_figureBatchDepth > 0)
-        RefreshBatchedGroupsWithin(figure);
+    DetachFigure(figure, parent);
     const int index = parent.IndexOf(&figure);
-    figure.ReleaseId();
-    figure.Unlink(FALSE);
-    // Work the figure's last changes left for the page's pass is dropped: taken out, it keeps
-    // the state it has (a connector its route, which it cannot find again without its targets),
-    // so that undo puts it back as it was.
-    figure.ClearChangeFlags(~DWORD{0});
-    if (CPage* page = figure.GetPage())
-        page->SetExtentPending(TRUE);
-    figure.Invalidate();
     std::unique_ptr<CFigure> removed;
     if (index >= 0)
         removed = parent.TakeChild(static_cast<std::size_t>(index));
@@ -221,27 +209,27 @@ BOOL CSchematDoc::RegroupFigures(CEditRecord& record)
         if (!shown)
             continue;
         view->ClearSelectionCopy();
-        bool selected = false;
+        std::vector<CFigure*> selected;
         for (CFigure* member : payload->members) {
-            if (member->GetParent() == shown && view->IsFigureSelected(member)) {
-                view->DeselectFigure(member);
-                selected = true;
-            }
+            if (member->GetParent() == shown && view->IsFigureSelected(member))
+                selected.push_back(member);
         }
-        if (selected && &parent == shown)
+        view->DeselectFigures(selected);
+        if (!selected.empty() && &parent == shown)
             view->SelectFigure(group);
     }
 
-    // The members leave the parent in their order there; the group takes each.
-    std::vector<CFigure*> taken;
-    for (std::size_t i = 0; i < parent.GetChildCount();) {
+    // The members leave the parent in their order there, in one pass; the group takes each.
+    std::vector<int> places;
+    for (std::size_t i = 0; i < parent.GetChildCount(); ++i) {
         CFigure* child = parent.GetChild(i);
         child->Invalidate();
-        if (!isMember(child)) {
-            ++i;
-            continue;
-        }
-        std::unique_ptr<CFigure> member = parent.TakeChild(i);
+        if (isMember(child))
+            places.push_back(static_cast<int>(i));
+    }
+    std::vector<CFigure*> taken;
+    taken.reserve(places.size());
+    for (std::unique_ptr<CFigure>& member : parent.TakeChildren(places)) {
         taken.push_back(member.get());
         group->InsertChild(group->GetChildCount(), std::move(member));
         taken.back()->Invalidate();
@@ -297,7 +285,7 @@ BOOL CSchematDoc::UngroupFigure(CEditRecord& record)
     group->Invalidate();
     std::unique_ptr<CFigure> taken = parent.TakeChild(static_cast<std::size_t>(payload->index));
     for (const auto& member : group->GetChildren())
-        member->ClearPlacementFormulas();
+        member->ClearPositionFormulas();
     group->MoveChildrenTo(parent, payload->positions);
     group->Unlink(TRUE);
     if (CPage* page = group->GetPage())

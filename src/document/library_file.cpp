@@ -149,7 +149,7 @@ void CShapeLibrary::WriteFile(CArchiveEx& ar)
         figure.SerializeFile(ar, kFlatFileFormat);
     }
     if (!m_Items.empty())
-        WriteIconStrip(ar, m_IconStrip);
+        WriteIconStrip(ar, GetIconStrip());
     fonts.SerializeFile(ar);
 }
 
@@ -188,7 +188,7 @@ void CShapeLibrary::ReadFile(CArchiveEx& ar)
         m_Items.push_back(std::move(item));
     }
     if (count > 0)
-        m_IconStrip = ReadIconStrip(ar);
+        SetIconStrip(ReadIconStrip(ar));
     m_Fonts.RemoveAll();
     if (format >= kLibraryFontsFormat)
         m_Fonts.SerializeFile(ar);
@@ -259,27 +259,34 @@ BOOL CShapeLibrary::Open(std::string_view path)
 {
     m_Path = std::string(path);
     CFile file;
-    if (!file.Open(m_Path.c_str(), CFile::modeRead | CFile::shareDenyWrite))
-        return FALSE; // the caller adds no library; nothing to report here
+    if (!file.Open(m_Path.c_str(), CFile::modeRead | CFile::shareDenyWrite)) {
+        // A file that cannot be opened at all is reported like a damaged one.
+        ShowFileError(IDS_CANT_LOAD_LIBRARY);
+        return FALSE;
+    }
     auto fresh = std::make_unique<CShapeLibrary>();
     fresh->m_Path = m_Path;
     CArchiveEx ar(&file, CArchiveEx::load, kLibraryBufferSize);
     CWaitCursor wait;
+    bool read = false;
     try {
         if (file.GetLength() > 0)
             fresh->SerializeFile(ar);
         ar.Close();
+        read = true;
     } catch (const CException&) {
         ar.Abort();
-        AfxMessageBox(IDS_CANT_LOAD_LIBRARY, m_Path, MB_OK | MB_ICONEXCLAMATION);
-        return FALSE;
     } catch (const std::bad_alloc&) {
         ar.Abort();
-        AfxMessageBox(IDS_CANT_LOAD_LIBRARY, m_Path, MB_OK | MB_ICONEXCLAMATION);
+    }
+    if (!read) {
+        ShowFileError(IDS_CANT_LOAD_LIBRARY);
         return FALSE;
     }
     m_Name = std::move(fresh->m_Name);
     m_Headers = std::move(fresh->m_Headers);
+    m_Icons = std::move(fresh->m_Icons);
+    m_IconsPending = fresh->m_IconsPending;
     m_IconStrip = std::move(fresh->m_IconStrip);
     m_Fonts = std::move(fresh->m_Fonts);
     m_Items = std::move(fresh->m_Items);
@@ -290,6 +297,7 @@ BOOL CShapeLibrary::Open(std::string_view path)
 BOOL CShapeLibrary::SaveToFile(std::string_view path)
 {
     const std::string target(path);
+    TrimIcons();
     CFile file;
     std::string tempPath;
     if (!CreateTempBeside(target, file, tempPath)) {
@@ -315,4 +323,9 @@ BOOL CShapeLibrary::SaveToFile(std::string_view path)
     std::filesystem::remove(tempPath, error);
     AfxMessageBox(IDS_CANT_SAVE_LIBRARY, target, MB_OK | MB_ICONEXCLAMATION);
     return FALSE;
+}
+
+void CShapeLibrary::ShowFileError(UINT stringId) const
+{
+    AfxMessageBox(stringId, m_Path, MB_OK | MB_ICONEXCLAMATION);
 }

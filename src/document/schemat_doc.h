@@ -403,6 +403,16 @@ public:
     /// id goes back to the page, its cells and glue leave the page's links and no view keeps it
     /// selected. None when the figure is not the parent's member.
     [[nodiscard]] std::unique_ptr<CFigure> RemoveFigure(CFigure& figure, CGroupFigure& parent);
+    // ---- Removing many figures of one group (schemat_doc_remove_many.cpp).
+    /// RemoveFigure's work on the figure except taking it out of the list and the selections:
+    /// the figure is then removed with the others by TakeDetachedFigures.
+    void DetachFigure(CFigure& figure, CGroupFigure& parent);
+    /// Takes the detached figures out of the parent's list in one pass and out of every
+    /// view's selection; handed over in the order given (none for a figure not the parent's).
+    [[nodiscard]] std::vector<std::unique_ptr<CFigure>>
+    TakeDetachedFigures(std::span<CFigure* const> figures, CGroupFigure& parent);
+    /// DeselectFigureInAllViews for each figure in turn, each view walking its selection once.
+    void DeselectFiguresInAllViews(std::span<CFigure* const> figures);
     // ---- Figure batches: commands and steps that move many figures in or out of groups.
     /// While a batch is open, InsertFigure and RemoveFigure leave the bounds and the display
     /// of the groups they change as they are (an inserted figure's own bounds are made at once);

@@ -41,6 +41,8 @@ struct ParaFormatChange;
 
 class CFigure;
 using CFigureList = std::vector<CFigure*>;
+/// A list of figures moved together, shared by the records of one step.
+using CSharedFigureList = std::shared_ptr<const CFigureList>;
 
 /// The abstract figure: the cells that place, size and format a figure on its page, the rows
 /// of its own sections, its glue and its handles, and the interface through which every other
@@ -161,8 +163,9 @@ public:
     virtual void ApplyParaFormat(int kind, const ParaFormatChange& change);
     /// Sets a block format property of the text block (kinds 97 to 102) with undo.
     virtual void ApplyTextBlockFormat(int kind, const BlockFormatChange& change);
-    /// Moves with undo; a 1-D figure lets go of targets that do not move with it.
-    virtual void MoveByUndoable(CDPoint offset, const CFigureList* movedTogether);
+    /// Moves with undo; a 1-D figure lets go of targets that do not move with it. The move
+    /// record keeps `movedTogether` itself: one list serves all the figures of a step.
+    virtual void MoveByUndoable(CDPoint offset, const CSharedFigureList& movedTogether);
     virtual int GetGeometryRowCount(int /*section*/) { return -1; }
     virtual int GetCharRunCount() { return -1; }
     virtual int GetParaRunCount() { return -1; }
@@ -284,7 +287,10 @@ public:
     virtual void SetParentTransform(const FigureTransform& transform);
     virtual void SetParent(CFigure* parent) { m_pParent = parent; }
     virtual void MoveToParent(CFigure* newParent);
-    virtual void ClearPlacementFormulas();
+    /// Clears the formulas of the position cells, keeping their values (Width, Height, OriginX,
+    /// OriginY and Angle of a 2-D figure; BeginX, BeginY, EndX and EndY of a 1-D one), and
+    /// reports the cells changed.
+    virtual void ClearPositionFormulas();
     virtual void SetNegLocPin(double x, double y);
     virtual void UpdateNegLocPin();
     /// The counter plus the figures of this subtree.
@@ -301,7 +307,7 @@ public:
     /// Changes nothing; the base asks for nothing.
     virtual void ReadAheadForGeometry(int /*step*/) const {}
     virtual void SetId(int id) { m_ObjID = id; }
-    virtual void ClearChangeFlags(DWORD bits) { m_ChangeFlags &= ~bits; }
+    virtual void ClearStateFlags(DWORD bits) { m_ChangeFlags &= ~bits; }
     virtual void AddChangeFlags(DWORD bits) { m_ChangeFlags |= bits; }
     virtual const CDPoint& GetBoundsMin() { return m_BoundsMin; }
     virtual const CDPoint& GetBoundsMax() { return m_BoundsMax; }
@@ -325,6 +331,14 @@ public:
     /// A deep copy of the figure, or none when it cannot be made.
     [[nodiscard]] virtual std::unique_ptr<CFigure> Clone() = 0;
     virtual BOOL DeleteSelectedRows(std::span<const int> marks, int what);
+    // ---- Marked parts and pasting (figure_marked_parts.cpp).
+    /// Deletes the parts a selection marks (three ints a mark: section, row, index): connection
+    /// points (state 8) or control points (9); a geometry figure also vertices (0). Each
+    /// deletion makes its own undo record; FALSE when nothing was deleted.
+    virtual BOOL DeleteMarkedParts(std::span<const int> marks, int state);
+    /// After the figure was inserted or regrouped: binds its formulas and glue again (a group
+    /// its members' as well).
+    virtual void OnAfterPaste();
     virtual void MoveConnectionPoint(CDPoint pagePoint, int index);
     /// RecalcGeometry, UpdateBounds, Invalidate.
     virtual void Refresh();

@@ -237,7 +237,7 @@ void CFigure::ApplyDrawingScale()
             }
         }
     }
-    ClearChangeFlags(ChangeBit::EndpointsMoved | ChangeBit::BeginMoved | ChangeBit::EndMoved);
+    ClearStateFlags(ChangeBit::EndpointsMoved | ChangeBit::BeginMoved | ChangeBit::EndMoved);
 }
 
 BOOL CFigure::FormulaCompiles(const CCell& cell, const std::string& text)

@@ -87,7 +87,7 @@ void CFigure::RestoreGlue(const GlueRecordPayload& glue, BOOL end)
     }
     if (glue.target && m_pContext)
         m_pContext->AddGlue(this, glue.target);
-    ClearChangeFlags(ChangeBit::BeginMoved | ChangeBit::EndMoved);
+    ClearStateFlags(ChangeBit::BeginMoved | ChangeBit::EndMoved);
     AddChangeFlags(ChangeBit::EndpointsMoved);
 }
 
@@ -113,7 +113,7 @@ void CFigure::SetEndpointFromRecord(double x, double y, BOOL end)
             m_pContext->CellChanged(cell, this);
         OnCellChanged(cell);
     }
-    ClearChangeFlags(ChangeBit::BeginMoved | ChangeBit::EndMoved);
+    ClearStateFlags(ChangeBit::BeginMoved | ChangeBit::EndMoved);
 }
 
 BOOL CFigure::IsFreeOfTargets(const CFigureList& figures)
@@ -151,7 +151,7 @@ void CFigure::UpdateGluedEnds()
             ReportAccepted(*this, end.y);
         }
     }
-    ClearChangeFlags(ChangeBit::BeginMoved | ChangeBit::EndMoved);
+    ClearStateFlags(ChangeBit::BeginMoved | ChangeBit::EndMoved);
     AddChangeFlags(ChangeBit::GluedMoved);
 }
 
@@ -196,7 +196,7 @@ void CFigure::GlueEndsToTargets()
             ReportAccepted(*this, *cells[i]);
         }
     }
-    ClearChangeFlags(ChangeBit::BeginMoved | ChangeBit::EndMoved);
+    ClearStateFlags(ChangeBit::BeginMoved | ChangeBit::EndMoved);
     AddChangeFlags(ChangeBit::PositionOnParent);
 }
 

@@ -178,7 +178,7 @@ void CFigure::RotateAbout(double angle, CDPoint centre, const CFigureList* moved
             ReleaseEnd(*this, EndFlag::End, true);
         RotateAboutPlain(angle, centre);
         ReportCells(*this, {&BeginX, &BeginY, &EndX, &EndY});
-        ClearChangeFlags(ChangeBit::BeginMoved | ChangeBit::EndMoved);
+        ClearStateFlags(ChangeBit::BeginMoved | ChangeBit::EndMoved);
     }
     AddChangeFlags(ChangeBit::PositionOnParent);
 }
@@ -244,7 +244,7 @@ void CFigure::MirrorAcross(Axis axis, double at)
         m_pContext->CellChanged(&begin, this);
         m_pContext->CellChanged(&end, this);
     }
-    ClearChangeFlags(ChangeBit::BeginMoved | ChangeBit::EndMoved);
+    ClearStateFlags(ChangeBit::BeginMoved | ChangeBit::EndMoved);
 }
 
 int CFigure::FlipHorizontal(double x)
@@ -324,7 +324,7 @@ void CFigure::SetPinPosition(CDPoint pagePoint)
     }
     OnCellChanged(&LocPinX);
     OnCellChanged(&LocPinY);
-    ClearChangeFlags(ChangeBit::PinMoved);
+    ClearStateFlags(ChangeBit::PinMoved);
     if (m_pContext)
         m_pContext->EndChange();
 }
@@ -366,7 +366,7 @@ void CFigure::PlaceOriginAtPin()
         OriginY.SetDouble(pin.y);
         ReportCells(*this, {&OriginY});
     }
-    ClearChangeFlags(ChangeBit::Geometry | ChangeBit::GuideGlue);
+    ClearStateFlags(ChangeBit::Geometry | ChangeBit::GuideGlue);
     UpdateNegLocPin();
     if (m_pContext) {
         CPage* page = m_pContext->GetPage();
@@ -435,7 +435,7 @@ void CFigure::RotateByUndoable(double delta)
     AddUndoRecord(std::make_unique<CEditRecord>(EditKind::RotateObject, this, std::move(payload)));
 }
 
-void CFigure::MoveByUndoable(CDPoint offset, const CFigureList* movedTogether)
+void CFigure::MoveByUndoable(CDPoint offset, const CSharedFigureList& movedTogether)
 {
     if (m_Is2D) {
         const CDPoint v = PageToParentVector(m_pParent, offset);
@@ -455,8 +455,8 @@ void CFigure::MoveByUndoable(CDPoint offset, const CFigureList* movedTogether)
         if (offset.x == 0.0 && offset.y == 0.0)
             return;
         Invalidate();
-        const bool keepBegin = IsListed(movedTogether, m_pBeginConnect);
-        const bool keepEnd = IsListed(movedTogether, m_pEndConnect);
+        const bool keepBegin = IsListed(movedTogether.get(), m_pBeginConnect);
+        const bool keepEnd = IsListed(movedTogether.get(), m_pEndConnect);
         for (CCell* cell : {static_cast<CCell*>(&BeginX), static_cast<CCell*>(&BeginY),
                             static_cast<CCell*>(&EndX), static_cast<CCell*>(&EndY)})
             ClearCellFormula(cell, TRUE);
@@ -473,13 +473,12 @@ void CFigure::MoveByUndoable(CDPoint offset, const CFigureList* movedTogether)
                                 static_cast<CCell*>(&EndX), static_cast<CCell*>(&EndY)})
                 m_pContext->CellChanged(cell, this);
         }
-        ClearChangeFlags(ChangeBit::EndpointsMoved | ChangeBit::BeginMoved | ChangeBit::EndMoved);
+        ClearStateFlags(ChangeBit::EndpointsMoved | ChangeBit::BeginMoved | ChangeBit::EndMoved);
     }
     if (!IsRecordingUndo())
         return;
     auto payload = std::make_unique<PointListPayload>();
     payload->point = CDPoint(-offset.x, -offset.y);
-    if (movedTogether)
-        payload->figures = *movedTogether;
+    payload->shared = movedTogether;
     AddUndoRecord(std::make_unique<CEditRecord>(EditKind::MoveObject, this, std::move(payload)));
 }

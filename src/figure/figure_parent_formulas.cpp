@@ -228,7 +228,7 @@ void CFigure::OnHeightChanged()
     }
 }
 
-void CFigure::ClearPlacementFormulas()
+void CFigure::ClearPositionFormulas()
 {
     if (!m_Is2D) {
         for (CDoubleCell* cell : {&BeginX, &BeginY, &EndX, &EndY}) {
@@ -286,7 +286,7 @@ void CFigure::MoveToParent(CFigure* newParent)
             for (CDoubleCell* cell : {&BeginX, &BeginY, &EndX, &EndY})
                 m_pContext->CellChanged(cell, this);
         }
-        ClearChangeFlags(ChangeBit::BeginMoved | ChangeBit::EndMoved);
+        ClearStateFlags(ChangeBit::BeginMoved | ChangeBit::EndMoved);
     }
     if (newParent)
         SetParentTransform(newParent->GetChildTransform());

@@ -2,7 +2,10 @@
 #include "platform/text/win_format.h"
 #include "view/draw_context.h"
 
+#include <charconv>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -22,6 +25,23 @@ CDPoint PlacedPosition(CDPoint position, double angle, const FigureTransform& ou
     FigureTransform placed{position.x, position.y, angle, 1, 1};
     placed.Compose(outer);
     return {placed.x, placed.y};
+}
+
+// "<side>*<factor>" with the factor as "%f" writes it (six decimals, as printf rounds), without
+// FormatWin's parsing of a format: grouping writes four such formulas a member.
+std::string ParentProduct(std::string_view side, double factor)
+{
+    char digits[400]; // the fixed form of the largest double has 309 digits before the point
+    const auto [end, error] =
+        std::to_chars(digits, digits + sizeof digits, factor, std::chars_format::fixed, 6);
+    if (error != std::errc())
+        return FormatWin("%s*%f", std::string(side).c_str(), factor);
+    std::string text;
+    text.reserve(side.size() + 1 + static_cast<std::size_t>(end - digits));
+    text.append(side);
+    text += '*';
+    text.append(digits, end);
+    return text;
 }
 
 } // namespace
@@ -166,7 +186,7 @@ void CFigure::MakeCellParentRelative(CCell& cell, const char* parentSide, double
         cell.ClearFormula(); // no factor of an empty parent
         return;
     }
-    cell.SetFormula(FormatWin("%s*%f", parentSide, cell.GetValue() / parentSize));
+    cell.SetFormula(ParentProduct(parentSide, cell.GetValue() / parentSize));
     cell.SetKind(CellKind::ParentRelative);
     cell.Compile(this);
 }
@@ -221,9 +241,9 @@ void CFigure::MakeSizeCellParentRelative(CCell& cell, double kx, double ky)
     if (useX && useY)
         cell.SetFormula(FormatWin("_HYP(Parent.Width*%f;Parent.Height*%f)", kx, ky));
     else if (useX)
-        cell.SetFormula(FormatWin("Parent.Width*%f", kx));
+        cell.SetFormula(ParentProduct("Parent.Width", kx));
     else
-        cell.SetFormula(FormatWin("Parent.Height*%f", ky));
+        cell.SetFormula(ParentProduct("Parent.Height", ky));
     cell.SetKind(CellKind::ParentRelative);
     cell.Compile(this);
 }

@@ -337,7 +337,7 @@ BOOL CFigure::EndTracking(int flags)
         } else {
             NotifyCells(*this, {&BeginX, &BeginY, &EndX, &EndY});
             if (m_pBeginConnect || m_pEndConnect)
-                ClearChangeFlags(ChangeBit::BeginMoved | ChangeBit::EndMoved);
+                ClearStateFlags(ChangeBit::BeginMoved | ChangeBit::EndMoved);
         }
         AddChangeFlags(ChangeBit::PositionOnParent);
         break;
@@ -347,7 +347,7 @@ BOOL CFigure::EndTracking(int flags)
         } else {
             NotifyCells(*this, {&BeginX, &BeginY, &EndX, &EndY});
             if (m_pBeginConnect || m_pEndConnect) {
-                ClearChangeFlags(ChangeBit::BeginMoved | ChangeBit::EndMoved);
+                ClearStateFlags(ChangeBit::BeginMoved | ChangeBit::EndMoved);
                 AddChangeFlags(ChangeBit::DynamicEnds);
             }
             m_ActiveHandle = -1;
@@ -370,7 +370,7 @@ BOOL CFigure::EndTracking(int flags)
         if (target && m_pContext)
             m_pContext->AddGlue(this, target);
         AddChangeFlags(ChangeBit::PositionOnParent);
-        ClearChangeFlags(ChangeBit::BeginMoved | ChangeBit::EndMoved);
+        ClearStateFlags(ChangeBit::BeginMoved | ChangeBit::EndMoved);
         break;
     }
     default: break;
@@ -422,5 +422,5 @@ void CFigure::EndResizeTracking()
         SetNegLocPin(-LocPinX.GetValue(), -LocPinY.GetValue());
     }
     SetParentTransform(m_ParentTransform);
-    ClearChangeFlags(ChangeBit::BeginMoved | ChangeBit::EndMoved);
+    ClearStateFlags(ChangeBit::BeginMoved | ChangeBit::EndMoved);
 }

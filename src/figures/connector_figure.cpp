@@ -253,7 +253,7 @@ void CConnectorFigure::SetRouted(int routed)
          {static_cast<CCell*>(&Width), static_cast<CCell*>(&Height), static_cast<CCell*>(&OriginX),
           static_cast<CCell*>(&OriginY), static_cast<CCell*>(&Angle)})
         OnCellChanged(cell);
-    ClearChangeFlags(ChangeBit::SizeChanged);
+    ClearStateFlags(ChangeBit::SizeChanged);
     if (wanted)
         PlaceControls();
     RecalcGeometry();
@@ -612,12 +612,12 @@ int CConnectorFigure::ProcessChangeFlags()
     const bool frozen = (m_ChangeFlags & ChangeBit::GlueFrozen) != 0;
     if ((m_ChangeFlags & ChangeBit::BeginMoved) != 0 && !frozen)
         RebuildEndGlue(EndFlag::Begin);
-    ClearChangeFlags(ChangeBit::BeginMoved);
+    ClearStateFlags(ChangeBit::BeginMoved);
     if ((m_ChangeFlags & ChangeBit::EndMoved) != 0 && !frozen)
         RebuildEndGlue(EndFlag::End);
-    ClearChangeFlags(ChangeBit::EndMoved);
+    ClearStateFlags(ChangeBit::EndMoved);
     if ((m_ChangeFlags & ChangeBit::DynamicEnds) != 0) {
-        ClearChangeFlags(ChangeBit::DynamicEnds);
+        ClearStateFlags(ChangeBit::DynamicEnds);
         MakeRelativeToParent();
     }
     if ((m_ChangeFlags & ChangeBit::EndpointsMoved) != 0 && !frozen && m_routed) {
@@ -627,7 +627,7 @@ int CConnectorFigure::ProcessChangeFlags()
         AddChangeFlags(ChangeBit::Repaint | ChangeBit::Geometry | ChangeBit::Rows);
     }
     if ((m_ChangeFlags & kTextFormulasPending) != 0) {
-        ClearChangeFlags(kTextFormulasPending);
+        ClearStateFlags(kTextFormulasPending);
         if (CTextBlock* block = GetTextBlock()) {
             block->TextOriginX.Compile(this);
             block->TextOriginY.Compile(this);

@@ -624,11 +624,11 @@ int CGroupFigure::CountFigures(int counter)
     return counter;
 }
 
-void CGroupFigure::ClearChangeFlags(DWORD bits)
+void CGroupFigure::ClearStateFlags(DWORD bits)
 {
-    CFigure::ClearChangeFlags(bits);
+    CFigure::ClearStateFlags(bits);
     for (const auto& child : m_Children)
-        child->ClearChangeFlags(bits);
+        child->ClearStateFlags(bits);
 }
 
 void CGroupFigure::AddChangeFlags(DWORD bits)

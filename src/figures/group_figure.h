@@ -151,7 +151,7 @@ public:
     void SetParent(CFigure* parent) override;
     void UpdateNegLocPin() override;
     int CountFigures(int counter) override;
-    void ClearChangeFlags(DWORD bits) override;
+    void ClearStateFlags(DWORD bits) override;
     void AddChangeFlags(DWORD bits) override;
     BOOL GetBoundsIfVisible(CDPoint& min, CDPoint& max, BOOL& first) override;
     BOOL GetBounds(CDPoint& min, CDPoint& max) override;

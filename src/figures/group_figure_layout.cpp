@@ -119,7 +119,7 @@ void CGroupFigure::FitToContents()
     SetBoundsBox(min, max);
     ResetHandleRecords();
     // The group's own change bits only, not its members'.
-    CFigure::ClearChangeFlags(ChangeBit::SizeChanged);
+    CFigure::ClearStateFlags(ChangeBit::SizeChanged);
     CFigure::AddChangeFlags(kFittedBits);
 }
 
@@ -213,7 +213,7 @@ void CGroupFigure::FinishMembers()
         child->SetDisplayRectValue(WholeUnitDisplayRect(*child));
         child->MakeXRelativeToParent();
         child->MakeYRelativeToParent();
-        child->ClearChangeFlags(~DWORD{0});
+        child->ClearStateFlags(~DWORD{0});
         if (IsGuide(*child))
             continue;
         const CDPoint lower = child->GetBoundsMin();

@@ -257,7 +257,7 @@ void CGuideFigure::MoveBy(CDPoint offset)
     OriginX.ForceRecalc();
 }
 
-void CGuideFigure::MoveByUndoable(CDPoint offset, const CFigureList* movedTogether)
+void CGuideFigure::MoveByUndoable(CDPoint offset, const CSharedFigureList& movedTogether)
 {
     Invalidate();
     ClearCellFormula(&OriginX, TRUE);
@@ -274,8 +274,7 @@ void CGuideFigure::MoveByUndoable(CDPoint offset, const CFigureList* movedTogeth
         return;
     auto payload = std::make_unique<PointListPayload>();
     payload->point = CDPoint(-offset.x, -offset.y);
-    if (movedTogether)
-        payload->figures = *movedTogether;
+    payload->shared = movedTogether;
     AddUndoRecord(std::make_unique<CEditRecord>(EditKind::MoveObject, this, std::move(payload)));
 }
 

@@ -70,7 +70,7 @@ public:
 
     /// Along the guide's one axis only, unless that axis is locked.
     void MoveBy(CDPoint offset) override;
-    void MoveByUndoable(CDPoint offset, const CFigureList* movedTogether) override;
+    void MoveByUndoable(CDPoint offset, const CSharedFigureList& movedTogether) override;
     void BeginTracking(CFigureList* dragList) override;
     void ApplyTracking(CDPoint point, BOOL alternate) override;
     /// Rotating and resizing are not applied to a guide; other modes end as for any figure.

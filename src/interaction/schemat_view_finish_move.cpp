@@ -15,6 +15,7 @@
 #include "interaction/mouse_states.h"
 #include "view/schemat_view.h"
 
+#include <memory>
 #include <unordered_set>
 
 namespace {
@@ -191,6 +192,8 @@ BOOL CSchematView::FinishCopy(CDPoint offset, bool eraseOutlines)
         copies.push_back(copy);
     }
     std::vector<ControlPointRecord> controls;
+    // One list of the copies serves every move record of the step.
+    const auto movedTogether = std::make_shared<const CFigureList>(copies);
     for (std::size_t i = 0; i < copies.size(); ++i) {
         CFigure* copy = copies[i];
         if (copy->GetType() == FigureType::Group) {
@@ -210,7 +213,7 @@ BOOL CSchematView::FinishCopy(CDPoint offset, bool eraseOutlines)
             if (endKind == 1)
                 copy->SetEndConnectKind(0);
         }
-        copy->MoveByUndoable(offset, &copies);
+        copy->MoveByUndoable(offset, movedTogether);
         if (oneD) {
             copy->SetBeginConnectKind(beginKind);
             copy->SetEndConnectKind(endKind);

@@ -417,7 +417,7 @@ void CSchematView::KeyboardMoveStep(int direction, BOOL first)
             figure->EndTracking(0);
         }
         figure->SetTrackMode(kTrackNone);
-        figure->ClearChangeFlags(kKeyStepClearedFlags);
+        figure->ClearStateFlags(kKeyStepClearedFlags);
     }
     if (block) {
         if (first) {

@@ -246,7 +246,7 @@ void CSchematView::KeyboardHandleStep(int direction, BOOL first)
         case SelectedHandleKind::GeometryPoint:
             if (auto* path = dynamic_cast<CGeometryFigure*>(figure)) {
                 path->MoveVertices(offset, MarkedVertices(*entry), nullptr);
-                figure->ClearChangeFlags(kGuideGlue);
+                figure->ClearStateFlags(kGuideGlue);
             }
             break;
         case SelectedHandleKind::BoxHandle: {
@@ -263,7 +263,7 @@ void CSchematView::KeyboardHandleStep(int direction, BOOL first)
             figure->EndTracking(FALSE);
             figure->SetActiveHandle(-1);
             figure->SetTrackMode(kTrackNone);
-            figure->ClearChangeFlags(kGuideGlue);
+            figure->ClearStateFlags(kGuideGlue);
             break;
         }
         case SelectedHandleKind::RotationHandle:
@@ -300,7 +300,7 @@ void CSchematView::KeyboardHandleStep(int direction, BOOL first)
             if (CFigure* target = begin ? figure->GetBeginConnect() : figure->GetEndConnect())
                 m_pContext->AddGlue(figure, target);
             figure->RecalcRoute();
-            figure->ClearChangeFlags(kGuideGlue | kEndsMoved);
+            figure->ClearStateFlags(kGuideGlue | kEndsMoved);
             figure->SetTrackMode(kTrackNone);
             break;
         }

@@ -356,13 +356,19 @@ BOOL CSchematView::GetActionPrompt(UINT id, std::string& text)
     return TRUE;
 }
 
-void CSchematView::OnUpdateFigureAction(CCmdUI& ui)
+BOOL CSchematView::CanRunFigureAction(int n) const
 {
     CFigure* figure = GetFirstActiveFigure();
-    const int row =
-        FindCountedActionRow(figure, static_cast<int>(ui.m_nID - kFirstActionCommand) + 1);
-    ui.Enable(row >= 0 &&
-              figure->GetActions()[static_cast<std::size_t>(row)]->Disabled.GetValue() == 0.0);
+    const int row = FindCountedActionRow(figure, n);
+    if (row < 0)
+        return FALSE;
+    const auto& action = figure->GetActions()[static_cast<std::size_t>(row)];
+    return action && action->Disabled.GetValue() == 0.0 ? TRUE : FALSE;
+}
+
+void CSchematView::OnUpdateFigureAction(CCmdUI& ui)
+{
+    ui.Enable(CanRunFigureAction(static_cast<int>(ui.m_nID - kFirstActionCommand) + 1));
 }
 
 void CSchematView::AddLinkCommands()

@@ -5,6 +5,7 @@
 #include "app/schemat_app.h"
 #include "document/drawing.h"
 #include "document/schemat_doc.h"
+#include "document/server_item.h"
 #include "figure/figure.h"
 #include "figure/figure_rows.h"
 #include "figures/group_figure.h"
@@ -181,8 +182,8 @@ void CSchematView::OnMouseLeave()
         PushCursorBy(2, 0);
     else if (cursor.y >= client.bottom)
         PushCursorBy(0, 2);
-    // FIXME: the OLE drag of the selection (StartDrag) waits for the view's drag source; until
-    // then the move goes on inside the window with the edge auto-scroll.
+    // The selection leaves the window: it goes on as a drag to other windows and programs.
+    StartDrag();
 }
 
 // ---- Release.
@@ -251,9 +252,9 @@ void CSchematView::OnActivateView(BOOL activate, CView* /*activeView*/, CView* /
         if (EndTextEdit(TRUE))
             CommitChange();
         EndKeyboardAction(0, 0, 0);
-        // FIXME: a drag started from a drawing view (the main frame's drag source) keeps the
-        // capture once that drag exists.
-        if (GetCapture() == this || m_pContext->GetDragAction() != DragNone)
+        // A drag started from a drawing view keeps the capture while it runs.
+        const bool dragging = GetDragRecord().startView != nullptr;
+        if (!dragging && (GetCapture() == this || m_pContext->GetDragAction() != DragNone))
             EndCapture();
         m_bInactive = 1;
     }

@@ -104,10 +104,10 @@ BOOL CSchematView::OnLButtonUpBody(UINT nFlags, CDPoint devicePoint)
     if (m_pDoc && CDrawContext::IsRecordingUndo(m_pContext.get()))
         m_pDoc->EndEdit();
     bool zoomRestored = false;
-    if (m_pTextEdit && (m_pTextEdit->GetStyleFlags() & CTextEditCtrl::kZoomRestorePending)) {
+    if (m_pTextEditor && (m_pTextEditor->GetStyleFlags() & CTextEditCtrl::kZoomRestorePending)) {
         // The editor zoomed the view for editing: a click (or a path-point press) zooms back.
-        m_pTextEdit->ClearStyleFlags(CTextEditCtrl::kZoomRestorePending);
-        const float before = m_pTextEdit->GetZoomBeforeAutoZoom();
+        m_pTextEditor->ClearStyleFlags(CTextEditCtrl::kZoomRestorePending);
+        const float before = m_pTextEditor->GetZoomBeforeAutoZoom();
         if ((m_ptPressRaw == m_ptCurrentRaw || action == PressPathPoint) && before > 0.0F) {
             zoomRestored = true;
             if (SetEditZoom(before)) {
@@ -117,7 +117,7 @@ BOOL CSchematView::OnLButtonUpBody(UINT nFlags, CDPoint devicePoint)
                                  static_cast<int>(m_SavedOrigin.y), FALSE);
                 AfterZoomChange(TRUE);
             }
-            m_pTextEdit->SetZoomBeforeAutoZoom(0.0F);
+            m_pTextEditor->SetZoomBeforeAutoZoom(0.0F);
         }
     }
     m_pTarget = nullptr;

@@ -8,7 +8,6 @@
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
 #include "figures/group_figure.h"
-#include "geometry/figure/geometry_figure.h"
 #include "platform/framework/message_box.h"
 #include "platform/framework/string_table.h"
 #include "view/draw_context.h"
@@ -18,6 +17,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 namespace {
 
@@ -42,6 +42,31 @@ bool IsSmartSelectionOn()
     return GetAppSettings().m_nSmartSelection != 0;
 }
 
+/// Below this many figures a deletion or deselection goes one figure at a time.
+constexpr std::size_t kOnePassMinimum = 8;
+
+/// How many of the positions marked so far lie before a position (a Fenwick tree): the index
+/// a figure has after the ones removed before it.
+class CRemovedPositions {
+public:
+    explicit CRemovedPositions(std::size_t size) : m_Counts(size + 1, 0) {}
+    void Mark(std::size_t position)
+    {
+        for (std::size_t i = position + 1; i < m_Counts.size(); i += i & (~i + 1))
+            ++m_Counts[i];
+    }
+    int CountBefore(std::size_t position) const
+    {
+        int count = 0;
+        for (std::size_t i = position; i > 0; i -= i & (~i + 1))
+            count += m_Counts[i];
+        return count;
+    }
+
+private:
+    std::vector<int> m_Counts;
+};
+
 bool PassesHandlesToFigure(int kind)
 {
     return kind == SelectedHandleKind::GeometryPoint ||
@@ -59,21 +84,6 @@ std::vector<int> FlattenHandles(const std::vector<SelectedHandle>& handles)
         flat.push_back(handle.index);
     }
     return flat;
-}
-
-/// Lets the figure delete its marked handles; TRUE when it deleted something.
-BOOL DeleteMarkedHandles(CFigure& figure, const SelectionEntry& entry)
-{
-    if (entry.nHandleKind == SelectedHandleKind::GeometryPoint) {
-        auto* geometry = dynamic_cast<CGeometryFigure*>(&figure);
-        if (!geometry)
-            return FALSE;
-        VertexList vertices;
-        for (const SelectedHandle& handle : entry.handles)
-            vertices.push_back(VertexRef{handle.section, handle.row, 0});
-        return geometry->DeletePoints(vertices, 0);
-    }
-    return figure.DeleteSelectedRows(FlattenHandles(entry.handles), entry.nHandleKind);
 }
 
 } // namespace
@@ -120,6 +130,60 @@ void CSchematView::DeselectFigure(CFigure* figure, BOOL bForget)
     if (index < 0)
         return;
     RemoveSelectionEntry(static_cast<std::size_t>(index), figure);
+}
+
+BOOL CSchematView::DeselectFiguresOnce(std::span<CFigure* const> figures)
+{
+    const std::size_t before = m_Selection.size();
+    std::unordered_set<const CFigure*> leaving;
+    leaving.reserve(figures.size());
+    std::size_t named = 0;
+    for (CFigure* figure : figures) {
+        if (figure) {
+            leaving.insert(figure);
+            ++named;
+        }
+    }
+    // An entry that names two of the figures (a group and its active member) would leave for
+    // the first one deselected only: the figures then go one at a time, as does a short list.
+    bool oneByOne = named != leaving.size() || figures.size() < kOnePassMinimum;
+    for (std::size_t i = 0; i < m_Selection.size() && !oneByOne; ++i) {
+        const SelectionEntry* entry = m_Selection[i];
+        oneByOne = entry->pActive != entry->pFigure && leaving.contains(entry->pFigure) &&
+                   leaving.contains(entry->pActive);
+    }
+    if (oneByOne) {
+        for (CFigure* figure : figures)
+            DeselectFigure(figure, FALSE);
+        return m_Selection.size() != before ? TRUE : FALSE;
+    }
+    for (CFigure* figure : figures) {
+        if (figure)
+            figure->SetActiveHandle(-1);
+    }
+    // Each figure's first entry goes, as FindSelectionIndex finds it.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_Selection.size(); ++i) {
+        SelectionEntry* entry = m_Selection[i];
+        CFigure* figure = leaving.contains(entry->pFigure)   ? entry->pFigure
+                          : leaving.contains(entry->pActive) ? entry->pActive
+                                                             : nullptr;
+        if (!figure) {
+            m_Selection[kept++] = entry;
+            continue;
+        }
+        leaving.erase(figure);
+        RepaintHandlesOf(figure);
+        delete entry;
+    }
+    m_Selection.resize(kept);
+    m_nSelectionRefsSize = static_cast<std::size_t>(-1);
+    if (before > kFullHandleLimit && kept <= kFullHandleLimit && !m_bHandleKindsShown) {
+        // Back to 25 or fewer: the full handles return.
+        for (SelectionEntry* entry : m_Selection)
+            RepaintHandlesOf(entry->pActive);
+    }
+    return kept != before ? TRUE : FALSE;
 }
 
 void CSchematView::RemoveSelectionEntry(std::size_t index, CFigure* repainted)
@@ -423,6 +487,77 @@ int CSchematView::DeleteFigure(CFigure* figure, BOOL bUndo)
     return 0;
 }
 
+int CSchematView::DeleteFigures(std::span<CFigure* const> figures, BOOL bUndo)
+{
+    CGroupFigure* parent = figures.empty() || !figures.front()
+                               ? nullptr
+                               : dynamic_cast<CGroupFigure*>(figures.front()->GetParent());
+    bool onePass = parent && m_pDoc && figures.size() >= kOnePassMinimum;
+    if (onePass) {
+        std::unordered_set<const CFigure*> distinct;
+        distinct.reserve(figures.size());
+        for (CFigure* figure : figures) {
+            if (!figure || figure->GetParent() != parent || !distinct.insert(figure).second) {
+                onePass = false;
+                break;
+            }
+        }
+    }
+    int refusals = 0;
+    if (!onePass) {
+        for (CFigure* figure : figures)
+            refusals |= DeleteFigure(figure, bUndo);
+        return refusals;
+    }
+    // The same tests and work as DeleteFigure, figure by figure; the figures stay in the list
+    // until all are detached, so each record is given the index the figure would have had.
+    const std::size_t count = parent->GetChildCount();
+    CRemovedPositions removedPositions(count);
+    std::vector<CFigure*> removed;
+    std::vector<FigureRestorePayload*> payloads;
+    const bool recording = bUndo && m_pDoc->GetDrawing().GetUndoHistory().IsRecording();
+    for (CFigure* figure : figures) {
+        if (figure->IsLayerBlocked(3)) {
+            refusals |= kRefusedLayer;
+            continue;
+        }
+        if (count - removed.size() == 1 && parent->GetId() != 0) {
+            refusals |= kRefusedOnlyMember;
+            continue;
+        }
+        if (figure->IsLocked(LockCode::Delete)) {
+            refusals |= kRefusedLocked;
+            continue;
+        }
+        if (figure->IsTracked())
+            continue;
+        const int position = parent->IndexOf(figure);
+        if (position < 0)
+            continue;
+        const auto place = static_cast<std::size_t>(position);
+        const int index = position - removedPositions.CountBefore(place);
+        figure->Unlink(TRUE);
+        m_pDoc->DetachFigure(*figure, *parent);
+        removedPositions.Mark(place);
+        removed.push_back(figure);
+        payloads.push_back(nullptr);
+        if (!recording)
+            continue;
+        auto payload = std::make_unique<FigureRestorePayload>();
+        payload->index = index;
+        payload->parent = parent;
+        payloads.back() = payload.get();
+        m_pDoc->GetDrawing().GetUndoHistory().AddRecord(
+            std::make_unique<CEditRecord>(EditKind::RestoreFigure, figure, std::move(payload)));
+    }
+    std::vector<std::unique_ptr<CFigure>> taken = m_pDoc->TakeDetachedFigures(removed, *parent);
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        if (payloads[i])
+            payloads[i]->figure = std::move(taken[i]);
+    }
+    return refusals;
+}
+
 BOOL CSchematView::DeleteSelection(BOOL bUndo, BOOL bWholeFigures)
 {
     if (m_Selection.empty() || !m_pDoc)
@@ -445,7 +580,8 @@ BOOL CSchematView::DeleteSelection(BOOL bUndo, BOOL bWholeFigures)
             const int kind = entry->nHandleKind;
             if (!PassesHandlesToFigure(kind))
                 continue;
-            const BOOL answered = DeleteMarkedHandles(*figure, *entry);
+            const BOOL answered =
+                figure->DeleteMarkedParts(FlattenHandles(entry->handles), entry->nHandleKind);
             if (answered || !entry->handles.empty())
                 deleted = true;
             if (answered) {
@@ -463,13 +599,15 @@ BOOL CSchematView::DeleteSelection(BOOL bUndo, BOOL bWholeFigures)
         }
     }
     if (!deleted) {
+        // The top-level selected figures, last selected first.
+        std::vector<CFigure*> figures;
+        figures.reserve(m_Selection.size());
         for (std::size_t i = m_Selection.size(); i-- > 0;) {
-            if (i >= m_Selection.size())
-                continue;
             const SelectionEntry* entry = m_Selection[i];
             if (entry->pActive == entry->pFigure)
-                refusals |= DeleteFigure(entry->pFigure, bUndo);
+                figures.push_back(entry->pFigure);
         }
+        refusals |= DeleteFigures(figures, bUndo);
     }
     batch.reset();
     if (bUndo)
@@ -486,18 +624,14 @@ BOOL CSchematView::DeleteSelection(BOOL bUndo, BOOL bWholeFigures)
 
 void CSchematView::ReportDeleteRefusal(int code)
 {
-    // Every refusal that has a text is reported, in one box; a refused layer has none (the
-    // lock is the user's own).
-    std::string text;
-    for (const auto& [bit, id] : {std::pair{kRefusedOnlyMember, IDS_ONLY_MEMBER},
-                                  std::pair{kRefusedLocked, IDS_LOCKED_AGAINST_DELETE}}) {
-        if ((code & bit) == 0)
-            continue;
-        if (!text.empty())
-            text += "\n";
-        text += LoadString(id);
-    }
-    if (text.empty())
+    // Only a refusal of one kind has a text: a refused layer has none (the lock is the user's
+    // own), and refusals of mixed kinds are not reported.
+    UINT text = 0;
+    if (code == kRefusedOnlyMember)
+        text = IDS_ONLY_MEMBER;
+    else if (code == kRefusedLocked)
+        text = IDS_LOCKED_AGAINST_DELETE;
+    if (text == 0)
         return;
-    MessageBox(text, LoadString(IDS_DELETE_CAPTION), MB_OK | MB_ICONWARNING);
+    MessageBox(LoadString(text), LoadString(IDS_DELETE_CAPTION), MB_OK | MB_ICONWARNING);
 }

@@ -245,6 +245,12 @@ void CSchematView::DeselectFigure(CFigure* figure)
         Redraw();
 }
 
+void CSchematView::DeselectFigures(std::span<CFigure* const> figures)
+{
+    if (DeselectFiguresOnce(figures))
+        Redraw();
+}
+
 void CSchematView::MarkFigurePoint(CFigure* figure, int kind, int section, int row)
 {
     // A path point is named by its section and row, every other handle by its index.

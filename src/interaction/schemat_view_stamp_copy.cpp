@@ -167,7 +167,7 @@ void CSchematView::ConnectFigures(const std::vector<CFigure*>& figures, BOOL dir
         }
         m_pContext->AddGlue(line, figure);
         line->SetTrackMode(kTrackNone);
-        line->ClearChangeFlags(kEndStateBits);
+        line->ClearStateFlags(kEndStateBits);
     }
     for (CFigure* line : made) {
         line->MakeRelativeToParent();

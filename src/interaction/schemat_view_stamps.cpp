@@ -50,8 +50,7 @@ void MoveCopyOnto(CFigure& copy, CDPoint point)
         copy.SetBeginConnectKind(0);
     if (endWhole)
         copy.SetEndConnectKind(0);
-    const CFigureList only{&copy};
-    copy.MoveByUndoable(offset, &only);
+    copy.MoveByUndoable(offset, std::make_shared<const CFigureList>(CFigureList{&copy}));
     if (beginWhole)
         copy.SetBeginConnectKind(1);
     if (endWhole)

@@ -1,22 +1,67 @@
 #pragma once
 
+#include "platform/controls/scroll_bar.h"
 #include "platform/framework/control_bar.h"
+#include "platform/framework/ole_drop_target.h"
+#include "platform/gdi/font.h"
+#include "platform/gdi/rect.h"
+#include "platform/ole/data_source.h"
 
-#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+class CDC;
+class CFigure;
+class CFontTable;
 class CShapeLibrary;
+class CStatusBar;
 
-/// The bar of the open shape libraries ("Libraries", id 182), docked on the left of the main
-/// frame. It holds the open libraries in order with the current one, shows their items as
-/// icons or as text, and keeps the sizes it takes docked along a side and floating.
-class CLibraryBar : public CControlBar {
+/// A control bar that takes drops: it owns a drop target registered for its window and hands
+/// the drags over it to its six drag operations.
+class CDropTargetBar : public CControlBar {
+public:
+    virtual DROPEFFECT OnBarDrop(DROPEFFECT effect, CPoint point) = 0;
+    virtual DROPEFFECT OnBarDragEnter(DWORD keyState, CPoint point) = 0;
+    virtual DROPEFFECT OnBarDragOver(DWORD keyState, CPoint point) = 0;
+    virtual void OnBarDragLeave() = 0;
+    virtual DROPEFFECT OnBarDragScroll(DWORD keyState, CPoint point) = 0;
+    virtual BOOL CanAcceptData() = 0;
+
+protected:
+    /// Registers the drop target for the bar's window.
+    BOOL RegisterDropTarget();
+
+private:
+    COleDropTarget m_DropTarget;
+};
+
+/// The drop target of a bar: passes the drags to the bar when its window is a drop-target bar,
+/// and answers no effect otherwise.
+class CBarDropTarget : public COleDropTarget {
+public:
+    static DROPEFFECT OnDragEnter(CWnd* window, DWORD keyState, CPoint point);
+    static DROPEFFECT OnDragOver(CWnd* window, DWORD keyState, CPoint point);
+    static DROPEFFECT OnDrop(CWnd* window, DROPEFFECT effect, CPoint point);
+    static void OnDragLeave(CWnd* window);
+    static DROPEFFECT OnDragScroll(CWnd* window, DWORD keyState, CPoint point);
+};
+
+/// The bar of the open shape libraries ("Libraries", id 182). One tab per library stacked from
+/// the top, below them the current library's items as a grid of icons or a list of names; the
+/// user selects items, swaps them, scrolls, opens the library and item menus, docks the bar on
+/// any side or floats it, and sizes it in whole item cells.
+class CLibraryBar : public CDropTargetBar {
 public:
     static constexpr UINT kBarId = 182;
-    static constexpr int kDefaultWidth = 120;
+    static constexpr UINT kScrollBarId = 101;
+    /// Tooltip ids of items: this plus the item's index.
+    static constexpr int kToolIdBase = 100000;
+    /// An icon cell, square.
+    static constexpr int kIconCell = 33;
+    static constexpr UINT kLibraryMenu = 217;
+    static constexpr UINT kItemMenu = 218;
 
     CLibraryBar();
     ~CLibraryBar() override;
@@ -24,19 +69,10 @@ public:
     const char* GetRuntimeClassName() const override { return "CLibraryBar"; }
 
     BOOL Create(std::string_view title, CWnd* parent, UINT id, DWORD style);
+    int OnCreate() override;
     const std::string& GetTitle() const { return m_strTitle; }
-    /// Asks to save every modified library and closes them all; FALSE when the user cancels.
-    BOOL CloseAllLibraries();
-    /// The tooltip of item `item`; FALSE when it has none.
-    BOOL GetItemToolTipText(int item, std::string& text) const;
-    /// Whether the screen point lies over the visible bar.
-    BOOL HitTestScreenPoint(POINT screenPoint) const;
-    /// A wheel turn over the bar scrolls its list; answers whether it scrolled.
-    BOOL OnWheelScroll(UINT flags, short delta, CPoint point);
-    /// The bar's docking sides follow the "LibDocking" setting: any side when it is non-zero.
-    void ApplyDockingSetting(int libDocking);
 
-    // ---- The open libraries.
+    // ---- The open libraries (library_bar_files.cpp).
 
     int GetLibraryCount() const { return static_cast<int>(m_Libraries.size()); }
     /// The library at the index; none outside the list.
@@ -44,33 +80,223 @@ public:
     /// The file path of the library at the index; empty outside the list.
     std::string GetLibraryPath(int index) const;
     /// The index of the current library; -1 without libraries.
-    int GetCurrentLibrary() const { return m_nCurrent; }
-    /// Shows the bar's content for the library of that path: an open one becomes current,
-    /// otherwise the file is read into a new library that is appended and made current. FALSE
-    /// when the file could not be read (reported by the library; nothing is added).
+    int GetCurrentLibrary() const { return m_Current; }
+    /// Shows the library of the path: an open one (the path made absolute first) becomes
+    /// current, otherwise the file is read into a new library that is appended and made
+    /// current; no item is selected. FALSE when the file could not be read (reported).
     BOOL OpenLibraryFile(const std::string& path);
+    /// Appends a library read or made elsewhere and makes it current; answers its index.
+    int AddLibrary(std::unique_ptr<CShapeLibrary> library);
+    /// Open Library: the chosen files in order.
+    void OnOpenLibrary();
+    /// New Library: an empty library named after base + n + ".sgl", n counting up over the
+    /// bar's life; it has no file of its own until saved.
+    void OnNewLibrary(const std::string& basePath);
+    /// Save Library: the current library through its Save.
+    BOOL OnSaveLibrary();
+    /// Save Library As: a name for the current library, then it is written there.
+    BOOL OnSaveLibraryAs();
+    /// Close: the current library, after the save question.
+    void OnCloseLibrary();
+    /// Close All: each library from the last, after its save question; a cancelled one stays.
+    void OnCloseAllLibraries();
+    /// Asks to save every modified library; FALSE, and nothing closed, when one is kept open.
+    /// Then closes them all.
+    BOOL CloseAllForExit();
+    /// The workspaces' name for CloseAllForExit.
+    BOOL CloseAllLibraries() { return CloseAllForExit(); }
     /// Writes the library at the index to its file. FALSE when the write failed (reported with
     /// the file's name; the library stays modified) or there is no such library.
     BOOL SaveLibrary(int index);
 
-    /// 1: the items show as text; 0: as icons.
-    BYTE IsShowAsText() const { return m_bShowAsText; }
-    void SetShowAsText(BYTE showAsText);
+    // ---- Items.
 
+    /// The bar is visible, a library is current and, when asked, an item is selected.
+    BOOL HasCurrentItem(BOOL needItem) const;
+    BOOL HasSelectedItem() const { return m_Selected != -1 ? TRUE : FALSE; }
+    int GetSelectedItem() const { return m_Selected; }
+    /// Selects the item of the current library (-1: none) and repaints.
+    void SelectItem(int index);
+    /// The figure of the current library's selected item; none without one.
+    CFigure* GetSelectedFigure() const;
+    /// The current library's font table; none without a library.
+    CFontTable* GetCurrentFontTable() const;
+    /// The item's name with every "&" doubled; FALSE without a current library or such an item.
+    BOOL GetItemToolTipText(int item, std::string& text) const;
+    /// A library is open and the index is one of the current library's items.
+    BOOL HasItemAt(int index) const;
+    /// Whether the bar is visible and the screen point lies in its window.
+    BOOL HitTestScreenPoint(POINT screenPoint) const;
+
+    // ---- Layout and painting.
+
+    /// Recomputes the layout and the scroll range, carrying a scroll position over, and
+    /// repaints.
+    void Relayout();
+    /// The tabs, items and their counts for the client rectangle.
+    void ComputeLayout(const CRect& client);
+    const CRect& GetTabsRect() const { return m_TabsRect; }
+    const CRect& GetItemsRect() const { return m_ItemsRect; }
+    int GetColumns() const { return m_Columns; }
+    int GetRows() const { return m_Rows; }
+    int GetFirstVisible() const { return m_FirstVisible; }
+    int GetTabHeight() const { return m_TabHeight; }
+    /// The width and height of one item cell in the current view.
+    CSize GetCellSize() const;
+    /// The highest scroll position for the layout (never below 0).
+    int GetMaxRow() const;
+    CScrollBar& GetScrollBar() { return m_ScrollBar; }
+    void Paint(CDC* dc);
+    void OnPaint() override;
+
+    // ---- Hit tests.
+
+    /// The library whose tab holds the point (client coordinates); -1 for none.
+    int TabFromPoint(CPoint point) const;
+    /// The rectangle of an item's cell as laid out now.
+    CRect GetItemRect(int index) const;
+    /// The current library's item at the point; -1 for none.
+    int ItemFromPoint(CPoint point) const;
+
+    // ---- Mouse, keys and menus.
+
+    void OnLButtonDown(UINT flags, CPoint point) override;
+    void OnLButtonUp(UINT flags, CPoint point) override;
+    void OnLButtonDblClk(UINT flags, CPoint point) override;
+    void OnRButtonDown(UINT flags, CPoint point) override;
+    void OnMButtonDown(UINT flags, CPoint point) override;
+    void OnMouseMove(UINT flags, CPoint point) override;
+    void OnMouseLeave() override;
+    void OnContextMenu(CWnd* window, CPoint point) override;
+    void OnCancelMode() override;
+    /// The menu the context menu at the point (client coordinates) opens, after selecting
+    /// the item under it: kLibraryMenu over a tab, else kItemMenu.
+    UINT PrepareContextMenu(CPoint point);
+    /// The item under the point as a tool (id kToolIdBase + index, its name as text); its
+    /// prompt goes to the main window's message bar. -1 over no item (the idle text returns).
+    int OnToolHitTest(CPoint point, std::string& text) const override;
+
+    // ---- Scrolling.
+
+    void OnVScroll(UINT code, UINT position, CScrollBar* bar) override;
+    /// One row per wheel message, down for a negative delta; FALSE when it cannot move.
+    BOOL OnWheelScroll(UINT flags, short delta, CPoint point);
+    BOOL OnMouseWheel(UINT flags, short delta, CPoint point) override;
+    /// One step of middle-button panning: a row down for dy > 0, up for dy < 0.
+    void ScrollByDelta(int dx, int dy);
+
+    // ---- Views.
+
+    /// 1: the items show as text; 0: as icons.
+    BYTE IsShowAsText() const { return m_ViewMode != 0 ? 1 : 0; }
+    void SetShowAsText(BYTE showAsText);
+    int GetViewMode() const { return m_ViewMode; }
+    void OnViewAsText();
+    void OnViewAsIcon();
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) override;
+
+    // ---- Docking and sizing (library_bar_dock.cpp).
+
+    /// The bar's docking sides follow the "LibDocking" setting: any side when it is non-zero.
+    void ApplyDockingSetting(int libDocking);
     /// The width and height the bar takes docked along the top or bottom, along the left or
     /// right, and floating.
     enum SizeKind { kHorizontalSize = 0, kVerticalSize = 1, kFloatingSize = 2 };
-    CSize GetBarSize(SizeKind kind) const { return m_Sizes[static_cast<std::size_t>(kind)]; }
+    CSize GetBarSize(SizeKind kind) const;
     void SetBarSize(SizeKind kind, CSize size);
-
+    /// Snaps a size to whole item cells and the least the bar shows.
+    void SnapSize(CSize& size) const;
     CSize CalcFixedLayout(BOOL stretch, BOOL horz) override;
-    void DoPaint(CDC* dc) override;
+    /// Layout modes of CalcDynamicLayout.
+    static constexpr DWORD LM_STRETCH = 0x01;
+    static constexpr DWORD LM_HORZ = 0x02;
+    static constexpr DWORD LM_MRUWIDTH = 0x04;
+    static constexpr DWORD LM_HORZDOCK = 0x08;
+    static constexpr DWORD LM_VERTDOCK = 0x10;
+    static constexpr DWORD LM_LENGTHY = 0x20;
+    static constexpr DWORD LM_COMMIT = 0x40;
+    CSize CalcDynamicLayout(int length, DWORD mode);
+    /// The dock bar holding the bar: 59419 top, 59420 left, 59421 right, 59422 bottom, another
+    /// value when floating.
+    UINT GetDockSide() const { return m_DockSide; }
+    void SetDockSide(UINT dockSide);
+    BOOL IsBarFloating() const;
+    BOOL IsBarHorizontal() const;
+    /// The sizing border (window coordinates) along the edge facing the drawing; empty when
+    /// floating.
+    CRect GetBorderRect() const;
+    /// A press at the point (window coordinates): on the sizing border of a docked bar it
+    /// starts sizing; FALSE otherwise.
+    BOOL StartSizing(CPoint windowPoint);
+    /// Moves the tracker for the pointer (client coordinates), snapped to whole cells.
+    void TrackSizing(CPoint point);
+    /// Ends sizing; with commit the tracker's place sets the new size.
+    void EndSizing(BOOL commit);
+    BOOL IsSizing() const { return m_Sizing; }
+    const CRect& GetTrackerRect() const { return m_TrackerRect; }
+    /// Docked: floats the bar; floating: docks it again.
+    void ToggleDocking();
+    /// The position of the window changed: the dock side, the layout and the scroll range.
+    void OnPositionChanged();
+    void OnSize(UINT type, int cx, int cy) override;
+    void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+
+    // ---- The six drag operations.
+
+    DROPEFFECT OnBarDrop(DROPEFFECT effect, CPoint point) override;
+    DROPEFFECT OnBarDragEnter(DWORD keyState, CPoint point) override;
+    DROPEFFECT OnBarDragOver(DWORD keyState, CPoint point) override;
+    void OnBarDragLeave() override;
+    DROPEFFECT OnBarDragScroll(DWORD keyState, CPoint point) override;
+    BOOL CanAcceptData() override;
 
 private:
+    /// Makes the library current with no item selected and lays the bar out again.
+    void SetCurrent(int index);
+    /// Removes and deletes the library at the index.
+    void RemoveLibrary(int index);
+    /// Shows or hides the bar through its frame at the next layout.
+    void DelayShowBar(BOOL show);
+    /// Moves the scroll position to the row and repaints; FALSE when it lies outside.
+    BOOL ScrollToRow(int row);
+    void PlaceScrollBar();
+    void SetMessageText(const std::string& text) const;
+    /// The main window's status bar; none without one.
+    CStatusBar* GetMainStatusBar() const;
+    void InvalidateItem(int index);
+    /// Asks for the path to save the library as; FALSE on Cancel.
+    BOOL AskSaveAsPath(const CShapeLibrary& library, std::string& path) const;
+
     std::string m_strTitle;
+    CSize m_SizeHorz{170, 200};
+    CSize m_SizeVert{170, 200};
+    CSize m_SizeFloat{170, 200};
+    CSize m_SizeMin{30, 30};
+    CRect m_BorderRect;
+    CRect m_TrackerRect;
+    CRect m_ClientRect;
+    CRect m_TabsRect;
+    CRect m_ItemsRect;
+    UINT m_DockSide = 59420;
+    CPoint m_SizingStart;
+    BOOL m_Sizing = FALSE;
+    BOOL m_InPosChange = FALSE;
+    int m_BorderWidth = 5;
+    int m_TabHeight = 18;
+    int m_TextRowHeight = 17;
+    BOOL m_TrackLeave = TRUE;
+    CFont m_Font;
+    int m_ViewMode = 0;
+    int m_Current = -1;
+    int m_Selected = -1;
     std::vector<std::unique_ptr<CShapeLibrary>> m_Libraries;
-    int m_nCurrent = -1;
-    BYTE m_bShowAsText = 0;
-    std::array<CSize, 3> m_Sizes{CSize(kStretchedLength, kDefaultWidth),
-                                 CSize(kDefaultWidth, kStretchedLength), CSize(kDefaultWidth, 300)};
+    int m_Columns = 0;
+    int m_Rows = 0;
+    int m_FirstVisible = 0;
+    int m_SavedPaneWidth = 200;
+    CScrollBar m_ScrollBar;
+    int m_NewCounter = 0;
+    CPoint m_PressPoint;
+    BOOL m_Captured = FALSE;
 };

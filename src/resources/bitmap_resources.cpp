@@ -2,10 +2,12 @@
 
 #include "platform/framework/resource_bitmap.h"
 #include "resources/handle_glyph_sheet.h"
+#include "resources/library_pictures.h" // ---- library pictures
 #include "resources/toolbar_bitmaps.h" // ---- toolbar pictures
 
 void RegisterResourceBitmaps()
 {
     RegisterBitmapResource(IDB_HANDLE_GLYPHS, &CreateHandleGlyphSheet);
     RegisterToolbarBitmaps(); // ---- toolbar pictures
+    RegisterLibraryPictures(); // ---- library pictures
 }

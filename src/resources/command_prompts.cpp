@@ -48,6 +48,7 @@ constexpr CStringTableEntry kPrompts[] = {
     {32799, "Zoom in\nZoom In"},
     {32813, "Zoom out\nZoom Out"},
     {32815, "Zoom Selected Rectangle\nZoom Box"},
+    {32820, "Duplicate\nDuplicate"}, // ---- Duplicate
     {32823, "Connector Tool\nConnector"},
     {32824, "Connection Point Tool\nConnection Point"},
     {32841, "Connect With Smart Connector\nConnect With Smart Connector"},
@@ -103,6 +104,7 @@ constexpr CStringTableEntry kPrompts[] = {
     {33045, "Mouse"},
     {33158, "Insert Vertex \nInsert Vertex"},
     {33159, "Glue On / Off\nGlue On / Off"},
+    {33166, "Insert Clipboard Contents\nPaste"}, // ---- the view's context-menu Paste
     {33205, "Close all documents\nClose All"},
     {33214, "Direct Connector Tool\nDirect Connector"},
     {33215, "Connect With Direct Connector\nConnect With Direct Connector"},

@@ -17,7 +17,7 @@ constexpr std::array kViewContextMenu{
     Line{Kind::Popup, 0, "View"},
     Line{Kind::Item, 57635, "Cu&t\tCtrl+X"},
     Line{Kind::Item, 57634, "&Copy\tCtrl+C"},
-    Line{Kind::Item, 57637, "&Paste\tCtrl+V"},
+    Line{Kind::Item, 33166, "Paste"}, // at the point the menu was opened for
     Line{Kind::Item, 57632, "De&lete\tDel"},
     Line{Kind::EndPopup, 0, ""},
 };
@@ -439,6 +439,38 @@ constexpr std::array kRichEditMenu{
     Line{Kind::EndPopup, 0, ""},
 };
 // ---- end of in-place text editor
+// ---- library bar
+// Menu 217: the library bar's menu of a library (right click on a tab).
+constexpr std::array kLibraryTabMenu{
+    Line{Kind::Popup, 0, "Library"},
+    Line{Kind::Item, 32969, "&New\tCtrl+Shift+N"},
+    Line{Kind::Item, 32852, "&Open...\tCtrl+Shift+O"},
+    Line{Kind::Separator, 0, ""},
+    Line{Kind::Item, 32890, "&Close"},
+    Line{Kind::Item, 33196, "Close A&ll"},
+    Line{Kind::Separator, 0, ""},
+    Line{Kind::Item, 32930, "&Save"},
+    Line{Kind::Item, 33028, "Save &As..."},
+    Line{Kind::Separator, 0, ""},
+    Line{Kind::Item, 32893, "View As &Icon"},
+    Line{Kind::Item, 32894, "View As &Text"},
+    Line{Kind::Separator, 0, ""},
+    Line{Kind::Item, 32981, "&Properties..."},
+    Line{Kind::EndPopup, 0, ""},
+};
+// Menu 218: the library bar's menu of an item (right click elsewhere in the bar).
+constexpr std::array kLibraryItemMenu{
+    Line{Kind::Popup, 0, "Object"},
+    Line{Kind::Item, 33198, "C&ut"},
+    Line{Kind::Item, 32977, "&Copy"},
+    Line{Kind::Item, 33170, "&Paste"},
+    Line{Kind::Item, 33022, "&Remove"},
+    Line{Kind::Separator, 0, ""},
+    Line{Kind::Item, 32892, "C&hange Icon..."},
+    Line{Kind::Item, 32929, "&Properties..."},
+    Line{Kind::EndPopup, 0, ""},
+};
+// ---- end of library bar
 
 } // namespace
 
@@ -457,4 +489,8 @@ void RegisterResourceMenus()
     RegisterMenuResource(237, kDrawingMenu);
     RegisterMenuResource(221, kDrawingMenu);
     // ---- end of page tabs
+    // ---- library bar
+    RegisterMenuResource(217, kLibraryTabMenu);
+    RegisterMenuResource(218, kLibraryItemMenu);
+    // ---- end of library bar
 }

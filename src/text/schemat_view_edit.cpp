@@ -198,7 +198,7 @@ void CSchematView::CharRunFromFormat(CharRun& run, const CHARFORMAT& format)
 BOOL CSchematView::BeginTextEdit(CFigure* figure, const CHARRANGE* selection, BOOL keepSize,
                                  BOOL autoZoom)
 {
-    CTextEditCtrl* editor = m_pTextEdit.get();
+    CTextEditCtrl* editor = m_pTextEditor.get();
     if (!editor || !editor->IsWindow())
         return FALSE;
     if (!figure && !m_Selection.empty()) {
@@ -317,7 +317,7 @@ BOOL CSchematView::BeginTextEdit(CFigure* figure, const CHARRANGE* selection, BO
 
 BOOL CSchematView::EndTextEdit(BOOL restoreZoom)
 {
-    CTextEditCtrl* editor = m_pTextEdit.get();
+    CTextEditCtrl* editor = m_pTextEditor.get();
     if (!editor || !editor->IsWindow() || !m_pTextFigure || !GetEditedBlock())
         return FALSE;
     if (!editor->IsWindowVisible() && !m_bEditorHidden)
@@ -360,7 +360,7 @@ BOOL CSchematView::EndTextEdit(BOOL restoreZoom)
 
 void CSchematView::CommitOpenTextEdit()
 {
-    if (IsEditingText() && m_pTextEdit && m_pTextEdit->GetModify())
+    if (IsEditingText() && m_pTextEditor && m_pTextEditor->GetModify())
         CommitTextEdit(FALSE, TRUE);
 }
 
@@ -379,7 +379,7 @@ void CSchematView::BeginTypingStep()
 
 void CSchematView::CommitTextEdit(BOOL updateHyperlink, BOOL ownStep)
 {
-    CTextEditCtrl* editor = m_pTextEdit.get();
+    CTextEditCtrl* editor = m_pTextEditor.get();
     if (!editor || !m_pTextFigure || !m_pDoc)
         return;
     CUndoHistory& history = m_pDoc->GetDrawing().GetUndoHistory();
@@ -405,7 +405,7 @@ void CSchematView::CommitTextEdit(BOOL updateHyperlink, BOOL ownStep)
 
 void CSchematView::CommitTextRange(int start, int oldEnd, int newEnd, BOOL closingRecord)
 {
-    CTextEditCtrl* editor = m_pTextEdit.get();
+    CTextEditCtrl* editor = m_pTextEditor.get();
     CTextBlock* block = GetEditedBlock();
     if (!editor || !block || !m_pDoc)
         return;
@@ -448,7 +448,7 @@ void CSchematView::CommitTextRange(int start, int oldEnd, int newEnd, BOOL closi
 
 BOOL CSchematView::CopyEditorFormats(int start, int end, const std::string& newText)
 {
-    CTextEditCtrl* editor = m_pTextEdit.get();
+    CTextEditCtrl* editor = m_pTextEditor.get();
     CTextBlock* block = GetEditedBlock();
     if (!editor || !block)
         return FALSE;
@@ -521,7 +521,7 @@ LRESULT CSchematView::OnNotify(NMHDR* header)
 
 LRESULT CSchematView::OnTextEditProtected(const ENPROTECTED& request)
 {
-    CTextEditCtrl* editor = m_pTextEdit.get();
+    CTextEditCtrl* editor = m_pTextEditor.get();
     if (!editor || editor->IsNotifySuppressed() || !m_pTextFigure)
         return 0;
     int min = request.chrg.cpMin;
@@ -611,7 +611,7 @@ LRESULT CSchematView::OnTextEditProtected(const ENPROTECTED& request)
 
 void CSchematView::OnTextEditChange()
 {
-    CTextEditCtrl* editor = m_pTextEdit.get();
+    CTextEditCtrl* editor = m_pTextEditor.get();
     if (!editor || editor->IsNotifySuppressed() || !m_pTextFigure)
         return;
     CHARRANGE selection;
@@ -636,16 +636,16 @@ void CSchematView::OnTextEditChange()
 
 void CSchematView::SuspendTextEditor()
 {
-    if (!IsEditingText() || !m_pTextEdit)
+    if (!IsEditingText() || !m_pTextEditor)
         return;
-    m_pTextEdit->BeginUpdate();
-    m_pTextEdit->HideSelection(TRUE);
+    m_pTextEditor->BeginUpdate();
+    m_pTextEditor->HideSelection(TRUE);
 }
 
 void CSchematView::RestoreTextSelection(CFigure* figure, int start, int end, BOOL applyFormats,
                                         int pageIndex)
 {
-    CTextEditCtrl* editor = m_pTextEdit.get();
+    CTextEditCtrl* editor = m_pTextEditor.get();
     if (!editor)
         return;
     if (applyFormats && end < 0) {
@@ -684,7 +684,7 @@ void CSchematView::RestoreTextSelection(CFigure* figure, int start, int end, BOO
 
 void CSchematView::ReplayTextReplace(const TextRangeChange& change)
 {
-    CTextEditCtrl* editor = m_pTextEdit.get();
+    CTextEditCtrl* editor = m_pTextEditor.get();
     if (!editor || !IsEditingText())
         return;
     SuppressNotifications suppress(*editor);
@@ -697,7 +697,7 @@ void CSchematView::ReplayTextReplace(const TextRangeChange& change)
 BOOL CSchematView::InsertText(std::string text, BYTE charset, CDPoint at)
 {
     text = WithoutCarriageReturns(std::move(text));
-    CTextEditCtrl* editor = m_pTextEdit.get();
+    CTextEditCtrl* editor = m_pTextEditor.get();
     if (IsEditingText() && editor) {
         CHARFORMAT caret;
         const DWORD mask = editor->GetSelectionCharFormat(caret);

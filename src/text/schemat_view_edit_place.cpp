@@ -70,7 +70,7 @@ BOOL CSchematView::SetEditZoom(double zoom)
     if (zoom == m_pContext->GetZoom())
         return FALSE;
     // An open editor writes its text and is rebuilt at the new zoom.
-    CTextEditCtrl* editor = m_pTextEdit.get();
+    CTextEditCtrl* editor = m_pTextEditor.get();
     CFigure* edited = editor && IsEditingText() ? m_pTextFigure : nullptr;
     CHARRANGE selection{};
     if (edited) {
@@ -98,7 +98,7 @@ BOOL CSchematView::SetEditZoom(double zoom)
 
 void CSchematView::ReopenTextEditAfterZoom(const CHARRANGE& selection)
 {
-    CTextEditCtrl* editor = m_pTextEdit.get();
+    CTextEditCtrl* editor = m_pTextEditor.get();
     if (!editor || !m_pTextFigure)
         return;
     const WORD flags = editor->GetStyleFlags();
@@ -126,7 +126,7 @@ BOOL CSchematView::EnsureVisible(const POINT* point, const RECT* /*rect*/)
 
 BOOL CSchematView::PositionTextEditor(CTextBlock* block, const RECT* rect, UINT /*swpFlags*/)
 {
-    CTextEditCtrl* editor = m_pTextEdit.get();
+    CTextEditCtrl* editor = m_pTextEditor.get();
     if (!editor || !editor->IsWindow() || !block)
         return FALSE;
     RECT place{};
@@ -196,7 +196,7 @@ BOOL CSchematView::PositionTextEditor(CTextBlock* block, const RECT* rect, UINT 
 
 BOOL CSchematView::SetTextEditorMargins(CTextBlock* block)
 {
-    CTextEditCtrl* editor = m_pTextEdit.get();
+    CTextEditCtrl* editor = m_pTextEditor.get();
     if (!editor || !block)
         return FALSE;
     RECT format;
@@ -227,7 +227,7 @@ BOOL CSchematView::SetTextEditorMargins(CTextBlock* block)
 
 void CSchematView::SetTextEditorBackground(BYTE textBkgnd)
 {
-    CTextEditCtrl* editor = m_pTextEdit.get();
+    CTextEditCtrl* editor = m_pTextEditor.get();
     CTextBlock* block = GetEditedBlock();
     if (!editor || !block)
         return;
@@ -249,7 +249,7 @@ void CSchematView::SetTextEditorBackground(BYTE textBkgnd)
 
 void CSchematView::RealignTextEditor()
 {
-    CTextEditCtrl* editor = m_pTextEdit.get();
+    CTextEditCtrl* editor = m_pTextEditor.get();
     if (!editor || !IsEditingText())
         return;
     RECT rect = EditorRect(*editor);
@@ -262,7 +262,7 @@ void CSchematView::RealignTextEditor()
 
 void CSchematView::OnTextEditRequestResize(const REQRESIZE& request)
 {
-    CTextEditCtrl* editor = m_pTextEdit.get();
+    CTextEditCtrl* editor = m_pTextEditor.get();
     if (!editor || !IsEditingText() || !editor->IsWindowVisible())
         return;
     const int requested = request.rc.bottom - request.rc.top;
@@ -284,7 +284,7 @@ void CSchematView::OnTextEditRequestResize(const REQRESIZE& request)
 
 void CSchematView::OnTextEditSelChange()
 {
-    CTextEditCtrl* editor = m_pTextEdit.get();
+    CTextEditCtrl* editor = m_pTextEditor.get();
     if (!editor || !IsEditingText() || editor->IsNotifySuppressed())
         return;
     if ((editor->GetStyleFlags() & CTextEditCtrl::kReadOnly) != 0) {
@@ -334,7 +334,7 @@ void CSchematView::OnTextEditSelChange()
 
 BOOL CSchematView::LayoutTextEditor()
 {
-    CTextEditCtrl* editor = m_pTextEdit.get();
+    CTextEditCtrl* editor = m_pTextEditor.get();
     CTextBlock* block = GetEditedBlock();
     CFigure* figure = m_pTextFigure;
     if (!editor || !block || !figure || !m_pDoc)

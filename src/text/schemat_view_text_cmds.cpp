@@ -175,23 +175,23 @@ void CSchematView::GetTextEditSelection(int& start, int& end) const
 {
     start = 0;
     end = 0;
-    if (!m_pTextEdit || !IsEditingText())
+    if (!m_pTextEditor || !IsEditingText())
         return;
     long first = 0;
     long last = 0;
-    m_pTextEdit->GetSel(first, last);
+    m_pTextEditor->GetSel(first, last);
     start = static_cast<int>(std::min(first, last));
     end = static_cast<int>(std::max(first, last));
 }
 
 void CSchematView::SetTextEditSelection(int start, int end)
 {
-    if (!m_pTextEdit || !IsEditingText())
+    if (!m_pTextEditor || !IsEditingText())
         return;
-    const BOOL suppressed = m_pTextEdit->IsNotifySuppressed();
-    m_pTextEdit->SetNotifySuppressed(TRUE);
-    m_pTextEdit->SetSel(start, end);
-    m_pTextEdit->SetNotifySuppressed(suppressed);
+    const BOOL suppressed = m_pTextEditor->IsNotifySuppressed();
+    m_pTextEditor->SetNotifySuppressed(TRUE);
+    m_pTextEditor->SetSel(start, end);
+    m_pTextEditor->SetNotifySuppressed(suppressed);
     m_pCaretFormat.reset();
 }
 
@@ -254,8 +254,8 @@ void CSchematView::EndTextFormatStep(int start, int end)
         payload->view = static_cast<CDrawingViewLink*>(this);
         m_pDoc->RecordEdit(std::make_unique<CEditRecord>(EditKind::SuspendTextEditor, m_pTextFigure,
                                                          std::move(payload)));
-        if (m_pTextEdit)
-            m_pTextEdit->SetModify(FALSE);
+        if (m_pTextEditor)
+            m_pTextEditor->SetModify(FALSE);
         m_pDoc->EndEdit();
     }
     m_pContext->EndChange();
@@ -291,7 +291,7 @@ void CSchematView::ApplyCharChange(int value, DWORD mask)
             else
                 caret.Style.SetValue((caret.Style.GetByte() & ~mask & kStyleBits) |
                                      (static_cast<DWORD>(value) & mask));
-            if (m_pTextEdit) {
+            if (m_pTextEditor) {
                 DWORD editorMask = mask & kStyleBits;
                 if (mask & CharChangeMask::Font)
                     editorMask = CFM_FACE | CFM_CHARSET;
@@ -302,7 +302,7 @@ void CSchematView::ApplyCharChange(int value, DWORD mask)
                 else if (mask & CharChangeMask::Style)
                     editorMask = kStyleBits;
                 BuildCharFormat(m_HeldCharFormat, caret, editorMask);
-                m_pTextEdit->ApplyCaretFormat(m_HeldCharFormat);
+                m_pTextEditor->ApplyCaretFormat(m_HeldCharFormat);
             }
             return;
         }
@@ -464,9 +464,9 @@ void CSchematView::StepFontSize(BOOL increase)
                 pieces.push_back({pieceStart, pieceEnd, size});
         }
         BeginTextFormatStep(start, end);
-        if (m_pTextEdit) {
-            m_pTextEdit->BeginUpdate();
-            m_pTextEdit->HideSelection(TRUE);
+        if (m_pTextEditor) {
+            m_pTextEditor->BeginUpdate();
+            m_pTextEditor->HideSelection(TRUE);
         }
         for (const Piece& piece : pieces) {
             const CharFormatChange change(piece.size, CharChangeMask::Size, piece.start, piece.end,
@@ -477,15 +477,15 @@ void CSchematView::StepFontSize(BOOL increase)
         if (pieces.size() == 1)
             defaults.Size.SetValue(pieces.front().size);
         SetTextEditSelection(start, end);
-        if (m_pTextEdit && IsTextAutoExpand()) {
-            m_pTextEdit->SetModify(FALSE);
+        if (m_pTextEditor && IsTextAutoExpand()) {
+            m_pTextEditor->SetModify(FALSE);
             LayoutTextEditor();
             m_nPendingResize = 0;
         }
         EndTextFormatStep(start, end);
-        if (m_pTextEdit) {
-            m_pTextEdit->HideSelection(FALSE);
-            m_pTextEdit->EndUpdate();
+        if (m_pTextEditor) {
+            m_pTextEditor->HideSelection(FALSE);
+            m_pTextEditor->EndUpdate();
         }
         return;
     }
@@ -707,7 +707,7 @@ void CSchematView::SetLineEnds(int beginType, int endType)
 void CSchematView::ApplyCharFormatToEditor(const CharFormatChange& change)
 {
     CTextBlock* block = GetEditedBlock();
-    if (!block || !m_pTextEdit)
+    if (!block || !m_pTextEditor)
         return;
     // A run holding the changed property; the format takes only the masked part.
     CharRun run;
@@ -730,18 +730,18 @@ void CSchematView::ApplyCharFormatToEditor(const CharFormatChange& change)
     }
     BuildCharFormat(m_HeldCharFormat, run, mask);
     const int end = change.end == -1 ? block->GetTextLength() : change.end;
-    const BOOL suppressed = m_pTextEdit->IsNotifySuppressed();
-    m_pTextEdit->SetNotifySuppressed(TRUE);
-    m_pTextEdit->SetSel(change.start, end);
-    m_pTextEdit->SetSelectionCharFormat(m_HeldCharFormat);
-    m_pTextEdit->SetNotifySuppressed(suppressed);
+    const BOOL suppressed = m_pTextEditor->IsNotifySuppressed();
+    m_pTextEditor->SetNotifySuppressed(TRUE);
+    m_pTextEditor->SetSel(change.start, end);
+    m_pTextEditor->SetSelectionCharFormat(m_HeldCharFormat);
+    m_pTextEditor->SetNotifySuppressed(suppressed);
     m_pCaretFormat.reset();
 }
 
 void CSchematView::ApplyParaFormatToEditor(int kind, const ParaFormatChange& change)
 {
     CTextBlock* block = GetEditedBlock();
-    if (!block || !m_pTextEdit)
+    if (!block || !m_pTextEditor)
         return;
     const int end = change.end == -1 ? block->GetTextLength() : change.end;
     int last = 0;
@@ -770,26 +770,26 @@ void CSchematView::ApplyParaFormatToEditor(int kind, const ParaFormatChange& cha
         break;
     default: break; // the held format goes back unchanged
     }
-    const BOOL suppressed = m_pTextEdit->IsNotifySuppressed();
-    m_pTextEdit->SetNotifySuppressed(TRUE);
-    m_pTextEdit->SetSel(change.start, end);
-    m_pTextEdit->SetParaFormat(format);
-    m_pTextEdit->SetNotifySuppressed(suppressed);
+    const BOOL suppressed = m_pTextEditor->IsNotifySuppressed();
+    m_pTextEditor->SetNotifySuppressed(TRUE);
+    m_pTextEditor->SetSel(change.start, end);
+    m_pTextEditor->SetParaFormat(format);
+    m_pTextEditor->SetNotifySuppressed(suppressed);
 }
 
 void CSchematView::ApplyBlockFormatToEditor(int kind, double value)
 {
     CTextBlock* block = GetEditedBlock();
-    if (!block || !m_pTextEdit || !TextEditKind::IsBlockKind(kind))
+    if (!block || !m_pTextEditor || !TextEditKind::IsBlockKind(kind))
         return;
     switch (kind) {
     case TextEditKind::VerticalAlign:
-        m_pTextEdit->SetVerticalAlign(static_cast<BYTE>(value));
+        m_pTextEditor->SetVerticalAlign(static_cast<BYTE>(value));
         RealignTextEditor();
         break;
     case TextEditKind::TextBkgnd:
         SetTextEditorBackground(static_cast<BYTE>(value));
-        m_pTextEdit->SetModify(FALSE);
+        m_pTextEditor->SetModify(FALSE);
         break;
     default: SetTextEditorMargins(block); break;
     }

@@ -1,5 +1,6 @@
 #include "view/auto_scroll_wnd.h"
 
+#include "library/library_bar.h" // ---- library bar
 #include "platform/framework/popup_window.h"
 #include "platform/gdi/brush.h"
 #include "platform/gdi/pen.h"
@@ -194,7 +195,12 @@ BOOL CAutoScrollWnd::ScrollOwner(int dx, int dy)
         preview->PanBy(dx, dy);
         return TRUE;
     }
-    // FIXME: the shape table and the library bar pan themselves once they exist.
+    // ---- library bar
+    if (auto* libraries = dynamic_cast<CLibraryBar*>(m_pOwner)) {
+        libraries->ScrollByDelta(dx, dy);
+        return TRUE;
+    }
+    // FIXME: the shape table pans itself once it exists.
     return TRUE;
 }
 

@@ -93,6 +93,8 @@ CSchematView::CSchematView()
     AddCombineCommands(); // ---- combining and reversing
     AddLinkCommands();    // ---- double clicks and links
     AddSelectionCommands(); // ---- commands on the selection
+    AddAlignCommands();     // ---- align, distribute, centre, make same
+    AddMetafileCommands();  // ---- between figures and metafiles
 }
 
 CSchematView::~CSchematView()
@@ -109,8 +111,8 @@ CSchematView::~CSchematView()
         delete state;
     m_PageViewStates.clear();
     m_TipWnd.DestroyWindow();
-    if (m_pTextEdit)
-        m_pTextEdit->DestroyWindow();
+    if (m_pTextEditor)
+        m_pTextEditor->DestroyWindow();
     DestroyWindow();
 }
 
@@ -142,11 +144,11 @@ int CSchematView::OnCreate()
     m_OffscreenDC.CreateCompatibleDC(&screen);
     ReplaceOffscreenPicture(client.right - client.left, client.bottom - client.top);
 
-    m_pTextEdit = std::make_unique<CTextEditCtrl>();
-    m_pTextEdit->Create(WS_CHILD | ES_MULTILINE | ES_WANTRETURN | ES_NOHIDESEL, RECT{}, this,
+    m_pTextEditor = std::make_unique<CTextEditCtrl>();
+    m_pTextEditor->Create(WS_CHILD | ES_MULTILINE | ES_WANTRETURN | ES_NOHIDESEL, RECT{}, this,
                         kTextEditId);
-    m_pTextEdit->SetEventMask(ENM_CHANGE | ENM_REQUESTRESIZE | ENM_SELCHANGE | ENM_PROTECTED);
-    m_pTextEdit->SetNotifySuppressed(TRUE);
+    m_pTextEditor->SetEventMask(ENM_CHANGE | ENM_REQUESTRESIZE | ENM_SELCHANGE | ENM_PROTECTED);
+    m_pTextEditor->SetNotifySuppressed(TRUE);
     m_TipWnd.Create(this);
     if (!m_DropTarget.Register(this))
         return -1;
@@ -200,7 +202,7 @@ void CSchematView::OnSize(UINT type, int cx, int cy)
         ScrollToPosition(RoundToInt(-origin.x), RoundToInt(-origin.y), TRUE);
         m_bFreeScroll = 1;
     }
-    if (IsEditingText() && m_pTextEdit && m_pTextEdit->IsWindow())
+    if (IsEditingText() && m_pTextEditor && m_pTextEditor->IsWindow())
         PositionTextEditor(GetEditedBlock(), nullptr, 0);
     CView::OnSize(type, cx, cy);
     RefitZoomToWindow(cx, cy);
@@ -209,8 +211,8 @@ void CSchematView::OnSize(UINT type, int cx, int cy)
 
 void CSchematView::OnDestroy()
 {
-    if (m_pTextEdit && m_pTextEdit->IsWindow())
-        m_pTextEdit->DestroyWindow();
+    if (m_pTextEditor && m_pTextEditor->IsWindow())
+        m_pTextEditor->DestroyWindow();
     m_TipWnd.DestroyWindow();
     // The frame takes the view from its document with the window; the document may go before
     // the view object does.
@@ -241,8 +243,8 @@ void CSchematView::OnSetFocus(CWnd* oldWnd)
     if (CZoomCombo* combo = GetMainFrameZoomCombo())
         SetZoomCombo(combo);
     UpdateZoomCombo();
-    if (IsEditingText() && m_pTextEdit && m_pTextEdit->IsWindow())
-        m_pTextEdit->SetFocus();
+    if (IsEditingText() && m_pTextEditor && m_pTextEditor->IsWindow())
+        m_pTextEditor->SetFocus();
 }
 
 void CSchematView::OnToolbarReturn()
@@ -265,7 +267,7 @@ void CSchematView::OnChar(UINT ch, UINT repeat, UINT flags)
         // The figure's box is the least it keeps while Text Auto Expand grows it.
         if (BeginTextEdit(nullptr, nullptr, TRUE)) {
             // The character goes on to the editor: it replaces the selected text.
-            m_pTextEdit->DispatchInput(WM_CHAR, ch);
+            m_pTextEditor->DispatchInput(WM_CHAR, ch);
             return;
         }
     }
@@ -460,8 +462,8 @@ void CSchematView::HideEditor()
 {
     if (IsEditingText() && !m_bEditorHidden) {
         m_bEditorHidden = true;
-        if (m_pTextEdit && m_pTextEdit->IsWindow())
-            m_pTextEdit->ShowWindow(SW_HIDE);
+        if (m_pTextEditor && m_pTextEditor->IsWindow())
+            m_pTextEditor->ShowWindow(SW_HIDE);
     }
 }
 
@@ -469,24 +471,24 @@ void CSchematView::ShowEditor()
 {
     if (IsEditingText() && m_bEditorHidden) {
         m_bEditorHidden = false;
-        if (m_pTextEdit && m_pTextEdit->IsWindow())
-            m_pTextEdit->ShowWindow(SW_SHOW);
+        if (m_pTextEditor && m_pTextEditor->IsWindow())
+            m_pTextEditor->ShowWindow(SW_SHOW);
     }
 }
 
 void CSchematView::MoveEditorBy(int dx, int dy)
 {
-    if (!IsEditingText() || !m_pTextEdit || !m_pTextEdit->IsWindow())
+    if (!IsEditingText() || !m_pTextEditor || !m_pTextEditor->IsWindow())
         return;
     RECT rect;
-    m_pTextEdit->GetWindowRect(&rect);
+    m_pTextEditor->GetWindowRect(&rect);
     const auto limit = [](LONG value) { return std::clamp<LONG>(value, -30000, 30000); };
-    m_pTextEdit->MoveWindow(RECT{limit(rect.left + dx), limit(rect.top + dy),
+    m_pTextEditor->MoveWindow(RECT{limit(rect.left + dx), limit(rect.top + dy),
                                  limit(rect.right + dx), limit(rect.bottom + dy)},
                             TRUE);
     // The band of the text box moves with the editor.
-    m_pTextEdit->SetTrackY1(m_pTextEdit->GetTrackY1() + dy);
-    m_pTextEdit->SetTrackY2(m_pTextEdit->GetTrackY2() + dy);
+    m_pTextEditor->SetTrackY1(m_pTextEditor->GetTrackY1() + dy);
+    m_pTextEditor->SetTrackY2(m_pTextEditor->GetTrackY2() + dy);
 }
 
 // ---- Update handlers.

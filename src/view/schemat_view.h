@@ -30,6 +30,8 @@ class CScrollBar;
 class CTextBlock;
 struct CharRun;
 struct ParaRun;
+class COleDataObject;         // ---- clipboard and drag source
+struct NativeClipboardData;   // ---- clipboard and drag source
 class CZoomCombo; // ---- zoom
 struct HandleHit; // ---- mouse: turns, handle drags, stamps, guides, cursors
 struct CPrintInfo; // ---- printing
@@ -174,9 +176,9 @@ public:
 
     BOOL IsEditingText() const { return m_pTextFigure != nullptr; }
     CFigure* GetTextFigure() const { return m_pTextFigure; }
-    CWnd* GetTextEditWnd() const { return m_pTextEdit.get(); }
+    CWnd* GetTextEditWnd() const { return m_pTextEditor.get(); }
     /// The in-place editor (control 1172); it exists while the view's window does.
-    CTextEditCtrl* GetTextEditCtrl() const { return m_pTextEdit.get(); }
+    CTextEditCtrl* GetTextEditCtrl() const { return m_pTextEditor.get(); }
     /// Whether the editor is hidden for a repaint or a scroll.
     BOOL IsEditorHidden() const { return m_bEditorHidden; }
     void HideEditor();
@@ -236,6 +238,7 @@ public:
     BOOL IsFigureSelected(const CFigure* figure) const override;
     void SelectFigure(CFigure* figure) override;
     void DeselectFigure(CFigure* figure) override;
+    void DeselectFigures(std::span<CFigure* const> figures) override;
     void MarkFigurePoint(CFigure* figure, int kind, int section, int row) override;
     void RemovePageTab(int index) override;
     void RenamePageTab(int index, std::string_view name) override;
@@ -262,6 +265,9 @@ public:
     void DrawConnectTargetFrames(CGdiSurface* surface);
     void RestoreFromOffscreen(int mode, CGdiSurface* surface);
     void InvalidateChangeRect();
+    /// Whether a paint already due covers the area: drawing there now is work the paint
+    /// does again.
+    BOOL IsPaintDueOver(const RECT& area) const;
     void CommitChange();
     void ComputeHandleBounds();
     /// The page rectangle in client pixels.
@@ -304,7 +310,7 @@ public:
 
     // ---- Members, in declaration order (see the class comment).
 
-    std::unique_ptr<CTextEditCtrl> m_pTextEdit; // the in-place editor, control 1172
+    std::unique_ptr<CTextEditCtrl> m_pTextEditor; // the in-place editor, control 1172
 
     // Scroll model.
     int m_nMapMode = 0;
@@ -444,14 +450,11 @@ public:
     // ---- arrange and hyperlink handlers (schemat_view_arrange.cpp)
     /// Runs the command's operation with its argument; FALSE for a number the table lacks.
     BOOL OnArrangeCommand(UINT id);
-    /// Puts a copy of the selection on the clipboard as an object whose box starts at (0, 0),
-    /// with the selection's position at scale 1; FALSE (message 33197) when memory runs out.
+    /// Puts a transfer group of the selection (with mode, figures of which a member is
+    /// selected whole; else the top-level selected ones) on the clipboard at scale 1, with its
+    /// pin's position; FALSE (message 33197 when it cannot be built) unless the clipboard
+    /// holds it.
     BOOL CopySelectionAsObject(int mode);
-    /// A new group of copies of the selected figures other than guides, and the selection's
-    /// position in document units; none when there is nothing to copy or memory runs out.
-    std::unique_ptr<CGroupFigure> BuildSelectionFigure(int mode, CDPoint& position);
-    /// Clears the copied figure's position formulas for its transfer.
-    void PrepareTransferFigure(CFigure* figure);
     // ---- zoom, drag feedback and panning
     /// The zoom combo box the view shows its factor in (the main frame's), or none.
     void SetZoomCombo(CZoomCombo* combo) { m_pZoomCombo = combo; }

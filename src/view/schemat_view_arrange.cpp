@@ -69,12 +69,10 @@ BOOL CSchematView::OnArrangeCommand(UINT id)
         return FALSE;
     switch (command->operation) {
     case ArrangeOperation::CopySelectionAsObject: CopySelectionAsObject(command->argument); break;
-    // FIXME: AlignSelection, DistributeHorizontally, DistributeVertically and MakeSameSize
-    // come with the view's editing commands (subsystem 11).
-    case ArrangeOperation::AlignSelection:
-    case ArrangeOperation::DistributeHorizontally:
-    case ArrangeOperation::DistributeVertically:
-    case ArrangeOperation::MakeSameSize: break;
+    case ArrangeOperation::AlignSelection: AlignSelection(command->argument); break;
+    case ArrangeOperation::DistributeHorizontally: DistributeHorizontally(command->argument); break;
+    case ArrangeOperation::DistributeVertically: DistributeVertically(command->argument); break;
+    case ArrangeOperation::MakeSameSize: MakeSameSize(command->argument); break;
     case ArrangeOperation::EditHyperlink: OnEditHyperlink(nullptr); break;
     case ArrangeOperation::OpenHyperlink: OpenHyperlink(nullptr); break;
     case ArrangeOperation::RemoveHyperlink: RemoveHyperlink(nullptr); break;
@@ -85,69 +83,18 @@ BOOL CSchematView::OnArrangeCommand(UINT id)
     return TRUE;
 }
 
-std::unique_ptr<CGroupFigure> CSchematView::BuildSelectionFigure(int /*mode*/, CDPoint& position)
-{
-    position = CDPoint();
-    try {
-        auto group = std::make_unique<CGroupFigure>();
-        CDPoint min;
-        CDPoint max;
-        BOOL first = TRUE;
-        for (const SelectionEntry* entry : m_Selection) {
-            CFigure* figure = entry ? entry->pFigure : nullptr;
-            if (!figure || figure->GetType() == FigureType::Guide)
-                continue;
-            std::unique_ptr<CFigure> copy = figure->Clone();
-            if (!copy)
-                return nullptr; // memory ran out
-            const CDPoint low = figure->GetBoundsMin();
-            const CDPoint high = figure->GetBoundsMax();
-            if (first) {
-                min = low;
-                max = high;
-                first = FALSE;
-            } else {
-                min = CDPoint(std::min(min.x, low.x), std::min(min.y, low.y));
-                max = CDPoint(std::max(max.x, high.x), std::max(max.y, high.y));
-            }
-            group->AddChild(std::move(copy));
-        }
-        if (first)
-            return nullptr; // nothing to copy
-        group->SetContext(m_pContext.get());
-        group->UpdateChildrenRecursive();
-        group->FitToContents();
-        group->UpdateBounds();
-        group->SetContext(nullptr);
-        position = min;
-        return group;
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-
-void CSchematView::PrepareTransferFigure(CFigure* figure)
-{
-    if (!figure)
-        return;
-    // The copy is placed by value: formulas of its position would tie it to the page.
-    figure->OriginX.SetValue(figure->OriginX.GetValue());
-    figure->OriginY.SetValue(figure->OriginY.GetValue());
-    // FIXME: bringing a copy drawn at another scale to scale 1 comes with the view's transfer
-    // of figures (the drag start and the paste of subsystem 11).
-}
-
 BOOL CSchematView::CopySelectionAsObject(int mode)
 {
     if (m_Selection.empty())
         return FALSE; // the command is not offered without a selection
     CDPoint position;
-    std::unique_ptr<CGroupFigure> copy = BuildSelectionFigure(mode, position);
+    std::unique_ptr<CGroupFigure> copy = BuildSelectionGroup(mode ? TRUE : FALSE, &position);
     if (!copy) {
         AfxMessageBox(IDS_NOT_ENOUGH_MEMORY, MB_OK);
         return FALSE;
     }
-    PrepareTransferFigure(copy.get());
+    RemoveDrawingScaleFromGroup(*copy);
+    // The position is the copied block's pin on the page, at scale 1.
     const double scale = m_pContext->GetDrawingScale();
     if (scale != 0.0)
         position = CDPoint(position.x / scale, position.y / scale);

@@ -20,6 +20,9 @@
 
 namespace {
 
+/// How deep CommitChange is in telling the views of a change (see InvalidateChangeRect).
+int g_nCommitDepth = 0;
+
 constexpr COLORREF kFirstHandleColor = RGB(0, 200, 0);
 constexpr COLORREF kOtherHandleColor = RGB(14, 173, 201);
 constexpr COLORREF kMarkColor = RGB(255, 0, 255);
@@ -160,10 +163,10 @@ void CSchematView::DrawScreen(CGdiSurface* window, CGdiSurface* offscreen, const
 
     // The copy leaves the in-place editor's window alone.
     const bool editorShown =
-        m_pTextFigure && !IsEditorHidden() && m_pTextEdit && m_pTextEdit->IsWindow();
+        m_pTextFigure && !IsEditorHidden() && m_pTextEditor && m_pTextEditor->IsWindow();
     if (editorShown) {
         RECT editor;
-        m_pTextEdit->GetWindowRect(&editor);
+        m_pTextEditor->GetWindowRect(&editor);
         CRgn area;
         area.CreateRectRgnIndirect(&rect);
         CRgn hole;
@@ -180,7 +183,7 @@ void CSchematView::DrawScreen(CGdiSurface* window, CGdiSurface* offscreen, const
     DrawSelectionHandles(window, FALSE);
     if (m_pTextFigure && IsEditorHidden()) {
         // Hidden for a zoom: opened again at the new zoom; hidden for the repaint: shown.
-        CTextEditCtrl* editor = m_pTextEdit.get();
+        CTextEditCtrl* editor = m_pTextEditor.get();
         if (editor && (editor->GetStyleFlags() & CTextEditCtrl::kRebuildAfterZoom) != 0) {
             CHARRANGE selection{};
             editor->GetSel(selection);
@@ -412,7 +415,10 @@ void CSchematView::InvalidateChangeRect()
         m_pContext->SetClientRect(client);
         area = Intersect(Inflate(m_pContext->DocToDeviceRect(change), kRepaintMargin), client);
     }
-    if (!IsEmpty(area)) {
+    // During a commit, a paint already due over the area draws it from the same figures:
+    // drawing it now as well would paint it twice (after a command on many figures, most of the
+    // window). Other callers (a refresh with a hint) want the pixels at once.
+    if (!IsEmpty(area) && !(g_nCommitDepth > 0 && IsPaintDueOver(area))) {
         m_pContext->SetChangeRect(m_pContext->DeviceToDocRect(area));
         DrawScreen(&window, &picture, area, nullptr);
     }
@@ -421,23 +427,34 @@ void CSchematView::InvalidateChangeRect()
     m_pContext->SetChangeRect(CDRect());
 }
 
+BOOL CSchematView::IsPaintDueOver(const RECT& area) const
+{
+    RECT due{};
+    return GetUpdateRect(&due) && Intersect(due, area) == area ? TRUE : FALSE;
+}
+
 void CSchematView::CommitChange()
 {
-    if (m_pDoc)
+    if (m_pDoc) {
+        ++g_nCommitDepth;
         m_pDoc->UpdateViewsOfFigure(m_pContext->GetPageRoot(), m_pContext->GetChangeRect());
+        --g_nCommitDepth;
+    }
     m_pContext->SetChangeRect(CDRect());
     BindShownFigure();
     UpdateStatusBar();
-    if (m_pTextFigure && m_pTextEdit && m_pTextEdit->IsWindow())
-        m_pTextEdit->RedrawWindow(nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+    if (m_pTextFigure && m_pTextEditor && m_pTextEditor->IsWindow())
+        m_pTextEditor->RedrawWindow(nullptr,
+                                    RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
 }
 
 void CSchematView::Redraw()
 {
     Invalidate(FALSE); // the paint covers the whole client area, so nothing is erased
     UpdateStatusBar();
-    if (m_pTextFigure && !IsEditorHidden() && m_pTextEdit && m_pTextEdit->IsWindow())
-        m_pTextEdit->RedrawWindow(nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+    if (m_pTextFigure && !IsEditorHidden() && m_pTextEditor && m_pTextEditor->IsWindow())
+        m_pTextEditor->RedrawWindow(nullptr,
+                                    RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
 }
 
 // ---- Scrolling: the picture follows the window.

@@ -1,8 +1,11 @@
+#include "app/schemat_app.h" // ---- the library bar under the pointer
 #include "core/numeric_conversion.h"
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
 #include "figures/group_figure.h"
+#include "library/library_bar.h" // ---- the library bar under the pointer
 #include "platform/controls/scroll_bar.h"
+#include "platform/framework/popup_window.h" // ---- the library bar under the pointer
 #include "platform/gdi/brush.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/pen.h"
@@ -468,12 +471,18 @@ BOOL CSchematView::OnMouseWheel(UINT flags, short delta, CPoint point)
     return DoMouseWheel(flags, delta, point);
 }
 
-BOOL CSchematView::DoMouseWheel(UINT flags, short delta, CPoint /*point*/)
+BOOL CSchematView::DoMouseWheel(UINT flags, short delta, CPoint point)
 {
     if ((flags & (MK_SHIFT | MK_CONTROL)) != 0)
         return FALSE;
-    // FIXME: over the main window's library bar the library bar scrolls instead, once it
-    // exists.
+    // ---- the library bar under the pointer scrolls instead
+    if (const CSchematApp* app = GetSchematApp()) {
+        POINT cursor{};
+        if (CLibraryBar* libraries = app->GetLibraryBar();
+            libraries && GetCursorPos(&cursor) && libraries->HitTestScreenPoint(cursor))
+            return libraries->OnWheelScroll(flags, delta, point);
+    }
+    // ---- end of the library bar under the pointer
     int bar = -1;
     if (GetUsableBar(SB_VERT) || (GetStyle() & WS_VSCROLL) != 0)
         bar = SB_VERT;

@@ -133,7 +133,7 @@ BOOL CSchematView::SetZoom(double factor)
         return FALSE;
     // An open editor writes a modified text as a step of its own and hides; the next paint
     // opens it again over its figure at the new zoom with the same selection.
-    if (CTextEditCtrl* editor = m_pTextEdit.get(); editor && IsEditingText()) {
+    if (CTextEditCtrl* editor = m_pTextEditor.get(); editor && IsEditingText()) {
         if (editor->GetModify())
             CommitTextEdit(FALSE, TRUE);
         editor->AddStyleFlags(CTextEditCtrl::kRebuildAfterZoom);

@@ -105,6 +105,8 @@ TEST(CommandPromptsTest, ToolbarAndEditCommandsShowTheirTexts)
         {57634, "Copy The Selection And Put It On The Clipboard", "Copy"},
         {57635, "Cut The Selection And Put It On The Clipboard", "Cut"},
         {57637, "Insert Clipboard Contents", "Paste"},
+        {33166, "Insert Clipboard Contents", "Paste"},
+        {32820, "Duplicate", "Duplicate"},
         {32792, "Flip The Selected Figure(s) About Their Horizontal Centreline",
          "Flip Horizontally"},
         {32793, "Flip The Selected Figure(s) About Their Vertical Centreline", "Flip Vertically"},

@@ -198,6 +198,8 @@ TEST_F(WorkspaceSaveTest, OnlyChangedLibrariesAreSavedAndOneThatFailsIsStillList
     EXPECT_EQ(content.libraryBar->dockBarId, static_cast<int>(AFX_IDW_DOCKBAR_LEFT));
     EXPECT_EQ(content.libraryBar->floating, 0);
     EXPECT_TRUE(GetOpenDocuments().m_LibraryFiles.empty());
+    // A changed library is offered for saving as the bar goes; this one has been seen to fail.
+    Bar().GetLibrary(1)->SetModified(FALSE);
 }
 
 TEST_F(WorkspaceSaveTest, SaveAsToAWorkspaceNameWritesTheBarsLibrariesAndTheyOpenAgain)

@@ -903,7 +903,7 @@ TEST_F(FormulaLanguageTest, HiddenOperandsOfGoneFiguresAndCellsFailTheCall)
     m_B->AddChangeFlags(ChangeBit::SizeChanged);
     const auto aspect = g_FormulaEngine.Compile("_ELLIPSE_ASPECT(1;2;1;1)", cell.get(), m_B);
     ASSERT_NE(aspect, nullptr);
-    m_B->ClearChangeFlags(ChangeBit::SizeChanged);
+    m_B->ClearStateFlags(ChangeBit::SizeChanged);
     EXPECT_TRUE(evaluates(*aspect));
     m_Page->GetLinkRegistry().RemoveCell(cell.get());
     cell.reset();

@@ -305,10 +305,15 @@ TEST_F(LibraryFileTest, ADamagedFileShowsCantLoadLibraryAndChangesNothing)
     }
 }
 
-TEST_F(LibraryFileTest, AMissingFileGivesNoLibraryAndNoMessage)
+TEST_F(LibraryFileTest, AMissingFileGivesNoLibraryAndSaysSo)
 {
     CShapeLibrary library;
-    EXPECT_FALSE(library.Open(m_Folder.File("missing.sgl")));
+    {
+        // A file that cannot be opened at all is reported as a damaged one is.
+        CMessageBoxScript script;
+        script.Answer(IDOK, "Can't load library\n" + m_Folder.File("missing.sgl"));
+        EXPECT_FALSE(library.Open(m_Folder.File("missing.sgl")));
+    }
     CShapeLibrary empty;
     m_Folder.WriteFile("empty.sgl", "");
     EXPECT_TRUE(empty.Open(m_Folder.File("empty.sgl")));

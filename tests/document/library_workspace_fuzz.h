@@ -10,12 +10,17 @@
 #include "document/template_file.h"
 #include "document/workspace_records.h"
 #include "library/library.h"
+#include "library/library_bar.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/dc.h"
 #include "platform/files/archive.h"
 #include "platform/files/file_exception.h"
 #include "platform/files/mem_file.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <span>
 #include <vector>
 
@@ -92,6 +97,38 @@ inline std::vector<BYTE> WriteCompound(CShapeLibrary& library)
     return file.Detach();
 }
 
+/// The library bar shows the library read: laid out in both views, every cell hit and drawn,
+/// scrolled to its end and back.
+inline void ShowInBar(std::unique_ptr<CShapeLibrary> library)
+{
+    const int count = library->GetItemCount();
+    library->SetModified(FALSE);
+    CLibraryBar bar;
+    bar.AddLibrary(std::move(library));
+    CDC dc;
+    CBitmap bitmap;
+    dc.CreateCompatibleDC(nullptr);
+    bitmap.CreateBitmap(120, 160, 1, 32, nullptr);
+    CBitmap* old = dc.SelectObject(&bitmap);
+    for (const BYTE text : {0, 1}) {
+        bar.SetShowAsText(text);
+        bar.ComputeLayout(CRect(0, 0, 120, 160));
+        Require(bar.GetMaxRow() >= 0);
+        for (int i = 0; i < count && i < 64; ++i) {
+            std::string tip;
+            Require(bar.GetItemToolTipText(i, tip) == TRUE);
+            const CRect cell = bar.GetItemRect(i);
+            Require(bar.ItemFromPoint(cell.CenterPoint()) == i || cell.IsRectEmpty());
+            bar.GetLibrary(0)->DrawItem(&dc, i, cell, i == 0, bar.GetViewMode());
+        }
+        bar.GetLibrary(0)->DrawTab(&dc, CRect(0, 0, 120, 18), TRUE);
+        while (bar.OnWheelScroll(0, -120, CPoint()))
+            ;
+        bar.ScrollByDelta(0, -1);
+    }
+    dc.SelectObject(old);
+}
+
 inline void RunFlatLibrary(std::span<const std::uint8_t> bytes)
 {
     CShapeLibrary library;
@@ -104,6 +141,10 @@ inline void RunFlatLibrary(std::span<const std::uint8_t> bytes)
     Require(ReadOwn(written, [&](CArchiveEx& ar) { reread.SerializeFile(ar); }) == TRUE);
     Require(reread.GetItemCount() == library.GetItemCount());
     Require(WriteOwn([&](CArchiveEx& ar) { reread.SerializeFile(ar); }) == written);
+    auto shown = std::make_unique<CShapeLibrary>();
+    shown->SetPath("Fuzz.sgl");
+    Require(ReadOwn(written, [&](CArchiveEx& ar) { shown->SerializeFile(ar); }) == TRUE);
+    ShowInBar(std::move(shown));
 }
 
 inline void RunCompoundLibrary(std::span<const std::uint8_t> bytes)

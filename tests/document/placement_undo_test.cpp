@@ -348,7 +348,7 @@ TEST_F(GluedLineTest, MovingWithOneTargetKeepsOnlyThatEnd)
 {
     const CFigureList together{&m_Second, &m_Line};
     m_Document.BeginEdit();
-    m_Line.MoveByUndoable({0, 50}, &together);
+    m_Line.MoveByUndoable({0, 50}, std::make_shared<const CFigureList>(together));
     ASSERT_TRUE(m_Document.EndEdit());
     EXPECT_EQ(m_Line.GetBeginConnect(), nullptr);
     EXPECT_EQ(m_Line.GetEndConnect(), &m_Second);

@@ -50,7 +50,7 @@ protected:
         CRaisingBox& added = *box;
         Root().AddChild(std::move(box));
         added.SetContext(&m_Context);
-        added.ClearChangeFlags(~DWORD{0});
+        added.ClearStateFlags(~DWORD{0});
         return added;
     }
 

@@ -239,7 +239,7 @@ TEST_F(FigureChangesTest, AGroupLetsItsMembersRecomputeFirst)
     CLoggingFigure& outerMember = AddFigure(group, {});
     CLoggingFigure& innerMember = AddFigure(inner, {});
     outerMember.m_Logging = innerMember.m_Logging = true;
-    group.ClearChangeFlags(0xFFFFFFFF); // what creating the figures left
+    group.ClearStateFlags(0xFFFFFFFF); // what creating the figures left
     group.AddChangeFlags(ChangeBit::Geometry | ChangeBit::Rows);
     group.ProcessChangeFlags();
     // The members recompute, then the group's bounds take in theirs.

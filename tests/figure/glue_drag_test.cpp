@@ -67,7 +67,7 @@ protected:
         box.SetContext(&m_Context);
         box.SetTrackMode(-1);
         box.m_OnProcess = [](CBoxFigure& figure) { figure.QueueGluedConnectors(); };
-        box.ClearChangeFlags(0xFFFFFFFF); // as the batch that made the box leaves it
+        box.ClearStateFlags(0xFFFFFFFF); // as the batch that made the box leaves it
         return box;
     }
 
@@ -93,7 +93,7 @@ protected:
         for (CCell* cell : {static_cast<CCell*>(&line.Width), static_cast<CCell*>(&line.Angle),
                             static_cast<CCell*>(&line.OriginX), static_cast<CCell*>(&line.OriginY)})
             cell->ForceRecalc();
-        line.ClearChangeFlags(0xFFFFFFFF);
+        line.ClearStateFlags(0xFFFFFFFF);
         return line;
     }
 
@@ -125,7 +125,7 @@ protected:
         EXPECT_TRUE(line.EndTracking(0));
         line.SetActiveHandle(-1);
         line.SetTrackMode(-1);
-        line.ClearChangeFlags(ChangeBit::GuideGlue);
+        line.ClearStateFlags(ChangeBit::GuideGlue);
         m_Context.EndChange();
         if (CFigure* target = end ? line.GetEndConnect() : line.GetBeginConnect()) {
             auto glue = std::make_unique<GlueRecordPayload>();
@@ -380,7 +380,7 @@ protected:
         : neighbour(Box({400, 100})), owner(Box({100, 100})), control(AppendControl(owner))
     {
         neighbour.AddConnectionPoint({420, 110});
-        neighbour.ClearChangeFlags(0xFFFFFFFF);
+        neighbour.ClearStateFlags(0xFFFFFFFF);
     }
 
     static CControlRow& AppendControl(CFigure& figure)

@@ -281,7 +281,7 @@ TEST_F(PointGlueScenario, MovedWithBothTargetsTheLineKeepsItsGlue)
     const CFigureList moved{&left, &right, &line};
     EXPECT_FALSE(line.IsFreeOfTargets(moved));
     EXPECT_TRUE(line.IsFreeOfTargets({&line}));
-    Step([&] { line.MoveByUndoable({10, 0}, &moved); });
+    Step([&] { line.MoveByUndoable({10, 0}, std::make_shared<const CFigureList>(moved)); });
     EXPECT_EQ(line.GetBeginConnect(), &left);
     EXPECT_EQ(line.GetEndConnect(), &right);
 }

@@ -162,7 +162,7 @@ TEST_F(GroupFigureTest, FitToContentsSizesTheBoxAndKeepsTheMembersInPlace)
                                           .pinY = 15});
         AddGuide(group); // no part in the box
         Settle();
-        a.ClearChangeFlags(~DWORD{0});
+        a.ClearStateFlags(~DWORD{0});
         const std::vector<CDPoint> before = {a.LocalToPage({0, 0}), a.LocalToPage({100, 50}),
                                              b.LocalToPage({0, 0}), b.LocalToPage({20, 30})};
 

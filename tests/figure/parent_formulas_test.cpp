@@ -1,5 +1,6 @@
 #include "figure/figure.h"
 #include "figure_fixtures.h"
+#include "platform/text/win_format.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,30 @@ TEST_F(ParentFormulasTest, PlacementCellsBecomeSharesOfTheGroup)
     ExpectGenerated(child.Height, "Parent.Height*0.200000");
     EXPECT_TRUE(child.OriginX.IsUncompiled()); // the caller compiles the figure
     EXPECT_DOUBLE_EQ(child.OriginX.GetValue(), 100);
+}
+
+// The formulas that MakeXRelativeToParent and MakeYRelativeToParent write hold the factor as
+// "%f" writes it, to the last rounded digit, for every size of number.
+TEST_F(ParentFormulasTest, PositionAndSizeSharesAreWrittenAsPrintfWritesThem)
+{
+    const double values[] = {100,  0.0078125 * 400, 1.5 * 400, -37.25, 1e-9, 2.5e-7 * 400, 1234.567,
+                             1e15, -0.0000004,      1e300,     1e-300};
+    for (const double value : values) {
+        SCOPED_TRACE(value);
+        CGroupFigure& group = Group(400, 200);
+        CBoxFigure& child = Child(group, {.width = 100, .height = 40, .originX = 100});
+        child.OriginX.SetValue(value);
+        child.OriginY.SetValue(value);
+        child.Width.SetValue(std::fabs(value));
+        child.MakeYRelativeToParent();
+        child.MakeXRelativeToParent();
+        EXPECT_EQ(child.OriginX.GetFormula(), FormatWin("Parent.Width*%f", value / 400));
+        EXPECT_EQ(child.OriginY.GetFormula(), FormatWin("Parent.Height*%f", value / 200));
+        if (std::fabs(value) / 400 > 1e-6) {
+            EXPECT_EQ(child.Width.GetFormula(),
+                      FormatWin("Parent.Width*%f", std::fabs(value) / 400));
+        }
+    }
 }
 
 TEST_F(ParentFormulasTest, TurnedSidesTakeTheirPartsAlongTheGroupsSides)
@@ -312,7 +337,7 @@ TEST_F(ParentFormulasTest, ClearingThePlacementFormulasRecordsOnlyUserFormulas)
     child.Angle.SetFormula("=0.5");
     child.Angle.SetGuarded(TRUE);
     m_Document.BeginEdit();
-    child.ClearPlacementFormulas();
+    child.ClearPositionFormulas();
     for (CCell* cell : {static_cast<CCell*>(&child.Width), static_cast<CCell*>(&child.Height),
                         static_cast<CCell*>(&child.OriginX), static_cast<CCell*>(&child.OriginY),
                         static_cast<CCell*>(&child.Angle)}) {
@@ -326,7 +351,7 @@ TEST_F(ParentFormulasTest, ClearingThePlacementFormulasRecordsOnlyUserFormulas)
 
     CBoxFigure& line = Line(group, {0, 0}, {10, 10});
     line.MakeFormulasRelativeToParent();
-    line.ClearPlacementFormulas();
+    line.ClearPositionFormulas();
     EXPECT_TRUE(line.BeginX.IsPlainValue());
     EXPECT_TRUE(line.EndY.IsPlainValue());
 }

@@ -92,7 +92,7 @@ protected:
 
     static void Settle(CFigure& figure)
     {
-        figure.ClearChangeFlags(0xFFFFFFFF); // as the batch that made the figure leaves it
+        figure.ClearStateFlags(0xFFFFFFFF); // as the batch that made the figure leaves it
         figure.SetTrackMode(-1);
         figure.ResetHandleRecords();
         figure.UpdateBounds();
@@ -121,7 +121,7 @@ protected:
         const BOOL valid = figure.EndTracking(0);
         figure.SetActiveHandle(-1);
         figure.SetTrackMode(-1);
-        figure.ClearChangeFlags(ChangeBit::GuideGlue);
+        figure.ClearStateFlags(ChangeBit::GuideGlue);
         m_Context.EndChange();
         m_Surface.GetDC().SetROP2(previousRop);
         return valid;
@@ -237,7 +237,7 @@ TEST_F(TrackingTest, ResizeLeavesAPinWithoutScaledCellsToTheChangeProcessing)
     CTrackedBox& box = AddTrackedBox(Root());
     Place(box, {.originX = 50, .originY = 25, .pinX = 50, .pinY = 25});
     Settle(box);
-    box.ClearChangeFlags(0xFFFFFFFF);
+    box.ClearStateFlags(0xFFFFFFFF);
     m_Context.BeginChange();
     box.SetTrackMode(6);
     box.SetActiveHandle(4);
@@ -259,7 +259,7 @@ TEST_F(TrackingTest, ResizeLeavesAPinWithoutScaledCellsToTheChangeProcessing)
         cell->SetGuarded(TRUE);
     }
     Settle(held);
-    held.ClearChangeFlags(0xFFFFFFFF);
+    held.ClearStateFlags(0xFFFFFFFF);
     held.SetTrackMode(6);
     held.SetActiveHandle(4);
     held.BeginTracking(nullptr);

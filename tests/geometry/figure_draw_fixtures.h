@@ -143,7 +143,7 @@ protected:
         Place(added, placement);
         added.SetParentTransform(Root().GetChildTransform());
         added.SetTrackMode(-1);
-        added.ClearChangeFlags(~DWORD{0});
+        added.ClearStateFlags(~DWORD{0});
         return added;
     }
 };

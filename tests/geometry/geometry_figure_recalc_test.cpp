@@ -196,7 +196,7 @@ TEST_F(GeometryRecalcTest, SectionCellsSetTheirChangeBits)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        figure.ClearChangeFlags(~DWORD{0});
+        figure.ClearStateFlags(~DWORD{0});
         m_Page->SetHandleCheckPending(FALSE);
         ASSERT_NE(c.cell, nullptr);
         EXPECT_TRUE(figure.OnCellChanged(c.cell));

@@ -153,7 +153,7 @@ TEST(GuideGlueOfAMovedGroup, MembersFollowTheGroupOntoTheGuide)
         } else {
             window.Context().BeginChange();
             const CFigureList only{&group};
-            group.MoveByUndoable(offset, &only);
+            group.MoveByUndoable(offset, std::make_shared<const CFigureList>(only));
             window.Context().EndChange();
         }
 

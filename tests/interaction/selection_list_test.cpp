@@ -319,12 +319,13 @@ struct RefusalCase {
     std::vector<UINT> texts; // the string numbers of the box's lines; none: no box
 };
 
-TEST(SelectionList, DeleteReportsRefusalsInOneBox)
+// A box tells of refusals of one kind only: mixed kinds show none.
+TEST(SelectionList, DeleteReportsRefusalsOfOneKind)
 {
     const RefusalCase cases[] = {
         {"only member", true, false, {33185}},
         {"locked against deleting", false, true, {32858}},
-        {"both", true, true, {33185, 32858}},
+        {"both", true, true, {}},
         {"nothing refused", false, false, {}},
     };
     for (const RefusalCase& c : cases) {
@@ -347,18 +348,20 @@ TEST(SelectionList, DeleteReportsRefusalsInOneBox)
             CMessageBoxHook::Get().ScriptAnswer(IDOK);
         EXPECT_TRUE(view.DeleteSelection(TRUE, FALSE));
         const auto boxes = CMessageBoxHook::Get().GetAnsweredBoxes();
+        if (!c.locked) {
+            EXPECT_EQ(window.Root().IndexOf(box), -1);
+        }
         if (c.texts.empty()) {
             EXPECT_TRUE(boxes.empty());
-            EXPECT_EQ(window.Root().IndexOf(box), -1);
-            continue;
+        } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            std::string text;
+            for (const UINT id : c.texts)
+                text += (text.empty() ? "" : "\n") + LoadString(id);
+            EXPECT_EQ(boxes[0].request.text, text);
+            EXPECT_EQ(boxes[0].request.caption, "Delete Object");
+            EXPECT_EQ(boxes[0].request.type & MB_ICONWARNING, MB_ICONWARNING);
         }
-        ASSERT_EQ(boxes.size(), 1u);
-        std::string text;
-        for (const UINT id : c.texts)
-            text += (text.empty() ? "" : "\n") + LoadString(id);
-        EXPECT_EQ(boxes[0].request.text, text);
-        EXPECT_EQ(boxes[0].request.caption, "Delete Object");
-        EXPECT_EQ(boxes[0].request.type & MB_ICONWARNING, MB_ICONWARNING);
         // Refused figures stay in place and selected.
         if (c.onlyMember) {
             EXPECT_EQ(group.IndexOf(member), 0);
@@ -376,8 +379,8 @@ TEST(SelectionList, RefusalCodesWithoutTextShowNothing)
 {
     SelectWindow window;
     CMessageBoxHook::Get().Reset();
-    window.View().ReportDeleteRefusal(1);
-    window.View().ReportDeleteRefusal(0);
+    for (const int code : {0, 1, 3, 5, 6, 7})
+        window.View().ReportDeleteRefusal(code);
     EXPECT_TRUE(CMessageBoxHook::Get().GetAnsweredBoxes().empty());
 }
 

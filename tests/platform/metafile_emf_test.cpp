@@ -421,12 +421,22 @@ TEST(MetafileRecordTest, DrawingCallsBecomeTheirOwnRecords)
              dc.Polyline(triangle, 3);
              dc.Polygon(triangle, 3);
          },
-         {EMR_CREATEPEN, EMR_POLYLINE, EMR_CREATEBRUSHINDIRECT, EMR_POLYGON},
-         {EMR_FILLRGN, EMR_LINETO}},
+         {EMR_CREATEPEN, EMR_POLYLINE16, EMR_CREATEBRUSHINDIRECT, EMR_POLYGON16},
+         {EMR_FILLRGN, EMR_LINETO, EMR_POLYLINE, EMR_POLYGON}},
         {"poly-polygon",
          [&](CDC& dc) { dc.PolyPolygon(rings, counts, 2); },
-         {EMR_POLYPOLYGON},
-         {EMR_FILLRGN}},
+         {EMR_POLYPOLYGON16},
+         {EMR_FILLRGN, EMR_POLYPOLYGON}},
+        {"points beyond 16 bits",
+         [&](CDC& dc) {
+             const POINT far[] = {{10, 10}, {40000, 20}, {30, 70}};
+             dc.Polyline(far, 3);
+             dc.Polygon(far, 3);
+             const POINT farRings[] = {{5, 5}, {45, 5}, {45, 40000}, {15, 15}, {35, 15}, {35, 35}};
+             dc.PolyPolygon(farRings, counts, 2);
+         },
+         {EMR_POLYLINE, EMR_POLYGON, EMR_POLYPOLYGON},
+         {EMR_POLYLINE16, EMR_POLYGON16, EMR_POLYPOLYGON16}},
         {"rectangle, ellipse, arc",
          [](CDC& dc) {
              CPen pen(PS_SOLID, 4, kRed);

@@ -1,14 +1,20 @@
 #include "core/clipboard_text.h"
 #include "platform/memory/global_memory.h"
+#include "platform/framework/registered_names.h"
 #include "platform/ole/clipboard.h"
+#include "platform/ole/data_object.h"
+#include "platform/ole/data_source.h"
 
 #include <QtCore/QMimeData>
 #include <QtCore/QString>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <vector>
 #include <string>
 
 namespace {
@@ -183,6 +189,77 @@ TEST_F(SystemClipboardTest, AnotherProgramsNewContentsReplaceOurs)
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT)) << "the desktop's clipboard was emptied";
     std::string text;
     EXPECT_FALSE(GetClipboardText(kView, &text, nullptr));
+}
+
+TEST_F(SystemClipboardTest, OwnDataMetafilesAndBitmapsTravelBothWays)
+{
+    const UINT own = RegisterClipboardFormat("Schemograph Drawing");
+    // A 2 x 1 24-bit DIB: header, then one row of two pixels padded to 8 bytes.
+    std::vector<BYTE> dib(40 + 8, 0);
+    dib[0] = 40;
+    dib[4] = 2;
+    dib[8] = 1;
+    dib[12] = 1;
+    dib[14] = 24;
+    dib[40] = 0xFF; // blue
+    const auto put = [](UINT format, const std::vector<BYTE>& bytes) {
+        const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+        std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+        GlobalUnlock(block);
+        SetClipboardData(format, block);
+    };
+    ASSERT_TRUE(OpenClipboard(kView));
+    EmptyClipboard();
+    put(own, {1, 2, 3});
+    put(CF_ENHMETAFILE, {4, 5});
+    put(CF_DIB, dib);
+    CloseClipboard();
+    const QMimeData* mime = System().mimeData();
+    ASSERT_NE(mime, nullptr);
+    EXPECT_EQ(mime->data("application/x-qt-windows-mime;value=\"Schemograph Drawing\""),
+              QByteArray("\x01\x02\x03"));
+    EXPECT_EQ(mime->data("image/emf"), QByteArray("\x04\x05"));
+    EXPECT_EQ(mime->data("image/bmp").left(2), QByteArray("BM"));
+    EXPECT_EQ(mime->data("image/bmp").size(), 14 + 48);
+
+    // Another program's: its picture becomes a DIB, its metafile and our format come as they
+    // are; a picture that does not decode and a foreign format are left out.
+    struct Case {
+        const char* what;
+        bool image;
+        QByteArray png;
+        bool dib;
+    };
+    const Case cases[] = {
+        {"a picture", true, {}, true},
+        {"bytes that are no PNG", false, QByteArray(64, '\x89'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto foreign = std::make_unique<QMimeData>();
+        if (c.image) {
+            QImage image(3, 2, QImage::Format_RGB32);
+            image.fill(qRgb(0, 0, 255));
+            foreign->setImageData(image);
+        } else {
+            foreign->setData("image/png", c.png);
+        }
+        foreign->setData("image/emf", QByteArray("EMF"));
+        foreign->setData("application/x-qt-windows-mime;value=\"Schemograph Drawing\"",
+                         QByteArray("own"));
+        foreign->setData("application/x-qt-windows-mime;value=\"Other Format\"", "x");
+        System().setMimeData(foreign.release());
+        EXPECT_EQ(IsClipboardFormatAvailable(CF_DIB), c.dib ? TRUE : FALSE);
+        EXPECT_TRUE(IsClipboardFormatAvailable(CF_ENHMETAFILE));
+        EXPECT_TRUE(IsClipboardFormatAvailable(own));
+        if (!c.dib)
+            continue;
+        ASSERT_TRUE(OpenClipboard(kView));
+        const HGLOBAL block = GetClipboardData(CF_DIB);
+        ASSERT_NE(block, 0u);
+        EXPECT_EQ(GlobalSize(block), 40u + 2 * 12u);
+        CloseClipboard();
+    }
 }
 
 } // namespace

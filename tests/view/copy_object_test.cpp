@@ -1,5 +1,5 @@
 // Copy Object: a copy of the selection goes to the clipboard as the program's own data with a
-// picture, its box moved to (0, 0) and its position at scale 1.
+// picture, its box moved to (0, 0) and the position of its pin at scale 1.
 
 #include "document/cntr_item.h"
 #include "document/server_item.h"
@@ -60,9 +60,11 @@ TEST(CopyObjectTest, TheCopyStartsAtZeroAndCarriesThePositionAtScaleOne)
     const NativeClipboardData data =
         CSchmSrvrItem::ReadNativeData(GetClipboardData(format), &window.document);
     CloseClipboard();
+    // The position is the block's pin, the centre of (20, 30) to (260, 170), at scale 1:
+    // Paste in Place puts the block's centre back there.
     ASSERT_TRUE(data.origin.has_value());
-    EXPECT_DOUBLE_EQ(data.origin->x, 10);
-    EXPECT_DOUBLE_EQ(data.origin->y, 15);
+    EXPECT_DOUBLE_EQ(data.origin->x, 70);
+    EXPECT_DOUBLE_EQ(data.origin->y, 50);
     EXPECT_EQ(data.flags & CSchmSrvrItem::kHasOleFigure, CSchmSrvrItem::kHasOleFigure);
     EXPECT_EQ(data.figure->GetChildCount(), 2u);
     EXPECT_NEAR(data.figure->GetBoundsMin().x, 0, 1e-9);

@@ -55,7 +55,7 @@ struct HitWindow : DragWindow {
         Place(shape, placement);
         shape.SetParentTransform(parent.GetChildTransform());
         shape.SetTrackMode(-1);
-        shape.ClearChangeFlags(~DWORD{0});
+        shape.ClearStateFlags(~DWORD{0});
         shape.SetContext(&Context());
         const double w = placement.width;
         const double h = placement.height;

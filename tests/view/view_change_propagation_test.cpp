@@ -124,6 +124,30 @@ TEST_F(ViewChangePropagationTest, CommittedChangeRepaintsTheSameRectangleInEvery
     EXPECT_TRUE(m_Second->view.GetContext()->GetChangeRect().IsEmpty());
 }
 
+// A commit leaves the area to a paint already due over it; the window that has none paints at
+// once. After the paint both show the same pixels.
+TEST_F(ViewChangePropagationTest, CommitLeavesTheAreaToAPaintAlreadyDue)
+{
+    MoveBox({40, 20});
+    m_Window.view.Invalidate(FALSE);
+    ScribbleAll();
+    m_Window.view.CommitChange();
+    EXPECT_EQ(Repainted(m_Window.view), RECT{}); // the paint due draws it
+    EXPECT_NE(Repainted(m_Second->view), RECT{});
+    m_Window.view.UpdateWindow();
+    m_Second->view.Invalidate(FALSE);
+    m_Second->view.UpdateWindow();
+    EXPECT_EQ(Repainted(m_Window.view), (RECT{0, 0, kClientWidth, kClientHeight}));
+    int differing = 0;
+    for (int y = 0; y < kClientHeight; ++y) {
+        for (int x = 0; x < kClientWidth; ++x)
+            differing += m_Window.view.GetWindowPixel(x, y) != m_Second->view.GetWindowPixel(x, y);
+    }
+    EXPECT_EQ(differing, 0);
+    const RECT page = m_Window.view.GetPageRect();
+    EXPECT_EQ(m_Window.view.GetWindowPixel(page.left + 60, page.top + 52), RGB(220, 0, 0));
+}
+
 TEST_F(ViewChangePropagationTest, EmptyChangeRectangleRepaintsNothing)
 {
     ScribbleAll();

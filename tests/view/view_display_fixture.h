@@ -41,7 +41,7 @@ struct DisplayWindow : ViewWindow {
         Place(added, {.width = size.x, .height = size.y, .originX = at.x, .originY = at.y});
         added.SetParentTransform(Root().GetChildTransform());
         added.SetTrackMode(-1);
-        added.ClearChangeFlags(~DWORD{0});
+        added.ClearStateFlags(~DWORD{0});
         added.SetContext(&Context());
         added.AddRectangle(0, 0, size.x, size.y);
         added.SetFillPattern(1);

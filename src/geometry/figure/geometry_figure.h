@@ -430,6 +430,8 @@ public:
     /// empty list (the base figure's rows are deleted through DeleteSelectedRows), or when a
     /// deletion was refused.
     BOOL DeletePoints(const VertexList& vertices, int pointType);
+    /// Marked vertices (state 0) go through DeletePoints; other parts as the base figure's.
+    BOOL DeleteMarkedParts(std::span<const int> marks, int state) override;
     /// Removes one row of the figure, or its whole section when too few rows would stay; a
     /// record of kind 21 or 26 keeps what went while a step records, otherwise it is deleted.
     /// FALSE, changing nothing, for the last vertex of the only section or a row not of this

@@ -439,6 +439,6 @@ BOOL CGeometryFigure::ApplyGeometryRecord(const std::vector<PointsPayload5*>& re
     else
         AddChangeFlags(ChangeBit::PlacePin);
     AddChangeFlags(ChangeBit::Repaint | ChangeBit::Geometry | ChangeBit::Rows);
-    ClearChangeFlags(ChangeBit::SizeChanged);
+    ClearStateFlags(ChangeBit::SizeChanged);
     return TRUE;
 }

@@ -56,7 +56,7 @@ void CGeometryFigure::ReportCellChanged(CCell& cell)
 
 void CGeometryFigure::FitToContents()
 {
-    ClearChangeFlags(ChangeBit::SizeChanged);
+    ClearStateFlags(ChangeBit::SizeChanged);
     AddChangeFlags(ChangeBit::Repaint | ChangeBit::Geometry);
     if (m_pContext)
         m_pContext->AddChangedFigure(this);

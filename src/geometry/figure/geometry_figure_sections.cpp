@@ -409,7 +409,7 @@ BOOL CGeometryFigure::ReattachSection(SectionStateRecord& record)
         RederiveBoxDependants(FALSE);
     }
     EvaluateTextCells();
-    ClearChangeFlags(ChangeBit::SizeChanged);
+    ClearStateFlags(ChangeBit::SizeChanged);
     AddChangeFlags(ChangeBit::Repaint | ChangeBit::Geometry | ChangeBit::Rows);
     return TRUE;
 }

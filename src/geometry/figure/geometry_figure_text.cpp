@@ -118,7 +118,7 @@ void CGeometryFigure::FitFigureToTextBlock()
     if (block.CanChangeTextOriginX() || block.CanChangeTextOriginY()) {
         const CDPoint shift(textOrigin.x - centre.x, textOrigin.y - centre.y);
         if (shift.x != 0.0 || shift.y != 0.0)
-            MoveByUndoable(ParentVectorToPage(m_pParent, shift), nullptr);
+            MoveByUndoable(ParentVectorToPage(m_pParent, shift), {});
     }
     block.FitToOwner();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/framework/cmd_ui.h"
 #include "platform/framework/menu.h"
+#include "platform/framework/wait_cursor.h"
 #include "platform/framework/wnd.h"
 
 #include <utility>
@@ -17,6 +18,16 @@ WPARAM g_CommandParam = 0;
 CCmdTarget::CCmdTarget() = default;
 
 CCmdTarget::~CCmdTarget() = default;
+
+void CCmdTarget::BeginWaitCursor()
+{
+    CWaitCursor::Begin();
+}
+
+void CCmdTarget::EndWaitCursor()
+{
+    CWaitCursor::End();
+}
 
 BOOL CCmdTarget::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo)
 {

@@ -58,6 +58,11 @@ public:
         return static_cast<UINT>((GetCommandParam() >> 16) & 0xFFFF);
     }
 
+    /// Puts up the wait cursor until the matching EndWaitCursor; pairs nest with each other and
+    /// with CWaitCursor.
+    void BeginWaitCursor();
+    void EndWaitCursor();
+
     /// Sets the parameter GetCommandParam answers while it lives.
     class CCommandScope {
     public:

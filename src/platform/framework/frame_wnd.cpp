@@ -1,5 +1,7 @@
 #include "platform/framework/frame_wnd.h"
 
+#include "platform/controls/dock_features.h" // ---- the thickness the bar asks
+
 #include "platform/controls/scroll_bar.h"
 #include "platform/framework/accel.h"
 #include "platform/framework/app.h"
@@ -461,6 +463,8 @@ void CFrameWnd::RecalcLayout(BOOL /*notify*/)
         if (bar->IsDocked() && bar->GetHost()) {
             if (auto* dock = qobject_cast<QDockWidget*>(bar->GetHost()->parentWidget()))
                 dock->setVisible(bar->IsWindowVisible() != 0);
+            if (bar->IsWindowVisible())
+                ApplyDockThickness(bar); // ---- the thickness the bar asks
         }
     }
     RECT client;

@@ -49,6 +49,8 @@ int GetSystemMetrics(int index)
     case SM_CYDRAG: return 4;
     case SM_CXEDGE:
     case SM_CYEDGE: return 2;
+    case SM_CXSMICON: // ---- small icons
+    case SM_CYSMICON: return 16;
     default: return 0;
     }
 }

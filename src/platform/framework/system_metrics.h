@@ -37,6 +37,10 @@ inline constexpr int SM_CXEDGE = 45;
 inline constexpr int SM_CYEDGE = 46;
 inline constexpr int SM_CXDRAG = 68;
 inline constexpr int SM_CYDRAG = 69;
+// ---- small icons
+inline constexpr int SM_CXSMICON = 49;
+inline constexpr int SM_CYSMICON = 50;
+// ---- end of small icons
 
 /// The colour of a display element. The program's windows draw with one fixed scheme, whatever
 /// the desktop's theme, so that they look (and test) the same everywhere; an unknown index

@@ -12,6 +12,16 @@ int g_shown = 0;
 
 CWaitCursor::CWaitCursor()
 {
+    Begin();
+}
+
+CWaitCursor::~CWaitCursor()
+{
+    End();
+}
+
+void CWaitCursor::Begin()
+{
     if (g_depth++ == 0) {
         ++g_shown;
         if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -19,8 +29,10 @@ CWaitCursor::CWaitCursor()
     }
 }
 
-CWaitCursor::~CWaitCursor()
+void CWaitCursor::End()
 {
+    if (g_depth == 0)
+        return; // an End without its Begin
     if (--g_depth == 0 && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         QGuiApplication::restoreOverrideCursor();
 }

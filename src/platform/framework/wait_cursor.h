@@ -10,6 +10,11 @@ public:
     CWaitCursor(const CWaitCursor&) = delete;
     CWaitCursor& operator=(const CWaitCursor&) = delete;
 
+    /// Puts the cursor up (the first time) and takes it down (the last time) without an
+    /// object, for pairs of calls that span more than one scope.
+    static void Begin();
+    static void End();
+
     /// Whether a wait cursor is up now.
     static bool IsShown();
     /// How many times the wait cursor has been put up since the program started.

@@ -180,6 +180,12 @@ Qt::CursorShape CursorShapeOf(HCURSOR cursor)
     case IDC_WAIT: return Qt::WaitCursor;
     case IDC_CROSS: return Qt::CrossCursor;
     case IDC_SIZEALL: return Qt::SizeAllCursor;
+    // ---- sizing cursors: the system's, and the library bar's rows (148) and columns (149)
+    case IDC_SIZEWE: return Qt::SizeHorCursor;
+    case IDC_SIZENS: return Qt::SizeVerCursor;
+    case 148: return Qt::SplitVCursor;
+    case 149: return Qt::SplitHCursor;
+    // ---- end of sizing cursors
     case IDC_HAND: return Qt::PointingHandCursor;
     // ---- ruler and panning cursors
     case 0: return Qt::BlankCursor;

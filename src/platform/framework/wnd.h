@@ -415,6 +415,10 @@ inline constexpr UINT IDC_IBEAM = 32513;
 inline constexpr UINT IDC_WAIT = 32514;
 inline constexpr UINT IDC_CROSS = 32515;
 inline constexpr UINT IDC_SIZEALL = 32646;
+// ---- sizing cursors
+inline constexpr UINT IDC_SIZEWE = 32644;
+inline constexpr UINT IDC_SIZENS = 32645;
+// ---- end of sizing cursors
 inline constexpr UINT IDC_HAND = 32649;
 HCURSOR LoadCursor(UINT id);
 /// Makes the cursor the one shown over the program's windows; answers the previous one.

@@ -5,6 +5,7 @@
 #include "platform/gdi/dc.h"
 
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -54,22 +55,56 @@ int CImageList::Add(HBITMAP strip, COLORREF mask)
         return -1;
     const std::uint32_t transparent = PixelOf(mask);
     const int first = GetImageCount();
+    const auto pictureSize = static_cast<std::size_t>(m_cx) * static_cast<std::size_t>(m_cy);
+    m_Images.reserve(m_Images.size() + static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         Image image;
-        image.pixels.reserve(static_cast<std::size_t>(m_cx) * static_cast<std::size_t>(m_cy));
+        image.pixels.resize(pictureSize);
+        image.opaque.resize(pictureSize);
+        std::size_t at = 0;
         for (int y = 0; y < m_cy; ++y) {
-            for (int x = 0; x < m_cx; ++x) {
-                const std::uint32_t pixel = bits[static_cast<std::size_t>(y) * width +
-                                                 static_cast<std::size_t>(i * m_cx + x)] &
-                                            0xFFFFFF;
-                image.pixels.push_back(pixel);
-                image.opaque.push_back(pixel != transparent);
+            const std::uint32_t* row = bits.data() + static_cast<std::size_t>(y) * width +
+                                       static_cast<std::size_t>(i) * static_cast<std::size_t>(m_cx);
+            for (int x = 0; x < m_cx; ++x, ++at) {
+                const std::uint32_t pixel = row[x] & 0xFFFFFF;
+                image.pixels[at] = pixel;
+                image.opaque[at] = pixel != transparent;
             }
         }
         m_Images.push_back(std::move(image));
     }
     return first;
 }
+
+// ---- pictures moved one at a time
+
+BOOL CImageList::Insert(int index, const Image& image)
+{
+    const auto pixels = static_cast<std::size_t>(m_cx) * static_cast<std::size_t>(m_cy);
+    if (index < 0 || index > GetImageCount() || image.pixels.size() != pixels ||
+        image.opaque.size() != pixels)
+        return FALSE;
+    m_Images.insert(m_Images.begin() + index, image);
+    return TRUE;
+}
+
+BOOL CImageList::Remove(int index)
+{
+    if (index < 0 || index >= GetImageCount())
+        return FALSE;
+    m_Images.erase(m_Images.begin() + index);
+    return TRUE;
+}
+
+BOOL CImageList::Swap(int first, int second)
+{
+    if (first < 0 || first >= GetImageCount() || second < 0 || second >= GetImageCount())
+        return FALSE;
+    std::swap(m_Images[static_cast<std::size_t>(first)], m_Images[static_cast<std::size_t>(second)]);
+    return TRUE;
+}
+
+// ---- end of pictures moved one at a time
 
 const CImageList::Image* CImageList::GetImage(int index) const
 {

@@ -34,6 +34,16 @@ public:
     /// index is outside the list.
     BOOL Replace(int index, const Image& image);
 
+    // ---- pictures moved one at a time
+    /// Puts the picture at index (the count: at the end), moving the later ones up; FALSE when
+    /// the size differs or the index is outside 0 .. count.
+    BOOL Insert(int index, const Image& image);
+    /// Takes the picture at index out; FALSE outside the list.
+    BOOL Remove(int index);
+    /// Exchanges two pictures; FALSE when either index is outside the list.
+    BOOL Swap(int first, int second);
+    // ---- end of pictures moved one at a time
+
     /// Draws the picture's opaque pixels at (x, y); FALSE outside the list.
     BOOL Draw(CDC* dc, int index, POINT point) const;
 

@@ -19,6 +19,7 @@
 #include <QString>
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -178,6 +179,29 @@ RECT PointBounds(std::span<const POINT> points)
         box.bottom = std::max(box.bottom, p.y);
     }
     return box;
+}
+
+// Whether every point fits the 16-bit coordinates of the compact records.
+bool FitShorts(std::span<const POINT> points)
+{
+    return std::all_of(points.begin(), points.end(), [](const POINT& p) {
+        return p.x >= SHRT_MIN && p.x <= SHRT_MAX && p.y >= SHRT_MIN && p.y <= SHRT_MAX;
+    });
+}
+
+// The points as 32-bit pairs, or as 16-bit pairs in a compact record (padded by Finish).
+void WritePoints(CRecordWriter& record, std::span<const POINT> points, bool compact)
+{
+    for (const POINT& p : points) {
+        if (!compact) {
+            record.Long(p.x).Long(p.y);
+            continue;
+        }
+        const auto x = static_cast<WORD>(p.x);
+        const auto y = static_cast<WORD>(p.y);
+        record.Bytes(std::array<BYTE, 4>{static_cast<BYTE>(x), static_cast<BYTE>(x >> 8),
+                                         static_cast<BYTE>(y), static_cast<BYTE>(y >> 8)});
+    }
 }
 
 // The text of a TextOut call as logged: the bytes between the quotes.
@@ -588,10 +612,13 @@ private:
                 SyncLine(dc);
             else
                 SyncShape(dc);
-            CRecordWriter record(name == "Polyline" ? EMR_POLYLINE : EMR_POLYGON);
+            // As the system's own recorder does, points that all fit 16 bits are stored in
+            // the compact records, which readers of metafiles expect.
+            const bool compact = FitShorts(points);
+            CRecordWriter record(name == "Polyline" ? (compact ? EMR_POLYLINE16 : EMR_POLYLINE)
+                                                    : (compact ? EMR_POLYGON16 : EMR_POLYGON));
             record.Rect(PointBounds(points)).Dword(static_cast<DWORD>(points.size()));
-            for (const POINT& p : points)
-                record.Long(p.x).Long(p.y);
+            WritePoints(record, points, compact);
             Write(std::move(record));
             return true;
         }
@@ -600,14 +627,14 @@ private:
                 return true;
             const std::vector<POINT> points = devicePoints(call.points);
             SyncShape(dc);
-            CRecordWriter record(EMR_POLYPOLYGON);
+            const bool compact = FitShorts(points);
+            CRecordWriter record(compact ? EMR_POLYPOLYGON16 : EMR_POLYPOLYGON);
             record.Rect(PointBounds(points))
                 .Dword(static_cast<DWORD>(call.counts.size()))
                 .Dword(static_cast<DWORD>(points.size()));
             for (const int count : call.counts)
                 record.Dword(static_cast<DWORD>(count));
-            for (const POINT& p : points)
-                record.Long(p.x).Long(p.y);
+            WritePoints(record, points, compact);
             Write(std::move(record));
             return true;
         }

@@ -1,5 +1,9 @@
 #include "platform/ole/clipboard.h"
 
+#include "platform/framework/registered_names.h"
+#include "platform/ole/data_object.h"
+#include "platform/ole/data_source.h"
+
 #include "platform/text/code_page.h"
 #include "platform/text/locale_table.h"
 
@@ -9,6 +13,7 @@
 #include <QtCore/QString>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
 
 #include <cstdint>
 #include <cstring>
@@ -45,6 +50,10 @@ public:
     std::map<UINT, HGLOBAL> formats; // owned
     ClipboardMirror mirror = ClipboardMirror::InProcess;
     std::uint64_t serial = 0; // of the contents last put on the system clipboard
+    // The desktop's clipboard is read again only after it told of a change: the update
+    // handlers ask for formats on every idle pass.
+    bool stale = true;
+    bool watching = false;
 };
 
 CClipboardState& State()
@@ -59,7 +68,17 @@ QClipboard* SystemClipboard()
         return nullptr;
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return nullptr;
-    return QGuiApplication::clipboard();
+    QClipboard* system = QGuiApplication::clipboard();
+    CClipboardState& state = State();
+    if (system && !state.watching) {
+        QObject::connect(system, &QClipboard::changed, [](QClipboard::Mode mode) {
+            if (mode == QClipboard::Clipboard)
+                State().stale = true;
+        });
+        state.watching = true;
+        state.stale = true;
+    }
+    return system;
 }
 
 QByteArray OriginMark(std::uint64_t serial)
@@ -114,6 +133,80 @@ HGLOBAL FormatBlock(UINT format)
     return it == formats.end() ? 0 : it->second;
 }
 
+/// The most bytes taken of one format another program offers.
+constexpr qsizetype kMaxSystemFormatBytes = qsizetype{256} << 20;
+/// The largest side of a picture taken from another program.
+constexpr int kMaxSystemImageSide = 32768;
+/// The MIME types under which other programs offer enhanced metafiles.
+constexpr const char* kEmfMimeTypes[] = {"image/emf", "image/x-emf"};
+constexpr const char* kWindowsFormatPrefix = "application/x-qt-windows-mime;value=\"";
+constexpr const char* kOwnFormatPrefix = "Schemograph ";
+
+QByteArray BlockBytes(HGLOBAL block)
+{
+    const std::size_t size = GlobalSize(block);
+    QByteArray bytes;
+    if (const void* data = GlobalLock(block); data && size > 0)
+        bytes = QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(size));
+    GlobalUnlock(block);
+    return bytes;
+}
+
+void PutLE(QByteArray& bytes, std::uint32_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+/// A packed DIB as a .bmp file: the 14-byte file header before it.
+QByteArray BmpFileOfDib(const QByteArray& dib)
+{
+    if (dib.size() < 40)
+        return {};
+    const auto* header = reinterpret_cast<const unsigned char*>(dib.constData());
+    const std::uint32_t headerSize = header[0] | (header[1] << 8) | (header[2] << 16);
+    const int bits = header[14] | (header[15] << 8);
+    std::uint32_t colours = header[32] | (header[33] << 8) | (header[34] << 16);
+    if (colours == 0 && bits <= 8)
+        colours = 1u << bits;
+    QByteArray file("BM");
+    PutLE(file, static_cast<std::uint32_t>(14 + dib.size()), 4);
+    PutLE(file, 0, 4);
+    PutLE(file, 14 + headerSize + colours * 4, 4);
+    file.append(dib);
+    return file;
+}
+
+/// A picture as a packed 24-bit DIB, rows bottom-up; empty for a picture beyond the limits.
+QByteArray DibOfImage(const QImage& image)
+{
+    if (image.isNull() || image.width() > kMaxSystemImageSide ||
+        image.height() > kMaxSystemImageSide)
+        return {};
+    const QImage rgb = image.convertToFormat(QImage::Format_BGR888);
+    const qsizetype stride = (qsizetype{rgb.width()} * 3 + 3) & ~qsizetype{3};
+    if (stride * rgb.height() > kMaxSystemFormatBytes)
+        return {};
+    QByteArray dib;
+    PutLE(dib, 40, 4);
+    PutLE(dib, static_cast<std::uint32_t>(rgb.width()), 4);
+    PutLE(dib, static_cast<std::uint32_t>(rgb.height()), 4);
+    PutLE(dib, 1, 2);
+    PutLE(dib, 24, 2);
+    PutLE(dib, 0, 4);
+    PutLE(dib, static_cast<std::uint32_t>(stride * rgb.height()), 4);
+    PutLE(dib, 3780, 4);
+    PutLE(dib, 3780, 4);
+    PutLE(dib, 0, 4);
+    PutLE(dib, 0, 4);
+    const qsizetype rowBytes = qsizetype{rgb.width()} * 3;
+    for (int y = rgb.height() - 1; y >= 0; --y) {
+        dib.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), rowBytes);
+        dib.append(QByteArray(stride - rowBytes, '\0'));
+    }
+    return dib;
+}
+
 /// Puts the clipboard's text on the desktop's clipboard: Unicode text, the character set of
 /// its code page, and the mark of its origin. Without text the desktop's clipboard is cleared.
 void PushToSystem(QClipboard& system)
@@ -136,6 +229,19 @@ void PushToSystem(QClipboard& system)
         if (charset >= 0)
             mime->setData(kCharsetMimeType, QByteArray::number(charset));
     }
+    // The other formats travel as they are: the program's own under their names, a metafile
+    // as "image/emf", a bitmap as a .bmp file.
+    for (const auto& [format, block] : state.formats) {
+        if (format == CF_TEXT || format == CF_LOCALE)
+            continue;
+        const QByteArray bytes = BlockBytes(block);
+        if (format == CF_DIB) {
+            if (const QByteArray file = BmpFileOfDib(bytes); !file.isEmpty())
+                mime->setData("image/bmp", file);
+            continue;
+        }
+        mime->setData(QString::fromStdString(MimeTypeOfFormat(format)), bytes);
+    }
     system.setMimeData(mime.release()); // the clipboard takes ownership
 }
 
@@ -151,6 +257,37 @@ std::optional<int> CharsetOfMime(const QMimeData& mime)
     return charset;
 }
 
+/// Takes in another program's registered formats (by their names), enhanced metafiles and
+/// pictures (as a packed DIB), each within the limits.
+void TakeFormatsFromSystem(const QMimeData& mime)
+{
+    CClipboardState& state = State();
+    const auto take = [&state](UINT format, const QByteArray& bytes) {
+        if (bytes.isEmpty() || bytes.size() > kMaxSystemFormatBytes || state.formats.contains(format))
+            return;
+        if (const HGLOBAL block = MakeBlock(bytes.constData(), static_cast<std::size_t>(bytes.size())))
+            state.formats[format] = block;
+    };
+    for (const QString& type : mime.formats()) {
+        const std::string name = type.toStdString();
+        if (name.starts_with(kWindowsFormatPrefix) && name.size() > std::strlen(kWindowsFormatPrefix) + 1 &&
+            name.back() == '"') {
+            const std::string formatName =
+                name.substr(std::strlen(kWindowsFormatPrefix),
+                            name.size() - std::strlen(kWindowsFormatPrefix) - 1);
+            // Only the program's own formats: other names would only fill the table.
+            if (formatName.starts_with(kOwnFormatPrefix))
+                take(RegisterClipboardFormat(formatName.c_str()), mime.data(type));
+        }
+    }
+    for (const char* type : kEmfMimeTypes) {
+        if (mime.hasFormat(type))
+            take(CF_ENHMETAFILE, mime.data(type));
+    }
+    if (mime.hasImage())
+        take(CF_DIB, DibOfImage(qvariant_cast<QImage>(mime.imageData())));
+}
+
 /// Takes in what another program put on the desktop's clipboard: its text as CF_TEXT in the
 /// code page of the character set that came with it (Windows-1252 without one), and CF_LOCALE
 /// for that character set when one came.
@@ -159,7 +296,10 @@ void TakeFromSystem(const QMimeData* mime)
     CClipboardState& state = State();
     state.FreeAll();
     state.owner = 0;
-    if (!mime || !mime->hasText())
+    if (!mime)
+        return;
+    TakeFormatsFromSystem(*mime);
+    if (!mime->hasText())
         return;
     const std::optional<int> charset = CharsetOfMime(*mime);
     const int codePage = charset ? CodePageOfCharset(*charset) : CP_ACP;
@@ -186,8 +326,9 @@ void TakeFromSystem(const QMimeData* mime)
 void SyncFromSystem()
 {
     QClipboard* system = SystemClipboard();
-    if (!system)
+    if (!system || !State().stale)
         return;
+    State().stale = false;
     const QMimeData* mime = system->mimeData();
     if (mime && mime->data(kOriginMimeType) == OriginMark(State().serial))
         return; // still ours
@@ -269,6 +410,7 @@ HWND GetClipboardOwner()
 void SetClipboardMirror(ClipboardMirror mirror)
 {
     State().mirror = mirror;
+    State().stale = true;
 }
 
 ClipboardMirror GetClipboardMirror()

@@ -7,10 +7,13 @@
 // global memory blocks by format, close it again. Reading takes blocks that stay the clipboard's.
 //
 // The clipboard is kept in this process. With the system mirror switched on (the program does
-// so once its QGuiApplication exists; tests never do unless they test the mirror), closing a
-// changed clipboard also puts its text on the desktop's clipboard, as Unicode text with the
-// character set beside it in a private type, and opening it takes in text that another program
-// put there since. Everything runs on the user-interface thread.
+// so at its start; tests never do unless they test the mirror), closing a changed clipboard also
+// puts its contents on the desktop's clipboard: text as Unicode with the character set beside
+// it in a private type, the program's own registered formats under their names, enhanced
+// metafiles as "image/emf" and bitmaps (CF_DIB) as "image/bmp". Opening it, or asking for a
+// format, takes in what another program put there since the desktop last reported a change:
+// text, the program's own formats, enhanced metafiles and any picture Qt decodes (as a 24-bit
+// CF_DIB), each within a size limit. Everything runs on the user-interface thread.
 
 /// A window, by its handle from the registry of live windows; 0 is none.
 using HWND = DWORD;

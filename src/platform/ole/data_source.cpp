@@ -207,6 +207,10 @@ DROPEFFECT COleDataSource::DoDragDrop(DROPEFFECT allowed, const RECT* /*startRec
         return Hook()(*this, allowed, dropSource);
     if (!QGuiApplication::instance())
         return DROPEFFECT_NONE;
+    // The desktop's drag runs while a button is held; without one it would wait for a release
+    // that never comes.
+    if (QGuiApplication::mouseButtons() == Qt::NoButton)
+        return DROPEFFECT_NONE;
     QObject owner;
     auto* drag = new QDrag(&owner);
     drag->setMimeData(CreateMimeData());

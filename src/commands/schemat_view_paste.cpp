@@ -1,0 +1,333 @@
+// The readers of clipboard and dropped data: the program's own figure data, text, bitmaps and
+// enhanced metafiles become figures of the shown group, each paste one undo step. Every reader
+// takes its data through bounded reads: data from another program cannot make it allocate
+// without limit, and data that cannot be read changes nothing.
+
+#include "commands/transfer_support.h"
+#include "core/font_table.h"
+#include "document/drawing.h"
+#include "document/edit_record.h"
+#include "document/page.h"
+#include "document/schemat_doc.h"
+#include "document/server_item.h"
+#include "figure/figure.h"
+#include "figures/group_figure.h"
+#include "figures/metafile_figure.h"
+#include "figures/picture_figure.h"
+#include "platform/files/file_exception.h"
+#include "platform/metafile/enh_metafile.h"
+#include "platform/ole/data_object.h"
+#include "platform/text/locale_table.h"
+#include "render/dib_file.h"
+#include "render/packed_dib_conversion.h"
+#include "view/draw_context.h"
+#include "view/schemat_view.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <numeric>
+
+namespace {
+
+constexpr int kConnectionDirect = 2;
+constexpr DWORD kPastedChangeBits = 0x100000 | 0x200000 | 0x200;
+/// The most bytes a paste takes of one format: own figure data and pictures.
+constexpr std::size_t kMaxPastedData = std::size_t{256} << 20;
+/// The most bytes of pasted text.
+constexpr std::size_t kMaxPastedText = std::size_t{16} << 20;
+
+/// Records the insertion of a pasted figure and, for a 1-D figure, its glued ends.
+void RecordPastedFigure(CSchematDoc& document, CFigure& figure, CGroupFigure* shown)
+{
+    document.RecordEdit(std::make_unique<CEditRecord>(
+        EditKind::RemoveFigure, &figure, std::make_unique<FigureRemovePayload>(shown)));
+    if (figure.Is2D())
+        return;
+    if (figure.GetBeginConnect())
+        document.RecordEdit(std::make_unique<CEditRecord>(EditKind::UnglueBegin, &figure, 0));
+    if (figure.GetEndConnect())
+        document.RecordEdit(std::make_unique<CEditRecord>(EditKind::UnglueEnd, &figure, 0));
+}
+
+} // namespace
+
+CFigure* CSchematView::FindConnectionTarget() const
+{
+    if (!m_pContext || m_pContext->GetConnectionMode() == 0)
+        return nullptr;
+    for (const SelectionEntry* entry : m_Selection) {
+        CFigure* figure = entry ? entry->pFigure : nullptr;
+        if (figure && figure->GetType() != FigureType::Guide && !figure->IsRouted())
+            return figure;
+    }
+    return nullptr;
+}
+
+void CSchematView::ConnectPasted(CFigure* target, const std::vector<CFigure*>& added)
+{
+    if (!target || added.empty())
+        return;
+    std::vector<CFigure*> joined;
+    joined.reserve(added.size() + 1);
+    joined.push_back(target);
+    joined.insert(joined.end(), added.begin(), added.end());
+    ConnectFigures(joined, m_pContext->GetConnectionMode() == kConnectionDirect, TRUE);
+}
+
+void CSchematView::FinishPaste()
+{
+    if (CPage* page = m_pContext->GetPage()) {
+        page->SetExtentPending(TRUE);
+        page->FlushUpdates();
+    }
+    m_pDoc->UpdateScrollRanges();
+    m_pDoc->RefreshAllViews(nullptr, FALSE);
+}
+
+BOOL CSchematView::IsDragFromThisDocument() const
+{
+    const auto* source = static_cast<const CSchematView*>(GetDragRecord().startView);
+    return source && source->GetSchematDoc() == m_pDoc ? TRUE : FALSE;
+}
+
+std::vector<CFigure*> CSchematView::InsertTransferGroup(NativeClipboardData& data,
+                                                        const CDPoint* pagePoint)
+{
+    std::vector<CFigure*> added;
+    CGroupFigure* group = data.figure.get();
+    if (!group || !m_pShownFigure || !m_pDoc)
+        return added;
+    CDrawContext& context = *m_pContext;
+    const FigureTransform frame = GetShownGroupFrame();
+    CFigure* target = FindConnectionTarget();
+    DeselectByLayer(-1);
+    group->SetContext(&context);
+
+    const BOOL ownStep = !IsDragFromThisDocument();
+    if (ownStep)
+        m_pDoc->BeginEdit();
+    context.BeginChange();
+    CIdRenumbering renumbering(context);
+    const CDrawing* drawing = context.GetDrawing();
+    const int layer = drawing ? drawing->GetCurrentLayer() : 0;
+    std::vector<CFigure*> members;
+    for (const auto& child : group->GetChildren()) {
+        CFigure* member = child.get();
+        member->SetContext(&context);
+        member->AssignNewId();
+        member->SetLayer(layer);
+        member->SetParent(m_pShownFigure);
+        member->SetParentTransform(frame);
+        members.push_back(member);
+    }
+    for (CFigure* member : members)
+        member->AttachToContext(&context, &members);
+
+    const double scale = context.GetDrawingScale();
+    if (!data.libraryObject) {
+        ApplyDrawingScaleToGroup(*group, frame);
+    } else if (!members.empty()) {
+        // A library figure keeps its own size rules; the group's centre becomes its pin.
+        CFigure* first = members.front();
+        if (scale != 1.0 && drawing) {
+            context.BeginChange();
+            context.CellChanged(&context.GetDrawing()->GetScaleFactorCell(), nullptr);
+            context.EndChange();
+        }
+        group->Width.SetValue(2 * first->OriginX.GetValue());
+        group->Height.SetValue(2 * first->OriginY.GetValue());
+    }
+    renumbering.End();
+    m_pDoc->RemapFonts(members, data.fonts.get());
+
+    CDPoint offset;
+    const CDPoint half(group->Width.GetValue() / 2, group->Height.GetValue() / 2);
+    if (data.origin && !data.libraryObject && !pagePoint) {
+        offset = CDPoint(data.origin->x * scale - half.x, data.origin->y * scale - half.y);
+    } else {
+        const CDPoint point = pagePoint ? *pagePoint : CenterInDocument();
+        const CDPoint local = m_pShownFigure->PageToLocal(point);
+        offset = CDPoint(local.x - half.x, local.y - half.y);
+    }
+    // The members leave the transfer group for the shown group, in their order.
+    std::vector<int> all(group->GetChildCount());
+    std::iota(all.begin(), all.end(), 0);
+    for (std::unique_ptr<CFigure>& member : group->TakeChildren(all)) {
+        member->SetParentTransform(frame);
+        m_pShownFigure->AddChild(std::move(member));
+    }
+    const auto movedTogether = std::make_shared<const CFigureList>(members);
+    for (CFigure* member : members) {
+        member->MoveByUndoable(offset, movedTogether);
+        SelectFigure(member, TRUE);
+        RecordPastedFigure(*m_pDoc, *member, m_pShownFigure);
+        member->AddChangeFlags(kPastedChangeBits);
+    }
+    context.EndChange();
+    ConnectPasted(target, members);
+    if (ownStep)
+        m_pDoc->EndEdit();
+    added = members;
+    return added;
+}
+
+CDPoint CSchematView::CenterInDocument()
+{
+    const CPoint centre = GetClientCenter();
+    CDPoint point(centre.x, centre.y);
+    return m_pContext->DeviceToDocPoint(point);
+}
+
+BOOL CSchematView::ReadTransferData(COleDataObject& data, NativeClipboardData& read)
+{
+    const UINT native = NativeClipboardFormat();
+    const UINT library = LibraryObjectClipboardFormat();
+    const UINT format = data.IsDataAvailable(native) ? native : library;
+    const HGLOBAL block = data.GetGlobalData(format, kMaxPastedData);
+    if (!block)
+        return FALSE;
+    try {
+        read = CSchmSrvrItem::ReadNativeData(block, m_pDoc);
+    } catch (...) {
+        GlobalFree(block);
+        throw;
+    }
+    GlobalFree(block);
+    return TRUE;
+}
+
+BOOL CSchematView::PasteNative(COleDataObject& data, CDPoint point)
+{
+    if (!m_pDoc || !m_pShownFigure)
+        return FALSE;
+    NativeClipboardData read;
+    if (!ReadTransferData(data, read))
+        return FALSE;
+    read.origin.reset(); // a paste at a point places the block there
+    InsertTransferGroup(read, &point);
+    FinishPaste();
+    return TRUE;
+}
+
+BOOL CSchematView::PasteOleObject(COleDataObject& /*data*/, int /*x*/, int /*y*/)
+{
+    // No program embeds its objects in ours here: nothing can be created from the data.
+    return FALSE;
+}
+
+BOOL CSchematView::PasteText(COleDataObject& data, CDPoint point)
+{
+    if (!data.IsDataAvailable(CF_TEXT))
+        return FALSE;
+    std::vector<BYTE> bytes;
+    if (!data.GetBytes(CF_TEXT, bytes, kMaxPastedText))
+        return FALSE;
+    const void* zero = bytes.empty() ? nullptr : std::memchr(bytes.data(), 0, bytes.size());
+    const std::size_t length =
+        zero ? static_cast<std::size_t>(static_cast<const BYTE*>(zero) - bytes.data())
+             : bytes.size();
+    std::string text(reinterpret_cast<const char*>(bytes.data()), length);
+    BYTE charset = 1; // DEFAULT_CHARSET
+    LCID locale = GetUserDefaultLCID();
+    std::vector<BYTE> localeBytes;
+    if (data.IsDataAvailable(CF_LOCALE) && data.GetBytes(CF_LOCALE, localeBytes, 64) &&
+        localeBytes.size() >= 2)
+        locale = static_cast<LCID>(localeBytes[0] | (localeBytes[1] << 8));
+    GetLocaleCharset(locale, &charset);
+    try {
+        return InsertPastedText(std::move(text), charset, point);
+    } catch (const CException&) {
+        return FALSE;
+    } catch (const std::bad_alloc&) {
+        return FALSE;
+    }
+}
+
+BOOL CSchematView::InsertPastedText(std::string text, BYTE charset, CDPoint point)
+{
+    return InsertText(std::move(text), charset, point);
+}
+
+CFigure* CSchematView::AddPastedPicture(std::unique_ptr<CFigure> figure)
+{
+    CFigure* added = figure.get();
+    const CDrawing* drawing = m_pContext->GetDrawing();
+    added->SetLayer(drawing ? drawing->GetCurrentLayer() : 0);
+    m_pShownFigure->AddChild(std::move(figure));
+    added->MakeYRelativeToParent();
+    added->MakeXRelativeToParent();
+    CFigure* target = FindConnectionTarget();
+    DeselectByLayer(-1);
+    SelectFigure(added, TRUE);
+    m_pDoc->BeginEdit();
+    RecordPastedFigure(*m_pDoc, *added, m_pShownFigure);
+    ConnectPasted(target, {added});
+    m_pDoc->EndEdit();
+    FinishPaste();
+    return added;
+}
+
+CFigure* CSchematView::PasteBitmap(COleDataObject& data, int x, int y)
+{
+    if (!m_pDoc || !m_pShownFigure || !data.IsDataAvailable(CF_BITMAP))
+        return nullptr;
+    CDPoint device(x, y);
+    const CDPoint local = m_pShownFigure->PageToLocal(m_pContext->DeviceToDocPoint(device));
+    std::vector<BYTE> bytes;
+    if (!data.GetBytes(CF_BITMAP, bytes, kMaxPastedData) || bytes.empty())
+        return nullptr;
+    // The DIB reader checks every size against the bytes and decodes the compressed and
+    // bit-field forms into a plain DIB, of which the bitmap is made.
+    HGLOBAL dib = 0;
+    if (std::FILE* file = fmemopen(bytes.data(), bytes.size(), "rb")) {
+        dib = ReadDibStream(file);
+        std::fclose(file);
+    }
+    if (!dib)
+        return nullptr;
+    const HBITMAP bitmap = DibToBitmap(dib);
+    GlobalFree(dib);
+    if (!bitmap)
+        return nullptr;
+    std::unique_ptr<CPictureFigure> picture;
+    try {
+        picture = std::make_unique<CPictureFigure>();
+        picture->SetContext(m_pContext.get());
+        picture->SetParent(m_pShownFigure);
+        picture->AssignNewId();
+        picture->SetParentTransform(GetShownGroupFrame());
+        picture->SetBitmap(bitmap, 0, local.x, local.y);
+    } catch (...) {
+        return nullptr;
+    }
+    return AddPastedPicture(std::move(picture));
+}
+
+CFigure* CSchematView::PasteMetafile(COleDataObject& data, int x, int y)
+{
+    if (!m_pDoc || !m_pShownFigure || !data.IsDataAvailable(CF_ENHMETAFILE))
+        return nullptr;
+    CDPoint device(x, y);
+    const CDPoint local = m_pShownFigure->PageToLocal(m_pContext->DeviceToDocPoint(device));
+    std::vector<BYTE> bytes;
+    if (!data.GetBytes(CF_ENHMETAFILE, bytes, kMaxPastedData) || bytes.empty())
+        return nullptr;
+    const HENHMETAFILE emf = SetEnhMetaFileBits(static_cast<UINT>(bytes.size()), bytes.data());
+    if (!emf)
+        return nullptr;
+    std::unique_ptr<CMetafileFigure> metafile;
+    try {
+        metafile = std::make_unique<CMetafileFigure>();
+        metafile->SetContext(m_pContext.get());
+        metafile->SetParent(m_pShownFigure);
+        metafile->AssignNewId();
+        metafile->SetParentTransform(GetShownGroupFrame());
+        metafile->SetPinPosition(local.x, local.y);
+        if (!metafile->SetMetafile(emf))
+            return nullptr;
+    } catch (...) {
+        return nullptr;
+    }
+    return AddPastedPicture(std::move(metafile));
+}

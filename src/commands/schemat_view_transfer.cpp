@@ -1,0 +1,278 @@
+// Transfer groups: the temporary groups in which figures leave a drawing view (to the
+// clipboard, a drag or a library) and come into one. A transfer group holds clones of the
+// figures, spans them, and keeps their values at drawing scale 1; the receiving view brings
+// them to its own scale.
+
+#include "document/drawing.h"
+#include "figure/figure.h"
+#include "figures/group_figure.h"
+#include "view/draw_context.h"
+#include "view/schemat_view.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+constexpr DWORD kGroupResizedBit = 0x200;
+constexpr DWORD kGroupStaleBits = 0x400000 | 0x800000 | 0x100 | 0x80000;
+/// The object id a transfer group takes while its members' formulas are made relative to it:
+/// with id 0 they would count as lying on a page.
+constexpr int kTransferGroupId = 1;
+
+/// Clears the formulas that tie a member's place and size to the page it came from, so that
+/// the values stay plain: Height (recorded for undo when `undo`), and OriginX, OriginY and
+/// Width of a 2-D member or the ends of a 1-D one. A routed connector keeps its Height.
+void ClearTransferFormulas(CFigure& member, BOOL undo)
+{
+    if (!member.IsRouted())
+        member.ClearCellFormula(&member.Height, undo);
+    if (member.Is2D()) {
+        for (CCell* cell : {static_cast<CCell*>(&member.OriginX),
+                            static_cast<CCell*>(&member.OriginY),
+                            static_cast<CCell*>(&member.Width)})
+            member.ClearCellFormula(cell, FALSE);
+    } else {
+        for (CCell* cell :
+             {static_cast<CCell*>(&member.BeginX), static_cast<CCell*>(&member.BeginY),
+              static_cast<CCell*>(&member.EndX), static_cast<CCell*>(&member.EndY)})
+            member.ClearCellFormula(cell, FALSE);
+    }
+}
+
+/// Multiplies a plain value by the factor and lets the figure and its dependants follow.
+void ScalePlainCell(CDrawContext& context, CFigure& figure, CCell& cell, double factor)
+{
+    if (!cell.IsPlainValue())
+        return;
+    cell.SetValue(cell.GetValue() * factor);
+    context.CellChanged(&cell, &figure);
+    figure.OnCellChanged(&cell);
+}
+
+/// The members' rotated bounds in the group's units (an identity placement); fresh clones
+/// measure their outlines from their rows first.
+bool MemberBounds(CGroupFigure& group, CDPoint& min, CDPoint& max)
+{
+    if (group.GetChildCount() == 0)
+        return false;
+    group.UpdateChildrenRecursive();
+    return group.GetRotatedBounds(FigureTransform(), min, max, 0) != 0;
+}
+
+/// The group's last steps: the members recomputed, the bounds and display rectangles taken,
+/// and no context any more.
+void FinishTransferGroup(CGroupFigure& group)
+{
+    group.OriginX.SetValue(0.0);
+    group.OriginY.SetValue(0.0);
+    group.SetParentTransform(FigureTransform());
+    group.UpdateChildrenRecursive();
+    group.UpdateBounds();
+    group.GetDisplayRect();
+    group.SetContext(nullptr);
+}
+
+/// Width and Height spanning min to max (at least `minimum` each), the box moved onto the
+/// members and the pin at its centre, where OriginX and OriginY then stand.
+void SpanMembers(CGroupFigure& group, CDPoint min, CDPoint max, double minimum, bool scaledPin)
+{
+    group.Width.SetValue(std::max(max.x - min.x, minimum));
+    group.Height.SetValue(std::max(max.y - min.y, minimum));
+    // With the pin at the box corner the corner goes to min...
+    group.LocPinX.SetValue(0.0);
+    group.LocPinY.SetValue(0.0);
+    group.SetNegLocPin(0.0, 0.0);
+    group.SetBoundsBox(min, max);
+    // ...then the pin moves to the centre, the box staying where it is.
+    const CDPoint half(group.Width.GetValue() / 2, group.Height.GetValue() / 2);
+    group.LocPinX.SetValue(half.x);
+    group.LocPinY.SetValue(half.y);
+    if (scaledPin) {
+        group.LocPinX.MakeScaled(&group.Width, 0.5);
+        group.LocPinY.MakeScaled(&group.Height, 0.5);
+    }
+    group.SetNegLocPin(-half.x, -half.y);
+    group.OriginX.SetValue(group.OriginX.GetValue() + half.x);
+    group.OriginY.SetValue(group.OriginY.GetValue() + half.y);
+}
+
+} // namespace
+
+std::unique_ptr<CGroupFigure> CSchematView::BuildSelectionGroup(BOOL all, CDPoint* formerPin)
+{
+    int first = -1;
+    const int count = CountSelectedNonGuides(&first);
+    if (count == 0 || first < 0 || !m_pShownFigure)
+        return nullptr;
+    std::unique_ptr<CGroupFigure> group;
+    try {
+        group = std::make_unique<CGroupFigure>();
+        if (count > 1) {
+            for (const auto& child : m_pShownFigure->GetChildren()) {
+                CFigure* figure = child.get();
+                if (FindSelectionIndex(figure) < 0 || figure->GetType() == FigureType::Guide)
+                    continue;
+                if (!all && GetActiveFigure(figure) != figure)
+                    continue;
+                std::unique_ptr<CFigure> clone = figure->Clone();
+                if (!clone)
+                    return nullptr;
+                group->AddChild(std::move(clone));
+            }
+        } else {
+            // One figure: with all it is copied whole, otherwise the member walked into.
+            const SelectionEntry* entry = m_Selection[static_cast<std::size_t>(first)];
+            CFigure* source = entry->pActive && !all ? entry->pActive : entry->pFigure;
+            std::unique_ptr<CFigure> clone = source->Clone();
+            if (!clone)
+                return nullptr;
+            // A member taken out of its group stands where it stood on the page.
+            if (source != entry->pFigure)
+                clone->SetParentTransform(source->GetParentTransform());
+            group->AddChild(std::move(clone));
+        }
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    if (group->GetChildCount() == 0)
+        return nullptr;
+
+    const double scale = m_pContext->GetDrawingScale();
+    group->SetContext(m_pContext.get());
+    group->SetParentTransform(FigureTransform());
+    group->SetParent(nullptr);
+    CDPoint min;
+    CDPoint max;
+    MemberBounds(*group, min, max);
+    SpanMembers(*group, min, max, scale * 1.0, true);
+    if (formerPin)
+        *formerPin = CDPoint(group->OriginX.GetValue(), group->OriginY.GetValue());
+    FinishTransferGroup(*group);
+    return group;
+}
+
+std::unique_ptr<CGroupFigure> CSchematView::WrapFigureInGroup(CFigure& figure)
+{
+    std::unique_ptr<CGroupFigure> group;
+    const double scale = m_pContext->GetDrawingScale();
+    m_pContext->SetDrawingScale(1.0);
+    try {
+        group = std::make_unique<CGroupFigure>();
+        std::unique_ptr<CFigure> clone = figure.Clone();
+        if (!clone) {
+            m_pContext->SetDrawingScale(scale);
+            return nullptr;
+        }
+        group->AddChild(std::move(clone));
+    } catch (const std::bad_alloc&) {
+        m_pContext->SetDrawingScale(scale);
+        return nullptr;
+    }
+    group->SetContext(m_pContext.get());
+    group->SetParentTransform(FigureTransform());
+    group->SetParent(nullptr);
+    CDPoint min;
+    CDPoint max;
+    MemberBounds(*group, min, max);
+    SpanMembers(*group, min, max, 1.0, false);
+    FinishTransferGroup(*group);
+    m_pContext->SetDrawingScale(scale);
+    return group;
+}
+
+void CSchematView::RemoveDrawingScaleFromGroup(CGroupFigure& group)
+{
+    const double scale = m_pContext->GetDrawingScale();
+    if (scale == 1.0 || !(scale > 0.0))
+        return;
+    CDrawContext& context = *m_pContext;
+    CDrawing* drawing = context.GetDrawing();
+    group.SetContext(&context);
+    group.SetId(kTransferGroupId);
+    group.CompileFormulas();
+    context.BeginChange();
+    const double factor = 1.0 / scale;
+    for (const auto& child : group.GetChildren()) {
+        CFigure& member = *child;
+        ClearTransferFormulas(member, TRUE);
+        member.MakeYRelativeToParent();
+        member.MakeXRelativeToParent();
+        for (CCell* cell : {static_cast<CCell*>(&member.Width), static_cast<CCell*>(&member.Height),
+                            static_cast<CCell*>(&member.OriginX),
+                            static_cast<CCell*>(&member.OriginY)})
+            ScalePlainCell(context, member, *cell, factor);
+    }
+    group.AddChangeFlags(kGroupResizedBit);
+    ScalePlainCell(context, group, group.Width, factor);
+    ScalePlainCell(context, group, group.Height, factor);
+    if (!group.Is2D()) {
+        // A 1-D group keeps its begin and shortens its segment, coordinate by coordinate.
+        const auto shorten = [&](CCell& begin, CCell& end) {
+            const double d = (begin.GetValue() - end.GetValue()) / scale;
+            if (end.IsPlainValue()) {
+                end.SetValue(begin.GetValue() - d);
+                context.CellChanged(&end, &group);
+            } else if (begin.IsPlainValue()) {
+                begin.SetValue(end.GetValue() + d);
+                context.CellChanged(&begin, &group);
+            }
+        };
+        shorten(group.BeginX, group.EndX);
+        shorten(group.BeginY, group.EndY);
+    }
+    group.ClearStateFlags(kGroupStaleBits);
+    context.SetDrawingScale(1.0);
+    if (drawing)
+        context.CellChanged(&drawing->GetScaleFactorCell(), nullptr);
+    context.EndChange();
+
+    context.SetDrawingScale(scale);
+    group.UpdateChildrenRecursive();
+    group.RecalcGeometry();
+    group.UpdateBounds();
+    group.GetDisplayRect();
+    for (const auto& child : group.GetChildren())
+        ClearTransferFormulas(*child, FALSE);
+    group.SetId(0);
+    group.Unlink(0);
+
+    // The drawing's own figures follow the restored scale again.
+    context.BeginChange();
+    if (drawing)
+        context.CellChanged(&drawing->GetScaleFactorCell(), nullptr);
+    context.EndChange();
+}
+
+void CSchematView::ApplyDrawingScaleToGroup(CGroupFigure& group, const FigureTransform& frame)
+{
+    CDrawContext& context = *m_pContext;
+    const double scale = context.GetDrawingScale();
+    if (scale == 1.0 || !(scale > 0.0))
+        return;
+    context.BeginChange();
+    group.SetId(kTransferGroupId);
+    for (const auto& child : group.GetChildren()) {
+        CFigure& member = *child;
+        member.SetParent(&group);
+        member.SetParentTransform(FigureTransform());
+        ClearTransferFormulas(member, TRUE);
+        member.MakeYRelativeToParent();
+        member.MakeXRelativeToParent();
+    }
+    group.CompileFormulas();
+    ScalePlainCell(context, group, group.Width, scale);
+    ScalePlainCell(context, group, group.Height, scale);
+    if (CDrawing* drawing = context.GetDrawing())
+        context.CellChanged(&drawing->GetScaleFactorCell(), nullptr);
+    group.ClearStateFlags(kGroupStaleBits);
+    group.AddChangeFlags(kGroupResizedBit);
+    context.EndChange();
+    for (const auto& child : group.GetChildren()) {
+        CFigure& member = *child;
+        ClearTransferFormulas(member, TRUE);
+        member.SetParent(m_pShownFigure);
+        member.SetParentTransform(frame);
+    }
+    group.SetId(0);
+}

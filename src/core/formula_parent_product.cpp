@@ -1,0 +1,129 @@
+// The formulas that tie a member to its group, "Parent.Width*f" and "Parent.Height*f", compiled
+// straight into the tokens the parser would give: grouping writes four of them for every member
+// and compiles each twice, which through the parser costs more than the rest of the command.
+
+#include "core/cell.h"
+#include "core/formula_cells.h"
+#include "core/formula_engine.h"
+#include "core/formula_names.h"
+#include "figure/figure.h"
+#include "figure/link_registry.h"
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+/// Digits with at most one point among them, beginning with a digit: a number the parser reads
+/// as one operand, with no sign, exponent, unit or operator in it.
+bool IsPlainDecimal(std::string_view text)
+{
+    if (text.empty() || text.front() < '0' || text.front() > '9')
+        return false;
+    bool point = false;
+    for (const char c : text) {
+        if (c == '.') {
+            if (point)
+                return false;
+            point = true;
+        } else if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// What a generated formula reads and multiplies by; none for any other text.
+struct ParentProduct {
+    CFigure* parent = nullptr;
+    CCell* read = nullptr;
+    double factor = 0;
+};
+
+std::optional<ParentProduct> FindParentProduct(const std::string& text, CFigure* owner)
+{
+    constexpr std::string_view kWidth = "Parent.Width*";
+    constexpr std::string_view kHeight = "Parent.Height*";
+    const std::string_view view(text);
+    std::string_view factor;
+    std::string_view side;
+    if (view.starts_with(kWidth)) {
+        factor = view.substr(kWidth.size());
+        side = "width";
+    } else if (view.starts_with(kHeight)) {
+        factor = view.substr(kHeight.size());
+        side = "height";
+    } else {
+        return std::nullopt;
+    }
+    if (!owner || !IsPlainDecimal(factor))
+        return std::nullopt;
+    // As the parser finds the name: a parent that is a page's root group has no cells to read.
+    CFigure* parent = owner->GetParent();
+    if (!parent || parent->GetId() == 0)
+        return std::nullopt;
+    const std::optional<int> name = FindFormulaCellName(side);
+    CCell* read = name ? FindFigureCell(*parent, *name) : nullptr;
+    const std::optional<double> number = ParseNumberWithUnit(factor);
+    if (!read || !number)
+        return std::nullopt;
+    return ParentProduct{parent, read, *number};
+}
+
+/// The cell's reads registered as a compile registers them.
+void RegisterRead(CCell* cell, CFigure* owner, const ParentProduct& product)
+{
+    if (!cell)
+        return;
+    CLinkRegistry* links = owner->GetLinkRegistry();
+    if (!links)
+        return;
+    if (g_bRemoveOldLinks)
+        links->RemoveCell(cell);
+    if (!cell->IsActionFormula()) {
+        const std::array<FormulaLink, 1> reads{FormulaLink{product.parent, product.read}};
+        links->AddDependants(reads, cell, owner);
+    }
+}
+
+} // namespace
+
+std::unique_ptr<CTokenArray> CFormulaEngine::CompileParentProduct(const std::string& text,
+                                                                  CCell* cell, CFigure* owner)
+{
+    const std::optional<ParentProduct> product = FindParentProduct(text, owner);
+    if (!product)
+        return nullptr;
+    // The operator first, then its operands, as the parser gives them.
+    auto tokens = std::make_unique<CTokenArray>();
+    tokens->Add(FormulaToken::MakeArithmetic(ArithOp::Multiply));
+    tokens->Add(FormulaToken::MakeCellReference(product->read));
+    tokens->Add(FormulaToken::MakeNumber(product->factor));
+    RegisterRead(cell, owner, *product);
+    BuildNumericForm(*tokens);
+    return tokens;
+}
+
+bool CFormulaEngine::KeepParentProduct(const std::string& text, CCell* cell, CFigure* owner,
+                                       const CTokenArray& tokens)
+{
+    if (tokens.GetSize() != 3 || tokens.GetProgram().empty())
+        return false;
+    const FormulaToken& op = tokens.GetAt(0);
+    const FormulaToken& read = tokens.GetAt(1);
+    const FormulaToken& factor = tokens.GetAt(2);
+    if (op.kind != TokenKind::Arithmetic || op.arithOp != ArithOp::Multiply ||
+        read.kind != TokenKind::CellReference || factor.kind != TokenKind::Number ||
+        factor.value.isNumber != 1)
+        return false;
+    const std::optional<ParentProduct> product = FindParentProduct(text, owner);
+    if (!product || product->read != read.cell ||
+        std::bit_cast<std::uint64_t>(product->factor) !=
+            std::bit_cast<std::uint64_t>(factor.value.number))
+        return false;
+    RegisterRead(cell, owner, *product);
+    return true;
+}

@@ -1,0 +1,88 @@
+#include "platform/ole/data_object.h"
+
+#include "platform/ole/clipboard.h"
+#include "platform/ole/data_source.h"
+
+#include <cstring>
+
+namespace {
+
+/// The bytes of a block, when it holds at most `limit`.
+BOOL CopyBlockBytes(HGLOBAL block, std::vector<BYTE>& bytes, std::size_t limit)
+{
+    bytes.clear();
+    if (!block)
+        return FALSE;
+    const std::size_t size = GlobalSize(block);
+    if (size > limit)
+        return FALSE;
+    const void* data = GlobalLock(block);
+    if (data && size > 0)
+        bytes.assign(static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + size);
+    GlobalUnlock(block);
+    return data != nullptr || size == 0 ? TRUE : FALSE;
+}
+
+} // namespace
+
+BOOL COleDataObject::AttachClipboard()
+{
+    Release();
+    // Opening takes in what another program put on the desktop's clipboard since.
+    if (!OpenClipboard(0))
+        return FALSE;
+    CloseClipboard();
+    m_bClipboard = TRUE;
+    return TRUE;
+}
+
+void COleDataObject::Attach(COleDataSource* source)
+{
+    Release();
+    m_pSource = source;
+}
+
+void COleDataObject::Release()
+{
+    m_bClipboard = FALSE;
+    m_pSource = nullptr;
+}
+
+BOOL COleDataObject::IsDataAvailable(UINT format) const
+{
+    if (format == CF_BITMAP && IsDataAvailable(CF_DIB))
+        return TRUE;
+    if (m_pSource)
+        return m_pSource->IsDataAvailable(format);
+    if (m_bClipboard)
+        return IsClipboardFormatAvailable(format);
+    return FALSE;
+}
+
+BOOL COleDataObject::GetBytes(UINT format, std::vector<BYTE>& bytes, std::size_t limit) const
+{
+    bytes.clear();
+    if (format == CF_BITMAP && IsDataAvailable(CF_DIB))
+        format = CF_DIB; // the bitmap travels as its packed DIB
+    if (m_pSource)
+        return CopyBlockBytes(m_pSource->GetData(format), bytes, limit);
+    if (!m_bClipboard || !OpenClipboard(0))
+        return FALSE;
+    const BOOL copied = CopyBlockBytes(GetClipboardData(format), bytes, limit);
+    CloseClipboard();
+    return copied;
+}
+
+HGLOBAL COleDataObject::GetGlobalData(UINT format, std::size_t limit) const
+{
+    std::vector<BYTE> bytes;
+    if (!GetBytes(format, bytes, limit))
+        return 0;
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, bytes.size());
+    if (!block)
+        return 0;
+    if (void* to = GlobalLock(block); to && !bytes.empty())
+        std::memcpy(to, bytes.data(), bytes.size());
+    GlobalUnlock(block);
+    return block;
+}

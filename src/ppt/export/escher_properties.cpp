@@ -1,0 +1,443 @@
+#include "ppt/export/escher_properties.h"
+
+#include "core/fill_patterns.h"
+#include "core/format_groups.h"
+#include "core/numeric_functions.h"
+#include "figure/figure.h"
+#include "geometry/geometry_row.h"
+#include "geometry/geometry_section.h"
+#include "ppt/export/escher_blip_store.h"
+#include "storage/stream/stream.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr std::size_t kInitialPropertyRoom = 64;
+constexpr double kGeometryScale = 2.26;
+constexpr double kPolylineScale = 576.0 / 254.0;
+constexpr double kAngleTolerance = 1e-6;
+
+/// The low 24 bits of the colour at the index, or the default outside the table.
+std::uint32_t TableColor(std::span<const COLORREF> colors, int index, std::uint32_t fallback)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= colors.size())
+        return fallback;
+    return colors[static_cast<std::size_t>(index)] & 0xFFFFFF;
+}
+
+/// The arrowhead of an arrow number, 0 for none.
+std::uint32_t ArrowheadOf(int arrow)
+{
+    switch (arrow) {
+    case 1:
+    case 3:
+    case 7:
+    case 16:
+    case 20: return 2;
+    case 2:
+    case 4:
+    case 5:
+    case 6:
+    case 8:
+    case 17: return 1;
+    case 12:
+    case 13: return 4;
+    case 26:
+    case 27: return 3;
+    default: return 0;
+    }
+}
+
+constexpr std::uint32_t kDashOfLineStyle[17] = {0, 0, 1, 3, 4, 5, 8, 1, 2, 10, 2, 1, 2, 4, 7, 5, 9};
+
+void PutUInt16(std::vector<BYTE>& bytes, std::uint32_t value)
+{
+    bytes.push_back(static_cast<BYTE>(value & 0xFF));
+    bytes.push_back(static_cast<BYTE>((value >> 8) & 0xFF));
+}
+
+/// A vertex coordinate in 16 bits: negative ones become 0, larger ones 65535.
+std::uint32_t VertexCoordinate(double value)
+{
+    if (!(value >= 0.0))
+        return 0;
+    return static_cast<std::uint32_t>(std::min(value, 65535.0));
+}
+
+/// The figure's geometry sections in their order.
+std::vector<CGeometrySection*> SectionsOf(CFigure* figure)
+{
+    std::vector<CGeometrySection*> sections;
+    const int count = figure->GetGeometrySectionCount();
+    for (int i = 0; i < count; ++i)
+        if (CGeometrySection* section = figure->GetGeometrySection(i))
+            sections.push_back(section);
+    return sections;
+}
+
+} // namespace
+
+CEscherPropertyList::CEscherPropertyList()
+{
+    m_Entries.reserve(kInitialPropertyRoom);
+}
+
+CEscherPropertyList::CEscherPropertyList(CEscherBlipStore* store, CStream* pictures,
+                                         const CLongRect& anchor)
+    : m_Store(store), m_Pictures(pictures), m_Anchor(anchor), m_HasAnchor(TRUE)
+{
+    m_Entries.reserve(kInitialPropertyRoom);
+}
+
+CEscherPropertyList::~CEscherPropertyList() = default;
+
+void CEscherPropertyList::AddProperty(std::uint16_t id, BOOL blip, std::uint32_t value,
+                                      std::vector<BYTE> complex)
+{
+    if (blip)
+        id |= kBlipFlag;
+    if (!complex.empty())
+        id |= kComplexFlag;
+    const auto found = std::find_if(m_Entries.begin(), m_Entries.end(), [&](const Entry& entry) {
+        return (entry.id & kIdMask) == (id & kIdMask);
+    });
+    const auto length = static_cast<std::uint32_t>(complex.size());
+    if (found == m_Entries.end()) {
+        m_BodyLength += 6 + length;
+        if (length != 0)
+            m_HasComplex = TRUE;
+        m_Entries.push_back(Entry{id, value, std::move(complex)});
+        return;
+    }
+    m_BodyLength -= static_cast<std::uint32_t>(found->complex.size());
+    m_BodyLength += length;
+    if (length != 0)
+        m_HasComplex = TRUE;
+    found->id = id;
+    found->value = value;
+    found->complex = std::move(complex);
+}
+
+void CEscherPropertyList::Write(CStream& stream, std::uint16_t version) const
+{
+    stream.WriteUInt16(static_cast<std::uint16_t>(GetCount() << 4 | (version & 0xF)));
+    stream.WriteUInt16(0xF00B);
+    stream.WriteUInt32(m_BodyLength);
+    if (m_Entries.empty())
+        return;
+    std::vector<const Entry*> sorted;
+    sorted.reserve(m_Entries.size());
+    for (const Entry& entry : m_Entries)
+        sorted.push_back(&entry);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Entry* a, const Entry* b) {
+        return (a->id & kIdMask) < (b->id & kIdMask);
+    });
+    for (const Entry* entry : sorted) {
+        stream.WriteUInt16(entry->id);
+        stream.WriteUInt32(entry->value);
+    }
+    if (!m_HasComplex)
+        return;
+    for (const Entry* entry : sorted)
+        if (!entry->complex.empty())
+            stream.Write(entry->complex.data(), static_cast<std::uint32_t>(entry->complex.size()));
+}
+
+BOOL CEscherPropertyList::Find(std::uint16_t id, std::uint32_t* value) const
+{
+    for (const Entry& entry : m_Entries)
+        if ((entry.id & kIdMask) == (id & kIdMask)) {
+            if (value != nullptr)
+                *value = entry.value;
+            return TRUE;
+        }
+    return FALSE;
+}
+
+void CEscherPropertyList::Clear()
+{
+    m_Entries.clear();
+    m_BodyLength = 0;
+    m_HasComplex = FALSE;
+}
+
+void CEscherPropertyList::AddRotation(LONG angle)
+{
+    if (angle == 0)
+        return;
+    if (angle < 0)
+        angle = (angle + 36000) % 36000;
+    const auto fixed = static_cast<std::uint32_t>(static_cast<std::int64_t>(angle) * 655 + 32768);
+    AddSimple(0x0004, fixed & 0xFFFF0000u);
+}
+
+void CEscherPropertyList::AddFillProperties(const FillFormat& fill,
+                                            std::span<const COLORREF> colors, BOOL anyFilled)
+{
+    AddSimple(0x0087, 1);
+    AddSimple(0x0181, TableColor(colors, fill.FillForegnd.GetByte(), 0xFFFFFF));
+    AddSimple(0x0183, TableColor(colors, fill.FillBackgnd, 0));
+    const int pattern = fill.FillPattern;
+    if (pattern == 0 || !anyFilled)
+        AddSimple(0x01BF, 0x00100000);
+    if (pattern >= kFirstTablePattern && pattern <= kLastFillPattern) {
+        if (m_Store == nullptr || m_Pictures == nullptr)
+            return;
+        AddSimple(0x0180, 1);
+        AddSimple(0x01BD, 0);
+        const auto& rows = FillPatternTable[static_cast<std::size_t>(pattern - kFirstTablePattern)];
+        const int blip = m_Store->AddPatternBlip(*m_Pictures, rows);
+        AddSimple(0x0186, static_cast<std::uint32_t>(blip), TRUE);
+        return;
+    }
+    // Patterns outside the table and the gradients write a solid fill.
+    switch (pattern) {
+    case 50:
+        AddSimple(0x0180, 7);
+        AddSimple(0x018B, 0xFFA60000);
+        AddSimple(0x018C, 100);
+        break;
+    case 51:
+        AddSimple(0x0180, 7);
+        AddSimple(0x018B, 0xFFA60000);
+        break;
+    case 52:
+        AddSimple(0x0180, 7);
+        AddSimple(0x018C, 100);
+        break;
+    case 53: AddSimple(0x0180, 7); break;
+    default: break;
+    }
+}
+
+void CEscherPropertyList::AddFillProperties(CFigure* figure, std::span<const COLORREF> colors,
+                                            CGeometrySection* section)
+{
+    const std::vector<CGeometrySection*> sections = SectionsOf(figure);
+    if (section == nullptr && !sections.empty())
+        section = sections.front();
+    BOOL anyFilled = FALSE;
+    for (CGeometrySection* each : sections)
+        if (each->m_Filled.GetByte() != 0 && each->m_Visible.GetByte() != 0)
+            anyFilled = TRUE;
+    AddFillProperties(figure->GetFillFormat(), colors, anyFilled);
+    AddLineProperties(figure, colors, section);
+    AddShadowProperties(figure, colors);
+}
+
+void CEscherPropertyList::AddLineProperties(const LineFormat& line,
+                                            std::span<const COLORREF> colors, BOOL openPath)
+{
+    const std::uint32_t color = TableColor(colors, line.LineColor, 0);
+    AddSimple(0x01C0, color);
+    AddSimple(0x01C2, color ^ 0xFFFFFF);
+    if (line.LineWidth > 1)
+        AddSimple(0x01CB, static_cast<std::uint32_t>(line.LineWidth) * 3600);
+    AddSimple(0x017F, 0x1001);
+    std::uint32_t booleans = 0x00080008;
+    if (openPath) {
+        const std::uint32_t begin = ArrowheadOf(line.BeginArrow);
+        const std::uint32_t end = ArrowheadOf(line.EndArrow);
+        if (line.BeginArrow != 0 || line.EndArrow != 0)
+            booleans = 0x00180018;
+        if (begin != 0)
+            AddSimple(0x01D0, begin);
+        if (end != 0)
+            AddSimple(0x01D1, end);
+        std::uint32_t size = 0xFFFFFFFF;
+        if (line.ArrowSize == 0 || line.ArrowSize == 1)
+            size = 0;
+        else if (line.ArrowSize == 2)
+            size = 1;
+        else if (line.ArrowSize == 3 || line.ArrowSize == 4)
+            size = 2;
+        if (size != 0xFFFFFFFF)
+            for (std::uint16_t id = 0x01D2; id <= 0x01D5; ++id)
+                AddSimple(id, size);
+    }
+    if (line.LineStyle == 0) {
+        AddSimple(0x01FF, 0x00090000);
+        return;
+    }
+    AddSimple(0x01FF, booleans);
+    const std::uint32_t dash =
+        line.LineStyle > 0 && line.LineStyle <= 16 ? kDashOfLineStyle[line.LineStyle] : 0;
+    if (dash != 0)
+        AddSimple(0x01CE, dash);
+}
+
+void CEscherPropertyList::AddLineProperties(CFigure* figure, std::span<const COLORREF> colors,
+                                            CGeometrySection* section)
+{
+    if (section == nullptr) {
+        const std::vector<CGeometrySection*> sections = SectionsOf(figure);
+        if (!sections.empty())
+            section = sections.front();
+    }
+    const BOOL openPath =
+        section != nullptr && !section->IsClosed() && section->m_Filled.GetByte() == 0 ? TRUE
+                                                                                       : FALSE;
+    AddLineProperties(figure->GetLineFormat(), colors, openPath);
+}
+
+void CEscherPropertyList::AddShadowProperties(const FillFormat& fill,
+                                              std::span<const COLORREF> colors)
+{
+    if (fill.ShadowPattern == 0)
+        return;
+    AddSimple(0x0201, TableColor(colors, fill.ShadowForegnd, 0xFFFFFF));
+    AddSimple(0x0205, 76200);
+    AddSimple(0x0206, 76200);
+    AddSimple(0x023F, 0x00020002);
+}
+
+void CEscherPropertyList::AddShadowProperties(CFigure* figure, std::span<const COLORREF> colors)
+{
+    AddShadowProperties(figure->GetFillFormat(), colors);
+}
+
+void CEscherPropertyList::AddGeometryPoints(std::span<const std::vector<CDPoint>> sections,
+                                            BOOL closeSections, const CLongRect& anchor,
+                                            BOOL swapBox)
+{
+    std::uint32_t points = 0;
+    for (const auto& section : sections)
+        points += static_cast<std::uint32_t>(section.size());
+    const auto sectionCount = static_cast<std::uint32_t>(sections.size());
+    std::vector<BYTE> vertices;
+    vertices.reserve(6 + 4 * static_cast<std::size_t>(points));
+    PutUInt16(vertices, points);
+    PutUInt16(vertices, points);
+    PutUInt16(vertices, 0xFFF0);
+    for (const auto& section : sections)
+        for (const CDPoint& point : section) {
+            PutUInt16(vertices, VertexCoordinate(point.x));
+            PutUInt16(vertices, VertexCoordinate(point.y));
+        }
+    const BOOL close = closeSections && sectionCount > 1 ? TRUE : FALSE;
+    const std::uint32_t segmentLength = 4 * points + 8 + (close ? 2 * sectionCount : 0);
+    std::vector<BYTE> segments;
+    segments.reserve(segmentLength);
+    PutUInt16(segments, (segmentLength - 6) / 2);
+    PutUInt16(segments, (segmentLength - 6) / 2);
+    PutUInt16(segments, 2);
+    for (const auto& section : sections) {
+        PutUInt16(segments, 0x4000);
+        for (std::size_t i = 0; i < section.size(); ++i) {
+            PutUInt16(segments, 0xAC00);
+            if (i + 1 < section.size())
+                PutUInt16(segments, 0x0001);
+        }
+        if (close)
+            PutUInt16(segments, 0x6001);
+    }
+    PutUInt16(segments, 0x8000);
+    const auto width = static_cast<std::uint32_t>(std::abs(anchor.GetWidth()));
+    const auto height = static_cast<std::uint32_t>(std::abs(anchor.GetHeight()));
+    AddSimple(0x0142, swapBox ? height : width);
+    AddSimple(0x0143, swapBox ? width : height);
+    AddSimple(0x0144, 4);
+    const auto vertexLength = static_cast<std::uint32_t>(vertices.size());
+    AddProperty(0x0145, TRUE, vertexLength - 6, std::move(vertices));
+    AddProperty(0x0146, TRUE, segmentLength, std::move(segments));
+}
+
+void CEscherPropertyList::AddGeometry(CFigure* figure, const CLongRect& anchor, double xOffset,
+                                      double yOffset)
+{
+    std::vector<std::vector<CDPoint>> sections;
+    for (CGeometrySection* section : SectionsOf(figure)) {
+        if (section->m_Visible.GetByte() == 0)
+            continue;
+        auto& points = sections.emplace_back();
+        for (int i = 0; i < section->GetRowCount(); ++i)
+            for (const CDPoint& page : section->GetRow(i)->GetPoints()) {
+                const CDPoint local = figure->PageToLocal(page);
+                points.push_back(
+                    {local.x * kGeometryScale + xOffset, local.y * kGeometryScale + yOffset});
+            }
+    }
+    double degrees = figure->Angle.GetValue() * 180.0 / std::numbers::pi;
+    if (degrees < 0)
+        degrees += 360.0;
+    const bool upright =
+        !figure->GetText().empty() || CompareWithTolerance(degrees, 45.0, kAngleTolerance) <= 0 ||
+        (degrees >= 135.0 && CompareWithTolerance(degrees, 225.0, kAngleTolerance) <= 0) ||
+        degrees >= 315.0;
+    AddGeometryPoints(sections, TRUE, anchor, upright ? FALSE : TRUE);
+}
+
+void CEscherPropertyList::AddPolylineGeometry(std::span<const std::vector<CDPoint>> sections,
+                                              const CLongRect& rect, double xOffset, double yOffset)
+{
+    std::vector<std::vector<CDPoint>> scaled;
+    for (const auto& section : sections) {
+        auto& points = scaled.emplace_back();
+        for (const CDPoint& point : section)
+            points.push_back({std::floor(point.x * kPolylineScale + xOffset),
+                              std::floor(point.y * kPolylineScale + yOffset)});
+    }
+    AddGeometryPoints(scaled, FALSE, rect, FALSE);
+}
+
+BOOL CEscherPropertyList::AddPictureBlip(CFigure* figure)
+{
+    if (m_Store == nullptr || m_Pictures == nullptr || !m_HasAnchor)
+        return FALSE;
+    const int blip = m_Store->WriteBlip(*m_Pictures, figure, &m_Anchor);
+    if (blip == 0)
+        return FALSE;
+    AddSimple(0x0104, static_cast<std::uint32_t>(blip), TRUE);
+    return TRUE;
+}
+
+void CConnectorRuleList::AddShape(BYTE tag, std::uint32_t shapeId)
+{
+    m_Shapes.push_back(Shape{tag, shapeId});
+}
+
+void CConnectorRuleList::AddRule(BYTE tagA, BYTE tagB, BYTE tagC, std::int32_t siteA,
+                                 std::int32_t siteB)
+{
+    m_Rules.push_back(Rule{{tagA, tagB, tagC}, {siteA, siteB}});
+}
+
+std::uint32_t CConnectorRuleList::FindShapeId(BYTE tag) const
+{
+    for (const Shape& shape : m_Shapes)
+        if (shape.tag == tag)
+            return shape.id;
+    return 0;
+}
+
+void CConnectorRuleList::Write(CStream& stream) const
+{
+    if (m_Rules.empty())
+        return;
+    const std::uint32_t start = stream.Tell();
+    stream.WriteUInt16(static_cast<std::uint16_t>(m_Rules.size() << 4 | 0xF));
+    stream.WriteUInt16(0xF005);
+    stream.WriteUInt32(0);
+    std::uint32_t ruleId = 2;
+    for (const Rule& rule : m_Rules) {
+        stream.WriteUInt32(0xF0120001);
+        stream.WriteUInt32(24);
+        stream.WriteUInt32(ruleId);
+        ruleId += 2;
+        const std::uint32_t idA = FindShapeId(rule.tags[0]);
+        const std::uint32_t idB = FindShapeId(rule.tags[1]);
+        const std::uint32_t idC = FindShapeId(rule.tags[2]);
+        stream.WriteUInt32(idA);
+        stream.WriteUInt32(idB);
+        stream.WriteUInt32(idC);
+        stream.WriteLong(idC != 0 && idA != 0 ? rule.sites[0] : -1);
+        stream.WriteLong(idC != 0 && idB != 0 ? rule.sites[1] : -1);
+    }
+    const std::uint32_t end = stream.Tell();
+    stream.Seek(start + 4);
+    stream.WriteUInt32(end - start - 8);
+    stream.Seek(end);
+}

@@ -1,0 +1,269 @@
+// Deleting many figures takes them out of their group's list, and out of the selections, in one
+// pass: the model, the undo records, the freed ids, the refusals and the selection it leaves are
+// those of deleting the figures one at a time.
+
+#include "commands/commands_fixture.h"
+#include "document/drawing.h"
+#include "document/edit_record.h"
+#include "document/page.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace command_ids;
+
+constexpr int kBoxes = 30;
+constexpr int kMembers = 9;
+
+// Figures by number: 0 to 29 are the root's boxes, 99 a group that stands last in the root's
+// list and 100 to 108 its members.
+struct DeleteScene {
+    CommandsWindow window;
+    std::vector<CFigure*> boxes;
+    std::vector<CFigure*> members;
+    CGroupFigure* group = nullptr;
+
+    DeleteScene()
+    {
+        for (int i = 0; i < kBoxes; ++i)
+            boxes.push_back(window.Box({100.0 + 40 * (i % 10), 100.0 + 90 * (i / 10)}));
+        for (int i = 0; i < kMembers; ++i)
+            members.push_back(window.Box({100.0 + 60 * i, 600.0}));
+        window.Select(members);
+        window.Run(kGroup);
+        group = dynamic_cast<CGroupFigure*>(window.view.GetSelectedFigures().at(0));
+        window.History().Clear();
+    }
+    CFigure* Figure(int number)
+    {
+        if (number == 99)
+            return group;
+        return number >= 100 ? members[number - 100] : boxes[number];
+    }
+    int Number(const CFigure* figure) const
+    {
+        if (figure == group)
+            return 99;
+        for (int i = 0; i < kBoxes; ++i) {
+            if (boxes[i] == figure)
+                return i;
+        }
+        for (int i = 0; i < kMembers; ++i) {
+            if (members[i] == figure)
+                return 100 + i;
+        }
+        return -1;
+    }
+    std::vector<int> Numbers(const std::vector<CFigure*>& figures) const
+    {
+        std::vector<int> numbers;
+        for (const CFigure* figure : figures)
+            numbers.push_back(Number(figure));
+        return numbers;
+    }
+    /// The current step's records: kind, figure and the index each keeps.
+    std::vector<std::string> Records()
+    {
+        std::vector<std::string> records;
+        CEditStep* step = window.History().GetCurrentStep();
+        for (std::size_t i = 0; step && i < step->GetSize(); ++i) {
+            CEditRecord& record = *step->GetAt(i);
+            const auto* payload = record.GetPayloadAs<FigureRestorePayload>();
+            records.push_back(std::to_string(record.GetKind()) + " " +
+                              std::to_string(Number(record.GetObject())) + " at " +
+                              std::to_string(payload ? payload->index : -1));
+        }
+        return records;
+    }
+};
+
+// The model with its addresses (figures, pages, glue targets) numbered in the order they first
+// appear, so that the models of two documents built alike compare.
+std::vector<FigureSnapshot> Canonical(CommandsWindow& window)
+{
+    std::vector<FigureSnapshot> model = window.Model();
+    std::map<std::string, std::string> numbers;
+    for (FigureSnapshot& figure : model) {
+        for (auto& field : figure.fields) {
+            const bool address = field.text.size() >= 8 &&
+                                 std::all_of(field.text.begin(), field.text.end(),
+                                             [](unsigned char c) { return std::isdigit(c); });
+            if (address)
+                field.text = numbers.try_emplace(field.text, "#" + std::to_string(numbers.size()))
+                                 .first->second;
+        }
+    }
+    return model;
+}
+
+struct Outcome {
+    int refusals = 0;
+    std::vector<std::string> records;
+    std::vector<int> freeIds;
+    std::vector<int> selected;
+    std::vector<int> order;
+};
+
+Outcome Observe(DeleteScene& scene, int refusals)
+{
+    Outcome outcome;
+    outcome.refusals = refusals;
+    outcome.records = scene.Records();
+    outcome.freeIds = scene.window.Context().GetPage()->GetFreeIds();
+    outcome.selected = scene.Numbers(scene.window.view.GetSelectedFigures());
+    CGroupFigure* shown = scene.window.view.GetShownFigure();
+    outcome.order = scene.Numbers(CommandsWindow::Members(*shown));
+    return outcome;
+}
+
+TEST(DeleteBatch, ManyFiguresGoInOnePassAsTheyGoOneByOne)
+{
+    const struct {
+        const char* name;
+        std::vector<int> selected; // in selection order; deleted from the last
+        std::vector<int> locked;   // locked against deleting
+        std::vector<int> blocked;  // on a locked layer
+        bool inGroup = false;      // the view shows the group
+    } cases[] = {
+        {"ascending", {0, 2, 4, 6, 8, 10, 12, 13}, {}, {}},
+        {"scattered order", {9, 1, 13, 4, 0, 11, 6, 7, 3}, {}, {}},
+        {"refusals of both kinds", {5, 12, 0, 3, 8, 1, 10, 2}, {3, 10}, {0, 8}},
+        {"every member: the last one stays",
+         {100, 103, 101, 108, 102, 104, 107, 105, 106},
+         {},
+         {},
+         true},
+        {"members with a locked one",
+         {108, 100, 101, 102, 103, 104, 105, 106, 107},
+         {104},
+         {},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteScene batched;
+        DeleteScene single;
+        Outcome outcomes[2];
+        int which = 0;
+        for (DeleteScene* scene : {&batched, &single}) {
+            CommandsWindow& window = scene->window;
+            if (c.inGroup)
+                window.view.SetShownFigure(scene->group);
+            std::vector<CFigure*> selection;
+            for (int number : c.selected)
+                selection.push_back(scene->Figure(number));
+            window.Select(selection);
+            for (int number : c.locked)
+                scene->Figure(number)->SetLockFlags(LockFlag::Delete);
+            for (int number : c.blocked)
+                scene->Figure(number)->SetLayer(1);
+            window.document.GetDrawing().GetLayer(1).bLock = 1;
+            std::vector<CFigure*> lastFirst(selection.rbegin(), selection.rend());
+            window.document.BeginEdit();
+            int refusals = 0;
+            if (scene == &batched) {
+                refusals = window.view.DeleteFigures(lastFirst, TRUE);
+            } else {
+                for (CFigure* figure : lastFirst)
+                    refusals |= window.view.DeleteFigure(figure, TRUE);
+            }
+            window.document.EndEdit();
+            outcomes[which++] = Observe(*scene, refusals);
+        }
+        EXPECT_EQ(outcomes[0].refusals, outcomes[1].refusals);
+        EXPECT_EQ(outcomes[0].records, outcomes[1].records);
+        EXPECT_EQ(outcomes[0].freeIds, outcomes[1].freeIds);
+        EXPECT_EQ(outcomes[0].selected, outcomes[1].selected);
+        EXPECT_EQ(outcomes[0].order, outcomes[1].order);
+        EXPECT_LT(outcomes[0].order.size(),
+                  static_cast<std::size_t>(c.inGroup ? kMembers : kBoxes + 1));
+        ExpectSameDocument(Canonical(batched.window), Canonical(single.window),
+                           "after the deletion");
+        // Undo and Redo replay the step alike.
+        for (DeleteScene* scene : {&batched, &single})
+            scene->window.document.Undo();
+        ExpectSameDocument(Canonical(batched.window), Canonical(single.window), "after Undo");
+        EXPECT_EQ(Observe(batched, 0).order, Observe(single, 0).order);
+        const std::vector<FigureSnapshot> undone = Canonical(batched.window);
+        const std::vector<int> undoneOrder = Observe(batched, 0).order;
+        // Redo leaves what the records run one by one (without recording) leave.
+        batched.window.document.Redo();
+        CUndoHistory& history = single.window.History();
+        CEditStep* redo = history.GetStep(history.GetStepCount() - 1);
+        ASSERT_NE(redo, nullptr);
+        for (std::size_t i = 0; i < redo->GetSize(); ++i)
+            single.window.document.ApplyEditRecord(*redo->GetAt(i));
+        ExpectSameDocument(Canonical(batched.window), Canonical(single.window), "after Redo");
+        EXPECT_EQ(Observe(batched, 0).order, Observe(single, 0).order);
+        EXPECT_EQ(batched.window.Context().GetPage()->GetFreeIds(),
+                  single.window.Context().GetPage()->GetFreeIds());
+        // The inverses of the batched Redo put every figure back where it was.
+        batched.window.document.Undo();
+        ExpectSameDocument(Canonical(batched.window), undone, "after the second Undo");
+        EXPECT_EQ(Observe(batched, 0).order, undoneOrder);
+    }
+}
+
+TEST(DeleteBatch, DeselectingManyFiguresLeavesWhatDeselectingOneByOneLeaves)
+{
+    const struct {
+        const char* name;
+        std::vector<int> selected;
+        std::vector<int> leaving;
+        int activeMember = -1; // the group's entry shows this member active
+    } cases[] = {
+        {"every other", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {0, 2, 4, 6, 8, 10, 12, 13}},
+        {"from 30 to 25: the full handles return", {}, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"named twice and not selected", {3, 4, 5, 6, 7, 8, 9}, {3, 3, 4, 5, 13, 12, 11, 10}},
+        {"a group's active member", {}, {100, 102, 0, 1, 2, 3, 4, 5}, 102},
+        {"a group and its active member", {}, {102, 99, 0, 1, 2, 3, 4, 5}, 102},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteScene once;
+        DeleteScene single;
+        std::vector<std::vector<int>> left;
+        std::vector<CDRect> changes;
+        for (DeleteScene* scene : {&once, &single}) {
+            CommandsWindow& window = scene->window;
+            std::vector<CFigure*> selection;
+            for (int number : c.selected)
+                selection.push_back(scene->Figure(number));
+            if (c.selected.empty()) {
+                // Every box and the group: more than 25 entries.
+                selection = scene->boxes;
+                selection.push_back(scene->group);
+            }
+            window.Select(selection);
+            if (c.activeMember >= 0)
+                window.view.SetActiveMember(scene->group, scene->Figure(c.activeMember));
+            std::vector<CFigure*> leaving;
+            for (int number : c.leaving)
+                leaving.push_back(scene->Figure(number));
+            window.Context().SetChangeRect(CDRect());
+            if (scene == &once) {
+                window.view.DeselectFiguresOnce(leaving);
+            } else {
+                for (CFigure* figure : leaving)
+                    window.view.DeselectFigure(figure, FALSE);
+            }
+            std::vector<int> entries;
+            for (const SelectionEntry* entry : window.view.GetSelection())
+                entries.push_back(scene->Number(entry->pFigure) * 1000 +
+                                  scene->Number(entry->pActive));
+            left.push_back(entries);
+            changes.push_back(window.Context().GetChangeRect());
+        }
+        EXPECT_EQ(left[0], left[1]);
+        EXPECT_EQ(changes[0], changes[1]);
+    }
+}
+
+} // namespace

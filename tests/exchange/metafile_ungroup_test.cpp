@@ -1,0 +1,312 @@
+// Ungroup of a metafile picture and Convert of figures to metafile files.
+
+#include "commands/commands_fixture.h"
+#include "exchange/emf_fixture.h"
+#include "exchange/vector_importer.h"
+#include "figures/metafile_figure.h"
+#include "support/message_box_script.h"
+#include "support/scratch_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr UINT kConvert = 33044;
+
+struct MetafileWindow : CommandsWindow {
+    /// A metafile picture of a filled polygon and a line, its pin at the point.
+    CMetafileFigure* Picture(CDPoint pin)
+    {
+        CEmfBytes bytes(1000, 1000);
+        bytes.Record(EMR_CREATEBRUSHINDIRECT, {1, 0, 0x0000DC, 0})
+            .Record(EMR_SELECTOBJECT, {1})
+            .Points16(EMR_POLYGON16, {{10, 10}, {90, 10}, {90, 60}, {10, 60}})
+            .Points16(EMR_POLYLINE16, {{10, 80}, {90, 95}});
+        return Add(bytes.Handle(), pin);
+    }
+    CMetafileFigure* Add(HENHMETAFILE handle, CDPoint pin)
+    {
+        auto made = std::make_unique<CMetafileFigure>();
+        CMetafileFigure* figure = made.get();
+        made->SetContext(&Context());
+        made->SetMetafile(handle);
+        made->SetPinPosition(pin.x, pin.y);
+        document.InsertFigure(std::move(made), Root(), -1);
+        figure->ResetHandleRecords();
+        return figure;
+    }
+};
+
+/// emf2svg-conv turns the file into an SVG document.
+void ExpectConverterReads(const std::string& emf)
+{
+    constexpr const char* kConverter = "/usr/bin/emf2svg-conv";
+    ASSERT_TRUE(std::filesystem::exists(kConverter))
+        << "emf2svg-conv (package emf2svg) is not installed (scripts/deps installs it)";
+    const std::string svg = emf + ".svg";
+    const std::string command = std::string(kConverter) + " -i '" + emf + "' -o '" + svg + "' 2>&1";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            output += buffer;
+        EXPECT_EQ(pclose(pipe), 0) << output;
+    }
+    std::ifstream file(svg);
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("</svg>"), std::string::npos) << output;
+}
+
+/// The frame is the figure's size in 0.01 mm with two pixels more; the description names the
+/// program, the title and the id.
+void ExpectFrameAndDescription(const std::string& emf, CFigure& figure,
+                               const std::string& description)
+{
+    const HENHMETAFILE metafile = GetEnhMetaFile(emf.c_str());
+    ASSERT_NE(metafile, 0u);
+    ENHMETAHEADER header{};
+    GetEnhMetaFileHeader(metafile, sizeof header, &header);
+    const double pixel = 2540.0 / 96; // 0.01 mm
+    EXPECT_EQ(header.rclFrame.left, 0);
+    EXPECT_EQ(header.rclFrame.top, 0);
+    EXPECT_NEAR(header.rclFrame.right, figure.Width.GetValue() * 10 + 2 * pixel, 2 * pixel);
+    EXPECT_NEAR(header.rclFrame.bottom, figure.Height.GetValue() * 10 + 2 * pixel, 2 * pixel);
+    EXPECT_EQ(GetEnhMetaFileDescription(metafile).substr(0, description.size()), description);
+    DeleteEnhMetaFile(metafile);
+}
+
+} // namespace
+
+TEST(MetafileUngroupTest, MetafileBecomesAGroupAtItsStackingPlace)
+{
+    MetafileWindow window;
+    CFigure* below = window.Box({0, 0});
+    CMetafileFigure* picture = window.Picture({300, 300});
+    CFigure* above = window.Box({500, 500});
+    const std::vector<FigureSnapshot> before = window.Model();
+    window.document.BeginEdit();
+    CGroupFigure* group = window.view.MetafileToGroup(picture);
+    window.document.EndEdit();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(window.Order(), (std::vector<CFigure*>{below, group, above}));
+    EXPECT_EQ(group->GetChildCount(), 2u);
+    const std::vector<FigureSnapshot> after = window.Model();
+    window.ExpectUndoRedo(before, after);
+}
+
+TEST(MetafileUngroupTest, UngroupLeavesTheShapesWhereThePictureShowedThem)
+{
+    MetafileWindow window;
+    window.Box({0, 0});
+    CMetafileFigure* picture = window.Picture({300, 300});
+    window.Select({picture});
+    ASSERT_TRUE(window.IsEnabled(command_ids::kUngroup));
+    const std::vector<FigureSnapshot> before = window.Model();
+    window.Run(command_ids::kUngroup);
+
+    const std::vector<CFigure*> order = window.Order();
+    ASSERT_EQ(order.size(), 3u);
+    for (CFigure* figure : order)
+        EXPECT_NE(figure->GetType(), FigureType::Metafile);
+    // The polygon keeps its place: 10..90 x 10..60 of the picture's 100 x 100 box.
+    CFigure* polygon = order[1];
+    CDPoint min;
+    CDPoint max;
+    polygon->GetBounds(min, max);
+    EXPECT_NEAR(min.x, 260, 2);
+    EXPECT_NEAR(max.x, 340, 2);
+    EXPECT_NEAR(min.y, 260, 2);
+    EXPECT_NEAR(max.y, 310, 2);
+    const std::vector<FigureSnapshot> after = window.Model();
+    window.ExpectUndoRedo(before, after);
+}
+
+TEST(MetafileUngroupTest, UngroupIsEnabledByAMetafilePicture)
+{
+    MetafileWindow window;
+    CFigure* box = window.Box({0, 0});
+    window.Select({box});
+    EXPECT_FALSE(window.IsEnabled(command_ids::kUngroup));
+    window.Select({window.Picture({300, 300})});
+    EXPECT_TRUE(window.IsEnabled(command_ids::kUngroup));
+}
+
+TEST(MetafileUngroupTest, EmptyMetafilePictureStays)
+{
+    MetafileWindow window;
+    auto made = std::make_unique<CMetafileFigure>();
+    CMetafileFigure* empty = made.get();
+    made->SetContext(&window.Context());
+    window.document.InsertFigure(std::move(made), window.Root(), -1);
+    window.Select({empty});
+    EXPECT_EQ(window.view.MetafileToGroup(empty), nullptr);
+    window.Run(command_ids::kUngroup);
+    ASSERT_EQ(window.Order().size(), 1u);
+    EXPECT_EQ(window.Order().front(), empty);
+}
+
+TEST(MetafileUngroupTest, ConvertWritesEachWholeFigureOtherThanPictures)
+{
+    CScratchFolder folder;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.GetPath());
+    {
+        MetafileWindow window;
+        window.document.SetTitle("Plan");
+        CFigure* a = window.Box({0, 0});
+        CFigure* b = window.Box({200, 0});
+        CFigure* line = window.Box({400, 0}, {80, 40});
+        window.Select({a, b});
+        window.view.GroupSelection(TRUE);
+        CFigure* group = window.Order().back();
+        CMetafileFigure* picture = window.Picture({600, 600});
+        window.Select({group, line, picture});
+        const double scale = window.document.GetDrawing().GetScaleFactor();
+        window.Run(kConvert);
+        EXPECT_DOUBLE_EQ(window.document.GetDrawing().GetScaleFactor(), scale);
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.GetPath()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> expected = {"Plan_" + std::to_string(group->GetId()) + ".emf",
+                                             "Plan_" + std::to_string(line->GetId()) + ".emf"};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected);
+        // A member selected inside the group writes nothing.
+        for (const std::string& written : names)
+            std::filesystem::remove(std::filesystem::path(folder.GetPath()) / written);
+        window.Select({group});
+        ASSERT_TRUE(window.view.SetActiveMember(group, a));
+        window.Run(kConvert);
+        EXPECT_TRUE(std::filesystem::is_empty(folder.GetPath()));
+        window.Select({group, line});
+        window.Run(kConvert);
+        const HENHMETAFILE written = GetEnhMetaFile(expected.front().c_str());
+        ASSERT_NE(written, 0u);
+        EXPECT_EQ(GetEnhMetaFileDescription(written).substr(0, 13), "Schemat-Plan-");
+        DeleteEnhMetaFile(written);
+    }
+    std::filesystem::current_path(previous);
+}
+
+TEST(MetafileUngroupTest, ConvertedFiguresComeBackWithinAPixel)
+{
+    struct Case {
+        const char* name;
+        std::function<CFigure*(MetafileWindow&)> make;
+    };
+    const Case cases[] = {
+        {"rectangle", [](MetafileWindow& w) { return w.Box({100, 100}, {120, 60}); }},
+        {"ellipse",
+         [](MetafileWindow& w) {
+             std::unique_ptr<CFigure> made = w.view.CreateEllipseFromDrag({100, 100}, {220, 180});
+             CFigure* figure = made.get();
+             w.document.InsertFigure(std::move(made), w.Root(), -1);
+             figure->SetTrackMode(-1);
+             return figure;
+         }},
+        {"line",
+         [](MetafileWindow& w) {
+             CVectorImporter importer(1.0);
+             importer.AddPathBegin({});
+             importer.AddLine(CVectorLine(CDPoint(100, 100), CDPoint(260, 180)));
+             importer.AddPathEnd(CVectorPathEnd(0));
+             importer.BuildFigures(&w.Root(), nullptr);
+             return w.Order().back();
+         }},
+        {"spline",
+         [](MetafileWindow& w) {
+             CVectorImporter importer(1.0);
+             CVectorBezier bezier;
+             bezier.m_points = {CDPoint(100, 100), CDPoint(140, 200), CDPoint(200, 200),
+                                CDPoint(240, 100)};
+             importer.AddPathBegin({});
+             importer.AddBezier(bezier);
+             importer.AddPathEnd(CVectorPathEnd(0));
+             importer.BuildFigures(&w.Root(), nullptr);
+             return w.Order().back();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScratchFolder folder;
+        const std::filesystem::path previous = std::filesystem::current_path();
+        std::filesystem::current_path(folder.GetPath());
+        {
+            MetafileWindow window;
+            window.document.SetTitle("Trip");
+            CFigure* source = c.make(window);
+            window.Select({source});
+            window.Run(kConvert);
+            const std::string name = "Trip_" + std::to_string(source->GetId()) + ".emf";
+            CDPoint min;
+            CDPoint max;
+            source->GetBounds(min, max);
+            ExpectConverterReads(name);
+            ExpectFrameAndDescription(name, *source,
+                                      "Schemat-Trip-" + std::to_string(source->GetId()));
+
+            auto made = std::make_unique<CMetafileFigure>();
+            CMetafileFigure* picture = made.get();
+            made->SetContext(&window.Context());
+            ASSERT_TRUE(made->LoadEnhancedFile(name.c_str()));
+            const double w = made->Width.GetValue();
+            const double h = made->Height.GetValue();
+            // Convert draws the figure's box from its top-left corner on the page.
+            const CDPoint a = source->LocalToPage(CDPoint(0, 0));
+            const CDPoint b =
+                source->LocalToPage(CDPoint(source->Width.GetValue(), source->Height.GetValue()));
+            const CDPoint low(std::min(a.x, b.x), std::min(a.y, b.y));
+            made->SetPinPosition(low.x + w / 2, low.y + h / 2);
+            window.document.InsertFigure(std::move(made), window.Root(), -1);
+            window.document.BeginEdit();
+            CGroupFigure* group = window.view.MetafileToGroup(picture);
+            window.document.EndEdit();
+            ASSERT_NE(group, nullptr);
+            ASSERT_GT(group->GetChildCount(), 0u);
+            CDPoint backMin;
+            CDPoint backMax;
+            group->GetBounds(backMin, backMax);
+            const double pixel = 254.0 / 96;
+            EXPECT_NEAR(backMin.x, min.x, pixel);
+            EXPECT_NEAR(backMin.y, min.y, pixel);
+            EXPECT_NEAR(backMax.x, max.x, pixel);
+            EXPECT_NEAR(backMax.y, max.y, pixel);
+        }
+        std::filesystem::current_path(previous);
+    }
+}
+
+TEST(MetafileUngroupTest, ConvertNamesEveryFileItCouldNotWrite)
+{
+    // The title leads into a folder that does not exist: neither file can be written, and one
+    // message names both.
+    CScratchFolder folder;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.GetPath());
+    {
+        MetafileWindow window;
+        window.document.SetTitle("missing/Plan");
+        CFigure* a = window.Box({0, 0});
+        CFigure* b = window.Box({200, 0});
+        window.Select({a, b});
+        CMessageBoxScript boxes;
+        boxes.Answer(IDOK, "These metafile files could not be written:\nmissing/Plan_" +
+                               std::to_string(a->GetId()) + ".emf\nmissing/Plan_" +
+                               std::to_string(b->GetId()) + ".emf");
+        window.Run(kConvert);
+        EXPECT_TRUE(std::filesystem::is_empty(folder.GetPath()));
+    }
+    std::filesystem::current_path(previous);
+}
