@@ -111,6 +111,7 @@ void CTextBlock::CopyFrom(const CTextBlock& other)
     m_NegPin = other.m_NegPin;
     m_BoundsMin = other.m_BoundsMin;
     m_BoundsMax = other.m_BoundsMax;
+    DeleteLines();
 }
 
 void CTextBlock::SetDefaultFormulas()

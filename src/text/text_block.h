@@ -8,6 +8,7 @@
 #include "figure/figure_records.h"
 #include "platform/gdi/gdi_types.h"
 #include "platform/win_types.h"
+#include "text/text_layout_inputs.h"
 #include "text/text_segment.h"
 
 #include <array>
@@ -132,7 +133,8 @@ public:
     /// The same with the given measurer.
     BOOL Layout(const std::string& text, double width, CTextMeasurer& measurer, CDPoint* outMin,
                 CDPoint* outMax, BOOL wrapAndAlign);
-    /// Lays TheText out at TextWidth, keeping the extent as the laid-out bounds.
+    /// Lays TheText out at TextWidth, keeping the extent as the laid-out bounds. The layout is
+    /// kept, and not made again, while everything it was made from is unchanged.
     void RecalcLayout(CGdiSurface* surface = nullptr);
     void RecalcLayout(CTextMeasurer& measurer);
     /// The natural (flag FALSE) or wrapped size of TheText with the margins; keeps the extent
@@ -144,7 +146,13 @@ public:
     int CharIndexFromPoint(CDPoint point);
     int CharIndexFromPoint(CDPoint point, CTextMeasurer& measurer);
     /// Deletes the segments of the last layout.
-    void DeleteLines() { m_Lines.clear(); }
+    void DeleteLines()
+    {
+        m_Lines.clear();
+        m_pKeptLayout.reset();
+    }
+    /// Whether the last layout is kept for the next RecalcLayout.
+    bool HasKeptLayout() const { return m_pKeptLayout != nullptr; }
     /// The segments of the last layout: every line is its head followed by its pieces.
     const std::vector<TextSegment>& GetLines() const { return m_Lines; }
     /// The index of the character run holding the text position (the last run for positions
@@ -274,6 +282,7 @@ public:
     {
         m_BoundsMin = min;
         m_BoundsMax = max;
+        m_pKeptLayout.reset();
     }
 
     // ---- Range editing and runs.
@@ -450,6 +459,12 @@ private:
     int m_ChangeFlags = 0;
     int m_LayoutState = 1;
     int m_DrawExtent = 0;
+
+    // ---- The kept layout (text_layout.cpp): the inputs the segments, the laid-out bounds and
+    // the layout state were last made from by RecalcLayout; none once anything else set them.
+    TextLayoutInputs GatherLayoutInputs(const CTextMeasurer& measurer, int layoutState) const;
+    void KeepOrLayOut(CTextMeasurer& measurer, int layoutState);
+    std::unique_ptr<TextLayoutInputs> m_pKeptLayout;
 };
 
 /// The cell of a paragraph run that a paragraph kind (90 to 96) sets; none for another kind.

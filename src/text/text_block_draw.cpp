@@ -134,7 +134,6 @@ void CTextDrawer::Draw(BOOL runColours, COLORREF textColour)
     m_FontSelected = false;
     m_Surface.SetTextColor(m_PreviousTextColor);
     m_Surface.SetBkMode(m_PreviousBkMode);
-    m_Block.DeleteLines();
 }
 
 void CTextDrawer::DrawBackground()

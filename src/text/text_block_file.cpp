@@ -133,6 +133,8 @@ void CTextBlock::SerializeFile(CArchiveEx& ar, int version)
             else
                 ar.ReadDouble(*value);
         }
+        if (ar.IsLoading())
+            DeleteLines();
     }
     if (ar.IsStoring())
         return;

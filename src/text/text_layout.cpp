@@ -13,9 +13,12 @@
 #include "view/draw_context.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 namespace {
@@ -224,7 +227,96 @@ CDPoint CTextBlock::MeasureText(BOOL wrapAndAlign, CTextMeasurer& measurer)
 
 void CTextBlock::RecalcLayout(CGdiSurface* surface)
 {
-    Layout(TheText.GetText(), TextWidth.GetValue(), surface, &m_BoundsMin, &m_BoundsMax, TRUE);
+    if (CDCTextMeasurer::CanMeasureOn(surface)) {
+        CDCTextMeasurer measurer(*surface);
+        KeepOrLayOut(measurer, 0);
+        return;
+    }
+    CDCTextMeasurer screen;
+    KeepOrLayOut(screen, 1);
+}
+
+void CTextBlock::KeepOrLayOut(CTextMeasurer& measurer, int layoutState)
+{
+    TextLayoutInputs inputs = GatherLayoutInputs(measurer, layoutState);
+    if (m_pKeptLayout && *m_pKeptLayout == inputs)
+        return;
+    m_LayoutState = layoutState;
+    if (Layout(inputs.Text, TextWidth.GetValue(), measurer, &m_BoundsMin, &m_BoundsMax, TRUE))
+        m_pKeptLayout = std::make_unique<TextLayoutInputs>(std::move(inputs));
+}
+
+// Reads what Layout reads, the same way: the runs or the drawing's defaults, the fonts through
+// the context's font table, the resolution the measurer stands for, and the sizes.
+TextLayoutInputs CTextBlock::GatherLayoutInputs(const CTextMeasurer& measurer,
+                                                int layoutState) const
+{
+    TextLayoutInputs inputs;
+    inputs.Text = TheText.GetText();
+    inputs.LayoutState = layoutState;
+    inputs.ScreenResolution = measurer.IsScreenResolution();
+    CDrawContext* context = GetContext();
+    double ppuX = 0.0;
+    double ppuY = 0.0;
+    if (measurer.IsScreenResolution() || !context) {
+        ppuX = CDrawContext::PixelsPerUnitFor(measurer.GetLogPixelsX());
+        ppuY = CDrawContext::PixelsPerUnitFor(measurer.GetLogPixelsY());
+    } else {
+        ppuX = context->GetPixelsPerUnitX();
+        ppuY = context->GetPixelsPerUnitY();
+    }
+    inputs.Values = {std::bit_cast<std::uint64_t>(GetScale()),
+                     std::bit_cast<std::uint64_t>(ppuX),
+                     std::bit_cast<std::uint64_t>(ppuY),
+                     std::bit_cast<std::uint64_t>(TextWidth.GetValue()),
+                     std::bit_cast<std::uint64_t>(TextHeight.GetValue()),
+                     std::bit_cast<std::uint64_t>(LeftMargin.GetValue()),
+                     std::bit_cast<std::uint64_t>(RightMargin.GetValue()),
+                     std::bit_cast<std::uint64_t>(TopMargin.GetValue()),
+                     std::bit_cast<std::uint64_t>(BottomMargin.GetValue())};
+    inputs.VerticalAlign = VerticalAlign.GetByte();
+
+    CDrawing* drawing = context ? context->GetDrawing() : nullptr;
+    auto addChar = [&](const CharRun& run, int end) {
+        LOGFONT logFont;
+        InitLogFont(logFont);
+        FillLogFont(logFont, run);
+        TextLayoutCharInputs& entry = inputs.Chars.emplace_back();
+        entry.End = end;
+        entry.Height = LayoutFontHeight(ppuY, run.Size.GetInt());
+        entry.Weight = logFont.lfWeight;
+        entry.Italic = logFont.lfItalic;
+        entry.Underline = logFont.lfUnderline;
+        entry.StrikeOut = logFont.lfStrikeOut;
+        entry.CharSet = logFont.lfCharSet;
+        std::memcpy(entry.Face.data(), logFont.lfFaceName, entry.Face.size());
+    };
+    inputs.Chars.reserve(std::max<std::size_t>(m_Character.size(), 1));
+    for (const auto& run : m_Character)
+        addChar(*run, run->End);
+    if (m_Character.empty()) {
+        CharRun defaultChar;
+        if (drawing)
+            defaultChar.CopyFormat(drawing->GetDefaultChar());
+        addChar(defaultChar, 0);
+    }
+    auto addPara = [&](const ParaRun& run, int end) {
+        inputs.Paras.push_back(
+            TextLayoutParaInputs{end, std::bit_cast<std::uint64_t>(run.LeftInd.GetValue()),
+                                 std::bit_cast<std::uint64_t>(run.FirstInd.GetValue()),
+                                 std::bit_cast<std::uint64_t>(run.RightInd.GetValue()),
+                                 run.HAlign.GetByte()});
+    };
+    inputs.Paras.reserve(std::max<std::size_t>(m_Paragraf.size(), 1));
+    for (const auto& run : m_Paragraf)
+        addPara(*run, run->End);
+    if (m_Paragraf.empty()) {
+        ParaRun defaultPara;
+        if (drawing)
+            defaultPara.CopyFormat(drawing->GetDefaultPara());
+        addPara(defaultPara, 0);
+    }
+    return inputs;
 }
 
 void CTextBlock::RecalcLayout(CTextMeasurer& measurer)

@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <functional>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -481,7 +484,8 @@ TEST_F(TextDrawTest, DrawingLeavesTheSurfaceAsItFoundIt)
     EXPECT_EQ(m_DC.GetBkMode(), OPAQUE);
     EXPECT_EQ(m_DC.GetCurrentPen(), pen);
     EXPECT_EQ(m_DC.GetCurrentBrush(), brush);
-    EXPECT_TRUE(Block().GetLines().empty());
+    // The layout stays with the block for the next draw.
+    EXPECT_TRUE(Block().HasKeptLayout());
     m_DC.SelectObject(original);
 }
 
@@ -669,3 +673,108 @@ TEST_F(TextDrawTest, ExportWritesEachPieceAtItsBaselineWithTheTextAngle)
 }
 
 } // namespace
+
+namespace {
+
+// A layout's results, numbers as their bits.
+struct LayoutResult {
+    std::vector<int> ends;
+    std::vector<std::uint64_t> numbers;
+    std::vector<int> flags;
+    int state = 0;
+    int drawExtent = 0;
+
+    bool operator==(const LayoutResult&) const = default;
+};
+
+LayoutResult ResultOf(const CTextBlock& block)
+{
+    LayoutResult result;
+    for (const TextSegment& segment : block.GetLines()) {
+        result.ends.push_back(segment.End);
+        result.flags.push_back(segment.Flags);
+        for (const double value : {segment.Width, segment.Height, segment.Ascent})
+            result.numbers.push_back(std::bit_cast<std::uint64_t>(value));
+    }
+    for (const CDPoint& point : {block.GetLaidOutMin(), block.GetLaidOutMax()}) {
+        result.numbers.push_back(std::bit_cast<std::uint64_t>(point.x));
+        result.numbers.push_back(std::bit_cast<std::uint64_t>(point.y));
+    }
+    result.state = block.GetLayoutState();
+    result.drawExtent = block.GetDrawExtent();
+    return result;
+}
+
+} // namespace
+
+// A block drawn again keeps its layout until something the layout is made from changes: after
+// each change in turn the kept layout draws the pixels and has the results of a fresh one.
+TEST_F(TextDrawTest, AKeptLayoutDrawsAsAFreshLayout)
+{
+    CTestSurface surface(400, 400, kWhite);
+    UseDevice(surface.GetDC(), SurfaceKind::Screen);
+    SetLayout("Kept words, laid out once\nand drawn again", {12, 40}, {26, 40});
+    FigureTransform placement;
+    placement.x = 400;
+    placement.y = 400;
+    Block().SetOwnerPlacement(placement);
+    Drawing().GetFonts().assign(2, FontDescription());
+    Drawing().GetFonts()[0].Set("Arial", 0, 0);
+    Drawing().GetFonts()[1].Set("Times New Roman", 0, 0);
+    Block().GetCharRuns()[1]->Font.SetValue(1);
+    Block().VerticalAlign.SetValue(1);
+
+    auto draw = [&] {
+        surface.GetDC().FillSolidRect(0, 0, 400, 400, kWhite);
+        EXPECT_TRUE(Block().Draw(TRUE, RGB(0, 0, 0)));
+        EXPECT_TRUE(Block().HasKeptLayout());
+        return std::make_pair(surface.GetPixels(), ResultOf(Block()));
+    };
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+        bool movesLayout;
+    };
+    CTextBlock& block = Block();
+    const std::vector<Change> changes{
+        {"nothing", [] {}, false},
+        {"text", [&] { block.SetText("Other words, kept\nand laid out again, longer"); }, true},
+        {"char size", [&] { block.GetCharRuns()[0]->Size.SetValue(16); }, true},
+        {"char style", [&] { block.GetCharRuns()[1]->Style.SetValue(CharRun::kBold); }, true},
+        {"char end", [&] { block.GetCharRuns()[0]->End = 5; }, true},
+        {"para indent", [&] { block.GetParaRuns()[0]->LeftInd.SetValue(30.0); }, true},
+        {"para first indent", [&] { block.GetParaRuns()[0]->FirstInd.SetValue(25.0); }, true},
+        {"para right indent", [&] { block.GetParaRuns()[0]->RightInd.SetValue(40.0); }, true},
+        {"para align", [&] { block.GetParaRuns()[0]->HAlign.SetValue(2); }, true},
+        {"para end", [&] { block.GetParaRuns()[0]->End = 10; }, true},
+        {"width", [&] { block.TextWidth.SetValue(140.0); }, true},
+        {"height", [&] { block.TextHeight.SetValue(160.0); }, true},
+        {"left margin", [&] { block.LeftMargin.SetValue(12.0); }, true},
+        {"right margin", [&] { block.RightMargin.SetValue(30.0); }, true},
+        {"top margin", [&] { block.TopMargin.SetValue(9.0); }, true},
+        {"bottom margin", [&] { block.BottomMargin.SetValue(21.0); }, true},
+        {"vertical align", [&] { block.VerticalAlign.SetValue(2); }, true},
+        {"zoom", [&] { SetZoom(1.5); }, false},
+        {"font table", [&] { Drawing().GetFonts()[1].Set("Courier New", 0, 0); }, true},
+        {"font table charset", [&] { Drawing().GetFonts()[0].Set("Arial", 161, 0); }, false},
+        {"drawing scale", [&] { m_Context.SetDrawingScale(2.0); }, true},
+        {"printer resolution", [&] { UsePrinterResolution(); }, false},
+        {"no runs", [&] { block.DeleteCharRuns(); block.DeleteParaRuns(); }, true},
+    };
+    auto [pixels, result] = draw();
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.apply();
+        const auto [keptPixels, kept] = draw();
+        if (change.movesLayout) {
+            EXPECT_NE(kept, result);
+        }
+        Block().DeleteLines();
+        EXPECT_FALSE(Block().HasKeptLayout());
+        const auto [freshPixels, fresh] = draw();
+        EXPECT_EQ(kept, fresh);
+        EXPECT_TRUE(keptPixels == freshPixels);
+        pixels = freshPixels;
+        result = fresh;
+    }
+}
