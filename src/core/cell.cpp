@@ -122,7 +122,7 @@ void* CCell::ScaledBlock::operator new(std::size_t size)
 void CCell::ScaledBlock::operator delete(void* block, std::size_t size)
 {
     if (size != sizeof(ScaledBlock)) {
-        ::operator delete(block, size);
+        ::operator delete(block); // clang before 19 has no sized delete by default
         return;
     }
     ScaledParts().Give(block);
