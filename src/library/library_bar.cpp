@@ -481,8 +481,8 @@ void CLibraryBar::OnMouseMove(UINT /*flags*/, CPoint point)
         if (distance > kDragDistance) {
             ReleaseCapture();
             m_Captured = FALSE;
-            // FIXME: the item drag starts here (the issue "Moving figures between drawings and
-            // libraries…").
+            // FIXME: the item drag starts here once items can be dragged out of the bar into
+            // drawings and other libraries.
         }
     }
 }
@@ -703,8 +703,8 @@ void CLibraryBar::OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler)
 
 // ---- The six drag operations.
 
-// FIXME: the bar takes drops of figures and library objects with the issue "Moving figures
-// between drawings and libraries…"; until then it accepts nothing.
+// FIXME: the bar takes drops of figures and library objects once figures can be moved between
+// drawings and libraries; until then it accepts nothing.
 DROPEFFECT CLibraryBar::OnBarDrop(DROPEFFECT /*effect*/, CPoint /*point*/)
 {
     return DROPEFFECT_NONE;

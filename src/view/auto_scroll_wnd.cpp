@@ -200,7 +200,7 @@ BOOL CAutoScrollWnd::ScrollOwner(int dx, int dy)
         libraries->ScrollByDelta(dx, dy);
         return TRUE;
     }
-    // FIXME: the shape table pans itself once it exists.
+    // FIXME: the shape table pans itself once its window takes the middle button.
     return TRUE;
 }
 
