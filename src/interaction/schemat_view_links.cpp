@@ -366,7 +366,12 @@ BOOL CSchematView::CanRunFigureAction(int n) const
     return action && action->Disabled.GetValue() == 0.0 ? TRUE : FALSE;
 }
 
-void CSchematView::OnUpdateFigureAction(CCmdUI& ui)
+void CSchematView::OnAction(int n)
+{
+    RunFigureAction(n);
+}
+
+void CSchematView::OnUpdateAction(CCmdUI& ui)
 {
     ui.Enable(CanRunFigureAction(static_cast<int>(ui.m_nID - kFirstActionCommand) + 1));
 }
@@ -375,8 +380,8 @@ void CSchematView::AddLinkCommands()
 {
     AddCommand(kSearchInternetCommand, [this] { OnSearchInternet(); });
     AddCommandRange(kFirstActionCommand, kLastActionCommand, [this](UINT id) {
-        RunFigureAction(static_cast<int>(id - kFirstActionCommand) + 1);
+        OnAction(static_cast<int>(id - kFirstActionCommand) + 1);
     });
     AddUpdateRange(kFirstActionCommand, kLastActionCommand,
-                   [this](CCmdUI& ui) { OnUpdateFigureAction(ui); });
+                   [this](CCmdUI& ui) { OnUpdateAction(ui); });
 }
