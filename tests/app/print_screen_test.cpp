@@ -65,9 +65,12 @@ TEST(PrintScreen, WithoutAPrinterPrintWritesAPdfThatThePreviewShowsPixelForPixel
         "xdotool windowfocus --sync \"$id\" 2>/dev/null; xdotool key ctrl+alt+p\n"
         "sleep 2\n"
         // The preview is dumped once the window has changed from the drawing and shows the same
-        // in two dumps a second apart: a loaded machine may take seconds to open it.
+        // in two dumps a second apart: a loaded machine may take seconds to open it. A key press
+        // the server lost while the PDF was still being written is pressed again.
         "for i in $(seq 40); do xwd -id \"$id\" -silent -out '" +
-        preview + "' || status=1; sleep 1; xwd -id \"$id\" -silent -out '" + preview +
+        preview + "' || status=1; if [ $i = 10 -o $i = 20 ] && cmp -s '" + preview + "' '" +
+        preview + ".before'; then xdotool windowfocus --sync \"$id\" 2>/dev/null; "
+        "xdotool key ctrl+alt+p; fi; sleep 1; xwd -id \"$id\" -silent -out '" + preview +
         ".again' || status=1; cmp -s '" + preview + "' '" + preview + ".again' && ! cmp -s '" +
         preview + "' '" + preview + ".before' && break; done\n"
         "xdotool key Escape\n"

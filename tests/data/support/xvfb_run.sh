@@ -5,6 +5,8 @@
 # early. A server that does not start, or names a display on which it does not answer (one
 # taking over the display of a server that is still going away), is replaced by a new one, up
 # to three times. The script's status is the command's; the server goes with the script.
+# -noreset: by default the server resets when its last client leaves, so a program connecting
+# just after the readiness probe disconnected could find no server.
 screen=$1
 shift
 dir=$(mktemp -d) || exit 1
@@ -15,7 +17,7 @@ trap 'if [ -n "$server" ]; then kill "$server" 2>/dev/null; wait "$server" 2>/de
 # $display. Fails when the server ends or does not answer in time.
 start_server() {
     : >"$dir/display"
-    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$dir/display" 2>"$dir/log" &
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/log" &
     server=$!
     tries=0
     while ! grep -q '[0-9]' "$dir/display" 2>/dev/null; do
@@ -50,3 +52,10 @@ until start_server; do
     sleep 0.5
 done
 DISPLAY=$display "$@"
+status=$?
+# A server that went away under the command is the likely cause of its failure: say so.
+if ! kill -0 "$server" 2>/dev/null; then
+    echo "Xvfb on $display ended while the command ran" >&2
+    cat "$dir/log" >&2
+fi
+exit $status
