@@ -3,9 +3,13 @@
 #include "storage/object/object_stream.h"
 #include "storage/object/ref_list.h"
 #include "storage/stream/memory_stream.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -287,4 +291,39 @@ TEST(ObjectStreamTest, ChildStreamsListsAndObjectTables)
         reader.ReadObjectTable(damaged);
         EXPECT_EQ(reader.GetError(), kStreamWrongFormat);
     }
+}
+
+TEST(ObjectStreamTest, FuzzSeedsReplay)
+{
+    // The fuzz target's seeds read as references, a list and an object table without a fault.
+    g_Alive = 0;
+    const std::filesystem::path folder =
+        std::filesystem::path(SCHEMOGRAPH_TEST_DATA) / "storage/fuzz/object_stream";
+    std::size_t seeds = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        SCOPED_TRACE(entry.path().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+        CMemoryStream memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), 1);
+        {
+            CObjectStream stream(&Classes(), &memory, 1U);
+            for (int i = 0; i < 8 && stream.GetError() == kStreamNoError && !stream.IsEof(); ++i) {
+                CPersistObject* object = nullptr;
+                stream.ReadObject(object);
+            }
+            CRefList list;
+            stream.ResetError();
+            memory.Seek(0);
+            stream.SetTarget(nullptr);
+            stream.SetTarget(&memory);
+            stream >> list;
+            CObjectStream child(&Classes(), nullptr, &stream);
+            memory.Seek(0);
+            child.ReadObjectTable(memory);
+        }
+        EXPECT_EQ(g_Alive, 0);
+        ++seeds;
+    }
+    EXPECT_EQ(seeds, 3U);
 }
