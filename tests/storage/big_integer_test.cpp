@@ -29,8 +29,7 @@ Int128 ValueOf(const CBigInteger& value)
 CBigInteger FromValue(Int128 value)
 {
     const bool negative = value < 0;
-    UInt128 magnitude =
-        negative ? static_cast<UInt128>(-(value + 1)) + 1 : value;
+    UInt128 magnitude = negative ? static_cast<UInt128>(-(value + 1)) + 1 : value;
     std::string digits;
     do {
         digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
@@ -44,8 +43,7 @@ std::string Text(Int128 value)
     if (value == 0)
         return "0";
     const bool negative = value < 0;
-    UInt128 magnitude =
-        negative ? static_cast<UInt128>(-(value + 1)) + 1 : value;
+    UInt128 magnitude = negative ? static_cast<UInt128>(-(value + 1)) + 1 : value;
     std::string digits;
     while (magnitude != 0) {
         digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
@@ -167,8 +165,8 @@ TEST(BigIntegerTest, OverflowLeavesTheValueAndMarksIt)
     EXPECT_TRUE(product.IsOverflowed());
     EXPECT_EQ(ValueOf(product), Int128{1} << 80);
     // A product whose digit counts add up to more than eight but whose value fits is exact.
-    CBigInteger fits = FromValue((Int128{1} << 64) + 1);  // five digits
-    fits *= FromValue((Int128{1} << 48) + 1);              // four digits
+    CBigInteger fits = FromValue((Int128{1} << 64) + 1); // five digits
+    fits *= FromValue((Int128{1} << 48) + 1);            // four digits
     EXPECT_FALSE(fits.IsOverflowed());
     EXPECT_EQ(ValueOf(fits), ((Int128{1} << 64) + 1) * ((Int128{1} << 48) + 1));
 }

@@ -82,8 +82,8 @@ TEST(ObjectStreamTest, CompressedNumbersTakeTheShortestForm)
         std::uint32_t value;
         std::uint32_t size;
     };
-    const Case cases[] = {{0, 1},          {127, 1},         {128, 2},         {0x3FFF, 2},
-                          {0x4000, 4},     {0x1FFFFFFF, 4},  {0x20000000, 5},  {0xFFFFFFFF, 5}};
+    const Case cases[] = {{0, 1},      {127, 1},        {128, 2},        {0x3FFF, 2},
+                          {0x4000, 4}, {0x1FFFFFFF, 4}, {0x20000000, 5}, {0xFFFFFFFF, 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         CMemoryStream memory(0, 64);
@@ -99,9 +99,9 @@ TEST(ObjectStreamTest, CompressedNumbersTakeTheShortestForm)
         EXPECT_EQ(back, c.value);
         EXPECT_EQ(stream.GetError(), kStreamNoError);
     }
-    for (const std::vector<std::uint8_t>& bad : {std::vector<std::uint8_t>{0x05},
-                                                 std::vector<std::uint8_t>{0x11, 0, 0, 0, 0},
-                                                 std::vector<std::uint8_t>{0x40}}) {
+    for (const std::vector<std::uint8_t>& bad :
+         {std::vector<std::uint8_t>{0x05}, std::vector<std::uint8_t>{0x11, 0, 0, 0, 0},
+          std::vector<std::uint8_t>{0x40}}) {
         std::vector<std::uint8_t> data = bad;
         CMemoryStream memory(data.data(), static_cast<std::uint32_t>(data.size()), 1);
         CObjectStream stream(&Classes(), &memory, 1U);
@@ -283,8 +283,8 @@ TEST(ObjectStreamTest, ChildStreamsListsAndObjectTables)
     // A table whose first byte is not 0, or with an id far beyond its size, is refused.
     for (const std::vector<std::uint8_t>& bad :
          {std::vector<std::uint8_t>{1, 0, 0, 0, 0},
-          std::vector<std::uint8_t>{0, 1, 0, 0, 0, 0x70, 0x30, 0, 0, 0, 0x81, 5, 0, 0, 0, 7, 0, 0,
-                                    0, 0xB0}}) {
+          std::vector<std::uint8_t>{0,    1, 0, 0, 0, 0x70, 0x30, 0, 0, 0,
+                                    0x81, 5, 0, 0, 0, 7,    0,    0, 0, 0xB0}}) {
         std::vector<std::uint8_t> data = bad;
         CMemoryStream damaged(data.data(), static_cast<std::uint32_t>(data.size()), 1);
         CObjectStream reader(&Classes(), nullptr, 1U);

@@ -12,6 +12,7 @@
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,14 +21,13 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
 
-constexpr StreamOpenMode kElement = 0x803;       // read, write, deny all
-constexpr StreamOpenMode kMissingRead = 0x805;   // read, do not create, deny all
-constexpr StreamOpenMode kMissingWrite = 0x806;  // write, do not create, deny all
+constexpr StreamOpenMode kElement = 0x803;      // read, write, deny all
+constexpr StreamOpenMode kMissingRead = 0x805;  // read, do not create, deny all
+constexpr StreamOpenMode kMissingWrite = 0x806; // write, do not create, deny all
 const std::string kZipBytes = std::string("PK\x03\x04", 4) + std::string(60, 'z');
 
 std::string ReadAll(CStorageStreamBase& stream)

@@ -12,8 +12,7 @@ namespace {
 
 /// A memory stream holding the bytes, positioned at 0.
 struct TextStream {
-    explicit TextStream(const std::string& bytes, std::uint16_t bufferSize = 0)
-        : memory(0, 1024)
+    explicit TextStream(const std::string& bytes, std::uint16_t bufferSize = 0) : memory(0, 1024)
     {
         memory.SetBufferSize(bufferSize);
         memory.Write(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
@@ -124,8 +123,12 @@ TEST(StreamTextTest, ByteOrderMarks)
         std::uint32_t position;
     };
     const Case cases[] = {
-        {"\xFE\xFF" "ab", TRUE, 2},   // read little-endian: 0xFFFE
-        {"\xFF\xFE" "ab", FALSE, 2},  // 0xFEFF
+        {"\xFE\xFF"
+         "ab",
+         TRUE, 2}, // read little-endian: 0xFFFE
+        {"\xFF\xFE"
+         "ab",
+         FALSE, 2}, // 0xFEFF
         {"ab", FALSE, 0},
         {"\xFE", FALSE, 0},
         {"", FALSE, 0},

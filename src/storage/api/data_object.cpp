@@ -87,8 +87,7 @@ bool CDataFormat::Matches(const CDataFormat& request) const
     if (request.m_Format == 0)
         return true;
     return (m_Aspects & request.m_Aspects) != 0 && m_Format == request.m_Format &&
-           (m_Media & request.m_Media) != 0 &&
-           TargetsEqual(m_Target.get(), request.m_Target.get());
+           (m_Media & request.m_Media) != 0 && TargetsEqual(m_Target.get(), request.m_Target.get());
 }
 
 // CDataItem

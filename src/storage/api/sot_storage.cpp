@@ -535,13 +535,13 @@ SotStorage::OpenSotStream(std::string_view name, StreamOpenMode mode, std::uint3
         return nullptr;
     }
     StreamError failure = kStreamNoError;
-    auto element = OpenInner(
-        mode, storageMode, [name, &failure](CStorageBase& inner, StreamOpenMode m, BOOL direct) {
-            auto opened = inner.OpenStream(name, m, direct);
-            if (!opened)
-                failure = OpenFailure(inner);
-            return opened;
-        });
+    auto element = OpenInner(mode, storageMode,
+                             [name, &failure](CStorageBase& inner, StreamOpenMode m, BOOL direct) {
+                                 auto opened = inner.OpenStream(name, m, direct);
+                                 if (!opened)
+                                     failure = OpenFailure(inner);
+                                 return opened;
+                             });
     auto stream = std::make_unique<SotStorageStream>(std::move(element));
     stream->SetError(failure); // an open the inner storage refused reads and writes nothing
     if ((mode & kStreamTruncate) != 0)
@@ -557,13 +557,13 @@ std::unique_ptr<SotStorage> SotStorage::OpenSotStorage(std::string_view name, St
         return nullptr;
     }
     StreamError failure = kStreamNoError;
-    auto element = OpenInner(
-        mode, storageMode, [name, &failure](CStorageBase& inner, StreamOpenMode m, BOOL direct) {
-            auto opened = inner.OpenStorage(name, m, direct);
-            if (!opened)
-                failure = OpenFailure(inner);
-            return opened;
-        });
+    auto element = OpenInner(mode, storageMode,
+                             [name, &failure](CStorageBase& inner, StreamOpenMode m, BOOL direct) {
+                                 auto opened = inner.OpenStorage(name, m, direct);
+                                 if (!opened)
+                                     failure = OpenFailure(inner);
+                                 return opened;
+                             });
     auto storage = std::make_unique<SotStorage>(std::move(element));
     storage->SetError(failure);
     return storage;

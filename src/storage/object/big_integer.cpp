@@ -272,9 +272,8 @@ bool CBigInteger::MultiplyMagnitudes(const CBigInteger& a, const CBigInteger& b,
     for (std::uint32_t i = 0; i < b.m_DigitCount; ++i) {
         std::uint32_t carry = 0;
         for (std::uint32_t j = 0; j < a.m_DigitCount; ++j) {
-            const std::uint32_t t = product[i + j] +
-                                    static_cast<std::uint32_t>(a.m_Digits[j]) * b.m_Digits[i] +
-                                    carry;
+            const std::uint32_t t =
+                product[i + j] + static_cast<std::uint32_t>(a.m_Digits[j]) * b.m_Digits[i] + carry;
             product[i + j] = static_cast<std::uint16_t>(t & 0xFFFF);
             carry = t >> 16;
         }
@@ -493,7 +492,8 @@ void CBigInteger::DivMod(const CBigInteger& divisor, CBigInteger& remainder)
         *this = ExpandToDigits(*this);
         if (divisor.m_Value < 0)
             m_IsNegative = !m_IsNegative;
-        const std::uint16_t rest = DivideByDigit(static_cast<std::uint16_t>(Magnitude(divisor.m_Value)));
+        const std::uint16_t rest =
+            DivideByDigit(static_cast<std::uint16_t>(Magnitude(divisor.m_Value)));
         // The remainder takes the dividend's sign, as the 32-bit remainder does.
         remainder = CBigInteger(negative ? -static_cast<std::int32_t>(rest)
                                          : static_cast<std::int32_t>(rest));
@@ -507,7 +507,10 @@ void CBigInteger::DivMod(const CBigInteger& divisor, CBigInteger& remainder)
     }
     CBigInteger quotient;
     CBigInteger rest;
-    DivideMagnitudes(ExpandToDigits(*this), ExpandToDigits(divisor), &quotient, &rest);
+    const CBigInteger dividend = ExpandToDigits(*this);
+    const CBigInteger by = ExpandToDigits(divisor);
+    DivideMagnitudes(dividend, by, &quotient, nullptr);
+    RemainderMagnitudes(dividend, by, rest);
     const bool overflowed = m_Overflowed;
     *this = quotient;
     m_Overflowed = overflowed;
@@ -523,8 +526,7 @@ bool operator==(const CBigInteger& a, const CBigInteger& b)
     const CBigInteger y = CBigInteger::ExpandToDigits(b);
     if (x.m_IsNegative != y.m_IsNegative || x.m_DigitCount != y.m_DigitCount)
         return false;
-    return std::equal(x.m_Digits.begin(), x.m_Digits.begin() + x.m_DigitCount,
-                      y.m_Digits.begin());
+    return std::equal(x.m_Digits.begin(), x.m_Digits.begin() + x.m_DigitCount, y.m_Digits.begin());
 }
 
 bool operator<(const CBigInteger& a, const CBigInteger& b)

@@ -73,12 +73,10 @@ private:
     static CBigInteger ExpandToDigits(const CBigInteger& value);
     /// Signed sum and difference of two expanded values; false when the result has no room.
     static bool AddMagnitudes(const CBigInteger& a, const CBigInteger& b, CBigInteger& result);
-    static bool SubtractMagnitudes(const CBigInteger& a, const CBigInteger& b,
-                                   CBigInteger& result);
+    static bool SubtractMagnitudes(const CBigInteger& a, const CBigInteger& b, CBigInteger& result);
     static bool IsMagnitudeGreater(const CBigInteger& a, const CBigInteger& b);
     static bool IsMagnitudeLess(const CBigInteger& a, const CBigInteger& b);
-    static bool MultiplyMagnitudes(const CBigInteger& a, const CBigInteger& b,
-                                   CBigInteger& result);
+    static bool MultiplyMagnitudes(const CBigInteger& a, const CBigInteger& b, CBigInteger& result);
     /// destination = source * k over count digits; answers the digits written.
     static std::uint32_t MultiplyByDigit(const std::uint16_t* source, std::uint32_t count,
                                          std::uint16_t k, std::uint16_t* destination);
@@ -86,8 +84,14 @@ private:
     std::uint16_t DivideByDigit(std::uint16_t d);
     /// The normalised long division of |a| >= |b|, b of two digits or more. The quotient and
     /// the remainder (with a's sign) are written where asked.
-    static void DivideMagnitudes(const CBigInteger& a, const CBigInteger& b,
-                                 CBigInteger* quotient, CBigInteger* remainder);
+    static void DivideMagnitudes(const CBigInteger& a, const CBigInteger& b, CBigInteger* quotient,
+                                 CBigInteger* remainder);
+    /// The remainder alone of the same division.
+    static void RemainderMagnitudes(const CBigInteger& a, const CBigInteger& b,
+                                    CBigInteger& remainder)
+    {
+        DivideMagnitudes(a, b, nullptr, &remainder);
+    }
     /// Stores a result of an operation, or marks the value overflowed.
     void Take(bool fits, const CBigInteger& result);
     void SetLong(std::int64_t value);

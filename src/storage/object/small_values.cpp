@@ -167,8 +167,7 @@ CStream& operator<<(CStream& stream, const CGradient& gradient)
     data.m_StartColor.WriteRecord(stream);
     data.m_EndColor.WriteRecord(stream);
     for (const std::int16_t value : {data.m_Angle, data.m_Border, data.m_OffsetX, data.m_OffsetY,
-                                     data.m_StartIntensity, data.m_EndIntensity,
-                                     data.m_StepCount})
+                                     data.m_StartIntensity, data.m_EndIntensity, data.m_StepCount})
         stream.WriteShort(value);
     return stream;
 }

@@ -13,7 +13,10 @@
 namespace {
 
 constexpr std::array<std::uint8_t, 4> kZipSignature{0x50, 0x4B, 0x03, 0x04};
-constexpr std::array<std::string_view, 4> kFuzzNames{"Stream", "Folder", "\x01" "CompObj", "Sub"};
+constexpr std::array<std::string_view, 4> kFuzzNames{"Stream", "Folder",
+                                                     "\x01"
+                                                     "CompObj",
+                                                     "Sub"};
 constexpr std::size_t kMaxOperations = 96;
 
 /// The operations a script byte selects (its low four bits); the next bits pick a name and a
@@ -36,15 +39,9 @@ void RunOperation(CPackageStorage& storage, std::vector<std::unique_ptr<CStorage
         if (auto sub = storage.OpenPackageStorage(name, mode, TRUE))
             open.push_back(std::move(sub));
         break;
-    case 3:
-        storage.Remove(name);
-        break;
-    case 4:
-        storage.Rename(name, kFuzzNames[(code >> 6) & 3]);
-        break;
-    case 5:
-        storage.Revert();
-        break;
+    case 3: storage.Remove(name); break;
+    case 4: storage.Rename(name, kFuzzNames[(code >> 6) & 3]); break;
+    case 5: storage.Revert(); break;
     case 6:
         if (!open.empty())
             open.erase(open.begin() + static_cast<std::ptrdiff_t>(code >> 4) %
@@ -76,9 +73,7 @@ void RunOperation(CPackageStorage& storage, std::vector<std::unique_ptr<CStorage
         compound.Commit();
         break;
     }
-    case 10:
-        storage.MoveElementTo(name, storage, kFuzzNames[(code >> 6) & 3]);
-        break;
+    case 10: storage.MoveElementTo(name, storage, kFuzzNames[(code >> 6) & 3]); break;
     case 11:
         storage.SetClass(CClassId(), code, "fuzz");
         storage.GetInfoClassId();
@@ -109,12 +104,13 @@ void RunOperation(CPackageStorage& storage, std::vector<std::unique_ptr<CStorage
 int FuzzPackageStorage(std::span<const std::uint8_t> bytes)
 {
     std::vector<std::uint8_t> data;
-    const bool hasSignature = bytes.size() >= 4 && std::equal(kZipSignature.begin(), kZipSignature.end(),
-                                                        bytes.begin());
+    const bool hasSignature =
+        bytes.size() >= 4 && std::equal(kZipSignature.begin(), kZipSignature.end(), bytes.begin());
     if (!hasSignature)
         data.assign(kZipSignature.begin(), kZipSignature.end());
     data.insert(data.end(), bytes.begin(), bytes.end());
-    CMemoryStream memory(data.data(), static_cast<std::uint32_t>(data.size()), kStreamRead | kStreamWrite);
+    CMemoryStream memory(data.data(), static_cast<std::uint32_t>(data.size()),
+                         kStreamRead | kStreamWrite);
     if (!IsZipStream(&memory))
         return -1;
     SotStorage storage(memory);

@@ -391,8 +391,7 @@ CPackageStorage::CPackageStorage(CStream& stream, BOOL direct) : CStorageBase(kS
     SetMode(m_Data->m_Mode);
 }
 
-CPackageStorage::CPackageStorage(std::string_view name, StreamOpenMode mode, BOOL direct,
-                                 BOOL root)
+CPackageStorage::CPackageStorage(std::string_view name, StreamOpenMode mode, BOOL direct, BOOL root)
     : CStorageBase(mode)
 {
     m_Data = new CPackageStorageImpl(name, mode, direct, root, this); // held by its references
@@ -733,8 +732,8 @@ std::unique_ptr<CStorageBase> CPackageStorage::OpenSubStorage(std::string_view n
     CPackageStreamImpl* data = stream->GetData();
     element->m_Stream = data;
     opened.reset();
-    auto storage = std::make_unique<CCompoundStorage>(std::make_unique<CPackageElementView>(data),
-                                                      direct);
+    auto storage =
+        std::make_unique<CCompoundStorage>(std::make_unique<CPackageElementView>(data), direct);
     data->SetHoldsCompoundFile(storage->GetError() == kStreamNoError);
     return storage;
 }

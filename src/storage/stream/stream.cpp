@@ -167,7 +167,8 @@ std::uint32_t CStream::Read(void* buffer, std::uint32_t count)
                 m_bufferFilePos += m_bufferOffset;
                 m_bufferOffset = 0;
                 DoSeek(m_bufferFilePos);
-                m_bufferLength = static_cast<std::uint16_t>(MediumRead(m_buffer.get(), m_bufferSize));
+                m_bufferLength =
+                    static_cast<std::uint16_t>(MediumRead(m_buffer.get(), m_bufferSize));
                 delivered = std::min<std::uint32_t>(count, m_bufferLength);
                 std::memcpy(buffer, m_buffer.get(), delivered);
                 m_bufferOffset = static_cast<std::uint16_t>(delivered);
@@ -426,7 +427,8 @@ std::uint32_t CStream::WriteBack()
     if ((m_flags & kDirty) == 0)
         return 0;
     DoSeek(m_bufferFilePos);
-    const std::uint32_t written = m_bufferLength != 0 ? MediumWrite(m_buffer.get(), m_bufferLength) : 0;
+    const std::uint32_t written =
+        m_bufferLength != 0 ? MediumWrite(m_buffer.get(), m_bufferLength) : 0;
     m_flags &= ~kDirty;
     return written;
 }

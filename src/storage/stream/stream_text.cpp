@@ -1,6 +1,8 @@
 // The text operations of CStream: lines, byte-order marks, numbers as text and scrambling.
 #include "storage/stream/stream.h"
 
+#include <locale.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -8,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <locale.h>
 #include <vector>
 
 namespace {
@@ -100,9 +101,8 @@ BOOL CStream::ReadLineOf(std::string& text)
     }
     if (!found && m_error == kStreamNoError && !text.empty())
         found = true; // the last line needs no line end
-    std::uint32_t next =
-        start + static_cast<std::uint32_t>(text.size() * sizeof(Unit)) +
-        (lineEnd != 0 ? static_cast<std::uint32_t>(sizeof(Unit)) : 0);
+    std::uint32_t next = start + static_cast<std::uint32_t>(text.size() * sizeof(Unit)) +
+                         (lineEnd != 0 ? static_cast<std::uint32_t>(sizeof(Unit)) : 0);
     Seek(next);
     if (found && lineEnd != 0) {
         // CR LF and LF CR end one line; CR CR and LF LF end two.
@@ -311,15 +311,12 @@ BOOL CStream::WriteNumberPattern(const char* conversion, const void* value, int 
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     auto print = [&](auto number) {
         switch (m_formatArgs) {
-        case 1:
-            return std::snprintf(text.data(), text.size(), pattern.c_str(), width, number);
-        case 2:
-            return std::snprintf(text.data(), text.size(), pattern.c_str(), precision, number);
+        case 1: return std::snprintf(text.data(), text.size(), pattern.c_str(), width, number);
+        case 2: return std::snprintf(text.data(), text.size(), pattern.c_str(), precision, number);
         case 3:
             return std::snprintf(text.data(), text.size(), pattern.c_str(), width, precision,
                                  number);
-        default:
-            return std::snprintf(text.data(), text.size(), pattern.c_str(), number);
+        default: return std::snprintf(text.data(), text.size(), pattern.c_str(), number);
         }
     };
 #pragma GCC diagnostic pop
@@ -413,7 +410,8 @@ CStream& CStream::ReadNumberText(std::uint32_t& value)
 
 CStream& CStream::ReadNumberText(double& value)
 {
-    return ReadNumberWith(value, [](const char* text, char** end) { return std::strtod(text, end); });
+    return ReadNumberWith(value,
+                          [](const char* text, char** end) { return std::strtod(text, end); });
 }
 
 // Scrambling
