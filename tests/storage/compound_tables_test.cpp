@@ -368,3 +368,15 @@ TEST(PageCacheTest, UncachedRunsCountAsFindingEachPageDoes)
         }
     }
 }
+
+TEST(PageCacheTest, CountsMoreUsersThanSixteenBitsHold)
+{
+    // 70,000 elements on one file: a 16-bit count would wrap and let the file go early.
+    CPageCache cache;
+    for (int i = 0; i < 70000; ++i)
+        cache.AddRef();
+    EXPECT_EQ(cache.GetRefCount(), 70000U);
+    for (int i = 0; i < 69999; ++i)
+        cache.Release();
+    EXPECT_EQ(cache.GetRefCount(), 1U);
+}

@@ -4,6 +4,7 @@
 #include "storage/compound/compound_storage.h"
 #include "storage/object/object_factory.h"
 #include "storage/object/object_registry.h"
+#include "storage/package/package_storage.h"
 #include "storage/package/zip_signature.h"
 #include "storage/stream/cache_stream.h"
 #include "storage/stream/file_stream.h"
@@ -43,6 +44,13 @@ void MakeSotFactory(const CClassId& classId, const char* name, CObjectFactory** 
                                             }),
         home);
     factory.AddSuperFactory(*SotObject::ClassFactory());
+}
+
+/// The error of an open that the inner storage refused: the one it recorded, else not found.
+StreamError OpenFailure(const CStorageBase& inner)
+{
+    const StreamError error = inner.PeekError();
+    return error != kStreamNoError ? error : kStreamNotFound;
 }
 
 } // namespace
@@ -279,9 +287,11 @@ void SotStorage::CreateStorage(StreamOpenMode openMode, std::uint32_t storageMod
 void SotStorage::OpenOnStream(CStream& stream)
 {
     SetError(stream.GetError());
-    // FIXME: a stream holding a ZIP package (IsZipStream) needs the package storage, which is
-    // not built; such a stream gets a compound storage, which refuses it as not a compound file.
-    m_storage = std::make_unique<CCompoundStorage>(stream, FALSE);
+    // A ZIP package gets the package storage, which keeps a copy of it and writes nothing back.
+    if (IsZipStream(&stream))
+        m_storage = std::make_unique<CPackageStorage>(stream, FALSE);
+    else
+        m_storage = std::make_unique<CCompoundStorage>(stream, FALSE);
 }
 
 CObjectFactory* SotStorage::ClassFactory()
@@ -524,11 +534,16 @@ SotStorage::OpenSotStream(std::string_view name, StreamOpenMode mode, std::uint3
         SetError(kNoStorage);
         return nullptr;
     }
-    auto element =
-        OpenInner(mode, storageMode, [name](CStorageBase& inner, StreamOpenMode m, BOOL direct) {
-            return inner.OpenStream(name, m, direct);
-        });
+    StreamError failure = kStreamNoError;
+    auto element = OpenInner(mode, storageMode,
+                             [name, &failure](CStorageBase& inner, StreamOpenMode m, BOOL direct) {
+                                 auto opened = inner.OpenStream(name, m, direct);
+                                 if (!opened)
+                                     failure = OpenFailure(inner);
+                                 return opened;
+                             });
     auto stream = std::make_unique<SotStorageStream>(std::move(element));
+    stream->SetError(failure); // an open the inner storage refused reads and writes nothing
     if ((mode & kStreamTruncate) != 0)
         stream->SetStreamSize(0);
     return stream;
@@ -541,11 +556,17 @@ std::unique_ptr<SotStorage> SotStorage::OpenSotStorage(std::string_view name, St
         SetError(kNoStorage);
         return nullptr;
     }
-    auto element =
-        OpenInner(mode, storageMode, [name](CStorageBase& inner, StreamOpenMode m, BOOL direct) {
-            return inner.OpenStorage(name, m, direct);
-        });
-    return std::make_unique<SotStorage>(std::move(element));
+    StreamError failure = kStreamNoError;
+    auto element = OpenInner(mode, storageMode,
+                             [name, &failure](CStorageBase& inner, StreamOpenMode m, BOOL direct) {
+                                 auto opened = inner.OpenStorage(name, m, direct);
+                                 if (!opened)
+                                     failure = OpenFailure(inner);
+                                 return opened;
+                             });
+    auto storage = std::make_unique<SotStorage>(std::move(element));
+    storage->SetError(failure);
+    return storage;
 }
 
 std::unique_ptr<CStream> SotStorage::CopyToMemoryStream()

@@ -149,9 +149,9 @@ public:
     void MoveError(CStorageElement& element);
 
     /// Counts the elements that use the file.
-    std::uint16_t AddRef() { return ++m_RefCount; }
-    std::uint16_t Release() { return m_RefCount == 0 ? 0 : --m_RefCount; }
-    std::uint16_t GetRefCount() const { return m_RefCount; }
+    std::uint32_t AddRef() { return ++m_RefCount; }
+    std::uint32_t Release() { return m_RefCount == 0 ? 0 : --m_RefCount; }
+    std::uint32_t GetRefCount() const { return m_RefCount; }
 
     BOOL IsOpenedByName() const { return m_OpenedByName ? TRUE : FALSE; }
     const std::string& GetFileName() const { return m_FileName; }
@@ -189,7 +189,7 @@ private:
     std::uint64_t m_FileSize = 0;
     std::uint64_t m_StreamSize = 0;
     bool m_SizeKnown = false;
-    std::uint16_t m_RefCount = 0;
+    std::uint32_t m_RefCount = 0; // 32 bits: any number of elements may share the file
     std::uint16_t m_PageSize = 512;
     CStream* m_Stream = nullptr;
     std::unique_ptr<CStream> m_OwnedStream;

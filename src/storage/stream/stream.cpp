@@ -119,7 +119,7 @@ void CStream::ReloadBuffer()
         WriteBack();
     DoSeek(m_bufferFilePos);
     m_bufferLength =
-        m_buffer ? static_cast<std::uint16_t>(DoRead(m_buffer.get(), m_bufferSize)) : 0;
+        m_buffer ? static_cast<std::uint16_t>(MediumRead(m_buffer.get(), m_bufferSize)) : 0;
     if (m_bufferLength != 0 && m_error == kStreamPending)
         m_error = kStreamNoError;
     m_bufferRoom = m_bufferLength > m_bufferOffset ? m_bufferLength - m_bufferOffset : 0;
@@ -141,7 +141,7 @@ std::uint32_t CStream::Read(void* buffer, std::uint32_t count)
         ReloadBuffer();
 
     if (!m_buffer) {
-        delivered = count == 0 ? 0 : DoRead(buffer, count);
+        delivered = count == 0 ? 0 : MediumRead(buffer, count);
         m_bufferFilePos += delivered;
     } else {
         SetLastOp(kLastRead);
@@ -160,14 +160,15 @@ std::uint32_t CStream::Read(void* buffer, std::uint32_t count)
                 SetLastOp(kLastNone);
                 DoSeek(m_bufferFilePos + m_bufferOffset);
                 m_bufferLength = 0;
-                delivered = DoRead(buffer, count);
+                delivered = MediumRead(buffer, count);
                 m_bufferFilePos += delivered + m_bufferOffset;
                 m_bufferOffset = 0;
             } else {
                 m_bufferFilePos += m_bufferOffset;
                 m_bufferOffset = 0;
                 DoSeek(m_bufferFilePos);
-                m_bufferLength = static_cast<std::uint16_t>(DoRead(m_buffer.get(), m_bufferSize));
+                m_bufferLength =
+                    static_cast<std::uint16_t>(MediumRead(m_buffer.get(), m_bufferSize));
                 delivered = std::min<std::uint32_t>(count, m_bufferLength);
                 std::memcpy(buffer, m_buffer.get(), delivered);
                 m_bufferOffset = static_cast<std::uint16_t>(delivered);
@@ -196,7 +197,7 @@ std::uint32_t CStream::Write(const void* buffer, std::uint32_t count)
         ReloadBuffer();
 
     if (!m_buffer) {
-        const std::uint32_t written = DoWrite(buffer, count);
+        const std::uint32_t written = MediumWrite(buffer, count);
         m_bufferFilePos += written;
         return written;
     }
@@ -218,7 +219,7 @@ std::uint32_t CStream::Write(const void* buffer, std::uint32_t count)
             m_bufferLength = 0;
             m_bufferOffset = 0;
             DoSeek(m_bufferFilePos);
-            accepted = DoWrite(buffer, count);
+            accepted = MediumWrite(buffer, count);
             m_bufferFilePos += accepted;
         } else {
             std::memcpy(m_buffer.get(), buffer, count);
@@ -265,7 +266,7 @@ void CStream::Flush()
     if ((m_flags & kDirty) != 0 && (m_flags & kInStep) != 0) {
         DoSeek(m_bufferFilePos);
         const std::uint32_t written =
-            m_bufferLength != 0 ? DoWrite(m_buffer.get(), m_bufferLength) : 0;
+            m_bufferLength != 0 ? MediumWrite(m_buffer.get(), m_bufferLength) : 0;
         if (written < m_bufferLength)
             SetError(kStreamWriteError);
         m_flags &= ~kDirty;
@@ -426,7 +427,8 @@ std::uint32_t CStream::WriteBack()
     if ((m_flags & kDirty) == 0)
         return 0;
     DoSeek(m_bufferFilePos);
-    const std::uint32_t written = m_bufferLength != 0 ? DoWrite(m_buffer.get(), m_bufferLength) : 0;
+    const std::uint32_t written =
+        m_bufferLength != 0 ? MediumWrite(m_buffer.get(), m_bufferLength) : 0;
     m_flags &= ~kDirty;
     return written;
 }
@@ -453,4 +455,19 @@ void CStream::ReverseBytes(void* bytes, std::size_t count)
 {
     auto* first = static_cast<std::uint8_t*>(bytes);
     std::reverse(first, first + count);
+}
+
+std::uint32_t CStream::MediumRead(void* buffer, std::uint32_t count)
+{
+    const std::uint32_t got = DoRead(buffer, count);
+    if (m_scrambleMask != 0)
+        UnscrambleBuffer(buffer, got);
+    return got;
+}
+
+std::uint32_t CStream::MediumWrite(const void* buffer, std::uint32_t count)
+{
+    if (m_scrambleMask != 0)
+        return WriteScrambled(buffer, count);
+    return DoWrite(buffer, count);
 }

@@ -194,6 +194,82 @@ public:
     /// The bytes up to the terminating zero, without it.
     CStream& WriteCString(const char* text);
 
+    // Text lines, byte-order marks and numbers as text.
+
+    /// The text encoding that selects 16-bit text units; any other value means bytes.
+    static constexpr std::uint16_t kWideTextEncoding = 0xFFFF;
+    /// Lines longer than this are cut into several.
+    static constexpr std::uint32_t kMaxLineLength = 1U << 24;
+
+    /// A line of 16-bit units (their low bytes) with the wide encoding, else of bytes. CR LF
+    /// and LF CR end one line, CR CR and LF LF two; the last line needs no end. FALSE, with the
+    /// end-of-file flag, when nothing is left.
+    BOOL ReadLine(std::string& text, std::uint16_t encoding);
+    BOOL ReadByteLine(std::string& text);
+    BOOL ReadWideLine(std::string& text);
+    /// The text, then the line end; TRUE when no error is recorded.
+    BOOL WriteLine(std::string_view text, std::uint16_t encoding);
+    BOOL WriteLine(std::string_view text) { return WriteLine(text, m_textEncoding); }
+    /// The text without a line end.
+    BOOL WriteText(std::string_view text, std::uint16_t encoding);
+    /// Each byte as one 16-bit unit (Latin-1), the unit's bytes exchanged when swapping.
+    BOOL WriteWideText(std::string_view text);
+    void WriteCharEncoded(char c, std::uint16_t encoding);
+    /// CR (mode 0), LF (mode 1) or CR LF (mode 2), as bytes or as 16-bit units.
+    void WriteLineEnd();
+    void WriteWideLineEnd();
+    /// The wide form when the stream's text encoding is the wide one.
+    void WriteLineEndFor();
+    /// Clears swapping and writes 0xFEFF.
+    BOOL WriteByteOrderMark();
+    /// Consumes 0xFEFF, or 0xFFFE and toggles swapping; any other value stays unread.
+    BOOL ReadByteOrderMark();
+    /// Steps over white space.
+    void SkipWhitespace();
+    /// Makes the number pattern from the justification, width, fill and precision.
+    void BuildFormat();
+    /// A number as text with the stream's width, precision, fill and radix (10, 16 or 8); the
+    /// decimal point is always '.'.
+    CStream& WriteNumberText(std::int32_t value);
+    CStream& WriteNumberText(std::uint32_t value);
+    CStream& WriteNumberText(double value);
+    /// A number after white space; kStreamGeneralError when there is none.
+    CStream& ReadNumberText(std::int32_t& value);
+    CStream& ReadNumberText(std::uint32_t& value);
+    CStream& ReadNumberText(double& value);
+
+    void SetLineEnd(int mode) { m_lineEnd = mode; }
+    int GetLineEnd() const { return m_lineEnd; }
+    void SetTextEncoding(std::uint16_t encoding) { m_textEncoding = encoding; }
+    std::uint16_t GetTextEncoding() const { return m_textEncoding; }
+    void SetFillChar(char fill);
+    /// 2 to 36; other values are ignored.
+    void SetRadix(std::uint8_t radix);
+    void SetPrecision(std::uint8_t precision);
+    void SetWidth(std::uint8_t width);
+    void SetLeftJustify(BOOL left);
+    const std::string& GetFormat() const { return m_format; }
+    std::uint8_t GetFormatArgs() const { return m_formatArgs; }
+
+    // Scrambling: with a key, every byte between the stream and its medium is scrambled (XOR
+    // with a one-byte mask, then the halves exchanged). This hides bytes from a casual look;
+    // it is no protection of any kind.
+
+    /// Puts what is buffered to the medium under the old mask, then derives the new one from
+    /// the key and the stream's version (an empty key ends scrambling).
+    void SetScrambleKey(std::string_view key);
+    std::uint8_t GetScrambleMask() const { return m_scrambleMask; }
+    /// Versions up to this one XOR the key bytes; later ones rotate the mask after each byte.
+    static constexpr std::uint32_t kScrambleVersionThreshold = 5;
+    /// The mask of a key whose bytes cancel out.
+    static constexpr std::uint8_t kFallbackScrambleMask = 0x5A;
+    static std::uint8_t DeriveScrambleMask(const std::uint8_t* key, std::size_t length,
+                                           std::uint32_t version);
+    /// Scrambles the bytes in pieces of up to 1024 and writes them to the medium; the count
+    /// written.
+    std::uint32_t WriteScrambled(const void* data, std::uint32_t count);
+    void UnscrambleBuffer(void* data, std::uint32_t count) const;
+
 protected:
     // The medium. The base class reads and writes its byte device.
     virtual std::uint32_t DoRead(void* buffer, std::uint32_t count);
@@ -253,6 +329,15 @@ private:
     }
     static void ReverseBytes(void* bytes, std::size_t count);
 
+    /// The medium's read and write with the scrambling applied while a mask is set.
+    std::uint32_t MediumRead(void* buffer, std::uint32_t count);
+    std::uint32_t MediumWrite(const void* buffer, std::uint32_t count);
+    template <class Unit>
+    BOOL ReadLineOf(std::string& text);
+    BOOL WriteNumberPattern(const char* conversion, const void* value, int kind);
+    template <class T, class Convert>
+    CStream& ReadNumberWith(T& value, Convert convert);
+
     CRefHolder<CByteDevice> m_device;
     std::uint32_t m_devicePos = 0;
     std::unique_ptr<std::uint8_t[]> m_buffer;
@@ -269,4 +354,17 @@ private:
     std::uint32_t m_bufferFilePos = 0; // medium position of the first buffer byte
     std::uint16_t m_openMode = 0;
     BOOL m_writable = TRUE;
+
+    // Text and scrambling settings.
+    int m_lineEnd = 2;
+    std::uint16_t m_textEncoding = 0; // bytes
+    std::string m_scrambleKey;
+    std::uint8_t m_scrambleMask = 0;
+    char m_fillChar = ' ';
+    std::uint8_t m_radix = 10;
+    std::uint8_t m_precision = 0;
+    std::uint8_t m_width = 0;
+    std::uint8_t m_formatArgs = 0;
+    std::uint8_t m_leftJustify = 0;
+    std::string m_format = "%";
 };
