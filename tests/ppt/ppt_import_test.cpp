@@ -1,4 +1,5 @@
 #include "ppt/import/ppt_importer.h"
+#include "ppt/import/ppt_import_fuzz.h"
 
 #include "document/page.h"
 #include "document/schemat_doc.h"
@@ -521,4 +522,104 @@ TEST(PptImportTest, SoundDataGoesToANewTemporaryFileNotToItsName)
     EXPECT_EQ(ReadAll(sound.path), (ByteVec{1, 2, 3, 4, 5}));
     EXPECT_EQ(sound.path.find("evil"), std::string::npos);
     fs::remove(sound.path);
+}
+
+// ---- Outside files.
+
+TEST(PptImportTest, EveryCorpusFileImportsOrIsRefused)
+{
+    int imported = 0;
+    int refused = 0;
+    const fs::path folder = fs::path(SCHEMOGRAPH_CORPUS) / "ppt";
+    ASSERT_TRUE(fs::is_directory(folder));
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.path().extension() != ".ppt")
+            continue;
+        const std::string path = entry.path().string();
+        const std::string walked = ppt_test::RunCommand(
+            std::string(ppt_test::kPython) + " \"" + ppt_test::ToolsFolder() +
+            "/count_slides.py\" \"" + path + "\"");
+        const std::string slides = ppt_test::LineValue(walked, "slides");
+        NewDocument target;
+        CPptImporter importer(&target.document, path);
+        const BOOL done = importer.Import();
+        const int pages = target.document.GetDrawing().GetPageCount();
+        if (slides.empty()) {
+            // The independent walker refuses it: so does the importer, leaving the first page.
+            EXPECT_FALSE(done) << path << "\n" << walked;
+            EXPECT_EQ(pages, 1) << path;
+            ++refused;
+        } else {
+            EXPECT_TRUE(done) << path;
+            EXPECT_EQ(pages, std::max(1, std::stoi(slides))) << path;
+            ++imported;
+        }
+    }
+    EXPECT_GE(imported, 15);
+    EXPECT_GE(refused, 4); // encrypted, PowerPoint 95, fuzzer-made
+}
+
+TEST(PptImportTest, HostileRecordsEndTheImportCleanly)
+{
+    ByteVec nested;
+    {
+        // 100,000 groups inside each other in the slide's drawing.
+        constexpr std::uint32_t kDepth = 100000;
+        nested.reserve(kDepth * 8);
+        for (std::uint32_t i = 0; i < kDepth; ++i) {
+            ByteVec header;
+            Put16(header, 0xF);
+            Put16(header, 0xF003);
+            Put32(header, (kDepth - i - 1) * 8);
+            nested.insert(nested.end(), header.begin(), header.end());
+        }
+    }
+    Presentation deep = SlidesOf(1);
+    deep.slides[0].shapes = nested;
+    Presentation beyond = SlidesOf(2);
+    beyond.slides[0].body = Cat({SlideAtom(0x80000000u, 0),
+                                 Record(1036, 0, 0xF, Drawing(3), 0x7FFFFFF0)});
+    Presentation wide = SlidesOf(1);
+    wide.documentExtra = Record(1010, 0, 0xF, Atom(2005, {}), 0xFFFFFFF8);
+    const struct {
+        const char* name;
+        ByteVec stream;
+        BOOL imported;
+        int pages;
+    } cases[] = {
+        {"nested groups", deep.Build(), TRUE, 1},
+        {"a child beyond its container", beyond.Build(), TRUE, 2},
+        {"a length of 0xFFFFFFF8", wide.Build(), TRUE, 1},
+        {"a top-level length of 0xFFFFFFF8",
+         Cat({Record(1000, 0, 0xF, {}, 0xFFFFFFF8), SlidesOf(1).Build()}), FALSE, 1},
+        {"a persist seed of 2^32 - 1", AppendEdit(SlidesOf(1).Build(), 2, 0, 0xFFFFFFFF), TRUE, 1},
+    };
+    for (const auto& c : cases) {
+        Imported file(c.stream);
+        EXPECT_EQ(file.importer->Import(), c.imported) << c.name;
+        EXPECT_EQ(file.Drawing().GetPageCount(), c.pages) << c.name;
+    }
+}
+
+TEST(PptImportTest, FuzzSeedsReplay)
+{
+    // The fuzz program's own seeds (besides the corpus presentations).
+    const struct {
+        const char* name;
+        int pages; // -1: no presentation
+    } cases[] = {
+        {"three-slides.ppt", 3},
+        {"pictures.ppt", 1},
+        {"notes-handout.ppt", 1},
+    };
+    const std::string folder = std::string(SCHEMOGRAPH_TEST_DATA) + "/ppt/fuzz/ppt/";
+    for (const auto& c : cases) {
+        const ByteVec bytes = ReadAll(folder + c.name);
+        ASSERT_FALSE(bytes.empty()) << c.name;
+        EXPECT_EQ(FuzzImportPresentation(bytes), c.pages) << c.name;
+        // Cut short, the same bytes end cleanly too.
+        const int cut = FuzzImportPresentation(std::span(bytes).first(bytes.size() / 2));
+        EXPECT_TRUE(cut == -1 || cut >= 1) << c.name;
+    }
+    EXPECT_EQ(FuzzImportPresentation({}), -1);
 }
