@@ -579,6 +579,25 @@ TEST(PptImportTest, HostileRecordsEndTheImportCleanly)
     Presentation beyond = SlidesOf(2);
     beyond.slides[0].body = Cat({SlideAtom(0x80000000u, 0),
                                  Record(1036, 0, 0xF, Drawing(3), 0x7FFFFFF0)});
+    // 100,000 MainMasters inside each other at the top level.
+    ByteVec masters = SlidesOf(1).Build();
+    {
+        constexpr std::uint32_t kDepth = 100000;
+        for (std::uint32_t i = 0; i < kDepth; ++i) {
+            Put16(masters, 0xF);
+            Put16(masters, 1016);
+            Put32(masters, (kDepth - i - 1) * 8);
+        }
+    }
+    masters = AppendEdit(masters, 1, 0, 3);
+    // Two slide entries naming one slide container.
+    ByteVec twice = SlidesOf(2).Build();
+    {
+        const ByteVec second = SlidePersistAtom(4, 257);
+        const ByteVec first = SlidePersistAtom(3, 257);
+        const auto at = std::search(twice.begin(), twice.end(), second.begin(), second.end());
+        std::copy(first.begin(), first.end(), at);
+    }
     Presentation wide = SlidesOf(1);
     wide.documentExtra = Record(1010, 0, 0xF, Atom(2005, {}), 0xFFFFFFF8);
     const struct {
@@ -592,6 +611,8 @@ TEST(PptImportTest, HostileRecordsEndTheImportCleanly)
         {"a length of 0xFFFFFFF8", wide.Build(), TRUE, 1},
         {"a top-level length of 0xFFFFFFF8",
          Cat({Record(1000, 0, 0xF, {}, 0xFFFFFFF8), SlidesOf(1).Build()}), FALSE, 1},
+        {"nested main masters", masters, TRUE, 1},
+        {"two entries naming one slide", twice, TRUE, 1},
         {"a persist seed of 2^32 - 1", AppendEdit(SlidesOf(1).Build(), 2, 0, 0xFFFFFFFF), TRUE, 1},
     };
     for (const auto& c : cases) {

@@ -8,6 +8,7 @@
 #include "storage/stream/stream.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -38,6 +39,20 @@ constexpr std::uint32_t kSlidePersistSize = 16;
 constexpr std::uint32_t kSlideAtomSize = 22;
 constexpr std::uint32_t kNotesAtomSize = 6;
 constexpr std::uint32_t kColorSchemeSize = 32;
+
+/// What a page container gives its entry.
+void CopyPageFields(const PptSlideEntry& from, PptSlideEntry& to)
+{
+    to.layoutGeometry = from.layoutGeometry;
+    to.placeholderIds = from.placeholderIds;
+    to.masterId = from.masterId;
+    to.notesId = from.notesId;
+    to.slideFlags = from.slideFlags;
+    to.notesSlideId = from.notesSlideId;
+    to.notesFlags = from.notesFlags;
+    to.scheme = from.scheme;
+    to.drawingId = from.drawingId;
+}
 
 } // namespace
 
@@ -303,8 +318,23 @@ void CPptImporter::ReadDirectory()
         }
     }
 
+    // Entries naming a page container read before take what it gave: no container is walked
+    // twice, however many entries name it.
+    std::map<std::uint32_t, const PptSlideEntry*> completed;
     for (PptSlideList& list : m_SlideLists)
-        for (std::size_t i = 0; i < list.GetCount(); ++i)
-            CompleteEntry(*list.GetAt(i), streamSize);
+        for (std::size_t i = 0; i < list.GetCount(); ++i) {
+            PptSlideEntry& entry = *list.GetAt(i);
+            const std::uint32_t offset = entry.persistId < m_PersistTable.size()
+                                             ? m_PersistTable[entry.persistId]
+                                             : 0;
+            const auto done = completed.find(offset);
+            if (offset != 0 && done != completed.end()) {
+                CopyPageFields(*done->second, entry);
+                continue;
+            }
+            CompleteEntry(entry, streamSize);
+            if (offset != 0)
+                completed.emplace(offset, &entry);
+        }
     finish();
 }

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <set>
 #include <string_view>
 
 namespace {
@@ -172,10 +173,11 @@ void CPptImporter::ReadFirstColorScheme(std::uint32_t streamSize)
     const std::uint32_t kept = stream.Tell();
     PptRecordHeader found;
     BOOL have = FALSE;
-    const auto visit = [&](const PptRecordHeader& header, const auto& self) -> bool {
-        if (header.type == PptRecordType::kMainMaster) {
+    // A MainMaster of the top level is entered; one inside it is passed over.
+    const auto visit = [&](const PptRecordHeader& header, bool inside, const auto& self) -> bool {
+        if (header.type == PptRecordType::kMainMaster && !inside) {
             WalkChildren(stream, header.GetEnd(),
-                         [&](const PptRecordHeader& child) { return self(child, self); });
+                         [&](const PptRecordHeader& child) { return self(child, true, self); });
             return !have;
         }
         if (header.type == PptRecordType::kColorSchemeAtom && header.instance == 1) {
@@ -186,7 +188,7 @@ void CPptImporter::ReadFirstColorScheme(std::uint32_t streamSize)
         return true;
     };
     WalkChildren(stream, streamSize,
-                 [&](const PptRecordHeader& header) { return visit(header, visit); });
+                 [&](const PptRecordHeader& header) { return visit(header, false, visit); });
     if (have) {
         const std::uint32_t count = std::min<std::uint32_t>(found.length / 4, 256);
         found.SeekToBody(stream);
@@ -416,10 +418,12 @@ void CPptImporter::ImportMasters()
     const std::uint32_t kept = stream.Tell();
     m_pCurrentMaster = m_pMainMaster.get();
     const PptSlideList& masters = m_SlideLists[0];
+    std::set<std::uint32_t> read;
     for (std::size_t i = 0; i < masters.GetCount(); ++i) {
         const PptSlideEntry& entry = *masters.GetAt(i);
         PptRecordHeader header;
-        if (!SeekToPage(entry, header))
+        // A container named by two entries is read once.
+        if (!SeekToPage(entry, header) || !read.insert(header.position).second)
             continue;
         if (header.type != PptRecordType::kSlide && header.type != PptRecordType::kMainMaster)
             continue;
@@ -449,6 +453,8 @@ void CPptImporter::ImportSlides()
     ImportMasters();
     CDrawing& drawing = m_pDocument->GetDrawing();
     const PptSlideList& slides = m_SlideLists[1];
+    // A slide container named by two entries makes one page.
+    std::set<std::uint32_t> read;
     for (std::size_t i = 0; i < slides.GetCount(); ++i) {
         const PptSlideEntry& entry = *slides.GetAt(i);
         const BOOL noFollow = m_bReadingMainMaster;
@@ -456,7 +462,8 @@ void CPptImporter::ImportSlides()
         m_bFollowScheme = noFollow ? 0 : (entry.slideFlags & 2) != 0;
         m_bFollowBackground = noFollow ? 0 : (entry.slideFlags & 4) != 0;
         PptRecordHeader header;
-        if (!SeekToPage(entry, header) || header.type != PptRecordType::kSlide)
+        if (!SeekToPage(entry, header) || header.type != PptRecordType::kSlide ||
+            !read.insert(header.position).second)
             continue;
         m_pCurrentMaster = GetMasterPage(entry.masterId);
         const CGroupFigure* masterRoot =

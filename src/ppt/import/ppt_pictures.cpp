@@ -206,13 +206,19 @@ void LoadDib(const std::vector<BYTE>& data, CPictureFigure& figure)
     }
     info.biSize = 40;
     if (info.biCompression != 0 || info.biWidth <= 0 || info.biHeight == 0 ||
-        info.biBitCount == 0 || info.biBitCount > 32)
+        info.biBitCount == 0)
+        return;
+    // Counts below 8 round up to 1, 4 or 8; of the larger ones 16, 24 and 32 are rows of
+    // their own size, any other is refused.
+    const int ownBits = info.biBitCount;
+    if (ownBits <= 8)
+        info.biBitCount = static_cast<WORD>(ownBits <= 1 ? 1 : ownBits <= 4 ? 4 : 8);
+    else if (ownBits != 16 && ownBits != 24 && ownBits != 32)
         return;
     const std::int64_t width = info.biWidth;
     const std::int64_t height = info.biHeight < 0 ? -std::int64_t{info.biHeight} : info.biHeight;
     if (!IsPictureWithinLimit(width, height))
         return;
-    const int ownBits = info.biBitCount;
     std::uint32_t colors = 0;
     if (ownBits <= 8) {
         colors = headerSize == 12 || info.biClrUsed == 0 ? 1u << ownBits : info.biClrUsed;
@@ -220,7 +226,8 @@ void LoadDib(const std::vector<BYTE>& data, CPictureFigure& figure)
             return;
     }
     const std::uint64_t tableBytes = std::uint64_t{colors} * entrySize;
-    const std::uint64_t stride = (static_cast<std::uint64_t>(width) * ownBits + 31) / 32 * 4;
+    const std::uint64_t stride =
+        (static_cast<std::uint64_t>(width) * info.biBitCount + 31) / 32 * 4;
     const std::uint64_t rows = stride * static_cast<std::uint64_t>(height);
     if (headerSize + tableBytes + rows > data.size())
         return; // short of its rows
