@@ -148,6 +148,12 @@ public:
     /// Warns when the system runs short of resources: TRUE stops the command. There is always
     /// enough here.
     virtual BOOL CheckFreeResources();
+    // ---- presentations
+    /// Reads a PowerPoint 97 presentation into a new drawing titled with the file's name, one
+    /// page per slide, marked changed. A file that is no presentation closes that drawing and
+    /// shows "Cannot open the file" with the path; none is answered then.
+    CSchematDoc* ImportPowerPoint(const std::string& path);
+    // ---- end of presentations
     /// Opens a workspace file.
     virtual BOOL OpenWorkspace(const char* path);
 

@@ -391,10 +391,13 @@ void CSchematApp::OpenChosenFile(const std::string& path, const std::string& kep
                    MB_OK | MB_ICONEXCLAMATION);
         restore();
         return;
-    case FileClass::TextData:
     case FileClass::PowerPoint:
-        // FIXME: the text-data and PowerPoint imports come with the exchange of text data and
-        // presentations; until then these files are refused like any foreign file.
+        ImportPowerPoint(path);
+        restore();
+        return;
+    case FileClass::TextData:
+        // FIXME: the text-data import comes with the exchange of text data; until then these
+        // files are refused like any foreign file.
     case FileClass::Other:
         MessageBox(LoadString(IDS_NOT_SCHEMOGRAPH_FILE), LoadString(IDS_OPEN),
                    MB_OK | MB_ICONEXCLAMATION);

@@ -1,0 +1,340 @@
+// The directory of a presentation: the persist table, the document container and the lists of
+// masters, slides and notes pages, built once before anything is imported.
+#include "ppt/import/ppt_importer.h"
+
+#include "ppt/export/escher_properties.h"
+#include "ppt/export/escher_writer.h"
+#include "storage/api/sv_storage.h"
+#include "storage/stream/stream.h"
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+/// No error and the last read delivered everything.
+bool ReadWell(const CStream& stream)
+{
+    return stream.GetError() == kStreamNoError && !stream.IsEof();
+}
+
+std::uint32_t ReadU32(CStream& stream)
+{
+    std::uint32_t value = 0;
+    stream.ReadUInt32(value);
+    return value;
+}
+
+std::uint16_t ReadU16(CStream& stream)
+{
+    std::uint16_t value = 0;
+    stream.ReadUInt16(value);
+    return value;
+}
+
+// The body sizes of the atoms, as far as their fields are read.
+constexpr std::uint32_t kUserEditSize = 26;
+constexpr std::uint32_t kDocumentAtomSize = 40;
+constexpr std::uint32_t kSlidePersistSize = 16;
+constexpr std::uint32_t kSlideAtomSize = 22;
+constexpr std::uint32_t kNotesAtomSize = 6;
+constexpr std::uint32_t kColorSchemeSize = 32;
+
+/// What a page container gives its entry.
+void CopyPageFields(const PptSlideEntry& from, PptSlideEntry& to)
+{
+    to.layoutGeometry = from.layoutGeometry;
+    to.placeholderIds = from.placeholderIds;
+    to.masterId = from.masterId;
+    to.notesId = from.notesId;
+    to.slideFlags = from.slideFlags;
+    to.notesSlideId = from.notesSlideId;
+    to.notesFlags = from.notesFlags;
+    to.scheme = from.scheme;
+    to.drawingId = from.drawingId;
+}
+
+} // namespace
+
+BOOL CPptImporter::FindRecord(CStream& stream, std::uint16_t type, std::uint32_t end,
+                              PptRecordHeader* header, int skip)
+{
+    const std::uint32_t start = stream.Tell();
+    BOOL found = FALSE;
+    do {
+        PptRecordHeader read;
+        ReadRecordHeader(stream, read);
+        if (!ReadWell(stream))
+            break;
+        if (read.type == type) {
+            if (skip > 0) {
+                --skip;
+            } else {
+                found = TRUE;
+                if (header != nullptr)
+                    *header = read;
+                else
+                    read.SeekToHeader(stream);
+                break;
+            }
+        }
+        // A record reaching past the range (or past 32 bits) ends the search.
+        if (read.GetEnd() > std::max<std::uint64_t>(end, read.GetBodyStart()))
+            break;
+        read.SkipRecord(stream);
+    } while (stream.GetError() == kStreamNoError && stream.Tell() < end);
+    if (!found)
+        stream.Seek(start);
+    return found;
+}
+
+std::uint32_t CPptImporter::GetStreamSize(CStream& stream) const
+{
+    const std::uint32_t kept = stream.Tell();
+    stream.Seek(kStreamEnd);
+    const std::uint32_t size = stream.Tell();
+    stream.Seek(kept);
+    return size;
+}
+
+BOOL CPptImporter::ReadPersistDirectories(const PptRecordHeader& userEdit,
+                                          std::uint32_t streamSize)
+{
+    CStream& stream = *m_pDocStream;
+    userEdit.SeekToBody(stream);
+    ReadU32(stream);                      // lastSlideIdRef
+    ReadU32(stream);                      // version and the version bytes
+    ReadU32(stream);                      // offsetLastEdit
+    ReadU32(stream);                      // offsetPersistDirectory
+    m_nDocPersistIdRef = ReadU32(stream); // docPersistIdRef
+    m_nPersistIdSeed = ReadU32(stream);
+    ReadU16(stream); // lastView
+    if (!ReadWell(stream) || userEdit.length < kUserEditSize)
+        return FALSE;
+
+    // The table spans ids 0 to persistIdSeed, but holds only as many as the directories fill:
+    // every id given needs its offset in the stream, so the table never outgrows the stream.
+    const std::uint64_t tableSize = std::uint64_t{m_nPersistIdSeed} + 1;
+    m_PersistTable.clear();
+    for (PptRecordHeader* header = m_TopRecords.First(); header != nullptr;
+         header = m_TopRecords.Next()) {
+        if (header->type != PptRecordType::kPersistDirectoryAtom)
+            continue;
+        header->SeekToBody(stream);
+        const std::uint64_t end = header->GetEnd();
+        while (std::uint64_t{stream.Tell()} + 4 <= end) {
+            const std::uint32_t word = ReadU32(stream);
+            if (!ReadWell(stream))
+                return FALSE;
+            std::uint32_t id = word & 0xFFFFF;
+            const std::uint32_t count = word >> 20;
+            for (std::uint32_t i = 0; i < count; ++i, ++id) {
+                if (std::uint64_t{stream.Tell()} + 4 > end)
+                    return FALSE; // the offsets named run past the record
+                if (id >= tableSize)
+                    return FALSE; // offsets left over beyond the table
+                const std::uint32_t offset = ReadU32(stream);
+                if (!ReadWell(stream) || offset > streamSize)
+                    return FALSE;
+                if (id >= m_PersistTable.size())
+                    m_PersistTable.resize(std::size_t{id} + 1, 0);
+                m_PersistTable[id] = offset;
+            }
+        }
+    }
+    return TRUE;
+}
+
+void CPptImporter::CompleteEntry(PptSlideEntry& entry, std::uint32_t streamSize)
+{
+    CStream& stream = *m_pDocStream;
+    if (entry.persistId == 0 || std::uint64_t{entry.persistId} > m_nPersistIdSeed)
+        return;
+    const std::uint32_t offset =
+        entry.persistId < m_PersistTable.size() ? m_PersistTable[entry.persistId] : 0;
+    if (offset >= streamSize || offset == 0)
+        return;
+    stream.Seek(offset);
+    PptRecordHeader page;
+    ReadRecordHeader(stream, page);
+    if (!ReadWell(stream) || page.GetEnd() > streamSize)
+        return;
+    const std::uint32_t end = static_cast<std::uint32_t>(page.GetEnd());
+
+    PptRecordHeader atom;
+    if (FindRecord(stream, PptRecordType::kSlideAtom, end, &atom, 0)) {
+        if (atom.length >= kSlideAtomSize) {
+            entry.layoutGeometry = ReadU32(stream);
+            stream.Read(entry.placeholderIds.data(), 8);
+            entry.masterId = ReadU32(stream);
+            entry.notesId = ReadU32(stream);
+            entry.slideFlags = ReadU16(stream);
+        }
+    } else if (FindRecord(stream, PptRecordType::kNotesAtom, end, &atom, 0)) {
+        if (atom.length >= kNotesAtomSize) {
+            entry.notesSlideId = ReadU32(stream);
+            entry.notesFlags = ReadU16(stream);
+        }
+    }
+
+    // The drawing id, from the page's PPDrawing > DgContainer > FDG.
+    page.SeekToBody(stream);
+    std::uint32_t schemeFrom = page.GetBodyStart();
+    PptRecordHeader drawing;
+    if (FindRecord(stream, PptRecordType::kPPDrawing, end, &drawing, 0) &&
+        drawing.GetEnd() <= end) {
+        PptRecordHeader dg;
+        const auto drawingEnd = static_cast<std::uint32_t>(drawing.GetEnd());
+        if (FindRecord(stream, CEscherWriter::kDgContainer, drawingEnd, &dg, 0) &&
+            dg.GetEnd() <= drawingEnd) {
+            schemeFrom = dg.position;
+            PptRecordHeader fdg;
+            if (FindRecord(stream, PptRecordType::kFdg, static_cast<std::uint32_t>(dg.GetEnd()),
+                           &fdg, 0))
+                entry.drawingId = fdg.instance;
+        } else {
+            schemeFrom = stream.Tell();
+        }
+    } else {
+        schemeFrom = stream.Tell();
+    }
+    stream.Seek(schemeFrom);
+    PptRecordHeader scheme;
+    if (FindRecord(stream, PptRecordType::kColorSchemeAtom, end, &scheme, 0) &&
+        scheme.length >= kColorSchemeSize) {
+        PptColorScheme colors;
+        if (stream.Read(colors.bytes.data(), kColorSchemeSize) == kColorSchemeSize)
+            entry.scheme = colors;
+    }
+}
+
+void CPptImporter::ReadDirectory()
+{
+    m_bDirectoryValid = FALSE;
+    if (!m_pDocStream)
+        return;
+    CStream& stream = *m_pDocStream;
+    const std::uint32_t streamSize = GetStreamSize(stream);
+    m_nStreamSize = streamSize;
+    stream.Seek(0);
+    const auto finish = [&stream] { stream.Seek(0); };
+
+    m_TopRecords.Load(stream, FALSE, streamSize);
+
+    // The last UserEditAtom of the stream is the newest edit.
+    PptRecordHeader* userEdit = m_TopRecords.Last();
+    while (userEdit != nullptr && userEdit->type != PptRecordType::kUserEditAtom)
+        userEdit = m_TopRecords.Previous();
+    if (userEdit == nullptr || stream.GetError() != kStreamNoError) {
+        finish();
+        return;
+    }
+    if (!ReadPersistDirectories(*userEdit, streamSize)) {
+        finish();
+        return;
+    }
+
+    // The document container.
+    if (std::uint64_t{m_nDocPersistIdRef} > m_nPersistIdSeed) {
+        finish();
+        return;
+    }
+    const std::uint32_t documentOffset =
+        m_nDocPersistIdRef < m_PersistTable.size() ? m_PersistTable[m_nDocPersistIdRef] : 0;
+    if (documentOffset >= streamSize) {
+        finish();
+        return;
+    }
+    m_nDocumentOffset = documentOffset;
+    stream.Seek(documentOffset);
+    m_DocumentRecords.Load(stream, FALSE, 0);
+    PptRecordHeader document;
+    ReadRecordHeader(stream, document);
+    const PptRecordHeader* atom = m_DocumentRecords.First();
+    if (!ReadWell(stream) || document.type != PptRecordType::kDocument ||
+        !document.IsContainer() || atom == nullptr ||
+        atom->type != PptRecordType::kDocumentAtom || atom->length < kDocumentAtomSize) {
+        finish();
+        return;
+    }
+    atom->SeekToBody(stream);
+    for (int i = 0; i < 6; ++i)
+        ReadU32(stream); // slide size, notes size, server zoom
+    m_nNotesMasterPersistId = ReadU32(stream);
+    m_nHandoutMasterPersistId = ReadU32(stream);
+    m_nFirstSlideNumber = ReadU16(stream);
+    if (!ReadWell(stream)) {
+        finish();
+        return;
+    }
+    m_bDirectoryValid = TRUE;
+
+    // The first three SlideListWithText: masters, slides, notes.
+    int listIndex = 0;
+    for (PptRecordHeader* header = m_DocumentRecords.First(); header != nullptr && listIndex < 3;
+         header = m_DocumentRecords.Next()) {
+        if (header->type != PptRecordType::kSlideListWithText)
+            continue;
+        const std::uint32_t end = static_cast<std::uint32_t>(header->GetEnd());
+        header->SeekToBody(stream);
+        PptRecordHeader persist;
+        while (stream.Tell() < end &&
+               FindRecord(stream, PptRecordType::kSlidePersistAtom, end, &persist, 0)) {
+            if (persist.GetEnd() > end)
+                break;
+            auto entry = std::make_unique<PptSlideEntry>();
+            if (persist.length >= kSlidePersistSize) {
+                entry->persistId = ReadU32(stream);
+                entry->persistFlags = ReadU32(stream);
+                entry->numberTexts = ReadU32(stream);
+                entry->slideId = ReadU32(stream);
+            }
+            entry->listIndex = listIndex;
+            if (!m_SlideLists[static_cast<std::size_t>(listIndex)].Append(std::move(entry)))
+                break;
+            persist.SkipRecord(stream);
+        }
+        ++listIndex;
+    }
+
+    // The notes and handout masters join the master list.
+    PptSlideList& masters = m_SlideLists[0];
+    if (m_nNotesMasterPersistId != 0) {
+        auto entry = std::make_unique<PptSlideEntry>();
+        entry->persistId = m_nNotesMasterPersistId;
+        entry->isNotesMaster = TRUE;
+        const std::size_t at = masters.GetCount() == 0 ? 0 : 1;
+        if (masters.InsertAt(at, std::move(entry)))
+            m_nNotesMasterPosition = static_cast<int>(at);
+    }
+    if (m_nHandoutMasterPersistId != 0) {
+        auto entry = std::make_unique<PptSlideEntry>();
+        entry->persistId = m_nHandoutMasterPersistId;
+        entry->isHandoutMaster = TRUE;
+        if (masters.InsertAt(0, std::move(entry))) {
+            m_nHandoutMasterPosition = 0;
+            if (m_nNotesMasterPosition >= 0)
+                ++m_nNotesMasterPosition;
+        }
+    }
+
+    // Entries naming a page container read before take what it gave: no container is walked
+    // twice, however many entries name it.
+    std::map<std::uint32_t, const PptSlideEntry*> completed;
+    for (PptSlideList& list : m_SlideLists)
+        for (std::size_t i = 0; i < list.GetCount(); ++i) {
+            PptSlideEntry& entry = *list.GetAt(i);
+            const std::uint32_t offset = entry.persistId < m_PersistTable.size()
+                                             ? m_PersistTable[entry.persistId]
+                                             : 0;
+            const auto done = completed.find(offset);
+            if (offset != 0 && done != completed.end()) {
+                CopyPageFields(*done->second, entry);
+                continue;
+            }
+            CompleteEntry(entry, streamSize);
+            if (offset != 0)
+                completed.emplace(offset, &entry);
+        }
+    finish();
+}

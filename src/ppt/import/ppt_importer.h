@@ -1,0 +1,178 @@
+#pragma once
+
+#include "ppt/import/ppt_records.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDrawContext;
+class CFigure;
+class CGroupFigure;
+class CPage;
+class CSchematDoc;
+class CStream;
+class SvStorage;
+class SvStorageStream;
+
+/// One picture of the file's picture store: the FBSE record's fields.
+struct PptPictureEntry {
+    BYTE btWin32 = 0;
+    BYTE btMacOS = 0;
+    std::array<BYTE, 16> rgbUid{};
+    std::uint16_t tag = 0;
+    std::uint32_t size = 0;
+    std::uint32_t cRef = 0;
+    std::uint32_t foDelay = 0;
+    BYTE usage = 0;
+    BYTE cbName = 0;
+};
+
+/// A sound taken out of the file: the name it had there and the file its data went to.
+struct PptSound {
+    std::string name;
+    std::string path;
+    std::string id;
+};
+
+/// Reads a PowerPoint 97 presentation into a new document: one page per slide, the page size of
+/// the slide size, the colour table rebuilt from the schemes and colours met, the file's fonts
+/// mapped onto the drawing's, and the pictures of the picture store. The file and its streams
+/// are opened read-only and never written. Sizes in the file bound every read, allocation and
+/// walk, so that any bytes end the import cleanly.
+class CPptImporter {
+public:
+    /// Groups nested deeper than this are passed over.
+    static constexpr int kMaxGroupDepth = 64;
+
+    /// Opens the file read-only and builds the directory.
+    CPptImporter(CSchematDoc* document, const std::string& path);
+    /// The same over a compound file held by the stream (which outlives the importer).
+    CPptImporter(CSchematDoc* document, CStream& file);
+    CPptImporter(const CPptImporter&) = delete;
+    CPptImporter& operator=(const CPptImporter&) = delete;
+    ~CPptImporter();
+
+    /// Reads the presentation into the document. FALSE without a document, or when the file is
+    /// no presentation (its directory could not be built).
+    BOOL Import();
+
+    // ---- Record reading.
+
+    static CStream& ReadRecordHeader(CStream& stream, PptRecordHeader& header)
+    {
+        return ReadPptRecordHeader(stream, header);
+    }
+    /// Looks from the position up to end for the record of the type that comes after skip
+    /// others; found with a header: the stream at its body, without: at its header. Nothing
+    /// found: back at the start.
+    static BOOL FindRecord(CStream& stream, std::uint16_t type, std::uint32_t end,
+                           PptRecordHeader* header, int skip);
+
+    // ---- What the directory found.
+
+    BOOL IsDirectoryValid() const { return m_bDirectoryValid; }
+    const std::vector<std::uint32_t>& GetPersistTable() const { return m_PersistTable; }
+    std::uint32_t GetDocumentOffset() const { return m_nDocumentOffset; }
+    const PptSlideList& GetSlideList(int index) const { return m_SlideLists[index]; }
+    int GetNotesMasterPosition() const { return m_nNotesMasterPosition; }
+    int GetHandoutMasterPosition() const { return m_nHandoutMasterPosition; }
+    std::uint32_t GetPersistIdSeed() const { return m_nPersistIdSeed; }
+    const std::vector<int>& GetFontMap() const { return m_FontMap; }
+    const std::vector<PptPictureEntry>* GetPictureList() const { return m_pPictures.get(); }
+    const std::vector<PptSound>& GetSounds() const { return m_Sounds; }
+    int GetFilledColorCount() const { return m_nFilledColors; }
+
+    // ---- The walk (each reads a record body of the length at the stream position).
+
+    /// Index of the colour in the drawing's table: an entry filled by the import, else the next
+    /// free entry, else the nearest.
+    int MapColor(COLORREF color);
+    /// FALSE for the slide background shape, which is not imported.
+    BOOL ShouldImportShape(std::uint32_t length);
+    /// TRUE when the shape container at the position holds an OEPlaceholderAtom.
+    BOOL HasPlaceholder(std::uint32_t length);
+    /// Puts picture n (from 1) of the picture store into the figure.
+    void ImportPicture(int number, CFigure* figure);
+    /// Reads a SoundCollection: each sound's data goes to a new temporary file.
+    void ReadSounds(std::uint32_t length);
+
+    /// Test hooks of the fixture tests: the master page of a slide id, the main master page.
+    CPage* GetMasterPage(std::uint32_t slideId) const;
+    CPage* GetMainMasterPage() const { return m_pMainMaster.get(); }
+
+private:
+    void Open(std::unique_ptr<SvStorage> storage);
+    void ReadDirectory();
+    BOOL ReadPersistDirectories(const PptRecordHeader& userEdit, std::uint32_t streamSize);
+    void CompleteEntry(PptSlideEntry& entry, std::uint32_t streamSize);
+    void ReadFirstColorScheme(std::uint32_t streamSize);
+    void ReadDocument(std::uint32_t length);
+    void ReadFonts(std::uint32_t end);
+    void ReadMainMaster(std::uint32_t length);
+    void ImportMasters();
+    void ImportSlides();
+    /// A new page whose root is empty or, added to a drawing, a copy of the current master's
+    /// root; without add it is kept among the importer's master pages.
+    CPage* CreatePage(BOOL add);
+    void ReadDrawing(std::uint32_t length, CPage* page);
+    void ReadDgContainer(std::uint32_t length, CPage* page);
+    void ReadGroup(std::uint32_t length, CGroupFigure* parent, int x, int y, BOOL newGroup,
+                   int depth);
+    void ImportShape(std::uint32_t length, CGroupFigure* parent);
+    void ReadTextStyles(std::uint32_t length);
+    void ReadOutlineTexts(std::uint32_t length);
+    void ReadBStore(std::uint32_t length);
+    const PptColorScheme* ChooseScheme(const PptSlideEntry& entry, BOOL followScheme) const;
+    /// The page container of the entry, with the stream at its body; FALSE when there is none.
+    BOOL SeekToPage(const PptSlideEntry& entry, PptRecordHeader& header);
+    CDrawContext* GetViewContext() const;
+    std::uint32_t GetStreamSize(CStream& stream) const;
+    BOOL WithinStream(const PptRecordHeader& header, std::uint64_t end) const;
+
+    CSchematDoc* m_pDocument = nullptr;
+    std::unique_ptr<CStream> m_pFileStream;
+    std::unique_ptr<SvStorage> m_pStorage;
+    std::unique_ptr<SvStorageStream> m_pDocStream;
+    std::unique_ptr<SvStorageStream> m_pPictureStream;
+
+    // The directory.
+    BOOL m_bDirectoryValid = FALSE;
+    std::vector<std::uint32_t> m_PersistTable;
+    std::uint32_t m_nDocumentOffset = 0;
+    std::uint32_t m_nStreamSize = 0;
+    PptRecordList m_TopRecords;
+    PptRecordList m_DocumentRecords;
+    std::array<PptSlideList, 3> m_SlideLists;
+    std::uint32_t m_nNotesMasterPersistId = 0;
+    std::uint32_t m_nHandoutMasterPersistId = 0;
+    std::uint16_t m_nFirstSlideNumber = 0;
+    std::uint32_t m_nDocPersistIdRef = 0;
+    std::uint32_t m_nPersistIdSeed = 0;
+    int m_nNotesMasterPosition = -1;
+    int m_nHandoutMasterPosition = -1;
+
+    // Colours.
+    int m_nFilledColors = 0;
+    BOOL m_bFirstSchemeRead = FALSE;
+    const PptColorScheme* m_pScheme = nullptr;
+
+    // The page being read.
+    BYTE m_bFollowObjects = 1;
+    BYTE m_bFollowScheme = 1;
+    BYTE m_bFollowBackground = 1;
+    BOOL m_bReadingMainMaster = FALSE;
+    int m_nSlideCounter = 0;
+    std::unique_ptr<CPage> m_pMainMaster;
+    std::vector<std::unique_ptr<CPage>> m_MasterPages;
+    CPage* m_pCurrentMaster = nullptr;
+    CPage* m_pReadPage = nullptr;
+    std::map<std::uint32_t, CPage*> m_MasterBySlideId;
+
+    std::vector<int> m_FontMap;
+    std::unique_ptr<std::vector<PptPictureEntry>> m_pPictures;
+    std::vector<PptSound> m_Sounds;
+};

@@ -1,0 +1,231 @@
+#include "ppt/import/ppt_records.h"
+
+#include "storage/stream/stream.h"
+
+void PptRecordHeader::SeekToHeader(CStream& stream) const
+{
+    stream.Seek(position);
+}
+
+void PptRecordHeader::SeekToBody(CStream& stream) const
+{
+    stream.Seek(GetBodyStart());
+}
+
+void PptRecordHeader::SkipRecord(CStream& stream) const
+{
+    const std::uint64_t end = GetEnd();
+    stream.Seek(end >= kStreamEnd ? kStreamEnd : static_cast<std::uint32_t>(end));
+}
+
+CStream& ReadPptRecordHeader(CStream& stream, PptRecordHeader& header)
+{
+    header.position = stream.Tell();
+    std::uint16_t word = 0;
+    stream.ReadUInt16(word);
+    header.word = word;
+    header.version = static_cast<BYTE>(word & 0xF);
+    header.instance = static_cast<std::uint16_t>(word >> 4);
+    stream.ReadUInt16(header.type);
+    stream.ReadUInt32(header.length);
+    return stream;
+}
+
+// ---- The record list.
+
+PptRecordList::PptRecordList() : m_First(std::make_unique<Block>()), m_Current(m_First.get()) {}
+
+PptRecordList::PptRecordList(CStream& stream, std::uint32_t end) : PptRecordList()
+{
+    Load(stream, FALSE, end);
+}
+
+PptRecordList::~PptRecordList()
+{
+    // The chain is freed block by block: a recursive release of a long chain could overflow.
+    std::unique_ptr<Block> next = std::move(m_First->next);
+    while (next)
+        next = std::move(next->next);
+}
+
+PptRecordList::Block* PptRecordList::LastBlock() const
+{
+    Block* block = m_First.get();
+    while (block->next)
+        block = block->next.get();
+    return block;
+}
+
+void PptRecordList::Clear()
+{
+    std::unique_ptr<Block> next = std::move(m_First->next);
+    while (next)
+        next = std::move(next->next);
+    m_First->count = 0;
+    m_First->cursor = 0;
+    m_Current = m_First.get();
+    m_Count = 0;
+}
+
+void PptRecordList::Load(CStream& stream, BOOL append, std::uint32_t end)
+{
+    if (!append)
+        Clear();
+    const std::uint32_t start = stream.Tell();
+    std::uint64_t limit = end;
+    if (end == 0) {
+        PptRecordHeader container;
+        ReadPptRecordHeader(stream, container);
+        if (stream.GetError() != kStreamNoError || !container.IsContainer()) {
+            stream.Seek(start);
+            return;
+        }
+        limit = container.GetEnd();
+    }
+    Block* block = LastBlock();
+    while (stream.GetError() == kStreamNoError &&
+           std::uint64_t{stream.Tell()} + PptRecordHeader::kSize <= limit) {
+        PptRecordHeader header;
+        ReadPptRecordHeader(stream, header);
+        if (stream.GetError() != kStreamNoError || stream.IsEof() || header.GetEnd() > limit)
+            break;
+        if (block->count == kBlockSize) {
+            block->next = std::make_unique<Block>();
+            block->next->previous = block;
+            block = block->next.get();
+        }
+        block->headers[static_cast<std::size_t>(block->count++)] = header;
+        ++m_Count;
+        header.SkipRecord(stream);
+    }
+    stream.Seek(start);
+}
+
+PptRecordHeader* PptRecordList::First()
+{
+    m_Current = m_First.get();
+    m_Current->cursor = 0;
+    return m_Current->count > 0 ? &m_Current->headers[0] : nullptr;
+}
+
+PptRecordHeader* PptRecordList::GetCurrent()
+{
+    if (m_Current->cursor < 0 || m_Current->cursor >= m_Current->count)
+        return nullptr;
+    return &m_Current->headers[static_cast<std::size_t>(m_Current->cursor)];
+}
+
+PptRecordHeader* PptRecordList::Next()
+{
+    if (m_Current->cursor + 1 < m_Current->count) {
+        ++m_Current->cursor;
+        return GetCurrent();
+    }
+    if (!m_Current->next || m_Current->next->count == 0)
+        return nullptr;
+    m_Current = m_Current->next.get();
+    m_Current->cursor = 0;
+    return GetCurrent();
+}
+
+PptRecordHeader* PptRecordList::Previous()
+{
+    if (m_Current->cursor > 0) {
+        --m_Current->cursor;
+        return GetCurrent();
+    }
+    if (!m_Current->previous)
+        return nullptr;
+    m_Current = m_Current->previous;
+    m_Current->cursor = m_Current->count - 1;
+    return GetCurrent();
+}
+
+PptRecordHeader* PptRecordList::Last()
+{
+    m_Current = LastBlock();
+    m_Current->cursor = m_Current->count - 1;
+    return GetCurrent();
+}
+
+PptRecordHeader* PptRecordList::Find(std::uint16_t type, int mode)
+{
+    Block* const keptBlock = m_Current;
+    const int keptCursor = m_Current->cursor;
+    PptRecordHeader* header = mode == 0 ? First() : Next();
+    for (; header != nullptr; header = Next())
+        if (header->type == type)
+            return header;
+    if (mode == 2) {
+        // Round from the first up to the header the search started at.
+        const PptRecordHeader* stop =
+            keptCursor >= 0 && keptCursor < keptBlock->count
+                ? &keptBlock->headers[static_cast<std::size_t>(keptCursor)]
+                : nullptr;
+        for (header = First(); header != nullptr && header != stop; header = Next())
+            if (header->type == type)
+                return header;
+    }
+    m_Current = keptBlock;
+    m_Current->cursor = keptCursor;
+    return nullptr;
+}
+
+BOOL PptRecordList::FindHeader(std::uint16_t type, int mode, PptRecordHeader& header)
+{
+    const PptRecordHeader* found = Find(type, mode);
+    if (found == nullptr)
+        return FALSE;
+    header = *found;
+    return TRUE;
+}
+
+// ---- Colour schemes and the slide lists.
+
+COLORREF PptColorScheme::GetColor(int i) const
+{
+    if (i < 0 || i > 7)
+        return 0;
+    const std::size_t at = static_cast<std::size_t>(i) * 4;
+    return COLORREF{bytes[at]} | COLORREF{bytes[at + 1]} << 8 | COLORREF{bytes[at + 2]} << 16;
+}
+
+const PptColorScheme& DefaultColorScheme()
+{
+    static const PptColorScheme scheme = [] {
+        PptColorScheme made;
+        const std::uint32_t colors[8] = {0xFFFFFF, 0x000000, 0x808080, 0x000000,
+                                         0x00CC99, 0x3333CC, 0xCCCCFF, 0xB2B2B2};
+        for (std::size_t i = 0; i < 8; ++i) {
+            made.bytes[i * 4] = static_cast<BYTE>(colors[i] >> 16);
+            made.bytes[i * 4 + 1] = static_cast<BYTE>(colors[i] >> 8);
+            made.bytes[i * 4 + 2] = static_cast<BYTE>(colors[i]);
+        }
+        return made;
+    }();
+    return scheme;
+}
+
+BOOL PptSlideList::Append(std::unique_ptr<PptSlideEntry> entry)
+{
+    return InsertAt(m_Entries.size(), std::move(entry));
+}
+
+BOOL PptSlideList::InsertAt(std::size_t index, std::unique_ptr<PptSlideEntry> entry)
+{
+    if (m_Entries.size() >= kMaxCount)
+        return FALSE;
+    if (m_Entries.size() == m_Entries.capacity())
+        m_Entries.reserve(m_Entries.size() + 16);
+    const std::size_t at = index < m_Entries.size() ? index : m_Entries.size();
+    m_Entries.insert(m_Entries.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
+    return TRUE;
+}
+
+std::uint16_t PptSlideList::FindBySlideId(std::uint32_t id) const
+{
+    for (std::size_t i = 0; i < m_Entries.size(); ++i)
+        if (m_Entries[i]->slideId == id)
+            return static_cast<std::uint16_t>(i);
+    return kNone;
+}

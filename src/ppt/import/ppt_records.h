@@ -1,0 +1,178 @@
+#pragma once
+
+#include "platform/win_types.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class CStream;
+
+/// Record types of the PowerPoint 97 document stream and of the Office drawing records inside
+/// it that the reader looks at (the drawing containers are CEscherWriter's).
+namespace PptRecordType {
+inline constexpr std::uint16_t kDocument = 1000;
+inline constexpr std::uint16_t kDocumentAtom = 1001;
+inline constexpr std::uint16_t kSlide = 1006;
+inline constexpr std::uint16_t kSlideAtom = 1007;
+inline constexpr std::uint16_t kNotes = 1008;
+inline constexpr std::uint16_t kNotesAtom = 1009;
+inline constexpr std::uint16_t kEnvironment = 1010;
+inline constexpr std::uint16_t kSlidePersistAtom = 1011;
+inline constexpr std::uint16_t kMainMaster = 1016;
+inline constexpr std::uint16_t kPPDrawingGroup = 1035;
+inline constexpr std::uint16_t kPPDrawing = 1036;
+inline constexpr std::uint16_t kFontCollection = 2005;
+inline constexpr std::uint16_t kSoundCollection = 2020;
+inline constexpr std::uint16_t kSoundCollectionAtom = 2021;
+inline constexpr std::uint16_t kSound = 2022;
+inline constexpr std::uint16_t kSoundData = 2023;
+inline constexpr std::uint16_t kColorSchemeAtom = 2032;
+inline constexpr std::uint16_t kOEPlaceholderAtom = 3011;
+inline constexpr std::uint16_t kFontEntityAtom = 4023;
+inline constexpr std::uint16_t kCString = 4026;
+inline constexpr std::uint16_t kSlideListWithText = 4080;
+inline constexpr std::uint16_t kUserEditAtom = 4085;
+inline constexpr std::uint16_t kPersistDirectoryAtom = 6002;
+// Office drawing records read by type.
+inline constexpr std::uint16_t kFbse = 0xF007;
+inline constexpr std::uint16_t kFdg = 0xF008;
+inline constexpr std::uint16_t kFsp = 0xF00A;
+inline constexpr std::uint16_t kFopt = 0xF00B;
+inline constexpr std::uint16_t kClientData = 0xF011;
+inline constexpr std::uint16_t kSolverContainer = 0xF005;
+/// Blip records have this type or a higher one.
+inline constexpr std::uint16_t kBlipFirst = 0xF018;
+} // namespace PptRecordType
+
+/// The 8-byte header in front of every PowerPoint 97 and Office drawing record, with the stream
+/// position it was read at.
+struct PptRecordHeader {
+    static constexpr BYTE kContainerVersion = 0xF;
+    static constexpr std::uint32_t kSize = 8;
+
+    BYTE version = 0;
+    std::uint16_t instance = 0;
+    std::uint16_t word = 0;
+    std::uint16_t type = 0;
+    std::uint32_t length = 0;
+    std::uint32_t position = 0;
+
+    BOOL IsContainer() const { return version == kContainerVersion; }
+    /// Where the record ends; 64 bits, so that a length near 2^32 cannot wrap.
+    std::uint64_t GetEnd() const { return std::uint64_t{position} + kSize + length; }
+    std::uint32_t GetBodyStart() const { return position + kSize; }
+    void SeekToHeader(CStream& stream) const;
+    void SeekToBody(CStream& stream) const;
+    /// Moves the stream to the record's end; an end beyond 32 bits goes to the medium's end.
+    void SkipRecord(CStream& stream) const;
+};
+
+/// Reads the header at the stream's position; the stream is left at the body.
+CStream& ReadPptRecordHeader(CStream& stream, PptRecordHeader& header);
+
+/// The headers of records lying one after another in a range of a stream, in stream order, kept
+/// in blocks of 64 with a cursor.
+class PptRecordList {
+public:
+    static constexpr int kBlockSize = 64;
+
+    PptRecordList();
+    /// Lists the records at once (see Load).
+    PptRecordList(CStream& stream, std::uint32_t end);
+    PptRecordList(const PptRecordList&) = delete;
+    PptRecordList& operator=(const PptRecordList&) = delete;
+    ~PptRecordList();
+
+    /// Lists the records from the stream's position up to end; with end 0 the children of the
+    /// container there (nothing when it is an atom). A record passing end is not listed and ends
+    /// the listing. The stream returns to where it was.
+    void Load(CStream& stream, BOOL append, std::uint32_t end);
+    /// Keeps the first block, emptied.
+    void Clear();
+
+    PptRecordHeader* First();
+    PptRecordHeader* Next();
+    PptRecordHeader* Previous();
+    PptRecordHeader* Last();
+    PptRecordHeader* GetCurrent();
+    /// The next header of the type: mode 0 from the first, 1 after the cursor, 2 after the
+    /// cursor and round from the first. Nothing found leaves the cursor and gives none.
+    PptRecordHeader* Find(std::uint16_t type, int mode);
+    BOOL FindHeader(std::uint16_t type, int mode, PptRecordHeader& header);
+    std::size_t GetCount() const { return m_Count; }
+
+private:
+    struct Block {
+        std::array<PptRecordHeader, kBlockSize> headers{};
+        int count = 0;
+        int cursor = 0;
+        Block* previous = nullptr;
+        std::unique_ptr<Block> next;
+    };
+
+    Block* LastBlock() const;
+
+    std::unique_ptr<Block> m_First;
+    Block* m_Current = nullptr;
+    std::size_t m_Count = 0;
+};
+
+/// The 32 bytes of a colour scheme: eight colours of red, green, blue and an unused byte.
+struct PptColorScheme {
+    std::array<BYTE, 32> bytes{};
+
+    /// Colour i as a COLORREF; 0 above 7.
+    COLORREF GetColor(int i) const;
+};
+
+/// The eight colours of a page without its own scheme.
+const PptColorScheme& DefaultColorScheme();
+
+/// One master, slide or notes page of the directory.
+struct PptSlideEntry {
+    // SlidePersistAtom
+    std::uint32_t persistId = 0;
+    std::uint32_t persistFlags = 0;
+    std::uint32_t numberTexts = 0;
+    std::uint32_t slideId = 0;
+    // SlideAtom
+    std::uint32_t layoutGeometry = 0;
+    std::array<BYTE, 8> placeholderIds{};
+    std::uint32_t masterId = 0;
+    std::uint32_t notesId = 0;
+    std::uint16_t slideFlags = 0;
+    // NotesAtom
+    std::uint32_t notesSlideId = 0;
+    std::uint16_t notesFlags = 0;
+
+    std::optional<PptColorScheme> scheme;
+    std::int32_t drawingId = -1;
+    int listIndex = 0;
+    BOOL isNotesMaster = FALSE;
+    BOOL isHandoutMaster = FALSE;
+};
+
+/// An ordered list of directory entries that owns them.
+class PptSlideList {
+public:
+    static constexpr std::uint16_t kNone = 0xFFFF;
+    /// The count is 16 bits; entries beyond the last index are refused.
+    static constexpr std::size_t kMaxCount = 0xFFFE;
+
+    std::uint16_t GetCount() const { return static_cast<std::uint16_t>(m_Entries.size()); }
+    PptSlideEntry* GetAt(std::size_t index) const
+    {
+        return index < m_Entries.size() ? m_Entries[index].get() : nullptr;
+    }
+    /// FALSE (and the entry dropped) when the list is full.
+    BOOL Append(std::unique_ptr<PptSlideEntry> entry);
+    BOOL InsertAt(std::size_t index, std::unique_ptr<PptSlideEntry> entry);
+    /// The index of the first entry with the slide id, kNone when none.
+    std::uint16_t FindBySlideId(std::uint32_t id) const;
+
+private:
+    std::vector<std::unique_ptr<PptSlideEntry>> m_Entries;
+};

@@ -1,0 +1,646 @@
+#include "ppt/import/ppt_importer.h"
+#include "ppt/import/ppt_import_fuzz.h"
+
+#include "document/page.h"
+#include "document/schemat_doc.h"
+#include "figures/group_figure.h"
+#include "ppt_fixture.h"
+#include "ppt_test_support.h"
+#include "storage/stream/memory_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+using namespace ppt_fixture;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// A folder of its own for the test's files, removed afterwards.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        m_Path = fs::temp_directory_path() /
+                 ("ppt_import_" + std::to_string(::getpid()) + "_" + std::to_string(s_Next++));
+        fs::create_directories(m_Path);
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        fs::permissions(m_Path, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(m_Path, ignored);
+    }
+    std::string File(const std::string& name) const { return (m_Path / name).string(); }
+
+private:
+    inline static int s_Next = 0;
+    fs::path m_Path;
+};
+
+ByteVec ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return ByteVec(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// A new document with its first page, as the import command makes it.
+struct NewDocument {
+    NewDocument() { document.InitNewContents(); }
+    CSchematDoc document;
+};
+
+/// The presentation written as a compound file and read by an importer.
+struct Imported {
+    explicit Imported(const Presentation& presentation,
+                      const std::optional<ByteVec>& pictures = std::nullopt)
+        : Imported(presentation.Build(), pictures)
+    {
+    }
+    explicit Imported(const ByteVec& stream, const std::optional<ByteVec>& pictures = std::nullopt)
+    {
+        path = scratch.File("deck.ppt");
+        written = WriteCompoundFile(path, stream, pictures);
+        importer = std::make_unique<CPptImporter>(&target.document, path);
+    }
+    CDrawing& Drawing() { return target.document.GetDrawing(); }
+
+    ScratchFolder scratch;
+    std::string path;
+    bool written = false;
+    NewDocument target;
+    std::unique_ptr<CPptImporter> importer;
+};
+
+Presentation SlidesOf(int count)
+{
+    Presentation presentation;
+    for (int i = 0; i < count; ++i)
+        presentation.slides.push_back(Page{static_cast<std::uint32_t>(256 + i), 0x80000000u, 0,
+                                           std::nullopt, true,
+                                           static_cast<std::uint16_t>(2 + i), {}, std::nullopt});
+    return presentation;
+}
+
+/// Appends a persist directory of one id and a user edit to a built stream.
+ByteVec AppendEdit(ByteVec stream, std::uint32_t id, std::uint32_t offset, std::uint32_t seed)
+{
+    const auto directory = static_cast<std::uint32_t>(stream.size());
+    stream = Cat({stream, Atom(6002, U32s({id | 1u << 20, offset}))});
+    ByteVec edit = U32s({0, 0x03000000, 0, directory, 1, seed});
+    Put16(edit, 1);
+    Put16(edit, 0);
+    return Cat({stream, Atom(4085, edit)});
+}
+
+} // namespace
+
+// ---- Record reading.
+
+TEST(PptRecordTest, FindRecordSkipsAndFindsAtTheStart)
+{
+    const ByteVec bytes = Cat({Atom(7, {1}), Atom(9, {}), Atom(7, {2}), Atom(7, {3}), Atom(7, {4})});
+    ByteVec copy = bytes;
+    CMemoryStream stream(copy.data(), static_cast<std::uint32_t>(copy.size()), kStreamRead);
+    PptRecordHeader header;
+    ASSERT_TRUE(CPptImporter::FindRecord(stream, 7, static_cast<std::uint32_t>(bytes.size()),
+                                         &header, 2));
+    EXPECT_EQ(header.position, 9u + 8 + 9); // the third of type 7
+    EXPECT_EQ(stream.Tell(), header.GetBodyStart());
+    // Without a header out the stream stands at the found header.
+    stream.Seek(0);
+    ASSERT_TRUE(CPptImporter::FindRecord(stream, 9, 100, nullptr, 0));
+    EXPECT_EQ(stream.Tell(), 9u);
+    // A match at the start is found even with an end not beyond the start.
+    stream.Seek(9);
+    EXPECT_TRUE(CPptImporter::FindRecord(stream, 9, 9, &header, 0));
+    // Nothing found: back at the start.
+    stream.Seek(9);
+    EXPECT_FALSE(CPptImporter::FindRecord(stream, 11, static_cast<std::uint32_t>(bytes.size()),
+                                          &header, 0));
+    EXPECT_EQ(stream.Tell(), 9u);
+}
+
+TEST(PptRecordTest, ListsRunAcrossBlocksBothWays)
+{
+    ByteVec bytes;
+    for (int i = 0; i < 150; ++i)
+        bytes = Cat({bytes, Atom(static_cast<std::uint16_t>(i % 3 == 0 ? 5 : 6), {})});
+    CMemoryStream stream(bytes.data(), static_cast<std::uint32_t>(bytes.size()), kStreamRead);
+    PptRecordList list(stream, static_cast<std::uint32_t>(bytes.size()));
+    EXPECT_EQ(stream.Tell(), 0u);
+    ASSERT_EQ(list.GetCount(), 150u);
+    int forward = 0;
+    for (PptRecordHeader* header = list.First(); header; header = list.Next())
+        EXPECT_EQ(header->position, 8u * static_cast<std::uint32_t>(forward++));
+    EXPECT_EQ(forward, 150);
+    int backward = 0;
+    for (PptRecordHeader* header = list.Last(); header; header = list.Previous())
+        EXPECT_EQ(header->position, 8u * static_cast<std::uint32_t>(149 - backward++));
+    EXPECT_EQ(backward, 150);
+
+    // Find: mode 0 from the first, 1 after the cursor, 2 round to where it began.
+    EXPECT_EQ(list.Find(5, 0)->position, 0u);
+    list.Last();
+    EXPECT_EQ(list.Find(5, 1), nullptr);
+    EXPECT_EQ(list.GetCurrent()->position, 149u * 8); // the cursor stayed
+    EXPECT_EQ(list.Find(5, 2)->position, 0u);
+    PptRecordHeader found;
+    list.Last();
+    list.Previous(); // 148 = 3 * 49 + 1: of type 6
+    EXPECT_TRUE(list.FindHeader(6, 1, found));
+    EXPECT_EQ(found.position, 149u * 8);
+
+    // A list of a container's children; an atom lists nothing.
+    ByteVec nested = Cat({Container(1, {Atom(2, {}), Atom(3, {9, 9})}), Atom(4, {})});
+    CMemoryStream inner(nested.data(), static_cast<std::uint32_t>(nested.size()), kStreamRead);
+    list.Load(inner, FALSE, 0);
+    ASSERT_EQ(list.GetCount(), 2u);
+    EXPECT_EQ(list.Last()->type, 3);
+    inner.Seek(static_cast<std::uint32_t>(nested.size()) - 8);
+    list.Load(inner, FALSE, 0);
+    EXPECT_EQ(list.GetCount(), 0u);
+}
+
+TEST(PptRecordTest, SchemeColoursAreColorrefs)
+{
+    PptColorScheme scheme;
+    scheme.bytes[4] = 0x11;
+    scheme.bytes[5] = 0x22;
+    scheme.bytes[6] = 0x33;
+    scheme.bytes[7] = 0x44;
+    EXPECT_EQ(scheme.GetColor(1), 0x332211u);
+    EXPECT_EQ(scheme.GetColor(8), 0u);
+    EXPECT_EQ(DefaultColorScheme().GetColor(4), RGB(0x00, 0xCC, 0x99));
+    EXPECT_EQ(DefaultColorScheme().GetColor(7), RGB(0xB2, 0xB2, 0xB2));
+}
+
+// ---- The directory.
+
+TEST(PptDirectoryTest, ListsMastersSlidesAndTheirAtoms)
+{
+    Presentation presentation = SlidesOf(2);
+    presentation.masters[0].scheme = std::array<std::uint32_t, 8>{0x102030};
+    presentation.slides[1].drawing = false;
+    presentation.slides[1].flags = 7;
+    Imported file(presentation);
+    ASSERT_TRUE(file.written);
+    const CPptImporter& importer = *file.importer;
+    ASSERT_TRUE(importer.IsDirectoryValid());
+    EXPECT_EQ(importer.GetDocumentOffset(), 0u);
+    ASSERT_EQ(importer.GetSlideList(0).GetCount(), 1);
+    ASSERT_EQ(importer.GetSlideList(1).GetCount(), 2);
+    EXPECT_EQ(importer.GetSlideList(2).GetCount(), 0); // two slide lists: no notes
+    const PptSlideEntry& master = *importer.GetSlideList(0).GetAt(0);
+    EXPECT_EQ(master.persistId, 2u);
+    EXPECT_EQ(master.drawingId, 1);
+    ASSERT_TRUE(master.scheme.has_value());
+    EXPECT_EQ(master.scheme->GetColor(0), RGB(0x10, 0x20, 0x30));
+    const PptSlideEntry& second = *importer.GetSlideList(1).GetAt(1);
+    EXPECT_EQ(second.slideId, 257u);
+    EXPECT_EQ(second.masterId, 0x80000000u);
+    EXPECT_EQ(second.slideFlags, 7);
+    EXPECT_EQ(second.drawingId, -1); // no drawing
+    EXPECT_FALSE(second.scheme.has_value());
+    EXPECT_EQ(second.listIndex, 1);
+    EXPECT_EQ(importer.GetSlideList(1).FindBySlideId(257), 1);
+    EXPECT_EQ(importer.GetSlideList(1).FindBySlideId(999), PptSlideList::kNone);
+}
+
+TEST(PptDirectoryTest, TakesTheFirstSchemeAfterTheDrawing)
+{
+    Presentation presentation = SlidesOf(1);
+    presentation.slides[0].body =
+        Cat({SlideAtom(0x80000000u, 0), SchemeAtom({0x111111}), Drawing(5),
+             SchemeAtom({0x222222}), SchemeAtom({0x333333})});
+    Imported file(presentation);
+    const PptSlideEntry& slide = *file.importer->GetSlideList(1).GetAt(0);
+    EXPECT_EQ(slide.drawingId, 5);
+    ASSERT_TRUE(slide.scheme.has_value());
+    EXPECT_EQ(slide.scheme->GetColor(0), 0x222222u);
+}
+
+TEST(PptDirectoryTest, TheLastEditAndTheLaterDirectoryWin)
+{
+    const Presentation presentation = SlidesOf(1);
+    ByteVec stream = presentation.Build();
+    // A second copy of the slide, given to persist id 3 by a later directory with a larger seed.
+    const auto copyOffset = static_cast<std::uint32_t>(stream.size());
+    stream = Cat({stream, ContainerOf(1006, Presentation::PageBody(presentation.slides[0], false,
+                                                                   {}))});
+    stream = AppendEdit(stream, 3, copyOffset, 40);
+    Imported file(stream);
+    ASSERT_TRUE(file.importer->IsDirectoryValid());
+    EXPECT_EQ(file.importer->GetPersistIdSeed(), 40u);
+    EXPECT_EQ(file.importer->GetPersistTable().at(3), copyOffset);
+}
+
+TEST(PptDirectoryTest, PersistOffsetsUpToTheStreamSize)
+{
+    const ByteVec stream = SlidesOf(1).Build();
+    // The appended directory atom is 16 bytes, the user edit 36.
+    const auto size = static_cast<std::uint32_t>(stream.size() + 16 + 36);
+    const struct {
+        std::uint32_t offset;
+        std::uint32_t id;
+        std::uint32_t seed;
+        bool valid;
+    } cases[] = {
+        {size, 4, 4, true},       // an offset equal to the stream size is accepted
+        {size + 1, 4, 4, false},  // one beyond it fails
+        {100, 5, 4, false},       // an id beyond the table fails
+        {100, 2, 0xFFFFFFFF, true}, // a seed of 2^32 - 1 sizes nothing beyond the ids given
+    };
+    for (const auto& c : cases) {
+        Imported file(AppendEdit(stream, c.id, c.offset, c.seed));
+        EXPECT_EQ(file.importer->IsDirectoryValid(), c.valid ? TRUE : FALSE) << c.offset;
+        if (!c.valid) {
+            EXPECT_EQ(file.importer->GetSlideList(1).GetCount(), 0);
+        }
+    }
+}
+
+TEST(PptDirectoryTest, APersistIdOfZeroLeavesTheEntryIncomplete)
+{
+    Presentation presentation = SlidesOf(1);
+    ByteVec stream = presentation.Build();
+    // The slide list's SlidePersistAtom names persist id 0 instead of 3.
+    const ByteVec good = SlidePersistAtom(3, 256);
+    const ByteVec bad = SlidePersistAtom(0, 256);
+    const auto at = std::search(stream.begin(), stream.end(), good.begin(), good.end());
+    ASSERT_NE(at, stream.end());
+    std::copy(bad.begin(), bad.end(), at);
+    Imported file(stream);
+    ASSERT_EQ(file.importer->GetSlideList(1).GetCount(), 1);
+    const PptSlideEntry& slide = *file.importer->GetSlideList(1).GetAt(0);
+    EXPECT_EQ(slide.slideId, 256u);
+    EXPECT_EQ(slide.masterId, 0u);
+    EXPECT_EQ(slide.drawingId, -1);
+    ASSERT_TRUE(file.importer->Import());
+    EXPECT_EQ(file.Drawing().GetPageCount(), 1);
+}
+
+TEST(PptDirectoryTest, NotesAndHandoutMastersJoinTheMasterList)
+{
+    const struct {
+        std::uint32_t notes;
+        std::uint32_t handout;
+        bool emptyMasters;
+        int notesAt;
+        int handoutAt;
+        int count;
+    } cases[] = {
+        {7, 0, false, 1, -1, 2},
+        {7, 8, false, 2, 0, 3},
+        {7, 0, true, 0, -1, 1},
+        {0, 8, true, -1, 0, 1},
+    };
+    for (const auto& c : cases) {
+        Presentation presentation = SlidesOf(1);
+        presentation.notesMasterPersistId = c.notes;
+        presentation.handoutMasterPersistId = c.handout;
+        if (c.emptyMasters) {
+            presentation.masters.clear();
+            presentation.slides[0].masterId = 0;
+        }
+        Imported file(presentation);
+        const CPptImporter& importer = *file.importer;
+        EXPECT_EQ(importer.GetSlideList(0).GetCount(), c.count);
+        EXPECT_EQ(importer.GetNotesMasterPosition(), c.notesAt);
+        EXPECT_EQ(importer.GetHandoutMasterPosition(), c.handoutAt);
+        if (c.notesAt >= 0) {
+            EXPECT_TRUE(importer.GetSlideList(0).GetAt(c.notesAt)->isNotesMaster);
+        }
+        if (c.handoutAt >= 0) {
+            EXPECT_TRUE(importer.GetSlideList(0).GetAt(c.handoutAt)->isHandoutMaster);
+        }
+    }
+}
+
+// ---- The import.
+
+TEST(PptImportTest, EverySlideBecomesAPageTheFirstOnTheExistingPage)
+{
+    Imported file(SlidesOf(3));
+    CPage* first = file.Drawing().GetPage(0);
+    ASSERT_EQ(file.Drawing().GetPageCount(), 1);
+    ASSERT_TRUE(file.importer->Import());
+    ASSERT_EQ(file.Drawing().GetPageCount(), 3);
+    EXPECT_EQ(file.Drawing().GetPage(0), first);
+    std::set<int> numbers;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(file.Drawing().GetPage(i)->GetRoot(), nullptr);
+        numbers.insert(file.Drawing().GetPage(i)->GetNumber());
+    }
+    EXPECT_EQ(numbers.size(), 3u);
+    // The master read into a page of the importer, mapped by its slide id.
+    EXPECT_NE(file.importer->GetMainMasterPage(), nullptr);
+    EXPECT_EQ(file.importer->GetMasterPage(0x80000000u), file.importer->GetMainMasterPage());
+}
+
+TEST(PptImportTest, PageSizeFollowsTheSlideSizeType)
+{
+    const struct {
+        std::int16_t type;
+        std::int32_t width;
+        std::int32_t height;
+        double pageWidth;
+        double pageHeight;
+    } cases[] = {
+        {2, 6000, 4000, 2970, 2100}, {2, 4000, 6000, 2100, 2970}, {0, 5760, 4320, 2540, 1905},
+        {3, 5760, 4320, 2857.5, 1905}, {5, 100, 200, 254, 2032},  {6, 5760, 4320, 2540, 1905},
+        {-1, 576, 1152, 254, 508},
+    };
+    for (const auto& c : cases) {
+        Presentation presentation = SlidesOf(1);
+        presentation.sizeType = c.type;
+        presentation.slideWidth = c.width;
+        presentation.slideHeight = c.height;
+        Imported file(presentation);
+        ASSERT_TRUE(file.importer->Import());
+        EXPECT_EQ(file.Drawing().GetPageWidth(), c.pageWidth) << c.type;
+        EXPECT_EQ(file.Drawing().GetPageHeight(), c.pageHeight) << c.type;
+    }
+}
+
+TEST(PptImportTest, ColourTableStartsWithTheFirstMasterScheme)
+{
+    Presentation presentation = SlidesOf(1);
+    presentation.masters[0].scheme = std::array<std::uint32_t, 8>{
+        0xFFFFFF, 0x000000, 0x808080, 0x102030, 0x00CC99, 0x3333CC, 0xCCCCFF, 0xB2B2B2};
+    Imported file(presentation);
+    ASSERT_TRUE(file.importer->Import());
+    EXPECT_EQ(file.importer->GetFilledColorCount(), 8);
+    EXPECT_EQ(file.Drawing().GetColor(3), RGB(0x10, 0x20, 0x30));
+    // A colour met again maps to its entry, a new one to the next.
+    EXPECT_EQ(file.importer->MapColor(RGB(0x10, 0x20, 0x30)), 3);
+    EXPECT_EQ(file.importer->MapColor(RGB(1, 2, 3)), 8);
+    EXPECT_EQ(file.Drawing().GetColor(8), RGB(1, 2, 3));
+}
+
+TEST(PptImportTest, The257thColourTakesTheNearestEntry)
+{
+    Imported file(SlidesOf(1));
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(file.importer->MapColor(RGB(i, 0, 7)), i);
+    EXPECT_EQ(file.importer->MapColor(RGB(100, 1, 7)), 100);
+    EXPECT_EQ(file.importer->GetFilledColorCount(), 256);
+}
+
+TEST(PptImportTest, FontsMapByNameOrByNameLessFiveCharacters)
+{
+    Presentation presentation = SlidesOf(1);
+    presentation.documentExtra = Container(
+        1010, {Container(2005, {FontEntity(u"Arial", 0), FontEntity(u"Tahoma Bold", 0),
+                                FontEntity(u"Nowhere Sans", 0), FontEntity(u"Arial", 2)})});
+    Imported file(presentation);
+    auto& fonts = file.Drawing().GetFonts();
+    fonts.clear();
+    fonts.push_back(FontDescription().Set("Tahoma", 0, 0));
+    fonts.push_back(FontDescription().Set("Arial", 0, 0));
+    ASSERT_TRUE(file.importer->Import());
+    EXPECT_EQ(file.importer->GetFontMap(), (std::vector<int>{1, 0, -1, -1}));
+    EXPECT_EQ(file.Drawing().GetFonts().size(), 2u); // fonts not found are not added
+}
+
+TEST(PptImportTest, BackgroundShapeIsPassedOver)
+{
+    const auto background = [](std::uint32_t fillColor) {
+        const std::pair<std::uint16_t, std::uint32_t> properties[] = {
+            {384, 0},   {385, fillColor}, {387, 0},          {403, 5},
+            {404, 6},   {447, 0x00120012}, {511, 0x00080000}, {831, 0x00010001}};
+        ByteVec table;
+        for (const auto& [id, value] : properties) {
+            Put16(table, id);
+            Put32(table, value);
+        }
+        return Cat({Atom(0xF00A, U32s({1024, 0xA00})), Record(0xF00B, 8, 3, table)});
+    };
+    const struct {
+        ByteVec body;
+        BOOL imported;
+    } cases[] = {
+        {background(0x00FFFFFF), FALSE},
+        {background(0x08000000), FALSE},
+        {background(0x00FF0000), TRUE},
+        {Cat({background(0x00FFFFFF), Atom(0xF010, {1, 2, 3, 4, 5, 6})}), TRUE}, // 78 bytes
+        {Cat({background(0x00FFFFFF), Atom(0xF010, {})}), TRUE},                // 80 bytes
+    };
+    for (const auto& c : cases) {
+        // The shape's body stands at the start of the document stream.
+        Imported file(c.body);
+        EXPECT_EQ(file.importer->ShouldImportShape(static_cast<std::uint32_t>(c.body.size())),
+                  c.imported)
+            << c.body.size();
+    }
+    EXPECT_EQ(background(0).size(), 72u);
+}
+
+TEST(PptImportTest, PlaceholderFoundDirectlyOrInClientData)
+{
+    const ByteVec placeholder = Atom(3011, U32s({0, 0}));
+    const struct {
+        ByteVec body;
+        BOOL found;
+    } cases[] = {
+        {Cat({Atom(0xF00A, U32s({1, 2})), placeholder}), TRUE},
+        {Cat({Atom(0xF00A, U32s({1, 2})), Container(0xF011, {Atom(5, {}), placeholder})}), TRUE},
+        {Cat({Atom(0xF00A, U32s({1, 2})), Container(0xF011, {Atom(5, {})})}), FALSE},
+    };
+    for (const auto& c : cases) {
+        Imported file(c.body);
+        EXPECT_EQ(file.importer->HasPlaceholder(static_cast<std::uint32_t>(c.body.size())),
+                  c.found);
+    }
+}
+
+TEST(PptImportTest, NoPresentationAnswersFalseAndLeavesTheFirstPage)
+{
+    const ByteVec cases[] = {
+        {},                            // an empty document stream
+        Atom(1000, {}),                // no user edit
+        Cat({Atom(1, {}), Atom(4085, U32s({0, 0, 0, 0, 9, 3, 0}))}), // no document there
+    };
+    for (const ByteVec& stream : cases) {
+        Imported file(stream);
+        EXPECT_FALSE(file.importer->Import());
+        EXPECT_EQ(file.Drawing().GetPageCount(), 1);
+    }
+    // No document at all.
+    ScratchFolder scratch;
+    const std::string path = scratch.File("x.ppt");
+    ASSERT_TRUE(WriteCompoundFile(path, SlidesOf(1).Build()));
+    CPptImporter importer(nullptr, path);
+    EXPECT_FALSE(importer.Import());
+}
+
+TEST(PptImportTest, TheFileStaysUntouched)
+{
+    ScratchFolder scratch;
+    const std::string deck = scratch.File("deck.ppt");
+    ASSERT_TRUE(WriteCompoundFile(deck, SlidesOf(2).Build()));
+    const std::string empty = scratch.File("empty.ppt");
+    std::ofstream(empty).close();
+    const std::string locked = scratch.File("locked.ppt");
+    fs::copy_file(deck, locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read);
+    for (const std::string& path : {deck, empty, locked}) {
+        const ByteVec before = ReadAll(path);
+        const auto time = fs::last_write_time(path);
+        {
+            NewDocument target;
+            CPptImporter importer(&target.document, path);
+            importer.Import();
+        }
+        EXPECT_EQ(ReadAll(path), before) << path;
+        EXPECT_EQ(fs::last_write_time(path), time) << path;
+    }
+}
+
+// ---- Sounds.
+
+TEST(PptImportTest, SoundDataGoesToANewTemporaryFileNotToItsName)
+{
+    const auto text = [](const std::u16string& value) {
+        ByteVec body;
+        for (const char16_t unit : value)
+            Put16(body, unit);
+        return Atom(4026, body);
+    };
+    const ByteVec body = Container(
+        2022, {text(u"../../evil.wav"), text(u"x"), text(u"12"), Atom(2023, {1, 2, 3, 4, 5})});
+    Imported file(body);
+    file.importer->ReadSounds(static_cast<std::uint32_t>(body.size()));
+    ASSERT_EQ(file.importer->GetSounds().size(), 1u);
+    const PptSound& sound = file.importer->GetSounds()[0];
+    EXPECT_EQ(sound.name, "../../evil.wav");
+    EXPECT_EQ(sound.id, "12");
+    EXPECT_EQ(ReadAll(sound.path), (ByteVec{1, 2, 3, 4, 5}));
+    EXPECT_EQ(sound.path.find("evil"), std::string::npos);
+    fs::remove(sound.path);
+}
+
+// ---- Outside files.
+
+TEST(PptImportTest, EveryCorpusFileImportsOrIsRefused)
+{
+    int imported = 0;
+    int refused = 0;
+    const fs::path folder = fs::path(SCHEMOGRAPH_CORPUS) / "ppt";
+    ASSERT_TRUE(fs::is_directory(folder));
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.path().extension() != ".ppt")
+            continue;
+        const std::string path = entry.path().string();
+        const std::string walked = ppt_test::RunCommand(
+            std::string(ppt_test::kPython) + " \"" + ppt_test::ToolsFolder() +
+            "/count_slides.py\" \"" + path + "\"");
+        const std::string slides = ppt_test::LineValue(walked, "slides");
+        NewDocument target;
+        CPptImporter importer(&target.document, path);
+        const BOOL done = importer.Import();
+        const int pages = target.document.GetDrawing().GetPageCount();
+        if (slides.empty()) {
+            // The independent walker refuses it: so does the importer, leaving the first page.
+            EXPECT_FALSE(done) << path << "\n" << walked;
+            EXPECT_EQ(pages, 1) << path;
+            ++refused;
+        } else {
+            EXPECT_TRUE(done) << path;
+            EXPECT_EQ(pages, std::max(1, std::stoi(slides))) << path;
+            ++imported;
+        }
+    }
+    EXPECT_GE(imported, 15);
+    EXPECT_GE(refused, 4); // encrypted, PowerPoint 95, fuzzer-made
+}
+
+TEST(PptImportTest, HostileRecordsEndTheImportCleanly)
+{
+    ByteVec nested;
+    {
+        // 100,000 groups inside each other in the slide's drawing.
+        constexpr std::uint32_t kDepth = 100000;
+        nested.reserve(kDepth * 8);
+        for (std::uint32_t i = 0; i < kDepth; ++i) {
+            ByteVec header;
+            Put16(header, 0xF);
+            Put16(header, 0xF003);
+            Put32(header, (kDepth - i - 1) * 8);
+            nested.insert(nested.end(), header.begin(), header.end());
+        }
+    }
+    Presentation deep = SlidesOf(1);
+    deep.slides[0].shapes = nested;
+    Presentation beyond = SlidesOf(2);
+    beyond.slides[0].body = Cat({SlideAtom(0x80000000u, 0),
+                                 Record(1036, 0, 0xF, Drawing(3), 0x7FFFFFF0)});
+    // 100,000 MainMasters inside each other at the top level.
+    ByteVec masters = SlidesOf(1).Build();
+    {
+        constexpr std::uint32_t kDepth = 100000;
+        for (std::uint32_t i = 0; i < kDepth; ++i) {
+            Put16(masters, 0xF);
+            Put16(masters, 1016);
+            Put32(masters, (kDepth - i - 1) * 8);
+        }
+    }
+    masters = AppendEdit(masters, 1, 0, 3);
+    // Two slide entries naming one slide container.
+    ByteVec twice = SlidesOf(2).Build();
+    {
+        const ByteVec second = SlidePersistAtom(4, 257);
+        const ByteVec first = SlidePersistAtom(3, 257);
+        const auto at = std::search(twice.begin(), twice.end(), second.begin(), second.end());
+        std::copy(first.begin(), first.end(), at);
+    }
+    Presentation wide = SlidesOf(1);
+    wide.documentExtra = Record(1010, 0, 0xF, Atom(2005, {}), 0xFFFFFFF8);
+    const struct {
+        const char* name;
+        ByteVec stream;
+        BOOL imported;
+        int pages;
+    } cases[] = {
+        {"nested groups", deep.Build(), TRUE, 1},
+        {"a child beyond its container", beyond.Build(), TRUE, 2},
+        {"a length of 0xFFFFFFF8", wide.Build(), TRUE, 1},
+        {"a top-level length of 0xFFFFFFF8",
+         Cat({Record(1000, 0, 0xF, {}, 0xFFFFFFF8), SlidesOf(1).Build()}), FALSE, 1},
+        {"nested main masters", masters, TRUE, 1},
+        {"two entries naming one slide", twice, TRUE, 1},
+        {"a persist seed of 2^32 - 1", AppendEdit(SlidesOf(1).Build(), 2, 0, 0xFFFFFFFF), TRUE, 1},
+    };
+    for (const auto& c : cases) {
+        Imported file(c.stream);
+        EXPECT_EQ(file.importer->Import(), c.imported) << c.name;
+        EXPECT_EQ(file.Drawing().GetPageCount(), c.pages) << c.name;
+    }
+}
+
+TEST(PptImportTest, FuzzSeedsReplay)
+{
+    // The fuzz program's own seeds (besides the corpus presentations).
+    const struct {
+        const char* name;
+        int pages; // -1: no presentation
+    } cases[] = {
+        {"three-slides.ppt", 3},
+        {"pictures.ppt", 1},
+        {"notes-handout.ppt", 1},
+    };
+    const std::string folder = std::string(SCHEMOGRAPH_TEST_DATA) + "/ppt/fuzz/ppt/";
+    for (const auto& c : cases) {
+        const ByteVec bytes = ReadAll(folder + c.name);
+        ASSERT_FALSE(bytes.empty()) << c.name;
+        EXPECT_EQ(FuzzImportPresentation(bytes), c.pages) << c.name;
+        // Cut short, the same bytes end cleanly too.
+        const int cut = FuzzImportPresentation(std::span(bytes).first(bytes.size() / 2));
+        EXPECT_TRUE(cut == -1 || cut >= 1) << c.name;
+    }
+    EXPECT_EQ(FuzzImportPresentation({}), -1);
+}
