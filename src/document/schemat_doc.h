@@ -226,6 +226,8 @@ public:
     /// section with `info`), and fills the request's results. None for a request without a
     /// page, a range outside 0 to 2, more than kMaxExportPixels pixels or no memory.
     std::unique_ptr<CBitmap> RenderToDib(ImageExportRequest& request, DibSectionInfo* info);
+    /// The size in pixels RenderToDib would give the picture, without drawing it.
+    std::optional<SIZE> MeasureExportPicture(ImageExportRequest& request);
     /// The picture of a library item: the figure fitted into a 20-pixel square over the 29 x 29
     /// item frame, keeping its proportions. A figure without width or height is drawn one
     /// pixel wide or high.

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -50,14 +51,33 @@ std::string Upper(std::string_view text)
     return upper;
 }
 
+/// The most pixels the options dialog's preview is rendered with.
+constexpr double kMaxPreviewPixels = 1024.0 * 1024.0;
+
 /// Answers the picture options dialog's preview with the document's rendering.
 class CImageExportPreview : public CImagePreviewSource {
 public:
     explicit CImageExportPreview(CSchematDoc& document) : m_Document(document) {}
 
-    std::unique_ptr<CBitmap> MakeImagePreview(const CImagePrompt& prompt) override
+    std::unique_ptr<CBitmap> MakeImagePreview(const CImagePrompt& prompt,
+                                              SIZE& pictureSize) override
     {
         ImageExportRequest request = MakeImageExportRequest(prompt);
+        const std::optional<SIZE> size = m_Document.MeasureExportPicture(request);
+        pictureSize = size.value_or(SIZE{0, 0});
+        if (!size)
+            return nullptr;
+        // A large picture is previewed at a reduced size: the dialog shows it smaller anyway.
+        const double pixels = static_cast<double>(size->cx) * size->cy;
+        if (pixels > kMaxPreviewPixels) {
+            const double factor = std::sqrt(kMaxPreviewPixels / pixels);
+            if (request.m_UseZoom) {
+                request.m_Zoom *= factor;
+            } else {
+                request.m_Width = std::max(1, static_cast<int>(request.m_Width * factor));
+                request.m_Height = std::max(1, static_cast<int>(request.m_Height * factor));
+            }
+        }
         return m_Document.OnImageExportPreview(&request);
     }
 

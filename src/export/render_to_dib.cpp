@@ -54,23 +54,24 @@ BOOL BoundsOfRange(CGroupFigure& root, int range, const CDrawingViewLink* view, 
     return !first;
 }
 
-} // namespace
-
-std::unique_ptr<CBitmap> CSchematDoc::RenderToDib(ImageExportRequest& request,
-                                                  DibSectionInfo* info)
+/// Binds the request's page, sets the area context up for the request's range and size, and
+/// gives the picture's size; FALSE for a request that cannot be drawn (no page, a range outside
+/// 0 to 2, no pixels or more than kMaxExportPixels).
+BOOL PrepareExportArea(CSchematDoc& document, ImageExportRequest& request, CAreaDrawContext& area,
+                       SIZE& picture)
 {
     CPage* page = request.m_Page;
     CGroupFigure* root = page ? page->GetRoot() : nullptr;
     if (!root || request.m_Range < ExportRangePage || request.m_Range > ExportRangeSelection)
-        return nullptr;
-    CDrawingViewLink* view = GetActiveView();
+        return FALSE;
+    CDrawingViewLink* view = document.GetActiveView();
     if (view && view->GetDrawContext())
-        BindPageToContext(*page, *view->GetDrawContext());
+        document.BindPageToContext(*page, *view->GetDrawContext());
 
-    CAreaDrawContext area;
+    CDrawing& drawing = document.GetDrawing();
     area.Init();
     area.SetPage(page);
-    area.SetDrawing(&m_drawing);
+    area.SetDrawing(&drawing);
     area.GetOrigin() = CDPoint(0, 0);
     area.GetScrollOffset() = CDPoint(0, 0);
     const double scale = area.GetDrawingScale();
@@ -78,8 +79,8 @@ std::unique_ptr<CBitmap> CSchematDoc::RenderToDib(ImageExportRequest& request,
     double width = 0.0;
     double height = 0.0;
     if (request.m_Range == ExportRangePage) {
-        width = m_drawing.GetPageWidth() * scale;
-        height = m_drawing.GetPageHeight() * scale;
+        width = drawing.GetPageWidth() * scale;
+        height = drawing.GetPageHeight() * scale;
     } else {
         CDPoint min(0, 0);
         CDPoint max(0, 0);
@@ -123,9 +124,34 @@ std::unique_ptr<CBitmap> CSchematDoc::RenderToDib(ImageExportRequest& request,
     }
     if (!(pictureWidth >= 1.0 && pictureHeight >= 1.0) ||
         pictureWidth * pictureHeight > static_cast<double>(kMaxExportPixels))
+        return FALSE;
+    picture.cx = static_cast<int>(pictureWidth);
+    picture.cy = static_cast<int>(pictureHeight);
+    return TRUE;
+}
+
+} // namespace
+
+std::optional<SIZE> CSchematDoc::MeasureExportPicture(ImageExportRequest& request)
+{
+    CAreaDrawContext area;
+    SIZE picture{0, 0};
+    if (!PrepareExportArea(*this, request, area, picture))
+        return std::nullopt;
+    return picture;
+}
+
+std::unique_ptr<CBitmap> CSchematDoc::RenderToDib(ImageExportRequest& request,
+                                                  DibSectionInfo* info)
+{
+    CAreaDrawContext area;
+    SIZE picture{0, 0};
+    if (!PrepareExportArea(*this, request, area, picture))
         return nullptr;
-    const int pixelsX = static_cast<int>(pictureWidth);
-    const int pixelsY = static_cast<int>(pictureHeight);
+    const int pixelsX = picture.cx;
+    const int pixelsY = picture.cy;
+    CGroupFigure* root = request.m_Page->GetRoot();
+    CDrawingViewLink* view = GetActiveView();
 
     auto bitmap = std::make_unique<CBitmap>();
     CClientDC screen(nullptr);

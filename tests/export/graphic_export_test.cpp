@@ -311,8 +311,22 @@ TEST_F(GraphicExportTest, ThePreviewOfTheDialogIsTheRenderingOfItsChoices)
         prompt.m_UseZoom = 1;
         prompt.m_UseViewZoom = 0;
         prompt.m_BitCount = 1;
-        if (std::unique_ptr<CBitmap> bitmap = prompt.m_pPreviewSource->MakeImagePreview(prompt))
+        SIZE size{0, 0};
+        if (std::unique_ptr<CBitmap> bitmap = prompt.m_pPreviewSource->MakeImagePreview(prompt, size))
             preview = ReadPicture(*bitmap);
+        EXPECT_EQ(size.cx, 101);
+        EXPECT_EQ(size.cy, 51);
+        // A picture of 2^24 pixels is previewed reduced, its size told in full.
+        prompt.m_UseZoom = 0;
+        prompt.m_Width = 4096;
+        prompt.m_Height = 4096;
+        std::unique_ptr<CBitmap> large = prompt.m_pPreviewSource->MakeImagePreview(prompt, size);
+        EXPECT_EQ(size.cx, 4096);
+        EXPECT_EQ(size.cy, 4096);
+        EXPECT_TRUE(large && ReadPicture(*large).width <= 1024);
+        prompt.m_Width = 200;
+        prompt.m_Height = 200;
+        prompt.m_UseZoom = 1;
         return IDOK;
     });
     CExportFileScript files;

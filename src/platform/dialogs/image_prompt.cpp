@@ -156,8 +156,9 @@ int RunImagePrompt(CImagePrompt& dialog)
         height->setEnabled(!useZoom->isChecked());
         useViewZoom->setEnabled(useZoom->isChecked());
         std::unique_ptr<CBitmap> bitmap;
+        SIZE size{0, 0};
         if (dialog.m_pPreviewSource)
-            bitmap = dialog.m_pPreviewSource->MakeImagePreview(dialog);
+            bitmap = dialog.m_pPreviewSource->MakeImagePreview(dialog, size);
         const QImage image = bitmap ? ImageOfBitmap(*bitmap) : QImage();
         if (image.isNull()) {
             preview->setPixmap({});
@@ -170,8 +171,7 @@ int RunImagePrompt(CImagePrompt& dialog)
                                                 Qt::FastTransformation)
                                  : image;
         preview->setPixmap(QPixmap::fromImage(shown));
-        pictureSize->setText(
-            QStringLiteral("%1 x %2 pixels").arg(image.width()).arg(image.height()));
+        pictureSize->setText(QStringLiteral("%1 x %2 pixels").arg(size.cx).arg(size.cy));
     };
     QObject::connect(rangeChoices, &QButtonGroup::idClicked, &window, refresh);
     QObject::connect(useZoom, &QCheckBox::toggled, &window, refresh);

@@ -9,11 +9,13 @@ class CImagePrompt;
 class CPage;
 
 /// What answers the picture options dialog's preview requests: a picture of the dialog's
-/// current choices (owned by the dialog from then on), or none.
+/// current choices (owned by the dialog from then on), or none. `pictureSize` receives the size
+/// of the picture that the choices give, which a large picture's preview shows reduced.
 class CImagePreviewSource {
 public:
     virtual ~CImagePreviewSource() = default;
-    virtual std::unique_ptr<CBitmap> MakeImagePreview(const CImagePrompt& prompt) = 0;
+    virtual std::unique_ptr<CBitmap> MakeImagePreview(const CImagePrompt& prompt,
+                                                      SIZE& pictureSize) = 0;
 };
 
 /// The picture options of the Graphic File export: size, bit count, what is drawn and the
