@@ -209,7 +209,7 @@ void CSchematDoc::OnFileSaveAs()
         } else if (extension == "TXT") {
             ExportTextData(path->c_str());
         } else {
-            ExportPicture(path->c_str());
+            ExportGraphicFile(path->c_str());
         }
     }
     if (!folder.empty())
@@ -235,11 +235,6 @@ BOOL CSchematDoc::SaveCopyAs(std::string& path)
 }
 
 BOOL CSchematDoc::ExportTextData(const char* /*path*/)
-{
-    return FALSE;
-}
-
-BOOL CSchematDoc::ExportPicture(const char* /*path*/)
 {
     return FALSE;
 }

@@ -387,6 +387,18 @@ constexpr DocumentCommand kDocumentCommands[] = {
     {ID_FILE_SAVE_WORKSPACE, nullptr, &CSchematDoc::OnUpdateFileCommands},
     {ID_WINDOW_NEW, nullptr, &CSchematDoc::OnUpdateFileCommands},
     {ID_WINDOW_NEW_DRAWING, nullptr, &CSchematDoc::OnUpdateFileCommands},
+    // ---- picture export
+    {ID_EXPORT_GRAPHIC_FILE, &CSchematDoc::OnExportGraphicFile, &CSchematDoc::OnUpdateFileCommands},
+    {ID_EXPORT_BMP, &CSchematDoc::OnExportBmp, &CSchematDoc::OnUpdateFileCommands},
+    {ID_EXPORT_JPEG, &CSchematDoc::OnExportJpeg, &CSchematDoc::OnUpdateFileCommands},
+    {ID_EXPORT_GIF, &CSchematDoc::OnExportGif, &CSchematDoc::OnUpdateFileCommands},
+    {ID_EXPORT_EMF, &CSchematDoc::OnExportEmf, &CSchematDoc::OnUpdateFileCommands},
+    {ID_EXPORT_EPS, &CSchematDoc::OnExportEps, &CSchematDoc::OnUpdateFileCommands},
+    {ID_EXPORT_DXF, &CSchematDoc::OnExportDxf, &CSchematDoc::OnUpdateFileCommands},
+    {ID_EXPORT_TIFF, &CSchematDoc::OnExportTiff, &CSchematDoc::OnUpdateFileCommands},
+    {ID_EXPORT_PNG, &CSchematDoc::OnExportPng, &CSchematDoc::OnUpdateFileCommands},
+    {ID_EXPORT_TGA, &CSchematDoc::OnExportTga, &CSchematDoc::OnUpdateFileCommands},
+    // ---- end of picture export
 };
 
 const DocumentCommand* FindDocumentCommand(UINT id)

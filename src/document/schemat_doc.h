@@ -45,6 +45,12 @@ class CServerItemLink;
 struct WorkspaceDocumentRecord;
 class CDocumSheet;
 class CSchematView; // ---- document windows
+// ---- picture export
+class CProgressDlg;
+struct DibSectionInfo;
+struct ImageExportRequest;
+enum class ExportFormat : int;
+// ---- end of picture export
 
 /// A data block that follows the body of a flat file: a memory block and its tag.
 struct DocumentDataBlock {
@@ -191,10 +197,60 @@ public:
     virtual BOOL SaveWorkspace(const char* path);
     virtual BOOL SaveTemplate(const char* path);
     virtual BOOL ExportTextData(const char* path);
-    virtual BOOL ExportPicture(const char* path);
     /// Brings a loaded document on screen: the folder remembered, stale figure ids purged,
     /// page 0 shown and laid out under a progress window, the page tabs filled.
     void OnDocumentLoaded();
+
+    // ---- Picture export (src/export).
+
+    /// File > Export > Graphic File...: without a path asks for the target file; the format
+    /// follows the file name's extension, and the format's options dialog comes next. With a
+    /// path (Save As) the file dialog is skipped.
+    virtual void ExportGraphicFile(const char* path);
+    void OnExportGraphicFile();
+    /// The nine commands that open the Graphic File dialog with a line of its type list chosen.
+    void OnExportBmp() { OnExportTyped(1); }
+    void OnExportJpeg() { OnExportTyped(2); }
+    void OnExportGif() { OnExportTyped(3); }
+    void OnExportEmf() { OnExportTyped(4); }
+    void OnExportEps() { OnExportTyped(5); }
+    void OnExportDxf() { OnExportTyped(6); }
+    void OnExportTiff() { OnExportTyped(7); }
+    void OnExportPng() { OnExportTyped(8); }
+    void OnExportTga() { OnExportTyped(9); }
+    /// The drawing view the exports use: the active one in a drawing window, else the first.
+    CDrawingViewLink* GetActiveView() const;
+    /// Whether the figure is an OLE object or a group holding one anywhere in its tree.
+    static BOOL ContainsOleFigure(CFigure* figure);
+    /// Draws the request's page, figures or selection into a new bitmap (a 32-bit bottom-up DIB
+    /// section with `info`), and fills the request's results. None for a request without a
+    /// page, a range outside 0 to 2, more than kMaxExportPixels pixels or no memory.
+    std::unique_ptr<CBitmap> RenderToDib(ImageExportRequest& request, DibSectionInfo* info);
+    /// The size in pixels RenderToDib would give the picture, without drawing it.
+    std::optional<SIZE> MeasureExportPicture(ImageExportRequest& request);
+    /// The picture of a library item: the figure fitted into a 20-pixel square over the 29 x 29
+    /// item frame, keeping its proportions. A figure without width or height is drawn one
+    /// pixel wide or high.
+    std::unique_ptr<CBitmap> RenderLibraryPreview(CFigure* figure);
+    /// The picture options dialog's preview: the rendering reduced to the request's bit count.
+    /// None without a request.
+    std::unique_ptr<CBitmap> OnImageExportPreview(const ImageExportRequest* request);
+    /// The writers: render the request and write the file. A failure shows its message (33197
+    /// when the picture cannot be made, 33140 with the path when it cannot be written) and
+    /// leaves any earlier file at the path as it was.
+    BOOL WriteBmp(const char* path, ImageExportRequest& request);
+    BOOL WriteJpeg(const char* path, ImageExportRequest& request, int quality);
+    BOOL WriteGif(const char* path, ImageExportRequest& request, CProgressDlg* progress,
+                  COLORREF* color);
+    BOOL WritePng(const char* path, ImageExportRequest& request);
+    BOOL WriteTiff(const char* path, ImageExportRequest& request);
+    BOOL WriteTga(const char* path, ImageExportRequest& request);
+    /// Sets the type-list line and runs the Graphic File command.
+    void OnExportTyped(int filterIndex);
+    /// The Graphic File dialog until a writable or new file is chosen; none for Cancel.
+    std::optional<std::string> AskExportPath();
+    /// The options dialog of a raster format, then its writer. FALSE when nothing was written.
+    BOOL ExportPictureFile(const std::string& path, ExportFormat format);
 
     // ---- Fonts (document_fonts.cpp).
 

@@ -189,21 +189,6 @@ void CSchmSrvrItem::Serialize(CArchive& ar)
     compound.Close();
 }
 
-BOOL CSchmSrvrItem::ContainsOleFigure(CFigure* figure)
-{
-    if (!figure)
-        return FALSE;
-    if (figure->GetType() == FigureType::OleObject)
-        return TRUE;
-    if (figure->GetType() != FigureType::Group)
-        return FALSE;
-    for (const auto& child : static_cast<CGroupFigure*>(figure)->GetChildren()) {
-        if (ContainsOleFigure(child.get()))
-            return TRUE;
-    }
-    return FALSE;
-}
-
 void CSchmSrvrItem::AddNativeData(COleDataSource& source)
 {
     if (!m_pFigure)
@@ -213,7 +198,7 @@ void CSchmSrvrItem::AddNativeData(COleDataSource& source)
         CArchiveEx ar(&file, CArchiveEx::store, kArchiveBufferSize);
         ar.SetFrameworkForm(TRUE);
         ar.m_pDocument = m_pDocument;
-        LONG flags = ContainsOleFigure(m_pFigure) ? kHasOleFigure : 0;
+        LONG flags = CSchematDoc::ContainsOleFigure(m_pFigure) ? kHasOleFigure : 0;
         if (m_pOrigin)
             flags |= kHasOrigin;
         ar.WriteLong(flags);

@@ -101,8 +101,6 @@ public:
     /// Reads native clipboard data (outside input: any bytes give the data or an archive
     /// exception). The figure is read as a group in the document.
     static NativeClipboardData ReadNativeData(HGLOBAL block, CSchematDoc* document);
-    /// Whether an OLE object figure lies anywhere in the tree.
-    static BOOL ContainsOleFigure(CFigure* figure);
 
 private:
     void ComputeExtent();

@@ -306,9 +306,10 @@ HGLOBAL CColorQuantizer::GetDib() const
 }
 
 int SaveQuantizedImage(const std::string& path, std::span<const std::uint32_t> pixels, int width,
-                       int height, const CColorQuantizer::ProgressStep& step)
+                       int height, const CColorQuantizer::ProgressStep& step,
+                       const COLORREF* keptColor, int format)
 {
-    const auto quantizer = CColorQuantizer::QuantizePixels(pixels, width, height, step);
+    const auto quantizer = CColorQuantizer::QuantizePixels(pixels, width, height, step, keptColor);
     if (!quantizer)
         return 0;
     const std::span<const BYTE> output = quantizer->GetOutput();
@@ -335,7 +336,7 @@ int SaveQuantizedImage(const std::string& path, std::span<const std::uint32_t> p
         triples[static_cast<std::size_t>(k) * 3 + 2] = entry[0];
     }
     image.SetPaletteFromTriples(colors, triples.data());
-    return image.Save(path);
+    return image.Save(path, format);
 }
 
 int SaveQuantizedImage(const std::string& path, HBITMAP bitmap,

@@ -72,9 +72,11 @@ private:
 };
 
 /// Quantises pixels (bottom row first, as in a DIB) and saves them as an 8-bit raster image by
-/// the path's extension (the GIF exports give ".gif" paths). 0 when the save fails.
+/// the path's extension (the GIF exports give ".gif" paths), or in the given format. A kept
+/// colour stays exact as the quantiser keeps it. 0 when the save fails.
 int SaveQuantizedImage(const std::string& path, std::span<const std::uint32_t> pixels, int width,
-                       int height, const CColorQuantizer::ProgressStep& step = {});
+                       int height, const CColorQuantizer::ProgressStep& step = {},
+                       const COLORREF* keptColor = nullptr, int format = -1);
 
 /// The same for a bitmap; 0 when it cannot be read or the save fails.
 int SaveQuantizedImage(const std::string& path, HBITMAP bitmap,

@@ -4,10 +4,12 @@
 #include "resources/handle_glyph_sheet.h"
 #include "resources/library_pictures.h" // ---- library pictures
 #include "resources/toolbar_bitmaps.h" // ---- toolbar pictures
+#include "export/library_preview.h" // ---- library item frame
 
 void RegisterResourceBitmaps()
 {
     RegisterBitmapResource(IDB_HANDLE_GLYPHS, &CreateHandleGlyphSheet);
     RegisterToolbarBitmaps(); // ---- toolbar pictures
     RegisterLibraryPictures(); // ---- library pictures
+    RegisterBitmapResource(IDB_LIBRARY_ITEM_FRAME, &CreateLibraryItemFrame); // ---- library item frame
 }

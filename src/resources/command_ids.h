@@ -65,3 +65,16 @@ inline constexpr UINT ID_ARRANGE_MAKE_SAME_HEIGHT = 33000;
 inline constexpr UINT ID_ARRANGE_MAKE_SAME_SIZE = 33001;
 inline constexpr UINT ID_ARRANGE_MAKE_SAME_WIDTH = 33002;
 inline constexpr UINT ID_VIEW_REMOVE_HYPERLINK = 33029;
+
+// ---- picture export
+inline constexpr UINT ID_EXPORT_GRAPHIC_FILE = 33059;
+inline constexpr UINT ID_EXPORT_BMP = 33354;
+inline constexpr UINT ID_EXPORT_JPEG = 33355;
+inline constexpr UINT ID_EXPORT_GIF = 33356;
+inline constexpr UINT ID_EXPORT_EMF = 33357;
+inline constexpr UINT ID_EXPORT_EPS = 33358;
+inline constexpr UINT ID_EXPORT_DXF = 33359;
+inline constexpr UINT ID_EXPORT_TIFF = 33360;
+inline constexpr UINT ID_EXPORT_PNG = 33361;
+inline constexpr UINT ID_EXPORT_TGA = 33362;
+// ---- end of picture export

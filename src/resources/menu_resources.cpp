@@ -91,6 +91,11 @@ constexpr std::array kDrawingMenu{
     Line{Kind::Item, 33234, "Save Cop&y As..."},
     Line{Kind::Item, 33036, "Save As Te&mplate..."},
     Line{Kind::Item, 33030, "Save &Workspace...\tCtrl+Alt+S"},
+    // ---- picture export
+    Line{Kind::Popup, 0, "Expo&rt"},
+    Line{Kind::Item, 33059, "&Graphic File..."},
+    Line{Kind::EndPopup, 0, ""},
+    // ---- end of picture export
     Line{Kind::Separator, 0, ""},
     Line{Kind::Item, 57606, "Page Set&up..."},
     Line{Kind::Item, 57609, "Print Pre&view\tCtrl+Alt+P"},

@@ -60,10 +60,9 @@ public:
         m_Written.push_back("text " + std::string(path));
         return TRUE;
     }
-    BOOL ExportPicture(const char* path) override
+    void ExportGraphicFile(const char* path) override
     {
         m_Written.push_back("picture " + std::string(path));
-        return TRUE;
     }
 
     std::vector<std::string> m_Written;

@@ -34,6 +34,16 @@ CFileDialog::CFileDialog(BOOL openFile, std::string defaultExtension, std::strin
 
 namespace {
 
+/// A file name typed without an extension gets the default one, as the save dialog adds it.
+std::string WithDefaultExtension(const std::string& path, const std::string& extension)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    if (extension.empty() || (dot != std::string::npos && (slash == std::string::npos || dot > slash)))
+        return path;
+    return path + "." + extension;
+}
+
 std::string FolderOf(const std::string& path)
 {
     const std::size_t end = path.find_last_of('/');
@@ -49,7 +59,12 @@ int CFileDialog::DoModal()
     m_PathNames.clear();
     m_PathName.clear();
     const bool multiple = m_bOpenFile && (m_dwFlags & OFN_ALLOWMULTISELECT) != 0;
+    if (CFileDialogHook::Get().IsScripting())
+        CFileDialogHook::Get().NoteAskedDialog(
+            {m_Filter, m_nFilterIndex, m_DefaultExtension, m_Title});
     if (auto answer = CFileDialogHook::Get().AnswerDialog(m_FileName)) {
+        if (answer->filterIndex > 0)
+            m_nFilterIndex = answer->filterIndex;
         m_FolderShown = !answer->folderShown.empty() ? answer->folderShown
                         : !answer->paths.empty()     ? FolderOf(answer->paths.front())
                                                      : m_InitialFolder;
@@ -59,6 +74,8 @@ int CFileDialog::DoModal()
         if (!multiple)
             m_PathNames.resize(1);
         m_PathName = m_PathNames.front();
+        if (!m_bOpenFile)
+            m_PathName = m_PathNames.front() = WithDefaultExtension(m_PathName, m_DefaultExtension);
         return IDOK;
     }
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
@@ -76,7 +93,14 @@ int CFileDialog::DoModal()
         dialog.setDefaultSuffix(QString::fromStdString(m_DefaultExtension));
     if (!m_FileName.empty())
         dialog.selectFile(QString::fromStdString(m_FileName));
+    if (!m_Title.empty())
+        dialog.setWindowTitle(QString::fromStdString(m_Title));
+    const QStringList nameFilters = dialog.nameFilters();
+    if (m_nFilterIndex >= 1 && m_nFilterIndex <= nameFilters.size())
+        dialog.selectNameFilter(nameFilters[m_nFilterIndex - 1]);
     const bool chosen = dialog.exec() == QDialog::Accepted;
+    if (const qsizetype line = nameFilters.indexOf(dialog.selectedNameFilter()); line >= 0)
+        m_nFilterIndex = static_cast<int>(line) + 1;
     // The folder is reported whether or not a file was chosen.
     m_FolderShown = dialog.directory().absolutePath().toStdString();
     if (!chosen || dialog.selectedFiles().isEmpty())
@@ -116,6 +140,7 @@ void CFileDialogHook::Reset()
 {
     m_Script.clear();
     m_Asked.clear();
+    m_AskedDialogs.clear();
     m_bScripting = FALSE;
     m_Unexpected = 0;
 }

@@ -11,6 +11,7 @@
 inline constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
 inline constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
 inline constexpr DWORD OFN_ALLOWMULTISELECT = 0x00000200;
+inline constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
 inline constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
 
 /// The framework's file dialog for opening or saving one file. DoModal shows it and answers
@@ -40,6 +41,14 @@ public:
     const std::string& GetFolderShown() const { return m_FolderShown; }
     BOOL IsOpenDialog() const { return m_bOpenFile; }
     const std::string& GetFileName() const { return m_FileName; }
+    // ---- type list and title
+    /// The 1-based line of the type list shown first; after IDOK the line last chosen.
+    void SetFilterIndex(int index) { m_nFilterIndex = index; }
+    int GetFilterIndex() const { return m_nFilterIndex; }
+    /// The dialog's title; empty for the toolkit's own.
+    void SetTitle(std::string title) { m_Title = std::move(title); }
+    const std::string& GetTitle() const { return m_Title; }
+    // ---- end of type list and title
 
 private:
     BOOL m_bOpenFile = TRUE;
@@ -51,6 +60,8 @@ private:
     std::string m_InitialFolder;
     std::vector<std::string> m_PathNames;
     std::string m_FolderShown;
+    int m_nFilterIndex = 1;
+    std::string m_Title;
 };
 
 /// A scripted answer to a file dialog: the chosen files (none: Cancel) and the folder the
@@ -58,6 +69,8 @@ private:
 struct CFileDialogAnswer {
     std::vector<std::string> paths;
     std::string folderShown;
+    /// The type-list line chosen last (1-based); 0 leaves the one the dialog was given.
+    int filterIndex = 0;
 };
 
 /// Answers file dialogs without showing them, in order: each dialog takes the oldest scripted
@@ -78,6 +91,17 @@ public:
     int GetUnexpectedCount() const { return m_Unexpected; }
     /// The file names the dialogs were opened with, in order.
     const std::vector<std::string>& GetAskedNames() const { return m_Asked; }
+    // ---- type list and title
+    /// The dialogs as they were opened: filter, type-list line, default extension and title.
+    struct CAskedDialog {
+        std::string filter;
+        int filterIndex = 0;
+        std::string defaultExtension;
+        std::string title;
+    };
+    const std::vector<CAskedDialog>& GetAskedDialogs() const { return m_AskedDialogs; }
+    void NoteAskedDialog(CAskedDialog dialog) { m_AskedDialogs.push_back(std::move(dialog)); }
+    // ---- end of type list and title
 
     /// The answer to a dialog; none when it must be shown.
     std::optional<std::optional<std::string>> Answer(const std::string& fileName);
@@ -89,6 +113,7 @@ private:
 
     std::deque<CFileDialogAnswer> m_Script;
     std::vector<std::string> m_Asked;
+    std::vector<CAskedDialog> m_AskedDialogs;
     BOOL m_bScripting = FALSE;
     int m_Unexpected = 0;
 };

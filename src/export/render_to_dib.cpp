@@ -1,0 +1,225 @@
+// Rendering a page, its figures or the selection into a bitmap for the picture exports and
+// the picture options dialog's preview.
+
+#include "document/drawing.h"
+#include "document/drawing_view_link.h"
+#include "document/page.h"
+#include "document/schemat_doc.h"
+#include "export/image_export.h"
+#include "figure/figure.h"
+#include "figures/group_figure.h"
+#include "platform/framework/wnd.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/dib.h"
+#include "render/packed_dib_conversion.h"
+#include "view/area_draw_context.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+/// The figures a range draws besides the page as a whole: the root's children in page order,
+/// without guides, and for the selection only the selected ones.
+std::vector<CFigure*> FiguresOfRange(CGroupFigure& root, int range, const CDrawingViewLink* view)
+{
+    std::vector<CFigure*> figures;
+    for (const auto& child : root.GetChildren()) {
+        CFigure* figure = child.get();
+        if (!figure || figure->GetType() == FigureType::Guide)
+            continue;
+        if (range == ExportRangeSelection && !(view && view->IsFigureSelected(figure)))
+            continue;
+        figures.push_back(figure);
+    }
+    return figures;
+}
+
+/// The union of the visible bounds of the root's children of the range, selection mode in
+/// page order (the union does not depend on the order). FALSE when none adds anything.
+BOOL BoundsOfRange(CGroupFigure& root, int range, const CDrawingViewLink* view, CDPoint& min,
+                   CDPoint& max)
+{
+    BOOL first = TRUE;
+    if (range == ExportRangeFigures) {
+        root.GetBoundsIfVisible(min, max, first);
+        return !first;
+    }
+    for (const auto& child : root.GetChildren()) {
+        if (child && view && view->IsFigureSelected(child.get()))
+            child->GetBoundsIfVisible(min, max, first);
+    }
+    return !first;
+}
+
+/// Binds the request's page, sets the area context up for the request's range and size, and
+/// gives the picture's size; FALSE for a request that cannot be drawn (no page, a range outside
+/// 0 to 2, no pixels or more than kMaxExportPixels).
+BOOL PrepareExportArea(CSchematDoc& document, ImageExportRequest& request, CAreaDrawContext& area,
+                       SIZE& picture)
+{
+    CPage* page = request.m_Page;
+    CGroupFigure* root = page ? page->GetRoot() : nullptr;
+    if (!root || request.m_Range < ExportRangePage || request.m_Range > ExportRangeSelection)
+        return FALSE;
+    CDrawingViewLink* view = document.GetActiveView();
+    if (view && view->GetDrawContext())
+        document.BindPageToContext(*page, *view->GetDrawContext());
+
+    CDrawing& drawing = document.GetDrawing();
+    area.Init();
+    area.SetPage(page);
+    area.SetDrawing(&drawing);
+    area.GetOrigin() = CDPoint(0, 0);
+    area.GetScrollOffset() = CDPoint(0, 0);
+    const double scale = area.GetDrawingScale();
+    CDPoint origin(0, 0);
+    double width = 0.0;
+    double height = 0.0;
+    if (request.m_Range == ExportRangePage) {
+        width = drawing.GetPageWidth() * scale;
+        height = drawing.GetPageHeight() * scale;
+    } else {
+        CDPoint min(0, 0);
+        CDPoint max(0, 0);
+        if (BoundsOfRange(*root, request.m_Range, view, min, max)) {
+            origin = min;
+            width = max.x - min.x;
+            height = max.y - min.y;
+        }
+    }
+    area.SetAreaOrigin(origin);
+    area.SetPageWidth(width);
+    area.SetPageHeight(height);
+    request.m_AreaOrigin = origin;
+
+    double pictureWidth = 0.0;
+    double pictureHeight = 0.0;
+    if (request.m_UseZoom == 0) {
+        double perUnitX = area.GetPixelsPerUnitX();
+        double perUnitY = area.GetPixelsPerUnitY();
+        area.SetZoom(1.0);
+        area.RecalcScale();
+        SIZE target{request.m_Width, request.m_Height};
+        area.DeviceToDocSizeInt(target);
+        const double dx = width * scale > 0.1 ? width * scale : 0.1;
+        const double dy = height * scale > 0.1 ? height * scale : 0.1;
+        perUnitX = target.cx / dx * perUnitX;
+        perUnitY = target.cy / dy * perUnitY;
+        area.SetPixelsPerUnitX(perUnitX);
+        area.SetPixelsPerUnitY(perUnitY);
+        area.RecalcScale();
+        pictureWidth = request.m_Width;
+        pictureHeight = request.m_Height;
+    } else {
+        area.SetZoom(request.m_Zoom);
+        area.RecalcScale();
+        CDPoint size(width, height);
+        area.DocToDeviceSize(size);
+        // The size is tested before the conversion to int, which a huge zoom would overflow.
+        pictureWidth = std::trunc(size.x + 0.5) + 1.0;
+        pictureHeight = std::trunc(size.y + 0.5) + 1.0;
+    }
+    if (!(pictureWidth >= 1.0 && pictureHeight >= 1.0) ||
+        pictureWidth * pictureHeight > static_cast<double>(kMaxExportPixels))
+        return FALSE;
+    picture.cx = static_cast<int>(pictureWidth);
+    picture.cy = static_cast<int>(pictureHeight);
+    return TRUE;
+}
+
+} // namespace
+
+std::optional<SIZE> CSchematDoc::MeasureExportPicture(ImageExportRequest& request)
+{
+    CAreaDrawContext area;
+    SIZE picture{0, 0};
+    if (!PrepareExportArea(*this, request, area, picture))
+        return std::nullopt;
+    return picture;
+}
+
+std::unique_ptr<CBitmap> CSchematDoc::RenderToDib(ImageExportRequest& request,
+                                                  DibSectionInfo* info)
+{
+    CAreaDrawContext area;
+    SIZE picture{0, 0};
+    if (!PrepareExportArea(*this, request, area, picture))
+        return nullptr;
+    const int pixelsX = picture.cx;
+    const int pixelsY = picture.cy;
+    CGroupFigure* root = request.m_Page->GetRoot();
+    CDrawingViewLink* view = GetActiveView();
+
+    auto bitmap = std::make_unique<CBitmap>();
+    CClientDC screen(nullptr);
+    if (info) {
+        BITMAPINFO header{};
+        header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        header.bmiHeader.biWidth = pixelsX;
+        header.bmiHeader.biHeight = pixelsY;
+        header.bmiHeader.biPlanes = 1;
+        header.bmiHeader.biBitCount = 32;
+        header.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        const HBITMAP section = CreateDIBSection(&screen, &header, DIB_RGB_COLORS, &bits);
+        if (!section || !bits || !bitmap->Attach(section))
+            return nullptr;
+        info->m_pBits = bits;
+        info->m_Width = pixelsX;
+        info->m_Height = pixelsY;
+    } else if (!bitmap->CreateCompatibleBitmap(&screen, pixelsX, pixelsY)) {
+        return nullptr;
+    }
+    CDC memory;
+    if (!memory.CreateCompatibleDC(&screen))
+        return nullptr;
+    CBitmap* old = memory.SelectObject(bitmap.get());
+    memory.FillSolidRect(0, 0, pixelsX, pixelsY, request.m_Background);
+    area.SetChangeRect(area.DeviceToDocRect(RECT{0, 0, pixelsX, pixelsY}));
+    area.SetDC(&memory);
+    area.SetExportFlag(1);
+
+    CDrawContext* previous = root->GetContext();
+    if (request.m_Range == ExportRangePage) {
+        root->SetContext(&area);
+        root->Draw();
+        root->SetContext(previous);
+    } else {
+        for (CFigure* figure : FiguresOfRange(*root, request.m_Range, view)) {
+            figure->SetContext(&area);
+            figure->Draw();
+            figure->SetContext(previous);
+        }
+    }
+    area.SetDC(nullptr);
+    memory.SelectObject(old);
+    if (info)
+        GdiFlush();
+    request.m_DocToDeviceX = area.GetDocToDeviceX();
+    request.m_DocToDeviceY = area.GetDocToDeviceY();
+    return bitmap;
+}
+
+std::unique_ptr<CBitmap> CSchematDoc::OnImageExportPreview(const ImageExportRequest* request)
+{
+    if (!request)
+        return nullptr;
+    ImageExportRequest copy = *request;
+    std::unique_ptr<CBitmap> bitmap = RenderToDib(copy, nullptr);
+    if (!bitmap)
+        return nullptr;
+    // The preview shows the colours the chosen bit count keeps.
+    const HGLOBAL dib = BitmapToDibEx(*bitmap, copy.m_BitCount, 0);
+    if (!dib)
+        return bitmap;
+    const HBITMAP reduced = DibToBitmap(dib);
+    GlobalFree(dib);
+    if (reduced) {
+        bitmap->DeleteObject();
+        bitmap->Attach(reduced);
+    }
+    return bitmap;
+}
