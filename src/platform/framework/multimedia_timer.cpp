@@ -1,5 +1,7 @@
 #include "platform/framework/multimedia_timer.h"
 
+#include "platform/gdi/gui_application.h"
+
 #include <QtCore/QTimer>
 
 #include <algorithm>
@@ -35,6 +37,7 @@ UINT timeSetEvent(UINT delay, UINT /*resolution*/, LPTIMECALLBACK procedure, DWO
 {
     if (!procedure)
         return 0;
+    EnsureGuiApplication(); // the timers run in its event loop
     UINT id = ++LastId();
     while (id == 0 || Timers().contains(id))
         id = ++LastId();

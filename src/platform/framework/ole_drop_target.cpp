@@ -54,6 +54,15 @@ std::unique_ptr<COleDataSource> TakeForeignData(const QMimeData* mime)
 {
     std::map<UINT, HGLOBAL> formats;
     ReadMimeFormats(mime, formats);
+    // File names are no text to drop: the toolkit offers them as text too.
+    if (mime && mime->hasUrls() && !mime->hasFormat(QStringLiteral("text/plain"))) {
+        for (const UINT format : {CF_TEXT, CF_LOCALE}) {
+            if (const auto found = formats.find(format); found != formats.end()) {
+                GlobalFree(found->second);
+                formats.erase(found);
+            }
+        }
+    }
     if (formats.empty())
         return nullptr;
     auto source = std::make_unique<COleDataSource>();
