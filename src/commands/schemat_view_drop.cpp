@@ -6,6 +6,7 @@
 // procedures on the user-interface thread, between messages, and act on the view the drag
 // entered last; a tick after the drag left or dropped does nothing.
 
+#include "app/app_settings.h"
 #include "commands/drag_timer_procs.h"
 #include "document/edit_record.h"
 #include "document/page.h"
@@ -245,7 +246,8 @@ DROPEFFECT CSchematView::OnDragOver(COleDataObject* /*data*/, DWORD keyState, CP
                         (point.y > 0 && point.y < kDropEdgeBand) ||
                         (point.x > client.right - kDropEdgeBand && point.x < client.right) ||
                         (point.y > client.bottom - kDropEdgeBand && point.y < client.bottom);
-    if (inBand && HasScrollBar()) {
+    // The setting that lets drags scroll at the window's edge holds for drops too.
+    if (inBand && HasScrollBar() && GetAppSettings().m_nAutoScrolling != 0) {
         m_scrollPoint = POINT{point.x, point.y};
         m_nScrollTimer = timeSetEvent(kDropScrollDelay, kDropScrollResolution, DragScrollTimerProc,
                                       0, TIME_PERIODIC);

@@ -2,6 +2,7 @@
 // the XOR feedback and the window image after the drag, the scroll and hover timers, the
 // previews of own figure data, pictures, metafiles and text, and the drop itself.
 
+#include "app/app_settings.h"
 #include "commands/commands_fixture.h"
 #include "commands/drag_timer_procs.h"
 #include "commands/transfer_support.h"
@@ -467,11 +468,16 @@ TEST(DropTimers, RestingInTheEdgeBandScrollsOneLinePerTick)
     struct Case {
         const char* name;
         CPoint point;
+        int autoScrolling;
         bool scrolls;
     };
-    for (const Case& c : {Case{"left band", {5, 150}, true}, Case{"x = 0", {0, 150}, false},
-                          Case{"middle", {200, 150}, false}}) {
+    CAppSettings& settings = GetAppSettings();
+    const int kept = settings.m_nAutoScrolling;
+    for (const Case& c : {Case{"left band", {5, 150}, 1, true}, Case{"x = 0", {0, 150}, 1, false},
+                          Case{"middle", {200, 150}, 1, false},
+                          Case{"left band, \"AutoScrolling\" 0", {5, 150}, 0, false}}) {
         SCOPED_TRACE(c.name);
+        settings.m_nAutoScrolling = c.autoScrolling;
         std::unique_ptr<COleDataSource> data = OwnData(source, {box});
         DropWindow window;
         window.view.ScrollToPosition(200, 100, FALSE);
@@ -501,6 +507,7 @@ TEST(DropTimers, RestingInTheEdgeBandScrollsOneLinePerTick)
         EXPECT_EQ(window.Bar(SB_HORZ).GetScrollPos(), position);
         EXPECT_EQ(window.Pixels(), pixels);
     }
+    settings.m_nAutoScrolling = kept;
 }
 
 TEST(DropTimers, AutoScrollingOffStartsNoScrollTimer)
