@@ -757,6 +757,19 @@ TEST(DropConnect, AConnectorToolJoinsTheDroppedPictureToTheSelection)
         window.Run(kUndo);
         EXPECT_EQ(window.Order(), std::vector<CFigure*>{rectangle});
     }
+    // A dropped guide is not joined.
+    CommandsWindow source;
+    CFigure* guide = source.Guide(300);
+    std::unique_ptr<COleDataSource> data = OwnData(source, {guide}, true);
+    DropWindow window;
+    CFigure* rectangle = window.Box({100, 100});
+    window.Select({rectangle});
+    window.Context().SetToolCode(12);
+    window.Enter(*data, CPoint(250, 200));
+    window.Over(CPoint(260, 210));
+    window.Drop(CPoint(260, 210));
+    ASSERT_EQ(window.Order().size(), 2u);
+    EXPECT_EQ(window.Order()[1]->GetType(), FigureType::Guide);
 }
 
 } // namespace
