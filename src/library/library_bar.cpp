@@ -53,22 +53,25 @@ BOOL CDropTargetBar::RegisterDropTarget()
     return m_DropTarget.Register(this);
 }
 
-DROPEFFECT CBarDropTarget::OnDragEnter(CWnd* window, DWORD keyState, CPoint point)
+DROPEFFECT CBarDropTarget::OnDragEnter(CWnd* window, COleDataObject* /*data*/, DWORD keyState,
+                                       CPoint point)
 {
     auto* bar = dynamic_cast<CDropTargetBar*>(window);
     return bar ? bar->OnBarDragEnter(keyState, point) : DROPEFFECT_NONE;
 }
 
-DROPEFFECT CBarDropTarget::OnDragOver(CWnd* window, DWORD keyState, CPoint point)
+DROPEFFECT CBarDropTarget::OnDragOver(CWnd* window, COleDataObject* /*data*/, DWORD keyState,
+                                      CPoint point)
 {
     auto* bar = dynamic_cast<CDropTargetBar*>(window);
     return bar ? bar->OnBarDragOver(keyState, point) : DROPEFFECT_NONE;
 }
 
-DROPEFFECT CBarDropTarget::OnDrop(CWnd* window, DROPEFFECT effect, CPoint point)
+BOOL CBarDropTarget::OnDrop(CWnd* window, COleDataObject* /*data*/, DROPEFFECT effect,
+                            CPoint point)
 {
     auto* bar = dynamic_cast<CDropTargetBar*>(window);
-    return bar ? bar->OnBarDrop(effect, point) : DROPEFFECT_NONE;
+    return bar && bar->OnBarDrop(effect, point) != DROPEFFECT_NONE ? TRUE : FALSE;
 }
 
 void CBarDropTarget::OnDragLeave(CWnd* window)

@@ -41,10 +41,12 @@ private:
 /// and answers no effect otherwise.
 class CBarDropTarget : public COleDropTarget {
 public:
-    static DROPEFFECT OnDragEnter(CWnd* window, DWORD keyState, CPoint point);
-    static DROPEFFECT OnDragOver(CWnd* window, DWORD keyState, CPoint point);
-    static DROPEFFECT OnDrop(CWnd* window, DROPEFFECT effect, CPoint point);
-    static void OnDragLeave(CWnd* window);
+    DROPEFFECT OnDragEnter(CWnd* window, COleDataObject* data, DWORD keyState,
+                           CPoint point) override;
+    DROPEFFECT OnDragOver(CWnd* window, COleDataObject* data, DWORD keyState,
+                          CPoint point) override;
+    BOOL OnDrop(CWnd* window, COleDataObject* data, DROPEFFECT effect, CPoint point) override;
+    void OnDragLeave(CWnd* window) override;
     static DROPEFFECT OnDragScroll(CWnd* window, DWORD keyState, CPoint point);
 };
 

@@ -7,6 +7,7 @@
 #include "document/drawing.h"
 #include "document/page.h"
 #include "document/schemat_doc.h"
+#include "document/server_item.h" // ---- a drag over the view
 #include "figure/figure.h"
 #include "figure/figure_rows.h"
 #include "figures/group_figure.h"
@@ -14,6 +15,7 @@
 #include "platform/dialogs/font_combo.h"
 #include "platform/framework/cmd_ui.h"
 #include "platform/framework/menu.h"
+#include "platform/framework/multimedia_timer.h" // ---- a drag over the view
 #include "platform/framework/registered_names.h"
 #include "platform/framework/string_table.h"
 #include "view/draw_context.h"
@@ -106,10 +108,20 @@ CSchematView::~CSchematView()
     if (m_OffscreenDC.HasDevice() && m_hOldBitmap)
         m_OffscreenDC.SelectObject(m_hOldBitmap);
     m_hOldBitmap = nullptr;
-    ClearSelection();
-    for (PageViewState* state : m_PageViewStates)
-        delete state;
-    m_PageViewStates.clear();
+    // ---- a drag over the view ends with it: its timers stop and the drag record forgets it
+    if (m_nScrollTimer != 0)
+        timeKillEvent(m_nScrollTimer);
+    if (m_nHoverTimer != 0)
+        timeKillEvent(m_nHoverTimer);
+    if (CDragRecord& record = GetDragRecord(); record.currentView == this) {
+        record.currentView = nullptr;
+        record.currentFigure = nullptr;
+    }
+    // ---- end of a drag over the view
+    ClearSelectionEntries();
+    ClearDragSnapshots();
+    DeletePreviewFigures();
+    ClearPageViewStates();
     m_TipWnd.DestroyWindow();
     if (m_pTextEditor)
         m_pTextEditor->DestroyWindow();

@@ -7,6 +7,7 @@
 #include "figure/figure_records.h" // ---- mouse: tracking (move snapshots)
 #include "figure/figure_types.h"   // ---- commands on the selection (lock codes)
 #include "platform/framework/ole_drop_target.h"
+#include "platform/ole/data_source.h" // ---- drop target
 #include "platform/framework/view.h"
 #include "platform/gdi/bitmap.h"
 #include "text/editing/text_edit_ctrl.h"
@@ -555,6 +556,7 @@ public:
     // ---- end of printing and print preview
     #include "interaction/schemat_view_mouse.inc"
     #include "commands/schemat_view_commands.inc"
+    #include "commands/schemat_view_drop.inc"
 
 private:
     /// Makes the off-screen picture the client's size (at least 10 x 10).

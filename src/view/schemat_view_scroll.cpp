@@ -518,14 +518,21 @@ BOOL CSchematView::DoMouseWheel(UINT flags, short delta, CPoint point)
 
 void CSchematView::StartScrollTimer()
 {
+    if (GetAppSettings().m_nAutoScrolling == 0)
+        return;
+    StopRestTimer();
+    StopScrollTimer();
     m_nAutoScrollTimer = SetTimer(kAutoScrollTimer, kAutoScrollElapse);
 }
 
 void CSchematView::StopScrollTimer()
 {
-    if (m_nAutoScrollTimer != 0 || HasTimer(kAutoScrollTimer))
-        KillTimer(kAutoScrollTimer);
+    if (m_nAutoScrollTimer == 0 && !HasTimer(kAutoScrollTimer))
+        return;
+    KillTimer(kAutoScrollTimer);
     m_nAutoScrollTimer = 0;
+    // The rulers show the scrolled position at once.
+    RedrawRulers(TRUE, TRUE);
 }
 
 void CSchematView::AutoScrollTick()

@@ -2,8 +2,10 @@
 
 #include "platform/framework/frame_wnd.h"
 #include "platform/framework/wnd.h"
+#include "platform/ole/data_source.h" // ---- drag and drop
 
 class CDocument;
+class COleDataObject;
 
 /// The framework's view: a child window showing its document, painted through OnDraw.
 class CView : public CWnd {
@@ -30,6 +32,22 @@ public:
 
     /// A paint: OnPrepareDC and OnDraw on a paint device context.
     void OnPaint() override;
+
+    // ---- drag and drop: what the view's drop target passes on (no drop by default)
+    virtual DROPEFFECT OnDragEnter(COleDataObject* /*data*/, DWORD /*keyState*/, CPoint /*point*/)
+    {
+        return DROPEFFECT_NONE;
+    }
+    virtual DROPEFFECT OnDragOver(COleDataObject* /*data*/, DWORD /*keyState*/, CPoint /*point*/)
+    {
+        return DROPEFFECT_NONE;
+    }
+    virtual void OnDragLeave() {}
+    virtual BOOL OnDrop(COleDataObject* /*data*/, DROPEFFECT /*effect*/, CPoint /*point*/)
+    {
+        return FALSE;
+    }
+    // ---- end of drag and drop
 
 protected:
     CDocument* m_pDocument = nullptr;

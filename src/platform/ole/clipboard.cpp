@@ -259,14 +259,13 @@ std::optional<int> CharsetOfMime(const QMimeData& mime)
 
 /// Takes in another program's registered formats (by their names), enhanced metafiles and
 /// pictures (as a packed DIB), each within the limits.
-void TakeFormatsFromSystem(const QMimeData& mime)
+void TakeFormatsFromSystem(const QMimeData& mime, std::map<UINT, HGLOBAL>& formats)
 {
-    CClipboardState& state = State();
-    const auto take = [&state](UINT format, const QByteArray& bytes) {
-        if (bytes.isEmpty() || bytes.size() > kMaxSystemFormatBytes || state.formats.contains(format))
+    const auto take = [&formats](UINT format, const QByteArray& bytes) {
+        if (bytes.isEmpty() || bytes.size() > kMaxSystemFormatBytes || formats.contains(format))
             return;
         if (const HGLOBAL block = MakeBlock(bytes.constData(), static_cast<std::size_t>(bytes.size())))
-            state.formats[format] = block;
+            formats[format] = block;
     };
     for (const QString& type : mime.formats()) {
         const std::string name = type.toStdString();
@@ -291,14 +290,12 @@ void TakeFormatsFromSystem(const QMimeData& mime)
 /// Takes in what another program put on the desktop's clipboard: its text as CF_TEXT in the
 /// code page of the character set that came with it (Windows-1252 without one), and CF_LOCALE
 /// for that character set when one came.
-void TakeFromSystem(const QMimeData* mime)
+/// Takes the formats and the text of MIME data into the blocks (see TakeFromSystem).
+void TakeMimeData(const QMimeData* mime, std::map<UINT, HGLOBAL>& formats)
 {
-    CClipboardState& state = State();
-    state.FreeAll();
-    state.owner = 0;
     if (!mime)
         return;
-    TakeFormatsFromSystem(*mime);
+    TakeFormatsFromSystem(*mime, formats);
     if (!mime->hasText())
         return;
     const std::optional<int> charset = CharsetOfMime(*mime);
@@ -310,15 +307,23 @@ void TakeFromSystem(const QMimeData* mime)
                         codePage);
     bytes.push_back('\0');
     if (const HGLOBAL text = MakeBlock(bytes.data(), bytes.size()))
-        state.formats[CF_TEXT] = text;
-    if (!charset || !state.formats.contains(CF_TEXT))
+        formats[CF_TEXT] = text;
+    if (!charset || !formats.contains(CF_TEXT))
         return;
     if (const std::optional<LCID> locale = LocaleOfCharset(*charset)) {
         const BYTE lcid[4] = {static_cast<BYTE>(*locale), static_cast<BYTE>(*locale >> 8),
                               static_cast<BYTE>(*locale >> 16), static_cast<BYTE>(*locale >> 24)};
         if (const HGLOBAL block = MakeBlock(lcid, sizeof lcid))
-            state.formats[CF_LOCALE] = block;
+            formats[CF_LOCALE] = block;
     }
+}
+
+void TakeFromSystem(const QMimeData* mime)
+{
+    CClipboardState& state = State();
+    state.FreeAll();
+    state.owner = 0;
+    TakeMimeData(mime, state.formats);
 }
 
 /// Brings the in-process clipboard up to date with the desktop's when another program changed
@@ -336,6 +341,11 @@ void SyncFromSystem()
 }
 
 } // namespace
+
+void ReadMimeFormats(const QMimeData* mime, std::map<UINT, HGLOBAL>& formats)
+{
+    TakeMimeData(mime, formats);
+}
 
 BOOL OpenClipboard(HWND owner)
 {

@@ -3,6 +3,10 @@
 #include "platform/memory/global_memory.h"
 #include "platform/win_types.h"
 
+#include <map>
+
+class QMimeData;
+
 // The clipboard as Windows programs use it: open it for a window, empty it to own it, hand it
 // global memory blocks by format, close it again. Reading takes blocks that stay the clipboard's.
 //
@@ -55,3 +59,11 @@ enum class ClipboardMirror {
 
 void SetClipboardMirror(ClipboardMirror mirror);
 ClipboardMirror GetClipboardMirror();
+
+// ---- data dropped from other programs
+/// Adds the formats of another program's MIME data as the clipboard takes them in (text with
+/// its locale, the program's own formats, enhanced metafiles, pictures as a packed DIB), each
+/// within the clipboard's size limit; formats already in `formats` stay. The blocks are the
+/// caller's.
+void ReadMimeFormats(const QMimeData* mime, std::map<UINT, HGLOBAL>& formats);
+// ---- end of data dropped from other programs

@@ -53,6 +53,8 @@ public:
             m_Formats.insert({QString::fromStdString(MimeTypeOfFormat(format)), format});
     }
 
+    COleDataSource& GetSource() const { return m_Source; }
+
     QStringList formats() const override
     {
         QStringList list;
@@ -77,7 +79,24 @@ private:
     std::map<QString, UINT> m_Formats;
 };
 
+DROPEFFECT& InProcessEffect()
+{
+    static DROPEFFECT effect = DROPEFFECT_NONE;
+    return effect;
+}
+
 } // namespace
+
+COleDataSource* DataSourceOfMime(const QMimeData* mime)
+{
+    const auto* own = dynamic_cast<const CSourceMimeData*>(mime);
+    return own ? &own->GetSource() : nullptr;
+}
+
+void SetInProcessDropEffect(DROPEFFECT effect)
+{
+    InProcessEffect() = effect;
+}
 
 SCODE_DRAG COleDropSource::QueryContinueDrag(BOOL escapePressed, DWORD keyState)
 {
@@ -229,7 +248,11 @@ DROPEFFECT COleDataSource::DoDragDrop(DROPEFFECT allowed, const RECT* /*startRec
     QObject::connect(drag, &QDrag::actionChanged, &owner, [&dropSource](Qt::DropAction action) {
         dropSource.GiveFeedback(static_cast<DROPEFFECT>(action));
     });
+    InProcessEffect() = DROPEFFECT_NONE;
     const Qt::DropAction result = drag->exec(actions);
+    const DROPEFFECT inProcess = std::exchange(InProcessEffect(), DROPEFFECT_NONE);
+    if (inProcess != DROPEFFECT_NONE && result != Qt::IgnoreAction)
+        return inProcess;
     switch (result) {
     case Qt::CopyAction: return DROPEFFECT_COPY;
     case Qt::MoveAction: return DROPEFFECT_MOVE;

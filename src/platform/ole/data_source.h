@@ -105,3 +105,13 @@ private:
 
 /// The MIME type a clipboard format travels under.
 std::string MimeTypeOfFormat(UINT format);
+
+// ---- drops inside the program
+/// The data source whose drag this MIME data carries (a drag started in this process); none
+/// for another program's data.
+COleDataSource* DataSourceOfMime(const QMimeData* mime);
+/// The program's own drop target records the effect of a drop inside this process here: the
+/// desktop's drag knows only copy, move and link, while the drawing views also answer 16, 32
+/// and 64. DoDragDrop answers the recorded effect for such a drop.
+void SetInProcessDropEffect(DROPEFFECT effect);
+// ---- end of drops inside the program
