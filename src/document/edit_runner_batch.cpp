@@ -71,28 +71,49 @@ private:
 /// Runs the removals of distinct members of one group from `first` on, as RemoveFigure runs
 /// each: the figure is detached while it is still in the list, and its inverse puts it back at
 /// the index it has once the earlier ones are out. The figures leave the list and the views'
-/// selections in one pass at the end. Answers how many records ran; 0 for fewer than two.
+/// selections in one pass at the end. Cell edits of members not yet taken out may lie between
+/// the removals (a delete records the formulas it clears before each figure goes): they run in
+/// their places as they run alone. Answers how many records ran; 0 for fewer than two
+/// removals.
 std::size_t RunRemovals(CSchematDoc& document, CEditStep& step, std::size_t first,
-                        std::vector<std::unique_ptr<CEditRecord>>& inverses)
+                        std::vector<std::unique_ptr<CEditRecord>>& inverses, BOOL reselect)
 {
     CGroupFigure& parent = *step.GetAt(first)->GetPayloadAs<FigureRemovePayload>()->parent;
     std::unordered_set<const CFigure*> distinct;
     std::size_t end = first;
-    for (; end < step.GetSize(); ++end) {
-        const CEditRecord& record = *step.GetAt(end);
-        if (!IsRemoval(record) || record.GetPayloadAs<FigureRemovePayload>()->parent != &parent ||
-            parent.IndexOf(record.GetObject()) < 0 || !distinct.insert(record.GetObject()).second)
+    std::size_t removals = 0;
+    for (std::size_t i = first; i < step.GetSize(); ++i) {
+        const CEditRecord& record = *step.GetAt(i);
+        const CFigure* figure = record.GetObject();
+        if (IsRemoval(record)) {
+            if (record.GetPayloadAs<FigureRemovePayload>()->parent != &parent ||
+                parent.IndexOf(figure) < 0 || !distinct.insert(figure).second)
+                break;
+            ++removals;
+            end = i + 1;
+            continue;
+        }
+        if (record.GetKind() != EditKind::CellEdit || !figure || figure->GetParent() != &parent ||
+            distinct.contains(figure))
             break;
     }
-    if (end - first < 2)
+    if (removals < 2)
         return 0;
     CTakenPositions taken(parent.GetChildCount());
     std::vector<CFigure*> figures;
     std::vector<FigureRestorePayload*> payloads;
-    figures.reserve(end - first);
-    payloads.reserve(end - first);
+    figures.reserve(removals);
+    payloads.reserve(removals);
     for (std::size_t i = first; i < end; ++i) {
-        CFigure* figure = step.GetAt(i)->GetObject();
+        CEditRecord& record = *step.GetAt(i);
+        if (!IsRemoval(record)) {
+            // A cell edit carries nothing for its inverse to take over.
+            std::unique_ptr<CEditRecord> inverse = document.MakeInverseRecord(record);
+            document.RunEditRecord(record, reselect);
+            inverses.push_back(std::move(inverse));
+            continue;
+        }
+        CFigure* figure = record.GetObject();
         const auto position = static_cast<std::size_t>(parent.IndexOf(figure));
         auto payload = std::make_unique<FigureRestorePayload>();
         payload->index = static_cast<int>(position) - taken.CountBefore(position);
@@ -146,7 +167,7 @@ std::size_t CSchematDoc::RunOrderRecords(CEditStep& step, std::size_t first,
     if (!head)
         return 0;
     if (IsRemoval(*head))
-        return RunRemovals(*this, step, first, inverses);
+        return RunRemovals(*this, step, first, inverses, reselect);
     const bool stacking = IsStackingKind(head->GetKind());
     if (!stacking && !IsIndexedRestore(*head))
         return 0;
