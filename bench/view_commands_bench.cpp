@@ -1,7 +1,7 @@
 // The commands on the selection over pages of N rectangles with a tenth of them selected (Select
 // All selects every one), each followed by its undo: Select All, Group, Ungroup, Bring to Front,
-// Send to Step Back and Delete. The time per selected figure should stay about the same from a
-// thousand figures to a hundred thousand.
+// Send to Step Back and Delete; and the redo of Group, Ungroup and Delete alone. The time per
+// selected figure should stay about the same from a thousand figures to a hundred thousand.
 
 #include "bench_scene.h"
 
@@ -69,6 +69,50 @@ void RunWithUndo(benchmark::State& state, UINT command)
     state.SetItemsProcessed(state.iterations() * selected);
 }
 
+/// The redo of the command alone: the command and its undo run untimed before each redo, and
+/// the undo of the redo after it.
+void RunRedo(benchmark::State& state, UINT command)
+{
+    CommandScene scene(static_cast<int>(state.range(0)));
+    const auto prepare = [&] {
+        scene.SelectTenth();
+        if (command == kUngroup)
+            scene.Run(kGroup);
+        scene.Run(command);
+        scene.Document().Undo();
+    };
+    for (int round = 0; round < 2; ++round) {
+        prepare();
+        scene.Document().Redo();
+        scene.Document().Undo();
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepare();
+        state.ResumeTiming();
+        scene.Document().Redo();
+        state.PauseTiming();
+        scene.Document().Undo();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * (state.range(0) / 10));
+}
+
+void BM_GroupRedo(benchmark::State& state)
+{
+    RunRedo(state, kGroup);
+}
+
+void BM_UngroupRedo(benchmark::State& state)
+{
+    RunRedo(state, kUngroup);
+}
+
+void BM_DeleteRedo(benchmark::State& state)
+{
+    RunRedo(state, kDelete);
+}
+
 void BM_SelectAll(benchmark::State& state)
 {
     RunWithUndo(state, kSelectAll);
@@ -115,6 +159,9 @@ BENCHMARK(BM_SendToStepBackAndUndo)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteAndUndo)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroupRedo)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UngroupRedo)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteRedo)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

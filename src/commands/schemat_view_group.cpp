@@ -104,10 +104,7 @@ BOOL CSchematView::GroupSelection(BOOL record)
     group->FitToContents();
     const int index = shown.AddChild(std::move(made));
     group->SetParentTransform(GetShownGroupFrame());
-    for (CFigure* member : members) {
-        member->MakeYRelativeToParent();
-        member->MakeXRelativeToParent();
-    }
+    // Compiling the group ties each member's position and size to it by formulas first.
     group->OnAfterPaste();
     group->UpdateChildrenRecursive();
     group->UpdateBounds();

@@ -1,9 +1,11 @@
 // Runs of undo records that change the order of a group's members: the stacking records
-// (116 to 119) and the records that put figures back (47). Run one at a time, each record
-// takes a member out of its group's list and inserts it again, or inserts a figure, moving the
-// list's later entries each time; a step of k such records over a list of n members cost k n.
-// A run of them is applied to a tree of the list's order instead and the list rewritten once,
-// with the same result and the same inverses as running the records one after the other.
+// (116 to 119), the records that put figures back (47) and those that take them out again
+// (48). Run one at a time, each record takes a member out of its group's list and inserts it
+// again, or inserts or removes a figure, moving the list's later entries each time; a step of
+// k such records over a list of n members cost k n. A run of them is applied to a tree of the
+// list's order instead and the list rewritten once (a run of removals takes its figures out of
+// the list in one pass), with the same result and the same inverses as running the records one
+// after the other.
 
 #include "document/edit_record.h"
 #include "document/edit_step.h"
@@ -14,6 +16,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -32,6 +35,100 @@ bool IsIndexedRestore(const CEditRecord& record)
         return false;
     const auto* payload = record.GetPayloadAs<FigureRestorePayload>();
     return !payload || payload->index >= 0;
+}
+
+// A figure taken out of its group (the redo of a delete).
+bool IsRemoval(const CEditRecord& record)
+{
+    if (record.GetKind() != EditKind::RemoveFigure)
+        return false;
+    const auto* payload = record.GetPayloadAs<FigureRemovePayload>();
+    return payload && payload->parent && record.GetObject();
+}
+
+/// How many of the marked list positions lie before a position (a Fenwick tree): the members
+/// a run of removals has taken out ahead of a figure that is still in the list.
+class CTakenPositions {
+public:
+    explicit CTakenPositions(std::size_t size) : m_Counts(size + 1, 0) {}
+    void Mark(std::size_t position)
+    {
+        for (std::size_t i = position + 1; i < m_Counts.size(); i += i & (~i + 1))
+            ++m_Counts[i];
+    }
+    int CountBefore(std::size_t position) const
+    {
+        int count = 0;
+        for (std::size_t i = position; i > 0; i -= i & (~i + 1))
+            count += m_Counts[i];
+        return count;
+    }
+
+private:
+    std::vector<int> m_Counts;
+};
+
+/// Runs the removals of distinct members of one group from `first` on, as RemoveFigure runs
+/// each: the figure is detached while it is still in the list, and its inverse puts it back at
+/// the index it has once the earlier ones are out. The figures leave the list and the views'
+/// selections in one pass at the end. Cell edits of members not yet taken out may lie between
+/// the removals (a delete records the formulas it clears before each figure goes): they run in
+/// their places as they run alone. Answers how many records ran; 0 for fewer than two
+/// removals.
+std::size_t RunRemovals(CSchematDoc& document, CEditStep& step, std::size_t first,
+                        std::vector<std::unique_ptr<CEditRecord>>& inverses, BOOL reselect)
+{
+    CGroupFigure& parent = *step.GetAt(first)->GetPayloadAs<FigureRemovePayload>()->parent;
+    std::unordered_set<const CFigure*> distinct;
+    std::size_t end = first;
+    std::size_t removals = 0;
+    for (std::size_t i = first; i < step.GetSize(); ++i) {
+        const CEditRecord& record = *step.GetAt(i);
+        const CFigure* figure = record.GetObject();
+        if (IsRemoval(record)) {
+            if (record.GetPayloadAs<FigureRemovePayload>()->parent != &parent ||
+                parent.IndexOf(figure) < 0 || !distinct.insert(figure).second)
+                break;
+            ++removals;
+            end = i + 1;
+            continue;
+        }
+        if (record.GetKind() != EditKind::CellEdit || !figure || figure->GetParent() != &parent ||
+            distinct.contains(figure))
+            break;
+    }
+    if (removals < 2)
+        return 0;
+    CTakenPositions taken(parent.GetChildCount());
+    std::vector<CFigure*> figures;
+    std::vector<FigureRestorePayload*> payloads;
+    figures.reserve(removals);
+    payloads.reserve(removals);
+    for (std::size_t i = first; i < end; ++i) {
+        CEditRecord& record = *step.GetAt(i);
+        if (!IsRemoval(record)) {
+            // A cell edit carries nothing for its inverse to take over.
+            std::unique_ptr<CEditRecord> inverse = document.MakeInverseRecord(record);
+            document.RunEditRecord(record, reselect);
+            inverses.push_back(std::move(inverse));
+            continue;
+        }
+        CFigure* figure = record.GetObject();
+        const auto position = static_cast<std::size_t>(parent.IndexOf(figure));
+        auto payload = std::make_unique<FigureRestorePayload>();
+        payload->index = static_cast<int>(position) - taken.CountBefore(position);
+        payload->parent = &parent;
+        payloads.push_back(payload.get());
+        inverses.push_back(
+            std::make_unique<CEditRecord>(EditKind::RestoreFigure, figure, std::move(payload)));
+        document.DetachFigure(*figure, parent);
+        taken.Mark(position);
+        figures.push_back(figure);
+    }
+    std::vector<std::unique_ptr<CFigure>> removed = document.TakeDetachedFigures(figures, parent);
+    for (std::size_t i = 0; i < removed.size(); ++i)
+        payloads[i]->figure = std::move(removed[i]);
+    return end - first;
 }
 
 /// The orders of the groups a run changes, each made from its group's list when first needed
@@ -69,6 +166,8 @@ std::size_t CSchematDoc::RunOrderRecords(CEditStep& step, std::size_t first,
     const CEditRecord* head = step.GetAt(first);
     if (!head)
         return 0;
+    if (IsRemoval(*head))
+        return RunRemovals(*this, step, first, inverses, reselect);
     const bool stacking = IsStackingKind(head->GetKind());
     if (!stacking && !IsIndexedRestore(*head))
         return 0;

@@ -240,15 +240,14 @@ BOOL CSchematDoc::RegroupFigures(CEditRecord& record)
         page->RemoveFreeId(group->GetId());
     group->SetParent(&parent);
     group->SetParentTransform(parent.GetChildTransform());
-    group->CompileFormulas();
     for (CFigure* member : taken)
         TakeIntoGroupFrame(*member, *group);
     group->SetParentTransform(parent.GetChildTransform()); // hands the placement on
-    for (CFigure* member : taken) {
-        member->MakeYRelativeToParent();
-        member->MakeXRelativeToParent();
+    // Compiled once the members are in the group's frame: the group's compile ties each
+    // member's position and size to it by formulas before it compiles the member.
+    group->CompileFormulas();
+    for (CFigure* member : taken)
         member->AddChangeFlags(ChangeBit::GlueFrozen);
-    }
     group->Invalidate();
     return TRUE;
 }

@@ -552,8 +552,8 @@ public:
 
 private:
     void RunStep(CEditStep& step);
-    /// Runs the stacking records (116 to 119), or the records that put figures back at an
-    /// index (47), from `first` on in the step as one pass over each group's list, adding their
+    /// Runs the stacking records (116 to 119), the records that put figures back at an
+    /// index (47), or those that take members of one group out (48), from `first` on in the step as one pass over each group's list, adding their
     /// inverses; the same result as running them one by one. Answers how many records ran: 0
     /// when the record at `first` starts no run of two or more.
     std::size_t RunOrderRecords(CEditStep& step, std::size_t first,

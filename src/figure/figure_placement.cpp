@@ -44,6 +44,21 @@ std::string ParentProduct(std::string_view side, double factor)
     return text;
 }
 
+// Gives the cell the generated formula tying it to its parent, compiled for the owner. A cell
+// that holds exactly that formula already, compiled, is only compiled again: it keeps its
+// tokens instead of dropping and rebuilding them (grouping writes each twice).
+void WriteParentFormula(CCell& cell, const std::string& text, CFigure* owner)
+{
+    constexpr BYTE kUnchanged = CellKind::Formula | CellKind::ParentRelative;
+    constexpr BYTE kKept = CellKind::Referenced | CellKind::ActionFormula;
+    if ((cell.GetKindByte() & static_cast<BYTE>(~kKept)) != kUnchanged || !cell.IsValid() ||
+        cell.IsUncompiled() || cell.GetFormula() != text) {
+        cell.SetFormula(text);
+        cell.SetKind(CellKind::ParentRelative);
+    }
+    cell.Compile(owner);
+}
+
 } // namespace
 
 FigureTransform CFigure::GetOwnTransform() const
@@ -186,9 +201,7 @@ void CFigure::MakeCellParentRelative(CCell& cell, const char* parentSide, double
         cell.ClearFormula(); // no factor of an empty parent
         return;
     }
-    cell.SetFormula(ParentProduct(parentSide, cell.GetValue() / parentSize));
-    cell.SetKind(CellKind::ParentRelative);
-    cell.Compile(this);
+    WriteParentFormula(cell, ParentProduct(parentSide, cell.GetValue() / parentSize), this);
 }
 
 void CFigure::MakeXRelativeToParent()
@@ -239,13 +252,12 @@ void CFigure::MakeSizeCellParentRelative(CCell& cell, double kx, double ky)
         return;
     }
     if (useX && useY)
-        cell.SetFormula(FormatWin("_HYP(Parent.Width*%f;Parent.Height*%f)", kx, ky));
+        WriteParentFormula(cell, FormatWin("_HYP(Parent.Width*%f;Parent.Height*%f)", kx, ky),
+                           this);
     else if (useX)
-        cell.SetFormula(ParentProduct("Parent.Width", kx));
+        WriteParentFormula(cell, ParentProduct("Parent.Width", kx), this);
     else
-        cell.SetFormula(ParentProduct("Parent.Height", ky));
-    cell.SetKind(CellKind::ParentRelative);
-    cell.Compile(this);
+        WriteParentFormula(cell, ParentProduct("Parent.Height", ky), this);
 }
 
 void CFigure::MakeYRelativeToParent()
