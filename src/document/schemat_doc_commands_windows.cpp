@@ -101,8 +101,11 @@ BOOL CSchematDoc::RestoreWorkspaceWindows(const WorkspaceDocumentRecord& entry)
             restored = FALSE;
             continue;
         }
-        if (CFrameWnd* frame = table->GetParentFrame())
+        if (CFrameWnd* frame = table->GetParentFrame()) {
+            if (record.hasPlacement)
+                frame->SetWindowPlacement(&record.placement);
             GetWorkspaceState().frameZOrder.emplace_back(frame, record.zOrder);
+        }
     }
     RefreshAllViews(nullptr, FALSE);
     return restored;
