@@ -10,6 +10,8 @@
 #include "platform/framework/cmd_ui.h"
 #include "platform/framework/doc_template.h"
 #include "platform/framework/string_table.h"
+#include "table/grid_frame.h"
+#include "table/grid_view.h"
 #include "view/draw_context.h"
 #include "view/schemat_view.h"
 
@@ -22,6 +24,7 @@ namespace {
 constexpr UINT kDrawingTemplate = 111;
 constexpr UINT kLibraryObjectTemplate = 221;
 constexpr UINT kEditGroupTemplate = 237;
+constexpr UINT kTableTemplate = 240;
 constexpr UINT IDS_PAGE = 33192;
 constexpr UINT IDS_EDIT_GROUP = 33211;
 constexpr UINT IDS_OBJECT = 33212;
@@ -60,6 +63,10 @@ void AddDocumentTemplates(CWinApp& app)
     add(kDrawingTemplate, MakeFactory<CChildFrame, CMDIChildWnd>());
     add(kLibraryObjectTemplate, MakeFactory<CObjFrame, CMDIChildWnd>());
     add(kEditGroupTemplate, MakeFactory<CEditFrame, CMDIChildWnd>());
+    // The "Object Properties" window: one figure's shape table.
+    app.AddDocTemplate(std::make_unique<CMultiDocTemplate>(
+        kTableTemplate, MakeFactory<CSchematDoc, CDocument>(),
+        MakeFactory<CGridFrame, CMDIChildWnd>(), MakeFactory<CGridView, CView>()));
 }
 
 // ---- CRulerHolder.

@@ -125,7 +125,7 @@ BOOL RunRowRecord(CFigure& figure, CEditRecord& record, BOOL reselect)
             return figure.InsertConnectionPoint(std::move(row), at);
         });
     case EditKind::RemoveConnectionRow:
-        return KeepRemovedRow(record, figure.RemoveConnectionPoint(index), reselect != FALSE);
+        return KeepRemovedRow(record, figure.RemoveConnectionRow(index), reselect != FALSE);
     case EditKind::InsertControlRow:
         return InsertCarriedRow<CControlRow>(
             record, [&](auto& row, int at) { return figure.InsertControlRow(std::move(row), at); });

@@ -24,6 +24,7 @@ class CCmdUI;
 class CDrawContext;
 class CDrawingViewLink;
 class CTableViewLink;
+class CDocTemplate;
 class CEditRecord;
 class CFigure;
 class CFontTable;
@@ -366,6 +367,12 @@ public:
     void RefreshAllViews(const void* hint, BOOL rebuild);
     /// A geometry row of the figure was deleted: the selection marks of the kind follow.
     void ShiftSelectionMarks(int row, CFigure* figure, int markKind);
+    /// A control (kind 9) or connection point (kind 8) row of the figure is gone: every drawing
+    /// view drops its mark and renumbers the marks of later rows.
+    void ForgetHandleRow(CFigure* figure, int kind, int row)
+    {
+        ShiftSelectionMarks(row, figure, kind);
+    }
     /// Every drawing view resets its zoom after a change of the drawing scale (TRUE) or is laid
     /// out again from its client size (FALSE).
     void RelayoutViews(BOOL scaleChanged);
@@ -661,6 +668,9 @@ public:
     /// one takes the next number; its page tabs are rebuilt with the page's tab selected and
     /// every window renews its title. None when the window cannot be made or has no view.
     CSchematView* OpenPageWindow(CGroupFigure* figure, int pageIndex);
+    /// The program's document template whose document name is that of the resource's string
+    /// (its second field); none when no template has it.
+    static CDocTemplate* FindDocTemplate(UINT resourceId);
     /// Opens a group editing window ("Edit Group", template 237) on the group of the page:
     /// its view renders the group's area, zoomed to the group grown by 10 % on each side; a
     /// second window on the same group takes the number 2. `value` becomes the view's

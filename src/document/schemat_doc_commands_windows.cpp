@@ -9,6 +9,7 @@
 #include "document/workspace_records.h"
 #include "figure/figure_types.h"
 #include "figures/group_figure.h"
+#include "table/grid_view.h"
 #include "view/schemat_view.h"
 
 namespace {
@@ -91,8 +92,20 @@ BOOL CSchematDoc::RestoreWorkspaceWindows(const WorkspaceDocumentRecord& entry)
             ApplyRecord(*view, record);
             continue;
         }
-        // FIXME: shape table windows are restored once the shape table window exists.
-        restored = FALSE;
+        // A shape table window, opened by the page view on the record's figure.
+        auto* opener = dynamic_cast<CSchematView*>(pageView);
+        CGridView* table = record.kind == WorkspaceWindowRecord::kShapeTableWindow && opener
+                               ? opener->ShowShapeTable(figure)
+                               : nullptr;
+        if (!table) {
+            restored = FALSE;
+            continue;
+        }
+        if (CFrameWnd* frame = table->GetParentFrame()) {
+            if (record.hasPlacement)
+                frame->SetWindowPlacement(&record.placement);
+            GetWorkspaceState().frameZOrder.emplace_back(frame, record.zOrder);
+        }
     }
     RefreshAllViews(nullptr, FALSE);
     return restored;

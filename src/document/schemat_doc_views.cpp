@@ -103,8 +103,9 @@ void CSchematDoc::ShiftSelectionMarks(int row, CFigure* figure, int markKind)
 
 void CSchematDoc::RelayoutViews(BOOL scaleChanged)
 {
-    // FIXME: every other view (the shape table) is invalidated; it comes with the shape table
-    // window.
+    // The tables show lengths in the drawing's units: they are painted again.
+    for (std::size_t i = 0; i < m_tableViews.size(); ++i)
+        m_tableViews[i]->RepaintTable();
     ForEachShowingView(m_drawingViews, [scaleChanged](CDrawingViewLink& view) {
         if (scaleChanged)
             view.ResetZoomAfterScaleChange();

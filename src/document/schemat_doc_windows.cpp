@@ -83,6 +83,11 @@ CSchematView* TakeDrawingView(CFrameWnd* frame)
 
 } // namespace
 
+CDocTemplate* CSchematDoc::FindDocTemplate(UINT resourceId)
+{
+    return FindTemplateByDocName(resourceId);
+}
+
 CSchematView* CSchematDoc::OpenPageWindow(CGroupFigure* figure, int pageIndex)
 {
     CDocTemplate* docTemplate = GetDocTemplate();

@@ -19,4 +19,6 @@ public:
     virtual void BuildSections() = 0;
     /// The figure has left the model: the table forgets it and closes its window.
     virtual void CloseFrame() = 0;
+    /// Paints the whole table again (the drawing's units or scale changed).
+    virtual void RepaintTable() = 0;
 };

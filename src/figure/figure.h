@@ -590,16 +590,17 @@ public:
     /// Moves the figure to the index of its parent's member list (clamped to the list).
     void SetZOrderIndex(int index);
 
-    // ---- Rows of the figure's own sections with undo. The Delete operations hand the row to
-    // a record; the Insert and Remove operations are the runners of those records and answer
-    // FALSE (or none) for an index outside the rows. A refused row stays with the caller.
+    // ---- Rows of the figure's own sections with undo. RemoveControl, RemoveConnectionPoint,
+    // RemoveVariable and RemoveAction hand the row to a record; the Insert...Row and
+    // Remove...Row operations are the runners of those records and answer FALSE (or none) for
+    // an index outside the rows. A refused row stays with the caller.
 
-    BOOL DeleteControlRow(int index);
-    BOOL DeleteConnectionRow(int index);
-    BOOL DeleteVariableRow(int index);
-    BOOL DeleteActionRow(int index);
+    BOOL RemoveControl(int index);
+    BOOL RemoveConnectionPoint(int index);
+    BOOL RemoveVariable(int index);
+    BOOL RemoveAction(int index);
     BOOL InsertConnectionPoint(std::unique_ptr<CConnectRow>&& row, int index);
-    [[nodiscard]] std::unique_ptr<CConnectRow> RemoveConnectionPoint(int index);
+    [[nodiscard]] std::unique_ptr<CConnectRow> RemoveConnectionRow(int index);
     BOOL InsertControlRow(std::unique_ptr<CControlRow>&& row, int index);
     [[nodiscard]] std::unique_ptr<CControlRow> RemoveControlRow(int index);
     BOOL InsertVariableRow(std::unique_ptr<CVariableRow>&& row, int index);
@@ -716,14 +717,27 @@ public:
     CControlRow& AppendControl(std::unique_ptr<CControlRow> row);
     CVariableRow& AppendUserCell(std::unique_ptr<CVariableRow> row);
     CActionRow& AppendAction(std::unique_ptr<CActionRow> row);
-    /// Appends a control at the box centre, proportional to the size, with undo. Answers 1.
-    int AppendControl();
+    /// Appends a control at the box centre, proportional to the size, with undo; its index, -1
+    /// when none could be made.
+    int AddControl();
     /// Appends a connection point at (0, 0), proportional to the size, with undo; its index.
-    int AppendConnectionRow();
-    int AppendUserCell();
-    int AppendAction();
+    int AppendConnectionPoint();
+    /// Append a variable (an action) with undo; its index.
+    int AddVariable();
+    int AddAction();
     void DeleteConnectionRows() { m_ConnectionPoints.clear(); }
     void DeleteControlRows() { m_Controls.clear(); }
+
+    // ---- The shape table's row counts and geometry rows.
+
+    int GetControlCount() const { return static_cast<int>(m_Controls.size()); }
+    int GetConnectionPointCount() const { return static_cast<int>(m_ConnectionPoints.size()); }
+    int GetVariableCount() const { return static_cast<int>(m_UserCells.size()); }
+    int GetActionCount() const { return static_cast<int>(m_Actions.size()); }
+    /// Appends a row to the geometry section at the index, continuing its last real point; the
+    /// section's last row index, negative when the figure has no such section. The caller
+    /// records the undo.
+    virtual int AddGeometryRow(int /*section*/) { return -1; }
 
     // Glue of the 1-D ends.
     CFigure* GetBeginConnect() const { return m_pBeginConnect; }

@@ -113,11 +113,11 @@ std::unique_ptr<CControlRow> CFigure::NewControlRow()
     return std::make_unique<CControlRow>();
 }
 
-int CFigure::AppendControl()
+int CFigure::AddControl()
 {
     std::unique_ptr<CControlRow> row = NewControlRow();
     if (!row)
-        return 1;
+        return -1;
     const int index = static_cast<int>(m_Controls.size());
     CControlRow& control = AppendControl(std::move(row));
     const int number = index + 1; // the row's number in formulas
@@ -138,10 +138,10 @@ int CFigure::AppendControl()
     control.m_Flag = 0;
     if (IsRecordingUndo())
         AddUndoRecord(std::make_unique<CEditRecord>(EditKind::RemoveControlRow, this, index));
-    return 1;
+    return index;
 }
 
-int CFigure::AppendConnectionRow()
+int CFigure::AppendConnectionPoint()
 {
     auto row = std::make_unique<CConnectRow>();
     row->X.SetValue(0.0);
@@ -155,7 +155,7 @@ int CFigure::AppendConnectionRow()
     return index;
 }
 
-int CFigure::AppendUserCell()
+int CFigure::AddVariable()
 {
     const int index = static_cast<int>(m_UserCells.size());
     AppendUserCell(std::make_unique<CVariableRow>());
@@ -164,7 +164,7 @@ int CFigure::AppendUserCell()
     return index;
 }
 
-int CFigure::AppendAction()
+int CFigure::AddAction()
 {
     auto row = std::make_unique<CActionRow>();
     row->Disabled.SetValue(0);

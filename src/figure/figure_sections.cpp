@@ -406,22 +406,22 @@ BOOL DeleteRow(CFigure& figure, std::vector<std::unique_ptr<Row>>& rows, int ind
 
 } // namespace
 
-BOOL CFigure::DeleteControlRow(int index)
+BOOL CFigure::RemoveControl(int index)
 {
     return DeleteRow(*this, m_Controls, index, EditKind::InsertControlRow);
 }
 
-BOOL CFigure::DeleteConnectionRow(int index)
+BOOL CFigure::RemoveConnectionPoint(int index)
 {
     return DeleteRow(*this, m_ConnectionPoints, index, EditKind::InsertConnectionRow);
 }
 
-BOOL CFigure::DeleteVariableRow(int index)
+BOOL CFigure::RemoveVariable(int index)
 {
     return DeleteRow(*this, m_UserCells, index, EditKind::InsertVariableRow);
 }
 
-BOOL CFigure::DeleteActionRow(int index)
+BOOL CFigure::RemoveAction(int index)
 {
     return DeleteRow(*this, m_Actions, index, EditKind::InsertActionRow);
 }
@@ -439,7 +439,7 @@ BOOL CFigure::InsertConnectionPoint(std::unique_ptr<CConnectRow>&& row, int inde
     return TRUE;
 }
 
-std::unique_ptr<CConnectRow> CFigure::RemoveConnectionPoint(int index)
+std::unique_ptr<CConnectRow> CFigure::RemoveConnectionRow(int index)
 {
     if (!IsRowIndex(m_ConnectionPoints, index))
         return nullptr;

@@ -127,10 +127,7 @@ void CSchematView::OnDoubleClick(UINT nFlags, CDPoint devicePoint)
         BeginTextEdit(editedText ? editedText : acting, nullptr, TRUE, TRUE);
         break;
     case DblClick::GroupWindow: OpenGroupWindow(acting); break;
-    case DblClick::ShapeTable:
-        // FIXME: the figure's shape table opens here once the shape table window exists; the
-        // double click counts as handled meanwhile.
-        break;
+    case DblClick::ShapeTable: ShowShapeTable(acting); break;
     case DblClick::Hyperlink: OpenHyperlink(acting); break;
     case DblClick::OleObject:
         if (auto* ole = dynamic_cast<COleFigure*>(acting); ole && ole->GetClientItem()) {

@@ -477,6 +477,111 @@ constexpr std::array kLibraryItemMenu{
 };
 // ---- end of library bar
 
+// ---- shape table window
+// Menu 240: the shape table window's menu bar; the Library, Window and Help menus are the
+// drawing window's.
+constexpr std::array kTableMenu{
+    Line{Kind::Popup, 0, "&File"},
+    Line{Kind::Popup, 0, "&New"},
+    Line{Kind::Item, 33167, "&Browse Templates...\tCtrl+Alt+N"},
+    Line{Kind::Item, 57600, "&Document\tCtrl+N"},
+    Line{Kind::EndPopup, 0, ""},
+    Line{Kind::Item, 57601, "&Open...\tCtrl+O"},
+    Line{Kind::Item, 32969, "New &Library\tCtrl+Shift+N"},
+    Line{Kind::Item, 32852, "Open L&ibrary...\tCtrl+Shift+O"},
+    Line{Kind::Item, 57602, "&Close"},
+    Line{Kind::Item, 57603, "&Save\tCtrl+S"},
+    Line{Kind::Item, 57604, "Save &As...\tCtrl+Shift+S"},
+    Line{Kind::Item, 33234, "Save Cop&y As..."},
+    Line{Kind::Item, 33036, "Save As Te&mplate..."},
+    Line{Kind::Item, 33030, "Save &Workspace...\tCtrl+Alt+S"},
+    Line{Kind::Item, 33024, "Save &Table..."},
+    Line{Kind::Separator, 0, ""},
+    Line{Kind::Item, 57616, "Recent File"},
+    Line{Kind::Separator, 0, ""},
+    Line{Kind::Item, 57665, "E&xit\tCtrl+Q"},
+    Line{Kind::EndPopup, 0, ""},
+    Line{Kind::Popup, 0, "&Edit"},
+    Line{Kind::Item, 57643, "Can't &Undo\tCtrl+Z"},
+    Line{Kind::Item, 57644, "Can't &Redo\tCtrl+Y"},
+    Line{Kind::Separator, 0, ""},
+    Line{Kind::Item, 57635, "Cu&t\tCtrl+X"},
+    Line{Kind::Item, 57634, "&Copy\tCtrl+C"},
+    Line{Kind::Item, 57637, "&Paste\tCtrl+V"},
+    Line{Kind::Separator, 0, ""},
+    Line{Kind::Item, 32989, "Insert &Section..."},
+    Line{Kind::Item, 32995, "&Add Row"},
+    Line{Kind::Item, 33023, "&Delete Row"},
+    Line{Kind::Separator, 0, ""},
+    Line{Kind::Item, 33160, "Pre&ferences...\tCtrl+*"},
+    Line{Kind::EndPopup, 0, ""},
+    Line{Kind::Popup, 0, "&View"},
+    Line{Kind::Item, 32885, "&Values"},
+    Line{Kind::Item, 32884, "&Formulas"},
+    Line{Kind::Separator, 0, ""},
+    Line{Kind::Item, 32996, "&Sections..."},
+    Line{Kind::Separator, 0, ""},
+    Line{Kind::Item, 33195, "Li&braries\tF4"},
+    Line{Kind::Item, 1260, "Status Bar"},
+    Line{Kind::EndPopup, 0, ""},
+    Line{Kind::Popup, 0, "&Library"},
+    Line{Kind::Item, 32969, "&New\tCtrl+Shift+N"},
+    Line{Kind::Item, 32852, "&Open...\tCtrl+Shift+O"},
+    Line{Kind::Item, 32890, "&Close"},
+    Line{Kind::Item, 33196, "Close A&ll"},
+    Line{Kind::Item, 32930, "&Save"},
+    Line{Kind::Item, 33028, "Save &As..."},
+    Line{Kind::Separator, 0, ""},
+    Line{Kind::Item, 32887, "Put I&nto Library"},
+    Line{Kind::Item, 33168, "&Replace Library Object\tCtrl+Shift+I"},
+    Line{Kind::Popup, 0, "O&bject"},
+    Line{Kind::Item, 33198, "C&ut"},
+    Line{Kind::Item, 32977, "&Copy"},
+    Line{Kind::Item, 33170, "&Paste"},
+    Line{Kind::Item, 33022, "&Remove"},
+    Line{Kind::Item, 32892, "C&hange Icon..."},
+    Line{Kind::Item, 32929, "&Properties..."},
+    Line{Kind::EndPopup, 0, ""},
+    Line{Kind::Item, 32981, "&Properties..."},
+    Line{Kind::Separator, 0, ""},
+    Line{Kind::Item, 32893, "View As &Icon"},
+    Line{Kind::Item, 32894, "View As &Text"},
+    Line{Kind::EndPopup, 0, ""},
+    Line{Kind::Popup, 0, "&Window"},
+    Line{Kind::Item, 57648, "&New Window"},
+    Line{Kind::Item, 57650, "&Cascade"},
+    Line{Kind::Item, 57652, "Tile &Vertically"},
+    Line{Kind::Item, 57651, "Tile &Horizontally"},
+    Line{Kind::Item, 33370, "C&lose Window\tCtrl+F4"},
+    Line{Kind::Item, 33205, "Close &All"},
+    Line{Kind::EndPopup, 0, ""},
+    Line{Kind::Popup, 0, "&Help"},
+    Line{Kind::Item, 57670, "&Contents"},
+    Line{Kind::Item, 33281, "What's &New"},
+    Line{Kind::Separator, 0, ""},
+    Line{Kind::Item, 33208, "Schemograph on the &Web"},
+    Line{Kind::Item, 33210, "Technical &Support"},
+    Line{Kind::Separator, 0, ""},
+    Line{Kind::Item, 57664, "&About Schemograph..."},
+    Line{Kind::EndPopup, 0, ""},
+};
+
+// Menu 108: the shape table's context menu.
+constexpr std::array kTableContextMenu{
+    Line{Kind::Popup, 0, "ShapeSheet"},
+    Line{Kind::Item, 57634, "&Copy"},
+    Line{Kind::Separator, 0, ""},
+    Line{Kind::Item, 32885, "Values"},
+    Line{Kind::Item, 32884, "Formulas"},
+    Line{Kind::Separator, 0, ""},
+    Line{Kind::Item, 32989, "Insert Section..."},
+    Line{Kind::Item, 32996, "View Sections..."},
+    Line{Kind::Item, 32995, "Add Row"},
+    Line{Kind::Item, 33023, "Delete Row"},
+    Line{Kind::EndPopup, 0, ""},
+};
+// ---- end of shape table window
+
 } // namespace
 
 void RegisterResourceMenus()
@@ -498,4 +603,8 @@ void RegisterResourceMenus()
     RegisterMenuResource(217, kLibraryTabMenu);
     RegisterMenuResource(218, kLibraryItemMenu);
     // ---- end of library bar
+    // ---- shape table window
+    RegisterMenuResource(240, kTableMenu);
+    RegisterMenuResource(108, kTableContextMenu);
+    // ---- end of shape table window
 }

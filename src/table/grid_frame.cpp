@@ -3,6 +3,7 @@
 #include "app/child_frm.h"
 #include "app/frame_list.h"
 #include "document/drawing.h"
+#include "document/open_documents.h"
 #include "document/page.h"
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
@@ -68,4 +69,21 @@ void CGridFrame::OnUpdateFrameTitle(BOOL addToTitle)
     }
     const std::string pageName = page ? page->GetName() : std::string();
     SetWindowTextIfChanged(BuildTitle(document->GetTitle(), pageName, pageIndex, figure->GetId()));
+}
+
+BOOL CGridFrame::Create(DWORD style, const RECT& rect, CMDIFrameWnd* parent,
+                        CCreateContext* context)
+{
+    const COpenDocuments& lists = GetOpenDocuments();
+    const bool atSavedPlace =
+        lists.m_nWorkspaceLoading != 0 && (lists.m_nPendingPlacementFlags & 3U) == 0;
+    return CMDIChildWnd::Create(style, atSavedPlace ? lists.m_PendingNormalRect : rect, parent,
+                                context);
+}
+
+void CGridFrame::OnUpdateFrameMenu(BOOL activate, CWnd* activateWnd, CMenu* menuAlt)
+{
+    CMDIChildWnd::OnUpdateFrameMenu(activate, activateWnd, menuAlt);
+    if (auto* document = dynamic_cast<CSchematDoc*>(GetActiveDocument()))
+        document->UpdateUndoMenu();
 }

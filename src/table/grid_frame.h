@@ -23,4 +23,10 @@ public:
     static std::string BuildTitle(std::string_view documentTitle, const std::string& pageName,
                                   int pageIndex, int objectId);
     void OnUpdateFrameTitle(BOOL addToTitle) override;
+    /// While a workspace restores a window whose remembered placement is neither minimised nor
+    /// maximised, the frame is made at the remembered rectangle instead of the one asked for.
+    BOOL Create(DWORD style, const RECT& rect, CMDIFrameWnd* parent,
+                CCreateContext* context = nullptr) override;
+    /// The template's menu, with the Undo and Redo texts of the frame's document.
+    void OnUpdateFrameMenu(BOOL activate, CWnd* activateWnd, CMenu* menuAlt) override;
 };

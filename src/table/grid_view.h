@@ -102,6 +102,22 @@ public:
     void OnMouseLeave() override;
     /// Makes the tip window that shows texts too wide for their cells.
     int OnCreate() override;
+    /// The main frame's formula bar shows, its format and text bars hide; the view takes the
+    /// frame's formula edit box and registers with its document.
+    void OnInitialUpdate() override;
+    /// The formula bar shows exactly while the view is active, the text bar while it is not;
+    /// the activated view loads its entry into the box and clears the position panes.
+    void OnActivateView(BOOL activate, CView* activeView, CView* oldView) override;
+    void OnDestroy() override;
+    /// Menu 108 at the screen point.
+    void OnContextMenu(CWnd* window, CPoint point) override;
+    /// Over the library bar the bar scrolls; otherwise the table, unless Shift or Ctrl is held.
+    BOOL OnMouseWheel(UINT flags, short delta, CPoint point) override;
+    /// The middle button alone pans the table in the directions it can scroll.
+    void OnMButtonDown(UINT flags, CPoint point) override;
+    /// Whether the table is taller (wider) than the window.
+    BOOL CanScrollVertically() const;
+    BOOL CanScrollHorizontally() const;
     const CTipWnd& GetTipWnd() const { return m_TipWnd; }
     /// Texts wider than this many pixels show in the tip.
     static constexpr int kTipWidth = 92;
@@ -158,6 +174,28 @@ public:
     /// its update leaves the item as it is.
     void OnInsertRow() {}
 
+    // ---- Row commands: each change of the figure's lists is one undo step.
+
+    /// Asks which sections to add (geometry always, the other kinds while the table has none)
+    /// and adds them, showing each added kind again.
+    void OnInsertSection();
+    /// Add a row of the kind with its section, in its place in the table.
+    void AddControlsSection();
+    void AddVariablesSection();
+    void AddGeometrySection();
+    void AddConnectSection();
+    void AddActionsSection();
+    /// Appends a row to the current section's list and selects its first value column; the
+    /// edit box keeps its text.
+    void OnAddRow();
+    /// Removes the selected row after moving the selection up one entry; a list left empty
+    /// loses its section and the first section's first value is selected.
+    void OnDeleteRow();
+    /// The update rules: a current section of a list kind (Add Row also geometry) and, to
+    /// delete, a selected entry.
+    BOOL CanAddRow() const;
+    BOOL CanDeleteRow() const;
+
     // ---- View commands.
 
     /// Checks, enables or greys the table window's commands; FALSE for commands the table
@@ -167,6 +205,9 @@ public:
     /// reloaded unless an edit is pending.
     void OnViewValues();
     void OnViewFormulas();
+    /// Puts the selected entry's copy text on the clipboard; while the formula edit box has
+    /// the focus, the box copies its own selection.
+    void OnEditCopy();
     /// Cut and paste act on the formula edit box; a paste is committed only on Enter.
     void OnEditCut();
     void OnEditPaste();
@@ -208,6 +249,7 @@ public:
     /// Forgets the figure, which has left the model, empties the table and closes the window
     /// the table stands in.
     void CloseFrame() override;
+    void RepaintTable() override { RepaintAll(); }
     void SyncWithFigure() override;
     void RefreshSectionValues();
     void RebuildCharacterSection(int index);
@@ -235,6 +277,14 @@ private:
     /// Replaces the section of the kind (or puts a new one after the last of `after`) with the
     /// builder's result, or removes it when the builder gives none.
     void ReplaceOrInsert(DWORD kind, std::unique_ptr<CShapeSheetSection> section, DWORD after);
+    /// Puts a section made for an added row list at the index, the current section staying.
+    void InsertAddedSection(std::unique_ptr<CShapeSheetSection> section, DWORD kind, int index);
+    /// The list section of the kind built again from the figure, or none.
+    std::unique_ptr<CShapeSheetSection> BuildListSection(DWORD kind) const;
+    /// Replaces the section at the index, expanded, with its last row selected.
+    void PutRebuiltSection(int index, std::unique_ptr<CShapeSheetSection> section);
+    /// Lays out, repaints and brings the figure's drawing views and tables in step.
+    void FinishRowChange();
     void SetEditText(const std::string& text);
     BOOL CommitCellEntry(CShapeSheetSection& section, ShapeSheetCell& entry, int row, int column,
                          const std::string& text);

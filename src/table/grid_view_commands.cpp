@@ -19,6 +19,12 @@ constexpr UINT kViewValuesCommand = 32885;
 constexpr UINT kViewSectionsCommand = 32996;
 constexpr UINT kSaveTableCommand = 33024;
 constexpr UINT kInsertRowCommand = 32998;
+constexpr UINT kInsertSectionCommand = 32989;
+constexpr UINT kAcceptCommand = 32880;
+constexpr UINT kCancelCommand = 32879;
+constexpr UINT kEditChangeCommand = 32979;
+constexpr UINT kAddRowCommand = 32995;
+constexpr UINT kDeleteRowCommand = 33023;
 constexpr UINT kCopyCommand = 57634;
 constexpr UINT kCutCommand = 57635;
 constexpr UINT kPasteCommand = 57637;
@@ -60,6 +66,9 @@ BOOL CGridView::UpdateCommandUI(CCmdUI& ui) const
     case kZoomBox:
     case kLayerBox: ui.Enable(FALSE); return TRUE;
     case kInsertRowCommand: return TRUE; // the item keeps its state
+    case kInsertSectionCommand: ui.Enable(TRUE); return TRUE;
+    case kAddRowCommand: ui.Enable(CanAddRow()); return TRUE;
+    case kDeleteRowCommand: ui.Enable(CanDeleteRow()); return TRUE;
     default: return FALSE;
     }
 }
@@ -76,7 +85,14 @@ BOOL CGridView::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* han
         case kViewSectionsCommand: handler = &CGridView::OnViewSections; break;
         case kSaveTableCommand: handler = &CGridView::OnSaveTable; break;
         case kInsertRowCommand: handler = &CGridView::OnInsertRow; break;
+        case kInsertSectionCommand: handler = &CGridView::OnInsertSection; break;
+        case kAddRowCommand: handler = &CGridView::OnAddRow; break;
+        case kDeleteRowCommand: handler = &CGridView::OnDeleteRow; break;
         case kCutCommand: handler = &CGridView::OnEditCut; break;
+        case kCopyCommand: handler = &CGridView::OnEditCopy; break;
+        case kAcceptCommand: handler = &CGridView::OnAcceptChanges; break;
+        case kCancelCommand: handler = &CGridView::OnCancelChanges; break;
+        case kEditChangeCommand: handler = &CGridView::OnEditChange; break;
         case kPasteCommand: handler = &CGridView::OnEditPaste; break;
         case kUndoCommand: handler = &CGridView::OnEditUndo; break;
         case kRedoCommand: handler = &CGridView::OnEditRedo; break;

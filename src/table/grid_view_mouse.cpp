@@ -292,6 +292,11 @@ void CGridView::OnRButtonDown(UINT flags, CPoint point)
 
 void CGridView::OnMouseMove(UINT /*flags*/, CPoint point)
 {
+    // The leaving of the window is asked for once; it hides the tip.
+    if (!m_bTrackingLeave && IsWindow()) {
+        TrackMouseLeave();
+        m_bTrackingLeave = TRUE;
+    }
     int index = -1;
     int row = -1;
     int column = -1;

@@ -240,6 +240,10 @@ public:
     std::vector<std::unique_ptr<ParaRun>>& GetParaRuns() { return m_Paragraf; }
     std::size_t GetCharRunCount() const { return m_Character.size(); }
     std::size_t GetParaRunCount() const { return m_Paragraf.size(); }
+    /// The first character position of character (paragraph) run i: the End of the run before
+    /// it, 0 for the first run or an index outside the runs.
+    int GetCharRunStart(int index) const;
+    int GetParaRunStart(int index) const;
     /// Run i; a bad index gives run 0; none for an empty list.
     CharRun* GetCharRun(int index) const;
     ParaRun* GetParaRun(int index) const;

@@ -53,17 +53,42 @@ std::unique_ptr<CShapeSheetSection> CTextBlock::BuildTextTransformSection()
     return section;
 }
 
+namespace {
+
+// Where run i begins: where the run before it ends.
+template <class Run>
+int RunStart(const std::vector<std::unique_ptr<Run>>& runs, int index)
+{
+    if (index <= 0 || static_cast<std::size_t>(index) > runs.size())
+        return 0;
+    const auto& before = runs[static_cast<std::size_t>(index) - 1];
+    return before ? before->End : 0;
+}
+
+} // namespace
+
+int CTextBlock::GetCharRunStart(int index) const
+{
+    return RunStart(m_Character, index);
+}
+
+int CTextBlock::GetParaRunStart(int index) const
+{
+    return RunStart(m_Paragraf, index);
+}
+
 std::unique_ptr<CShapeSheetSection> CTextBlock::BuildCharacterSection()
 {
     auto section =
         NewSection(5, RowCount(m_Character.size()), SectionKind::Character, "Character Format");
     for (const char* title : {"Font", "Size", "Color", "Style"})
         section->AddColumnTitle(title);
-    for (const auto& run : m_Character) {
+    for (std::size_t i = 0; i < m_Character.size(); ++i) {
+        const auto& run = m_Character[i];
         if (!run)
             continue;
         CShapeSheetRow& row = NewRow(*section);
-        row.AddLabel(FormatWin("%d", static_cast<int>(run->End)));
+        row.AddLabel(FormatWin("%d", GetCharRunStart(static_cast<int>(i))));
         row.AddCell(&run->Font);
         row.AddCell(&run->Size);
         row.AddCell(&run->Color);
@@ -78,11 +103,12 @@ std::unique_ptr<CShapeSheetSection> CTextBlock::BuildParagraphSection()
         NewSection(5, RowCount(m_Paragraf.size()), SectionKind::Paragraph, "Paragraph Format");
     for (const char* title : {"FirstInd", "LeftInd", "RightInd", "HAlign"})
         section->AddColumnTitle(title);
-    for (const auto& run : m_Paragraf) {
+    for (std::size_t i = 0; i < m_Paragraf.size(); ++i) {
+        const auto& run = m_Paragraf[i];
         if (!run)
             continue;
         CShapeSheetRow& row = NewRow(*section);
-        row.AddLabel(FormatWin("%d", static_cast<int>(run->End)));
+        row.AddLabel(FormatWin("%d", GetParaRunStart(static_cast<int>(i))));
         row.AddCell(&run->FirstInd);
         row.AddCell(&run->LeftInd);
         row.AddCell(&run->RightInd);

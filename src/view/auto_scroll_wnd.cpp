@@ -4,7 +4,8 @@
 #include "platform/framework/popup_window.h"
 #include "platform/gdi/brush.h"
 #include "platform/gdi/pen.h"
-#include "view/pr_view.h" // ---- print preview
+#include "table/grid_view.h" // ---- shape table
+#include "view/pr_view.h"    // ---- print preview
 #include "view/schemat_view.h"
 
 #include <algorithm>
@@ -200,7 +201,11 @@ BOOL CAutoScrollWnd::ScrollOwner(int dx, int dy)
         libraries->ScrollByDelta(dx, dy);
         return TRUE;
     }
-    // FIXME: the shape table pans itself once its window takes the middle button.
+    // ---- shape table
+    if (auto* table = dynamic_cast<CGridView*>(m_pOwner)) {
+        table->ScrollBy(dx, dy);
+        return TRUE;
+    }
     return TRUE;
 }
 

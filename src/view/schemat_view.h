@@ -24,6 +24,7 @@ class CCmdUI;
 class CDrawContext;
 class CFigure;
 class CGdiSurface;
+class CGridView;
 class CGroupFigure;
 class CMenu;
 class CRgn;
@@ -169,6 +170,13 @@ public:
     /// The active member of the figure's entry (the figure itself when none other); none when
     /// the figure is not selected.
     CFigure* GetActiveFigure(const CFigure* figure) const;
+
+    // ---- The shape table window (schemat_view_table.cpp).
+
+    /// Opens an "Object Properties" window on the figure (none: the first selected figure
+    /// that is not a guide), showing its active member when it has one; the new table view,
+    /// or none when there is no figure or the window could not be made.
+    CGridView* ShowShapeTable(CFigure* figure);
     /// Drops every entry without repainting (the view closing or leaving its page).
     void ClearSelection();
     /// Empties the remembered selection order (smart selection).

@@ -76,8 +76,7 @@ BOOL CSchematView::OnArrangeCommand(UINT id)
     case ArrangeOperation::EditHyperlink: OnEditHyperlink(nullptr); break;
     case ArrangeOperation::OpenHyperlink: OpenHyperlink(nullptr); break;
     case ArrangeOperation::RemoveHyperlink: RemoveHyperlink(nullptr); break;
-    // FIXME: ShowShapeTable comes with the shape table window (subsystem 12).
-    case ArrangeOperation::ShowShapeTable: break;
+    case ArrangeOperation::ShowShapeTable: ShowShapeTable(nullptr); break;
     case ArrangeOperation::OpenGroupWindow: OpenGroupWindow(nullptr); break;
     }
     return TRUE;

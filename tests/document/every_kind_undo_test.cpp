@@ -83,9 +83,9 @@ public:
         }
         first.AddConnectionPoint(first.LocalToPage({100, 25}));
         first.AddConnectionPoint(first.LocalToPage({50, 0}));
-        first.AppendControl();
-        first.AppendUserCell();
-        first.AppendAction();
+        first.AddControl();
+        first.AddVariable();
+        first.AddAction();
         first.SetLayer(1);
         second.SetLayer(2);
         for (CBoxFigure* member : {&first, &second}) {
@@ -444,10 +444,10 @@ std::vector<KindCase> Cases()
          DragConnectionPoint(0, {20, 30})},
         {"DeleteAGluedConnectionRow",
          {EditKind::InsertConnectionRow, EditKind::RestoreBeginGlue},
-         [](KindWalkScene& w) { EXPECT_TRUE(w.first.DeleteConnectionRow(0)); }},
+         [](KindWalkScene& w) { EXPECT_TRUE(w.first.RemoveConnectionPoint(0)); }},
         {"DeleteAConnectionRow",
          {EditKind::InsertConnectionRow},
-         [](KindWalkScene& w) { EXPECT_TRUE(w.first.DeleteConnectionRow(1)); }},
+         [](KindWalkScene& w) { EXPECT_TRUE(w.first.RemoveConnectionPoint(1)); }},
         {"AddAConnectionPoint",
          {EditKind::RemoveConnectionRow},
          [](KindWalkScene& w) {
@@ -455,22 +455,22 @@ std::vector<KindCase> Cases()
          }},
         {"DeleteAControlRow",
          {EditKind::InsertControlRow},
-         [](KindWalkScene& w) { EXPECT_TRUE(w.first.DeleteControlRow(0)); }},
+         [](KindWalkScene& w) { EXPECT_TRUE(w.first.RemoveControl(0)); }},
         {"AddAControlRow",
          {EditKind::RemoveControlRow},
-         [](KindWalkScene& w) { w.first.AppendControl(); }},
+         [](KindWalkScene& w) { w.first.AddControl(); }},
         {"DeleteAVariableRow",
          {EditKind::InsertVariableRow},
-         [](KindWalkScene& w) { EXPECT_TRUE(w.first.DeleteVariableRow(0)); }},
+         [](KindWalkScene& w) { EXPECT_TRUE(w.first.RemoveVariable(0)); }},
         {"AddAVariableRow",
          {EditKind::RemoveVariableRow},
-         [](KindWalkScene& w) { w.first.AppendUserCell(); }},
+         [](KindWalkScene& w) { w.first.AddVariable(); }},
         {"DeleteAnActionRow",
          {EditKind::InsertActionRow},
-         [](KindWalkScene& w) { EXPECT_TRUE(w.first.DeleteActionRow(0)); }},
+         [](KindWalkScene& w) { EXPECT_TRUE(w.first.RemoveAction(0)); }},
         {"AddAnActionRow",
          {EditKind::RemoveActionRow},
-         [](KindWalkScene& w) { w.first.AppendAction(); }},
+         [](KindWalkScene& w) { w.first.AddAction(); }},
         {"RunAnAction", {EditKind::RunAction}, RecordOnly(EditKind::RunAction, true), false},
         {"MoveThePin",
          {EditKind::SetPin},

@@ -309,9 +309,9 @@ protected:
             if (!figure)
                 return "no row";
             if (!figure->GetUserCells().empty() && pick(0, 1) == 0)
-                figure->DeleteVariableRow(0);
+                figure->RemoveVariable(0);
             else
-                figure->AppendUserCell();
+                figure->AddVariable();
             return "row";
         }
         case 8: { // add a page behind the first

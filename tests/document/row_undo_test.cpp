@@ -48,13 +48,13 @@ TEST_F(RowUndoTest, DeletedRowsComeBackWhereTheyWereWithUndo)
         std::function<std::size_t(CFigure&)> count;
     };
     const Case cases[] = {
-        {"connection point", [](CFigure& f) { return f.DeleteConnectionRow(1); }, 28,
+        {"connection point", [](CFigure& f) { return f.RemoveConnectionPoint(1); }, 28,
          [](CFigure& f) { return f.GetConnectionPoints().size(); }},
-        {"control", [](CFigure& f) { return f.DeleteControlRow(0); }, 30,
+        {"control", [](CFigure& f) { return f.RemoveControl(0); }, 30,
          [](CFigure& f) { return f.GetControls().size(); }},
-        {"variable", [](CFigure& f) { return f.DeleteVariableRow(1); }, 32,
+        {"variable", [](CFigure& f) { return f.RemoveVariable(1); }, 32,
          [](CFigure& f) { return f.GetUserCells().size(); }},
-        {"action", [](CFigure& f) { return f.DeleteActionRow(0); }, 34,
+        {"action", [](CFigure& f) { return f.RemoveAction(0); }, 34,
          [](CFigure& f) { return f.GetActions().size(); }},
     };
     for (const Case& c : cases) {
@@ -84,10 +84,10 @@ TEST_F(RowUndoTest, RowsOutsideTheListAreRefused)
     CBoxFigure& box = MakeBoxWithRows();
     const FigureSnapshot before = TakeSnapshot(box);
     m_Document.BeginEdit();
-    EXPECT_FALSE(box.DeleteConnectionRow(3));
-    EXPECT_FALSE(box.DeleteControlRow(-1));
-    EXPECT_FALSE(box.DeleteVariableRow(2));
-    EXPECT_FALSE(box.DeleteActionRow(5));
+    EXPECT_FALSE(box.RemoveConnectionPoint(3));
+    EXPECT_FALSE(box.RemoveControl(-1));
+    EXPECT_FALSE(box.RemoveVariable(2));
+    EXPECT_FALSE(box.RemoveAction(5));
     EXPECT_TRUE(History().GetRecordingStep()->IsEmpty());
     m_Document.CancelEdit();
     ExpectSameSnapshot(TakeSnapshot(box), before);
@@ -104,7 +104,7 @@ TEST_F(RowUndoTest, RowsOutsideTheListAreRefused)
 TEST_F(RowUndoTest, WithoutARecordingStepTheRowIsDeleted)
 {
     CBoxFigure& box = MakeBoxWithRows();
-    EXPECT_TRUE(box.DeleteControlRow(1));
+    EXPECT_TRUE(box.RemoveControl(1));
     EXPECT_EQ(box.GetControls().size(), 1u);
     EXPECT_EQ(History().GetStepCount(), 0);
     EXPECT_EQ(History().GetRecordingStep(), nullptr);
@@ -193,7 +193,7 @@ TEST_F(RowUndoTest, ARemovedRowLeavesNoLinkBehind)
     Links().AddDependant(&box.Width, &box, &variable.Y, &box);
 
     m_Document.BeginEdit();
-    EXPECT_TRUE(box.DeleteVariableRow(0));
+    EXPECT_TRUE(box.RemoveVariable(0));
     ASSERT_TRUE(m_Document.EndEdit());
     EXPECT_EQ(Links().FindEntry(&variable.X), nullptr);
     EXPECT_TRUE(reader.Width.IsPlainValue());

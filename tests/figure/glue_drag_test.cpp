@@ -385,7 +385,7 @@ protected:
 
     static CControlRow& AppendControl(CFigure& figure)
     {
-        figure.AppendControl();
+        figure.AddControl();
         return const_cast<CControlRow&>(*figure.GetControls().back());
     }
 

@@ -461,10 +461,10 @@ TEST_F(TrackingTest, AppendedRowsGoAgainOnUndo)
     CTrackedBox& box = AddTrackedBox(Root());
     Place(box, {.originX = 50, .originY = 25});
     m_Document.BeginEdit();
-    EXPECT_EQ(box.AppendConnectionRow(), 0);
-    EXPECT_EQ(box.AppendConnectionRow(), 1);
-    EXPECT_EQ(box.AppendUserCell(), 0);
-    EXPECT_EQ(box.AppendAction(), 0);
+    EXPECT_EQ(box.AppendConnectionPoint(), 0);
+    EXPECT_EQ(box.AppendConnectionPoint(), 1);
+    EXPECT_EQ(box.AddVariable(), 0);
+    EXPECT_EQ(box.AddAction(), 0);
     ASSERT_TRUE(m_Document.EndEdit());
     EXPECT_EQ(box.GetConnectionPoints().size(), 2u);
     EXPECT_TRUE(box.GetActions()[0]->Action.IsActionFormula());
@@ -678,7 +678,7 @@ TEST_F(TrackingTest, NudgedHandlesMoveAcrossTheirSideOnly)
     box.SetLockFlags(LockFlag::Aspect);
     ExpectNear(box.ConstrainHandleNudge(out, {2, 0}, 4), {102, 51});
 
-    box.AppendControl();
+    box.AddControl();
     CControlRow& control = const_cast<CControlRow&>(*box.GetControls()[0]);
     control.XBehaviour.SetByte(6);
     ExpectNear(box.ConstrainControlNudge(out, {1, 0}, 0), {50, 25});
@@ -735,7 +735,7 @@ TEST_F(TrackingTest, ControlsKeepTheirPlaceByBehaviour)
     Place(box, {.originX = 50, .originY = 25, .pinX = 50, .pinY = 25});
     Settle(box);
     m_Document.BeginEdit();
-    EXPECT_EQ(box.AppendControl(), 1);
+    EXPECT_EQ(box.AddControl(), 0);
     ASSERT_TRUE(m_Document.EndEdit());
     ASSERT_EQ(box.GetControls().size(), 1u);
     CControlRow& control = const_cast<CControlRow&>(*box.GetControls()[0]);
@@ -757,7 +757,7 @@ TEST_F(TrackingTest, ControlsKeepTheirPlaceByBehaviour)
 
     CTrackedBox& flat = AddTrackedBox(Root());
     Place(flat, {.width = 0});
-    flat.AppendControl();
+    flat.AddControl();
     EXPECT_TRUE(flat.GetControls()[0]->X.IsPlainValue());
     EXPECT_EQ(flat.GetControls()[0]->X.GetValue(), 0);
 }

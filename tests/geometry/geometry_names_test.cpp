@@ -29,7 +29,7 @@ protected:
 
 TEST_F(GeometryNamesTest, RowCellFormulaCompilesEvaluatesAndFollows)
 {
-    const int index = m_Figure.AppendUserCell();
+    const int index = m_Figure.AddVariable();
     CVariableRow& variables = *m_Figure.GetUserCells()[static_cast<std::size_t>(index)];
     ASSERT_TRUE(m_Figure.EditCellFormula(&variables.X, "Geometry1.X2*2"));
     EXPECT_DOUBLE_EQ(variables.X.GetValue(), 60);

@@ -79,9 +79,10 @@ TEST_F(GeometryTableTest, TextSectionsShowTheBlocksCells)
          {}},
         {figure.BuildCharacterSection(),
          {"Character Format", SectionKind::Character, 5, 3, {"Font", "Size", "Color", "Style"}},
-         {{"4", "=0", "=4", "=0", "=0"},
-          {"9", "=0", "=9", "=0", "=0"},
-          {"12", "=0", "=12", "=0", "=0"}}},
+         // Each run's label is where it begins: 0, then the End of the run before.
+         {{"0", "=0", "=4", "=0", "=0"},
+          {"4", "=0", "=9", "=0", "=0"},
+          {"9", "=0", "=12", "=0", "=0"}}},
         {figure.BuildParagraphSection(),
          {"Paragraph Format",
           SectionKind::Paragraph,

@@ -110,7 +110,7 @@ TEST(CursorChoice, ControlCursorByItsBehaviour)
     for (const auto& c : cases) {
         CursorWindow window;
         CFigure& box = window.AddRectangle({300, 300}, {200, 100}, display_colors::kRed);
-        box.AppendControl();
+        box.AddControl();
         CControlRow& control = *box.GetControls().back();
         control.X.SetValue(100);
         control.Y.SetValue(50);

@@ -221,7 +221,7 @@ TEST(FinishHandles, ControlPointRecordsItsPlaceAtThePress)
 {
     FinishWindow window;
     CFigure& box = window.AddRectangle({100, 100}, {200, 100}, display_colors::kRed);
-    box.AppendControl();
+    box.AddControl();
     CControlRow& control = *box.GetControls().back();
     const int index = static_cast<int>(box.GetControls().size()) - 1;
     control.X.ClearFormula();

@@ -376,7 +376,7 @@ TEST(HandleDragRecords, ControlDragFollowsItsBehaviours)
         const std::string what = "behaviours " + std::to_string(c.x) + ", " + std::to_string(c.y);
         DragWindow window;
         CFigure& box = window.AddRectangle({600, 600}, {200, 100}, display_colors::kRed);
-        box.AppendControl();
+        box.AddControl();
         const int index = static_cast<int>(box.GetControls().size()) - 1;
         CControlRow& control = *box.GetControls()[static_cast<std::size_t>(index)];
         control.X.ClearFormula();

@@ -15,8 +15,8 @@ struct MarkWindow : DisplayWindow {
         for (CFigure* figure : {a, b}) {
             view.SelectFigure(figure, FALSE);
             for (int i = 0; i < 5; ++i) {
-                figure->AppendConnectionRow();
-                figure->AppendControl();
+                figure->AppendConnectionPoint();
+                figure->AddControl();
             }
         }
     }

@@ -104,14 +104,14 @@ TEST(KeyHandles, EachKindMovesAndOneUndoRestoresTheWholeFigure)
         }
         KeyWindow::GiveTextBlock(a);
         for (int i = 0; i < 2; ++i) {
-            const int row = a.AppendConnectionRow();
+            const int row = a.AppendConnectionPoint();
             CConnectRow& point = *a.GetConnectionPoint(row);
             point.X.ClearFormula();
             point.Y.ClearFormula();
             point.X.SetValue(20.0 * (i + 1));
             point.Y.SetValue(10.0);
         }
-        a.AppendControl();
+        a.AddControl();
         window.Select({figure});
         SelectionEntry& entry = *window.view.GetSelection().front();
         entry.handles = c.handles;

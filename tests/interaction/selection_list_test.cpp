@@ -446,7 +446,7 @@ TEST(SelectionList, DeleteRemovesMarkedConnectionPointsNotTheFigure)
     CSchematView& view = window.View();
     CFigure* box = window.boxes[0];
     for (int i = 0; i < 3; ++i)
-        box->AppendConnectionRow();
+        box->AppendConnectionPoint();
     view.SelectFigure(box, FALSE);
     view.m_nMouseFlags = MK_SHIFT;
     view.MarkHandle(SelectedHandle{-1, -1, 0}, box, 8);

@@ -368,6 +368,7 @@ public:
     /// keeping a closing row last. Answers the section's last row index; -1 for an index
     /// outside or an empty section.
     int AppendRow(int section);
+    int AddGeometryRow(int section) override { return AppendRow(section); }
     /// Appends a section of a Start row and a zero-length LineTo at the local origin; answers
     /// its index.
     int AddGeometrySection() override;

@@ -1,0 +1,120 @@
+// The "Object Properties" window in the program: Show Table opens it on the selected figure's
+// active member, and a workspace's table window record opens it again.
+
+#include "app/document_windows_fixture.h"
+#include "app/toolbar.h"
+#include "app/toolbar_calc_edit.h"
+#include "document/workspace_records.h"
+#include "figures/guide_figure.h"
+#include "table/grid_frame.h"
+#include "table/grid_view.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class TableWindowsTest : public DocumentWindowsTest {
+protected:
+    /// A document with a group (ObjID 6) holding a member (ObjID 7), and a guide (ObjID 8).
+    CSchematDoc* OpenDocumentWithGroup()
+    {
+        auto* document = dynamic_cast<CSchematDoc*>(m_App->OpenDocumentFile(nullptr));
+        EXPECT_NE(document, nullptr);
+        if (!document)
+            return nullptr;
+        CGroupFigure& root = *document->GetDrawing().GetPage(0)->GetRoot();
+        auto group = std::make_unique<CGroupFigure>();
+        auto member = std::make_unique<CGroupFigure>();
+        m_pMember = member.get();
+        m_pGroup = group.get();
+        member->SetId(7);
+        group->SetId(6);
+        group->AddChild(std::move(member));
+        root.AddChild(std::move(group));
+        auto guide = std::make_unique<CGuideFigure>();
+        m_pGuide = guide.get();
+        guide->SetId(8);
+        root.AddChild(std::move(guide));
+        return document;
+    }
+
+    static CGridFrame* FrameOfTable(CGridView* table)
+    {
+        return table ? dynamic_cast<CGridFrame*>(table->GetParentFrame()) : nullptr;
+    }
+
+    CGroupFigure* m_pGroup = nullptr;
+    CGroupFigure* m_pMember = nullptr;
+    CGuideFigure* m_pGuide = nullptr;
+};
+
+TEST_F(TableWindowsTest, ShowTableOpensTheActiveMembersTableWithTheFormulaBar)
+{
+    StartEmpty();
+    CSchematDoc* document = OpenDocumentWithGroup();
+    ASSERT_NE(document, nullptr);
+    CSchematView* view = ViewOf(document);
+    ASSERT_NE(view, nullptr);
+
+    // Only a guide selected: nothing to show.
+    view->SelectFigure(m_pGuide, FALSE);
+    EXPECT_EQ(view->ShowShapeTable(nullptr), nullptr);
+
+    view->SelectFigure(m_pGroup, FALSE);
+    ASSERT_TRUE(view->SetActiveMember(m_pGroup, m_pMember));
+    CGridView* table = view->ShowShapeTable(nullptr);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->GetFigure(), m_pMember);
+    EXPECT_EQ(table->GetSchematDoc(), document);
+    CGridFrame* frame = FrameOfTable(table);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_NE(frame->GetWindowText().find(" - Page-1 - Item Properties - ObjID7"),
+              std::string::npos)
+        << frame->GetWindowText();
+    // The table edits its entries in the main frame's formula box, which is shown.
+    EXPECT_EQ(table->GetFormulaEdit(), Main().GetFormulaEdit());
+    ASSERT_NE(Main().GetFormulaBar(), nullptr);
+    EXPECT_TRUE(Main().GetFormulaBar()->IsWindowVisible());
+
+    // A change of the figure made in the drawing reaches the table.
+    const std::size_t sections = table->GetSectionCount();
+    m_pMember->AddVariable();
+    document->UpdateViewsOfFigure(m_pMember, {});
+    EXPECT_EQ(table->GetSectionCount(), sections + 1);
+}
+
+TEST_F(TableWindowsTest, AWorkspaceRecordOfATableWindowOpensItAgain)
+{
+    StartEmpty();
+    CSchematDoc* document = OpenDocumentWithGroup();
+    ASSERT_NE(document, nullptr);
+    WorkspaceWindowRecord table;
+    table.kind = WorkspaceWindowRecord::kShapeTableWindow;
+    table.figureId = 7;
+    table.placement.flags = 0;
+    table.hasPlacement = TRUE;
+    table.placement.showCmd = SW_SHOWNORMAL;
+    table.placement.rcNormalPosition = RECT{10, 20, 310, 220};
+    WorkspaceWindowRecord guide = table;
+    guide.figureId = 8; // a guide has no table
+    WorkspaceDocumentRecord entry;
+    entry.views = {guide, table};
+    EXPECT_FALSE(document->RestoreWorkspaceWindows(entry)); // the guide's record is skipped
+    CGridView* opened = nullptr;
+    for (CView* shown : document->GetViews()) {
+        if (auto* grid = dynamic_cast<CGridView*>(shown))
+            opened = grid;
+    }
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->GetFigure(), m_pMember);
+    // The frame stands where the record says.
+    CFrameWnd* frame = opened->GetParentFrame();
+    ASSERT_NE(frame, nullptr);
+    WINDOWPLACEMENT placement{};
+    frame->GetWindowPlacement(&placement);
+    EXPECT_EQ(placement.rcNormalPosition, (RECT{10, 20, 310, 220}));
+}
+
+} // namespace
