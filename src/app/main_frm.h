@@ -134,6 +134,15 @@ public:
     void OnViewLibraries();
     /// Checked while the bar shows; enabled while it shows or a library is open.
     void OnUpdateViewLibraries(CCmdUI& ui);
+    /// The commands the library bar carries out, by id.
+    void OnLibraryCommand(UINT id);
+    void OnUpdateAlwaysEnabled(CCmdUI& ui);
+    /// Enabled while the bar shows a current library.
+    void OnUpdateLibraryCommand(CCmdUI& ui);
+    void OnUpdateLibraryItemCommand(CCmdUI& ui);
+    void OnUpdatePasteLibraryItem(CCmdUI& ui);
+    void OnUpdateCopyLibraryItem(CCmdUI& ui);
+    void OnUpdateCutLibraryItem(CCmdUI& ui);
 
     // ---- Pop-up palettes (main_frm_palettes.cpp).
 

@@ -10,8 +10,6 @@
 #include "platform/framework/string_table.h"
 
 #include <array>
-#include <functional>
-#include <utility>
 
 namespace {
 
@@ -39,18 +37,18 @@ constexpr UINT ID_BAR_VIEW_AS_ICON = 32893;
 
 constexpr UINT IDS_UNTITLED_LIBRARY = 33223;
 
+/// The commands the library bar carries out for the frame.
+constexpr std::array kForwardedCommands{
+    ID_BAR_OPEN_LIBRARY,  ID_BAR_NEW_LIBRARY,     ID_BAR_SAVE_LIBRARY,       ID_BAR_SAVE_LIBRARY_AS,
+    ID_BAR_EDIT_ITEM,     ID_BAR_CHANGE_ICON,     ID_BAR_CUT_ITEM,           ID_BAR_REMOVE_ITEM,
+    ID_BAR_CLOSE_LIBRARY, ID_BAR_CLOSE_ALL_LIBRARIES, ID_BAR_LIBRARY_PROPERTIES,
+    ID_BAR_ITEM_PROPERTIES, ID_BAR_COPY_ITEM,     ID_BAR_VIEW_AS_TEXT,       ID_BAR_VIEW_AS_ICON};
+
 /// The library commands that need an open, shown library.
 constexpr std::array kCurrentLibraryCommands{
     ID_BAR_SAVE_LIBRARY,       ID_BAR_SAVE_LIBRARY_AS, ID_BAR_CLOSE_LIBRARY,
-    ID_BAR_CLOSE_ALL_LIBRARIES, ID_BAR_VIEW_AS_ICON,    ID_BAR_VIEW_AS_TEXT};
-
-// FIXME: the library items' own commands (edit, change icon, cut, copy, remove, the two
-// property sheets) and pasting into a library wait for the library bar's item operations and
-// for moving figures between drawings and libraries; until then they stay greyed.
-constexpr std::array kWaitingLibraryCommands{
-    ID_BAR_EDIT_ITEM,      ID_BAR_CHANGE_ICON,        ID_BAR_CUT_ITEM,
-    ID_BAR_REMOVE_ITEM,    ID_BAR_LIBRARY_PROPERTIES, ID_BAR_ITEM_PROPERTIES,
-    ID_BAR_COPY_ITEM,      ID_PASTE_LIBRARY_ITEM};
+    ID_BAR_CLOSE_ALL_LIBRARIES, ID_BAR_LIBRARY_PROPERTIES, ID_BAR_VIEW_AS_ICON,
+    ID_BAR_VIEW_AS_TEXT};
 
 } // namespace
 
@@ -61,41 +59,78 @@ void CMainFrame::AddLibraryCommands()
     AddCommand(ID_EDIT_OBJECT, [this] { OnEditObject(); });
     AddCommand(ID_VIEW_LIBRARIES, [this] { OnViewLibraries(); });
     AddUpdate(ID_VIEW_LIBRARIES, [this](CCmdUI& ui) { OnUpdateViewLibraries(ui); });
-
-    // The commands the library bar carries out.
-    const std::pair<UINT, void (CLibraryBar::*)()> forwarded[] = {
-        {ID_BAR_OPEN_LIBRARY, &CLibraryBar::OnOpenLibrary},
-        {ID_BAR_CLOSE_LIBRARY, &CLibraryBar::OnCloseLibrary},
-        {ID_BAR_CLOSE_ALL_LIBRARIES, &CLibraryBar::OnCloseAllLibraries},
-        {ID_BAR_VIEW_AS_TEXT, &CLibraryBar::OnViewAsText},
-        {ID_BAR_VIEW_AS_ICON, &CLibraryBar::OnViewAsIcon},
-    };
-    for (const auto& [id, operation] : forwarded) {
-        AddCommand(id, [this, operation = operation] {
-            if (m_pLibraryBar)
-                (m_pLibraryBar.get()->*operation)();
-        });
-    }
-    AddCommand(ID_BAR_SAVE_LIBRARY, [this] {
-        if (m_pLibraryBar)
-            m_pLibraryBar->OnSaveLibrary();
-    });
-    AddCommand(ID_BAR_SAVE_LIBRARY_AS, [this] {
-        if (m_pLibraryBar)
-            m_pLibraryBar->OnSaveLibraryAs();
-    });
-    // The bar's New Library does nothing (New Library is 32969).
-    AddCommand(ID_BAR_NEW_LIBRARY, [] {});
+    for (const UINT id : kForwardedCommands)
+        AddCommand(id, [this, id] { OnLibraryCommand(id); });
 
     for (const UINT id : {ID_LIBRARY_NEW, ID_BAR_OPEN_LIBRARY, ID_BAR_NEW_LIBRARY})
-        AddUpdate(id, [](CCmdUI& ui) { ui.Enable(TRUE); });
-    for (const UINT id : kCurrentLibraryCommands) {
-        AddUpdate(id, [this](CCmdUI& ui) {
-            ui.Enable(m_pLibraryBar && m_pLibraryBar->HasCurrentItem(FALSE));
-        });
+        AddUpdate(id, [this](CCmdUI& ui) { OnUpdateAlwaysEnabled(ui); });
+    for (const UINT id : kCurrentLibraryCommands)
+        AddUpdate(id, [this](CCmdUI& ui) { OnUpdateLibraryCommand(ui); });
+    for (const UINT id : {ID_BAR_EDIT_ITEM, ID_BAR_REMOVE_ITEM, ID_BAR_CHANGE_ICON,
+                          ID_BAR_ITEM_PROPERTIES})
+        AddUpdate(id, [this](CCmdUI& ui) { OnUpdateLibraryItemCommand(ui); });
+    AddUpdate(ID_PASTE_LIBRARY_ITEM, [this](CCmdUI& ui) { OnUpdatePasteLibraryItem(ui); });
+    AddUpdate(ID_BAR_COPY_ITEM, [this](CCmdUI& ui) { OnUpdateCopyLibraryItem(ui); });
+    AddUpdate(ID_BAR_CUT_ITEM, [this](CCmdUI& ui) { OnUpdateCutLibraryItem(ui); });
+}
+
+void CMainFrame::OnLibraryCommand(UINT id)
+{
+    if (!m_pLibraryBar)
+        return;
+    CLibraryBar& bar = *m_pLibraryBar;
+    switch (id) {
+    case ID_BAR_OPEN_LIBRARY: bar.OnOpenLibrary(); break;
+    case ID_BAR_SAVE_LIBRARY: bar.OnSaveLibrary(); break;
+    case ID_BAR_SAVE_LIBRARY_AS: bar.OnSaveLibraryAs(); break;
+    case ID_BAR_CLOSE_LIBRARY: bar.OnCloseLibrary(); break;
+    case ID_BAR_CLOSE_ALL_LIBRARIES: bar.OnCloseAllLibraries(); break;
+    case ID_BAR_VIEW_AS_TEXT: bar.OnViewAsText(); break;
+    case ID_BAR_VIEW_AS_ICON: bar.OnViewAsIcon(); break;
+    // The bar's own New Library does nothing (New Library is the frame's).
+    case ID_BAR_NEW_LIBRARY: break;
+    // The item commands and the library's properties are greyed until the bar has them.
+    default: break;
     }
-    for (const UINT id : kWaitingLibraryCommands)
-        AddUpdate(id, [](CCmdUI& ui) { ui.Enable(FALSE); });
+}
+
+void CMainFrame::OnUpdateAlwaysEnabled(CCmdUI& ui)
+{
+    ui.Enable(TRUE);
+}
+
+void CMainFrame::OnUpdateLibraryCommand(CCmdUI& ui)
+{
+    // FIXME: the library's property sheet waits for the library bar's own command; until then
+    // it stays greyed.
+    if (ui.m_nID == ID_BAR_LIBRARY_PROPERTIES) {
+        ui.Enable(FALSE);
+        return;
+    }
+    ui.Enable(m_pLibraryBar && m_pLibraryBar->HasCurrentItem(FALSE));
+}
+
+// FIXME: editing, removing, cutting and copying an item, changing its icon, its property sheet
+// and pasting into a library wait for the library bar's item operations and for figures put
+// into a library; until then they stay greyed.
+void CMainFrame::OnUpdateLibraryItemCommand(CCmdUI& ui)
+{
+    ui.Enable(FALSE);
+}
+
+void CMainFrame::OnUpdatePasteLibraryItem(CCmdUI& ui)
+{
+    ui.Enable(FALSE);
+}
+
+void CMainFrame::OnUpdateCopyLibraryItem(CCmdUI& ui)
+{
+    ui.Enable(FALSE);
+}
+
+void CMainFrame::OnUpdateCutLibraryItem(CCmdUI& ui)
+{
+    ui.Enable(FALSE);
 }
 
 void CMainFrame::OnOpenLibrary()
