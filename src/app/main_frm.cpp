@@ -89,18 +89,6 @@ constexpr std::array<UINT, 2> kTextPopups{1175, 1249};
 constexpr std::array<int, 17> kFontSizes{6,  8,  9,  10, 11, 12, 14, 16, 18,
                                          20, 22, 24, 26, 28, 36, 48, 72};
 
-UINT PopupToolbarMessage()
-{
-    static const UINT message = RegisterWindowMessage("Popup toolbar");
-    return message;
-}
-
-UINT ClosePopupMessage()
-{
-    static const UINT message = RegisterWindowMessage("Close popup");
-    return message;
-}
-
 /// A control's rectangle as InsertControl takes it: (-width, -height, 0, 0).
 RECT ControlRect(int width, int height)
 {
@@ -135,6 +123,9 @@ CMainFrame::CMainFrame() : m_pDragRecord(std::make_unique<CDragRecord>())
     for (const UINT id : {ID_ZOOM_COMBO, ID_LAYER_COMBO, ID_FONT_NAME_COMBO, ID_FONT_SIZE_COMBO}) {
         AddUpdate(id, [this](CCmdUI& ui) { ui.Enable(MDIGetActive() != nullptr); });
     }
+    // ---- library commands
+    AddLibraryCommands();
+    // ---- end of library commands
 }
 
 CMainFrame::~CMainFrame()
@@ -335,6 +326,7 @@ BOOL CMainFrame::CreateBars()
 
 void CMainFrame::OnDestroy()
 {
+    ClosePalettesForExit(); // ---- pop-up palettes
     // The document windows go first: their views still reach the bars as they leave.
     CMDIFrameWnd::OnDestroy();
 }
@@ -538,22 +530,12 @@ void CMainFrame::OnExitMenuLoop()
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == PopupToolbarMessage()) {
-        // FIXME: the palettes of the pop-up buttons open here once they exist; until then no
-        // id has one and the pressed button rises again.
-        if (m_pFormatBar)
-            m_pFormatBar->ReleasePressedButtons();
-        if (m_pTextBar)
-            m_pTextBar->ReleasePressedButtons();
-        return -1;
-    }
-    if (message == ClosePopupMessage()) {
-        if (m_pFormatBar)
-            m_pFormatBar->ReleasePressedButtons();
-        if (m_pTextBar)
-            m_pTextBar->ReleasePressedButtons();
-        return 0;
-    }
+    // ---- pop-up palettes
+    BOOL handled = FALSE;
+    const LRESULT result = RoutePaletteMessage(message, wParam, lParam, handled);
+    if (handled)
+        return result;
+    // ---- end of pop-up palettes
     return CMDIFrameWnd::WindowProc(message, wParam, lParam);
 }
 

@@ -15,6 +15,9 @@ struct CDragRecord;
 class CFontCombo;
 class CIndicatorStatusBar;
 class CLibraryBar;
+class COwnerDrawMenu;
+class CPopupToolWnd;
+class CCmdUI;
 class CSchematView;
 class CFontNameBox;
 class CFontSizeBox;
@@ -119,7 +122,52 @@ public:
     /// figures they showed); all zero while no drag runs. The drawing views fill it.
     CDragRecord& GetDragRecord() { return *m_pDragRecord; }
 
+    // ---- Library commands (main_frm_library.cpp).
+
+    /// Open Library: the chosen library files open in the library bar, which shows.
+    void OnOpenLibrary();
+    /// New Library: an untitled library in the libraries folder; the bar shows.
+    void OnNewLibrary();
+    /// A new untitled document in the object-editing window ("EditObject" template).
+    void OnEditObject();
+    /// Libraries (F4): shows the library bar, or hides it when it is shown.
+    void OnViewLibraries();
+    /// Checked while the bar shows; enabled while it shows or a library is open.
+    void OnUpdateViewLibraries(CCmdUI& ui);
+    /// The commands the library bar carries out, by id.
+    void OnLibraryCommand(UINT id);
+    void OnUpdateAlwaysEnabled(CCmdUI& ui);
+    /// Enabled while the bar shows a current library.
+    void OnUpdateLibraryCommand(CCmdUI& ui);
+    void OnUpdateLibraryItemCommand(CCmdUI& ui);
+    void OnUpdatePasteLibraryItem(CCmdUI& ui);
+    void OnUpdateCopyLibraryItem(CCmdUI& ui);
+    void OnUpdateCutLibraryItem(CCmdUI& ui);
+
+    // ---- Pop-up palettes (main_frm_palettes.cpp).
+
+    /// "Popup toolbar": opens the palette of the button's command below its screen rectangle;
+    /// -1 for a command without a palette.
+    LRESULT OnPopupToolbar(UINT id, const RECT* buttonRect);
+    /// "Close popup": the palette leaves the list and the pressed buttons of the format and
+    /// text bars rise.
+    LRESULT OnClosePopup(CPopupToolWnd* palette);
+    /// The open palettes take every message of the thread first.
+    BOOL PreTranslateMessage(MSG* message) override;
+    /// The colour palettes open now, oldest first.
+    const std::vector<CPopupToolWnd*>& GetPopupList() const { return m_PopupList; }
+
 private:
+    /// Registers the library commands and their states.
+    void AddLibraryCommands();
+    /// Tracks the owner-drawn menu of a menu palette below the point.
+    void TrackPaletteMenu(COwnerDrawMenu& menu, UINT resourceId, POINT point);
+    /// The palettes' messages: the two registered ones, the menu loop's end and the owner-drawn
+    /// items; `handled` FALSE for any other.
+    LRESULT RoutePaletteMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
+    /// Deletes the open palettes as the frame goes.
+    void ClosePalettesForExit();
+
     void OnFilePrintDirect();
     /// Builds the bars and their boxes; FALSE when one cannot be made.
     BOOL CreateBars();
@@ -140,6 +188,8 @@ private:
     CFontSizeBox* m_pFontSizeCombo = nullptr;
     CCalcEdit* m_pFormulaEdit = nullptr;
     int m_nPrintRequests = 0;
+    /// The colour palettes open, from their creation to their "Close popup".
+    std::vector<CPopupToolWnd*> m_PopupList;
 };
 
 /// The format and text bars of the main frame bring their buttons up to date from the command

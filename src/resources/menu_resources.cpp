@@ -414,6 +414,54 @@ constexpr std::array kArrowStyleMenu{
     Line{Kind::EndPopup, 0, ""},
 };
 // ---- end of line-end picker
+// ---- palette menus
+// Menus 113, 114 and 120: the format bar's line-width, line-style and fill-pattern palettes;
+// each item's text is a key ("N" none, numbers, "M" more), its picture is drawn by the menu.
+constexpr std::array kLineWidthMenu{
+    Line{Kind::Popup, 0, "__LINEWIDTH__"},
+    Line{Kind::Item, 32938, "N"},
+    Line{Kind::Separator, 0, ""},
+    Line{Kind::Item, 32932, "1"},
+    Line{Kind::Item, 32934, "4"},
+    Line{Kind::Item, 32935, "8"},
+    Line{Kind::Item, 32933, "12"},
+    Line{Kind::Item, 32936, "16"},
+    Line{Kind::Item, 32970, "20"},
+    Line{Kind::Item, 33157, "24"},
+    Line{Kind::Item, 32982, "28"},
+    Line{Kind::Separator, 0, ""},
+    Line{Kind::Item, 32937, "M"},
+    Line{Kind::EndPopup, 0, ""},
+};
+constexpr std::array kLineStyleMenu{
+    Line{Kind::Popup, 0, "__LINESTYLE__"},
+    Line{Kind::Item, 32931, "N"},
+    Line{Kind::Separator, 0, ""},
+    Line{Kind::Item, 32939, "1"},
+    Line{Kind::Item, 32940, "2"},
+    Line{Kind::Item, 32941, "3"},
+    Line{Kind::Item, 32942, "4"},
+    Line{Kind::Item, 32943, "5"},
+    Line{Kind::Separator, 0, ""},
+    Line{Kind::Item, 32944, "M"},
+    Line{Kind::EndPopup, 0, ""},
+};
+constexpr std::array kFillPatternMenu{
+    Line{Kind::Popup, 0, "__PATTERNSTYLE__"},
+    Line{Kind::Item, 32956, "N"},
+    Line{Kind::Separator, 0, ""},
+    Line{Kind::Item, 32957, "1"},
+    Line{Kind::Item, 32958, "2"},
+    Line{Kind::Item, 32959, "3"},
+    Line{Kind::Item, 32960, "4"},
+    Line{Kind::Item, 32961, "5"},
+    Line{Kind::Item, 32962, "6"},
+    Line{Kind::Item, 32963, "7"},
+    Line{Kind::Separator, 0, ""},
+    Line{Kind::Item, 32964, "M"},
+    Line{Kind::EndPopup, 0, ""},
+};
+// ---- end of palette menus
 // ---- page tabs
 // Menu 267: the context menu of a drawing window's page tabs.
 constexpr std::array kPageTabMenu{
@@ -607,4 +655,9 @@ void RegisterResourceMenus()
     RegisterMenuResource(240, kTableMenu);
     RegisterMenuResource(108, kTableContextMenu);
     // ---- end of shape table window
+    // ---- palette menus
+    RegisterMenuResource(113, kLineWidthMenu);
+    RegisterMenuResource(114, kLineStyleMenu);
+    RegisterMenuResource(120, kFillPatternMenu);
+    // ---- end of palette menus
 }

@@ -450,3 +450,20 @@ TEST(FormulaEdit, KeysReachTheEditBeforeTheViewAndCommandsReachTheView)
     frame.DestroyWindow();
     FrameworkDriver::ProcessEvents();
 }
+
+TEST_F(ToolBarTest, APressAndReleaseOnTheArrowWithoutAMoveKeepsTheCommand)
+{
+    CRect item;
+    m_Bar.GetItemRect(3, &item);
+    const CPoint arrow(item.left + 30, item.top + 10);
+    const CImageList::Image before = *m_Bar.GetButtonImage(3);
+    m_Bar.OnLButtonDown(0, arrow);
+    ASSERT_TRUE(m_Bar.IsPickerShown());
+    // No cell is hot until the pointer moves over one.
+    EXPECT_EQ(m_Bar.GetPicker().GetHotCell(), -1);
+    m_Bar.OnLButtonUp(0, arrow);
+    EXPECT_FALSE(m_Bar.IsPickerShown());
+    EXPECT_TRUE(m_Frame.commands.empty());
+    EXPECT_EQ(m_Bar.GetItemID(3), kAlignFigures);
+    EXPECT_EQ(m_Bar.GetButtonImage(3)->pixels, before.pixels);
+}

@@ -41,6 +41,8 @@ void PressKey(CWnd* window, int virtualKey, BOOL control, BOOL shift, BOOL alt)
         key = Qt::Key_F1 + (virtualKey - VK_F1);
     else if (virtualKey == VK_TAB)
         key = Qt::Key_Tab;
+    else if (virtualKey == VK_ESCAPE)
+        key = Qt::Key_Escape;
     Qt::KeyboardModifiers modifiers;
     if (control)
         modifiers |= Qt::ControlModifier;

@@ -20,7 +20,7 @@ BOOL SendCommand(CWnd* window, UINT id, UINT highWord = 0);
 CShownMenuItem ShowMenuItem(CFrameWnd* frame, UINT id);
 
 /// A key press on the window's widget as the toolkit delivers it (the application's filter
-/// sees it first). `virtualKey` is a letter, a digit or F1...F12.
+/// sees it first). `virtualKey` is a letter, a digit, F1...F12, Tab or Esc.
 void PressKey(CWnd* window, int virtualKey, BOOL control = FALSE, BOOL shift = FALSE,
               BOOL alt = FALSE);
 

@@ -52,8 +52,8 @@ bool HasPopupMenuHook()
 }
 
 /// The item drawn into a picture of its own size.
-QPixmap RenderItem(COwnerDrawMenu& menu, COwnerDrawMenu::MenuItemData* record, UINT state,
-                   int width, int height)
+QPixmap RenderItem(COwnerDrawMenu& menu, CWnd* owner, COwnerDrawMenu::MenuItemData* record,
+                   UINT state, int width, int height)
 {
     CDC screen;
     screen.CreateDC("DISPLAY", nullptr, nullptr, nullptr);
@@ -69,7 +69,10 @@ QPixmap RenderItem(COwnerDrawMenu& menu, COwnerDrawMenu::MenuItemData* record, U
     item.pDC = &dc;
     item.rcItem = RECT{0, 0, width, height};
     item.itemData = record;
-    menu.DrawItem(&item);
+    // The owner window draws the item (it hands it to the menu named in the item data); a
+    // window that does not answers leaves it to the menu.
+    if (!owner || owner->SendMessage(WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&item)) == 0)
+        menu.DrawItem(&item);
     dc.SelectObject(previous);
     std::vector<DWORD> pixels(static_cast<std::size_t>(width) * height);
     bitmap.GetBitmapBits(static_cast<LONG>(pixels.size() * 4), pixels.data());
@@ -161,8 +164,16 @@ UINT COwnerDrawMenu::TrackOwnerDrawPopup(int position, UINT flags, int x, int y,
     CMenu* popup = GetSubMenu(position);
     if (!popup)
         return 0;
+    // The menu loop's end reaches the owner before the chosen command does.
+    auto endLoop = [flags, owner](UINT chosen) {
+        if (owner)
+            owner->SendMessage(WM_EXITMENULOOP, 0, 0);
+        if (chosen != 0 && (flags & TPM_RETURNCMD) == 0 && owner)
+            owner->OnCommand(chosen, 0);
+        return chosen;
+    };
     if (HasPopupMenuHook())
-        return popup->TrackPopupMenu(flags, x, y, owner);
+        return endLoop(popup->TrackPopupMenu(flags | TPM_RETURNCMD, x, y, owner));
     EnsureGuiApplication();
     QMenu menu(owner ? owner->GetHost() : nullptr);
     UINT chosen = 0;
@@ -177,14 +188,15 @@ UINT COwnerDrawMenu::TrackOwnerDrawPopup(int position, UINT flags, int x, int y,
             continue;
         }
         OwnerDrawMeasure measure{item.id, 0, 0, record};
-        MeasureItem(&measure);
+        if (!owner || owner->SendMessage(WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure)) == 0)
+            MeasureItem(&measure);
         const int width = static_cast<int>(measure.itemWidth);
         const int height = static_cast<int>(measure.itemHeight);
         auto* action = new QWidgetAction(&menu);
         const UINT id = item.id;
         action->setDefaultWidget(new CItemLabel(
-            RenderItem(*this, record, 0, width, height),
-            RenderItem(*this, record, ODS_SELECTED, width, height), [&chosen, &menu, id] {
+            RenderItem(*this, owner, record, 0, width, height),
+            RenderItem(*this, owner, record, ODS_SELECTED, width, height), [&chosen, &menu, id] {
                 chosen = id;
                 menu.close();
             }));
@@ -192,7 +204,5 @@ UINT COwnerDrawMenu::TrackOwnerDrawPopup(int position, UINT flags, int x, int y,
     }
     if (QAction* action = menu.exec(QPoint(x, y)))
         chosen = action->data().toUInt();
-    if (chosen != 0 && (flags & TPM_RETURNCMD) == 0 && owner)
-        owner->OnCommand(chosen, 0);
-    return chosen;
+    return endLoop(chosen);
 }

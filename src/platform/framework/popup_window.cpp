@@ -45,6 +45,8 @@ void MakeToolPopup(CWnd* window)
     CWndHost* host = window->GetHost();
     const QRect geometry = host->geometry();
     host->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // A palette or picker never takes activation from the window it serves.
+    host->setAttribute(Qt::WA_ShowWithoutActivating);
     host->setGeometry(geometry);
 }
 

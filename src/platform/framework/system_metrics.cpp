@@ -27,6 +27,7 @@ COLORREF GetSysColor(int index)
     case COLOR_ACTIVECAPTION: return RGB(10, 36, 106);
     case COLOR_MENUTEXT: return RGB(0, 0, 0);
     case COLOR_CAPTIONTEXT: return RGB(255, 255, 255);
+    case COLOR_MENU: return RGB(212, 208, 200); // ---- owner-drawn menus
     default: return RGB(0, 0, 0);
     }
 }

@@ -21,6 +21,7 @@ inline constexpr int COLOR_INFOBK = 24;
 inline constexpr int COLOR_ACTIVECAPTION = 2;
 inline constexpr int COLOR_MENUTEXT = 7;
 inline constexpr int COLOR_CAPTIONTEXT = 9;
+inline constexpr int COLOR_MENU = 4; // ---- owner-drawn menus
 
 // System metrics.
 inline constexpr int SM_CXSCREEN = 0;

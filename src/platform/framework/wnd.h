@@ -53,6 +53,16 @@ inline constexpr UINT WM_MOUSELEAVE = 0x02A3;
 inline constexpr UINT WM_CANCELMODE = 0x001F;
 // ---- end of mouse leave, cancel mode, double click
 inline constexpr UINT WM_DROPFILES = 0x0233;
+// ---- palettes and owner-drawn menus
+/// A press on a window's non-client area (its frame or caption).
+inline constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;
+/// A pop-up menu's loop ended (sent to the menu's owner before its command runs).
+inline constexpr UINT WM_EXITMENULOOP = 0x0212;
+/// An owner-drawn menu item is to be measured or drawn: lParam points to the OwnerDrawMeasure
+/// or OwnerDrawItem record; a window that answers non-zero did it.
+inline constexpr UINT WM_MEASUREITEM = 0x002C;
+inline constexpr UINT WM_DRAWITEM = 0x002B;
+// ---- end of palettes and owner-drawn menus
 /// A frame's message pane shows the prompt of the command in wParam, or the text lParam points
 /// to (a const char*) when it is not null.
 inline constexpr UINT WM_SETMESSAGESTRING = 0x0362;
