@@ -4,8 +4,10 @@
 Sources of one folder are compiled together in groups of at most SIZE files. Files that define
 the same file-local name (in an anonymous namespace, static, a macro, or a class or free function
 at file scope) would clash when compiled as one unit, so they go into different groups. The names
-come from universal-ctags. Files that include the X11 headers, whose macros break what follows, compile alone. Writes a
-CMake script that sets UNITY_GROUP on every other source.
+come from universal-ctags. Files that include the X11 headers, whose macros break what follows,
+compile alone, as do files with a file-local name that a project header declares too. Files
+opening namespaces (using namespace) group only with files opening the same ones. Writes a CMake
+script that sets UNITY_GROUP on every other source.
 
 usage: unity_groups.py SIZE ROOT OUTPUT SOURCE...
 """
@@ -17,8 +19,10 @@ import sys
 
 ANON = re.compile(r"^__anon[0-9a-f]+$")
 # Headers whose macros (None, Bool, Status, ...) break the sources compiled after them.
-# and using-directives at file scope, which open a namespace to the files that follow.
-ALONE = re.compile(r"^(\s*#\s*include\s*<X11/|using\s+namespace\s)", re.M)
+ALONE = re.compile(r"^\s*#\s*include\s*<X11/", re.M)
+# Using-directives at the start of a line open a namespace to the files that follow; files group
+# only with files that open the same namespaces, which see those names anyway.
+DIRECTIVE = re.compile(r"^using\s+namespace\s+([\w:]+)\s*;", re.M)
 # A using-declaration at file scope (using a::Name;) defines the name for the group.
 USING = re.compile(r"^using\s+[\w:]+::(\w+)\s*;", re.M)
 MACRO_CALL = re.compile(r"^[A-Z][A-Z0-9_]*$")
@@ -57,7 +61,9 @@ def local_names(sources):
             scope = ""
         if scope == "" or ANON.match(scope):
             names[path].add(name)
-            if ANON.match(scope) or file_scope == "file" or kind == "macro":
+            # A namespace reopened in several files is one namespace, never a clash.
+            if kind != "namespace" and (ANON.match(scope) or file_scope == "file"
+                                        or kind == "macro"):
                 private[path].add(name)
     return names, private
 
@@ -98,7 +104,7 @@ def main():
         by_folder[os.path.dirname(source)].append(source)
     lines = []
     for folder, files in sorted(by_folder.items()):
-        groups = []  # [set of names, list of files]
+        groups = []  # [set of names, list of files, namespaces opened]
         for source in files:
             with open(source, errors="replace") as text:
                 content = text.read()
@@ -107,16 +113,17 @@ def main():
                     lines.append('set_source_files_properties("%s" PROPERTIES '
                                  'SKIP_UNITY_BUILD_INCLUSION ON)' % source)
                     continue
+            opened = frozenset(DIRECTIVE.findall(content))
             mine = names.get(source, set())
             for group in groups:
-                if len(group[1]) < size and not (group[0] & mine):
+                if len(group[1]) < size and group[2] == opened and not (group[0] & mine):
                     group[0].update(mine)
                     group[1].append(source)
                     break
             else:
-                groups.append([set(mine), [source]])
+                groups.append([set(mine), [source], opened])
         tag = re.sub(r"[^A-Za-z0-9]+", "_", os.path.relpath(folder, root))
-        for index, (_, members) in enumerate(groups):
+        for index, (_, members, _) in enumerate(groups):
             quoted = " ".join('"%s"' % member for member in members)
             lines.append("set_source_files_properties(%s PROPERTIES UNITY_GROUP %s_%d)"
                          % (quoted, tag, index))

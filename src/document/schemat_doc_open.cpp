@@ -29,7 +29,7 @@ constexpr UINT IDS_NOT_ENOUGH_MEMORY = 33197;
 /// The first format whose files carry the magic after the header words.
 constexpr std::int32_t kFirstMagicFormat = 31;
 /// The magic of a flat document file at bytes 12 to 19.
-constexpr std::array<char, 8> kFlatFileMagic = {'S', 'C', 'H', 'E', 'M', 'A', 'T', '\0'};
+constexpr std::array<char, 8> kFlatMagic = {'S', 'C', 'H', 'E', 'M', 'A', 'T', '\0'};
 constexpr std::size_t kHeaderBytes = 20;
 /// HIMETRIC units per inch, and the screen's pixels per inch.
 constexpr int kHimetricPerInch = 2540;
@@ -251,8 +251,7 @@ std::optional<std::int32_t> CSchematDoc::ReadFlatHeader(const char* path)
     const std::int32_t format = ReadInt32(header, 0);
     if (format < kFirstMagicFormat)
         return std::nullopt;
-    const bool magic =
-        std::memcmp(header.data() + 12, kFlatFileMagic.data(), kFlatFileMagic.size()) == 0;
+    const bool magic = std::memcmp(header.data() + 12, kFlatMagic.data(), kFlatMagic.size()) == 0;
     // A flat file with its magic answers its format negated; without, the format itself.
     return magic ? -format : format;
 }

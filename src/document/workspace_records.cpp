@@ -62,7 +62,7 @@ void SerializeUint(CArchiveEx& ar, UINT& value)
     value = read;
 }
 
-void SerializeDword(CArchiveEx& ar, LONG& value)
+void SerializeRecordDword(CArchiveEx& ar, LONG& value)
 {
     if (ar.IsStoring()) {
         ar.WriteLong(value);
@@ -83,7 +83,7 @@ void SerializeWordCoordinate(CArchiveEx& ar, LONG& value)
     value = static_cast<std::int16_t>(read);
 }
 
-void SerializeByte(CArchiveEx& ar, BYTE& value)
+void SerializeRecordByte(CArchiveEx& ar, BYTE& value)
 {
     if (ar.IsStoring())
         ar.WriteByte(value);
@@ -94,10 +94,10 @@ void SerializeByte(CArchiveEx& ar, BYTE& value)
 /// The normal rectangle: left, right, top, bottom.
 void SerializeNormalRect(CArchiveEx& ar, RECT& rect)
 {
-    SerializeDword(ar, rect.left);
-    SerializeDword(ar, rect.right);
-    SerializeDword(ar, rect.top);
-    SerializeDword(ar, rect.bottom);
+    SerializeRecordDword(ar, rect.left);
+    SerializeRecordDword(ar, rect.right);
+    SerializeRecordDword(ar, rect.top);
+    SerializeRecordDword(ar, rect.bottom);
 }
 
 void SerializePlacement(CArchiveEx& ar, WINDOWPLACEMENT& placement, BYTE variant)
@@ -115,7 +115,7 @@ void SerializeView(CArchiveEx& ar, WorkspaceWindowRecord& view, BYTE variant)
     SerializeInt(ar, view.figureId);
     SerializeInt(ar, view.tool);
     BYTE hasPlacement = view.hasPlacement ? 1 : 0;
-    SerializeByte(ar, hasPlacement);
+    SerializeRecordByte(ar, hasPlacement);
     view.hasPlacement = hasPlacement != 0 ? TRUE : FALSE;
     if (hasPlacement != 0)
         SerializePlacement(ar, view.placement, variant);
@@ -152,12 +152,12 @@ void SerializeLibraryBar(CArchiveEx& ar, LibraryBarState& bar, BYTE variant)
         else
             ar.ReadLong(size);
     }
-    SerializeByte(ar, bar.floating);
-    SerializeDword(ar, bar.lastFloatingPosition.x);
-    SerializeDword(ar, bar.lastFloatingPosition.y);
+    SerializeRecordByte(ar, bar.floating);
+    SerializeRecordDword(ar, bar.lastFloatingPosition.x);
+    SerializeRecordDword(ar, bar.lastFloatingPosition.y);
     SerializeNormalRect(ar, bar.lastDockRect);
     SerializeInt(ar, bar.dockBarId);
-    SerializeByte(ar, bar.last);
+    SerializeRecordByte(ar, bar.last);
 }
 
 void WriteWorkspace(CArchiveEx& ar, WorkspaceContent& content)
@@ -245,10 +245,10 @@ void SerializeWindowPlacement(CArchiveEx& ar, WINDOWPLACEMENT& placement)
     SerializeUint(ar, placement.length);
     SerializeUint(ar, placement.flags);
     SerializeUint(ar, placement.showCmd);
-    SerializeDword(ar, placement.ptMinPosition.x);
-    SerializeDword(ar, placement.ptMinPosition.y);
-    SerializeDword(ar, placement.ptMaxPosition.x);
-    SerializeDword(ar, placement.ptMaxPosition.y);
+    SerializeRecordDword(ar, placement.ptMinPosition.x);
+    SerializeRecordDword(ar, placement.ptMinPosition.y);
+    SerializeRecordDword(ar, placement.ptMaxPosition.x);
+    SerializeRecordDword(ar, placement.ptMaxPosition.y);
     SerializeNormalRect(ar, placement.rcNormalPosition);
 }
 

@@ -37,7 +37,7 @@ bool IsNear(CDPoint a, CDPoint b, double half)
     return std::fabs(a.x - b.x) <= half && std::fabs(a.y - b.y) <= half;
 }
 
-double SquaredDistance(CDPoint a, CDPoint b)
+double SquaredHandleDistance(CDPoint a, CDPoint b)
 {
     return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
 }
@@ -223,7 +223,7 @@ BOOL CConnectorFigure::AttachPointToRoute(CConnectRow& row, CDPoint local)
         const CDPoint a = section->GetRow(i - 1)->GetEndPoint();
         const CDPoint b = section->GetRow(i)->GetEndPoint();
         const CDPoint foot = CGeometryRow::NearestPointOnSegment(a, b, local);
-        const double squared = SquaredDistance(foot, local);
+        const double squared = SquaredHandleDistance(foot, local);
         if (best == -1 || squared < bestSquared) {
             best = i;
             bestSquared = squared;
@@ -234,8 +234,8 @@ BOOL CConnectorFigure::AttachPointToRoute(CConnectRow& row, CDPoint local)
         return FALSE;
     const CDPoint a = section->GetRow(best - 1)->GetEndPoint();
     const CDPoint b = section->GetRow(best)->GetEndPoint();
-    const double d1 = std::sqrt(SquaredDistance(bestFoot, a));
-    const double d2 = std::sqrt(SquaredDistance(bestFoot, b));
+    const double d1 = std::sqrt(SquaredHandleDistance(bestFoot, a));
+    const double d2 = std::sqrt(SquaredHandleDistance(bestFoot, b));
     std::string x;
     std::string y;
     if (d1 <= kSameDistance) {

@@ -44,7 +44,7 @@ CDRect WholeUnitDisplayRect(CFigure& member)
     return rect;
 }
 
-double SquaredDistance(CDPoint a, CDPoint b)
+double SquaredLayoutDistance(CDPoint a, CDPoint b)
 {
     const double dx = a.x - b.x;
     const double dy = a.y - b.y;
@@ -241,7 +241,7 @@ BOOL CGroupFigure::SnapToFigure(CDPoint pagePoint, CDPoint& out)
         CDPoint candidate;
         if (!child->SnapToFigure(pagePoint, candidate))
             continue;
-        const double distance = SquaredDistance(candidate, pagePoint);
+        const double distance = SquaredLayoutDistance(candidate, pagePoint);
         if (found && distance >= best)
             continue; // a tie keeps the earlier member's point
         found = true;
@@ -257,13 +257,13 @@ BOOL CGroupFigure::FindNearestConnectionPoint(CDPoint pagePoint, CDPoint& out)
         return FALSE;
     CDPoint candidate;
     bool found = CFigure::FindNearestConnectionPoint(pagePoint, candidate) != FALSE;
-    double best = found ? SquaredDistance(candidate, pagePoint) : 0.0;
+    double best = found ? SquaredLayoutDistance(candidate, pagePoint) : 0.0;
     if (found)
         out = candidate;
     for (const auto& child : m_Children) {
         if (!child->FindNearestConnectionPoint(pagePoint, candidate))
             continue;
-        const double distance = SquaredDistance(candidate, pagePoint);
+        const double distance = SquaredLayoutDistance(candidate, pagePoint);
         if (found && distance >= best)
             continue;
         found = true;

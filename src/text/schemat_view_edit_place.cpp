@@ -24,7 +24,7 @@ constexpr int kVisibleMargin = 4;
 constexpr double kMinEditZoom = 0.05;
 constexpr double kMaxEditZoom = 16.0;
 
-RECT ClampRectToDeviceRange(RECT rect)
+RECT ClampToDeviceRange(RECT rect)
 {
     const auto clamp = [](LONG value) {
         return std::clamp<LONG>(value, -kEditorLimit, kEditorLimit);
@@ -32,7 +32,7 @@ RECT ClampRectToDeviceRange(RECT rect)
     return RECT{clamp(rect.left), clamp(rect.top), clamp(rect.right), clamp(rect.bottom)};
 }
 
-void OffsetRect(RECT& rect, int dx, int dy)
+void OffsetPlaceRect(RECT& rect, int dx, int dy)
 {
     rect.left += dx;
     rect.right += dx;
@@ -183,13 +183,13 @@ BOOL CSchematView::PositionTextEditor(CTextBlock* block, const RECT* rect, UINT 
     if (scrolled) {
         const int dx = RoundToInt(m_pContext->GetOrigin().x - origin.x);
         const int dy = RoundToInt(m_pContext->GetOrigin().y - origin.y);
-        OffsetRect(place, dx, dy);
+        OffsetPlaceRect(place, dx, dy);
         editor->SetTrackY1(editor->GetTrackY1() + dy);
         editor->SetTrackY2(editor->GetTrackY2() + dy);
     }
     const BOOL suppressed = editor->IsNotifySuppressed();
     editor->SetNotifySuppressed(TRUE);
-    editor->MoveWindow(ClampRectToDeviceRange(place), TRUE);
+    editor->MoveWindow(ClampToDeviceRange(place), TRUE);
     editor->SetNotifySuppressed(suppressed);
     return scrolled;
 }

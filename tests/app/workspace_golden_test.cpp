@@ -44,7 +44,7 @@ std::string RunScript(const std::string& arguments)
     return output;
 }
 
-WINDOWPLACEMENT Place(UINT flags, UINT show, POINT maxPosition, RECT normal)
+WINDOWPLACEMENT PlaceWindow(UINT flags, UINT show, POINT maxPosition, RECT normal)
 {
     WINDOWPLACEMENT placement;
     placement.length = 44;
@@ -56,8 +56,8 @@ WINDOWPLACEMENT Place(UINT flags, UINT show, POINT maxPosition, RECT normal)
     return placement;
 }
 
-const WINDOWPLACEMENT kFirst = Place(0, 1, POINT{-1, -1}, RECT{10, 20, 410, 320});
-const WINDOWPLACEMENT kSecond = Place(2, 3, POINT{-8, -8}, RECT{60, 70, 560, 470});
+const WINDOWPLACEMENT kFirst = PlaceWindow(0, 1, POINT{-1, -1}, RECT{10, 20, 410, 320});
+const WINDOWPLACEMENT kSecond = PlaceWindow(2, 3, POINT{-8, -8}, RECT{60, 70, 560, 470});
 
 WorkspaceWindowRecord View(int kind, int page, int figure, int tool,
                            std::optional<WINDOWPLACEMENT> placement, int zOrder)
@@ -84,7 +84,7 @@ std::vector<WorkspaceWindowRecord> DrawingWindows()
 LibraryBarState Bar(BYTE floating, POINT floatingPosition, BYTE asText)
 {
     LibraryBarState bar;
-    bar.placement = Place(0, 1, POINT{-1, -1}, RECT{0, 60, 130, 700});
+    bar.placement = PlaceWindow(0, 1, POINT{-1, -1}, RECT{0, 60, 130, 700});
     bar.sizes = {32767, 120, 120, 32767, 150, 300};
     bar.floating = floating;
     bar.lastFloatingPosition = floatingPosition;

@@ -14,7 +14,7 @@ constexpr HWND kView = 0x1001;
 constexpr HWND kOtherWindow = 0x2002;
 constexpr BYTE kAnsiCharset = 0;
 constexpr BYTE kCyrillicCharset = 204;
-constexpr BYTE kSymbolCharset = 2;
+constexpr BYTE kSymbolCharsetText = 2;
 
 /// The LCID on the clipboard; none without CF_LOCALE.
 std::optional<LCID> ClipboardLocale()
@@ -74,7 +74,7 @@ TEST_F(ClipboardTextTest, TextRoundTripsWithItsCharacterSet)
 
 TEST_F(ClipboardTextTest, WithoutALocaleTheUsersCharacterSetApplies)
 {
-    const BYTE symbol = kSymbolCharset;
+    const BYTE symbol = kSymbolCharsetText;
     ASSERT_TRUE(SetClipboardText(kView, "abc", &symbol)); // no locale uses the symbol set
     EXPECT_EQ(ClipboardLocale(), std::nullopt);
     ASSERT_TRUE(SetClipboardText(kView, "abc", nullptr));

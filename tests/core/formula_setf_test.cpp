@@ -13,23 +13,23 @@ namespace {
 
 /// What undo must bring back of a cell: value, formula text, kind bits, guard and whether it
 /// is compiled.
-struct CellState {
+struct SetfCellState {
     double value;
     std::string formula;
     BYTE kind;
     BOOL guarded;
     bool compiled;
 
-    friend bool operator==(const CellState&, const CellState&) = default;
+    friend bool operator==(const SetfCellState&, const SetfCellState&) = default;
 };
 
-CellState StateOf(const CCell& cell)
+SetfCellState StateOf(const CCell& cell)
 {
     return {cell.GetValue(), cell.GetFormula(), cell.GetKindByte(), cell.IsGuarded(),
             !cell.IsUncompiled()};
 }
 
-void PrintTo(const CellState& s, std::ostream* os)
+void PrintTo(const SetfCellState& s, std::ostream* os)
 {
     *os << "{" << s.value << ", \"" << s.formula << "\", kind " << int(s.kind) << ", guarded "
         << s.guarded << ", compiled " << s.compiled << "}";
@@ -107,10 +107,10 @@ TEST_F(SetfTest, ANumberOrAFormulaWithUndoAndRedo)
         m_Box->Width.SetValue(60);
         if (c.widthFormula)
             SetCompiled(m_Box->Width, c.widthFormula);
-        const CellState before = StateOf(m_Box->Width);
+        const SetfCellState before = StateOf(m_Box->Width);
 
         ASSERT_TRUE(RunAction(c.action));
-        const CellState after = StateOf(m_Box->Width);
+        const SetfCellState after = StateOf(m_Box->Width);
         EXPECT_DOUBLE_EQ(after.value, c.valueAfter);
         EXPECT_EQ(after.formula, c.formulaAfter);
         EXPECT_EQ(after.kind & 0x0F, c.kindAfter);
@@ -138,7 +138,7 @@ TEST_F(SetfTest, DependantsFollowTheSetCell)
 TEST_F(SetfTest, NothingHappensForNamesAndTextsThatLeadNowhere)
 {
     SetCompiled(m_Box->Width, "Height*2");
-    const CellState before = StateOf(m_Box->Width);
+    const SetfCellState before = StateOf(m_Box->Width);
     for (const char* action : {"_SETF(\"Width\";\"abc\")", "_SETF(\"Width\";\"Height*/2\")",
                                "_SETF(\"Nothing\";5)", "_SETF(\"true\";5)", "_SETF(5;5)"}) {
         SCOPED_TRACE(action);

@@ -11,7 +11,7 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-void ExpectNear(CDPoint actual, CDPoint expected)
+void ExpectNumbersNear(CDPoint actual, CDPoint expected)
 {
     EXPECT_NEAR(actual.x, expected.x, 1e-9);
     EXPECT_NEAR(actual.y, expected.y, 1e-9);
@@ -197,14 +197,14 @@ TEST(NumericFunctionsTest, ConstrainTo45DegreesKeepsTheLongerDifference)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.point.x << "," << c.point.y);
-        ExpectNear(ConstrainTo45Degrees({0, 0}, c.point), c.expected);
+        ExpectNumbersNear(ConstrainTo45Degrees({0, 0}, c.point), c.expected);
     }
-    ExpectNear(ConstrainTo45Degrees({100, 200}, {110, 208}), {110, 210});
+    ExpectNumbersNear(ConstrainTo45Degrees({100, 200}, {110, 208}), {110, 210});
 }
 
 TEST(NumericFunctionsTest, RotatePointAboutAndAngleDifference)
 {
-    ExpectNear(RotatePointAbout({1, 1}, {2, 1}, kPi / 2), {1, 2});
+    ExpectNumbersNear(RotatePointAbout({1, 1}, {2, 1}, kPi / 2), {1, 2});
     EXPECT_EQ(RotatePointAbout({1, 1}, {2, 1}, 0.0), CDPoint(2, 1));
     EXPECT_DOUBLE_EQ(AngleDifference(0, 0, 0, 5, 1, 0), 1.57079632675);
     EXPECT_DOUBLE_EQ(AngleDifference(0, 0, 0, -5, 3, 0), -1.57079632675);
@@ -251,11 +251,11 @@ TEST(NumericFunctionsTest, SegmentCrossesRectCases)
 
 TEST(NumericFunctionsTest, CircleCenter3AndArcMidPoint)
 {
-    ExpectNear(CircleCenter3({0, 0}, {1, 0}, {2, 0}), {1, 0}); // in a line: the box centre
-    ExpectNear(CircleCenter3({1, 0}, {0, 1}, {-1, 0}), {0, 0});
-    ExpectNear(CircleCenter3({5, 2}, {3, 4}, {1, 2}), {3, 2});
-    ExpectNear(ArcMidPoint({0, 0}, {10, 0}, 2), {5, -2});
-    ExpectNear(ArcMidPoint({3, 3}, {3, 3}, 2), {3, 3});
+    ExpectNumbersNear(CircleCenter3({0, 0}, {1, 0}, {2, 0}), {1, 0}); // in a line: the box centre
+    ExpectNumbersNear(CircleCenter3({1, 0}, {0, 1}, {-1, 0}), {0, 0});
+    ExpectNumbersNear(CircleCenter3({5, 2}, {3, 4}, {1, 2}), {3, 2});
+    ExpectNumbersNear(ArcMidPoint({0, 0}, {10, 0}, 2), {5, -2});
+    ExpectNumbersNear(ArcMidPoint({3, 3}, {3, 3}, 2), {3, 3});
 }
 
 TEST(NumericFunctionsTest, RectRelativePositionNamesTheSides)

@@ -307,7 +307,7 @@ TEST_F(CompoundDocumentTest, ACompoundFileSavedAndOpenedGivesTheSameModel)
     EXPECT_FALSE(converted.IsModified());
 }
 
-std::string RunCommand(const std::string& command)
+std::string RunShell(const std::string& command)
 {
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
@@ -330,15 +330,15 @@ TEST_F(CompoundDocumentTest, OtherReadersListOurFilesAndExtractTheContentsWeWrot
     const std::string contents = WriteContents(original);
 
     ASSERT_TRUE(std::filesystem::exists("/usr/bin/gsf")) << "gsf (package libgsf-bin) is missing";
-    EXPECT_NE(RunCommand("/usr/bin/gsf list '" + path + "'").find("Contents"), std::string::npos);
-    EXPECT_EQ(RunCommand("/usr/bin/gsf cat '" + path + "' Contents"), contents);
+    EXPECT_NE(RunShell("/usr/bin/gsf list '" + path + "'").find("Contents"), std::string::npos);
+    EXPECT_EQ(RunShell("/usr/bin/gsf cat '" + path + "' Contents"), contents);
 
     const std::string script = "import olefile,sys; f=olefile.OleFileIO(sys.argv[1]); "
                                "print(f.listdir()); sys.stdout.flush(); "
                                "open(sys.argv[2],'wb').write(f.openstream('Contents').read())";
     const std::string extracted = m_Folder.File("extracted");
-    const std::string listing = RunCommand("/usr/bin/python3 -c \"" + script + "\" '" + path +
-                                           "' '" + extracted + "' 2>&1");
+    const std::string listing =
+        RunShell("/usr/bin/python3 -c \"" + script + "\" '" + path + "' '" + extracted + "' 2>&1");
     ASSERT_NE(listing.find("Contents"), std::string::npos) << listing;
     EXPECT_EQ(m_Folder.ReadFile("extracted"), contents);
 }

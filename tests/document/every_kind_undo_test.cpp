@@ -244,7 +244,7 @@ CDPoint ConnectionPointOnPage(CFigure& figure, int index)
 }
 
 // Dragging a connection point: the record holds where the point was, then the point moves.
-Command DragConnectionPoint(int index, CDPoint by)
+Command DragOneConnectionPoint(int index, CDPoint by)
 {
     return [=](KindWalkScene& w) {
         const CDPoint from = ConnectionPointOnPage(w.first, index);
@@ -319,7 +319,7 @@ Command UngroupTheGroup()
     };
 }
 
-Command DeleteFigure(Who who)
+Command DeleteOneFigure(Who who)
 {
     return [=](KindWalkScene& w) {
         CFigure& figure = w.Get(who);
@@ -438,10 +438,12 @@ std::vector<KindCase> Cases()
          },
          true,
          [](KindWalkScene& w) { w.m_Context.RemoveGlue(&w.line, &w.loose, EndFlag::End); }},
-        {"MoveAConnectionPoint", {EditKind::MoveConnectionPoint}, DragConnectionPoint(1, {15, -7})},
+        {"MoveAConnectionPoint",
+         {EditKind::MoveConnectionPoint},
+         DragOneConnectionPoint(1, {15, -7})},
         {"MoveAGluedConnectionPoint",
          {EditKind::MoveConnectionPoint},
-         DragConnectionPoint(0, {20, 30})},
+         DragOneConnectionPoint(0, {20, 30})},
         {"DeleteAGluedConnectionRow",
          {EditKind::InsertConnectionRow, EditKind::RestoreBeginGlue},
          [](KindWalkScene& w) { EXPECT_TRUE(w.first.RemoveConnectionPoint(0)); }},
@@ -630,10 +632,10 @@ std::vector<KindCase> Cases()
          }},
         {"DeleteAFigureWithAConnectorGluedToIt",
          {EditKind::RestoreFigure},
-         DeleteFigure(Who::Loose)},
-        {"DeleteAGroup", {EditKind::RestoreFigure}, DeleteFigure(Who::Group)},
-        {"DeleteAGroupMember", {EditKind::RestoreFigure}, DeleteFigure(Who::Second)},
-        {"DeleteAGluedConnector", {EditKind::RestoreFigure}, DeleteFigure(Who::Line)},
+         DeleteOneFigure(Who::Loose)},
+        {"DeleteAGroup", {EditKind::RestoreFigure}, DeleteOneFigure(Who::Group)},
+        {"DeleteAGroupMember", {EditKind::RestoreFigure}, DeleteOneFigure(Who::Second)},
+        {"DeleteAGluedConnector", {EditKind::RestoreFigure}, DeleteOneFigure(Who::Line)},
         {"AddAFigure", {EditKind::RemoveFigure}, AddABox()},
         {"RemoveTheSecondPage", {EditKind::RestorePage}, RemovePage(1, TRUE)},
         {"RemoveTheFirstPage", {EditKind::RestorePage}, RemovePage(0, FALSE)},

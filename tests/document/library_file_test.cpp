@@ -320,7 +320,7 @@ TEST_F(LibraryFileTest, AMissingFileGivesNoLibraryAndSaysSo)
     EXPECT_EQ(empty.GetName(), CShapeLibrary::kUnnamed);
 }
 
-std::string RunCommand(const std::string& command)
+std::string RunShell(const std::string& command)
 {
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
@@ -370,7 +370,7 @@ TEST_F(LibraryFileTest, TheCompoundFormIsReadBackByUsAndByOlefile)
         "import olefile,struct,sys; d=olefile.OleFileIO(sys.argv[1]).openstream('Contents').read();"
         " n=d[4]; print(struct.unpack('<i',d[:4])[0], d[5:5+n].decode(), len(d))";
     const std::string output =
-        RunCommand("/usr/bin/python3 -c \"" + script + "\" '" + path + "' 2>&1");
+        RunShell("/usr/bin/python3 -c \"" + script + "\" '" + path + "' 2>&1");
     EXPECT_EQ(output, "37 Basic shapes " + std::to_string(expected.size()) + "\n");
 
     CShapeLibrary reread;

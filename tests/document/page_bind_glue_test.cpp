@@ -290,7 +290,7 @@ std::vector<CFigure*> PreOrder(CGroupFigure& root)
     return order;
 }
 
-GlueSnapshot TakeSnapshot(CPage& page)
+GlueSnapshot TakeBindSnapshot(CPage& page)
 {
     const std::vector<CFigure*> order = PreOrder(*page.GetRoot());
     std::map<const CFigure*, int> place;
@@ -373,8 +373,8 @@ TEST_F(PageBindGlueTest, IndexedBindGluesEveryEndAsThePlainSearch)
     CDrawContext indexedContext;
     OpenAndAttach(indexed, indexedContext, true);
 
-    const GlueSnapshot expected = TakeSnapshot(*plain.GetDrawing().GetPage(0));
-    const GlueSnapshot actual = TakeSnapshot(*indexed.GetDrawing().GetPage(0));
+    const GlueSnapshot expected = TakeBindSnapshot(*plain.GetDrawing().GetPage(0));
+    const GlueSnapshot actual = TakeBindSnapshot(*indexed.GetDrawing().GetPage(0));
     // The page must exercise every kind of find: point glue among the members and deep in the
     // groups, dynamic glue, and free ends.
     int pointEnds = 0;
@@ -414,8 +414,8 @@ TEST_F(PageBindGlueTest, PageBindGluesAsThePlainSearch)
     bound.BindPageToContext(*bound.GetDrawing().GetPage(0), context);
     EXPECT_EQ(context.GetBindGlueIndex(), nullptr); // held only while the page is bound
 
-    const GlueSnapshot expected = TakeSnapshot(*plain.GetDrawing().GetPage(0));
-    const GlueSnapshot actual = TakeSnapshot(*bound.GetDrawing().GetPage(0));
+    const GlueSnapshot expected = TakeBindSnapshot(*plain.GetDrawing().GetPage(0));
+    const GlueSnapshot actual = TakeBindSnapshot(*bound.GetDrawing().GetPage(0));
     ASSERT_EQ(actual.ends.size(), expected.ends.size());
     for (const auto& [line, ends] : expected.ends) {
         SCOPED_TRACE("line at " + std::to_string(line));

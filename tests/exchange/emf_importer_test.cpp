@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr double kPi = 3.1415926535;
+constexpr double kPiEmf = 3.1415926535;
 
 /// The items of the metafile's bytes read at scale 1 and the metafile's own size.
 struct Read {
@@ -139,9 +139,9 @@ TEST(EmfImporterTest, EllipseIsTwoHalfArcs)
     const auto arcs = read.All<CVectorArc>(VectorItemKind::Arc);
     ASSERT_EQ(arcs.size(), 2u);
     EXPECT_DOUBLE_EQ(arcs[0]->m_startAngle, 0.0);
-    EXPECT_DOUBLE_EQ(arcs[0]->m_endAngle, kPi);
-    EXPECT_DOUBLE_EQ(arcs[1]->m_startAngle, kPi);
-    EXPECT_DOUBLE_EQ(arcs[1]->m_endAngle, 2 * kPi);
+    EXPECT_DOUBLE_EQ(arcs[0]->m_endAngle, kPiEmf);
+    EXPECT_DOUBLE_EQ(arcs[1]->m_startAngle, kPiEmf);
+    EXPECT_DOUBLE_EQ(arcs[1]->m_endAngle, 2 * kPiEmf);
     EXPECT_EQ(read.LastEnd()->m_bClosed, 1);
 }
 

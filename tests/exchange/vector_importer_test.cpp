@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr double kPi = 3.1415926535;
+constexpr double kPiVector = 3.1415926535;
 
 CVectorLine Line(double x1, double y1, double x2, double y2)
 {
@@ -73,7 +73,7 @@ TEST(VectorImporterTest, AddersOffsetThenScalePointsOnly)
     arc.m_corner1 = CDPoint(0, 0);
     arc.m_corner2 = CDPoint(4, 2);
     arc.m_startAngle = 0;
-    arc.m_endAngle = kPi;
+    arc.m_endAngle = kPiVector;
     importer.AddArc(arc);
     CVectorText text;
     text.m_size = 14;
@@ -88,7 +88,7 @@ TEST(VectorImporterTest, AddersOffsetThenScalePointsOnly)
     EXPECT_DOUBLE_EQ(line.m_end.y, -8);
     const auto& kept = static_cast<const CVectorArc&>(*importer.m_items[1]);
     EXPECT_DOUBLE_EQ(kept.m_startAngle, 0);
-    EXPECT_DOUBLE_EQ(kept.m_endAngle, kPi);
+    EXPECT_DOUBLE_EQ(kept.m_endAngle, kPiVector);
     EXPECT_DOUBLE_EQ(kept.m_corner2.x, 28);
     const auto& moved = static_cast<const CVectorText&>(*importer.m_items[2]);
     EXPECT_EQ(moved.m_size, 14);
@@ -226,7 +226,7 @@ TEST(VectorBuilderTest, ItemListsBecomeFigures)
              CVectorArc arc;
              arc.m_corner1 = CDPoint(0, 0);
              arc.m_corner2 = CDPoint(40, 20);
-             arc.m_endAngle = kPi;
+             arc.m_endAngle = kPiVector;
              in.AddPathBegin({});
              in.AddArc(arc);
              in.AddPathEnd(CVectorPathEnd(0));
@@ -242,7 +242,7 @@ TEST(VectorBuilderTest, ItemListsBecomeFigures)
              CVectorArc arc;
              arc.m_corner1 = CDPoint(0, 0);
              arc.m_corner2 = CDPoint(20, 40);
-             arc.m_endAngle = kPi;
+             arc.m_endAngle = kPiVector;
              in.AddPathBegin({});
              in.AddArc(arc);
              in.AddPathEnd(CVectorPathEnd(0));
@@ -250,7 +250,7 @@ TEST(VectorBuilderTest, ItemListsBecomeFigures)
          [](BuildWindow& w) {
              CGeometryRow& row = *w.Figure(0)->GetGeometrySection(0)->m_Rows.back();
              EXPECT_NEAR(row.GetCell(RowPart::C)->GetValue(), 2, 1e-9);
-             EXPECT_NEAR(row.GetCell(RowPart::D)->GetValue(), kPi / 2, 1e-9);
+             EXPECT_NEAR(row.GetCell(RowPart::D)->GetValue(), kPiVector / 2, 1e-9);
          }},
         {"line width 0 draws no line",
          [](CVectorImporter& in) {
@@ -389,14 +389,14 @@ TEST(VectorBuilderTest, TextsAreTurnedByTheirAlignment)
     ASSERT_EQ(window.group->GetChildCount(), 2u);
     CGeometryFigure& turned = *window.Figure(0);
     CGeometryFigure& unturned = *window.Figure(1);
-    EXPECT_NEAR(std::fabs(turned.Angle.GetValue()), 30 * kPi / 180, 1e-6);
+    EXPECT_NEAR(std::fabs(turned.Angle.GetValue()), 30 * kPiVector / 180, 1e-6);
     // Turned about its position, its box's corner stays there.
     const CDPoint corner = turned.LocalToPage(CDPoint(0, 0));
     const CDPoint cornerHigh = turned.LocalToPage(CDPoint(0, turned.Height.GetValue()));
     const bool atPosition = std::hypot(corner.x - 100, corner.y - 100) < 0.5 ||
                             std::hypot(cornerHigh.x - 100, cornerHigh.y - 100) < 0.5;
     EXPECT_TRUE(atPosition);
-    EXPECT_NEAR(unturned.Angle.GetValue(), 30 * kPi / 180, 1e-9);
+    EXPECT_NEAR(unturned.Angle.GetValue(), 30 * kPiVector / 180, 1e-9);
     EXPECT_EQ(unturned.GetText(), "Plain");
 }
 

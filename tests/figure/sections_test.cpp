@@ -14,7 +14,7 @@ using SectionsTest = FigureTreeTest;
 
 // The entries of a section's rows as short texts: a label as its text, a cell as "cell" with
 // its reference name, a value entry as its type letter, value and edit kind.
-std::vector<std::vector<std::string>> Describe(const CShapeSheetSection& section)
+std::vector<std::vector<std::string>> DescribeSection(const CShapeSheetSection& section)
 {
     std::vector<std::vector<std::string>> rows;
     for (std::size_t r = 0; r < section.GetRowsAdded(); ++r) {
@@ -107,7 +107,7 @@ TEST_F(SectionsTest, TheFixedSectionsShowTheirCellsAndProperties)
         EXPECT_EQ(c.section->GetColumnCount(), 4);
         EXPECT_EQ(c.section->GetRowCount(), static_cast<int>(c.rows.size()));
         EXPECT_EQ(c.section->GetKind(), c.kind);
-        EXPECT_EQ(Describe(*c.section), c.rows);
+        EXPECT_EQ(DescribeSection(*c.section), c.rows);
     }
 
     // Cell entries point at the figure's own cells.
@@ -140,15 +140,15 @@ TEST_F(SectionsTest, RowSectionsExistOnlyWithRowsAndCountFromOne)
     EXPECT_EQ(connect->GetTitles(), (std::vector<std::string>{"Connect", "X", "Y"}));
     EXPECT_EQ(connect->GetColumnCount(), 3);
     EXPECT_EQ(connect->GetKind(), SectionKind::Connect);
-    EXPECT_EQ(Describe(*connect), (Rows{{"1", "cellWidth*", "cellHeight*"},
-                                        {"2", "cellWidth*", "cellHeight*"},
-                                        {"3", "cellWidth*", "cellHeight*"}}));
+    EXPECT_EQ(DescribeSection(*connect), (Rows{{"1", "cellWidth*", "cellHeight*"},
+                                               {"2", "cellWidth*", "cellHeight*"},
+                                               {"3", "cellWidth*", "cellHeight*"}}));
     EXPECT_EQ(connect->GetRow(2)->GetEntry(1)->cell, &box.GetConnectionPoints()[2]->X);
 
     const auto variables = box.BuildVariablesSection();
     ASSERT_NE(variables, nullptr);
     EXPECT_EQ(variables->GetTitles(), (std::vector<std::string>{"Variables", "X", "Y"}));
-    EXPECT_EQ(Describe(*variables), (Rows{{"1", "cell", "cell"}}));
+    EXPECT_EQ(DescribeSection(*variables), (Rows{{"1", "cell", "cell"}}));
 
     const auto controls = box.BuildControlsSection();
     ASSERT_NE(controls, nullptr);
@@ -156,8 +156,8 @@ TEST_F(SectionsTest, RowSectionsExistOnlyWithRowsAndCountFromOne)
     EXPECT_EQ(controls->GetTitles(),
               (std::vector<std::string>{"Controls", "X", "Y", "XDyn", "YDyn", "X Behaviour",
                                         "Y Behaviour", "Comment"}));
-    EXPECT_EQ(Describe(*controls), (Rows{{"1", "cellWidth*", "cellHeight*", "cell", "cell", "cell",
-                                          "cell", "tknob/109"}}));
+    EXPECT_EQ(DescribeSection(*controls), (Rows{{"1", "cellWidth*", "cellHeight*", "cell", "cell",
+                                                 "cell", "cell", "tknob/109"}}));
     EXPECT_EQ(controls->GetRow(0)->GetEntry(5)->cell, &control.XBehaviour);
 
     const auto actions = box.BuildActionsSection();
@@ -165,7 +165,7 @@ TEST_F(SectionsTest, RowSectionsExistOnlyWithRowsAndCountFromOne)
     EXPECT_EQ(actions->GetColumnCount(), 6);
     EXPECT_EQ(actions->GetTitles(), (std::vector<std::string>{"Actions", "Action", "Menu", "Prompt",
                                                               "Checked", "Disabled"}));
-    EXPECT_EQ(Describe(*actions), (Rows{{"1", "cell", "cell", "cell", "cell", "cell"}}));
+    EXPECT_EQ(DescribeSection(*actions), (Rows{{"1", "cell", "cell", "cell", "cell", "cell"}}));
     EXPECT_EQ(actions->GetRow(0)->GetEntry(5)->cell, &action.Disabled);
 }
 

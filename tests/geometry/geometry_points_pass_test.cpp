@@ -93,7 +93,7 @@ std::vector<CDPointArray> PointsRowByRow(CGeometryFigure& figure)
     return PointsOf(figure);
 }
 
-struct Placement {
+struct PointsPlacement {
     const char* name;
     double angle;
     bool flipX;
@@ -104,7 +104,7 @@ struct Placement {
 
 TEST(GeometryPointsPass, ThePassPlacesEveryPointExactlyAsTheFigureDoes)
 {
-    const Placement placements[] = {
+    const PointsPlacement placements[] = {
         {"unturned", 0.0, false, false, {0, 0}, {}},
         {"turned", 0.3, false, false, {50, 25}, {}},
         {"flipped", -1.1, true, false, {10, 5}, {}},
@@ -113,7 +113,7 @@ TEST(GeometryPointsPass, ThePassPlacesEveryPointExactlyAsTheFigureDoes)
         {"in a mirrored parent", 0.0, true, false, {0, 0}, {-40, 7, -2.2, -1, -1}},
         {"not a number", std::nan(""), false, false, {0, 0}, {1, 2, 0.5, 1, -1}},
     };
-    for (const Placement& placement : placements) {
+    for (const PointsPlacement& placement : placements) {
         SCOPED_TRACE(placement.name);
         auto figure = MakeFigureOfEveryRowKind();
         figure->Angle.SetValue(placement.angle);

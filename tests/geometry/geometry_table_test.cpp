@@ -16,7 +16,7 @@ using Rows = std::vector<std::vector<std::string>>;
 
 // The entries of a section's rows as texts: a label as its text, a cell entry as "=" and its
 // text in formulas mode (values mode with values), a value entry as its text.
-Rows Describe(CShapeSheetSection& section, BOOL formulas = TRUE)
+Rows DescribeRow(CShapeSheetSection& section, BOOL formulas = TRUE)
 {
     Rows rows;
     for (std::size_t r = 0; r < section.GetRowsAdded(); ++r) {
@@ -99,12 +99,12 @@ TEST_F(GeometryTableTest, TextSectionsShowTheBlocksCells)
         ASSERT_NE(c.section, nullptr) << c.shape.caption;
         ExpectShape(*c.section, c.shape);
         if (!c.rows.empty()) {
-            EXPECT_EQ(Describe(*c.section), c.rows);
+            EXPECT_EQ(DescribeRow(*c.section), c.rows);
         }
     }
 
     // The transform's scaled cells show their reference names and factors in formulas mode.
-    const Rows transform = Describe(*cases[0].section);
+    const Rows transform = DescribeRow(*cases[0].section);
     ASSERT_EQ(transform.size(), 4u);
     EXPECT_EQ(transform[0][0], "TextWidth");
     EXPECT_EQ(transform[0][1], "=Width*1.000000");
@@ -112,15 +112,15 @@ TEST_F(GeometryTableTest, TextSectionsShowTheBlocksCells)
     EXPECT_EQ(transform[1][3], "=TextWidth*0.500000");
     EXPECT_EQ(transform[3], (std::vector<std::string>{"TextOriginY", "=Height*0.500000"}));
     // Values mode shows the values.
-    EXPECT_EQ(Describe(*cases[0].section, FALSE)[0][1], "=" + block.TextWidth.GetValueText());
+    EXPECT_EQ(DescribeRow(*cases[0].section, FALSE)[0][1], "=" + block.TextWidth.GetValueText());
 
-    const Rows blockRows = Describe(*cases[3].section);
+    const Rows blockRows = DescribeRow(*cases[3].section);
     ASSERT_EQ(blockRows.size(), 3u);
     const std::vector<std::string> labels = {blockRows[0][0], blockRows[0][2], blockRows[1][0],
                                              blockRows[1][2], blockRows[2][0], blockRows[2][2]};
     EXPECT_EQ(labels, (std::vector<std::string>{"VAlign", "TextBkgnd", "TopMargin", "LeftMargin",
                                                 "BottomMargin", "RightMargin"}));
-    EXPECT_EQ(Describe(*cases[4].section, FALSE),
+    EXPECT_EQ(DescribeRow(*cases[4].section, FALSE),
               (Rows{{"TheText", "=" + block.TheText.GetValueText()}}));
 }
 
@@ -171,14 +171,14 @@ TEST_F(GeometryTableTest, GeometrySectionsListTheirRows)
                               7,
                               cases[i].rows,
                               {"X", "Y", "A", "B", "C", "D"}});
-        const Rows rows = Describe(section, FALSE);
+        const Rows rows = DescribeRow(section, FALSE);
         ASSERT_EQ(rows.size(), cases[i].labels.size());
         for (std::size_t r = 0; r < rows.size(); ++r)
             EXPECT_EQ(rows[r][0], cases[i].labels[r]) << cases[i].caption;
         EXPECT_EQ(rows[0], (std::vector<std::string>{"Properties", "=TRUE", "=FALSE"}));
     }
     // Spline rows fill X, Y, A and B only.
-    const Rows spline = Describe(*sections[2]);
+    const Rows spline = DescribeRow(*sections[2]);
     for (std::size_t r = 2; r < spline.size(); ++r)
         EXPECT_EQ(spline[r].size(), 5u) << spline[r][0];
     // A figure without geometry answers nothing.
@@ -197,9 +197,9 @@ TEST_F(GeometryTableTest, NewFigureMiscellaneousSectionAddsShowText)
     auto section = added.BuildMiscSection();
     ASSERT_NE(section, nullptr);
     EXPECT_EQ(section->GetCaption(), "Miscellaneous");
-    EXPECT_EQ(Describe(*section, FALSE), (Rows{{"ObjHandles", "TRUE", "ResizeBehaviour", "2"},
-                                               {"AlignBox", "TRUE", "CtrlHandles", "TRUE"},
-                                               {"NonPrinting", "FALSE", "ShowText", "=TRUE"}}));
+    EXPECT_EQ(DescribeRow(*section, FALSE), (Rows{{"ObjHandles", "TRUE", "ResizeBehaviour", "2"},
+                                                  {"AlignBox", "TRUE", "CtrlHandles", "TRUE"},
+                                                  {"NonPrinting", "FALSE", "ShowText", "=TRUE"}}));
     // ShowText is the figure's own cell.
     EXPECT_EQ(section->GetRow(2)->GetEntry(3)->cell, added.GetShowTextCell());
 }

@@ -29,7 +29,7 @@ struct PageState {
 };
 
 /// Where two states part, for failure messages.
-std::string Describe(const PageState& a, const PageState& b)
+std::string DescribeOrder(const PageState& a, const PageState& b)
 {
     std::string text;
     if (a.order != b.order)
@@ -198,15 +198,15 @@ TEST(CombineOrder, CommandUndoAndRedoKeepTheOrderAndStateOfEveryFigure)
         expected.freeIds = c.freedIds;
         window.document.Undo();
         PageState undone = window.State();
-        EXPECT_EQ(undone, expected) << Describe(undone, expected);
+        EXPECT_EQ(undone, expected) << DescribeOrder(undone, expected);
 
         window.document.Redo();
         PageState redone = window.State();
-        EXPECT_EQ(redone, after) << Describe(redone, after);
+        EXPECT_EQ(redone, after) << DescribeOrder(redone, after);
 
         window.document.Undo();
         undone = window.State();
-        EXPECT_EQ(undone, expected) << Describe(undone, expected);
+        EXPECT_EQ(undone, expected) << DescribeOrder(undone, expected);
     }
 }
 
@@ -257,10 +257,10 @@ TEST(CombineOrder, ManyFiguresComeBackWithTheirIdsAndTheNewIdsAreFreed)
         // Redo and undo again land on the very same states.
         window.document.Redo();
         PageState redone = window.State();
-        EXPECT_EQ(redone, after) << Describe(redone, after);
+        EXPECT_EQ(redone, after) << DescribeOrder(redone, after);
         window.document.Undo();
         PageState again = window.State();
-        EXPECT_EQ(again, undone) << Describe(again, undone);
+        EXPECT_EQ(again, undone) << DescribeOrder(again, undone);
     }
 }
 

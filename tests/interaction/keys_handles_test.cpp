@@ -49,8 +49,8 @@ std::vector<double> Snapshot(CFigure& figure)
     return values;
 }
 
-void ExpectSameSnapshot(const std::vector<double>& actual, const std::vector<double>& expected,
-                        const std::string& what)
+void ExpectSnapshotsEqual(const std::vector<double>& actual, const std::vector<double>& expected,
+                          const std::string& what)
 {
     ASSERT_EQ(actual.size(), expected.size()) << what;
     for (std::size_t i = 0; i < actual.size(); ++i)
@@ -130,7 +130,7 @@ TEST(KeyHandles, EachKindMovesAndOneUndoRestoresTheWholeFigure)
         EXPECT_EQ(window.view.m_nKeyMode, 0);
 
         window.document.Undo();
-        ExpectSameSnapshot(Snapshot(*figure), before, what + " after undo");
+        ExpectSnapshotsEqual(Snapshot(*figure), before, what + " after undo");
         EXPECT_EQ(figure->GetEndConnect(), glued) << what;
         EXPECT_FALSE(window.document.CanUndo()) << what;
     }

@@ -276,7 +276,7 @@ HENHMETAFILE Record(const DrawingCase& drawing, const RECT* frame = &kInch)
     return CloseEnhMetaFile(std::move(dc));
 }
 
-int CountDifferences(const CTestSurface& a, const CTestSurface& b)
+int CountPixelDifferences(const CTestSurface& a, const CTestSurface& b)
 {
     const std::vector<COLORREF> pa = a.GetPixels(), pb = b.GetPixels();
     int count = 0;
@@ -298,7 +298,7 @@ TEST_P(RecordAndPlayTest, PlayingTheRecordingGivesThePixelsOfDrawingDirectly)
     const RECT rect{0, 0, kSize, kSize};
     ASSERT_TRUE(PlayEnhMetaFile(&played.GetDC(), metafile, &rect));
     EXPECT_FALSE(direct.IsFilledWith(kWhite));
-    EXPECT_EQ(CountDifferences(direct, played), 0);
+    EXPECT_EQ(CountPixelDifferences(direct, played), 0);
     EXPECT_TRUE(DeleteEnhMetaFile(metafile));
 }
 

@@ -22,7 +22,7 @@ namespace {
 constexpr const char* kPython = "/usr/bin/python3";
 constexpr const char* kGsf = "/usr/bin/gsf";
 
-std::string RunCommand(const std::string& command)
+std::string RunShell(const std::string& command)
 {
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
@@ -40,7 +40,7 @@ bool HasOlefile()
 {
     if (!std::filesystem::exists(kPython))
         return false;
-    return RunCommand(std::string(kPython) + " -c 'import olefile; print(1)' 2>/dev/null") == "1\n";
+    return RunShell(std::string(kPython) + " -c 'import olefile; print(1)' 2>/dev/null") == "1\n";
 }
 
 std::string Quote(const std::string& text)
@@ -237,7 +237,7 @@ TEST_F(CompoundInteropTest, OlefileReadsTheSameTreeAndBytes)
     ASSERT_TRUE(HasOlefile()) << "python3-olefile is not installed (scripts/deps installs it)";
     const std::string script =
         std::string(SCHEMOGRAPH_TEST_DATA) + "/storage/make_compound_listing.py";
-    const std::vector<std::string> lines = SplitLines(RunCommand(
+    const std::vector<std::string> lines = SplitLines(RunShell(
         std::string(kPython) + " " + Quote(script) + " " + Quote(m_Folder.GetPath()) + " 2>&1"));
     std::vector<std::string> listed;
     for (const std::string& line : lines) {
@@ -260,7 +260,7 @@ TEST_F(CompoundInteropTest, GsfListsTheSameTreeAndBytes)
     ASSERT_TRUE(std::filesystem::exists(kGsf))
         << "gsf (libgsf-bin) is not installed (scripts/deps installs it)";
     const std::string path = m_Folder.File("written.cfs");
-    const std::string listing = RunCommand(std::string(kGsf) + " list " + Quote(path) + " 2>&1");
+    const std::string listing = RunShell(std::string(kGsf) + " list " + Quote(path) + " 2>&1");
     for (const WrittenStream& stream : m_Written) {
         SCOPED_TRACE(EscapeAscii(stream.path));
         const std::string line = std::to_string(stream.bytes.size()) + " " + stream.path + "\n";
@@ -268,7 +268,7 @@ TEST_F(CompoundInteropTest, GsfListsTheSameTreeAndBytes)
         if (stream.path[0] < 0x20)
             continue; // the shell would need the control character quoted
         const std::string bytes =
-            RunCommand(std::string(kGsf) + " cat " + Quote(path) + " " + Quote(stream.path));
+            RunShell(std::string(kGsf) + " cat " + Quote(path) + " " + Quote(stream.path));
         EXPECT_EQ(bytes, std::string(stream.bytes.begin(), stream.bytes.end()));
     }
     EXPECT_NE(listing.find("d "), std::string::npos);
@@ -317,8 +317,8 @@ TEST(CompoundInteropLargeTest, OtherReadersFollowTheDifat)
     {
         const std::string script =
             std::string(SCHEMOGRAPH_TEST_DATA) + "/storage/make_compound_listing.py";
-        const std::string listing = RunCommand(std::string(kPython) + " " + Quote(script) + " " +
-                                               Quote(folder.GetPath()) + " 2>&1");
+        const std::string listing = RunShell(std::string(kPython) + " " + Quote(script) + " " +
+                                             Quote(folder.GetPath()) + " 2>&1");
         EXPECT_NE(listing.find("large.cfs\tLarge\t" + std::to_string(bytes.size()) + "\t" +
                                CrcText(bytes)),
                   std::string::npos)
@@ -327,7 +327,7 @@ TEST(CompoundInteropLargeTest, OtherReadersFollowTheDifat)
                   std::string::npos);
     }
     {
-        const std::string cat = RunCommand(std::string(kGsf) + " cat " + Quote(path) + " Large");
+        const std::string cat = RunShell(std::string(kGsf) + " cat " + Quote(path) + " Large");
         EXPECT_TRUE(cat == std::string(bytes.begin(), bytes.end()));
     }
 }
@@ -376,15 +376,15 @@ TEST(CompoundInteropDeepTest, StoragesNestedThreeHundredDeepReadEverywhere)
 
     const std::string script =
         std::string(SCHEMOGRAPH_TEST_DATA) + "/storage/make_compound_listing.py";
-    const std::string listing = RunCommand(std::string(kPython) + " " + Quote(script) + " " +
-                                           Quote(folder.GetPath()) + " 2>&1");
+    const std::string listing = RunShell(std::string(kPython) + " " + Quote(script) + " " +
+                                         Quote(folder.GetPath()) + " 2>&1");
     EXPECT_NE(listing.find("deep.cfs\t" + inner + "\t700\t" + CrcText(leaf) + "\n"),
               std::string::npos)
         << listing;
 
-    const std::string gsfListing = RunCommand(std::string(kGsf) + " list " + Quote(path) + " 2>&1");
+    const std::string gsfListing = RunShell(std::string(kGsf) + " list " + Quote(path) + " 2>&1");
     EXPECT_NE(gsfListing.find("700 " + inner + "\n"), std::string::npos) << gsfListing;
     const std::string cat =
-        RunCommand(std::string(kGsf) + " cat " + Quote(path) + " " + Quote(inner));
+        RunShell(std::string(kGsf) + " cat " + Quote(path) + " " + Quote(inner));
     EXPECT_TRUE(cat == std::string(leaf.begin(), leaf.end()));
 }

@@ -90,7 +90,7 @@ std::string CorpusFolder()
     return std::string(root != nullptr && *root != '\0' ? root : SCHEMOGRAPH_CORPUS) + "/compound/";
 }
 
-std::string RunCommand(const std::string& command)
+std::string RunShell(const std::string& command)
 {
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
@@ -108,7 +108,7 @@ bool HasOlefile()
 {
     if (!std::filesystem::exists(kPython))
         return false;
-    return RunCommand(std::string(kPython) + " -c 'import olefile; print(1)' 2>/dev/null") == "1\n";
+    return RunShell(std::string(kPython) + " -c 'import olefile; print(1)' 2>/dev/null") == "1\n";
 }
 
 std::string Quote(const std::string& text)
@@ -143,7 +143,7 @@ std::string EscapeName(const std::string& name)
 }
 
 /// Every stream below the storage: "path<TAB>size<TAB>crc".
-void ListStreams(IStorage& storage, const std::string& prefix, std::vector<std::string>& lines)
+void ListOleStreams(IStorage& storage, const std::string& prefix, std::vector<std::string>& lines)
 {
     CInterfacePtr<IEnumSTATSTG> elements;
     ASSERT_EQ(storage.EnumElements(&elements), S_OK);
@@ -154,7 +154,7 @@ void ListStreams(IStorage& storage, const std::string& prefix, std::vector<std::
         if (stat.type == STGTY_STORAGE) {
             CInterfacePtr<IStorage> child;
             ASSERT_EQ(storage.OpenStorage(stat.name.c_str(), kElementRead, &child), S_OK) << path;
-            ListStreams(*child.Get(), path + "/", lines);
+            ListOleStreams(*child.Get(), path + "/", lines);
             continue;
         }
         const std::string bytes = ReadStream(storage, stat.name.c_str());
@@ -792,8 +792,8 @@ TEST_F(OleStorageTest, OlefileReadsWhatTheFacadeWrote)
         ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
     }
     const std::string script = std::string(SCHEMOGRAPH_TEST_DATA) + "/storage/list_storage_tree.py";
-    const std::string listing = RunCommand(std::string(kPython) + " " + Quote(script) + " " +
-                                           Quote(Path("out.cfs")) + " 2>&1");
+    const std::string listing = RunShell(std::string(kPython) + " " + Quote(script) + " " +
+                                         Quote(Path("out.cfs")) + " 2>&1");
     const std::string expected = "storage\t\t64818D10-4F9B-11CF-86EA-00AA00B929E8\n"
                                  "storage\tItem\t\n"
                                  "stream\tBig\t70000\t" +
@@ -841,7 +841,7 @@ TEST_F(OleStorageTest, FilesOfOtherProgramsReadAsOlefileReadsThem)
             continue; // olefile refuses it; the engine may open or refuse it
         ASSERT_EQ(opened, S_OK);
         std::vector<std::string> listed;
-        ListStreams(*root.Get(), "", listed);
+        ListOleStreams(*root.Get(), "", listed);
         std::sort(listed.begin(), listed.end());
         std::sort(streams.begin(), streams.end());
         EXPECT_EQ(listed, streams);

@@ -78,7 +78,7 @@ private:
     std::string m_Old;
 };
 
-std::string RunCommand(const std::string& command)
+std::string RunShell(const std::string& command)
 {
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
@@ -326,7 +326,7 @@ TEST(PackageStorageTest, ElementsLiveOnAfterTheRootGoes)
 TEST(PackageStorageTest, CopyAllToACompoundFileThatOlefileLists)
 {
     constexpr const char* kPython = "/usr/bin/python3";
-    if (RunCommand(std::string(kPython) + " -c 'import olefile; print(1)' 2>/dev/null") != "1\n")
+    if (RunShell(std::string(kPython) + " -c 'import olefile; print(1)' 2>/dev/null") != "1\n")
         GTEST_FAIL() << "python3-olefile is not installed (scripts/deps installs it)";
     CScratchFolder scratch;
     PackageOnMemory package;
@@ -350,7 +350,7 @@ TEST(PackageStorageTest, CopyAllToACompoundFileThatOlefileLists)
     EXPECT_FALSE(storage.CopyAllTo(storage));
     const std::string script = std::string(SCHEMOGRAPH_TEST_DATA) + "/storage/list_storage_tree.py";
     const std::string listing =
-        RunCommand(std::string(kPython) + " '" + script + "' '" + path + "' 2>&1");
+        RunShell(std::string(kPython) + " '" + script + "' '" + path + "' 2>&1");
     // CRC-32 of "alpha" and of 5000 times "b".
     EXPECT_EQ(listing, "storage\t\t11223344-5566-7788-0102-030405060708\n"
                        "storage\tFolder\t\n"

@@ -35,7 +35,7 @@ bool HasTool(const char* name)
 }
 
 // A binary PPM (P6) of 8-bit channels.
-bool ReadPpm(const std::string& path, CRasterPage& page)
+bool ReadPpmFile(const std::string& path, CRasterPage& page)
 {
     std::ifstream in(path, std::ios::binary);
     std::string magic;
@@ -114,7 +114,7 @@ std::vector<CRasterPage> RunPdftoppm(const std::string& path, const std::string&
     std::vector<CRasterPage> pages;
     for (const std::string& file : files) {
         CRasterPage page;
-        if (!ReadPpm(file, page)) {
+        if (!ReadPpmFile(file, page)) {
             ADD_FAILURE() << "unreadable raster " << file;
             return {};
         }

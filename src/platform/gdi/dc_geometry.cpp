@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kTwoPiDc = 6.283185307179586;
 constexpr int kMaxArcSegments = 16384;
 
 Qt::PenCapStyle ToCapStyle(UINT endCap)
@@ -79,7 +79,7 @@ std::vector<COutlinePoint> SampleEllipse(const RECT& box)
     const CEllipseFrame frame = FrameOf(box);
     const double reach = std::max(frame.radiusX, frame.radiusY);
     const int segments = std::clamp(CeilCoordinate(reach * 0.8), 2, kMaxArcSegments / 4);
-    const double quarter = kTwoPi / 4;
+    const double quarter = kTwoPiDc / 4;
     std::vector<COutlinePoint> firstQuadrant; // from the right-most point to the top
     for (int k = 0; k <= segments; ++k) {
         const double t = quarter * k / segments;
@@ -98,11 +98,11 @@ std::vector<COutlinePoint> SampleEllipse(const RECT& box)
     for (const COutlinePoint& p : firstQuadrant)
         add(p.point, p.parameter);
     for (auto p = firstQuadrant.rbegin(); p != firstQuadrant.rend(); ++p)
-        add({mirrorX - p->point.x, p->point.y}, kTwoPi / 2 - p->parameter);
+        add({mirrorX - p->point.x, p->point.y}, kTwoPiDc / 2 - p->parameter);
     for (const COutlinePoint& p : firstQuadrant)
-        add({mirrorX - p.point.x, mirrorY - p.point.y}, kTwoPi / 2 + p.parameter);
+        add({mirrorX - p.point.x, mirrorY - p.point.y}, kTwoPiDc / 2 + p.parameter);
     for (auto p = firstQuadrant.rbegin(); p != firstQuadrant.rend(); ++p)
-        add({p->point.x, mirrorY - p->point.y}, std::fmod(kTwoPi - p->parameter, kTwoPi));
+        add({p->point.x, mirrorY - p->point.y}, std::fmod(kTwoPiDc - p->parameter, kTwoPiDc));
     while (outline.size() > 1 && outline.back().point == outline.front().point)
         outline.pop_back();
     return outline;
@@ -193,7 +193,7 @@ std::vector<POINT> EllipseOutlinePixels(const RECT& box)
     // The first quadrant's pixels, from the right-most point up to the top one.
     std::vector<POINT> quadrant;
     std::size_t last = 0;
-    while (last + 1 < outline.size() && outline[last + 1].parameter <= kTwoPi / 4) {
+    while (last + 1 < outline.size() && outline[last + 1].parameter <= kTwoPiDc / 4) {
         AddLinePixels(outline[last].point, outline[last + 1].point, quadrant);
         ++last;
     }
@@ -227,8 +227,8 @@ std::vector<POINT> ArcOutline(const RECT& box, POINT start, POINT end)
 {
     const CEllipseFrame frame = FrameOf(box);
     const auto normalize = [](double angle) {
-        angle = std::fmod(angle, kTwoPi);
-        return angle < 0 ? angle + kTwoPi : angle;
+        angle = std::fmod(angle, kTwoPiDc);
+        return angle < 0 ? angle + kTwoPiDc : angle;
     };
     const double from = normalize(ParameterTowards(frame, start));
     const double to = normalize(ParameterTowards(frame, end));
@@ -240,7 +240,7 @@ std::vector<POINT> ArcOutline(const RECT& box, POINT start, POINT end)
         outline, [from](const COutlinePoint& p) { return p.parameter >= from; });
     const std::size_t offset = static_cast<std::size_t>(first - outline.begin()) % outline.size();
     const bool whole = to == from;
-    const double sweep = whole ? kTwoPi : normalize(to - from);
+    const double sweep = whole ? kTwoPiDc : normalize(to - from);
     std::vector<POINT> points;
     const auto add = [&points](POINT point) {
         if (points.empty() || points.back() != point)

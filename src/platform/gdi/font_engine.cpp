@@ -412,7 +412,7 @@ int GetAdvance(CFontFace& face, char16_t unit)
     return advance;
 }
 
-QTransform TextTransform(const LOGFONT& logFont, POINT reference, POINT cellOffset)
+QTransform GlyphTextTransform(const LOGFONT& logFont, POINT reference, POINT cellOffset)
 {
     QTransform transform;
     transform.translate(reference.x, reference.y);
@@ -456,7 +456,7 @@ std::vector<POINT> GetTextCellCorners(const LOGFONT& logFont, int width, POINT r
                                       POINT cellOffset)
 {
     const int height = GetFace(logFont).metrics.tmHeight;
-    const QTransform transform = TextTransform(logFont, reference, cellOffset);
+    const QTransform transform = GlyphTextTransform(logFont, reference, cellOffset);
     const QPointF corners[] = {{0, 0},
                                {static_cast<double>(width), 0},
                                {static_cast<double>(width), static_cast<double>(height)},
@@ -497,7 +497,7 @@ CCoverageMask DrawTextMask(const LOGFONT& logFont, CFontFace& face, std::u16stri
         x += GetAdvance(face, unit);
     }
 
-    const QTransform transform = TextTransform(logFont, reference, cellOffset);
+    const QTransform transform = GlyphTextTransform(logFont, reference, cellOffset);
     const QRectF reach = TextReach(face, transform, x);
     RECT bounds{std::max<LONG>(FloorCoordinate(reach.left()), limit.left),
                 std::max<LONG>(FloorCoordinate(reach.top()), limit.top),
@@ -630,7 +630,7 @@ CCoverageMask RenderTextMask(const LOGFONT& logFont, std::u16string_view text, P
     int width = 0;
     for (const char16_t unit : text)
         width += GetAdvance(face, unit);
-    const QRectF reach = TextReach(face, TextTransform(logFont, reference, cellOffset), width);
+    const QRectF reach = TextReach(face, GlyphTextTransform(logFont, reference, cellOffset), width);
     if (reach.left() < limit.left || reach.top() < limit.top || reach.right() > limit.right ||
         reach.bottom() > limit.bottom)
         return DrawTextMask(logFont, face, text, reference, cellOffset, limit);

@@ -44,7 +44,7 @@ std::string_view Unquote(std::string_view value)
     return value;
 }
 
-struct CFileCloser {
+struct CIniFileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
@@ -78,7 +78,7 @@ CIniFile::CIniFile(std::string_view text)
 
 CIniFile CIniFile::Load(const std::string& path)
 {
-    const std::unique_ptr<std::FILE, CFileCloser> file(std::fopen(path.c_str(), "rb"));
+    const std::unique_ptr<std::FILE, CIniFileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file)
         return {};
     std::string text;

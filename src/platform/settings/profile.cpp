@@ -191,14 +191,14 @@ void ApplyChange(std::vector<std::string>& lines, const CPendingValue& change)
         lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastEntry + 1), entry);
 }
 
-struct CFileCloser {
+struct CProfileFileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
 /// Reads the whole file; none (with the reason) when it exists but cannot be read whole.
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string& reason)
 {
-    const std::unique_ptr<std::FILE, CFileCloser> file(std::fopen(path.c_str(), "rb"));
+    const std::unique_ptr<std::FILE, CProfileFileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) {
         if (errno == ENOENT)
             return std::string();

@@ -721,8 +721,8 @@ private:
 };
 
 /// Opens the file with the sharing asked for; the error when it does not open as asked.
-HRESULT OpenFile(const char* path, DWORD mode, StreamOpenMode extra,
-                 std::unique_ptr<CFileStream>& file)
+HRESULT OpenProviderFile(const char* path, DWORD mode, StreamOpenMode extra,
+                         std::unique_ptr<CFileStream>& file)
 {
     file = std::make_unique<CFileStream>(path, static_cast<StreamOpenMode>(FileMode(mode) | extra));
     if (const StreamError error = file->GetError(); error != kStreamNoError)
@@ -811,7 +811,7 @@ HRESULT CCompoundStorageProvider::IsStorageOnLockBytes(ILockBytes* bytes)
 HRESULT CCompoundStorageProvider::OpenStorage(const char* path, DWORD mode, IStorage** storage)
 {
     std::unique_ptr<CFileStream> file;
-    if (const HRESULT opened = OpenFile(path, mode, kStreamNoCreate, file); FAILED(opened))
+    if (const HRESULT opened = OpenProviderFile(path, mode, kStreamNoCreate, file); FAILED(opened))
         return opened;
     if (!CCompoundFile::IsCompoundStream(*file))
         return STG_E_INVALIDHEADER;
@@ -846,7 +846,8 @@ HRESULT CCompoundStorageProvider::CreateDocfile(const char* path, DWORD mode, IS
     const bool convert = existed && (mode & STGM_CONVERT) != 0;
     std::unique_ptr<CFileStream> file;
     const StreamOpenMode truncate = convert ? 0 : kStreamTruncate;
-    if (const HRESULT opened = OpenFile(name.c_str(), mode, truncate, file); FAILED(opened)) {
+    if (const HRESULT opened = OpenProviderFile(name.c_str(), mode, truncate, file);
+        FAILED(opened)) {
         if (path != nullptr)
             medium->removePath.clear(); // a file that exists is not ours to remove
         return opened;

@@ -17,7 +17,7 @@ bool IsBlank(char c)
 
 /// One word at the position: a text in double quotes (without them), or the characters up to a
 /// blank, '=' or the end. The position moves past it.
-std::string ReadWord(std::string_view text, std::size_t& position)
+std::string ReadValueWord(std::string_view text, std::size_t& position)
 {
     std::string word;
     if (position < text.size() && text[position] == '"') {
@@ -239,10 +239,10 @@ std::size_t CStringPairList::Parse(std::string_view text)
             break;
         const std::size_t start = position;
         StringPair pair;
-        pair.m_Name = ReadWord(text, position);
+        pair.m_Name = ReadValueWord(text, position);
         if (position < text.size() && text[position] == '=') {
             ++position;
-            pair.m_Value = ReadWord(text, position);
+            pair.m_Value = ReadValueWord(text, position);
         }
         if (position == start)
             ++position; // a stray character: skipped, so that reading always goes on
