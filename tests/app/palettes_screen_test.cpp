@@ -44,8 +44,8 @@ std::vector<std::uint32_t> TextColorButtonPixels()
     CToolBarEx bar;
     EXPECT_TRUE(bar.Create(&frame, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, 59394));
     EXPECT_TRUE(bar.LoadBitmap(198));
-    const std::array<UINT, 20> ids{0,    0,    0,    1173, 1174, 1175, 1249, 1176, 1177, 1178,
-                                   0,    1179, 1180, 1181, 0,    1183, 1184, 1185, 0,    33236};
+    const std::array<UINT, 20> ids{0, 0,    0,    1173, 1174, 1175, 1249, 1176, 1177, 1178,
+                                   0, 1179, 1180, 1181, 0,    1183, 1184, 1185, 0,    33236};
     EXPECT_TRUE(bar.SetButtons(ids.data(), static_cast<int>(ids.size())));
     bar.SetPopupButton(kTextColor);
     frame.RecalcLayout();
@@ -58,8 +58,7 @@ std::vector<std::uint32_t> TextColorButtonPixels()
     for (int y = rect.top; y < rect.top + 22; ++y) {
         for (int x = rect.left; x < rect.left + 22; ++x) {
             const COLORREF color = bar.GetWindowPixel(x, y);
-            pixels.push_back((GetRValue(color) << 16) | (GetGValue(color) << 8) |
-                             GetBValue(color));
+            pixels.push_back((GetRValue(color) << 16) | (GetGValue(color) << 8) | GetBValue(color));
         }
     }
     bar.DestroyWindow();
@@ -161,8 +160,7 @@ TEST(PalettesScreen, ATextColorCellGivesTheSelectedTextThatColor)
     const int cellY = palette.top + 2 + 2 + 18 * (kChosenIndex / 4) + 9;
 
     const std::string chosen = program.File("chosen.xwd");
-    ASSERT_TRUE(program.Play(select + Click(bx + 11, by + 11) +
-                                 Click(cellX, cellY) +
+    ASSERT_TRUE(program.Play(select + Click(bx + 11, by + 11) + Click(cellX, cellY) +
                                  "xdotool mousemove 900 700\nsleep 0.5\n" + ScreenDumpLine(chosen),
                              3));
     CScreenImage after;
@@ -171,10 +169,10 @@ TEST(PalettesScreen, ATextColorCellGivesTheSelectedTextThatColor)
     EXPECT_GT(text.count, 100) << "the text did not take the colour";
     EXPECT_GT(text.top, palette.bottom) << "the colour lies in the text, below the palette";
     // Below the ruler the palette's box shows the page again.
-    EXPECT_LT(FindColor(after, 0x000000, palette.left, palette.top + 30, palette.right,
-                        palette.bottom)
-                  .count,
-              palette.Width() * 4)
+    EXPECT_LT(
+        FindColor(after, 0x000000, palette.left, palette.top + 30, palette.right, palette.bottom)
+            .count,
+        palette.Width() * 4)
         << "the palette is still open";
 }
 
@@ -203,8 +201,8 @@ TEST(PalettesScreen, F4HidesAndShowsTheLibraryBar)
         << StartProgramLines(program.File("config"), "'" + workspacePath + "'",
                              program.File("tree.txt"), 3)
         << ScreenDumpLine(shown) << Click(600, 400) << "xdotool key F4\nsleep 1\n"
-        << ScreenDumpLine(hidden) << "xdotool key F4\nsleep 1\n" << ScreenDumpLine(again)
-        << EndProgramLines();
+        << ScreenDumpLine(hidden) << "xdotool key F4\nsleep 1\n"
+        << ScreenDumpLine(again) << EndProgramLines();
     ASSERT_TRUE(RunUnderXvfb(script));
     CScreenImage first;
     CScreenImage second;

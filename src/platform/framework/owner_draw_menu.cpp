@@ -188,7 +188,8 @@ UINT COwnerDrawMenu::TrackOwnerDrawPopup(int position, UINT flags, int x, int y,
             continue;
         }
         OwnerDrawMeasure measure{item.id, 0, 0, record};
-        if (!owner || owner->SendMessage(WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure)) == 0)
+        if (!owner ||
+            owner->SendMessage(WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure)) == 0)
             MeasureItem(&measure);
         const int width = static_cast<int>(measure.itemWidth);
         const int height = static_cast<int>(measure.itemHeight);
