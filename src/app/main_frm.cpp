@@ -12,7 +12,6 @@
 #include "platform/controls/static_ctrl.h"
 #include "platform/framework/document.h"
 #include "platform/framework/framework_ids.h"
-#include "platform/framework/registered_names.h"
 #include "platform/framework/string_table.h"
 #include "platform/framework/view.h"
 #include "platform/text/win_format.h"

@@ -2,7 +2,6 @@
 // Libraries switch (F4) and the commands it hands to the library bar.
 
 #include "app/main_frm.h"
-
 #include "app/schemat_app.h"
 #include "library/library_bar.h"
 #include "platform/framework/cmd_ui.h"
@@ -38,17 +37,20 @@ constexpr UINT ID_BAR_VIEW_AS_ICON = 32893;
 constexpr UINT IDS_UNTITLED_LIBRARY = 33223;
 
 /// The commands the library bar carries out for the frame.
-constexpr std::array kForwardedCommands{
-    ID_BAR_OPEN_LIBRARY,  ID_BAR_NEW_LIBRARY,     ID_BAR_SAVE_LIBRARY,       ID_BAR_SAVE_LIBRARY_AS,
-    ID_BAR_EDIT_ITEM,     ID_BAR_CHANGE_ICON,     ID_BAR_CUT_ITEM,           ID_BAR_REMOVE_ITEM,
-    ID_BAR_CLOSE_LIBRARY, ID_BAR_CLOSE_ALL_LIBRARIES, ID_BAR_LIBRARY_PROPERTIES,
-    ID_BAR_ITEM_PROPERTIES, ID_BAR_COPY_ITEM,     ID_BAR_VIEW_AS_TEXT,       ID_BAR_VIEW_AS_ICON};
+constexpr std::array kForwardedCommands{ID_BAR_OPEN_LIBRARY,       ID_BAR_NEW_LIBRARY,
+                                        ID_BAR_SAVE_LIBRARY,       ID_BAR_SAVE_LIBRARY_AS,
+                                        ID_BAR_EDIT_ITEM,          ID_BAR_CHANGE_ICON,
+                                        ID_BAR_CUT_ITEM,           ID_BAR_REMOVE_ITEM,
+                                        ID_BAR_CLOSE_LIBRARY,      ID_BAR_CLOSE_ALL_LIBRARIES,
+                                        ID_BAR_LIBRARY_PROPERTIES, ID_BAR_ITEM_PROPERTIES,
+                                        ID_BAR_COPY_ITEM,          ID_BAR_VIEW_AS_TEXT,
+                                        ID_BAR_VIEW_AS_ICON};
 
 /// The library commands that need an open, shown library.
-constexpr std::array kCurrentLibraryCommands{
-    ID_BAR_SAVE_LIBRARY,       ID_BAR_SAVE_LIBRARY_AS, ID_BAR_CLOSE_LIBRARY,
-    ID_BAR_CLOSE_ALL_LIBRARIES, ID_BAR_LIBRARY_PROPERTIES, ID_BAR_VIEW_AS_ICON,
-    ID_BAR_VIEW_AS_TEXT};
+constexpr std::array kCurrentLibraryCommands{ID_BAR_SAVE_LIBRARY,       ID_BAR_SAVE_LIBRARY_AS,
+                                             ID_BAR_CLOSE_LIBRARY,      ID_BAR_CLOSE_ALL_LIBRARIES,
+                                             ID_BAR_LIBRARY_PROPERTIES, ID_BAR_VIEW_AS_ICON,
+                                             ID_BAR_VIEW_AS_TEXT};
 
 } // namespace
 
@@ -66,8 +68,8 @@ void CMainFrame::AddLibraryCommands()
         AddUpdate(id, [this](CCmdUI& ui) { OnUpdateAlwaysEnabled(ui); });
     for (const UINT id : kCurrentLibraryCommands)
         AddUpdate(id, [this](CCmdUI& ui) { OnUpdateLibraryCommand(ui); });
-    for (const UINT id : {ID_BAR_EDIT_ITEM, ID_BAR_REMOVE_ITEM, ID_BAR_CHANGE_ICON,
-                          ID_BAR_ITEM_PROPERTIES})
+    for (const UINT id :
+         {ID_BAR_EDIT_ITEM, ID_BAR_REMOVE_ITEM, ID_BAR_CHANGE_ICON, ID_BAR_ITEM_PROPERTIES})
         AddUpdate(id, [this](CCmdUI& ui) { OnUpdateLibraryItemCommand(ui); });
     AddUpdate(ID_PASTE_LIBRARY_ITEM, [this](CCmdUI& ui) { OnUpdatePasteLibraryItem(ui); });
     AddUpdate(ID_BAR_COPY_ITEM, [this](CCmdUI& ui) { OnUpdateCopyLibraryItem(ui); });

@@ -1,9 +1,8 @@
 // The pop-up palettes of the format and text bars: colour palettes as windows of their own,
 // the line, style, line-end and pattern palettes as owner-drawn menus.
 
-#include "app/main_frm.h"
-
 #include "app/arrow_style_menu.h"
+#include "app/main_frm.h"
 #include "app/palette_menus.h"
 #include "app/popup_tool_wnd.h"
 #include "app/toolbar.h"
@@ -156,8 +155,8 @@ LRESULT CMainFrame::RoutePaletteMessage(UINT message, WPARAM wParam, LPARAM lPar
     case WM_MEASUREITEM: {
         // The owner-drawn menu named in the item data measures and draws its items.
         auto* measure = reinterpret_cast<OwnerDrawMeasure*>(lParam);
-        auto* record = measure ? static_cast<COwnerDrawMenu::MenuItemData*>(measure->itemData)
-                               : nullptr;
+        auto* record =
+            measure ? static_cast<COwnerDrawMenu::MenuItemData*>(measure->itemData) : nullptr;
         if (!record || !record->owner)
             return 0;
         record->owner->MeasureItem(measure);
@@ -165,8 +164,7 @@ LRESULT CMainFrame::RoutePaletteMessage(UINT message, WPARAM wParam, LPARAM lPar
     }
     case WM_DRAWITEM: {
         auto* item = reinterpret_cast<OwnerDrawItem*>(lParam);
-        auto* record =
-            item ? static_cast<COwnerDrawMenu::MenuItemData*>(item->itemData) : nullptr;
+        auto* record = item ? static_cast<COwnerDrawMenu::MenuItemData*>(item->itemData) : nullptr;
         if (!record || !record->owner)
             return 0;
         record->owner->DrawItem(item);

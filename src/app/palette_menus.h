@@ -43,5 +43,4 @@ public:
 
 /// Draws an "N" or "M" item with the string's text in place of its key, which it keeps;
 /// FALSE for another item.
-BOOL DrawKeyItemWithText(COwnerDrawMenu& menu, OwnerDrawItem* item, BOOL isKeyItem,
-                         UINT textId);
+BOOL DrawKeyItemWithText(COwnerDrawMenu& menu, OwnerDrawItem* item, BOOL isKeyItem, UINT textId);

@@ -450,7 +450,6 @@ void CPopupCommandWnd::PostCommand()
     if (m_nHotCell < 0 || m_nGridId == 0)
         return;
     if (CWnd* owner = GetPopupOwner())
-        owner->PostMessage(WM_COMMAND,
-                           MAKELONG(static_cast<WORD>(m_nGridId), static_cast<WORD>(m_nHotCell)),
-                           0);
+        owner->PostMessage(
+            WM_COMMAND, MAKELONG(static_cast<WORD>(m_nGridId), static_cast<WORD>(m_nHotCell)), 0);
 }

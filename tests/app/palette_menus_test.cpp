@@ -92,9 +92,9 @@ TEST(PaletteMenus, EveryItemIs100By21AndNAndMShowTheirStringsButKeepTheirKeys)
     EXPECT_EQ(widths.GetRecords().size(), 10u);
     EXPECT_EQ(styles.GetRecords().size(), 7u);
     EXPECT_EQ(patterns.GetRecords().size(), 9u);
-    for (COwnerDrawMenu* menu : {static_cast<COwnerDrawMenu*>(&widths),
-                                 static_cast<COwnerDrawMenu*>(&styles),
-                                 static_cast<COwnerDrawMenu*>(&patterns)}) {
+    for (COwnerDrawMenu* menu :
+         {static_cast<COwnerDrawMenu*>(&widths), static_cast<COwnerDrawMenu*>(&styles),
+          static_cast<COwnerDrawMenu*>(&patterns)}) {
         for (const auto& record : menu->GetRecords()) {
             const MenuSample sample(*menu, record->id, FALSE);
             EXPECT_EQ(sample.Width(), 100) << record->id;
@@ -108,8 +108,8 @@ TEST(PaletteMenus, EveryItemIs100By21AndNAndMShowTheirStringsButKeepTheirKeys)
         const char* text;
     };
     const Case cases[] = {
-        {&widths, 32938, "N", "No Line"},     {&widths, 32937, "M", "More Line Width..."},
-        {&styles, 32931, "N", "No Line"},     {&styles, 32944, "M", "More Line Style..."},
+        {&widths, 32938, "N", "No Line"},      {&widths, 32937, "M", "More Line Width..."},
+        {&styles, 32931, "N", "No Line"},      {&styles, 32944, "M", "More Line Style..."},
         {&patterns, 32956, "N", "No Pattern"}, {&patterns, 32964, "M", "More Pattern..."},
     };
     for (const Case& c : cases) {
@@ -132,10 +132,10 @@ TEST(PaletteMenus, EveryItemIs100By21AndNAndMShowTheirStringsButKeepTheirKeys)
         EXPECT_LT(std::abs((left + right) / 2 - 50), 4) << "the text is centred";
         EXPECT_EQ(KeyOf(*c.menu, c.id), c.key);
         EXPECT_EQ(LoadString(c.id == 32938 || c.id == 32931 ? 32908u
-                             : c.id == 32937                 ? 32910u
-                             : c.id == 32944                 ? 32912u
-                             : c.id == 32956                 ? 32909u
-                                                             : 32911u),
+                             : c.id == 32937                ? 32910u
+                             : c.id == 32944                ? 32912u
+                             : c.id == 32956                ? 32909u
+                                                            : 32911u),
                   c.text);
     }
 }
@@ -196,8 +196,7 @@ TEST(PaletteMenus, LineStylesRepeatTheirDashesAcrossTheBand)
         EXPECT_EQ(sample.At(50, 1), GetSysColor(COLOR_MENU));
         const MenuSample selected(menu, id, TRUE);
         EXPECT_EQ(selected.At(50, 1), GetSysColor(COLOR_HIGHLIGHT));
-        EXPECT_EQ(selected.RunsInRow(middle, GetSysColor(COLOR_HIGHLIGHT)).size(),
-                  runs.size() + 2);
+        EXPECT_EQ(selected.RunsInRow(middle, GetSysColor(COLOR_HIGHLIGHT)).size(), runs.size() + 2);
         EXPECT_TRUE(selected.RunsInRow(middle, kBlack).empty());
     }
 }

@@ -1,8 +1,10 @@
 // The colour palette of the text bar on a real X server (xvfb-run), as a new user meets it:
 // with the drawing's text figure selected, a click on Text Color opens the palette under the
 // button and a click on a colour cell gives the text that colour. Then F4 hides and shows the
-// library bar. Needs xvfb-run, xwd, xwininfo and xdotool (scripts/deps); fails without them.
+// library bar, and the Line Width menu shows its items exactly as they are drawn off the
+// screen. Needs xvfb-run, xwd, xwininfo and xdotool (scripts/deps); fails without them.
 
+#include "app/palette_menus.h"
 #include "app/toolbar.h"
 #include "document/drawing.h"
 #include "document/flat_file_fixtures.h"
@@ -12,6 +14,7 @@
 #include "figures/group_figure.h"
 #include "library/library.h"
 #include "platform/framework/frame_wnd.h"
+#include "support/gdi_test_surface.h"
 #include "support/scratch_folder.h"
 #include "support/x_screen.h"
 #include "text/text_block.h"
@@ -44,8 +47,8 @@ std::vector<std::uint32_t> TextColorButtonPixels()
     CToolBarEx bar;
     EXPECT_TRUE(bar.Create(&frame, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, 59394));
     EXPECT_TRUE(bar.LoadBitmap(198));
-    const std::array<UINT, 20> ids{0,    0,    0,    1173, 1174, 1175, 1249, 1176, 1177, 1178,
-                                   0,    1179, 1180, 1181, 0,    1183, 1184, 1185, 0,    33236};
+    const std::array<UINT, 20> ids{0, 0,    0,    1173, 1174, 1175, 1249, 1176, 1177, 1178,
+                                   0, 1179, 1180, 1181, 0,    1183, 1184, 1185, 0,    33236};
     EXPECT_TRUE(bar.SetButtons(ids.data(), static_cast<int>(ids.size())));
     bar.SetPopupButton(kTextColor);
     frame.RecalcLayout();
@@ -58,8 +61,7 @@ std::vector<std::uint32_t> TextColorButtonPixels()
     for (int y = rect.top; y < rect.top + 22; ++y) {
         for (int x = rect.left; x < rect.left + 22; ++x) {
             const COLORREF color = bar.GetWindowPixel(x, y);
-            pixels.push_back((GetRValue(color) << 16) | (GetGValue(color) << 8) |
-                             GetBValue(color));
+            pixels.push_back((GetRValue(color) << 16) | (GetGValue(color) << 8) | GetBValue(color));
         }
     }
     bar.DestroyWindow();
@@ -161,8 +163,7 @@ TEST(PalettesScreen, ATextColorCellGivesTheSelectedTextThatColor)
     const int cellY = palette.top + 2 + 2 + 18 * (kChosenIndex / 4) + 9;
 
     const std::string chosen = program.File("chosen.xwd");
-    ASSERT_TRUE(program.Play(select + Click(bx + 11, by + 11) +
-                                 Click(cellX, cellY) +
+    ASSERT_TRUE(program.Play(select + Click(bx + 11, by + 11) + Click(cellX, cellY) +
                                  "xdotool mousemove 900 700\nsleep 0.5\n" + ScreenDumpLine(chosen),
                              3));
     CScreenImage after;
@@ -171,10 +172,10 @@ TEST(PalettesScreen, ATextColorCellGivesTheSelectedTextThatColor)
     EXPECT_GT(text.count, 100) << "the text did not take the colour";
     EXPECT_GT(text.top, palette.bottom) << "the colour lies in the text, below the palette";
     // Below the ruler the palette's box shows the page again.
-    EXPECT_LT(FindColor(after, 0x000000, palette.left, palette.top + 30, palette.right,
-                        palette.bottom)
-                  .count,
-              palette.Width() * 4)
+    EXPECT_LT(
+        FindColor(after, 0x000000, palette.left, palette.top + 30, palette.right, palette.bottom)
+            .count,
+        palette.Width() * 4)
         << "the palette is still open";
 }
 
@@ -203,8 +204,8 @@ TEST(PalettesScreen, F4HidesAndShowsTheLibraryBar)
         << StartProgramLines(program.File("config"), "'" + workspacePath + "'",
                              program.File("tree.txt"), 3)
         << ScreenDumpLine(shown) << Click(600, 400) << "xdotool key F4\nsleep 1\n"
-        << ScreenDumpLine(hidden) << "xdotool key F4\nsleep 1\n" << ScreenDumpLine(again)
-        << EndProgramLines();
+        << ScreenDumpLine(hidden) << "xdotool key F4\nsleep 1\n"
+        << ScreenDumpLine(again) << EndProgramLines();
     ASSERT_TRUE(RunUnderXvfb(script));
     CScreenImage first;
     CScreenImage second;
@@ -216,4 +217,120 @@ TEST(PalettesScreen, F4HidesAndShowsTheLibraryBar)
     EXPECT_EQ(CountPixels(second, kItemsPixel), 0) << "F4 did not hide the bar";
     EXPECT_EQ(CountPixels(third, kItemsPixel), CountPixels(first, kItemsPixel))
         << "F4 did not show the bar again";
+}
+
+namespace {
+
+/// The format bar's button as the bar paints it (see TextColorButtonPixels).
+std::vector<std::uint32_t> FormatButtonPixels(UINT id)
+{
+    CFrameWnd frame;
+    EXPECT_TRUE(frame.CreateFrame(RECT{0, 0, 1000, 200}, nullptr, false));
+    CToolBarEx bar;
+    EXPECT_TRUE(bar.Create(&frame, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, 59392));
+    EXPECT_TRUE(bar.LoadBitmap(133));
+    const std::array<UINT, 5> ids{0, 32899, 32900, 32901, 32896};
+    EXPECT_TRUE(bar.SetButtons(ids.data(), static_cast<int>(ids.size())));
+    for (const UINT popup : {32899u, 32900u, 32901u, 32896u})
+        bar.SetPopupButton(popup);
+    frame.RecalcLayout();
+    bar.EnableWindowImage();
+    bar.Invalidate(FALSE);
+    bar.UpdateWindow();
+    CRect rect;
+    bar.GetItemRect(bar.CommandToIndex(id), &rect);
+    std::vector<std::uint32_t> pixels;
+    for (int y = rect.top; y < rect.top + 22; ++y) {
+        for (int x = rect.left; x < rect.left + 22; ++x) {
+            const COLORREF color = bar.GetWindowPixel(x, y);
+            pixels.push_back((GetRValue(color) << 16) | (GetGValue(color) << 8) | GetBValue(color));
+        }
+    }
+    bar.DestroyWindow();
+    frame.DestroyWindow();
+    return pixels;
+}
+
+/// The line-width menu's item drawn as the program draws it (100 × 21).
+CScreenImage DrawnLineWidthItem(UINT id)
+{
+    CLineWidthMenu menu;
+    EXPECT_TRUE(menu.LoadOwnerDrawMenu(CLineWidthMenu::kMenuId));
+    CTestSurface surface(100, 21, COwnerDrawMenu::GetMenuColor());
+    OwnerDrawItem item;
+    item.itemID = id;
+    item.pDC = &surface.GetDC();
+    item.rcItem = RECT{0, 0, 100, 21};
+    item.itemData = menu.FindRecord(id);
+    menu.DrawItem(&item);
+    CScreenImage image;
+    image.width = 100;
+    image.height = 21;
+    for (int y = 0; y < 21; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            const COLORREF color = surface.GetPixel(x, y);
+            image.pixels.push_back((GetRValue(color) << 16) | (GetGValue(color) << 8) |
+                                   GetBValue(color));
+        }
+    }
+    return image;
+}
+
+/// Whether the picture shows the item somewhere, pixel for pixel.
+bool Shows(const CScreenImage& picture, const CScreenImage& item)
+{
+    for (int y = 0; y + item.height <= picture.height; ++y) {
+        for (int x = 0; x + item.width <= picture.width; ++x) {
+            bool same = true;
+            for (int i = 0; same && i < item.width * item.height; ++i)
+                same = picture.At(x + i % item.width, y + i / item.width) ==
+                       item.pixels[static_cast<std::size_t>(i)];
+            if (same)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(PalettesScreen, TheLineWidthMenuShowsTheItemsAsDrawnWithTheFixedMetrics)
+{
+    RequireXdotool();
+    const CScratchFolder folder;
+    CScreenProgram program(folder.GetPath());
+    program.WriteDrawing("blank.sgd");
+    const std::string before = program.File("before.xwd");
+    ASSERT_TRUE(program.Play(Click(900, 700) + ScreenDumpLine(before), 3));
+    CScreenImage first;
+    ASSERT_TRUE(ReadXwd(before, first));
+    const auto [bx, by] = FindBlock(first, FormatButtonPixels(32900));
+    ASSERT_GE(bx, 0) << "no Line Width button on the screen";
+
+    // The menu is a window of its own: every top-level window is dumped by itself.
+    const std::string windows = program.File("windows");
+    std::filesystem::create_directories(windows);
+    ASSERT_TRUE(program.Play(
+        Click(900, 700) + Click(bx + 11, by + 11) + "sleep 1\n" +
+            "for w in $(xwininfo -root -children | grep -o '^ *0x[0-9a-f]*'); do xwd -id $w "
+            "-silent -out '" +
+            windows + "'/$w.xwd 2>/dev/null; done\n" + "xdotool key Escape\nsleep 0.3\n",
+        3));
+    int dumps = 0;
+    int shown = 0;
+    for (const UINT id : {32932u, 32935u, 32982u}) {
+        const CScreenImage item = DrawnLineWidthItem(id);
+        bool found = false;
+        for (const auto& entry : std::filesystem::directory_iterator(windows)) {
+            CScreenImage window;
+            if (!ReadXwd(entry.path(), window))
+                continue;
+            ++dumps;
+            found = found || Shows(window, item);
+        }
+        shown += found ? 1 : 0;
+        EXPECT_TRUE(found) << "item " << id << " is not shown as drawn";
+    }
+    EXPECT_GT(dumps, 0);
+    EXPECT_EQ(shown, 3);
 }

@@ -187,8 +187,8 @@ TEST_F(PopupPalettesTest, ColorPalettesAreSizedByTheirItemsAndTexts)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.grid);
         auto* palette = new CPopupCommandWnd;
-        ASSERT_TRUE(palette->Popup(Frame(), 40, 60, c.ids.data(), static_cast<int>(c.ids.size()),
-                                   c.grid));
+        ASSERT_TRUE(
+            palette->Popup(Frame(), 40, 60, c.ids.data(), static_cast<int>(c.ids.size()), c.grid));
         ASSERT_EQ(palette->GetItemCount(), static_cast<int>(c.heights.size()));
         int widest = 96;
         for (int i = 0; i < palette->GetItemCount(); ++i) {
@@ -212,8 +212,8 @@ TEST_F(PopupPalettesTest, ColorPalettesAreSizedByTheirItemsAndTexts)
         const CRect first = palette->GetCellRect(0);
         EXPECT_EQ(first.top, grid.top + 2);
         EXPECT_EQ(first.left, 2 + (grid.Width() - 4 - 72) / 2);
-        EXPECT_EQ(palette->GetCellRect(15), CRect(first.left + 54, first.top + 54,
-                                                  first.left + 72, first.top + 72));
+        EXPECT_EQ(palette->GetCellRect(15),
+                  CRect(first.left + 54, first.top + 54, first.left + 72, first.top + 72));
         palette->SendMessage(WM_CLOSE);
         Settle();
     }
@@ -243,8 +243,7 @@ TEST_F(PopupPalettesTest, AGridCellChosenWithTheButtonHeldPostsItsIndexAfterTheP
 
     // The third cell of the second row.
     const CPoint cell = palette->GetCellRect(6).CenterPoint() + CPoint(2, 2);
-    SendMouse(bar, QEvent::MouseMove, OnPalette(bar, palette, cell), Qt::NoButton,
-              Qt::LeftButton);
+    SendMouse(bar, QEvent::MouseMove, OnPalette(bar, palette, cell), Qt::NoButton, Qt::LeftButton);
     EXPECT_EQ(palette->GetHotCell(), 6);
     EXPECT_EQ(palette->GetHotItem(), palette->GetGridIndex());
     EXPECT_EQ(palette->GetItem(palette->GetGridIndex()).state & kPopupItemHot, 0u);
@@ -275,8 +274,8 @@ TEST_F(PopupPalettesTest, AClickOnMoreColorsPostsItsCommandAndEverythingElseOnly
     CToolBarEx* text = Frame()->GetTextToolBar();
     // Press and release on the button: the palette stays; a click on "More Colors" chooses it.
     PressButton(format, kLineColor);
-    SendMouse(format, QEvent::MouseButtonRelease, ButtonCentre(format, kLineColor),
-              Qt::LeftButton, Qt::NoButton);
+    SendMouse(format, QEvent::MouseButtonRelease, ButtonCentre(format, kLineColor), Qt::LeftButton,
+              Qt::NoButton);
     Settle();
     CPopupCommandWnd* palette = OpenPalette();
     ASSERT_NE(palette, nullptr);
@@ -356,8 +355,7 @@ TEST_F(PopupPalettesTest, ATextColorCellGivesTheViewTheColorIndex)
     ASSERT_NE(palette, nullptr);
     EXPECT_EQ(palette->GetItemCount(), 3);
     const CPoint cell = palette->GetCellRect(9).CenterPoint() + CPoint(2, 2);
-    SendMouse(bar, QEvent::MouseMove, OnPalette(bar, palette, cell), Qt::NoButton,
-              Qt::LeftButton);
+    SendMouse(bar, QEvent::MouseMove, OnPalette(bar, palette, cell), Qt::NoButton, Qt::LeftButton);
     SendMouse(bar, QEvent::MouseButtonRelease, OnPalette(bar, palette, cell), Qt::LeftButton,
               Qt::NoButton);
     Settle();

@@ -70,7 +70,7 @@ QPixmap RenderItem(COwnerDrawMenu& menu, CWnd* owner, COwnerDrawMenu::MenuItemDa
     item.rcItem = RECT{0, 0, width, height};
     item.itemData = record;
     // The owner window draws the item (it hands it to the menu named in the item data); a
-    // window that does not answers leaves it to the menu.
+    // window that does not answer leaves it to the menu.
     if (!owner || owner->SendMessage(WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&item)) == 0)
         menu.DrawItem(&item);
     dc.SelectObject(previous);
@@ -188,7 +188,8 @@ UINT COwnerDrawMenu::TrackOwnerDrawPopup(int position, UINT flags, int x, int y,
             continue;
         }
         OwnerDrawMeasure measure{item.id, 0, 0, record};
-        if (!owner || owner->SendMessage(WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure)) == 0)
+        if (!owner ||
+            owner->SendMessage(WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure)) == 0)
             MeasureItem(&measure);
         const int width = static_cast<int>(measure.itemWidth);
         const int height = static_cast<int>(measure.itemHeight);
