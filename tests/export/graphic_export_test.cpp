@@ -368,3 +368,19 @@ TEST_F(GraphicExportTest, FormatsWithoutAWriterSayNothingWasWritten)
 }
 
 } // namespace
+
+namespace {
+
+TEST(GraphicExportWithoutViewTest, ADocumentWithoutDrawingWindowSaysSoAndWritesNothing)
+{
+    CSchematDoc document;
+    ASSERT_TRUE(document.OnNewDocument());
+    CScratchFolder folder;
+    CMessageBoxScript boxes;
+    boxes.Answer(IDOK, "There is no drawing window whose page could be exported.");
+    const std::string path = folder.File("a.png");
+    document.ExportGraphicFile(path.c_str());
+    EXPECT_TRUE(folder.List().empty());
+}
+
+} // namespace

@@ -192,6 +192,7 @@ TEST(FrameworkMenusTest, TheDrawingWindowsItemsHaveTheirOwnTextsAndKeys)
         {33036, "Save As Te&mplate..."},
         {33039, "&Join"},
         {33041, "&Scattering"},
+        {33059, "&Graphic File..."},
         {33060, "&Picture..."},
         {33155, "&Fill && Shadow...\tCtrl+M"},
         {33158, "Insert Vertex"},

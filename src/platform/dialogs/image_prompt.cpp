@@ -5,6 +5,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QImage>
+#include <QtGui/QPalette>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QButtonGroup>
@@ -129,6 +130,11 @@ int RunImagePrompt(CImagePrompt& dialog)
     preview->setFixedSize(kPreviewSide, kPreviewSide);
     preview->setAlignment(Qt::AlignCenter);
     preview->setFrameShape(QFrame::Box);
+    // The picture's own white stands out from the dialog's face.
+    QPalette previewColors = preview->palette();
+    previewColors.setColor(QPalette::Window, Qt::darkGray);
+    preview->setPalette(previewColors);
+    preview->setAutoFillBackground(true);
     previewSide->addWidget(preview);
     auto* pictureSize = new QLabel(&window);
     pictureSize->setObjectName(QStringLiteral("pictureSize"));
