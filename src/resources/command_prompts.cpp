@@ -83,6 +83,10 @@ constexpr CStringTableEntry kPrompts[] = {
     {32877, "Distributes Figures So Their Bottom Edges Are Uniformly Spaced\nDistribute Bottom"},
     {32879, "Cancel Changes\nCancel"},
     {32880, "Accept Changes\nAccept"},
+    // ---- shape table window
+    {32884, "View Formulas\nView Formulas"},
+    {32885, "View Values\nView Values"},
+    // ---- end of shape table window
     {32896, "Choose the line ends of the selected figures\nStyles Of Arrow"},
     {32899, "Choose the line colour of the selected figures\nLine Color"},
     {32900, "Choose the line width of the selected figures\nLine Width"},
@@ -102,12 +106,24 @@ constexpr CStringTableEntry kPrompts[] = {
     {32976, "Choose another shadow\nMore Styles"},
     {32980, "Combine The Selected Figures Into A Single Multi-Component Figupe\nCombine"},
     {32985, "Copy Selection As OLE Object\nCopy Object"},
+    // ---- shape table window
+    {32989, "Insert Section\nInsert new section to the table"},
+    // ---- end of shape table window
     {32991, "Make Same...\nMake Same..."},
     {32992, "Choose another text colour\nMore Text Colors"},
     {32993, "Choose another text background colour\nMore Colors"},
+    // ---- shape table window
+    {32995, "Add Row\nAdd Row"},
+    {32996, "Show/hide sections of the table"},
+    {32998, "Insert A New Row Before The Selected Cell's Row\nInsert Row"},
+    // ---- end of shape table window
     {33000, "Make Same Height\nSame Height"},
     {33001, "Make Same Size\nSame Size"},
     {33002, "Make Same Width\nSame Width"},
+    // ---- shape table window
+    {33023, "Delete Row From Section\nDelete Row From Section"},
+    {33024, "Write Table To File\nWrite Table"},
+    // ---- end of shape table window
     {33027, "Scroll Hand Tool\nScroll Hand Tool"},
     {33029, "Remove HyperLink\nRemove HyperLink"},
     // ---- combining

@@ -2,11 +2,13 @@
 
 #include "app/child_frm.h"
 #include "app/frame_list.h"
+#include "app/schemat_app.h"
 #include "document/drawing.h"
 #include "document/open_documents.h"
 #include "document/page.h"
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
+#include "library/library_bar.h"
 #include "platform/framework/string_table.h"
 #include "table/grid_view.h"
 
@@ -86,4 +88,20 @@ void CGridFrame::OnUpdateFrameMenu(BOOL activate, CWnd* activateWnd, CMenu* menu
     CMDIChildWnd::OnUpdateFrameMenu(activate, activateWnd, menuAlt);
     if (auto* document = dynamic_cast<CSchematDoc*>(GetActiveDocument()))
         document->UpdateUndoMenu();
+}
+
+BOOL CGridFrame::OnToolTipText(UINT id, std::string& text)
+{
+    const CSchematApp* app = GetSchematApp();
+    const CLibraryBar* libraries = app ? app->GetLibraryBar() : nullptr;
+    const int item = static_cast<int>(id - kLibraryToolIds);
+    if (id < kLibraryToolIds || !libraries || !libraries->HasItemAt(item))
+        return CMDIChildWnd::GetToolTipText(id, text);
+    if (!libraries->GetItemToolTipText(item, text))
+        return FALSE;
+    // The tip's own buffer holds 79 characters and the terminating zero.
+    constexpr std::size_t kTipLength = 79;
+    if (text.size() > kTipLength)
+        text.resize(kTipLength);
+    return TRUE;
 }

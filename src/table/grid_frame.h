@@ -29,4 +29,11 @@ public:
                 CCreateContext* context = nullptr) override;
     /// The template's menu, with the Undo and Redo texts of the frame's document.
     void OnUpdateFrameMenu(BOOL activate, CWnd* activateWnd, CMenu* menuAlt) override;
+    /// Tool ids from 100000 on name the items of the library bar's current library: their tip
+    /// is the item's name (at most 79 characters); every other id has its command's tip.
+    /// FALSE when there is no text.
+    BOOL OnToolTipText(UINT id, std::string& text);
+    BOOL GetToolTipText(UINT id, std::string& text) override { return OnToolTipText(id, text); }
+    /// The first library item's tool id.
+    static constexpr UINT kLibraryToolIds = 100000;
 };

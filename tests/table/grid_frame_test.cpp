@@ -27,4 +27,17 @@ TEST(GridFrameTest, TheTitleNamesTheDocumentPageAndObject)
         EXPECT_EQ(CGridFrame::BuildTitle(c.document, c.page, c.pageIndex, c.id), c.title);
 }
 
+// Without a library bar every id, a library item's too, has its command's tip.
+TEST(GridFrameTest, ToolTipsOfCommandsComeFromTheirStrings)
+{
+    CGridFrame frame;
+    std::string text;
+    EXPECT_TRUE(frame.OnToolTipText(32995, text)); // Add Row
+    EXPECT_EQ(text, "Add Row");
+    EXPECT_TRUE(frame.GetToolTipText(33023, text));
+    EXPECT_EQ(text, "Delete Row From Section");
+    text = "kept";
+    EXPECT_FALSE(frame.OnToolTipText(CGridFrame::kLibraryToolIds + 3, text));
+}
+
 } // namespace
