@@ -491,7 +491,9 @@ private:
 
 std::size_t HeapInUse()
 {
-    return mallinfo2().uordblks;
+    // Large blocks (a registry's or a map's tables) are mapped apart from the heap's arenas.
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 /// The heap a drawing of the largest size takes, per figure: read from its file, then with its

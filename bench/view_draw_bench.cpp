@@ -23,6 +23,7 @@
 #include "geometry/start_row.h"
 #include "platform/framework/view.h"
 #include "platform/gdi/bitmap.h"
+#include "text/kept_layouts.h"
 #include "text/text_block.h"
 #include "view/draw_context.h"
 #include "view/schemat_view.h"
@@ -287,6 +288,26 @@ void BM_FullRepaintTexts(benchmark::State& state)
         scene.FullRepaint();
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.counters["picture"] = PictureHash(scene.Picture());
+    state.counters["kept_layouts"] = static_cast<double>(GetKeptLayoutCount());
+    state.counters["kept_bytes_per_text"] =
+        static_cast<double>(GetKeptLayoutBytes()) / static_cast<double>(state.range(0));
+}
+
+// The same with room for half the layouts the texts keep: every repaint lays out again the
+// texts whose layouts were dropped.
+void BM_FullRepaintTextsOverLimit(benchmark::State& state)
+{
+    ViewScene scene(static_cast<int>(state.range(0)));
+    scene.AddTexts(100);
+    scene.FullRepaint();
+    SetKeptLayoutLimit(GetKeptLayoutBytes() / 2);
+    scene.FullRepaint();
+    for (auto _ : state)
+        scene.FullRepaint();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["picture"] = PictureHash(scene.Picture());
+    state.counters["kept_layouts"] = static_cast<double>(GetKeptLayoutCount());
+    SetKeptLayoutLimit(kDefaultKeptLayoutLimit);
 }
 
 // The fixed cost of a drawing view: a document with an empty page, its frame and view made and
@@ -332,6 +353,7 @@ BENCHMARK(BM_FullRepaintConnectionPoints)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRepaintTexts)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRepaintTextsOverLimit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneFigureChange)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 

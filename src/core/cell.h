@@ -223,6 +223,12 @@ private:
     mutable ScaledBlock* m_pFormula = nullptr;
     BYTE m_Kind = CellKind::PlainValue;
     mutable BYTE m_State = CellState::Visited | CellState::Valid;
+
+    // The number a link registry gave the cell, plus one (0: none), kept by the registry that
+    // numbered the cell first so that it finds the cell's number without a look-up. Three bytes
+    // fit beside the kind and state without growing the cell.
+    friend class CLinkRegistry;
+    BYTE m_RegistryNode[3] = {};
 };
 
 /// The cell's handle, for a number token or a 32-bit field, registering it on first use; 0 for

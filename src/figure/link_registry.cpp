@@ -58,38 +58,63 @@ CLinkRegistry::~CLinkRegistry() = default;
 
 // ---- The numbered cells
 
+std::uint32_t CLinkRegistry::NumberInCell(const CCell& cell)
+{
+    const BYTE* kept = cell.m_RegistryNode;
+    return std::uint32_t{kept[0]} | (std::uint32_t{kept[1]} << 8) | (std::uint32_t{kept[2]} << 16);
+}
+
+void CLinkRegistry::SetNumberInCell(CCell& cell, std::uint32_t kept)
+{
+    cell.m_RegistryNode[0] = static_cast<BYTE>(kept);
+    cell.m_RegistryNode[1] = static_cast<BYTE>(kept >> 8);
+    cell.m_RegistryNode[2] = static_cast<BYTE>(kept >> 16);
+}
+
 std::uint32_t CLinkRegistry::FindNode(const CCell* cell) const
 {
+    if (!cell)
+        return kNoNode;
+    // The number the cell keeps may be another registry's: it counts when this registry's node
+    // of that number holds the cell (a cell has one number in a registry).
+    const std::uint32_t kept = NumberInCell(*cell);
+    if (kept != 0 && kept - 1 < m_NodeCount && Node(kept - 1).m_pCell == cell)
+        return kept - 1;
     const std::uint32_t* node = m_Nodes.Find(cell);
     return node ? *node : kNoNode;
 }
 
 std::uint32_t CLinkRegistry::AddNode(CCell* cell)
 {
-    auto [slot, added] = m_Nodes.Insert(cell);
-    if (!added)
-        return *slot;
-    std::uint32_t node = 0;
-    if (!m_FreeNodes.empty()) {
-        node = m_FreeNodes.back();
-        m_FreeNodes.pop_back();
-    } else {
-        if ((m_NodeCount >> kBlockBits) == m_Blocks.size()) {
-            try {
-                m_Blocks.push_back(
-                    std::make_unique<ReferenceEntry[]>(std::size_t{1} << kBlockBits));
-            } catch (...) {
+    const std::uint32_t found = FindNode(cell);
+    if (found != kNoNode)
+        return found;
+    const bool reused = !m_FreeNodes.empty();
+    const std::uint32_t node = reused ? m_FreeNodes.back() : m_NodeCount;
+    const bool inCell = NumberInCell(*cell) == 0 && node <= kMaxNumberInCell;
+    std::uint32_t* mapped = inCell ? nullptr : m_Nodes.Insert(cell).first;
+    if (!reused && (m_NodeCount >> kBlockBits) == m_Blocks.size()) {
+        try {
+            m_Blocks.push_back(std::make_unique<ReferenceEntry[]>(std::size_t{1} << kBlockBits));
+        } catch (...) {
+            if (mapped)
                 m_Nodes.Erase(cell);
-                throw;
-            }
+            throw;
         }
-        node = m_NodeCount++;
     }
-    *slot = node;
+    if (reused)
+        m_FreeNodes.pop_back();
+    else
+        ++m_NodeCount;
+    if (mapped)
+        *mapped = node;
+    else
+        SetNumberInCell(*cell, node + 1);
     ReferenceEntry& entry = Node(node);
     entry.m_pCell = cell;
     entry.m_pFigure = nullptr;
     entry.m_ChangedBatch = 0;
+    entry.m_bNumberInCell = inCell;
     return node;
 }
 
@@ -98,7 +123,11 @@ void CLinkRegistry::ReleaseIfIdle(std::uint32_t node)
     ReferenceEntry& entry = Node(node);
     if (!entry.m_pCell || entry.IsEntry() || !entry.m_Reads.IsEmpty())
         return;
-    m_Nodes.Erase(entry.m_pCell);
+    if (entry.m_bNumberInCell)
+        SetNumberInCell(*entry.m_pCell, 0);
+    else
+        m_Nodes.Erase(entry.m_pCell);
+    entry.m_bNumberInCell = false;
     entry.m_pCell = nullptr;
     entry.m_pFigure = nullptr;
     entry.m_Dependants = {}; // gives back what the holes of a long list kept

@@ -52,6 +52,9 @@ private:
     std::uint64_t m_ChangedBatch = 0; // the batch in which the cell changed or was recalculated
     std::uint32_t m_DirtySlot = 0;    // position in the registry's dirty queue while dirty
     bool m_IsDirty = false;
+
+    // The number is kept in the cell (CCell::m_RegistryNode), not in the registry's map.
+    bool m_bNumberInCell = false;
 };
 
 /// One figure to which 1-D figures are glued, with those figures.
@@ -215,11 +218,19 @@ private:
     void DeleteGlueEntry(GlueEntry& entry);
     void AppendPartners(CFigure* figure, CFigureList& out) const;
 
+    // The number a cell keeps (CCell::m_RegistryNode): the cell's number plus one, 0 for none.
+    // A cell keeps the number of the first registry that numbers it while it keeps none; the
+    // other registries number it in their map. A kept number is trusted only when this
+    // registry's node of that number holds the cell.
+    static constexpr std::uint32_t kMaxNumberInCell = (std::uint32_t{1} << 24) - 2;
+    static std::uint32_t NumberInCell(const CCell& cell);
+    static void SetNumberInCell(CCell& cell, std::uint32_t kept);
+
     // The cells the registry knows, by number, in blocks that never move; the numbers of the
     // cells by address; numbers given back for reuse.
     std::vector<std::unique_ptr<ReferenceEntry[]>> m_Blocks;
-    std::uint32_t m_NodeCount = 0; // numbers handed out, free ones included
-    CPointerMap<CCell, std::uint32_t> m_Nodes;
+    std::uint32_t m_NodeCount = 0;             // numbers handed out, free ones included
+    CPointerMap<CCell, std::uint32_t> m_Nodes; // the cells that keep no number of this registry
     std::vector<std::uint32_t> m_FreeNodes;
     std::size_t m_EntryCount = 0;
 

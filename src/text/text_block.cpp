@@ -7,6 +7,7 @@
 #include "core/int_to_int_map.h"
 #include "document/drawing.h"
 #include "figure/figure.h"
+#include "text/kept_layouts.h"
 #include "view/draw_context.h"
 
 #include <algorithm>
@@ -71,6 +72,7 @@ CTextBlock::~CTextBlock()
     DeleteCharRuns();
     DeleteParaRuns();
     DeleteLines();
+    ForgetKeptLayout(*this);
 }
 
 void CTextBlock::InitDefaults()

@@ -153,6 +153,13 @@ public:
     }
     /// Whether the last layout is kept for the next RecalcLayout.
     bool HasKeptLayout() const { return m_pKeptLayout != nullptr; }
+
+    // ---- The memory of kept layouts (text_layout.cpp, kept_layouts.h)
+    /// Drops the kept layout and gives back the memory of the segments: the next RecalcLayout
+    /// lays the text out again.
+    void DropKeptLayout();
+    /// The bytes the kept layout takes (its inputs and segments); 0 when none is kept.
+    std::size_t GetKeptLayoutSize() const;
     /// The segments of the last layout: every line is its head followed by its pieces.
     const std::vector<TextSegment>& GetLines() const { return m_Lines; }
     /// The index of the character run holding the text position (the last run for positions

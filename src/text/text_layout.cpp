@@ -8,18 +8,22 @@
 #include "platform/gdi/font.h"
 #include "platform/text/code_page.h"
 #include "render/gdi_surface.h"
+#include "text/kept_layouts.h"
 #include "text/text_block.h"
 #include "text/text_measurer.h"
 #include "view/draw_context.h"
 
 #include <algorithm>
 #include <bit>
-#include <cstdint>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <list>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -239,11 +243,142 @@ void CTextBlock::RecalcLayout(CGdiSurface* surface)
 void CTextBlock::KeepOrLayOut(CTextMeasurer& measurer, int layoutState)
 {
     TextLayoutInputs inputs = GatherLayoutInputs(measurer, layoutState);
-    if (m_pKeptLayout && *m_pKeptLayout == inputs)
+    if (m_pKeptLayout && *m_pKeptLayout == inputs) {
+        NoteKeptLayout(*this, GetKeptLayoutSize());
         return;
+    }
     m_LayoutState = layoutState;
-    if (Layout(inputs.Text, TextWidth.GetValue(), measurer, &m_BoundsMin, &m_BoundsMax, TRUE))
+    if (Layout(inputs.Text, TextWidth.GetValue(), measurer, &m_BoundsMin, &m_BoundsMax, TRUE)) {
         m_pKeptLayout = std::make_unique<TextLayoutInputs>(std::move(inputs));
+        NoteKeptLayout(*this, GetKeptLayoutSize());
+    } else {
+        ForgetKeptLayout(*this);
+    }
+}
+
+// ---- The memory of kept layouts
+
+void CTextBlock::DropKeptLayout()
+{
+    m_pKeptLayout.reset();
+    std::vector<TextSegment>().swap(m_Lines);
+    ForgetKeptLayout(*this);
+}
+
+std::size_t CTextBlock::GetKeptLayoutSize() const
+{
+    if (!m_pKeptLayout)
+        return 0;
+    const TextLayoutInputs& inputs = *m_pKeptLayout;
+    std::size_t bytes = sizeof(TextLayoutInputs) + m_Lines.capacity() * sizeof(TextSegment) +
+                        inputs.Chars.capacity() * sizeof(TextLayoutCharInputs) +
+                        inputs.Paras.capacity() * sizeof(TextLayoutParaInputs);
+    if (inputs.Text.capacity() > std::string().capacity()) // longer texts live on the heap
+        bytes += inputs.Text.capacity() + 1;
+    return bytes;
+}
+
+namespace {
+
+/// The blocks keeping a layout, most recently used first, with the bytes each layout took when
+/// it was noted.
+class CKeptLayouts {
+public:
+    void Note(CTextBlock& block, std::size_t bytes)
+    {
+        auto [where, added] = m_Where.try_emplace(&block);
+        if (added) {
+            m_Order.push_front({&block, bytes});
+            where->second = m_Order.begin();
+        } else {
+            m_Bytes -= where->second->bytes;
+            where->second->bytes = bytes;
+            m_Order.splice(m_Order.begin(), m_Order, where->second);
+        }
+        m_Bytes += bytes;
+        Trim();
+    }
+
+    void Forget(const CTextBlock& block)
+    {
+        const auto where = m_Where.find(&block);
+        if (where == m_Where.end())
+            return;
+        m_Bytes -= where->second->bytes;
+        m_Order.erase(where->second);
+        m_Where.erase(where);
+    }
+
+    void SetLimit(std::size_t bytes)
+    {
+        m_Limit = bytes;
+        Trim();
+    }
+    std::size_t GetLimit() const { return m_Limit; }
+    std::size_t GetBytes() const { return m_Bytes; }
+    std::size_t GetCount() const { return m_Order.size(); }
+
+private:
+    struct Entry {
+        CTextBlock* block;
+        std::size_t bytes;
+    };
+
+    // Drops the least recently used layouts above the limit; the most recent stays.
+    void Trim()
+    {
+        while (m_Bytes > m_Limit && m_Order.size() > 1) {
+            CTextBlock* block = m_Order.back().block;
+            Forget(*block);
+            // A block whose layout was set otherwise since keeps what it has now.
+            if (block->HasKeptLayout())
+                block->DropKeptLayout();
+        }
+    }
+
+    std::list<Entry> m_Order;
+    std::unordered_map<const CTextBlock*, std::list<Entry>::iterator> m_Where;
+    std::size_t m_Bytes = 0;
+    std::size_t m_Limit = kDefaultKeptLayoutLimit;
+};
+
+// Never destroyed: blocks of static objects may go after it.
+CKeptLayouts& KeptLayouts()
+{
+    static CKeptLayouts* const kept = new CKeptLayouts;
+    return *kept;
+}
+
+} // namespace
+
+void SetKeptLayoutLimit(std::size_t bytes)
+{
+    KeptLayouts().SetLimit(bytes);
+}
+
+std::size_t GetKeptLayoutLimit()
+{
+    return KeptLayouts().GetLimit();
+}
+
+std::size_t GetKeptLayoutBytes()
+{
+    return KeptLayouts().GetBytes();
+}
+
+std::size_t GetKeptLayoutCount()
+{
+    return KeptLayouts().GetCount();
+}
+
+void NoteKeptLayout(CTextBlock& block, std::size_t bytes)
+{
+    KeptLayouts().Note(block, bytes);
+}
+
+void ForgetKeptLayout(const CTextBlock& block)
+{
+    KeptLayouts().Forget(block);
 }
 
 // Reads what Layout reads, the same way: the runs or the drawing's defaults, the fonts through
@@ -301,11 +436,10 @@ TextLayoutInputs CTextBlock::GatherLayoutInputs(const CTextMeasurer& measurer,
         addChar(defaultChar, 0);
     }
     auto addPara = [&](const ParaRun& run, int end) {
-        inputs.Paras.push_back(
-            TextLayoutParaInputs{end, std::bit_cast<std::uint64_t>(run.LeftInd.GetValue()),
-                                 std::bit_cast<std::uint64_t>(run.FirstInd.GetValue()),
-                                 std::bit_cast<std::uint64_t>(run.RightInd.GetValue()),
-                                 run.HAlign.GetByte()});
+        inputs.Paras.push_back(TextLayoutParaInputs{
+            end, std::bit_cast<std::uint64_t>(run.LeftInd.GetValue()),
+            std::bit_cast<std::uint64_t>(run.FirstInd.GetValue()),
+            std::bit_cast<std::uint64_t>(run.RightInd.GetValue()), run.HAlign.GetByte()});
     };
     inputs.Paras.reserve(std::max<std::size_t>(m_Paragraf.size(), 1));
     for (const auto& run : m_Paragraf)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -244,6 +245,114 @@ TEST_F(LinkRegistryTest, ReadsRegisteredTogetherMatchReadsRegisteredOneByOne)
         together.links.RemoveCell(&together.cells[i]);
         ASSERT_EQ(describe(single), describe(together)) << i;
     }
+}
+
+// A registry finds a cell by the number the cell keeps, or in its map when the cell keeps
+// another registry's number (or a number left by a registry that is gone). Whichever way it
+// finds the cells, the same work leaves the same entries, readers, numbers, markers, batch
+// answers and recalculated values.
+TEST_F(LinkRegistryTest, CellsFoundByTheirKeptNumberAnswerAsCellsFoundInTheMap)
+{
+    constexpr int kCells = 8;
+    enum class Op { Add, Remove, Unreference, Change, ReleaseOther, DropOther };
+    struct Step {
+        Op op;
+        std::vector<int> reads; // Add: the cells read
+        int cell;               // the reader, or the cell removed, unreferenced or changed
+    };
+    // A registry with its cells; `numbered` cells are first numbered as readers in another
+    // registry, so that they keep its numbers.
+    struct Side {
+        explicit Side(const std::vector<int>& numbered)
+        {
+            for (const int i : numbered)
+                other->AddDependant(&shadow, nullptr, &cells[i], nullptr);
+        }
+        std::optional<CLinkRegistry> other{std::in_place};
+        CDoubleCell shadow;
+        CLinkRegistry links;
+        std::array<CDoubleCell, kCells> cells;
+    };
+    auto apply = [](Side& side, const Step& step) {
+        std::vector<double> answers;
+        switch (step.op) {
+        case Op::Add: {
+            std::vector<FormulaLink> reads;
+            for (const int i : step.reads)
+                reads.push_back(FormulaLink{nullptr, &side.cells[i]});
+            if (!step.reads.empty())
+                side.cells[step.cell].MakeScaled(&side.cells[step.reads[0]], 2.0);
+            side.links.AddDependants(reads, &side.cells[step.cell], nullptr);
+            break;
+        }
+        case Op::Remove: side.links.RemoveCell(&side.cells[step.cell]); break;
+        case Op::Unreference: side.links.RemoveReferencesTo(&side.cells[step.cell], FALSE); break;
+        case Op::Change: {
+            CCell& cell = side.cells[step.cell];
+            side.links.BeginUpdate();
+            cell.SetValue(cell.GetValue() + 1.5);
+            answers.push_back(side.links.CellChanged(&cell, nullptr));
+            answers.push_back(side.links.CellChanged(&cell, nullptr)); // once per batch
+            answers.push_back(static_cast<double>(side.links.GetDirtyCount()));
+            answers.push_back(static_cast<int>(side.links.Recalculate().outcome));
+            for (const CDoubleCell& each : side.cells)
+                answers.push_back(each.GetValue());
+            break;
+        }
+        case Op::ReleaseOther: // the other registry gives the cells' numbers back
+            if (side.other) {
+                for (CDoubleCell& cell : side.cells)
+                    side.other->RemoveCell(&cell);
+            }
+            break;
+        case Op::DropOther: side.other.reset(); break; // the numbers stay in the cells
+        }
+        return answers;
+    };
+    auto describe = [](Side& side) {
+        std::vector<std::intptr_t> facts{
+            static_cast<std::intptr_t>(side.links.GetReferenceCount())};
+        for (CDoubleCell& cell : side.cells) {
+            facts.push_back(cell.IsReferenced());
+            const ReferenceEntry* entry = side.links.FindEntry(&cell);
+            facts.push_back(entry != nullptr);
+            if (!entry)
+                continue;
+            facts.push_back(entry->GetCell() == &cell);
+            for (const auto& item : entry->GetDependants().GetItems()) {
+                facts.push_back(static_cast<CDoubleCell*>(item.key) - side.cells.data());
+                facts.push_back(item.extra.node);
+            }
+        }
+        return facts;
+    };
+    const Step steps[] = {
+        {Op::Add, {0, 1}, 2}, {Op::Add, {2}, 3},         {Op::Add, {3, 0}, 4},
+        {Op::Change, {}, 0},  {Op::Remove, {}, 3},       {Op::Add, {1}, 5},
+        {Op::Change, {}, 1},  {Op::ReleaseOther, {}, 0}, {Op::Add, {5, 6}, 7},
+        {Op::Add, {7}, 3},    {Op::Change, {}, 0},       {Op::Unreference, {}, 1},
+        {Op::Add, {1, 2}, 6}, {Op::DropOther, {}, 0},    {Op::Remove, {}, 2},
+        {Op::Add, {4}, 0},    {Op::Add, {0, 6}, 2},      {Op::Change, {}, 4},
+        {Op::Remove, {}, 7},  {Op::Change, {}, 6},
+    };
+    Side kept({});                         // every number kept in the cells
+    Side mapped({0, 1, 2, 3, 4, 5, 6, 7}); // every cell in the map until ReleaseOther
+    Side mixed({1, 3, 4, 6});              // some of each
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const std::vector<double> answers = apply(kept, steps[i]);
+        EXPECT_EQ(apply(mapped, steps[i]), answers) << i;
+        EXPECT_EQ(apply(mixed, steps[i]), answers) << i;
+        ASSERT_EQ(describe(mapped), describe(kept)) << i;
+        ASSERT_EQ(describe(mixed), describe(kept)) << i;
+    }
+    for (int i = kCells; i-- > 0;) {
+        kept.links.RemoveCell(&kept.cells[i]);
+        mapped.links.RemoveCell(&mapped.cells[i]);
+        mixed.links.RemoveCell(&mixed.cells[i]);
+    }
+    EXPECT_EQ(kept.links.GetReferenceCount(), 0u);
+    EXPECT_EQ(describe(mapped), describe(kept));
+    EXPECT_EQ(describe(mixed), describe(kept));
 }
 
 TEST_F(LinkRegistryTest, RemovingReferencesCanTurnReadersIntoValues)

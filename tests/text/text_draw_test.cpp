@@ -6,6 +6,7 @@
 #include "render/gdi_surface.h"
 #include "support/gdi_test_surface.h"
 #include "support/win_type_printers.h"
+#include "text/kept_layouts.h"
 #include "text/text_segment.h"
 #include "text_fixtures.h"
 #include "view/draw_context.h"
@@ -777,4 +778,83 @@ TEST_F(TextDrawTest, AKeptLayoutDrawsAsAFreshLayout)
         pixels = freshPixels;
         result = fresh;
     }
+}
+
+// Kept layouts over their limit are dropped least recently used first; a block whose layout was
+// dropped is laid out again at its next paint and draws the pixels and has the results it has
+// with every layout kept. A block that goes leaves the list.
+TEST_F(TextDrawTest, LayoutsDroppedOverTheLimitDrawAsKeptLayouts)
+{
+    struct LimitGuard {
+        ~LimitGuard() { SetKeptLayoutLimit(kDefaultKeptLayoutLimit); }
+    } guard;
+    CTestSurface surface(400, 400, kWhite);
+    UseDevice(surface.GetDC(), SurfaceKind::Screen);
+    constexpr int kBlocks = 5;
+    std::vector<CTextFigure*> figures;
+    for (int i = 0; i < kBlocks; ++i) {
+        auto figure = std::make_unique<CTextFigure>(&Root(), CDPoint{});
+        figures.push_back(figure.get());
+        Root().AddChild(std::move(figure));
+        Place(*figures.back(), {.width = 150.0 + 20 * i,
+                                .height = 100,
+                                .originX = 300,
+                                .originY = 200,
+                                .pinX = 75.0 + 10 * i,
+                                .pinY = 50});
+        figures.back()->m_Block.SetText("Block " + std::to_string(i) +
+                                        std::string(static_cast<std::size_t>(i) * 9, 'w') +
+                                        " words\nand more");
+        figures.back()->m_Block.RecalcTransform();
+    }
+    Refresh();
+    auto draw = [&](int i) {
+        surface.GetDC().FillSolidRect(0, 0, 400, 400, kWhite);
+        CTextBlock& block = figures[i]->m_Block;
+        EXPECT_TRUE(block.Draw(TRUE, RGB(0, 0, 0)));
+        return std::make_pair(surface.GetPixels(), ResultOf(block));
+    };
+    // Each block drawn from a fresh layout, with room for every layout.
+    std::vector<decltype(draw(0))> fresh;
+    std::size_t largest = 0;
+    for (int i = 0; i < kBlocks; ++i) {
+        figures[i]->m_Block.DropKeptLayout();
+        fresh.push_back(draw(i));
+        largest = std::max(largest, figures[i]->m_Block.GetKeptLayoutSize());
+    }
+    ASSERT_GT(largest, 0u);
+    EXPECT_EQ(GetKeptLayoutCount(), static_cast<std::size_t>(kBlocks));
+
+    // Room for two or three layouts: drawing in this order keeps some and drops others.
+    SetKeptLayoutLimit(largest * 5 / 2);
+    EXPECT_LE(GetKeptLayoutBytes(), GetKeptLayoutLimit());
+    EXPECT_EQ(figures[kBlocks - 1]->m_Block.HasKeptLayout(), true);
+    const int order[] = {0, 1, 0, 2, 3, 0, 4, 1, 1, 2, 4, 3, 0};
+    int kept = 0;
+    for (const int i : order) {
+        SCOPED_TRACE(i);
+        const bool wasKept = figures[i]->m_Block.HasKeptLayout();
+        kept += wasKept;
+        const auto drawn = draw(i);
+        EXPECT_TRUE(drawn.first == fresh[i].first);
+        EXPECT_EQ(drawn.second, fresh[i].second);
+        EXPECT_TRUE(figures[i]->m_Block.HasKeptLayout()); // the most recent always stays
+        EXPECT_LE(GetKeptLayoutBytes(), GetKeptLayoutLimit());
+        for (CTextFigure* figure : figures) {
+            if (!figure->m_Block.HasKeptLayout()) {
+                EXPECT_TRUE(figure->m_Block.GetLines().empty()); // dropped with its segments
+            }
+        }
+    }
+    EXPECT_GT(kept, 0);                                      // some were drawn as kept
+    EXPECT_LT(kept, static_cast<int>(std::size(order)) - 1); // and some laid out again
+
+    // A block that goes is no longer counted, and dropping it later touches nothing.
+    const std::size_t count = GetKeptLayoutCount();
+    ASSERT_TRUE(figures[0]->m_Block.HasKeptLayout());
+    Root().TakeChild(1).reset(); // the fixture's figure is the first
+    figures.erase(figures.begin());
+    EXPECT_EQ(GetKeptLayoutCount(), count - 1);
+    SetKeptLayoutLimit(0);
+    EXPECT_EQ(GetKeptLayoutCount(), 1u);
 }
