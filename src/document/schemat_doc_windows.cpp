@@ -193,9 +193,19 @@ CSchematView* CSchematDoc::OpenEditGroupWindow(CGroupFigure* group, int value, c
     view->GetContext()->SetPage(page);
 
     view->m_nEditGroupValue = value;
+    view->m_bSnap = value != 0 ? TRUE : FALSE;
     if (record) {
         for (int i : {0, 1, 2, 4, 5, 6})
             view->m_EditGroupRecord[static_cast<std::size_t>(i)] = record[i];
+        // The seven snap options in view order; a group window does not snap to guides.
+        const auto on = [record](int i) { return record[i] != 0 ? TRUE : FALSE; };
+        view->m_bSnapToRuler = on(0);
+        view->m_bSnapToGrid = on(1);
+        view->m_bSnapToOutlines = on(2);
+        view->m_bSnapToGuides = FALSE;
+        view->m_bSnapToHandles = on(4);
+        view->m_bSnapToVertices = on(5);
+        view->m_bSnapToConnectionPoints = on(6);
     }
     return view;
 }

@@ -17,6 +17,7 @@
 #include "interaction/mouse_states.h"
 #include "view/schemat_view.h"
 
+#include <array>
 #include <optional>
 
 namespace {
@@ -142,7 +143,7 @@ void CSchematView::OnDoubleClick(UINT nFlags, CDPoint devicePoint)
     }
 }
 
-BOOL CSchematView::OpenGroupWindow(CFigure* figure)
+CFrameWnd* CSchematView::OpenGroupWindow(CFigure* figure, CPage* page)
 {
     if (!figure) {
         // Without a figure (the Edit Group command): the first selected group.
@@ -154,10 +155,16 @@ BOOL CSchematView::OpenGroupWindow(CFigure* figure)
         }
     }
     if (!m_pDoc || !figure || figure->GetType() != FigureType::Group)
-        return FALSE;
-    CPage* page = m_pDoc->GetDrawing().GetPage(m_nPageIndex);
-    return m_pDoc->OpenEditGroupWindow(static_cast<CGroupFigure*>(figure), 1, nullptr, page) !=
-           nullptr;
+        return nullptr;
+    if (!page)
+        page = m_pDoc->GetDrawing().GetPage(m_nPageIndex);
+    // The new window snaps as this one does.
+    const std::array<int, 7> snapOptions = {m_bSnapToRuler,  m_bSnapToGrid,     m_bSnapToOutlines,
+                                            m_bSnapToGuides, m_bSnapToHandles, m_bSnapToVertices,
+                                            m_bSnapToConnectionPoints};
+    CSchematView* view = m_pDoc->OpenEditGroupWindow(static_cast<CGroupFigure*>(figure), m_bSnap,
+                                                     snapOptions.data(), page);
+    return view ? view->GetParentFrame() : nullptr;
 }
 
 void CSchematView::DoubleClickLink(CFigure* figure, int mode)

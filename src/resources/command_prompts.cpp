@@ -106,6 +106,9 @@ constexpr CStringTableEntry kPrompts[] = {
     {32976, "Choose another shadow\nMore Styles"},
     {32980, "Combine The Selected Figures Into A Single Multi-Component Figupe\nCombine"},
     {32985, "Copy Selection As OLE Object\nCopy Object"},
+    // ---- group windows
+    {32986, "Open Another Window For The Edited Group\nNew Window"},
+    // ---- end of group windows
     // ---- shape table window
     {32989, "Insert Section\nInsert new section to the table"},
     // ---- end of shape table window

@@ -25,7 +25,7 @@ enum HitCode : int {
 /// without a cell, edit kind 104.
 struct ShapeSheetCell {
     /// What the entry shows.
-    enum Type : int {
+    enum EntryType : int {
         Cell = 0,    // a figure's cell: its value, or its formula in formula mode
         Integer = 1, // the value with "%d"
         Real = 2,    // the value with "%lf"

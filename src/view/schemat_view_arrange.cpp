@@ -19,7 +19,7 @@ namespace {
 
 constexpr UINT IDS_NOT_ENOUGH_MEMORY = 33197;
 
-constexpr std::array<ArrangeCommand, 26> kArrangeCommands = {{
+constexpr std::array<ArrangeCommand, 27> kArrangeCommands = {{
     {ID_VIEW_EDIT_GROUP, ArrangeOperation::OpenGroupWindow, 0},
     {ID_VIEW_SHOW_TABLE, ArrangeOperation::ShowShapeTable, 0},
     {ID_ARRANGE_ALIGN_FIGURES, ArrangeOperation::AlignSelection, 1},
@@ -46,6 +46,8 @@ constexpr std::array<ArrangeCommand, 26> kArrangeCommands = {{
     {ID_ARRANGE_MAKE_SAME_SIZE, ArrangeOperation::MakeSameSize, 3},
     {ID_ARRANGE_MAKE_SAME_WIDTH, ArrangeOperation::MakeSameSize, 1},
     {ID_VIEW_REMOVE_HYPERLINK, ArrangeOperation::RemoveHyperlink, 0},
+    // New Window: another window on the shown group.
+    {ID_WINDOW_NEW_DRAWING, ArrangeOperation::OpenGroupWindow, 1},
 }};
 
 } // namespace
@@ -77,7 +79,9 @@ BOOL CSchematView::OnArrangeCommand(UINT id)
     case ArrangeOperation::OpenHyperlink: OpenHyperlink(nullptr); break;
     case ArrangeOperation::RemoveHyperlink: RemoveHyperlink(nullptr); break;
     case ArrangeOperation::ShowShapeTable: ShowShapeTable(nullptr); break;
-    case ArrangeOperation::OpenGroupWindow: OpenGroupWindow(nullptr); break;
+    case ArrangeOperation::OpenGroupWindow:
+        OpenGroupWindow(command->argument == 1 ? m_pShownFigure : nullptr);
+        break;
     }
     return TRUE;
 }

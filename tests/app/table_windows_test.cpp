@@ -117,4 +117,78 @@ TEST_F(TableWindowsTest, AWorkspaceRecordOfATableWindowOpensItAgain)
     EXPECT_EQ(placement.rcNormalPosition, (RECT{10, 20, 310, 220}));
 }
 
+// Edit Group, New Window and Show Table from a drawing window: which group or figure each opens,
+// and when the commands are offered.
+TEST_F(TableWindowsTest, GroupWindowsOpenOnTheRightGroupWithTheViewsSnapSettings)
+{
+    StartEmpty();
+    CSchematDoc* document = OpenDocumentWithGroup();
+    ASSERT_NE(document, nullptr);
+    CSchematView* view = ViewOf(document);
+    ASSERT_NE(view, nullptr);
+    const auto enabled = [view](UINT id) {
+        CCmdUI state(id);
+        view->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &state, nullptr);
+        return state.IsEnabled() != FALSE;
+    };
+    const auto groupViews = [document](const CFigure* shown) {
+        int count = 0;
+        for (CView* each : document->GetViews()) {
+            const auto* drawing = dynamic_cast<CSchematView*>(each);
+            count += drawing && drawing->GetShownFigure() == shown ? 1 : 0;
+        }
+        return count;
+    };
+
+    // Nothing or only a guide selected: neither Edit Group nor Show Table, and nothing opens.
+    EXPECT_FALSE(enabled(32796));
+    EXPECT_FALSE(enabled(32860));
+    EXPECT_EQ(view->OpenGroupWindow(nullptr), nullptr);
+    view->SelectFigure(m_pGuide, FALSE);
+    EXPECT_FALSE(enabled(32796));
+    EXPECT_FALSE(enabled(32860));
+    EXPECT_EQ(view->OpenGroupWindow(m_pGuide), nullptr); // not a group
+    EXPECT_EQ(view->OpenGroupWindow(nullptr), nullptr);
+    view->DeselectByLayer(-1);
+
+    // A group selected with a group member active: Edit Group opens on the outer group.
+    view->m_bSnap = FALSE;
+    view->m_bSnapToGrid = FALSE;
+    view->m_bSnapToVertices = TRUE;
+    view->SelectFigure(m_pGroup, FALSE);
+    ASSERT_TRUE(view->SetActiveMember(m_pGroup, m_pMember));
+    EXPECT_TRUE(enabled(32796));
+    EXPECT_TRUE(enabled(32860));
+    EXPECT_TRUE(FrameworkDriver::SendCommand(FrameOf(document), 32796));
+    ASSERT_EQ(groupViews(m_pGroup), 1);
+    EXPECT_EQ(groupViews(m_pMember), 0);
+    CSchematView* groupView = nullptr;
+    for (CView* each : document->GetViews()) {
+        auto* drawing = dynamic_cast<CSchematView*>(each);
+        if (drawing && drawing->GetShownFigure() == m_pGroup)
+            groupView = drawing;
+    }
+    ASSERT_NE(groupView, nullptr);
+    EXPECT_FALSE(groupView->m_bSnap);
+    EXPECT_FALSE(groupView->m_bSnapToGrid);
+    EXPECT_TRUE(groupView->m_bSnapToVertices);
+    EXPECT_TRUE(groupView->m_bSnapToConnectionPoints);
+    EXPECT_FALSE(groupView->m_bSnapToGuides); // a group window does not snap to guides
+
+    // New Window from the page view: a second window on the page's root group, showing the
+    // same drawing.
+    CGroupFigure* root = document->GetDrawing().GetPage(0)->GetRoot();
+    const int rootViews = groupViews(root);
+    ASSERT_TRUE(view->OnArrangeCommand(32986));
+    EXPECT_EQ(groupViews(root), rootViews + 1);
+    CFrameWnd* opened = view->OpenGroupWindow(root);
+    ASSERT_NE(opened, nullptr);
+    auto* rootView = dynamic_cast<CSchematView*>(opened->GetActiveView());
+    ASSERT_NE(rootView, nullptr);
+    EXPECT_EQ(rootView->GetShownFigure(), root);
+    EXPECT_EQ(rootView->GetSchematDoc(), document);
+    // A group window over a figure that is not a group opens nothing.
+    EXPECT_EQ(view->OpenGroupWindow(m_pGuide, document->GetDrawing().GetPage(0)), nullptr);
+}
+
 } // namespace

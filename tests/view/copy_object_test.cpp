@@ -96,6 +96,7 @@ TEST(CopyObjectTest, EveryCommandOfTheTableReachesItsOperation)
         {32860, ArrangeOperation::ShowShapeTable, 0},
         {32796, ArrangeOperation::OpenGroupWindow, 0},
         {32985, ArrangeOperation::CopySelectionAsObject, 1},
+        {32986, ArrangeOperation::OpenGroupWindow, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -104,7 +105,7 @@ TEST(CopyObjectTest, EveryCommandOfTheTableReachesItsOperation)
         EXPECT_EQ(command->operation, c.operation);
         EXPECT_EQ(command->argument, c.argument);
     }
-    EXPECT_EQ(GetArrangeCommands().size(), 26u);
+    EXPECT_EQ(GetArrangeCommands().size(), 27u);
     EXPECT_EQ(FindArrangeCommand(1), nullptr);
 }
 
