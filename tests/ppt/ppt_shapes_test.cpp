@@ -7,6 +7,7 @@
 #include "geometry/path_row.h"
 #include "geometry/spline_rows.h"
 #include "ppt_fixture.h"
+#include "support/test_paths.h"
 #include "storage/stream/temp_file.h"
 #include "text/text_block.h"
 
@@ -442,4 +443,67 @@ TEST(PptShapesTest, MasterPlaceholdersServeTheSlidesShapes)
     ASSERT_EQ(file.Count(), 1u);
     EXPECT_EQ(file.Figure()->GetLineFormat().LineWidth, 3);
     ExpectBox(file.Figure(), {510, 1020, 764, 764, 255, 510}, "placed clone");
+}
+
+TEST(PptShapesTest, CorpusSlidesProduceFigures)
+{
+    const fs::path folder = fs::path(SCHEMOGRAPH_CORPUS) / "ppt";
+    ASSERT_TRUE(fs::is_directory(folder));
+    int decksWithFigures = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.path().extension() != ".ppt")
+            continue;
+        CSchematDoc document;
+        document.InitNewContents();
+        CPptImporter importer(&document, entry.path().string());
+        if (!importer.Import())
+            continue;
+        std::size_t figures = 0;
+        CDrawing& drawing = document.GetDrawing();
+        for (int p = 0; p < drawing.GetPageCount(); ++p)
+            figures += drawing.GetPage(p)->GetRoot()->GetChildCount();
+        decksWithFigures += figures > 0;
+    }
+    // Free forms, pictures and plain shapes (seven decks when this was written).
+    EXPECT_GE(decksWithFigures, 6);
+}
+
+TEST(PptShapesTest, TextAtomsBecomeTheShapesText)
+{
+    const auto chars = [](const std::u16string& text) {
+        ByteVec body;
+        for (const char16_t c : text)
+            Put16(body, c);
+        return Atom(4000, body);
+    };
+    const auto bytes = [](const std::string& text) {
+        return Atom(4008, ByteVec(text.begin(), text.end()));
+    };
+    const struct {
+        const char* what;
+        ByteVec atoms;
+        std::string text;
+    } cases[] = {
+        {"two lines of characters", chars(u"ABCDEFGH\rIJKLMNOP"), "ABCDEFGH\nIJKLMNOP"},
+        {"bytes", bytes("one\rtwo\rthree"), "one\ntwo\nthree"},
+        {"outside code page 1252", chars(u"a\u0436b\u00e9"), "a?b\xe9"},
+        {"bytes up to a zero", bytes(std::string("ab\0cd", 5)), "ab"},
+        {"an atom past its box", Record(4000, 0, 0, {'a', 0}, 0x7FFFFFF0), ""},
+    };
+    for (const auto& c : cases) {
+        const ByteVec textbox = ContainerOf(0xF00D, Cat({Atom(3999, U32s({1})), c.atoms}));
+        ImportedSlide file(Shape({Fsp(1025, 0), ClientAnchor(0, 0, 576, 576), textbox}));
+        ASSERT_EQ(file.Count(), 1u) << c.what;
+        CTextBlock* block = file.Figure()->GetTextBlock(0);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(block->GetText(), c.text) << c.what;
+        if (!c.text.empty()) {
+            EXPECT_EQ(block->GetCharRun(0)->End, static_cast<int>(c.text.size())) << c.what;
+            EXPECT_EQ(block->GetParaRun(0)->End, static_cast<int>(c.text.size())) << c.what;
+        }
+    }
+    // A picture keeps no text.
+    ImportedSlide picture(Shape({Fsp(1025, 0x800, 75), ContainerOf(0xF00D, chars(u"x"))}));
+    ASSERT_EQ(picture.Count(), 1u);
+    EXPECT_EQ(picture.Figure()->GetTextBlock(0), nullptr);
 }

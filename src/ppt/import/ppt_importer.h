@@ -15,6 +15,7 @@ class CGroupFigure;
 class CPage;
 class CSchematDoc;
 class CStream;
+class CTextBlock;
 class SvStorage;
 class SvStorageStream;
 
@@ -127,6 +128,11 @@ public:
     /// For the shape container at the position: a copy of the main master's placeholder that
     /// its hspMaster names; none when there is none.
     std::unique_ptr<CFigure> CloneMasterShape(std::uint32_t length);
+    /// A ClientTextbox's body at the stream position into the text block.
+    void ImportText(std::uint32_t length, CTextBlock& block);
+    /// The text atoms into the block: carriage returns become line feeds; the paragraph count.
+    int ReadTextChars(CTextBlock& block, std::uint32_t length);
+    int ReadTextBytes(CTextBlock& block, std::uint32_t length);
     /// The placeholders of the main master held for the shapes that inherit from them.
     const std::map<std::uint32_t, std::unique_ptr<CFigure>>& GetMasterShapes() const
     {

@@ -461,10 +461,14 @@ void CPptImporter::ImportShape(std::uint32_t length, CGroupFigure* parent, int& 
             }
             break;
         }
-        case PptRecordType::kClientTextbox:
-            // FIXME: the shape's text goes into the text block of a geometry or connector
-            // figure (or a library group's text holder) once the text reader exists.
+        case PptRecordType::kClientTextbox: {
+            CFigure* holder = IsGeometryOrConnector(figure) ? figure
+                              : m_bHasShapeType && m_bLibraryGroup ? TextHolderOf(figure)
+                                                                   : nullptr;
+            if (CTextBlock* text = holder ? holder->GetTextBlock(0) : nullptr)
+                ImportText(header.length, *text);
             break;
+        }
         case PptRecordType::kClientData: ReadClientData(header.length, figure); break;
         default: break;
         }
