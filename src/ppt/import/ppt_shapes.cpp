@@ -201,6 +201,8 @@ void CPptImporter::PlaceFigure(std::unique_ptr<CFigure> figure, CGroupFigure* pa
     placed->SetLayer(0);
     if (CDrawContext* context = parent->GetContext())
         placed->AttachToContext(context, nullptr);
+    // A copied figure's formulas bind to its own cells.
+    placed->CompileFormulas();
 }
 
 void CPptImporter::CommitTransform(CFigure* figure, CGroupFigure* parent)
