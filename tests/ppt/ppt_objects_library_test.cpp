@@ -7,6 +7,7 @@
 #include "geometry/geometry_section.h"
 #include "library/library.h"
 #include "ppt_fixture.h"
+#include "support/test_paths.h"
 #include "storage/stream/temp_file.h"
 #include "text/text_block.h"
 
@@ -117,4 +118,38 @@ TEST_F(PptObjectsLibraryTest, TypedShapesBecomeLibraryClonesAtTheirBox)
         EXPECT_EQ(Outline(figure), c.outline) << c.type;
         EXPECT_EQ(figure->GetTextBlock(0)->VerticalAlign.GetByte(), 0) << c.type;
     }
+}
+
+TEST_F(PptObjectsLibraryTest, CorpusDecksImportWithTheirTypedShapes)
+{
+    const fs::path folder = fs::path(SCHEMOGRAPH_CORPUS) / "ppt";
+    ASSERT_TRUE(fs::is_directory(folder));
+    int decks = 0;
+    int decksWithFigures = 0;
+    std::size_t withText = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.path().extension() != ".ppt")
+            continue;
+        CSchematDoc document;
+        document.InitNewContents();
+        CPptImporter importer(&document, entry.path().string());
+        if (!importer.Import())
+            continue;
+        ++decks;
+        std::size_t figures = 0;
+        CDrawing& drawing = document.GetDrawing();
+        for (int p = 0; p < drawing.GetPageCount(); ++p) {
+            CGroupFigure* root = drawing.GetPage(p)->GetRoot();
+            figures += root->GetChildCount();
+            for (std::size_t i = 0; i < root->GetChildCount(); ++i)
+                if (CTextBlock* text = root->GetChild(i)->GetTextBlock(0))
+                    withText += !text->GetText().empty();
+        }
+        decksWithFigures += figures > 0;
+    }
+    // Every deck that imports has shapes on its slides or masters; 52 texts when this was
+    // written.
+    EXPECT_GE(decks, 15);
+    EXPECT_EQ(decksWithFigures, decks);
+    EXPECT_GE(withText, 40u);
 }
