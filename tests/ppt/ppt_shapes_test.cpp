@@ -507,3 +507,40 @@ TEST(PptShapesTest, TextAtomsBecomeTheShapesText)
     ASSERT_EQ(picture.Count(), 1u);
     EXPECT_EQ(picture.Figure()->GetTextBlock(0), nullptr);
 }
+
+TEST(PptShapesTest, HostileShapeRecordsEndCleanly)
+{
+    ByteVec claimedVertices;
+    Put16(claimedVertices, 0xFFFF);
+    Put16(claimedVertices, 0xFFFF);
+    Put16(claimedVertices, 8);
+    Put32(claimedVertices, 576);
+    Put32(claimedVertices, 576);
+    ByteVec claimedSegments;
+    Put16(claimedSegments, 0xFFFF);
+    Put16(claimedSegments, 0xFFFF);
+    Put16(claimedSegments, 2);
+    Put16(claimedSegments, 0x4000);
+    Put16(claimedSegments, 0x00FF);
+    const struct {
+        const char* what;
+        ByteVec shape;
+        std::size_t figures;
+    } cases[] = {
+        {"table claiming 4095 entries", Shape({Fsp(1025, 0), Record(0xF00B, 4095, 3, {1, 0})}), 1},
+        {"counts beyond their arrays", Shape({Fsp(1025, 0), FreeFormTable(claimedVertices,
+                                                                            claimedSegments)}), 1},
+        {"complex lengths beyond the table",
+         Shape({Fsp(1025, 0), Fopt({{0x8000 | 325, 0xFFFFFFFF}, {0x8000 | 326, 0xFFFFFFFF}})}), 1},
+        {"short FSP", Shape({Record(0xF00A, 0, 2, {1, 2, 3, 4})}), 0},
+        {"short anchors", Shape({Fsp(1025, 0), Atom(0xF010, {1, 2}), Atom(0xF00F, {1, 2, 3})}), 1},
+        {"short FSPGR of a group", Shape({Atom(0xF009, {1}), Fsp(1025, 0x001)}), 0},
+        {"anchor at the extremes",
+         Shape({Fsp(1025, 0), Fopt({{4, 90u << 16}}), ClientAnchor(-32768, -32768, 32767, 32767)}),
+         1},
+    };
+    for (const auto& c : cases) {
+        ImportedSlide file(c.shape);
+        EXPECT_EQ(file.Count(), c.figures) << c.what;
+    }
+}

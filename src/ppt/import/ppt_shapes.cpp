@@ -84,11 +84,9 @@ void CPptImporter::ScanShapeProperties(std::uint32_t length, Visit&& visit)
 {
     CStream& stream = *m_pDocStream;
     const std::uint32_t kept = stream.Tell();
-    bool scanned = false;
     WalkShapeRecords(stream, std::uint64_t{kept} + length, [&](const PptRecordHeader& header) {
         if (header.type != PptRecordType::kFopt)
             return true;
-        scanned = true;
         const std::uint32_t count = std::min<std::uint32_t>(header.instance, header.length / 6);
         for (std::uint32_t i = 0; i < count; ++i) {
             std::uint16_t id = 0;
@@ -102,7 +100,6 @@ void CPptImporter::ScanShapeProperties(std::uint32_t length, Visit&& visit)
         }
         return false;
     });
-    (void)scanned;
     stream.ClearError();
     stream.Seek(kept);
 }
@@ -318,10 +315,10 @@ void CPptImporter::ImportShape(std::uint32_t length, CGroupFigure* parent, int& 
         case PptRecordType::kFsp: {
             if (figure != nullptr || made)
                 break; // one FSP per shape
-            if (header.length >= 8) {
-                stream.ReadUInt32(shapeId);
-                stream.ReadUInt32(flags);
-            }
+            if (header.length < 8)
+                return false; // no id and flags: no figure
+            stream.ReadUInt32(shapeId);
+            stream.ReadUInt32(flags);
             if (stream.GetError() != kStreamNoError)
                 return false;
             m_bHasShapeType = (flags & 0x800) != 0 && header.instance != 0;
