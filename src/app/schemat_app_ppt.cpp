@@ -2,6 +2,7 @@
 #include "app/schemat_app.h"
 #include "core/file_utilities.h"
 #include "document/schemat_doc.h"
+#include "library/library.h"
 #include "platform/framework/message_box.h"
 #include "platform/framework/string_table.h"
 #include "ppt/import/ppt_importer.h"
@@ -15,8 +16,9 @@ constexpr UINT kOpenCaption = 33142; // "Open"
 
 CSchematDoc* CSchematApp::ImportPowerPoint(const std::string& path)
 {
-    // FIXME: the PowerPoint-objects library (LoadPowerPointObjectsLibrary) is loaded before the
-    // first file once slide shapes are made from its items; until then no shape needs it.
+    // Typed shapes are copies of the library's items; without it (a message has said so) they
+    // make no figures and the rest of the slides still come in.
+    (void)LoadPowerPointObjectsLibrary();
     CSchematDoc* document = NewDocument();
     if (document == nullptr)
         return nullptr;

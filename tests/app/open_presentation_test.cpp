@@ -1,6 +1,7 @@
 // Presentations named in the Open dialog or on the command line become new drawings.
 #include "app/document_windows_fixture.h"
 #include "document/page.h"
+#include "ppt/library/ppt_objects_table.h"
 #include "support/message_box_script.h"
 #include "support/test_paths.h"
 
@@ -11,6 +12,9 @@
 
 TEST_F(DocumentWindowsTest, APresentationOpensAsANewDrawingWithAPagePerSlide)
 {
+    // The library of the typed shapes lies in Data beside the program, as the build puts it.
+    std::filesystem::create_directories(m_Folder.File("Data"));
+    ASSERT_TRUE(WritePptObjectsLibrary(m_Folder.File("Data/PptObjs.sgl")));
     StartEmpty();
     const std::string deck = m_Folder.File("talk.ppt");
     std::filesystem::copy_file(std::string(SCHEMOGRAPH_CORPUS) +

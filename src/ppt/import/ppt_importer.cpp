@@ -503,6 +503,9 @@ void CPptImporter::ReadDrawing(std::uint32_t length, CPage* page)
 {
     CStream& stream = *m_pDocStream;
     m_pReadPage = page;
+    // The figures the page was given from its master stay in front of a background shape.
+    CGroupFigure* pageRoot = page ? page->GetRoot() : nullptr;
+    m_nMasterFigures = pageRoot ? static_cast<int>(pageRoot->GetChildCount()) : 0;
     const std::uint64_t end = std::uint64_t{stream.Tell()} + length;
     WalkChildren(stream, end, [&](const PptRecordHeader& header) {
         switch (header.type) {
@@ -548,8 +551,10 @@ void CPptImporter::ReadDgContainer(std::uint32_t length, CPage* page)
             const std::uint32_t body = stream.Tell();
             const BOOL import = ShouldImportShape(header.length);
             stream.Seek(body);
+            int x = 0;
+            int y = 0;
             if (import)
-                ImportShape(header.length, root);
+                ImportShape(header.length, root, x, y);
         }
         return true;
     });
@@ -578,7 +583,7 @@ void CPptImporter::ReadGroup(std::uint32_t length, CGroupFigure* parent, int x, 
         if (header.type == CEscherWriter::kSpgrContainer)
             ReadGroup(header.length, group, x, y, TRUE, depth + 1);
         else if (header.type == CEscherWriter::kSpContainer)
-            ImportShape(header.length, group);
+            ImportShape(header.length, group, x, y);
         return true;
     });
     // A group that received no figure leaves nothing behind.
@@ -651,12 +656,6 @@ BOOL CPptImporter::HasPlaceholder(std::uint32_t length)
     stream.ClearError();
     stream.Seek(kept);
     return found;
-}
-
-void CPptImporter::ImportShape(std::uint32_t /*length*/, CGroupFigure* /*parent*/)
-{
-    // FIXME: shapes with their properties and text become figures once the shape reader lands;
-    // until then a slide's shapes are passed over.
 }
 
 void CPptImporter::ReadTextStyles(std::uint32_t /*length*/)

@@ -15,6 +15,7 @@ class CGroupFigure;
 class CPage;
 class CSchematDoc;
 class CStream;
+class CTextBlock;
 class SvStorage;
 class SvStorageStream;
 
@@ -100,6 +101,44 @@ public:
     /// Reads a SoundCollection: each sound's data goes to a new temporary file.
     void ReadSounds(std::uint32_t length);
 
+    // ---- Shapes and their properties (ppt_shapes.cpp, ppt_shape_properties.cpp).
+
+    /// One entry of a property table; complex data lies at dataOffset (stream position) for
+    /// dataLength bytes, within the table's record.
+    struct ShapeProperty {
+        std::uint16_t id = 0;
+        BOOL complex = FALSE;
+        std::uint32_t value = 0;
+        std::uint32_t dataOffset = 0;
+        std::uint32_t dataLength = 0;
+    };
+
+    /// Reads the shape container whose body lies at the stream position into a figure of the
+    /// parent; a group shape sets the origin of its children (0.1 mm).
+    void ImportShape(std::uint32_t length, CGroupFigure* parent, int& originX, int& originY);
+    /// Applies the count entries of the property table at the stream position (a body of the
+    /// length) to the figure; the stream is left at the end of the body.
+    void ApplyShapeProperties(std::uint32_t length, CFigure* figure, std::uint32_t count);
+    /// The index in the drawing's colour table of a colour value of the file.
+    int ConvertColor(std::uint32_t value);
+    /// For the shape container at the position: TRUE when its picture (pib) is an EMF or WMF.
+    BOOL IsMetafilePicture(std::uint32_t length);
+    /// For the shape container at the position: TRUE when fillType 3 comes before a fillBlip.
+    BOOL HasPictureFill(std::uint32_t length);
+    /// For the shape container at the position: a copy of the main master's placeholder that
+    /// its hspMaster names; none when there is none.
+    std::unique_ptr<CFigure> CloneMasterShape(std::uint32_t length);
+    /// A ClientTextbox's body at the stream position into the text block.
+    void ImportText(std::uint32_t length, CTextBlock& block);
+    /// The text atoms into the block: carriage returns become line feeds; the paragraph count.
+    int ReadTextChars(CTextBlock& block, std::uint32_t length);
+    int ReadTextBytes(CTextBlock& block, std::uint32_t length);
+    /// The placeholders of the main master held for the shapes that inherit from them.
+    const std::map<std::uint32_t, std::unique_ptr<CFigure>>& GetMasterShapes() const
+    {
+        return m_MasterShapes;
+    }
+
     /// Test hooks of the fixture tests: the master page of a slide id, the main master page.
     CPage* GetMasterPage(std::uint32_t slideId) const;
     CPage* GetMainMasterPage() const { return m_pMainMaster.get(); }
@@ -122,7 +161,35 @@ private:
     void ReadDgContainer(std::uint32_t length, CPage* page);
     void ReadGroup(std::uint32_t length, CGroupFigure* parent, int x, int y, BOOL newGroup,
                    int depth);
-    void ImportShape(std::uint32_t length, CGroupFigure* parent);
+    void ReadClientData(std::uint32_t length, CFigure* figure);
+    /// Calls visit(entry) for the entries of the first property table of the shape container
+    /// at the position, until it answers false; the stream position is kept.
+    template <typename Visit>
+    void ScanShapeProperties(std::uint32_t length, Visit&& visit);
+    std::vector<ShapeProperty> ReadPropertyTable(std::uint32_t length, std::uint32_t count);
+    void ApplyProperty(CFigure* figure, const std::vector<ShapeProperty>& entries,
+                       std::size_t& index, BOOL toChildren);
+    void ApplyTransformProperty(CFigure* figure, const ShapeProperty& entry);
+    void ApplyTextProperty(CFigure* figure, const ShapeProperty& entry);
+    void ApplyBlipProperty(CFigure* figure, const ShapeProperty& entry);
+    /// Builds a section from pVertices and the pSegmentInfo that follows it (index moves on to
+    /// it); without one nothing is built.
+    void ApplyGeometryProperty(CFigure* figure, const std::vector<ShapeProperty>& entries,
+                               std::size_t& index);
+    void ApplyFillProperty(CFigure* figure, const ShapeProperty& entry);
+    void ApplyLineProperty(CFigure* figure, const ShapeProperty& entry);
+    void ApplyShadowProperty(CFigure* figure, const ShapeProperty& entry);
+    void ApplyProtectionProperty(CFigure*, const ShapeProperty&) {}
+    void ApplyGeometricTextProperty(CFigure*, const ShapeProperty&) {}
+    void ApplyOtherProperty(CFigure*, const ShapeProperty&) {}
+    /// Places a figure made for a shape among the parent's children.
+    void PlaceFigure(std::unique_ptr<CFigure> figure, CGroupFigure* parent, BOOL atBackground,
+                     BOOL picture);
+    /// Sets the figure's transform from an anchor (left, top, right, bottom, master units).
+    void ApplyAnchor(CFigure* figure, CGroupFigure* parent, std::int64_t left, std::int64_t top,
+                     std::int64_t right, std::int64_t bottom, BOOL child, int originX,
+                     int originY);
+    void CommitTransform(CFigure* figure, CGroupFigure* parent);
     void ReadTextStyles(std::uint32_t length);
     void ReadOutlineTexts(std::uint32_t length);
     void ReadBStore(std::uint32_t length);
@@ -171,6 +238,15 @@ private:
     CPage* m_pCurrentMaster = nullptr;
     CPage* m_pReadPage = nullptr;
     std::map<std::uint32_t, CPage*> m_MasterBySlideId;
+
+    // Shapes.
+    BOOL m_bHasShapeType = FALSE;
+    BOOL m_bLibraryGroup = FALSE;
+    int m_nMasterFigures = 0;
+    // Gradient flags of the table being applied: 1 shade, 2 angle, 4 focus.
+    int m_nGradient = 0;
+    BOOL m_bSectionsFilled = FALSE;
+    std::map<std::uint32_t, std::unique_ptr<CFigure>> m_MasterShapes;
 
     std::vector<int> m_FontMap;
     std::unique_ptr<std::vector<PptPictureEntry>> m_pPictures;

@@ -42,6 +42,13 @@ inline constexpr std::uint16_t kFdg = 0xF008;
 inline constexpr std::uint16_t kFsp = 0xF00A;
 inline constexpr std::uint16_t kFopt = 0xF00B;
 inline constexpr std::uint16_t kClientData = 0xF011;
+inline constexpr std::uint16_t kFspgr = 0xF009;
+inline constexpr std::uint16_t kClientTextbox = 0xF00D;
+inline constexpr std::uint16_t kChildAnchor = 0xF00F;
+inline constexpr std::uint16_t kClientAnchor = 0xF010;
+inline constexpr std::uint16_t kAnimationInfo = 4116;
+inline constexpr std::uint16_t kTextCharsAtom = 4000;
+inline constexpr std::uint16_t kTextBytesAtom = 4008;
 inline constexpr std::uint16_t kSolverContainer = 0xF005;
 /// Blip records have this type or a higher one.
 inline constexpr std::uint16_t kBlipFirst = 0xF018;

@@ -1,0 +1,485 @@
+// Office drawing shapes of slides and masters made into figures: which figure a shape becomes,
+// where it goes among its parent's children, and how its anchor becomes the transform cells.
+
+#include "ppt/import/ppt_importer.h"
+
+#include "document/drawing.h"
+#include "document/schemat_doc.h"
+#include "figures/group_figure.h"
+#include "figures/metafile_figure.h"
+#include "figures/picture_figure.h"
+#include "geometry/figure/geometry_figure.h"
+#include "geometry/geometry_section.h"
+#include "geometry/path_row.h"
+#include "geometry/spline_rows.h"
+#include "library/library.h"
+#include "storage/stream/stream.h"
+#include "text/text_block.h"
+#include "view/draw_context.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool ShapeStreamReadable(const CStream& stream)
+{
+    return stream.GetError() == kStreamNoError && !stream.IsEof();
+}
+
+/// The records lying one after another from the stream's position up to end, each handed over
+/// with the stream at its body and then skipped; a record reaching past end ends the walk.
+template <typename Visit>
+void WalkShapeRecords(CStream& stream, std::uint64_t end, Visit&& visit)
+{
+    while (stream.GetError() == kStreamNoError &&
+           std::uint64_t{stream.Tell()} + PptRecordHeader::kSize <= end) {
+        PptRecordHeader header;
+        CPptImporter::ReadRecordHeader(stream, header);
+        if (!ShapeStreamReadable(stream) || header.GetEnd() > end)
+            return;
+        if (!visit(header))
+            return;
+        header.SkipRecord(stream);
+    }
+}
+
+bool IsGeometryOrConnector(const CFigure* figure)
+{
+    if (figure == nullptr)
+        return false;
+    const FigureType type = const_cast<CFigure*>(figure)->GetType();
+    return type == FigureType::Geometry || type == FigureType::Connector;
+}
+
+/// The last child of a group when it is a geometry or connector figure.
+CFigure* TextHolderOf(CFigure* figure)
+{
+    if (figure == nullptr || figure->GetType() != FigureType::Group)
+        return nullptr;
+    auto* group = static_cast<CGroupFigure*>(figure);
+    if (group->GetChildCount() == 0)
+        return nullptr;
+    CFigure* last = group->GetChild(group->GetChildCount() - 1);
+    return IsGeometryOrConnector(last) ? last : nullptr;
+}
+
+void SetVerticalAlignTop(CFigure* figure)
+{
+    if (figure != nullptr)
+        if (CTextBlock* text = figure->GetTextBlock(0))
+            text->VerticalAlign.SetByte(0);
+}
+
+/// Master units (576 to the inch) to 0.1 mm, truncated toward zero.
+std::int64_t ToDocumentUnits(std::int64_t value)
+{
+    return static_cast<std::int64_t>(static_cast<double>(value) / 2.26);
+}
+
+} // namespace
+
+template <typename Visit>
+void CPptImporter::ScanShapeProperties(std::uint32_t length, Visit&& visit)
+{
+    CStream& stream = *m_pDocStream;
+    const std::uint32_t kept = stream.Tell();
+    WalkShapeRecords(stream, std::uint64_t{kept} + length, [&](const PptRecordHeader& header) {
+        if (header.type != PptRecordType::kFopt)
+            return true;
+        const std::uint32_t count = std::min<std::uint32_t>(header.instance, header.length / 6);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::uint16_t id = 0;
+            std::uint32_t value = 0;
+            stream.ReadUInt16(id);
+            stream.ReadUInt32(value);
+            if (stream.GetError() != kStreamNoError)
+                break;
+            if (!visit(static_cast<std::uint16_t>(id & 0x3FFF), value))
+                break;
+        }
+        return false;
+    });
+    stream.ClearError();
+    stream.Seek(kept);
+}
+
+BOOL CPptImporter::IsMetafilePicture(std::uint32_t length)
+{
+    std::uint32_t number = 0;
+    ScanShapeProperties(length, [&number](std::uint16_t id, std::uint32_t value) {
+        if (id != 260)
+            return true;
+        number = value;
+        return false;
+    });
+    if (number == 0 || !m_pPictures || number > m_pPictures->size() || !m_pPictureStream)
+        return FALSE;
+    std::uint64_t offset = 0;
+    for (std::uint32_t i = 0; i + 1 < number; ++i)
+        offset += (*m_pPictures)[i].size;
+    CStream& stream = *m_pPictureStream;
+    if (offset + PptRecordHeader::kSize > GetStreamSize(stream))
+        return FALSE;
+    const std::uint32_t kept = stream.Tell();
+    stream.Seek(static_cast<std::uint32_t>(offset));
+    PptRecordHeader header;
+    ReadRecordHeader(stream, header);
+    const BOOL read = stream.GetError() == kStreamNoError;
+    stream.ClearError();
+    stream.Seek(kept);
+    if (!read)
+        return FALSE;
+    const std::uint16_t instance = header.instance;
+    return instance == 0x3D4 || instance == 0x3D5 || instance == 0x216 || instance == 0x217;
+}
+
+BOOL CPptImporter::HasPictureFill(std::uint32_t length)
+{
+    BOOL fill = FALSE;
+    ScanShapeProperties(length, [&fill](std::uint16_t id, std::uint32_t value) {
+        if (id == 384 && value == 3) {
+            fill = TRUE;
+            return false;
+        }
+        return id != 390 && id != 391;
+    });
+    return fill;
+}
+
+std::unique_ptr<CFigure> CPptImporter::CloneMasterShape(std::uint32_t length)
+{
+    std::optional<std::uint32_t> master;
+    ScanShapeProperties(length, [&master](std::uint16_t id, std::uint32_t value) {
+        if (id != 769)
+            return true;
+        master = value;
+        return false;
+    });
+    if (!master)
+        return nullptr;
+    const auto found = m_MasterShapes.find(*master);
+    if (found == m_MasterShapes.end() || !found->second)
+        return nullptr;
+    return found->second->Clone();
+}
+
+void CPptImporter::ReadClientData(std::uint32_t length, CFigure* /*figure*/)
+{
+    CStream& stream = *m_pDocStream;
+    WalkShapeRecords(stream, std::uint64_t{stream.Tell()} + length,
+                     [&](const PptRecordHeader& header) {
+                         // The placeholder atom and the animation's atoms carry nothing that
+                         // a figure keeps.
+                         if (header.type == PptRecordType::kAnimationInfo)
+                             WalkShapeRecords(stream, header.GetEnd(),
+                                              [](const PptRecordHeader&) { return true; });
+                         return true;
+                     });
+}
+
+void CPptImporter::PlaceFigure(std::unique_ptr<CFigure> figure, CGroupFigure* parent,
+                               BOOL atBackground, BOOL picture)
+{
+    CFigure* placed = figure.get();
+    if (atBackground) {
+        std::size_t index = 0;
+        if (!m_bReadingMainMaster)
+            index = picture || !m_bFollowObjects ? static_cast<std::size_t>(m_nMasterFigures) : 1;
+        if (index >= parent->GetChildCount())
+            index = 0;
+        parent->InsertChild(index, std::move(figure));
+    } else {
+        parent->AddChild(std::move(figure));
+    }
+    placed->SetParent(parent);
+    placed->SetContext(parent->GetContext());
+    placed->AssignNewId();
+    placed->SetLayer(0);
+    if (CDrawContext* context = parent->GetContext())
+        placed->AttachToContext(context, nullptr);
+    // A copied figure's formulas bind to its own cells.
+    placed->CompileFormulas();
+}
+
+void CPptImporter::CommitTransform(CFigure* figure, CGroupFigure* parent)
+{
+    figure->LocPinX.MakeScaled(&figure->Width, 0.5);
+    figure->LocPinY.MakeScaled(&figure->Height, 0.5);
+    CDrawContext* context = parent ? parent->GetContext() : nullptr;
+    CCell* cells[] = {&figure->Width,   &figure->Height,  &figure->OriginX,
+                      &figure->OriginY, &figure->LocPinX, &figure->LocPinY};
+    if (context)
+        context->BeginChange();
+    for (CCell* cell : cells) {
+        if (context)
+            context->CellChanged(cell, figure);
+        figure->OnCellChanged(cell);
+    }
+    if (context)
+        context->EndChange();
+}
+
+void CPptImporter::ApplyAnchor(CFigure* figure, CGroupFigure* parent, std::int64_t left,
+                               std::int64_t top, std::int64_t right, std::int64_t bottom,
+                               BOOL child, int originX, int originY)
+{
+    const double angle = figure->Angle.GetValue();
+    if ((angle > 0.785398 && angle < 2.35619) || (angle > 3.92699 && angle < 5.497787)) {
+        // The anchor holds the box of the shape turned by a quarter: turn it back.
+        const double cx = static_cast<double>(left / 2 + right / 2);
+        const double cy = static_cast<double>(top / 2 + bottom / 2);
+        const double a = -3.1415926535 / 2;
+        const double c = std::cos(a);
+        const double s = std::sin(a);
+        const auto turn = [&](double x, double y) {
+            return CDPoint(cx + (x - cx) * c - (y - cy) * s, cy + (x - cx) * s + (y - cy) * c);
+        };
+        const CDPoint p = turn(static_cast<double>(left), static_cast<double>(top));
+        const CDPoint q = turn(static_cast<double>(right), static_cast<double>(bottom));
+        left = static_cast<std::int64_t>(std::min(p.x, q.x));
+        right = static_cast<std::int64_t>(std::max(p.x, q.x));
+        top = static_cast<std::int64_t>(std::min(p.y, q.y));
+        bottom = static_cast<std::int64_t>(std::max(p.y, q.y));
+    }
+    left = ToDocumentUnits(left);
+    top = ToDocumentUnits(top);
+    right = ToDocumentUnits(right);
+    bottom = ToDocumentUnits(bottom);
+    const std::int64_t width = right - left;
+    const std::int64_t height = bottom - top;
+    std::int64_t pinX = left + width / 2;
+    std::int64_t pinY = top + height / 2;
+    if (child) {
+        pinX -= originX;
+        pinY -= originY;
+    }
+    figure->Width.SetValue(static_cast<double>(width));
+    figure->Height.SetValue(static_cast<double>(height));
+    figure->OriginX.SetValue(static_cast<double>(pinX));
+    figure->OriginY.SetValue(static_cast<double>(pinY));
+    figure->LocPinX.SetValue(static_cast<double>(width / 2));
+    figure->LocPinY.SetValue(static_cast<double>(height / 2));
+    CommitTransform(figure, parent);
+}
+
+void CPptImporter::ImportShape(std::uint32_t length, CGroupFigure* parent, int& originX,
+                               int& originY)
+{
+    if (parent == nullptr)
+        return;
+    CStream& stream = *m_pDocStream;
+    const std::uint32_t body = stream.Tell();
+    const std::uint64_t end = std::uint64_t{body} + length;
+    const BOOL masterPlaceholder = m_bReadingMainMaster && HasPlaceholder(length);
+    stream.Seek(body);
+
+    // The figure the records set up: one made here (owned until placed) or the group made by
+    // the caller for a group shape.
+    std::unique_ptr<CFigure> made;
+    CFigure* figure = nullptr;
+    BOOL placed = FALSE;
+    BOOL groupShape = FALSE;
+    BOOL haveGroupRect = FALSE;
+    std::int64_t groupLeft = 0;
+    std::int64_t groupTop = 0;
+    std::uint32_t shapeId = 0;
+    std::uint32_t flags = 0;
+    m_bLibraryGroup = FALSE;
+
+    const auto place = [&](BOOL atBackground, BOOL picture) {
+        if (masterPlaceholder || !made)
+            return;
+        figure = made.get();
+        PlaceFigure(std::move(made), parent, atBackground, picture);
+        placed = TRUE;
+    };
+
+    WalkShapeRecords(stream, end, [&](const PptRecordHeader& header) {
+        switch (header.type) {
+        case PptRecordType::kFspgr: {
+            std::int32_t values[4] = {};
+            for (std::int32_t& value : values) {
+                std::uint32_t read = 0;
+                stream.ReadUInt32(read);
+                value = static_cast<std::int32_t>(read);
+            }
+            if (header.length >= 16 && stream.GetError() == kStreamNoError) {
+                haveGroupRect = TRUE;
+                groupLeft = values[0];
+                groupTop = values[1];
+            }
+            groupShape = TRUE;
+            break;
+        }
+        case PptRecordType::kFsp: {
+            if (figure != nullptr || made)
+                break; // one FSP per shape
+            if (header.length < 8)
+                return false; // no id and flags: no figure
+            stream.ReadUInt32(shapeId);
+            stream.ReadUInt32(flags);
+            if (stream.GetError() != kStreamNoError)
+                return false;
+            m_bHasShapeType = (flags & 0x800) != 0 && header.instance != 0;
+            if ((flags & 0x004) != 0 || (flags & 0x008) != 0)
+                return false; // patriarch or deleted: no figure
+            const BOOL background = (flags & 0x400) != 0;
+            if ((flags & 0x001) != 0) {
+                if (haveGroupRect)
+                    figure = parent;
+            } else {
+                const int type = header.instance;
+                stream.Seek(body);
+                const BOOL pictureShape =
+                    m_bHasShapeType && (type == 75 || (type == 1 && HasPictureFill(length)));
+                if (pictureShape) {
+                    if (IsMetafilePicture(length))
+                        made = std::make_unique<CMetafileFigure>();
+                    else
+                        made = std::make_unique<CPictureFigure>();
+                    made->SetLineStyle(1);
+                    figure = made.get();
+                    place(background, TRUE);
+                } else if (m_bHasShapeType) {
+                    CFigure* item = GetPptObjectsLibraryFigure(type - 1);
+                    made = item ? item->Clone() : nullptr;
+                    if (made) {
+                        figure = made.get();
+                        if (IsGeometryOrConnector(figure)) {
+                            SetVerticalAlignTop(figure);
+                        } else if (CFigure* holder = TextHolderOf(figure)) {
+                            SetVerticalAlignTop(holder);
+                            m_bLibraryGroup = TRUE;
+                        }
+                        place(background, FALSE);
+                        if (placed && figure->GetType() == FigureType::Geometry)
+                            if (CTextBlock* text = figure->GetTextBlock(0)) {
+                                if (CharRun* run = text->GetCharRun(0))
+                                    run->Color.SetByte(1);
+                                text->VerticalAlign.SetByte(0);
+                            }
+                    }
+                } else if ((flags & 0x020) != 0) {
+                    made = CloneMasterShape(length);
+                    figure = made.get();
+                    place(FALSE, FALSE);
+                } else {
+                    made = std::make_unique<CGeometryFigure>();
+                    figure = made.get();
+                    figure->SetFillForegnd(4);
+                    figure->SetLineColor(1);
+                    figure->SetFillBackgnd(0);
+                    SetVerticalAlignTop(figure);
+                    place(FALSE, FALSE);
+                }
+                stream.Seek(header.GetBodyStart());
+            }
+            if (figure != nullptr) {
+                if ((flags & 0x040) != 0)
+                    figure->FlipX.SetValue(1);
+                if ((flags & 0x080) != 0)
+                    figure->FlipY.SetValue(1);
+            }
+            break;
+        }
+        case PptRecordType::kFopt:
+            if (figure == nullptr)
+                break;
+            ApplyShapeProperties(header.length, figure, header.instance);
+            if ((flags & 0x400) != 0) {
+                const CDrawing& drawing = m_pDocument->GetDrawing();
+                const double width = drawing.GetPageWidth();
+                const double height = drawing.GetPageHeight();
+                figure->Width.SetValue(width);
+                figure->Height.SetValue(height);
+                figure->OriginX.SetValue(width / 2);
+                figure->OriginY.SetValue(height / 2);
+                figure->LocPinX.SetValue(width / 2);
+                figure->LocPinY.SetValue(height / 2);
+                CommitTransform(figure, parent);
+            }
+            break;
+        case PptRecordType::kChildAnchor:
+        case PptRecordType::kClientAnchor: {
+            const BOOL child = header.type == PptRecordType::kChildAnchor;
+            if (figure == nullptr || (!child && masterPlaceholder))
+                break;
+            std::int64_t left = 0;
+            std::int64_t top = 0;
+            std::int64_t right = 0;
+            std::int64_t bottom = 0;
+            if (child) {
+                if (header.length < 16)
+                    break;
+                std::uint32_t values[4] = {};
+                for (std::uint32_t& value : values)
+                    stream.ReadUInt32(value);
+                left = static_cast<std::int32_t>(values[0]);
+                top = static_cast<std::int32_t>(values[1]);
+                right = static_cast<std::int32_t>(values[2]);
+                bottom = static_cast<std::int32_t>(values[3]);
+            } else {
+                if (header.length < 8)
+                    break;
+                std::uint16_t values[4] = {};
+                for (std::uint16_t& value : values)
+                    stream.ReadUInt16(value);
+                top = static_cast<std::int16_t>(values[0]);
+                left = static_cast<std::int16_t>(values[1]);
+                right = static_cast<std::int16_t>(values[2]);
+                bottom = static_cast<std::int16_t>(values[3]);
+            }
+            if (stream.GetError() != kStreamNoError)
+                return false;
+            ApplyAnchor(figure, parent, left, top, right, bottom, child, originX, originY);
+            if (groupShape && haveGroupRect) {
+                originX = static_cast<int>(ToDocumentUnits(groupLeft));
+                originY = static_cast<int>(ToDocumentUnits(groupTop));
+            }
+            // A free form built from its vertices follows its box.
+            if (!child && IsGeometryOrConnector(figure) && figure->GetGeometrySectionCount() > 0 &&
+                (flags & (0x800 | 0x001 | 0x004 | 0x020)) == 0) {
+                if (CGeometrySection* section = figure->GetGeometrySection(0))
+                    for (int r = 0; r < section->GetRowCount(); ++r) {
+                        CGeometryRow* row = section->GetRow(r);
+                        row->X.SetKind(2);
+                        row->Y.SetKind(2);
+                        if (row->GetKind() == RowKind::SplineKnot) {
+                            auto* knot = static_cast<CSplineKnotRow*>(row);
+                            knot->A.SetKind(2);
+                            knot->B.SetKind(2);
+                            knot->C.SetKind(2);
+                            knot->D.SetKind(2);
+                        } else if (row->GetKind() == RowKind::SplineStart) {
+                            auto* start = static_cast<CSplineStartRow*>(row);
+                            start->A.SetKind(2);
+                            start->B.SetKind(2);
+                        }
+                    }
+            }
+            break;
+        }
+        case PptRecordType::kClientTextbox: {
+            CFigure* holder = IsGeometryOrConnector(figure) ? figure
+                              : m_bHasShapeType && m_bLibraryGroup ? TextHolderOf(figure)
+                                                                   : nullptr;
+            if (CTextBlock* text = holder ? holder->GetTextBlock(0) : nullptr)
+                ImportText(header.length, *text);
+            break;
+        }
+        case PptRecordType::kClientData: ReadClientData(header.length, figure); break;
+        default: break;
+        }
+        return true;
+    });
+    stream.ClearError();
+
+    if (masterPlaceholder) {
+        if (made && IsGeometryOrConnector(made.get()))
+            m_MasterShapes[shapeId] = std::move(made);
+        return;
+    }
+    if (placed && figure != nullptr)
+        figure->Invalidate();
+}
