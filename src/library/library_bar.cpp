@@ -689,6 +689,8 @@ void CLibraryBar::OnViewAsIcon()
 
 BOOL CLibraryBar::OnCommand(WPARAM wParam, LPARAM lParam)
 {
+    if (OnItemCommand(LOWORD(wParam)))
+        return TRUE;
     switch (LOWORD(wParam)) {
     case ID_VIEW_AS_TEXT: OnViewAsText(); return TRUE;
     case ID_VIEW_AS_ICON: OnViewAsIcon(); return TRUE;

@@ -293,6 +293,42 @@ public:
     void OnSize(UINT type, int cx, int cy) override;
     void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
 
+    // ---- Item and library commands (library_bar_commands.cpp).
+
+    static constexpr UINT kCmdRemoveItem = 33022;
+    static constexpr UINT kCmdCutItem = 33198;
+    static constexpr UINT kCmdCopyItem = 32977;
+    static constexpr UINT kCmdChangeIcon = 32892;
+    static constexpr UINT kCmdItemProperties = 32929;
+    static constexpr UINT kCmdLibraryProperties = 32981;
+    static constexpr UINT kCmdEditItem = 32891;
+    /// What Copy Item and Edit Item send to the main window.
+    static constexpr UINT kCmdCopyLibraryItem = 32978;
+    static constexpr UINT kCmdEditLibraryItem = 32917;
+
+    /// Runs the item or library command; FALSE for another command.
+    BOOL OnItemCommand(UINT id);
+    /// Whether the item or library command can run now: the item commands need a selected
+    /// item, Library Properties a current library.
+    BOOL IsItemCommandEnabled(UINT id) const;
+    /// Remove Item: after the user says Yes, the selected item goes; the selection stays at its
+    /// index, or moves to the new last item when it was the last.
+    void OnRemoveItem();
+    /// Cut Item: Copy Item, then Remove Item (the copy stays on the clipboard after a No).
+    void OnCutItem();
+    /// Copy Item: the main window puts the selected item on the clipboard.
+    void OnCopyItem();
+    /// Change Icon: a ".bmp" file chosen by the user becomes the selected item's icon; any other
+    /// file, or one that is no readable picture, is refused with "Unable to change icon.".
+    void OnChangeIcon();
+    /// Item Properties: the selected item's name and prompt, edited; OK marks the library
+    /// modified even when nothing changed.
+    void OnItemProperties();
+    /// Library Properties: the current library's four further texts and its name, edited.
+    void OnLibraryProperties();
+    /// Edit Item: the main window opens the selected item for editing.
+    void OnEditItem();
+
     // ---- The six drag operations.
 
     DROPEFFECT OnBarDrop(DROPEFFECT effect, CPoint point) override;
