@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+class CBitmap;
 class CDC;
 class CFigure;
 class CFontTable;
@@ -328,6 +329,20 @@ public:
     void OnLibraryProperties();
     /// Edit Item: the main window opens the selected item for editing.
     void OnEditItem();
+
+    // ---- Figures coming from drawings (library_bar_commands.cpp).
+
+    /// Adds the figure to the current library at the selected position (none selected: at the
+    /// end), its fonts first merged from the table, with the bitmap as its icon (none: the
+    /// standard picture); selects the new item and lays the bar out. -1, and the figure is
+    /// dropped, when the bar is hidden or no library is current.
+    int PutIntoLibrary(std::unique_ptr<CFigure> figure, CBitmap* icon, const CFontTable* fonts);
+    /// Puts the figure, its fonts merged from the table, into the selected item in place of
+    /// its figure. FALSE, and the figure stays the caller's, when the bar is hidden, no library
+    /// is current or no item is selected.
+    BOOL ReplaceSelectedItem(std::unique_ptr<CFigure>& figure, const CFontTable* fonts);
+    /// Names an item of the current library.
+    void SetItemTexts(int index, const std::string& name, const std::string& prompt);
 
     // ---- The six drag operations.
 

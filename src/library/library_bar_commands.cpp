@@ -3,6 +3,8 @@
 
 #include "library/library.h"
 #include "library/library_bar.h"
+
+#include "figure/figure.h"
 #include "platform/dialogs/file_dialog.h"
 #include "platform/dialogs/lib_item_dlg.h"
 #include "platform/framework/app.h"
@@ -170,4 +172,44 @@ void CLibraryBar::OnEditItem()
 {
     if (CWnd* main = AfxGetMainWnd())
         main->SendMessage(WM_COMMAND, kCmdEditLibraryItem, 0);
+}
+
+// ---- Figures coming from drawings.
+
+int CLibraryBar::PutIntoLibrary(std::unique_ptr<CFigure> figure, CBitmap* icon,
+                                const CFontTable* fonts)
+{
+    CShapeLibrary* library = GetLibrary(m_Current);
+    if (!figure || !library || !HasCurrentItem(FALSE))
+        return -1;
+    if (fonts)
+        library->MergeFonts(figure.get(), fonts);
+    const int position = m_Selected >= 0 && m_Selected < library->GetItemCount() ? m_Selected : -1;
+    const int index = library->AddItem(std::move(figure), position, icon);
+    m_Selected = index;
+    Relayout();
+    return index;
+}
+
+BOOL CLibraryBar::ReplaceSelectedItem(std::unique_ptr<CFigure>& figure, const CFontTable* fonts)
+{
+    CShapeLibrary* library = GetLibrary(m_Current);
+    if (!figure || !library || !HasCurrentItem(TRUE) || m_Selected >= library->GetItemCount())
+        return FALSE;
+    if (fonts)
+        library->MergeFonts(figure.get(), fonts);
+    if (!library->ReplaceItemFigure(std::move(figure), m_Selected))
+        return FALSE;
+    if (IsWindow())
+        Invalidate(TRUE);
+    return TRUE;
+}
+
+void CLibraryBar::SetItemTexts(int index, const std::string& name, const std::string& prompt)
+{
+    CShapeLibrary* library = GetLibrary(m_Current);
+    if (!library)
+        return;
+    library->SetItemName(index, name);
+    library->SetItemPrompt(index, prompt);
 }
