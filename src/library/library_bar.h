@@ -2,6 +2,7 @@
 
 #include "platform/controls/scroll_bar.h"
 #include "platform/framework/control_bar.h"
+#include "platform/framework/multimedia_timer.h"
 #include "platform/framework/ole_drop_target.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/rect.h"
@@ -16,27 +17,9 @@ class CBitmap;
 class CDC;
 class CFigure;
 class CFontTable;
+class CLibraryObject;
 class CShapeLibrary;
 class CStatusBar;
-
-/// A control bar that takes drops: it owns a drop target registered for its window and hands
-/// the drags over it to its six drag operations.
-class CDropTargetBar : public CControlBar {
-public:
-    virtual DROPEFFECT OnBarDrop(DROPEFFECT effect, CPoint point) = 0;
-    virtual DROPEFFECT OnBarDragEnter(DWORD keyState, CPoint point) = 0;
-    virtual DROPEFFECT OnBarDragOver(DWORD keyState, CPoint point) = 0;
-    virtual void OnBarDragLeave() = 0;
-    virtual DROPEFFECT OnBarDragScroll(DWORD keyState, CPoint point) = 0;
-    virtual BOOL CanAcceptData() = 0;
-
-protected:
-    /// Registers the drop target for the bar's window.
-    BOOL RegisterDropTarget();
-
-private:
-    COleDropTarget m_DropTarget;
-};
 
 /// The drop target of a bar: passes the drags to the bar when its window is a drop-target bar,
 /// and answers no effect otherwise.
@@ -49,6 +32,25 @@ public:
     BOOL OnDrop(CWnd* window, COleDataObject* data, DROPEFFECT effect, CPoint point) override;
     void OnDragLeave(CWnd* window) override;
     static DROPEFFECT OnDragScroll(CWnd* window, DWORD keyState, CPoint point);
+};
+
+/// A control bar that takes drops: it owns a drop target registered for its window and hands
+/// the drags over it to its six drag operations.
+class CDropTargetBar : public CControlBar {
+public:
+    virtual BOOL OnBarDrop(COleDataObject* data, DROPEFFECT effect, CPoint point) = 0;
+    virtual DROPEFFECT OnBarDragEnter(COleDataObject* data, DWORD keyState, CPoint point) = 0;
+    virtual DROPEFFECT OnBarDragOver(COleDataObject* data, DWORD keyState, CPoint point) = 0;
+    virtual void OnBarDragLeave() = 0;
+    virtual DROPEFFECT OnBarDragScroll(DWORD keyState, CPoint point) = 0;
+    virtual BOOL CanAcceptData(COleDataObject* data) = 0;
+
+protected:
+    /// Registers the drop target for the bar's window.
+    BOOL RegisterDropTarget();
+
+private:
+    CBarDropTarget m_DropTarget;
 };
 
 class CLibraryBar;
@@ -344,14 +346,48 @@ public:
     /// Names an item of the current library.
     void SetItemTexts(int index, const std::string& name, const std::string& prompt);
 
-    // ---- The six drag operations.
+    // ---- Drag and drop (library_bar_drag.cpp).
 
-    DROPEFFECT OnBarDrop(DROPEFFECT effect, CPoint point) override;
-    DROPEFFECT OnBarDragEnter(DWORD keyState, CPoint point) override;
-    DROPEFFECT OnBarDragOver(DWORD keyState, CPoint point) override;
+    /// The effects of a drop on the bar besides copy, move and link: a drawing's figures put
+    /// into a library, a library object copied, a library object moved.
+    static constexpr DROPEFFECT kEffectPut = 16;
+    static constexpr DROPEFFECT kEffectCopyItem = 64;
+    static constexpr DROPEFFECT kEffectMoveItem = 128;
+    /// What a drag out of the bar allows: move, copy item, move item.
+    static constexpr DROPEFFECT kItemDragEffects = 0xC2;
+
+    BOOL OnBarDrop(COleDataObject* data, DROPEFFECT effect, CPoint point) override;
+    DROPEFFECT OnBarDragEnter(COleDataObject* data, DWORD keyState, CPoint point) override;
+    DROPEFFECT OnBarDragOver(COleDataObject* data, DWORD keyState, CPoint point) override;
     void OnBarDragLeave() override;
     DROPEFFECT OnBarDragScroll(DWORD keyState, CPoint point) override;
-    BOOL CanAcceptData() override;
+    /// Sets the drop mode for the data: 5 for a library object, 1 for a drawing's figures,
+    /// else 0 and FALSE.
+    BOOL CanAcceptData(COleDataObject* data) override;
+    /// The effect of the drop mode: 64 with Ctrl and 128 without for a library object, 16 for
+    /// a drawing's figures, none otherwise.
+    DROPEFFECT GetDropEffect(DWORD keyState) const;
+    int GetDropMode() const { return m_DropMode; }
+    /// Drags the selected item out of the bar; a move to another place of the same library
+    /// takes the source item away. Answers the drag's effect.
+    DROPEFFECT BeginItemDrag();
+    /// The transfer data of the selected item: flags 0, a group holding a copy of its figure,
+    /// the library's font table, 1 and the item's record. 0 when there is no such item.
+    [[nodiscard]] HGLOBAL BuildItemTransferData() const;
+    /// The selected item's name, prompt and icon picture.
+    std::unique_ptr<CLibraryObject> BuildLibraryObject() const;
+    /// Where a drop at the point inserts: the first half of item i's cell gives i, the second
+    /// half i + 1; the second half of the last item, and no item, give -1.
+    int InsertionIndexAt(CPoint point) const;
+    /// The two timer actions of a drag: the library whose tab the pointer rests on becomes
+    /// current; the items scroll a row toward the edge the pointer is near.
+    void SwitchToLibraryAtCursor();
+    void ScrollStep();
+    /// Whether the point lies in the strips along the top and bottom of the items that scroll.
+    BOOL IsInScrollZone(CPoint point) const;
+    UINT GetHoverTimer() const { return m_HoverTimer; }
+    UINT GetScrollTimer() const { return m_ScrollTimer; }
+    int GetDragSourceItem() const { return m_DragSourceItem; }
 
 private:
     /// Makes the library current with no item selected and lays the bar out again.
@@ -402,4 +438,24 @@ private:
     CPoint m_PressPoint;
     BOOL m_Captured = FALSE;
     std::unique_ptr<CLibraryDockContext> m_pDockContext;
+    // ---- drag and drop
+    CPoint m_DragPoint;
+    BOOL m_TimerBusy = FALSE;
+    BOOL m_Repainted = FALSE;
+    int m_DropMode = 0;
+    int m_DragSourceLibrary = -1;
+    int m_DragSourceItem = -1;
+    COleDataSource m_DataSource;
+    UINT m_HoverTimer = 0;
+    UINT m_ScrollTimer = 0;
+    /// Stops the hover and scroll timers that run.
+    void KillDragTimers();
+    // ---- end of drag and drop
 };
+
+/// The procedures of the bar's drag timers; `user` is the bar. The hover timer's makes the
+/// library whose tab the pointer rests on current, the scroll timer's scrolls a row.
+void LibraryHoverTimerProc(UINT id, UINT message, DWORD_PTR user, DWORD_PTR reserved1,
+                           DWORD_PTR reserved2);
+void LibraryScrollTimerProc(UINT id, UINT message, DWORD_PTR user, DWORD_PTR reserved1,
+                            DWORD_PTR reserved2);
