@@ -3,6 +3,9 @@
 // enable with a selection and a current item, and leave the drawing as it was.
 
 #include "commands/commands_fixture.h"
+#include "document/server_item.h"
+#include "platform/ole/data_object.h"
+#include "platform/ole/data_source.h"
 #include "figures/ole_figure.h"
 #include "library/library.h"
 #include "library/library_bar.h"
@@ -187,6 +190,58 @@ TEST_F(LibraryViewTest, PutAndReplaceAreEnabledWithASelectionAndACurrentItem)
     EXPECT_EQ(m_Window.view.BuildLibraryFigure(TRUE, nullptr), nullptr);
     EXPECT_FALSE(m_Window.view.PutSelectionIntoLibrary(&m_Bar));
     EXPECT_EQ(Library().GetItemCount(), 0);
+}
+
+TEST_F(LibraryViewTest, AnItemDraggedOntoTheViewIsCopiedThereAsOneUndoStep)
+{
+    CShapeLibrary& library = Library();
+    std::vector<DWORD> pixels(29 * 29, 0x123456);
+    CBitmap icon;
+    icon.CreateBitmap(29, 29, 1, 32, pixels.data());
+    CFigure* model = m_Window.Box({100, 100}, {120, 60});
+    m_Window.Select({model});
+    ASSERT_TRUE(m_Window.view.PutSelectionIntoLibrary(&m_Bar));
+    library.ReplaceIcon(0, &icon);
+    m_Bar.SelectItem(0);
+    CommandsWindow target;
+    target.view.m_bSnap = FALSE;
+    GetDragRecord() = CDragRecord{};
+    const auto before = target.Model();
+    COleDataSource::SetDragHook([&](COleDataSource& source, DROPEFFECT, COleDropSource&) {
+        COleDropTarget& drop = target.view.m_DropTarget;
+        drop.BeginDrag(nullptr, &source, 0, CPoint(200, 150));
+        drop.ContinueDrag(0, CPoint(210, 160));
+        return drop.FinishDrag(CPoint(210, 160));
+    });
+    const DROPEFFECT effect = m_Bar.BeginItemDrag();
+    COleDataSource::SetDragHook({});
+    GetDragRecord() = CDragRecord{};
+    EXPECT_EQ(effect, CLibraryBar::kEffectCopyItem);
+    EXPECT_EQ(library.GetItemCount(), 1); // a copy leaves the item where it was
+    ASSERT_EQ(target.Order().size(), 1u);
+    EXPECT_NEAR(target.Order()[0]->Width.GetValue(), 120.0, 1e-6);
+    const auto after = target.Model();
+    target.ExpectUndoRedo(before, after);
+
+    // The figure dragged back onto the bar becomes a new item: effect 16, with its name.
+    target.Run(command_ids::kUndo);
+    target.Run(command_ids::kRedo);
+    target.Select({target.Order()[0]});
+    std::unique_ptr<CGroupFigure> group = target.view.BuildSelectionGroup(TRUE, nullptr);
+    ASSERT_NE(group, nullptr);
+    CSchmSrvrItem item(&target.document, group.release(), TRUE);
+    std::unique_ptr<COleDataSource> offered = item.OnGetClipboardData(FALSE, nullptr, nullptr);
+    COleDataObject data;
+    data.Attach(offered.get());
+    const CRect cell = m_Bar.GetItemRect(0);
+    const CPoint right(cell.right - 3, cell.top + cell.Height() / 2);
+    EXPECT_EQ(m_Bar.OnBarDragEnter(&data, 0, right), CLibraryBar::kEffectPut);
+    EXPECT_EQ(m_Bar.OnBarDragOver(&data, MK_CONTROL, CPoint(right.x - 1, right.y)),
+              CLibraryBar::kEffectPut);
+    EXPECT_TRUE(m_Bar.OnBarDrop(&data, CLibraryBar::kEffectPut, right));
+    ASSERT_EQ(library.GetItemCount(), 2);
+    EXPECT_NEAR(library.GetItemFigure(1)->Width.GetValue(), 120.0, 1e-6);
+    EXPECT_EQ(m_Bar.GetSelectedItem(), 1);
 }
 
 } // namespace
