@@ -8,6 +8,7 @@
 #include "platform/dialogs/file_dialog.h"
 #include "platform/dialogs/lib_item_dlg.h"
 #include "platform/framework/app.h"
+#include "platform/framework/cmd_target.h"
 #include "platform/framework/message_box.h"
 #include "platform/framework/string_table.h"
 #include "platform/gdi/bitmap.h"
@@ -37,6 +38,14 @@ std::string LowerExtension(const std::string& path)
     return extension;
 }
 
+/// Whether some target of the main window runs the command.
+bool MainWindowHandles(UINT id)
+{
+    CWnd* main = AfxGetMainWnd();
+    AFX_CMDHANDLERINFO info;
+    return main && main->OnCmdMsg(id, CN_COMMAND, nullptr, &info);
+}
+
 } // namespace
 
 BOOL CLibraryBar::OnItemCommand(UINT id)
@@ -57,11 +66,14 @@ BOOL CLibraryBar::IsItemCommandEnabled(UINT id) const
 {
     switch (id) {
     case kCmdRemoveItem:
+    case kCmdChangeIcon:
+    case kCmdItemProperties: return HasCurrentItem(TRUE);
+    // These hand the item to the main window, which must take it.
     case kCmdCutItem:
     case kCmdCopyItem:
-    case kCmdChangeIcon:
-    case kCmdItemProperties:
-    case kCmdEditItem: return HasCurrentItem(TRUE);
+        return HasCurrentItem(TRUE) && MainWindowHandles(kCmdCopyLibraryItem) ? TRUE : FALSE;
+    case kCmdEditItem:
+        return HasCurrentItem(TRUE) && MainWindowHandles(kCmdEditLibraryItem) ? TRUE : FALSE;
     case kCmdLibraryProperties: return HasCurrentItem(FALSE);
     default: return FALSE;
     }

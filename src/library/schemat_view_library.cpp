@@ -2,15 +2,21 @@
 // current library as a new item or in place of the selected item's figure.
 
 #include "app/schemat_app.h"
+#include "commands/transfer_support.h"
 #include "core/font_table.h"
 #include "document/drawing.h"
+#include "document/schemat_doc.h"
 #include "document/server_item.h"
 #include "figure/figure.h"
 #include "figures/group_figure.h"
 #include "library/library_bar.h"
+#include "library/library_object.h"
 #include "platform/framework/cmd_ui.h"
 #include "platform/framework/message_box.h"
 #include "platform/framework/string_table.h"
+#include "platform/framework/wait_cursor.h"
+#include "platform/ole/data_object.h"
+#include "platform/ole/data_source.h"
 #include "view/draw_context.h"
 #include "view/schemat_view.h"
 
@@ -18,6 +24,7 @@
 
 namespace {
 
+constexpr UINT ID_GET_LIBRARY_OBJECT = 32886;
 constexpr UINT ID_PUT_INTO_LIBRARY = 32887;
 constexpr UINT ID_REPLACE_LIBRARY_OBJECT = 33168;
 constexpr UINT IDS_NO_MEMORY = 33197;
@@ -52,6 +59,11 @@ CLibraryBar* AppLibraryBar()
 
 void CSchematView::AddLibraryCommands()
 {
+    AddCommand(ID_GET_LIBRARY_OBJECT, [this] { OnGetLibraryObject(); });
+    AddUpdate(ID_GET_LIBRARY_OBJECT, [](CCmdUI& ui) {
+        const CLibraryBar* bar = AppLibraryBar();
+        ui.Enable(bar && bar->HasCurrentItem(TRUE));
+    });
     AddCommand(ID_PUT_INTO_LIBRARY, [this] { OnPutIntoLibrary(); });
     AddCommand(ID_REPLACE_LIBRARY_OBJECT, [this] { OnReplaceLibraryObject(); });
     AddUpdate(ID_PUT_INTO_LIBRARY, [this](CCmdUI& ui) { OnUpdatePutIntoLibrary(ui); });
@@ -219,4 +231,42 @@ void CSchematView::OnUpdatePutIntoLibrary(CCmdUI& ui)
 {
     const CLibraryBar* bar = AppLibraryBar();
     ui.Enable(!m_pTextFigure && !m_Selection.empty() && bar && bar->HasCurrentItem(TRUE));
+}
+
+BOOL CSchematView::GetLibraryObject(CLibraryBar* bar)
+{
+    if (!bar || !bar->HasCurrentItem(TRUE) || !m_pDoc || !m_pShownFigure)
+        return FALSE;
+    CWaitCursor wait;
+    // The item comes in as it travels from the bar to an open document: a group holding a copy
+    // of its figure at drawing scale 1, offered by a server item in the library format.
+    CFigure* figure = bar->GetSelectedFigure();
+    std::unique_ptr<CGroupFigure> group = figure ? WrapFigureInGroup(*figure) : nullptr;
+    if (!group) {
+        AfxMessageBox(IDS_NO_MEMORY);
+        return FALSE;
+    }
+    CSchmSrvrItem item(m_pDoc, group.release(), TRUE);
+    item.SetNativeFormat(LibraryObjectClipboardFormat());
+    item.SetFontTable(bar->GetCurrentFontTable());
+    item.SetLibraryObject(bar->BuildLibraryObject());
+    std::unique_ptr<COleDataSource> source = item.OnGetClipboardData(FALSE, nullptr, nullptr);
+    if (!source) {
+        AfxMessageBox(IDS_NO_MEMORY);
+        return FALSE;
+    }
+    COleDataObject data;
+    data.Attach(source.get());
+    const CPoint centre = GetClientCenter();
+    CDPoint point(centre.x, centre.y);
+    point = m_pContext->DeviceToDocPoint(point);
+    const BOOL placed = PasteOwnData(data, point);
+    if (placed)
+        m_pDoc->RefreshAllViews(nullptr, FALSE);
+    return placed;
+}
+
+void CSchematView::OnGetLibraryObject()
+{
+    GetLibraryObject(AppLibraryBar());
 }

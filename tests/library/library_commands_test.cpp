@@ -137,6 +137,13 @@ TEST_F(LibraryCommandsTest, TheOnlyItemRemovedLeavesNoSelectionAndTheSavedFileLa
     EXPECT_TRUE(m_Bar.IsItemCommandEnabled(CLibraryBar::kCmdLibraryProperties));
     // Nothing selected: the command does nothing and asks nothing.
     m_Bar.OnRemoveItem();
+    AddLibrary(1);
+    m_Bar.SelectItem(0);
+    EXPECT_TRUE(m_Bar.IsItemCommandEnabled(CLibraryBar::kCmdRemoveItem));
+    // Without a main window that takes the item, Copy, Cut and Edit stay greyed.
+    for (const UINT id :
+         {CLibraryBar::kCmdCopyItem, CLibraryBar::kCmdCutItem, CLibraryBar::kCmdEditItem})
+        EXPECT_FALSE(m_Bar.IsItemCommandEnabled(id)) << id;
 
     CShapeLibrary two;
     CShapeLibrary& three = AddLibrary(3);

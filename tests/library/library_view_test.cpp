@@ -192,6 +192,37 @@ TEST_F(LibraryViewTest, PutAndReplaceAreEnabledWithASelectionAndACurrentItem)
     EXPECT_EQ(Library().GetItemCount(), 0);
 }
 
+TEST_F(LibraryViewTest, GetObjectPlacesACopyAtTheWindowsCentreAsOneUndoStep)
+{
+    CFigure* model = m_Window.Box({100, 100}, {120, 60});
+    m_Window.Select({model});
+    ASSERT_TRUE(m_Window.view.PutSelectionIntoLibrary(&m_Bar));
+    const struct {
+        const char* name;
+        double scale;
+    } cases[] = {{"scale 1", 1.0}, {"scale 10: the item keeps its own size", 10.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandsWindow target;
+        target.Context().SetDrawingScale(c.scale);
+        target.Context().RecalcScale();
+        m_Bar.SelectItem(-1);
+        EXPECT_FALSE(target.view.GetLibraryObject(&m_Bar)); // no item selected
+        m_Bar.SelectItem(0);
+        const auto before = target.Model();
+        ASSERT_TRUE(target.view.GetLibraryObject(&m_Bar));
+        ASSERT_EQ(target.Order().size(), 1u);
+        CFigure* placed = target.Order()[0];
+        EXPECT_NEAR(placed->Width.GetValue(), 120.0, 1e-6);
+        const CPoint centre = target.view.GetClientCenter();
+        CDPoint expected(centre.x, centre.y);
+        expected = target.Context().DeviceToDocPoint(expected);
+        EXPECT_NEAR((placed->GetBoundsMin().x + placed->GetBoundsMax().x) / 2, expected.x, 1.0);
+        EXPECT_NEAR((placed->GetBoundsMin().y + placed->GetBoundsMax().y) / 2, expected.y, 1.0);
+        target.ExpectUndoRedo(before, target.Model());
+    }
+}
+
 TEST_F(LibraryViewTest, AnItemDraggedOntoTheViewIsCopiedThereAsOneUndoStep)
 {
     CShapeLibrary& library = Library();
