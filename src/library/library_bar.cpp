@@ -53,25 +53,25 @@ BOOL CDropTargetBar::RegisterDropTarget()
     return m_DropTarget.Register(this);
 }
 
-DROPEFFECT CBarDropTarget::OnDragEnter(CWnd* window, COleDataObject* /*data*/, DWORD keyState,
+DROPEFFECT CBarDropTarget::OnDragEnter(CWnd* window, COleDataObject* data, DWORD keyState,
                                        CPoint point)
 {
     auto* bar = dynamic_cast<CDropTargetBar*>(window);
-    return bar ? bar->OnBarDragEnter(keyState, point) : DROPEFFECT_NONE;
+    return bar ? bar->OnBarDragEnter(data, keyState, point) : DROPEFFECT_NONE;
 }
 
-DROPEFFECT CBarDropTarget::OnDragOver(CWnd* window, COleDataObject* /*data*/, DWORD keyState,
+DROPEFFECT CBarDropTarget::OnDragOver(CWnd* window, COleDataObject* data, DWORD keyState,
                                       CPoint point)
 {
     auto* bar = dynamic_cast<CDropTargetBar*>(window);
-    return bar ? bar->OnBarDragOver(keyState, point) : DROPEFFECT_NONE;
+    return bar ? bar->OnBarDragOver(data, keyState, point) : DROPEFFECT_NONE;
 }
 
-BOOL CBarDropTarget::OnDrop(CWnd* window, COleDataObject* /*data*/, DROPEFFECT effect,
+BOOL CBarDropTarget::OnDrop(CWnd* window, COleDataObject* data, DROPEFFECT effect,
                             CPoint point)
 {
     auto* bar = dynamic_cast<CDropTargetBar*>(window);
-    return bar && bar->OnBarDrop(effect, point) != DROPEFFECT_NONE ? TRUE : FALSE;
+    return bar ? bar->OnBarDrop(data, effect, point) : FALSE;
 }
 
 void CBarDropTarget::OnDragLeave(CWnd* window)
@@ -484,8 +484,8 @@ void CLibraryBar::OnMouseMove(UINT /*flags*/, CPoint point)
         if (distance > kDragDistance) {
             ReleaseCapture();
             m_Captured = FALSE;
-            // FIXME: the item drag starts here once items can be dragged out of the bar into
-            // drawings and other libraries.
+            if (m_Selected != -1 && ItemFromPoint(m_PressPoint) == m_Selected)
+                BeginItemDrag();
         }
     }
 }
@@ -689,6 +689,8 @@ void CLibraryBar::OnViewAsIcon()
 
 BOOL CLibraryBar::OnCommand(WPARAM wParam, LPARAM lParam)
 {
+    if (OnItemCommand(LOWORD(wParam)))
+        return TRUE;
     switch (LOWORD(wParam)) {
     case ID_VIEW_AS_TEXT: OnViewAsText(); return TRUE;
     case ID_VIEW_AS_ICON: OnViewAsIcon(); return TRUE;
@@ -702,35 +704,4 @@ BOOL CLibraryBar::OnCommand(WPARAM wParam, LPARAM lParam)
 void CLibraryBar::OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler)
 {
     CDropTargetBar::OnUpdateCmdUI(target, disableIfNoHandler);
-}
-
-// ---- The six drag operations.
-
-// FIXME: the bar takes drops of figures and library objects once figures can be moved between
-// drawings and libraries; until then it accepts nothing.
-DROPEFFECT CLibraryBar::OnBarDrop(DROPEFFECT /*effect*/, CPoint /*point*/)
-{
-    return DROPEFFECT_NONE;
-}
-
-DROPEFFECT CLibraryBar::OnBarDragEnter(DWORD /*keyState*/, CPoint /*point*/)
-{
-    return DROPEFFECT_NONE;
-}
-
-DROPEFFECT CLibraryBar::OnBarDragOver(DWORD /*keyState*/, CPoint /*point*/)
-{
-    return DROPEFFECT_NONE;
-}
-
-void CLibraryBar::OnBarDragLeave() {}
-
-DROPEFFECT CLibraryBar::OnBarDragScroll(DWORD /*keyState*/, CPoint /*point*/)
-{
-    return DROPEFFECT_NONE;
-}
-
-BOOL CLibraryBar::CanAcceptData()
-{
-    return FALSE;
 }

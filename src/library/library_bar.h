@@ -2,6 +2,7 @@
 
 #include "platform/controls/scroll_bar.h"
 #include "platform/framework/control_bar.h"
+#include "platform/framework/multimedia_timer.h"
 #include "platform/framework/ole_drop_target.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/rect.h"
@@ -12,30 +13,13 @@
 #include <string_view>
 #include <vector>
 
+class CBitmap;
 class CDC;
 class CFigure;
 class CFontTable;
+class CLibraryObject;
 class CShapeLibrary;
 class CStatusBar;
-
-/// A control bar that takes drops: it owns a drop target registered for its window and hands
-/// the drags over it to its six drag operations.
-class CDropTargetBar : public CControlBar {
-public:
-    virtual DROPEFFECT OnBarDrop(DROPEFFECT effect, CPoint point) = 0;
-    virtual DROPEFFECT OnBarDragEnter(DWORD keyState, CPoint point) = 0;
-    virtual DROPEFFECT OnBarDragOver(DWORD keyState, CPoint point) = 0;
-    virtual void OnBarDragLeave() = 0;
-    virtual DROPEFFECT OnBarDragScroll(DWORD keyState, CPoint point) = 0;
-    virtual BOOL CanAcceptData() = 0;
-
-protected:
-    /// Registers the drop target for the bar's window.
-    BOOL RegisterDropTarget();
-
-private:
-    COleDropTarget m_DropTarget;
-};
 
 /// The drop target of a bar: passes the drags to the bar when its window is a drop-target bar,
 /// and answers no effect otherwise.
@@ -48,6 +32,25 @@ public:
     BOOL OnDrop(CWnd* window, COleDataObject* data, DROPEFFECT effect, CPoint point) override;
     void OnDragLeave(CWnd* window) override;
     static DROPEFFECT OnDragScroll(CWnd* window, DWORD keyState, CPoint point);
+};
+
+/// A control bar that takes drops: it owns a drop target registered for its window and hands
+/// the drags over it to its six drag operations.
+class CDropTargetBar : public CControlBar {
+public:
+    virtual BOOL OnBarDrop(COleDataObject* data, DROPEFFECT effect, CPoint point) = 0;
+    virtual DROPEFFECT OnBarDragEnter(COleDataObject* data, DWORD keyState, CPoint point) = 0;
+    virtual DROPEFFECT OnBarDragOver(COleDataObject* data, DWORD keyState, CPoint point) = 0;
+    virtual void OnBarDragLeave() = 0;
+    virtual DROPEFFECT OnBarDragScroll(DWORD keyState, CPoint point) = 0;
+    virtual BOOL CanAcceptData(COleDataObject* data) = 0;
+
+protected:
+    /// Registers the drop target for the bar's window.
+    BOOL RegisterDropTarget();
+
+private:
+    CBarDropTarget m_DropTarget;
 };
 
 class CLibraryBar;
@@ -293,14 +296,98 @@ public:
     void OnSize(UINT type, int cx, int cy) override;
     void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
 
-    // ---- The six drag operations.
+    // ---- Item and library commands (library_bar_commands.cpp).
 
-    DROPEFFECT OnBarDrop(DROPEFFECT effect, CPoint point) override;
-    DROPEFFECT OnBarDragEnter(DWORD keyState, CPoint point) override;
-    DROPEFFECT OnBarDragOver(DWORD keyState, CPoint point) override;
+    static constexpr UINT kCmdRemoveItem = 33022;
+    static constexpr UINT kCmdCutItem = 33198;
+    static constexpr UINT kCmdCopyItem = 32977;
+    static constexpr UINT kCmdChangeIcon = 32892;
+    static constexpr UINT kCmdItemProperties = 32929;
+    static constexpr UINT kCmdLibraryProperties = 32981;
+    static constexpr UINT kCmdEditItem = 32891;
+    /// What Copy Item and Edit Item send to the main window.
+    static constexpr UINT kCmdCopyLibraryItem = 32978;
+    static constexpr UINT kCmdEditLibraryItem = 32917;
+
+    /// Runs the item or library command; FALSE for another command.
+    BOOL OnItemCommand(UINT id);
+    /// Whether the item or library command can run now: the item commands need a selected
+    /// item, Library Properties a current library.
+    BOOL IsItemCommandEnabled(UINT id) const;
+    /// Remove Item: after the user says Yes, the selected item goes; the selection stays at its
+    /// index, or moves to the new last item when it was the last.
+    void OnRemoveItem();
+    /// Cut Item: Copy Item, then Remove Item (the copy stays on the clipboard after a No).
+    void OnCutItem();
+    /// Copy Item: the main window puts the selected item on the clipboard.
+    void OnCopyItem();
+    /// Change Icon: a ".bmp" file chosen by the user becomes the selected item's icon; any other
+    /// file, or one that is no readable picture, is refused with "Unable to change icon.".
+    void OnChangeIcon();
+    /// Item Properties: the selected item's name and prompt, edited; OK marks the library
+    /// modified even when nothing changed.
+    void OnItemProperties();
+    /// Library Properties: the current library's four further texts and its name, edited.
+    void OnLibraryProperties();
+    /// Edit Item: the main window opens the selected item for editing.
+    void OnEditItem();
+
+    // ---- Figures coming from drawings (library_bar_commands.cpp).
+
+    /// Adds the figure to the current library at the selected position (none selected: at the
+    /// end), its fonts first merged from the table, with the bitmap as its icon (none: the
+    /// standard picture); selects the new item and lays the bar out. -1, and the figure is
+    /// dropped, when the bar is hidden or no library is current.
+    int PutIntoLibrary(std::unique_ptr<CFigure> figure, CBitmap* icon, const CFontTable* fonts);
+    /// Puts the figure, its fonts merged from the table, into the selected item in place of
+    /// its figure. FALSE, and the figure stays the caller's, when the bar is hidden, no library
+    /// is current or no item is selected.
+    BOOL ReplaceSelectedItem(std::unique_ptr<CFigure>& figure, const CFontTable* fonts);
+    /// Names an item of the current library.
+    void SetItemTexts(int index, const std::string& name, const std::string& prompt);
+
+    // ---- Drag and drop (library_bar_drag.cpp).
+
+    /// The effects of a drop on the bar besides copy, move and link: a drawing's figures put
+    /// into a library, a library object copied, a library object moved.
+    static constexpr DROPEFFECT kEffectPut = 16;
+    static constexpr DROPEFFECT kEffectCopyItem = 64;
+    static constexpr DROPEFFECT kEffectMoveItem = 128;
+    /// What a drag out of the bar allows: move, copy item, move item.
+    static constexpr DROPEFFECT kItemDragEffects = 0xC2;
+
+    BOOL OnBarDrop(COleDataObject* data, DROPEFFECT effect, CPoint point) override;
+    DROPEFFECT OnBarDragEnter(COleDataObject* data, DWORD keyState, CPoint point) override;
+    DROPEFFECT OnBarDragOver(COleDataObject* data, DWORD keyState, CPoint point) override;
     void OnBarDragLeave() override;
     DROPEFFECT OnBarDragScroll(DWORD keyState, CPoint point) override;
-    BOOL CanAcceptData() override;
+    /// Sets the drop mode for the data: 5 for a library object, 1 for a drawing's figures,
+    /// else 0 and FALSE.
+    BOOL CanAcceptData(COleDataObject* data) override;
+    /// The effect of the drop mode: 64 with Ctrl and 128 without for a library object, 16 for
+    /// a drawing's figures, none otherwise.
+    DROPEFFECT GetDropEffect(DWORD keyState) const;
+    int GetDropMode() const { return m_DropMode; }
+    /// Drags the selected item out of the bar; a move to another place of the same library
+    /// takes the source item away. Answers the drag's effect.
+    DROPEFFECT BeginItemDrag();
+    /// The transfer data of the selected item: flags 0, a group holding a copy of its figure,
+    /// the library's font table, 1 and the item's record. 0 when there is no such item.
+    [[nodiscard]] HGLOBAL BuildItemTransferData() const;
+    /// The selected item's name, prompt and icon picture.
+    std::unique_ptr<CLibraryObject> BuildLibraryObject() const;
+    /// Where a drop at the point inserts: the first half of item i's cell gives i, the second
+    /// half i + 1; the second half of the last item, and no item, give -1.
+    int InsertionIndexAt(CPoint point) const;
+    /// The two timer actions of a drag: the library whose tab the pointer rests on becomes
+    /// current; the items scroll a row toward the edge the pointer is near.
+    void SwitchToLibraryAtCursor();
+    void ScrollStep();
+    /// Whether the point lies in the strips along the top and bottom of the items that scroll.
+    BOOL IsInScrollZone(CPoint point) const;
+    UINT GetHoverTimer() const { return m_HoverTimer; }
+    UINT GetScrollTimer() const { return m_ScrollTimer; }
+    int GetDragSourceItem() const { return m_DragSourceItem; }
 
 private:
     /// Makes the library current with no item selected and lays the bar out again.
@@ -351,4 +438,24 @@ private:
     CPoint m_PressPoint;
     BOOL m_Captured = FALSE;
     std::unique_ptr<CLibraryDockContext> m_pDockContext;
+    // ---- drag and drop
+    CPoint m_DragPoint;
+    BOOL m_TimerBusy = FALSE;
+    BOOL m_Repainted = FALSE;
+    int m_DropMode = 0;
+    int m_DragSourceLibrary = -1;
+    int m_DragSourceItem = -1;
+    COleDataSource m_DataSource;
+    UINT m_HoverTimer = 0;
+    UINT m_ScrollTimer = 0;
+    /// Stops the hover and scroll timers that run.
+    void KillDragTimers();
+    // ---- end of drag and drop
 };
+
+/// The procedures of the bar's drag timers; `user` is the bar. The hover timer's makes the
+/// library whose tab the pointer rests on current, the scroll timer's scrolls a row.
+void LibraryHoverTimerProc(UINT id, UINT message, DWORD_PTR user, DWORD_PTR reserved1,
+                           DWORD_PTR reserved2);
+void LibraryScrollTimerProc(UINT id, UINT message, DWORD_PTR user, DWORD_PTR reserved1,
+                            DWORD_PTR reserved2);

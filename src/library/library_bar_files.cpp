@@ -15,6 +15,8 @@
 
 CLibraryBar::~CLibraryBar()
 {
+    // A drag's timers never call a bar that is gone.
+    KillDragTimers();
     // Every library still open is offered for saving; the bar goes whatever the answer.
     for (int i = GetLibraryCount() - 1; i >= 0; --i) {
         GetLibrary(i)->SaveModified();

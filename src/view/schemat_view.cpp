@@ -97,6 +97,7 @@ CSchematView::CSchematView()
     AddSelectionCommands(); // ---- commands on the selection
     AddAlignCommands();     // ---- align, distribute, centre, make same
     AddMetafileCommands();  // ---- between figures and metafiles
+    AddLibraryCommands();   // ---- figures to and from libraries
 }
 
 CSchematView::~CSchematView()

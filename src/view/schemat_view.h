@@ -38,6 +38,8 @@ struct NativeClipboardData;   // ---- clipboard and drag source
 class CZoomCombo; // ---- zoom
 struct HandleHit; // ---- mouse: turns, handle drags, stamps, guides, cursors
 struct CPrintInfo; // ---- printing
+class CFontTable;  // ---- figures to and from libraries
+class CLibraryBar; // ---- figures to and from libraries
 
 /// One marked handle of a selected figure: a path point by its geometry section and row (index
 /// -1), any other handle by -1, -1 and its index within its kind (box handle 0..7, connection
@@ -565,6 +567,7 @@ public:
     #include "interaction/schemat_view_mouse.inc"
     #include "commands/schemat_view_commands.inc"
     #include "commands/schemat_view_drop.inc"
+    #include "library/schemat_view_library.inc"
 
 private:
     /// Makes the off-screen picture the client's size (at least 10 x 10).
