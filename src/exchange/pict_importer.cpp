@@ -273,6 +273,8 @@ int CPictImporter::LoadBytes(std::span<const BYTE> data)
         return -1;
     }
     m_frame = CDRect(left * m_unitScale, top * m_unitScale, right * m_unitScale, bottom * m_unitScale);
+    // The shapes count from the frame's corner, where the box of their group begins.
+    m_offset = CDPoint(-m_frame.left, -m_frame.top);
 
     m_data = data;
     try {
