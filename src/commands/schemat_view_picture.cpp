@@ -4,6 +4,7 @@
 #include "commands/picture_file_kind.h"
 #include "core/font_table.h"
 #include "document/drawing.h"
+#include "document/edit_record.h"
 #include "document/schemat_doc.h"
 #include "exchange/pict_importer.h"
 #include "figure/figure.h"
@@ -13,6 +14,7 @@
 #include "platform/framework/message_box.h"
 #include "platform/framework/string_table.h"
 #include "platform/framework/wait_cursor.h"
+#include "render/dib_file.h"
 #include "render/packed_dib_conversion.h"
 #include "render/png_file.h"
 #include "render/raster_image.h"
@@ -138,13 +140,6 @@ void CSchematView::InsertPictureFile(const std::string& path, int kind)
     std::unique_ptr<CFigure> figure;
     try {
         switch (kind) {
-        case PictureFileKind::Bmp: {
-            auto picture = std::make_unique<CPictureFigure>();
-            bind(*picture);
-            picture->LoadBitmapFile(path, point.x, point.y);
-            figure = std::move(picture);
-            break;
-        }
         case PictureFileKind::Wmf:
         case PictureFileKind::Emf: {
             auto metafile = std::make_unique<CMetafileFigure>();
@@ -173,13 +168,17 @@ void CSchematView::InsertPictureFile(const std::string& path, int kind)
             figure = std::move(picture);
             break;
         }
+        case PictureFileKind::Bmp:
         case PictureFileKind::Tiff:
         case PictureFileKind::Png:
         case PictureFileKind::Tga: {
+            // The DIB reader takes the compressed and bit-field forms that other programs
+            // write as well as the plain one.
             const HBITMAP bitmap = ReadPictureFileBitmap(
-                path, kind == PictureFileKind::Tiff  ? ReadTiffFile
-                      : kind == PictureFileKind::Png ? ReadPngFile
-                                                     : ReadTgaFile);
+                path, kind == PictureFileKind::Bmp    ? ReadDibStream
+                      : kind == PictureFileKind::Tiff ? ReadTiffFile
+                      : kind == PictureFileKind::Png  ? ReadPngFile
+                                                      : ReadTgaFile);
             if (!bitmap)
                 throw 0;
             auto picture = std::make_unique<CPictureFigure>();
@@ -204,5 +203,22 @@ void CSchematView::InsertPictureFile(const std::string& path, int kind)
         AfxMessageBox(IDS_INSERT_PICTURE_FAILED, MB_OK);
         return;
     }
-    AddPastedPicture(std::move(figure));
+    if (figure->GetType() != FigureType::Group) {
+        AddPastedPicture(std::move(figure));
+        return;
+    }
+    // A group of shapes goes in as the document puts a figure back, its members' formulas
+    // made relative to it, so that Redo gives the same figures.
+    CFigure* added = figure.get();
+    CFigure* target = FindConnectionTarget();
+    added->SetLayer(m_pContext->GetDrawing()->GetCurrentLayer());
+    DeselectByLayer(-1);
+    m_pDoc->InsertFigure(std::move(figure), *m_pShownFigure, -1);
+    SelectFigure(added, TRUE);
+    m_pDoc->BeginEdit();
+    m_pDoc->RecordEdit(std::make_unique<CEditRecord>(
+        EditKind::RemoveFigure, added, std::make_unique<FigureRemovePayload>(m_pShownFigure)));
+    ConnectPasted(target, {added});
+    m_pDoc->EndEdit();
+    FinishPaste();
 }
