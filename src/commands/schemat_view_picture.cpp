@@ -189,8 +189,9 @@ void CSchematView::InsertPictureFile(const std::string& path, int kind)
         }
         case PictureFileKind::Pict: {
             CPictImporter importer(m_pContext->GetDrawingScale());
-            // An unreadable file or one too short for a picture is no picture.
-            if (importer.Load(path) != 0)
+            // An unreadable file, one too short for a picture, or a picture with nothing
+            // this reader draws (a QuickTime-compressed image alone) gives no figure.
+            if (importer.Load(path) != 0 || importer.GetItems().empty())
                 throw 0;
             figure.reset(BuildImportedGroup(&importer, frame, point));
             break;

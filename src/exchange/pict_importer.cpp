@@ -264,10 +264,9 @@ int CPictImporter::LoadBytes(std::span<const BYTE> data)
                 const int resolution = bytes.S16(at + 4);
                 if (resolution > 0 && resolution != 72)
                     m_unitScale = 254.0 / resolution;
-                at += 22;
-            } else {
-                at += 24;
             }
+            // Both header forms are 24 bytes long; the opcodes follow.
+            at += 24;
         }
     } catch (const PictDataEnd&) {
         return -1;

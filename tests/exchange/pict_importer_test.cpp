@@ -35,7 +35,7 @@ public:
         Word(0x0011).Word(0x02FF).Word(0x0C00).Word(0xFFFE).Word(0);
         Word(dpi).Word(0).Word(dpi).Word(0);
         Rect(0, 0, 100, 200);
-        Word(0).Word(0);
+        Word(0).Word(0x7FFF); // the reserved words as some programs write them
     }
     PictBytesWriter& Word(int value)
     {
