@@ -354,6 +354,55 @@ TEST(PictImporterTest, EveryPrefixAndDamagedLengthIsSurvived)
     }
 }
 
+TEST(PictImporterTest, RandomlyDamagedPicturesAreSurvived)
+{
+    // Our pictures of every opcode family and the corpus, each with a few bytes changed at
+    // fixed pseudo-random places: read, and for ours built into figures.
+    std::vector<std::vector<std::uint8_t>> pictures;
+    const std::filesystem::path seeds =
+        std::filesystem::path(SCHEMOGRAPH_TEST_DATA) / "exchange" / "fuzz" / "pict";
+    for (const auto& entry : std::filesystem::directory_iterator(seeds)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        pictures.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::size_t ours = pictures.size();
+    const char* root = std::getenv("SCHEMOGRAPH_CORPUS");
+    const std::filesystem::path corpus =
+        std::filesystem::path(root && *root ? root : SCHEMOGRAPH_CORPUS) / "pict";
+    if (std::filesystem::is_directory(corpus)) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
+            const std::string extension = entry.path().extension().string();
+            if (!entry.is_regular_file() || extension == ".md" || extension == ".txt")
+                continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            pictures.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    }
+    std::uint32_t state = 77;
+    const auto next = [&state] {
+        state = state * 1664525U + 1013904223U;
+        return state >> 8;
+    };
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const std::size_t rounds = i < ours ? 200 : 20;
+        for (std::size_t round = 0; round < rounds; ++round) {
+            std::vector<std::uint8_t> damaged = pictures[i];
+            if (damaged.size() <= 512)
+                continue;
+            const std::size_t changes = 1 + next() % 4;
+            for (std::size_t c = 0; c < changes; ++c)
+                damaged[512 + next() % (damaged.size() - 512)] = static_cast<std::uint8_t>(next());
+            if (i < ours) {
+                EXPECT_EQ(pict_fuzz::Run(damaged), 0) << i << " " << round;
+            } else {
+                CPictImporter importer(1.0);
+                const int loaded = importer.LoadBytes(damaged);
+                EXPECT_TRUE(loaded == 0 || loaded == -1);
+            }
+        }
+    }
+}
+
 TEST(PictImporterTest, EveryCorpusPictureIsReadOrRefused)
 {
     const char* root = std::getenv("SCHEMOGRAPH_CORPUS");
