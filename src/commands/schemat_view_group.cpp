@@ -354,4 +354,5 @@ void CSchematView::AddSelectionCommands()
     AddModeCommands();
     AddConnectCommands();
     AddClipboardCommands();
+    AddPictureCommands();
 }

@@ -11,6 +11,9 @@
 #include "figures/group_figure.h"
 #include "figures/metafile_figure.h"
 #include "figures/picture_figure.h"
+#include "platform/dialogs/open_file_dialog.h"
+#include "platform/files/file_access.h"
+#include "platform/framework/cmd_ui.h"
 #include "platform/framework/message_box.h"
 #include "platform/framework/string_table.h"
 #include "platform/framework/wait_cursor.h"
@@ -32,6 +35,11 @@
 namespace {
 
 constexpr UINT IDS_INSERT_PICTURE_FAILED = 33171;
+constexpr UINT IDS_CANNOT_OPEN_FILE = 33140;
+constexpr UINT IDS_INSERT_PICTURE = 33243;
+constexpr UINT ID_INSERT_PICTURE = 33060;
+constexpr UINT ID_INSERT_PICTURE_LIMITED = 32794;
+constexpr DWORD kPictureDialogFlags = 0x1004; // the file must exist; no read-only box
 
 struct PictureExtension {
     const char* extension;
@@ -222,4 +230,77 @@ void CSchematView::InsertPictureFile(const std::string& path, int kind)
     ConnectPasted(target, {added});
     m_pDoc->EndEdit();
     FinishPaste();
+}
+
+std::string CSchematView::BuildPictureFilter(BOOL limited)
+{
+    struct Entry {
+        UINT name;
+        const char* pattern;
+        bool limited;
+    };
+    static constexpr Entry kEntries[] = {
+        {33130, "|*.bmp|", true},  {33132, "|*.wmf|", false}, {33133, "|*.emf|", false},
+        {33131, "|*.jpg|", true},  {33161, "|*.gif|", true},  {33221, "|*.pct|", true},
+        {33318, "|*.tif; *tiff|", true}, {33216, "|*.png|", true}, {33319, "|*.tga|", false},
+    };
+    std::string filter = LoadString(33129);
+    filter += limited ? "|*.bmp;*.jpg;*.gif;*.pct;*.tif;*.png|"
+                      : "|*.bmp;*.jpg;*.gif;*.wmf;*.emf;*.pct;*.tif;*.tiff;*.png;*.tga|";
+    for (const Entry& entry : kEntries)
+        if (entry.limited || !limited)
+            filter += LoadString(entry.name) + entry.pattern;
+    return filter + "|";
+}
+
+void CSchematView::OnInsertPicture()
+{
+    // An Edit Group window showing a nested group offers what the limited dialog offers.
+    if (!m_pShownFigure || m_pShownFigure->GetParent()) {
+        OnInsertPictureLimited();
+        return;
+    }
+    ChoosePictureFile(FALSE);
+}
+
+void CSchematView::OnInsertPictureLimited()
+{
+    ChoosePictureFile(TRUE);
+}
+
+void CSchematView::ChoosePictureFile(BOOL limited)
+{
+    COpenFileDialog dialog(TRUE, std::string(), std::string(), kPictureDialogFlags,
+                           BuildPictureFilter(limited), this);
+    if (dialog.DoModal() != IDOK) {
+        if (!dialog.m_strFolder.empty())
+            SetCurrentFolder(dialog.m_strFolder);
+        return;
+    }
+    const std::string path = dialog.GetPathName();
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    const std::string extension =
+        dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string()
+                                                                                 : path.substr(dot + 1);
+    const int kind = PictureFileKindOf(extension, limited);
+    if (kind == 0) {
+        MessageBox(LoadString(IDS_CANNOT_OPEN_FILE) + " " + path + ".", LoadString(IDS_INSERT_PICTURE),
+                   MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    InsertPictureFile(path, kind);
+}
+
+void CSchematView::OnUpdateInsertPicture(CCmdUI& ui)
+{
+    ui.Enable(!IsEditingText());
+}
+
+void CSchematView::AddPictureCommands()
+{
+    AddCommand(ID_INSERT_PICTURE, [this] { OnInsertPicture(); });
+    AddCommand(ID_INSERT_PICTURE_LIMITED, [this] { OnInsertPictureLimited(); });
+    for (UINT id : {ID_INSERT_PICTURE, ID_INSERT_PICTURE_LIMITED})
+        AddUpdate(id, [this](CCmdUI& ui) { OnUpdateInsertPicture(ui); });
 }

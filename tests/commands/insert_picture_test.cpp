@@ -4,6 +4,8 @@
 #include "commands/commands_fixture.h"
 #include "commands/picture_file_kind.h"
 #include "figures/group_figure.h"
+#include "platform/dialogs/file_dialog.h"
+#include "platform/files/file_access.h"
 #include "support/message_box_script.h"
 #include "support/test_paths.h"
 
@@ -191,4 +193,54 @@ TEST(InsertPicture, UnreadableFilesAreReportedWithoutAStep)
     window.view.InsertPictureFile(PictFixture(), PictureFileKind::Vsd);
     EXPECT_TRUE(window.Order().empty());
     std::filesystem::remove_all(folder);
+}
+
+TEST(InsertPicture, TheDialogsFilterAndTheChosenFileIsInserted)
+{
+    EXPECT_EQ(CSchematView::BuildPictureFilter(FALSE),
+              "All supported formats|*.bmp;*.jpg;*.gif;*.wmf;*.emf;*.pct;*.tif;*.tiff;*.png;*.tga|"
+              "Windows Bitmap (*.bmp)|*.bmp|Windows Metafiles (*.wmf)|*.wmf|"
+              "Enhanced Metafiles (*.emf)|*.emf|JPEG Files (*.jpg)|*.jpg|GIF Files (*.gif)|*.gif|"
+              "Macintosh PICT Files (*.pct)|*.pct|TIFF Files (*.tif, *.tiff)|*.tif; *tiff|"
+              "PNG Files (*.png)|*.png|TARGA Files (*.tga)|*.tga||");
+    EXPECT_EQ(CSchematView::BuildPictureFilter(TRUE),
+              "All supported formats|*.bmp;*.jpg;*.gif;*.pct;*.tif;*.png|"
+              "Windows Bitmap (*.bmp)|*.bmp|JPEG Files (*.jpg)|*.jpg|GIF Files (*.gif)|*.gif|"
+              "Macintosh PICT Files (*.pct)|*.pct|TIFF Files (*.tif, *.tiff)|*.tif; *tiff|"
+              "PNG Files (*.png)|*.png||");
+
+    CommandsWindow window;
+    EXPECT_TRUE(window.IsEnabled(33060));
+    EXPECT_TRUE(window.IsEnabled(32794));
+    CFileDialogHook& hook = CFileDialogHook::Get();
+    hook.Reset();
+    hook.BeginScript();
+    // A chosen PNG comes in; an extension of no kind is reported; Cancel moves the current
+    // folder to where the dialog was.
+    hook.ScriptAnswer(CorpusFile("png/basn2c08.png"));
+    window.Run(33060);
+    EXPECT_EQ(window.Order().size(), 1u);
+    const std::string xyz = CorpusFile("png/picture.xyz");
+    hook.ScriptAnswer(xyz);
+    {
+        CMessageBoxScript script;
+        script.Answer(IDOK, "Cannot open the file " + xyz + ".");
+        window.Run(33060);
+    }
+    EXPECT_EQ(window.Order().size(), 1u);
+    // The limited dialog has no kind for a metafile.
+    hook.ScriptAnswer(CorpusFile("emf/pyemf3/test-drawing1.emf"));
+    {
+        CMessageBoxScript script;
+        script.Answer(IDOK, "Cannot open the file " + CorpusFile("emf/pyemf3/test-drawing1.emf") + ".");
+        window.Run(32794);
+    }
+    const std::string kept = GetCurrentFolder();
+    const std::string elsewhere = std::filesystem::temp_directory_path().string();
+    hook.ScriptAnswer(CFileDialogAnswer{{}, elsewhere});
+    window.Run(33060);
+    EXPECT_EQ(std::filesystem::path(GetCurrentFolder()), std::filesystem::path(elsewhere));
+    SetCurrentFolder(kept);
+    EXPECT_EQ(window.Order().size(), 1u);
+    hook.Reset();
 }
