@@ -351,4 +351,5 @@ void CSchematView::AddSelectionCommands()
     AddModeCommands();
     AddConnectCommands();
     AddClipboardCommands();
+    AddPictureCommands();
 }
