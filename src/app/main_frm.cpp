@@ -113,20 +113,6 @@ CMainFrame::CMainFrame() : m_pDragRecord(std::make_unique<CDragRecord>())
     AddCommand(ID_CLOSE_ALL, [this] { OnCloseAll(); });
     AddCommand(ID_CLOSE_WINDOW, [this] { OnCloseWindow(); });
     AddCommand(ID_VIEW_STATUS_BAR, [this] { OnViewStatusBar(); });
-    // ---- the library bar's item and library commands
-    for (const UINT id : {CLibraryBar::kCmdRemoveItem, CLibraryBar::kCmdCutItem,
-                          CLibraryBar::kCmdCopyItem, CLibraryBar::kCmdChangeIcon,
-                          CLibraryBar::kCmdItemProperties, CLibraryBar::kCmdLibraryProperties,
-                          CLibraryBar::kCmdEditItem}) {
-        AddCommand(id, [this, id] {
-            if (m_pLibraryBar)
-                m_pLibraryBar->OnItemCommand(id);
-        });
-        AddUpdate(id, [this, id](CCmdUI& ui) {
-            ui.Enable(m_pLibraryBar && m_pLibraryBar->IsItemCommandEnabled(id));
-        });
-    }
-    // ---- end of the library bar's commands
     AddUpdate(ID_VIEW_STATUS_BAR, [this](CCmdUI& ui) {
         ui.SetCheck(m_pStatusBar && m_pStatusBar->IsWindowVisible() ? 1 : 0);
     });

@@ -91,8 +91,8 @@ void CMainFrame::OnLibraryCommand(UINT id)
     case ID_BAR_VIEW_AS_ICON: bar.OnViewAsIcon(); break;
     // The bar's own New Library does nothing (New Library is the frame's).
     case ID_BAR_NEW_LIBRARY: break;
-    // The item commands and the library's properties are greyed until the bar has them.
-    default: break;
+    // The item commands and the library's properties are the bar's own.
+    default: bar.OnItemCommand(id); break;
     }
 }
 
@@ -103,23 +103,20 @@ void CMainFrame::OnUpdateAlwaysEnabled(CCmdUI& ui)
 
 void CMainFrame::OnUpdateLibraryCommand(CCmdUI& ui)
 {
-    // FIXME: the library's property sheet waits for the library bar's own command; until then
-    // it stays greyed.
     if (ui.m_nID == ID_BAR_LIBRARY_PROPERTIES) {
-        ui.Enable(FALSE);
+        ui.Enable(m_pLibraryBar && m_pLibraryBar->IsItemCommandEnabled(ui.m_nID));
         return;
     }
     ui.Enable(m_pLibraryBar && m_pLibraryBar->HasCurrentItem(FALSE));
 }
 
-// FIXME: editing, removing, cutting and copying an item, changing its icon, its property sheet
-// and pasting into a library wait for the library bar's item operations and for figures put
-// into a library; until then they stay greyed.
 void CMainFrame::OnUpdateLibraryItemCommand(CCmdUI& ui)
 {
-    ui.Enable(FALSE);
+    ui.Enable(m_pLibraryBar && m_pLibraryBar->IsItemCommandEnabled(ui.m_nID));
 }
 
+// FIXME: pasting into a library waits for the clipboard's library item (Copy Library Item and
+// Paste Item); until then it stays greyed.
 void CMainFrame::OnUpdatePasteLibraryItem(CCmdUI& ui)
 {
     ui.Enable(FALSE);
@@ -127,12 +124,12 @@ void CMainFrame::OnUpdatePasteLibraryItem(CCmdUI& ui)
 
 void CMainFrame::OnUpdateCopyLibraryItem(CCmdUI& ui)
 {
-    ui.Enable(FALSE);
+    ui.Enable(m_pLibraryBar && m_pLibraryBar->IsItemCommandEnabled(ui.m_nID));
 }
 
 void CMainFrame::OnUpdateCutLibraryItem(CCmdUI& ui)
 {
-    ui.Enable(FALSE);
+    ui.Enable(m_pLibraryBar && m_pLibraryBar->IsItemCommandEnabled(ui.m_nID));
 }
 
 void CMainFrame::OnOpenLibrary()

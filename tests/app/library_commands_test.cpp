@@ -181,11 +181,14 @@ TEST_F(LibraryCommandsTest, TheLibraryCommandsAreEnabledByTheBarsStateAndF4Switc
     Layout();
     EXPECT_FALSE(Bar()->IsVisible());
 
-    // A library open and shown: the library's commands and F4, checked.
+    // A library open and shown: the library's commands (its properties the bar's own) and F4,
+    // checked; an empty library has no item to edit, cut or remove.
     EXPECT_TRUE(FrameworkDriver::SendCommand(Frame(), kNewLibrary));
     Layout();
     ASSERT_TRUE(Bar()->IsVisible());
-    for (const UINT id : {32930u, 33028u, 32890u, 33196u, 32893u, 32894u})
+    for (const UINT id : {33022u, 32892u, 32929u, 33198u, 32977u})
+        EXPECT_EQ(State(id), std::make_pair(false, 0)) << id;
+    for (const UINT id : {32930u, 33028u, 32890u, 33196u, 32893u, 32894u, 32981u})
         EXPECT_EQ(State(id), std::make_pair(true, 0)) << id;
     EXPECT_EQ(State(kViewLibraries), std::make_pair(true, 1));
     // F4 hides the bar and shows it again; hidden with a library open it stays enabled.
