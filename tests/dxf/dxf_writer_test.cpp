@@ -2,6 +2,9 @@
 
 #include "commands/commands_fixture.h"
 #include "document/drawing.h"
+#include "dxf_test_support.h"
+#include "exchange/dxf_grammar.h"
+#include "exchange/dxf_importer.h"
 #include "exchange/dxf_palette.h"
 #include "exchange/dxf_writer.h"
 #include "figure/figure.h"
@@ -9,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -312,6 +317,129 @@ TEST_F(DxfWriterTest, AFailedWriteLeavesTheFormerFileWhole)
         EXPECT_FALSE(writer.Close());
     }
     EXPECT_FALSE(fs::exists(folder / "missing"));
+}
+
+/// A page of boxes of every line style, filled and not, some without a line or a fill.
+void AddBoxes(CommandsWindow& window, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        CFigure* box = window.Box({50.0 + (i % 20) * 90.0, 40.0 + (i / 20) * 70.0}, {70, 50});
+        box->SetLineStyle(i % 17);
+        box->SetFillPattern(i % 3 == 0 ? 0 : 1);
+        box->SetLineColor(static_cast<BYTE>(i % 16));
+        box->SetFillForegnd(static_cast<BYTE>((i * 7) % 16));
+        if (box->GetGeometrySectionCount() > 0)
+            box->GetGeometrySection(0)->m_Filled.SetValue(1.0);
+    }
+}
+
+/// The system Python with ezdxf (the Debian package python3-ezdxf that scripts/deps installs).
+std::string PythonWithEzdxfModule()
+{
+    for (const char* python : {"/usr/bin/python3", "python3"}) {
+        const std::string probe = std::string(python) + " -c 'import ezdxf' >/dev/null 2>&1";
+        if (std::system(probe.c_str()) == 0)
+            return python;
+    }
+    return "";
+}
+
+/// ezdxf reads the exported pages with no audit error, and finds the same entities at the same
+/// coordinates as the file holds.
+TEST_F(DxfWriterTest, EzdxfReadsTheExportWithoutAuditErrors)
+{
+    const std::string python = PythonWithEzdxfModule();
+    ASSERT_FALSE(python.empty()) << "ezdxf is missing: install python3-ezdxf (scripts/deps)";
+    AddBoxes(window, 200);
+    CDPoint min;
+    CDPoint max;
+    ASSERT_TRUE(window.Root().GetBounds(min, max));
+    const std::string text = Export(&window.Root(), min, max);
+    const auto types = EntityTypes(text);
+    const auto lines = std::count(types.begin(), types.end(), "LINE");
+    const auto hatches = std::count(types.begin(), types.end(), "HATCH");
+    ASSERT_GT(lines, 400);
+    ASSERT_GT(hatches, 100);
+    // Our own sum of the lines' end coordinates, to compare with what ezdxf reads.
+    double sum = 0.0;
+    std::string entity;
+    for (const auto& [code, value] : GroupsOf(text)) {
+        if (code == "  0")
+            entity = value;
+        else if (entity == "LINE" && (code == "  10" || code == "  20" || code == "  11" ||
+                                      code == "  21"))
+            sum += std::stod(value);
+    }
+
+    const fs::path script = folder / "read.py";
+    {
+        std::ofstream out(script);
+        out << "import sys, ezdxf\n"
+               "doc = ezdxf.readfile(sys.argv[1])\n"
+               "auditor = doc.audit()\n"
+               "msp = doc.modelspace()\n"
+               "lines = msp.query('LINE')\n"
+               "hatches = msp.query('HATCH')\n"
+               "s = 0.0\n"
+               "for e in lines:\n"
+               "    s += e.dxf.start.x + e.dxf.start.y + e.dxf.end.x + e.dxf.end.y\n"
+               "print(len(auditor.errors), len(lines), len(hatches), len(msp.query('TEXT')),"
+               " '%.6f' % s)\n";
+    }
+    const fs::path output = folder / "read.txt";
+    const std::string command =
+        python + " '" + script.string() + "' '" + path + "' > '" + output.string() + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadAll(output);
+    std::istringstream read(ReadAll(output));
+    int errors = -1;
+    long readLines = -1;
+    long readHatches = -1;
+    long readTexts = -1;
+    double readSum = 0.0;
+    read >> errors >> readLines >> readHatches >> readTexts >> readSum;
+    EXPECT_EQ(errors, 0) << ReadAll(output);
+    EXPECT_EQ(readLines, lines);
+    EXPECT_EQ(readHatches, hatches);
+    EXPECT_EQ(readTexts, 0);
+    EXPECT_NEAR(readSum, sum, 1e-3);
+}
+
+/// Our own reader reads the export back to the figures' outline points, relative to the
+/// extents' lower-left corner.
+TEST_F(DxfWriterTest, OurReaderReadsTheExportBackToTheOutlines)
+{
+    CFigure* box = window.Box({120, 80}, {400, 200});
+    box->SetFillPattern(0);
+    CDPoint min;
+    CDPoint max;
+    ASSERT_TRUE(window.Root().GetBounds(min, max));
+    Export(&window.Root(), min, max);
+
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> input(std::fopen(path.c_str(), "rb"),
+                                                                &std::fclose);
+    ASSERT_TRUE(input);
+    dxftest::CCapturedTrace trace;
+    CDxfImporter importer(nullptr);
+    CDxfScanner scanner(input.get(), trace.Get());
+    ASSERT_EQ(DxfParse(scanner, importer, trace.Get()), 0) << trace.Err();
+
+    std::vector<CDPoint> corners;
+    for (const auto& row : box->GetGeometrySection(0)->m_Rows)
+        corners.push_back(box->LocalToPage(row->GetEndPoint()));
+    std::vector<const CVectorLine*> read;
+    for (const auto& item : importer.GetItems())
+        if (item->m_kind == VectorItemKind::Line)
+            read.push_back(static_cast<const CVectorLine*>(item.get()));
+    ASSERT_EQ(read.size(), corners.size() - 1);
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        SCOPED_TRACE(i);
+        const CDPoint start(corners[i].x - min.x, corners[i].y - min.y);
+        const CDPoint end(corners[i + 1].x - min.x, corners[i + 1].y - min.y);
+        EXPECT_NEAR(read[i]->m_start.x, start.x, 0.1);
+        EXPECT_NEAR(read[i]->m_start.y, start.y, 0.1);
+        EXPECT_NEAR(read[i]->m_end.x, end.x, 0.1);
+        EXPECT_NEAR(read[i]->m_end.y, end.y, 0.1);
+    }
 }
 
 } // namespace
