@@ -91,7 +91,7 @@ private:
     double ToX(double docX) const { return docX * m_unitScale; }
     double ToY(double docY) const { return m_flipSum - docY * m_unitScale; }
 
-    std::string m_styleName;
+    std::string m_styleName = "STANDARD"; // a text whose font has no style of its own
     int m_colorIndex = 0;
     int m_textHeight = 0;
     std::vector<DxfTextStyle> m_styles;

@@ -8,7 +8,9 @@
 #include "exchange/dxf_palette.h"
 #include "exchange/dxf_writer.h"
 #include "figure/figure.h"
+#include "geometry/figure/geometry_figure.h"
 #include "geometry/geometry_section.h"
+#include "text/text_block.h"
 
 #include <gtest/gtest.h>
 
@@ -330,6 +332,8 @@ void AddBoxes(CommandsWindow& window, int count)
         box->SetFillForegnd(static_cast<BYTE>((i * 7) % 16));
         if (box->GetGeometrySectionCount() > 0)
             box->GetGeometrySection(0)->m_Filled.SetValue(1.0);
+        if (i % 4 == 0 && box->GetTextBlock(0) != nullptr)
+            box->GetTextBlock(0)->SetText("Box " + std::to_string(i));
     }
 }
 
@@ -400,7 +404,8 @@ TEST_F(DxfWriterTest, EzdxfReadsTheExportWithoutAuditErrors)
     EXPECT_EQ(errors, 0) << ReadAll(output);
     EXPECT_EQ(readLines, lines);
     EXPECT_EQ(readHatches, hatches);
-    EXPECT_EQ(readTexts, 0);
+    EXPECT_EQ(readTexts, std::count(types.begin(), types.end(), "TEXT"));
+    EXPECT_GE(readTexts, 50);
     EXPECT_NEAR(readSum, sum, 1e-3);
 }
 
@@ -440,6 +445,28 @@ TEST_F(DxfWriterTest, OurReaderReadsTheExportBackToTheOutlines)
         EXPECT_NEAR(read[i]->m_end.x, end.x, 0.1);
         EXPECT_NEAR(read[i]->m_end.y, end.y, 0.1);
     }
+}
+
+/// The document's export writes the shown page with a figure's text as TEXT entities in the
+/// style of the text's font, after the figure's outline.
+TEST_F(DxfWriterTest, TheDocumentExportWritesThePageWithItsTexts)
+{
+    CFigure* box = window.Box({100, 100}, {400, 200});
+    CTextBlock* block = box->GetTextBlock(0);
+    ASSERT_NE(block, nullptr);
+    block->SetText("Plan");
+    ASSERT_TRUE(window.document.ExportDxf(path.c_str()));
+    const std::string text = ReadAll(path);
+    const auto types = EntityTypes(text);
+    ASSERT_FALSE(types.empty());
+    EXPECT_EQ(types.back(), "TEXT");
+    const auto entity = RecordAfter(text, "TEXT");
+    EXPECT_EQ(ValueOf(entity, "  1"), "Plan");
+    // The style of the text's font; STANDARD when the font list has none of its own.
+    const std::string style = ValueOf(entity, "  7");
+    EXPECT_TRUE(style == "STANDARD" || style.starts_with("SchematStyle")) << style;
+    const auto extMax = RecordAfter(text, "$EXTMAX");
+    EXPECT_EQ(ValueOf(extMax, "  10") + " " + ValueOf(extMax, "  20"), "50.000000 30.000000");
 }
 
 } // namespace
