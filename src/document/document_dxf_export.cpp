@@ -5,6 +5,9 @@
 #include "document/schemat_doc.h"
 #include "exchange/dxf_writer.h"
 #include "figures/group_figure.h"
+#include "platform/dialogs/file_dialog.h"
+#include "platform/framework/message_box.h"
+#include "platform/framework/wait_cursor.h"
 
 #include <string>
 
@@ -39,4 +42,25 @@ BOOL CSchematDoc::ExportDxf(const char* path)
     writer.WriteTables();
     writer.WriteBlocksAndObjects(shown);
     return writer.Close();
+}
+
+void CSchematDoc::OnExportDxf()
+{
+    std::string name = GetPathName();
+    for (const char* extension : {".sgd", ".SGD"}) {
+        const std::size_t at = name.find(extension);
+        if (at != std::string::npos)
+            name.erase(at);
+    }
+    CFileDialog dialog(FALSE, "dxf", name, "AutoCAD DXF Document  (*.dxf)|*.dxf||");
+    if (dialog.DoModal() != IDOK)
+        return;
+    const std::string path = dialog.GetPathName();
+    BOOL written = FALSE;
+    {
+        CWaitCursor wait;
+        written = ExportDxf(path.c_str());
+    }
+    if (!written)
+        MessageBox("The file " + path + " could not be written.", "Export", MB_ICONEXCLAMATION);
 }

@@ -387,6 +387,9 @@ constexpr DocumentCommand kDocumentCommands[] = {
     {ID_FILE_SAVE_WORKSPACE, nullptr, &CSchematDoc::OnUpdateFileCommands},
     {ID_WINDOW_NEW, nullptr, &CSchematDoc::OnUpdateFileCommands},
     {ID_WINDOW_NEW_DRAWING, nullptr, &CSchematDoc::OnUpdateFileCommands},
+    // ---- DXF export
+    {ID_FILE_EXPORT_DXF, &CSchematDoc::OnExportDxf, nullptr},
+    // ---- end of DXF export
 };
 
 const DocumentCommand* FindDocumentCommand(UINT id)

@@ -200,6 +200,9 @@ public:
     /// text style for every font in use. FALSE when the file could not be written; a former
     /// file at the path is then left as it was.
     BOOL ExportDxf(const char* path);
+    /// Asks for a DXF file name (the document's name without ".sgd") and exports the shown
+    /// page to it; a failed export says so.
+    void OnExportDxf();
     /// Brings a loaded document on screen: the folder remembered, stale figure ids purged,
     /// page 0 shown and laid out under a progress window, the page tabs filled.
     void OnDocumentLoaded();

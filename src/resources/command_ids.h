@@ -15,6 +15,10 @@ inline constexpr UINT ID_FILE_SEND = 33228;
 inline constexpr UINT ID_VIEW_CONNECTION_POINTS_IN_GROUPS = 33231;
 inline constexpr UINT ID_FILE_SAVE_COPY_AS = 33234;
 
+// ---- DXF export
+inline constexpr UINT ID_FILE_EXPORT_DXF = 33359;
+// ---- end of DXF export
+
 // The framework's own command numbers.
 inline constexpr UINT ID_FILE_SAVE = 57603;
 inline constexpr UINT ID_FILE_SAVE_AS = 57604;

@@ -9,6 +9,9 @@
 #include "exchange/dxf_writer.h"
 #include "figure/figure.h"
 #include "geometry/figure/geometry_figure.h"
+#include "platform/dialogs/file_dialog.h"
+#include "platform/framework/message_box.h"
+#include "resources/command_ids.h"
 #include "geometry/geometry_section.h"
 #include "text/text_block.h"
 
@@ -467,6 +470,43 @@ TEST_F(DxfWriterTest, TheDocumentExportWritesThePageWithItsTexts)
     EXPECT_TRUE(style == "STANDARD" || style.starts_with("SchematStyle")) << style;
     const auto extMax = RecordAfter(text, "$EXTMAX");
     EXPECT_EQ(ValueOf(extMax, "  10") + " " + ValueOf(extMax, "  20"), "50.000000 30.000000");
+}
+
+/// The DXF export command asks for the file and writes the page; a file it cannot write is
+/// reported, and a former file stays whole.
+TEST_F(DxfWriterTest, TheExportCommandWritesTheChosenFileOrSaysItCannot)
+{
+    window.Box({100, 100}, {400, 200});
+    CFileDialogHook& dialogs = CFileDialogHook::Get();
+    CMessageBoxHook& boxes = CMessageBoxHook::Get();
+    dialogs.Reset();
+    boxes.Reset();
+    dialogs.BeginScript();
+
+    dialogs.ScriptAnswer(path);
+    EXPECT_TRUE(window.document.OnCmdMsg(ID_FILE_EXPORT_DXF, CN_COMMAND, nullptr, nullptr));
+    const std::string text = ReadAll(path);
+    EXPECT_EQ(EntityTypes(text).size(), 5u);
+    EXPECT_EQ(boxes.GetAnsweredBoxes().size(), 0u);
+
+    const std::string blocked = (folder / "blocked.dxf").string();
+    {
+        std::ofstream former(blocked);
+        former << "former";
+    }
+    fs::create_directories(blocked + ".part");
+    dialogs.ScriptAnswer(blocked);
+    boxes.ScriptAnswer(IDOK, "The file " + blocked + " could not be written.");
+    EXPECT_TRUE(window.document.OnCmdMsg(ID_FILE_EXPORT_DXF, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(boxes.GetScriptedAnswerCount(), 0u);
+    EXPECT_EQ(ReadAll(blocked), "former");
+
+    dialogs.ScriptAnswer(std::nullopt); // cancelled: nothing written, nothing said
+    EXPECT_TRUE(window.document.OnCmdMsg(ID_FILE_EXPORT_DXF, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(dialogs.GetUnexpectedCount(), 0);
+    EXPECT_EQ(dialogs.GetScriptedAnswerCount(), 0u);
+    dialogs.Reset();
+    boxes.Reset();
 }
 
 } // namespace
