@@ -509,4 +509,35 @@ TEST_F(DxfWriterTest, TheExportCommandWritesTheChosenFileOrSaysItCannot)
     boxes.Reset();
 }
 
+/// A group's members are written in the group's order, each with its own colours.
+TEST_F(DxfWriterTest, AGroupWritesItsMembersInOrder)
+{
+    CFigure* first = window.Box({100, 100}, {100, 60});
+    CFigure* second = window.Box({300, 100}, {100, 60});
+    first->SetLineColor(2);
+    second->SetLineColor(3);
+    for (CFigure* box : {first, second})
+        box->SetFillPattern(0);
+    window.Select({first, second});
+    window.Run(command_ids::kGroup);
+    ASSERT_EQ(window.Root().GetChildCount(), 1u);
+    ASSERT_EQ(window.Root().GetChild(0)->GetType(), FigureType::Group);
+    const std::string text = Export(&window.Root(), {100, 100}, {400, 160});
+    std::vector<std::string> colours;
+    std::string entity;
+    for (const auto& [code, value] : GroupsOf(text)) {
+        if (code == "  0")
+            entity = value;
+        else if (entity == "LINE" && code == "  62")
+            colours.push_back(value);
+    }
+    FillAciPalette();
+    const std::string a = std::to_string(NearestAciIndex(
+        window.document.GetDrawing().GetColor(2), AciPalette.data(), 256));
+    const std::string b = std::to_string(NearestAciIndex(
+        window.document.GetDrawing().GetColor(3), AciPalette.data(), 256));
+    ASSERT_NE(a, b);
+    EXPECT_EQ(colours, (std::vector<std::string>{a, a, a, a, b, b, b, b}));
+}
+
 } // namespace
