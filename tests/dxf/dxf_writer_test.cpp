@@ -540,4 +540,19 @@ TEST_F(DxfWriterTest, AGroupWritesItsMembersInOrder)
     EXPECT_EQ(colours, (std::vector<std::string>{a, a, a, a, b, b, b, b}));
 }
 
+/// A figure's sections are written from the last to the first.
+TEST_F(DxfWriterTest, TheLastSectionIsWrittenFirst)
+{
+    CFigure* box = window.Box({100, 100}, {400, 200});
+    int index = -1;
+    ASSERT_NE(box->GetGeometrySection(0)->CloneForFigure(box, &index), nullptr);
+    ASSERT_EQ(index, 1);
+    box->GetGeometrySection(0)->m_Filled.SetValue(1.0);
+    box->GetGeometrySection(1)->m_Filled.SetValue(0.0);
+    const std::string text = Export(&window.Root(), {100, 100}, {500, 300});
+    EXPECT_EQ(EntityTypes(text),
+              (std::vector<std::string>{"LINE", "LINE", "LINE", "LINE", "HATCH", "LINE", "LINE",
+                                        "LINE", "LINE"}));
+}
+
 } // namespace
