@@ -29,23 +29,22 @@ void AddAll(std::map<std::string, HeaderGroups>& table, std::initializer_list<co
 std::map<std::string, HeaderGroups> FixedHeaderTable()
 {
     std::map<std::string, HeaderGroups> t;
-    AddAll(t,
-           {"$ACADMAINTVER", "$ATTDIA",  "$ATTMODE",   "$ATTREQ",   "$AUNITS",   "$AUPREC",
-            "$BLIPMODE",     "$DIMALT",  "$DIMALTTZ",  "$DIMALTZ",  "$DIMASO",   "$DIMAUNIT",
-            "$DIMCLRD",      "$DIMCLRE", "$DIMCLRT",   "$DIMJUST",  "$DIMLIM",   "$DIMSAH",
-            "$DIMSD1",       "$DIMSD2",  "$DIMSE1",    "$DIMSE2",   "$DIMSHO",   "$DIMSOXD",
-            "$DIMTIH",       "$DIMTIX",  "$DIMTOH",    "$DIMTOL",   "$DIMUPT",   "$DISPSILH",
-            "$DRAGMODE",     "$LIMCHECK", "$ORTHOMODE", "$PDMODE",  "$PLIMCHECK", "$PLINEGEN",
-            "$QTEXTMODE",    "$SKPOLY",  "$SPLFRAME",  "$UNITMODE", "$USERI1",   "$USERI2",
-            "$USERI3",       "$USERI4",  "$USERI5"},
+    AddAll(t, {"$ACADMAINTVER", "$ATTDIA",   "$ATTMODE",   "$ATTREQ",   "$AUNITS",    "$AUPREC",
+               "$BLIPMODE",     "$DIMALT",   "$DIMALTTZ",  "$DIMALTZ",  "$DIMASO",    "$DIMAUNIT",
+               "$DIMCLRD",      "$DIMCLRE",  "$DIMCLRT",   "$DIMJUST",  "$DIMLIM",    "$DIMSAH",
+               "$DIMSD1",       "$DIMSD2",   "$DIMSE1",    "$DIMSE2",   "$DIMSHO",    "$DIMSOXD",
+               "$DIMTIH",       "$DIMTIX",   "$DIMTOH",    "$DIMTOL",   "$DIMUPT",    "$DISPSILH",
+               "$DRAGMODE",     "$LIMCHECK", "$ORTHOMODE", "$PDMODE",   "$PLIMCHECK", "$PLINEGEN",
+               "$QTEXTMODE",    "$SKPOLY",   "$SPLFRAME",  "$UNITMODE", "$USERI1",    "$USERI2",
+               "$USERI3",       "$USERI4",   "$USERI5"},
            {{"  70", "0"}});
     t["$DIMASO"] = {{"   70", "0"}};
     t["$ORTHOMODE"] = {{" 70", "0"}};
     AddAll(t,
-           {"$ANGDIR", "$CMLJUST", "$COORDS", "$DELOBJ", "$DIMALTU", "$DIMTAD", "$DIMTOFL",
-            "$DIMTOLJ", "$DIMTZIN", "$DIMZIN", "$FILLMODE", "$MEASUREMENT", "$MIRRTEXT",
-            "$PICKSTYLE", "$PROXYGRAPHICS", "$PSLTSCALE", "$REGENMODE", "$TILEMODE", "$USRTIMER",
-            "$VISRETAIN", "$WORLDVIEW"},
+           {"$ANGDIR",   "$CMLJUST",   "$COORDS",        "$DELOBJ",    "$DIMALTU",   "$DIMTAD",
+            "$DIMTOFL",  "$DIMTOLJ",   "$DIMTZIN",       "$DIMZIN",    "$FILLMODE",  "$MEASUREMENT",
+            "$MIRRTEXT", "$PICKSTYLE", "$PROXYGRAPHICS", "$PSLTSCALE", "$REGENMODE", "$TILEMODE",
+            "$USRTIMER", "$VISRETAIN", "$WORLDVIEW"},
            {{"  70", "1"}});
     AddAll(t, {"$DIMALTTD", "$DIMDEC", "$DIMTDEC", "$DIMUNIT", "$LUNITS"}, {{"  70", "2"}});
     AddAll(t, {"$DIMALTD", "$DIMFIT", "$SHADEDGE"}, {{"  70", "3"}});
@@ -60,14 +59,14 @@ std::map<std::string, HeaderGroups> FixedHeaderTable()
     t["$HANDLING"] = {{"  70", "-16383"}};
     AddAll(t,
            {"$CHAMFERD", "$DIMDLE", "$DIMRND", "$DIMTM", "$DIMTP", "$DIMTSZ", "$DIMTVP",
-            "$ELEVATION", "$PDSIZE", "$PELEVATION", "$PLINEWID", "$THICKNESS", "$USERR1",
-            "$USERR2", "$USERR3", "$USERR4", "$USERR5"},
+            "$ELEVATION", "$PDSIZE", "$PELEVATION", "$PLINEWID", "$THICKNESS", "$USERR1", "$USERR2",
+            "$USERR3", "$USERR4", "$USERR5"},
            {{"  40", "0.0"}});
     AddAll(t, {"$CHAMFERA", "$CHAMFERB"}, {{"  40", "0.5"}});
     AddAll(t, {"$DIMEXO", "$DIMGAP"}, {{"  40", "0.625"}});
     AddAll(t,
-           {"$CELTSCALE", "$CHAMFERC", "$CMLSCALE", "$DIMLFAC", "$DIMSCALE", "$DIMTFAC",
-            "$LTSCALE", "$SKETCHINC", "$TRACEWID"},
+           {"$CELTSCALE", "$CHAMFERC", "$CMLSCALE", "$DIMLFAC", "$DIMSCALE", "$DIMTFAC", "$LTSCALE",
+            "$SKETCHINC", "$TRACEWID"},
            {{"  40", "1.0"}});
     AddAll(t, {"$DIMASZ", "$DIMCEN", "$DIMTXT", "$TEXTSIZE"}, {{"  40", "2.5"}});
     t["$DIMALTF"] = {{"  40", "0.03937"}};
@@ -369,10 +368,9 @@ void CDxfWriter::WriteTables()
     for (int code : {3, 4, 5, 6, 7})
         Group(code, "");
     static constexpr std::pair<int, const char*> dimReals[] = {
-        {40, "1.0"},   {41, "2.5"},  {42, "0.625"},   {43, "3.75"}, {44, "1.25"},
-        {45, "0.0"},   {46, "0.0"},  {47, "0.0"},     {48, "0.0"},  {140, "2.5"},
-        {141, "2.5"},  {142, "0.0"}, {143, "0.03937"}, {144, "1.0"}, {145, "0.0"},
-        {146, "1.0"},  {147, "0.625"},
+        {40, "1.0"},      {41, "2.5"},  {42, "0.625"}, {43, "3.75"}, {44, "1.25"},   {45, "0.0"},
+        {46, "0.0"},      {47, "0.0"},  {48, "0.0"},   {140, "2.5"}, {141, "2.5"},   {142, "0.0"},
+        {143, "0.03937"}, {144, "1.0"}, {145, "0.0"},  {146, "1.0"}, {147, "0.625"},
     };
     for (const auto& [code, value] : dimReals)
         Group(code, value);

@@ -9,10 +9,10 @@
 #include "exchange/dxf_writer.h"
 #include "figure/figure.h"
 #include "geometry/figure/geometry_figure.h"
+#include "geometry/geometry_section.h"
 #include "platform/dialogs/file_dialog.h"
 #include "platform/framework/message_box.h"
 #include "resources/command_ids.h"
-#include "geometry/geometry_section.h"
 #include "text/text_block.h"
 
 #include <gtest/gtest.h>
@@ -54,8 +54,7 @@ std::vector<std::pair<std::string, std::string>> GroupsOf(const std::string& tex
 /// The values that follow the first group with the code and value, up to the next group with
 /// code 0.
 std::vector<std::pair<std::string, std::string>> RecordAfter(const std::string& text,
-                                                             const std::string& value,
-                                                             int skip = 0)
+                                                             const std::string& value, int skip = 0)
 {
     const auto groups = GroupsOf(text);
     for (std::size_t i = 0; i < groups.size(); ++i) {
@@ -82,9 +81,10 @@ class DxfWriterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() /
-                 ("dxf_writer_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                  "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder =
+            fs::temp_directory_path() /
+            ("dxf_writer_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
         path = (folder / "page.dxf").string();
@@ -210,10 +210,9 @@ TEST_F(DxfWriterTest, LineTypesScaleWithTheDrawing)
     std::vector<std::string> values;
     for (auto g = it + 1; g != groups.end() && g->first != "  0"; ++g)
         values.push_back(g->first + "=" + g->second);
-    EXPECT_EQ(values, (std::vector<std::string>{"  70=0", "  3=Skemo Graph line style",
-                                                "  72=65", "  73=2", " 40=13.000000",
-                                                "  49=6.500000", "  74=0", "  49=-6.500000",
-                                                "  74=0"}));
+    EXPECT_EQ(values, (std::vector<std::string>{"  70=0", "  3=Skemo Graph line style", "  72=65",
+                                                "  73=2", " 40=13.000000", "  49=6.500000",
+                                                "  74=0", "  49=-6.500000", "  74=0"}));
     CDxfWriter writer((folder / "other.dxf").string());
     EXPECT_EQ(writer.GetLineTypeName(0), "CONTINUOUS");
     EXPECT_EQ(writer.GetLineTypeName(17), "CONTINUOUS");
@@ -373,8 +372,8 @@ TEST_F(DxfWriterTest, EzdxfReadsTheExportWithoutAuditErrors)
     for (const auto& [code, value] : GroupsOf(text)) {
         if (code == "  0")
             entity = value;
-        else if (entity == "LINE" && (code == "  10" || code == "  20" || code == "  11" ||
-                                      code == "  21"))
+        else if (entity == "LINE" &&
+                 (code == "  10" || code == "  20" || code == "  11" || code == "  21"))
             sum += std::stod(value);
     }
 
@@ -532,10 +531,10 @@ TEST_F(DxfWriterTest, AGroupWritesItsMembersInOrder)
             colours.push_back(value);
     }
     FillAciPalette();
-    const std::string a = std::to_string(NearestAciIndex(
-        window.document.GetDrawing().GetColor(2), AciPalette.data(), 256));
-    const std::string b = std::to_string(NearestAciIndex(
-        window.document.GetDrawing().GetColor(3), AciPalette.data(), 256));
+    const std::string a = std::to_string(
+        NearestAciIndex(window.document.GetDrawing().GetColor(2), AciPalette.data(), 256));
+    const std::string b = std::to_string(
+        NearestAciIndex(window.document.GetDrawing().GetColor(3), AciPalette.data(), 256));
     ASSERT_NE(a, b);
     EXPECT_EQ(colours, (std::vector<std::string>{a, a, a, a, b, b, b, b}));
 }
@@ -550,9 +549,8 @@ TEST_F(DxfWriterTest, TheLastSectionIsWrittenFirst)
     box->GetGeometrySection(0)->m_Filled.SetValue(1.0);
     box->GetGeometrySection(1)->m_Filled.SetValue(0.0);
     const std::string text = Export(&window.Root(), {100, 100}, {500, 300});
-    EXPECT_EQ(EntityTypes(text),
-              (std::vector<std::string>{"LINE", "LINE", "LINE", "LINE", "HATCH", "LINE", "LINE",
-                                        "LINE", "LINE"}));
+    EXPECT_EQ(EntityTypes(text), (std::vector<std::string>{"LINE", "LINE", "LINE", "LINE", "HATCH",
+                                                           "LINE", "LINE", "LINE", "LINE"}));
 }
 
 } // namespace
