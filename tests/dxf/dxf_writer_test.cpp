@@ -167,6 +167,27 @@ TEST_F(DxfWriterTest, AnEmptyPageHasTheFixedLayoutAndEndsTheFile)
                              "\n 100\nAcDbSymbolTableRecord\n", "\n  70\n 1\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
     EXPECT_NE(text.find("  0\nMLINESTYLE\n  5\n1C\n"), std::string::npos);
+    // Whole fixed pieces, as the layout gives them.
+    const std::string fixedPieces[] = {
+        "  0\nSECTION\n  2\nCLASSES\n"
+        "  0\nCLASS\n  1\nLWPOLYLINE\n  2\nAcDbPolyline\n  3\n\"AutoCAD\"\n  90\n0\n"
+        "  280\n0\n  281\n1\n"
+        "  0\nCLASS\n  1\nIMAGE\n  2\nAcDbRasterImage\n  3\nISM\n  90\n127\n"
+        "  280\n0\n  281\n1\n"
+        "  0\nCLASS\n  1\nOLE2FRAME\n  2\nAcDbOle2Frame\n  3\n\"\"\n  90\n0\n"
+        "  280\n0\n  281\n1\n  0\nENDSEC\n",
+        "\n 100\nAcDbSymbolTableRecord\n  100\nAcDbLayerTableRecord\n  2\n0\n  70\n0\n"
+        "  62\n7\n   6\nCONTINUOUS\n  0\nENDTAB\n",
+        "  2\nCONTINUOUS\n  70\n0\n  3\nSolid line\n  72\n65\n 73\n0\n 40\n0.0\n",
+        "  2\nBYLAYER\n 70\n0\n  3\nSolid by block\n  72\n65\n  73\n0\n  40\n0.0\n",
+        "  0\nDICTIONARY\n  5\n1B\n  102\n{ACAD_REACTORS\n  330\nC\n  102\n}\n"
+        "  100\nAcDbDictionary\n  3\nSTANDARD\n  350\n1C\n",
+        "  9\n$PEXTMIN\n  10\n-1.000000\n  20\n-1.000000\n  30\n0.000000\n",
+        "  9\n$TDCREATE\n  40\n2452024.705176667\n",
+        "  9\n$HANDLING\n  70\n-16383\n",
+    };
+    for (const std::string& piece : fixedPieces)
+        EXPECT_NE(text.find(piece), std::string::npos) << piece;
     EXPECT_TRUE(EntityTypes(text).empty());
 }
 
