@@ -198,6 +198,16 @@ public:
     virtual BOOL SaveWorkspace(const char* path);
     virtual BOOL SaveTemplate(const char* path);
     virtual BOOL ExportTextData(const char* path);
+
+    // ---- DXF export (document_dxf_export.cpp).
+
+    /// Writes the group that the active drawing view shows (else the first view's, else the
+    /// current page's root) as a DXF file, its figures' visible bounds as the extents and a
+    /// text style for every font in use. FALSE when the file could not be written; a former
+    /// file at the path is then left as it was.
+    BOOL ExportDxf(const char* path);
+    // ---- end of DXF export
+
     /// Brings a loaded document on screen: the folder remembered, stale figure ids purged,
     /// page 0 shown and laid out under a progress window, the page tabs filled.
     void OnDocumentLoaded();

@@ -236,11 +236,21 @@ void CSchematDoc::ExportGraphicFile(const char* path)
     case ExportFormat::Tiff:
     case ExportFormat::Png:
     case ExportFormat::Tga: ExportPictureFile(target, *format); return;
+    case ExportFormat::Dxf: {
+        BOOL written = FALSE;
+        {
+            CWaitCursor wait;
+            written = ExportDxf(target.c_str());
+        }
+        if (!written)
+            MessageBox("The file " + target + " could not be written.",
+                       LoadString(IDS_SAVE_AS_CAPTION), MB_ICONEXCLAMATION);
+        return;
+    }
     case ExportFormat::Emf:
     case ExportFormat::Eps:
     case ExportFormat::Html:
-    case ExportFormat::Dxf:
-        // FIXME: EMF, EPS, HTML and DXF files wait for their writers.
+        // FIXME: EMF, EPS and HTML files wait for their writers.
         MessageBox("Exporting " + Upper(target.substr(target.find_last_of('.') + 1)) +
                        " files is not available yet; nothing was written.",
                    LoadString(IDS_SAVE_AS_CAPTION), MB_ICONINFORMATION);
