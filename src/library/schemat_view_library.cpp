@@ -199,7 +199,10 @@ BOOL CSchematView::PutSelectionIntoLibrary(CLibraryBar* bar)
     std::unique_ptr<CFigure> figure = BuildLibraryFigureWithFonts(fonts);
     if (!figure)
         return FALSE;
-    const int index = bar ? bar->PutIntoLibrary(std::move(figure), nullptr, &fonts) : -1;
+    // The item's icon is the figure's thumbnail over the item frame.
+    const std::unique_ptr<CBitmap> icon =
+        m_pDoc ? m_pDoc->RenderLibraryPreview(figure.get()) : nullptr;
+    const int index = bar ? bar->PutIntoLibrary(std::move(figure), icon.get(), &fonts) : -1;
     CommitChange();
     return index >= 0 ? TRUE : FALSE;
 }
