@@ -10,6 +10,7 @@
 #include "figure/figure.h"
 #include "figure/figure_rows.h"
 #include "figures/group_figure.h"
+#include "interaction/layer_box.h"
 #include "platform/controls/scroll_bar.h"
 #include "platform/dialogs/font_combo.h"
 #include "platform/framework/cmd_ui.h"
@@ -95,6 +96,8 @@ CSchematView::CSchematView()
     AddSelectionCommands(); // ---- commands on the selection
     AddAlignCommands();     // ---- align, distribute, centre, make same
     AddMetafileCommands();  // ---- between figures and metafiles
+    AddNavigationCommands(); // ---- keyboard navigation and page keys
+    AddPageCommands();       // ---- page commands
 }
 
 CSchematView::~CSchematView()
@@ -239,7 +242,8 @@ void CSchematView::OnSetFocus(CWnd* oldWnd)
 {
     CView::OnSetFocus(oldWnd);
     UpdateFormatAndTextBars();
-    // FIXME: the layer combo is refilled with the page's layers once pages have layers.
+    if (m_pDoc) // ---- the layer box shows this drawing's layers
+        FillLayerCombo(m_pDoc->GetDrawing());
     if (CZoomCombo* combo = GetMainFrameZoomCombo())
         SetZoomCombo(combo);
     UpdateZoomCombo();
@@ -280,6 +284,8 @@ BOOL CSchematView::PreTranslateMessage(MSG* message)
     if (TranslateZoomAccelerator(message))
         return TRUE;
     if (TranslateEditKeys(message)) // ---- commands on the selection
+        return TRUE;
+    if (TranslateNavigationKeys(message)) // ---- keyboard navigation and page keys
         return TRUE;
     const bool f10 = (message->message == WM_KEYDOWN || message->message == WM_SYSKEYDOWN) &&
                      message->wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0;
