@@ -9,7 +9,6 @@
 #include "figure/figure.h"
 #include "figure/figure_rows.h"
 #include "figures/group_figure.h"
-#include "interaction/layer_box.h"
 #include "platform/framework/cmd_ui.h"
 #include "platform/framework/cursor_push.h"
 #include "platform/framework/popup_window.h"
@@ -247,8 +246,7 @@ void CSchematView::OnActivateView(BOOL activate, CView* /*activeView*/, CView* /
         BindShownFigure();
         ShowToolOnToolBars(m_pContext->GetToolCode());
         m_bSkipScroll = 1; // the scroll message that activation brings is not a scroll
-        if (m_pDoc)
-            FillLayerCombo(m_pDoc->GetDrawing());
+        FillLayerCombo();
         ShowViewClassCursor(kArrowCursor);
     } else {
         if (EndTextEdit(TRUE))

@@ -75,7 +75,7 @@ void CSchematView::SetActivePage(int index)
     }
     m_dZoom = zoom;
     OnZoomAllObjects();
-    FillLayerCombo(drawing);
+    FillLayerCombo();
 }
 
 void CSchematView::GoToPage(int index)

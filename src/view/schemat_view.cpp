@@ -10,7 +10,6 @@
 #include "figure/figure.h"
 #include "figure/figure_rows.h"
 #include "figures/group_figure.h"
-#include "interaction/layer_box.h"
 #include "platform/controls/scroll_bar.h"
 #include "platform/dialogs/font_combo.h"
 #include "platform/framework/cmd_ui.h"
@@ -98,6 +97,7 @@ CSchematView::CSchematView()
     AddMetafileCommands();  // ---- between figures and metafiles
     AddNavigationCommands(); // ---- keyboard navigation and page keys
     AddPageCommands();       // ---- page commands
+    AddLayerCommands();      // ---- layer commands
 }
 
 CSchematView::~CSchematView()
@@ -242,8 +242,7 @@ void CSchematView::OnSetFocus(CWnd* oldWnd)
 {
     CView::OnSetFocus(oldWnd);
     UpdateFormatAndTextBars();
-    if (m_pDoc) // ---- the layer box shows this drawing's layers
-        FillLayerCombo(m_pDoc->GetDrawing());
+    FillLayerCombo(); // ---- the layer box shows this drawing's layers
     if (CZoomCombo* combo = GetMainFrameZoomCombo())
         SetZoomCombo(combo);
     UpdateZoomCombo();

@@ -7,6 +7,7 @@
 #include "document/page.h"
 #include "interaction/layer_box.h"
 #include "platform/controls/combo_box.h"
+#include "platform/dialogs/layer_dlgs.h"
 #include "platform/dialogs/page_dlgs.h"
 #include "support/message_box_script.h"
 
@@ -36,6 +37,8 @@ constexpr UINT kPageReorder = 32844;
 constexpr UINT kPageProperties = 32840;
 constexpr UINT kPageGoTo = 104;
 constexpr UINT kPageBreaks = 32923;
+constexpr UINT kSetLayer = 32905;
+constexpr UINT kLayerProperties = 32906;
 
 /// Answers the next dialog of the class with the filling and OK (or Cancel).
 template <typename Dialog, typename Fill>
@@ -181,6 +184,20 @@ TEST(NextFigure, NothingHappensDuringADragAndTheNewFigureIsScrolledIntoView)
     EXPECT_LE(centre.x, client.right);
     EXPECT_GE(centre.y, client.top);
     EXPECT_LE(centre.y, client.bottom);
+}
+
+TEST(NextFigure, AGuideIsSelectedButNeverScrolledTo)
+{
+    NavigationWindow w;
+    CFigure* box = w.Box(CDPoint(100, 100));
+    CFigure* guide = w.Guide(1400); // below the window
+    w.Select({box});
+    const int x = w.Bar(SB_HORZ).GetScrollPos();
+    const int y = w.Bar(SB_VERT).GetScrollPos();
+    w.Run(kNextFigure);
+    EXPECT_EQ(w.Selected(), std::vector<CFigure*>{guide});
+    EXPECT_EQ(w.Bar(SB_HORZ).GetScrollPos(), x);
+    EXPECT_EQ(w.Bar(SB_VERT).GetScrollPos(), y);
 }
 
 TEST(ScrollKeys, HomeEndAndThePageKeysScrollAsTheyShould)
@@ -511,6 +528,96 @@ TEST(LayerBox, ListsTheLayersAndTakesOnlyAUsableOneAsTheCurrentLayer)
         EXPECT_EQ(drawing.GetCurrentLayer(), c.current);
         EXPECT_EQ(box.GetCurSel(), c.current); // a refused choice shows the current layer again
     }
+}
+
+TEST(LayerCommands, SetLayerCountsTheUnlockedLayersAndUndoRestoresEveryLayer)
+{
+    NavigationWindow w;
+    CDrawing& drawing = w.document.GetDrawing();
+    CFigure* first = w.Box(CDPoint(100, 100));
+    CFigure* second = w.Box(CDPoint(300, 100));
+    CFigure* loose = w.Box(CDPoint(100, 300));
+    first->SetLayer(5);
+    second->SetLayer(6);
+    loose->SetLayer(5);
+    w.Select({first, second});
+    w.Run(kGroup);
+    ASSERT_EQ(w.Selected().size(), 1u);
+    CFigure* group = w.Selected().front();
+    drawing.GetLayer(0).bLock = 1;
+    drawing.GetLayer(1).bLock = 1;
+    w.Select({loose, group});
+    ASSERT_EQ(w.Selected().size(), 2u);
+    const auto before = w.Model();
+    int offered = -1;
+    AnswerDialog<CSetLayerDlg>("CSetLayerDlg", [&](CSetLayerDlg& d) {
+        offered = d.m_nLayer;
+        EXPECT_EQ(d.m_bLayerLocked[1], 1);
+        d.m_strLayerNames[8] = "Notes";
+        d.m_nLayer = 0; // the first unlocked layer: 2
+    });
+    w.Run(kSetLayer);
+    EXPECT_EQ(offered, 5); // the first selected figure's layer
+    for (CFigure* figure : {group, first, second, loose})
+        EXPECT_EQ(figure->GetLayer(), 2);
+    EXPECT_EQ(drawing.GetLayer(8).name, "Notes");
+    w.ExpectUndoRedo(before, w.Model());
+    w.Run(kUndo);
+    EXPECT_EQ(first->GetLayer(), 5);
+    EXPECT_EQ(second->GetLayer(), 6);
+
+    // Every layer locked: no layer to move to, nothing changes and no step is made.
+    w.Select({loose});
+    for (int i = 0; i < 9; ++i)
+        drawing.GetLayer(i).bLock = 1;
+    const bool couldRedo = w.document.CanRedo();
+    AnswerDialog<CSetLayerDlg>("CSetLayerDlg", [](CSetLayerDlg& d) { d.m_nLayer = 0; });
+    w.Run(kSetLayer);
+    EXPECT_EQ(loose->GetLayer(), 5);
+    EXPECT_EQ(w.document.CanRedo(), couldRedo);
+
+    // A hidden target layer: the figures leave the selection.
+    drawing.GetLayer(0).bLock = 0;
+    drawing.GetLayer(0).bVisible = 0;
+    ASSERT_EQ(w.Selected(), std::vector<CFigure*>{loose});
+    AnswerDialog<CSetLayerDlg>("CSetLayerDlg", [](CSetLayerDlg& d) { d.m_nLayer = 0; });
+    w.Run(kSetLayer);
+    EXPECT_EQ(loose->GetLayer(), 0);
+    EXPECT_TRUE(w.Selected().empty());
+}
+
+TEST(LayerCommands, LayerPropertiesTakesTheLastCurrentLayerAndDeselectsHiddenFigures)
+{
+    NavigationWindow w;
+    CDrawing& drawing = w.document.GetDrawing();
+    CFigure* box = w.Box(CDPoint(100, 100));
+    box->SetLayer(4);
+    w.Select({box});
+    AnswerDialog<CLeydlgDlg>("CLeydlgDlg", [](CLeydlgDlg& d) {
+        ASSERT_EQ(d.GetLayerCount(), 9);
+        EXPECT_EQ(d.colors.size(), 256u);
+        EXPECT_TRUE(d.GetLayer(0).bCurrent);
+        d.GetLayerToEdit(4)->bVisible = FALSE;
+        d.GetLayerToEdit(5)->name = "Doors";
+        d.GetLayerToEdit(5)->bLocked = TRUE;
+    });
+    w.Run(kLayerProperties);
+    EXPECT_EQ(drawing.GetCurrentLayer(), 0);
+    EXPECT_FALSE(drawing.GetLayerVisible(4));
+    EXPECT_TRUE(drawing.GetLayerLocked(5));
+    EXPECT_EQ(drawing.GetLayer(5).name, "Doors");
+    EXPECT_TRUE(w.Selected().empty()); // its layer is hidden now
+    EXPECT_FALSE(w.document.CanUndo());
+    EXPECT_TRUE(w.document.IsModified());
+
+    // Several layers marked current: the last one.
+    AnswerDialog<CLeydlgDlg>("CLeydlgDlg", [](CLeydlgDlg& d) {
+        d.GetLayerToEdit(0)->bCurrent = FALSE;
+        d.GetLayerToEdit(3)->bCurrent = TRUE;
+        d.GetLayerToEdit(7)->bCurrent = TRUE;
+    });
+    w.Run(kLayerProperties);
+    EXPECT_EQ(drawing.GetCurrentLayer(), 7);
 }
 
 } // namespace
