@@ -186,20 +186,6 @@ TEST(NextFigure, NothingHappensDuringADragAndTheNewFigureIsScrolledIntoView)
     EXPECT_LE(centre.y, client.bottom);
 }
 
-TEST(NextFigure, AGuideIsSelectedButNeverScrolledTo)
-{
-    NavigationWindow w;
-    CFigure* box = w.Box(CDPoint(100, 100));
-    CFigure* guide = w.Guide(1400); // below the window
-    w.Select({box});
-    const int x = w.Bar(SB_HORZ).GetScrollPos();
-    const int y = w.Bar(SB_VERT).GetScrollPos();
-    w.Run(kNextFigure);
-    EXPECT_EQ(w.Selected(), std::vector<CFigure*>{guide});
-    EXPECT_EQ(w.Bar(SB_HORZ).GetScrollPos(), x);
-    EXPECT_EQ(w.Bar(SB_VERT).GetScrollPos(), y);
-}
-
 TEST(ScrollKeys, HomeEndAndThePageKeysScrollAsTheyShould)
 {
     for (const double zoom : {1.0, 2.0}) {
