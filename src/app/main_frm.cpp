@@ -8,6 +8,7 @@
 #include "app/toolbar_calc_edit.h"
 #include "document/schemat_doc.h"
 #include "document/server_item.h"
+#include "interaction/layer_box.h"
 #include "library/library_bar.h"
 #include "platform/controls/static_ctrl.h"
 #include "platform/framework/document.h"
@@ -118,6 +119,16 @@ CMainFrame::CMainFrame() : m_pDragRecord(std::make_unique<CDragRecord>())
     });
     // The zoom box's notifications reach the active drawing view.
     AddCommand(ID_ZOOM_COMBO, [this] { OnZoomBoxNotify(GetCommandHighWord()); });
+    // ---- the layer box: a usable layer chosen in its list becomes the current layer
+    AddCommand(ID_LAYER_COMBO, [this] {
+        auto* view = dynamic_cast<CSchematView*>(GetActiveViewOfMainWindow());
+        if (GetCommandHighWord() != CBN_CLOSEUP || !m_pLayerCombo || !view ||
+            !view->GetSchematDoc())
+            return;
+        ChooseLayerFromCombo(*m_pLayerCombo, view->GetSchematDoc()->GetDrawing());
+        view->SetFocus();
+    });
+    // ---- end of the layer box
     // The boxes serve the active document window.
     for (const UINT id : {ID_ZOOM_COMBO, ID_LAYER_COMBO, ID_FONT_NAME_COMBO, ID_FONT_SIZE_COMBO}) {
         AddUpdate(id, [this](CCmdUI& ui) { ui.Enable(MDIGetActive() != nullptr); });

@@ -224,7 +224,8 @@ void CSchematView::OnEditPasteInPlace()
 
 void CSchematView::ScrollFigureIntoView(CFigure* figure)
 {
-    if (!figure || !m_pContext)
+    // A guide spans the page: it is never scrolled to.
+    if (!figure || !m_pContext || figure->GetType() == FigureType::Guide)
         return;
     const CDPoint min = figure->GetBoundsMin();
     const CDPoint max = figure->GetBoundsMax();

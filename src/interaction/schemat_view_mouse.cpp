@@ -246,7 +246,7 @@ void CSchematView::OnActivateView(BOOL activate, CView* /*activeView*/, CView* /
         BindShownFigure();
         ShowToolOnToolBars(m_pContext->GetToolCode());
         m_bSkipScroll = 1; // the scroll message that activation brings is not a scroll
-        // FIXME: the layer box is refilled from the drawing's layers once it is filled at all.
+        FillLayerCombo();
         ShowViewClassCursor(kArrowCursor);
     } else {
         if (EndTextEdit(TRUE))

@@ -2,11 +2,14 @@
 // Window and the context a group window renders with.
 
 #include "app/child_frm.h"
+#include "app/schemat_app.h"
 #include "document/drawing.h"
 #include "document/page.h"
 #include "document/saved_view_state.h"
 #include "document/schemat_doc.h"
 #include "figures/group_figure.h"
+#include "interaction/layer_box.h"
+#include "platform/controls/combo_box.h"
 #include "platform/framework/cmd_ui.h"
 #include "platform/framework/wait_cursor.h"
 #include "view/draw_context.h"
@@ -72,7 +75,7 @@ void CSchematView::SetActivePage(int index)
     }
     m_dZoom = zoom;
     OnZoomAllObjects();
-    // FIXME: the layer combo is refilled with the page's layers once the main frame has it.
+    FillLayerCombo();
 }
 
 void CSchematView::GoToPage(int index)
@@ -213,4 +216,40 @@ void CSchematView::ReplaceContext(std::unique_ptr<CDrawContext> context)
     m_pContext = std::move(context);
     if (m_pShownFigure)
         m_pShownFigure->SetContext(m_pContext.get());
+}
+
+// ---- The layer box
+
+void FillLayerCombo(CComboBox& box, CDrawing& drawing)
+{
+    box.ResetContent();
+    for (int i = 0; i < CDrawing::kLayerCount; ++i) {
+        const int item = box.AddString(drawing.GetLayer(i).name);
+        const bool usable = drawing.GetLayerVisible(i) && !drawing.GetLayerLocked(i);
+        box.SetItemData(item, usable ? 1 : 0);
+    }
+    const int current = drawing.GetCurrentLayer();
+    box.SetCurSel(CDrawing::IsLayerIndex(current) ? current : -1);
+}
+
+void FillLayerCombo(CDrawing& drawing)
+{
+    CSchematApp* app = GetSchematApp();
+    if (CComboBox* box = app ? app->GetLayerCombo() : nullptr)
+        FillLayerCombo(*box, drawing);
+}
+
+BOOL ChooseLayerFromCombo(CComboBox& box, CDrawing& drawing)
+{
+    const int chosen = box.GetCurSel();
+    // A hidden or locked layer, or an entry outside the nine, is refused.
+    const BOOL changed = CDrawing::IsLayerIndex(chosen) && drawing.GetLayerVisible(chosen) &&
+                                 !drawing.GetLayerLocked(chosen) &&
+                                 chosen != drawing.GetCurrentLayer()
+                             ? TRUE
+                             : FALSE;
+    if (changed)
+        drawing.SetCurrentLayer(chosen);
+    FillLayerCombo(box, drawing);
+    return changed;
 }

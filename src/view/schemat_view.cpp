@@ -98,6 +98,9 @@ CSchematView::CSchematView()
     AddAlignCommands();     // ---- align, distribute, centre, make same
     AddMetafileCommands();  // ---- between figures and metafiles
     AddLibraryCommands();   // ---- figures to and from libraries
+    AddNavigationCommands(); // ---- keyboard navigation and page keys
+    AddPageCommands();       // ---- page commands
+    AddLayerCommands();      // ---- layer commands
 }
 
 CSchematView::~CSchematView()
@@ -252,7 +255,7 @@ void CSchematView::OnSetFocus(CWnd* oldWnd)
 {
     CView::OnSetFocus(oldWnd);
     UpdateFormatAndTextBars();
-    // FIXME: the layer combo is refilled with the page's layers once pages have layers.
+    FillLayerCombo(); // ---- the layer box shows this drawing's layers
     if (CZoomCombo* combo = GetMainFrameZoomCombo())
         SetZoomCombo(combo);
     UpdateZoomCombo();
@@ -293,6 +296,8 @@ BOOL CSchematView::PreTranslateMessage(MSG* message)
     if (TranslateZoomAccelerator(message))
         return TRUE;
     if (TranslateEditKeys(message)) // ---- commands on the selection
+        return TRUE;
+    if (TranslateNavigationKeys(message)) // ---- keyboard navigation and page keys
         return TRUE;
     const bool f10 = (message->message == WM_KEYDOWN || message->message == WM_SYSKEYDOWN) &&
                      message->wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0;
