@@ -184,7 +184,7 @@ std::unique_ptr<CFigure> CSchematView::BuildLibraryFigureWithFonts(CFontTable& f
     std::unique_ptr<CFigure> figure = BuildLibraryFigure(TRUE, nullptr);
     if (!figure)
         return nullptr;
-    if (CSchmSrvrItem::ContainsOleFigure(figure.get())) {
+    if (CSchematDoc::ContainsOleFigure(figure.get())) {
         AfxMessageBox(IDS_OLE_TO_LIBRARY);
         return nullptr;
     }

@@ -478,6 +478,31 @@ TEST(PptImportTest, NoPresentationAnswersFalseAndLeavesTheFirstPage)
     EXPECT_FALSE(importer.Import());
 }
 
+// A zip package named ".ppt" opens as a package whose two streams are empty: no presentation,
+// nothing written beside it.
+TEST(PptImportTest, AZipPackageNamedPptEndsAsANonPresentation)
+{
+    ScratchFolder scratch;
+    const std::string path = scratch.File("package.ppt");
+    ByteVec bytes{0x50, 0x4B, 0x03, 0x04};
+    bytes.resize(64, 0);
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    }
+    {
+        NewDocument target;
+        CPptImporter importer(&target.document, path);
+        EXPECT_FALSE(importer.Import());
+        EXPECT_EQ(target.document.GetDrawing().GetPageCount(), 1);
+    }
+    EXPECT_EQ(ReadAll(path), bytes);
+    const fs::path folder = fs::path(path).parent_path();
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
+        << "nothing written beside the file";
+}
+
 TEST(PptImportTest, TheFileStaysUntouched)
 {
     ScratchFolder scratch;
