@@ -16,7 +16,9 @@ class CComboBox;
 class CComboEx;
 class CFontCombo;
 class CFrameWnd;
+class CImportOutline;
 class CIndicatorStatusBar;
+struct OutlineImportSettings;
 class CLibraryBar;
 class CMainFrame;
 class CSchematDoc;
@@ -231,6 +233,21 @@ public:
     /// The Graphic File dialog's filter.
     static std::string BuildGraphicFileFilter();
     static constexpr UINT kPageSetupCommand = 57606;
+    /// File > Import > Text Data: ImportTextData without a path.
+    void OnImportTextData() { ImportTextData(nullptr); }
+    /// Imports the text file (the Open command's ".txt"), or asks for files without one, after
+    /// the options dialog; the format chosen there decides how each file is read.
+    void ImportTextData(const char* path);
+    /// One text-data file into a new drawing titled after it; FALSE (reported) when the file
+    /// cannot be read whole or is larger than 64 MiB.
+    BOOL ImportTextDataFile(const std::string& path);
+    /// The options dialog's fields from the settings: distances in the decimal variant of the
+    /// measurement unit, with the unit's name.
+    static void FillImportOutline(CImportOutline& dialog, const OutlineImportSettings& settings,
+                                  int measureIndex);
+    /// The settings from the dialog after OK; a distance that cannot be read keeps its value.
+    static void ReadImportOutline(const CImportOutline& dialog, OutlineImportSettings& settings,
+                                  int measureIndex);
     // ---- end of import commands
 
     // ---- help, web links and the About box (help_commands.cpp)

@@ -1,9 +1,13 @@
 // The File menu's Import commands: pictures become new drawings, presentations go the Open
 // command's way, and the text-data import waits for its reader.
 
+#include "app/app_settings.h"
 #include "app/schemat_app.h"
+#include "core/length_text.h"
 #include "document/schemat_doc.h"
+#include "platform/dialogs/import_outline_dlg.h"
 #include "platform/dialogs/open_file_dialog.h"
+#include "platform/files/file.h"
 #include "platform/files/file_access.h"
 #include "platform/framework/cmd_ui.h"
 #include "platform/framework/message_box.h"
@@ -24,6 +28,8 @@
 #include <cstring>
 #include <filesystem>
 
+namespace fs = std::filesystem;
+
 namespace {
 
 constexpr UINT ID_IMPORT_GRAPHIC_FILE = 33064;
@@ -33,6 +39,11 @@ constexpr UINT IDS_OPEN_CAPTION = 33142;
 
 /// A picture file is read whole only up to this size.
 constexpr std::uintmax_t kMaxPictureFileBytes = std::uintmax_t{64} << 20;
+
+constexpr UINT IDS_TEXT_FILTER = 33135;
+
+/// A text-data file is read whole only up to this size.
+constexpr std::uintmax_t kMaxTextDataBytes = std::uintmax_t{64} << 20;
 
 constexpr const char* kNotImportedText = "These files were not imported:";
 
@@ -133,6 +144,8 @@ void CSchematApp::AddImportCommands()
     AddCommand(ID_IMPORT_GRAPHIC_FILE, [this] { OnImportGraphicFile(); });
     AddCommand(ID_IMPORT_POWER_POINT, [this] { OnImportPowerPoint(); });
     AddCommand(kPageSetupCommand, [this] { OnFilePageSetup(); });
+    // FIXME: Text Data (1253) joins once text data and outlines can be parsed and built into
+    // drawings; until then its menu item stays greyed and the Open command refuses ".txt".
 }
 
 std::string CSchematApp::BuildGraphicFileFilter()
@@ -224,4 +237,118 @@ void CSchematApp::OnImportPowerPoint()
     const std::vector<std::string>& paths = dialog.GetPathNames();
     if (!paths.empty())
         SetCurrentFolder(COpenFileDialog::FolderOfPathName(paths.back()));
+}
+
+void CSchematApp::FillImportOutline(CImportOutline& dialog, const OutlineImportSettings& settings,
+                                    int measureIndex)
+{
+    const int unit = DecimalUnitOf(measureIndex);
+    dialog.m_nFormat = settings.format;
+    dialog.m_cFieldSeparator = static_cast<char>(settings.fieldSeparator);
+    dialog.m_cTextDelimiter = static_cast<char>(settings.textDelimiter);
+    dialog.m_cCommentChar = static_cast<char>(settings.commentChar);
+    dialog.m_strDistanceX = FormatLength(settings.distanceX, unit, TRUE);
+    dialog.m_strDistanceY = FormatLength(settings.distanceY, unit, TRUE);
+    dialog.m_nConnectType = settings.connectType;
+    dialog.m_nArrange = settings.arrange;
+}
+
+void CSchematApp::ReadImportOutline(const CImportOutline& dialog, OutlineImportSettings& settings,
+                                    int measureIndex)
+{
+    const int unit = DecimalUnitOf(measureIndex);
+    settings.format = dialog.m_nFormat;
+    settings.fieldSeparator = static_cast<signed char>(dialog.m_cFieldSeparator);
+    settings.textDelimiter = static_cast<signed char>(dialog.m_cTextDelimiter);
+    settings.commentChar = static_cast<signed char>(dialog.m_cCommentChar);
+    settings.connectType = dialog.m_nConnectType;
+    settings.arrange = dialog.m_nArrange;
+    // A text without a digit cannot be read: the distance stays.
+    const auto read = [unit](const std::string& text, double& distance) {
+        if (text.find_first_of("0123456789") == std::string::npos)
+            return;
+        const double value = ParseLength(text, unit);
+        if (value >= 0.0)
+            distance = value;
+    };
+    read(dialog.m_strDistanceX, settings.distanceX);
+    read(dialog.m_strDistanceY, settings.distanceY);
+}
+
+void CSchematApp::ImportTextData(const char* path)
+{
+    if (CheckFreeResources())
+        return;
+    const std::string keptFolder = GetCurrentFolder();
+    std::vector<std::string> paths;
+    if (path) {
+        paths.emplace_back(path);
+    } else {
+        COpenFileDialog files(TRUE, "txt", "",
+                              OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST,
+                              LoadString(IDS_TEXT_FILTER) + "|*.txt||", m_pMainWnd);
+        if (files.DoModal() != IDOK) {
+            if (!files.m_strFolder.empty())
+                SetCurrentFolder(files.m_strFolder);
+            return;
+        }
+        paths = files.GetPathNames();
+    }
+    CAppSettings& settings = GetAppSettings();
+    CImportOutline options(m_pMainWnd);
+    FillImportOutline(options, settings.m_OutlineImport, settings.m_nMeasureIndex);
+    if (options.DoModal() != IDOK) {
+        SetCurrentFolder(keptFolder);
+        return;
+    }
+    ReadImportOutline(options, settings.m_OutlineImport, settings.m_nMeasureIndex);
+    for (const std::string& file : paths) {
+        if (GetFileExtension(file) != "TXT")
+            continue;
+        if (settings.m_OutlineImport.format == 0)
+            ImportTextDataFile(file);
+        // FIXME: format 1 builds an indented outline in a new drawing once outlines can be
+        // read; until then such files give nothing.
+    }
+    if (path || paths.empty())
+        SetCurrentFolder(keptFolder);
+    else
+        SetCurrentFolder(COpenFileDialog::FolderOfPathName(paths.back()));
+}
+
+BOOL CSchematApp::ImportTextDataFile(const std::string& path)
+{
+    std::string text;
+    {
+        CFile file;
+        CFileException error;
+        if (!file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyWrite, &error)) {
+            MessageBox(error.GetErrorMessage() + "\n" + path, LoadString(IDS_OPEN_CAPTION),
+                       MB_OK | MB_ICONEXCLAMATION);
+            return FALSE;
+        }
+        const auto length = static_cast<std::uintmax_t>(file.GetLength());
+        if (length > kMaxTextDataBytes) {
+            MessageBox("The text file is too large to import (more than 64 MB).\n" + path,
+                       LoadString(IDS_OPEN_CAPTION), MB_OK | MB_ICONEXCLAMATION);
+            return FALSE;
+        }
+        text.resize(static_cast<std::size_t>(length));
+        const UINT read = text.empty() ? 0 : file.Read(text.data(), static_cast<UINT>(length));
+        if (read != length) {
+            MessageBox("The text file could not be read whole.\n" + path,
+                       LoadString(IDS_OPEN_CAPTION), MB_OK | MB_ICONEXCLAMATION);
+            return FALSE;
+        }
+    }
+    CSchematDoc* document = NewDocument();
+    if (!document)
+        return FALSE;
+    std::string title = fs::path(path).filename().string();
+    title = title.substr(0, title.find('.'));
+    document->SetTitle(title);
+    // FIXME: the text is parsed (with the template line it names) and the diagram built in the
+    // drawing once text data can be parsed; until then the drawing stays empty.
+    document->SetModifiedFlag(TRUE);
+    return TRUE;
 }

@@ -1,7 +1,12 @@
 // File > Import: pictures as new drawings (the dialog's files in order, the folder it showed,
 // one message for the files that give none), the Open command's pictures, and the corpus.
 
+#include "app/app_settings.h"
 #include "app/document_windows_fixture.h"
+#include "core/formula_names.h"
+#include "core/length_text.h"
+#include "platform/dialogs/import_outline_dlg.h"
+#include "support/framework_driver.h"
 #include "figures/group_figure.h"
 #include "platform/dialogs/open_file_dialog.h"
 #include "platform/files/file_access.h"
@@ -153,4 +158,78 @@ TEST_F(DocumentWindowsTest, OpeningAPictureMakesADrawingHoldingIt)
     EXPECT_TRUE(m_App->OpenFileFromCommandLine(m_Folder.File("photo.BMP").c_str()));
     ASSERT_EQ(LiveDocuments().size(), 1u);
     EXPECT_EQ(FigureTypesOf(ViewOf(LiveDocuments()[0])), std::vector{FigureType::Picture});
+}
+
+// The text-data options travel between the settings and the dialog in the decimal variant of
+// the measurement unit; a distance that cannot be read keeps its value.
+TEST(ImportOutlineOptions, DistancesGoThroughTheDecimalUnitAndUnreadableTextKeepsTheOld)
+{
+    OutlineImportSettings settings;
+    settings.format = 1;
+    settings.fieldSeparator = '\t';
+    const double foot = ParseLength("1", kUnitFeetDecimal);
+    ASSERT_GT(foot, 3000.0);
+    settings.distanceX = 1.5 * foot;
+    settings.distanceY = 254.0; // 1 in
+    settings.connectType = 1;
+    settings.arrange = 1;
+    CImportOutline dialog;
+    CSchematApp::FillImportOutline(dialog, settings, kUnitFeetDecimalInches);
+    EXPECT_EQ(dialog.m_nFormat, 1);
+    EXPECT_EQ(dialog.m_cFieldSeparator, '\t');
+    EXPECT_EQ(dialog.m_nConnectType, 1);
+    EXPECT_EQ(dialog.m_nArrange, 1);
+    // Feet with inches show as decimal feet.
+    EXPECT_EQ(dialog.m_strDistanceX.rfind("1.5", 0), 0u) << dialog.m_strDistanceX;
+    EXPECT_EQ(dialog.m_strDistanceX.find('"'), std::string::npos) << dialog.m_strDistanceX;
+
+    struct Case {
+        const char* typed;
+        double expected;
+    };
+    const Case cases[] = {
+        {"2", 2 * foot}, {"0.5", 0.5 * foot}, {"wide", 1.5 * foot}, {"", 1.5 * foot}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        OutlineImportSettings read = settings;
+        CImportOutline typed;
+        CSchematApp::FillImportOutline(typed, settings, kUnitFeetDecimalInches);
+        typed.m_strDistanceX = c.typed;
+        typed.m_cCommentChar = '#';
+        CSchematApp::ReadImportOutline(typed, read, kUnitFeetDecimalInches);
+        EXPECT_NEAR(read.distanceX, c.expected, 1e-6);
+        // Shown with four decimals of a foot, the other distance reads back that close.
+        EXPECT_NEAR(read.distanceY, 254.0, 0.0001 * foot);
+        EXPECT_EQ(read.commentChar, '#');
+    }
+}
+
+TEST_F(DocumentWindowsTest, ATextDataFileGivesADrawingTitledAfterItAndAHugeOneIsRefused)
+{
+    StartEmpty();
+    m_Folder.WriteFile("plant.list.txt", "Pump,Valve\n");
+    EXPECT_TRUE(m_App->ImportTextDataFile(m_Folder.File("plant.list.txt")));
+    ASSERT_EQ(LiveDocuments().size(), 1u);
+    EXPECT_EQ(LiveDocuments()[0]->GetTitle(), "plant");
+    EXPECT_TRUE(LiveDocuments()[0]->IsModified());
+
+    // Over 64 MiB: refused before anything is read (the file is sparse).
+    const std::string huge = m_Folder.File("huge.txt");
+    m_Folder.WriteFile("huge.txt", "");
+    fs::resize_file(huge, (std::uintmax_t{64} << 20) + 1);
+    {
+        CMessageBoxScript boxes;
+        boxes.Answer(IDOK, "The text file is too large to import (more than 64 MB).\n" + huge);
+        EXPECT_FALSE(m_App->ImportTextDataFile(huge));
+    }
+    // Cancelling the options imports nothing and leaves the settings alone.
+    const double distance = GetAppSettings().m_OutlineImport.distanceX;
+    CDialogScript dialogs;
+    dialogs.Answer("CImportOutline", [](CWnd& window) {
+        dynamic_cast<CImportOutline&>(window).m_strDistanceX = "9";
+        return IDCANCEL;
+    });
+    m_App->ImportTextData(m_Folder.File("plant.list.txt").c_str());
+    EXPECT_EQ(GetAppSettings().m_OutlineImport.distanceX, distance);
+    EXPECT_EQ(LiveDocuments().size(), 1u);
 }
