@@ -42,6 +42,7 @@ CSchematApp::CSchematApp() : CWinApp("Schemograph")
     AddFrameListCommands();
     AddWorkspaceCommands();
     AddHelpCommands(); // ---- help, web links and the About box
+    AddImportCommands(); // ---- import commands and Page Setup
 }
 
 CSchematApp::~CSchematApp()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/frame_list.h"
+#include "document/print_setup.h"
 #include "platform/framework/app.h"
 
 #include <memory>
@@ -15,7 +16,9 @@ class CComboBox;
 class CComboEx;
 class CFontCombo;
 class CFrameWnd;
+class CImportOutline;
 class CIndicatorStatusBar;
+struct OutlineImportSettings;
 class CLibraryBar;
 class CMainFrame;
 class CSchematDoc;
@@ -95,14 +98,37 @@ public:
     CCalcEdit* GetFormulaEdit() const;
 
     // ---- printer metrics (schemat_app_printer.cpp)
-    /// Refreshes the application's printer record (0.1 mm; all 0 without a printer) from the
-    /// printer settings; the document, when given, takes the printer's orientation and scale
-    /// and recomputes its fit scales.
-    static void UpdatePrinterMetrics(CSchematDoc* activeDocument = nullptr);
-    /// Writes the orientation (1 or 2) and the scale (percent, 100 when not positive) into the
-    /// printer settings when they differ, then refreshes the metrics.
+    /// What a printer's device context tells of its page, in its dots.
+    struct PrinterCaps {
+        int dpiX = 0;
+        int dpiY = 0;
+        int physicalWidth = 0;
+        int physicalHeight = 0;
+        int offsetX = 0;
+        int offsetY = 0;
+        int horzRes = 0;
+        int vertRes = 0;
+    };
+    /// The record of a printer's page (0.1 mm, every value truncated toward zero; the
+    /// printable size is computed before truncation). All 0 without a resolution.
+    static PrinterRecord MeasurePrinterRecord(const PrinterCaps& caps);
+    /// Refreshes the application's printer record (0.1 mm; all 0 without a printer, the
+    /// orientation and scale then kept) from the printer settings, read anew from the default
+    /// printer when `reread` is set; the document, when given, takes the printer's orientation
+    /// and scale and recomputes its fit scales.
+    static void UpdatePrinterMetrics(CSchematDoc* activeDocument = nullptr, BOOL reread = FALSE);
+    /// Writes the orientation (1 or 2) and the scale (percent, 100 when not positive; never to
+    /// a printer without scaling) into the printer settings, then refreshes the metrics and
+    /// repaints the main window; nothing when both are the current ones or without a printer.
     static void SetPrinterOrientationAndScale(int orientation, int scale,
                                               CSchematDoc* activeDocument = nullptr);
+    /// Page Setup (Ctrl+Shift+P): the printer setup dialog, then the metrics and a repaint.
+    void OnFilePageSetup();
+    /// The system's fonts changed: the active frame's font box is filled anew and every open
+    /// document takes the fonts it lacks.
+    void OnWinIniChange();
+    /// The main window and its children drawn anew.
+    static void RepaintMainWindow();
     // ---- end of printer metrics
 
     // Copies of the folder settings, following the user's last dialogs.
@@ -201,6 +227,35 @@ public:
     BOOL OpenLibraryFile(const std::string& path);
     // ---- end of workspaces, library files and templates
 
+    // ---- import commands (schemat_app_import.cpp)
+    /// File > Import > Graphic File: every chosen picture becomes a new drawing holding it;
+    /// the files that give none are named in one message afterwards.
+    void OnImportGraphicFile();
+    /// File > Import > Power Point: the chosen presentations go the Open command's way.
+    void OnImportPowerPoint();
+    /// A new drawing (empty or from the start template) holding the picture file; none with
+    /// the reason when the picture cannot be read (no drawing is left behind).
+    CSchematDoc* ImportPictureAsDrawing(const std::string& path, std::string& reason);
+    /// The Graphic File dialog's filter.
+    static std::string BuildGraphicFileFilter();
+    static constexpr UINT kPageSetupCommand = 57606;
+    /// File > Import > Text Data: ImportTextData without a path.
+    void OnImportTextData() { ImportTextData(nullptr); }
+    /// Imports the text file (the Open command's ".txt"), or asks for files without one, after
+    /// the options dialog; the format chosen there decides how each file is read.
+    void ImportTextData(const char* path);
+    /// One text-data file into a new drawing titled after it; FALSE (reported) when the file
+    /// cannot be read whole or is larger than 64 MiB.
+    BOOL ImportTextDataFile(const std::string& path);
+    /// The options dialog's fields from the settings: distances in the decimal variant of the
+    /// measurement unit, with the unit's name.
+    static void FillImportOutline(CImportOutline& dialog, const OutlineImportSettings& settings,
+                                  int measureIndex);
+    /// The settings from the dialog after OK; a distance that cannot be read keeps its value.
+    static void ReadImportOutline(const CImportOutline& dialog, OutlineImportSettings& settings,
+                                  int measureIndex);
+    // ---- end of import commands
+
     // ---- help, web links and the About box (help_commands.cpp)
     /// TRUE when web addresses can be opened (see the free CheckBrowser).
     BOOL CheckBrowser();
@@ -240,6 +295,7 @@ private:
     static std::optional<std::string> FindReadableFile(const std::string& path);
     // ---- end of opening and creating documents
     void AddFrameListCommands();
+    void AddImportCommands(); // ---- import commands
 
     // The frame list outlives the main window, whose document windows leave it as they go.
     CFrameList m_FrameList;

@@ -36,7 +36,7 @@ constexpr UINT IDS_REOPEN_MODIFIED = 33256;
 constexpr UINT IDS_TEMPLATE_FILTER = 33126;
 
 /// The answer to a picture chosen to be opened.
-constexpr const char* kPictureNotOpenedText = "Schemograph cannot open pictures yet.";
+constexpr const char* kPictureNotOpenedText = "Schemograph cannot open the picture.";
 
 /// The system's words for a file another program holds open.
 constexpr const char* kSharingViolationText =
@@ -383,14 +383,15 @@ void CSchematApp::OpenChosenFile(const std::string& path, const std::string& kep
         OpenLibraryFile(path);
         restore();
         return;
-    case FileClass::Picture:
-        // FIXME: a picture opens as a new drawing holding it (the view's file insertion with
-        // GetImportFileKind(extension)) once pictures can be inserted; until then it is
-        // refused with a message that says so.
-        MessageBox(std::string(kPictureNotOpenedText) + "\n" + path, LoadString(IDS_OPEN),
-                   MB_OK | MB_ICONEXCLAMATION);
+    case FileClass::Picture: {
+        // A picture opens as a new drawing holding it.
+        std::string reason;
+        if (!ImportPictureAsDrawing(path, reason))
+            MessageBox(std::string(kPictureNotOpenedText) + "\n" + path + "\n" + reason,
+                       LoadString(IDS_OPEN), MB_OK | MB_ICONEXCLAMATION);
         restore();
         return;
+    }
     case FileClass::PowerPoint:
         ImportPowerPoint(path);
         restore();

@@ -1,58 +1,93 @@
 // The application's printer record: the printer settings measured through a printer's device
 // context, in 0.1 mm, as every document lays out its print pages against them.
 
+#include "app/main_frm.h"
 #include "app/schemat_app.h"
 #include "document/print_setup.h"
 #include "document/schemat_doc.h"
+#include "platform/dialogs/font_combo.h"
+#include "platform/dialogs/print_dlg.h"
 #include "platform/gdi/printer_dc.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
 constexpr double kTenthsOfMillimetrePerInch = 254.0;
 
-int ToTenths(int dots, int dotsPerInch)
+double ExactTenths(int dots, int dotsPerInch)
 {
-    return static_cast<int>(std::lround(dots * kTenthsOfMillimetrePerInch / dotsPerInch));
+    return dots * kTenthsOfMillimetrePerInch / dotsPerInch;
 }
 
-PrinterRecord MeasureRecord(const CPrinterSetup& setup)
+int Truncated(double tenths)
+{
+    return static_cast<int>(tenths); // toward zero
+}
+
+CSchematApp::PrinterCaps ReadCaps(const CPrinterSetup& setup)
 {
     const CPrinterDC printer(setup);
-    const int dpiX = printer.GetDeviceCaps(LOGPIXELSX);
-    const int dpiY = printer.GetDeviceCaps(LOGPIXELSY);
-    if (dpiX <= 0 || dpiY <= 0)
+    CSchematApp::PrinterCaps caps;
+    caps.dpiX = printer.GetDeviceCaps(LOGPIXELSX);
+    caps.dpiY = printer.GetDeviceCaps(LOGPIXELSY);
+    caps.physicalWidth = printer.GetDeviceCaps(PHYSICALWIDTH);
+    caps.physicalHeight = printer.GetDeviceCaps(PHYSICALHEIGHT);
+    caps.offsetX = printer.GetDeviceCaps(PHYSICALOFFSETX);
+    caps.offsetY = printer.GetDeviceCaps(PHYSICALOFFSETY);
+    caps.horzRes = printer.GetDeviceCaps(HORZRES);
+    caps.vertRes = printer.GetDeviceCaps(VERTRES);
+    return caps;
+}
+
+} // namespace
+
+PrinterRecord CSchematApp::MeasurePrinterRecord(const PrinterCaps& caps)
+{
+    if (caps.dpiX <= 0 || caps.dpiY <= 0)
         return {}; // no printer: every value 0
-    const int width = printer.GetDeviceCaps(PHYSICALWIDTH);
-    const int height = printer.GetDeviceCaps(PHYSICALHEIGHT);
-    const int offsetX = printer.GetDeviceCaps(PHYSICALOFFSETX);
-    const int offsetY = printer.GetDeviceCaps(PHYSICALOFFSETY);
+    const double right =
+        ExactTenths(caps.physicalWidth - caps.horzRes - caps.offsetX, caps.dpiX);
+    const double bottom =
+        ExactTenths(caps.physicalHeight - caps.vertRes - caps.offsetY, caps.dpiY);
     PrinterRecord record;
-    record.marginLeft = ToTenths(offsetX, dpiX);
-    record.marginTop = ToTenths(offsetY, dpiY);
-    record.marginRight = ToTenths(width - printer.GetDeviceCaps(HORZRES) - offsetX, dpiX);
-    record.marginBottom = ToTenths(height - printer.GetDeviceCaps(VERTRES) - offsetY, dpiY);
-    record.sheetWidth = ToTenths(width, dpiX);
-    record.sheetHeight = ToTenths(height, dpiY);
+    record.marginLeft = Truncated(ExactTenths(caps.offsetX, caps.dpiX));
+    record.marginTop = Truncated(ExactTenths(caps.offsetY, caps.dpiY));
+    record.marginRight = Truncated(right);
+    record.marginBottom = Truncated(bottom);
+    // The margin is taken off before truncating, so the two roundings do not add up.
+    record.printableWidth =
+        Truncated(ExactTenths(caps.physicalWidth - caps.offsetX, caps.dpiX) - right);
+    record.printableHeight =
+        Truncated(ExactTenths(caps.physicalHeight - caps.offsetY, caps.dpiY) - bottom);
+    record.sheetWidth = Truncated(ExactTenths(caps.physicalWidth, caps.dpiX));
+    record.sheetHeight = Truncated(ExactTenths(caps.physicalHeight, caps.dpiY));
     record.offsetX = record.marginLeft;
     record.offsetY = record.marginTop;
     // Tiled sheets overlap by the widest unprintable border.
     record.overlap =
         std::max({record.marginLeft, record.marginTop, record.marginRight, record.marginBottom});
-    record.orientation = setup.orientation == DMORIENT_LANDSCAPE ? 2 : 1;
-    record.printScale = setup.scale;
     return record;
 }
 
-} // namespace
-
-void CSchematApp::UpdatePrinterMetrics(CSchematDoc* activeDocument)
+void CSchematApp::UpdatePrinterMetrics(CSchematDoc* activeDocument, BOOL reread)
 {
-    const PrinterRecord record = MeasureRecord(GetPrinterSetup());
-    GetAppPrinterRecord() = record;
-    if (!activeDocument || record.sheetWidth == 0)
+    CPrinterSetup& setup = GetPrinterSetup();
+    if (reread)
+        setup = FindDefaultPrinter();
+    PrinterRecord& current = GetAppPrinterRecord();
+    PrinterRecord record = MeasurePrinterRecord(ReadCaps(setup));
+    if (record.sheetWidth == 0) {
+        // Without a printer the orientation and the scale stay what they were.
+        record.orientation = current.orientation;
+        record.printScale = current.printScale;
+        current = record;
+        return;
+    }
+    record.orientation = setup.orientation == DMORIENT_LANDSCAPE ? 2 : 1;
+    record.printScale = setup.scale;
+    current = record;
+    if (!activeDocument)
         return;
     activeDocument->SetPrintOrientation(static_cast<BYTE>(record.orientation));
     activeDocument->SetPrintScale(static_cast<short>(record.printScale));
@@ -62,12 +97,41 @@ void CSchematApp::UpdatePrinterMetrics(CSchematDoc* activeDocument)
 void CSchematApp::SetPrinterOrientationAndScale(int orientation, int scale,
                                                 CSchematDoc* activeDocument)
 {
+    const PrinterRecord& current = GetAppPrinterRecord();
+    if (orientation == current.orientation && scale == current.printScale)
+        return;
     CPrinterSetup& setup = GetPrinterSetup();
-    const int wantedOrientation = orientation == 2 ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
-    const int wantedScale = scale > 0 ? scale : 100;
-    if (setup.orientation != wantedOrientation)
-        setup.orientation = wantedOrientation;
-    if (setup.scale != wantedScale)
-        setup.scale = wantedScale;
+    if (!setup.HasPrinter())
+        return;
+    setup.orientation = orientation == 2 ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+    // A printer that does not scale (scale 0) is never given one.
+    if (setup.scale != 0)
+        setup.scale = scale > 0 ? scale : 100;
     UpdatePrinterMetrics(activeDocument);
+    RepaintMainWindow();
+}
+
+void CSchematApp::RepaintMainWindow()
+{
+    CWinApp* app = AfxGetApp();
+    CWnd* main = app ? app->m_pMainWnd : nullptr;
+    if (main && main->IsWindow())
+        main->RedrawWindow(nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+}
+
+void CSchematApp::OnFilePageSetup()
+{
+    CPrintDialog dialog(TRUE, PD_PRINTSETUP, m_pMainWnd);
+    dialog.DoModal();
+    auto* main = dynamic_cast<CFrameWnd*>(m_pMainWnd);
+    CFrameWnd* active = main ? main->GetActiveFrame() : nullptr;
+    auto* document = active ? dynamic_cast<CSchematDoc*>(active->GetActiveDocument()) : nullptr;
+    UpdatePrinterMetrics(document);
+    RepaintMainWindow();
+}
+
+void CSchematApp::OnWinIniChange()
+{
+    if (CFontCombo* fonts = GetFontNameCombo())
+        fonts->FillFromSystem();
 }

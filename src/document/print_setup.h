@@ -21,6 +21,9 @@ struct PrinterRecord {
     int overlap = 0;
     int orientation = 0; // 1 portrait, 2 landscape
     int printScale = 0;  // percent
+    // The printable area's size.
+    int printableWidth = 0;
+    int printableHeight = 0;
 
     friend bool operator==(const PrinterRecord&, const PrinterRecord&) = default;
 };

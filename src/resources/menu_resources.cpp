@@ -34,6 +34,13 @@ constexpr std::array kMainMenu{
     Line{Kind::Item, 57601, "&Open...\tCtrl+O"},
     Line{Kind::Item, 32969, "New &Library\tCtrl+Shift+N"},
     Line{Kind::Item, 32852, "Open L&ibrary...\tCtrl+Shift+O"},
+    // ---- import commands
+    Line{Kind::Popup, 0, "I&mport"},
+    Line{Kind::Item, 33064, "&Graphic File..."},
+    Line{Kind::Item, 1253, "&Text Data..."},
+    Line{Kind::Item, 33367, "&Power Point..."},
+    Line{Kind::EndPopup, 0, ""},
+    // ---- end of import commands
     Line{Kind::Separator, 0, ""},
     Line{Kind::Item, 57616, "Recent File"},
     Line{Kind::Separator, 0, ""},
@@ -85,6 +92,13 @@ constexpr std::array kDrawingMenu{
     Line{Kind::Item, 57601, "&Open...\tCtrl+O"},
     Line{Kind::Item, 32969, "New &Library\tCtrl+Shift+N"},
     Line{Kind::Item, 32852, "Open L&ibrary...\tCtrl+Shift+O"},
+    // ---- import commands
+    Line{Kind::Popup, 0, "I&mport"},
+    Line{Kind::Item, 33064, "&Graphic File..."},
+    Line{Kind::Item, 1253, "&Text Data..."},
+    Line{Kind::Item, 33367, "&Power Point..."},
+    Line{Kind::EndPopup, 0, ""},
+    // ---- end of import commands
     Line{Kind::Item, 57602, "&Close"},
     Line{Kind::Item, 57603, "&Save\tCtrl+S"},
     Line{Kind::Item, 57604, "Save &As...\tCtrl+Shift+S"},
@@ -97,7 +111,7 @@ constexpr std::array kDrawingMenu{
     Line{Kind::EndPopup, 0, ""},
     // ---- end of picture export
     Line{Kind::Separator, 0, ""},
-    Line{Kind::Item, 57606, "Page Set&up..."},
+    Line{Kind::Item, 57606, "Page Set&up...\tCtrl+Shift+P"},
     Line{Kind::Item, 57609, "Print Pre&view\tCtrl+Alt+P"},
     Line{Kind::Item, 57607, "&Print...\tCtrl+P"},
     Line{Kind::Separator, 0, ""},
@@ -328,6 +342,7 @@ constexpr std::array kMainAccelerators{
     ACCEL{kCtrl, 'Q', 57665},
     ACCEL{kCtrl, 'P', 57607},
     ACCEL{kCtrlAlt, 'P', 57609},
+    ACCEL{kCtrlShift, 'P', 57606}, // ---- Page Setup
     ACCEL{kCtrl, 'Z', 57643},
     ACCEL{FVIRTKEY | FALT, VK_BACK, 57643},
     ACCEL{kCtrl, 'Y', 57644},

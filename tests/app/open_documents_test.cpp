@@ -24,9 +24,17 @@ std::string CannotOpen(const std::string& path)
     return "Cannot open the file " + path + ".";
 }
 
+/// The start of the message for a picture that gives no drawing (its reason follows).
 std::string PictureRefused(const std::string& path)
 {
-    return "Schemograph cannot open pictures yet.\n" + path;
+    return "Schemograph cannot open the picture.\n" + path + "\n";
+}
+
+/// Whether the box answered shows the picture's refusal.
+bool ShowsPictureRefused(const CAnsweredMessageBox& box, const std::string& path)
+{
+    return box.request.text.rfind(PictureRefused(path), 0) == 0 &&
+           box.request.text.size() > PictureRefused(path).size();
 }
 
 /// Bytes that are no document: a fixed pseudo-random sequence.
@@ -182,12 +190,16 @@ TEST_F(DocumentWindowsTest, TenMixedFilesOpenInTheDialogsOrderEachByItsKind)
         CMessageBoxScript boxes;
         const std::string foreign = "Schemograph cannot open the file because it's not a "
                                     "SCHEMOGRAPH file";
-        boxes.Answer(IDOK, PictureRefused(paths[2]));
-        boxes.Answer(IDOK, PictureRefused(paths[3]));
+        boxes.Answer(IDOK); // c.bmp, unreadable
+        boxes.Answer(IDOK); // d.vsd
         boxes.Answer(IDOK, foreign); // e.xyz
         boxes.Answer(IDOK, foreign); // noext: no extension and not a document
-        boxes.Answer(IDOK, PictureRefused(paths[7]));
+        boxes.Answer(IDOK); // h.tiff, unreadable
         EXPECT_TRUE(FrameworkDriver::SendCommand(&Main(), 57601));
+        ASSERT_EQ(boxes.GetAnsweredBoxes().size(), 5u);
+        EXPECT_TRUE(ShowsPictureRefused(boxes.GetAnsweredBoxes()[0], paths[2]));
+        EXPECT_TRUE(ShowsPictureRefused(boxes.GetAnsweredBoxes()[1], paths[3]));
+        EXPECT_TRUE(ShowsPictureRefused(boxes.GetAnsweredBoxes()[4], paths[7]));
     }
     EXPECT_EQ(CFileDialogHook::Get().GetAskedNames(),
               std::vector<std::string>{"*.sgd; *.sgt; *.sgw; *.sgl"});
@@ -202,8 +214,8 @@ TEST_F(DocumentWindowsTest, TenMixedFilesOpenInTheDialogsOrderEachByItsKind)
     EXPECT_EQ(documents[4]->GetPathName(), paths[9]);
 }
 
-// A picture takes the same road whether it is chosen in the Open dialog or named on the
-// command line: one message that says pictures cannot be opened, and no drawing.
+// An unreadable picture takes the same road whether it is chosen in the Open dialog or named on
+// the command line: one message that says why it cannot be opened, and no drawing.
 TEST_F(DocumentWindowsTest, APictureIsRefusedAlikeFromTheDialogAndTheCommandLine)
 {
     StartEmpty();
@@ -212,17 +224,19 @@ TEST_F(DocumentWindowsTest, APictureIsRefusedAlikeFromTheDialogAndTheCommandLine
     {
         SCOPED_TRACE("command line");
         CMessageBoxScript boxes;
-        boxes.Answer(IDOK, PictureRefused(picture));
+        boxes.Answer(IDOK);
         EXPECT_TRUE(m_App->OpenFileFromCommandLine(picture.c_str()));
-        EXPECT_EQ(boxes.GetAnsweredBoxes().size(), 1u);
+        ASSERT_EQ(boxes.GetAnsweredBoxes().size(), 1u);
+        EXPECT_TRUE(ShowsPictureRefused(boxes.GetAnsweredBoxes()[0], picture));
     }
     {
         SCOPED_TRACE("Open dialog");
         CFileDialogHook::Get().ScriptAnswer(CFileDialogAnswer{{picture}, m_Folder.GetPath()});
         CMessageBoxScript boxes;
-        boxes.Answer(IDOK, PictureRefused(picture));
+        boxes.Answer(IDOK);
         m_App->OnFileOpen();
-        EXPECT_EQ(boxes.GetAnsweredBoxes().size(), 1u);
+        ASSERT_EQ(boxes.GetAnsweredBoxes().size(), 1u);
+        EXPECT_TRUE(ShowsPictureRefused(boxes.GetAnsweredBoxes()[0], picture));
     }
     FrameworkDriver::RunIdle();
     EXPECT_TRUE(LiveDocuments().empty());
