@@ -376,9 +376,6 @@ constexpr std::array kMainAccelerators{
     ACCEL{FVIRTKEY, kF2, 32851},
     ACCEL{FVIRTKEY, kF3, 32860},
     ACCEL{kCtrl, 'W', 32860},
-    // ---- Esc takes back the mouse operation in progress
-    ACCEL{FVIRTKEY, VK_ESCAPE, 33237},
-    // ---- end of Esc
     // ---- help: F1, also with Shift, Ctrl or Alt (the contents then)
     ACCEL{FVIRTKEY, VK_F1, 33464},
     ACCEL{FVIRTKEY | FSHIFT, VK_F1, 33464},
