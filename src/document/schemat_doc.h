@@ -445,6 +445,12 @@ public:
     /// Closes the step and stores it; TRUE, and the document is modified, when it was stored.
     BOOL EndEdit();
     void CancelEdit();
+    // ---- taking back the open step
+    /// Runs the records of the step being recorded, with recording suspended, so that what the
+    /// step changed is taken back; the step stays open, holding the inverses (CancelEdit then
+    /// throws them away).
+    void RevertRecordingStep();
+    // ---- end of taking back the open step
     BOOL CanUndo() const { return m_drawing.GetUndoHistory().CanUndo(); }
     BOOL CanRedo() const { return m_drawing.GetUndoHistory().CanRedo(); }
     /// Runs the newest step's records back and keeps their inverses in their place for Redo.

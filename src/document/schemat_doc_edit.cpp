@@ -144,6 +144,43 @@ void CSchematDoc::CancelEdit()
     m_drawing.GetUndoHistory().CancelStep();
 }
 
+void CSchematDoc::RevertRecordingStep()
+{
+    CUndoHistory& history = m_drawing.GetUndoHistory();
+    CEditStep* step = history.GetRecordingStep();
+    if (!step || step->IsEmpty())
+        return;
+    const BOOL recording = history.IsRecording();
+    history.SetRecording(FALSE);
+    std::vector<std::unique_ptr<CEditRecord>> inverses;
+    inverses.reserve(step->GetSize());
+    {
+        CFigureBatch batch(*this);
+        for (std::size_t i = 0; i < step->GetSize(); ++i) {
+            if (const std::size_t ran = RunOrderRecords(*step, i, inverses, TRUE); ran > 0) {
+                i += ran - 1;
+                continue;
+            }
+            CEditRecord& record = *step->GetAt(i);
+            std::unique_ptr<CEditRecord> inverse = MakeInverseRecord(record);
+            RunEditRecord(record, TRUE);
+            if (inverse)
+                HandOverCarried(record, *inverse);
+            inverses.push_back(std::move(inverse));
+        }
+    }
+    history.SetRecording(recording);
+    // The spent records leave; the inverses own whatever the records carried.
+    while (!step->IsEmpty()) {
+        std::unique_ptr<CEditRecord> record = step->RemoveAt(0);
+        record->Detach();
+    }
+    for (auto& inverse : inverses) {
+        if (inverse)
+            step->InsertAt(0, std::move(inverse));
+    }
+}
+
 BOOL CSchematDoc::ApplyEditRecord(CEditRecord& change, BOOL reselect)
 {
     std::unique_ptr<CEditRecord> inverse = MakeInverseRecord(change);

@@ -10,6 +10,15 @@ BOOL CSchematView::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* 
     // The view's own command groups run when the route reaches the active view; a query only
     // learns of the table-driven ones, which can be looked up without running, and of the page
     // commands (the page tabs and New Window are enabled through it).
+    // ---- Esc
+    if (code == CN_COMMAND && id == kEscapeCommand) {
+        if (handlerInfo)
+            handlerInfo->pTarget = this;
+        else
+            OnEscape();
+        return TRUE;
+    }
+    // ---- end of Esc
     if (code == CN_COMMAND) {
         if (handlerInfo) {
             if (FindArrangeCommand(id) || id == kSetActivePageCommand || id == kNewWindowCommand) {
