@@ -17,7 +17,7 @@ double HitTolerance(double documentLength)
     return std::trunc(documentLength > kMinHitTolerance ? documentLength : kMinHitTolerance);
 }
 
-double SquaredDistance(CDPoint a, CDPoint b)
+double SquaredHitDistance(CDPoint a, CDPoint b)
 {
     const double dx = a.x - b.x;
     const double dy = a.y - b.y;
@@ -67,9 +67,9 @@ BOOL CFigure::IsNearSegment(CDPoint point, CDPoint a, CDPoint b)
     if (distance > t)
         return FALSE;
 
-    const double length = SquaredDistance(a, b);
-    const double toA = SquaredDistance(point, a);
-    const double toB = SquaredDistance(point, b);
+    const double length = SquaredHitDistance(a, b);
+    const double toA = SquaredHitDistance(point, a);
+    const double toB = SquaredHitDistance(point, b);
     if (toA <= length && toB <= length)
         return TRUE; // the point lies alongside the segment
     return t * t >= toA || t * t >= toB ? TRUE : FALSE;

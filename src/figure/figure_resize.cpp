@@ -19,7 +19,7 @@ constexpr BYTE kKeepsPlace = 1;
 constexpr BYTE kKeepsPlaceNoHandle = 6;
 constexpr double kNudgeAxisLength = 10.0;
 
-struct HandleKind {
+struct FigureHandleKind {
     static constexpr int Vertex = 0;
     static constexpr int Resize = 1;
     static constexpr int Rotate = 2;
@@ -56,24 +56,24 @@ BOOL CFigure::CanEdit(int handleKind, int index)
 {
     const BOOL objHandles = GetObjHandles();
     switch (handleKind) {
-    case HandleKind::Vertex: return !GetLockVertex();
-    case HandleKind::Resize: return CanUseResizeHandle(index);
-    case HandleKind::Rotate:
+    case FigureHandleKind::Vertex: return !GetLockVertex();
+    case FigureHandleKind::Resize: return CanUseResizeHandle(index);
+    case FigureHandleKind::Rotate:
         if (!objHandles || IsLocked(LockCode::Rotate))
             return FALSE;
         return m_Is2D ? index % 2 == 0 : (index == 0 || index == 1);
-    case HandleKind::Endpoint:
+    case FigureHandleKind::Endpoint:
         if (m_Is2D || !objHandles)
             return FALSE;
         return index == 0 ? !GetLockBegin() : (index == 1 ? !GetLockEnd() : TRUE);
-    case HandleKind::Pin: return objHandles && !GetLockRotate() && m_Is2D;
-    case HandleKind::TextFirst:
-    case HandleKind::TextSecond: return objHandles && GetTextBlock(0) != nullptr;
-    case HandleKind::ConnectionPoint: {
+    case FigureHandleKind::Pin: return objHandles && !GetLockRotate() && m_Is2D;
+    case FigureHandleKind::TextFirst:
+    case FigureHandleKind::TextSecond: return objHandles && GetTextBlock(0) != nullptr;
+    case FigureHandleKind::ConnectionPoint: {
         const CDrawing* drawing = m_pContext ? m_pContext->GetDrawing() : nullptr;
         return drawing && drawing->GetShowConnectionPoints();
     }
-    case HandleKind::Control: return GetCtrlHandles();
+    case FigureHandleKind::Control: return GetCtrlHandles();
     default: return FALSE;
     }
 }

@@ -32,7 +32,7 @@ constexpr UINT kBarCursor = 253;
 constexpr double kDragDistance = 3.0;
 
 /// "&" doubled, so that a text shows its ampersands.
-std::string DoubleAmpersands(const std::string& text)
+std::string DoubleTheAmpersands(const std::string& text)
 {
     std::string doubled;
     doubled.reserve(text.size());
@@ -152,7 +152,7 @@ BOOL CLibraryBar::GetItemToolTipText(int item, std::string& text) const
     const CShapeLibrary* library = GetLibrary(m_Current);
     if (!library || item < 0 || item >= library->GetItemCount())
         return FALSE;
-    text = DoubleAmpersands(library->GetItemName(item));
+    text = DoubleTheAmpersands(library->GetItemName(item));
     return TRUE;
 }
 
@@ -598,7 +598,7 @@ int CLibraryBar::OnToolHitTest(CPoint point, std::string& text) const
         return -1;
     }
     GetItemToolTipText(item, text);
-    SetMessageText(DoubleAmpersands(GetLibrary(m_Current)->GetItemPrompt(item)));
+    SetMessageText(DoubleTheAmpersands(GetLibrary(m_Current)->GetItemPrompt(item)));
     return kToolIdBase + item;
 }
 

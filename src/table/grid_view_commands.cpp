@@ -30,7 +30,7 @@ constexpr UINT kCutCommand = 57635;
 constexpr UINT kPasteCommand = 57637;
 constexpr UINT kUndoCommand = 57643;
 constexpr UINT kRedoCommand = 57644;
-constexpr UINT kNewWindowCommand = 57648;
+constexpr UINT kTableNewWindowCommand = 57648;
 constexpr UINT kPrintCommand = 57607;
 constexpr UINT kPrintDirectCommand = 57608;
 constexpr UINT kPrintPreviewCommand = 57609;
@@ -56,7 +56,7 @@ BOOL CGridView::UpdateCommandUI(CCmdUI& ui) const
     case kUndoCommand: ui.Enable(m_pDoc && m_pDoc->CanUndo()); return TRUE;
     case kRedoCommand: ui.Enable(m_pDoc && m_pDoc->CanRedo()); return TRUE;
     case kPasteCommand:
-    case kNewWindowCommand:
+    case kTableNewWindowCommand:
     case kViewSectionsCommand:
     case kSaveTableCommand: ui.Enable(TRUE); return TRUE;
     case kCutCommand:
@@ -96,7 +96,7 @@ BOOL CGridView::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* han
         case kPasteCommand: handler = &CGridView::OnEditPaste; break;
         case kUndoCommand: handler = &CGridView::OnEditUndo; break;
         case kRedoCommand: handler = &CGridView::OnEditRedo; break;
-        case kNewWindowCommand: handler = &CGridView::OnNewWindow; break;
+        case kTableNewWindowCommand: handler = &CGridView::OnNewWindow; break;
         default: break;
         }
         if (handler) {

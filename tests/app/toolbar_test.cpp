@@ -30,9 +30,9 @@ constexpr UINT kAlignRight = 32865;
 constexpr UINT kLineColor = 32899;
 
 /// A frame that records what its toolbar sends it.
-class CRecordingFrame : public CFrameWnd {
+class CToolbarRecordingFrame : public CFrameWnd {
 public:
-    CRecordingFrame()
+    CToolbarRecordingFrame()
     {
         for (const UINT id :
              {32899u, 32900u, 32862u, 32863u, 32864u, 32865u, 32866u, 32867u, 32868u, 57600u})
@@ -95,7 +95,7 @@ protected:
         return CPoint(rect.left + 11, rect.top + 11);
     }
 
-    CRecordingFrame m_Frame;
+    CToolbarRecordingFrame m_Frame;
     CToolBarEx m_Bar;
 };
 

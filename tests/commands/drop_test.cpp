@@ -162,7 +162,7 @@ struct DropWindow : CommandsWindow {
     std::vector<CFigure*>& Preview() { return view.m_PreviewFigures; }
 };
 
-void ExpectNear(CDPoint actual, CDPoint expected, double tolerance, const char* what)
+void ExpectDropNear(CDPoint actual, CDPoint expected, double tolerance, const char* what)
 {
     EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
     EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
@@ -329,7 +329,7 @@ TEST(DropTarget, BetweenTwoViewsOfOneDocumentAMoveIsOneUndoStepAndCtrlCopies)
         EXPECT_NE(dropped, a);
         CDPoint pointer(200, 150);
         second.view.GetContext()->DeviceToDocPoint(pointer);
-        ExpectNear(Centre(dropped), pointer, 1e-6, "the drop point");
+        ExpectDropNear(Centre(dropped), pointer, 1e-6, "the drop point");
         EXPECT_EQ(second.view.GetSelectedFigures(), std::vector<CFigure*>{dropped});
         EXPECT_EQ(window.History().GetStepCount(), steps + 1);
         EXPECT_EQ(window.History().GetRecordingStep(), nullptr);
@@ -356,7 +356,7 @@ TEST(DropTarget, AnotherDocumentTakesTheFiguresAsItsOwnStep)
     const CDPoint pointer = other.DocumentPoint(CPoint(200, 150));
     const CDPoint middle((other.Order()[0]->GetBoundsMin().x + other.Order()[1]->GetBoundsMax().x) / 2,
                          (other.Order()[0]->GetBoundsMin().y + other.Order()[1]->GetBoundsMax().y) / 2);
-    ExpectNear(middle, pointer, 1e-6, "the block's centre");
+    ExpectDropNear(middle, pointer, 1e-6, "the block's centre");
     EXPECT_NEAR(Centre(other.Order()[1]).x - Centre(other.Order()[0]).x, 200.0, 1e-6);
     other.Run(kUndo);
     EXPECT_TRUE(other.Order().empty());
@@ -573,12 +573,13 @@ TEST(DropPreview, OwnDataWinsOverABitmapAndPicturesAndTextLandAtThePointer)
         ASSERT_EQ(window.Preview().size(), 1u);
         CFigure* figure = window.Preview()[0];
         EXPECT_EQ(figure->GetType(), c.type);
-        ExpectNear(Centre(figure), window.DocumentPoint(at), 1e-6, "centred on the pointer");
+        ExpectDropNear(Centre(figure), window.DocumentPoint(at), 1e-6, "centred on the pointer");
         EXPECT_EQ(window.Over(CPoint(200, 150)), c.kind == 1 ? DROPEFFECT{32} : DROPEFFECT_COPY);
         EXPECT_TRUE(window.Drop(CPoint(200, 150)) != DROPEFFECT_NONE);
         ASSERT_EQ(window.Order().size(), 1u);
         EXPECT_EQ(window.Order()[0], figure);
-        ExpectNear(Centre(figure), window.DocumentPoint(CPoint(200, 150)), 1e-6, "dropped there");
+        ExpectDropNear(Centre(figure), window.DocumentPoint(CPoint(200, 150)), 1e-6,
+                       "dropped there");
         if (c.kind == 2) {
             ASSERT_NE(figure->GetTextBlock(0), nullptr);
             EXPECT_EQ(figure->GetTextBlock(0)->GetText(), "Dropped text");
@@ -612,9 +613,10 @@ TEST(DropPreview, AMetafileDroppedIntoATurnedGroupLandsCentredOnThePointer)
     CFigure* metafile = group->GetChild(1);
     EXPECT_EQ(metafile->GetType(), FigureType::Metafile);
     const CDPoint pointer = window.DocumentPoint(CPoint(at.x + 4, at.y + 3));
-    ExpectNear(metafile->LocalToPage(CDPoint(metafile->LocPinX.GetValue(), metafile->LocPinY.GetValue())),
-               pointer, 1e-6, "its pin at the pointer");
-    ExpectNear(Centre(metafile), pointer, 1e-6, "its centre at the pointer");
+    ExpectDropNear(
+        metafile->LocalToPage(CDPoint(metafile->LocPinX.GetValue(), metafile->LocPinY.GetValue())),
+        pointer, 1e-6, "its pin at the pointer");
+    ExpectDropNear(Centre(metafile), pointer, 1e-6, "its centre at the pointer");
 }
 
 TEST(DropPreview, SixFiguresSpanTheRectangleAndTheDrawingScaleApplies)
@@ -635,15 +637,16 @@ TEST(DropPreview, SixFiguresSpanTheRectangleAndTheDrawingScaleApplies)
         const CDRect band = window.view.m_RubberBand;
         EXPECT_NEAR(band.right - band.left, 600 * scale, 1e-5 * scale * scale * scale);
         EXPECT_NEAR(std::fabs(band.bottom - band.top), 110 * scale, 1e-5 * scale * scale * scale);
-        ExpectNear(CDPoint((band.left + band.right) / 2, (band.top + band.bottom) / 2),
-                   window.DocumentPoint(at), 1e-6, "the rectangle's centre");
+        ExpectDropNear(CDPoint((band.left + band.right) / 2, (band.top + band.bottom) / 2),
+                       window.DocumentPoint(at), 1e-6, "the rectangle's centre");
         EXPECT_NEAR(Size(window.Preview()[0]).x, 100 * scale, 0.01);
         // The rectangle follows the pointer.
         window.Over(CPoint(230, 170));
         const CDPoint moved = window.DocumentPoint(CPoint(230, 170));
-        ExpectNear(CDPoint((window.view.m_RubberBand.left + window.view.m_RubberBand.right) / 2,
-                           (window.view.m_RubberBand.top + window.view.m_RubberBand.bottom) / 2),
-                   moved, 1e-6, "the moved rectangle's centre");
+        ExpectDropNear(
+            CDPoint((window.view.m_RubberBand.left + window.view.m_RubberBand.right) / 2,
+                    (window.view.m_RubberBand.top + window.view.m_RubberBand.bottom) / 2),
+            moved, 1e-6, "the moved rectangle's centre");
         window.Leave();
     }
 }
@@ -661,8 +664,8 @@ TEST(DropPreview, ALibraryObjectLandsWithItsPinAtThePointer)
     window.Drop(CPoint(210, 160));
     ASSERT_EQ(window.Order().size(), 1u);
     CFigure* dropped = window.Order()[0];
-    ExpectNear(CDPoint(dropped->OriginX.GetValue(), dropped->OriginY.GetValue()),
-               window.DocumentPoint(CPoint(210, 160)), 1e-6, "the pin");
+    ExpectDropNear(CDPoint(dropped->OriginX.GetValue(), dropped->OriginY.GetValue()),
+                   window.DocumentPoint(CPoint(210, 160)), 1e-6, "the pin");
     EXPECT_NEAR(Size(dropped).x, 120.0, 1e-6);
 }
 

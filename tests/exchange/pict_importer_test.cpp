@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr double kPi = 3.1415926535;
+constexpr double kPiPict = 3.1415926535;
 
 /// A version 2 PICT file: the 512-byte file header, the picture size, the frame and the
 /// version opcodes, an extended header of the resolution, then the opcodes the test writes.
@@ -176,9 +176,9 @@ TEST(PictImporterTest, ArcAnglesTurnFromTheTopClockwise)
         double wantEnd;
     };
     const Case cases[] = {
-        {0, 90, -kPi / 2, 0.0},
-        {90, -90, 0.0, -kPi / 2},
-        {180, 45, kPi / 2, kPi / 2 + kPi / 4},
+        {0, 90, -kPiPict / 2, 0.0},
+        {90, -90, 0.0, -kPiPict / 2},
+        {180, 45, kPiPict / 2, kPiPict / 2 + kPiPict / 4},
     };
     for (const Case& c : cases) {
         CPictImporter importer(1.0);
@@ -197,7 +197,7 @@ TEST(PictImporterTest, ArcAnglesTurnFromTheTopClockwise)
                   PictBytesWriter(144).Words({0x50, 0, 0, 40, 80}).Words({0x68, 0, 180}).Finish()),
               0);
     EXPECT_EQ(Kinds(oval), "SbAAeSbAe");
-    EXPECT_NEAR(ItemsOf<CVectorArc>(oval)[2]->m_endAngle, kPi / 2, 1e-9);
+    EXPECT_NEAR(ItemsOf<CVectorArc>(oval)[2]->m_endAngle, kPiPict / 2, 1e-9);
 }
 
 TEST(PictImporterTest, FontsColoursAndText)

@@ -25,7 +25,7 @@
 namespace {
 
 /// What the command prints on its standard output; empty when it cannot be run.
-std::string RunCommand(const std::string& command)
+std::string RunShell(const std::string& command)
 {
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     if (!pipe)
@@ -39,8 +39,8 @@ std::string RunCommand(const std::string& command)
 
 std::string RunLibraryTool(const std::string& arguments)
 {
-    return RunCommand(std::string("python3 \"") + SCHEMOGRAPH_TEST_DATA +
-                      "/../library/tools/library_file.py\" " + arguments + " 2>&1");
+    return RunShell(std::string("python3 \"") + SCHEMOGRAPH_TEST_DATA +
+                    "/../library/tools/library_file.py\" " + arguments + " 2>&1");
 }
 
 std::string ReadAll(const std::string& path)
@@ -124,7 +124,7 @@ TEST(LibraryPythonTest, TheIconStripWithAFileHeaderIsABmpThatImageMagickReads)
     EXPECT_TRUE(WriteDibToBmpFile(bmp, block));
     GlobalFree(block);
     // BMP3: the Windows 3 header of 40 bytes.
-    EXPECT_EQ(RunCommand("identify -format '%m %w x %h' \"" + bmp + "\" 2>&1"), "BMP3 87 x 29");
+    EXPECT_EQ(RunShell("identify -format '%m %w x %h' \"" + bmp + "\" 2>&1"), "BMP3 87 x 29");
 }
 
 } // namespace

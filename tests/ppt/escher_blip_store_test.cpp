@@ -50,7 +50,7 @@ HENHMETAFILE MakeRedEmf()
     return CloseEnhMetaFile(std::move(dc));
 }
 
-void ExpectNear(const std::string& output, const std::string& name, int r, int g, int b)
+void ExpectBlipNear(const std::string& output, const std::string& name, int r, int g, int b)
 {
     const std::string value = LineValue(output, name);
     int got[3] = {-1, -1, -1};
@@ -91,10 +91,10 @@ TEST(EscherBlipStoreTest, PictureBecomesAJpegBlipThatPillowDecodes)
     EXPECT_EQ(LineValue(output, "word"), "f01d46a0");
     EXPECT_EQ(LineValue(output, "length"), std::to_string(blip->m_DataSize + 17));
     EXPECT_EQ(LineValue(output, "size"), "32x16");
-    ExpectNear(output, "topleft", 255, 0, 0);
-    ExpectNear(output, "topright", 0, 255, 0);
-    ExpectNear(output, "bottomleft", 0, 0, 255);
-    ExpectNear(output, "bottomright", 255, 255, 255);
+    ExpectBlipNear(output, "topleft", 255, 0, 0);
+    ExpectBlipNear(output, "topright", 0, 255, 0);
+    ExpectBlipNear(output, "bottomleft", 0, 0, 255);
+    ExpectBlipNear(output, "bottomright", 255, 255, 255);
 }
 
 TEST(EscherBlipStoreTest, MetafileBecomesADeflatedEmfBlip)

@@ -14,7 +14,7 @@ namespace {
 using SK = SectionKind;
 using GridViewCommitTest = GridViewTest;
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPiTable = 3.14159265358979323846;
 
 // Each commit is one undo step that brings back the value the cell had.
 TEST_F(GridViewCommitTest, TypedNumbersTakeUnitsWhereThePositionHasThem)
@@ -34,8 +34,8 @@ TEST_F(GridViewCommitTest, TypedNumbersTakeUnitsWhereThePositionHasThem)
         {"width in display units", SK::Transform, 0, 1, FALSE, "12", 120},
         {"width in formulas mode", SK::Transform, 0, 1, TRUE, "12", 12},
         {"width with a unit", SK::Transform, 0, 1, TRUE, "2 in", 508},
-        {"angle in degrees", SK::Transform, 2, 1, FALSE, "45", kPi / 4},
-        {"angle with deg in formulas", SK::Transform, 2, 1, TRUE, "45 deg", kPi / 4},
+        {"angle in degrees", SK::Transform, 2, 1, FALSE, "45", kPiTable / 4},
+        {"angle with deg in formulas", SK::Transform, 2, 1, TRUE, "45 deg", kPiTable / 4},
         {"angle in radians in formulas", SK::Transform, 2, 1, TRUE, "45", 45},
         {"size in points", SK::Character, 0, 2, FALSE, "10", 10},
         {"size in points, formulas", SK::Character, 0, 2, TRUE, "10", 10},
@@ -44,7 +44,8 @@ TEST_F(GridViewCommitTest, TypedNumbersTakeUnitsWhereThePositionHasThem)
         {"a unit where none belongs", SK::Transform, 0, 3, FALSE, "3 mm", 3},
         {"a flip as TRUE", SK::Transform, 1, 3, FALSE, "TRUE", 1},
         {"an ellipse's C: no unit", SK::Geometry, 2, 5, FALSE, "3", 3, Shape::Ellipse},
-        {"an ellipse's D in degrees", SK::Geometry, 2, 6, FALSE, "90", kPi / 2, Shape::Ellipse},
+        {"an ellipse's D in degrees", SK::Geometry, 2, 6, FALSE, "90", kPiTable / 2,
+         Shape::Ellipse},
         {"an ellipse's B in display units", SK::Geometry, 3, 4, FALSE, "4", 40, Shape::Ellipse},
         {"an ellipse's width", SK::Transform, 0, 1, FALSE, "30", 300, Shape::Ellipse},
         {"a connector's BeginX in display units", SK::Endpoints, 0, 1, FALSE, "12", 120,
@@ -54,7 +55,8 @@ TEST_F(GridViewCommitTest, TypedNumbersTakeUnitsWhereThePositionHasThem)
         {"a connector's width", SK::Transform, 0, 1, FALSE, "50", 500, Shape::Connector},
         {"a text figure's size", SK::Character, 0, 2, FALSE, "12", 12, Shape::Text},
         {"a text figure's TextWidth", SK::TextTransform, 0, 1, FALSE, "5", 50, Shape::Text},
-        {"a text figure's TextAngle", SK::TextTransform, 0, 3, FALSE, "90", kPi / 2, Shape::Text},
+        {"a text figure's TextAngle", SK::TextTransform, 0, 3, FALSE, "90", kPiTable / 2,
+         Shape::Text},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -21,27 +21,27 @@ private:
     int m_Key;
 };
 
-struct Place {
+struct PlaceTable {
     DWORD kind;
     int row;
     int column;
-    bool operator==(const Place&) const = default;
+    bool operator==(const PlaceTable&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Place& place)
+std::ostream& operator<<(std::ostream& out, const PlaceTable& place)
 {
     return out << "kind " << place.kind << " row " << place.row << " column " << place.column;
 }
 
 class GridViewKeysFixture : public GridViewTest {
 protected:
-    Place Selected() const
+    PlaceTable Selected() const
     {
         const CShapeSheetSection& current = *m_View.GetCurrentSection();
         int column = -1;
         int row = -1;
         current.GetSelection(column, row);
-        return Place{current.GetKind(), row, column};
+        return PlaceTable{current.GetKind(), row, column};
     }
 };
 
@@ -62,9 +62,9 @@ TEST_F(GridViewKeysFixture, ArrowsWalkColumnsRowsAndTheVisibleOpenSections)
 
     struct Case {
         const char* what;
-        Place from;
+        PlaceTable from;
         void (CGridView::*move)();
-        Place to;
+        PlaceTable to;
     } const cases[] = {
         {"down from a column's last row to the next column's top",
          {SK::Transform, 4, 1}, &CGridView::MoveDown, {SK::Transform, 0, 3}},
@@ -112,7 +112,7 @@ TEST_F(GridViewKeysFixture, CollapsedAndHiddenSectionsAreSkippedAndTheEndKeepsTh
     m_Box.SetEditText("typed");
     m_View.MoveDown();
     m_View.MoveRight();
-    EXPECT_EQ(Selected(), (Place{m_View.GetSection(last)->GetKind(), row, column}));
+    EXPECT_EQ(Selected(), (PlaceTable{m_View.GetSection(last)->GetKind(), row, column}));
     EXPECT_EQ(m_Box.GetWindowText(), m_View.GetCellText(last, row, column, CellTextEdit));
 }
 
