@@ -258,19 +258,7 @@ int CSchematView::PreviewBitmap(COleDataObject* data, int x, int y)
 {
     CDPoint device(x, y);
     const CDPoint local = m_pShownFigure->PageToLocal(m_pContext->DeviceToDocPoint(device));
-    std::vector<BYTE> bytes;
-    if (!data->GetBytes(CF_BITMAP, bytes, kMaxDroppedData) || bytes.empty())
-        return DropNothing;
-    // The DIB reader checks every size against the bytes.
-    HGLOBAL dib = 0;
-    if (std::FILE* file = fmemopen(bytes.data(), bytes.size(), "rb")) {
-        dib = ReadDibStream(file);
-        std::fclose(file);
-    }
-    if (!dib)
-        return DropNothing;
-    const HBITMAP bitmap = DibToBitmap(dib);
-    GlobalFree(dib);
+    const HBITMAP bitmap = ReadDataBitmap(*data, kMaxDroppedData);
     if (!bitmap)
         return DropNothing;
     std::unique_ptr<CPictureFigure> picture;

@@ -268,26 +268,30 @@ CFigure* CSchematView::AddPastedPicture(std::unique_ptr<CFigure> figure)
     return added;
 }
 
-CFigure* CSchematView::PasteBitmap(COleDataObject& data, int x, int y)
+HBITMAP ReadDataBitmap(COleDataObject& data, std::size_t limit)
 {
-    if (!m_pDoc || !m_pShownFigure || !data.IsDataAvailable(CF_BITMAP))
-        return nullptr;
-    CDPoint device(x, y);
-    const CDPoint local = m_pShownFigure->PageToLocal(m_pContext->DeviceToDocPoint(device));
     std::vector<BYTE> bytes;
-    if (!data.GetBytes(CF_BITMAP, bytes, kMaxPastedData) || bytes.empty())
-        return nullptr;
-    // The DIB reader checks every size against the bytes and decodes the compressed and
-    // bit-field forms into a plain DIB, of which the bitmap is made.
+    if (!data.GetBytes(CF_BITMAP, bytes, limit) || bytes.empty())
+        return 0;
     HGLOBAL dib = 0;
     if (std::FILE* file = fmemopen(bytes.data(), bytes.size(), "rb")) {
         dib = ReadDibStream(file);
         std::fclose(file);
     }
     if (!dib)
-        return nullptr;
+        return 0;
     const HBITMAP bitmap = DibToBitmap(dib);
     GlobalFree(dib);
+    return bitmap;
+}
+
+CFigure* CSchematView::PasteBitmap(COleDataObject& data, int x, int y)
+{
+    if (!m_pDoc || !m_pShownFigure || !data.IsDataAvailable(CF_BITMAP))
+        return nullptr;
+    CDPoint device(x, y);
+    const CDPoint local = m_pShownFigure->PageToLocal(m_pContext->DeviceToDocPoint(device));
+    const HBITMAP bitmap = ReadDataBitmap(data, kMaxPastedData);
     if (!bitmap)
         return nullptr;
     std::unique_ptr<CPictureFigure> picture;

@@ -4,6 +4,8 @@
 #include "platform/framework/registered_names.h"
 #include "view/draw_context.h"
 
+#include <cstddef>
+
 /// The name of the clipboard and drag format of a library item's figure.
 inline constexpr const char* kLibraryObjectFormatName = "Schemograph Library Object";
 
@@ -13,6 +15,13 @@ inline UINT LibraryObjectClipboardFormat()
     static const UINT format = RegisterClipboardFormat(kLibraryObjectFormatName);
     return format;
 }
+
+class COleDataObject;
+
+/// The bitmap made of the data's CF_BITMAP bytes (at most `limit` of them), read through the DIB
+/// reader, which checks every size against the bytes and decodes the compressed and bit-field
+/// forms; none when the data has no bitmap or it is too large or damaged.
+HBITMAP ReadDataBitmap(COleDataObject& data, std::size_t limit);
 
 /// The id map of a paste or a duplication: while it is installed on the context, every new id
 /// is noted as (old, new), and formulas compiled meanwhile have their references to the copied

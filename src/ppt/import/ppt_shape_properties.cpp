@@ -343,36 +343,29 @@ void CPptImporter::ApplyGeometryProperty(CFigure* figure, const std::vector<Shap
         addPoint(built->AppendRow(std::move(row)), point);
     };
     bool done = false;
+    // The next vertex as a line end (the path's start when nothing is built yet); FALSE when
+    // the vertices have run out.
+    const auto addLineTo = [&]() {
+        if (vertex >= vertices.size())
+            return false;
+        if (built->GetRowCount() == 0)
+            addStart(vertices[vertex]);
+        else
+            addPoint(built->AppendRow(std::make_unique<CPathRow>(figure, rowIndex(), built,
+                                                                 sectionIndex, RowKind::LineTo)),
+                     vertices[vertex]);
+        ++vertex;
+        return true;
+    };
     for (std::size_t s = 0; s < segmentCount && !done; ++s) {
         const std::uint32_t segment = LittleEndian(segmentData, 6 + s * 2, 2);
         switch (segment >> 12) {
         case 4: // moveTo
-            if (vertex >= vertices.size()) {
-                done = true;
-                break;
-            }
-            if (built->GetRowCount() == 0)
-                addStart(vertices[vertex]);
-            else
-                addPoint(built->AppendRow(std::make_unique<CPathRow>(
-                             figure, rowIndex(), built, sectionIndex, RowKind::LineTo)),
-                         vertices[vertex]);
-            ++vertex;
+            done = !addLineTo();
             break;
         case 0: // lineTo
-            for (std::uint32_t n = segment & 0xFF; n > 0 && !done; --n) {
-                if (vertex >= vertices.size()) {
-                    done = true;
-                    break;
-                }
-                if (built->GetRowCount() == 0)
-                    addStart(vertices[vertex]);
-                else
-                    addPoint(built->AppendRow(std::make_unique<CPathRow>(
-                                 figure, rowIndex(), built, sectionIndex, RowKind::LineTo)),
-                             vertices[vertex]);
-                ++vertex;
-            }
+            for (std::uint32_t n = segment & 0xFF; n > 0 && !done; --n)
+                done = !addLineTo();
             break;
         case 2: // curveTo
             for (std::uint32_t n = segment & 0xFFF; n > 0 && !done; --n) {
