@@ -148,19 +148,7 @@ int CSchematView::PreviewNativeData(COleDataObject* data, int x, int y, UINT for
     {
         // The members take new ids of the page; formulas among them follow their ids.
         CIdRenumbering renumbering(context);
-        const CDrawing* drawing = context.GetDrawing();
-        const int layer = drawing ? drawing->GetCurrentLayer() : 0;
-        for (const auto& child : group->GetChildren()) {
-            CFigure* member = child.get();
-            member->SetContext(&context);
-            member->AssignNewId();
-            member->SetLayer(layer);
-            member->SetParent(m_pShownFigure);
-            member->SetParentTransform(frame);
-            members.push_back(member);
-        }
-        for (CFigure* member : members)
-            member->AttachToContext(&context, &members);
+        members = BindTransferMembers(*group, context, m_pShownFigure, frame);
         m_pDoc->RemapFonts(members, read.fonts.get());
 
         // The members come to the drawing's scale.

@@ -109,20 +109,7 @@ std::vector<CFigure*> CSchematView::InsertTransferGroup(NativeClipboardData& dat
         m_pDoc->BeginEdit();
     context.BeginChange();
     CIdRenumbering renumbering(context);
-    const CDrawing* drawing = context.GetDrawing();
-    const int layer = drawing ? drawing->GetCurrentLayer() : 0;
-    std::vector<CFigure*> members;
-    for (const auto& child : group->GetChildren()) {
-        CFigure* member = child.get();
-        member->SetContext(&context);
-        member->AssignNewId();
-        member->SetLayer(layer);
-        member->SetParent(m_pShownFigure);
-        member->SetParentTransform(frame);
-        members.push_back(member);
-    }
-    for (CFigure* member : members)
-        member->AttachToContext(&context, &members);
+    std::vector<CFigure*> members = BindTransferMembers(*group, context, m_pShownFigure, frame);
 
     const double scale = context.GetDrawingScale();
     if (!data.libraryObject) {
@@ -266,6 +253,26 @@ CFigure* CSchematView::AddPastedPicture(std::unique_ptr<CFigure> figure)
     m_pDoc->EndEdit();
     FinishPaste();
     return added;
+}
+
+std::vector<CFigure*> BindTransferMembers(CGroupFigure& group, CDrawContext& context,
+                                          CFigure* shown, const FigureTransform& frame)
+{
+    const CDrawing* drawing = context.GetDrawing();
+    const int layer = drawing ? drawing->GetCurrentLayer() : 0;
+    std::vector<CFigure*> members;
+    for (const auto& child : group.GetChildren()) {
+        CFigure* member = child.get();
+        member->SetContext(&context);
+        member->AssignNewId();
+        member->SetLayer(layer);
+        member->SetParent(shown);
+        member->SetParentTransform(frame);
+        members.push_back(member);
+    }
+    for (CFigure* member : members)
+        member->AttachToContext(&context, &members);
+    return members;
 }
 
 HBITMAP ReadDataBitmap(COleDataObject& data, std::size_t limit)

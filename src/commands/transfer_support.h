@@ -5,6 +5,7 @@
 #include "view/draw_context.h"
 
 #include <cstddef>
+#include <vector>
 
 /// The name of the clipboard and drag format of a library item's figure.
 inline constexpr const char* kLibraryObjectFormatName = "Schemograph Library Object";
@@ -22,6 +23,17 @@ class COleDataObject;
 /// reader, which checks every size against the bytes and decodes the compressed and bit-field
 /// forms; none when the data has no bitmap or it is too large or damaged.
 HBITMAP ReadDataBitmap(COleDataObject& data, std::size_t limit);
+
+class CFigure;
+class CGroupFigure;
+struct FigureTransform;
+
+/// Binds a transfer group's members to the shown group of a view: each takes the context, a new
+/// id (formulas among them follow while an id map is installed), the current layer, the shown
+/// group as its parent with the group's frame, and then attaches to the context with the
+/// others. The members, in order.
+std::vector<CFigure*> BindTransferMembers(CGroupFigure& group, CDrawContext& context,
+                                          CFigure* shown, const FigureTransform& frame);
 
 /// The id map of a paste or a duplication: while it is installed on the context, every new id
 /// is noted as (old, new), and formulas compiled meanwhile have their references to the copied
