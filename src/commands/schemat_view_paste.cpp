@@ -117,9 +117,9 @@ std::vector<CFigure*> CSchematView::InsertTransferGroup(NativeClipboardData& dat
     } else if (!members.empty()) {
         // A library figure keeps its own size rules; the group's centre becomes its pin.
         CFigure* first = members.front();
-        if (scale != 1.0 && drawing) {
+        if (CDrawing* drawing = context.GetDrawing(); scale != 1.0 && drawing) {
             context.BeginChange();
-            context.CellChanged(&context.GetDrawing()->GetScaleFactorCell(), nullptr);
+            context.CellChanged(&drawing->GetScaleFactorCell(), nullptr);
             context.EndChange();
         }
         group->Width.SetValue(2 * first->OriginX.GetValue());
