@@ -352,9 +352,19 @@ TEST_F(GraphicExportTest, SaveAsHandsAPicturePathToTheExportWithoutTheFileDialog
     EXPECT_EQ(PillowDescription(path).substr(0, 8), "TGA RGB ");
 }
 
+TEST_F(GraphicExportTest, AChosenDxfFileIsWrittenByTheDxfWriter)
+{
+    CExportFileScript files;
+    files.Answer(m_Folder.File("a.dxf"));
+    m_Window.document.OnExportGraphicFile();
+    const std::vector<std::string> written = m_Folder.List();
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_NE(written[0].find("a.dxf"), std::string::npos);
+}
+
 TEST_F(GraphicExportTest, FormatsWithoutAWriterSayNothingWasWritten)
 {
-    for (const char* name : {"a.emf", "a.eps", "a.htm", "a.dxf"}) {
+    for (const char* name : {"a.emf", "a.eps", "a.htm"}) {
         CMessageBoxScript boxes;
         boxes.Answer(IDOK);
         CExportFileScript files;
