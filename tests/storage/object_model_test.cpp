@@ -388,11 +388,200 @@ TEST_F(ObjectModelTest, PersistLayerStaysWhileObjectsLive)
 TEST(ClassIdTranslationTest, TheEmptyTableAnswersItsInput)
 {
     const CClassId id(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11);
-    EXPECT_TRUE(GetClassIdTranslationTable().empty());
+    EXPECT_TRUE(GetClassIdTranslationTable().IsEmpty());
     EXPECT_EQ(TranslateClassId(id), id);
     for (const long version : {0L, 3450L, 3451L, 3580L, 3581L, 99990L, 99991L}) {
         SCOPED_TRACE(version);
         EXPECT_EQ(TranslateClassId(id, version), id);
     }
     EXPECT_TRUE(GetClassIdOfKey(5).IsEmpty());
+}
+
+namespace {
+
+/// The class of a singleton factory: casts to its own factory and counts its instances.
+class CSingletonObject : public SvObject {
+public:
+    explicit CSingletonObject(DeletionLog& log) : m_Log(log) { ++s_Made; }
+    ~CSingletonObject() override { ++m_Log.deletions[7]; }
+
+    static CObjectFactory* s_Factory; // cleared when the registry deletes the factory
+    static DeletionLog* s_Log;
+    static int s_Made;
+
+    static SotObject* Create(SotObject** sotPart)
+    {
+        auto* object = new CSingletonObject(*s_Log);
+        if (sotPart != nullptr)
+            *sotPart = object;
+        return object;
+    }
+
+    CObjectFactory* GetFactory() const override { return s_Factory; }
+    SotObject* Cast(const CObjectFactory* factory) override
+    {
+        if (factory != nullptr && factory == s_Factory)
+            return this;
+        return SvObject::Cast(factory);
+    }
+
+private:
+    DeletionLog& m_Log;
+};
+
+CObjectFactory* CSingletonObject::s_Factory = nullptr;
+DeletionLog* CSingletonObject::s_Log = nullptr;
+int CSingletonObject::s_Made = 0;
+
+const CClassId kSingletonClassId(0x1234ABCD, 0x0102, 0x0304, 1, 2, 3, 4, 5, 6, 7, 8);
+
+/// Registers a singleton factory for CSingletonObject with the registry.
+CSingletonFactory& AddSingletonFactory(DeletionLog& log)
+{
+    CSingletonObject::s_Log = &log;
+    CSingletonObject::s_Made = 0;
+    CObjectFactory& added = CObjectRegistry::Get().AddFactory(
+        std::make_unique<CSingletonFactory>(kSingletonClassId, "Singleton",
+                                            &CSingletonObject::Create),
+        &CSingletonObject::s_Factory);
+    added.AddSuperFactory(*SvObject::ClassFactory());
+    return static_cast<CSingletonFactory&>(added);
+}
+
+} // namespace
+
+TEST_F(ObjectModelTest, SingletonFactoryMakesOneObjectAndAnswersItForEveryRequest)
+{
+    CSingletonFactory& factory = AddSingletonFactory(m_Log);
+    EXPECT_TRUE(factory.IsOf(CSingletonFactory::Tag()));
+    EXPECT_TRUE(factory.IsOf(CPersistFactory::Tag()));
+    EXPECT_FALSE(factory.IsOf(CObjectFactory::Tag()));
+    EXPECT_FALSE(factory.IsOf(CPersistFactoryWithList::Tag()));
+    EXPECT_EQ(factory.GetInstance(), nullptr);
+
+    SotObject* firstPart = nullptr;
+    SotObject* first = factory.CreateInstance(&firstPart);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(firstPart, first);
+    EXPECT_EQ(factory.GetInstance(), first);
+
+    {
+        // A caller's references come and go; the factory's keeps the object.
+        const CRefHolder<SotObject> held(factory.CreateInstance(nullptr));
+        EXPECT_EQ(held.Get(), first);
+    }
+    SotObject* againPart = nullptr;
+    EXPECT_EQ(factory.CreateInstance(&againPart), first);
+    EXPECT_EQ(againPart, first);
+    EXPECT_EQ(CSingletonObject::s_Made, 1);
+    EXPECT_EQ(m_Log.TimesDeleted(7), 0);
+    EXPECT_EQ(CObjectFactory::FindFactory(kSingletonClassId), &factory);
+    EXPECT_TRUE(factory.IsDerivedFrom(*SotObject::ClassFactory()));
+
+    // The persistent layer's shutdown gives the object up, so the registry can shut down.
+    factory.Register();
+    EXPECT_TRUE(CPersistLayerData::Shutdown());
+    EXPECT_EQ(m_Log.TimesDeleted(7), 1);
+    EXPECT_EQ(CSingletonObject::s_Factory, nullptr);
+}
+
+TEST_F(ObjectModelTest, SingletonFactoryAnswersTheKeptObjectCastToItsClass)
+{
+    // A create function whose object is not of the factory's class: the first request answers
+    // what the function made, later ones that object's cast, which is none.
+    static DeletionLog* s_Log = nullptr;
+    s_Log = &m_Log;
+    CSingletonFactory factory(CClassId(), "Foreign", [](SotObject** sotPart) -> SotObject* {
+        auto* object = new CTrackedObject(3, *s_Log);
+        if (sotPart != nullptr)
+            *sotPart = object;
+        return object;
+    });
+    SotObject* made = factory.CreateInstance(nullptr);
+    ASSERT_NE(made, nullptr);
+    SotObject* keptPart = nullptr;
+    EXPECT_EQ(factory.CreateInstance(&keptPart), nullptr);
+    EXPECT_EQ(keptPart, made);
+
+    factory.ReleaseInstance();
+    EXPECT_EQ(m_Log.TimesDeleted(3), 1);
+    EXPECT_EQ(factory.GetInstance(), nullptr);
+    EXPECT_NE(factory.CreateInstance(nullptr), nullptr); // a new one, freed with the factory
+}
+
+TEST_F(ObjectModelTest, SingletonFactoryWithoutACreateFunctionKeepsNothing)
+{
+    CSingletonFactory factory(CClassId(), "Empty", nullptr);
+    static char marker = 0;
+    SotObject* part = reinterpret_cast<SotObject*>(&marker); // overwritten with the kept object
+    EXPECT_EQ(factory.CreateInstance(&part), nullptr);
+    EXPECT_EQ(part, nullptr);
+    EXPECT_EQ(factory.GetInstance(), nullptr);
+}
+
+TEST_F(ObjectModelTest, CreationAndLoadingByClassIdAnswerNoObject)
+{
+    DeletionLog log;
+    AddSingletonFactory(log);
+    const CClassId ids[] = {CClassId(), kSingletonClassId, SvObject::ClassFactory()->GetClassId(),
+                            SotObject::ClassFactory()->GetClassId(),
+                            CClassId(9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9)};
+    for (const CClassId& id : ids) {
+        SCOPED_TRACE(id.GetHexText());
+        EXPECT_EQ(CreateObjectByClassId(id).Get(), nullptr);
+    }
+    EXPECT_EQ(CSingletonObject::s_Made, 0);
+    EXPECT_EQ(CObjectRegistry::Get().GetLiveCount(), 0);
+}
+
+TEST(AppDataTest, SlotsExistFrom0To52AndTheLayerRecordLivesInSlot18)
+{
+    EXPECT_EQ(GetAppData(-1), nullptr);
+    EXPECT_EQ(GetAppData(53), nullptr);
+    ASSERT_NE(GetAppData(0), nullptr);
+    ASSERT_NE(GetAppData(52), nullptr);
+    EXPECT_EQ(GetAppData(52) - GetAppData(0), 52);
+
+    ASSERT_TRUE(CPersistLayerData::Shutdown());
+    EXPECT_EQ(*GetAppData(kPersistLayerAppDataSlot), nullptr);
+    CPersistLayerData& layer = CPersistLayerData::Get();
+    EXPECT_EQ(*GetAppData(kPersistLayerAppDataSlot), &layer);
+    EXPECT_TRUE(CPersistLayerData::Shutdown());
+    EXPECT_EQ(*GetAppData(kPersistLayerAppDataSlot), nullptr);
+}
+
+TEST(ClassIdTranslationTest, RowsAnswerTheColumnOfTheFileFormatVersion)
+{
+    const CClassId a0(0xA0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const CClassId a1(0xA1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const CClassId a2(0xA2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const CClassId a3(0xA3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const CClassId b0(0xB0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const CClassId other(0xCC, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const ClassIdTranslationRow rows[] = {
+        {{{a0, 10, 0}, {a1, 11, 0}, {a2, 12, 0}, {a3, 13, 0}}},
+        {{{b0, 20, 0}, {b0, 21, 0}, {b0, 22, 0}, {b0, 23, 0}}},
+    };
+    const ClassIdTranslationTable table(rows);
+
+    EXPECT_EQ(table.Translate(a0), a3);
+    EXPECT_EQ(table.Translate(a2), a3);
+    EXPECT_EQ(table.Translate(other), other);
+
+    const struct {
+        long version;
+        CClassId expected;
+    } cases[] = {{0, a0},    {3450, a0},  {3451, a1},  {3580, a1},
+                 {3581, a2}, {99990, a2}, {99991, a3}, {200000, a3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        // Any id of the row finds it; above 99990 the given id itself is answered.
+        EXPECT_EQ(table.Translate(a3, c.version), c.expected);
+        EXPECT_EQ(table.Translate(other, c.version), other);
+    }
+    EXPECT_EQ(table.Translate(a0, 99991), a0);
+    EXPECT_EQ(table.GetClassIdOfKey(12), a2);
+    EXPECT_EQ(table.GetClassIdOfKey(23), b0);
+    EXPECT_TRUE(table.GetClassIdOfKey(99).IsEmpty());
+    EXPECT_TRUE(GetClassIdTranslationTable().IsEmpty());
 }

@@ -3,26 +3,24 @@
 #include "storage/object/object_registry.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
+#include <utility>
 
 namespace {
 
-std::unique_ptr<CPersistLayerData>& PersistLayerSlot()
+constexpr int kAppDataSlotCount = 53;
+
+/// The application-data table. A record in a slot stays reachable until its owner deletes it.
+std::array<void*, kAppDataSlotCount>& AppDataTable()
 {
-    static std::unique_ptr<CPersistLayerData> slot;
-    return slot;
+    static std::array<void*, kAppDataSlotCount> table{};
+    return table;
 }
 
-const ClassIdTranslationRow* FindTranslationRow(const CClassId& classId)
+CPersistLayerData*& PersistLayerRecord()
 {
-    for (const ClassIdTranslationRow& row : GetClassIdTranslationTable()) {
-        const bool holds =
-            std::any_of(row.begin(), row.end(),
-                        [&](const ClassIdTranslation& entry) { return entry.classId == classId; });
-        if (holds)
-            return &row;
-    }
-    return nullptr;
+    return *reinterpret_cast<CPersistLayerData**>(GetAppData(kPersistLayerAppDataSlot));
 }
 
 } // namespace
@@ -75,6 +73,42 @@ TypeTag CPersistFactoryWithList::Tag()
 {
     static const char tag = 0;
     return &tag;
+}
+
+CSingletonFactory::~CSingletonFactory()
+{
+    ReleaseInstance();
+}
+
+TypeTag CSingletonFactory::Tag()
+{
+    static const char tag = 0;
+    return &tag;
+}
+
+SotObject* CSingletonFactory::CreateInstance(SotObject** sotPart)
+{
+    SotObject* answer = nullptr;
+    if (m_Instance != nullptr) {
+        answer = m_Instance->Cast(this);
+    } else {
+        SotObject* made = nullptr;
+        answer = CObjectFactory::CreateInstance(&made);
+        if (made == nullptr)
+            made = answer;
+        m_Instance = made;
+        if (m_Instance != nullptr)
+            m_Instance->AddRef();
+    }
+    if (sotPart != nullptr)
+        *sotPart = m_Instance;
+    return answer;
+}
+
+void CSingletonFactory::ReleaseInstance()
+{
+    if (SotObject* instance = std::exchange(m_Instance, nullptr))
+        instance->ReleaseRef();
 }
 
 TypeTag CSvObjectFactory::Tag()
@@ -133,34 +167,45 @@ SotObject* SvFactory_Impl::Cast(const CObjectFactory* factory)
     return SvObject::Cast(factory);
 }
 
+void** GetAppData(int index)
+{
+    if (index < 0 || index >= kAppDataSlotCount)
+        return nullptr;
+    return &AppDataTable()[static_cast<std::size_t>(index)];
+}
+
 CPersistLayerData& CPersistLayerData::Get()
 {
-    std::unique_ptr<CPersistLayerData>& slot = PersistLayerSlot();
-    if (!slot)
-        slot = std::make_unique<CPersistLayerData>();
-    return *slot;
+    CPersistLayerData*& record = PersistLayerRecord();
+    if (record == nullptr)
+        record = new CPersistLayerData(); // deleted by Shutdown
+    return *record;
 }
 
 bool CPersistLayerData::Exists()
 {
-    return PersistLayerSlot() != nullptr;
+    return PersistLayerRecord() != nullptr;
 }
 
 bool CPersistLayerData::Shutdown()
 {
-    std::unique_ptr<CPersistLayerData>& slot = PersistLayerSlot();
-    if (slot)
-        slot->ReleaseHeldObjects();
+    CPersistLayerData*& record = PersistLayerRecord();
+    if (record != nullptr)
+        record->ReleaseHeldObjects();
 
     CObjectRegistry& registry = CObjectRegistry::Get();
     for (const auto& factory : registry.GetFactories()) {
-        if (factory->IsOf(CPersistFactory::Tag()))
-            static_cast<CPersistFactory&>(*factory).Revoke();
+        if (!factory->IsOf(CPersistFactory::Tag()))
+            continue;
+        static_cast<CPersistFactory&>(*factory).Revoke();
+        // A kept singleton would keep the registry from shutting down.
+        if (factory->IsOf(CSingletonFactory::Tag()))
+            static_cast<CSingletonFactory&>(*factory).ReleaseInstance();
     }
     registry.Shutdown();
     if (registry.GetLiveCount() != 0)
         return false;
-    slot.reset();
+    delete std::exchange(record, nullptr);
     return true;
 }
 
@@ -196,23 +241,30 @@ void CPersistLayerData::RemoveObject(SotObject& object)
         m_Objects.erase(found);
 }
 
-std::span<const ClassIdTranslationRow> GetClassIdTranslationTable()
+const ClassIdTranslationRow* ClassIdTranslationTable::FindRow(const CClassId& classId) const
 {
-    return {};
+    for (const ClassIdTranslationRow& row : m_Rows) {
+        const bool holds =
+            std::any_of(row.begin(), row.end(),
+                        [&](const ClassIdTranslation& entry) { return entry.classId == classId; });
+        if (holds)
+            return &row;
+    }
+    return nullptr;
 }
 
-CClassId TranslateClassId(const CClassId& classId)
+CClassId ClassIdTranslationTable::Translate(const CClassId& classId) const
 {
-    const ClassIdTranslationRow* row = FindTranslationRow(classId);
+    const ClassIdTranslationRow* row = FindRow(classId);
     return row != nullptr ? row->back().classId : classId;
 }
 
-CClassId TranslateClassId(const CClassId& classId, long fileFormatVersion)
+CClassId ClassIdTranslationTable::Translate(const CClassId& classId, long fileFormatVersion) const
 {
     constexpr long kFirstColumnUpTo = 3450;
     constexpr long kSecondColumnUpTo = 3580;
     constexpr long kCurrentAbove = 99990;
-    const ClassIdTranslationRow* row = FindTranslationRow(classId);
+    const ClassIdTranslationRow* row = FindRow(classId);
     if (row == nullptr || fileFormatVersion > kCurrentAbove)
         return classId;
     if (fileFormatVersion <= kFirstColumnUpTo)
@@ -222,13 +274,45 @@ CClassId TranslateClassId(const CClassId& classId, long fileFormatVersion)
     return (*row)[2].classId;
 }
 
-CClassId GetClassIdOfKey(DWORD key)
+CClassId ClassIdTranslationTable::GetClassIdOfKey(DWORD key) const
 {
-    for (const ClassIdTranslationRow& row : GetClassIdTranslationTable()) {
+    for (const ClassIdTranslationRow& row : m_Rows) {
         for (const ClassIdTranslation& entry : row) {
             if (entry.key == key)
                 return entry.classId;
         }
     }
     return CClassId();
+}
+
+ClassIdTranslationTable GetClassIdTranslationTable()
+{
+    return ClassIdTranslationTable();
+}
+
+CClassId TranslateClassId(const CClassId& classId)
+{
+    return GetClassIdTranslationTable().Translate(classId);
+}
+
+CClassId TranslateClassId(const CClassId& classId, long fileFormatVersion)
+{
+    return GetClassIdTranslationTable().Translate(classId, fileFormatVersion);
+}
+
+CClassId GetClassIdOfKey(DWORD key)
+{
+    return GetClassIdTranslationTable().GetClassIdOfKey(key);
+}
+
+CRefHolder<SvObject> CreateObjectByClassId(const CClassId& /*classId*/)
+{
+    // No class of the persistent layer is made by its id: a persistent factory found for the
+    // id answers an empty reference, as does every other case.
+    return {};
+}
+
+CRefHolder<SvObject> LoadObjectFromStream(CStream& /*stream*/)
+{
+    return {};
 }

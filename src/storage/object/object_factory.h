@@ -118,6 +118,29 @@ public:
     }
 };
 
+/// A persistent factory that makes one object of its class and answers it for every later
+/// request. The factory holds one reference to the object until the persistent layer's
+/// shutdown (or the factory's end) gives it up, so that the registry can shut down after it.
+class CSingletonFactory : public CPersistFactory {
+public:
+    using CPersistFactory::CPersistFactory;
+    ~CSingletonFactory() override;
+
+    static TypeTag Tag();
+    TypeTag GetType() const override { return Tag(); }
+    bool IsOf(TypeTag tag) const override { return tag == Tag() || CPersistFactory::IsOf(tag); }
+    /// The kept object cast to this factory's class, made and kept by the first request. The
+    /// out argument receives the kept object.
+    SotObject* CreateInstance(SotObject** sotPart) override;
+
+    SotObject* GetInstance() const { return m_Instance; }
+    /// Gives up the factory's reference to the kept object; the next request makes a new one.
+    void ReleaseInstance();
+
+private:
+    SotObject* m_Instance = nullptr; // one reference
+};
+
 /// An SvObject that stands for the persistent layer's factory machinery. It holds a reference
 /// on itself, so releases never delete it, and it does not count as a live object.
 class SvFactory_Impl : public SvObject {
@@ -136,7 +159,15 @@ private:
     DWORD m_Value;
 };
 
-/// The process-wide record of the persistent-object layer, made on first use.
+/// The application-data table: 53 process-wide pointer slots, each empty until its owner sets
+/// it. Answers the address of the slot, or none for an index outside 0 to 52.
+void** GetAppData(int index);
+
+/// The slot of the application-data table that holds the persistent layer's record.
+constexpr int kPersistLayerAppDataSlot = 18;
+
+/// The process-wide record of the persistent-object layer, made on first use and kept in its
+/// slot of the application-data table.
 class CPersistLayerData {
 public:
     static CPersistLayerData& Get();
@@ -175,12 +206,40 @@ struct ClassIdTranslation {
 /// One class's ids in successive file-format versions, oldest first.
 using ClassIdTranslationRow = std::array<ClassIdTranslation, 4>;
 
-/// The rows of the translation table (the system registers none).
-std::span<const ClassIdTranslationRow> GetClassIdTranslationTable();
-/// The newest id of the class whose row holds the id; the id itself when no row holds it.
+/// Translates class ids between file-format versions through rows of one class each.
+class ClassIdTranslationTable {
+public:
+    ClassIdTranslationTable() = default;
+    explicit ClassIdTranslationTable(std::span<const ClassIdTranslationRow> rows) : m_Rows(rows) {}
+
+    std::span<const ClassIdTranslationRow> GetRows() const { return m_Rows; }
+    bool IsEmpty() const { return m_Rows.empty(); }
+
+    /// The newest id of the class whose row holds the id; the id itself when no row holds it.
+    CClassId Translate(const CClassId& classId) const;
+    /// The id of the class in a file-format version: the first column up to version 3450, the
+    /// second up to 3580, the id itself above 99990, else the third.
+    CClassId Translate(const CClassId& classId, long fileFormatVersion) const;
+    /// The class id of a column key; the empty class id when no column has the key.
+    CClassId GetClassIdOfKey(DWORD key) const;
+
+private:
+    const ClassIdTranslationRow* FindRow(const CClassId& classId) const;
+
+    std::span<const ClassIdTranslationRow> m_Rows;
+};
+
+/// The system's translation table: it has no rows.
+ClassIdTranslationTable GetClassIdTranslationTable();
+/// The translations of the system's table (ClassIdTranslationTable::Translate and
+/// GetClassIdOfKey): with no rows, each answers the given class id (the key form the empty id).
 CClassId TranslateClassId(const CClassId& classId);
-/// The id of the class in a file-format version: the first column up to version 3450, the
-/// second up to 3580, the id itself above 99990, else the third.
 CClassId TranslateClassId(const CClassId& classId, long fileFormatVersion);
-/// The class id of a column key; the empty class id when no column has the key.
 CClassId GetClassIdOfKey(DWORD key);
+
+/// Creation of a persistent object by class id. The persistent layer keeps no class creatable
+/// by its id: the answer is an empty reference whether or not a factory has the id.
+CRefHolder<SvObject> CreateObjectByClassId(const CClassId& classId);
+/// Loading a persistent object from a stream: answers an empty reference and reads nothing,
+/// so the stream's position and error stay as they were.
+CRefHolder<SvObject> LoadObjectFromStream(CStream& stream);
