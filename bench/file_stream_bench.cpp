@@ -1,5 +1,8 @@
 // Sequential reading and writing of 256 MiB through a file stream with its default buffer,
-// against plain read and write calls with pieces of the same size.
+// against plain read and write calls with pieces of the same size. The program ends with the
+// stream's speed as a share of the plain calls' speed (medians when repeated), beside the shares
+// measured before text lines and scrambling joined the stream's buffer paths; without a key the
+// stream should stay within 3 % of those. A scrambled write shows what a key costs.
 
 #include "platform/files/temp_file.h"
 #include "storage/stream/file_stream.h"
@@ -9,7 +12,10 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -121,6 +127,21 @@ void PlainRead(benchmark::State& state)
     SetThroughput(state);
 }
 
+void StreamWriteScrambled(benchmark::State& state)
+{
+    const std::vector<std::uint8_t> bytes = Pattern(kPiece);
+    for (auto _ : state) {
+        CFileStream stream(ScratchPath(), kStreamRead | kStreamWrite | kStreamTruncate);
+        stream.SetScrambleKey("bench key");
+        for (std::size_t done = 0; done < kTotal; done += kPiece)
+            stream.Write(bytes.data(), kPiece);
+        stream.Flush();
+        if (stream.GetError() != kStreamNoError)
+            state.SkipWithError("write failed");
+    }
+    SetThroughput(state);
+}
+
 void StreamWriteNumbers(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -154,9 +175,80 @@ void StreamReadNumbers(benchmark::State& state)
 // buffer saves.
 BENCHMARK(PlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(StreamWrite)->Arg(kPiece)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(StreamWriteScrambled)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(StreamWriteNumbers)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(StreamRead)->Arg(kPiece)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(StreamReadNumbers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+namespace {
+
+/// The console's report, keeping each case's time: the median when the runs are repeated,
+/// else the single run's.
+class CTimeKeepingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& reports) override
+    {
+        ConsoleReporter::ReportRuns(reports);
+        for (const Run& run : reports) {
+            if (run.error_occurred)
+                continue;
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "median")
+                    m_Times[name] = run.GetAdjustedRealTime();
+            } else if (run.repetitions <= 1) {
+                m_Times[name] = run.GetAdjustedRealTime();
+            }
+        }
+    }
+
+    double Time(const std::string& name) const
+    {
+        const auto found = m_Times.find(name);
+        return found == m_Times.end() ? 0.0 : found->second;
+    }
+
+private:
+    std::map<std::string, double> m_Times;
+};
+
+/// Prints the stream's speed as a share of the plain calls' speed beside the earlier share.
+void PrintShare(const char* what, double plain, double stream, double earlier)
+{
+    if (plain <= 0.0 || stream <= 0.0) {
+        std::printf("%s: not measured\n", what);
+        return;
+    }
+    const double share = plain / stream * 100.0;
+    std::printf("%s: plain %.1f ms, stream %.1f ms, stream speed %.1f %% of plain "
+                "(earlier %.0f %%, difference %+.1f points)\n",
+                what, plain, stream, share, earlier, share - earlier);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    CTimeKeepingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    // The shares measured when the file stream was first built (256 MiB on tmpfs, median of 5).
+    constexpr double kEarlierWriteShare = 93.0;
+    constexpr double kEarlierReadShare = 88.0;
+    const std::string piece = "/" + std::to_string(kPiece);
+    PrintShare("write", reporter.Time("PlainWrite/real_time"),
+               reporter.Time("StreamWrite" + piece + "/real_time"), kEarlierWriteShare);
+    PrintShare("read", reporter.Time("PlainRead/real_time"),
+               reporter.Time("StreamRead" + piece + "/real_time"), kEarlierReadShare);
+    const double plainWrite = reporter.Time("PlainWrite/real_time");
+    const double scrambled = reporter.Time("StreamWriteScrambled/real_time");
+    if (plainWrite > 0.0 && scrambled > 0.0)
+        std::printf("scrambled write: %.1f ms, %.2f times the plain write\n", scrambled,
+                    scrambled / plainWrite);
+    return 0;
+}
