@@ -183,8 +183,8 @@ BENCHMARK(StreamReadNumbers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 namespace {
 
-/// The console's report, keeping each case's time: the median when the runs are repeated,
-/// else the single run's.
+/// The console's report, keeping each case's real and CPU time: the medians when the runs are
+/// repeated, else the single run's.
 class CTimeKeepingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& reports) override
@@ -194,36 +194,43 @@ public:
             if (run.error_occurred)
                 continue;
             const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate) {
-                if (run.aggregate_name == "median")
-                    m_Times[name] = run.GetAdjustedRealTime();
-            } else if (run.repetitions <= 1) {
-                m_Times[name] = run.GetAdjustedRealTime();
-            }
+            const bool kept = run.run_type == Run::RT_Aggregate ? run.aggregate_name == "median"
+                                                                : run.repetitions <= 1;
+            if (kept)
+                m_Times[name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
         }
     }
 
-    double Time(const std::string& name) const
+    struct Times {
+        double real = 0.0;
+        double cpu = 0.0;
+    };
+    Times Time(const std::string& name) const
     {
         const auto found = m_Times.find(name);
-        return found == m_Times.end() ? 0.0 : found->second;
+        return found == m_Times.end() ? Times{} : found->second;
     }
 
 private:
-    std::map<std::string, double> m_Times;
+    std::map<std::string, Times> m_Times;
 };
 
-/// Prints the stream's speed as a share of the plain calls' speed beside the earlier share.
-void PrintShare(const char* what, double plain, double stream, double earlier)
+/// Prints the stream's speed as a share of the plain calls' speed beside the earlier share, in
+/// real time and, for a loaded machine, in CPU time.
+void PrintShare(const char* what, CTimeKeepingReporter::Times plain,
+                CTimeKeepingReporter::Times stream, double earlier)
 {
-    if (plain <= 0.0 || stream <= 0.0) {
+    if (plain.real <= 0.0 || stream.real <= 0.0 || plain.cpu <= 0.0 || stream.cpu <= 0.0) {
         std::printf("%s: not measured\n", what);
         return;
     }
-    const double share = plain / stream * 100.0;
-    std::printf("%s: plain %.1f ms, stream %.1f ms, stream speed %.1f %% of plain "
-                "(earlier %.0f %%, difference %+.1f points)\n",
-                what, plain, stream, share, earlier, share - earlier);
+    const double share = plain.real / stream.real * 100.0;
+    const double cpuShare = plain.cpu / stream.cpu * 100.0;
+    std::printf(
+        "%s: plain %.1f ms, stream %.1f ms, stream speed %.1f %% of plain "
+        "(earlier %.0f %%, difference %+.1f points); CPU %.1f ms against %.1f ms, %.1f %%\n",
+        what, plain.real, stream.real, share, earlier, share - earlier, plain.cpu, stream.cpu,
+        cpuShare);
 }
 
 } // namespace
@@ -245,8 +252,8 @@ int main(int argc, char** argv)
                reporter.Time("StreamWrite" + piece + "/real_time"), kEarlierWriteShare);
     PrintShare("read", reporter.Time("PlainRead/real_time"),
                reporter.Time("StreamRead" + piece + "/real_time"), kEarlierReadShare);
-    const double plainWrite = reporter.Time("PlainWrite/real_time");
-    const double scrambled = reporter.Time("StreamWriteScrambled/real_time");
+    const double plainWrite = reporter.Time("PlainWrite/real_time").real;
+    const double scrambled = reporter.Time("StreamWriteScrambled/real_time").real;
     if (plainWrite > 0.0 && scrambled > 0.0)
         std::printf("scrambled write: %.1f ms, %.2f times the plain write\n", scrambled,
                     scrambled / plainWrite);

@@ -57,12 +57,29 @@ public:
     std::string m_Text;
 };
 
+/// An object whose Load reads more than Save wrote: into the next object's bytes.
+class CTestGreedy : public CPersistObject {
+public:
+    static constexpr std::uint16_t kClass = 3;
+    CTestGreedy() { ++g_Alive; }
+    ~CTestGreedy() override { --g_Alive; }
+    std::uint16_t GetClassNumber() const override { return kClass; }
+    void Save(CObjectStream& stream) override { stream.WriteLong(1); }
+    void Load(CObjectStream& stream) override
+    {
+        std::int32_t value = 0;
+        stream.ReadLong(value).ReadLong(value).ReadLong(value);
+    }
+    static void Create(CPersistObject** object) { *object = new CTestGreedy; }
+};
+
 CPersistClassTable& Classes()
 {
     static CPersistClassTable table = [] {
         CPersistClassTable t;
         t.RegisterClass(CTestNode::kClass, &CTestNode::Create);
         t.RegisterClass(CTestLeaf::kClass, &CTestLeaf::Create);
+        t.RegisterClass(CTestGreedy::kClass, &CTestGreedy::Create);
         return t;
     }();
     return table;
@@ -186,6 +203,32 @@ TEST(ObjectStreamTest, ABodyThatLoadsShortIsSkippedToItsEnd)
     EXPECT_EQ(stream.GetError(), kStreamNoError);
     ASSERT_NE(dynamic_cast<CTestNode*>(node), nullptr);
     EXPECT_EQ(dynamic_cast<CTestNode*>(node)->m_Value, 5);
+}
+
+TEST(ObjectStreamTest, ABodyThatLoadsLongGoesBackToItsEnd)
+{
+    g_Alive = 0;
+    CMemoryStream memory(0, 256);
+    {
+        CRefHolder<CTestGreedy> greedy(new CTestGreedy);
+        CRefHolder<CTestNode> node(new CTestNode(6));
+        CObjectStream stream(&Classes(), &memory, 1U);
+        stream.WriteObject(greedy.Get());
+        stream.WriteObject(node.Get());
+    }
+    memory.Seek(0);
+    {
+        CObjectStream stream(&Classes(), &memory, 1U);
+        CPersistObject* greedy = nullptr;
+        CPersistObject* node = nullptr;
+        stream.ReadObject(greedy);
+        stream.ReadObject(node);
+        EXPECT_EQ(stream.GetError(), kStreamNoError);
+        EXPECT_NE(dynamic_cast<CTestGreedy*>(greedy), nullptr);
+        ASSERT_NE(dynamic_cast<CTestNode*>(node), nullptr);
+        EXPECT_EQ(dynamic_cast<CTestNode*>(node)->m_Value, 6);
+    }
+    EXPECT_EQ(g_Alive, 0);
 }
 
 TEST(ObjectStreamTest, DamagedReferencesAreRefused)
