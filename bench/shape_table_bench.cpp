@@ -1,9 +1,12 @@
 // The shape table's cost against the size of the figure it shows: building the sections and
 // bringing them in step with the figure grow with the geometry rows, and a committed Width
-// with the cells that follow it. Reported per row or per dependant cell.
+// with the cells that follow it. Reported per row or per dependant cell; a repaint of one
+// window's worth of a long table per repaint.
 
 #include "bench_scene.h"
 #include "figure/figure_records.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/dc.h"
 #include "table/grid_view.h"
 
 #include <benchmark/benchmark.h>
@@ -61,6 +64,38 @@ void BM_SyncWithFigure(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * rows);
 }
 BENCHMARK(BM_SyncWithFigure)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// A repaint of a window's worth of the table of a long figure, at its top and scrolled into
+// the middle of its geometry rows: only the sections the window shows are painted, so the cost
+// stays that of one screen (well under 16 ms) whatever the rows.
+void BM_RepaintWindow(benchmark::State& state)
+{
+    const int rows = static_cast<int>(state.range(0));
+    const bool middle = state.range(1) != 0;
+    PageScene scene(1);
+    CGeometryFigure& figure = AddLongFigure(scene, rows);
+    CGridView view;
+    view.AttachDocument(&scene.Document());
+    view.SetFigure(&figure);
+    constexpr int kWidth = 700;
+    constexpr int kHeight = 900;
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bitmap;
+    bitmap.CreateBitmap(kWidth, kHeight, 1, 32, nullptr);
+    CBitmap* old = dc.SelectObject(&bitmap);
+    if (middle)
+        dc.SetViewportOrg(0, -view.GetTotalSize().cy / 2);
+    for (auto _ : state)
+        view.OnDraw(&dc);
+    dc.SelectObject(old);
+    state.SetLabel(middle ? "scrolled to the middle" : "at the top");
+}
+BENCHMARK(BM_RepaintWindow)
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // A Width committed in the table on a figure whose variables all read Width.
 void BM_CommitWidth(benchmark::State& state)

@@ -439,6 +439,7 @@ void CCell::SetScaleFactor(double factor)
 
 void CCell::MakeScaled(CCell* referencedCell, double factor)
 {
+    SetState(CellState::RestoredFormula, FALSE);
     ClearGlueFlag();
     SetGuarded(FALSE);
     if (IsScaled() && !IsUncompiled())
@@ -475,6 +476,7 @@ BOOL CCell::Compile(CFigure* owner)
 
 void CCell::SetFormula(const std::string& text)
 {
+    SetState(CellState::RestoredFormula, FALSE);
     ReplaceTokens(nullptr);
     ClearGlueFlag();
     SetGuarded(FALSE);
@@ -485,6 +487,7 @@ void CCell::SetFormula(const std::string& text)
 
 void CCell::ClearFormula()
 {
+    SetState(CellState::RestoredFormula, FALSE);
     ReplaceTokens(nullptr);
     ClearGlueFlag();
     SetGuarded(FALSE);

@@ -33,6 +33,7 @@ struct CellState {
     static constexpr BYTE Valid = 4;     // the last evaluation succeeded
     static constexpr BYTE HasHandle = 8; // registered in the cell handles; released on delete
     static constexpr BYTE FullBlock = 16; // the formula block holds a text or tokens (see CCell)
+    static constexpr BYTE RestoredFormula = 32; // an edit record put the formula back
 };
 
 /// One typed value of a drawing: a plain value, a formula compiled into tokens and
@@ -136,6 +137,13 @@ public:
     void SetGuarded(BOOL flag) { SetState(CellState::Guarded, flag); }
     BOOL IsValid() const { return HasState(CellState::Valid); }
     void SetValid(BOOL flag) { SetState(CellState::Valid, flag); }
+    /// A formula that an edit record (an undo or a redo) put back; any new formula or value
+    /// clears the mark.
+    BOOL IsRestoredFormula() const
+    {
+        return IsFormula() && HasState(CellState::RestoredFormula);
+    }
+    void SetRestoredFormula(BOOL flag) { SetState(CellState::RestoredFormula, flag); }
 
     BOOL IsUncompiled() const
     {

@@ -84,6 +84,12 @@ std::unique_ptr<CellEditPayload> MakeCellEditPayload(CCell& cell)
     payload->relativeToHeight = 0;
     payload->scaleBase = cell.GetScaledReference();
     payload->glueFormula = cell.IsGlueFormula() ? 1 : 0;
+    // The state kept for undo: a user formula running the payload writes back is a restored one.
+    payload->restoredFormula =
+        (cell.GetKind() & (CellKind::Formula | CellKind::ParentRelative |
+                           CellKind::EllipseFormula)) == CellKind::Formula
+            ? 1
+            : 0;
     payload->state = static_cast<BYTE>((cell.IsVisited() ? CellState::Visited : 0) |
                                        (cell.IsGuarded() ? CellState::Guarded : 0) |
                                        (cell.IsValid() ? CellState::Valid : 0));

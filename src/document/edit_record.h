@@ -220,6 +220,7 @@ public:
     CCell* scaleBase = nullptr; // the base a scaled cell followed, when it was another cell
     BYTE glueFormula = 0;      // the formula carried the glue marker
     BYTE state = 0;            // the cell's state byte as it was
+    BYTE restoredFormula = 0;  // running the payload puts a formula back (an undo or a redo)
 };
 
 // ---- The figure tree and the pages. A record that takes an object out of the model keeps it

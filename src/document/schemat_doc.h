@@ -708,6 +708,8 @@ public:
 public:
     /// The drawing views in the order they registered.
     const std::vector<CDrawingViewLink*>& GetDrawingViews() const { return m_drawingViews; }
+    /// The shape table views in the order they registered.
+    const std::vector<CTableViewLink*>& GetTableViews() const { return m_tableViews; }
     /// Save As Template: the in-place text editing committed, the path without its file
     /// name's extension proposed; the document keeps its own path and title.
     void OnFileSaveAsTemplate();

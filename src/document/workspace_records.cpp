@@ -8,6 +8,7 @@
 #include "document/open_documents.h"
 #include "document/page.h"
 #include "document/schemat_doc.h"
+#include "document/table_view_link.h"
 #include "figure/figure.h"
 #include "figure/figure_types.h"
 #include "figures/group_figure.h"
@@ -223,6 +224,26 @@ WorkspaceWindowRecord DescribeView(const CSchematDoc& document, const CDrawingVi
     return entry;
 }
 
+/// The view record of a shape table window: the page and id of the figure it shows, no tool,
+/// its frame's placement and the frame's position. None once the figure has left the model.
+std::optional<WorkspaceWindowRecord> DescribeTableView(const CSchematDoc& document,
+                                                       const CTableViewLink& view)
+{
+    CFigure* figure = view.GetTableFigure();
+    if (!figure)
+        return std::nullopt;
+    WorkspaceWindowRecord entry;
+    entry.kind = WorkspaceWindowRecord::kShapeTableWindow;
+    entry.pageIndex = document.GetPageIndexOfFigure(figure);
+    if (entry.pageIndex < 0)
+        return std::nullopt;
+    entry.figureId = figure->GetId();
+    entry.tool = 0;
+    entry.hasPlacement = view.GetFramePlacement(entry.placement);
+    entry.zOrder = view.GetFrameZOrder();
+    return entry;
+}
+
 bool IsDrawingFrame(std::string_view className)
 {
     for (std::string_view drawing : kDrawingFrameClasses) {
@@ -303,6 +324,11 @@ WorkspaceContent CollectWorkspace(std::string_view workspacePath,
         for (const CDrawingViewLink* view : document->GetDrawingViews()) {
             if (IsDrawingFrame(view->GetFrameClassName()))
                 entry.views.push_back(DescribeView(*document, *view));
+        }
+        // The tables come after the drawing windows: they are reopened by the first one.
+        for (const CTableViewLink* table : document->GetTableViews()) {
+            if (std::optional<WorkspaceWindowRecord> record = DescribeTableView(*document, *table))
+                entry.views.push_back(*record);
         }
         content.documents.push_back(std::move(entry));
     }

@@ -118,6 +118,7 @@ BOOL CFigure::UndoCellChange(CEditRecord& record)
         cell.Compile(this);
         if (payload->glueFormula)
             cell.SetGlueFlag();
+        cell.SetRestoredFormula(payload->restoredFormula != 0 ? TRUE : FALSE);
         cell.ForceRecalc();
         if (std::isnan(cell.GetValue()))
             return FALSE;

@@ -251,6 +251,9 @@ public:
     void CloseFrame() override;
     void RepaintTable() override { RepaintAll(); }
     void SyncWithFigure() override;
+    CFigure* GetTableFigure() const override { return m_pFigure; }
+    BOOL GetFramePlacement(WINDOWPLACEMENT& placement) const override;
+    int GetFrameZOrder() const override;
     void RefreshSectionValues();
     void RebuildCharacterSection(int index);
     void RebuildParagraphSection(int index);

@@ -5,6 +5,7 @@
 
 #include "app/app_settings.h"
 #include "document/drawing.h"
+#include "document/page.h"
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
 #include "figures/group_figure.h"
@@ -161,19 +162,12 @@ void CGridView::OnNewWindow()
 {
     if (!m_pFigure || !m_pDoc)
         return;
-    CFigure* top = m_pFigure->GetParent();
-    while (top && top->GetParent())
-        top = top->GetParent();
-    auto* group = dynamic_cast<CGroupFigure*>(top);
-    const CPage* page = m_pFigure->GetPage();
-    const CDrawing& drawing = m_pDoc->GetDrawing();
-    int pageIndex = -1;
-    for (int i = 0; i < drawing.GetPageCount(); ++i) {
-        if (drawing.GetPage(i) == page)
-            pageIndex = i;
-    }
+    // The page whose root group holds the figure, found from the top of its parents.
+    const int pageIndex = m_pDoc->GetPageIndexOfFigure(m_pFigure);
+    CPage* page = pageIndex >= 0 ? m_pDoc->GetDrawing().GetPage(pageIndex) : nullptr;
+    CGroupFigure* root = page ? page->GetRoot() : nullptr;
     // A figure whose page has left the drawing opens nothing rather than a window on it.
-    if (!group || !page || pageIndex < 0)
+    if (!root)
         return;
-    m_pDoc->OpenPageWindow(group, pageIndex);
+    m_pDoc->OpenPageWindow(root, pageIndex);
 }

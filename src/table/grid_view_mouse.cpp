@@ -7,6 +7,7 @@
 #include "app/app_settings.h"
 #include "figure/figure.h"
 #include "platform/controls/edit.h"
+#include "platform/framework/cursor_images.h"
 #include "platform/framework/wnd.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/pen.h"
@@ -166,7 +167,10 @@ void CGridView::SetCursorForHit(int code)
     if (static_cast<int>(id) == m_nCursorId)
         return;
     m_nCursorId = static_cast<int>(id);
-    SetCursor(LoadCursor(id));
+    // The window's own cursor from now on, and shown at once.
+    const HCURSOR cursor = LoadCursor(id);
+    SetWindowCursor(this, cursor);
+    SetCursor(cursor);
 }
 
 // ---- Buttons

@@ -342,12 +342,28 @@ RECT CShapeSheetSection::Paint(CDC* dc, BOOL active)
     }
     RECT grid = m_rcCells;
     NormalizeRect(&grid);
-    dc->FillSolidRect(&grid, GetSysColor(COLOR_WINDOW));
-    for (std::size_t r = 0; r < m_Rows.size(); ++r) {
+    // Only the rows the clip box meets are painted: a long geometry costs one screen's rows.
+    std::size_t first = 0;
+    std::size_t last = m_Rows.size();
+    RECT clip{};
+    RECT fill = grid;
+    if (dc->GetClipBox(&clip) != NULLREGION && !IsRectEmpty(&clip) && m_nRowHeight > 0) {
+        NormalizeRect(&clip);
+        const long above = (static_cast<long>(clip.top) - grid.top) / m_nRowHeight - 1;
+        const long below = (static_cast<long>(clip.bottom) - grid.top) / m_nRowHeight + 2;
+        first = static_cast<std::size_t>(std::clamp<long>(above, 0, static_cast<long>(last)));
+        last = static_cast<std::size_t>(std::clamp<long>(below, static_cast<long>(first),
+                                                         static_cast<long>(last)));
+        fill.top = std::max(grid.top, clip.top - 1);
+        fill.bottom = std::min(grid.bottom, clip.bottom + 1);
+    }
+    if (fill.bottom > fill.top)
+        dc->FillSolidRect(&fill, GetSysColor(COLOR_WINDOW));
+    for (std::size_t r = first; r < last; ++r) {
         for (std::size_t c = 0; c < m_Rows[r]->GetEntryCount(); ++c)
             PaintCell(dc, static_cast<int>(r), static_cast<int>(c));
     }
-    for (std::size_t r = 0; r < m_Rows.size(); ++r) {
+    for (std::size_t r = first; r < last; ++r) {
         for (std::size_t c = 0; c < m_Rows[r]->GetEntryCount(); ++c)
             Outline(dc, GetCellRect(static_cast<int>(r), static_cast<int>(c)));
     }

@@ -1,8 +1,9 @@
-// The library bar on a real X server (xvfb-run), as a new user meets it: a workspace opens two
-// libraries, the bar shows docked on the left with the second one's items, a click on the first
-// tab shows the first one's items, and a double click on the bar away from its items, or a drag
-// from there into the drawing, floats it off the main window. Needs xvfb-run, xwd, xwininfo and xdotool (scripts/deps); fails without
-// them.
+// The library bar on a real X server (xvfb-run), as a new user meets it: a workspace, or the
+// Open Library dialog, opens two libraries, the bar shows docked on the left with the second
+// one's items, F4 hides and shows it, a click on a tab shows that library's items, View As Text
+// lists their names, and a double click on the bar away from its items, or a drag from there
+// into the drawing, floats it off the main window. Needs xvfb-run, xwd, xwininfo and xdotool
+// (scripts/deps); fails without them.
 
 #include "document/flat_file_fixtures.h"
 #include "document/rich_document.h"
@@ -13,8 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -162,6 +166,128 @@ TEST(LibraryBarScreen, ABarDraggedByItsEmptyAreaIntoTheDrawingFloats)
     CScreenImage afterDrag;
     ASSERT_TRUE(ReadXwd(dragged, afterDrag));
     const CPixelBox moved = FindColor(afterDrag, kItemsPixel);
+    EXPECT_TRUE(moved.left != items.left || moved.top != items.top || moved.count != items.count)
+        << "the drag left the bar where it was docked";
+}
+
+namespace {
+
+/// Shell lines that wait for a visible window of exactly the name and give it the focus;
+/// $status becomes `failure` when it does not come.
+std::string WaitForDialogLines(const std::string& name, int failure)
+{
+    return "dialog=\nfor i in $(seq 200); do dialog=$(xdotool search --onlyvisible --name '^" +
+           name + "$' | head -n 1); [ -n \"$dialog\" ] && break; sleep 0.1; done\n"
+           "[ -z \"$dialog\" ] && status=" + std::to_string(failure) +
+           "\nsleep 1\nxdotool windowfocus --sync \"$dialog\" 2>/dev/null\n";
+}
+
+/// The white pixels of the items area: the default item pictures in icon view, the small
+/// icons and the names in text view.
+long WhiteIn(const CScreenImage& screen, const CPixelBox& items)
+{
+    return CountPixels(screen, kWhitePixel, items);
+}
+
+} // namespace
+
+// As a new user: Library > Open (Ctrl+Shift+O) picks two libraries at once in the file dialog,
+// F4 hides and shows the bar, a click on each tab shows its items, Library > View As Text lists
+// names, and a drag from below the items floats the bar.
+TEST(LibraryBarScreen, TwoLibrariesOpenedThroughTheDialogShowAsTabsIconsTextAndFloat)
+{
+    RequireXdotool();
+    const CScratchFolder folder;
+    const std::string libraries = folder.File("libs");
+    std::filesystem::create_directories(libraries);
+    CScreenProgram program(folder.GetPath(), std::string(kQuietStartSettings) +
+                                                 "PathLibrary=" + libraries + "\n");
+    for (const auto& [name, items] : {std::pair<std::string, int>{"First", 3}, {"Second", 5}}) {
+        CShapeLibrary library;
+        library.SetName(name);
+        for (int i = 0; i < items; ++i)
+            library.AddItem(rich_document::MakeGeometry(i + 1, nullptr), -1, nullptr);
+        ASSERT_TRUE(library.SaveToFile(libraries + "/" + name + ".sgl"));
+    }
+    program.WriteDrawing("drawing.sgd");
+
+    const auto shot = [&](const std::string& name) { return program.File(name + ".xwd"); };
+    const std::vector<std::string> steps = {"opened", "hidden", "shown", "first",
+                                            "second", "text",   "floated"};
+    const auto openLines = [&](double wait) {
+        const std::string pause = "sleep " + std::to_string(wait) + "\n";
+        return "xdotool key ctrl+shift+o\n" + WaitForDialogLines("Open", 2) +
+               "xdotool type --delay 20 '\"First.sgl\" \"Second.sgl\"'; sleep 0.3; "
+               "xdotool key Return\n" +
+               pause + ScreenDumpLine(shot("opened"));
+    };
+
+    CPixelBox items;
+    bool shown = false;
+    std::vector<CScreenImage> screens(steps.size());
+    for (const double wait : {1.5, 3.0, 6.0}) {
+        const std::string pause = "sleep " + std::to_string(wait) + "\n";
+        // The first run finds the bar the dialog opened; the second plays on it.
+        ASSERT_TRUE(program.Play(openLines(wait), wait)) << "the play under xvfb-run failed";
+        ASSERT_TRUE(ReadXwd(shot("opened"), screens[0]));
+        items = FindColor(screens[0], kItemsPixel);
+        shown = items.count > 1000;
+        if (!shown)
+            continue;
+        // The tabs stand above the items area's frame and gap, 18 pixels each.
+        const int firstTabY = items.top - 8 - 2 * 18 + 9;
+        const int secondTabY = firstTabY + 18;
+        const int x = items.CentreX();
+        const int emptyY = items.bottom - 6;
+        const auto click = [&](int y) {
+            return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                   " click 1\n" + pause;
+        };
+        std::string lines = openLines(wait);
+        lines += "xdotool key F4\n" + pause + ScreenDumpLine(shot("hidden"));
+        lines += "xdotool key F4\n" + pause + ScreenDumpLine(shot("shown"));
+        lines += click(firstTabY) + ScreenDumpLine(shot("first"));
+        lines += click(secondTabY) + ScreenDumpLine(shot("second"));
+        lines += "xdotool key alt+l\nsleep 0.5\nxdotool key t\n" + pause +
+                 ScreenDumpLine(shot("text"));
+        lines += "xdotool mousemove " + std::to_string(x) + " " + std::to_string(emptyY) +
+                 " mousedown 1\nsleep 0.3\n";
+        for (int step = 1; step <= 6; ++step) {
+            lines += "xdotool mousemove " + std::to_string(x + step * 50) + " " +
+                     std::to_string(emptyY - step * 15) + "\nsleep 0.1\n";
+        }
+        lines += "xdotool mouseup 1\n" + pause + ScreenDumpLine(shot("floated"));
+        ASSERT_TRUE(program.Play(lines, wait)) << "the play under xvfb-run failed";
+        bool read = true;
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            screens[i] = CScreenImage{};
+            read = read && ReadXwd(shot(steps[i]), screens[i]);
+        }
+        if (read && FindColor(screens[2], kItemsPixel).count > 1000)
+            break;
+    }
+    ASSERT_TRUE(shown) << "the dialog opened no library into the bar";
+    // The last library opened is current: the second one's five default pictures.
+    const long secondWhite = WhiteIn(screens[0], items);
+    EXPECT_GT(secondWhite, 0);
+    EXPECT_LT(FindColor(screens[1], kItemsPixel).count, 100) << "F4 did not hide the bar";
+    const CPixelBox again = FindColor(screens[2], kItemsPixel);
+    EXPECT_EQ(again.left, items.left) << "F4 did not show the bar where it was";
+    EXPECT_EQ(again.top, items.top);
+    EXPECT_EQ(WhiteIn(screens[3], items) * 5, secondWhite * 3)
+        << "the first tab's three items are not shown";
+    EXPECT_EQ(WhiteIn(screens[4], items), secondWhite)
+        << "the second tab's five items are not shown again";
+    // Names and small icons in place of the pictures: the items area painted anew.
+    const long textWhite = WhiteIn(screens[5], items);
+    EXPECT_GT(textWhite, 0) << "View As Text shows no names";
+    EXPECT_NE(textWhite, secondWhite) << "View As Text still shows the pictures";
+    EXPECT_GT(CountDifferences(screens[4], screens[5], items.left, items.top, items.right,
+                               items.bottom),
+              300)
+        << "View As Text changed nothing in the items area";
+    // The floating bar is seen by its items area leaving the dock.
+    const CPixelBox moved = FindColor(screens[6], kItemsPixel);
     EXPECT_TRUE(moved.left != items.left || moved.top != items.top || moved.count != items.count)
         << "the drag left the bar where it was docked";
 }

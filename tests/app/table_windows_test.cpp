@@ -4,6 +4,7 @@
 #include "app/document_windows_fixture.h"
 #include "app/toolbar.h"
 #include "app/toolbar_calc_edit.h"
+#include "document/flat_file_fixtures.h"
 #include "document/workspace_records.h"
 #include "figures/guide_figure.h"
 #include "table/grid_frame.h"
@@ -115,6 +116,85 @@ TEST_F(TableWindowsTest, AWorkspaceRecordOfATableWindowOpensItAgain)
     WINDOWPLACEMENT placement{};
     frame->GetWindowPlacement(&placement);
     EXPECT_EQ(placement.rcNormalPosition, (RECT{10, 20, 310, 220}));
+}
+
+TEST_F(TableWindowsTest, AWorkspaceKeepsAnOpenTableWindowAndOpensItAgainWhereItStood)
+{
+    StartEmpty();
+    CSchematDoc* document = OpenDocumentWithGroup();
+    ASSERT_NE(document, nullptr);
+    CSchematView* view = ViewOf(document);
+    ASSERT_NE(view, nullptr);
+    CGridView* table = view->ShowShapeTable(m_pMember);
+    ASSERT_NE(table, nullptr);
+    CFrameWnd* frame = table->GetParentFrame();
+    ASSERT_NE(frame, nullptr);
+    WINDOWPLACEMENT placed{};
+    ASSERT_TRUE(frame->GetWindowPlacement(&placed));
+    placed.rcNormalPosition = RECT{30, 40, 330, 260};
+    frame->SetWindowPlacement(&placed);
+
+    WorkspaceContent content = CollectWorkspace("/spaces/one.sgw", {document});
+    ASSERT_EQ(content.documents.size(), 1u);
+    const std::vector<WorkspaceWindowRecord>& views = content.documents[0].views;
+    // The drawing window first, then the table: kind 2, the member's page and id, no tool.
+    ASSERT_EQ(views.size(), 2u);
+    EXPECT_EQ(views[0].kind, WorkspaceWindowRecord::kDrawingWindow);
+    const WorkspaceWindowRecord& record = views[1];
+    EXPECT_EQ(record.kind, WorkspaceWindowRecord::kShapeTableWindow);
+    EXPECT_EQ(record.pageIndex, 0);
+    EXPECT_EQ(record.figureId, 7);
+    EXPECT_EQ(record.tool, 0);
+    ASSERT_TRUE(record.hasPlacement);
+    EXPECT_EQ(record.placement.rcNormalPosition, (RECT{30, 40, 330, 260}));
+    EXPECT_LT(record.zOrder, static_cast<int>(Main().GetChildrenInZOrder().size()));
+
+    // The record written and read back opens the table again on the same figure and place.
+    const std::string bytes = WriteRecord([&](CArchiveEx& ar) { SerializeWorkspace(ar, content); });
+    WorkspaceContent read;
+    ReadRecord(bytes, [&](CArchiveEx& ar) { SerializeWorkspace(ar, read); });
+    ASSERT_EQ(read.documents.size(), 1u);
+    EXPECT_EQ(read.documents[0].views, views);
+    frame->DestroyWindow();
+    WorkspaceDocumentRecord entry;
+    entry.views = {read.documents[0].views[1]};
+    EXPECT_TRUE(document->RestoreWorkspaceWindows(entry));
+    CGridView* opened = nullptr;
+    for (CView* shown : document->GetViews()) {
+        if (auto* grid = dynamic_cast<CGridView*>(shown))
+            opened = grid;
+    }
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->GetFigure(), m_pMember);
+    WINDOWPLACEMENT placement{};
+    ASSERT_NE(opened->GetParentFrame(), nullptr);
+    opened->GetParentFrame()->GetWindowPlacement(&placement);
+    EXPECT_EQ(placement.rcNormalPosition, (RECT{30, 40, 330, 260}));
+}
+
+// The table's New Window opens a drawing window on the whole page of its figure, also when the
+// figure is a member of a group.
+TEST_F(TableWindowsTest, NewWindowFromTheTableOfAGroupMemberOpensTheWholePage)
+{
+    StartEmpty();
+    CSchematDoc* document = OpenDocumentWithGroup();
+    ASSERT_NE(document, nullptr);
+    CSchematView* view = ViewOf(document);
+    ASSERT_NE(view, nullptr);
+    CGridView* table = view->ShowShapeTable(m_pMember);
+    ASSERT_NE(table, nullptr);
+    CGroupFigure* root = document->GetDrawing().GetPage(0)->GetRoot();
+    const auto pageViews = [document, root] {
+        int count = 0;
+        for (CView* each : document->GetViews()) {
+            const auto* drawing = dynamic_cast<CSchematView*>(each);
+            count += drawing && drawing->GetShownFigure() == root ? 1 : 0;
+        }
+        return count;
+    };
+    const int before = pageViews();
+    table->OnNewWindow();
+    EXPECT_EQ(pageViews(), before + 1);
 }
 
 // Edit Group, New Window and Show Table from a drawing window: which group or figure each opens,

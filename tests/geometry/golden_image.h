@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-/// Golden pictures of drawing tests: PNG files under tests/data/geometry/. With the environment
+/// Golden pictures of drawing tests: PNG files under tests/data/geometry/ (or another folder). With the environment
 /// variable SCHEMOGRAPH_UPDATE_GOLDEN set the test writes the picture instead of comparing;
 /// on a difference the actual picture and a difference picture (differing pixels red on a
 /// faded copy of the golden one) go to the test's temporary folder.
 namespace golden {
 
-inline std::string DataPath(const std::string& name)
+inline std::string DataPath(const std::string& name, const std::string& folder = "geometry")
 {
-    return std::string(SCHEMOGRAPH_TEST_DATA) + "/geometry/" + name;
+    return std::string(SCHEMOGRAPH_TEST_DATA) + "/" + folder + "/" + name;
 }
 
 /// Writes pixels (rows from the top) as a 24-bit PNG file.
@@ -81,10 +81,12 @@ inline std::vector<COLORREF> ReadPng(const std::string& path, int& width, int& h
     return pixels;
 }
 
-/// Compares the surface with the golden file `name` (or writes it when asked to).
-inline void ExpectMatchesGolden(const CTestSurface& surface, const std::string& name)
+/// Compares the surface with the golden file `name` under tests/data/<folder>/ (or writes it
+/// when asked to).
+inline void ExpectMatchesGolden(const CTestSurface& surface, const std::string& name,
+                                const std::string& folder = "geometry")
 {
-    const std::string path = DataPath(name);
+    const std::string path = DataPath(name, folder);
     const std::vector<COLORREF> actual = surface.GetPixels();
     if (std::getenv("SCHEMOGRAPH_UPDATE_GOLDEN")) {
         ASSERT_TRUE(WritePng(path, actual, surface.GetWidth(), surface.GetHeight())) << path;

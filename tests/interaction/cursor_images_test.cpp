@@ -37,7 +37,8 @@ TEST(CursorImages, EveryCursorHasItsHotSpot)
         {191, {5, 5}},   {192, {5, 5}},   {193, {5, 5}},  {194, {5, 5}},   {195, {5, 5}},
         {214, {5, 5}},   {215, {9, 6}},   {246, {6, 4}},  {253, {0, 0}},   {254, {5, 0}},
         {255, {5, 5}},   {264, {0, 0}},   {268, {3, 6}},  {314, {6, 6}},   {315, {6, 6}},
-        {335, {10, 10}}, {374, {6, 6}},   {379, {0, 0}},  {1195, {0, 0}},  {1196, {0, 0}},
+        {335, {10, 10}}, {374, {6, 6}},   {379, {0, 0}},  {1191, {0, 0}},  {1193, {0, 0}},
+        {1194, {0, 0}},  {1195, {0, 0}},  {1196, {0, 0}},
     };
     ASSERT_EQ(GetProgramCursorIds().size(), hotSpots.size());
     for (const auto& [id, hot] : hotSpots) {
@@ -78,5 +79,20 @@ TEST(CursorImages, EveryPictureEqualsItsGoldenPicture)
             continue;
         }
         EXPECT_EQ(text, ReadFile(GoldenPath(id, size))) << id;
+    }
+}
+
+TEST(CursorImages, TheShapeTablesFourCursorsAreDistinct)
+{
+    const UINT ids[] = {253, 1191, 1193, 1194}; // default, entry, collapse, expand
+    for (UINT a : ids) {
+        for (UINT b : ids) {
+            if (a >= b)
+                continue;
+            ASSERT_NE(GetProgramCursorImage(a), nullptr) << a;
+            ASSERT_NE(GetProgramCursorImage(b), nullptr) << b;
+            EXPECT_NE(GetProgramCursorImage(a)->pixels, GetProgramCursorImage(b)->pixels)
+                << a << " and " << b;
+        }
     }
 }

@@ -270,6 +270,33 @@ TEST_F(GridViewCommitTest, EachCommitIsOneUndoStep)
     EXPECT_EQ(figure.GetLineFormat().LineWidth, lineWidth);
 }
 
+// A formula that undo or redo put back is marked as restored; a typed one is not, and a value
+// typed over it clears the mark.
+TEST_F(GridViewCommitTest, AFormulaPutBackByUndoOrRedoIsARestoredFormula)
+{
+    CGeometryFigure& figure = AddRectangle();
+    m_View.SetFigure(&figure);
+    m_View.SetShowFormulas(TRUE);
+    ASSERT_TRUE(Commit(SK::Transform, 1, 1, "Width/4"));
+    EXPECT_TRUE(figure.Height.IsFormula());
+    EXPECT_FALSE(figure.Height.IsRestoredFormula());
+    ASSERT_TRUE(Commit(SK::Transform, 1, 1, "70"));
+    EXPECT_FALSE(figure.Height.IsRestoredFormula());
+    m_Document.Undo();
+    EXPECT_EQ(figure.Height.GetFormula(), "Width/4");
+    EXPECT_TRUE(figure.Height.IsRestoredFormula());
+    // The undo record of the next commit keeps that state; the value replaces the mark.
+    ASSERT_TRUE(Commit(SK::Transform, 1, 1, "Width/2"));
+    EXPECT_FALSE(figure.Height.IsRestoredFormula());
+    m_Document.Undo();
+    EXPECT_TRUE(figure.Height.IsRestoredFormula());
+    m_Document.Redo();
+    EXPECT_EQ(figure.Height.GetFormula(), "Width/2");
+    EXPECT_TRUE(figure.Height.IsRestoredFormula());
+    figure.Height.ClearFormula();
+    EXPECT_FALSE(figure.Height.IsRestoredFormula());
+}
+
 TEST_F(GridViewCommitTest, AControlsCommentIsATextEntry)
 {
     CGeometryFigure& figure = AddRectangle();

@@ -1,4 +1,5 @@
 #include "app/app_settings.h"
+#include "geometry/golden_image.h"
 #include "grid_view_fixture.h"
 #include "platform/framework/system_metrics.h"
 #include "support/gdi_test_surface.h"
@@ -67,6 +68,28 @@ TEST_F(GridViewPaintTest, SectionsPaintTheirCaptionsCellsGridAndTheSelectionFram
     EXPECT_EQ(surface.GetPixel(line.GetCaptionRect().left + 50, line.GetCaptionRect().bottom + 2),
               app);
     EXPECT_FALSE(Section(SK::Fill).IsVisible());
+}
+
+// The whole table of a rectangle whose Line section is collapsed and Fill section hidden, in
+// both modes, with the fixed metrics and font of the offscreen platform. The checks above hold
+// the geometry and colours; the pictures catch whatever else moves.
+TEST_F(GridViewPaintTest, ARectanglesTablePaintsAsItsGoldenPictureInBothModes)
+{
+    CGeometryFigure& figure = AddRectangle();
+    figure.CollapseSections(SK::Line);
+    figure.HideSections(SK::Fill);
+    m_View.SetFigure(&figure);
+    m_View.SelectEntry(1, 1); // Height
+    for (const BOOL formulas : {FALSE, TRUE}) {
+        SCOPED_TRACE(formulas ? "formulas" : "values");
+        m_View.SetShowFormulas(formulas);
+        const SIZE size = m_View.GetTotalSize();
+        CTestSurface surface(size.cx + 8, size.cy + 8, RGB(1, 2, 3));
+        m_View.OnDraw(&surface.GetDC());
+        golden::ExpectMatchesGolden(surface, formulas ? "rectangle-formulas.png"
+                                                      : "rectangle-values.png",
+                                    "table");
+    }
 }
 
 TEST_F(GridViewPaintTest, MovingTheSelectionErasesTheOldFrameAndDrawsTheNewOne)

@@ -53,8 +53,10 @@ TEST_F(GridViewSectionsTest, ViewSectionsShowsExactlyTheChosenKindsAndForgetsAbs
 #include "platform/dialogs/file_dialog.h"
 #include "support/message_box_script.h"
 #include "support/scratch_folder.h"
+#include "support/test_paths.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -92,6 +94,33 @@ TEST_F(GridViewSectionsTest, SaveTableWritesEverySectionWithFormulasEvenInValues
     for (const char* caption : {"\nLine", "\nFill", "\nGeometry"})
         EXPECT_NE(text.find(caption), std::string::npos) << caption;
     EXPECT_EQ(text.find('\r'), std::string::npos);
+}
+
+// The saved text of a fixture figure byte for byte (tests/data/table/README.md): its hidden
+// and collapsed sections listed, formulas written though the table shows values, LF line ends.
+// SCHEMOGRAPH_UPDATE_GOLDEN=1 writes the golden text instead.
+TEST_F(GridViewSectionsTest, SaveTableWritesTheGoldenTextOfAFixtureFigure)
+{
+    CGeometryFigure& figure = AddRectangle();
+    figure.HideSections(SK::Fill);
+    figure.CollapseSections(SK::Line);
+    figure.AddVariable();
+    m_View.SetFigure(&figure);
+    ASSERT_TRUE(Commit(SK::Transform, 0, 1, "=Height*3"));
+    ASSERT_TRUE(Commit(SK::Transform, 1, 1, "35 mm"));
+    ASSERT_FALSE(m_View.IsShowingFormulas());
+    CScratchFolder folder;
+    const std::string path = folder.File("table.txt");
+    CFileDialogHook::Get().Reset();
+    CFileDialogHook::Get().ScriptAnswer(path);
+    m_View.OnSaveTable();
+    const std::string text = ReadAll(path);
+    const std::string golden = std::string(SCHEMOGRAPH_TEST_DATA) + "/table/rectangle-table.txt";
+    if (std::getenv("SCHEMOGRAPH_UPDATE_GOLDEN")) {
+        std::ofstream(golden, std::ios::binary | std::ios::trunc) << text;
+        return;
+    }
+    EXPECT_EQ(text, ReadAll(golden)) << "differs from " << golden;
 }
 
 TEST_F(GridViewSectionsTest, SaveTableReportsAFileItCannotWriteAndLeavesNothingBehind)

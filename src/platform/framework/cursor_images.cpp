@@ -1,6 +1,7 @@
 // The program's own cursors, drawn by code into monochrome pictures: arrows, cross-hairs with
-// the glyph of their tool, double arrows, hands, the magnifier and the stamp. Each picture is
-// made once and kept, so that choosing a cursor again is a look-up.
+// the glyph of their tool, double arrows, hands, the magnifier, the stamp and the shape table's
+// arrows with a cell, a minus or a plus. Each picture is made once and kept, so that choosing
+// a cursor again is a look-up.
 
 #include "platform/framework/cursor_images.h"
 
@@ -365,6 +366,25 @@ CursorImage Draw(UINT id)
         return c.Finish(10, 10);
     case 374: DrawFourArrow(c, 6, 6, 6, 2); return c.Finish(6, 6);
     case 379: DrawArrow(c, 0, 0, true); return c.Finish(0, 0);
+    case 1191: // the table's entry: an arrow with a cell
+        DrawArrow(c, 0, 0, false);
+        c.Fill(13, 15, 25, 21, kWhite);
+        c.Frame(13, 15, 25, 21);
+        c.Line(16, 18, 22, 18);
+        return c.Finish(0, 0);
+    case 1193: // the table's open caption: an arrow with a box holding a minus (collapse)
+        DrawArrow(c, 0, 0, false);
+        c.Fill(14, 14, 22, 22, kWhite);
+        c.Frame(14, 14, 22, 22);
+        c.Line(16, 18, 20, 18);
+        return c.Finish(0, 0);
+    case 1194: // the table's collapsed caption: an arrow with a box holding a plus (expand)
+        DrawArrow(c, 0, 0, false);
+        c.Fill(14, 14, 22, 22, kWhite);
+        c.Frame(14, 14, 22, 22);
+        c.Line(16, 18, 20, 18);
+        c.Line(18, 16, 18, 20);
+        return c.Finish(0, 0);
     case 1195: DrawHand(c, 0, 0, true); return c.Finish(0, 0);
     case 1196: DrawHand(c, 0, 0, false); return c.Finish(0, 0);
     default: return {};
@@ -374,7 +394,8 @@ CursorImage Draw(UINT id)
 const std::vector<UINT> kIds = {103, 105, 107, 130, 131, 138, 142, 143, 144,  146,
                                 147, 148, 149, 153, 154, 155, 156, 157, 158,  190,
                                 191, 192, 193, 194, 195, 214, 215, 246, 253,  254,
-                                255, 264, 268, 314, 315, 335, 374, 379, 1195, 1196};
+                                255, 264, 268, 314, 315, 335, 374, 379, 1191, 1193,
+                                1194, 1195, 1196};
 
 struct Cache {
     std::mutex lock;
