@@ -301,9 +301,11 @@ BOOL CSchematView::PreTranslateMessage(MSG* message)
         return TRUE;
     // ---- Esc
     // Esc takes back the mouse operation only when it is pressed in this window itself: the
-    // in-place editor, the print preview and dialogs keep Esc for themselves.
+    // in-place editor, the print preview and dialogs keep Esc for themselves, and so does a
+    // window that holds the mouse (an open palette).
+    const CWnd* capture = CWnd::GetCapture();
     if (message->message == WM_KEYDOWN && message->wParam == VK_ESCAPE && message->hwnd == this &&
-        !IsPrintPreviewShown()) {
+        (!capture || capture == this) && !IsPrintPreviewShown()) {
         SendMessage(WM_COMMAND, kEscapeCommand, 0);
         return TRUE;
     }
