@@ -1,7 +1,8 @@
 // Moving 1,000 selected figures with the mouse on a page of N rectangles: starting the move (the
 // press and the first move out of the dead zone), one tracked move of the outlines, and the
-// release that moves the figures and records the step. Each is timed alone; the rest of the
-// drag and the undo that puts the figures back are not.
+// release that moves the figures and records the step; and Esc during a move of all N figures,
+// which puts them back and abandons the step. Each is timed alone; the rest of the drag and the
+// undo that puts the figures back are not.
 
 #include "bench_scene.h"
 
@@ -17,14 +18,14 @@ using namespace bench_scene;
 
 constexpr std::size_t kSelected = 1000;
 
-/// A page of N rectangles in a 1600 x 1000 drawing view, the 1,000 topmost selected; the press
-/// falls on the topmost.
+/// A page of N rectangles in a 1600 x 1000 drawing view, the topmost `selected` selected; the
+/// press falls on the topmost.
 class DragScene {
 public:
-    explicit DragScene(int count) : m_Scene(count, 4747)
+    explicit DragScene(int count, std::size_t selected = kSelected) : m_Scene(count, 4747)
     {
         m_Scene.View().ComputeGridSteps();
-        m_Scene.SelectTopmost(kSelected);
+        m_Scene.SelectTopmost(selected);
         m_Press = m_Scene.CentreOf(*m_Scene.Figures().back());
         // A view on screen has painted and been pointed at before any drag: one drag and its
         // undo build the view's repaint, hit and snap indexes, so the loops time the drags after.
@@ -51,6 +52,7 @@ public:
         m_Scene.View().OnLButtonUp(0, CPoint(m_Press.x + dx, m_Press.y + dy));
     }
     void Undo() { m_Scene.Document().Undo(); }
+    void Escape() { m_Scene.View().OnEscape(); }
 
 private:
     PageScene m_Scene;
@@ -124,6 +126,28 @@ void BM_DragRelease(benchmark::State& state)
     }
 }
 
+/// Esc during a move of every figure of the page: the figures back where they were, the step
+/// abandoned, the engine idle.
+void BM_DragEscape(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    DragScene scene(count, static_cast<std::size_t>(count));
+    if (!StartsMove(scene, state))
+        return;
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.Press();
+        scene.MoveBy(6, 4);
+        scene.MoveBy(40, 30);
+        state.ResumeTiming();
+        scene.Escape();
+        state.PauseTiming();
+        // The button goes up over an idle engine, as it does after the key.
+        scene.ReleaseBy(40, 30);
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
 // Each start is followed by an untimed release and undo that take far longer than the start:
@@ -131,6 +155,7 @@ void BM_DragRelease(benchmark::State& state)
 BENCHMARK(BM_DragStart)->Arg(10000)->Arg(100000)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragTrackedMove)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragRelease)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragEscape)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -204,7 +204,7 @@ void CSchematView::OnEditSelectAll()
 {
     if (IsEditingText()) {
         if (m_pTextEditor)
-            m_pTextEditor->SetSel(0, -1);
+            m_pTextEditor->SelectAllText();
         return;
     }
     if (!m_pShownFigure)

@@ -197,6 +197,13 @@ public:
     /// A visible, printable figure whose bounds reach outside the rectangle.
     virtual BOOL LiesOutsideRect(const CDRect& rect);
     virtual void CompileFormulas();
+    /// Recomputes the factors of the geometry rows' scaled cells from their values and the
+    /// current Width and Height (nothing here; a group forwards to its members).
+    virtual void UpdateScaledCells() {}
+    /// Evaluates again the formulas of Width and Height (of the end points for a 1-D figure),
+    /// which may follow sizes from outside the figure such as the drawing scale, keeping the
+    /// centre of a 2-D figure where it is. Plain and guarded cells stay.
+    virtual void ApplyAutoSize();
     virtual void ForwardToChildren(void* /*argument*/) {}
     /// Appends the figure when its hyperlink or its double-click action leads to the page whose
     /// root group is given.

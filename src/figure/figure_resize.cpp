@@ -234,3 +234,60 @@ CDPoint CFigure::ConstrainControlNudge(CDPoint& out, CDPoint v, int index)
     out = MoveAlongLine(p, v, p, LocalToPage(local + axis));
     return out;
 }
+
+// ---- Sizes that follow the outside
+
+void CFigure::ApplyAutoSize()
+{
+    const auto report = [this](CCell& cell) {
+        if (m_pContext)
+            m_pContext->CellChanged(&cell, this);
+        OnCellChanged(&cell);
+    };
+    // A formula is evaluated afresh; the visited mark of the evaluation is taken off again so
+    // that the change pass that follows recalculates the cell's dependants as usual.
+    const auto rederive = [](CCell& cell) {
+        if (cell.IsPlainValue() || cell.IsGuarded())
+            return false;
+        const double before = cell.GetValue();
+        cell.ForceRecalc();
+        cell.SetVisited(FALSE);
+        return cell.GetValue() != before;
+    };
+    if (!Is2D()) {
+        for (CCell* cell : {static_cast<CCell*>(&BeginX), static_cast<CCell*>(&BeginY),
+                            static_cast<CCell*>(&EndX), static_cast<CCell*>(&EndY)}) {
+            if (rederive(*cell))
+                report(*cell);
+        }
+        return;
+    }
+    const CDPoint centreBefore =
+        LocalToParent(FigureTransform(), CDPoint(Width.GetValue() / 2, Height.GetValue() / 2));
+    bool changed = false;
+    for (CCell* cell : {static_cast<CCell*>(&Width), static_cast<CCell*>(&Height)}) {
+        if (rederive(*cell)) {
+            changed = true;
+            report(*cell);
+        }
+    }
+    if (!changed)
+        return;
+    // The pin follows the new size when it is a share of it.
+    for (CCell* pin : {static_cast<CCell*>(&LocPinX), static_cast<CCell*>(&LocPinY)}) {
+        if (rederive(*pin))
+            report(*pin);
+    }
+    SetNegLocPin(0.0 - LocPinX.GetValue(), 0.0 - LocPinY.GetValue());
+    const CDPoint centreAfter =
+        LocalToParent(FigureTransform(), CDPoint(Width.GetValue() / 2, Height.GetValue() / 2));
+    const CDPoint shift(centreBefore.x - centreAfter.x, centreBefore.y - centreAfter.y);
+    if (shift.x != 0.0 && OriginX.IsPlainValue() && !OriginX.IsGuarded()) {
+        OriginX.SetValue(OriginX.GetValue() + shift.x);
+        report(OriginX);
+    }
+    if (shift.y != 0.0 && OriginY.IsPlainValue() && !OriginY.IsGuarded()) {
+        OriginY.SetValue(OriginY.GetValue() + shift.y);
+        report(OriginY);
+    }
+}

@@ -489,6 +489,12 @@ void CGroupFigure::CompileFormulas()
     }
 }
 
+void CGroupFigure::UpdateScaledCells()
+{
+    for (const auto& child : m_Children)
+        child->UpdateScaledCells();
+}
+
 void CGroupFigure::CollectFiguresLinkingToPage(CFigureList& figures, CFigure* pageRoot)
 {
     for (const auto& child : m_Children)

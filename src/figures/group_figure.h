@@ -136,6 +136,8 @@ public:
     void AttachToContextLight(CDrawContext* context) override;
     BOOL LiesOutsideRect(const CDRect& rect) override;
     void CompileFormulas() override;
+    /// Every member recomputes its scaled cells.
+    void UpdateScaledCells() override;
     void CollectFiguresLinkingToPage(CFigureList& figures, CFigure* pageRoot) override;
     int DrawContents() override;
     void ReleaseSections() override;

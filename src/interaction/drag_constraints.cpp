@@ -264,10 +264,10 @@ void CSchematView::ConstrainLineEnd(BOOL shift)
 void CSchematView::ConstrainStamp(BOOL shift)
 {
     if (GetStampState(TRUE) == 2) {
-        // FIXME: the library bar's selected item (its figure's aspect lock and size) comes first
-        // once the library bar offers stamps.
-        CFigure* stamp = m_pStampFigure;
-        const bool locked = stamp && stamp->GetLockAspect();
+        // The view's stamp figure gives the proportions, else the library bar's item.
+        CFigure* stamp = m_pStampFigure ? m_pStampFigure : GetLibraryStampFigure();
+        const bool locked =
+            IsLibraryItemAspectLocked() || (m_pStampFigure && m_pStampFigure->GetLockAspect());
         if (!locked) {
             if (shift)
                 SquareRule(m_ptCurrent, m_ptPress);

@@ -63,6 +63,22 @@ void CSchematView::OnEscape()
         m_pContext->EndChange();
         ClearMoveList();
     } else {
+        if (action == DragRotate || action == DragTextRotate) {
+            // The turned figures (or text blocks) turn back by what the drag turned them.
+            m_pContext->BeginChange();
+            for (std::size_t i = 0; i < m_DraggedHandles.size() && i < m_HandleAngles.size() &&
+                                    i < m_HandleAngleOffsets.size();
+                 ++i) {
+                if (CFigure* figure = FigureOfDraggedHandle(m_DraggedHandles[i])) {
+                    figure->ApplyTracking(
+                        CDPoint(m_HandleAngleOffsets[i] - m_HandleAngles[i], 0.0), FALSE);
+                    figure->EndTracking(FALSE);
+                }
+            }
+            m_pContext->EndChange();
+            m_HandleAngles.clear();
+            m_HandleAngleOffsets.clear();
+        }
         // Every figure still tracking stops; whatever the drag recorded is taken back.
         for (CFigure* figure : m_pContext->GetDragList()) {
             if (figure)
@@ -70,6 +86,15 @@ void CSchematView::OnEscape()
         }
         if (m_pTarget)
             m_pTarget->SetTrackMode(kNoTracking);
+        // The handles the press made active are let go, as a release lets them go.
+        for (const DraggedHandle& item : m_DraggedHandles) {
+            if (CFigure* figure = FigureOfDraggedHandle(item))
+                figure->SetActiveHandle(-1);
+        }
+        for (CFigure* figure : {m_pPressedFigure, m_pTarget}) {
+            if (figure && action != DragStamp && action != PressStamp)
+                figure->SetActiveHandle(-1);
+        }
         if (m_pDoc && action != DragScroll) {
             m_pContext->BeginChange();
             m_pDoc->RevertRecordingStep();
@@ -88,10 +113,8 @@ void CSchematView::OnEscape()
             if (m_pStampFigure == m_pTarget)
                 ClearStamp();
         }
-        if (action == DragStamp || action == PressStamp) {
-            m_pStampFigure = nullptr;
-            m_bStampIsGroup = 0;
-        }
+        if (action == DragStamp || action == PressStamp)
+            ClearStamp();
     }
 
     if (m_pDoc)

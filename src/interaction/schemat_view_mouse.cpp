@@ -416,7 +416,7 @@ void CSchematView::ChangeTool(int tool)
 {
     PrepareToolChange();
     SetTool(tool);
-    m_nLastTool = tool;
+    m_nToolCode = tool;
     if (tool != ToolZoomBox && tool != ToolScrollHand)
         ClearHandleStates();
     FinishToolChange();

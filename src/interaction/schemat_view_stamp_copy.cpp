@@ -37,7 +37,7 @@ CFigure* CSchematView::CreateStampCopy()
     DeselectByLayer(-1);
     const CDrawing* drawing = m_pContext->GetDrawing();
     const int layer = drawing ? drawing->GetCurrentLayer() : 0;
-    if (m_bStampIsGroup && m_pStampGroup)
+    if (m_bStampIsSelectionGroup && m_pStampGroup)
         return CreateStampGroupCopy(layer);
     std::unique_ptr<CFigure> clone = m_pStampFigure->Clone();
     if (!clone)
@@ -85,7 +85,7 @@ CFigure* CSchematView::CreateStampGroupCopy(int layer)
     }
     std::unique_ptr<CGroupFigure> group = std::move(m_pStampGroup);
     m_StampMembers.clear();
-    m_bStampIsGroup = 0; // from now on the group is the placed copy, owned by the drawing
+    m_bStampIsSelectionGroup = 0; // from now on the group is the placed copy, owned by the drawing
     CGroupFigure* copy = group.get();
     copy->SetContext(m_pContext.get());
     CFigureList attached;
@@ -183,13 +183,21 @@ void CSchematView::ConnectFigures(const std::vector<CFigure*>& figures, BOOL dir
 void CSchematView::CycleToolOnClick()
 {
     const int tool = m_pContext->GetToolCode();
-    const int last = m_nLastTool;
+    const int last = m_nToolCode;
+    const auto lineLike = [](int code) {
+        return code == ToolSector || code == ToolLine || code == ToolArc || code == ToolSpline ||
+               code == ToolConnector || code == ToolInsertVertex || code == ToolDirectConnector;
+    };
     if (tool == ToolSelect || tool == ToolRectangle || tool == ToolEllipse) {
         RunToolCommand(ToolRotate);
-        const bool keep = last == ToolSector || last == ToolLine || last == ToolArc ||
-                          last == ToolSpline || last == ToolConnector || last == ToolInsertVertex ||
-                          last == ToolDirectConnector;
-        m_nLastTool = keep ? last : tool;
+        m_nToolCode = lineLike(last) ? last : tool;
+        return;
+    }
+    if (lineLike(tool)) {
+        // A line-like tool goes to Select and is remembered, so that the next clicks run
+        // Rotate and then the tool again.
+        RunToolCommand(ToolSelect);
+        m_nToolCode = tool;
         return;
     }
     if (tool != ToolRotate)
@@ -198,12 +206,12 @@ void CSchematView::CycleToolOnClick()
     case ToolSelect:
     case ToolRotate:
         RunToolCommand(ToolSelect);
-        m_nLastTool = ToolRotate;
+        m_nToolCode = ToolRotate;
         return;
     case ToolRectangle:
     case ToolEllipse:
         RunToolCommand(last);
-        m_nLastTool = ToolRotate;
+        m_nToolCode = ToolRotate;
         return;
     case ToolSector:
     case ToolLine:
@@ -213,7 +221,7 @@ void CSchematView::CycleToolOnClick()
     case ToolInsertVertex:
     case ToolDirectConnector:
         RunToolCommand(last);
-        m_nLastTool = last;
+        m_nToolCode = last;
         return;
     default: return;
     }

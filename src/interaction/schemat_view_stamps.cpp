@@ -35,9 +35,9 @@ void Report(CFigure& figure, std::initializer_list<CCell*> cells)
     }
 }
 
-/// Moves a new copy so that the centre of its turned box lies on the page point; 1-D ends glued
-/// to whole figures are held as point glue for the move.
-void MoveCopyOnto(CFigure& copy, CDPoint point)
+} // namespace
+
+void CSchematView::MoveStampCopyOnto(CFigure& copy, CDPoint point)
 {
     CDPoint min;
     CDPoint max;
@@ -56,8 +56,6 @@ void MoveCopyOnto(CFigure& copy, CDPoint point)
     if (endWhole)
         copy.SetEndConnectKind(1);
 }
-
-} // namespace
 
 void CSchematView::RecordStampedCopy(CFigure* copy)
 {
@@ -79,7 +77,7 @@ BOOL CSchematView::StampViewFigure(CDPoint point)
     if (!copy)
         return FALSE;
     m_pContext->BeginChange();
-    MoveCopyOnto(*copy, point);
+    MoveStampCopyOnto(*copy, point);
     copy->AddChangeFlags(kSizeChanged);
     copy->AddChangeFlags(kPositionChanged);
     m_pContext->EndChange();
@@ -150,13 +148,12 @@ BOOL CSchematView::FinishStampClick()
     const bool place = (!m_pPressedFigure && !m_pTarget) ||
                        (m_pTarget && !m_pTarget->HitTest(m_ptCurrentRaw, 3)) || ctrl;
     if (!place) {
-        if (m_bStampIsGroup)
+        if (m_bStampIsSelectionGroup)
             ClearStamp(); // a temporary group names figures only until the next stamp
         return FALSE;
     }
-    // FIXME: an item the library bar offers is stamped by StampLibraryItem once the library bar
-    // places items; until then GetLibraryStampState answers 0.
-    const BOOL placed = GetLibraryStampState() != 0 ? FALSE : StampViewFigure(m_ptCurrent);
+    const BOOL placed = GetLibraryStampState() != 0 ? StampLibraryItem(m_ptCurrent)
+                                                    : StampViewFigure(m_ptCurrent);
     ClearStamp();
     m_pTarget = nullptr;
     if (!placed) {

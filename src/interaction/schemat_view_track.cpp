@@ -728,9 +728,8 @@ CFigure* CSchematView::FigureOfDraggedHandle(const DraggedHandle& item) const
 void CSchematView::StartStampDrag()
 {
     m_pContext->SetDragAction(DragStamp);
-    // FIXME: an item the library bar offers is stamped first (MakeLibraryStamp) once the
-    // library bar exists; until then the view's own stamp figure is copied.
-    CFigure* stamp = CreateStampCopy();
+    // The library bar's item comes first, else the view's own stamp figure.
+    CFigure* stamp = GetLibraryStampState() != 0 ? CreateLibraryStampPreview() : CreateStampCopy();
     if (!stamp) {
         m_pContext->SetDragAction(DragNone);
         AfxMessageBox(kNotEnoughMemory);

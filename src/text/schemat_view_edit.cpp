@@ -730,16 +730,11 @@ BOOL CSchematView::InsertText(std::string text, BYTE charset, CDPoint at)
     if (!m_pDoc || !m_pShownFigure || text.empty())
         return FALSE;
     m_pDoc->BeginEdit();
-    std::unique_ptr<CFigure> made = CreateTextFigureAt(at, text, {}, 0);
-    CFigure* added = made.get();
-    m_pShownFigure->AddChild(std::move(made));
-    m_pDoc->RecordEdit(std::make_unique<CEditRecord>(
-        EditKind::RemoveFigure, added, std::make_unique<FigureRemovePayload>(m_pShownFigure)));
-    DeselectByLayer(-1);
-    SelectFigure(added, TRUE);
+    CFigure* added = AddFigureToShownGroup(CreateTextFigureAt(at, text, {}, 0), TRUE);
     m_pDoc->EndEdit();
-    added->Invalidate();
-    return TRUE;
+    if (added)
+        added->Invalidate();
+    return added ? TRUE : FALSE;
 }
 
 void CSchematView::SetFigureText(CTextBlock* block, const std::string& text, BYTE charset)

@@ -295,7 +295,7 @@ void CSchematView::OnTextEditSelChange()
         editor->GetSel(selection);
         const long length = editor->GetTextLength();
         if (selection.cpMin != selection.cpMax)
-            editor->SelectAll();
+            editor->SelectAllText();
         else if (selection.cpMin == 0 || selection.cpMin == length - 1)
             editor->SetSel(0, 0);
         else

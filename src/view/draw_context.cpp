@@ -2,6 +2,7 @@
 
 #include "core/font_table.h"
 #include "core/formula_engine.h"
+#include "core/int_to_int_map.h"
 #include "core/numeric_conversion.h"
 #include "document/drawing.h"
 #include "document/page.h"
@@ -61,6 +62,22 @@ CDrawContext::~CDrawContext()
 {
     if (g_pEvalContext == this)
         g_pEvalContext = nullptr; // formula functions must not find a dead context
+}
+
+void CDrawContext::CreateHelper()
+{
+    DeleteHelper();
+    m_pHelper = std::make_unique<CIntToIntMap>();
+    m_pIdRenumberMap = m_pHelper.get();
+}
+
+void CDrawContext::DeleteHelper()
+{
+    if (!m_pHelper)
+        return;
+    if (m_pIdRenumberMap == m_pHelper.get())
+        m_pIdRenumberMap = nullptr;
+    m_pHelper.reset();
 }
 
 double CDrawContext::PixelsPerUnitFor(int logPixels)

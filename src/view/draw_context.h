@@ -89,6 +89,10 @@ public:
     /// The old-to-new id pairs of a paste or duplication under way, or none.
     CIntToIntMap* GetIdRenumberMap() const { return m_pIdRenumberMap; }
     void SetIdRenumberMap(CIntToIntMap* map) { m_pIdRenumberMap = map; }
+    /// Makes the context's own id map (replacing an old one) and installs it while figures are
+    /// inserted; DeleteHelper removes it again (and leaves a map installed by others alone).
+    void CreateHelper();
+    void DeleteHelper();
     /// The glue points of the page being bound to this context, while it is bound, or none.
     CGluePointIndex* GetBindGlueIndex() const { return m_pBindGlueIndex; }
     void SetBindGlueIndex(CGluePointIndex* index) { m_pBindGlueIndex = index; }
@@ -271,4 +275,5 @@ private:
     int m_nPrintScale = 1;
     CIntToIntMap* m_pIdRenumberMap = nullptr;
     CGluePointIndex* m_pBindGlueIndex = nullptr;
+    std::unique_ptr<CIntToIntMap> m_pHelper;
 };

@@ -299,6 +299,17 @@ BOOL CSchematView::PreTranslateMessage(MSG* message)
         return TRUE;
     if (TranslateNavigationKeys(message)) // ---- keyboard navigation and page keys
         return TRUE;
+    // ---- Esc
+    // Esc takes back the mouse operation only when it is pressed in this window itself: the
+    // in-place editor, the print preview and dialogs keep Esc for themselves, and so does a
+    // window that holds the mouse (an open palette).
+    const CWnd* capture = CWnd::GetCapture();
+    if (message->message == WM_KEYDOWN && message->wParam == VK_ESCAPE && message->hwnd == this &&
+        (!capture || capture == this) && !IsPrintPreviewShown()) {
+        SendMessage(WM_COMMAND, kEscapeCommand, 0);
+        return TRUE;
+    }
+    // ---- end of Esc
     const bool f10 = (message->message == WM_KEYDOWN || message->message == WM_SYSKEYDOWN) &&
                      message->wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0;
     if (f10 || message->message == WM_CONTEXTMENU) {
@@ -599,8 +610,9 @@ BOOL CSchematView::UpdateCommandUI(CCmdUI& ui)
 
 int CSchematView::GetStampState(BOOL fromLibraryOnly)
 {
-    // FIXME: what the library bar offers (no item, an item, an item holding a figure) comes
-    // first once the library bar exists.
+    // The library bar's selected item comes first.
+    if (const int library = GetLibraryStampState(); library != 0)
+        return library;
     if (fromLibraryOnly) {
         if (!m_pStampFigure)
             return 0;
@@ -670,13 +682,13 @@ void CSchematView::TakeStampFromSelection()
         return;
     m_pStampGroup = std::make_unique<CGroupFigure>();
     m_pStampFigure = m_pStampGroup.get();
-    m_bStampIsGroup = 1;
+    m_bStampIsSelectionGroup = 1;
 }
 
 void CSchematView::ClearStamp()
 {
     m_pStampFigure = nullptr;
-    m_bStampIsGroup = 0;
+    m_bStampIsSelectionGroup = 0;
     m_pStampGroup.reset();
     m_StampMembers.clear();
 }

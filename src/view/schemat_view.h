@@ -212,11 +212,13 @@ public:
 
     // ---- The stamp.
 
-    /// 0 nothing to stamp, 1 a one-dimensional figure, 2 a two-dimensional one.
+    /// 0 nothing to stamp, 1 a one-dimensional figure, 2 a two-dimensional one: the library
+    /// bar's selected item first; then, with fromLibraryOnly, the view's stamp figure, without
+    /// it what the selection would give as the stamp.
     int GetStampState(BOOL fromLibraryOnly);
     void TakeStampFromSelection();
     CFigure* GetStampFigure() const { return m_pStampFigure; }
-    BOOL IsStampGroup() const { return m_bStampIsGroup; }
+    BOOL IsStampGroup() const { return m_bStampIsSelectionGroup; }
     /// Forgets the stamp figure; a temporary group of the selection is freed (the selected
     /// figures it named stay in the drawing).
     void ClearStamp();
@@ -390,7 +392,7 @@ public:
     CFigure* m_pHotFigure = nullptr;
     CFigure* m_pTextFigure = nullptr;
     CFigure* m_pStampFigure = nullptr;
-    int m_bStampIsGroup = 0;
+    int m_bStampIsSelectionGroup = 0;
     // ---- stamp of several selected figures
     // The temporary group of a stamp taken from several figures, owned here until it becomes
     // the placed copy; its members are named in m_StampMembers without being owned.
@@ -561,6 +563,8 @@ public:
     /// Starts the preview window (with its bar) over the main window; FALSE when it cannot be
     /// made. A preview whose printer cannot be prepared closes at once, answering TRUE.
     BOOL DoPrintPreview(UINT toolbarId, CSchematView* printView);
+    /// Whether the print preview window is on screen.
+    static BOOL IsPrintPreviewShown();
     /// The print commands the view answers.
     void AddPrintCommands();
     // ---- end of printing and print preview

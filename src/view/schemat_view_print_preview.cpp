@@ -24,6 +24,12 @@ std::unique_ptr<CPrView>& PreviewWindow()
 
 } // namespace
 
+BOOL CSchematView::IsPrintPreviewShown()
+{
+    const std::unique_ptr<CPrView>& preview = PreviewWindow();
+    return preview && preview->IsWindow() && preview->IsWindowVisible() ? TRUE : FALSE;
+}
+
 void CSchematView::OnFilePrintPreview()
 {
     if (!m_pDoc)

@@ -21,9 +21,12 @@ struct EscapeWindow : DisplayWindow {
         document.SetGridShown(FALSE);
         view.m_dRulerStepX = 10.0;
         view.m_bSnap = FALSE;
-        for (int i = 0; i < 7; ++i)
-            boxes.push_back(&AddRectangle({200.0 + 500.0 * i, 200}, {300, 200},
-                                          display_colors::kBlue));
+        for (int i = 0; i < 7; ++i) {
+            auto& box = AddRectangle({200.0 + 500.0 * i, 200}, {300, 200}, display_colors::kBlue);
+            // The text block's cells hold their values, as in a drawing that was shown.
+            box.EvaluateTextCells();
+            boxes.push_back(&box);
+        }
     }
     ~EscapeWindow()
     {
@@ -100,6 +103,44 @@ TEST(EscapeDrags, EveryMouseOperationIsTakenBackExactly)
              w.Press({350, 300});
              w.MoveTo({800, 1500});
              w.MoveTo({1500, 2500});
+         }},
+        {"a new ellipse", ToolEllipse, DragEllipse, false, 0,
+         [](EscapeWindow& w) {
+             w.Press({500, 1500});
+             w.MoveTo({1500, 2500});
+         }},
+        {"a new text box", ToolTextBox, DragTextBox, false, 0,
+         [](EscapeWindow& w) {
+             w.Press({500, 1500});
+             w.MoveTo({1500, 2500});
+         }},
+        {"a stamp of the selected figure dragged out", ToolStamp, DragStamp, false, 1,
+         [](EscapeWindow& w) {
+             w.Select(1);
+             w.Press({1500, 1500});
+             w.MoveTo({1800, 1900});
+             w.MoveTo({2200, 2400});
+         }},
+        {"a corner of the selected figure dragged", ToolSelect, DragBoxHandle, false, 0,
+         [](EscapeWindow& w) {
+             w.Select(1);
+             w.Press({200, 200});
+             w.MoveTo({100, 150});
+             w.MoveTo({0, 100});
+         }},
+        {"the rotation pin dragged", ToolRotate, DragPin, false, 0,
+         [](EscapeWindow& w) {
+             w.Select(1);
+             w.Press({200, 200});
+             w.MoveTo({600, 900});
+             w.MoveTo({900, 1500});
+         }},
+        {"the figure turned by a corner", ToolRotate, DragRotate, false, 0,
+         [](EscapeWindow& w) {
+             w.Select(1);
+             w.Press({500, 400});
+             w.MoveTo({700, 900});
+             w.MoveTo({900, 1500});
          }},
     };
     for (const Operation& operation : operations) {

@@ -255,7 +255,7 @@ TEST(MouseHandlers, ToolCommandsSwitchToolsWithCheckMarks)
         EXPECT_TRUE(window.view.OnCommand(c.command, 0));
         EXPECT_EQ(window.Context().GetToolCode(), c.tool);
         EXPECT_EQ(window.view.GetTool(), c.tool);
-        EXPECT_EQ(window.view.m_nLastTool, c.tool);
+        EXPECT_EQ(window.view.m_nToolCode, c.tool);
         CCmdUI mine(c.command);
         ASSERT_TRUE(window.view.UpdateToolCommandUI(mine));
         EXPECT_EQ(mine.GetCheck(), 1);

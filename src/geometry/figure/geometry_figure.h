@@ -259,6 +259,8 @@ public:
     void AttachToContext(CDrawContext* context, CFigureList* figures) override;
     void AttachToContextLight(CDrawContext* context) override;
     void CompileFormulas() override;
+    /// Every row's scaled cells take their factors from their values and Width and Height.
+    void UpdateScaledCells() override;
     void Unlink(BOOL clearDependants) override;
     /// Every row's scaled X and Y take their factors from their values; the text block
     /// recalculates its scaled transform cells.

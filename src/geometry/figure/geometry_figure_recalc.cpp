@@ -311,6 +311,11 @@ void CGeometryFigure::Unlink(BOOL clearDependants)
     }
 }
 
+void CGeometryFigure::UpdateScaledCells()
+{
+    ForEachRow([](CGeometryRow& row) { row.UpdateFactors(); });
+}
+
 void CGeometryFigure::EvaluateTextCells()
 {
     ForEachRow([](CGeometryRow& row) { row.UpdateFactors(); });

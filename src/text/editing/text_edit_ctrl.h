@@ -107,6 +107,8 @@ public:
     // ---- Wrappers.
 
     long GetWindowTextLength() const { return GetTextLength(); }
+    /// Selects the whole text, from character 0 to the length the control reports.
+    void SelectAllText() { SetSel(0, GetWindowTextLength()); }
 
     // ---- Messages.
 
