@@ -10,6 +10,7 @@
 #include "export/html_export.h"
 #include "platform/dialogs/export_dlgs.h"
 #include "platform/dialogs/file_dialog.h"
+#include "platform/dialogs/progress_dlg.h"
 #include "platform/files/file_access.h"
 #include "platform/shell/shell_launcher.h"
 #include "resources/command_ids.h"
@@ -286,6 +287,38 @@ TEST_F(HtmlExportTest, TwoPagesLinkTheSecondBackToTheFirstAndNoButtonsMeansNoLin
     EXPECT_EQ(Page("site.html").find("<HR>"), std::string::npos);
     EXPECT_EQ(Page("site2.html").find("<HR>"), std::string::npos);
     EXPECT_NE(Page("site.html").find("T:Page-2"), std::string::npos); // the list's order
+}
+
+TEST_F(HtmlExportTest, TheProgressWindowCountsThePicturesOfEachFormat)
+{
+    AddPage();
+    AddPage();
+    struct Case {
+        int format;
+        std::vector<int> pages;
+        int buttons;
+        int upper;
+    };
+    const Case cases[] = {
+        {HtmlImageGif, {0}, 1, 12},          {HtmlImageJpeg, {0}, 1, 3},
+        {HtmlImageGif, {0, 1, 2}, 1, 41},    {HtmlImageGif, {0, 1, 2}, 0, 31},
+        {HtmlImagePng, {0, 1, 2}, 1, 4},
+    };
+    for (const Case& c : cases) {
+        std::vector<CProgressRecord> records;
+        CProgressDlg::SetRecorder(&records);
+        HtmlExportOptions options;
+        options.m_ImageFormat = c.format;
+        options.m_Buttons = c.buttons;
+        EXPECT_TRUE(Export(c.pages, options));
+        CProgressDlg::SetRecorder(nullptr);
+        ASSERT_EQ(records.size(), 1u) << c.upper;
+        EXPECT_EQ(records[0].text, "Converting, please wait...");
+        EXPECT_EQ(records[0].lower, 0);
+        EXPECT_EQ(records[0].upper, c.upper);
+        EXPECT_TRUE(records[0].shown);
+        EXPECT_TRUE(records[0].destroyed);
+    }
 }
 
 TEST_F(HtmlExportTest, JpegAndPngPicturesAndButtons)
