@@ -398,6 +398,7 @@ constexpr DocumentCommand kDocumentCommands[] = {
     {ID_EXPORT_TIFF, &CSchematDoc::OnExportTiff, &CSchematDoc::OnUpdateFileCommands},
     {ID_EXPORT_PNG, &CSchematDoc::OnExportPng, &CSchematDoc::OnUpdateFileCommands},
     {ID_EXPORT_TGA, &CSchematDoc::OnExportTga, &CSchematDoc::OnUpdateFileCommands},
+    {ID_EXPORT_HTML, &CSchematDoc::OnExportHtml, &CSchematDoc::OnUpdateFileCommands}, // ---- HTML export
     // ---- end of picture export
 };
 

@@ -50,6 +50,8 @@ class CSchematView; // ---- document windows
 class CProgressDlg;
 struct DibSectionInfo;
 struct ImageExportRequest;
+struct EpsExportOptions;
+struct HtmlExportOptions;
 enum class ExportFormat : int;
 // ---- end of picture export
 
@@ -262,6 +264,30 @@ public:
     std::optional<std::string> AskExportPath();
     /// The options dialog of a raster format, then its writer. FALSE when nothing was written.
     BOOL ExportPictureFile(const std::string& path, ExportFormat format);
+    // ---- vector and HTML export
+    /// Draws the request's page, figures or selection into an enhanced metafile at the screen's
+    /// resolution and writes it to the path (through a temporary file: a failure leaves any
+    /// former file). `description` is the metafile's description, NUL-separated and ended by
+    /// two NULs. FALSE when no metafile could be made; a file that cannot be written shows 33140
+    /// and still answers TRUE, no memory for the bytes shows 33197.
+    BOOL ExportEmf(const std::string& path, const std::string& description,
+                   ImageExportRequest& request);
+    /// Writes the chosen pages as one EPS file, a PostScript page each; a failed write shows
+    /// 33140 with the path and leaves any former file.
+    void ExportEps(const std::string& path, const std::string& title, EpsExportOptions& options);
+    /// The EPS options dialog of the Graphic File export, then ExportEps.
+    void ExportEpsFile(const std::string& path);
+    /// File > Export > HTML...: the file dialog, then RunHtmlExport.
+    void OnExportHtml();
+    /// The HTML options dialog, the export and the result dialog with the browser, for a chosen
+    /// page file in the folder.
+    void RunHtmlExport(const std::string& path, const std::string& name, const std::string& folder);
+    /// Writes the site: a page file and a picture per chosen page and, for several pages with
+    /// buttons, the Back and Next pictures; `path` becomes the first page file. The written
+    /// files are listed in options.m_Files. FALSE when a file could not be written (33140 was
+    /// shown; the list holds what was written).
+    BOOL ExportHtml(std::string& path, const std::string& name, HtmlExportOptions& options);
+    // ---- end of vector and HTML export
 
     // ---- Fonts (document_fonts.cpp).
 

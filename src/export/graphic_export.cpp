@@ -247,14 +247,14 @@ void CSchematDoc::ExportGraphicFile(const char* path)
                        LoadString(IDS_SAVE_AS_CAPTION), MB_ICONEXCLAMATION);
         return;
     }
-    case ExportFormat::Emf:
-    case ExportFormat::Eps:
-    case ExportFormat::Html:
-        // FIXME: EMF, EPS and HTML files wait for their writers.
-        MessageBox("Exporting " + Upper(target.substr(target.find_last_of('.') + 1)) +
-                       " files is not available yet; nothing was written.",
-                   LoadString(IDS_SAVE_AS_CAPTION), MB_ICONINFORMATION);
+    case ExportFormat::Emf: ExportPictureFile(target, *format); return;
+    case ExportFormat::Eps: ExportEpsFile(target); return;
+    case ExportFormat::Html: {
+        const std::size_t slash = target.find_last_of('/');
+        RunHtmlExport(target, ExportFileTitle(target),
+                      slash == std::string::npos ? std::string() : target.substr(0, slash));
         return;
+    }
     }
 }
 
@@ -323,6 +323,7 @@ BOOL CSchematDoc::ExportPictureFile(const std::string& path, ExportFormat format
     case ExportFormat::Png: return WritePng(path.c_str(), request);
     case ExportFormat::Tiff: return WriteTiff(path.c_str(), request);
     case ExportFormat::Tga: return WriteTga(path.c_str(), request);
+    case ExportFormat::Emf: return ExportEmf(path, MakeEmfDescription(GetTitle()), request);
     default: return FALSE;
     }
 }

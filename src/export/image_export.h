@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+class CGroupFigure;
 class CImagePrompt;
 class CPage;
 
@@ -49,6 +51,9 @@ struct ImageExportRequest {
     int m_Height = 0;
     double m_Zoom = 1.0;
     COLORREF m_Background = RGB(255, 255, 255);
+    /// Selection mode: the group whose selected children give the area (the view's shown
+    /// group when the exported page is another); the page's root without one.
+    CGroupFigure* m_pBoundsRoot = nullptr;
     /// Result: the document point at the picture's top-left corner.
     CDPoint m_AreaOrigin{0, 0};
     /// Result: pixels per document unit in the picture.
@@ -75,6 +80,31 @@ struct EpsExportOptions {
     int m_PageCount = 0;
 };
 
+/// The picture format of an HTML export's pages and buttons.
+enum HtmlImageFormat : int {
+    HtmlImageGif = 0,
+    HtmlImageJpeg = 1,
+    HtmlImagePng = 2,
+};
+
+/// The options of an HTML export, and the files it wrote.
+struct HtmlExportOptions {
+    int m_Range = ExportRangeFigures;
+    int m_UseZoom = 1;
+    int m_Width = 200;
+    int m_Height = 200;
+    double m_Zoom = 1.0;
+    COLORREF m_Background = RGB(255, 255, 255);
+    int m_ImageFormat = HtmlImageGif;
+    int m_JpegQuality = 75;
+    int m_ImageMap = 1;
+    int m_Buttons = 1;
+    int* m_Pages = nullptr;
+    int m_PageCount = 0;
+    /// The files written, in order: each page's file and picture, then the buttons.
+    std::vector<std::string> m_Files;
+};
+
 /// The largest picture an export renders, in pixels.
 inline constexpr std::int64_t kMaxExportPixels = std::int64_t{1} << 28;
 
@@ -92,6 +122,9 @@ inline constexpr std::int64_t kMaxExportPixels = std::int64_t{1} << 28;
 /// The file name the Graphic File dialog offers: the document's path cut before its first
 /// ".sgd", then before its first ".SGD".
 [[nodiscard]] std::string DefaultExportName(std::string path);
+
+/// The description of an exported metafile: "Schemograph", NUL, the title, two NULs.
+[[nodiscard]] std::string MakeEmfDescription(const std::string& title);
 
 /// The part of a path after its last '\', '/' or ':'.
 [[nodiscard]] std::string ExportFileTitle(std::string_view path);

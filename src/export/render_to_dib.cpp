@@ -5,6 +5,7 @@
 #include "document/drawing_view_link.h"
 #include "document/page.h"
 #include "document/schemat_doc.h"
+#include "export/export_area.h"
 #include "export/image_export.h"
 #include "figure/figure.h"
 #include "figures/group_figure.h"
@@ -18,8 +19,6 @@
 #include <cmath>
 #include <memory>
 #include <vector>
-
-namespace {
 
 /// The figures a range draws besides the page as a whole: the root's children in page order,
 /// without guides, and for the selection only the selected ones.
@@ -36,6 +35,8 @@ std::vector<CFigure*> FiguresOfRange(CGroupFigure& root, int range, const CDrawi
     }
     return figures;
 }
+
+namespace {
 
 /// The union of the visible bounds of the root's children of the range, selection mode in
 /// page order (the union does not depend on the order). FALSE when none adds anything.
@@ -54,15 +55,13 @@ BOOL BoundsOfRange(CGroupFigure& root, int range, const CDrawingViewLink* view, 
     return !first;
 }
 
-/// Binds the request's page, sets the area context up for the request's range and size, and
-/// gives the picture's size; FALSE for a request that cannot be drawn (no page, a range outside
-/// 0 to 2, no pixels or more than kMaxExportPixels).
-BOOL PrepareExportArea(CSchematDoc& document, ImageExportRequest& request, CAreaDrawContext& area,
-                       SIZE& picture)
+} // namespace
+
+BOOL PlaceExportArea(CSchematDoc& document, CPage* page, int range, CAreaDrawContext& area,
+                     CDPoint& origin, double& width, double& height, CGroupFigure* boundsRoot)
 {
-    CPage* page = request.m_Page;
     CGroupFigure* root = page ? page->GetRoot() : nullptr;
-    if (!root || request.m_Range < ExportRangePage || request.m_Range > ExportRangeSelection)
+    if (!root || range < ExportRangePage || range > ExportRangeSelection)
         return FALSE;
     CDrawingViewLink* view = document.GetActiveView();
     if (view && view->GetDrawContext())
@@ -75,16 +74,16 @@ BOOL PrepareExportArea(CSchematDoc& document, ImageExportRequest& request, CArea
     area.GetOrigin() = CDPoint(0, 0);
     area.GetScrollOffset() = CDPoint(0, 0);
     const double scale = area.GetDrawingScale();
-    CDPoint origin(0, 0);
-    double width = 0.0;
-    double height = 0.0;
-    if (request.m_Range == ExportRangePage) {
+    origin = CDPoint(0, 0);
+    width = 0.0;
+    height = 0.0;
+    if (range == ExportRangePage) {
         width = drawing.GetPageWidth() * scale;
         height = drawing.GetPageHeight() * scale;
     } else {
         CDPoint min(0, 0);
         CDPoint max(0, 0);
-        if (BoundsOfRange(*root, request.m_Range, view, min, max)) {
+        if (BoundsOfRange(boundsRoot ? *boundsRoot : *root, range, view, min, max)) {
             origin = min;
             width = max.x - min.x;
             height = max.y - min.y;
@@ -93,7 +92,20 @@ BOOL PrepareExportArea(CSchematDoc& document, ImageExportRequest& request, CArea
     area.SetAreaOrigin(origin);
     area.SetPageWidth(width);
     area.SetPageHeight(height);
+    return TRUE;
+}
+
+BOOL PrepareExportArea(CSchematDoc& document, ImageExportRequest& request, CAreaDrawContext& area,
+                       SIZE& picture)
+{
+    CDPoint origin(0, 0);
+    double width = 0.0;
+    double height = 0.0;
+    if (!PlaceExportArea(document, request.m_Page, request.m_Range, area, origin, width, height,
+                         request.m_pBoundsRoot))
+        return FALSE;
     request.m_AreaOrigin = origin;
+    const double scale = area.GetDrawingScale();
 
     double pictureWidth = 0.0;
     double pictureHeight = 0.0;
@@ -129,8 +141,6 @@ BOOL PrepareExportArea(CSchematDoc& document, ImageExportRequest& request, CArea
     picture.cy = static_cast<int>(pictureHeight);
     return TRUE;
 }
-
-} // namespace
 
 std::optional<SIZE> CSchematDoc::MeasureExportPicture(ImageExportRequest& request)
 {

@@ -5,6 +5,7 @@
 #include "resources/library_pictures.h" // ---- library pictures
 #include "resources/toolbar_bitmaps.h" // ---- toolbar pictures
 #include "export/library_preview.h" // ---- library item frame
+#include "export/html_export.h" // ---- HTML export buttons
 
 void RegisterResourceBitmaps()
 {
@@ -12,4 +13,6 @@ void RegisterResourceBitmaps()
     RegisterToolbarBitmaps(); // ---- toolbar pictures
     RegisterLibraryPictures(); // ---- library pictures
     RegisterBitmapResource(IDB_LIBRARY_ITEM_FRAME, &CreateLibraryItemFrame); // ---- library item frame
+    RegisterBitmapResource(IDB_HTML_BACK, &CreateHtmlBackButton); // ---- HTML export buttons
+    RegisterBitmapResource(IDB_HTML_NEXT, &CreateHtmlNextButton); // ---- HTML export buttons
 }

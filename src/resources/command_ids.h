@@ -77,4 +77,5 @@ inline constexpr UINT ID_EXPORT_DXF = 33359;
 inline constexpr UINT ID_EXPORT_TIFF = 33360;
 inline constexpr UINT ID_EXPORT_PNG = 33361;
 inline constexpr UINT ID_EXPORT_TGA = 33362;
+inline constexpr UINT ID_EXPORT_HTML = 1257; // ---- HTML export
 // ---- end of picture export

@@ -26,6 +26,7 @@ constexpr CStringTableEntry kPrompts[] = {
     {1249, "Choose the background colour of the selected text\nText Background Color"},
     {1250, "Give the selected text's background the colour\nSelect Text Background Color"},
     {1251, "Make the selected text's background transparent\nTransparent"},
+    {1257, "Export the chosen pages as HTML pages with image maps\nExport HTML"}, // ---- HTML export
     {1260, "Show or hide the status bar\nToggle Status Bar"},
     {32774, "Select Object\nSelect"},
     {32775, "Delete the selected figures.\nDelete"},

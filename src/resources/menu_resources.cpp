@@ -108,6 +108,7 @@ constexpr std::array kDrawingMenu{
     // ---- picture export
     Line{Kind::Popup, 0, "Expo&rt"},
     Line{Kind::Item, 33059, "&Graphic File..."},
+    Line{Kind::Item, 1257, "&HTML..."}, // ---- HTML export
     Line{Kind::EndPopup, 0, ""},
     // ---- end of picture export
     Line{Kind::Separator, 0, ""},

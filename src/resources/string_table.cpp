@@ -154,6 +154,7 @@ constexpr CStringTableEntry kStrings[] = {
     {33211, "Edit Group"},
     {33212, "Object"},
     {33216, "PNG Files (*.png)"},
+    {33219, "<META NAME=\"GENERATOR\" CONTENT=\"Schemograph 1.7\">"}, // ---- HTML export
     {33221, "Macintosh PICT Files (*.pct)"},
     {33223, "Untitled"},
     {33227, "Encapsulated PostScript file (*.eps)"},

@@ -362,17 +362,24 @@ TEST_F(GraphicExportTest, AChosenDxfFileIsWrittenByTheDxfWriter)
     EXPECT_NE(written[0].find("a.dxf"), std::string::npos);
 }
 
-TEST_F(GraphicExportTest, FormatsWithoutAWriterSayNothingWasWritten)
+TEST_F(GraphicExportTest, VectorAndHtmlNamesOpenTheirOwnOptionsDialogs)
 {
-    for (const char* name : {"a.emf", "a.eps", "a.htm"}) {
-        CMessageBoxScript boxes;
-        boxes.Answer(IDOK);
+    struct Case {
+        const char* name;
+        const char* dialog;
+    };
+    const Case cases[] = {
+        {"a.emf", "CImagePrompt"},
+        {"a.eps", "CEPSProp"},
+        {"a.htm", "CHTMLProp"},
+        {"a.html", "CHTMLProp"},
+    };
+    for (const Case& c : cases) {
+        CDialogScript dialogs;
+        dialogs.Answer(c.dialog, [](CWnd&) { return IDCANCEL; });
         CExportFileScript files;
-        files.Answer(m_Folder.File(name));
+        files.Answer(m_Folder.File(c.name));
         m_Window.document.OnExportGraphicFile();
-        ASSERT_EQ(boxes.GetAnsweredBoxes().size(), 1u) << name;
-        EXPECT_NE(boxes.GetAnsweredBoxes()[0].request.text.find("nothing was written"),
-                  std::string::npos);
     }
     EXPECT_TRUE(m_Folder.List().empty());
 }

@@ -94,6 +94,7 @@ TEST(FrameworkMenusTest, TheDrawingWindowsItemsHaveTheirOwnTextsAndKeys)
         {1177, "&Italic"},
         {1178, "&Underline"},
         {1253, "&Text Data..."},
+        {1257, "&HTML..."},
         {1260, "Status Bar"},
         {32772, "Pas&te in Place\tCtrl+Shift+V"},
         {32774, "Select\tCtrl+1"},

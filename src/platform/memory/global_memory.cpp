@@ -3,6 +3,7 @@
 #include "platform/framework/handle_registry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -173,9 +174,23 @@ HGLOBAL CGlobalRegistry::ReAlloc(HGLOBAL block, std::size_t bytes, UINT flags)
 
 } // namespace
 
+namespace {
+std::atomic<int> g_ScriptedAllocFailures{0}; // ---- scripted allocation failures
+} // namespace
+
 HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes)
 {
+    // A scripted failure stands for the system refusing the block.
+    for (int left = g_ScriptedAllocFailures.load(); left > 0;) {
+        if (g_ScriptedAllocFailures.compare_exchange_weak(left, left - 1))
+            return 0;
+    }
     return CGlobalRegistry::Get().Alloc(flags, bytes);
+}
+
+void ScriptGlobalAllocFailures(int count)
+{
+    g_ScriptedAllocFailures.store(count > 0 ? count : 0);
 }
 
 void* GlobalLock(HGLOBAL block)

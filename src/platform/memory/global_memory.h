@@ -38,6 +38,10 @@ inline constexpr std::size_t kMaxGlobalBlockBytes = std::size_t{1} << 30;
 /// Returns 0 when the size is above kMaxGlobalBlockBytes or memory is short; never throws.
 [[nodiscard]] HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes);
 
+/// Makes the next `count` calls of GlobalAlloc fail as memory that is short would (0 ends it):
+/// how tests see what a command does without memory.
+void ScriptGlobalAllocFailures(int count);
+
 /// Raises the lock count and returns the first byte; nullptr for a dead handle. The address
 /// stays valid until the block is freed or moved by GlobalReAlloc.
 [[nodiscard]] void* GlobalLock(HGLOBAL block);
