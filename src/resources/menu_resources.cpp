@@ -108,6 +108,8 @@ constexpr std::array kDrawingMenu{
     // ---- picture export
     Line{Kind::Popup, 0, "Expo&rt"},
     Line{Kind::Item, 33059, "&Graphic File..."},
+    Line{Kind::Item, 33366, "&Power Point..."},
+    Line{Kind::Item, 33363, "&Text Data..."},
     Line{Kind::EndPopup, 0, ""},
     // ---- end of picture export
     Line{Kind::Separator, 0, ""},
