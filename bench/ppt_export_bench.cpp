@@ -112,7 +112,8 @@ void BM_ExportPowerPoint(benchmark::State& state)
         const auto begin = std::chrono::steady_clock::now();
         if (!ExportPowerPoint(path.c_str(), &document))
             state.SkipWithError("the presentation was not written");
-        exportSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        exportSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     }
     const double perExport = exportSeconds / static_cast<double>(state.iterations());
     state.counters["ratio_to_native"] = nativeSeconds > 0 ? perExport / nativeSeconds : 0;

@@ -6,12 +6,11 @@
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
-
-#include <sys/stat.h>
 
 namespace {
 

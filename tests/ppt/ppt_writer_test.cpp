@@ -1,5 +1,3 @@
-#include "ppt/export/ppt_writer.h"
-
 #include "app/hyperlink.h"
 #include "core/format_groups.h"
 #include "document/drawing.h"
@@ -11,7 +9,11 @@
 #include "geometry/figure_draw_fixtures.h"
 #include "platform/gdi/bitmap.h"
 #include "ppt/export/escher_writer.h"
+#include "ppt/export/ppt_text_model.h"
+#include "ppt/export/ppt_writer.h"
 #include "ppt/import/ppt_importer.h"
+#include "library/library.h"
+#include "ppt/library/ppt_objects_table.h"
 #include "ppt_test_support.h"
 #include "storage/api/sv_storage.h"
 #include "storage/object/ref_object.h"
@@ -23,7 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -142,7 +146,8 @@ std::vector<std::size_t> FindRecords(const std::vector<std::uint8_t>& bytes, std
 }
 
 /// The property values of the FOPT at the offset, by id (flags masked off).
-std::map<std::uint16_t, std::uint32_t> Properties(const std::vector<std::uint8_t>& bytes, std::size_t at)
+std::map<std::uint16_t, std::uint32_t> Properties(const std::vector<std::uint8_t>& bytes,
+                                                  std::size_t at)
 {
     std::map<std::uint16_t, std::uint32_t> properties;
     const std::size_t count = U16At(bytes, at) >> 4;
@@ -175,7 +180,8 @@ TEST_F(PptExportTest, ThreePagesGiveStreamsPersistIdsAndARecordTreeOtherReadersA
     EXPECT_EQ(LineValue(output, "persistIdSeed"), "9");
     EXPECT_EQ(LineValue(output, "persist.types"),
               "1:1000,2:1016,3:1008,4:1006,5:1006,6:1006,7:1008,8:1008,9:1008");
-    EXPECT_EQ(LineValue(output, "toplevel"), "1000,1016,1008,1006,1006,1006,1008,1008,1008,6002,4085");
+    EXPECT_EQ(LineValue(output, "toplevel"),
+              "1000,1016,1008,1006,1006,1006,1008,1008,1008,6002,4085");
     // Environment inserted right behind the DocumentAtom, no ExObjList without links.
     EXPECT_EQ(LineValue(output, "document"),
               "1001/0,1010/0,1035/0,4080/1,2000/0,4080/0,4080/2,1025/0,1002/0");
@@ -238,8 +244,9 @@ TEST_F(PptExportTest, SlideSizeAndSizeTypeFollowThePage)
         LONG slideHeight;
         int type;
     } cases[] = {
-        {2540, 1905, 5760, 4320, 0}, {2970, 2100, 6735, 4762, 6}, {2032, 254, 4608, 576, 5},
-        {2857.5, 1905, 6480, 4320, 3}, {2751.666, 1905, 6239, 4320, 2}, {2751.9, 1905, 6240, 4320, 2},
+        {2540, 1905, 5760, 4320, 0},     {2970, 2100, 6735, 4762, 6},
+        {2032, 254, 4608, 576, 5},       {2857.5, 1905, 6480, 4320, 3},
+        {2751.666, 1905, 6239, 4320, 2}, {2751.9, 1905, 6240, 4320, 2},
         {2752.3, 1905, 6241, 4320, 6},
     };
     for (const auto& c : cases) {
@@ -266,13 +273,13 @@ TEST_F(PptExportTest, MasterStyleTestComparesWithTheTables)
         std::uint32_t value;
         BOOL different;
     } cases[] = {
-        {1, 0, 0, 5, FALSE},     // has bullet, as a truth value
-        {0, 0, 0, 1, TRUE},      {1, 1, 1, 0x2013, FALSE}, {1, 4, 1, 0x00BB, FALSE},
-        {2, 0, 7, 30, FALSE},    {1, 0, 9, 216, FALSE},    {0, 0, 9, 0, FALSE},
-        {0, 3, 10, 864, FALSE},  {0, 0, 15, 0, FALSE},     {0, 0, 15, 1, TRUE},
-        {0, 0, 22, 0xFFFF, FALSE}, {0, 0, 23, 0, TRUE},    {0, 0, 24, 44, FALSE},
-        {1, 2, 24, 24, FALSE},   {1, 2, 24, 28, TRUE},     {0, 0, 25, 0xFE000000, FALSE},
-        {3, 0, 24, 24, TRUE},    // type 3 has no tables
+        {1, 0, 0, 5, FALSE}, // has bullet, as a truth value
+        {0, 0, 0, 1, TRUE},        {1, 1, 1, 0x2013, FALSE}, {1, 4, 1, 0x00BB, FALSE},
+        {2, 0, 7, 30, FALSE},      {1, 0, 9, 216, FALSE},    {0, 0, 9, 0, FALSE},
+        {0, 3, 10, 864, FALSE},    {0, 0, 15, 0, FALSE},     {0, 0, 15, 1, TRUE},
+        {0, 0, 22, 0xFFFF, FALSE}, {0, 0, 23, 0, TRUE},      {0, 0, 24, 44, FALSE},
+        {1, 2, 24, 24, FALSE},     {1, 2, 24, 28, TRUE},     {0, 0, 25, 0xFE000000, FALSE},
+        {3, 0, 24, 24, TRUE}, // type 3 has no tables
     };
     for (const auto& c : cases)
         EXPECT_EQ(tables.IsDifferentFromMaster(c.type, c.level, c.kind, c.value), c.different)
@@ -310,7 +317,8 @@ struct SlideRecords {
     {
         std::vector<LONG> values;
         for (int i = 0; i < count; ++i)
-            values.push_back(static_cast<LONG>(U32At(bytes, at + 8 + 4 * static_cast<std::size_t>(i))));
+            values.push_back(
+                static_cast<LONG>(U32At(bytes, at + 8 + 4 * static_cast<std::size_t>(i))));
         return values;
     }
 };
@@ -421,9 +429,10 @@ TEST_F(PptExportTest, TextBecomesUnitsWithACarriageReturnAndRunsOfTheTextsLength
     ASSERT_EQ(chars.size(), 1u);
     const std::vector<std::uint8_t> expectedChars =
         Bytes().U16(0x00 << 4).U16(4000).U32(6).U16('a').U16(13).U16('b').data;
-    EXPECT_EQ(std::vector<std::uint8_t>(slide.bytes.begin() + static_cast<std::ptrdiff_t>(chars[0]),
-                                        slide.bytes.begin() + static_cast<std::ptrdiff_t>(chars[0] + 14)),
-              expectedChars);
+    EXPECT_EQ(
+        std::vector<std::uint8_t>(slide.bytes.begin() + static_cast<std::ptrdiff_t>(chars[0]),
+                                  slide.bytes.begin() + static_cast<std::ptrdiff_t>(chars[0] + 14)),
+        expectedChars);
     const std::vector<std::size_t> styles = slide.Find(4001);
     ASSERT_EQ(styles.size(), 1u);
     // One centred paragraph run and one character run of 4: bold only, the default font (the
@@ -441,8 +450,9 @@ TEST_F(PptExportTest, TextBecomesUnitsWithACarriageReturnAndRunsOfTheTextsLength
                                                         .U16(1)
                                                         .U16(0)
                                                         .data;
-    EXPECT_EQ(std::vector<std::uint8_t>(slide.bytes.begin() + static_cast<std::ptrdiff_t>(styles[0]),
-                                        slide.bytes.begin() + static_cast<std::ptrdiff_t>(styles[0] + 32)),
+    EXPECT_EQ(std::vector<std::uint8_t>(
+                  slide.bytes.begin() + static_cast<std::ptrdiff_t>(styles[0]),
+                  slide.bytes.begin() + static_cast<std::ptrdiff_t>(styles[0] + 32)),
               expectedStyle);
     const std::vector<std::size_t> header = slide.Find(3999);
     ASSERT_EQ(header.size(), 1u);
@@ -632,8 +642,13 @@ TEST_F(PptExportTest, ATurnedPictureIsAnUnturnedFrameOverItsBoundsAndATenthLarge
     root.AddChild(std::move(owned));
     std::vector<DWORD> pixels(32 * 16, 0x00FF0000);
     picture.SetBitmap(CreateBitmap(32, 16, 1, 32, pixels.data()), 0, 0, 0);
-    Place(picture, {.width = 200, .height = 100, .originX = 400, .originY = 300, .angleDegrees = 30,
-                    .pinX = 100, .pinY = 50});
+    Place(picture, {.width = 200,
+                    .height = 100,
+                    .originX = 400,
+                    .originY = 300,
+                    .angleDegrees = 30,
+                    .pinX = 100,
+                    .pinY = 50});
     picture.SetParentTransform(root.GetChildTransform());
     CDPoint min;
     CDPoint max;
@@ -643,13 +658,13 @@ TEST_F(PptExportTest, ATurnedPictureIsAnUnturnedFrameOverItsBoundsAndATenthLarge
     const std::vector<std::size_t> anchors = slide.Find(0xF010);
     ASSERT_EQ(anchors.size(), 1u);
     const double scale = 576.0 / 254.0;
-    const std::vector<LONG> expected = {static_cast<LONG>((min.y - 1) * scale),
-                                        static_cast<LONG>((min.x - 1) * scale),
-                                        static_cast<LONG>((max.x + 1) * scale),
-                                        static_cast<LONG>((max.y + 1) * scale)};
+    const std::vector<LONG> expected = {
+        static_cast<LONG>((min.y - 1) * scale), static_cast<LONG>((min.x - 1) * scale),
+        static_cast<LONG>((max.x + 1) * scale), static_cast<LONG>((max.y + 1) * scale)};
     std::vector<LONG> written;
     for (int i = 0; i < 4; ++i)
-        written.push_back(static_cast<std::int16_t>(U16At(slide.bytes, anchors[0] + 8 + 2 * static_cast<std::size_t>(i))));
+        written.push_back(static_cast<std::int16_t>(
+            U16At(slide.bytes, anchors[0] + 8 + 2 * static_cast<std::size_t>(i))));
     EXPECT_EQ(written, expected);
     // The bounds of a turned picture are wider than the picture.
     EXPECT_GT(max.x - min.x, 200.5);
@@ -692,11 +707,14 @@ TEST_F(PptExportTest, MorePersistObjectsThanOneEntryHoldAreSplitIntoEntries)
 
 TEST_F(PptExportTest, EveryTextOfEveryPageIsInItsSlideAndCatpptReadsTheFile)
 {
-    const char* texts[3][2] = {{"First page", "Left box"}, {"Second page", "Right box"}, {"Third", "Last one"}};
+    const char* texts[3][2] = {
+        {"First page", "Left box"}, {"Second page", "Right box"}, {"Third", "Last one"}};
     for (const auto& page : texts) {
         CGroupFigure& root = AddPage();
-        SetText(AddRectangle(root, {.width = 300, .height = 100, .originX = 100, .originY = 100}), page[0]);
-        SetText(AddRectangle(root, {.width = 300, .height = 100, .originX = 600, .originY = 400}), page[1]);
+        SetText(AddRectangle(root, {.width = 300, .height = 100, .originX = 100, .originY = 100}),
+                page[0]);
+        SetText(AddRectangle(root, {.width = 300, .height = 100, .originX = 600, .originY = 400}),
+                page[1]);
     }
     const std::string path = Export();
     const std::string output = Walk(path);
@@ -706,4 +724,73 @@ TEST_F(PptExportTest, EveryTextOfEveryPageIsInItsSlideAndCatpptReadsTheFile)
     // catppt prints only the outline texts of the slide lists, which shapes do not use; it
     // must read the file without complaint.
     EXPECT_EQ(RunCommand("catppt \"" + path + "\""), "exit=0\n");
+}
+
+TEST_F(PptExportTest, AnEmptyPageSlotIsLeftOutOfTheListsAndThePersistDirectory)
+{
+    AddRectangle(AddPage(), {.width = 200, .height = 100, .originX = 300, .originY = 200});
+    m_Document.GetDrawing().AddPage(std::make_unique<CPage>()); // no root group
+    AddRectangle(AddPage(), {.width = 200, .height = 100, .originX = 300, .originY = 200});
+    const std::string path = Export();
+    EXPECT_TRUE(m_Exported);
+    const std::string output = Walk(path);
+    EXPECT_EQ(LineValue(output, "slidelist0"), "256>1006,258>1006");
+    EXPECT_EQ(LineValue(output, "slidelist2"), "256>1008,258>1008");
+    EXPECT_EQ(LineValue(output, "persistIdSeed"), "7");
+    EXPECT_EQ(LineValue(output, "slide1.notesIdRef"), "258");
+}
+
+TEST_F(PptExportTest, ImporterReadsTheTextsBack)
+{
+    SetText(AddRectangle(AddPage(), {.width = 300, .height = 100, .originX = 100, .originY = 100}),
+            "Hello\nthere");
+    const std::string path = Export();
+    // The importer builds text boxes from the typed-shapes library beside the program.
+    const std::filesystem::path kept = std::filesystem::current_path();
+    std::filesystem::create_directories(m_Folder.File("Data"));
+    ASSERT_TRUE(WritePptObjectsLibrary(m_Folder.File("Data/PptObjs.sgl")));
+    std::filesystem::current_path(m_Folder.GetPath());
+    FreePptObjectsLibrary();
+    ASSERT_TRUE(LoadPowerPointObjectsLibrary());
+    CSchematDoc imported;
+    CPptImporter importer(&imported, path);
+    ASSERT_TRUE(importer.Import());
+    std::string texts;
+    std::function<void(CFigure*)> collect = [&](CFigure* figure) {
+        if (CTextBlock* block = figure->GetTextBlock(0))
+            texts += block->GetText() + "|";
+        if (figure->GetType() == FigureType::Group)
+            for (const auto& child : static_cast<CGroupFigure*>(figure)->GetChildren())
+                collect(child.get());
+    };
+    for (const auto& child : imported.GetDrawing().GetPage(0)->GetRoot()->GetChildren())
+        collect(child.get());
+    FreePptObjectsLibrary();
+    std::filesystem::current_path(kept);
+    EXPECT_NE(texts.find("Hello\nthere|"), std::string::npos) << texts;
+}
+
+TEST(PptTextModelTest, RunsAddUpTheirUnitsAndAreWrittenAsOneAtom)
+{
+    CPptTextModel model;
+    PptTextParagraph first;
+    first.runs.emplace_back(std::vector<std::uint16_t>{'a', 'b'}, 1);
+    first.runs.emplace_back(std::vector<std::uint16_t>{'c', 13}, 2);
+    first.runs.back().SetDropLast(TRUE);
+    first.dropLastUnits = TRUE;
+    PptTextParagraph second;
+    second.runs.emplace_back(std::vector<std::uint16_t>{'d', 13}, 3);
+    second.runs.back().SetDropLast(TRUE); // kept: the paragraph does not ask for it
+    second.runs.back().Attach(std::make_unique<CPptTextRun>(std::vector<std::uint16_t>{'x'}, 4));
+    model.GetParagraphs().push_back(first);
+    model.GetParagraphs().push_back(second);
+    // Deep copies: the attached run is the copy's own.
+    const CPptTextRun copy = model.GetParagraphs()[1].runs[0];
+    ASSERT_NE(copy.GetAttached(), nullptr);
+    EXPECT_NE(copy.GetAttached(), model.GetParagraphs()[1].runs[0].GetAttached());
+    EXPECT_EQ(model.GetRunPositions(), (std::vector<std::uint32_t>{2, 3, 5}));
+    CMemoryStream stream(0, 64);
+    model.WriteTextChars(stream);
+    EXPECT_EQ(StreamBytes(stream),
+              Bytes().U16(0).U16(4000).U32(10).U16('a').U16('b').U16('c').U16('d').U16(13).data);
 }

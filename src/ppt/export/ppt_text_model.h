@@ -14,7 +14,9 @@ class CStream;
 class CPptTextRun {
 public:
     CPptTextRun() = default;
-    CPptTextRun(std::vector<std::uint16_t> units, BYTE tag) : m_Units(std::move(units)), m_Tag(tag) {}
+    CPptTextRun(std::vector<std::uint16_t> units, BYTE tag) : m_Units(std::move(units)), m_Tag(tag)
+    {
+    }
     CPptTextRun(const CPptTextRun& other);
     CPptTextRun& operator=(const CPptTextRun& other);
     ~CPptTextRun();

@@ -187,12 +187,15 @@ BOOL CPptWriter::WritePersistDirectory()
         m_pWriter->PatchPptMark(refKey, static_cast<std::uint32_t>(offsets.size()));
     };
     for (int i = 0; i < m_MasterCount; ++i)
-        add(kMarkMaster + static_cast<std::uint32_t>(i), kMarkMasterRef + static_cast<std::uint32_t>(i));
+        add(kMarkMaster + static_cast<std::uint32_t>(i),
+            kMarkMasterRef + static_cast<std::uint32_t>(i));
     add(kMarkNotesMaster, kMarkNotesMasterRef);
     for (int i = 0; i < m_SlideCount; ++i)
-        add(kMarkSlide + static_cast<std::uint32_t>(i), kMarkSlideRef + static_cast<std::uint32_t>(i));
+        add(kMarkSlide + static_cast<std::uint32_t>(i),
+            kMarkSlideRef + static_cast<std::uint32_t>(i));
     for (int i = 0; i < m_SlideCount; ++i)
-        add(kMarkNotes + static_cast<std::uint32_t>(i), kMarkNotesRef + static_cast<std::uint32_t>(i));
+        add(kMarkNotes + static_cast<std::uint32_t>(i),
+            kMarkNotesRef + static_cast<std::uint32_t>(i));
     // No external objects and no VBA storage are ever written, so marks 0x88000000 and
     // 0x84000000 hold no persist objects.
     const auto count = static_cast<std::uint32_t>(offsets.size());

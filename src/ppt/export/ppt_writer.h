@@ -72,9 +72,18 @@ public:
 
     PptTextStyleTables();
 
-    BOOL HasType(int textType) const { return textType >= 0 && textType < kTypeCount && textType != 3; }
-    const PptTextParaStyle& GetPara(int textType) const { return m_Para[static_cast<std::size_t>(textType)]; }
-    const PptTextCharStyle& GetChar(int textType) const { return m_Char[static_cast<std::size_t>(textType)]; }
+    BOOL HasType(int textType) const
+    {
+        return textType >= 0 && textType < kTypeCount && textType != 3;
+    }
+    const PptTextParaStyle& GetPara(int textType) const
+    {
+        return m_Para[static_cast<std::size_t>(textType)];
+    }
+    const PptTextCharStyle& GetChar(int textType) const
+    {
+        return m_Char[static_cast<std::size_t>(textType)];
+    }
     /// Whether the value differs from the master style of the type and level for the property
     /// kind (0-14 paragraph fields, 15-20 style bits, 21 font, 22 second font, 23 always
     /// different, 24 size, 25 colour, 26 position). A type without tables or a bad level or
@@ -160,8 +169,8 @@ public:
     // ---- Pages and shapes.
     void WritePageShapes(CConnectorRuleList& rules, int pageKind, LONG xOffset, LONG yOffset,
                          CPage* page);
-    void WriteGeometryShape(CConnectorRuleList& rules, CFigure* figure, LONG xOffset,
-                            LONG yOffset, const CHyperlink* inherited);
+    void WriteGeometryShape(CConnectorRuleList& rules, CFigure* figure, LONG xOffset, LONG yOffset,
+                            const CHyperlink* inherited);
     void WriteGroupShape(CConnectorRuleList& rules, CFigure* figure, LONG xOffset, LONG yOffset,
                          const CHyperlink* inherited);
     void WritePictureShape(CConnectorRuleList& rules, CFigure* figure, LONG xOffset, LONG yOffset);
@@ -193,8 +202,8 @@ private:
     /// The position of the font id in the font list, appending ids above 0; 0 for others.
     std::uint16_t FontReference(int fontId);
     /// The figure's box in master units: flat (before the upright turn) and as anchored.
-    void ComputeBox(CFigure* figure, LONG xOffset, LONG yOffset, CLongRect& flat,
-                    CLongRect& anchor, double& angle);
+    void ComputeBox(CFigure* figure, LONG xOffset, LONG yOffset, CLongRect& flat, CLongRect& anchor,
+                    double& angle);
     /// The page at the index, none for an empty slot or an index outside the pages.
     CPage* GetPageSlot(int index) const;
     void WriteColorScheme(std::uint16_t instance);

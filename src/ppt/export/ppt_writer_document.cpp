@@ -1,12 +1,11 @@
 // The records of the presentation as a whole: the Document container, the environment inserted
 // into it once the pages are written, the main master and the notes master.
 
-#include "ppt/export/ppt_writer.h"
-
 #include "core/font_table.h"
 #include "document/drawing.h"
 #include "ppt/export/escher_properties.h"
 #include "ppt/export/escher_writer.h"
+#include "ppt/export/ppt_writer.h"
 #include "storage/api/sv_storage.h"
 #include "storage/stream/memory_stream.h"
 
@@ -89,7 +88,8 @@ PptTextStyleTables::PptTextStyleTables()
             continue;
         const bool bullet = IsBulletType(t);
         for (int l = 0; l < kLevelCount; ++l) {
-            PptTextParaLevel& para = m_Para[static_cast<std::size_t>(t)].levels[static_cast<std::size_t>(l)];
+            PptTextParaLevel& para =
+                m_Para[static_cast<std::size_t>(t)].levels[static_cast<std::size_t>(l)];
             para.hasBullet = bullet ? 1 : 0;
             para.bulletChar = l == 4 ? 0x00BB : (l % 2 == 0 ? 0x2022 : 0x2013);
             para.spaceBefore = bullet ? 20 : (t == 2 ? 30 : 0);
@@ -112,7 +112,8 @@ PptTextStyleTables::PptTextStyleTables()
 BOOL PptTextStyleTables::IsDifferentFromMaster(int textType, int level, int kind,
                                                std::uint32_t value) const
 {
-    if (!HasType(textType) || level < 0 || level >= kLevelCount || kind < 0 || kind >= kPropertyKinds)
+    if (!HasType(textType) || level < 0 || level >= kLevelCount || kind < 0 ||
+        kind >= kPropertyKinds)
         return TRUE;
     const PptTextParaLevel& para = GetPara(textType).levels[static_cast<std::size_t>(level)];
     const PptTextCharLevel& character = GetChar(textType).levels[static_cast<std::size_t>(level)];
@@ -157,7 +158,8 @@ void CPptWriter::WriteMasterTextStyles(CStream& stream, CPptEscherWriter& writer
         writer.BeginRecord();
         stream.WriteUInt16(5);
         for (int l = 0; l < PptTextStyleTables::kLevelCount; ++l) {
-            const PptTextParaLevel& para = m_pStyles->GetPara(t).levels[static_cast<std::size_t>(l)];
+            const PptTextParaLevel& para =
+                m_pStyles->GetPara(t).levels[static_cast<std::size_t>(l)];
             const PptTextCharLevel& character =
                 m_pStyles->GetChar(t).levels[static_cast<std::size_t>(l)];
             if (t >= 5)
@@ -251,8 +253,8 @@ BOOL CPptWriter::WriteDocument()
             if (GetPageSlot(i) == nullptr)
                 continue;
             writer.WriteAtomHeader(20, 1011, 0, 0);
-            const std::uint32_t key = (instance == 0 ? kMarkSlideRef : kMarkNotesRef) +
-                                      static_cast<std::uint32_t>(i);
+            const std::uint32_t key =
+                (instance == 0 ? kMarkSlideRef : kMarkNotesRef) + static_cast<std::uint32_t>(i);
             writer.Set(key, stream.Tell());
             stream.WriteUInt32(0);
             stream.WriteUInt32(instance == 0 ? 0 : 4);
@@ -303,8 +305,10 @@ void CPptWriter::WriteBackgroundShape()
     properties.AddSimple(0x0181, 0x00FFFFFF);
     properties.AddSimple(0x0183, 0);
     // The fill rectangle covers the slide, in English Metric Units.
-    properties.AddSimple(0x0193, static_cast<std::uint32_t>(std::lround(m_SlideSize.width * 1587.5)));
-    properties.AddSimple(0x0194, static_cast<std::uint32_t>(std::lround(m_SlideSize.height * 1587.5)));
+    properties.AddSimple(0x0193,
+                         static_cast<std::uint32_t>(std::lround(m_SlideSize.width * 1587.5)));
+    properties.AddSimple(0x0194,
+                         static_cast<std::uint32_t>(std::lround(m_SlideSize.height * 1587.5)));
     properties.AddSimple(0x01FF, 0x00080000);
     properties.AddSimple(0x0304, 9);
     properties.AddSimple(0x033F, 0x00010001);

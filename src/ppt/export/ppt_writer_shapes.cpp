@@ -1,8 +1,6 @@
 // Slides and notes pages, and the figures of a page as Office drawing shapes: free forms with
 // their text boxes, groups and picture frames.
 
-#include "ppt/export/ppt_writer.h"
-
 #include "app/hyperlink.h"
 #include "core/numeric_functions.h"
 #include "document/drawing.h"
@@ -12,6 +10,7 @@
 #include "geometry/geometry_section.h"
 #include "ppt/export/escher_properties.h"
 #include "ppt/export/escher_writer.h"
+#include "ppt/export/ppt_writer.h"
 #include "storage/api/sv_storage.h"
 #include "text/text_block.h"
 
@@ -328,7 +327,8 @@ void CPptWriter::WriteGeometryShape(CConnectorRuleList& rules, CFigure* figure, 
         properties.AddRotation(hasText ? 0 : rotation);
         properties.AddGeometry(source, r, 0, 0);
         const auto& colors = m_pDrawing->GetColors();
-        properties.AddFillProperties(source, std::span<const COLORREF>(colors.data(), colors.size()));
+        properties.AddFillProperties(source,
+                                     std::span<const COLORREF>(colors.data(), colors.size()));
         properties.Write(stream, 3);
         writer.WriteChildAnchor(r);
         WriteHyperlinks(link);

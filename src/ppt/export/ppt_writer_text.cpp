@@ -1,14 +1,13 @@
 // A figure's text as PowerPoint text records, and its hyperlink as interactive information with
 // the ExHyperlink records and _PID_HLINKS entries that web and page links need.
 
-#include "ppt/export/ppt_writer.h"
-
 #include "app/hyperlink.h"
 #include "core/format_groups.h"
 #include "document/drawing.h"
 #include "figure/figure.h"
 #include "platform/text/code_page.h"
 #include "ppt/export/escher_writer.h"
+#include "ppt/export/ppt_writer.h"
 #include "storage/api/sv_storage.h"
 #include "storage/stream/memory_stream.h"
 #include "text/text_block.h"
@@ -73,11 +72,11 @@ std::string CPptWriter::WebAddressOf(const std::string& target)
     const std::size_t colon = target.find("://");
     if (colon != std::string::npos && colon > 0 &&
         std::isalpha(static_cast<unsigned char>(target[0]))) {
-        const bool scheme = std::all_of(target.begin(), target.begin() + static_cast<std::ptrdiff_t>(colon),
-                                        [](char c) {
-                                            const auto u = static_cast<unsigned char>(c);
-                                            return std::isalnum(u) || c == '+' || c == '-' || c == '.';
-                                        });
+        const bool scheme = std::all_of(
+            target.begin(), target.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
+                const auto u = static_cast<unsigned char>(c);
+                return std::isalnum(u) || c == '+' || c == '-' || c == '.';
+            });
         if (scheme)
             return target;
     }
