@@ -207,7 +207,7 @@ void CSchematDoc::OnFileSaveAs()
         } else if (extension == "SGT") {
             SaveTemplate(path->c_str());
         } else if (extension == "TXT") {
-            ExportTextData(path->c_str());
+            ExportTextDataFile(path->c_str());
         } else {
             ExportGraphicFile(path->c_str());
         }

@@ -399,6 +399,8 @@ constexpr DocumentCommand kDocumentCommands[] = {
     {ID_EXPORT_PNG, &CSchematDoc::OnExportPng, &CSchematDoc::OnUpdateFileCommands},
     {ID_EXPORT_TGA, &CSchematDoc::OnExportTga, &CSchematDoc::OnUpdateFileCommands},
     {ID_EXPORT_HTML, &CSchematDoc::OnExportHtml, &CSchematDoc::OnUpdateFileCommands}, // ---- HTML export
+    {ID_EXPORT_POWER_POINT, &CSchematDoc::OnExportPowerPoint, &CSchematDoc::OnUpdateFileCommands},
+    {ID_EXPORT_TEXT_DATA, &CSchematDoc::OnExportTextData, &CSchematDoc::OnUpdateFileCommands},
     // ---- end of picture export
 };
 

@@ -289,6 +289,23 @@ public:
     BOOL ExportHtml(std::string& path, const std::string& name, HtmlExportOptions& options);
     // ---- end of vector and HTML export
 
+    // ---- PowerPoint and text-data export (src/export/ppt_export_commands.cpp).
+
+    /// File > Export > Power Point...: asks for the file, binds every page to the active view's
+    /// context and writes the presentation beside the target, replacing the target only when
+    /// all of it was written; a failure shows 33140 with the path.
+    void OnExportPowerPoint() { ExportPowerPointFile(nullptr); }
+    void ExportPowerPointFile(const char* path);
+    /// File > Export > Text Data...: asks for the file (Save As hands its ".txt" path), then
+    /// writes the text data.
+    void OnExportTextData() { ExportTextDataFile(nullptr); }
+    void ExportTextDataFile(const char* path);
+    /// The save dialog of the two commands until a writable or new file is chosen; none for
+    /// Cancel. The filter is the string's text and the pattern.
+    std::optional<std::string> AskExportFilePath(UINT filterString, const char* pattern,
+                                                 const char* extension);
+    // ---- end of PowerPoint and text-data export
+
     // ---- Fonts (document_fonts.cpp).
 
     /// Every figure's text fonts and, when it lies in the font list, the default character

@@ -78,4 +78,6 @@ inline constexpr UINT ID_EXPORT_TIFF = 33360;
 inline constexpr UINT ID_EXPORT_PNG = 33361;
 inline constexpr UINT ID_EXPORT_TGA = 33362;
 inline constexpr UINT ID_EXPORT_HTML = 1257; // ---- HTML export
+inline constexpr UINT ID_EXPORT_TEXT_DATA = 33363;
+inline constexpr UINT ID_EXPORT_POWER_POINT = 33366;
 // ---- end of picture export

@@ -109,6 +109,8 @@ constexpr std::array kDrawingMenu{
     Line{Kind::Popup, 0, "Expo&rt"},
     Line{Kind::Item, 33059, "&Graphic File..."},
     Line{Kind::Item, 1257, "&HTML..."}, // ---- HTML export
+    Line{Kind::Item, 33366, "&Power Point..."},
+    Line{Kind::Item, 33363, "&Text Data..."},
     Line{Kind::EndPopup, 0, ""},
     // ---- end of picture export
     Line{Kind::Separator, 0, ""},

@@ -224,6 +224,8 @@ TEST(FrameworkMenusTest, TheDrawingWindowsItemsHaveTheirOwnTextsAndKeys)
         {33238, "Fit To &Text"},
         {33281, "What's &New"},
         {33292, "All Object&s"},
+        {33363, "&Text Data..."},
+        {33366, "&Power Point..."},
         {33367, "&Power Point..."},
         {33370, "C&lose Window\tCtrl+F4"},
         {57600, "&Document\tCtrl+N"},

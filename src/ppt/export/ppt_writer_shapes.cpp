@@ -1,0 +1,446 @@
+// Slides and notes pages, and the figures of a page as Office drawing shapes: free forms with
+// their text boxes, groups and picture frames.
+
+#include "app/hyperlink.h"
+#include "core/numeric_functions.h"
+#include "document/drawing.h"
+#include "document/page.h"
+#include "figure/figure.h"
+#include "figures/group_figure.h"
+#include "geometry/geometry_section.h"
+#include "ppt/export/escher_properties.h"
+#include "ppt/export/escher_writer.h"
+#include "ppt/export/ppt_writer.h"
+#include "storage/api/sv_storage.h"
+#include "text/text_block.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+/// Document units (0.1 mm) to master units for geometry and group boxes.
+constexpr double kBoxScale = 2.26;
+/// The same for picture frames: 576 master units to the inch.
+constexpr double kFrameScale = 576.0 / 254.0;
+
+double AngleInTurn(double angle)
+{
+    const double turn = 2 * std::numbers::pi;
+    double a = std::fmod(angle, turn);
+    if (a < 0)
+        a += turn;
+    return a;
+}
+
+/// Boxes at these angles are stored standing on their side.
+bool IsUprightAngle(double a)
+{
+    return (a > 0.78539816 && a < 2.35619) || (a > 3.92699 && a < 5.497787);
+}
+
+LONG HundredthsOfDegrees(double a)
+{
+    return static_cast<LONG>(a * 180 / 3.1415926535 * 100);
+}
+
+CLongRect JustifiedRect(double left, double top, double right, double bottom)
+{
+    CLongRect rect(static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right),
+                   static_cast<LONG>(bottom));
+    rect.Justify();
+    return rect;
+}
+
+bool HasVisibleGeometry(CFigure* figure)
+{
+    const int count = figure->GetGeometrySectionCount();
+    for (int i = 0; i < count; ++i) {
+        CGeometrySection* section = figure->GetGeometrySection(i);
+        if (section != nullptr && section->m_Visible.GetByte() != 0)
+            return true;
+    }
+    return false;
+}
+
+bool IsSkippedFigure(CFigure* figure)
+{
+    return figure == nullptr || figure->IsLayerBlocked(1);
+}
+
+const CHyperlink* OwnLink(CFigure* figure)
+{
+    const CHyperlink* link = figure->GetHyperlink();
+    return link != nullptr && link->GetKind() != CHyperlink::None ? link : nullptr;
+}
+
+/// Whether the figure's box, turned by its angle, covers exactly its rotated bounds.
+bool BoxFitsOutline(CFigure* figure, double a)
+{
+    CDPoint min;
+    CDPoint max;
+    figure->GetRotatedBounds(FigureTransform(), min, max, 1);
+    const double w = figure->Width.GetValue();
+    const double h = figure->Height.GetValue();
+    if (max.x - min.x == w && max.y - min.y == h)
+        return true;
+    if (a == 0)
+        return false;
+    const CDPoint c(w / 2, h / 2);
+    double x0 = 0;
+    double y0 = 0;
+    double x1 = 0;
+    double y1 = 0;
+    bool first = true;
+    for (const CDPoint corner : {CDPoint(0, 0), CDPoint(w, h), CDPoint(w, 0), CDPoint(0, h)}) {
+        const CDPoint p = RotatePointAbout(c, corner, a);
+        x0 = first ? p.x : std::min(x0, p.x);
+        y0 = first ? p.y : std::min(y0, p.y);
+        x1 = first ? p.x : std::max(x1, p.x);
+        y1 = first ? p.y : std::max(y1, p.y);
+        first = false;
+    }
+    return static_cast<LONG>(x1 - x0) == static_cast<LONG>(max.x - min.x) &&
+           static_cast<LONG>(y1 - y0) == static_cast<LONG>(max.y - min.y);
+}
+
+/// A copy of the figure whose box is fitted to its outline: the local frame is moved so that
+/// the box starts at the outline, which keeps every point where it was on the page.
+std::unique_ptr<CFigure> FittedCopy(CFigure* figure)
+{
+    std::unique_ptr<CFigure> copy = figure->Clone();
+    if (!copy)
+        return nullptr;
+    for (CCell* cell : {static_cast<CCell*>(&copy->OriginX), static_cast<CCell*>(&copy->OriginY),
+                        static_cast<CCell*>(&copy->Width), static_cast<CCell*>(&copy->Height),
+                        static_cast<CCell*>(&copy->Angle), static_cast<CCell*>(&copy->LocPinX),
+                        static_cast<CCell*>(&copy->LocPinY)})
+        cell->ClearFormula();
+    const double angle = copy->Angle.GetValue();
+    copy->Angle.SetValue(0.0);
+    CDPoint min;
+    CDPoint max;
+    copy->GetRotatedBounds(FigureTransform(), min, max, 1);
+    // The outline's corners in the unrotated local frame.
+    double x0 = 0;
+    double y0 = 0;
+    bool first = true;
+    for (const CDPoint corner : {min, max, CDPoint(min.x, max.y), CDPoint(max.x, min.y)}) {
+        const CDPoint local = copy->ParentToLocal(FigureTransform(), corner);
+        x0 = first ? local.x : std::min(x0, local.x);
+        y0 = first ? local.y : std::min(y0, local.y);
+        first = false;
+    }
+    copy->LocPinX.SetValue(copy->LocPinX.GetValue() - x0);
+    copy->LocPinY.SetValue(copy->LocPinY.GetValue() - y0);
+    copy->SetBoundsBox(min, max);
+    copy->Width.SetValue(max.x - min.x);
+    copy->Height.SetValue(max.y - min.y);
+    copy->Angle.SetValue(angle);
+    copy->UpdateNegLocPin();
+    return copy;
+}
+
+} // namespace
+
+CPage* CPptWriter::GetPageSlot(int index) const
+{
+    CPage* page = m_pDrawing->GetPage(index);
+    return page != nullptr && page->GetRoot() != nullptr ? page : nullptr;
+}
+
+// ---- Slides and notes pages
+
+BOOL CPptWriter::WriteSlide(int index)
+{
+    if (index < 0 || index >= m_SlideCount)
+        return FALSE;
+    CPage* page = GetPageSlot(index);
+    if (page == nullptr)
+        return TRUE; // an empty slot has no slide, as the slide lists leave it out
+    CStream& stream = *m_pDocStream;
+    CPptEscherWriter& writer = *m_pWriter;
+    writer.Set(kMarkSlide + static_cast<std::uint32_t>(index), stream.Tell());
+    writer.OpenContainer(1006, 0);
+    writer.WriteAtomHeader(24, 1007, 2, 0);
+    stream.WriteUInt32(16);
+    for (int i = 0; i < 8; ++i)
+        stream.WriteByte(0);
+    stream.WriteUInt32(0x80000000);
+    stream.WriteUInt32(static_cast<std::uint32_t>(index) + 256);
+    stream.WriteUInt16(7);
+    stream.WriteUInt16(0);
+    CConnectorRuleList rules;
+    WriteEmptyDrawingStart();
+    WritePageShapes(rules, 0, 0, 0, page);
+    writer.EndGroup();
+    rules.Write(stream);
+    writer.CloseContainer();
+    writer.CloseContainer();
+    WriteColorScheme(1);
+    writer.CloseContainer();
+    return TRUE;
+}
+
+BOOL CPptWriter::WriteNotes(int index)
+{
+    if (index < 0 || index >= m_SlideCount)
+        return FALSE;
+    CPage* page = GetPageSlot(index);
+    if (page == nullptr)
+        return TRUE;
+    CStream& stream = *m_pDocStream;
+    CPptEscherWriter& writer = *m_pWriter;
+    writer.Set(kMarkNotes + static_cast<std::uint32_t>(index), stream.Tell());
+    writer.OpenContainer(1008, 0);
+    writer.WriteAtomHeader(8, 1009, 1, 0);
+    stream.WriteUInt32(static_cast<std::uint32_t>(index) + 256);
+    stream.WriteUInt16(3);
+    stream.WriteUInt16(0);
+    CConnectorRuleList rules;
+    WriteEmptyDrawingStart();
+    WritePageShapes(rules, 2, 0, 0, page);
+    writer.EndGroup();
+    writer.OpenContainer(CEscherWriter::kSpContainer, 0);
+    writer.WriteShapeAtom(1, 0xC00, 0);
+    CEscherPropertyList properties;
+    properties.AddSimple(0x0181, 0x00FFFFFF);
+    properties.AddSimple(0x0183, 0);
+    properties.AddSimple(0x0193, 9150350);
+    properties.AddSimple(0x0194, 6864350);
+    properties.AddSimple(0x01BF, 0x00120012);
+    properties.AddSimple(0x01FF, 0x00080000);
+    properties.AddSimple(0x0304, 9);
+    properties.AddSimple(0x033F, 0x00010001);
+    properties.Write(stream, 3);
+    writer.CloseContainer();
+    rules.Write(stream);
+    writer.CloseContainer();
+    writer.CloseContainer();
+    WriteColorScheme(1);
+    writer.CloseContainer();
+    return TRUE;
+}
+
+void CPptWriter::WritePageShapes(CConnectorRuleList& rules, int pageKind, LONG xOffset,
+                                 LONG yOffset, CPage* page)
+{
+    if (pageKind == 2 || page == nullptr || page->GetRoot() == nullptr)
+        return;
+    for (const auto& child : page->GetRoot()->GetChildren()) {
+        CFigure* figure = child.get();
+        if (IsSkippedFigure(figure))
+            continue;
+        switch (figure->GetType()) {
+        case FigureType::Geometry:
+        case FigureType::Connector:
+            WriteGeometryShape(rules, figure, xOffset, yOffset, nullptr);
+            break;
+        case FigureType::Group: WriteGroupShape(rules, figure, xOffset, yOffset, nullptr); break;
+        case FigureType::Picture:
+        case FigureType::Metafile: WritePictureShape(rules, figure, xOffset, yOffset); break;
+        default: break;
+        }
+    }
+}
+
+// ---- Shapes
+
+void CPptWriter::ComputeBox(CFigure* figure, LONG xOffset, LONG yOffset, CLongRect& flat,
+                            CLongRect& anchor, double& angle)
+{
+    const double a = AngleInTurn(figure->Angle.GetValue());
+    const double w = figure->Width.GetValue();
+    const double h = figure->Height.GetValue();
+    const CDPoint c(w / 2, h / 2);
+    CDPoint p1 = figure->LocalToParent(FigureTransform(), RotatePointAbout(c, CDPoint(0, 0), -a));
+    CDPoint p2 = figure->LocalToParent(FigureTransform(), RotatePointAbout(c, CDPoint(w, h), -a));
+    if (p1.x > p2.x) {
+        const double moved = std::trunc(p1.x);
+        p1.x = p2.x;
+        p2.x = moved;
+    }
+    if (p1.y > p2.y) {
+        const double moved = std::trunc(p1.y);
+        p1.y = p2.y;
+        p2.y = moved;
+    }
+    const double left = xOffset + p1.x * kBoxScale;
+    const double top = yOffset + p1.y * kBoxScale;
+    const double right = left + w * kBoxScale;
+    const double bottom = top + h * kBoxScale;
+    flat = JustifiedRect(left, top, right, bottom);
+    anchor = flat;
+    if (IsUprightAngle(a)) {
+        const double mx = (left + right) / 2;
+        const double my = (top + bottom) / 2;
+        const double hw = (right - left) / 2;
+        const double hh = (bottom - top) / 2;
+        anchor = JustifiedRect(mx - hh, my - hw, mx + hh, my + hw);
+    }
+    angle = a;
+}
+
+void CPptWriter::WriteGeometryShape(CConnectorRuleList& rules, CFigure* figure, LONG xOffset,
+                                    LONG yOffset, const CHyperlink* inherited)
+{
+    if (!HasVisibleGeometry(figure))
+        return;
+    CPptEscherWriter& writer = *m_pWriter;
+    CStream& stream = *m_pDocStream;
+    const double a = AngleInTurn(figure->Angle.GetValue());
+    std::unique_ptr<CFigure> fitted;
+    if (!BoxFitsOutline(figure, a))
+        fitted = FittedCopy(figure);
+    CFigure* source = fitted ? fitted.get() : figure;
+
+    CLongRect flat;
+    CLongRect anchor;
+    double angle = 0;
+    ComputeBox(source, xOffset, yOffset, flat, anchor, angle);
+    CTextBlock* block = figure->GetTextBlock(0);
+    const bool hasText = block != nullptr && block->GetTextLength() != 0;
+    const LONG rotation = HundredthsOfDegrees(angle);
+    // Without text the shape stands as anchored; with text a group carries the turn.
+    CLongRect r = anchor;
+    if (hasText) {
+        r = flat;
+        writer.AddGroupShape(&r, rotation, nullptr, &anchor, FALSE, FALSE);
+    }
+    const BOOL flipX = figure->FlipX.GetByte() != 0 ? TRUE : FALSE;
+    const BOOL flipY = figure->FlipY.GetByte() != 0 ? TRUE : FALSE;
+    const CHyperlink* link = OwnLink(figure) != nullptr ? OwnLink(figure) : inherited;
+
+    const int depth = writer.GetGroupDepth();
+    {
+        CEscherPropertyList properties(&writer.GetBlipStore(), m_pPictures.get(), r);
+        writer.OpenContainer(CEscherWriter::kSpContainer, 0);
+        std::uint32_t flags = 0xA00;
+        if (flipX)
+            flags |= 0x40;
+        if (flipY)
+            flags |= 0x80;
+        const std::uint32_t id = writer.NewShapeId();
+        writer.WriteShapeAtom(0, flags, id);
+        rules.AddShape(0, id);
+        properties.AddRotation(hasText ? 0 : rotation);
+        properties.AddGeometry(source, r, 0, 0);
+        const auto& colors = m_pDrawing->GetColors();
+        properties.AddFillProperties(source,
+                                     std::span<const COLORREF>(colors.data(), colors.size()));
+        properties.Write(stream, 3);
+        writer.WriteChildAnchor(r);
+        WriteHyperlinks(link);
+        writer.CloseContainer();
+    }
+    if (!hasText)
+        return;
+
+    // The text box over the text block's rectangle, in the group's flat frame.
+    const double t = AngleInTurn(block->GetTextAngle());
+    const double tw = block->GetTextWidth();
+    const double th = block->GetTextHeight();
+    const CDPoint corner =
+        block->TextToFigure(RotatePointAbout(CDPoint(tw / 2, th / 2), CDPoint(0, 0), -t));
+    double x1 = r.left + corner.x * kBoxScale;
+    double y1 = r.top + corner.y * kBoxScale;
+    double x2 = x1 + tw * kBoxScale;
+    double y2 = y1 + th * kBoxScale;
+    x1 = std::trunc(x1);
+    y1 = std::trunc(y1);
+    x2 = std::trunc(x2);
+    y2 = std::trunc(y2);
+    const double middleX = (r.left + r.right) / 2.0;
+    const double middleY = (r.top + r.bottom) / 2.0;
+    if (flipX) {
+        x1 = 2 * middleX - x1;
+        x2 = 2 * middleX - x2;
+    }
+    if (flipY) {
+        y1 = 2 * middleY - y1;
+        y2 = 2 * middleY - y2;
+    }
+    const CLongRect textRect = JustifiedRect(x1, y1, x2, y2);
+
+    CEscherPropertyList properties;
+    properties.AddSimple(0x00BD, 0x00010001);
+    properties.AddSimple(0x01FF, 0x00090000);
+    properties.AddSimple(0x01BF, 0x00100000);
+    properties.AddSimple(0x0081, 0);
+    properties.AddSimple(0x0083, 0);
+    properties.AddRotation(HundredthsOfDegrees(t));
+    writer.SetGroupRect(depth, r);
+    writer.OpenContainer(CEscherWriter::kSpContainer, 0);
+    const std::uint32_t id = writer.NewShapeId();
+    writer.WriteShapeAtom(202, 0xA00, id);
+    rules.AddShape(0, id);
+    const BYTE vertical = block->GetVAlign();
+    if (vertical == 1 || vertical == 2)
+        properties.AddSimple(0x0087, vertical);
+    properties.AddSimple(0x00BF, 0x00020002);
+    m_TextId += kTextIdStep;
+    properties.AddSimple(0x0080, m_TextId);
+    properties.Write(stream, 3);
+    writer.WriteChildAnchor(textRect);
+    WriteHyperlinks(link);
+    WriteTextAtoms(*block);
+    writer.CloseContainer();
+    writer.EndGroup();
+}
+
+void CPptWriter::WriteGroupShape(CConnectorRuleList& rules, CFigure* figure, LONG xOffset,
+                                 LONG yOffset, const CHyperlink* inherited)
+{
+    if (figure->GetType() != FigureType::Group)
+        return;
+    CPptEscherWriter& writer = *m_pWriter;
+    CLongRect flat;
+    CLongRect anchor;
+    double angle = 0;
+    ComputeBox(figure, xOffset, yOffset, flat, anchor, angle);
+    writer.AddGroupShape(&flat, HundredthsOfDegrees(angle), nullptr, &anchor,
+                         figure->FlipX.GetByte() != 0 ? TRUE : FALSE,
+                         figure->FlipY.GetByte() != 0 ? TRUE : FALSE);
+    const CHyperlink* own = OwnLink(figure);
+    const CHyperlink* link = own != nullptr ? own : inherited;
+    for (const auto& child : static_cast<CGroupFigure*>(figure)->GetChildren()) {
+        CFigure* member = child.get();
+        if (IsSkippedFigure(member))
+            continue;
+        switch (member->GetType()) {
+        case FigureType::Geometry:
+            WriteGeometryShape(rules, member, flat.left, flat.top, link);
+            break;
+        case FigureType::Group: WriteGroupShape(rules, member, flat.left, flat.top, link); break;
+        case FigureType::Picture:
+        case FigureType::Metafile: WritePictureShape(rules, member, flat.left, flat.top); break;
+        default: break; // connectors inside groups are not written
+        }
+    }
+    writer.EndGroup();
+}
+
+void CPptWriter::WritePictureShape(CConnectorRuleList& rules, CFigure* figure, LONG xOffset,
+                                   LONG yOffset)
+{
+    CPptEscherWriter& writer = *m_pWriter;
+    CDPoint min;
+    CDPoint max;
+    figure->GetRotatedBounds(FigureTransform(), min, max, 0);
+    CLongRect rect(static_cast<LONG>((min.x - 1) * kFrameScale + xOffset),
+                   static_cast<LONG>((min.y - 1) * kFrameScale + yOffset),
+                   static_cast<LONG>((max.x + 1) * kFrameScale + xOffset),
+                   static_cast<LONG>((max.y + 1) * kFrameScale + yOffset));
+    CEscherPropertyList properties(&writer.GetBlipStore(), m_pPictures.get(), rect);
+    writer.OpenContainer(CEscherWriter::kSpContainer, 0);
+    const std::uint32_t id = writer.NewShapeId();
+    writer.WriteShapeAtom(75, 0xA00, id);
+    rules.AddShape(0, id);
+    if (properties.AddPictureBlip(figure))
+        properties.AddSimple(0x007F, 0x00800080);
+    rect.Justify();
+    properties.Write(*m_pDocStream, 3);
+    writer.WriteClientAnchor(rect);
+    writer.CloseContainer();
+}
