@@ -131,8 +131,8 @@ void CSchematView::OnBehaviourDialog()
                 ApplySettingPair(figure, FigurePropertyId::ObjHandles, figure->GetObjHandles(),
                                  chosen.m_ObjHandles ? 1 : 0);
             if (chosen.m_bCtrlHandlesChanged)
-                ApplySettingPair(figure, FigurePropertyId::CtrlHandles,
-                                 figure->GetCtrlHandles(), chosen.m_CtrlHandles ? 1 : 0);
+                ApplySettingPair(figure, FigurePropertyId::CtrlHandles, figure->GetCtrlHandles(),
+                                 chosen.m_CtrlHandles ? 1 : 0);
             if (chosen.m_bAlignBoxChanged)
                 ApplySettingPair(figure, FigurePropertyId::AlignBox, figure->GetAlignBox(),
                                  chosen.m_AlignBox ? 1 : 0);
@@ -179,8 +179,7 @@ void CSchematView::OnProtectionDialog()
             } locks[] = {
                 {d.m_bLockBeginChanged, FigurePropertyId::LockBegin, figure->GetLockBegin(),
                  d.m_LockBegin},
-                {d.m_bLockEndChanged, FigurePropertyId::LockEnd, figure->GetLockEnd(),
-                 d.m_LockEnd},
+                {d.m_bLockEndChanged, FigurePropertyId::LockEnd, figure->GetLockEnd(), d.m_LockEnd},
                 {d.m_bLockDeleteChanged, FigurePropertyId::LockDelete, figure->GetLockDelete(),
                  d.m_LockDelete},
                 {d.m_bLockHeightChanged, FigurePropertyId::LockHeight, figure->GetLockHeight(),
@@ -198,8 +197,7 @@ void CSchematView::OnProtectionDialog()
             };
             for (const auto& lock : locks) {
                 if (lock.changed)
-                    ApplySettingPair(figure, lock.kind, lock.present ? 1 : 0,
-                                     lock.value ? 1 : 0);
+                    ApplySettingPair(figure, lock.kind, lock.present ? 1 : 0, lock.value ? 1 : 0);
             }
         }
         m_pDoc->EndEdit();

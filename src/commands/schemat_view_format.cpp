@@ -73,7 +73,7 @@ bool IsColorIndex(int value)
 /// the low byte.
 const std::array<WORD, kFillPatternTableSize * 8>& GetFillPatternWords()
 {
-    static const std::array<WORD, kFillPatternTableSize * 8> words = [] {
+    static const std::array<WORD, kFillPatternTableSize* 8> words = [] {
         std::array<WORD, kFillPatternTableSize * 8> table{};
         for (std::size_t p = 0; p < FillPatternTable.size(); ++p)
             for (std::size_t row = 0; row < 8; ++row)
@@ -165,8 +165,8 @@ void CSchematView::OnLineDialog(int startTab)
         return;
     }
     const std::vector<CFigure*> targets = GetFormatTargets();
-    const LineFormat shown = targets.empty() ? drawing.GetDefaultLine()
-                                             : targets.front()->GetLineFormat();
+    const LineFormat shown =
+        targets.empty() ? drawing.GetDefaultLine() : targets.front()->GetLineFormat();
     dialog->m_LineStyle = shown.LineStyle;
     dialog->m_LineWidth = shown.LineWidth;
     dialog->m_LineColor = shown.LineColor;
@@ -311,8 +311,8 @@ void CSchematView::OnFillShadowDialog(int startTab)
         return;
     }
     const std::vector<CFigure*> targets = GetFormatTargets();
-    const FillFormat& shown = targets.empty() ? drawing.GetDefaultFill()
-                                              : targets.front()->GetFillFormat();
+    const FillFormat& shown =
+        targets.empty() ? drawing.GetDefaultFill() : targets.front()->GetFillFormat();
     dialog->m_FillForegnd = shown.FillForegnd.GetByte();
     dialog->m_FillBackgnd = shown.FillBackgnd;
     dialog->m_FillPattern = shown.FillPattern;
@@ -384,8 +384,7 @@ void CSchematView::ApplyFillPattern(int pattern)
     m_pContext->BeginChange();
     for (CFigure* figure : targets) {
         const FillFormat& fill = figure->GetFillFormat();
-        if (figure->GetType() != FigureType::Group &&
-            SwapsFillColors(fill.FillPattern, pattern)) {
+        if (figure->GetType() != FigureType::Group && SwapsFillColors(fill.FillPattern, pattern)) {
             const int foreground = fill.FillForegnd.GetByte();
             const int background = fill.FillBackgnd;
             ApplyFigureProperty(figure, FigurePropertyId::FillBackgnd, foreground);
@@ -419,10 +418,9 @@ void CSchematView::ApplyFillColor(int color)
     m_pContext->BeginChange();
     for (CFigure* figure : targets) {
         const bool patterned = IsPatternedFill(figure->GetFillFormat().FillPattern);
-        ApplyFigureProperty(figure,
-                            patterned ? FigurePropertyId::FillBackgnd
-                                      : FigurePropertyId::FillForegnd,
-                            color);
+        ApplyFigureProperty(
+            figure, patterned ? FigurePropertyId::FillBackgnd : FigurePropertyId::FillForegnd,
+            color);
         figure->EnsureFill();
     }
     m_pContext->EndChange();

@@ -207,8 +207,7 @@ CSchematView::CollectTextSheetCharChanges(CFontTextSheet& sheet) const
     return changes;
 }
 
-std::vector<std::pair<int, double>>
-CSchematView::CollectTextSheetParaChanges(CFontTextSheet& sheet)
+std::vector<std::pair<int, double>> CSchematView::CollectTextSheetParaChanges(CFontTextSheet& sheet)
 {
     std::vector<std::pair<int, double>> changes;
     CParagraphPage& page = sheet.GetParagraphPage();
@@ -250,8 +249,7 @@ CSchematView::CollectTextSheetBlockChanges(CFontTextSheet& sheet)
         changes.emplace_back(TextEditKind::RightMargin, page.GetMarginRight());
     if (page.Is_TextBkgnd_Changed() || page.Is_Text_Transparent_Changed()) {
         const int color = std::clamp(page.GetTextBackGrndColor(), 0, 254);
-        changes.emplace_back(TextEditKind::TextBkgnd,
-                             page.IsBackGrndTransparent() ? 0 : color + 1);
+        changes.emplace_back(TextEditKind::TextBkgnd, page.IsBackGrndTransparent() ? 0 : color + 1);
     }
     return changes;
 }
@@ -316,6 +314,12 @@ void CSchematView::ApplyTextSheetInEditor(CFontTextSheet& sheet)
             ApplyBlockFormatToEditor(kind, value);
         }
         SetTextEditSelection(start, end);
+        // With Text Auto Expand the figure grows to its text inside the step.
+        if (m_pTextEditor && IsTextAutoExpand()) {
+            m_pTextEditor->SetModify(FALSE);
+            LayoutTextEditor();
+            m_nPendingResize = 0;
+        }
         EndTextFormatStep(start, end);
     }
     SetTextEditSelection(start, end);

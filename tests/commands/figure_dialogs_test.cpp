@@ -4,6 +4,7 @@
 
 #include "app/hyperlink.h"
 #include "commands/commands_fixture.h"
+#include "figures/ole_figure.h"
 #include "figures/picture_figure.h"
 #include "platform/dialogs/figure_dlgs.h"
 #include "platform/dialogs/paint_link_dlg.h"
@@ -95,6 +96,41 @@ TEST(FigureDialogs, BehaviourNeverSwitchesDimensionsWithAnOleObjectButAppliesThe
     window.Run(kBehaviour);
     EXPECT_EQ(a->GetObjHandles(), !handles);
     EXPECT_EQ(a->GetResizeBehaviour(), 1);
+    window.ExpectUndoRedo(before, window.Model());
+}
+
+TEST(FigureDialogs, BehaviourSwitchesToOneDimensionUnlessAnOleObjectIsSelected)
+{
+    FigureDialogWindow window;
+    CFigure* a = window.Box({100, 100});
+    const auto switchTo1D = [](CBehaviorDlg& dialog) {
+        dialog.m_b2D = FALSE;
+        dialog.m_b2DChanged = TRUE;
+        dialog.m_AlignBox = !dialog.m_AlignBox;
+        dialog.m_bAlignBoxChanged = TRUE;
+    };
+    auto ole = std::make_unique<COleFigure>();
+    CFigure* object = ole.get();
+    window.Root().AddChild(std::move(ole));
+    object->SetContext(&window.Context());
+    window.Select({object, a});
+    const BOOL alignBox = a->GetAlignBox();
+    window.Answer<CBehaviorDlg>("CBehaviorDlg", IDOK, [&](CBehaviorDlg& dialog) {
+        EXPECT_FALSE(dialog.m_bCanSwitch1D);
+        switchTo1D(dialog);
+    });
+    window.Run(kBehaviour);
+    EXPECT_TRUE(a->Is2D());
+    EXPECT_EQ(a->GetAlignBox(), !alignBox); // the rest is still applied
+
+    window.Select({a});
+    window.Answer<CBehaviorDlg>("CBehaviorDlg", IDOK, [&](CBehaviorDlg& dialog) {
+        EXPECT_TRUE(dialog.m_bCanSwitch1D);
+        switchTo1D(dialog);
+    });
+    const auto before = window.Model();
+    window.Run(kBehaviour);
+    EXPECT_FALSE(a->Is2D());
     window.ExpectUndoRedo(before, window.Model());
 }
 

@@ -64,13 +64,13 @@ int RunBehaviorDialog(CBehaviorDlg& dialog)
     twoD->setCurrentIndex(dialog.m_b2D ? 1 : 0);
     twoD->setEnabled(dialog.m_bCanSwitch1D != FALSE);
     layout->addWidget(twoD);
-    QCheckBox* objHandles = AddFigureSwitch(window, *layout, "Figure &handles", dialog.m_ObjHandles);
+    QCheckBox* objHandles =
+        AddFigureSwitch(window, *layout, "Figure &handles", dialog.m_ObjHandles);
     QCheckBox* ctrlHandles =
         AddFigureSwitch(window, *layout, "&Control handles", dialog.m_CtrlHandles);
     QCheckBox* alignBox = AddFigureSwitch(window, *layout, "&Alignment box", dialog.m_AlignBox);
     auto* resize = new QComboBox(&window);
-    resize->addItems({QStringLiteral("Scale with the group"),
-                      QStringLiteral("Keep the size"),
+    resize->addItems({QStringLiteral("Scale with the group"), QStringLiteral("Keep the size"),
                       QStringLiteral("As the group decides")});
     resize->setCurrentIndex(std::clamp(dialog.m_ResizeBehaviour, 0, 2));
     layout->addWidget(new QLabel(QStringLiteral("When the group is &resized:"), &window));
@@ -122,11 +122,10 @@ int RunDblClickDialog(CDblClickDlg& dialog)
         return IDCANCEL;
     QDialog window(DialogOwnerWidget(dialog.GetParentWnd()));
     auto* layout = new QVBoxLayout(&window);
-    const char* texts[] = {"Standard action",      "Edit the text",
-                           "Open the group",       "Open the shape table",
-                           "Follow the hyperlink", "Open the object",
-                           "Standard action (7)",  "Standard action (8)",
-                           "Go to a page",         "Run the action"};
+    const char* texts[] = {"Standard action",      "Edit the text",        "Open the group",
+                           "Open the shape table", "Follow the hyperlink", "Open the object",
+                           "Standard action (7)",  "Standard action (8)",  "Go to a page",
+                           "Run the action"};
     auto* actions = new QComboBox(&window);
     for (int action = 1; action <= 10; ++action) {
         if (dialog.IsAllowed(action))

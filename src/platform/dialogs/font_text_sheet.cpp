@@ -107,8 +107,7 @@ QCheckBox* MakeSheetStyleBox(QWidget* parent, const char* text, int state)
 {
     auto* box = new QCheckBox(QString::fromLatin1(text), parent);
     box->setTristate(state == 2);
-    box->setCheckState(state == 2 ? Qt::PartiallyChecked
-                                  : (state ? Qt::Checked : Qt::Unchecked));
+    box->setCheckState(state == 2 ? Qt::PartiallyChecked : (state ? Qt::Checked : Qt::Unchecked));
     return box;
 }
 
@@ -127,7 +126,7 @@ QDoubleSpinBox* MakeSheetLength(QWidget* parent, double length, int family)
     spin->setDecimals(family >= 0 && family <= kSheetLastImperialFamily ? 3 : 2);
     spin->setRange(-100000.0, 100000.0);
     spin->setSuffix(family >= 0 && family <= kSheetLastImperialFamily ? QStringLiteral(" in")
-                                                                       : QStringLiteral(" mm"));
+                                                                      : QStringLiteral(" mm"));
     spin->setValue(length / SheetUnitLength(family));
     return spin;
 }
@@ -148,7 +147,7 @@ struct SheetControls {
     QComboBox* fontColor = nullptr;
     QCheckBox* styles[4] = {};
     QComboBox* horizontal = nullptr;
-    QDoubleSpinBox* indents[3] = {}; // first line, left, right
+    QDoubleSpinBox* indents[3] = {};  // first line, left, right
     QDoubleSpinBox* spacings[2] = {}; // before, after
     QSpinBox* between = nullptr;
     QComboBox* vertical = nullptr;
@@ -171,8 +170,7 @@ QWidget* MakeSheetFontTab(CFontPage& page, SheetControls& c, QWidget* parent)
     c.size->setSpecialValueText(QStringLiteral(" ")); // -1: sizes differ
     c.size->setValue(shown.size);
     form->addRow(QStringLiteral("&Size:"), c.size);
-    c.fontColor =
-        MakeSheetColorCombo(tab, page.GetPalette(), page.GetPaletteCount(), shown.color);
+    c.fontColor = MakeSheetColorCombo(tab, page.GetPalette(), page.GetPaletteCount(), shown.color);
     form->addRow(QStringLiteral("&Colour:"), c.fontColor);
     c.styles[0] = MakeSheetStyleBox(tab, "&Bold", shown.bold);
     c.styles[1] = MakeSheetStyleBox(tab, "&Italic", shown.italic);
@@ -190,8 +188,8 @@ QWidget* MakeSheetParagraphTab(CParagraphPage& page, SheetControls& c, QWidget* 
     const int family = page.GetUnitFamily();
     const CParagraphPage::Choice& shown = page.m_Chosen;
     c.horizontal = new QComboBox(tab);
-    c.horizontal->addItems({QStringLiteral("Left"), QStringLiteral("Centre"),
-                            QStringLiteral("Right")});
+    c.horizontal->addItems(
+        {QStringLiteral("Left"), QStringLiteral("Centre"), QStringLiteral("Right")});
     if (shown.align < 0 || shown.align > 2)
         c.horizontal->addItem(QString(), shown.align); // mixed
     c.horizontal->setCurrentIndex(shown.align >= 0 && shown.align <= 2 ? shown.align : 3);
@@ -220,8 +218,8 @@ QWidget* MakeSheetBlockTab(CTextBlockPage& page, SheetControls& c, QWidget* pare
     const int family = page.GetUnitFamily();
     const CTextBlockPage::Choice& shown = page.m_Chosen;
     c.vertical = new QComboBox(tab);
-    c.vertical->addItems({QStringLiteral("Top"), QStringLiteral("Middle"),
-                          QStringLiteral("Bottom")});
+    c.vertical->addItems(
+        {QStringLiteral("Top"), QStringLiteral("Middle"), QStringLiteral("Bottom")});
     c.vertical->setCurrentIndex(std::clamp(shown.align, 0, 2));
     form->addRow(QStringLiteral("&Vertical alignment:"), c.vertical);
     const char* labels[] = {"&Top:", "&Bottom:", "&Left:", "&Right:"};
@@ -233,8 +231,8 @@ QWidget* MakeSheetBlockTab(CTextBlockPage& page, SheetControls& c, QWidget* pare
     c.transparent = new QCheckBox(QStringLiteral("T&ransparent background"), tab);
     c.transparent->setChecked(shown.transparent != FALSE);
     form->addRow(c.transparent);
-    c.background = MakeSheetColorCombo(tab, page.GetPalette(), page.GetPaletteCount(),
-                                       shown.backgroundColor);
+    c.background =
+        MakeSheetColorCombo(tab, page.GetPalette(), page.GetPaletteCount(), shown.backgroundColor);
     form->addRow(QStringLiteral("Back&ground:"), c.background);
     return tab;
 }

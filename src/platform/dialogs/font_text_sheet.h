@@ -108,22 +108,13 @@ public:
     BOOL Is_Horz_Aligment_change() const { return m_Chosen.align != m_Shown.align; }
     int GetHorzAligment() const { return m_Chosen.align; }
     BOOL Is_Indents_left_changed() const { return m_Chosen.leftIndent != m_Shown.leftIndent; }
-    BOOL Is_Indents_fline_changed() const
-    {
-        return m_Chosen.firstIndent != m_Shown.firstIndent;
-    }
-    BOOL Is_Indents_right_changed() const
-    {
-        return m_Chosen.rightIndent != m_Shown.rightIndent;
-    }
+    BOOL Is_Indents_fline_changed() const { return m_Chosen.firstIndent != m_Shown.firstIndent; }
+    BOOL Is_Indents_right_changed() const { return m_Chosen.rightIndent != m_Shown.rightIndent; }
     BOOL Is_spacing_before_changed() const
     {
         return m_Chosen.spacingBefore != m_Shown.spacingBefore;
     }
-    BOOL Is_spacing_after_changed() const
-    {
-        return m_Chosen.spacingAfter != m_Shown.spacingAfter;
-    }
+    BOOL Is_spacing_after_changed() const { return m_Chosen.spacingAfter != m_Shown.spacingAfter; }
     BOOL Is_spacing_between_changed() const
     {
         return m_Chosen.spacingBetween != m_Shown.spacingBetween;

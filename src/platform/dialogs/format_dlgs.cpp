@@ -3,6 +3,7 @@
 #include "platform/dialogs/dialog_window.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
 #include <QtGui/QColor>
 #include <QtGui/QIcon>
 #include <QtGui/QPainter>
@@ -124,9 +125,11 @@ int RunLinepropDialog(CLinepropDlg& dialog)
         return IDCANCEL;
     QDialog window(DialogOwnerWidget(dialog.GetParentWnd()));
     auto* tabs = new QTabWidget(&window);
-    QFormLayout* general = AddFormatTab(*tabs, "&Colour and ends");
-    QComboBox* color = MakeFormatColorCombo(&window, dialog.m_pColors, dialog.m_nColors,
-                                            dialog.m_LineColor);
+    QFormLayout* general = AddFormatTab(*tabs, "&Line");
+    QSpinBox* width = MakeFormatSpin(&window, 0, 500, dialog.m_LineWidth);
+    general->addRow(QStringLiteral("&Width:"), width);
+    QComboBox* color =
+        MakeFormatColorCombo(&window, dialog.m_pColors, dialog.m_nColors, dialog.m_LineColor);
     general->addRow(QStringLiteral("&Colour:"), color);
     QSpinBox* begin = MakeFormatSpin(&window, 0, 60, dialog.m_BeginArrow);
     general->addRow(QStringLiteral("&Begin:"), begin);
@@ -138,9 +141,23 @@ int RunLinepropDialog(CLinepropDlg& dialog)
     QSpinBox* style = MakeFormatSpin(&window, 0, 16, dialog.m_LineStyle);
     style->setSpecialValueText(QStringLiteral("No line"));
     styleTab->addRow(QStringLiteral("S&tyle:"), style);
-    QFormLayout* widthTab = AddFormatTab(*tabs, "&Width");
-    QSpinBox* width = MakeFormatSpin(&window, 0, 500, dialog.m_LineWidth);
-    widthTab->addRow(QStringLiteral("&Width:"), width);
+    // The width tab offers the palette's widths; a choice goes into the width field.
+    QFormLayout* widthTab = AddFormatTab(*tabs, "W&idths");
+    auto* presets = new QComboBox(&window);
+    for (const int preset : {1, 4, 8, 12, 16, 20, 24, 28})
+        presets->addItem(QString::number(preset), preset);
+    presets->setCurrentIndex(std::max(presets->findData(dialog.m_LineWidth), 0));
+    QObject::connect(presets, &QComboBox::activated, &window, [presets, width](int index) {
+        width->setValue(presets->itemData(index).toInt());
+    });
+    widthTab->addRow(QStringLiteral("&Width:"), presets);
+    // The width field takes what the user types first.
+    QTimer::singleShot(0, width, [width, tabs] {
+        if (tabs->currentIndex() != 0)
+            return;
+        width->setFocus(Qt::OtherFocusReason);
+        width->selectAll();
+    });
     if (!ExecFormatWindow(window, tabs, dialog.m_StartTab, "Line", dialog.GetParentWnd()))
         return IDCANCEL;
     TakeFormatValue(dialog.m_LineStyle, dialog.m_bLineStyleChanged, style->value());

@@ -8,7 +8,7 @@
 #include "platform/dialogs/dialog.h"
 
 /// The line format: style, width, colour, the two line ends and their size. Tab 0 shows the
-/// colour and the line ends, tab 1 the style, tab 2 the width.
+/// width, the colour and the line ends, tab 1 the style, tab 2 the palette's widths.
 class CLinepropDlg : public CDialog {
 public:
     explicit CLinepropDlg(CWnd* parent = nullptr) : CDialog(0, parent) {}
