@@ -16,6 +16,13 @@ inline constexpr int kFirstTablePattern = 2;
 inline constexpr int kLastFillPattern = 38;
 inline constexpr int kFillPatternTableSize = kLastFillPattern - kFirstTablePattern + 1;
 
+/// Whether the fill pattern is a two-colour one (2 to 49), whose visible colour is the
+/// background one; 0 (none), 1 (solid) and the shaded ones from 50 are not.
+constexpr bool IsPatternedFill(int pattern)
+{
+    return pattern >= kFirstTablePattern && pattern <= 49;
+}
+
 /// The 8 x 8 patterns for the numbers 2 to 38 (row pattern - 2), rows from the top, each row's
 /// pixels from the most significant bit. A 0 bit is a pixel in the foreground colour and a 1 bit
 /// one in the background colour, as monochrome pattern brushes paint them (0 in the text colour,

@@ -103,8 +103,8 @@ CDrawing::CDrawing(const NewDrawingSettings& settings)
     m_strScaleNum = preset.numerator;
     m_strScaleDen = preset.denominator;
     m_scaleFactor.SetValue(1.0);
-    m_defaultPara.HAlign.SetByte(1); // centred
-    m_defaultTextBlock.VerticalAlign.SetByte(1);
+    m_DefaultPara.HAlign.SetByte(1); // centred
+    m_DefaultBlock.VerticalAlign.SetByte(1);
     // A loaded document replaces the table with its own; a new one keeps the default.
     SetDefaultColors();
 }

@@ -120,16 +120,18 @@ public:
 
     // ---- Default formats of new figures and texts.
 
-    const LineFormat& GetDefaultLine() const { return m_defaultLine; }
-    const FillFormat& GetDefaultFill() const { return m_defaultFill; }
-    void SetDefaultLine(const LineFormat& format) { m_defaultLine = format; }
-    void SetDefaultFill(const FillFormat& format) { m_defaultFill = format; }
-    CharRun& GetDefaultChar() { return m_defaultChar; }
-    const CharRun& GetDefaultChar() const { return m_defaultChar; }
-    ParaRun& GetDefaultPara() { return m_defaultPara; }
-    const ParaRun& GetDefaultPara() const { return m_defaultPara; }
-    TextBlockFormat& GetDefaultTextBlock() { return m_defaultTextBlock; }
-    const TextBlockFormat& GetDefaultTextBlock() const { return m_defaultTextBlock; }
+    const LineFormat& GetDefaultLine() const { return m_DefaultLine; }
+    const FillFormat& GetDefaultFill() const { return m_DefaultFill; }
+    LineFormat& GetDefaultLine() { return m_DefaultLine; }
+    FillFormat& GetDefaultFill() { return m_DefaultFill; }
+    void SetDefaultLine(const LineFormat& format) { m_DefaultLine = format; }
+    void SetDefaultFill(const FillFormat& format) { m_DefaultFill = format; }
+    CharRun& GetDefaultChar() { return m_DefaultChar; }
+    const CharRun& GetDefaultChar() const { return m_DefaultChar; }
+    ParaRun& GetDefaultPara() { return m_DefaultPara; }
+    const ParaRun& GetDefaultPara() const { return m_DefaultPara; }
+    TextBlockFormat& GetDefaultTextBlock() { return m_DefaultBlock; }
+    const TextBlockFormat& GetDefaultTextBlock() const { return m_DefaultBlock; }
 
     // ---- Scale: how many real-world document units one unit of paper stands for.
 
@@ -243,11 +245,11 @@ private:
     void UpdatePageSizeFromPaper();
 
     std::array<COLORREF, kColorCount> m_colors{};
-    FillFormat m_defaultFill;
-    LineFormat m_defaultLine;
-    CharRun m_defaultChar;
-    ParaRun m_defaultPara;
-    TextBlockFormat m_defaultTextBlock;
+    FillFormat m_DefaultFill;
+    LineFormat m_DefaultLine;
+    CharRun m_DefaultChar;
+    ParaRun m_DefaultPara;
+    TextBlockFormat m_DefaultBlock;
     double m_dScreenTolerance = 15.0;
     int m_nCurrentLayer = 0;
     std::array<CLayer, kLayerCount> m_layers;

@@ -111,25 +111,25 @@ void CDrawing::SerializeFile(CArchiveEx& ar, int version, CFontTable& fonts, int
 
     if (ar.IsLoading() && version < kDefaultFormatsFormat)
         return;
-    SerializeByte(ar, m_defaultFill.FillBackgnd);
+    SerializeByte(ar, m_DefaultFill.FillBackgnd);
     if (ar.IsStoring() || version >= kFillCellFormat)
-        m_defaultFill.FillForegnd.SerializeFile(ar);
+        m_DefaultFill.FillForegnd.SerializeFile(ar);
     else
-        ReadByteIntoCell(ar, m_defaultFill.FillForegnd);
-    SerializeLong(ar, m_defaultFill.FillPattern);
-    SerializeByte(ar, m_defaultFill.ShadowBackgnd);
-    SerializeByte(ar, m_defaultFill.ShadowForegnd);
-    SerializeLong(ar, m_defaultFill.ShadowPattern);
-    SerializeLong(ar, m_defaultLine.LineStyle);
-    SerializeLong(ar, m_defaultLine.LineWidth);
-    SerializeByte(ar, m_defaultLine.LineColor);
-    SerializeLong(ar, m_defaultLine.BeginArrow);
-    SerializeLong(ar, m_defaultLine.EndArrow);
-    SerializeLong(ar, m_defaultLine.ArrowSize);
+        ReadByteIntoCell(ar, m_DefaultFill.FillForegnd);
+    SerializeLong(ar, m_DefaultFill.FillPattern);
+    SerializeByte(ar, m_DefaultFill.ShadowBackgnd);
+    SerializeByte(ar, m_DefaultFill.ShadowForegnd);
+    SerializeLong(ar, m_DefaultFill.ShadowPattern);
+    SerializeLong(ar, m_DefaultLine.LineStyle);
+    SerializeLong(ar, m_DefaultLine.LineWidth);
+    SerializeByte(ar, m_DefaultLine.LineColor);
+    SerializeLong(ar, m_DefaultLine.BeginArrow);
+    SerializeLong(ar, m_DefaultLine.EndArrow);
+    SerializeLong(ar, m_DefaultLine.ArrowSize);
 
     if (ar.IsLoading() && version < kDefaultTextFormat)
         return;
-    CharRun& run = m_defaultChar;
+    CharRun& run = m_DefaultChar;
     const bool framework = ar.IsFrameworkForm() != FALSE; // the char cells follow the undo limit
     if (framework) {
     } else if (ar.IsStoring() || version >= kCharCellsFormat) {
@@ -170,10 +170,10 @@ void CDrawing::SerializeFile(CArchiveEx& ar, int version, CFontTable& fonts, int
     if (framework)
         SerializeCells(ar,
                        {&run.Font, &run.Color, &run.Style, &run.Spare1, &run.Spare2, &run.Size});
-    ParaRun& para = m_defaultPara;
+    ParaRun& para = m_DefaultPara;
     SerializeCells(ar, {&para.LeftInd, &para.RightInd, &para.FirstInd, &para.HAlign,
                         &para.SpacingBefore, &para.SpacingAfter, &para.SpacingBetween});
-    TextBlockFormat& block = m_defaultTextBlock;
+    TextBlockFormat& block = m_DefaultBlock;
     SerializeCells(ar, {&block.VerticalAlign, &block.TopMargin, &block.BottomMargin,
                         &block.LeftMargin, &block.RightMargin, &block.TextBkgnd});
     if (ar.IsLoading() && version < kAlignCodesFormat) {

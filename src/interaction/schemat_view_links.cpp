@@ -258,39 +258,86 @@ void CSchematView::MakeLinkFromText(CFigure* figure)
 
 BOOL CSchematView::OnEditHyperlink(CFigure* figure)
 {
+    CFigure* const given = figure;
     if (!figure)
         figure = GetFirstActiveFigure();
     if (!figure || !m_pDoc)
         return FALSE;
-    CPaintLinkDlg dialog(GetParentFrameWnd());
-    std::vector<std::string> pageNames;
-    for (int i = 0; i < m_pDoc->GetDrawing().GetPageCount(); ++i)
-        pageNames.push_back(m_pDoc->GetDrawing().GetPage(i)->GetName());
-    dialog.m_nPages = static_cast<int>(pageNames.size());
-    dialog.m_pPageNames = pageNames.data();
-    dialog.m_nCurPage = m_nPageIndex;
-    if (const CHyperlink* link = figure->GetHyperlink()) {
-        dialog.m_nKind = link->GetKind();
-        dialog.m_strTarget = link->GetTarget();
-        if (const CFigure* root = link->GetTargetPage())
-            dialog.m_nPage = m_pDoc->GetDrawing().FindPageIndexByRoot(root);
-    }
-    if (dialog.DoModal() != IDOK)
+    CDrawing& drawing = m_pDoc->GetDrawing();
+    std::unique_ptr<CPaintLinkDlg> dialog(new (std::nothrow) CPaintLinkDlg(this));
+    if (!dialog) {
+        AfxMessageBox(IDS_NOT_ENOUGH_MEMORY);
         return FALSE;
-    auto link = std::make_unique<CHyperlink>();
-    link->SetKind(dialog.m_nKind);
-    link->SetTarget(dialog.m_strTarget);
-    link->SetFlag(0); // chosen in the dialog: a figure's text does not replace it
-    m_pDoc->BeginEdit();
+    }
+    const std::vector<std::string> pageNames = GetPageNames();
+    dialog->m_nPages = static_cast<int>(pageNames.size());
+    dialog->m_pPageNames = pageNames.data();
+    dialog->m_nCurPage = m_nPageIndex;
+    dialog->m_strFolder = GetLinkBaseFolder();
+    dialog->m_strBrowser = GetAppSettings().m_strPathBrowser;
+    dialog->m_strSearcher = GetAppSettings().m_strInetSearcher;
+    dialog->m_nKind = CHyperlink::None;
+    if (const CHyperlink* link = figure->GetHyperlink()) {
+        dialog->m_nKind = link->GetKind();
+        dialog->m_strTarget = link->GetTarget();
+        if (const CFigure* root = link->GetTargetPage())
+            dialog->m_nPage = drawing.FindPageIndexByRoot(root);
+        dialog->m_nLinkFlag = link->GetFlag();
+    }
+    if (dialog->DoModal() != IDOK)
+        return FALSE;
+    // The figure is taken again: the dialog may have changed the selection's state.
+    figure = given ? given : GetFirstActiveFigure();
+    if (!figure)
+        return FALSE;
+    std::unique_ptr<CHyperlink> link(new (std::nothrow) CHyperlink);
+    if (!link) {
+        AfxMessageBox(IDS_NOT_ENOUGH_MEMORY);
+        m_pDoc->RefreshAllViews(nullptr, FALSE);
+        return FALSE;
+    }
+    const int kind = dialog->m_nKind;
+    link->SetKind(kind);
+    link->SetTarget(dialog->m_strTarget);
+    if (kind == CHyperlink::File || kind == CHyperlink::Program) {
+        CFileAlias alias;
+        if (alias.MakeAlias(dialog->m_strTarget))
+            link->SetAlias(alias.GetBytes());
+    }
+    link->SetFlag(dialog->m_nLinkFlag);
     std::unique_ptr<CHyperlink> previous = figure->TakeHyperlink();
     figure->SetHyperlink(std::move(link));
-    if (const CPage* page = m_pDoc->GetDrawing().GetPage(dialog.m_nPage);
-        page && dialog.m_nKind == CHyperlink::Page)
-        figure->SetHyperlinkPage(page->GetRoot());
+    const CPage* page = drawing.GetPage(dialog->m_nPage);
+    figure->SetHyperlinkPage(page ? page->GetRoot() : nullptr);
+    m_pDoc->BeginEdit();
     m_pDoc->RecordEdit(std::make_unique<CEditRecord>(
         EditKind::EditHyperlink, figure, std::make_unique<HyperlinkPayload>(std::move(previous))));
+    const int action = figure->GetDblClick();
+    const int dblClickPage = figure->GetDblClickSettings().page;
+    if (kind == CHyperlink::None && action == kFollowLink) {
+        auto before = std::make_unique<DblClickPayload>();
+        before->action = action;
+        before->targetPage = dblClickPage;
+        m_pDoc->RecordEdit(
+            std::make_unique<CEditRecord>(EditKind::DblClickAction, figure, std::move(before)));
+        figure->InitDblClick();
+    } else if (kind != CHyperlink::None && action != kFollowLink) {
+        auto before = std::make_unique<DblClickPayload>();
+        before->action = action;
+        before->targetPage = dblClickPage;
+        m_pDoc->RecordEdit(
+            std::make_unique<CEditRecord>(EditKind::DblClickAction, figure, std::move(before)));
+        auto follow = std::make_unique<DblClickPayload>();
+        follow->action = kFollowLink;
+        follow->targetPage = dblClickPage;
+        CEditRecord now(EditKind::DblClickAction, figure, std::move(follow));
+        m_pDoc->RunEditRecord(now, TRUE);
+    }
     m_pDoc->EndEdit();
-    CommitChange();
+    if (dialog->m_bFollow && kind != CHyperlink::None)
+        OpenHyperlink(figure);
+    dialog.reset();
+    m_pDoc->RefreshAllViews(nullptr, FALSE);
     return TRUE;
 }
 

@@ -678,28 +678,19 @@ void CSchematView::SetLineEnds(int beginType, int endType)
 {
     if (!m_pDoc)
         return;
-    CDrawing& drawing = m_pDoc->GetDrawing();
-    LineFormat defaults = drawing.GetDefaultLine();
+    LineFormat& defaults = m_pDoc->GetDrawing().GetDefaultLine();
     defaults.BeginArrow = beginType;
     defaults.EndArrow = endType;
-    drawing.SetDefaultLine(defaults);
-    if (m_Selection.empty())
+    const std::vector<CFigure*> targets = GetFormatTargets();
+    if (targets.empty())
         return;
     m_pDoc->BeginEdit();
-    {
-        ChangeScope change(m_pContext.get());
-        for (SelectionEntry* entry : m_Selection) {
-            CFigure* figure = entry->pActive ? entry->pActive : entry->pFigure;
-            if (!figure)
-                continue;
-            CEditRecord begin(FigurePropertyId::BeginArrow, figure, beginType);
-            m_pDoc->ApplyEditRecord(begin, FALSE);
-            CEditRecord end(FigurePropertyId::EndArrow, figure, endType);
-            m_pDoc->ApplyEditRecord(end, FALSE);
-        }
+    for (CFigure* figure : targets) {
+        ApplyFigureProperty(figure, FigurePropertyId::BeginArrow, beginType);
+        ApplyFigureProperty(figure, FigurePropertyId::EndArrow, endType);
     }
     m_pDoc->EndEdit();
-    CommitChange();
+    RefreshAfterFormat();
 }
 
 // ---- The editor's refresh after a change or its undo.
@@ -965,9 +956,7 @@ BOOL CSchematView::OnTextCommand(UINT id, int argument)
         }
         return TRUE;
     case Id::EditText: OnEditText(); return TRUE;
-    case Id::TextData:
-        // FIXME: the text properties sheet comes with the property dialogs.
-        return TRUE;
+    case Id::TextData: OnTextDataSheet(); return TRUE;
     case Id::TextAutoExpand: SetTextAutoExpand(!IsTextAutoExpand()); return TRUE;
     case Id::FitToText: OnFitToText(); return TRUE;
     default: return FALSE;

@@ -101,6 +101,9 @@ CSchematView::CSchematView()
     AddNavigationCommands(); // ---- keyboard navigation and page keys
     AddPageCommands();       // ---- page commands
     AddLayerCommands();      // ---- layer commands
+    AddFormatCommands();     // ---- line, fill and shadow
+    AddGridCommands();       // ---- grid settings
+    AddFigureDialogCommands(); // ---- behaviour, protection, double-click, information
 }
 
 CSchematView::~CSchematView()

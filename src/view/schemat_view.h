@@ -571,6 +571,7 @@ public:
     #include "interaction/schemat_view_mouse.inc"
     #include "commands/schemat_view_commands.inc"
     #include "commands/schemat_view_drop.inc"
+    #include "commands/schemat_view_format.inc"
     #include "library/schemat_view_library.inc"
 
 private:

@@ -98,6 +98,7 @@ public:
 
     virtual const char* GetRuntimeClassName() const { return "CPropertySheet"; }
     const std::string& GetCaption() const { return m_strCaption; }
+    CWnd* GetParentWnd() const { return m_pParentWnd; }
 
     /// Adds a page; the sheet does not own it.
     void AddPage(CPropertyPage* page);

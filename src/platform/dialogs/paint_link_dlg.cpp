@@ -7,6 +7,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QButtonGroup>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QDialogButtonBox>
@@ -18,6 +19,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -75,6 +77,8 @@ int RunPaintLinkDialog(CPaintLinkDlg& dialog)
     QObject::connect(choices, &QButtonGroup::idClicked, &window, enableFields);
     enableFields();
 
+    auto* follow = new QCheckBox(QStringLiteral("&Follow the link after OK"), &window);
+    layout->addWidget(follow);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &window);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &window, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &window, &QDialog::reject);
@@ -86,6 +90,7 @@ int RunPaintLinkDialog(CPaintLinkDlg& dialog)
     dialog.m_nKind = choices->checkedId();
     dialog.m_strTarget = FromProgramText(target->text());
     dialog.m_nPage = dialog.m_nKind == 4 ? pages->currentIndex() : dialog.m_nPage;
+    dialog.m_bFollow = follow->isChecked() && dialog.m_nKind != -1 ? TRUE : FALSE;
     return IDOK;
 }
 
@@ -96,4 +101,32 @@ INT_PTR CPaintLinkDlg::DoModal()
     if (std::optional<int> answer = CDialogHook::Get().Answer(GetRuntimeClassName(), *this))
         return *answer;
     return RunPaintLinkDialog(*this);
+}
+
+namespace {
+
+constexpr BYTE kAliasTag[4] = {'S', 'G', 'F', 'A'};
+constexpr BYTE kAliasVersion = 1;
+constexpr std::size_t kAliasHeader = sizeof(kAliasTag) + 1;
+
+} // namespace
+
+BOOL CFileAlias::MakeAlias(std::string_view path)
+{
+    m_Bytes.clear();
+    if (path.empty() || path.size() > static_cast<std::size_t>(kMaxPath))
+        return FALSE;
+    m_Bytes.assign(std::begin(kAliasTag), std::end(kAliasTag));
+    m_Bytes.push_back(kAliasVersion);
+    m_Bytes.insert(m_Bytes.end(), path.begin(), path.end());
+    return TRUE;
+}
+
+std::string CFileAlias::ResolveAlias(const std::vector<BYTE>& bytes)
+{
+    if (bytes.size() <= kAliasHeader || bytes.size() > kAliasHeader + kMaxPath ||
+        std::memcmp(bytes.data(), kAliasTag, sizeof(kAliasTag)) != 0 ||
+        bytes[sizeof(kAliasTag)] != kAliasVersion)
+        return {};
+    return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(kAliasHeader), bytes.end());
 }
