@@ -22,17 +22,17 @@ struct OutlineImportSettings {
     BYTE arrange = 0;
 };
 
-/// The separators of the text-data export; held while the program runs, never stored.
+/// The options of the text-data export; held while the program runs, never stored.
 struct CTextDataSeparators {
-    BYTE enabled = 0;
-    char separator = ',';
-    char quote = '"';
-    char comment = ';';
-    int option1 = 1;
-    char tab = '\t';
-    int option2 = 1;
-    int option3 = 1;
-    int option4 = 0;
+    BYTE m_OutlineMode = 0; // non-zero: the selection's glue tree as an outline
+    char m_Separator = ',';
+    char m_Quote = '"';
+    char m_Comment = ';'; // kept with the others; the writer does not use it
+    int m_Indent = 1;     // outline lines indented by their depth
+    char m_IndentChar = '\t';
+    int m_WriteLinks = 1;
+    int m_WriteNotes = 1;
+    int m_Numbering = 0;
 };
 
 /// Every user preference, read by the subsystems directly. Built with the defaults of a fresh

@@ -244,9 +244,10 @@ public:
     /// Imports the text file (the Open command's ".txt"), or asks for files without one, after
     /// the options dialog; the format chosen there decides how each file is read.
     void ImportTextData(const char* path);
-    /// One text-data file into a new drawing titled after it; FALSE (reported) when the file
-    /// cannot be read whole or is larger than 64 MiB.
-    BOOL ImportTextDataFile(const std::string& path);
+    /// One text-data file into a new drawing titled after it, made from the template the file
+    /// names and built from its records; FALSE (reported) when the file cannot be read whole
+    /// or is larger than 64 MiB. Errors in the data are reported after the build.
+    BOOL ImportOutlineFile(const std::string& path);
     /// The options dialog's fields from the settings: distances in the decimal variant of the
     /// measurement unit, with the unit's name.
     static void FillImportOutline(CImportOutline& dialog, const OutlineImportSettings& settings,

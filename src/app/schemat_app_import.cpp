@@ -4,7 +4,9 @@
 #include "app/app_settings.h"
 #include "app/schemat_app.h"
 #include "core/length_text.h"
+#include "core/file_utilities.h"
 #include "document/schemat_doc.h"
+#include "export/text_data.h"
 #include "platform/dialogs/import_outline_dlg.h"
 #include "platform/dialogs/open_file_dialog.h"
 #include "platform/files/file.h"
@@ -34,6 +36,8 @@ namespace {
 
 constexpr UINT ID_IMPORT_GRAPHIC_FILE = 33064;
 constexpr UINT ID_IMPORT_POWER_POINT = 33367;
+constexpr UINT ID_IMPORT_TEXT_DATA = 1253;
+constexpr UINT IDS_TEXT_DATA_ERRORS = 33371;
 constexpr UINT IDS_PPT_FILTER = 33369;
 constexpr UINT IDS_OPEN_CAPTION = 33142;
 
@@ -144,8 +148,7 @@ void CSchematApp::AddImportCommands()
     AddCommand(ID_IMPORT_GRAPHIC_FILE, [this] { OnImportGraphicFile(); });
     AddCommand(ID_IMPORT_POWER_POINT, [this] { OnImportPowerPoint(); });
     AddCommand(kPageSetupCommand, [this] { OnFilePageSetup(); });
-    // FIXME: Text Data (1253) joins once text data and outlines can be parsed and built into
-    // drawings; until then its menu item stays greyed and the Open command refuses ".txt".
+    AddCommand(ID_IMPORT_TEXT_DATA, [this] { OnImportTextData(); });
 }
 
 std::string CSchematApp::BuildGraphicFileFilter()
@@ -305,10 +308,12 @@ void CSchematApp::ImportTextData(const char* path)
     for (const std::string& file : paths) {
         if (GetFileExtension(file) != "TXT")
             continue;
-        if (settings.m_OutlineImport.format == 0)
-            ImportTextDataFile(file);
-        // FIXME: format 1 builds an indented outline in a new drawing once outlines can be
-        // read; until then such files give nothing.
+        if (settings.m_OutlineImport.format == 0) {
+            ImportOutlineFile(file);
+        } else if (CSchematDoc* document = NewDocument()) {
+            if (CSchematView* view = FirstViewOf(*document))
+                view->ImportOutline(file);
+        }
     }
     if (path || paths.empty())
         SetCurrentFolder(keptFolder);
@@ -316,7 +321,7 @@ void CSchematApp::ImportTextData(const char* path)
         SetCurrentFolder(COpenFileDialog::FolderOfPathName(paths.back()));
 }
 
-BOOL CSchematApp::ImportTextDataFile(const std::string& path)
+BOOL CSchematApp::ImportOutlineFile(const std::string& path)
 {
     std::string text;
     {
@@ -341,14 +346,40 @@ BOOL CSchematApp::ImportTextDataFile(const std::string& path)
             return FALSE;
         }
     }
-    CSchematDoc* document = NewDocument();
+    const std::string keptFolder = GetCurrentFolder();
+    CAppSettings& settings = GetAppSettings();
+    CTextDataParser parser;
+    parser.m_Text = std::move(text);
+    parser.m_LibraryBar = GetLibraryBar();
+    parser.m_CommentChar = static_cast<char>(settings.m_OutlineImport.commentChar);
+    parser.m_QuoteChar = static_cast<char>(settings.m_OutlineImport.textDelimiter);
+    parser.m_SeparatorChar = static_cast<char>(settings.m_OutlineImport.fieldSeparator);
+    parser.m_LibraryFolder = settings.m_strPathLibrary;
+
+    // The template the file names, found in the template folder or below; a name with a
+    // folder or a wildcard is not looked for.
+    bool errors = false;
+    CSchematDoc* document = nullptr;
+    std::string templateName;
+    if (parser.FindTemplate(templateName) && GetFileExtension(templateName) == "SGT" &&
+        IsPlainFileName(templateName) && !settings.m_strPathTemplate.empty() &&
+        FindFileRecursive(templateName, settings.m_strPathTemplate.c_str()))
+        document = NewDocumentFromTemplateFile(templateName);
+    else
+        errors = true;
     if (!document)
-        return FALSE;
-    std::string title = fs::path(path).filename().string();
-    title = title.substr(0, title.find('.'));
-    document->SetTitle(title);
-    // FIXME: the text is parsed (with the template line it names) and the diagram built in the
-    // drawing once text data can be parsed; until then the drawing stays empty.
-    document->SetModifiedFlag(TRUE);
-    return TRUE;
+        document = NewDocument();
+    if (document) {
+        std::string title = fs::path(path).filename().string();
+        document->SetTitle(title.substr(0, title.find('.')));
+        if (parser.Parse()) {
+            if (CSchematView* view = FirstViewOf(*document))
+                view->BuildFromTextData(parser);
+        }
+        document->SetModifiedFlag(TRUE);
+    }
+    SetCurrentFolder(keptFolder);
+    if (errors || parser.m_HasErrors)
+        AfxMessageBox(IDS_TEXT_DATA_ERRORS, MB_OK | MB_ICONWARNING);
+    return document != nullptr;
 }

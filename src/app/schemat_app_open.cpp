@@ -397,8 +397,9 @@ void CSchematApp::OpenChosenFile(const std::string& path, const std::string& kep
         restore();
         return;
     case FileClass::TextData:
-        // FIXME: the text-data import comes with the exchange of text data; until then these
-        // files are refused like any foreign file.
+        ImportTextData(path.c_str());
+        restore();
+        return;
     case FileClass::Other:
         MessageBox(LoadString(IDS_NOT_SCHEMOGRAPH_FILE), LoadString(IDS_OPEN),
                    MB_OK | MB_ICONEXCLAMATION);

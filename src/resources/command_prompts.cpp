@@ -28,6 +28,7 @@ constexpr CStringTableEntry kPrompts[] = {
     {1251, "Make the selected text's background transparent\nTransparent"},
     {1257, "Export the chosen pages as HTML pages with image maps\nExport HTML"}, // ---- HTML export
     {1260, "Show or hide the status bar\nToggle Status Bar"},
+    {1280, "Substitute Object.\nSubstitute Object."},
     {32774, "Select Object\nSelect"},
     {32775, "Delete the selected figures.\nDelete"},
     {32777, "Line Tool\nLine"},

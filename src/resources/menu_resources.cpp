@@ -251,6 +251,7 @@ constexpr std::array kDrawingMenu{
     Line{Kind::Item, 33039, "&Join"},
     Line{Kind::Item, 33041, "&Scattering"},
     Line{Kind::EndPopup, 0, ""},
+    Line{Kind::Item, 1280, "Substitute\tCtrl+Space"},
     Line{Kind::Separator, 0, ""},
     Line{Kind::Popup, 0, "HyperLink"},
     Line{Kind::Item, 32927, "&Open\t Ctrl+Shift+H"},
@@ -399,6 +400,7 @@ constexpr std::array kMainAccelerators{
     ACCEL{FVIRTKEY, kF2, 32851},
     ACCEL{FVIRTKEY, kF3, 32860},
     ACCEL{kCtrl, 'W', 32860},
+    ACCEL{kCtrl, VK_SPACE, 1280}, // ---- Substitute
     // ---- help: F1, also with Shift, Ctrl or Alt (the contents then)
     ACCEL{FVIRTKEY, VK_F1, 33464},
     ACCEL{FVIRTKEY | FSHIFT, VK_F1, 33464},

@@ -44,6 +44,7 @@ constexpr UINT ID_FILE_PRINT = 57607;
 constexpr UINT ID_FILE_PRINT_PREVIEW = 57609;
 constexpr UINT ID_FIT_TO_TEXT = 33238;
 constexpr UINT ID_LAYER_VISIBLE = 32857;
+constexpr UINT ID_SUBSTITUTE_OBJECT = 1280; // ---- Substitute
 constexpr UINT ID_CANCEL_IN_PLACE = 32984;
 constexpr UINT kAlwaysEnabled[] = {1175,  1249,  32786, 32850, 32854, 32896,
                                    32899, 32900, 32901, 32902, 32976, 33155};
@@ -361,6 +362,7 @@ BOOL CSchematView::OnCommand(WPARAM wParam, LPARAM lParam)
     case ID_PREVIOUS_PAGE:
     case ID_NEXT_PAGE:
     case ID_LAYER_VISIBLE: return TRUE;
+    case ID_SUBSTITUTE_OBJECT: OnSubstituteObject(); return TRUE;
     case ID_CANCEL_IN_PLACE:
         // FIXME: the document leaves in-place activation once the OLE server frame exists.
         return TRUE;
@@ -595,6 +597,7 @@ BOOL CSchematView::UpdateCommandUI(CCmdUI& ui)
     case ID_FILE_PRINT:
     case ID_FILE_PRINT_PREVIEW: OnUpdateFilePrint(ui); return TRUE;
     case ID_LAYER_VISIBLE: OnUpdateLayerVisible(ui); return TRUE;
+    case ID_SUBSTITUTE_OBJECT: OnUpdateSubstituteObject(ui); return TRUE;
     default: break;
     }
     // ---- text formatting commands

@@ -4,6 +4,7 @@
 #include "core/format_groups.h"
 #include "core/geometric_types.h"
 #include "document/drawing_view_link.h"
+#include "export/id_tree.h" // ---- outlines and text data
 #include "figure/figure_records.h" // ---- mouse: tracking (move snapshots)
 #include "figure/figure_types.h"   // ---- commands on the selection (lock codes)
 #include "platform/framework/ole_drop_target.h"
@@ -40,6 +41,10 @@ struct HandleHit; // ---- mouse: turns, handle drags, stamps, guides, cursors
 struct CPrintInfo; // ---- printing
 class CFontTable;  // ---- figures to and from libraries
 class CLibraryBar; // ---- figures to and from libraries
+class CProgressDlg;          // ---- outlines and text data
+class CTextDataParser;       // ---- outlines and text data
+struct CTextDataSeparators;  // ---- outlines and text data
+struct OutlineExportOptions; // ---- outlines and text data
 
 /// One marked handle of a selected figure: a path point by its geometry section and row (index
 /// -1), any other handle by -1, -1 and its index within its kind (box handle 0..7, connection
@@ -573,6 +578,7 @@ public:
     #include "commands/schemat_view_drop.inc"
     #include "commands/schemat_view_format.inc"
     #include "library/schemat_view_library.inc"
+    #include "export/schemat_view_text_data.inc"
 
 private:
     /// Makes the off-screen picture the client's size (at least 10 x 10).

@@ -208,7 +208,12 @@ TEST_F(DocumentWindowsTest, ATextDataFileGivesADrawingTitledAfterItAndAHugeOneIs
 {
     StartEmpty();
     m_Folder.WriteFile("plant.list.txt", "Pump,Valve\n");
-    EXPECT_TRUE(m_App->ImportTextDataFile(m_Folder.File("plant.list.txt")));
+    {
+        // Without a Template line the drawing starts empty and the errors are reported.
+        CMessageBoxScript boxes;
+        boxes.Answer(IDOK, 33371);
+        EXPECT_TRUE(m_App->ImportOutlineFile(m_Folder.File("plant.list.txt")));
+    }
     ASSERT_EQ(LiveDocuments().size(), 1u);
     EXPECT_EQ(LiveDocuments()[0]->GetTitle(), "plant");
     EXPECT_TRUE(LiveDocuments()[0]->IsModified());
@@ -220,7 +225,7 @@ TEST_F(DocumentWindowsTest, ATextDataFileGivesADrawingTitledAfterItAndAHugeOneIs
     {
         CMessageBoxScript boxes;
         boxes.Answer(IDOK, "The text file is too large to import (more than 64 MB).\n" + huge);
-        EXPECT_FALSE(m_App->ImportTextDataFile(huge));
+        EXPECT_FALSE(m_App->ImportOutlineFile(huge));
     }
     // Cancelling the options imports nothing and leaves the settings alone.
     const double distance = GetAppSettings().m_OutlineImport.distanceX;

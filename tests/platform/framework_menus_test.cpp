@@ -96,6 +96,7 @@ TEST(FrameworkMenusTest, TheDrawingWindowsItemsHaveTheirOwnTextsAndKeys)
         {1253, "&Text Data..."},
         {1257, "&HTML..."},
         {1260, "Status Bar"},
+        {1280, "Substitute\tCtrl+Space"},
         {32772, "Pas&te in Place\tCtrl+Shift+V"},
         {32774, "Select\tCtrl+1"},
         {32775, "&Delete\tDel"},

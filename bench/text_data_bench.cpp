@@ -1,0 +1,108 @@
+// Importing text data (N shapes and N links) and an outline of N lines into a drawing view,
+// each set against opening the native drawing of the same figures: the counter ratio is the
+// import's time over the open's (the goal is at most 2).
+
+#include "bench_scene.h"
+
+#include "export/text_data.h"
+#include "platform/files/temp_file.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from)
+{
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+std::string TextDataOf(int count)
+{
+    std::string text = "Template,\"Blank Drawing.sgt\"\r\n";
+    for (int i = 0; i < count; ++i) {
+        text += "Shape,\"S" + std::to_string(i) + "\",\"Box\",\"Figure " + std::to_string(i) +
+                "\",\"" + std::to_string(10 + (i % 100) * 15) + " mm\",\"" +
+                std::to_string(10 + (i / 100) * 10) + " mm\",\"10 mm\",\"5 mm\",,,\r\n";
+    }
+    for (int i = 0; i < count; ++i)
+        text += "Link,\"L" + std::to_string(i) + "\",\"Line\",,\"S" + std::to_string(i) +
+                "\",\"S" + std::to_string((i + 1) % count) + "\"\r\n";
+    return text;
+}
+
+std::string OutlineOf(int count)
+{
+    std::string text = "Root";
+    for (int i = 1; i < count; ++i)
+        text += "\r\n" + std::string(static_cast<std::size_t>(1 + (i % 3 == 0 ? 0 : 1)), '\t') +
+                "Item " + std::to_string(i);
+    return text;
+}
+
+/// Opens the drawing the view now shows, saved to a file, in a new document; its seconds.
+double OpenSavedDrawing(bench_scene::PageScene& scene)
+{
+    const std::string path = GetTempFolder() + "/text_data_bench.sgd";
+    scene.Document().WriteDocumentFile(path.c_str());
+    CSchematDoc reopened;
+    const Clock::time_point start = Clock::now();
+    reopened.OnOpenDocument(path.c_str());
+    const double seconds = Seconds(start);
+    std::filesystem::remove(path);
+    return seconds;
+}
+
+void BM_TextDataImport(benchmark::State& state)
+{
+    const std::string text = TextDataOf(static_cast<int>(state.range(0)));
+    double import = 0;
+    double open = 0;
+    for (auto _ : state) {
+        bench_scene::PageScene scene(0);
+        const Clock::time_point start = Clock::now();
+        CTextDataParser parser;
+        parser.m_Text = text;
+        std::string name;
+        parser.FindTemplate(name);
+        parser.Parse();
+        scene.View().BuildFromTextData(parser);
+        import += Seconds(start);
+        open += OpenSavedDrawing(scene);
+    }
+    state.counters["import_ms"] = import * 1000 / static_cast<double>(state.iterations());
+    state.counters["open_ms"] = open * 1000 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = open > 0 ? import / open : 0;
+}
+
+void BM_OutlineImport(benchmark::State& state)
+{
+    const std::string text = OutlineOf(static_cast<int>(state.range(0)));
+    double import = 0;
+    double open = 0;
+    for (auto _ : state) {
+        bench_scene::PageScene scene(0);
+        const Clock::time_point start = Clock::now();
+        scene.View().ImportOutlineText(text);
+        import += Seconds(start);
+        open += OpenSavedDrawing(scene);
+    }
+    state.counters["import_ms"] = import * 1000 / static_cast<double>(state.iterations());
+    state.counters["open_ms"] = open * 1000 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = open > 0 ? import / open : 0;
+}
+
+} // namespace
+
+BENCHMARK(BM_TextDataImport)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OutlineImport)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char** argv)
+{
+    return bench_scene::RunViewBenchmarks(argc, argv);
+}

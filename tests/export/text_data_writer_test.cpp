@@ -1,0 +1,170 @@
+// The text-data writer: Template, Master, Shape and Link lines of a page, the outline of the
+// selection's glue tree, and the failures it reports.
+
+#include "export/text_data_view_fixture.h"
+
+#include "app/hyperlink.h"
+#include "core/length_text.h"
+#include "document/schemat_doc.h"
+#include "figures/guide_figure.h"
+#include "support/message_box_script.h"
+#include "support/scratch_folder.h"
+#include "text/text_block.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+struct WriterWindow : TextDataWindow {
+    std::string Length(double value)
+    {
+        return FormatLength(value, DecimalUnitOf(document.GetUnits()), TRUE);
+    }
+    /// The Shape line's four lengths of a figure, quoted, with separator s.
+    std::string Lengths(CFigure& figure, char s = ',')
+    {
+        std::string out;
+        for (const double value : {figure.OriginX.GetValue(), figure.OriginY.GetValue(),
+                                   figure.Width.GetValue(), figure.Height.GetValue()})
+            out += std::string(1, s) + "\"" + Length(value) + "\"";
+        return out;
+    }
+    void SetText(CFigure& figure, const std::string& text)
+    {
+        figure.GetTextBlock(0)->SetPlainText(text, nullptr, nullptr);
+    }
+    std::string Export(CTextDataSeparators options = {})
+    {
+        EXPECT_TRUE(view.ExportTextData(folder.File("out.txt"), options));
+        return folder.ReadFile("out.txt");
+    }
+    CScratchFolder folder;
+    TemplateScope templateFile{"/templates/Blank Drawing.sgt"};
+};
+
+} // namespace
+
+TEST(TextDataWriterTest, APageOfGuidesGivesTheTemplateLineAlone)
+{
+    WriterWindow window;
+    auto guide = std::make_unique<CGuideFigure>(&window.Root(), CDPoint(0, 900), TRUE);
+    guide->SetContext(&window.Context());
+    window.Root().AddChild(std::move(guide));
+    EXPECT_EQ(window.Export(), "Template,\"Blank Drawing.sgt\"");
+}
+
+TEST(TextDataWriterTest, MastersAreNamedOnceAndShapesCarryTheirLengths)
+{
+    WriterWindow window;
+    CFigure& one = window.AddBox({200, 300}, {100, 50});
+    one.SetName("Pump");
+    one.SetInfoText("Box [Flow.sgl]");
+    window.SetText(one, "P-1");
+    CFigure& two = window.AddBox({500, 300}, {120, 60});
+    two.SetName("Valve");
+    two.SetInfoText("Box  [Flow.sgl] spare");
+    CFigure& three = window.AddBox({800, 300}, {80, 40});
+    three.SetInfoText("Tank [Flow.sgl"); // no ']': no master
+    const std::string unnamed = "Shape" + std::to_string(three.GetId());
+    const std::string expected =
+        "Template,\"Blank Drawing.sgt\"\r\n"
+        "Master,\"Box\",\"Flow.sgl\"\r\n"
+        "Shape,\"Pump\",\"Box\",\"P-1\"" + window.Lengths(one) + ",,,\r\n"
+        "Shape,\"Valve\",\"Box\"," + window.Lengths(two) + ",,,\r\n"
+        "Shape,\"" + unnamed + "\",\"" + unnamed + "\"," + window.Lengths(three) + ",,,";
+    EXPECT_EQ(window.Export(), expected);
+}
+
+TEST(TextDataWriterTest, LinksNameTheFiguresTheirEndsAreGluedTo)
+{
+    WriterWindow window;
+    CFigure& a = window.AddBox({200, 300}, {100, 50});
+    CFigure& b = window.AddBox({600, 300}, {100, 50});
+    b.SetName("B");
+    window.view.ConnectFigures({&a, &b}, TRUE, FALSE);
+    window.view.ConnectFigures({&a, &b}, TRUE, FALSE);
+    std::vector<CFigure*> lines = window.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    lines[0]->SetName("Both");
+    lines[1]->SetName("EndOnly");
+    lines[1]->SetBeginConnect(nullptr);
+    const std::string named = "Shape" + std::to_string(a.GetId());
+    const std::string text = window.Export();
+    EXPECT_NE(text.find("\r\nLink,\"Both\",\"Both\",,\"" + named + "\",\"B\"\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\r\nLink,\"EndOnly\",\"EndOnly\",,,\"B\""), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 1), "\""); // no line end after the last record
+}
+
+TEST(TextDataWriterTest, TheSeparatorAndQuoteAreTheOptionsAndQuotesInValuesAreDoubled)
+{
+    WriterWindow window;
+    CFigure& box = window.AddBox({200, 300}, {100, 50});
+    box.SetName("Say \"hi\"");
+    CTextDataSeparators options;
+    options.m_Separator = ';';
+    const std::string expected = "Template;\"Blank Drawing.sgt\"\r\n"
+                                 "Shape;\"Say \"\"hi\"\"\";\"Say \"\"hi\"\"\";" +
+                                 window.Lengths(box, ';') + ";;;";
+    EXPECT_EQ(window.Export(options), expected);
+}
+
+TEST(TextDataWriterTest, TheOutlineModeWritesTheSelectionsGlueTree)
+{
+    WriterWindow window;
+    CFigure& root = window.AddBox({200, 300}, {100, 50});
+    CFigure& child = window.AddBox({600, 300}, {100, 50});
+    CFigure& grandchild = window.AddBox({600, 600}, {100, 50});
+    CFigure& apart = window.AddBox({900, 900}, {100, 50});
+    window.SetText(root, "  Plant");
+    window.SetText(child, "Pump");
+    window.SetText(grandchild, "Motor");
+    window.SetText(apart, "Apart");
+    child.SetInfoText("spare");
+    auto link = std::make_unique<CHyperlink>();
+    link->SetTarget("www.x.org");
+    grandchild.SetHyperlink(std::move(link));
+    window.view.ConnectFigures({&root, &child}, TRUE, FALSE);
+    window.view.ConnectFigures({&child, &grandchild}, TRUE, FALSE);
+    window.view.SelectFigure(&root, FALSE);
+    CTextDataSeparators options;
+    options.m_OutlineMode = 1;
+    EXPECT_EQ(window.Export(options),
+              "Plant\r\n\tPump\r\n>>Note: spare\r\n\t\tMotor\r\n>>Link: www.x.org\r\n");
+    options.m_Numbering = 1;
+    options.m_IndentChar = ' ';
+    options.m_WriteNotes = 0;
+    options.m_WriteLinks = 0;
+    EXPECT_EQ(window.Export(options), "1 Plant\r\n 1.1 Pump\r\n  1.1.1 Motor\r\n");
+}
+
+TEST(TextDataWriterTest, FailuresAreReportedAndWriteNothing)
+{
+    WriterWindow window;
+    window.AddBox({200, 300}, {100, 50});
+    CTextDataSeparators outline;
+    outline.m_OutlineMode = 1;
+    {
+        CMessageBoxScript boxes;
+        boxes.Answer(IDOK, 33364);
+        EXPECT_FALSE(window.view.ExportTextData(window.folder.File("none.txt"), outline));
+    }
+    EXPECT_FALSE(std::filesystem::exists(window.folder.File("none.txt")));
+    {
+        CMessageBoxScript boxes;
+        boxes.Answer(IDOK, 33115);
+        EXPECT_FALSE(window.view.ExportTextData(window.folder.File("missing/x.txt"), {}));
+    }
+    // A file already there stays as it was when the new one cannot be written over it.
+    window.folder.WriteFile("kept.txt", "old");
+    std::filesystem::create_directory(window.folder.File("kept.txt.~sgtmp"));
+    {
+        CMessageBoxScript boxes;
+        boxes.Answer(IDOK, 33115);
+        EXPECT_FALSE(window.view.ExportTextData(window.folder.File("kept.txt"), {}));
+    }
+    EXPECT_EQ(window.folder.ReadFile("kept.txt"), "old");
+}
