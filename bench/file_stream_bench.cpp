@@ -187,6 +187,9 @@ namespace {
 /// repeated, else the single run's.
 class CTimeKeepingReporter : public benchmark::ConsoleReporter {
 public:
+    /// Colours only on a terminal, as the library's own console report.
+    CTimeKeepingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_None) {}
+
     void ReportRuns(const std::vector<Run>& reports) override
     {
         ConsoleReporter::ReportRuns(reports);

@@ -1,6 +1,7 @@
 #include "storage/object/object_factory.h"
 #include "storage/object/object_model.h"
 #include "storage/object/object_registry.h"
+#include "storage/stream/memory_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -530,6 +531,13 @@ TEST_F(ObjectModelTest, CreationAndLoadingByClassIdAnswerNoObject)
         SCOPED_TRACE(id.GetHexText());
         EXPECT_EQ(CreateObjectByClassId(id).Get(), nullptr);
     }
+    // Loading reads nothing: the stream stays where it was, without an error.
+    std::uint8_t bytes[20] = {0x30, 0x78, 0x83};
+    CMemoryStream stream(bytes, sizeof bytes, 1);
+    stream.Seek(2);
+    EXPECT_EQ(LoadObjectFromStream(stream).Get(), nullptr);
+    EXPECT_EQ(stream.Tell(), 2U);
+    EXPECT_EQ(stream.GetError(), kStreamNoError);
     EXPECT_EQ(CSingletonObject::s_Made, 0);
     EXPECT_EQ(CObjectRegistry::Get().GetLiveCount(), 0);
 }
