@@ -338,6 +338,8 @@ void CGridView::OnMouseLeave()
 
 int CGridView::OnCreate()
 {
+    // The table paints into the window's image, which the screen shows.
+    EnableWindowImage();
     const int result = CView::OnCreate();
     if (result == 0)
         m_TipWnd.Create(this);

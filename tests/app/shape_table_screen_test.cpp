@@ -1,7 +1,9 @@
 // The shape table window on a real X server (xvfb-run), as a new user tries it: a rectangle
 // with one variable, Ctrl+A and F3 open its "Object Properties" window, the arrow keys walk to
 // the Variables section, Edit > Add Row and Edit > Delete Row change the rectangle's variables
-// and Ctrl+Z takes the deletion back. After each step the drawing is saved (Ctrl+S).
+// and Ctrl+Z takes the deletion back. After each step the drawing is saved (Ctrl+S). And with
+// the drawing's window and the table tiled side by side, a click on Width, "20 mm" and Enter
+// make the rectangle half as wide on the screen, and Ctrl+Z makes it whole again.
 // Needs xvfb-run, xwd, xwininfo and xdotool (scripts/deps); fails without them.
 
 #include "document/drawing.h"
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -133,4 +136,93 @@ TEST(ShapeTableScreen, F3OpensTheTableWhoseEditMenuAddsAndDeletesRowsWithUndo)
     EXPECT_GT(CountDifferences(drawingShot, shots[0], 0, 0, drawingShot.width, drawingShot.height),
               10000)
         << "F3 did not open the table window";
+}
+
+namespace {
+
+/// The blue of the table's selection frame.
+constexpr std::uint32_t kSelectionBlue = 0x0000FF;
+
+} // namespace
+
+// FIXME: waits for the drawing reader to compile the scaled geometry cells it reads
+// ("Width*1.000000"): until then they do not follow a Width committed in the table, the
+// outline keeps its old size and this check fails, though the table shows the new Width.
+TEST(ShapeTableScreen, DISABLED_TwentyMillimetresTypedIntoWidthHalveTheRectangleAndCtrlZRestoresIt)
+{
+    RequireXdotool();
+    const CScratchFolder folder;
+    CScreenProgram program(folder.GetPath());
+    // The rectangle is 40 mm wide.
+    program.WriteDrawing("width.sgd", kOneRectangle);
+    const std::string tiled = folder.File("tiled.xwd");
+    const std::string typed = folder.File("typed.xwd");
+    const std::string undone = folder.File("undone.xwd");
+
+    const auto openLines = [&](double wait) {
+        const std::string pause = "sleep " + std::to_string(wait) + "\n";
+        // The table opens over the drawing; Window > Tile Vertically shows both.
+        return "xdotool key ctrl+a\n" + pause + "xdotool key F3\n" + pause +
+               "xdotool key alt+w\nsleep 0.5\nxdotool key v\n" + pause + ScreenDumpLine(tiled);
+    };
+    CScreenImage before;
+    CScreenImage after;
+    CScreenImage restored;
+    CPixelBox fill;
+    CPixelBox width;
+    bool played = false;
+    std::string reason;
+    for (const double wait : {1.0, 2.0, 4.0}) {
+        const std::string pause = "sleep " + std::to_string(wait) + "\n";
+        // The first run finds the table's selected Width entry; the second plays on it.
+        ASSERT_TRUE(program.Play(openLines(wait), 2 * wait)) << "the play under xvfb-run failed";
+        before = CScreenImage{};
+        if (!ReadXwd(tiled, before)) {
+            reason = "no screen dump";
+            continue;
+        }
+        fill = FindColor(before, kRedFill);
+        if (fill.count < 100) {
+            reason = "no rectangle";
+            continue;
+        }
+        // The table stands in the other half of the main window.
+        const bool drawingLeft = fill.CentreX() < before.width / 2;
+        const int left = drawingLeft ? before.width / 2 : 0;
+        const int right = drawingLeft ? before.width : before.width / 2;
+        width = FindColor(before, kSelectionBlue, left, 0, right, before.height);
+        if (width.count < 20) {
+            reason = "no selected entry";
+            continue;
+        }
+        const std::string lines =
+            openLines(wait) + "xdotool mousemove " + std::to_string(width.CentreX()) + " " +
+            std::to_string(width.CentreY()) + " click 1\n" + pause +
+            "xdotool type --delay 50 '20 mm'\nsleep 0.5\nxdotool key Return\n" + pause +
+            ScreenDumpLine(typed) + "xdotool key ctrl+z\n" + pause + ScreenDumpLine(undone);
+        ASSERT_TRUE(program.Play(lines, 2 * wait)) << "the play under xvfb-run failed";
+        before = after = restored = CScreenImage{};
+        if (!ReadXwd(tiled, before) || !ReadXwd(typed, after) || !ReadXwd(undone, restored))
+            continue;
+        played = true;
+        const CPixelBox half = FindColor(after, kRedFill);
+        if (std::abs(half.Width() * 2 - fill.Width()) <= 4)
+            break;
+    }
+    ASSERT_TRUE(played) << "no table with a selected Width beside the drawing: " << reason;
+    ASSERT_GT(fill.Width(), 40) << "the rectangle is too small to measure";
+    // 20 mm of the 40 the rectangle had: half its pixels at the window's zoom.
+    const CPixelBox half = FindColor(after, kRedFill);
+    EXPECT_NEAR(half.Width() * 2, fill.Width(), 4) << "the rectangle is not 20 mm wide";
+    EXPECT_NEAR(half.Height(), fill.Height(), 1);
+    // The Width entry shows the new text, and Ctrl+Z brings back both.
+    EXPECT_GT(CountDifferences(before, after, width.left, width.top, width.right, width.bottom),
+              10)
+        << "the Width entry did not change";
+    const CPixelBox whole = FindColor(restored, kRedFill);
+    EXPECT_EQ(whole.Width(), fill.Width()) << "Ctrl+Z did not restore the width";
+    EXPECT_EQ(whole.left, fill.left);
+    EXPECT_LE(
+        CountDifferences(before, restored, width.left, width.top, width.right, width.bottom), 2)
+        << "the Width entry does not show the old width again";
 }

@@ -7,6 +7,7 @@
 #include "document/flat_file_fixtures.h"
 #include "document/workspace_records.h"
 #include "figures/guide_figure.h"
+#include "platform/framework/system_metrics.h"
 #include "table/grid_frame.h"
 #include "table/grid_view.h"
 
@@ -272,3 +273,22 @@ TEST_F(TableWindowsTest, GroupWindowsOpenOnTheRightGroupWithTheViewsSnapSettings
 }
 
 } // namespace
+
+// What the screen shows of a table window is what it painted: the window keeps an image.
+TEST_F(TableWindowsTest, TheTableWindowShowsWhatItPaints)
+{
+    StartEmpty();
+    CSchematDoc* document = OpenDocumentWithGroup();
+    ASSERT_NE(document, nullptr);
+    CSchematView* view = ViewOf(document);
+    ASSERT_NE(view, nullptr);
+    CGridView* table = view->ShowShapeTable(m_pMember);
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(table->HasWindowImage());
+    table->Invalidate(FALSE);
+    table->UpdateWindow();
+    // The current section's caption in the active caption colour.
+    const RECT caption = table->GetSection(table->GetCurrentSectionIndex())->GetCaptionRect();
+    EXPECT_EQ(table->GetWindowPixel(caption.right - 3, caption.top + 2),
+              GetSysColor(COLOR_ACTIVECAPTION));
+}
