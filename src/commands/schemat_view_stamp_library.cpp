@@ -3,6 +3,7 @@
 // the group before an import.
 
 #include "app/schemat_app.h"
+#include "core/font_table.h"
 #include "document/drawing.h"
 #include "document/edit_record.h"
 #include "document/page.h"
@@ -38,6 +39,24 @@ std::unique_ptr<CFigure> CloneLibraryFigure(CFigure& figure)
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+}
+
+/// The copy's text takes the document's font ids. A face the copy uses that the document lacks
+/// joins the document's font list first, so that the copy shows it rather than the fallback
+/// face of an unknown font.
+void MapLibraryFonts(CSchematDoc& document, CFigure& copy, const CFontTable* fonts)
+{
+    if (!fonts)
+        return;
+    CFontTable used;
+    copy.TranslateFontIds(used, *fonts);
+    CDrawing& drawing = document.GetDrawing();
+    for (int i = 0; i < used.GetSize(); ++i) {
+        const FontDescription& font = used.GetAt(i).font;
+        if (drawing.FindFont(font.GetName(), font.charset) < 0)
+            drawing.GetFonts().push_back(font);
+    }
+    document.RemapFonts({&copy}, fonts);
 }
 
 } // namespace
@@ -109,7 +128,7 @@ CFigure* CSchematView::CreateLibraryStampPreview()
     copy->ResetHandleRecords();
     if (m_pDoc) {
         const CLibraryBar* bar = StampLibraryBar();
-        m_pDoc->RemapFonts({copy}, bar ? bar->GetCurrentFontTable() : nullptr);
+        MapLibraryFonts(*m_pDoc, *copy, bar ? bar->GetCurrentFontTable() : nullptr);
     }
     copy->UpdateTextFields();
     return copy;
@@ -146,7 +165,7 @@ BOOL CSchematView::StampLibraryItem(CDPoint point)
     MoveStampCopyOnto(*copy, point);
     if (m_pDoc) {
         const CLibraryBar* bar = StampLibraryBar();
-        m_pDoc->RemapFonts({copy}, bar ? bar->GetCurrentFontTable() : nullptr);
+        MapLibraryFonts(*m_pDoc, *copy, bar ? bar->GetCurrentFontTable() : nullptr);
     }
     // The route points the item fixes keep their places in the copy.
     std::vector<ControlPointRecord> routePoints;

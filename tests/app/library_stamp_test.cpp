@@ -11,7 +11,9 @@
 #include "interaction/mouse_states.h"
 #include "library/library.h"
 #include "library/library_bar.h"
+#include "core/font_table.h"
 #include "platform/gdi/printer_setup.h"
+#include "text/text_block.h"
 #include "view/draw_context.h"
 #include "view/pr_view.h"
 
@@ -230,6 +232,32 @@ TEST_F(LibraryStampTest, CopiesFollowTheDrawingScaleOnlyWhereTheirSizeFollowsIt)
         m_pView->DeselectByLayer(-1);
         m_pView->DeleteFigure(copy, FALSE);
     }
+}
+
+TEST_F(LibraryStampTest, AnItemWhoseTextUsesAFontTheDocumentLacksBringsTheFont)
+{
+    CFigure* box = DrawBox(Page(100, 100), Page(180, 140));
+    CTextBlock* block = box->GetTextBlock(0);
+    ASSERT_NE(block, nullptr);
+    block->SetPlainText("Stamp", nullptr, nullptr);
+    PutIntoLibrary(box);
+    // The library knows the text's face under a name this document has never had.
+    CFontTable& fonts = Bar().GetLibrary(Bar().GetCurrentLibrary())->GetFontTable();
+    ASSERT_EQ(fonts.GetSize(), 1);
+    fonts.GetAt(0).font.Set("Stamp Serif", 0, 0);
+    const std::size_t known = m_pDoc->GetDrawing().GetFonts().size();
+    ASSERT_EQ(m_pDoc->GetDrawing().FindFont("Stamp Serif", 0), -1);
+
+    m_pDoc->BeginEdit();
+    ASSERT_TRUE(m_pView->StampLibraryItem(Page(250, 200)));
+    m_pDoc->EndEdit();
+    ASSERT_EQ(m_pDoc->GetDrawing().GetFonts().size(), known + 1);
+    const int added = m_pDoc->GetDrawing().FindFont("Stamp Serif", 0);
+    EXPECT_EQ(added, static_cast<int>(known));
+    CTextBlock* copied = Root().GetChildren().back()->GetTextBlock(0);
+    ASSERT_NE(copied, nullptr);
+    ASSERT_GE(copied->GetCharRunCount(), 1u);
+    EXPECT_EQ(copied->GetCharRun(0)->Font.GetInt(), added);
 }
 
 TEST_F(LibraryStampTest, AStampedItemJoinsTheSelectedFigureByTheModeOrTheConnectorTool)
