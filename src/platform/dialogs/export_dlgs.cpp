@@ -124,14 +124,14 @@ int ReadExportDlgPages(const CExportDlgCommon& controls, int* pages, int room)
     return count;
 }
 
-bool HasWidgetApplication()
+bool ExportDlgHasWidgetApp()
 {
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
 int RunEpsPropWindow(CEPSProp& dialog)
 {
-    if (!HasWidgetApplication())
+    if (!ExportDlgHasWidgetApp())
         return IDCANCEL;
     QDialog window(DialogOwnerWidget(dialog.GetParentWnd()));
     auto* options = new QVBoxLayout(&window);
@@ -156,7 +156,7 @@ int RunEpsPropWindow(CEPSProp& dialog)
 
 int RunHtmlPropWindow(CHTMLProp& dialog)
 {
-    if (!HasWidgetApplication())
+    if (!ExportDlgHasWidgetApp())
         return IDCANCEL;
     QDialog window(DialogOwnerWidget(dialog.GetParentWnd()));
     auto* columns = new QHBoxLayout(&window);
@@ -228,7 +228,7 @@ int RunHtmlPropWindow(CHTMLProp& dialog)
 
 int RunHtmlResultWindow(CHTMLResultDlg& dialog)
 {
-    if (!HasWidgetApplication())
+    if (!ExportDlgHasWidgetApp())
         return IDCANCEL;
     QDialog window(DialogOwnerWidget(dialog.GetParentWnd()));
     auto* layout = new QVBoxLayout(&window);
