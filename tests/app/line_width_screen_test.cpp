@@ -47,6 +47,9 @@ TEST(LineWidthScreen, CtrlKAndATypedWidthDrawAWiderOutlineAndCtrlZGivesItBack)
         std::string script = "xdotool key ctrl+a\n" + dump(shots[0]);
         script += "xdotool key ctrl+k\n" + pause;
         script += "xdotool type 300\n" + pause + "xdotool key Return\n" + dump(shots[1]);
+        // The main window takes the keys again, as after a click on it.
+        script += "xdotool windowactivate --sync \"$id\" 2>/dev/null; xdotool windowfocus "
+                  "--sync \"$id\"\n";
         script += "xdotool key ctrl+z\n" + dump(shots[2]);
         return program.Play(script, 2 * wait);
     };

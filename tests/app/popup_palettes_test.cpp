@@ -13,6 +13,7 @@
 #include "document/drawing.h"
 #include "document/open_documents.h"
 #include "document/schemat_doc.h"
+#include "platform/dialogs/color_pal_dlg.h"
 #include "platform/framework/framework_ids.h"
 #include "platform/framework/menu.h"
 #include "platform/framework/string_table.h"
@@ -33,6 +34,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,14 +46,7 @@ constexpr UINT kFillPattern = 32902;
 constexpr UINT kTextColor = 1175;
 constexpr UINT kSelectColor = 32968;
 constexpr UINT kMoreColors = 32967;
-
-/// A command the frame received from a palette, and what the frame looked like then.
-struct Received {
-    UINT id;
-    UINT highWord;
-    std::size_t openPalettes;
-    bool buttonDown;
-};
+constexpr int kUnusedColor = 200;
 
 class PopupPalettesTest : public ::testing::Test {
 public:
@@ -73,21 +68,21 @@ public:
         ASSERT_NE(Frame()->MDIGetActive(), nullptr);
         m_pView = dynamic_cast<CSchematView*>(Frame()->MDIGetActive()->GetActiveView());
         ASSERT_NE(m_pView, nullptr);
-        // The line, fill and shadow commands have no handler in the view yet: the frame
-        // records them.
-        for (const UINT id : {kSelectColor, kMoreColors, 32966u}) {
-            Frame()->AddCommand(id, [this, id] {
-                CToolBarEx* bar = Frame()->GetFormatToolBar();
-                const int index = bar->CommandToIndex(kLineColor);
-                m_Received.push_back(Received{id, CCmdTarget::GetCommandHighWord(),
-                                              Frame()->GetPopupList().size(),
-                                              (bar->GetButtonState(index) & TBBS_PRESSED) != 0});
-            });
-        }
+        // The view carries out the line colour commands; what they left in the drawing's
+        // default line tells which arrived, with which index, and what the frame looked like.
+        m_pView->GetSchematDoc()->GetDrawing().GetDefaultLine().LineColor = kUnusedColor;
+        CColorPalDlgHook::Get().Reset();
+    }
+
+    /// The default line colour a line colour command left (kUnusedColor: none arrived).
+    int DefaultLineColor() const
+    {
+        return m_pView->GetSchematDoc()->GetDrawing().GetDefaultLine().LineColor;
     }
 
     void TearDown() override
     {
+        CColorPalDlgHook::Get().Reset();
         m_App.reset();
         FrameworkDriver::ProcessEvents();
         SetSettingsFilePath({});
@@ -165,7 +160,6 @@ public:
     std::filesystem::path m_StartFolder;
     std::unique_ptr<CSchematApp> m_App;
     CSchematView* m_pView = nullptr;
-    std::vector<Received> m_Received;
 };
 
 } // namespace
@@ -257,13 +251,11 @@ TEST_F(PopupPalettesTest, AGridCellChosenWithTheButtonHeldPostsItsIndexAfterTheP
 
     SendMouse(bar, QEvent::MouseButtonRelease, OnPalette(bar, palette, cell), Qt::LeftButton,
               Qt::NoButton);
-    EXPECT_TRUE(m_Received.empty()) << "the command is posted, not sent";
+    EXPECT_EQ(DefaultLineColor(), kUnusedColor) << "the command is posted, not sent";
     Settle();
-    ASSERT_EQ(m_Received.size(), 1u);
-    EXPECT_EQ(m_Received[0].id, kSelectColor);
-    EXPECT_EQ(m_Received[0].highWord, 6u);
-    EXPECT_EQ(m_Received[0].openPalettes, 0u) << "the command came before \"Close popup\"";
-    EXPECT_FALSE(m_Received[0].buttonDown);
+    EXPECT_EQ(DefaultLineColor(), 6) << "Select Color with the cell's index";
+    EXPECT_TRUE(Frame()->GetPopupList().empty());
+    EXPECT_FALSE(ButtonDown(Frame()->GetFormatToolBar(), kLineColor));
     EXPECT_EQ(CPopupToolWnd::GetLiveCount(), 0);
     EXPECT_EQ(CWnd::GetCapture(), nullptr);
 }
@@ -286,11 +278,11 @@ TEST_F(PopupPalettesTest, AClickOnMoreColorsPostsItsCommandAndEverythingElseOnly
     EXPECT_EQ(palette->GetHotItem(), palette->GetItemCount() - 1);
     EXPECT_EQ(palette->GetHotCell(), -1);
     EXPECT_NE(palette->GetItem(palette->GetItemCount() - 1).state & kPopupItemHot, 0u);
+    CColorPalDlgHook::Get().ScriptAnswer(std::nullopt); // More Colors' picker, cancelled
     SendMouse(palette, QEvent::MouseButtonPress, onPalette, Qt::LeftButton, Qt::LeftButton);
     Settle();
-    ASSERT_EQ(m_Received.size(), 1u);
-    EXPECT_EQ(m_Received[0].id, kMoreColors);
-    EXPECT_EQ(m_Received[0].highWord, 0u);
+    EXPECT_EQ(CColorPalDlgHook::Get().GetPreselections().size(), 1u) << "More Colors ran";
+    EXPECT_EQ(DefaultLineColor(), kUnusedColor);
     EXPECT_EQ(CPopupToolWnd::GetLiveCount(), 0);
 
     // Keys (Esc included), a press on the drawing, a press on another button: closed, no
@@ -319,13 +311,14 @@ TEST_F(PopupPalettesTest, AClickOnMoreColorsPostsItsCommandAndEverythingElseOnly
         CToolBarEx* bar = button == kTextColor ? text : format;
         for (const Closer& closer : closers) {
             SCOPED_TRACE(std::string(closer.what) + " on " + std::to_string(button));
-            m_Received.clear();
+            const std::size_t asked = CColorPalDlgHook::Get().GetPreselections().size();
             PressButton(bar, button);
             ASSERT_NE(OpenPalette(), nullptr);
             closer.act();
             Settle();
             EXPECT_TRUE(Frame()->GetPopupList().empty());
-            EXPECT_TRUE(m_Received.empty());
+            EXPECT_EQ(DefaultLineColor(), kUnusedColor);
+            EXPECT_EQ(CColorPalDlgHook::Get().GetPreselections().size(), asked);
             EXPECT_FALSE(ButtonDown(bar, button));
             EXPECT_FALSE(ButtonDown(format, kFillPattern));
             EXPECT_EQ(CPopupToolWnd::GetLiveCount(), 0);
@@ -407,13 +400,12 @@ TEST_F(PopupPalettesTest, MenuPalettesOpenBelowTheButtonAndReleaseItWhenTheLoopE
     EXPECT_EQ(seen.at.x, corner.x);
     EXPECT_EQ(seen.at.y, corner.y);
     EXPECT_FALSE(ButtonDown(bar, kLineWidth));
-    // A chosen pattern reaches the frame after the button rose.
-    bool downAtCommand = true;
-    Frame()->AddCommand(32959, [&] { downAtCommand = ButtonDown(bar, kFillPattern); });
+    // A chosen pattern reaches the view, which fills with it (the default fill of a drawing
+    // with nothing selected).
     answer = 32959;
     PressButton(bar, kFillPattern);
     EXPECT_EQ(seen.ids.size(), 11u);
-    EXPECT_FALSE(downAtCommand);
+    EXPECT_EQ(m_pView->GetSchematDoc()->GetDrawing().GetDefaultFill().FillPattern, 3);
     EXPECT_FALSE(ButtonDown(bar, kFillPattern));
     SetTrackPopupMenuHook(previous);
 
