@@ -6,6 +6,7 @@
 #include "core/length_text.h"
 #include "document/schemat_doc.h"
 #include "figure/figure_types.h"
+#include "geometry/figure/geometry_figure.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,8 @@ TEST(TextDataBuilderTest, ShapesWithoutMasterOrTextAreEmptyTextFiguresAtTheCentr
     CFigure* a = window.Named("A");
     ASSERT_TRUE(a);
     EXPECT_EQ(a->GetText(), "");
+    // Made at the page centre; without X and Y the column keeps it at the centre's x.
+    EXPECT_NEAR(a->OriginX.GetValue(), window.Context().GetPageCenter().x, 1e-6);
     EXPECT_EQ(a->GetLineFormat().LineStyle, 1);
     EXPECT_EQ(a->GetFillFormat().FillPattern, 1);
     EXPECT_TRUE(IsFinite(*a));
@@ -190,4 +193,33 @@ TEST(TextDataBuilderTest, APageWrittenAndReadBackKeepsNamesTextsGlueAndPositions
         EXPECT_NEAR(copy->Width.GetValue(), original->Width.GetValue(), 1e-3);
         EXPECT_NEAR(copy->Height.GetValue(), original->Height.GetValue(), 1e-3);
     }
+}
+
+TEST(TextDataBuilderTest, ALineMasterInAShapeMovesByTheFieldsAndKeepsItsDirection)
+{
+    // The master: a line from (100, 100) to (300, 100) on another drawing, and one drawn
+    // leftwards.
+    TextDataWindow library;
+    auto rightwards = std::make_unique<CGeometryFigure>(&library.Root(), CDPoint(100, 100),
+                                                        CDPoint(300, 100));
+    auto leftwards = std::make_unique<CGeometryFigure>(&library.Root(), CDPoint(300, 100),
+                                                       CDPoint(100, 100));
+    BuilderWindow window;
+    window.parser.m_Masters.push_back({"Right", rightwards.get(), nullptr});
+    window.parser.m_Masters.push_back({"Left", leftwards.get(), nullptr});
+    const std::string x = window.Length(50);
+    const std::string y = window.Length(20);
+    const std::string w = window.Length(100);
+    EXPECT_TRUE(window.Build("Shape,\"R\",\"Right\",,\"" + x + "\",\"" + y + "\",\"" + w +
+                             "\",,,,\r\nShape,\"L\",\"Left\",,\"" + x + "\",\"" + y + "\",\"" +
+                             w + "\",,,,"));
+    CFigure* right = window.Named("R");
+    CFigure* left = window.Named("L");
+    ASSERT_TRUE(right && left);
+    EXPECT_NEAR(right->BeginX.GetValue(), 200, 1e-6);
+    EXPECT_NEAR(right->EndX.GetValue(), 300, 1e-6);
+    EXPECT_NEAR(right->BeginY.GetValue(), 120, 1e-6);
+    EXPECT_NEAR(right->EndY.GetValue(), 120, 1e-6);
+    EXPECT_NEAR(left->BeginX.GetValue(), 300, 1e-6);
+    EXPECT_NEAR(left->EndX.GetValue(), 200, 1e-6);
 }

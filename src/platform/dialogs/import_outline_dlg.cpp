@@ -60,7 +60,10 @@ int RunImportOutline(CImportOutline& dialog)
     fields->addRow(QStringLiteral("&Vertical distance:"), distanceY);
     auto* connect = MakeChoice(&window, {"Straight", "Right-angled"}, dialog.m_nConnectType);
     fields->addRow(QStringLiteral("C&onnectors:"), connect);
-    auto* arrange = MakeChoice(&window, {"Top to bottom", "Left to right"}, dialog.m_nArrange);
+    // The arrangements in the order of their numbers: rightwards, downwards, leftwards, upwards.
+    auto* arrange = MakeChoice(
+        &window, {"Left to right", "Top to bottom", "Right to left", "Bottom to top"},
+        dialog.m_nArrange);
     fields->addRow(QStringLiteral("&Arrangement:"), arrange);
     layout->addLayout(fields);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &window);
