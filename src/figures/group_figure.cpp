@@ -397,13 +397,6 @@ CFigure* CGroupFigure::HitTestDeep(CDPoint pagePoint)
     return nullptr;
 }
 
-void CGroupFigure::Invalidate()
-{
-    CFigure::Invalidate();
-    for (const auto& child : m_Children)
-        child->Invalidate();
-}
-
 // ---- Links, ids and binding
 
 void CGroupFigure::Unlink(BOOL clearDependants)
