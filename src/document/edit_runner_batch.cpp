@@ -10,12 +10,14 @@
 #include "document/edit_record.h"
 #include "document/edit_step.h"
 #include "document/member_order.h"
+#include "document/member_positions.h"
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
 #include "figures/group_figure.h"
 
 #include <cstddef>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -79,6 +81,20 @@ std::size_t RunRemovals(CSchematDoc& document, CEditStep& step, std::size_t firs
                         std::vector<std::unique_ptr<CEditRecord>>& inverses, BOOL reselect)
 {
     CGroupFigure& parent = *step.GetAt(first)->GetPayloadAs<FigureRemovePayload>()->parent;
+    // The figures the run may take out, then their places, found in one walk of the list.
+    std::vector<CFigure*> candidates;
+    {
+        std::unordered_set<const CFigure*> named;
+        for (std::size_t i = first; i < step.GetSize(); ++i) {
+            const CEditRecord& record = *step.GetAt(i);
+            if (!IsRemoval(record) || record.GetPayloadAs<FigureRemovePayload>()->parent != &parent)
+                continue;
+            if (named.insert(record.GetObject()).second)
+                candidates.push_back(record.GetObject());
+        }
+    }
+    const std::unordered_map<const CFigure*, int> positions =
+        FindMemberPositions(parent, candidates);
     std::unordered_set<const CFigure*> distinct;
     std::size_t end = first;
     std::size_t removals = 0;
@@ -87,7 +103,7 @@ std::size_t RunRemovals(CSchematDoc& document, CEditStep& step, std::size_t firs
         const CFigure* figure = record.GetObject();
         if (IsRemoval(record)) {
             if (record.GetPayloadAs<FigureRemovePayload>()->parent != &parent ||
-                parent.IndexOf(figure) < 0 || !distinct.insert(figure).second)
+                !positions.contains(figure) || !distinct.insert(figure).second)
                 break;
             ++removals;
             end = i + 1;
@@ -114,7 +130,12 @@ std::size_t RunRemovals(CSchematDoc& document, CEditStep& step, std::size_t firs
             continue;
         }
         CFigure* figure = record.GetObject();
-        const auto position = static_cast<std::size_t>(parent.IndexOf(figure));
+        const int found = FoundMemberPosition(positions, parent, figure);
+        if (found < 0) {
+            inverses.push_back(nullptr); // no longer the group's: nothing to take out
+            continue;
+        }
+        const auto position = static_cast<std::size_t>(found);
         auto payload = std::make_unique<FigureRestorePayload>();
         payload->index = static_cast<int>(position) - taken.CountBefore(position);
         payload->parent = &parent;

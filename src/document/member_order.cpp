@@ -10,7 +10,7 @@ CMemberOrder::CMemberOrder(std::span<const std::unique_ptr<CFigure>> members)
     // children, built in one pass along the list's right spine.
     std::vector<int> spine;
     for (const auto& member : members) {
-        const int node = AddNode(member.get());
+        const int node = AddNode(member.get(), false);
         int last = -1;
         while (!spine.empty() && m_Nodes[spine.back()].priority < m_Nodes[node].priority) {
             last = spine.back();
@@ -40,6 +40,7 @@ CMemberOrder::CMemberOrder(std::span<const std::unique_ptr<CFigure>> members)
         }
     }
     m_Nodes[m_Root].parent = -1;
+    m_nUnindexed = m_Nodes.size();
 }
 
 std::size_t CMemberOrder::GetSize() const
@@ -49,6 +50,7 @@ std::size_t CMemberOrder::GetSize() const
 
 int CMemberOrder::IndexOf(const CFigure* figure) const
 {
+    IndexFirstMembers();
     const int* found = figure ? m_NodeOf.Find(figure) : nullptr;
     if (!found)
         return -1;
@@ -155,15 +157,28 @@ void CMemberOrder::Split(int node, int count, int& first, int& rest)
         m_Nodes[rest].parent = -1;
 }
 
-int CMemberOrder::AddNode(CFigure* figure)
+int CMemberOrder::AddNode(CFigure* figure, bool indexed)
 {
     const int node = static_cast<int>(m_Nodes.size());
     Node added;
     added.figure = figure;
     added.priority = NextPriority();
     m_Nodes.push_back(added);
-    *m_NodeOf.Insert(figure).first = node;
+    if (indexed)
+        *m_NodeOf.Insert(figure).first = node;
     return node;
+}
+
+void CMemberOrder::IndexFirstMembers() const
+{
+    // A figure added since under the same address keeps its own, later node, as it would
+    // have had the members been entered first.
+    for (std::size_t i = 0; i < m_nUnindexed; ++i) {
+        const auto [entry, added] = m_NodeOf.Insert(m_Nodes[i].figure);
+        if (added || *entry < static_cast<int>(m_nUnindexed))
+            *entry = static_cast<int>(i);
+    }
+    m_nUnindexed = 0;
 }
 
 void CMemberOrder::Place(int node, std::size_t index)

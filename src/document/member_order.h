@@ -50,13 +50,20 @@ private:
     int Merge(int first, int second);
     /// Splits the tree into its first `count` members and the rest.
     void Split(int node, int count, int& first, int& rest);
-    int AddNode(CFigure* figure);
+    /// A node for the figure, entered in the table of nodes by figure unless `indexed` is
+    /// false (the members the order starts with are entered when first looked up).
+    int AddNode(CFigure* figure, bool indexed = true);
+    /// Enters the members the order started with in the table of nodes by figure.
+    void IndexFirstMembers() const;
     /// Puts a node that is in no tree at the index.
     void Place(int node, std::size_t index);
     std::uint32_t NextPriority();
 
     std::vector<Node> m_Nodes;
-    CPointerMap<CFigure, int> m_NodeOf;
+    // Built when a member is first looked up: a run that only puts figures back never needs
+    // the starting members' entries, which on a long list cost more than the run.
+    mutable CPointerMap<CFigure, int> m_NodeOf;
+    mutable std::size_t m_nUnindexed = 0; // the first nodes not yet in m_NodeOf
     int m_Root = -1;
     std::uint32_t m_Seed = 0x9E3779B9u; // a fixed seed: the same runs build the same trees
 };

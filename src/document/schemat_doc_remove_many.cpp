@@ -3,12 +3,14 @@
 // a tenth of a long list does not move the list once per figure.
 
 #include "document/drawing_view_link.h"
+#include "document/member_positions.h"
 #include "document/page.h"
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
 #include "figures/group_figure.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 void CSchematDoc::DetachFigure(CFigure& figure, CGroupFigure& /*parent*/)
 {
@@ -34,8 +36,9 @@ CSchematDoc::TakeDetachedFigures(std::span<CFigure* const> figures, CGroupFigure
     // The list positions, ascending, each with the figure's place in the given order.
     std::vector<std::pair<int, std::size_t>> positions;
     positions.reserve(figures.size());
+    const std::unordered_map<const CFigure*, int> found = FindMemberPositions(parent, figures);
     for (std::size_t i = 0; i < figures.size(); ++i) {
-        const int index = parent.IndexOf(figures[i]);
+        const int index = FoundMemberPosition(found, parent, figures[i]);
         if (index >= 0)
             positions.emplace_back(index, i);
     }

@@ -130,24 +130,21 @@ BOOL CGroupFigure::ReorderChildren(std::span<CFigure* const> order)
 {
     if (order.size() != m_Children.size())
         return FALSE;
-    CPointerMap<CFigure, std::size_t> places;
-    for (std::size_t i = 0; i < m_Children.size(); ++i)
-        *places.Insert(m_Children[i].get()).first = i;
-    std::vector<std::unique_ptr<CFigure>> reordered;
-    reordered.reserve(order.size());
-    for (CFigure* figure : order) {
-        std::size_t* place = places.Find(figure);
-        if (!place || !m_Children[*place]) {
-            // Not a member, or named twice: the members taken so far go back.
-            for (auto& member : reordered) {
-                std::size_t* back = places.Find(member.get());
-                m_Children[*back] = std::move(member);
-            }
-            return FALSE;
-        }
-        reordered.push_back(std::move(m_Children[*place]));
-    }
-    m_Children = std::move(reordered);
+    // The order must name every member once: the same addresses, sorted, as the list's (whose
+    // members are distinct). Two sorted copies cost less than a table of a long list's members.
+    std::vector<const CFigure*> named(order.begin(), order.end());
+    std::vector<const CFigure*> members;
+    members.reserve(m_Children.size());
+    for (const auto& child : m_Children)
+        members.push_back(child.get());
+    std::sort(named.begin(), named.end());
+    std::sort(members.begin(), members.end());
+    if (named != members)
+        return FALSE; // not a member, or named twice
+    for (auto& child : m_Children)
+        static_cast<void>(child.release()); // each is taken again below, in the new order
+    for (std::size_t i = 0; i < order.size(); ++i)
+        m_Children[i].reset(order[i]);
     ++s_MemberListEpoch;
     ForgetMemberPlaces();
     return TRUE;
@@ -395,13 +392,6 @@ CFigure* CGroupFigure::HitTestDeep(CDPoint pagePoint)
             return hit;
     }
     return nullptr;
-}
-
-void CGroupFigure::Invalidate()
-{
-    CFigure::Invalidate();
-    for (const auto& child : m_Children)
-        child->Invalidate();
 }
 
 // ---- Links, ids and binding

@@ -30,6 +30,21 @@ void Widen(CDPoint& min, CDPoint& max, const CDPoint& lower, const CDPoint& uppe
     max.y = std::max(max.y, upper.y);
 }
 
+// The group whose Invalidate has just brought its members' display rectangles up to date, so
+// that its own GetDisplayRect, which CFigure::Invalidate calls, does not measure them again.
+const CGroupFigure* g_pGroupMembersMeasured = nullptr;
+
+// Whether the figure's Invalidate measures its display rectangle whole (a group's includes its
+// members'): a figure placed in a context, other than a guide, which repaints its band only.
+bool InvalidateMeasuresDisplayRect(CFigure& figure)
+{
+    if (!figure.GetContext() || figure.GetType() == FigureType::Guide)
+        return false;
+    const CDPoint& lower = figure.GetBoundsMin();
+    const CDPoint& upper = figure.GetBoundsMax();
+    return !(lower.x == 0.0 && lower.y == 0.0 && upper.x == 0.0 && upper.y == 0.0);
+}
+
 // The bounds of a member in whole units, normalised and grown by the display margin.
 CDRect WholeUnitDisplayRect(CFigure& member)
 {
@@ -140,9 +155,27 @@ void CGroupFigure::SetBoundsBox(CDPoint min, CDPoint /*max*/)
 
 void CGroupFigure::GetDisplayRect()
 {
-    for (const auto& child : m_Children)
-        child->GetDisplayRect();
+    if (g_pGroupMembersMeasured != this) {
+        for (const auto& child : m_Children)
+            child->GetDisplayRect();
+    }
     CFigure::GetDisplayRect();
+}
+
+void CGroupFigure::Invalidate()
+{
+    // The group's area takes in its members' display rectangles, each measured once: by the
+    // member's own Invalidate where that measures it, else before it.
+    const bool measured = InvalidateMeasuresDisplayRect(*this);
+    for (const auto& child : m_Children) {
+        if (measured && !InvalidateMeasuresDisplayRect(*child))
+            child->GetDisplayRect();
+        child->Invalidate();
+    }
+    const CGroupFigure* const outer = g_pGroupMembersMeasured;
+    g_pGroupMembersMeasured = measured ? this : nullptr;
+    CFigure::Invalidate();
+    g_pGroupMembersMeasured = outer;
 }
 
 void CGroupFigure::SaveOleState(CSchematDoc* document)

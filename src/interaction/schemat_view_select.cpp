@@ -5,6 +5,7 @@
 #include "app/app_settings.h"
 #include "document/drawing.h"
 #include "document/edit_record.h"
+#include "document/member_positions.h"
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
 #include "figures/group_figure.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -503,6 +505,9 @@ int CSchematView::DeleteFigures(std::span<CFigure* const> figures, BOOL bUndo)
             }
         }
     }
+    std::unordered_map<const CFigure*, int> positions;
+    if (onePass)
+        positions = FindMemberPositions(*parent, figures);
     int refusals = 0;
     if (!onePass) {
         for (CFigure* figure : figures)
@@ -531,7 +536,7 @@ int CSchematView::DeleteFigures(std::span<CFigure* const> figures, BOOL bUndo)
         }
         if (figure->IsTracked())
             continue;
-        const int position = parent->IndexOf(figure);
+        const int position = FoundMemberPosition(positions, *parent, figure);
         if (position < 0)
             continue;
         const auto place = static_cast<std::size_t>(position);
