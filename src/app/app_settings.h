@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/dialogs/text_data_separators.h"
 #include "platform/win_types.h"
 
 #include <string>
@@ -20,19 +21,6 @@ struct OutlineImportSettings {
     double distanceY = 100.0;
     BYTE connectType = 0;
     BYTE arrange = 0;
-};
-
-/// The options of the text-data export; held while the program runs, never stored.
-struct CTextDataSeparators {
-    BYTE m_OutlineMode = 0; // non-zero: the selection's glue tree as an outline
-    char m_Separator = ',';
-    char m_Quote = '"';
-    char m_Comment = ';'; // kept with the others; the writer does not use it
-    int m_Indent = 1;     // outline lines indented by their depth
-    char m_IndentChar = '\t';
-    int m_WriteLinks = 1;
-    int m_WriteNotes = 1;
-    int m_Numbering = 0;
 };
 
 /// Every user preference, read by the subsystems directly. Built with the defaults of a fresh

@@ -2,7 +2,6 @@
 // target's folder and renames it over the target only when it is complete, so that a failed
 // save never destroys the previous file.
 
-#include "app/app_settings.h"
 #include "core/archive_ex.h"
 #include "document/open_documents.h"
 #include "document/schemat_doc.h"
@@ -12,7 +11,6 @@
 #include "platform/files/file_exception.h"
 #include "platform/framework/message_box.h"
 #include "platform/framework/wait_cursor.h"
-#include "view/schemat_view.h"
 
 #include <algorithm>
 #include <cctype>
@@ -234,13 +232,4 @@ BOOL CSchematDoc::SaveCopyAs(std::string& path)
     if (!folder.empty())
         SetCurrentFolder(folder);
     return written;
-}
-
-BOOL CSchematDoc::ExportTextData(const char* path)
-{
-    // The active drawing view writes its shown group with the current options.
-    auto* view = dynamic_cast<CSchematView*>(GetActiveView());
-    if (!view || !path)
-        return FALSE;
-    return view->ExportTextData(path, GetAppSettings().m_TextDataSeparators);
 }

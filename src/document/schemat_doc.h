@@ -195,11 +195,10 @@ public:
     /// cancelled, refused, failed, or when nothing was written.
     BOOL SaveCopyAs(std::string& path);
     /// The writers Save As dispatches to besides the document itself: the workspace of the open
-    /// documents and a template made of this document. FIXME: the text-data and picture exports
-    /// come later; until then each reports failure.
+    /// documents and a template made of this document; the text-data and picture exports are
+    /// ExportTextDataFile and ExportGraphicFile.
     virtual BOOL SaveWorkspace(const char* path);
     virtual BOOL SaveTemplate(const char* path);
-    virtual BOOL ExportTextData(const char* path);
 
     // ---- DXF export (document_dxf_export.cpp).
 
@@ -299,7 +298,7 @@ public:
     /// File > Export > Text Data...: asks for the file (Save As hands its ".txt" path), then
     /// writes the text data.
     void OnExportTextData() { ExportTextDataFile(nullptr); }
-    void ExportTextDataFile(const char* path);
+    virtual void ExportTextDataFile(const char* path);
     /// The save dialog of the two commands until a writable or new file is chosen; none for
     /// Cancel. The filter is the string's text and the pattern.
     std::optional<std::string> AskExportFilePath(UINT filterString, const char* pattern,

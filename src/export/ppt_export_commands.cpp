@@ -1,11 +1,13 @@
 // The Power Point and Text Data export commands: the save dialog, the forced extension and the
 // writers behind them.
 
+#include "app/app_settings.h"
 #include "document/drawing.h"
 #include "document/drawing_view_link.h"
 #include "document/page.h"
 #include "document/schemat_doc.h"
 #include "export/image_export.h"
+#include "platform/dialogs/export_text_prop.h"
 #include "platform/dialogs/file_dialog.h"
 #include "platform/files/file_access.h"
 #include "platform/framework/message_box.h"
@@ -13,6 +15,7 @@
 #include "platform/framework/wait_cursor.h"
 #include "ppt/export/ppt_writer.h"
 #include "view/draw_context.h"
+#include "view/schemat_view.h"
 
 #include <algorithm>
 #include <cctype>
@@ -141,10 +144,15 @@ void CSchematDoc::ExportTextDataFile(const char* path)
         target = std::move(*chosen);
     }
     target = WithForcedExtension(target, "txt");
-    // FIXME: the options dialog CExportTextProp and the drawing view's ExportTextData wait for
-    // the text-data writer; until then the document's writer answers.
-    if (!ExportTextData(target.c_str()))
-        MessageBox("Exporting text data is not available yet; nothing was written to " + target +
-                       ".",
-                   LoadString(IDS_READ_ONLY_CAPTION), MB_ICONINFORMATION);
+    // The options start from the last export's and are kept for the next one.
+    auto* view = dynamic_cast<CSchematView*>(GetActiveView());
+    if (view == nullptr)
+        return;
+    CExportTextProp options(view);
+    options.m_Separators = GetAppSettings().m_TextDataSeparators;
+    if (options.DoModal() != IDOK)
+        return;
+    GetAppSettings().m_TextDataSeparators = options.m_Separators;
+    // The view's writer reports a file it cannot open and an outline without a selection.
+    view->ExportTextData(target.c_str(), options.m_Separators);
 }

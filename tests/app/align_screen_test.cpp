@@ -30,9 +30,10 @@ constexpr int kBandRight = 560;
 constexpr int kBandBottom = 560;
 
 /// The Figure menu's items above Align, counted from Group, which the menu opens on: Group,
-/// Ungroup (disabled for three rectangles, passed over by the arrow keys), the four stacking
-/// commands, the two flips and the two rotations.
-constexpr int kDownsToAlign = 9;
+/// Ungroup (disabled for three rectangles, passed over by the arrow keys), Substitute (the
+/// second selected figure stands in for the first), the four stacking commands, the two flips
+/// and the two rotations.
+constexpr int kDownsToAlign = 10;
 
 } // namespace
 

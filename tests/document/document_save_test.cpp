@@ -55,10 +55,9 @@ public:
         m_Written.push_back("template " + std::string(path));
         return TRUE;
     }
-    BOOL ExportTextData(const char* path) override
+    void ExportTextDataFile(const char* path) override
     {
         m_Written.push_back("text " + std::string(path));
-        return TRUE;
     }
     void ExportGraphicFile(const char* path) override
     {

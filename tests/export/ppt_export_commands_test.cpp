@@ -1,7 +1,10 @@
+#include "app/app_settings.h"
 #include "document/schemat_doc.h"
 #include "export_fixture.h"
+#include "platform/dialogs/export_text_prop.h"
 #include "platform/dialogs/file_dialog.h"
 #include "ppt/import/ppt_importer.h"
+#include "support/framework_driver.h"
 #include "support/message_box_script.h"
 #include "support/scratch_folder.h"
 
@@ -125,24 +128,37 @@ TEST_F(PptExportCommandTest, AFileThatCannotBeWrittenIsReportedAndAnOldFileStays
 
 TEST_F(PptExportCommandTest, SaveAsHandsATextPathToTheTextDataExportWithoutASecondDialog)
 {
-    CPptFileScript files; // no dialog may be asked
-    CMessageBoxScript boxes;
-    boxes.Answer(IDOK);
+    CPptFileScript files; // no file dialog may be asked
+    CDialogScript dialogs;
+    char shownSeparator = 0;
+    dialogs.Answer("CExportTextProp", [&](CWnd& window) {
+        auto& options = dynamic_cast<CExportTextProp&>(window);
+        shownSeparator = options.m_Separators.m_Separator;
+        options.m_Separators.m_Separator = ';';
+        return IDOK;
+    });
+    const char kept = GetAppSettings().m_TextDataSeparators.m_Separator;
     const std::string path = m_Folder.File("n.txt");
     m_Window.document.ExportTextDataFile(path.c_str());
     EXPECT_TRUE(CFileDialogHook::Get().GetAskedDialogs().empty());
+    // The options dialog starts from the settings, and what it chose is written and kept.
+    EXPECT_EQ(shownSeparator, kept);
+    EXPECT_TRUE(std::filesystem::exists(path)) << "nothing was written";
+    EXPECT_EQ(GetAppSettings().m_TextDataSeparators.m_Separator, ';');
+    GetAppSettings().m_TextDataSeparators.m_Separator = kept;
 }
 
-TEST_F(PptExportCommandTest, TheTextDataDialogOffersTextFiles)
+TEST_F(PptExportCommandTest, TheTextDataDialogOffersTextFilesAndCancellingTheOptionsWritesNothing)
 {
     CPptFileScript files;
     files.Answer(m_Folder.File("data"));
-    CMessageBoxScript boxes;
-    boxes.Answer(IDOK);
+    CDialogScript dialogs;
+    dialogs.Answer("CExportTextProp", [](CWnd&) { return IDCANCEL; });
     m_Window.document.OnExportTextData();
     const auto& asked = CFileDialogHook::Get().GetAskedDialogs().at(0);
     EXPECT_EQ(asked.filter, "Text Files (*.txt)|*.txt||");
     EXPECT_EQ(asked.defaultExtension, "txt");
+    EXPECT_FALSE(std::filesystem::exists(m_Folder.File("data.txt")));
 }
 
 } // namespace
