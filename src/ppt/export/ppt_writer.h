@@ -152,6 +152,9 @@ public:
     // ---- Records of the document, environment and masters.
     void WriteMasterTextStyles(CStream& stream, CPptEscherWriter& writer);
     void WriteBackgroundShape();
+    /// A white background shape of a fixed size in English Metric Units (notes pages).
+    void WriteFixedBackgroundShape(std::uint32_t width, std::uint32_t height,
+                                   std::uint32_t lineFlags);
     /// The size-or-write pairs: without a stream only the size (header included).
     std::uint32_t WriteMasterList(CStream* stream);
     std::uint32_t WriteDocInfoList(CStream* stream);

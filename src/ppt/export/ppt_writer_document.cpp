@@ -316,6 +316,25 @@ void CPptWriter::WriteBackgroundShape()
     writer.CloseContainer();
 }
 
+void CPptWriter::WriteFixedBackgroundShape(std::uint32_t width, std::uint32_t height,
+                                           std::uint32_t lineFlags)
+{
+    CPptEscherWriter& writer = *m_pWriter;
+    writer.OpenContainer(CEscherWriter::kSpContainer, 0);
+    writer.WriteShapeAtom(1, 0xC00, 0);
+    CEscherPropertyList properties;
+    properties.AddSimple(0x0181, 0x00FFFFFF);
+    properties.AddSimple(0x0183, 0);
+    properties.AddSimple(0x0193, width);
+    properties.AddSimple(0x0194, height);
+    properties.AddSimple(0x01BF, 0x00120012);
+    properties.AddSimple(0x01FF, lineFlags);
+    properties.AddSimple(0x0304, 9);
+    properties.AddSimple(0x033F, 0x00010001);
+    properties.Write(*m_pDocStream, 3);
+    writer.CloseContainer();
+}
+
 BOOL CPptWriter::WriteMainMaster()
 {
     CStream& stream = *m_pDocStream;
@@ -362,19 +381,7 @@ BOOL CPptWriter::WriteNotesMaster()
     CConnectorRuleList rules;
     WriteEmptyDrawingStart();
     writer.EndGroup();
-    writer.OpenContainer(CEscherWriter::kSpContainer, 0);
-    writer.WriteShapeAtom(1, 0xC00, 0);
-    CEscherPropertyList properties;
-    properties.AddSimple(0x0181, 0x00FFFFFF);
-    properties.AddSimple(0x0183, 0);
-    properties.AddSimple(0x0193, 6864350);
-    properties.AddSimple(0x0194, 9150350);
-    properties.AddSimple(0x01BF, 0x00120012);
-    properties.AddSimple(0x01FF, 0);
-    properties.AddSimple(0x0304, 9);
-    properties.AddSimple(0x033F, 0x00010001);
-    properties.Write(stream, 3);
-    writer.CloseContainer();
+    WriteFixedBackgroundShape(6864350, 9150350, 0);
     rules.Write(stream);
     writer.CloseContainer();
     writer.CloseContainer();
