@@ -85,6 +85,9 @@ private:
     bool ReadTailFields(std::array<std::string, N>& fields, std::size_t first, std::size_t& pos,
                         std::size_t& lineEnd);
     void ParseMaster(std::size_t pos, std::size_t lineEnd);
+    /// A Property, Shape or Link line: two named fields that must not be empty, then the rest.
+    template <class Record>
+    void ParseRecord(std::vector<Record>& records, std::size_t at, std::size_t lineEnd);
 };
 
 /// The options of the outline writer: indent lines by their depth with the indent character,

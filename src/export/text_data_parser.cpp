@@ -176,6 +176,22 @@ void CTextDataParser::ParseMaster(std::size_t pos, std::size_t lineEnd)
     m_Masters.push_back({name, figure, &library->GetFontTable()});
 }
 
+template <class Record>
+void CTextDataParser::ParseRecord(std::vector<Record>& records, std::size_t at,
+                                  std::size_t lineEnd)
+{
+    Record record;
+    if (!ReadHeadField(record.fields[0], at, lineEnd) ||
+        !ReadHeadField(record.fields[1], at, lineEnd) || record.fields[0].empty() ||
+        record.fields[1].empty()) {
+        m_HasErrors = true;
+        return;
+    }
+    records.push_back(std::move(record));
+    if (!ReadTailFields(records.back().fields, 2, at, lineEnd))
+        m_HasErrors = true;
+}
+
 bool CTextDataParser::Parse()
 {
     NormalizeLineEnds(m_Text);
@@ -187,41 +203,11 @@ bool CTextDataParser::Parse()
         } else if (StartsWithKeyword(m_Text, pos, "Master")) {
             ParseMaster(pos + 6, lineEnd);
         } else if (StartsWithKeyword(m_Text, pos, "Property")) {
-            std::size_t at = pos + 8;
-            CTextDataProperty record;
-            if (!ReadHeadField(record.fields[0], at, lineEnd) ||
-                !ReadHeadField(record.fields[1], at, lineEnd) || record.fields[0].empty() ||
-                record.fields[1].empty()) {
-                m_HasErrors = true;
-            } else {
-                m_Properties.push_back(std::move(record));
-                if (!ReadTailFields(m_Properties.back().fields, 2, at, lineEnd))
-                    m_HasErrors = true;
-            }
+            ParseRecord(m_Properties, pos + 8, lineEnd);
         } else if (StartsWithKeyword(m_Text, pos, "Shape")) {
-            std::size_t at = pos + 5;
-            TextDataShape record;
-            if (!ReadHeadField(record.fields[0], at, lineEnd) ||
-                !ReadHeadField(record.fields[1], at, lineEnd) || record.fields[0].empty() ||
-                record.fields[1].empty()) {
-                m_HasErrors = true;
-            } else {
-                m_Shapes.push_back(std::move(record));
-                if (!ReadTailFields(m_Shapes.back().fields, 2, at, lineEnd))
-                    m_HasErrors = true;
-            }
+            ParseRecord(m_Shapes, pos + 5, lineEnd);
         } else if (StartsWithKeyword(m_Text, pos, "Link")) {
-            std::size_t at = pos + 4;
-            TextDataLink record;
-            if (!ReadHeadField(record.fields[0], at, lineEnd) ||
-                !ReadHeadField(record.fields[1], at, lineEnd) || record.fields[0].empty() ||
-                record.fields[1].empty()) {
-                m_HasErrors = true;
-            } else {
-                m_Links.push_back(std::move(record));
-                if (!ReadTailFields(m_Links.back().fields, 2, at, lineEnd))
-                    m_HasErrors = true;
-            }
+            ParseRecord(m_Links, pos + 4, lineEnd);
         }
         if (lineEnd >= m_Text.size())
             break;
