@@ -244,9 +244,6 @@ public:
     /// item frame, keeping its proportions. A figure without width or height is drawn one
     /// pixel wide or high.
     std::unique_ptr<CBitmap> RenderLibraryPreview(CFigure* figure);
-    /// The picture options dialog's preview: the rendering reduced to the request's bit count.
-    /// None without a request.
-    std::unique_ptr<CBitmap> OnImageExportPreview(const ImageExportRequest* request);
     /// The writers: render the request and write the file. A failure shows its message (33197
     /// when the picture cannot be made, 33140 with the path when it cannot be written) and
     /// leaves any earlier file at the path as it was.

@@ -11,6 +11,7 @@
 #include "platform/dialogs/image_prompt.h"
 #include "platform/files/file_access.h"
 #include "platform/framework/message_box.h"
+#include "platform/framework/registered_names.h"
 #include "platform/framework/string_table.h"
 #include "platform/framework/wait_cursor.h"
 #include "platform/framework/wnd.h"
@@ -57,7 +58,7 @@ constexpr double kMaxPreviewPixels = 1024.0 * 1024.0;
 /// Answers the picture options dialog's preview with the document's rendering.
 class CImageExportPreview : public CImagePreviewSource {
 public:
-    explicit CImageExportPreview(CSchematDoc& document) : m_Document(document) {}
+    CImageExportPreview(CSchematDoc& document, CWnd* view) : m_Document(document), m_pView(view) {}
 
     std::unique_ptr<CBitmap> MakeImagePreview(const CImagePrompt& prompt,
                                               SIZE& pictureSize) override
@@ -78,11 +79,17 @@ public:
                 request.m_Height = std::max(1, static_cast<int>(request.m_Height * factor));
             }
         }
-        return m_Document.OnImageExportPreview(&request);
+        // The dialog's parent, the drawing view, answers the registered request.
+        static const UINT message = RegisterWindowMessage("ImageExport Preview Notify");
+        if (!m_pView)
+            return nullptr;
+        return std::unique_ptr<CBitmap>(reinterpret_cast<CBitmap*>(
+            m_pView->SendMessage(message, 0, reinterpret_cast<LPARAM>(&request))));
     }
 
 private:
     CSchematDoc& m_Document;
+    CWnd* m_pView;
 };
 
 } // namespace
@@ -298,7 +305,7 @@ BOOL CSchematDoc::ExportPictureFile(const std::string& path, ExportFormat format
     prompt.m_ExtraOption = settings.m_ExportExtraOption;
     prompt.m_pPage = context->GetPage();
     prompt.m_ViewZoom = context->GetZoom();
-    CImageExportPreview preview(*this);
+    CImageExportPreview preview(*this, dynamic_cast<CWnd*>(view));
     prompt.m_pPreviewSource = &preview;
     if (prompt.DoModal() != IDOK)
         return FALSE;

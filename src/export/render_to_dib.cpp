@@ -15,6 +15,7 @@
 #include "platform/gdi/dib.h"
 #include "render/packed_dib_conversion.h"
 #include "view/area_draw_context.h"
+#include "view/schemat_view.h"
 
 #include <cmath>
 #include <memory>
@@ -213,23 +214,30 @@ std::unique_ptr<CBitmap> CSchematDoc::RenderToDib(ImageExportRequest& request,
     return bitmap;
 }
 
-std::unique_ptr<CBitmap> CSchematDoc::OnImageExportPreview(const ImageExportRequest* request)
+LRESULT CSchematView::OnImageExportPreview(WPARAM /*wParam*/, LPARAM lParam)
 {
-    if (!request)
-        return nullptr;
+    const auto* request = reinterpret_cast<const ImageExportRequest*>(lParam);
+    if (!request || !m_pDoc)
+        return 0;
     ImageExportRequest copy = *request;
-    std::unique_ptr<CBitmap> bitmap = RenderToDib(copy, nullptr);
+    std::unique_ptr<CBitmap> bitmap = m_pDoc->RenderToDib(copy, nullptr);
     if (!bitmap)
-        return nullptr;
-    // The preview shows the colours the chosen bit count keeps.
-    const HGLOBAL dib = BitmapToDibEx(*bitmap, copy.m_BitCount, 0);
-    if (!dib)
-        return bitmap;
-    const HBITMAP reduced = DibToBitmap(dib);
-    GlobalFree(dib);
-    if (reduced) {
-        bitmap->DeleteObject();
-        bitmap->Attach(reduced);
+        return 0;
+    // The preview shows the colours the chosen bit count keeps; a bit count of 0 keeps the
+    // rendering's own.
+    if (const HGLOBAL dib = BitmapToDibEx(*bitmap, copy.m_BitCount, 0)) {
+        if (const HBITMAP reduced = DibToBitmap(dib)) {
+            bitmap->DeleteObject();
+            bitmap->Attach(reduced);
+        }
+        GlobalFree(dib);
     }
-    return bitmap;
+    return reinterpret_cast<LRESULT>(bitmap.release());
+}
+
+LRESULT CSchematView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == GetImageExportPreviewMessage())
+        return OnImageExportPreview(wParam, lParam);
+    return CView::WindowProc(message, wParam, lParam);
 }

@@ -93,7 +93,7 @@ private:
 /// The options of the outline writer: indent lines by their depth with the indent character,
 /// write link and note lines, number the lines; the two further fields are set to 0 by the
 /// text-data writer.
-struct OutlineExportOptions {
+struct OutlineTextOptions {
     int m_Indent = 1;
     char m_IndentChar = '\t';
     int m_WriteLinks = 1;

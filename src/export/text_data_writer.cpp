@@ -116,7 +116,7 @@ BOOL CSchematView::ExportTextData(const std::string& path, const CTextDataSepara
         CIdTree tree(figure);
         std::vector<CFigure*> visited{figure};
         CollectGlueTree(tree.GetRoot(), visited);
-        OutlineExportOptions outline;
+        OutlineTextOptions outline;
         outline.m_Indent = options.m_Indent;
         outline.m_IndentChar = options.m_IndentChar;
         outline.m_WriteLinks = options.m_WriteLinks;
@@ -124,7 +124,7 @@ BOOL CSchematView::ExportTextData(const std::string& path, const CTextDataSepara
         outline.m_Numbering = options.m_Numbering;
         outline.m_Reserved1 = 0;
         outline.m_Reserved2 = 0;
-        WriteOutlineNode(tree.GetRoot(), out, 0, "1", outline);
+        WriteOutlineText(tree.GetRoot(), out, 0, "1", outline);
     } else {
         const char s = options.m_Separator;
         const char q = options.m_Quote;
@@ -199,8 +199,8 @@ BOOL CSchematView::ExportTextData(const std::string& path, const CTextDataSepara
     return TRUE;
 }
 
-void CSchematView::WriteOutlineNode(const CIdTree::Node& node, std::string& out, int depth,
-                                    const std::string& number, const OutlineExportOptions& options)
+void CSchematView::WriteOutlineText(const CIdTree::Node& node, std::string& out, int depth,
+                                    const std::string& number, const OutlineTextOptions& options)
 {
     const std::string noteMarker = LoadString(kWriterNoteMarker);
     const std::string linkMarker = LoadString(kWriterLinkMarker);

@@ -44,7 +44,7 @@ class CLibraryBar; // ---- figures to and from libraries
 class CProgressDlg;          // ---- outlines and text data
 class CTextDataParser;       // ---- outlines and text data
 struct CTextDataSeparators;  // ---- outlines and text data
-struct OutlineExportOptions; // ---- outlines and text data
+struct OutlineTextOptions; // ---- outlines and text data
 
 /// One marked handle of a selected figure: a path point by its geometry section and row (index
 /// -1), any other handle by -1, -1 and its index within its kind (box handle 0..7, connection
@@ -129,6 +129,11 @@ public:
     static UINT GetImageExportPreviewMessage();
     static UINT GetPopupToolbarMessage();
     static UINT GetObjectDescriptorFormat();
+    /// "ImageExport Preview Notify" from the picture options dialog: lParam points to its
+    /// export request; answers a new CBitmap (the receiver's) of the rendering at the request's
+    /// bit count, or 0 without a request or when nothing could be rendered.
+    LRESULT OnImageExportPreview(WPARAM wParam, LPARAM lParam);
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     // ---- Window life.
 

@@ -3,6 +3,7 @@
 
 #include "export/export_fixture.h"
 #include "figures/guide_figure.h"
+#include "view/schemat_view.h"
 
 #include <gtest/gtest.h>
 
@@ -205,20 +206,40 @@ TEST_F(RenderToDibTest, ASectionHoldsTheSamePixelsBottomUp)
     }
 }
 
+/// The view's answer to the picture options dialog's registered preview request.
+std::unique_ptr<CBitmap> AskPreview(CSchematView& view, const ImageExportRequest* request)
+{
+    return std::unique_ptr<CBitmap>(reinterpret_cast<CBitmap*>(
+        view.SendMessage(CSchematView::GetImageExportPreviewMessage(), 0,
+                         reinterpret_cast<LPARAM>(request))));
+}
+
 TEST_F(RenderToDibTest, ThePreviewShowsTheColoursOfTheBitCount)
 {
-    EXPECT_FALSE(m_Window.document.OnImageExportPreview(nullptr));
+    EXPECT_FALSE(AskPreview(m_Window.view, nullptr));
+    ImageExportRequest asRendered = m_Window.Request(ExportRangePage, 1);
+    asRendered.m_Zoom = 3.0;
+    std::unique_ptr<CBitmap> rendered = m_Window.document.RenderToDib(asRendered, nullptr);
+    ASSERT_TRUE(rendered);
+    const BitmapPicture full = ReadPicture(*rendered);
     struct Case {
         std::int16_t bitCount;
         std::size_t mostColors;
     };
-    for (const Case& c : {Case{1, 2}, Case{4, 16}, Case{8, 256}}) {
+    for (const Case& c : {Case{0, 0}, Case{1, 2}, Case{4, 16}, Case{8, 256}}) {
         ImageExportRequest request = m_Window.Request(ExportRangePage, 1);
         request.m_BitCount = c.bitCount;
         request.m_Zoom = 3.0;
-        std::unique_ptr<CBitmap> preview = m_Window.document.OnImageExportPreview(&request);
+        std::unique_ptr<CBitmap> preview = AskPreview(m_Window.view, &request);
         ASSERT_TRUE(preview) << c.bitCount;
-        const std::set<DWORD> colors = ReadPicture(*preview).Colors();
+        const BitmapPicture picture = ReadPicture(*preview);
+        EXPECT_EQ(picture.width, full.width) << c.bitCount;
+        EXPECT_EQ(picture.height, full.height) << c.bitCount;
+        if (c.bitCount == 0) {
+            EXPECT_EQ(picture.pixels, full.pixels); // the rendering as it was
+            continue;
+        }
+        const std::set<DWORD> colors = picture.Colors();
         EXPECT_LE(colors.size(), c.mostColors) << c.bitCount;
         if (c.bitCount == 1) {
             for (DWORD color : colors)

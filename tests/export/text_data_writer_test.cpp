@@ -168,3 +168,70 @@ TEST(TextDataWriterTest, FailuresAreReportedAndWriteNothing)
     }
     EXPECT_EQ(window.folder.ReadFile("kept.txt"), "old");
 }
+
+// The outline writer on a tree built by hand, 1 with children 1.1 and 1.2, and 1.2 with 1.2.1 and
+// 1.2.2: each option on its own and all of them together.
+TEST(TextDataWriterTest, TheOutlineWriterNumbersIndentsAndAddsNotesAndLinksByItsOptions)
+{
+    WriterWindow window;
+    CFigure& plant = window.AddBox({200, 300}, {100, 50});
+    CFigure& pump = window.AddBox({400, 300}, {100, 50});
+    CFigure& motor = window.AddBox({600, 300}, {100, 50});
+    CFigure& shaft = window.AddBox({800, 300}, {100, 50});
+    CFigure& blank = window.AddBox({1000, 300}, {100, 50});
+    window.SetText(plant, " \t Plant  ");
+    window.SetText(pump, "Pump");
+    window.SetText(motor, "Motor\nunit");
+    window.SetText(shaft, "Shaft");
+    plant.SetInfoText("main");
+    shaft.SetInfoText("");
+    auto link = std::make_unique<CHyperlink>();
+    link->SetTarget("www.x.org");
+    motor.SetHyperlink(std::move(link));
+    auto empty = std::make_unique<CHyperlink>();
+    blank.SetHyperlink(std::move(empty));
+
+    CIdTree tree(&plant);
+    tree.GetRoot().AddChild(&pump);
+    tree.GetRoot().AddChild(&motor);
+    tree.GetRoot().GetChild(1)->AddChild(&shaft);
+    tree.GetRoot().GetChild(1)->AddChild(&blank);
+
+    struct Case {
+        const char* name;
+        int indent, links, notes, numbers;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"nothing", 0, 0, 0, 0, "Plant  \nPump\nMotor\nunit\nShaft\n\n"},
+        {"indent", 1, 0, 0, 0, "Plant  \n\tPump\n\tMotor\nunit\n\t\tShaft\n\t\t\n"},
+        {"links", 0, 1, 0, 0, "Plant  \nPump\nMotor\nunit\n>>Link: www.x.org\nShaft\n\n"},
+        {"notes", 0, 0, 1, 0, "Plant  \n>>Note: main\nPump\nMotor\nunit\nShaft\n\n"},
+        {"numbers", 0, 0, 0, 1, "1 Plant  \n1.1 Pump\n1.2 Motor\nunit\n1.2.1 Shaft\n1.2.2 \n"},
+        {"all", 1, 1, 1, 1,
+         "1 Plant  \n>>Note: main\n\t1.1 Pump\n\t1.2 Motor\nunit\n>>Link: www.x.org\n"
+         "\t\t1.2.1 Shaft\n\t\t1.2.2 \n"},
+    };
+    for (const Case& c : cases) {
+        OutlineTextOptions options;
+        options.m_Indent = c.indent;
+        options.m_IndentChar = '\t';
+        options.m_WriteLinks = c.links;
+        options.m_WriteNotes = c.notes;
+        options.m_Numbering = c.numbers;
+        std::string out;
+        window.view.WriteOutlineText(tree.GetRoot(), out, 0, "1", options);
+        EXPECT_EQ(out, c.expected) << c.name;
+    }
+
+    // A root alone writes its one line; a subtree starts at the depth and number given.
+    CIdTree single(&pump);
+    OutlineTextOptions options;
+    options.m_Numbering = 1;
+    std::string out;
+    window.view.WriteOutlineText(single.GetRoot(), out, 0, "1", options);
+    EXPECT_EQ(out, "1 Pump\n");
+    out.clear();
+    window.view.WriteOutlineText(*tree.GetRoot().GetChild(1), out, 1, "1.2", options);
+    EXPECT_EQ(out, "\t1.2 Motor\nunit\n>>Link: www.x.org\n\t\t1.2.1 Shaft\n\t\t1.2.2 \n");
+}
