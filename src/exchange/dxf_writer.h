@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/geometric_types.h"
-#include "exchange/dxf_text_writer.h"
+#include "exchange/text_export_sink.h"
 #include "platform/win_types.h"
 
 #include <array>
@@ -25,7 +25,7 @@ struct DxfTextStyle {
 /// and classes, the tables, then the blocks, the entities of the page's figures and the objects.
 /// The file is written beside the target under a temporary name and takes the target's name
 /// only when everything was written, so a failed export leaves a former file whole.
-class CDxfWriter : public CDxfTextWriter {
+class CDxfWriter : public CTextExportSink {
 public:
     static constexpr int kLineTypeCount = 17;
     static constexpr int kMaxTextLength = 250;
@@ -59,14 +59,9 @@ public:
                    const std::string& styleName, int color, int handle);
 
     // The text sink through which a text block writes its laid-out text.
-    void PutText(double x, double y, const char* text, double angle);
-    void SetColorIndex(int colorIndex);
+    void PutText(double x, double y, const char* text, double angle) override;
+    void SetColorIndex(int colorIndex) override;
     void SetFont(int fontId, int size, BYTE style) override;
-    void AddText(double x, double y, const char* text, double angle) override
-    {
-        PutText(x, y, text, angle);
-    }
-    void SetColor(int colorIndex) override { SetColorIndex(colorIndex); }
 
     /// Ends the file with EOF and gives it the target's name. FALSE when the file could not be
     /// opened or a write failed; the temporary file is then removed and the target untouched.

@@ -20,15 +20,6 @@ std::string DxfReal(double value)
     return buffer;
 }
 
-// Fill patterns 2 to 49 draw in the pattern colour; the others in the fill colour.
-int FillColorIndexOf(const CFigure& figure)
-{
-    const FillFormat& fill = figure.GetFillFormat();
-    if (fill.FillPattern >= 2 && fill.FillPattern <= 49)
-        return fill.FillBackgnd;
-    return static_cast<int>(fill.FillForegnd.GetValue()) & 0xFF;
-}
-
 } // namespace
 
 int NearestAciIndex(COLORREF color, const COLORREF* palette, int count)
@@ -69,11 +60,10 @@ void CDxfWriter::WriteFigure(CFigure* figure)
     }
     if (type != FigureType::Geometry && type != FigureType::Connector)
         return;
-    const LineFormat& line = figure->GetLineFormat();
-    const int lineStyle = line.LineStyle;
-    const int lineColor = m_colorMap[line.LineColor];
-    const int fillColor = m_colorMap[static_cast<std::size_t>(FillColorIndexOf(*figure))];
-    const int fillPattern = figure->GetFillFormat().FillPattern;
+    const int lineStyle = figure->GetLineStyle();
+    const int lineColor = m_colorMap[figure->GetLineColor()];
+    const int fillColor = m_colorMap[static_cast<std::size_t>(figure->GetFillColorIndex())];
+    const int fillPattern = figure->GetFillPattern();
     for (int index = figure->GetGeometrySectionCount() - 1; index >= 0; --index) {
         const CGeometrySection* section = figure->GetGeometrySection(index);
         if (section == nullptr || section->m_Visible.GetValue() == 0.0)

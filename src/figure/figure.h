@@ -668,6 +668,17 @@ public:
     const LineFormat& GetLineFormat() const { return m_Line; }
     const FillFormat& GetFillFormat() const { return m_Fill; }
     FillFormat& GetFillFormat() { return m_Fill; }
+    int GetLineStyle() const { return m_Line.LineStyle; }
+    BYTE GetLineColor() const { return m_Line.LineColor; }
+    int GetFillPattern() const { return m_Fill.FillPattern; }
+    /// The colour a fill is painted in: the pattern colour for the patterned fills 2 to 49,
+    /// otherwise the fill colour.
+    int GetFillColorIndex() const
+    {
+        if (m_Fill.FillPattern >= 2 && m_Fill.FillPattern <= 49)
+            return m_Fill.FillBackgnd;
+        return static_cast<int>(m_Fill.FillForegnd.GetValue()) & 0xFF;
+    }
     const DoubleClickSettings& GetDblClickSettings() const { return m_DblClick; }
     int GetDblClickPage() const { return m_DblClick.page; }
     void SetDblClickPage(int page) { m_DblClick.page = page; }

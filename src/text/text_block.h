@@ -19,7 +19,7 @@
 #include <vector>
 
 class CDrawContext;
-class CDxfTextWriter;
+class CTextExportSink;
 class CEditRecord;
 class CFigure;
 class CFont;
@@ -400,7 +400,7 @@ public:
     BOOL Draw(BOOL runColours, COLORREF textColour);
     /// Hands the laid-out text to the DXF writer: colour and font at each run start, one text
     /// per word and run of spaces at its baseline. FALSE without a context or text.
-    BOOL ExportText(CDxfTextWriter& writer);
+    BOOL ExportText(CTextExportSink& writer);
     /// The text's angle on the page: the owner's angle plus TextAngle, the latter negated
     /// when exactly one of the owner's flips is set.
     double GetPageTextAngle() const;

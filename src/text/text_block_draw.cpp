@@ -5,7 +5,7 @@
 #include "core/numeric_conversion.h"
 #include "core/numeric_functions.h"
 #include "document/drawing.h"
-#include "exchange/dxf_text_writer.h"
+#include "exchange/text_export_sink.h"
 #include "platform/gdi/brush.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/font.h"
@@ -342,7 +342,7 @@ const CharRun& CTextBlock::GetRunForLayout(int position) const
     return drawing ? drawing->GetDefaultChar() : s_Default;
 }
 
-BOOL CTextBlock::ExportText(CDxfTextWriter& writer)
+BOOL CTextBlock::ExportText(CTextExportSink& writer)
 {
     CDrawContext* context = GetContext();
     if (!context || TheText.GetText().empty())
@@ -374,7 +374,7 @@ BOOL CTextBlock::ExportText(CDxfTextWriter& writer)
         }
         if (segment.IsRunStart()) {
             const CharRun& run = GetRunForLayout(segment.End - 1);
-            writer.SetColor(run.Color.GetByte());
+            writer.SetColorIndex(run.Color.GetByte());
             writer.SetFont(run.Font.GetInt(), run.Size.GetInt(), run.Style.GetByte());
         }
         if (IsPiece(segment)) {
@@ -383,7 +383,7 @@ BOOL CTextBlock::ExportText(CDxfTextWriter& writer)
             const CDPoint at = TextToPage(FlipCorrected(CDPoint(x, y)));
             const std::string piece =
                 text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
-            writer.AddText(at.x, at.y, piece.c_str(), angle);
+            writer.PutText(at.x, at.y, piece.c_str(), angle);
         }
         if (IsPiece(segment) || segment.IsTab())
             x += segment.Width;

@@ -1,5 +1,5 @@
 #include "document/drawing.h"
-#include "exchange/dxf_text_writer.h"
+#include "exchange/text_export_sink.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/font_engine.h"
 #include "platform/gdi/recording_dc.h"
@@ -130,7 +130,7 @@ std::string ColorText(COLORREF color)
            ", " + std::to_string(GetBValue(color)) + ")";
 }
 
-class RecordingWriter : public CDxfTextWriter {
+class RecordingWriter : public CTextExportSink {
 public:
     struct Text {
         double x;
@@ -139,15 +139,15 @@ public:
         double angle;
     };
 
-    void AddText(double x, double y, const char* text, double angle) override
+    void PutText(double x, double y, const char* text, double angle) override
     {
         texts.push_back({x, y, text, angle});
-        calls.push_back("AddText");
+        calls.push_back("PutText");
     }
-    void SetColor(int colorIndex) override
+    void SetColorIndex(int colorIndex) override
     {
         colors.push_back(colorIndex);
-        calls.push_back("SetColor");
+        calls.push_back("SetColorIndex");
     }
     void SetFont(int fontIndex, int size, BYTE /*style*/) override
     {
@@ -654,8 +654,8 @@ TEST_F(TextDrawTest, ExportWritesEachPieceAtItsBaselineWithTheTextAngle)
         RecordingWriter writer;
         ASSERT_TRUE(Block().ExportText(writer));
         EXPECT_EQ(writer.calls,
-                  (std::vector<std::string>{"SetColor", "SetFont", "AddText", "SetColor", "SetFont",
-                                            "AddText", "AddText"}));
+                  (std::vector<std::string>{"SetColorIndex", "SetFont", "PutText",
+                                            "SetColorIndex", "SetFont", "PutText", "PutText"}));
         EXPECT_EQ(writer.colors, (std::vector<int>{7, 9}));
         EXPECT_EQ(writer.sizes, (std::vector<int>{10, 24}));
         ASSERT_EQ(writer.texts.size(), pieces.size());
