@@ -348,7 +348,17 @@ TEST_F(DxfWriterTest, AFailedWriteLeavesTheFormerFileWhole)
 void AddBoxes(CommandsWindow& window, int count)
 {
     for (int i = 0; i < count; ++i) {
-        CFigure* box = window.Box({50.0 + (i % 20) * 90.0, 40.0 + (i / 20) * 70.0}, {70, 50});
+        const CDPoint at(50.0 + (i % 20) * 90.0, 40.0 + (i / 20) * 70.0);
+        CFigure* box = nullptr;
+        if (i % 5 == 1) {
+            // Every fifth figure an ellipse, written as chains of short lines.
+            std::unique_ptr<CFigure> drawn =
+                window.view.CreateEllipseFromDrag(at, CDPoint(at.x + 70, at.y + 50));
+            box = drawn.get();
+            window.document.InsertFigure(std::move(drawn), window.Root(), -1);
+        } else {
+            box = window.Box(at, {70, 50});
+        }
         box->SetLineStyle(i % 17);
         box->SetFillPattern(i % 3 == 0 ? 0 : 1);
         box->SetLineColor(static_cast<BYTE>(i % 16));
