@@ -443,6 +443,13 @@ TEST(PptTextTest, StyleTextPropRunsFormatParagraphsAndCharacters)
          "ABCDEFGH\nIJKLMNOP",
          {{17, 0}},
          {{17, 32, 9, body, kCourier}}},
+        {"tab stops and the text direction are passed over", twoLines,
+         FieldBytes()
+             .U32(9).U16(0).U32(0x300800).U16(2).U16(2).U16(100).U16(0).U16(200).U16(1).U16(0)
+             .U32(9).U16(0).U32(0x800).U16(1),
+         "ABCDEFGH\nIJKLMNOP",
+         {{9, 2}, {17, 1}},
+         {{17, 32, 0, body, kCourier}}},
         {"a run longer than the text stops at its end", twoLines,
          FieldBytes().U32(0xFFFFFFFF).U16(0).U32(0).U16(0xFFFF).U16(0).U32(0x20000).U16(18)
              .U16(5).U16(0).U32(0x20000).U16(99),

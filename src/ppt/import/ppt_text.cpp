@@ -242,6 +242,15 @@ std::vector<PptParagraphRecord> ReadParagraphRecords(CPptFieldReader& reader, in
              {0x0400u, 0x0200u, 0x0100u, 0x1000u, 0x2000u, 0x4000u, 0x8000u, 0x10000u, 0xE0000u})
             if (mask & bits)
                 reader.Skip16();
+        // Tab stops (a count, then a position and a kind each) and the text direction follow
+        // in the files PowerPoint writes; passing them over keeps the next paragraph in step.
+        if (std::uint16_t tabs = 0; (mask & 0x100000) != 0 && reader.Read16(tabs))
+            for (std::uint16_t tab = 0; tab < tabs && reader.IsOk(); ++tab) {
+                reader.Skip16();
+                reader.Skip16();
+            }
+        if (mask & 0x200000)
+            reader.Skip16();
         if (record.end > record.start)
             records.push_back(record);
         covered = record.end;
