@@ -625,3 +625,4 @@ TEST(PptTextTest, OutlineTextsStayWithinTheirBound)
     EXPECT_EQ(file.importer->GetOutlineText(100 + CPptImporter::kMaxOutlineTexts), nullptr);
     EXPECT_EQ(file.Text()->GetText(), "");
 }
+
