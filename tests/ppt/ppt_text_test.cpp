@@ -626,3 +626,51 @@ TEST(PptTextTest, OutlineTextsStayWithinTheirBound)
     EXPECT_EQ(file.Text()->GetText(), "");
 }
 
+
+TEST(PptTextTest, LevelStylesApplyOverTheirRange)
+{
+    // Body levels: 0 as built in, 1 a size of 28, 2 a size of 20, right-aligned and bold.
+    const ByteVec master = MasterStyleAtom(1, FieldBytes()
+                                                  .U16(3)
+                                                  .U32(0)
+                                                  .U32(0)
+                                                  .U32(0)
+                                                  .U32(0x20000)
+                                                  .U16(28)
+                                                  .U32(0x0800)
+                                                  .U16(2)
+                                                  .U32(0x20001)
+                                                  .U16(1)
+                                                  .U16(20));
+    // A paragraph at level 2 takes that level's style from the runs atom as well.
+    ImportedText file(OneTextSlide(
+        Cat({TextHeaderAtom(1), TextCharsAtom(u"abc\rdefg\rhij"),
+             StyleAtom(FieldBytes().U32(4).U16(0).U32(0).U32(5).U16(2).U32(0).U32(4).U16(1).U32(0))}),
+        master));
+    ASSERT_TRUE(file.imported);
+    const COLORREF body = SchemeColor(1);
+    EXPECT_EQ(file.Text()->GetText(), "abc\n\t\tdefg\n\thij");
+    EXPECT_EQ(CharRunsOf(file, *file.Text()),
+              (std::vector<CharSeen>{{4, 32, 0, body, kCourier},
+                                     {11, 20, 1, body, kCourier},
+                                     {15, 28, 0, body, kCourier}}));
+    EXPECT_EQ(ParaRunsOf(*file.Text()), (std::vector<ParaSeen>{{4, 0}, {11, 2}, {15, 0}}));
+
+    // The same style applied to a range of a free-standing text.
+    CTextBlock block;
+    block.SetText("abcdefghij");
+    block.GetCharRuns().front()->End = 10;
+    block.GetParaRuns().front()->End = 10;
+    file.importer->ApplyLevelStyle(block, 1, 2, 3, 7);
+    std::vector<std::pair<int, int>> sizes;
+    for (const auto& run : block.GetCharRuns())
+        sizes.emplace_back(run->End, run->Size.GetInt());
+    EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{3, 10}, {7, 20}, {10, 10}}));
+    EXPECT_EQ(block.GetCharRun(1)->Style.GetByte(), 1);
+    EXPECT_EQ(block.GetParaRun(0)->HAlign.GetByte(), 2);
+    // Levels beyond the five take the last; a type beyond the nine applies nothing.
+    file.importer->ApplyLevelStyle(block, 1, 9, 0, 3);
+    EXPECT_EQ(block.GetCharRun(0)->Size.GetInt(), 32);
+    file.importer->ApplyLevelStyle(block, 9, 0, 7, 10);
+    EXPECT_EQ(block.GetCharRuns().back()->Size.GetInt(), 10);
+}

@@ -129,6 +129,9 @@ void DropParaRuns(CTextBlock& block, std::size_t from)
 /// covering `length`.
 void SetBlockText(CTextBlock& block, const std::string& text, int length)
 {
+    // A text guarded by its formula stays, and so do the runs that go with it.
+    if (block.TheText.IsGuarded())
+        return;
     block.SetText(text);
     DropCharRuns(block, 1);
     DropParaRuns(block, 1);
@@ -391,10 +394,11 @@ void CPptImporter::ReadStyleTextProp(CTextBlock& block, std::uint32_t length, in
         return;
     const std::vector<BYTE> body = ReadTextRecordBody(*m_pDocStream, length);
     CPptFieldReader reader(body);
-    const std::vector<PptParagraphRecord> paragraphRuns =
+    std::vector<PptParagraphRecord> paragraphRuns =
         ReadParagraphRecords(reader, paragraphs, textLength);
     if (paragraphRuns.empty())
         return;
+    paragraphRuns.back().end = block.GetTextLength();
 
     // The character runs, up to the end of the text or of the atom.
     std::vector<PptCharRecord> characterRuns;
@@ -489,6 +493,8 @@ void CPptImporter::CopyOutlineText(CTextBlock& block, std::int64_t key)
     if (found == m_OutlineTexts.end())
         return;
     CTextBlock& source = *found->second;
+    if (block.TheText.IsGuarded())
+        return;
     const std::uint64_t size =
         source.GetTextLength() + source.GetCharRunCount() + source.GetParaRunCount();
     // Many shapes naming one long text copy it only up to a bound over the whole import.
