@@ -127,24 +127,24 @@ std::set<std::string> CStringsOf(const std::string& path)
             bytes.push_back(byte);
     }
     std::set<std::string> strings;
-    const std::function<void(std::size_t, std::size_t, int)> walk = [&](std::size_t at,
-                                                                      std::size_t end, int depth) {
-        while (at + 8 <= end && depth < 16) {
-            const std::uint16_t word = ppt_test::U16At(bytes, at);
-            const std::uint16_t type = ppt_test::U16At(bytes, at + 2);
-            const std::size_t length = ppt_test::U32At(bytes, at + 4);
-            const std::size_t bodyEnd = std::min(end, at + 8 + length);
-            if (type == 4026) {
-                std::u16string text;
-                for (std::size_t i = at + 8; i + 1 < bodyEnd; i += 2)
-                    text.push_back(static_cast<char16_t>(ppt_test::U16At(bytes, i)));
-                strings.insert(Utf16ToCodePage(text, 1252));
+    const std::function<void(std::size_t, std::size_t, int)> walk =
+        [&](std::size_t at, std::size_t end, int depth) {
+            while (at + 8 <= end && depth < 16) {
+                const std::uint16_t word = ppt_test::U16At(bytes, at);
+                const std::uint16_t type = ppt_test::U16At(bytes, at + 2);
+                const std::size_t length = ppt_test::U32At(bytes, at + 4);
+                const std::size_t bodyEnd = std::min(end, at + 8 + length);
+                if (type == 4026) {
+                    std::u16string text;
+                    for (std::size_t i = at + 8; i + 1 < bodyEnd; i += 2)
+                        text.push_back(static_cast<char16_t>(ppt_test::U16At(bytes, i)));
+                    strings.insert(Utf16ToCodePage(text, 1252));
+                }
+                if ((word & 0xF) == 0xF)
+                    walk(at + 8, bodyEnd, depth + 1);
+                at = bodyEnd;
             }
-            if ((word & 0xF) == 0xF)
-                walk(at + 8, bodyEnd, depth + 1);
-            at = bodyEnd;
-        }
-    };
+        };
     walk(0, bytes.size(), 0);
     return strings;
 }
@@ -178,8 +178,8 @@ TEST_F(PptObjectsLibraryTest, TypedShapesBecomeLibraryClonesAtTheirBox)
         {1, {{0, 0}, {1000, 0}, {1000, 600}, {0, 600}, {0, 0}}},
         {4, {{500, 0}, {1000, 300}, {500, 600}, {0, 300}, {500, 0}}},
         {5, {{500, 0}, {1000, 600}, {0, 600}, {500, 0}}},
-        {13, {{0, 150}, {750, 150}, {750, 0}, {1000, 300}, {750, 600}, {750, 450}, {0, 450},
-              {0, 150}}},
+        {13,
+         {{0, 150}, {750, 150}, {750, 0}, {1000, 300}, {750, 600}, {750, 450}, {0, 450}, {0, 150}}},
         // Cube (adjustment 5400), folded corner (18900), punched card, collate, sort,
         // offline storage.
         {16, {{0, 150}, {250, 0}, {1000, 0}, {1000, 450}, {750, 600}, {0, 600}, {0, 150}}},
@@ -266,8 +266,7 @@ TEST_F(PptObjectsLibraryTest, CorpusSlideTextsArriveWithTheirStyles)
         const std::set<std::string> names = CStringsOf(path);
         // catppt prints the texts of the slide lists of every edit in the file, and the names
         // of designs; a text of an earlier edit differs from the later one by its end.
-        std::istringstream printed(
-            ppt_test::RunCommand("catppt -d cp1252 \"" + path + "\""));
+        std::istringstream printed(ppt_test::RunCommand("catppt -d cp1252 \"" + path + "\""));
         std::string line;
         while (std::getline(printed, line)) {
             std::erase_if(line, [](char c) { return c == '\f' || c == '\r'; });
@@ -296,16 +295,16 @@ TEST_F(PptObjectsLibraryTest, CorpusSlideTextsArriveWithTheirStyles)
     } cases[] = {
         {"basic_test_ppt_file.ppt", "This is a test title", 44, 0, 1},
         {"basic_test_ppt_file.ppt",
-         "This is page two\nIt has several blocks of text\nNone of them have formatting", 32, 0,
-         0},
+         "This is page two\nIt has several blocks of text\nNone of them have formatting", 32, 0, 0},
         {"with_textbox.ppt", "Hello, World!!!", 32, 3, 2},
         {"with_textbox.ppt", "This is Times New Roman", 16, 7, 0},
     };
     for (const auto& c : cases) {
         const auto found = textsByFile.find(c.file);
         ASSERT_NE(found, textsByFile.end()) << c.file;
-        const auto text = std::find_if(found->second.begin(), found->second.end(),
-                                       [&](CTextBlock* block) { return block->GetText() == c.text; });
+        const auto text =
+            std::find_if(found->second.begin(), found->second.end(),
+                         [&](CTextBlock* block) { return block->GetText() == c.text; });
         ASSERT_NE(text, found->second.end()) << c.text;
         EXPECT_EQ((*text)->GetCharRun(0)->Size.GetInt(), c.size) << c.text;
         EXPECT_EQ((*text)->GetCharRun(0)->Style.GetByte(), c.style) << c.text;

@@ -1,9 +1,8 @@
-#include "ppt/import/ppt_importer.h"
-
 #include "document/page.h"
 #include "document/schemat_doc.h"
 #include "figures/group_figure.h"
 #include "ppt/import/ppt_import_fuzz.h"
+#include "ppt/import/ppt_importer.h"
 #include "ppt/import/ppt_text_styles.h"
 #include "ppt_fixture.h"
 #include "ppt_test_support.h"
@@ -50,6 +49,31 @@ ByteVec StyleAtom(const FieldBytes& runs)
     return Atom(4001, runs.data);
 }
 
+ByteVec StyleAtom(std::initializer_list<ByteVec> runs)
+{
+    return Atom(4001, Cat(runs));
+}
+
+/// A paragraph run of a StyleTextPropAtom: characters, indent level, mask, 16-bit fields.
+ByteVec ParagraphRun(std::uint32_t count, std::uint16_t level, std::uint32_t mask,
+                     std::initializer_list<std::uint16_t> fields = {})
+{
+    FieldBytes bytes = FieldBytes().U32(count).U16(level).U32(mask);
+    for (const std::uint16_t field : fields)
+        bytes.U16(field);
+    return bytes.data;
+}
+
+/// A character run: characters, mask, 16-bit fields (a colour as two, low half first).
+ByteVec CharacterRun(std::uint16_t count, std::uint32_t mask,
+                     std::initializer_list<std::uint16_t> fields = {})
+{
+    FieldBytes bytes = FieldBytes().U16(count).U16(0).U32(mask);
+    for (const std::uint16_t field : fields)
+        bytes.U16(field);
+    return bytes.data;
+}
+
 ByteVec MasterStyleAtom(std::uint16_t type, const FieldBytes& body)
 {
     return Atom(4003, body.data, type);
@@ -71,10 +95,10 @@ ByteVec TextShape(std::uint32_t id, const ByteVec& textbox, std::int16_t right =
 struct ImportedText {
     explicit ImportedText(Presentation presentation)
     {
-        presentation.documentExtra =
-            Cat({Container(1010, {Container(2005, {FontEntity(u"Courier New", 0),
-                                                   FontEntity(u"Arial", 0)})}),
-                 presentation.documentExtra});
+        presentation.documentExtra = Cat(
+            {Container(1010,
+                       {Container(2005, {FontEntity(u"Courier New", 0), FontEntity(u"Arial", 0)})}),
+             presentation.documentExtra});
         path = CreateTempName("ppttext");
         EXPECT_TRUE(WriteCompoundFile(path, presentation.Build()));
         document.InitNewContents();
@@ -96,7 +120,10 @@ struct ImportedText {
         CGroupFigure* root = Root(page);
         return figure < root->GetChildCount() ? root->GetChild(figure)->GetTextBlock(0) : nullptr;
     }
-    COLORREF ColorOf(const CharRun& run) { return document.GetDrawing().GetColor(run.Color.GetByte()); }
+    COLORREF ColorOf(const CharRun& run)
+    {
+        return document.GetDrawing().GetColor(run.Color.GetByte());
+    }
 
     std::string path;
     CSchematDoc document;
@@ -131,8 +158,8 @@ struct ParaSeen {
 
 std::ostream& operator<<(std::ostream& out, const CharSeen& run)
 {
-    return out << "{end " << run.end << " size " << run.size << " style " << run.style
-               << " colour " << std::hex << run.color << std::dec << " font " << run.font << "}";
+    return out << "{end " << run.end << " size " << run.size << " style " << run.style << " colour "
+               << std::hex << run.color << std::dec << " font " << run.font << "}";
 }
 
 std::ostream& operator<<(std::ostream& out, const ParaSeen& run)
@@ -214,8 +241,7 @@ TEST(PptTextStylesTest, MasterAtomsReadBothLevelLayoutsAndCharacterBitOrders)
     const FieldBytes title = FieldBytes()
                                  .U16(1)
                                  .U32(0x0100 | 0x1000 | 0x2000 | 0x4000 | 0x8000 | 0x10000 |
-                                      0x20000 | 0x200000 | 0x40000 | 1u << 22 | 1u << 23 |
-                                      1u << 25)
+                                      0x20000 | 0x200000 | 0x40000 | 1u << 22 | 1u << 23 | 1u << 25)
                                  .U16(6) // alignment 6 & 3
                                  .U16(90)
                                  .U16(10)
@@ -234,22 +260,22 @@ TEST(PptTextStylesTest, MasterAtomsReadBothLevelLayoutsAndCharacterBitOrders)
                                  .U16(7)
                                  .U16(40);
     // Type 1, two levels: the second copies the first and reads the short layout.
-    const FieldBytes body = FieldBytes()
-                                .U16(2)
-                                .U32(0)
-                                .U32(0x20000)
-                                .U16(40)
-                                .U32(0x0800 | 0x8000 | 0x0100 | 0x0200 | 0x0400 | 1u << 18 |
-                                     1u << 20)
-                                .U16(1)
-                                .U16(0x8888)
-                                .U16(11)
-                                .U16(0x0202)
-                                .U16(12)
-                                .U16(0x1818)
-                                .U16(0x2020)
-                                .U32(0x40000)
-                                .U32(0);
+    const FieldBytes body =
+        FieldBytes()
+            .U16(2)
+            .U32(0)
+            .U32(0x20000)
+            .U16(40)
+            .U32(0x0800 | 0x8000 | 0x0100 | 0x0200 | 0x0400 | 1u << 18 | 1u << 20)
+            .U16(1)
+            .U16(0x8888)
+            .U16(11)
+            .U16(0x0202)
+            .U16(12)
+            .U16(0x1818)
+            .U16(0x2020)
+            .U32(0x40000)
+            .U32(0);
     // Type 5: starts from type 1, a level number first, bit 18 only, characters in order.
     const FieldBytes centreBody = FieldBytes()
                                       .U16(1)
@@ -312,8 +338,7 @@ TEST(PptTextStylesTest, ShortAndOverlongAtomsKeepWhatTheyCouldNotRead)
     } cases[] = {
         {"empty", 0, FieldBytes()},
         {"cut inside a paragraph field", 0, FieldBytes().U16(3).U32(0x1000).U8(7)},
-        {"cut inside a character colour", 1,
-         FieldBytes().U16(1).U32(0).U32(0x40000).U16(0x1234)},
+        {"cut inside a character colour", 1, FieldBytes().U16(1).U32(0).U32(0x40000).U16(0x1234)},
         {"every bit set and nothing behind", 2, FieldBytes().U16(0xFFFF).U32(0xFFFFFFFF)},
         {"type beyond the types", 9, FieldBytes().U16(1).U32(0).U32(0x20000).U16(99)},
     };
@@ -369,10 +394,9 @@ TEST(PptTextTest, TextsWithoutRunsTakeTheirTypesMasterStyle)
         {"title of a master with bold and italic", 0, titleBold, 44, SchemeColor(3), 3, 0},
     };
     for (const auto& c : cases) {
-        ImportedText file(OneTextSlide(
-            Cat({TextHeaderAtom(static_cast<std::uint32_t>(c.type)),
-                 TextCharsAtom(u"ABCDEFGH\rIJKLMNOP")}),
-            c.master));
+        ImportedText file(OneTextSlide(Cat({TextHeaderAtom(static_cast<std::uint32_t>(c.type)),
+                                            TextCharsAtom(u"ABCDEFGH\rIJKLMNOP")}),
+                                       c.master));
         ASSERT_TRUE(file.imported) << c.what;
         CTextBlock* block = file.Text();
         ASSERT_NE(block, nullptr) << c.what;
@@ -403,63 +427,62 @@ TEST(PptTextTest, StyleTextPropRunsFormatParagraphsAndCharacters)
     const struct {
         const char* what;
         std::u16string text;
-        FieldBytes runs;
+        ByteVec runs;
         std::string seen;
         std::vector<ParaSeen> paragraphs;
         std::vector<CharSeen> characters;
     } cases[] = {
-        {"own alignment, bold and italic, a size, a colour beyond the text", twoLines,
-         FieldBytes()
-             .U32(9).U16(0).U32(0x800).U16(2)
-             .U32(9).U16(0).U32(0)
-             .U16(4).U16(0).U32(0x3).U16(0x3)
-             .U16(5).U16(0).U32(0x20000).U16(20)
-             .U16(100).U16(0).U32(0x40000).U32(0x00332211),
+        {"own alignment, bold and italic, a size, a colour beyond the text",
+         twoLines,
+         StyleAtom({ParagraphRun(9, 0, 0x800, {2}), ParagraphRun(9, 0, 0),
+                    CharacterRun(4, 0x3, {0x3}), CharacterRun(5, 0x20000, {20}),
+                    CharacterRun(100, 0x40000, {0x2211, 0x0033})}),
          "ABCDEFGH\nIJKLMNOP",
          {{9, 2}, {17, 0}},
          {{4, 32, 3, body, kCourier}, {9, 20, 0, body, kCourier}, {17, 32, 0, rgb, kCourier}}},
-        {"level 2 at 10 puts two tabs there", u"ABCDEFGHI\rJKLMNO",
-         FieldBytes().U32(10).U16(0).U32(0).U32(7).U16(2).U32(0),
+        {"level 2 at 10 puts two tabs there",
+         u"ABCDEFGHI\rJKLMNO",
+         StyleAtom({ParagraphRun(10, 0, 0), ParagraphRun(7, 2, 0)}),
          "ABCDEFGHI\n\t\tJKLMNO",
          {{10, 0}, {18, 0}},
          {{18, 32, 0, body, kCourier}}},
-        {"a level beyond four gives four tabs", u"AB\rCD",
-         FieldBytes().U32(3).U16(0).U32(0).U32(3).U16(0xFFFF).U32(0)
-             .U16(2).U16(0).U32(0x1).U16(0x1),
+        {"a level beyond four gives four tabs",
+         u"AB\rCD",
+         StyleAtom({ParagraphRun(3, 0, 0), ParagraphRun(3, 0xFFFF, 0), CharacterRun(2, 0x1, {1})}),
          "AB\n\t\t\t\tCD",
          {{3, 0}, {9, 0}},
          {{2, 32, 1, body, kCourier}, {9, 32, 0, body, kCourier}}},
-        {"font index 0 keeps the type's font, 1 maps, beyond the map none", twoLines,
-         FieldBytes()
-             .U32(17).U16(0).U32(0)
-             .U16(4).U16(0).U32(0x10000).U16(0)
-             .U16(4).U16(0).U32(0x10000).U16(1)
-             .U16(9).U16(0).U32(0x10000).U16(7),
+        {"font index 0 keeps the type's font, 1 maps, beyond the map none",
+         twoLines,
+         StyleAtom({ParagraphRun(17, 0, 0), CharacterRun(4, 0x10000, {0}),
+                    CharacterRun(4, 0x10000, {1}), CharacterRun(9, 0x10000, {7})}),
          "ABCDEFGH\nIJKLMNOP",
          {{17, 0}},
          {{4, 32, 0, body, kCourier}, {8, 32, 0, body, kArial}, {17, 32, 0, body, kCourier}}},
-        {"mask bit 0x100 strikes out, shadow has no place", twoLines,
-         FieldBytes().U32(17).U16(0).U32(0).U16(17).U16(0).U32(0x111).U16(0x11),
+        {"mask bit 0x100 strikes out, shadow has no place",
+         twoLines,
+         StyleAtom({ParagraphRun(17, 0, 0), CharacterRun(17, 0x111, {0x11})}),
          "ABCDEFGH\nIJKLMNOP",
          {{17, 0}},
          {{17, 32, 9, body, kCourier}}},
-        {"tab stops and the text direction are passed over", twoLines,
-         FieldBytes()
-             .U32(9).U16(0).U32(0x300800).U16(2).U16(2).U16(100).U16(0).U16(200).U16(1).U16(0)
-             .U32(9).U16(0).U32(0x800).U16(1),
+        // Tab stops: a count of two, then position and kind of each; then the direction.
+        {"tab stops and the text direction are passed over",
+         twoLines,
+         StyleAtom({ParagraphRun(9, 0, 0x300800, {2, 2, 100, 0, 200, 1, 0}),
+                    ParagraphRun(9, 0, 0x800, {1})}),
          "ABCDEFGH\nIJKLMNOP",
          {{9, 2}, {17, 1}},
          {{17, 32, 0, body, kCourier}}},
-        {"a run longer than the text stops at its end", twoLines,
-         FieldBytes().U32(0xFFFFFFFF).U16(0).U32(0).U16(0xFFFF).U16(0).U32(0x20000).U16(18)
-             .U16(5).U16(0).U32(0x20000).U16(99),
+        {"a run longer than the text stops at its end",
+         twoLines,
+         StyleAtom({ParagraphRun(0xFFFFFFFF, 0, 0), CharacterRun(0xFFFF, 0x20000, {18}),
+                    CharacterRun(5, 0x20000, {99})}),
          "ABCDEFGH\nIJKLMNOP",
          {{17, 0}},
          {{17, 18, 0, body, kCourier}}},
     };
     for (const auto& c : cases) {
-        ImportedText file(OneTextSlide(Cat({TextHeaderAtom(1), TextCharsAtom(c.text),
-                                            StyleAtom(c.runs)})));
+        ImportedText file(OneTextSlide(Cat({TextHeaderAtom(1), TextCharsAtom(c.text), c.runs})));
         ASSERT_TRUE(file.imported) << c.what;
         CTextBlock* block = file.Text();
         ASSERT_NE(block, nullptr) << c.what;
@@ -473,19 +496,29 @@ TEST(PptTextTest, SlidesTakeTheirOutlineTextsByKey)
 {
     Presentation presentation;
     presentation.slides.push_back(
-        Page{256, 0x80000000u, 0, std::nullopt, true, 2,
-             Cat({TextShape(1025, OutlineRefAtom(0)), TextShape(1026, OutlineRefAtom(7))}), {}});
-    presentation.slides.push_back(Page{257, 0x80000000u, 0, std::nullopt, true, 3,
-                                       TextShape(2049, OutlineRefAtom(2), 2304, 1152), {}});
+        Page{256,
+             0x80000000u,
+             0,
+             std::nullopt,
+             true,
+             2,
+             Cat({TextShape(1025, OutlineRefAtom(0)), TextShape(1026, OutlineRefAtom(7))}),
+             {}});
+    presentation.slides.push_back(Page{257,
+                                       0x80000000u,
+                                       0,
+                                       std::nullopt,
+                                       true,
+                                       3,
+                                       TextShape(2049, OutlineRefAtom(2), 2304, 1152),
+                                       {}});
     presentation.listTexts = {
         Cat({TextHeaderAtom(0), TextCharsAtom(u"Slide one"), TextHeaderAtom(1),
              TextCharsAtom(u"Body one")}),
         Cat({TextHeaderAtom(0), TextCharsAtom(u"Two title"), TextHeaderAtom(1),
              TextCharsAtom(u"Two body"), TextHeaderAtom(4), TextCharsAtom(u"Two\rthird"),
-             StyleAtom(FieldBytes()
-                           .U32(4).U16(0).U32(0x800).U16(2)
-                           .U32(6).U16(0).U32(0)
-                           .U16(3).U16(0).U32(0x1).U16(0x1))}),
+             StyleAtom({ParagraphRun(4, 0, 0x800, {2}), ParagraphRun(6, 0, 0),
+                        CharacterRun(3, 0x1, {1})})}),
         // Texts in front of the first SlidePersistAtom count from key 0.
         Cat({TextHeaderAtom(4), TextCharsAtom(u"before")}),
     };
@@ -494,8 +527,8 @@ TEST(PptTextTest, SlidesTakeTheirOutlineTextsByKey)
     const struct {
         std::int64_t key;
         const char* text;
-    } keys[] = {{0, "before"},     {100, "Slide one"}, {101, "Body one"},
-                {200, "Two title"}, {201, "Two body"}, {202, "Two\nthird"}};
+    } keys[] = {{0, "before"},      {100, "Slide one"}, {101, "Body one"},
+                {200, "Two title"}, {201, "Two body"},  {202, "Two\nthird"}};
     EXPECT_EQ(file.importer->GetOutlineTextCount(), std::size(keys));
     for (const auto& k : keys) {
         const CTextBlock* text = file.importer->GetOutlineText(k.key);
@@ -559,32 +592,45 @@ TEST(PptTextTest, HostileTextRecordsEndCleanly)
         {"paragraph counts, levels and masks at their extremes, cut short",
          Cat({TextHeaderAtom(1), TextCharsAtom(u"abc"),
               StyleAtom(FieldBytes().U32(0xFFFFFFFF).U16(0xFFFF).U32(0xFFFFFFFF).U16(1))}),
-         {}, 7},
+         {},
+         7},
         {"every character mask bit, cut short",
          Cat({TextHeaderAtom(1), TextCharsAtom(u"abc"),
               StyleAtom(FieldBytes().U32(3).U16(0).U32(0).U16(3).U16(0).U32(0xFFFFFFFF).U16(1))}),
-         {}, 3},
+         {},
+         3},
         {"ten thousand empty character runs",
-         Cat({TextHeaderAtom(1), TextCharsAtom(u"abc"), StyleAtom(zeroRuns)}), {}, 3},
-        {"runs before any text", Cat({TextHeaderAtom(1), StyleAtom(FieldBytes().U32(3).U16(1).U32(0))}),
-         {}, 0},
+         Cat({TextHeaderAtom(1), TextCharsAtom(u"abc"), StyleAtom(zeroRuns)}),
+         {},
+         3},
+        {"runs before any text",
+         Cat({TextHeaderAtom(1), StyleAtom(FieldBytes().U32(3).U16(1).U32(0))}),
+         {},
+         0},
         {"a second runs atom finds no text",
-         Cat({TextHeaderAtom(1), TextCharsAtom(u"abc"), StyleAtom(FieldBytes().U32(3).U16(1).U32(0)),
+         Cat({TextHeaderAtom(1), TextCharsAtom(u"abc"),
+              StyleAtom(FieldBytes().U32(3).U16(1).U32(0)),
               StyleAtom(FieldBytes().U32(3).U16(2).U32(0))}),
-         {}, 4},
+         {},
+         4},
         {"outline references out of range and short",
-         Cat({OutlineRefAtom(0xFFFFFFFF), Atom(3998, {1, 2}), Atom(3999, {1})}), {}, 0},
-        {"text type beyond the types", Cat({TextHeaderAtom(0x80000000u), TextCharsAtom(u"abc")}),
-         {}, 3},
+         Cat({OutlineRefAtom(0xFFFFFFFF), Atom(3998, {1, 2}), Atom(3999, {1})}),
+         {},
+         0},
+        {"text type beyond the types",
+         Cat({TextHeaderAtom(0x80000000u), TextCharsAtom(u"abc")}),
+         {},
+         3},
         {"master atoms claiming many levels, every bit, an instance beyond the types",
          TextCharsAtom(u"abc"),
          Cat({MasterStyleAtom(0, FieldBytes().U16(0xFFFF).U32(0xFFFFFFFF).U16(1)),
               MasterStyleAtom(6, FieldBytes().U16(0xFFFF).U16(0).U32(0xFFFFFFFF)),
-              MasterStyleAtom(15, FieldBytes().U16(1)),
-              Record(4003, 1, 0, {}, 0x7FFFFFF0)}),
+              MasterStyleAtom(15, FieldBytes().U16(1)), Record(4003, 1, 0, {}, 0x7FFFFFF0)}),
          3},
         {"20,000 paragraphs at level 1, runs alternating",
-         Cat({TextHeaderAtom(1), TextCharsAtom(many), StyleAtom(manyRuns)}), {}, 59999},
+         Cat({TextHeaderAtom(1), TextCharsAtom(many), StyleAtom(manyRuns)}),
+         {},
+         59999},
     };
     for (const auto& c : cases) {
         ImportedText file(OneTextSlide(c.textbox, c.master));
@@ -626,7 +672,6 @@ TEST(PptTextTest, OutlineTextsStayWithinTheirBound)
     EXPECT_EQ(file.Text()->GetText(), "");
 }
 
-
 TEST(PptTextTest, LevelStylesApplyOverTheirRange)
 {
     // Body levels: 0 as built in, 1 a size of 28, 2 a size of 20, right-aligned and bold.
@@ -645,15 +690,14 @@ TEST(PptTextTest, LevelStylesApplyOverTheirRange)
     // A paragraph at level 2 takes that level's style from the runs atom as well.
     ImportedText file(OneTextSlide(
         Cat({TextHeaderAtom(1), TextCharsAtom(u"abc\rdefg\rhij"),
-             StyleAtom(FieldBytes().U32(4).U16(0).U32(0).U32(5).U16(2).U32(0).U32(4).U16(1).U32(0))}),
+             StyleAtom({ParagraphRun(4, 0, 0), ParagraphRun(5, 2, 0), ParagraphRun(4, 1, 0)})}),
         master));
     ASSERT_TRUE(file.imported);
     const COLORREF body = SchemeColor(1);
     EXPECT_EQ(file.Text()->GetText(), "abc\n\t\tdefg\n\thij");
-    EXPECT_EQ(CharRunsOf(file, *file.Text()),
-              (std::vector<CharSeen>{{4, 32, 0, body, kCourier},
-                                     {11, 20, 1, body, kCourier},
-                                     {15, 28, 0, body, kCourier}}));
+    EXPECT_EQ(CharRunsOf(file, *file.Text()), (std::vector<CharSeen>{{4, 32, 0, body, kCourier},
+                                                                     {11, 20, 1, body, kCourier},
+                                                                     {15, 28, 0, body, kCourier}}));
     EXPECT_EQ(ParaRunsOf(*file.Text()), (std::vector<ParaSeen>{{4, 0}, {11, 2}, {15, 0}}));
 
     // The same style applied to a range of a free-standing text.

@@ -782,7 +782,8 @@ TEST_F(PptExportTest, ImporterReadsTheRunsAndAlignmentsBack)
         int size;
         BYTE style;
         COLORREF color;
-    } runs[] = {{5, 20, CharRun::kBold, RGB(255, 0, 0)}, {11, 30, CharRun::kItalic, RGB(0, 0, 255)}};
+    } runs[] = {{5, 20, CharRun::kBold, RGB(255, 0, 0)},
+                {11, 30, CharRun::kItalic, RGB(0, 0, 255)}};
     block.GetCharRuns().resize(1);
     block.GetCharRuns().push_back(std::make_unique<CharRun>(*block.GetCharRuns()[0]));
     for (std::size_t i = 0; i < 2; ++i) {

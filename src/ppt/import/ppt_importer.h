@@ -139,8 +139,8 @@ public:
     /// The paragraph and character runs of a StyleTextPropAtom at the stream position over the
     /// first textLength characters of the block, with the master's styles of the text type by
     /// indent level; paragraphs at an indent level get that many tabs in front.
-    void ReadStyleTextProp(CTextBlock& block, std::uint32_t length, int paragraphs,
-                           int textLength, int textType);
+    void ReadStyleTextProp(CTextBlock& block, std::uint32_t length, int paragraphs, int textLength,
+                           int textType);
     /// The master's style of the text type (0 to 8), level 0, over the whole text.
     void ApplyTypeStyle(CTextBlock& block, int textType);
     /// The master's style of the text type and indent level over the characters first to last.

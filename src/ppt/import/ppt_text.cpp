@@ -2,10 +2,9 @@
 // texts, their paragraph and character runs, and the master's text styles by text type and
 // indent level.
 
-#include "ppt/import/ppt_importer.h"
-
 #include "figure/figure.h"
 #include "platform/text/code_page.h"
+#include "ppt/import/ppt_importer.h"
 #include "ppt/import/ppt_text_styles.h"
 #include "storage/stream/stream.h"
 #include "text/text_block.h"
@@ -46,7 +45,8 @@ std::vector<BYTE> ReadTextRecordBody(CStream& stream, std::uint32_t length)
     std::vector<BYTE> body;
     constexpr std::uint32_t kChunk = 1u << 16;
     while (body.size() < length) {
-        const auto want = std::min<std::uint32_t>(kChunk, length - static_cast<std::uint32_t>(body.size()));
+        const auto want =
+            std::min<std::uint32_t>(kChunk, length - static_cast<std::uint32_t>(body.size()));
         const std::size_t at = body.size();
         body.resize(at + want);
         const std::uint32_t got = stream.Read(body.data() + at, want);
@@ -83,9 +83,10 @@ int SplitParagraphs(std::string& text)
 
 bool IsPlainRun(const CharRun& run)
 {
-    for (const CCell* cell : {static_cast<const CCell*>(&run.Font), static_cast<const CCell*>(&run.Size),
-                              static_cast<const CCell*>(&run.Style), static_cast<const CCell*>(&run.Color),
-                              static_cast<const CCell*>(&run.Spare1), static_cast<const CCell*>(&run.Spare2)})
+    for (const CCell* cell :
+         {static_cast<const CCell*>(&run.Font), static_cast<const CCell*>(&run.Size),
+          static_cast<const CCell*>(&run.Style), static_cast<const CCell*>(&run.Color),
+          static_cast<const CCell*>(&run.Spare1), static_cast<const CCell*>(&run.Spare2)})
         if (cell->GetKindByte() != CellKind::PlainValue)
             return false;
     return true;
@@ -96,8 +97,8 @@ bool IsPlainParagraph(const ParaRun& run)
     for (const CCell* cell :
          {static_cast<const CCell*>(&run.LeftInd), static_cast<const CCell*>(&run.RightInd),
           static_cast<const CCell*>(&run.FirstInd), static_cast<const CCell*>(&run.SpacingBefore),
-          static_cast<const CCell*>(&run.SpacingAfter), static_cast<const CCell*>(&run.SpacingBetween),
-          static_cast<const CCell*>(&run.HAlign)})
+          static_cast<const CCell*>(&run.SpacingAfter),
+          static_cast<const CCell*>(&run.SpacingBetween), static_cast<const CCell*>(&run.HAlign)})
         if (cell->GetKindByte() != CellKind::PlainValue)
             return false;
     return true;
@@ -232,7 +233,8 @@ std::vector<PptParagraphRecord> ReadParagraphRecords(CPptFieldReader& reader, in
             break;
         PptParagraphRecord record;
         record.start = covered;
-        record.end = covered + static_cast<int>(std::min<std::uint32_t>(count, textLength - covered));
+        record.end =
+            covered + static_cast<int>(std::min<std::uint32_t>(count, textLength - covered));
         record.level = std::min<int>(level, kMaxIndentLevel);
         for (const std::uint32_t bits : {0x000Fu, 0x0080u, 0x0010u, 0x0040u})
             if (mask & bits)
@@ -334,7 +336,8 @@ void InsertIndentTabs(CTextBlock& block, const std::vector<PptParagraphRecord>& 
     made.reserve(text.size() + inserts.size() * kMaxIndentLevel);
     int from = 0;
     for (const auto& [position, tabs] : inserts) {
-        made.append(text, static_cast<std::size_t>(from), static_cast<std::size_t>(position - from));
+        made.append(text, static_cast<std::size_t>(from),
+                    static_cast<std::size_t>(position - from));
         made.append(static_cast<std::size_t>(tabs), '\t');
         from = position;
     }
@@ -455,35 +458,35 @@ void CPptImporter::ImportText(std::uint32_t length, CTextBlock& block)
     int textType = -1;
     int paragraphs = 1;
     int textLength = 0;
-    WalkTextRecords(stream, std::uint64_t{stream.Tell()} + length,
-                    [&](const PptRecordHeader& header) {
-        switch (header.type) {
-        case PptRecordType::kOutlineTextRefAtom:
-            if (const auto index = ReadAtomValue(stream, header.length))
-                CopyOutlineText(block, std::int64_t{*index} + 100 * m_nOutlineSlide);
-            break;
-        case PptRecordType::kTextHeaderAtom:
-            if (const auto type = ReadAtomValue(stream, header.length))
-                textType = static_cast<std::int32_t>(*type);
-            break;
-        case PptRecordType::kTextCharsAtom:
-        case PptRecordType::kTextBytesAtom:
-            paragraphs = header.type == PptRecordType::kTextCharsAtom
-                             ? ReadTextChars(block, header.length)
-                             : ReadTextBytes(block, header.length);
-            textLength = block.GetTextLength();
-            ApplyTypeStyle(block, textType);
-            break;
-        case PptRecordType::kStyleTextPropAtom:
-            ReadStyleTextProp(block, header.length, paragraphs, textLength, textType);
-            // The runs belong to the text atom before them: a second atom finds no text.
-            textLength = 0;
-            break;
-        default: break;
-        }
-        stream.ClearError();
-        return true;
-    });
+    WalkTextRecords(
+        stream, std::uint64_t{stream.Tell()} + length, [&](const PptRecordHeader& header) {
+            switch (header.type) {
+            case PptRecordType::kOutlineTextRefAtom:
+                if (const auto index = ReadAtomValue(stream, header.length))
+                    CopyOutlineText(block, std::int64_t{*index} + 100 * m_nOutlineSlide);
+                break;
+            case PptRecordType::kTextHeaderAtom:
+                if (const auto type = ReadAtomValue(stream, header.length))
+                    textType = static_cast<std::int32_t>(*type);
+                break;
+            case PptRecordType::kTextCharsAtom:
+            case PptRecordType::kTextBytesAtom:
+                paragraphs = header.type == PptRecordType::kTextCharsAtom
+                                 ? ReadTextChars(block, header.length)
+                                 : ReadTextBytes(block, header.length);
+                textLength = block.GetTextLength();
+                ApplyTypeStyle(block, textType);
+                break;
+            case PptRecordType::kStyleTextPropAtom:
+                ReadStyleTextProp(block, header.length, paragraphs, textLength, textType);
+                // The runs belong to the text atom before them: a second atom finds no text.
+                textLength = 0;
+                break;
+            default: break;
+            }
+            stream.ClearError();
+            return true;
+        });
     stream.ClearError();
 }
 
@@ -517,9 +520,9 @@ void CPptImporter::CopyOutlineText(CTextBlock& block, std::int64_t key)
     const double width = owner->Width.GetValue();
     const double height = owner->Height.GetValue();
     const std::pair<CCell*, double> cells[] = {
-        {&block.TextWidth, width},         {&block.TextHeight, height},
-        {&block.TextOriginX, width / 2},   {&block.TextOriginY, height / 2},
-        {&block.TextPinX, width / 2},      {&block.TextPinY, height / 2},
+        {&block.TextWidth, width},       {&block.TextHeight, height},
+        {&block.TextOriginX, width / 2}, {&block.TextOriginY, height / 2},
+        {&block.TextPinX, width / 2},    {&block.TextPinY, height / 2},
     };
     for (const auto& [cell, value] : cells) {
         cell->ClearFormula();
@@ -539,53 +542,51 @@ void CPptImporter::ReadOutlineTexts(std::uint32_t length)
     int textType = -1;
     int paragraphs = 1;
     int textLength = 0;
-    WalkTextRecords(stream, std::uint64_t{stream.Tell()} + length,
-                    [&](const PptRecordHeader& header) {
-        switch (header.type) {
-        case PptRecordType::kSlidePersistAtom:
-            key = ++persistNumber * 100;
-            break;
-        case PptRecordType::kTextHeaderAtom: {
-            const auto type = ReadAtomValue(stream, header.length);
-            textType = type ? static_cast<std::int32_t>(*type) : -1;
-            paragraphs = 1;
-            textLength = 0;
-            current = nullptr;
-            // Keys beyond the int range and texts beyond the bound are passed over; a key met
-            // again takes the new text.
-            if (key > INT_MAX ||
-                (m_OutlineTexts.size() >= kMaxOutlineTexts && !m_OutlineTexts.contains(key))) {
-                ++key;
+    WalkTextRecords(
+        stream, std::uint64_t{stream.Tell()} + length, [&](const PptRecordHeader& header) {
+            switch (header.type) {
+            case PptRecordType::kSlidePersistAtom: key = ++persistNumber * 100; break;
+            case PptRecordType::kTextHeaderAtom: {
+                const auto type = ReadAtomValue(stream, header.length);
+                textType = type ? static_cast<std::int32_t>(*type) : -1;
+                paragraphs = 1;
+                textLength = 0;
+                current = nullptr;
+                // Keys beyond the int range and texts beyond the bound are passed over; a key met
+                // again takes the new text.
+                if (key > INT_MAX ||
+                    (m_OutlineTexts.size() >= kMaxOutlineTexts && !m_OutlineTexts.contains(key))) {
+                    ++key;
+                    break;
+                }
+                auto block = std::make_unique<CTextBlock>();
+                block->TextAngle.SetValue(0);
+                block->VerticalAlign.SetByte(0);
+                current = block.get();
+                m_OutlineTexts[key++] = std::move(block);
                 break;
             }
-            auto block = std::make_unique<CTextBlock>();
-            block->TextAngle.SetValue(0);
-            block->VerticalAlign.SetByte(0);
-            current = block.get();
-            m_OutlineTexts[key++] = std::move(block);
-            break;
-        }
-        case PptRecordType::kTextCharsAtom:
-        case PptRecordType::kTextBytesAtom:
-            if (current == nullptr)
+            case PptRecordType::kTextCharsAtom:
+            case PptRecordType::kTextBytesAtom:
+                if (current == nullptr)
+                    break;
+                paragraphs = header.type == PptRecordType::kTextCharsAtom
+                                 ? ReadTextChars(*current, header.length)
+                                 : ReadTextBytes(*current, header.length);
+                textLength = current->GetTextLength();
+                ApplyTypeStyle(*current, textType);
                 break;
-            paragraphs = header.type == PptRecordType::kTextCharsAtom
-                             ? ReadTextChars(*current, header.length)
-                             : ReadTextBytes(*current, header.length);
-            textLength = current->GetTextLength();
-            ApplyTypeStyle(*current, textType);
-            break;
-        case PptRecordType::kStyleTextPropAtom:
-            if (current == nullptr)
+            case PptRecordType::kStyleTextPropAtom:
+                if (current == nullptr)
+                    break;
+                ReadStyleTextProp(*current, header.length, paragraphs, textLength, textType);
+                textLength = 0;
                 break;
-            ReadStyleTextProp(*current, header.length, paragraphs, textLength, textType);
-            textLength = 0;
-            break;
-        default: break;
-        }
-        stream.ClearError();
-        return true;
-    });
+            default: break;
+            }
+            stream.ClearError();
+            return true;
+        });
     stream.ClearError();
 }
 
@@ -604,14 +605,14 @@ void CPptImporter::ReadTextStyles(std::uint32_t length)
     BOOL reading = FALSE;
     WalkTextRecords(stream, std::uint64_t{stream.Tell()} + length,
                     [&](const PptRecordHeader& header) {
-        if (header.type != PptRecordType::kTextMasterStyleAtom)
-            return !reading;
-        reading = TRUE;
-        if (header.instance < PptTextStyles::kTypeCount)
-            m_pTextStyles->ReadMasterStyle(header.instance,
-                                           ReadTextRecordBody(stream, header.length));
-        return true;
-    });
+                        if (header.type != PptRecordType::kTextMasterStyleAtom)
+                            return !reading;
+                        reading = TRUE;
+                        if (header.instance < PptTextStyles::kTypeCount)
+                            m_pTextStyles->ReadMasterStyle(
+                                header.instance, ReadTextRecordBody(stream, header.length));
+                        return true;
+                    });
     m_pTextStyles->CompleteCopies();
     stream.ClearError();
 }
@@ -628,8 +629,7 @@ void CPptImporter::ApplyTypeStyle(CTextBlock& block, int textType)
     ApplyLevelStyle(block, textType, 0, 0, block.GetTextLength() + 1);
 }
 
-void CPptImporter::ApplyLevelStyle(CTextBlock& block, int textType, int level, int first,
-                                   int last)
+void CPptImporter::ApplyLevelStyle(CTextBlock& block, int textType, int level, int first, int last)
 {
     if (!m_pTextStyles || textType < 0 || textType >= PptTextStyles::kTypeCount)
         return;
@@ -677,9 +677,9 @@ void CPptImporter::ReadCharacterFormat(CPptFieldReader& reader, std::uint32_t ma
         format.size = size;
     if (std::uint32_t color = 0; (mask & 0x40000) != 0 && reader.Read32(color))
         format.color = ConvertColor(color);
-    for (const std::uint32_t bits : {0x80000u, 0x100000u, 0x1000000u, 0x2000000u, 0x4000000u,
-                                     0x8000000u, 0x10000000u, 0x20000000u, 0x40000000u,
-                                     0x80000000u})
+    for (const std::uint32_t bits :
+         {0x80000u, 0x100000u, 0x1000000u, 0x2000000u, 0x4000000u, 0x8000000u, 0x10000000u,
+          0x20000000u, 0x40000000u, 0x80000000u})
         if (mask & bits)
             reader.Skip16();
 }
