@@ -210,6 +210,35 @@ TEST_F(PptObjectsLibraryTest, TypedShapesBecomeLibraryClonesAtTheirBox)
         EXPECT_EQ(Outline(figure), c.outline) << c.type;
         EXPECT_EQ(figure->GetTextBlock(0)->VerticalAlign.GetByte(), 0) << c.type;
     }
+
+    // The four-pointed star: inner corners 1909 / 21600 of the box from the middle on the
+    // diagonals (adjustment 8100).
+    Presentation presentation;
+    presentation.slides.push_back(
+        Page{256, 0x80000000u, 0, std::nullopt, true, 2, TypedShape(187, 2261, 1357), {}});
+    const std::string path = CreateTempName("pptlib");
+    ASSERT_TRUE(WriteCompoundFile(path, presentation.Build()));
+    CSchematDoc document;
+    document.InitNewContents();
+    {
+        CPptImporter importer(&document, path);
+        ASSERT_TRUE(importer.Import());
+    }
+    fs::remove(path);
+    CGroupFigure* root = document.GetDrawing().GetPage(0)->GetRoot();
+    ASSERT_EQ(root->GetChildCount(), 1u);
+    const double dx = 1000 * 1909.15 / 21600;
+    const double dy = 600 * 1909.15 / 21600;
+    const std::vector<std::pair<double, double>> star = {
+        {1000, 300}, {500 + dx, 300 - dy}, {500, 0},   {500 - dx, 300 - dy},
+        {0, 300},    {500 - dx, 300 + dy}, {500, 600}, {500 + dx, 300 + dy},
+        {1000, 300}};
+    const auto outline = Outline(root->GetChild(0));
+    ASSERT_EQ(outline.size(), star.size());
+    for (std::size_t i = 0; i < star.size(); ++i) {
+        EXPECT_NEAR(outline[i].first, star[i].first, 0.01) << i;
+        EXPECT_NEAR(outline[i].second, star[i].second, 0.01) << i;
+    }
 }
 
 TEST_F(PptObjectsLibraryTest, CorpusDecksImportWithTheirTypedShapes)

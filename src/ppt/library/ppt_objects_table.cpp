@@ -120,6 +120,13 @@ Outline OutlineOf(int type)
     case 121: return {{0.2, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0.2}};
     case 125: return {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
     case 129: return {{0, 0}, {1, 0}, {0.5, 1}};
+    case 187: {
+        // Four points; the inner corners lie on the diagonals, 10800 - 8100 (the adjustment)
+        // of 21600 from the middle, turned by 45 degrees.
+        const double d = (10800.0 - 8100.0) * 23170.0 / 32768.0 / 21600.0;
+        return {{1, 0.5}, {0.5 + d, 0.5 - d}, {0.5, 0}, {0.5 - d, 0.5 - d},
+                {0, 0.5}, {0.5 - d, 0.5 + d}, {0.5, 1}, {0.5 + d, 0.5 + d}};
+    }
     default: return {};
     }
 }
