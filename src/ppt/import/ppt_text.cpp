@@ -366,8 +366,12 @@ int CPptImporter::ReadTextChars(CTextBlock& block, std::uint32_t length)
     const std::vector<BYTE> bytes = ReadTextRecordBody(stream, length & ~1u);
     std::u16string wide;
     wide.reserve(bytes.size() / 2);
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-        wide.push_back(static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8));
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto unit = static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8);
+        // Each half of a surrogate pair becomes a character of its own, so that the runs,
+        // which count UTF-16 units, stay in step with the text.
+        wide.push_back(unit >= 0xD800 && unit <= 0xDFFF ? u'?' : unit);
+    }
     std::string text = Utf16ToCodePage(wide, 1252);
     if (text.size() > length / 2)
         text.resize(length / 2);
