@@ -130,6 +130,28 @@ void CTextBlock::SetDefaultFormulas()
     TextPinY.MakeScaled(&TextHeight, 0.5);
 }
 
+void CTextBlock::ScaleToOwner()
+{
+    const std::array<std::pair<CCell*, CCell*>, 6> scaled{{
+        {&TextOriginX, OwnerWidth()},
+        {&TextOriginY, OwnerHeight()},
+        {&TextWidth, OwnerWidth()},
+        {&TextHeight, OwnerHeight()},
+        {&TextPinX, &TextWidth},
+        {&TextPinY, &TextHeight},
+    }};
+    for (const auto& [cell, reference] : scaled) {
+        const double base = reference ? reference->GetValue() : 0.0;
+        if (base == 0.0)
+            continue;
+        const double value = cell->GetValue();
+        // A scaled cell is tied again: MakeScaled keeps the factor of a compiled one.
+        cell->ClearFormula();
+        cell->SetValue(value);
+        cell->MakeScaled(reference, value / base);
+    }
+}
+
 void CTextBlock::RecompileCells()
 {
     CompileOrClear(TextAngle, m_pOwner);

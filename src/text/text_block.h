@@ -93,6 +93,10 @@ public:
     void CopyFrom(const CTextBlock& other);
     /// Ties origin, size and pin to the owner's box by scaled cells.
     void SetDefaultFormulas();
+    /// Makes origin, size and pin scaled cells of the owner's Width and Height (pins of the
+    /// text size) with the factors that keep their values; a cell whose reference is 0 stays
+    /// as it is.
+    void ScaleToOwner();
     /// Compiles every cell against the owner; a formula that fails becomes a plain value.
     void RecompileCells();
     /// Evaluates TheText again; a text driven by a formula gets one run of each kind.

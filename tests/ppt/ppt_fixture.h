@@ -156,6 +156,11 @@ struct Presentation {
     ByteVec documentExtra;
     /// Records put into the main master before its drawing.
     ByteVec masterExtra;
+    /// Records put into the slide list after the SlidePersistAtom of slide i (the outline
+    /// texts of that slide); listTexts[slides.size()] goes in front of the first atom.
+    std::vector<ByteVec> listTexts;
+    /// Records put in the document container after the slide lists.
+    ByteVec documentTail;
     /// The persistIdSeed written; the last id used when not set.
     std::optional<std::uint32_t> persistIdSeed;
 
@@ -192,12 +197,17 @@ struct Presentation {
             masterList = Cat({masterList, SlidePersistAtom(masterBase + static_cast<std::uint32_t>(i),
                                                            masters[i].slideId)});
         ByteVec slideList;
-        for (std::size_t i = 0; i < slides.size(); ++i)
+        if (listTexts.size() > slides.size())
+            slideList = listTexts[slides.size()];
+        for (std::size_t i = 0; i < slides.size(); ++i) {
             slideList = Cat({slideList, SlidePersistAtom(slideBase + static_cast<std::uint32_t>(i),
                                                          slides[i].slideId)});
+            if (i < listTexts.size())
+                slideList = Cat({slideList, listTexts[i]});
+        }
         const ByteVec document =
             Container(1000, {DocumentAtom(), documentExtra, ContainerOf(4080, masterList, 1),
-                             ContainerOf(4080, slideList, 0)});
+                             ContainerOf(4080, slideList, 0), documentTail});
         ByteVec stream = document;
         std::vector<std::uint32_t> offsets{0};
         for (const Page& master : masters) {

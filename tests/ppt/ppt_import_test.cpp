@@ -657,6 +657,7 @@ TEST(PptImportTest, FuzzSeedsReplay)
         {"three-slides.ppt", 3},
         {"pictures.ppt", 1},
         {"notes-handout.ppt", 1},
+        {"text-styles.ppt", 2},
     };
     const std::string folder = std::string(SCHEMOGRAPH_TEST_DATA) + "/ppt/fuzz/ppt/";
     for (const auto& c : cases) {

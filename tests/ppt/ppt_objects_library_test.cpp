@@ -6,7 +6,11 @@
 #include "figures/group_figure.h"
 #include "geometry/geometry_section.h"
 #include "library/library.h"
+#include "platform/text/code_page.h"
 #include "ppt_fixture.h"
+#include "ppt_test_support.h"
+#include "storage/api/sv_storage.h"
+#include "storage/object/ref_object.h"
 #include "support/test_paths.h"
 #include "storage/stream/temp_file.h"
 #include "text/text_block.h"
@@ -14,6 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
 
 using namespace ppt_fixture;
 
@@ -65,6 +73,82 @@ std::vector<std::pair<double, double>> Outline(CFigure* figure)
     return points;
 }
 
+/// The texts of the figures on the document's pages, groups entered.
+std::vector<CTextBlock*> PageTextsOf(CSchematDoc& document)
+{
+    std::vector<CTextBlock*> texts;
+    const std::function<void(CGroupFigure*)> walk = [&](CGroupFigure* group) {
+        for (std::size_t i = 0; i < group->GetChildCount(); ++i) {
+            CFigure* figure = group->GetChild(i);
+            if (CTextBlock* text = figure->GetTextBlock(0); text && text->GetTextLength() > 0)
+                texts.push_back(text);
+            if (figure->GetType() == FigureType::Group)
+                walk(static_cast<CGroupFigure*>(figure));
+        }
+    };
+    CDrawing& drawing = document.GetDrawing();
+    for (int p = 0; p < drawing.GetPageCount(); ++p)
+        walk(drawing.GetPage(p)->GetRoot());
+    return texts;
+}
+
+/// The lines of the texts, without the tabs of their indent levels.
+std::set<std::string> LinesOf(const std::vector<CTextBlock*>& texts)
+{
+    std::set<std::string> lines;
+    for (CTextBlock* text : texts) {
+        std::string line;
+        for (const char c : text->GetText() + "\n") {
+            if (c == '\n' || c == '\v') {
+                lines.insert(line);
+                line.clear();
+            } else if (c != '\t' || !line.empty()) {
+                line.push_back(c);
+            }
+        }
+    }
+    return lines;
+}
+
+/// The CString records of the file's document stream (names of designs and the like), in code
+/// page 1252.
+std::set<std::string> CStringsOf(const std::string& path)
+{
+    std::vector<std::uint8_t> bytes;
+    {
+        CRefHolder<SvStorage> storage(new SvStorage(path, 0x803, 0));
+        std::unique_ptr<SvStorageStream> stream =
+            storage->OpenStream("PowerPoint Document", 0x803, 0);
+        if (!stream)
+            return {};
+        stream->Seek(0);
+        std::uint8_t byte = 0;
+        while (stream->Read(&byte, 1) == 1)
+            bytes.push_back(byte);
+    }
+    std::set<std::string> strings;
+    const std::function<void(std::size_t, std::size_t, int)> walk =
+        [&](std::size_t at, std::size_t end, int depth) {
+            while (at + 8 <= end && depth < 16) {
+                const std::uint16_t word = ppt_test::U16At(bytes, at);
+                const std::uint16_t type = ppt_test::U16At(bytes, at + 2);
+                const std::size_t length = ppt_test::U32At(bytes, at + 4);
+                const std::size_t bodyEnd = std::min(end, at + 8 + length);
+                if (type == 4026) {
+                    std::u16string text;
+                    for (std::size_t i = at + 8; i + 1 < bodyEnd; i += 2)
+                        text.push_back(static_cast<char16_t>(ppt_test::U16At(bytes, i)));
+                    strings.insert(Utf16ToCodePage(text, 1252));
+                }
+                if ((word & 0xF) == 0xF)
+                    walk(at + 8, bodyEnd, depth + 1);
+                at = bodyEnd;
+            }
+        };
+    walk(0, bytes.size(), 0);
+    return strings;
+}
+
 } // namespace
 
 TEST_F(PptObjectsLibraryTest, ItemsInTypeOrderWithNamesAndTextBlocks)
@@ -94,8 +178,16 @@ TEST_F(PptObjectsLibraryTest, TypedShapesBecomeLibraryClonesAtTheirBox)
         {1, {{0, 0}, {1000, 0}, {1000, 600}, {0, 600}, {0, 0}}},
         {4, {{500, 0}, {1000, 300}, {500, 600}, {0, 300}, {500, 0}}},
         {5, {{500, 0}, {1000, 600}, {0, 600}, {500, 0}}},
-        {13, {{0, 150}, {750, 150}, {750, 0}, {1000, 300}, {750, 600}, {750, 450}, {0, 450},
-              {0, 150}}},
+        {13,
+         {{0, 150}, {750, 150}, {750, 0}, {1000, 300}, {750, 600}, {750, 450}, {0, 450}, {0, 150}}},
+        // Cube (adjustment 5400), folded corner (18900), punched card, collate, sort,
+        // offline storage.
+        {16, {{0, 150}, {250, 0}, {1000, 0}, {1000, 450}, {750, 600}, {0, 600}, {0, 150}}},
+        {65, {{0, 0}, {1000, 0}, {1000, 525}, {875, 600}, {0, 600}, {0, 0}}},
+        {121, {{200, 0}, {1000, 0}, {1000, 600}, {0, 600}, {0, 120}, {200, 0}}},
+        {125, {{0, 0}, {1000, 0}, {0, 600}, {1000, 600}, {0, 0}}},
+        {126, {{500, 0}, {1000, 300}, {500, 600}, {0, 300}, {500, 0}}},
+        {129, {{0, 0}, {1000, 0}, {500, 600}, {0, 0}}},
     };
     for (const auto& c : cases) {
         Presentation presentation;
@@ -117,6 +209,35 @@ TEST_F(PptObjectsLibraryTest, TypedShapesBecomeLibraryClonesAtTheirBox)
         EXPECT_DOUBLE_EQ(figure->Height.GetValue(), 600) << c.type;
         EXPECT_EQ(Outline(figure), c.outline) << c.type;
         EXPECT_EQ(figure->GetTextBlock(0)->VerticalAlign.GetByte(), 0) << c.type;
+    }
+
+    // The four-pointed star: inner corners 1909 / 21600 of the box from the middle on the
+    // diagonals (adjustment 8100).
+    Presentation presentation;
+    presentation.slides.push_back(
+        Page{256, 0x80000000u, 0, std::nullopt, true, 2, TypedShape(187, 2261, 1357), {}});
+    const std::string path = CreateTempName("pptlib");
+    ASSERT_TRUE(WriteCompoundFile(path, presentation.Build()));
+    CSchematDoc document;
+    document.InitNewContents();
+    {
+        CPptImporter importer(&document, path);
+        ASSERT_TRUE(importer.Import());
+    }
+    fs::remove(path);
+    CGroupFigure* root = document.GetDrawing().GetPage(0)->GetRoot();
+    ASSERT_EQ(root->GetChildCount(), 1u);
+    const double dx = 1000 * 1909.15 / 21600;
+    const double dy = 600 * 1909.15 / 21600;
+    const std::vector<std::pair<double, double>> star = {
+        {1000, 300}, {500 + dx, 300 - dy}, {500, 0},   {500 - dx, 300 - dy},
+        {0, 300},    {500 - dx, 300 + dy}, {500, 600}, {500 + dx, 300 + dy},
+        {1000, 300}};
+    const auto outline = Outline(root->GetChild(0));
+    ASSERT_EQ(outline.size(), star.size());
+    for (std::size_t i = 0; i < star.size(); ++i) {
+        EXPECT_NEAR(outline[i].first, star[i].first, 0.01) << i;
+        EXPECT_NEAR(outline[i].second, star[i].second, 0.01) << i;
     }
 }
 
@@ -152,4 +273,78 @@ TEST_F(PptObjectsLibraryTest, CorpusDecksImportWithTheirTypedShapes)
     EXPECT_GE(decks, 15);
     EXPECT_EQ(decksWithFigures, decks);
     EXPECT_GE(withText, 40u);
+}
+
+TEST_F(PptObjectsLibraryTest, CorpusSlideTextsArriveWithTheirStyles)
+{
+    const fs::path folder = fs::path(SCHEMOGRAPH_CORPUS) / "ppt";
+    ASSERT_TRUE(fs::is_directory(folder));
+    std::map<std::string, std::vector<CTextBlock*>> textsByFile;
+    std::vector<std::unique_ptr<CSchematDoc>> documents;
+    int checkedLines = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.path().extension() != ".ppt")
+            continue;
+        const std::string path = entry.path().string();
+        auto document = std::make_unique<CSchematDoc>();
+        document->InitNewContents();
+        if (!CPptImporter(document.get(), path).Import())
+            continue;
+        const std::vector<CTextBlock*> texts = PageTextsOf(*document);
+        const std::set<std::string> lines = LinesOf(texts);
+        const std::set<std::string> names = CStringsOf(path);
+        // catppt prints the texts of the slide lists of every edit in the file, and the names
+        // of designs; a text of an earlier edit differs from the later one by its end.
+        std::istringstream printed(ppt_test::RunCommand("catppt -d cp1252 \"" + path + "\""));
+        std::string line;
+        while (std::getline(printed, line)) {
+            std::erase_if(line, [](char c) { return c == '\f' || c == '\r'; });
+            if (line.empty() || line.starts_with("exit="))
+                continue;
+            const bool earlierEdit = lines.contains(line.substr(0, line.size() - 1));
+            EXPECT_TRUE(lines.contains(line) || names.contains(line) || earlierEdit)
+                << path << ": " << line;
+            ++checkedLines;
+        }
+        EXPECT_NE(ppt_test::RunCommand("catppt -d cp1252 \"" + path + "\"").find("exit=0"),
+                  std::string::npos)
+            << path;
+        textsByFile[entry.path().filename().string()] = texts;
+        documents.push_back(std::move(document));
+    }
+    EXPECT_GE(checkedLines, 40);
+
+    // The master's styles and the runs of the files' own texts.
+    const struct {
+        const char* file;
+        const char* text;
+        int size;
+        int style;
+        int align;
+    } cases[] = {
+        {"basic_test_ppt_file.ppt", "This is a test title", 44, 0, 1},
+        {"basic_test_ppt_file.ppt",
+         "This is page two\nIt has several blocks of text\nNone of them have formatting", 32, 0, 0},
+        {"with_textbox.ppt", "Hello, World!!!", 32, 3, 2},
+        {"with_textbox.ppt", "This is Times New Roman", 16, 7, 0},
+    };
+    for (const auto& c : cases) {
+        const auto found = textsByFile.find(c.file);
+        ASSERT_NE(found, textsByFile.end()) << c.file;
+        const auto text =
+            std::find_if(found->second.begin(), found->second.end(),
+                         [&](CTextBlock* block) { return block->GetText() == c.text; });
+        ASSERT_NE(text, found->second.end()) << c.text;
+        EXPECT_EQ((*text)->GetCharRun(0)->Size.GetInt(), c.size) << c.text;
+        EXPECT_EQ((*text)->GetCharRun(0)->Style.GetByte(), c.style) << c.text;
+        EXPECT_EQ((*text)->GetParaRun(0)->HAlign.GetByte(), c.align) << c.text;
+    }
+    // The links of a text keep a colour of their own.
+    const auto links = textsByFile.find("WithLinks.ppt");
+    ASSERT_NE(links, textsByFile.end());
+    std::set<int> colours;
+    for (CTextBlock* text : links->second)
+        for (const auto& run : text->GetCharRuns())
+            colours.insert(run->Color.GetByte());
+    EXPECT_GE(colours.size(), 2u);
 }

@@ -770,6 +770,79 @@ TEST_F(PptExportTest, ImporterReadsTheTextsBack)
     EXPECT_NE(texts.find("Hello\nthere|"), std::string::npos) << texts;
 }
 
+TEST_F(PptExportTest, ImporterReadsTheRunsAndAlignmentsBack)
+{
+    CProbeGeometryFigure& figure =
+        AddRectangle(AddPage(), {.width = 300, .height = 100, .originX = 100, .originY = 100});
+    SetText(figure, "Hello\nthere");
+    CTextBlock& block = *figure.GetTextBlock(0);
+    const CDrawing& drawing = m_Document.GetDrawing();
+    const struct {
+        int end;
+        int size;
+        BYTE style;
+        COLORREF color;
+    } runs[] = {{5, 20, CharRun::kBold, RGB(255, 0, 0)},
+                {11, 30, CharRun::kItalic, RGB(0, 0, 255)}};
+    block.GetCharRuns().resize(1);
+    block.GetCharRuns().push_back(std::make_unique<CharRun>(*block.GetCharRuns()[0]));
+    for (std::size_t i = 0; i < 2; ++i) {
+        CharRun& run = *block.GetCharRuns()[i];
+        run.End = runs[i].end;
+        run.Size.SetValue(runs[i].size);
+        run.Style.SetByte(runs[i].style);
+        run.Color.SetByte(static_cast<BYTE>(drawing.FindColor(runs[i].color)));
+    }
+    block.GetParaRuns().resize(1);
+    block.GetParaRuns().push_back(std::make_unique<ParaRun>(*block.GetParaRuns()[0]));
+    block.GetParaRuns()[0]->End = 6;
+    block.GetParaRuns()[0]->HAlign.SetByte(2);
+    block.GetParaRuns()[1]->End = 11;
+    block.GetParaRuns()[1]->HAlign.SetByte(1);
+    const std::string path = Export();
+
+    const std::filesystem::path kept = std::filesystem::current_path();
+    std::filesystem::create_directories(m_Folder.File("Data"));
+    ASSERT_TRUE(WritePptObjectsLibrary(m_Folder.File("Data/PptObjs.sgl")));
+    std::filesystem::current_path(m_Folder.GetPath());
+    FreePptObjectsLibrary();
+    ASSERT_TRUE(LoadPowerPointObjectsLibrary());
+    CSchematDoc imported;
+    {
+        CPptImporter importer(&imported, path);
+        EXPECT_TRUE(importer.Import());
+    }
+    FreePptObjectsLibrary();
+    std::filesystem::current_path(kept);
+
+    CTextBlock* read = nullptr;
+    std::function<void(CFigure*)> find = [&](CFigure* found) {
+        if (CTextBlock* text = found->GetTextBlock(0); text && text->GetText() == "Hello\nthere")
+            read = text;
+        if (found->GetType() == FigureType::Group)
+            for (const auto& child : static_cast<CGroupFigure*>(found)->GetChildren())
+                find(child.get());
+    };
+    for (const auto& child : imported.GetDrawing().GetPage(0)->GetRoot()->GetChildren())
+        find(child.get());
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->GetCharRunCount(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const CharRun& run = *read->GetCharRuns()[i];
+        EXPECT_EQ(run.End, runs[i].end) << i;
+        EXPECT_EQ(run.Size.GetInt(), runs[i].size) << i;
+        EXPECT_EQ(run.Style.GetByte(), runs[i].style) << i;
+        EXPECT_EQ(imported.GetDrawing().GetColor(run.Color.GetByte()),
+                  drawing.GetColor(drawing.FindColor(runs[i].color)))
+            << i;
+    }
+    ASSERT_EQ(read->GetParaRunCount(), 2u);
+    EXPECT_EQ(read->GetParaRuns()[0]->End, 6);
+    EXPECT_EQ(read->GetParaRuns()[0]->HAlign.GetByte(), 2);
+    EXPECT_EQ(read->GetParaRuns()[1]->End, 11);
+    EXPECT_EQ(read->GetParaRuns()[1]->HAlign.GetByte(), 1);
+}
+
 TEST(PptTextModelTest, RunsAddUpTheirUnitsAndAreWrittenAsOneAtom)
 {
     CPptTextModel model;

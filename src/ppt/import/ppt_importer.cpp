@@ -9,9 +9,11 @@
 #include "platform/text/code_page.h"
 #include "ppt/export/escher_properties.h"
 #include "ppt/export/escher_writer.h"
+#include "ppt/import/ppt_text_styles.h"
 #include "storage/api/sv_storage.h"
 #include "storage/stream/file_stream.h"
 #include "storage/stream/temp_file.h"
+#include "text/text_block.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -344,35 +346,38 @@ void CPptImporter::ReadDocument(std::uint32_t length)
 void CPptImporter::ReadFonts(std::uint32_t end)
 {
     CStream& stream = *m_pDocStream;
-    const CDrawing& drawing = m_pDocument->GetDrawing();
     WalkChildren(stream, end, [&](const PptRecordHeader& header) {
         if (header.type != PptRecordType::kFontEntityAtom)
             return true;
         if (m_FontMap.size() >= 0x10000)
             return false;
-        BYTE entity[68] = {};
-        if (header.length < 65 ||
-            stream.Read(entity, std::min<std::uint32_t>(header.length, 68)) < 65) {
-            m_FontMap.push_back(-1);
-            return true;
-        }
-        std::u16string face;
-        for (int i = 0; i < 32; ++i) {
-            const char16_t unit = static_cast<char16_t>(entity[i * 2] | entity[i * 2 + 1] << 8);
-            if (unit == 0)
-                break;
-            face.push_back(unit);
-        }
-        std::string name = Utf16ToCodePage(face, 1252);
-        if (name.size() > 32)
-            name.resize(32);
-        const BYTE charset = entity[64];
-        int index = drawing.FindFont(name, charset);
-        if (index < 0 && name.size() > 5)
-            index = drawing.FindFont(std::string_view(name).substr(0, name.size() - 5), charset);
-        m_FontMap.push_back(index);
+        m_FontMap.push_back(ReadFontEntity(header.length));
         return true;
     });
+}
+
+int CPptImporter::ReadFontEntity(std::uint32_t length)
+{
+    CStream& stream = *m_pDocStream;
+    BYTE entity[68] = {};
+    if (length < 65 || stream.Read(entity, std::min<std::uint32_t>(length, 68)) < 65)
+        return -1;
+    std::u16string face;
+    for (int i = 0; i < 32; ++i) {
+        const char16_t unit = static_cast<char16_t>(entity[i * 2] | entity[i * 2 + 1] << 8);
+        if (unit == 0)
+            break;
+        face.push_back(unit);
+    }
+    std::string name = Utf16ToCodePage(face, 1252);
+    if (name.size() > 32)
+        name.resize(32);
+    const BYTE charset = entity[64];
+    const CDrawing& drawing = m_pDocument->GetDrawing();
+    int index = drawing.FindFont(name, charset);
+    if (index < 0 && name.size() > 5)
+        index = drawing.FindFont(std::string_view(name).substr(0, name.size() - 5), charset);
+    return index;
 }
 
 void CPptImporter::ReadMainMaster(std::uint32_t length)
@@ -491,8 +496,11 @@ void CPptImporter::ImportSlides()
         if (!page)
             continue;
         m_pScheme = ChooseScheme(entry, m_bFollowScheme);
+        // The slide's outline texts are those after its own SlidePersistAtom in the list.
+        m_nOutlineSlide = static_cast<std::int64_t>(i) + 1;
         stream.Seek(header.GetBodyStart());
         ReadDrawing(header.length, page);
+        m_nOutlineSlide = 0;
         stream.ClearError();
     }
     m_pCurrentMaster = nullptr;
@@ -656,18 +664,6 @@ BOOL CPptImporter::HasPlaceholder(std::uint32_t length)
     stream.ClearError();
     stream.Seek(kept);
     return found;
-}
-
-void CPptImporter::ReadTextStyles(std::uint32_t /*length*/)
-{
-    // FIXME: the master's text styles are read with the text reader; until then the texts of
-    // imported shapes keep the drawing's default format.
-}
-
-void CPptImporter::ReadOutlineTexts(std::uint32_t /*length*/)
-{
-    // FIXME: the outline texts of the slide list are read with the text reader; until then
-    // placeholders get no text from them.
 }
 
 // ---- Sounds.

@@ -18,6 +18,9 @@ class CStream;
 class CTextBlock;
 class SvStorage;
 class SvStorageStream;
+class CPptFieldReader;
+struct PptRunFormat;
+struct PptTextStyles;
 
 /// One picture of the file's picture store: the FBSE record's fields.
 struct PptPictureEntry {
@@ -133,6 +136,24 @@ public:
     /// The text atoms into the block: carriage returns become line feeds; the paragraph count.
     int ReadTextChars(CTextBlock& block, std::uint32_t length);
     int ReadTextBytes(CTextBlock& block, std::uint32_t length);
+    /// The paragraph and character runs of a StyleTextPropAtom at the stream position over the
+    /// first textLength characters of the block, with the master's styles of the text type by
+    /// indent level; paragraphs at an indent level get that many tabs in front.
+    void ReadStyleTextProp(CTextBlock& block, std::uint32_t length, int paragraphs, int textLength,
+                           int textType);
+    /// The master's style of the text type (0 to 8), level 0, over the whole text.
+    void ApplyTypeStyle(CTextBlock& block, int textType);
+    /// The master's style of the text type and indent level over the characters first to last.
+    void ApplyLevelStyle(CTextBlock& block, int textType, int level, int first, int last);
+    /// The master's text styles; none for a file without a main master.
+    const PptTextStyles* GetTextStyles() const { return m_pTextStyles.get(); }
+    /// The outline text stored under the key (100 x slide + text); none when absent.
+    const CTextBlock* GetOutlineText(std::int64_t key) const;
+    std::size_t GetOutlineTextCount() const { return m_OutlineTexts.size(); }
+    /// Outline texts kept at most; further keys are passed over.
+    static constexpr std::size_t kMaxOutlineTexts = 0x4000;
+    /// Characters copied from outline texts into shapes at most, over the whole import.
+    static constexpr std::uint64_t kMaxOutlineCopy = std::uint64_t{1} << 26;
     /// The placeholders of the main master held for the shapes that inherit from them.
     const std::map<std::uint32_t, std::unique_ptr<CFigure>>& GetMasterShapes() const
     {
@@ -151,6 +172,9 @@ private:
     void ReadFirstColorScheme(std::uint32_t streamSize);
     void ReadDocument(std::uint32_t length);
     void ReadFonts(std::uint32_t end);
+    /// The drawing's font for the FontEntityAtom body at the stream position; -1 when the
+    /// drawing has none of that name and character set.
+    int ReadFontEntity(std::uint32_t length);
     void ReadMainMaster(std::uint32_t length);
     void ImportMasters();
     void ImportSlides();
@@ -192,6 +216,14 @@ private:
     void CommitTransform(CFigure* figure, CGroupFigure* parent);
     void ReadTextStyles(std::uint32_t length);
     void ReadOutlineTexts(std::uint32_t length);
+    /// The outline text under the key into the shape's text block, tied to its owner's box.
+    void CopyOutlineText(CTextBlock& block, std::int64_t key);
+    /// The drawing font of an entry of the file's font collection; -1 for none.
+    int MapFontIndex(int index) const;
+    /// The character format of a master style's level, colour and font mapped.
+    PptRunFormat LevelFormat(int textType, int level);
+    /// The fields of a character run of StyleTextPropAtom that the mask names.
+    void ReadCharacterFormat(CPptFieldReader& reader, std::uint32_t mask, PptRunFormat& format);
     void ReadBStore(std::uint32_t length);
     const PptColorScheme* ChooseScheme(const PptSlideEntry& entry, BOOL followScheme) const;
     /// The page container of the entry, with the stream at its body; FALSE when there is none.
@@ -247,6 +279,13 @@ private:
     int m_nGradient = 0;
     BOOL m_bSectionsFilled = FALSE;
     std::map<std::uint32_t, std::unique_ptr<CFigure>> m_MasterShapes;
+
+    // Texts.
+    std::unique_ptr<PptTextStyles> m_pTextStyles;
+    std::map<std::int64_t, std::unique_ptr<CTextBlock>> m_OutlineTexts;
+    std::uint64_t m_nOutlineCopied = 0;
+    // The slide whose shapes are read: 1 + its place in the slide list; 0 for masters.
+    std::int64_t m_nOutlineSlide = 0;
 
     std::vector<int> m_FontMap;
     std::unique_ptr<std::vector<PptPictureEntry>> m_pPictures;

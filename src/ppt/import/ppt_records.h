@@ -47,7 +47,11 @@ inline constexpr std::uint16_t kClientTextbox = 0xF00D;
 inline constexpr std::uint16_t kChildAnchor = 0xF00F;
 inline constexpr std::uint16_t kClientAnchor = 0xF010;
 inline constexpr std::uint16_t kAnimationInfo = 4116;
+inline constexpr std::uint16_t kOutlineTextRefAtom = 3998;
+inline constexpr std::uint16_t kTextHeaderAtom = 3999;
 inline constexpr std::uint16_t kTextCharsAtom = 4000;
+inline constexpr std::uint16_t kStyleTextPropAtom = 4001;
+inline constexpr std::uint16_t kTextMasterStyleAtom = 4003;
 inline constexpr std::uint16_t kTextBytesAtom = 4008;
 inline constexpr std::uint16_t kSolverContainer = 0xF005;
 /// Blip records have this type or a higher one.

@@ -72,7 +72,8 @@ Outline OutlineOf(int type)
 {
     switch (type) {
     case 4:
-    case 110: return {{0.5, 0}, {1, 0.5}, {0.5, 1}, {0, 0.5}};
+    case 110:
+    case 126: return {{0.5, 0}, {1, 0.5}, {0.5, 1}, {0, 0.5}};
     case 5:
     case 138: return {{0.5, 0}, {1, 1}, {0, 1}};
     case 6: return {{0, 0}, {1, 1}, {0, 1}};
@@ -114,6 +115,18 @@ Outline OutlineOf(int type)
     case 118: return {{0, 0.2}, {1, 0}, {1, 1}, {0, 1}};
     case 119: return {{0, 0}, {1, 0}, {0.8, 1}, {0.2, 1}};
     case 177: return {{0, 0}, {1, 0}, {1, 0.8}, {0.5, 1}, {0, 0.8}};
+    case 16: return {{0, 0.25}, {0.25, 0}, {1, 0}, {1, 0.75}, {0.75, 1}, {0, 1}};
+    case 65: return {{0, 0}, {1, 0}, {1, 0.875}, {0.875, 1}, {0, 1}};
+    case 121: return {{0.2, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0.2}};
+    case 125: return {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    case 129: return {{0, 0}, {1, 0}, {0.5, 1}};
+    case 187: {
+        // Four points; the inner corners lie on the diagonals, 10800 - 8100 (the adjustment)
+        // of 21600 from the middle, turned by 45 degrees.
+        const double d = (10800.0 - 8100.0) * 23170.0 / 32768.0 / 21600.0;
+        return {{1, 0.5}, {0.5 + d, 0.5 - d}, {0.5, 0}, {0.5 - d, 0.5 - d},
+                {0, 0.5}, {0.5 - d, 0.5 + d}, {0.5, 1}, {0.5 + d, 0.5 + d}};
+    }
     default: return {};
     }
 }
