@@ -105,6 +105,8 @@ CSchematView::CSchematView()
     AddFormatCommands();     // ---- line, fill and shadow
     AddGridCommands();       // ---- grid settings
     AddFigureDialogCommands(); // ---- behaviour, protection, double-click, information
+    // Substitute, reached from the Figure menu and Ctrl+Space through the frame's routing.
+    AddCommand(ID_SUBSTITUTE_OBJECT, [this] { OnSubstituteObject(); });
 }
 
 CSchematView::~CSchematView()
@@ -362,7 +364,6 @@ BOOL CSchematView::OnCommand(WPARAM wParam, LPARAM lParam)
     case ID_PREVIOUS_PAGE:
     case ID_NEXT_PAGE:
     case ID_LAYER_VISIBLE: return TRUE;
-    case ID_SUBSTITUTE_OBJECT: OnSubstituteObject(); return TRUE;
     case ID_CANCEL_IN_PLACE:
         // FIXME: the document leaves in-place activation once the OLE server frame exists.
         return TRUE;
