@@ -11,6 +11,9 @@
 #include "app/toolbar_calc_edit.h"
 #include "document/edit_record.h"
 #include "document/open_documents.h"
+#include "document/drawing.h"
+#include "document/page.h"
+#include "figures/group_figure.h"
 #include "document/schemat_doc.h"
 #include "library/library_bar.h"
 #include "platform/controls/combo_box.h"
@@ -676,3 +679,74 @@ TEST_F(MainFrameTest, UndoAndRedoNameTheStepTheyWouldTakeBack)
 }
 
 } // namespace
+
+// Every item the menu bar of a drawing window shows enabled has a command handler behind it: an
+// enabled item that does nothing when chosen is a fault (the routed handler is only looked up,
+// nothing runs).
+TEST_F(MainFrameTest, EveryEnabledMenuItemOfADrawingWindowHasAHandler)
+{
+    Start();
+    m_App->OnFileNew();
+    FrameworkDriver::RunIdle();
+    // With figures selected, so that the selection's commands are enabled too.
+    auto* view = dynamic_cast<CSchematView*>(Frame()->GetActiveFrame()->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    std::unique_ptr<CFigure> first = view->CreateShapeFromDrag({100, 100}, {400, 300});
+    std::unique_ptr<CFigure> second = view->CreateShapeFromDrag({600, 100}, {900, 300});
+    CFigure* a = first.get();
+    CFigure* b = second.get();
+    CSchematDoc& document = *static_cast<CSchematDoc*>(view->GetDocument());
+    CGroupFigure& root = *document.GetDrawing().GetPage(0)->GetRoot();
+    document.InsertFigure(std::move(first), root, -1);
+    document.InsertFigure(std::move(second), root, -1);
+    view->SelectFigure(a, FALSE);
+    view->SelectFigure(b, TRUE);
+
+    // Items whose handler the route can only find by running it (the view's zoom, tool and
+    // text groups) run for real; their dialogs and boxes are cancelled.
+    std::vector<std::pair<UINT, std::string>> runOnly;
+    int enabled = 0;
+    for (const UINT resource : GetMenuResourceIds()) {
+        CMenu menu;
+        ASSERT_TRUE(menu.LoadMenu(resource));
+        std::vector<const CMenu::Item*> pending;
+        for (const CMenu::Item& item : menu.GetItems())
+            pending.push_back(&item);
+        while (!pending.empty()) {
+            const CMenu::Item* item = pending.back();
+            pending.pop_back();
+            for (const CMenu::Item& inner : item->popup)
+                pending.push_back(&inner);
+            if (item->id == 0 || item->id == UINT(-1) || !item->popup.empty())
+                continue;
+            CShownMenuItem shown;
+            if (!Frame()->GetShownMenuItem(item->id, shown) || !shown.enabled)
+                continue;
+            ++enabled;
+            AFX_CMDHANDLERINFO info{};
+            if (!Frame()->OnCmdMsg(item->id, CN_COMMAND, nullptr, &info))
+                runOnly.emplace_back(item->id, shown.text);
+        }
+    }
+    EXPECT_GT(enabled, 50);
+    CDialogHook& dialogs = CDialogHook::Get();
+    CMessageBoxHook& boxes = CMessageBoxHook::Get();
+    const auto keptDialogs =
+        dialogs.SetProblemHandler([](std::string_view, std::string_view) { return IDCANCEL; });
+    const auto keptBoxes =
+        boxes.SetProblemHandler([](const CMessageBoxRequest&, std::string_view) { return IDCANCEL; });
+    std::vector<std::string> inert;
+    for (const auto& [id, text] : runOnly) {
+        if (!FrameworkDriver::SendCommand(Frame(), id))
+            inert.push_back(std::to_string(id) + " " + text);
+        view->OnCmdMsg(32774, CN_COMMAND, nullptr, nullptr); // back to the select tool
+    }
+    dialogs.SetProblemHandler(keptDialogs);
+    boxes.SetProblemHandler(keptBoxes);
+    dialogs.Reset();
+    boxes.Reset();
+    std::string list;
+    for (const std::string& entry : inert)
+        list += "\n  " + entry;
+    EXPECT_TRUE(inert.empty()) << "enabled items without a handler:" << list;
+}
