@@ -79,8 +79,8 @@ public:
     /// kMaxNesting.
     void SerializeFile(CArchiveEx& ar, int version) override;
     /// Stores the group as SerializeFile does and adds to `table` what CollectFonts of each
-    /// member adds, each member's right after it is written, while its text is still in the
-    /// cache: one walk of a large drawing instead of two.
+    /// member adds, each member's just before it is written (which brings its text into the
+    /// cache for the writing): one walk of a large drawing instead of two.
     void StoreCollectingFonts(CArchiveEx& ar, int version, CFontTable& table,
                               const std::vector<FontDescription>& fonts);
     /// The deepest nesting of groups a file may hold.
@@ -210,7 +210,7 @@ public:
 
 private:
     /// The stored member list and the group's own base, reading ahead of the members; with a
-    /// table, each member's fonts are collected into it right after the member is written.
+    /// table, each member's fonts are collected into it just before the member is written.
     void StoreMembers(CArchiveEx& ar, int version, CFontTable* table,
                       const std::vector<FontDescription>* fonts);
 

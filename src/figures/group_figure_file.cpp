@@ -139,10 +139,12 @@ void CGroupFigure::StoreMembers(CArchiveEx& ar, int version, CFontTable* table,
                 StorePrefetchLevel(*m_Children[ahead], level);
         }
         CFigure& child = *m_Children[k];
-        ar.WriteLong(static_cast<LONG>(child.GetType()));
-        child.SerializeFile(ar, version);
+        // Before the member is written: writing merges its runs, or adds one to a text
+        // without, and the table is that of the runs as they were.
         if (table && fonts)
             child.CollectFonts(*table, *fonts);
+        ar.WriteLong(static_cast<LONG>(child.GetType()));
+        child.SerializeFile(ar, version);
     }
     CFigure::SerializeFile(ar, version);
 }

@@ -320,8 +320,9 @@ TEST_F(DocumentSaveTest, ASaveWritesTheSerialisationWhateverTheBufferSize)
 }
 
 // A save gathers the used fonts while it writes the pages; the table it writes is the one
-// CollectUsedFonts finds in a walk of its own, whichever figure alone uses a font: one nested
-// in groups, one on a later page, the default character format only, or none.
+// CollectUsedFonts finds in a walk of its own before the save, whichever figure alone uses a
+// font: one nested in groups, one on a later page, the default character format, a run that
+// writing drops, or none.
 TEST_F(DocumentSaveTest, TheSavedFontTableIsTheTableOfTheUsedFonts)
 {
     struct Case {
@@ -374,6 +375,17 @@ TEST_F(DocumentSaveTest, TheSavedFontTableIsTheTableOfTheUsedFonts)
              everyRun(page(document, 0), 2);
              everyRun(page(document, 1), 2);
              document.GetDrawing().GetDefaultChar().Font.SetValue(1);
+         },
+         2},
+        {"only a run that formats nothing uses Symbol, and writing drops it",
+         [&](CSchematDoc& document) {
+             everyRun(page(document, 0), 0);
+             everyRun(page(document, 1), 0);
+             auto empty = std::make_unique<CharRun>();
+             empty->End = 0;
+             empty->Font.SetValue(2);
+             auto& runs = page(document, 1).GetChildren()[0]->GetTextBlock(0)->GetCharRuns();
+             runs.insert(runs.begin(), std::move(empty));
          },
          2},
         {"no font at all, runs outside the list",
