@@ -73,6 +73,12 @@ void CSchematDoc::CollectUsedFonts(CFontTable& table) const
 {
     const std::vector<FontDescription>& fonts = m_drawing.GetFonts();
     ForEachPageMember(m_drawing, [&](CFigure& figure) { figure.CollectFonts(table, fonts); });
+    AddDefaultFont(table);
+}
+
+void CSchematDoc::AddDefaultFont(CFontTable& table) const
+{
+    const std::vector<FontDescription>& fonts = m_drawing.GetFonts();
     const int defaultFont = m_drawing.GetDefaultChar().Font.GetInt();
     if (defaultFont >= 0 && defaultFont < static_cast<int>(fonts.size()) && defaultFont <= 0xFFFF)
         table.Add(static_cast<WORD>(defaultFont), fonts[static_cast<std::size_t>(defaultFont)]);

@@ -33,8 +33,8 @@ void CSchematDoc::WriteBody(CArchiveEx& ar)
 
 void CSchematDoc::WriteBodyHead(CArchiveEx& ar, CFontTable& fonts)
 {
-    CollectUsedFonts(fonts);
-
+    // The used fonts (CollectUsedFonts) are gathered while the pages are written; the table
+    // goes out after them.
     ar.WriteLong(static_cast<LONG>(kFlatFileFormat));
     ar.WriteLong(static_cast<LONG>(0)); // flags
     ar.WriteLong(static_cast<LONG>(0)); // reserved
@@ -48,8 +48,9 @@ void CSchematDoc::WriteBodyHead(CArchiveEx& ar, CFontTable& fonts)
         ar.WriteLong(static_cast<LONG>(page->GetId()));
         ar.WriteString(page->GetName());
         ar.WriteLong(static_cast<LONG>(page->GetIdCounter()));
-        page->GetRoot()->SerializeFile(ar, kFlatFileFormat);
+        page->GetRoot()->StoreCollectingFonts(ar, kFlatFileFormat, fonts, m_drawing.GetFonts());
     }
+    AddDefaultFont(fonts);
 
     ar.WriteLong(static_cast<LONG>(m_drawing.GetUnits()));
     ar.WriteDouble(PackPageSetup());

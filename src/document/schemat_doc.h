@@ -307,6 +307,8 @@ public:
     /// Every figure's text fonts and, when it lies in the font list, the default character
     /// format's font, under their indexes.
     void CollectUsedFonts(CFontTable& table) const;
+    /// The default character format's font, when it lies in the font list, under its index.
+    void AddDefaultFont(CFontTable& table) const;
     /// Renumbers the fonts of every figure's runs and of the default character format.
     void RemapFontIndices(const CIntToIntMap& map);
     /// Translates a pasted table's ids into the font list's indexes for the figures (-1 for a

@@ -78,6 +78,11 @@ public:
     /// base. Reading refuses a type code outside 1 to 7 and groups nested deeper than
     /// kMaxNesting.
     void SerializeFile(CArchiveEx& ar, int version) override;
+    /// Stores the group as SerializeFile does and adds to `table` what CollectFonts of each
+    /// member adds, each member's just before it is written (which brings its text into the
+    /// cache for the writing): one walk of a large drawing instead of two.
+    void StoreCollectingFonts(CArchiveEx& ar, int version, CFontTable& table,
+                              const std::vector<FontDescription>& fonts);
     /// The deepest nesting of groups a file may hold.
     static constexpr int kMaxNesting = 500;
     void Unlink(BOOL clearDependants) override;
@@ -204,6 +209,11 @@ public:
     CFigure* HitTestDeep(CDPoint pagePoint) override;
 
 private:
+    /// The stored member list and the group's own base, reading ahead of the members; with a
+    /// table, each member's fonts are collected into it just before the member is written.
+    void StoreMembers(CArchiveEx& ar, int version, CFontTable* table,
+                      const std::vector<FontDescription>* fonts);
+
     static bool IsGuide(CFigure& figure) { return figure.GetType() == FigureType::Guide; }
     static bool IsNavigable(CFigure& member);
     /// Calls the setter on every member not on a hidden or locked layer; warns once when some

@@ -2,9 +2,11 @@
 // path of another open document, Save As by extension and Save Copy As.
 
 #include "core/archive_ex.h"
+#include "core/font_table.h"
 #include "document/rich_document.h"
 #include "platform/dialogs/file_dialog.h"
 #include "platform/files/file.h"
+#include "platform/files/mem_file.h"
 #include "platform/framework/document.h"
 #include "platform/framework/message_box.h"
 #include "platform/framework/wait_cursor.h"
@@ -315,4 +317,115 @@ TEST_F(DocumentSaveTest, ASaveWritesTheSerialisationWhateverTheBufferSize)
     const std::string saved = m_Folder.ReadFile("saved.sgd");
     EXPECT_GT(saved.size(), std::size_t{1} << 20);
     EXPECT_TRUE(saved == m_Folder.ReadFile("small.sgd"));
+}
+
+// A save gathers the used fonts while it writes the pages; the table it writes is the one
+// CollectUsedFonts finds in a walk of its own before the save, whichever figure alone uses a
+// font: one nested in groups, one on a later page, the default character format, a run that
+// writing drops, or none.
+TEST_F(DocumentSaveTest, TheSavedFontTableIsTheTableOfTheUsedFonts)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CSchematDoc&)> change;
+        int fonts;
+    };
+    const auto setRunFont = [](CFigure& figure, int run, int font) {
+        figure.GetTextBlock(0)->GetCharRuns()[static_cast<std::size_t>(run)]->Font.SetValue(font);
+    };
+    const auto page = [](CSchematDoc& document, int index) -> CGroupFigure& {
+        return *document.GetDrawing().GetPage(index)->GetRoot();
+    };
+    const auto nested = [&page](CSchematDoc& document) -> CFigure& {
+        // Figure 5 inside three groups on the first page.
+        CFigure* group = page(document, 0).GetChildren()[1].get();
+        for (int depth = 0; depth < 2; ++depth)
+            group = static_cast<CGroupFigure*>(group)->GetChildren()[0].get();
+        return *static_cast<CGroupFigure*>(group)->GetChildren()[0];
+    };
+    const std::function<void(CGroupFigure&, int)> everyRun = [&everyRun](CGroupFigure& group,
+                                                                       int font) {
+        for (const auto& child : group.GetChildren()) {
+            if (auto* inner = dynamic_cast<CGroupFigure*>(child.get())) {
+                everyRun(*inner, font);
+            } else if (CTextBlock* block = child->GetTextBlock(0)) {
+                for (auto& run : block->GetCharRuns())
+                    run->Font.SetValue(font);
+            }
+        }
+    };
+    const std::vector<Case> cases = {
+        {"as built", [](CSchematDoc&) {}, 3},
+        {"only a nested figure uses Symbol",
+         [&](CSchematDoc& document) {
+             everyRun(page(document, 0), 0);
+             everyRun(page(document, 1), 0);
+             setRunFont(nested(document), 1, 2);
+         },
+         2},
+        {"only the second page uses Courier New",
+         [&](CSchematDoc& document) {
+             everyRun(page(document, 0), 0);
+             everyRun(page(document, 1), 0);
+             setRunFont(*page(document, 1).GetChildren()[1], 0, 1);
+         },
+         2},
+        {"only the default character format uses Courier New",
+         [&](CSchematDoc& document) {
+             everyRun(page(document, 0), 2);
+             everyRun(page(document, 1), 2);
+             document.GetDrawing().GetDefaultChar().Font.SetValue(1);
+         },
+         2},
+        {"only a run that formats nothing uses Symbol, and writing drops it",
+         [&](CSchematDoc& document) {
+             everyRun(page(document, 0), 0);
+             everyRun(page(document, 1), 0);
+             auto empty = std::make_unique<CharRun>();
+             empty->End = 0;
+             empty->Font.SetValue(2);
+             auto& runs = page(document, 1).GetChildren()[0]->GetTextBlock(0)->GetCharRuns();
+             runs.insert(runs.begin(), std::move(empty));
+         },
+         2},
+        {"no font at all, runs outside the list",
+         [&](CSchematDoc& document) {
+             everyRun(page(document, 0), 7);
+             everyRun(page(document, 1), -1);
+             document.GetDrawing().GetDefaultChar().Font.SetValue(9);
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSchematDoc document;
+        rich_document::Build(document);
+        c.change(document);
+        CFontTable used;
+        document.CollectUsedFonts(used);
+        EXPECT_EQ(used.GetSize(), c.fonts);
+
+        // The table as CollectUsedFonts's walk finds it is in the file.
+        CMemFile memory;
+        {
+            CArchiveEx ar(&memory, CArchiveEx::store);
+            used.SerializeFile(ar);
+            ar.Close();
+        }
+        const std::vector<BYTE> table = memory.Detach();
+        const std::string path = m_Folder.File("fonts.sgd");
+        ASSERT_TRUE(document.WriteDocumentFile(path.c_str()));
+        const std::string saved = m_Folder.ReadFile("fonts.sgd");
+        const std::string expected(table.begin(), table.end());
+        EXPECT_NE(saved.find(expected), std::string::npos);
+        // A used font's name is in the file once, in the table; an unused one's not at all.
+        for (const char* name : {"Arial", "Courier New", "Symbol"}) {
+            bool inUse = false;
+            for (int i = 0; i < used.GetSize(); ++i)
+                inUse = inUse || used.GetAt(i).font.GetName() == name;
+            const std::size_t first = saved.find(name);
+            EXPECT_EQ(first != std::string::npos, inUse) << name;
+            EXPECT_EQ(first, saved.rfind(name)) << name;
+        }
+    }
 }
