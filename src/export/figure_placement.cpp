@@ -98,3 +98,23 @@ void CollectGlueTargets(CDrawContext& context, CFigure* target, std::vector<CFig
     if (CPage* page = context.GetPage())
         page->GetLinkRegistry().CollectLinkedTargets(target, out);
 }
+
+CHeldImportUpdates::CHeldImportUpdates(CDrawContext& context) : m_pPage(context.GetPage())
+{
+    if (!m_pPage)
+        return;
+    m_Held = m_pPage->AreUpdatesHeld();
+    m_pPage->SetUpdatesHeld(TRUE);
+}
+
+void CHeldImportUpdates::Release()
+{
+    if (!m_pPage)
+        return;
+    CPage* page = m_pPage;
+    m_pPage = nullptr;
+    page->SetUpdatesHeld(m_Held);
+    page->SetExtentPending(TRUE);
+    page->SetRepaintPending(TRUE);
+    page->FlushUpdates();
+}

@@ -3,6 +3,7 @@
 #include <vector>
 
 class CDrawContext;
+class CPage;
 class CFigure;
 class CTextBlock;
 
@@ -29,3 +30,21 @@ void CopyGluedFigures(CDrawContext& context, CFigure* target, std::vector<CFigur
 
 /// Appends, for each figure glued to the target, the other figures it is glued to.
 void CollectGlueTargets(CDrawContext& context, CFigure* target, std::vector<CFigure*>& out);
+
+/// Holds the page's measure of its extent (and the selections' check) while many figures are
+/// placed one change batch at a time: the page measures itself once, when the hold ends, not
+/// after every batch. The page's earlier hold state comes back.
+class CHeldImportUpdates {
+public:
+    explicit CHeldImportUpdates(CDrawContext& context);
+    ~CHeldImportUpdates() { Release(); }
+    CHeldImportUpdates(const CHeldImportUpdates&) = delete;
+    CHeldImportUpdates& operator=(const CHeldImportUpdates&) = delete;
+
+    /// Ends the hold and lets the page measure itself now (no-op after the first call).
+    void Release();
+
+private:
+    CPage* m_pPage = nullptr;
+    int m_Held = 0;
+};

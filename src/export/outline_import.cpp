@@ -209,6 +209,8 @@ void CSchematView::LayoutOutlineTree(CIdTree& tree)
     const FigureTransform transform = m_pShownFigure->GetChildTransform();
     CIdTree::Node& root = tree.GetRoot();
     CFigure& rootFigure = *root.GetFigure();
+    // Every figure is placed in a change batch of its own; the page measures itself once.
+    CHeldImportUpdates held(*m_pContext);
 
     InsertOutlineFigure(*m_pShownFigure, *m_pContext, &rootFigure, transform);
     const double rw = rootFigure.Width.GetValue();
@@ -235,6 +237,7 @@ void CSchematView::LayoutOutlineTree(CIdTree& tree)
         PlaceOutlineChildren(*child, transform, &progress);
     ArrangeSubtree(root);
     ConnectTree(root, &progress);
+    held.Release();
 
     m_pContext->SetPageModified(TRUE);
     if (CPage* page = m_pContext->GetPage())

@@ -125,6 +125,8 @@ BOOL CSchematView::BuildFromTextData(CTextDataParser& parser)
         for (auto figure = present.rbegin(); figure != present.rend(); ++figure)
             DeleteFigure(*figure, FALSE);
     }
+    // Every figure is made in a change batch of its own; the page measures itself once.
+    CHeldImportUpdates held(context);
     BYTE charset = 0;
     GetLocaleCharset(GetUserDefaultLCID(), &charset);
     const CDPoint centre = context.GetPageCenter();
@@ -353,6 +355,7 @@ BOOL CSchematView::BuildFromTextData(CTextDataParser& parser)
         }
     }
 
+    held.Release();
     context.SetPageModified(TRUE);
     if (CPage* page = context.GetPage())
         page->FlushUpdates();

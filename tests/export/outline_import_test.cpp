@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -204,4 +208,82 @@ TEST(OutlineImportTest, ADeepOutlineIsLaidOutWithoutRecursion)
     window.view.ImportOutlineText(text);
     EXPECT_EQ(window.Boxes().size(), 1000u);
     EXPECT_EQ(window.Lines().size(), 999u);
+}
+
+namespace {
+
+/// One line per figure of the shown group, in the group's order: kind, text, origin, for a line
+/// its ends and the group indexes of the figures glued to them (4 decimals).
+std::vector<std::string> OutlinePageRows(TextDataWindow& window)
+{
+    std::vector<std::string> rows;
+    CGroupFigure& group = window.Root();
+    const auto indexOf = [&](CFigure* figure) { return figure ? group.IndexOf(figure) : -1; };
+    for (const auto& child : group.GetChildren()) {
+        CFigure* figure = child.get();
+        char buffer[256];
+        if (figure->Is2D())
+            std::snprintf(buffer, sizeof buffer, "box %s %.4f %.4f %.4f %.4f",
+                          figure->GetText().c_str(), Ox(figure), Oy(figure), W(figure),
+                          H(figure));
+        else
+            std::snprintf(buffer, sizeof buffer, "line %d-%d %.4f %.4f %.4f %.4f",
+                          indexOf(figure->GetBeginConnect()), indexOf(figure->GetEndConnect()),
+                          figure->BeginX.GetValue(), figure->BeginY.GetValue(),
+                          figure->EndX.GetValue(), figure->EndY.GetValue());
+        rows.emplace_back(buffer);
+    }
+    return rows;
+}
+
+std::uint64_t RowsHash(const std::vector<std::string>& rows)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const std::string& row : rows)
+        for (const char c : row + "\n") {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 1099511628211ull;
+        }
+    return hash;
+}
+
+} // namespace
+
+TEST(OutlineImportTest, ALargerOutlineKeepsItsFigureOrderPlacesAndGlue)
+{
+    // Forty items over four levels, with runs of siblings and returns to shallower levels.
+    std::string text = "Root";
+    for (int i = 1; i < 40; ++i)
+        text += "\n" + std::string(static_cast<std::size_t>(1 + (i % 7) % 4), '\t') + "Item " +
+                std::to_string(i);
+    // The figures of each arrangement and connector kind as the import first laid them out:
+    // figure order (boxes front to back, connectors after them), places and glue stay the same.
+    // Both connector kinds end at the same points.
+    struct Case {
+        BYTE arrangement;
+        BYTE connectType;
+        std::uint64_t hash;
+    };
+    const Case cases[] = {
+        {0, 0, 14037762206981649925ull}, {1, 0, 4799449401156072286ull},
+        {2, 0, 13097075804703042294ull}, {3, 0, 7766776473867349221ull},
+        {1, 1, 4799449401156072286ull},
+    };
+    for (const Case& c : cases) {
+        OutlineSettingsScope settings(c.arrangement, 100, 60, c.connectType);
+        TextDataWindow window;
+        window.view.ImportOutlineText(text);
+        ASSERT_EQ(window.Boxes().size(), 40u);
+        ASSERT_EQ(window.Lines().size(), 39u);
+        const std::vector<std::string> rows = OutlinePageRows(window);
+        // The box placed last stands in front, the root behind every other box.
+        EXPECT_EQ(rows[0].rfind("box Item 38 ", 0), 0u) << rows[0];
+        EXPECT_EQ(rows[39].rfind("box Root ", 0), 0u) << rows[39];
+        std::string all;
+        for (const std::string& row : rows)
+            all += row + "\n";
+        EXPECT_EQ(RowsHash(rows), c.hash)
+            << "arrangement " << int(c.arrangement) << " connect " << int(c.connectType) << "\n"
+            << all;
+    }
 }

@@ -12,7 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -222,4 +226,50 @@ TEST(TextDataBuilderTest, ALineMasterInAShapeMovesByTheFieldsAndKeepsItsDirectio
     EXPECT_NEAR(right->EndY.GetValue(), 120, 1e-6);
     EXPECT_NEAR(left->BeginX.GetValue(), 300, 1e-6);
     EXPECT_NEAR(left->EndX.GetValue(), 200, 1e-6);
+}
+
+TEST(TextDataBuilderTest, ManyLinkedShapesKeepTheirOrderPlacesAndGlue)
+{
+    // Thirty shapes, every fifth without a position (the column layout then places them all),
+    // and links joining each shape to the next and every third back to the first.
+    BuilderWindow window;
+    std::string records;
+    for (int i = 0; i < 30; ++i) {
+        const bool placed = i % 5 != 0;
+        records += "Shape,\"S" + std::to_string(i) + "\",\"Box\",\"T" + std::to_string(i) +
+                   "\",\"" + (placed ? window.Length(100 + 40 * i) : "") + "\",\"" +
+                   (placed ? window.Length(200 + 10 * i) : "") + "\",\"" + window.Length(80) +
+                   "\",\"" + window.Length(30) + "\",,,\r\n";
+    }
+    for (int i = 0; i < 30; ++i)
+        records += "Link,\"L" + std::to_string(i) + "\",\"Line\",,\"S" + std::to_string(i) +
+                   "\",\"S" + std::to_string(i % 3 == 0 ? 0 : (i + 1) % 30) + "\"\r\n";
+    window.Build(records);
+    CGroupFigure& group = window.Root();
+    ASSERT_EQ(group.GetChildCount(), 60u);
+    std::string all;
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const auto& child : group.GetChildren()) {
+        CFigure* figure = child.get();
+        const auto indexOf = [&](CFigure* other) { return other ? group.IndexOf(other) : -1; };
+        char row[256];
+        if (figure->Is2D())
+            std::snprintf(row, sizeof row, "box %s %s %.4f %.4f %.4f %.4f\n",
+                          figure->GetName().c_str(), figure->GetText().c_str(),
+                          figure->OriginX.GetValue(), figure->OriginY.GetValue(),
+                          figure->Width.GetValue(), figure->Height.GetValue());
+        else
+            std::snprintf(row, sizeof row, "line %s %d-%d %.4f %.4f %.4f %.4f\n",
+                          figure->GetName().c_str(), indexOf(figure->GetBeginConnect()),
+                          indexOf(figure->GetEndConnect()), figure->BeginX.GetValue(),
+                          figure->BeginY.GetValue(), figure->EndX.GetValue(),
+                          figure->EndY.GetValue());
+        all += row;
+        for (const char* c = row; *c; ++c) {
+            hash ^= static_cast<unsigned char>(*c);
+            hash *= 1099511628211ull;
+        }
+    }
+    // The figures as the builder first made them.
+    EXPECT_EQ(hash, 15279059837762004182ull) << all;
 }
