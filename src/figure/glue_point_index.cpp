@@ -100,11 +100,30 @@ void CGluePointIndex::Grow(Layer& layer)
     }
 }
 
+void CGluePointIndex::Reserve(Layer& layer, std::size_t cells)
+{
+    std::size_t size = 64;
+    while (size < cells * 2)
+        size *= 2;
+    if (size > layer.slots.size() && layer.used == 0)
+        layer.slots.assign(size, Slot{});
+    layer.entries.reserve(cells);
+}
+
 CGluePointIndex::CGluePointIndex(CGroupFigure& root) : m_Root(root)
 {
     AddNodes(root);
+    std::sort(m_RankOf.begin(), m_RankOf.end());
     for (auto& filings : m_Filings)
         filings.resize(m_Nodes.size());
+    // The tables are made at their final size at once: a point usually reaches one cell.
+    std::size_t connectionPoints = 0;
+    for (const Node& node : m_Nodes)
+        connectionPoints += node.figure->GetConnectionPoints().size();
+    const std::size_t sideMiddles = m_Nodes.size() * std::size(kSideMiddles);
+    Reserve(m_Layers[LayerIndex(GluePointKind::Connection)], connectionPoints);
+    Reserve(m_Layers[LayerIndex(GluePointKind::SideMiddle)], sideMiddles);
+    m_FiledKeys.reserve(connectionPoints + sideMiddles);
     for (std::uint32_t rank = 0; rank < m_Nodes.size(); ++rank) {
         File(rank, GluePointKind::Connection);
         File(rank, GluePointKind::SideMiddle);
@@ -116,7 +135,7 @@ CGluePointIndex::~CGluePointIndex() = default;
 void CGluePointIndex::AddNodes(CFigure& figure)
 {
     const auto rank = static_cast<std::uint32_t>(m_Nodes.size());
-    m_RankOf.emplace(&figure, rank);
+    m_RankOf.emplace_back(&figure, rank);
     auto* group = dynamic_cast<CGroupFigure*>(&figure);
     m_Nodes.push_back({&figure, group != nullptr, 0});
     if (group) {
@@ -128,8 +147,10 @@ void CGluePointIndex::AddNodes(CFigure& figure)
 
 void CGluePointIndex::Refile(CFigure& figure)
 {
-    const auto found = m_RankOf.find(&figure);
-    if (found == m_RankOf.end())
+    const auto found =
+        std::lower_bound(m_RankOf.begin(), m_RankOf.end(), std::make_pair(&figure, 0u),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (found == m_RankOf.end() || found->first != &figure)
         return;
     const std::uint32_t first = found->second;
     for (std::uint32_t rank = first; rank < m_Nodes[first].subtreeEnd; ++rank) {

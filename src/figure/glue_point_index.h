@@ -3,7 +3,7 @@
 #include "core/geometric_types.h"
 
 #include <cstdint>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class CFigure;
@@ -103,12 +103,14 @@ private:
     static Slot* FindSlot(Layer& layer, const CellKey& key, bool make);
     static const Slot* FindSlot(const Layer& layer, const CellKey& key);
     static void Grow(Layer& layer);
+    /// Makes an empty layer's tables ready for about `cells` filed cells.
+    static void Reserve(Layer& layer, std::size_t cells);
     /// The cells the points of the node reach, sorted; FALSE when a point cannot be filed.
     bool ReachedCells(std::uint32_t rank, GluePointKind kind);
 
     CGroupFigure& m_Root;
     std::vector<Node> m_Nodes; // pre-order
-    std::unordered_map<const CFigure*, std::uint32_t> m_RankOf;
+    std::vector<std::pair<const CFigure*, std::uint32_t>> m_RankOf; // sorted by figure
     // Per node and kind: where it is filed, as a run of m_FiledKeys (a refiled node takes a
     // new run; the old one is left unused), or in the always list.
     struct Filing {
