@@ -114,20 +114,28 @@ CGluePointIndex::CGluePointIndex(CGroupFigure& root) : m_Root(root)
 {
     AddNodes(root);
     std::sort(m_RankOf.begin(), m_RankOf.end());
-    for (auto& filings : m_Filings)
-        filings.resize(m_Nodes.size());
+}
+
+// A kind's layer is filed at its first query, from the figures' positions at that moment: the
+// same filing as one made at the start and refiled after every move since. A page whose ends
+// all glue to connection points never files the side middles of its figures.
+void CGluePointIndex::BuildLayer(GluePointKind kind)
+{
+    Layer& layer = m_Layers[LayerIndex(kind)];
+    if (layer.built)
+        return;
+    layer.built = true;
+    m_Filings[LayerIndex(kind)].resize(m_Nodes.size());
     // The tables are made at their final size at once: a point usually reaches one cell.
-    std::size_t connectionPoints = 0;
-    for (const Node& node : m_Nodes)
-        connectionPoints += node.figure->GetConnectionPoints().size();
-    const std::size_t sideMiddles = m_Nodes.size() * std::size(kSideMiddles);
-    Reserve(m_Layers[LayerIndex(GluePointKind::Connection)], connectionPoints);
-    Reserve(m_Layers[LayerIndex(GluePointKind::SideMiddle)], sideMiddles);
-    m_FiledKeys.reserve(connectionPoints + sideMiddles);
-    for (std::uint32_t rank = 0; rank < m_Nodes.size(); ++rank) {
-        File(rank, GluePointKind::Connection);
-        File(rank, GluePointKind::SideMiddle);
+    std::size_t cells = 0;
+    for (const Node& node : m_Nodes) {
+        cells += kind == GluePointKind::Connection ? node.figure->GetConnectionPoints().size()
+                                                   : std::size(kSideMiddles);
     }
+    Reserve(layer, cells);
+    m_FiledKeys.reserve(m_FiledKeys.size() + cells);
+    for (std::uint32_t rank = 0; rank < m_Nodes.size(); ++rank)
+        File(rank, kind);
 }
 
 CGluePointIndex::~CGluePointIndex() = default;
@@ -155,6 +163,8 @@ void CGluePointIndex::Refile(CFigure& figure)
     const std::uint32_t first = found->second;
     for (std::uint32_t rank = first; rank < m_Nodes[first].subtreeEnd; ++rank) {
         for (const GluePointKind kind : {GluePointKind::Connection, GluePointKind::SideMiddle}) {
+            if (!m_Layers[LayerIndex(kind)].built)
+                continue;
             const bool placed = ReachedCells(rank, kind);
             const Filing& filing = m_Filings[LayerIndex(kind)][rank];
             const bool unchanged = placed ? !filing.always && filing.count == m_Reached.size() &&
@@ -286,9 +296,10 @@ void CGluePointIndex::Unfile(std::uint32_t rank, GluePointKind kind)
 }
 
 void CGluePointIndex::FindNear(CDPoint page, GluePointKind kind, GlueSearch search,
-                               std::vector<CFigure*>& out) const
+                               std::vector<CFigure*>& out)
 {
     out.clear();
+    BuildLayer(kind);
     const Layer& layer = m_Layers[LayerIndex(kind)];
     std::vector<std::uint32_t> ranks = layer.always;
     CellKey key;

@@ -36,7 +36,8 @@ enum class GlueSearch {
 /// placement in its parent change must be filed again (Refile) before the next query.
 class CGluePointIndex {
 public:
-    /// Files every figure of the tree under `root` from its current position.
+    /// Takes in every figure of the tree under `root`; each kind's points are filed from the
+    /// figures' positions at the kind's first query.
     explicit CGluePointIndex(CGroupFigure& root);
     CGluePointIndex(const CGluePointIndex&) = delete;
     CGluePointIndex& operator=(const CGluePointIndex&) = delete;
@@ -51,7 +52,7 @@ public:
     /// The figures that may have a glue point of the kind at the page point, in tree order;
     /// with GlueSearch::Deep without the groups, whose deep searches only ask their members.
     void FindNear(CDPoint page, GluePointKind kind, GlueSearch search,
-                  std::vector<CFigure*>& out) const;
+                  std::vector<CFigure*>& out);
 
 private:
     struct Node {
@@ -84,9 +85,12 @@ private:
         std::vector<Entry> entries;
         std::uint32_t freeEntry = kNone; // a list through `next` of entries to reuse
         std::vector<std::uint32_t> always;
+        bool built = false; // filed at the kind's first query
     };
 
     void AddNodes(CFigure& figure);
+    /// Files every node in the kind's layer, once.
+    void BuildLayer(GluePointKind kind);
     void File(std::uint32_t rank, GluePointKind kind);
     /// Files the node in the cells ReachedCells has just found for it (`placed`: what it
     /// answered), or in the always list.
