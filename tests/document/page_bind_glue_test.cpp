@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,23 @@ public:
             AddTextBox(*parents[more.Next(6)], {25.0 * more.Next(30), 15.0 * more.Next(25)}, i);
         for (int i = 0; i < 30; ++i)
             AddGluedConnector(*parents[more.Next(6)], more);
+        // An OLE object in an unturned group, whose point the index does not place by position
+        // (the object is asked for every end), ends a line and a connector.
+        auto plainOle = std::make_unique<COleFigure>();
+        Place(*plainOle, {.width = kWidth,
+                          .height = kHeight,
+                          .originX = 150,
+                          .originY = 30,
+                          .pinX = kWidth / 2,
+                          .pinY = kHeight / 2});
+        plainOle->SetId(m_NextId++);
+        AddPoint(*plainOle, {kWidth, kHeight / 2});
+        const Target oleTarget{plainOle.get(), 0};
+        plain.AddChild(std::move(plainOle));
+        AddGluedConnector(*m_Root, more, oleTarget);
+        CGeometryFigure& oleLine = AddLine(plain);
+        Place(oleLine, {.width = 50, .height = 1, .pinX = 25, .pinY = 0.5});
+        m_Ends.push_back({&oleLine, false, oleTarget, {}});
         UpdatePlacement(*m_Root);
         PlaceLineEnds();
     }
@@ -204,7 +222,8 @@ private:
     }
 
     // A routed connector whose ends lie on two targets, most of them connection points.
-    void AddGluedConnector(CGroupFigure& parent, CSequence& random)
+    void AddGluedConnector(CGroupFigure& parent, CSequence& random,
+                           std::optional<Target> endTarget = std::nullopt)
     {
         auto created = CConnectorFigure::CreateOrthogonal(&parent, {0, 0});
         CConnectorFigure& connector = *created;
@@ -212,7 +231,9 @@ private:
         parent.AddChild(std::move(created));
         for (const bool begin : {true, false}) {
             const Target target =
-                m_Targets[random.Next(static_cast<std::uint32_t>(m_Targets.size()))];
+                !begin && endTarget
+                    ? *endTarget
+                    : m_Targets[random.Next(static_cast<std::uint32_t>(m_Targets.size()))];
             const int mode = target.point < 0 ? GlueMode::Dynamic : GlueMode::Point;
             if (begin)
                 connector.SetBeginConnectKind(mode);
@@ -447,9 +468,10 @@ TEST_F(PageBindGlueTest, IndexedBindGluesEveryEndAsThePlainSearch)
     EXPECT_GT(pointEnds, 60);
     EXPECT_GT(dynamicEnds, 20);
     EXPECT_GT(freeEnds, 20);
-    // Connectors glued at both ends, and ends glued to text boxes.
+    // Connectors glued at both ends, and ends glued to text boxes and to the OLE object.
     int gluedConnectors = 0;
     int textBoxEnds = 0;
+    int oleEnds = 0;
     for (CFigure* figure : PreOrder(*plain.GetDrawing().GetPage(0)->GetRoot())) {
         if (figure->Is2D() || figure == plain.GetDrawing().GetPage(0)->GetRoot())
             continue;
@@ -459,10 +481,13 @@ TEST_F(PageBindGlueTest, IndexedBindGluesEveryEndAsThePlainSearch)
         for (CFigure* target : {figure->GetBeginConnect(), figure->GetEndConnect()}) {
             if (target && !target->GetText().empty())
                 ++textBoxEnds;
+            if (target && target->GetType() == FigureType::OleObject)
+                ++oleEnds;
         }
     }
     EXPECT_GT(gluedConnectors, 10);
     EXPECT_GT(textBoxEnds, 3);
+    EXPECT_GE(oleEnds, 2);
     ASSERT_EQ(actual.ends.size(), expected.ends.size());
     for (const auto& [line, ends] : expected.ends) {
         SCOPED_TRACE("line at " + std::to_string(line));
