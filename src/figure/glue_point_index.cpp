@@ -301,7 +301,8 @@ void CGluePointIndex::FindNear(CDPoint page, GluePointKind kind, GlueSearch sear
     out.clear();
     BuildLayer(kind);
     const Layer& layer = m_Layers[LayerIndex(kind)];
-    std::vector<std::uint32_t> ranks = layer.always;
+    std::vector<std::uint32_t>& ranks = m_Ranks;
+    ranks.assign(layer.always.begin(), layer.always.end());
     CellKey key;
     if (!ToCell(page, key)) {
         // No grid cell holds such a point: every figure is asked.

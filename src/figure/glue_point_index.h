@@ -127,4 +127,5 @@ private:
     Layer m_Layers[2];
     std::vector<CDPoint> m_Points;  // scratch of File
     std::vector<CellKey> m_Reached; // scratch of File
+    std::vector<std::uint32_t> m_Ranks; // scratch of FindNear
 };
