@@ -3,7 +3,8 @@
 // three kinds of figure in equal numbers of units: pairs of boxes with connection points joined
 // by a routed connector glued to both, free lines, and text boxes. libxml2 reading and writing
 // an SVG of the same figures, timed in the same run, is the measure: after the runs a table
-// gives the time per figure at each size and the ratios against it.
+// gives the time per figure at each size and the ratios against it, then the heap per figure and
+// the time to open, show and close the largest drawing in a fresh process.
 
 #include "bench_scene.h"
 #include "document/page.h"
@@ -30,6 +31,7 @@
 #include <malloc.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -529,6 +531,50 @@ void PrintMemory()
                 sizeof(CDoubleCell), sizeof(CCell));
 }
 
+constexpr const char* kFreshProcessTag = "open+bind/close ms:";
+
+/// Opening the drawing of the largest size in a process of its own, as the program does when it
+/// starts with a file: the heap is new, so every page it takes is touched for the first time,
+/// which the timed runs above (in a heap grown by the earlier runs) do not see. Closing the
+/// drawing is timed as well.
+void PrintFreshProcess()
+{
+    const int figures = kSizes[std::size(kSizes) - 1];
+    const auto files = FileCache().find(figures);
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (files == FileCache().end() || error)
+        return;
+    const std::string command =
+        "'" + self.string() + "' '--open_drawing=" + files->second.drawing + "' 2>/dev/null";
+    double open = 0;
+    double close = 0;
+    int runs = 0;
+    for (int run = 0; run < 3; ++run) {
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe)
+            return;
+        char line[256] = {};
+        double opened = 0;
+        double closed = 0;
+        bool read = false;
+        while (std::fgets(line, sizeof(line), pipe)) {
+            const std::string_view text(line);
+            const std::size_t tag = std::char_traits<char>::length(kFreshProcessTag);
+            if (text.starts_with(kFreshProcessTag))
+                read = std::sscanf(line + tag, "%lf %lf", &opened, &closed) == 2;
+        }
+        if (pclose(pipe) != 0 || !read)
+            return;
+        open += opened;
+        close += closed;
+        ++runs;
+    }
+    std::printf("\nIn a fresh process at %d figures (mean of %d): open+bind %.0f ms (%.2f us per "
+                "figure), close %.0f ms\n",
+                figures, runs, open / runs, open / runs * 1e3 / figures, close / runs);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -545,8 +591,17 @@ int main(int argc, char** argv)
     constexpr std::string_view kOpenOption = "--open_drawing=";
     if (argc == 2 && std::string_view(argv[1]).starts_with(kOpenOption)) {
         const std::string path(std::string_view(argv[1]).substr(kOpenOption.size()));
-        ShownDocument shown;
-        return shown.Open(path) ? 0 : 1;
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point start = Clock::now();
+        auto shown = std::make_unique<ShownDocument>();
+        const bool opened = shown->Open(path);
+        const Clock::time_point shownAt = Clock::now();
+        shown.reset();
+        const Clock::time_point closed = Clock::now();
+        std::printf("%s %.1f %.1f\n", kFreshProcessTag,
+                    std::chrono::duration<double, std::milli>(shownAt - start).count(),
+                    std::chrono::duration<double, std::milli>(closed - shownAt).count());
+        return opened ? 0 : 1;
     }
     if ((argc == 2 || argc == 3) && std::string_view(argv[1]).starts_with(kWriteOption)) {
         int figures = kSizes[std::size(kSizes) - 1];
@@ -575,6 +630,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintTable();
     PrintMemory();
+    PrintFreshProcess();
     for (const auto& [figures, files] : FileCache()) {
         std::filesystem::remove(files.drawing);
         std::filesystem::remove(files.svg);

@@ -100,15 +100,42 @@ void CGluePointIndex::Grow(Layer& layer)
     }
 }
 
+void CGluePointIndex::Reserve(Layer& layer, std::size_t cells)
+{
+    std::size_t size = 64;
+    while (size < cells * 2)
+        size *= 2;
+    if (size > layer.slots.size() && layer.used == 0)
+        layer.slots.assign(size, Slot{});
+    layer.entries.reserve(cells);
+}
+
 CGluePointIndex::CGluePointIndex(CGroupFigure& root) : m_Root(root)
 {
     AddNodes(root);
-    for (auto& filings : m_Filings)
-        filings.resize(m_Nodes.size());
-    for (std::uint32_t rank = 0; rank < m_Nodes.size(); ++rank) {
-        File(rank, GluePointKind::Connection);
-        File(rank, GluePointKind::SideMiddle);
+    std::sort(m_RankOf.begin(), m_RankOf.end());
+}
+
+// A kind's layer is filed at its first query, from the figures' positions at that moment: the
+// same filing as one made at the start and refiled after every move since. A page whose ends
+// all glue to connection points never files the side middles of its figures.
+void CGluePointIndex::BuildLayer(GluePointKind kind)
+{
+    Layer& layer = m_Layers[LayerIndex(kind)];
+    if (layer.built)
+        return;
+    layer.built = true;
+    m_Filings[LayerIndex(kind)].resize(m_Nodes.size());
+    // The tables are made at their final size at once: a point usually reaches one cell.
+    std::size_t cells = 0;
+    for (const Node& node : m_Nodes) {
+        cells += kind == GluePointKind::Connection ? node.figure->GetConnectionPoints().size()
+                                                   : std::size(kSideMiddles);
     }
+    Reserve(layer, cells);
+    m_FiledKeys.reserve(m_FiledKeys.size() + cells);
+    for (std::uint32_t rank = 0; rank < m_Nodes.size(); ++rank)
+        File(rank, kind);
 }
 
 CGluePointIndex::~CGluePointIndex() = default;
@@ -116,7 +143,7 @@ CGluePointIndex::~CGluePointIndex() = default;
 void CGluePointIndex::AddNodes(CFigure& figure)
 {
     const auto rank = static_cast<std::uint32_t>(m_Nodes.size());
-    m_RankOf.emplace(&figure, rank);
+    m_RankOf.emplace_back(&figure, rank);
     auto* group = dynamic_cast<CGroupFigure*>(&figure);
     m_Nodes.push_back({&figure, group != nullptr, 0});
     if (group) {
@@ -128,12 +155,16 @@ void CGluePointIndex::AddNodes(CFigure& figure)
 
 void CGluePointIndex::Refile(CFigure& figure)
 {
-    const auto found = m_RankOf.find(&figure);
-    if (found == m_RankOf.end())
+    const auto found =
+        std::lower_bound(m_RankOf.begin(), m_RankOf.end(), std::make_pair(&figure, 0u),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (found == m_RankOf.end() || found->first != &figure)
         return;
     const std::uint32_t first = found->second;
     for (std::uint32_t rank = first; rank < m_Nodes[first].subtreeEnd; ++rank) {
         for (const GluePointKind kind : {GluePointKind::Connection, GluePointKind::SideMiddle}) {
+            if (!m_Layers[LayerIndex(kind)].built)
+                continue;
             const bool placed = ReachedCells(rank, kind);
             const Filing& filing = m_Filings[LayerIndex(kind)][rank];
             const bool unchanged = placed ? !filing.always && filing.count == m_Reached.size() &&
@@ -265,11 +296,13 @@ void CGluePointIndex::Unfile(std::uint32_t rank, GluePointKind kind)
 }
 
 void CGluePointIndex::FindNear(CDPoint page, GluePointKind kind, GlueSearch search,
-                               std::vector<CFigure*>& out) const
+                               std::vector<CFigure*>& out)
 {
     out.clear();
+    BuildLayer(kind);
     const Layer& layer = m_Layers[LayerIndex(kind)];
-    std::vector<std::uint32_t> ranks = layer.always;
+    std::vector<std::uint32_t>& ranks = m_Ranks;
+    ranks.assign(layer.always.begin(), layer.always.end());
     CellKey key;
     if (!ToCell(page, key)) {
         // No grid cell holds such a point: every figure is asked.

@@ -3,7 +3,7 @@
 #include "core/geometric_types.h"
 
 #include <cstdint>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class CFigure;
@@ -36,7 +36,8 @@ enum class GlueSearch {
 /// placement in its parent change must be filed again (Refile) before the next query.
 class CGluePointIndex {
 public:
-    /// Files every figure of the tree under `root` from its current position.
+    /// Takes in every figure of the tree under `root`; each kind's points are filed from the
+    /// figures' positions at the kind's first query.
     explicit CGluePointIndex(CGroupFigure& root);
     CGluePointIndex(const CGluePointIndex&) = delete;
     CGluePointIndex& operator=(const CGluePointIndex&) = delete;
@@ -51,7 +52,7 @@ public:
     /// The figures that may have a glue point of the kind at the page point, in tree order;
     /// with GlueSearch::Deep without the groups, whose deep searches only ask their members.
     void FindNear(CDPoint page, GluePointKind kind, GlueSearch search,
-                  std::vector<CFigure*>& out) const;
+                  std::vector<CFigure*>& out);
 
 private:
     struct Node {
@@ -84,9 +85,12 @@ private:
         std::vector<Entry> entries;
         std::uint32_t freeEntry = kNone; // a list through `next` of entries to reuse
         std::vector<std::uint32_t> always;
+        bool built = false; // filed at the kind's first query
     };
 
     void AddNodes(CFigure& figure);
+    /// Files every node in the kind's layer, once.
+    void BuildLayer(GluePointKind kind);
     void File(std::uint32_t rank, GluePointKind kind);
     /// Files the node in the cells ReachedCells has just found for it (`placed`: what it
     /// answered), or in the always list.
@@ -103,12 +107,14 @@ private:
     static Slot* FindSlot(Layer& layer, const CellKey& key, bool make);
     static const Slot* FindSlot(const Layer& layer, const CellKey& key);
     static void Grow(Layer& layer);
+    /// Makes an empty layer's tables ready for about `cells` filed cells.
+    static void Reserve(Layer& layer, std::size_t cells);
     /// The cells the points of the node reach, sorted; FALSE when a point cannot be filed.
     bool ReachedCells(std::uint32_t rank, GluePointKind kind);
 
     CGroupFigure& m_Root;
     std::vector<Node> m_Nodes; // pre-order
-    std::unordered_map<const CFigure*, std::uint32_t> m_RankOf;
+    std::vector<std::pair<const CFigure*, std::uint32_t>> m_RankOf; // sorted by figure
     // Per node and kind: where it is filed, as a run of m_FiledKeys (a refiled node takes a
     // new run; the old one is left unused), or in the always list.
     struct Filing {
@@ -121,4 +127,5 @@ private:
     Layer m_Layers[2];
     std::vector<CDPoint> m_Points;  // scratch of File
     std::vector<CellKey> m_Reached; // scratch of File
+    std::vector<std::uint32_t> m_Ranks; // scratch of FindNear
 };

@@ -1,18 +1,21 @@
 // Binding a page that was read from a file glues the 1-D figures' ends by position. The page
 // bind searches through an index of the page's glue points; these tests bind the same file
 // twice, through the index and by the plain search of every figure, and compare every end.
+// The page mixes lines and routed connectors, boxes and text boxes, plain and nested groups.
 
 #include "core/formula_engine.h"
 #include "document/page.h"
 #include "document/schemat_doc.h"
 #include "figure/figure_fixtures.h"
 #include "figure/glue_point_index.h"
+#include "figures/connector_figure.h"
 #include "figures/group_figure.h"
 #include "figures/guide_figure.h"
 #include "figures/ole_figure.h"
 #include "geometry/figure/geometry_figure.h"
 #include "storage/api/compound_storage_provider.h"
 #include "support/scratch_folder.h"
+#include "text/text_block.h"
 #include "view/draw_context.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +23,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,6 +108,29 @@ public:
         m_Root->AddChild(std::move(guide));
         for (int i = 0; i < 120; ++i)
             AddGluedLine(*parents[random.Next(6)], random);
+        // Text boxes, one of them nested, and routed connectors glued between the boxes.
+        CSequence more(20261216);
+        for (int i = 0; i < 8; ++i)
+            AddTextBox(*parents[more.Next(6)], {25.0 * more.Next(30), 15.0 * more.Next(25)}, i);
+        for (int i = 0; i < 30; ++i)
+            AddGluedConnector(*parents[more.Next(6)], more);
+        // An OLE object in an unturned group, whose point the index does not place by position
+        // (the object is asked for every end), ends a line and a connector.
+        auto plainOle = std::make_unique<COleFigure>();
+        Place(*plainOle, {.width = kWidth,
+                          .height = kHeight,
+                          .originX = 150,
+                          .originY = 30,
+                          .pinX = kWidth / 2,
+                          .pinY = kHeight / 2});
+        plainOle->SetId(m_NextId++);
+        AddPoint(*plainOle, {kWidth, kHeight / 2});
+        const Target oleTarget{plainOle.get(), 0};
+        plain.AddChild(std::move(plainOle));
+        AddGluedConnector(*m_Root, more, oleTarget);
+        CGeometryFigure& oleLine = AddLine(plain);
+        Place(oleLine, {.width = 50, .height = 1, .pinX = 25, .pinY = 0.5});
+        m_Ends.push_back({&oleLine, false, oleTarget, {}});
         UpdatePlacement(*m_Root);
         PlaceLineEnds();
     }
@@ -166,6 +193,54 @@ private:
         for (const int side : {1, 3, 5, 7})
             m_Targets.push_back({&added, -side});
         parent.AddChild(std::move(box));
+    }
+
+    // A box without a line that shows a text, with a connection point at its middle left.
+    void AddTextBox(CGroupFigure& parent, CDPoint at, int number)
+    {
+        auto box = std::make_unique<CGeometryFigure>();
+        CGeometryFigure& added = *box;
+        Place(added, {.width = 2 * kWidth,
+                      .height = kHeight,
+                      .originX = at.x,
+                      .originY = at.y,
+                      .pinX = kWidth,
+                      .pinY = kHeight / 2});
+        added.SetId(m_NextId++);
+        added.SetLineStyle(0);
+        CTextBlock& block = *added.GetTextBlock();
+        block.SetText("Text " + std::to_string(number));
+        auto run = std::make_unique<CharRun>();
+        run->End = static_cast<int>(block.GetText().size());
+        block.GetCharRuns().push_back(std::move(run));
+        block.GetParaRuns().push_back(std::make_unique<ParaRun>());
+        AddPoint(added, {0, kHeight / 2});
+        m_Targets.push_back({&added, 0});
+        for (const int side : {1, 5})
+            m_Targets.push_back({&added, -side});
+        parent.AddChild(std::move(box));
+    }
+
+    // A routed connector whose ends lie on two targets, most of them connection points.
+    void AddGluedConnector(CGroupFigure& parent, CSequence& random,
+                           std::optional<Target> endTarget = std::nullopt)
+    {
+        auto created = CConnectorFigure::CreateOrthogonal(&parent, {0, 0});
+        CConnectorFigure& connector = *created;
+        connector.SetId(m_NextId++);
+        parent.AddChild(std::move(created));
+        for (const bool begin : {true, false}) {
+            const Target target =
+                !begin && endTarget
+                    ? *endTarget
+                    : m_Targets[random.Next(static_cast<std::uint32_t>(m_Targets.size()))];
+            const int mode = target.point < 0 ? GlueMode::Dynamic : GlueMode::Point;
+            if (begin)
+                connector.SetBeginConnectKind(mode);
+            else
+                connector.SetEndConnectKind(mode);
+            m_Ends.push_back({&connector, begin, target, {}});
+        }
     }
 
     CGeometryFigure& AddLine(CGroupFigure& parent)
@@ -393,6 +468,26 @@ TEST_F(PageBindGlueTest, IndexedBindGluesEveryEndAsThePlainSearch)
     EXPECT_GT(pointEnds, 60);
     EXPECT_GT(dynamicEnds, 20);
     EXPECT_GT(freeEnds, 20);
+    // Connectors glued at both ends, and ends glued to text boxes and to the OLE object.
+    int gluedConnectors = 0;
+    int textBoxEnds = 0;
+    int oleEnds = 0;
+    for (CFigure* figure : PreOrder(*plain.GetDrawing().GetPage(0)->GetRoot())) {
+        if (figure->Is2D() || figure == plain.GetDrawing().GetPage(0)->GetRoot())
+            continue;
+        if (figure->GetType() == FigureType::Connector && figure->GetBeginConnect() &&
+            figure->GetEndConnect())
+            ++gluedConnectors;
+        for (CFigure* target : {figure->GetBeginConnect(), figure->GetEndConnect()}) {
+            if (target && !target->GetText().empty())
+                ++textBoxEnds;
+            if (target && target->GetType() == FigureType::OleObject)
+                ++oleEnds;
+        }
+    }
+    EXPECT_GT(gluedConnectors, 10);
+    EXPECT_GT(textBoxEnds, 3);
+    EXPECT_GE(oleEnds, 2);
     ASSERT_EQ(actual.ends.size(), expected.ends.size());
     for (const auto& [line, ends] : expected.ends) {
         SCOPED_TRACE("line at " + std::to_string(line));
