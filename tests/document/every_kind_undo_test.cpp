@@ -680,8 +680,8 @@ std::vector<KindCase> Cases()
         {"ChangeTheDrawingSetup",
          {EditKind::RestoreSetup},
          [](KindWalkScene& w) {
-             w.m_Document.RecordEdit(MakeDrawingSetupRecord(w.Drawing()));
-             w.Drawing().SetColor(5, RGB(1, 2, 3));
+             w.m_Document.RecordEdit(MakeDrawingSetupRecord(w.m_Document.GetDrawing()));
+             w.m_Document.GetDrawing().SetColor(5, RGB(1, 2, 3));
          },
          false},
     };
