@@ -14,6 +14,7 @@
 #include "figures/group_figure.h"
 #include "figures/metafile_figure.h"
 #include "figures/picture_figure.h"
+#include "platform/dialogs/file_dialog_preview.h"
 #include "platform/dialogs/open_file_dialog.h"
 #include "platform/files/file_access.h"
 #include "platform/framework/cmd_ui.h"
@@ -44,6 +45,7 @@ constexpr UINT IDS_INSERT_PICTURE = 33243;
 constexpr UINT ID_INSERT_PICTURE = 33060;
 constexpr UINT ID_INSERT_PICTURE_LIMITED = 32794;
 constexpr UINT ID_INSERT_METAFILE = 33043;
+constexpr UINT IDD_PICTURE_PREVIEW = 306;
 constexpr UINT IDS_WMF_FILTER = 33132;
 constexpr const char* kFileNotFound = "The file cannot be opened.";
 constexpr DWORD kPictureDialogFlags = 0x1004; // the file must exist; no read-only box
@@ -88,6 +90,29 @@ int CSchematView::PictureFileKindOf(std::string_view extension, BOOL limited)
         if (upper == entry.extension && (entry.limited || !limited))
             return entry.kind;
     return 0;
+}
+
+HBITMAP CSchematView::MakePicturePreview(const std::string& path)
+{
+    const std::size_t dot = path.find_last_of('.');
+    const int kind = dot == std::string::npos
+                         ? 0
+                         : PictureFileKindOf(std::string_view(path).substr(dot + 1),
+                                                           FALSE);
+    switch (kind) {
+    case PictureFileKind::Bmp: return ReadPictureFileBitmap(path, ReadDibStream);
+    case PictureFileKind::Tiff: return ReadPictureFileBitmap(path, ReadTiffFile);
+    case PictureFileKind::Png: return ReadPictureFileBitmap(path, ReadPngFile);
+    case PictureFileKind::Tga: return ReadPictureFileBitmap(path, ReadTgaFile);
+    case PictureFileKind::JpegGif: {
+        const CRasterImage image(path);
+        if (!image.GetImpl() || !image.IsValid())
+            return 0;
+        std::unique_ptr<CBitmap> bitmap = image.CreateBitmap();
+        return bitmap ? static_cast<HBITMAP>(bitmap->Detach()) : 0;
+    }
+    default: return 0;
+    }
 }
 
 CGroupFigure* CSchematView::BuildImportedGroup(CVectorImporter* importer,
@@ -372,8 +397,11 @@ void CSchematView::OnInsertPictureLimited()
 
 void CSchematView::ChoosePictureFile(BOOL limited)
 {
-    COpenFileDialog dialog(TRUE, std::string(), std::string(), kPictureDialogFlags,
-                           BuildPictureFilter(limited), this);
+    CFileDialogWithPreview dialog(TRUE, std::string(), std::string(), kPictureDialogFlags,
+                                  BuildPictureFilter(limited), this);
+    dialog.SetTemplate(IDD_PICTURE_PREVIEW, IDD_PICTURE_PREVIEW);
+    dialog.m_nPreviewKinds = limited ? 0x67 : dialog.m_nPreviewKinds | 0xE0;
+    dialog.m_previewMaker = &CSchematView::MakePicturePreview;
     if (dialog.DoModal() != IDOK) {
         if (!dialog.m_strFolder.empty())
             SetCurrentFolder(dialog.m_strFolder);
@@ -406,4 +434,5 @@ void CSchematView::AddPictureCommands()
     AddCommand(ID_INSERT_METAFILE, [this] { OnInsertMetafile(); });
     for (UINT id : {ID_INSERT_PICTURE, ID_INSERT_PICTURE_LIMITED})
         AddUpdate(id, [this](CCmdUI& ui) { OnUpdateInsertPicture(ui); });
+    AddPasteSpecialCommands();
 }

@@ -7,6 +7,8 @@
 #include "exchange/dxf_palette.h"
 #include "figures/group_figure.h"
 #include "platform/dialogs/file_dialog.h"
+#include "platform/dialogs/file_dialog_preview.h"
+#include "platform/gdi/bitmap.h"
 #include "platform/framework/string_table.h"
 #include "platform/files/file_access.h"
 #include "support/message_box_script.h"
@@ -529,5 +531,63 @@ TEST(InsertPicture, CorpusMetafilesPictPicturesAndDxfDrawingsInsertOrAreRefusedC
         }
         // Most files of each kind are pictures this program reads.
         EXPECT_GT(inserted * 2, static_cast<int>(files.size())) << f.name;
+    }
+}
+
+// The picture dialogs preview the kinds they offer: the full one (its constructor's kinds and
+// 0xE0) every raster kind, the limited one (0x67) all but TARGA; metafiles and PICT pictures
+// get no preview here.
+TEST(InsertPicture, TheDialogsPreviewTheRasterKindsTheyOffer)
+{
+    CommandsWindow window;
+    CFileDialogHook& hook = CFileDialogHook::Get();
+    hook.Reset();
+    hook.BeginScript();
+    for (UINT id : {33060u, 32794u}) {
+        hook.ScriptAnswer(CFileDialogAnswer{{}, GetCurrentFolder()});
+        window.Run(id);
+    }
+    ASSERT_EQ(hook.GetAskedDialogs().size(), 2u);
+    EXPECT_EQ(hook.GetAskedDialogs()[0].previewKinds, 0xE7);
+    EXPECT_EQ(hook.GetAskedDialogs()[1].previewKinds, 0x67);
+    hook.Reset();
+
+    struct Case {
+        std::string path;
+        int kinds;
+        BOOL show;
+        int width; // 0: no preview
+    };
+    const Case cases[] = {
+        {CorpusFile("png/basn2c08.png"), 0x67, TRUE, 32},
+        {CorpusFile("bmp/basn2c08.bmp"), 0x67, TRUE, 32},
+        {CorpusFile("gif/255-codes.gif"), 0x67, TRUE, -1},
+        {CorpusFile("tga/b5-cmap.tga"), 0xE7, TRUE, -1},
+        {CorpusFile("tga/b5-cmap.tga"), 0x67, TRUE, 0},
+        {CorpusFile("png/basn2c08.png"), 0x67, FALSE, 0},
+        {CorpusFile("wmf/ImageMagick/clock.wmf"), 0xE7, TRUE, 0},
+        {PictFixture(), 0xE7, TRUE, 0},
+        {CorpusFile("png/xcrn0g04.png"), 0x67, TRUE, 0}, // damaged on purpose
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " with " + std::to_string(c.kinds));
+        CFileDialogWithPreview dialog(TRUE, "", "", 0x1004, "", nullptr);
+        dialog.m_nPreviewKinds = c.kinds;
+        dialog.m_bShowPreview = c.show;
+        dialog.m_previewMaker = &CSchematView::MakePicturePreview;
+        const HBITMAP preview = dialog.MakePreview(c.path);
+        BITMAP info{};
+        if (c.width == 0) {
+            EXPECT_EQ(preview, HBITMAP{0});
+        } else {
+            ASSERT_NE(preview, HBITMAP{0});
+            ASSERT_TRUE(CBitmap::FromHandle(preview)->GetBitmap(&info));
+            if (c.width > 0) {
+                EXPECT_EQ(info.bmWidth, c.width);
+            }
+            EXPECT_GT(info.bmWidth, 0);
+        }
+        if (preview)
+            DeleteObject(preview);
     }
 }
