@@ -97,8 +97,7 @@ HBITMAP CSchematView::MakePicturePreview(const std::string& path)
     const std::size_t dot = path.find_last_of('.');
     const int kind = dot == std::string::npos
                          ? 0
-                         : PictureFileKindOf(std::string_view(path).substr(dot + 1),
-                                                           FALSE);
+                         : PictureFileKindOf(std::string_view(path).substr(dot + 1), FALSE);
     switch (kind) {
     case PictureFileKind::Bmp: return ReadPictureFileBitmap(path, ReadDibStream);
     case PictureFileKind::Tiff: return ReadPictureFileBitmap(path, ReadTiffFile);
@@ -258,7 +257,7 @@ BOOL CSchematView::InsertPictureFile(const std::string& path, int kind, std::str
                 drawing.SetColor(static_cast<BYTE>(i), AciPalette[static_cast<std::size_t>(i)]);
             importer.ApplyPageSetup();
             m_pDoc->RelayoutViews(drawing.GetScaleFactor() != formerSetup->scaleFactor ? TRUE
-                                                                                        : FALSE);
+                                                                                       : FALSE);
             CDPoint centre;
             importer.GetPageCentre(centre);
             point = m_pShownFigure->PageToLocal(centre);
@@ -284,8 +283,9 @@ BOOL CSchematView::InsertPictureFile(const std::string& path, int kind, std::str
             m_pDoc->RefreshAllViews(nullptr, FALSE);
         }
         std::error_code error;
-        reason = std::filesystem::is_regular_file(path, error) ? LoadString(IDS_INSERT_PICTURE_FAILED)
-                                                              : std::string(kFileNotFound);
+        reason = std::filesystem::is_regular_file(path, error)
+                     ? LoadString(IDS_INSERT_PICTURE_FAILED)
+                     : std::string(kFileNotFound);
         return FALSE;
     }
     std::unique_ptr<CEditRecord> setupRecord;

@@ -26,7 +26,7 @@ namespace {
 
 constexpr std::uint32_t kPictureGreen = 0x00C000;
 constexpr std::uint32_t kOffPageGrey = 0xABABAB; // the view around the page
-constexpr int kInsertSteps = 3; // the start, the inserted picture, Ctrl+Z
+constexpr int kInsertSteps = 3;                  // the start, the inserted picture, Ctrl+Z
 
 /// A PNG of 120 x 80 pixels all of the green.
 void WriteGreenPng(const std::string& path)
@@ -99,8 +99,9 @@ TEST(InsertPictureScreen, APictureChosenInTheDialogLandsInTheMiddleOfTheWindowAn
     RequireXdotool();
     const CScratchFolder folder;
     CScreenProgram program(folder.GetPath());
-    program.WriteDrawing("empty.sgd", CScreenDrawing{.rectangles = {}, .pages = 1,
-                                                     .pageWidth = 1600, .pageHeight = 1000});
+    program.WriteDrawing(
+        "empty.sgd",
+        CScreenDrawing{.rectangles = {}, .pages = 1, .pageWidth = 1600, .pageHeight = 1000});
     const std::string picture = folder.File("green.png");
     WriteGreenPng(picture);
     const auto shot = [&](int i) { return folder.File("shot" + std::to_string(i) + ".xwd"); };
@@ -110,8 +111,8 @@ TEST(InsertPictureScreen, APictureChosenInTheDialogLandsInTheMiddleOfTheWindowAn
         const std::string pause = "sleep " + std::to_string(wait) + "\n";
         const auto state = [&](int i) {
             return "xdotool mousemove 1000 740\n" + pause + ScreenDumpLine(shot(i)) +
-                   "xdotool key ctrl+s\n" + pause + "cp '" + program.Drawing() + "' '" +
-                   saved(i) + "' || status=1\n";
+                   "xdotool key ctrl+s\n" + pause + "cp '" + program.Drawing() + "' '" + saved(i) +
+                   "' || status=1\n";
         };
         std::string lines = state(0);
         // Insert > Picture... by the menu's mnemonics; the path typed where the file name goes.

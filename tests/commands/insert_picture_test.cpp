@@ -1,5 +1,7 @@
 // Inserting picture files: the kind of each extension, one figure of each kind at the window
-// centre in one step, the connection a connection mode makes, and the failures reported.
+// centre in one step, the connection a connection mode makes, and the failures reported; DXF
+// drawings with their colours and set-up, Insert metafile, the quiet form, the corpus and the
+// dialogs' previews.
 
 #include "commands/commands_fixture.h"
 #include "commands/picture_file_kind.h"
@@ -8,9 +10,9 @@
 #include "figures/group_figure.h"
 #include "platform/dialogs/file_dialog.h"
 #include "platform/dialogs/file_dialog_preview.h"
-#include "platform/gdi/bitmap.h"
-#include "platform/framework/string_table.h"
 #include "platform/files/file_access.h"
+#include "platform/framework/string_table.h"
+#include "platform/gdi/bitmap.h"
 #include "support/message_box_script.h"
 #include "support/test_paths.h"
 

@@ -30,11 +30,11 @@ struct PreviewExtension {
 };
 
 constexpr PreviewExtension kPreviewExtensions[] = {
-    {"BMP", PreviewKind::Bitmap},         {"JPG", PreviewKind::JpegGif},
-    {"GIF", PreviewKind::JpegGif},        {"PCT", PreviewKind::Pict},
-    {"TIF", PreviewKind::Tiff},           {"TIFF", PreviewKind::Tiff},
-    {"PNG", PreviewKind::Png},            {"WMF", PreviewKind::MetafileTarga},
-    {"EMF", PreviewKind::MetafileTarga},  {"TGA", PreviewKind::MetafileTarga},
+    {"BMP", PreviewKind::Bitmap},        {"JPG", PreviewKind::JpegGif},
+    {"GIF", PreviewKind::JpegGif},       {"PCT", PreviewKind::Pict},
+    {"TIF", PreviewKind::Tiff},          {"TIFF", PreviewKind::Tiff},
+    {"PNG", PreviewKind::Png},           {"WMF", PreviewKind::MetafileTarga},
+    {"EMF", PreviewKind::MetafileTarga}, {"TGA", PreviewKind::MetafileTarga},
 };
 
 /// The bitmap's pixels as a toolkit image; a null image for none.
@@ -125,8 +125,8 @@ void CFileDialogWithPreview::PrepareToolkitDialog(QFileDialog& dialog)
         DeleteObject(bitmap);
         if (image.isNull())
             return;
-        area->setPixmap(QPixmap::fromImage(image.scaled(area->size(), Qt::KeepAspectRatio,
-                                                        Qt::SmoothTransformation)));
+        area->setPixmap(QPixmap::fromImage(
+            image.scaled(area->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     };
     QObject::connect(&dialog, &QFileDialog::currentChanged, area, draw);
     QObject::connect(show, &QCheckBox::toggled, area, [this, area, draw, &dialog](bool on) {

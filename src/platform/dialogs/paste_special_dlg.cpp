@@ -101,9 +101,8 @@ INT_PTR COlePasteSpecialDialog::DoModal()
         return IDCANCEL;
     m_Offered.clear();
     for (const Entry& entry : m_Added) {
-        const bool listed = std::any_of(m_Offered.begin(), m_Offered.end(), [&](const Entry& e) {
-            return e.format == entry.format;
-        });
+        const bool listed = std::any_of(m_Offered.begin(), m_Offered.end(),
+                                        [&](const Entry& e) { return e.format == entry.format; });
         if (!listed && data.IsDataAvailable(entry.format))
             m_Offered.push_back(entry);
     }
