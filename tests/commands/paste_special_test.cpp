@@ -40,7 +40,7 @@ void AddToClipboard(UINT format, const std::vector<BYTE>& bytes, bool empty)
     CloseClipboard();
 }
 
-std::vector<BYTE> TextBytes(const std::string& text)
+std::vector<BYTE> SpecialTextBytes(const std::string& text)
 {
     std::vector<BYTE> bytes(text.begin(), text.end());
     bytes.push_back(0);
@@ -107,9 +107,9 @@ TEST(PasteSpecial, TheChosenFormatDecidesButOwnFiguresWinOverText)
         if (c.ownData) {
             window.Select({box});
             window.Run(kCopyCommand);
-            AddToClipboard(CF_TEXT, TextBytes(text), false);
+            AddToClipboard(CF_TEXT, SpecialTextBytes(text), false);
         } else {
-            AddToClipboard(CF_TEXT, TextBytes(text), true);
+            AddToClipboard(CF_TEXT, SpecialTextBytes(text), true);
         }
         if (c.bitmap)
             AddToClipboard(CF_DIB, SmallDib(), false);
@@ -147,7 +147,7 @@ TEST(PasteSpecial, TheChosenFormatDecidesButOwnFiguresWinOverText)
 TEST(PasteSpecial, CancelPastesNothing)
 {
     CommandsWindow window;
-    AddToClipboard(CF_TEXT, TextBytes("Valve"), true);
+    AddToClipboard(CF_TEXT, SpecialTextBytes("Valve"), true);
     const auto before = window.Model();
     const int steps = window.History().GetStepCount();
     {
@@ -171,7 +171,7 @@ TEST(PasteSpecial, EnabledOutsideTextEditingWhileTheClipboardOffersSomethingToPa
     };
     const Case cases[] = {
         {"empty clipboard", [](CommandsWindow&, CFigure*) { EmptyTheClipboard(); }, false, FALSE},
-        {"text", [](CommandsWindow&, CFigure*) { AddToClipboard(CF_TEXT, TextBytes("a"), true); },
+        {"text", [](CommandsWindow&, CFigure*) { AddToClipboard(CF_TEXT, SpecialTextBytes("a"), true); },
          false, TRUE},
         {"a bitmap", [](CommandsWindow&, CFigure*) { AddToClipboard(CF_DIB, SmallDib(), true); },
          false, TRUE},
@@ -182,7 +182,7 @@ TEST(PasteSpecial, EnabledOutsideTextEditingWhileTheClipboardOffersSomethingToPa
          },
          false, TRUE},
         {"text while editing text",
-         [](CommandsWindow&, CFigure*) { AddToClipboard(CF_TEXT, TextBytes("a"), true); }, true,
+         [](CommandsWindow&, CFigure*) { AddToClipboard(CF_TEXT, SpecialTextBytes("a"), true); }, true,
          FALSE},
     };
     for (const Case& c : cases) {
