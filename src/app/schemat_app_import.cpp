@@ -161,11 +161,23 @@ CSchematDoc* CSchematApp::ImportPictureAsDrawing(const std::string& path, std::s
     reason.clear();
     const std::string extension = GetFileExtension(path);
     const int kind = GetImportFileKind(extension);
-    // FIXME: metafiles (WMF), PICT pictures and DXF drawings become drawings once the view
-    // inserts every picture kind from a file; until then they are named as not imported.
-    if (kind != 1 && kind != 3 && kind != 4 && kind != 8 && kind != 9 && kind != 10) {
-        reason = "This kind of file cannot be imported yet.";
+    if (kind == 0 || kind == 6) {
+        reason = "This kind of file cannot be imported.";
         return nullptr;
+    }
+    // Metafiles, PICT pictures and DXF drawings are read by the view's picture insertion.
+    if (kind == 2 || kind == 5 || kind == 7) {
+        CSchematDoc* document = NewDocument();
+        CSchematView* view = document ? FirstViewOf(*document) : nullptr;
+        if (!view)
+            return nullptr; // NewDocument reported its failure
+        if (!view->InsertPictureFile(path, kind, reason)) {
+            document->OnCloseDocument();
+            if (reason.empty())
+                reason = "The picture cannot be read.";
+            return nullptr;
+        }
+        return document;
     }
     COleDataSource source;
     const UINT format = kind == 3 ? CF_ENHMETAFILE : CF_BITMAP;

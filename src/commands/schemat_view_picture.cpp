@@ -1,16 +1,20 @@
 // Inserting picture files into the shown group: raster pictures, metafiles, and PICT pictures
-// as groups of editable shapes.
+// and DXF drawings as groups of editable shapes.
 
 #include "commands/picture_file_kind.h"
 #include "core/font_table.h"
 #include "document/drawing.h"
+#include "document/drawing_setup_record.h"
 #include "document/edit_record.h"
 #include "document/schemat_doc.h"
+#include "exchange/dxf_importer.h"
+#include "exchange/dxf_palette.h"
 #include "exchange/pict_importer.h"
 #include "figure/figure.h"
 #include "figures/group_figure.h"
 #include "figures/metafile_figure.h"
 #include "figures/picture_figure.h"
+#include "platform/dialogs/file_dialog_preview.h"
 #include "platform/dialogs/open_file_dialog.h"
 #include "platform/files/file_access.h"
 #include "platform/framework/cmd_ui.h"
@@ -29,6 +33,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -39,6 +44,10 @@ constexpr UINT IDS_CANNOT_OPEN_FILE = 33140;
 constexpr UINT IDS_INSERT_PICTURE = 33243;
 constexpr UINT ID_INSERT_PICTURE = 33060;
 constexpr UINT ID_INSERT_PICTURE_LIMITED = 32794;
+constexpr UINT ID_INSERT_METAFILE = 33043;
+constexpr UINT IDD_PICTURE_PREVIEW = 306;
+constexpr UINT IDS_WMF_FILTER = 33132;
+constexpr const char* kFileNotFound = "The file cannot be opened.";
 constexpr DWORD kPictureDialogFlags = 0x1004; // the file must exist; no read-only box
 
 struct PictureExtension {
@@ -81,6 +90,28 @@ int CSchematView::PictureFileKindOf(std::string_view extension, BOOL limited)
         if (upper == entry.extension && (entry.limited || !limited))
             return entry.kind;
     return 0;
+}
+
+HBITMAP CSchematView::MakePicturePreview(const std::string& path)
+{
+    const std::size_t dot = path.find_last_of('.');
+    const int kind = dot == std::string::npos
+                         ? 0
+                         : PictureFileKindOf(std::string_view(path).substr(dot + 1), FALSE);
+    switch (kind) {
+    case PictureFileKind::Bmp: return ReadPictureFileBitmap(path, ReadDibStream);
+    case PictureFileKind::Tiff: return ReadPictureFileBitmap(path, ReadTiffFile);
+    case PictureFileKind::Png: return ReadPictureFileBitmap(path, ReadPngFile);
+    case PictureFileKind::Tga: return ReadPictureFileBitmap(path, ReadTgaFile);
+    case PictureFileKind::JpegGif: {
+        const CRasterImage image(path);
+        if (!image.GetImpl() || !image.IsValid())
+            return 0;
+        std::unique_ptr<CBitmap> bitmap = image.CreateBitmap();
+        return bitmap ? static_cast<HBITMAP>(bitmap->Detach()) : 0;
+    }
+    default: return 0;
+    }
 }
 
 CGroupFigure* CSchematView::BuildImportedGroup(CVectorImporter* importer,
@@ -134,17 +165,29 @@ CGroupFigure* CSchematView::BuildImportedGroup(CVectorImporter* importer,
 
 void CSchematView::InsertPictureFile(const std::string& path, int kind)
 {
+    std::string reason;
+    if (!InsertPictureFile(path, kind, reason) && !reason.empty())
+        AfxMessageBox(IDS_INSERT_PICTURE_FAILED, MB_OK);
+}
+
+BOOL CSchematView::InsertPictureFile(const std::string& path, int kind, std::string& reason)
+{
+    reason.clear();
     if (!m_pDoc || !m_pShownFigure || !m_pContext)
-        return;
-    std::optional<CWaitCursor> wait(std::in_place);
+        return FALSE;
+    CWaitCursor wait;
+    CDrawing& drawing = *m_pContext->GetDrawing();
     const FigureTransform frame = GetShownGroupFrame();
-    const CDPoint point = m_pShownFigure->PageToLocal(CenterInDocument());
+    CDPoint point = m_pShownFigure->PageToLocal(CenterInDocument());
     const auto bind = [&](CFigure& figure) {
         figure.SetContext(m_pContext.get());
         figure.SetParent(m_pShownFigure);
         figure.AssignNewId();
         figure.SetParentTransform(frame);
     };
+    // A DXF drawing brings its colours, paper, scale and units: the former ones are kept for
+    // Undo, and put back at once when the drawing cannot be inserted.
+    std::optional<DrawingSetup> formerSetup;
     std::unique_ptr<CFigure> figure;
     try {
         switch (kind) {
@@ -163,7 +206,7 @@ void CSchematView::InsertPictureFile(const std::string& path, int kind)
         case PictureFileKind::JpegGif: {
             auto image = std::make_unique<CRasterImage>(path);
             if (!image->GetImpl())
-                return; // no reader for the extension: nothing is inserted
+                return FALSE; // no reader for the extension: nothing is inserted
             if (!image->IsValid())
                 throw 0;
             std::unique_ptr<CBitmap> bitmap = image->CreateBitmap();
@@ -204,32 +247,116 @@ void CSchematView::InsertPictureFile(const std::string& path, int kind)
             figure.reset(BuildImportedGroup(&importer, frame, point));
             break;
         }
-        default:
-            return; // no reader: nothing changes
+        case PictureFileKind::Dxf: {
+            CDxfImporter importer(&drawing);
+            importer.Import(path);
+            // Colour indices of the imported figures are DXF colour numbers; the page takes
+            // the paper and scale the file asks for, and the drawing goes on its middle.
+            formerSetup = drawing.GetSetup();
+            for (int i = 0; i < CDrawing::kColorCount; ++i)
+                drawing.SetColor(static_cast<BYTE>(i), AciPalette[static_cast<std::size_t>(i)]);
+            importer.ApplyPageSetup();
+            m_pDoc->RelayoutViews(drawing.GetScaleFactor() != formerSetup->scaleFactor ? TRUE
+                                                                                       : FALSE);
+            CDPoint centre;
+            importer.GetPageCentre(centre);
+            point = m_pShownFigure->PageToLocal(centre);
+            figure.reset(BuildImportedGroup(&importer, frame, point));
+            if (importer.m_bFailed)
+                throw 0;
+            break;
         }
+        default:
+            return FALSE; // no reader: nothing changes
+        }
+        // A vector picture of which nothing could be drawn is not inserted.
+        if (const auto* group = dynamic_cast<const CGroupFigure*>(figure.get());
+            group && group->GetChildCount() == 0)
+            throw 0;
     } catch (...) {
-        wait.reset();
-        AfxMessageBox(IDS_INSERT_PICTURE_FAILED, MB_OK);
-        return;
+        figure.reset();
+        if (formerSetup) {
+            const double factor = drawing.GetScaleFactor();
+            drawing.ApplySetup(*formerSetup);
+            m_pDoc->RelayoutViews(drawing.GetScaleFactor() != factor ? TRUE : FALSE);
+            m_pDoc->UpdateScrollRanges();
+            m_pDoc->RefreshAllViews(nullptr, FALSE);
+        }
+        std::error_code error;
+        reason = std::filesystem::is_regular_file(path, error)
+                     ? LoadString(IDS_INSERT_PICTURE_FAILED)
+                     : std::string(kFileNotFound);
+        return FALSE;
     }
-    if (figure->GetType() != FigureType::Group) {
-        AddPastedPicture(std::move(figure));
-        return;
+    std::unique_ptr<CEditRecord> setupRecord;
+    if (formerSetup) {
+        setupRecord = MakeDrawingSetupRecord(drawing);
+        setupRecord->GetPayloadAs<DrawingSetupPayload>()->setup = *formerSetup;
     }
-    // A group of shapes goes in as the document puts a figure back, its members' formulas
-    // made relative to it, so that Redo gives the same figures.
+    AddInsertedFigure(std::move(figure), TRUE, std::move(setupRecord));
+    if (formerSetup)
+        OnWholePage();
+    return TRUE;
+}
+
+CFigure* CSchematView::AddInsertedFigure(std::unique_ptr<CFigure> figure, BOOL connect,
+                                         std::unique_ptr<CEditRecord> firstRecord)
+{
     CFigure* added = figure.get();
-    CFigure* target = FindConnectionTarget();
+    CFigure* target = connect ? FindConnectionTarget() : nullptr;
     added->SetLayer(m_pContext->GetDrawing()->GetCurrentLayer());
     DeselectByLayer(-1);
-    m_pDoc->InsertFigure(std::move(figure), *m_pShownFigure, -1);
+    if (added->GetType() == FigureType::Group) {
+        // A group of shapes goes in as the document puts a figure back, its members' formulas
+        // made relative to it, so that Redo gives the same figures.
+        m_pDoc->InsertFigure(std::move(figure), *m_pShownFigure, -1);
+    } else {
+        m_pShownFigure->AddChild(std::move(figure));
+        added->MakeYRelativeToParent();
+        added->MakeXRelativeToParent();
+    }
     SelectFigure(added, TRUE);
     m_pDoc->BeginEdit();
+    if (firstRecord)
+        m_pDoc->RecordEdit(std::move(firstRecord));
     m_pDoc->RecordEdit(std::make_unique<CEditRecord>(
         EditKind::RemoveFigure, added, std::make_unique<FigureRemovePayload>(m_pShownFigure)));
     ConnectPasted(target, {added});
     m_pDoc->EndEdit();
     FinishPaste();
+    return added;
+}
+
+void CSchematView::OnInsertMetafile()
+{
+    if (!m_pDoc || !m_pShownFigure || !m_pContext)
+        return;
+    COpenFileDialog dialog(TRUE, "wmf", "*.wmf", kPictureDialogFlags,
+                           LoadString(IDS_WMF_FILTER) + "|*.wmf|", this);
+    if (dialog.DoModal() != IDOK) {
+        if (!dialog.m_strFolder.empty())
+            SetCurrentFolder(dialog.m_strFolder);
+        return;
+    }
+    auto metafile = std::make_unique<CMetafileFigure>();
+    metafile->SetContext(m_pContext.get());
+    metafile->SetParent(m_pShownFigure);
+    metafile->AssignNewId();
+    metafile->SetParentTransform(GetShownGroupFrame());
+    const CDPoint point = m_pShownFigure->PageToLocal(CenterInDocument());
+    metafile->SetPinPosition(point.x, point.y);
+    BOOL loaded = FALSE;
+    try {
+        loaded = metafile->LoadFile(dialog.GetPathName().c_str());
+    } catch (...) {
+        loaded = FALSE;
+    }
+    // A file that is no metafile would leave an empty figure: nothing is inserted.
+    if (!loaded) {
+        AfxMessageBox(IDS_INSERT_PICTURE_FAILED, MB_OK);
+        return;
+    }
+    AddInsertedFigure(std::move(metafile), FALSE, nullptr);
 }
 
 std::string CSchematView::BuildPictureFilter(BOOL limited)
@@ -270,8 +397,11 @@ void CSchematView::OnInsertPictureLimited()
 
 void CSchematView::ChoosePictureFile(BOOL limited)
 {
-    COpenFileDialog dialog(TRUE, std::string(), std::string(), kPictureDialogFlags,
-                           BuildPictureFilter(limited), this);
+    CFileDialogWithPreview dialog(TRUE, std::string(), std::string(), kPictureDialogFlags,
+                                  BuildPictureFilter(limited), this);
+    dialog.SetTemplate(IDD_PICTURE_PREVIEW, IDD_PICTURE_PREVIEW);
+    dialog.m_nPreviewKinds = limited ? 0x67 : dialog.m_nPreviewKinds | 0xE0;
+    dialog.m_previewMaker = &CSchematView::MakePicturePreview;
     if (dialog.DoModal() != IDOK) {
         if (!dialog.m_strFolder.empty())
             SetCurrentFolder(dialog.m_strFolder);
@@ -301,6 +431,8 @@ void CSchematView::AddPictureCommands()
 {
     AddCommand(ID_INSERT_PICTURE, [this] { OnInsertPicture(); });
     AddCommand(ID_INSERT_PICTURE_LIMITED, [this] { OnInsertPictureLimited(); });
+    AddCommand(ID_INSERT_METAFILE, [this] { OnInsertMetafile(); });
     for (UINT id : {ID_INSERT_PICTURE, ID_INSERT_PICTURE_LIMITED})
         AddUpdate(id, [this](CCmdUI& ui) { OnUpdateInsertPicture(ui); });
+    AddPasteSpecialCommands();
 }

@@ -220,6 +220,41 @@ void CDrawing::UpdateScale()
     UpdatePageSizeFromPaper();
 }
 
+DrawingSetup CDrawing::GetSetup() const
+{
+    DrawingSetup setup;
+    setup.paperFamily = m_nPaperFamily;
+    setup.paperSize = m_nPaperSize;
+    setup.orientation = m_nOrientation;
+    setup.units = m_nUnits;
+    setup.scaleMode = m_nScaleMode;
+    setup.scalePreset = m_nScalePreset;
+    setup.scaleNumerator = m_strScaleNum;
+    setup.scaleDenominator = m_strScaleDen;
+    setup.scaleFactor = GetScaleFactor();
+    setup.pageWidth = m_dPageWidth;
+    setup.pageHeight = m_dPageHeight;
+    setup.colors = m_colors;
+    return setup;
+}
+
+void CDrawing::ApplySetup(const DrawingSetup& setup)
+{
+    m_nPaperFamily = setup.paperFamily;
+    m_nPaperSize = setup.paperSize;
+    m_nOrientation = setup.orientation;
+    m_nUnits = setup.units;
+    m_nScaleMode = setup.scaleMode;
+    m_nScalePreset = setup.scalePreset;
+    m_strScaleNum = setup.scaleNumerator;
+    m_strScaleDen = setup.scaleDenominator;
+    m_dPageWidth = setup.pageWidth;
+    m_dPageHeight = setup.pageHeight;
+    m_colors = setup.colors;
+    if (setup.scaleFactor != GetScaleFactor())
+        ApplyScaleFactor(setup.scaleFactor);
+}
+
 void CDrawing::ApplyScaleFactor(double factor)
 {
     m_scaleFactor.SetDouble(factor); // a guarded cell keeps its value; the pages still follow

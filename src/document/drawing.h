@@ -52,6 +52,25 @@ struct NewDrawingSettings {
     BYTE printSheets = 0;          // "PrintSizeCount"
 };
 
+/// The paper, scale and units of a drawing as one value, with its colour table: what reading
+/// another program's drawing into it may change, kept so that Undo can put them back.
+struct DrawingSetup {
+    int paperFamily = 2;
+    int paperSize = 1;
+    int orientation = 1;
+    int units = 7;
+    int scaleMode = 1;
+    int scalePreset = 11;
+    std::string scaleNumerator = "1";
+    std::string scaleDenominator = "1";
+    double scaleFactor = 1.0;
+    double pageWidth = 2100.0;
+    double pageHeight = 2970.0;
+    std::array<COLORREF, 256> colors{};
+
+    bool operator==(const DrawingSetup&) const = default;
+};
+
 /// Everything a document holds besides its window state: the pages, the nine layers, the
 /// 256-entry colour table, the font list that text runs refer to by index, the drawing scale
 /// and units, paper and print-fit settings, the document property texts, the formats new
@@ -154,6 +173,11 @@ public:
     /// pages' texts out again. Texts that are not numbers, or whose quotient is not a number,
     /// keep the previous factor.
     void UpdateScale();
+    /// The paper, scale, units and colours as they stand.
+    DrawingSetup GetSetup() const;
+    /// Puts back paper, scale, units and colours as GetSetup gave them; a changed scale factor
+    /// recalculates what reads it, as UpdateScale does.
+    void ApplySetup(const DrawingSetup& setup);
     /// The display unit, an index into the unit table.
     int GetUnits() const { return m_nUnits; }
     void SetUnits(int unit) { m_nUnits = unit; }

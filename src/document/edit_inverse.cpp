@@ -2,6 +2,7 @@
 // it takes the model back to that state.
 
 #include "core/cell.h"
+#include "document/drawing_setup_record.h"
 #include "document/edit_record.h"
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
@@ -311,6 +312,9 @@ std::unique_ptr<CEditRecord> CSchematDoc::MakeInverseRecord(const CEditRecord& r
     case 128:
     case 129: return std::make_unique<CEditRecord>(kind, nullptr);
     case 130: return MakeRecord(kind, nullptr, record.GetValue());
+    case EditKind::RestoreSetup:
+        return record.GetPayloadAs<DrawingSetupPayload>() ? MakeDrawingSetupRecord(m_drawing)
+                                                          : nullptr;
     case EditKind::Regroup:
     case EditKind::Ungroup:
     case EditKind::RemovePage:

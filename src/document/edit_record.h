@@ -72,12 +72,13 @@ struct EditKind : FigurePropertyId {
     static constexpr int Join = 128;
     static constexpr int Scatter = 129;
     static constexpr int NamedStep = 130; // the value is the string id of the step's name
+    static constexpr int RestoreSetup = 131; // the drawing's paper, scale, units and colours
     static constexpr int First = 2;       // the kinds the executor knows lie from First to Last
-    static constexpr int Last = 130;
+    static constexpr int Last = 131;
 };
 
 /// Whether the value names an edit kind. A record of any other value (1, 41, 44, 64, 80, 81,
-/// 103, 105 and everything outside 2 to 130) changes nothing when run and has no inverse.
+/// 103, 105 and everything outside 2 to 131) changes nothing when run and has no inverse.
 constexpr bool IsEditKind(int kind)
 {
     if (kind < EditKind::First || kind > EditKind::Last)

@@ -3,6 +3,7 @@
 
 #include "app/hyperlink.h"
 #include "document/drawing_view_link.h"
+#include "document/drawing_setup_record.h"
 #include "document/edit_record.h"
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
@@ -498,6 +499,13 @@ BOOL CSchematDoc::RunEditRecord(CEditRecord& record, BOOL reselect)
     case 128:
     case 129:
     case 130: return TRUE; // they change nothing; some only name their step
+    case EditKind::RestoreSetup: {
+        const double factor = m_drawing.GetScaleFactor();
+        if (!RunDrawingSetupRecord(m_drawing, record))
+            return FALSE;
+        RelayoutViews(m_drawing.GetScaleFactor() != factor ? TRUE : FALSE);
+        return TRUE;
+    }
     case EditKind::Regroup:
     case EditKind::Ungroup:
     case EditKind::RemovePage:

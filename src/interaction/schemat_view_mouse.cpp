@@ -50,8 +50,9 @@ void CSchematView::OnLButtonDown(UINT nFlags, CPoint point)
 {
     if (m_dRulerStepX == 0.0 || !m_pContext)
         return;
-    // No OLE item of this build is ever in-place active in a drawing view, so no item is closed
-    // here.
+    // A press that closes an object edited in place does nothing else.
+    if (CloseInPlaceItem())
+        return;
     if (IsEditingText()) {
         EndTextEdit(TRUE);
         CommitChange();

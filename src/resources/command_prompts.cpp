@@ -48,6 +48,7 @@ constexpr CStringTableEntry kPrompts[] = {
     {32791, "Ellipse Tool\nEllipse"},
     {32792, "Flip The Selected Figure(s) About Their Horizontal Centreline\nFlip Horizontally"},
     {32793, "Flip The Selected Figure(s) About Their Vertical Centreline\nFlip Vertically"},
+    {32794, "Insert Picture\nInsert Picture"},
     {32795, "Ungroup Items\nUngroup"},
     {32796, "Open Edit Group Window\nEdit Group"},
     {32799, "Zoom in\nZoom In"},
@@ -95,6 +96,7 @@ constexpr CStringTableEntry kPrompts[] = {
     {32901, "Choose the line style of the selected figures\nStyles Of Line"},
     {32902, "Choose the fill pattern of the selected figures\nFill Pattern"},
     {32924, "Insert HyperLink\nInsert HyperLink"},
+    {32925, "Insert New Embedded Object\nInsert New Object"},
     {32927, "Open HyperLink\nOpen HyperLink"},
     // ---- combining
     {32966, "Draw the selected figures without a line\nNo Line Color"},
@@ -136,7 +138,9 @@ constexpr CStringTableEntry kPrompts[] = {
     {33035, "Bring Selection To Step Front\nBring To Step Front"},
     {33039, "Join The Selected Figures\nJoin The Selected Figures"},
     {33041, "Splits the selected object into its component geometries.\nScattering"},
+    {33043, "Insert metafile\nInsert metafile"},
     {33045, "Mouse"},
+    {33060, "Insert Picture\nInsert Picture"},
     {33158, "Insert Vertex \nInsert Vertex"},
     {33159, "Glue On / Off\nGlue On / Off"},
     {33166, "Insert Clipboard Contents\nPaste"}, // ---- the view's context-menu Paste
@@ -160,6 +164,7 @@ constexpr CStringTableEntry kPrompts[] = {
     {57634, "Copy The Selection And Put It On The Clipboard\nCopy"},
     {57635, "Cut The Selection And Put It On The Clipboard\nCut"},
     {57637, "Insert Clipboard Contents\nPaste"},
+    {57639, "Inserts Clipboard Contents As A Linked Object, Embedded Object, Or Other Format\n"},
     {57642, "Select The Entire Document\nSelect All"},
     {57643, "Undo the last action\nUndo"},
     {57644, "Redo the action undone last\nRedo"},

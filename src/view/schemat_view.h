@@ -32,6 +32,7 @@ class CRgn;
 class CSchematDoc;
 class CScrollBar;
 class CTextBlock;
+class CEditRecord; // ---- picture files
 struct CharRun;
 struct ParaRun;
 class COleDataObject;         // ---- clipboard and drag source

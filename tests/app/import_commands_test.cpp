@@ -10,6 +10,7 @@
 #include "figures/group_figure.h"
 #include "platform/dialogs/open_file_dialog.h"
 #include "platform/files/file_access.h"
+#include "platform/framework/string_table.h"
 #include "support/message_box_script.h"
 #include "support/test_paths.h"
 
@@ -237,4 +238,64 @@ TEST_F(DocumentWindowsTest, ATextDataFileGivesADrawingTitledAfterItAndAHugeOneIs
     m_App->ImportTextData(m_Folder.File("plant.list.txt").c_str());
     EXPECT_EQ(GetAppSettings().m_OutlineImport.distanceX, distance);
     EXPECT_EQ(LiveDocuments().size(), 1u);
+}
+
+// Metafiles, PICT pictures and DXF drawings become drawings through the view's picture
+// insertion: a metafile figure or a group of shapes; a DXF brings its colours and paper.
+TEST_F(DocumentWindowsTest, MetafilesPictPicturesAndDxfDrawingsBecomeDrawings)
+{
+    StartEmpty();
+    m_Folder.WriteFile("plan.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n100\n"
+                                   "21\n50\n0\nCIRCLE\n8\n0\n10\n50\n20\n50\n40\n20\n0\nENDSEC\n"
+                                   "0\nEOF\n");
+    fs::copy_file(std::string(SCHEMOGRAPH_TEST_DATA) + "/exchange/fuzz/pict/shapes.pict",
+                  m_Folder.File("shapes.pct"));
+    struct Case {
+        std::string path;
+        FigureType type;
+    };
+    const Case cases[] = {
+        {Corpus("wmf/ImageMagick/clock.wmf"), FigureType::Metafile},
+        {m_Folder.File("shapes.pct"), FigureType::Group},
+        {m_Folder.File("plan.dxf"), FigureType::Group},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::size_t before = LiveDocuments().size();
+        std::string reason;
+        CMessageBoxScript none;
+        CSchematDoc* document = m_App->ImportPictureAsDrawing(c.path, reason);
+        ASSERT_NE(document, nullptr) << reason;
+        EXPECT_TRUE(reason.empty());
+        EXPECT_EQ(LiveDocuments().size(), before + 1);
+        EXPECT_EQ(FigureTypesOf(ViewOf(document)), std::vector{c.type});
+    }
+    // The DXF's drawing took the DXF colours: colour 1 is red.
+    EXPECT_EQ(LiveDocuments().back()->GetDrawing().GetColor(1), RGB(255, 0, 0));
+    // The trace files of a read drawing are gone.
+    EXPECT_FALSE(fs::exists(m_Folder.File("plan.dxf.out")));
+    EXPECT_FALSE(fs::exists(m_Folder.File("plan.dxf.err")));
+}
+
+// File Open of a DXF drawing and of a metafile gives drawings; one that cannot be read leaves
+// none and says why.
+TEST_F(DocumentWindowsTest, OpeningADxfOrAMetafileMakesADrawingAndAnUnreadableOneNone)
+{
+    StartEmpty();
+    m_Folder.WriteFile("site.DXF", "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n10\n"
+                                   "21\n10\n0\nENDSEC\n0\nEOF\n");
+    fs::copy_file(Corpus("wmf/ImageMagick/clock.wmf"), m_Folder.File("clock.wmf"));
+    EXPECT_TRUE(m_App->OpenFileFromCommandLine(m_Folder.File("site.DXF").c_str()));
+    EXPECT_TRUE(m_App->OpenFileFromCommandLine(m_Folder.File("clock.wmf").c_str()));
+    ASSERT_EQ(LiveDocuments().size(), 2u);
+    EXPECT_EQ(FigureTypesOf(ViewOf(LiveDocuments()[0])), std::vector{FigureType::Group});
+    EXPECT_EQ(FigureTypesOf(ViewOf(LiveDocuments()[1])), std::vector{FigureType::Metafile});
+
+    m_Folder.WriteFile("broken.wmf", std::string(100, '\x07'));
+    std::string reason;
+    CMessageBoxScript none;
+    EXPECT_EQ(m_App->ImportPictureAsDrawing(m_Folder.File("broken.wmf"), reason), nullptr);
+    EXPECT_EQ(reason, LoadString(33171));
+    FrameworkDriver::RunIdle();
+    EXPECT_EQ(LiveDocuments().size(), 2u);
 }

@@ -3,6 +3,7 @@
 // before the step, each redo exactly as it was after it.
 
 #include "app/hyperlink.h"
+#include "document/drawing_setup_record.h"
 #include "document/edit_record.h"
 #include "document_snapshot.h"
 #include "figure/figure_fixtures.h"
@@ -675,6 +676,14 @@ std::vector<KindCase> Cases()
         {"Join", {128}, RecordOnly(128, false), false},
         {"Scatter", {129}, RecordOnly(129, false), false},
         {"Substitute", {130}, RecordOnly(130, false, 33365), false},
+        // The drawing's own settings; the figures stay as they are.
+        {"ChangeTheDrawingSetup",
+         {EditKind::RestoreSetup},
+         [](KindWalkScene& w) {
+             w.m_Document.RecordEdit(MakeDrawingSetupRecord(w.m_Document.GetDrawing()));
+             w.m_Document.GetDrawing().SetColor(5, RGB(1, 2, 3));
+         },
+         false},
     };
 }
 
@@ -811,7 +820,7 @@ TEST_F(EditKindDeathTest, KindsThatChangeNothingAreQuiet)
         CEditRecord record(kind, &box, 0);
         EXPECT_FALSE(m_Document.RunEditRecord(record, TRUE)) << kind;
     }
-    for (int kind : {4, 8, 9, 10, 40, 41, 64, 131}) {
+    for (int kind : {4, 8, 9, 10, 40, 41, 64, 131, 132}) {
         CEditRecord record(kind, &box, 0);
         EXPECT_EQ(m_Document.MakeInverseRecord(record), nullptr) << kind;
     }

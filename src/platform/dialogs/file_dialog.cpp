@@ -61,7 +61,7 @@ int CFileDialog::DoModal()
     const bool multiple = m_bOpenFile && (m_dwFlags & OFN_ALLOWMULTISELECT) != 0;
     if (CFileDialogHook::Get().IsScripting())
         CFileDialogHook::Get().NoteAskedDialog(
-            {m_Filter, m_nFilterIndex, m_DefaultExtension, m_Title});
+            {m_Filter, m_nFilterIndex, m_DefaultExtension, m_Title, GetAskedPreviewKinds()});
     if (auto answer = CFileDialogHook::Get().AnswerDialog(m_FileName)) {
         if (answer->filterIndex > 0)
             m_nFilterIndex = answer->filterIndex;
@@ -95,6 +95,7 @@ int CFileDialog::DoModal()
         dialog.selectFile(QString::fromStdString(m_FileName));
     if (!m_Title.empty())
         dialog.setWindowTitle(QString::fromStdString(m_Title));
+    PrepareToolkitDialog(dialog);
     const QStringList nameFilters = dialog.nameFilters();
     if (m_nFilterIndex >= 1 && m_nFilterIndex <= nameFilters.size())
         dialog.selectNameFilter(nameFilters[m_nFilterIndex - 1]);

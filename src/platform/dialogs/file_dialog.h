@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class QFileDialog;
+
 // Flags of the file dialog.
 inline constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
 inline constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
@@ -24,6 +26,7 @@ public:
     /// "Name|*.ext|...||" form; the default extension has no dot.
     CFileDialog(BOOL openFile, std::string defaultExtension, std::string fileName,
                 std::string filter);
+    virtual ~CFileDialog() = default;
 
     int DoModal();
     std::string GetPathName() const { return m_PathName; }
@@ -49,6 +52,14 @@ public:
     void SetTitle(std::string title) { m_Title = std::move(title); }
     const std::string& GetTitle() const { return m_Title; }
     // ---- end of type list and title
+
+protected:
+    // ---- preview
+    /// Called with the toolkit's dialog before it shows: a derived dialog adds its controls.
+    virtual void PrepareToolkitDialog(QFileDialog& /*dialog*/) {}
+    /// The preview kinds the scripting hook notes; -1 for a dialog without a preview.
+    virtual int GetAskedPreviewKinds() const { return -1; }
+    // ---- end of preview
 
 private:
     BOOL m_bOpenFile = TRUE;
@@ -98,6 +109,7 @@ public:
         int filterIndex = 0;
         std::string defaultExtension;
         std::string title;
+        int previewKinds = -1; // ---- preview: the kinds previewed, -1 without a preview
     };
     const std::vector<CAskedDialog>& GetAskedDialogs() const { return m_AskedDialogs; }
     void NoteAskedDialog(CAskedDialog dialog) { m_AskedDialogs.push_back(std::move(dialog)); }
