@@ -10,7 +10,9 @@
 
 #include <sanitizer/asan_interface.h>
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <utility>
 #include <vector>
@@ -447,6 +449,24 @@ void CCell::MakeScaled(CCell* referencedCell, double factor)
     SetScaledForm(ScaledForm::Product, referencedCell, factor);
     SetKind(CellKind::Scaled);
     StoreFormulaText({});
+}
+
+void CCell::RescaleTo(CCell* referencedCell, double factor)
+{
+    const bool kept =
+        IsScaled() && m_pFormula && !Full() && m_pFormula->scaled == ScaledForm::Product &&
+        m_pFormula->reference == referencedCell &&
+        std::bit_cast<std::uint64_t>(m_pFormula->number) == std::bit_cast<std::uint64_t>(factor);
+    if (!kept) {
+        DeleteTokens();
+        MakeScaled(referencedCell, factor);
+        return;
+    }
+    // What MakeScaled does to a cell besides building the block.
+    SetState(CellState::RestoredFormula, FALSE);
+    ClearGlueFlag();
+    SetGuarded(FALSE);
+    SetKind(CellKind::Scaled);
 }
 
 BOOL CCell::Compile(CFigure* owner)

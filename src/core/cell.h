@@ -89,6 +89,9 @@ public:
     /// Makes the cell the referenced cell times the factor. A cell that is already scaled and
     /// compiled is left as it is. The reference is not registered here.
     virtual void MakeScaled(CCell* referencedCell, double factor);
+    /// DeleteTokens and then MakeScaled, in one: the same cell results, but a cell that holds
+    /// exactly this scaled form already (a figure bound again as it was) keeps its block.
+    void RescaleTo(CCell* referencedCell, double factor);
     /// The cell a scaled cell follows; none for a cell that is not scaled.
     CCell* GetScaledReference() const
     {

@@ -15,6 +15,7 @@
 #include "figure/figure.h"
 #include "figures/group_figure.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <unordered_map>
@@ -152,8 +153,89 @@ std::size_t RunRemovals(CSchematDoc& document, CEditStep& step, std::size_t firs
     return end - first;
 }
 
+/// Where figures put back one after the other, each at an index of its group's list, end up.
+/// The figures are added at the end of the list as they come; PutInPlace then moves them to
+/// where inserting each at its index would have left it. The places are found from the last
+/// figure back (each figure's place is its index counted over the places the later ones leave
+/// free), so that a run of k figures over n members costs about n + k log n.
+class CPutBackOrder {
+public:
+    explicit CPutBackOrder(std::size_t members) : m_nMembers(members) {}
+
+    /// The figure is put at the index of the list as it is by then (clamped to its end).
+    void Insert(CFigure* figure, std::size_t index)
+    {
+        m_Indexes.push_back(std::min(index, m_nMembers + m_Figures.size()));
+        m_Figures.push_back(figure);
+    }
+
+    /// Moves the figures from the end of the group's list to their places; leaves a list that
+    /// does not end with them, in their order, as it is.
+    void PutInPlace(CGroupFigure& group) const
+    {
+        const std::size_t count = m_Figures.size();
+        if (count == 0 || group.GetChildCount() != m_nMembers + count)
+            return;
+        std::vector<int> tail(count);
+        for (std::size_t j = 0; j < count; ++j) {
+            if (group.GetChild(m_nMembers + j) != m_Figures[j])
+                return;
+            tail[j] = static_cast<int>(m_nMembers + j);
+        }
+        const std::vector<std::size_t> places = GetPlaces();
+        std::vector<std::size_t> byPlace(count);
+        for (std::size_t j = 0; j < count; ++j)
+            byPlace[j] = j;
+        std::sort(byPlace.begin(), byPlace.end(),
+                  [&](std::size_t a, std::size_t b) { return places[a] < places[b]; });
+        std::vector<std::unique_ptr<CFigure>> taken = group.TakeChildren(tail);
+        std::vector<std::unique_ptr<CFigure>> figures(count);
+        std::vector<int> indexes(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            figures[i] = std::move(taken[byPlace[i]]);
+            indexes[i] = static_cast<int>(places[byPlace[i]]);
+        }
+        group.InsertChildren(std::move(figures), indexes);
+    }
+
+private:
+    /// Each figure's index in the list once all are in.
+    std::vector<std::size_t> GetPlaces() const
+    {
+        const std::size_t size = m_nMembers + m_Figures.size();
+        // free[i] of a Fenwick tree: how many of the places (i - (i & -i), i] are still free.
+        std::vector<std::size_t> free(size + 1);
+        for (std::size_t i = 1; i <= size; ++i)
+            free[i] = i & (~i + 1);
+        std::size_t top = 1;
+        while (top * 2 <= size)
+            top *= 2;
+        std::vector<std::size_t> places(m_Figures.size());
+        for (std::size_t j = m_Figures.size(); j-- > 0;) {
+            // The (index + 1)-th free place, taken.
+            std::size_t place = 0;
+            std::size_t wanted = m_Indexes[j] + 1;
+            for (std::size_t step = top; step > 0; step /= 2) {
+                if (place + step <= size && free[place + step] < wanted) {
+                    place += step;
+                    wanted -= free[place];
+                }
+            }
+            places[j] = place;
+            for (std::size_t i = place + 1; i <= size; i += i & (~i + 1))
+                --free[i];
+        }
+        return places;
+    }
+
+    std::size_t m_nMembers;
+    std::vector<CFigure*> m_Figures;
+    std::vector<std::size_t> m_Indexes;
+};
+
 /// The orders of the groups a run changes, each made from its group's list when first needed
-/// and written back to it at the end.
+/// and written back to it at the end: a tree of the members for a run of stacking records, the
+/// places of the figures for a run that only puts figures back.
 class CRunOrders {
 public:
     CMemberOrder& Of(CGroupFigure& group)
@@ -166,16 +248,29 @@ public:
         return *m_Orders.back().second;
     }
 
+    CPutBackOrder& PutBackInto(CGroupFigure& group)
+    {
+        for (auto& [each, order] : m_PutBacks) {
+            if (each == &group)
+                return order;
+        }
+        return m_PutBacks.emplace_back(&group, CPutBackOrder(group.GetChildCount())).second;
+    }
+
     void WriteBack()
     {
         for (auto& [group, order] : m_Orders)
             group->ReorderChildren(order->GetOrder());
         m_Orders.clear();
+        for (auto& [group, order] : m_PutBacks)
+            order.PutInPlace(*group);
+        m_PutBacks.clear();
     }
 
 private:
     // Few groups take part in a run: a list searched is enough.
     std::vector<std::pair<CGroupFigure*, std::unique_ptr<CMemberOrder>>> m_Orders;
+    std::vector<std::pair<CGroupFigure*, CPutBackOrder>> m_PutBacks;
 };
 
 } // namespace
@@ -227,7 +322,7 @@ std::size_t CSchematDoc::RunOrderRecords(CEditStep& step, std::size_t first,
             payload->parent) {
             CGroupFigure& parent = *payload->parent;
             CFigure* figure = payload->figure.get();
-            orders.Of(parent).Insert(figure, static_cast<std::size_t>(payload->index));
+            orders.PutBackInto(parent).Insert(figure, static_cast<std::size_t>(payload->index));
             // Added at the end for now: the order puts it in its place.
             InsertFigure(std::move(payload->figure), parent,
                          static_cast<int>(parent.GetChildCount()));

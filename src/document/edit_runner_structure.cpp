@@ -162,6 +162,10 @@ void CSchematDoc::EndFigureBatch()
     const std::vector<CGroupFigure*> groups = std::move(m_batchedGroups);
     m_batchedGroups.clear();
     m_batchedGroupSet.clear();
+    // FIXME: measure only the members that came and went (UpdateBoundsKeepingMeasured) once
+    // every change of a member's place marks its stored bounds stale; RegroupFigures' move of
+    // members into the group's frame changes their cells without measuring them again, and
+    // the full measure here is what brings such bounds up to date.
     for (CGroupFigure* group : groups)
         group->Refresh();
 }

@@ -491,6 +491,9 @@ public:
     /// The corners of the box through LocalToParent with the placement, as min and max.
     void GetBoxCornerBounds(const FigureTransform& transform, CDPoint& min, CDPoint& max);
     const FigureTransform& GetParentTransform() const { return m_ParentTransform; }
+    /// What the last UpdateBounds answered (0: nothing to measure, the box stood in; 1: the
+    /// bounds were measured); -1 before the first.
+    int GetBoundsAnswer() const { return m_BoundsAnswer; }
     const CDPoint& GetNegLocPin() const { return m_NegLocPin; }
 
     // ---- Cell edits and links.
@@ -877,6 +880,7 @@ protected:
     int m_ActiveHandle = -1; // 0..7 a handle; -1 none; -2 / -3 the begin / end end stays glued
     FillFormat m_Fill;
     int m_TrackMode = -1;
+    signed char m_BoundsAnswer = -1; // see GetBoundsAnswer
     CDPoint m_BoundsMin; // page units
     CDPoint m_BoundsMax;
     int m_ObjID = 0;

@@ -35,41 +35,44 @@ void CFigure::Unlink(BOOL clearDependants)
 {
     // Every cell of the figure that a formula may hold or another formula may read. The fill
     // colour and the action rows are included: a registry entry left pointing at them would be
-    // recalculated after the figure is gone.
-    std::vector<CCell*> cells;
-    for (const auto& row : m_Controls) {
+    // recalculated after the figure is gone. (Walked twice rather than listed: a figure taken
+    // out needs no list allocated.)
+    const auto forEachCell = [this](auto&& action) {
+        for (const auto& row : m_Controls) {
+            for (CCell* cell :
+                 {static_cast<CCell*>(&row->X), static_cast<CCell*>(&row->Y),
+                  static_cast<CCell*>(&row->XDyn), static_cast<CCell*>(&row->YDyn),
+                  static_cast<CCell*>(&row->XBehaviour), static_cast<CCell*>(&row->YBehaviour)})
+                action(cell);
+        }
+        for (const auto& row : m_ConnectionPoints) {
+            action(&row->X);
+            action(&row->Y);
+        }
+        for (const auto& row : m_UserCells) {
+            action(&row->X);
+            action(&row->Y);
+        }
+        for (const auto& row : m_Actions) {
+            for (CCell* cell :
+                 {static_cast<CCell*>(&row->Action), static_cast<CCell*>(&row->Menu),
+                  static_cast<CCell*>(&row->Prompt), static_cast<CCell*>(&row->Checked),
+                  static_cast<CCell*>(&row->Disabled)})
+                action(cell);
+        }
         for (CCell* cell :
-             {static_cast<CCell*>(&row->X), static_cast<CCell*>(&row->Y),
-              static_cast<CCell*>(&row->XDyn), static_cast<CCell*>(&row->YDyn),
-              static_cast<CCell*>(&row->XBehaviour), static_cast<CCell*>(&row->YBehaviour)})
-            cells.push_back(cell);
-    }
-    for (const auto& row : m_ConnectionPoints) {
-        cells.push_back(&row->X);
-        cells.push_back(&row->Y);
-    }
-    for (const auto& row : m_UserCells) {
-        cells.push_back(&row->X);
-        cells.push_back(&row->Y);
-    }
-    for (const auto& row : m_Actions) {
-        for (CCell* cell : {static_cast<CCell*>(&row->Action), static_cast<CCell*>(&row->Menu),
-                            static_cast<CCell*>(&row->Prompt), static_cast<CCell*>(&row->Checked),
-                            static_cast<CCell*>(&row->Disabled)})
-            cells.push_back(cell);
-    }
-    for (CCell* cell :
-         {static_cast<CCell*>(&Width), static_cast<CCell*>(&Height), static_cast<CCell*>(&Angle),
-          static_cast<CCell*>(&OriginX), static_cast<CCell*>(&OriginY), static_cast<CCell*>(&FlipX),
-          static_cast<CCell*>(&FlipY), static_cast<CCell*>(&LocPinX), static_cast<CCell*>(&LocPinY),
-          static_cast<CCell*>(&m_Fill.FillForegnd)})
-        cells.push_back(cell);
-
-    for (CCell* cell : cells)
-        ReleaseCellLinks(cell);
+             {static_cast<CCell*>(&Width), static_cast<CCell*>(&Height),
+              static_cast<CCell*>(&Angle), static_cast<CCell*>(&OriginX),
+              static_cast<CCell*>(&OriginY), static_cast<CCell*>(&FlipX),
+              static_cast<CCell*>(&FlipY), static_cast<CCell*>(&LocPinX),
+              static_cast<CCell*>(&LocPinY), static_cast<CCell*>(&m_Fill.FillForegnd)})
+            action(cell);
+    };
+    forEachCell([this](CCell* cell) { ReleaseCellLinks(cell); });
     if (m_pContext) {
-        for (CCell* cell : cells)
+        forEachCell([this, clearDependants](CCell* cell) {
             m_pContext->RemoveReferences(cell, clearDependants);
+        });
         m_pContext->DetachAllFromTarget(this);
     }
 

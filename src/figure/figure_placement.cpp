@@ -155,7 +155,9 @@ void CFigure::SetParentTransform(const FigureTransform& transform)
 
 int CFigure::UpdateBounds()
 {
-    return GetRotatedBounds(m_ParentTransform, m_BoundsMin, m_BoundsMax, 0);
+    const int answer = GetRotatedBounds(m_ParentTransform, m_BoundsMin, m_BoundsMax, 0);
+    m_BoundsAnswer = answer != 0 ? 1 : 0;
+    return answer;
 }
 
 int CFigure::GetRotatedBounds(const FigureTransform& /*transform*/, CDPoint& min, CDPoint& max,

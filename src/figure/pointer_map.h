@@ -68,6 +68,17 @@ public:
         return true;
     }
 
+    /// Makes room for the count of entries at once, so that filling the map up to it does not
+    /// grow the table step by step.
+    void Reserve(std::size_t count)
+    {
+        std::size_t size = m_Slots.empty() ? kFirstSize : m_Slots.size();
+        while (count * 4 > size * 3)
+            size *= 2;
+        if (size > m_Slots.size())
+            Rehash(size);
+    }
+
     std::size_t GetCount() const { return m_Count; }
     bool IsEmpty() const { return m_Count == 0; }
 
@@ -129,10 +140,12 @@ private:
         return kNone;
     }
 
-    void Grow()
+    void Grow() { Rehash(m_Slots.empty() ? kFirstSize : m_Slots.size() * 2); }
+
+    void Rehash(std::size_t size)
     {
         std::vector<Slot> old = std::move(m_Slots);
-        m_Slots = std::vector<Slot>(old.empty() ? kFirstSize : old.size() * 2);
+        m_Slots = std::vector<Slot>(size);
         for (Slot& slot : old) {
             if (!slot.key)
                 continue;

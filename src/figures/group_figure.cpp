@@ -211,6 +211,7 @@ int CGroupFigure::IndexOf(const CFigure* child) const
         if (m_Children.size() <= kSearchedListSize)
             return search();
         m_MemberPlaces.Clear();
+        m_MemberPlaces.Reserve(m_Children.size());
         for (std::size_t i = 0; i < m_Children.size(); ++i)
             PutMemberPlace(m_Children[i].get(), MemberPlace{i, 0});
         m_MemberListChanges.clear();
@@ -638,14 +639,38 @@ void CGroupFigure::AddChangeFlags(DWORD bits)
 
 int CGroupFigure::UpdateBounds()
 {
+    return UpdateMemberBounds(MemberBounds::Measure);
+}
+
+int CGroupFigure::UpdateBoundsKeepingMeasured()
+{
+    return UpdateMemberBounds(MemberBounds::KeepMeasured);
+}
+
+bool CGroupFigure::IsMeasured(const CFigure& member)
+{
+    return member.GetBoundsAnswer() >= 0 && member.GetChangeFlags() == 0;
+}
+
+int CGroupFigure::UpdateMemberBounds(MemberBounds how)
+{
     // A member placed by exactly the placement GetRotatedBounds hands it has just measured
     // itself as that would again: its bounds and answer are taken as they are, the members'
     // rows are walked once. A member placed otherwise (not yet told of a change of the
     // group) is measured again with the group's placement.
     const FigureTransform placement = GetChildTransformIn(m_ParentTransform);
     std::vector<signed char> answers(m_Children.size());
-    for (std::size_t i = 0; i < m_Children.size(); ++i)
-        answers[i] = static_cast<signed char>(m_Children[i]->UpdateBounds() != 0);
+    for (std::size_t i = 0; i < m_Children.size(); ++i) {
+        CFigure& child = *m_Children[i];
+        int answer = 0;
+        if (how == MemberBounds::Measure || !IsMeasured(child))
+            answer = child.UpdateBounds();
+        else if (child.GetType() == FigureType::Group)
+            answer = static_cast<CGroupFigure&>(child).UpdateBoundsKeepingMeasured();
+        else
+            answer = child.GetBoundsAnswer();
+        answers[i] = static_cast<signed char>(answer != 0);
+    }
     bool found = false;
     for (std::size_t i = m_Children.size(); i-- > 0;) {
         CFigure& child = *m_Children[i];
@@ -669,6 +694,7 @@ int CGroupFigure::UpdateBounds()
         }
         Widen(m_BoundsMin, m_BoundsMax, lower, upper);
     }
+    m_BoundsAnswer = found ? 1 : 0;
     if (found)
         return 1;
     GetBoxCornerBounds(m_ParentTransform, m_BoundsMin, m_BoundsMax);

@@ -153,6 +153,12 @@ public:
     /// Each member's bounds, then the group's: their union in the group's parent, or the
     /// group's box there when no member has anything to measure (answering 0).
     int UpdateBounds() override;
+    /// UpdateBounds after members joined or left the group: a member measured since its last
+    /// change (no change bits pending) keeps the bounds and answer it has, a group member is
+    /// brought up to date the same way, every other member is measured again. Gives what
+    /// UpdateBounds gives while the members' stored bounds are current, without measuring
+    /// each member of a long list.
+    int UpdateBoundsKeepingMeasured();
     void UnionBounds(CDPoint& min, CDPoint& max, BOOL& first) override;
     void SetParentTransform(const FigureTransform& transform) override;
     void SetParent(CFigure* parent) override;
@@ -228,6 +234,11 @@ private:
     bool GetMemberBoxes(CDPoint& min, CDPoint& max);
     /// A NonPrinting group while its context prints or exports.
     bool IsSkippedInOutput();
+    /// The bounds of the members, as UpdateBounds and UpdateBoundsKeepingMeasured take them.
+    enum class MemberBounds { Measure, KeepMeasured };
+    int UpdateMemberBounds(MemberBounds how);
+    /// Whether a member's stored bounds and answer can stand for a new measure.
+    static bool IsMeasured(const CFigure& member);
 
     // ---- Where the members stand, so that IndexOf on a long list is not a search.
     /// A member's index when the table was built or the member came in, and how many of the

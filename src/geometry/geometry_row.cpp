@@ -265,8 +265,9 @@ void CGeometryRow::RebindScaled(CCell& cell, CCell& reference)
         return;
     }
     const double value = cell.GetValue();
-    cell.DeleteTokens(); // a copied reference may name another figure's cell
-    cell.MakeScaled(&reference, value / referenceValue);
+    // A copied reference may name another figure's cell: the form is made again unless it is
+    // this one already.
+    cell.RescaleTo(&reference, value / referenceValue);
 }
 
 void CGeometryRow::UpdateFactor(CCell& cell, const CCell& reference)

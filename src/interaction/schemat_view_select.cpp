@@ -8,6 +8,7 @@
 #include "document/member_positions.h"
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
+#include "figure/pointer_map.h"
 #include "figures/group_figure.h"
 #include "platform/framework/message_box.h"
 #include "platform/framework/string_table.h"
@@ -137,22 +138,22 @@ void CSchematView::DeselectFigure(CFigure* figure, BOOL bForget)
 BOOL CSchematView::DeselectFiguresOnce(std::span<CFigure* const> figures)
 {
     const std::size_t before = m_Selection.size();
-    std::unordered_set<const CFigure*> leaving;
-    leaving.reserve(figures.size());
+    // A flat table: a tenth of a long page leaving costs no allocation per figure.
+    CPointerSet<CFigure> leaving;
     std::size_t named = 0;
     for (CFigure* figure : figures) {
         if (figure) {
-            leaving.insert(figure);
+            leaving.Insert(figure);
             ++named;
         }
     }
     // An entry that names two of the figures (a group and its active member) would leave for
     // the first one deselected only: the figures then go one at a time, as does a short list.
-    bool oneByOne = named != leaving.size() || figures.size() < kOnePassMinimum;
+    bool oneByOne = named != leaving.GetCount() || figures.size() < kOnePassMinimum;
     for (std::size_t i = 0; i < m_Selection.size() && !oneByOne; ++i) {
         const SelectionEntry* entry = m_Selection[i];
-        oneByOne = entry->pActive != entry->pFigure && leaving.contains(entry->pFigure) &&
-                   leaving.contains(entry->pActive);
+        oneByOne = entry->pActive != entry->pFigure && leaving.Contains(entry->pFigure) &&
+                   leaving.Contains(entry->pActive);
     }
     if (oneByOne) {
         for (CFigure* figure : figures)
@@ -167,14 +168,14 @@ BOOL CSchematView::DeselectFiguresOnce(std::span<CFigure* const> figures)
     std::size_t kept = 0;
     for (std::size_t i = 0; i < m_Selection.size(); ++i) {
         SelectionEntry* entry = m_Selection[i];
-        CFigure* figure = leaving.contains(entry->pFigure)   ? entry->pFigure
-                          : leaving.contains(entry->pActive) ? entry->pActive
+        CFigure* figure = leaving.Contains(entry->pFigure)   ? entry->pFigure
+                          : leaving.Contains(entry->pActive) ? entry->pActive
                                                              : nullptr;
         if (!figure) {
             m_Selection[kept++] = entry;
             continue;
         }
-        leaving.erase(figure);
+        leaving.Erase(figure);
         RepaintHandlesOf(figure);
         delete entry;
     }

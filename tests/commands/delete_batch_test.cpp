@@ -6,11 +6,17 @@
 #include "document/drawing.h"
 #include "document/edit_record.h"
 #include "document/page.h"
+#include "geometry/figure/geometry_figure.h"
+#include "geometry/geometry_row.h"
+#include "geometry/geometry_section.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -263,6 +269,193 @@ TEST(DeleteBatch, DeselectingManyFiguresLeavesWhatDeselectingOneByOneLeaves)
         }
         EXPECT_EQ(left[0], left[1]);
         EXPECT_EQ(changes[0], changes[1]);
+    }
+}
+
+TEST(DeleteBatch, UndoPutsTheFiguresBackWhereOneAtATimeWouldPutThem)
+{
+    const struct {
+        const char* name;
+        std::vector<int> deleted;               // in selection order
+        std::vector<std::pair<int, int>> moved; // put-back record number, index it is given
+    } cases[] = {
+        {"every other", {0, 2, 4, 6, 8, 10, 12, 14, 16, 18}, {}},
+        {"scattered, the group too", {17, 3, 99, 25, 0, 11, 6, 29, 14}, {}},
+        {"indexes past the end and at the front",
+         {1, 2, 3, 4, 5, 6, 7, 8},
+         {{0, 500}, {3, 0}, {5, 40}}},
+        {"every index the same",
+         {20, 21, 22, 23, 24, 25, 26, 27, 28},
+         {{0, 4}, {1, 4}, {2, 4}, {3, 4}, {4, 4}, {5, 4}, {6, 4}, {7, 4}, {8, 4}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteScene batched;
+        DeleteScene single;
+        for (DeleteScene* scene : {&batched, &single}) {
+            std::vector<CFigure*> selection;
+            for (int number : c.deleted)
+                selection.push_back(scene->Figure(number));
+            scene->window.Select(selection);
+            scene->window.Run(command_ids::kDelete);
+            CEditStep* step = scene->window.History().GetCurrentStep();
+            ASSERT_NE(step, nullptr);
+            std::vector<FigureRestorePayload*> restores;
+            for (std::size_t i = 0; i < step->GetSize(); ++i) {
+                if (auto* payload = step->GetAt(i)->GetPayloadAs<FigureRestorePayload>())
+                    restores.push_back(payload);
+            }
+            ASSERT_EQ(restores.size(), c.deleted.size());
+            for (const auto& [record, index] : c.moved)
+                restores.at(static_cast<std::size_t>(record))->index = index;
+        }
+        batched.window.document.Undo();
+        CEditStep* step = single.window.History().GetCurrentStep();
+        for (std::size_t i = 0; i < step->GetSize(); ++i)
+            single.window.document.ApplyEditRecord(*step->GetAt(i));
+        EXPECT_EQ(Observe(batched, 0).order, Observe(single, 0).order);
+        EXPECT_EQ(Observe(batched, 0).order.size(), static_cast<std::size_t>(kBoxes + 1));
+        ExpectSameDocument(Canonical(batched.window), Canonical(single.window), "after Undo");
+    }
+}
+
+// ---- Bounds and cells after Delete, Undo and Redo
+
+// A page of boxes in a grid, some turned a quarter or flipped, a turned group of three and a
+// guide; the figures by number as in Figure().
+struct BoundsScene {
+    CommandsWindow window;
+    std::vector<CFigure*> figures; // 0 to 19 boxes, 20 the group
+
+    BoundsScene()
+    {
+        using namespace command_ids;
+        for (int i = 0; i < 20; ++i)
+            figures.push_back(window.Box({100.0 + 150 * (i % 5), 100.0 + 120 * (i / 5)},
+                                         {60.0 + 10 * (i % 3), 40.0 + 15 * (i % 4)}));
+        window.Select({figures[3], figures[7], figures[12]});
+        window.Run(kRotateRight);
+        window.Select({figures[4], figures[15]});
+        window.Run(kFlipHorizontal);
+        window.Select({window.Box({900, 700}), window.Box({960, 760}), window.Box({1020, 700})});
+        window.Run(kGroup);
+        figures.push_back(window.view.GetSelectedFigures().at(0));
+        window.Run(kRotateLeft);
+        window.Guide(400);
+        window.History().Clear();
+    }
+};
+
+// Each figure's stored bounds and last answer, in tree order.
+struct StoredBounds {
+    CDPoint min;
+    CDPoint max;
+    int answer = -1;
+    friend bool operator==(const StoredBounds&, const StoredBounds&) = default;
+};
+
+void CollectBounds(CFigure& figure, std::vector<StoredBounds>& all)
+{
+    all.push_back({figure.GetBoundsMin(), figure.GetBoundsMax(), figure.GetBoundsAnswer()});
+    if (auto* group = dynamic_cast<CGroupFigure*>(&figure)) {
+        for (const auto& child : group->GetChildren())
+            CollectBounds(*child, all);
+    }
+}
+
+std::vector<StoredBounds> Bounds(CommandsWindow& window)
+{
+    std::vector<StoredBounds> all;
+    CollectBounds(window.Root(), all);
+    return all;
+}
+
+// The bounds stored now are those a full measure of the page gives.
+void ExpectBoundsMeasuredAfresh(CommandsWindow& window, const char* when)
+{
+    SCOPED_TRACE(when);
+    const std::vector<StoredBounds> stored = Bounds(window);
+    window.Root().UpdateBounds();
+    const std::vector<StoredBounds> measured = Bounds(window);
+    ASSERT_EQ(stored.size(), measured.size());
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "figure " << i);
+        EXPECT_EQ(stored[i].min, measured[i].min);
+        EXPECT_EQ(stored[i].max, measured[i].max);
+        EXPECT_EQ(stored[i].answer, measured[i].answer);
+    }
+}
+
+// Every geometry cell of the page's boxes: its kind, the cell a scaled one follows (of the
+// figure's own width or height, or another) and the numbers of its compiled form, exactly.
+std::vector<std::string> GeometryCells(CommandsWindow& window)
+{
+    std::vector<std::string> cells;
+    for (CFigure* figure : CommandsWindow::Members(window.Root())) {
+        auto* shape = dynamic_cast<CGeometryFigure*>(figure);
+        if (!shape)
+            continue;
+        for (const auto& section : shape->GetSections()) {
+            for (int r = 0; r < section->GetRowCount(); ++r) {
+                for (int part = RowPart::X; part <= RowPart::D; ++part) {
+                    const CCell* cell = section->GetRow(r)->GetCell(part);
+                    if (!cell)
+                        continue;
+                    const CCell* follows = cell->GetScaledReference();
+                    std::string text =
+                        std::to_string(cell->GetKindByte()) + (follows == &figure->Width    ? " W"
+                                                               : follows == &figure->Height ? " H"
+                                                               : follows ? " other"
+                                                                         : " -");
+                    if (const CTokenArray* tokens = cell->GetTokens()) {
+                        for (int t = 0; t < tokens->GetSize(); ++t)
+                            text += " " + std::to_string(std::bit_cast<std::uint64_t>(
+                                              tokens->GetAt(t).value.number));
+                    }
+                    cells.push_back(text);
+                }
+            }
+        }
+    }
+    return cells;
+}
+
+TEST(DeleteBatch, UndoAndRedoLeaveTheBoundsAFullMeasureGivesAndTheFiguresAsTheyWere)
+{
+    const struct {
+        const char* name;
+        std::vector<int> deleted;
+    } cases[] = {
+        {"a tenth and more in one pass, the group too", {0, 2, 3, 5, 7, 9, 12, 15, 18, 20}},
+        {"the figures on the page's edges", {0, 4, 10, 14, 16, 19, 20, 1, 2}},
+        {"three, one by one", {3, 12, 20}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoundsScene scene;
+        BoundsScene untouched;
+        CommandsWindow& window = scene.window;
+        CScratchFolder folder;
+        ASSERT_TRUE(window.document.OnSaveDocument(folder.File("before.sgd").c_str()));
+        const std::vector<StoredBounds> before = Bounds(window);
+        std::vector<CFigure*> selection;
+        for (int number : c.deleted)
+            selection.push_back(scene.figures[static_cast<std::size_t>(number)]);
+        window.Select(selection);
+        window.Run(command_ids::kDelete);
+        ExpectBoundsMeasuredAfresh(window, "after Delete");
+        window.Run(command_ids::kUndo);
+        EXPECT_EQ(Bounds(window), before);
+        ExpectBoundsMeasuredAfresh(window, "after Undo");
+        window.Run(command_ids::kRedo);
+        ExpectBoundsMeasuredAfresh(window, "after Redo");
+        window.Run(command_ids::kUndo);
+        EXPECT_EQ(Bounds(window), before);
+        // The figures come back with the cells they had, and are stored as they were.
+        EXPECT_EQ(GeometryCells(window), GeometryCells(untouched.window));
+        ExpectSameDocument(Canonical(window), Canonical(untouched.window), "after two Undo");
+        ASSERT_TRUE(window.document.OnSaveDocument(folder.File("after.sgd").c_str()));
+        EXPECT_EQ(folder.ReadFile("after.sgd"), folder.ReadFile("before.sgd"));
     }
 }
 

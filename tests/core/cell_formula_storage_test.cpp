@@ -1,7 +1,9 @@
 #include "core/cell.h"
+#include "core/formula_token.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -156,4 +158,91 @@ TEST(CellFormulaStorageTest, TheScaledPartAloneAnswersAsTheWholeBlock)
     EXPECT_EQ(tokens->GetAt(1).cell, &width);
     EXPECT_EQ(tokens->GetAt(2).value.number, 0.5);
     EXPECT_EQ(late.GetValue(), 15);
+}
+
+// RescaleTo is DeleteTokens and then MakeScaled in one, keeping the block of a cell that holds
+// the same scaled form: from every starting state the cell ends as the two calls leave it.
+TEST(CellFormulaStorageTest, RescaleToLeavesWhatDeletingTheTokensAndScalingLeave)
+{
+    const struct {
+        const char* what;
+        std::function<void(CDoubleCell& cell, CDoubleCell& width, CDoubleCell& height)> prepare;
+        bool other; // rescaled to the height instead of the width
+        double factor;
+    } cases[] = {
+        {"the same form",
+         [](CDoubleCell& c, CDoubleCell& w, CDoubleCell&) { c.MakeScaled(&w, 0.5); }, false, 0.5},
+        {"another factor",
+         [](CDoubleCell& c, CDoubleCell& w, CDoubleCell&) { c.MakeScaled(&w, 0.5); }, false, 0.25},
+        {"minus zero for zero",
+         [](CDoubleCell& c, CDoubleCell& w, CDoubleCell&) { c.MakeScaled(&w, 0.0); }, false, -0.0},
+        {"another cell",
+         [](CDoubleCell& c, CDoubleCell& w, CDoubleCell&) { c.MakeScaled(&w, 0.5); }, true, 0.5},
+        {"tokens asked for",
+         [](CDoubleCell& c, CDoubleCell& w, CDoubleCell&) {
+             c.MakeScaled(&w, 0.5);
+             ASSERT_NE(c.GetTokens(), nullptr);
+         },
+         false, 0.5},
+        {"a text beside the form",
+         [](CDoubleCell& c, CDoubleCell& w, CDoubleCell&) {
+             c.MakeScaled(&w, 0.5);
+             c.SetFormulaText("=Width*0.5");
+         },
+         false, 0.5},
+        {"guarded, glued and restored",
+         [](CDoubleCell& c, CDoubleCell& w, CDoubleCell&) {
+             c.MakeScaled(&w, 0.5);
+             c.SetGuarded(TRUE);
+             c.SetGlueFlag();
+             c.SetRestoredFormula(TRUE);
+             c.SetReferenced();
+         },
+         false, 0.5},
+        {"a number alone",
+         [](CDoubleCell& c, CDoubleCell& w, CDoubleCell&) {
+             c.MakeScaled(&w, 0.5);
+             w.SetDouble(0.0);
+             c.SetScaleFactor(0.5);
+             w.SetDouble(40.0);
+         },
+         false, 0.5},
+        {"a formula", [](CDoubleCell& c, CDoubleCell&, CDoubleCell&) { c.SetFormula("=Width*2"); },
+         false, 2.0},
+        {"a plain value", [](CDoubleCell& c, CDoubleCell&, CDoubleCell&) { c.SetDouble(7.0); },
+         false, 0.5},
+    };
+    // The state a caller can see, the compiled numbers bit for bit.
+    const auto describe = [](const CDoubleCell& cell, const CDoubleCell& width) {
+        std::string text = std::to_string(cell.GetKindByte()) + " " + cell.GetFormula() +
+                           (cell.IsGuarded() ? " guarded" : "") +
+                           (cell.IsVisited() ? " visited" : "") + (cell.IsValid() ? " valid" : "") +
+                           (cell.IsUncompiled() ? " uncompiled" : "") +
+                           (cell.GetScaledReference() == &width ? " width" : "") + " " +
+                           cell.FormatScaledFormula("W");
+        if (const CTokenArray* tokens = cell.GetTokens()) {
+            for (int i = 0; i < tokens->GetSize(); ++i)
+                text += " " +
+                        std::to_string(std::bit_cast<std::uint64_t>(tokens->GetAt(i).value.number));
+        }
+        return text;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDoubleCell width;
+        CDoubleCell height;
+        width.SetDouble(40.0);
+        height.SetDouble(30.0);
+        CDoubleCell rescaled;
+        CDoubleCell remade;
+        c.prepare(rescaled, width, height);
+        c.prepare(remade, width, height);
+        CDoubleCell& reference = c.other ? height : width;
+        rescaled.RescaleTo(&reference, c.factor);
+        remade.DeleteTokens();
+        remade.MakeScaled(&reference, c.factor);
+        EXPECT_EQ(rescaled.GetKindByte(), remade.GetKindByte());
+        EXPECT_EQ(rescaled.GetScaledReference(), remade.GetScaledReference());
+        EXPECT_EQ(describe(rescaled, width), describe(remade, width));
+    }
 }
