@@ -29,6 +29,7 @@ struct HandleEscapeWindow : DragWindow {
     HandleEscapeWindow()
     {
         document.GetDrawing().SetShowGuides(TRUE);
+        view.m_dRulerStepX = 10.0; // a view that was shown: its mouse handlers work
         box = &AddRectangle({600, 600}, {200, 100}, display_colors::kRed);
         // The text block's cells hold their values, as in a drawing that was shown.
         box->EvaluateTextCells();
@@ -176,6 +177,19 @@ TEST(EscapeDrags, HandleGuideTextAndPathDragsAreTakenBackExactly)
              w.box->SetTrackMode(13);
              w.MoveTo({from.x + 40, from.y + 10});
              w.MoveTo({from.x + 90, from.y + 20});
+         }},
+        {"a new connection point placed and dragged (the press played)", ToolConnectionPoint,
+         DragNewConnectionPoint, none,
+         [](HandleEscapeWindow& w) {
+             const auto at = [&](CDPoint page) {
+                 const CDPoint device = w.Device(page);
+                 return CPoint(static_cast<int>(device.x), static_cast<int>(device.y));
+             };
+             const CDPoint from = w.BoxPoint({150, 30});
+             w.view.OnMouseMove(0, at(from)); // the pointer over the figure names it
+             w.view.OnLButtonDown(MK_LBUTTON, at(from));
+             w.view.OnMouseMove(MK_LBUTTON, at({from.x + 60, from.y + 40}));
+             w.view.OnMouseMove(MK_LBUTTON, at({from.x + 120, from.y + 80}));
          }},
         {"a line end dragged", ToolSelect, DragLineEnd,
          [](HandleEscapeWindow& w) { w.view.SelectFigure(w.line, TRUE); },
