@@ -31,7 +31,7 @@ long CountNotRed(const CScreenImage& screen, const CPixelBox& fill)
 }
 
 /// The black outline's pixels around the fill.
-long CountOutline(const CScreenImage& screen, const CPixelBox& fill)
+long CountFillOutline(const CScreenImage& screen, const CPixelBox& fill)
 {
     constexpr int kMargin = 40;
     return FindColor(screen, 0x000000, fill.left - kMargin, fill.top - kMargin,
@@ -98,8 +98,8 @@ TEST(FillPatternScreen, CtrlMAndAPatternFillTheRectangleAndCtrlZTwiceGivesTheFir
     EXPECT_NEAR(restored.top, fill.top, 1);
     EXPECT_NEAR(restored.right, fill.right, 1);
     EXPECT_NEAR(restored.bottom, fill.bottom, 1);
-    const long before = CountOutline(screens[0], fill);
-    EXPECT_GT(CountOutline(screens[1], fill), 2 * before) << "Ctrl+K did not widen the outline";
-    EXPECT_NEAR(CountOutline(screens[3], fill), before, before / 4 + 20)
+    const long before = CountFillOutline(screens[0], fill);
+    EXPECT_GT(CountFillOutline(screens[1], fill), 2 * before) << "Ctrl+K did not widen the outline";
+    EXPECT_NEAR(CountFillOutline(screens[3], fill), before, before / 4 + 20)
         << "Ctrl+Z twice did not give the thin outline back";
 }
