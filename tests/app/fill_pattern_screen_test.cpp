@@ -63,7 +63,8 @@ TEST(FillPatternScreen, CtrlMAndAPatternFillTheRectangleAndCtrlZTwiceGivesTheFir
         script += activate + "xdotool key ctrl+m\n" + pause;
         script += "xdotool key alt+p\nsleep 0.5\nxdotool key Tab\nsleep 0.5\nxdotool key Down\n" +
                   pause + "xdotool key Return\n" + dump(shots[2]);
-        script += activate + "xdotool key ctrl+z\n" + pause + "xdotool key ctrl+z\n" + dump(shots[3]);
+        script +=
+            activate + "xdotool key ctrl+z\n" + pause + "xdotool key ctrl+z\n" + dump(shots[3]);
         return program.Play(script, 2 * wait);
     };
     CScreenImage screens[4];

@@ -66,7 +66,8 @@ struct HandleEscapeWindow : DragWindow {
     CDPoint BoxPoint(CDPoint local) { return box->LocalToPage(local); }
     CDPoint LineEnd()
     {
-        return line->GetParent()->LocalToPage(CDPoint(line->EndX.GetValue(), line->EndY.GetValue()));
+        return line->GetParent()->LocalToPage(
+            CDPoint(line->EndX.GetValue(), line->EndY.GetValue()));
     }
 
     CProbeGeometryFigure* box = nullptr;
@@ -77,7 +78,7 @@ struct HandleEscapeWindow : DragWindow {
 struct HandleOperation {
     const char* name;
     int tool;
-    int expectedAction; // the drag action the press and moves reach
+    int expectedAction;                               // the drag action the press and moves reach
     std::function<void(HandleEscapeWindow&)> prepare; // before the snapshot
     std::function<void(HandleEscapeWindow&)> play;
 };

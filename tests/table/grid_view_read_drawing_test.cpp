@@ -32,8 +32,8 @@ const CScreenDrawing kReadRectangle{
     .rectangles = {{300, 250, 400, 250, kReadRed}}, .pageWidth = 1600, .pageHeight = 1000};
 
 struct WidthCommit {
-    CPixelBox before; // the red outline before the commit
-    CPixelBox after;  // as the window shows it once the commit is painted
+    CPixelBox before;              // the red outline before the commit
+    CPixelBox after;               // as the window shows it once the commit is painted
     std::vector<CDPoint> vertices; // the geometry's row points afterwards
     std::vector<int> ids;          // the page's figure ids
 };
