@@ -17,13 +17,14 @@ namespace {
 // the memory a hostile counter could claim.
 constexpr std::size_t kMaxPurgedIds = std::size_t{1} << 20;
 
-void CollectIds(CFigure& figure, std::vector<int>& ids)
+// The figure and its members, in the order FindById searches them.
+void CollectPageFigures(CFigure& figure, std::vector<CFigure*>& figures)
 {
-    ids.push_back(figure.GetId());
+    figures.push_back(&figure);
     if (figure.GetType() != FigureType::Group)
         return;
     for (const auto& child : static_cast<CGroupFigure&>(figure).GetChildren())
-        CollectIds(*child, ids);
+        CollectPageFigures(*child, figures);
 }
 
 } // namespace
@@ -66,14 +67,41 @@ void CPage::RemoveFreeId(int id)
 
 void CPage::PurgeIds()
 {
-    std::vector<int> used;
+    std::vector<CFigure*> figures;
     if (m_pRoot) {
         for (const auto& child : m_pRoot->GetChildren())
-            CollectIds(*child, used);
+            CollectPageFigures(*child, figures);
     }
-    std::sort(used.begin(), used.end());
+    // A member with the root's id 0 (or below), or with an id an earlier member holds, is
+    // found by no id search and would be taken for the page or for that member: it gets a new
+    // id. The first holder of a repeated id keeps it, as formulas naming the id found it.
+    std::vector<std::pair<int, std::size_t>> byId;
+    byId.reserve(figures.size());
+    for (std::size_t i = 0; i < figures.size(); ++i)
+        byId.emplace_back(figures[i]->GetId(), i);
+    std::sort(byId.begin(), byId.end());
+    std::vector<int> used;
+    used.reserve(figures.size());
+    std::vector<std::size_t> renumbered;
+    for (std::size_t i = 0; i < byId.size(); ++i) {
+        const int id = byId[i].first;
+        if (id <= 0 || (i > 0 && byId[i - 1].first == id))
+            renumbered.push_back(byId[i].second);
+        else
+            used.push_back(id);
+    }
     if (m_nIdCounter == 0 && !used.empty())
         m_nIdCounter = std::max(0, used.back()); // a page whose counter was not stored
+    // New ids lie above the counter and above every id in use.
+    if (!renumbered.empty() && !used.empty())
+        m_nIdCounter = std::max(m_nIdCounter, used.back());
+    std::sort(renumbered.begin(), renumbered.end());
+    for (const std::size_t index : renumbered) {
+        if (m_nIdCounter == std::numeric_limits<int>::max())
+            break; // no id left: the rest keep theirs
+        figures[index]->SetId(++m_nIdCounter);
+        used.push_back(m_nIdCounter); // above every kept id: the list stays sorted
+    }
 
     // Every id below the counter that no figure holds, in ascending order.
     std::vector<int> gaps;

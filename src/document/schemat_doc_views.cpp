@@ -22,16 +22,15 @@ constexpr UINT ID_EDIT_REDO = 57644;
 CMainMenuLink* s_pMainMenu = nullptr;
 
 /// Whether the view shows the page that holds the figure: the figure is the page root of the
-/// view's context, or that root finds it by its id.
+/// view's context or one of its members. Searched by address, not by id: a figure built
+/// without a page has the root's id 0.
 bool ViewHoldsFigure(CDrawingViewLink& view, CFigure* figure)
 {
     CDrawContext* context = view.GetDrawContext();
     CFigure* root = context ? context->GetPageRoot() : nullptr;
     if (!root || !figure)
         return false;
-    if (root == figure)
-        return true;
-    return root->FindById(figure->GetId()) == figure;
+    return root == figure || root->Contains(figure);
 }
 
 /// Tells every view that shows a figure. The views are walked by index, so that a view may

@@ -79,6 +79,15 @@ void CSchematView::OnEscape()
             m_HandleAngles.clear();
             m_HandleAngleOffsets.clear();
         }
+        if (action == DragTextBlock && m_pTarget) {
+            // The text block goes back by what the drag moved it; its origin formulas are
+            // derived again as at the end of a move.
+            const CDPoint back(m_ptPress.x - m_ptCurrent.x, m_ptPress.y - m_ptCurrent.y);
+            m_pContext->BeginChange();
+            m_pTarget->ApplyTracking(back, FALSE);
+            m_pTarget->EndTracking(0);
+            m_pContext->EndChange();
+        }
         // Every figure still tracking stops; whatever the drag recorded is taken back.
         for (CFigure* figure : m_pContext->GetDragList()) {
             if (figure)

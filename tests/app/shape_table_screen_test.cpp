@@ -145,10 +145,7 @@ constexpr std::uint32_t kSelectionBlue = 0x0000FF;
 
 } // namespace
 
-// FIXME: waits for the drawing reader to compile the scaled geometry cells it reads
-// ("Width*1.000000"): until then they do not follow a Width committed in the table, the
-// outline keeps its old size and this check fails, though the table shows the new Width.
-TEST(ShapeTableScreen, DISABLED_TwentyMillimetresTypedIntoWidthHalveTheRectangleAndCtrlZRestoresIt)
+TEST(ShapeTableScreen, TwentyMillimetresTypedIntoWidthHalveTheRectangleAndCtrlZRestoresIt)
 {
     RequireXdotool();
     const CScratchFolder folder;

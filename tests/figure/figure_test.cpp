@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -336,6 +337,51 @@ TEST(PageIdTest, PurgeWithStoredCounterFindsIdsInNestedGroups)
     page.AddFreeId(7);
     EXPECT_EQ(page.NextFreeId(), 7);
     EXPECT_EQ(page.NextFreeId(), 7);
+}
+
+TEST(PageIdTest, PurgeGivesMembersWithoutAnIdOfTheirOwnNewIds)
+{
+    struct Case {
+        const char* what;
+        int storedCounter;
+        std::vector<int> ids; // the members in page order; the second is a group holding the third
+        std::vector<int> expected;
+        int counter;
+    };
+    const Case cases[] = {
+        {"the root's id 0", 0, {0, 3, 0, 2}, {4, 3, 5, 2}, 5},
+        {"a repeated id: the first holder keeps it", 9, {5, 5, 7, 5}, {5, 10, 7, 11}, 11},
+        {"a negative id", 4, {-2, 1, 2, 3}, {5, 1, 2, 3}, 5},
+        {"a counter stored below the ids in use", 2, {6, 1, 0, 2}, {6, 1, 7, 2}, 7},
+        {"ids of their own are kept", 8, {1, 2, 3, 4}, {1, 2, 3, 4}, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPage page;
+        page.SetRoot(std::make_unique<CGroupFigure>());
+        page.SetIdCounter(c.storedCounter);
+        std::vector<CFigure*> members;
+        auto first = std::make_unique<CBoxFigure>();
+        auto group = std::make_unique<CGroupFigure>();
+        auto inner = std::make_unique<CBoxFigure>();
+        auto last = std::make_unique<CBoxFigure>();
+        members = {first.get(), group.get(), inner.get(), last.get()};
+        for (std::size_t i = 0; i < members.size(); ++i)
+            members[i]->SetId(c.ids[i]);
+        group->AddChild(std::move(inner));
+        page.GetRoot()->AddChild(std::move(first));
+        page.GetRoot()->AddChild(std::move(group));
+        page.GetRoot()->AddChild(std::move(last));
+        page.PurgeIds();
+        std::vector<int> ids;
+        for (CFigure* member : members)
+            ids.push_back(member->GetId());
+        EXPECT_EQ(ids, c.expected);
+        EXPECT_EQ(page.GetIdCounter(), c.counter);
+        for (const int id : page.GetFreeIds())
+            EXPECT_EQ(std::count(ids.begin(), ids.end(), id), 0) << "free id " << id;
+        EXPECT_EQ(page.NextFreeId(), c.counter + 1);
+    }
 }
 
 TEST(PageIdTest, HugeStoredCounterDoesNotListBillionsOfIds)

@@ -268,6 +268,12 @@ void RequireXdotool()
 void WriteScreenDrawing(const std::string& path, const CScreenDrawing& drawing)
 {
     CSchematDoc document;
+    BuildScreenDrawing(document, drawing);
+    ASSERT_TRUE(document.OnSaveDocument(path.c_str())) << path;
+}
+
+void BuildScreenDrawing(CSchematDoc& document, const CScreenDrawing& drawing)
+{
     ASSERT_TRUE(document.OnNewDocument());
     CDrawing& content = document.GetDrawing();
     if (drawing.pageWidth > 0)
@@ -309,7 +315,6 @@ void WriteScreenDrawing(const std::string& path, const CScreenDrawing& drawing)
         figure.SetFillForegnd(static_cast<int>(known - colors.begin()) + 2);
         figure.Refresh();
     }
-    ASSERT_TRUE(document.OnSaveDocument(path.c_str())) << path;
 }
 
 CScreenProgram::CScreenProgram(std::filesystem::path folder, const std::string& settings)
@@ -358,29 +363,46 @@ std::string ScreenDumpLine(const std::string& path)
     return "xwd -root -silent -out '" + path + "' || status=1\n";
 }
 
+namespace {
+
+// The off-screen view's size: a whole page of a screen check.
+constexpr int kPaintedWidth = 1400;
+constexpr int kPaintedHeight = 1000;
+
+} // namespace
+
 CScreenImage PaintedDrawing(const std::string& path,
                             const std::function<void(CSchematView&)>& prepare)
 {
-    constexpr int kWidth = 1400;
-    constexpr int kHeight = 1000;
-    CScreenImage image;
     CSchematDoc document;
     EXPECT_TRUE(document.OnOpenDocument(path.c_str())) << path;
+    return PaintedDocument(document, prepare);
+}
+
+CScreenImage PaintedDocument(CSchematDoc& document,
+                             const std::function<void(CSchematView&)>& prepare)
+{
     CFrameWnd frame;
     const int bar = CFrameWnd::kScrollBarSize;
-    frame.CreateFrame(RECT{0, 0, kWidth + bar, kHeight + bar}, nullptr, true);
+    frame.CreateFrame(RECT{0, 0, kPaintedWidth + bar, kPaintedHeight + bar}, nullptr, true);
     CSchematView view;
-    view.Create(0, RECT{0, 0, kWidth, kHeight}, &frame, 1, &document);
+    view.Create(0, RECT{0, 0, kPaintedWidth, kPaintedHeight}, &frame, 1, &document);
     view.OnInitialUpdate();
     if (prepare)
         prepare(view);
     view.Invalidate(FALSE);
     view.UpdateWindow();
-    image.width = kWidth;
-    image.height = kHeight;
-    image.pixels.reserve(static_cast<std::size_t>(kWidth) * kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
+    return ViewPixels(view);
+}
+
+CScreenImage ViewPixels(CSchematView& view)
+{
+    CScreenImage image;
+    image.width = kPaintedWidth;
+    image.height = kPaintedHeight;
+    image.pixels.reserve(static_cast<std::size_t>(kPaintedWidth) * kPaintedHeight);
+    for (int y = 0; y < kPaintedHeight; ++y) {
+        for (int x = 0; x < kPaintedWidth; ++x) {
             const COLORREF color = view.GetWindowPixel(x, y);
             image.pixels.push_back((std::uint32_t{GetRValue(color)} << 16) |
                                    (std::uint32_t{GetGValue(color)} << 8) | GetBValue(color));

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+class CSchematDoc;
 class CSchematView;
 
 struct CScreenImage {
@@ -120,6 +121,9 @@ struct CScreenDrawing {
 
 /// Saves the drawing at the path as the program saves it; a failure fails the test.
 void WriteScreenDrawing(const std::string& path, const CScreenDrawing& drawing);
+/// Builds the drawing in a new document, as WriteScreenDrawing does before it saves; the
+/// figures are made without a view, as an import makes them.
+void BuildScreenDrawing(CSchematDoc& document, const CScreenDrawing& drawing);
 
 /// The settings of a quiet start: no start dialog and no template asked for.
 inline constexpr const char* kQuietStartSettings = "ShowStartDlg=0\nStartUsingTemplate=0\n";
@@ -162,3 +166,9 @@ std::string ScreenDumpLine(const std::string& path);
 /// selecting figures, and the view is painted afresh after it.
 CScreenImage PaintedDrawing(const std::string& path,
                             const std::function<void(CSchematView&)>& prepare = {});
+/// The same for a document already open or built.
+CScreenImage PaintedDocument(CSchematDoc& document,
+                             const std::function<void(CSchematView&)>& prepare = {});
+/// What the view's window shows now (1400 x 1000 pixels, as PaintedDrawing's view), without
+/// painting it afresh.
+CScreenImage ViewPixels(CSchematView& view);
