@@ -346,6 +346,17 @@ public:
     /// Names an item of the current library.
     void SetItemTexts(int index, const std::string& name, const std::string& prompt);
 
+    // ---- Paste into a library (library_bar_paste.cpp).
+
+    /// Whether the data offers a drawing's figures or a library item.
+    static BOOL IsPasteDataAvailable(const COleDataObject& data);
+    /// Paste Item: the data's figures become a new item of the current library (one figure as
+    /// it is, several as one group whose members' positions are formulas on it) with the data's
+    /// icon, name and prompt, or a drawn icon when it brings none. An OLE object is refused
+    /// with "Can not put OLE object to a library", unreadable data with a message. Answers the
+    /// new item's index; -1 when nothing was added (also for a hidden bar or no library).
+    int PasteItemData(COleDataObject& data);
+
     // ---- Drag and drop (library_bar_drag.cpp).
 
     /// The effects of a drop on the bar besides copy, move and link: a drawing's figures put
