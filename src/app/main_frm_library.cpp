@@ -94,8 +94,7 @@ void CMainFrame::OnLibraryCommand(UINT id)
     case ID_BAR_CLOSE_ALL_LIBRARIES: bar.OnCloseAllLibraries(); break;
     case ID_BAR_VIEW_AS_TEXT: bar.OnViewAsText(); break;
     case ID_BAR_VIEW_AS_ICON: bar.OnViewAsIcon(); break;
-    // The bar's own New Library does nothing (New Library is the frame's).
-    case ID_BAR_NEW_LIBRARY: break;
+    case ID_BAR_NEW_LIBRARY: bar.OnNewLibraryCommand(); break;
     // The item commands and the library's properties are the bar's own.
     default: bar.OnItemCommand(id); break;
     }

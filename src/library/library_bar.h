@@ -138,6 +138,8 @@ public:
     /// New Library: an empty library named after base + n + ".sgl", n counting up over the
     /// bar's life; it has no file of its own until saved.
     void OnNewLibrary(const std::string& basePath);
+    /// The bar's own New Library command: it does nothing (New Library is the main window's).
+    void OnNewLibraryCommand() {}
     /// Save Library: the current library through its Save.
     BOOL OnSaveLibrary();
     /// Save Library As: a name for the current library, then it is written there.

@@ -217,6 +217,10 @@ TEST_F(LibraryCommandsTest, CopyAndCutGoThroughTheActiveViewAndPasteItemTakesThe
         CloseClipboard();
     };
     emptyClipboard();
+    // No drawing window to start with (Close All).
+    EXPECT_TRUE(FrameworkDriver::SendCommand(Frame(), 33205));
+    FrameworkDriver::RunIdle();
+    ASSERT_EQ(Frame()->GetActiveDocument(), nullptr);
     EXPECT_TRUE(FrameworkDriver::SendCommand(Frame(), kNewLibrary));
     Layout();
     CShapeLibrary& first = *Bar()->GetLibrary(0);
