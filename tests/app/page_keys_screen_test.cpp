@@ -68,6 +68,16 @@ bool ShowsTabs(const CScreenImage& screen, const std::vector<std::string>& names
     return FindTabs(PaintedPageTabs(names, current), screen).first >= 0;
 }
 
+/// Whether the tabs show with any one of them current.
+bool ShowsAnyTabs(const CScreenImage& screen, const std::vector<std::string>& names)
+{
+    for (int current = 0; current < static_cast<int>(names.size()); ++current) {
+        if (ShowsTabs(screen, names, current))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TEST(PageKeysScreen, AddFromTheTabMenuCtrlPageUpDeleteAndCtrlZShowInTheTabs)
@@ -97,34 +107,37 @@ TEST(PageKeysScreen, AddFromTheTabMenuCtrlPageUpDeleteAndCtrlZShowInTheTabs)
     const std::string tabMenu = "xdotool mousemove " + std::to_string(menuX) + " " +
                                 std::to_string(menuY) + " click 3\n";
 
+    const std::string clickPage = "eval $(xdotool getwindowgeometry --shell \"$id\")\n"
+                                  "xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) "
+                                  "click 1\nsleep 0.5\n";
     const auto shot = [&](int i) { return folder.File("shot" + std::to_string(i) + ".xwd"); };
     std::vector<CScreenImage> shots(4);
     bool read = false;
     for (const double wait : {1.5, 3.0, 6.0}) {
         const std::string pause = "sleep " + std::to_string(wait) + "\n";
+        // After the dialog and the menu a click on the empty page gives the window the keys
+        // again (the X server runs without a window manager to give it back).
         const std::string lines = tabMenu + pause + "xdotool key a\n" + pause +
                                   "xdotool key Return\n" + pause + ScreenDumpLine(shot(0)) +
-                                  "xdotool key ctrl+Prior\n" + pause + ScreenDumpLine(shot(1)) +
-                                  tabMenu + pause + "xdotool key d\n" + pause +
-                                  ScreenDumpLine(shot(2)) + "xdotool key ctrl+z\n" + pause +
-                                  ScreenDumpLine(shot(3));
+                                  clickPage + "xdotool key ctrl+Prior\n" + pause +
+                                  ScreenDumpLine(shot(1)) + tabMenu + pause + "xdotool key d\n" +
+                                  pause + ScreenDumpLine(shot(2)) + clickPage +
+                                  "xdotool key ctrl+z\n" + pause + ScreenDumpLine(shot(3));
         ASSERT_TRUE(program.Play(lines, 2 * wait)) << "the play failed";
         read = true;
         for (int i = 0; i < 4; ++i) {
             shots[static_cast<std::size_t>(i)] = CScreenImage{};
             read = read && ReadXwd(shot(i), shots[static_cast<std::size_t>(i)]);
         }
-        if (read && ShowsTabs(shots[0], three, 2) && ShowsTabs(shots[1], three, 1))
+        if (read && ShowsTabs(shots[0], three, 2) && ShowsTabs(shots[1], three, 1) &&
+            ShowsAnyTabs(shots[3], three))
             break;
     }
     ASSERT_TRUE(read) << "the screen dumps could not be read";
     EXPECT_TRUE(ShowsTabs(shots[0], three, 2)) << "Add..., Enter: a third tab Page-3, current";
     EXPECT_TRUE(ShowsTabs(shots[1], three, 1)) << "Ctrl+PgUp: page 2 shown";
-    EXPECT_TRUE(ShowsTabs(shots[2], two, 0) || ShowsTabs(shots[2], two, 1))
-        << "Delete: two tabs left";
-    EXPECT_TRUE(ShowsTabs(shots[3], three, 0) || ShowsTabs(shots[3], three, 1) ||
-                ShowsTabs(shots[3], three, 2))
-        << "Ctrl+Z: the three tabs again";
+    EXPECT_TRUE(ShowsAnyTabs(shots[2], two)) << "Delete: two tabs left";
+    EXPECT_TRUE(ShowsAnyTabs(shots[3], three)) << "Ctrl+Z: the three tabs again";
 }
 
 TEST(PageKeysScreen, TabTwiceShowsTheSecondRectanglesHandles)
