@@ -77,7 +77,7 @@ public:
     void EveryTarget()
     {
         m_View.m_bSnapToRuler = TRUE;
-        m_View.m_bSnapToOutlines = TRUE;
+        m_View.m_bSnapToGeometry = TRUE;
         m_View.m_bSnapToHandles = TRUE;
         m_View.m_bSnapToVertices = TRUE;
     }

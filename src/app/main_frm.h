@@ -140,6 +140,9 @@ public:
     /// Enabled while the bar shows a current library.
     void OnUpdateLibraryCommand(CCmdUI& ui);
     void OnUpdateLibraryItemCommand(CCmdUI& ui);
+    /// Paste Item: the clipboard's figures become a new item of the current library.
+    void OnPasteLibraryItem();
+    /// Enabled while the clipboard offers a drawing's figures or a library item.
     void OnUpdatePasteLibraryItem(CCmdUI& ui);
     void OnUpdateCopyLibraryItem(CCmdUI& ui);
     void OnUpdateCutLibraryItem(CCmdUI& ui);

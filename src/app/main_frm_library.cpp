@@ -3,10 +3,14 @@
 
 #include "app/main_frm.h"
 #include "app/schemat_app.h"
+#include "commands/transfer_support.h"
+#include "document/server_item.h"
 #include "library/library_bar.h"
 #include "platform/framework/cmd_ui.h"
 #include "platform/framework/doc_template.h"
 #include "platform/framework/string_table.h"
+#include "platform/ole/clipboard.h"
+#include "platform/ole/data_object.h"
 
 #include <array>
 
@@ -60,6 +64,7 @@ void CMainFrame::AddLibraryCommands()
     AddCommand(ID_LIBRARY_NEW, [this] { OnNewLibrary(); });
     AddCommand(ID_EDIT_OBJECT, [this] { OnEditObject(); });
     AddCommand(ID_VIEW_LIBRARIES, [this] { OnViewLibraries(); });
+    AddCommand(ID_PASTE_LIBRARY_ITEM, [this] { OnPasteLibraryItem(); });
     AddUpdate(ID_VIEW_LIBRARIES, [this](CCmdUI& ui) { OnUpdateViewLibraries(ui); });
     for (const UINT id : kForwardedCommands)
         AddCommand(id, [this, id] { OnLibraryCommand(id); });
@@ -89,8 +94,7 @@ void CMainFrame::OnLibraryCommand(UINT id)
     case ID_BAR_CLOSE_ALL_LIBRARIES: bar.OnCloseAllLibraries(); break;
     case ID_BAR_VIEW_AS_TEXT: bar.OnViewAsText(); break;
     case ID_BAR_VIEW_AS_ICON: bar.OnViewAsIcon(); break;
-    // The bar's own New Library does nothing (New Library is the frame's).
-    case ID_BAR_NEW_LIBRARY: break;
+    case ID_BAR_NEW_LIBRARY: bar.OnNewLibraryCommand(); break;
     // The item commands and the library's properties are the bar's own.
     default: bar.OnItemCommand(id); break;
     }
@@ -115,11 +119,20 @@ void CMainFrame::OnUpdateLibraryItemCommand(CCmdUI& ui)
     ui.Enable(m_pLibraryBar && m_pLibraryBar->IsItemCommandEnabled(ui.m_nID));
 }
 
-// FIXME: pasting into a library waits for the clipboard's library item (Copy Library Item and
-// Paste Item); until then it stays greyed.
 void CMainFrame::OnUpdatePasteLibraryItem(CCmdUI& ui)
 {
-    ui.Enable(FALSE);
+    ui.Enable(IsClipboardFormatAvailable(NativeClipboardFormat()) ||
+              IsClipboardFormatAvailable(LibraryObjectClipboardFormat()));
+}
+
+void CMainFrame::OnPasteLibraryItem()
+{
+    if (!m_pLibraryBar)
+        return;
+    COleDataObject data;
+    if (!data.AttachClipboard() || !CLibraryBar::IsPasteDataAvailable(data))
+        return;
+    m_pLibraryBar->PasteItemData(data);
 }
 
 void CMainFrame::OnUpdateCopyLibraryItem(CCmdUI& ui)

@@ -355,9 +355,12 @@ BOOL CSchematDoc::InsertPage(PageRestorePayload& payload)
     }
     for (CDrawingViewLink* view : m_drawingViews) {
         view->GoToPage(index);
-        view->AddPageTab(GetPageName(index), index);
+        // Tabs are kept by page index: a page back among the others moves the later pages'
+        // tabs up one, so the tabs are laid out again.
+        for (int i = m_drawing.GetPageCount() - 1; i >= 0; --i)
+            view->RemovePageTab(i);
         for (int i = 0; i < m_drawing.GetPageCount(); ++i)
-            view->RenamePageTab(i, GetPageName(i));
+            view->AddPageTab(GetPageName(i), i);
         view->SelectPageTab(index);
     }
     return TRUE;

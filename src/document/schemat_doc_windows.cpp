@@ -201,7 +201,7 @@ CSchematView* CSchematDoc::OpenEditGroupWindow(CGroupFigure* group, int value, c
         const auto on = [record](int i) { return record[i] != 0 ? TRUE : FALSE; };
         view->m_bSnapToRuler = on(0);
         view->m_bSnapToGrid = on(1);
-        view->m_bSnapToOutlines = on(2);
+        view->m_bSnapToGeometry = on(2);
         view->m_bSnapToGuides = FALSE;
         view->m_bSnapToHandles = on(4);
         view->m_bSnapToVertices = on(5);

@@ -9,6 +9,7 @@
 #include "platform/gdi/dc.h"
 #include "view/area_draw_context.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -40,10 +41,24 @@ std::unique_ptr<CBitmap> CSchematDoc::RenderLibraryPreview(CFigure* figure)
 {
     if (!figure)
         return nullptr;
-    const CDPoint min = figure->GetBoundsMin();
-    const CDPoint max = figure->GetBoundsMax();
-    const double width = max.x - min.x;
-    const double height = max.y - min.y;
+    const CDrawContext* context = figure->GetContext();
+    CPage* page = context ? context->GetPage() : nullptr;
+    // An item is drawn at drawing scale 1.
+    const double keptScale = m_drawing.GetScaleFactor();
+    m_drawing.SetScaleFactor(1.0);
+    std::unique_ptr<CBitmap> bitmap = RenderLibraryIcon(*figure, &m_drawing, page);
+    m_drawing.SetScaleFactor(keptScale);
+    return bitmap;
+}
+
+std::unique_ptr<CBitmap> RenderLibraryIcon(CFigure& figure, CDrawing* drawing, CPage* page)
+{
+    // A side of no size (a horizontal or vertical line) counts as one document unit, so that
+    // neither proportion divides by zero.
+    const CDPoint min = figure.GetBoundsMin();
+    const CDPoint max = figure.GetBoundsMax();
+    const double width = std::max(max.x - min.x, 1.0);
+    const double height = std::max(max.y - min.y, 1.0);
 
     CClientDC screen(nullptr);
     CDC memory;
@@ -54,23 +69,20 @@ std::unique_ptr<CBitmap> CSchematDoc::RenderLibraryPreview(CFigure* figure)
 
     CAreaDrawContext area;
     area.Init();
-    CDrawContext* previous = figure->GetContext();
-    figure->SetContext(&area);
+    CDrawContext* previous = figure.GetContext();
+    figure.SetContext(&area);
 
     // The figure keeps its proportions inside a 20-pixel square 4 pixels from the corner.
     const bool wide = height < width;
-    const double ratio = wide ? height / width : (height > 0.0 ? width / height : 1.0);
+    const double ratio = wide ? height / width : width / height;
     CDPoint offset(4.0, 4.0);
     if (wide)
         offset.y += (1.0 - ratio) * 10.0;
     else
         offset.x += (1.0 - ratio) * 10.0;
 
-    const double keptScale = m_drawing.GetScaleFactor();
-    m_drawing.SetScaleFactor(1.0);
-
-    area.SetPage(previous ? previous->GetPage() : nullptr);
-    area.SetDrawing(&m_drawing);
+    area.SetPage(page);
+    area.SetDrawing(drawing);
     area.GetScrollOffset() = CDPoint(0, 0);
     area.GetOrigin() = offset;
     area.SetAreaOrigin(min);
@@ -87,11 +99,10 @@ std::unique_ptr<CBitmap> CSchematDoc::RenderLibraryPreview(CFigure* figure)
     area.SetZoom(1.0);
     area.RecalcScale();
     area.DeviceToDocSizeInt(target);
-    // A figure without width or height is drawn as one column or row: its zero side keeps
-    // the screen's scale instead of dividing by zero.
-    if (width > 0.0 && target.cx > 0)
+    // A side thinner than a pixel keeps the screen's scale: it shows as one column or row.
+    if (target.cx > 0)
         perUnitX = target.cx / width * perUnitX;
-    if (height > 0.0 && target.cy > 0)
+    if (target.cy > 0)
         perUnitY = target.cy / height * perUnitY;
     area.SetPixelsPerUnitX(perUnitX);
     area.SetPixelsPerUnitY(perUnitY);
@@ -99,10 +110,9 @@ std::unique_ptr<CBitmap> CSchematDoc::RenderLibraryPreview(CFigure* figure)
     area.SetChangeRect(area.DeviceToDocRect(RECT{0, 0, 30, 30}));
     area.SetDC(&memory);
 
-    figure->Draw();
-    figure->SetContext(previous);
+    figure.Draw();
+    figure.SetContext(previous);
     area.SetDC(nullptr);
     memory.SelectObject(old);
-    m_drawing.SetScaleFactor(keptScale);
     return bitmap;
 }

@@ -159,7 +159,7 @@ CFrameWnd* CSchematView::OpenGroupWindow(CFigure* figure, CPage* page)
     if (!page)
         page = m_pDoc->GetDrawing().GetPage(m_nPageIndex);
     // The new window snaps as this one does.
-    const std::array<int, 7> snapOptions = {m_bSnapToRuler,  m_bSnapToGrid,     m_bSnapToOutlines,
+    const std::array<int, 7> snapOptions = {m_bSnapToRuler,  m_bSnapToGrid,     m_bSnapToGeometry,
                                             m_bSnapToGuides, m_bSnapToHandles, m_bSnapToVertices,
                                             m_bSnapToConnectionPoints};
     CSchematView* view = m_pDoc->OpenEditGroupWindow(static_cast<CGroupFigure*>(figure), m_bSnap,

@@ -181,7 +181,7 @@ void CSchematView::SaveViewState(CSavedViewState& state) const
     state.gridLengths = {m_dGridSpacingX, m_dGridSpacingY, m_ptGridOrigin.x, m_ptGridOrigin.y};
     state.gridOptions = {m_nGridDensityX, m_nGridDensityY, m_bVariableGrid, m_bPrintGrid};
     state.snapOn = m_bSnap;
-    state.snapOptions = {m_bSnapToRuler,           m_bSnapToGrid,    m_bSnapToOutlines,
+    state.snapOptions = {m_bSnapToRuler,           m_bSnapToGrid,    m_bSnapToGeometry,
                          m_bSnapToGuides,          m_bSnapToHandles, m_bSnapToVertices,
                          m_bSnapToConnectionPoints};
     state.glueOn = m_pContext->IsGlueOn();
@@ -200,7 +200,7 @@ void CSchematView::LoadViewState(const CSavedViewState& state)
     m_bSnap = state.snapOn;
     m_bSnapToRuler = state.snapOptions[0];
     m_bSnapToGrid = state.snapOptions[1];
-    m_bSnapToOutlines = state.snapOptions[2];
+    m_bSnapToGeometry = state.snapOptions[2];
     m_bSnapToGuides = state.snapOptions[3];
     m_bSnapToHandles = state.snapOptions[4];
     m_bSnapToVertices = state.snapOptions[5];
@@ -410,7 +410,7 @@ BYTE CSchematView::FindGlueTarget(CDPoint& pt)
     }
 
     const bool anyFigureTarget =
-        m_bSnapToVertices || m_bSnapToHandles || m_bSnapToConnectionPoints || m_bSnapToOutlines;
+        m_bSnapToVertices || m_bSnapToHandles || m_bSnapToConnectionPoints || m_bSnapToGeometry;
     if (anyFigureTarget && shown) {
         const CDrawing* drawing = m_pContext->GetDrawing();
         FigureSnap snap;
@@ -419,7 +419,7 @@ BYTE CSchematView::FindGlueTarget(CDPoint& pt)
         snap.best = &best;
         snap.vertices = m_bSnapToVertices != 0;
         snap.handles = m_bSnapToHandles != 0;
-        snap.outlines = m_bSnapToOutlines != 0;
+        snap.outlines = m_bSnapToGeometry != 0;
         snap.connectionPoints = m_bSnapToConnectionPoints != 0;
         snap.showsConnectionPoints = drawing && drawing->GetShowConnectionPoints();
         snap.pointsInGroups = drawing && drawing->GetConnectionPointsInGroups();

@@ -138,6 +138,8 @@ public:
     /// New Library: an empty library named after base + n + ".sgl", n counting up over the
     /// bar's life; it has no file of its own until saved.
     void OnNewLibrary(const std::string& basePath);
+    /// The bar's own New Library command: it does nothing (New Library is the main window's).
+    void OnNewLibraryCommand() {}
     /// Save Library: the current library through its Save.
     BOOL OnSaveLibrary();
     /// Save Library As: a name for the current library, then it is written there.
@@ -345,6 +347,17 @@ public:
     BOOL ReplaceSelectedItem(std::unique_ptr<CFigure>& figure, const CFontTable* fonts);
     /// Names an item of the current library.
     void SetItemTexts(int index, const std::string& name, const std::string& prompt);
+
+    // ---- Paste into a library (library_bar_paste.cpp).
+
+    /// Whether the data offers a drawing's figures or a library item.
+    static BOOL IsPasteDataAvailable(const COleDataObject& data);
+    /// Paste Item: the data's figures become a new item of the current library (one figure as
+    /// it is, several as one group whose members' positions are formulas on it) with the data's
+    /// icon, name and prompt, or a drawn icon when it brings none. An OLE object is refused
+    /// with "Can not put OLE object to a library", unreadable data with a message. Answers the
+    /// new item's index; -1 when nothing was added (also for a hidden bar or no library).
+    int PasteItemData(COleDataObject& data);
 
     // ---- Drag and drop (library_bar_drag.cpp).
 

@@ -11,6 +11,7 @@
 #include "figures/group_figure.h"
 #include "library/library_bar.h"
 #include "library/library_object.h"
+#include "platform/files/file_exception.h"
 #include "platform/framework/cmd_ui.h"
 #include "platform/framework/message_box.h"
 #include "platform/framework/string_table.h"
@@ -27,6 +28,7 @@ namespace {
 constexpr UINT ID_GET_LIBRARY_OBJECT = 32886;
 constexpr UINT ID_PUT_INTO_LIBRARY = 32887;
 constexpr UINT ID_REPLACE_LIBRARY_OBJECT = 33168;
+constexpr UINT ID_COPY_LIBRARY_ITEM = 32978;
 constexpr UINT IDS_NO_MEMORY = 33197;
 constexpr UINT IDS_OLE_TO_LIBRARY = 33203;
 constexpr UINT IDS_CHANGE_LIBRARY_ITEM = 33246;
@@ -68,6 +70,8 @@ void CSchematView::AddLibraryCommands()
     AddCommand(ID_REPLACE_LIBRARY_OBJECT, [this] { OnReplaceLibraryObject(); });
     AddUpdate(ID_PUT_INTO_LIBRARY, [this](CCmdUI& ui) { OnUpdatePutIntoLibrary(ui); });
     AddUpdate(ID_REPLACE_LIBRARY_OBJECT, [this](CCmdUI& ui) { OnUpdatePutIntoLibrary(ui); });
+    AddCommand(ID_COPY_LIBRARY_ITEM, [this] { OnCopyLibraryItem(); });
+    AddUpdate(ID_COPY_LIBRARY_ITEM, [](CCmdUI& ui) { ui.Enable(TRUE); });
 }
 
 void CSchematView::RemoveDrawingScaleFromFigure(CFigure& figure, CDPoint* formerPin)
@@ -272,4 +276,33 @@ BOOL CSchematView::GetLibraryObject(CLibraryBar* bar)
 void CSchematView::OnGetLibraryObject()
 {
     GetLibraryObject(AppLibraryBar());
+}
+
+BOOL CSchematView::CopyLibraryItem(CLibraryBar* bar)
+{
+    CFigure* figure = bar ? bar->GetSelectedFigure() : nullptr;
+    if (!figure || !m_pDoc)
+        return FALSE;
+    // Whatever fails on the way takes the transfer group with it and leaves the clipboard as
+    // it was; the bar says nothing either.
+    try {
+        std::unique_ptr<CGroupFigure> group = WrapFigureInGroup(*figure);
+        if (!group)
+            return FALSE;
+        CSchmSrvrItem item(m_pDoc, group.release(), TRUE);
+        item.SetNativeFormat(LibraryObjectClipboardFormat());
+        item.SetLibraryObject(bar->BuildLibraryObject());
+        item.SetFontTable(bar->GetCurrentFontTable());
+        // Other programs get the item's picture as an enhanced metafile, drawn when asked for.
+        item.DelayEnhMetaFile();
+        return item.CopyToClipboard(TRUE);
+    } catch (const CException&) {
+    } catch (const std::bad_alloc&) {
+    }
+    return FALSE;
+}
+
+void CSchematView::OnCopyLibraryItem()
+{
+    CopyLibraryItem(AppLibraryBar());
 }

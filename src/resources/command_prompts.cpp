@@ -61,6 +61,7 @@ constexpr CStringTableEntry kPrompts[] = {
     {32843, "Snap On / Off\nSnap On / Off"},
     {32847, "Search the Internet\nSearch the Internet"},
     {32852, "Open Library...\nOpen Library..."},
+    {32853, "Open Snap and Glue Dialog\nOpen Snap and Glue Dialog"},
     {32854, "Choose the shadow of the selected figures\nShadow Style"},
     {32860, "Edit Figure Parameters\nShow Table"},
     {32862, "Align Figures\nAlign Figures"},
@@ -95,10 +96,12 @@ constexpr CStringTableEntry kPrompts[] = {
     {32900, "Choose the line width of the selected figures\nLine Width"},
     {32901, "Choose the line style of the selected figures\nStyles Of Line"},
     {32902, "Choose the fill pattern of the selected figures\nFill Pattern"},
+    {32919, "Change Palette Of The Current Document.\nOpen Palette Dialog"},
     {32924, "Insert HyperLink\nInsert HyperLink"},
     {32925, "Insert New Embedded Object\nInsert New Object"},
     {32927, "Open HyperLink\nOpen HyperLink"},
     // ---- combining
+    {32965, "Specifies  Properties Of Document\nDocument Properties"},
     {32966, "Draw the selected figures without a line\nNo Line Color"},
     {32967, "Choose another line colour\nMore Colors"},
     {32968, "Give the selected figures' lines the colour\nSelect Color"},
@@ -108,6 +111,7 @@ constexpr CStringTableEntry kPrompts[] = {
     {32974, "Draw the selected figures without a shadow\nNo Shadow"},
     {32975, "Give the selected figures' shadows the colour\nSelect Shadow Color"},
     {32976, "Choose another shadow\nMore Styles"},
+    {32978, "Copy Library Item\nCopy Library Item"},
     {32980, "Combine The Selected Figures Into A Single Multi-Component Figupe\nCombine"},
     {32985, "Copy Selection As OLE Object\nCopy Object"},
     // ---- group windows

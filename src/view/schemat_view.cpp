@@ -104,6 +104,7 @@ CSchematView::CSchematView()
     AddLayerCommands();      // ---- layer commands
     AddFormatCommands();     // ---- line, fill and shadow
     AddGridCommands();       // ---- grid settings
+    AddSettingsCommands();   // ---- snap and glue, colour table, document properties
     AddFigureDialogCommands(); // ---- behaviour, protection, double-click, information
     // Substitute, reached from the Figure menu and Ctrl+Space through the frame's routing.
     AddCommand(ID_SUBSTITUTE_OBJECT, [this] { OnSubstituteObject(); });

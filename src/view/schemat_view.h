@@ -386,7 +386,7 @@ public:
     BOOL m_bSnap = TRUE;
     BOOL m_bSnapToRuler = FALSE;
     BOOL m_bSnapToGrid = TRUE;
-    BOOL m_bSnapToOutlines = FALSE;
+    BOOL m_bSnapToGeometry = FALSE;
     BOOL m_bSnapToGuides = TRUE;
     BOOL m_bSnapToHandles = FALSE;
     BOOL m_bSnapToVertices = FALSE;

@@ -13,9 +13,11 @@
 #include "platform/files/file_access.h"
 #include "platform/framework/cmd_ui.h"
 #include "platform/framework/doc_template.h"
+#include "platform/ole/clipboard.h"
 #include "platform/settings/profile.h"
 #include "storage/api/compound_storage_provider.h"
 #include "support/framework_driver.h"
+#include "support/message_box_script.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -205,4 +207,62 @@ TEST_F(LibraryCommandsTest, TheLibraryCommandsAreEnabledByTheBarsStateAndF4Switc
     EXPECT_EQ(Bar()->IsShowAsText(), 1);
     EXPECT_TRUE(FrameworkDriver::SendCommand(Frame(), 32893));
     EXPECT_EQ(Bar()->IsShowAsText(), 0);
+}
+
+TEST_F(LibraryCommandsTest, CopyAndCutGoThroughTheActiveViewAndPasteItemTakesTheClipboard)
+{
+    const auto emptyClipboard = [] {
+        ASSERT_TRUE(OpenClipboard(0));
+        EmptyClipboard();
+        CloseClipboard();
+    };
+    emptyClipboard();
+    // No drawing window to start with (Close All).
+    EXPECT_TRUE(FrameworkDriver::SendCommand(Frame(), 33205));
+    FrameworkDriver::RunIdle();
+    ASSERT_EQ(Frame()->GetActiveDocument(), nullptr);
+    EXPECT_TRUE(FrameworkDriver::SendCommand(Frame(), kNewLibrary));
+    Layout();
+    CShapeLibrary& first = *Bar()->GetLibrary(0);
+    for (int i = 0; i < 2; ++i) {
+        first.AddItem(rich_document::MakeGeometry(i + 1, nullptr), -1, nullptr);
+        first.SetItemName(i, "Item " + std::to_string(i));
+    }
+    Bar()->Relayout();
+    Bar()->SelectItem(0);
+    // Without a drawing window nobody takes the item.
+    for (const UINT id : {32977u, 33198u})
+        EXPECT_EQ(State(id), std::make_pair(false, 0)) << id;
+    EXPECT_EQ(State(33170), std::make_pair(false, 0)) << "nothing on the clipboard";
+
+    m_App->OnFileNew();
+    FrameworkDriver::RunIdle();
+    for (const UINT id : {32977u, 33198u})
+        EXPECT_EQ(State(id), std::make_pair(true, 0)) << id;
+    EXPECT_TRUE(FrameworkDriver::SendCommand(Frame(), 32977));
+    EXPECT_EQ(first.GetItemCount(), 2);
+    EXPECT_EQ(State(33170), std::make_pair(true, 0));
+
+    // Paste Item puts it into the current library with its name.
+    EXPECT_TRUE(FrameworkDriver::SendCommand(Frame(), kNewLibrary));
+    CShapeLibrary& second = *Bar()->GetLibrary(1);
+    EXPECT_TRUE(FrameworkDriver::SendCommand(Frame(), 33170));
+    ASSERT_EQ(second.GetItemCount(), 1);
+    EXPECT_EQ(second.GetItemName(0), "Item 0");
+
+    // Cut: the item on the clipboard, then gone from its library after the question.
+    Bar()->SelectItem(0);
+    {
+        CMessageBoxScript script;
+        script.Answer(IDYES, 33202);
+        EXPECT_TRUE(FrameworkDriver::SendCommand(Frame(), 33198));
+    }
+    EXPECT_EQ(second.GetItemCount(), 0);
+    EXPECT_TRUE(FrameworkDriver::SendCommand(Frame(), 33170));
+    ASSERT_EQ(second.GetItemCount(), 1);
+    EXPECT_EQ(second.GetItemName(0), "Item 0");
+    emptyClipboard();
+    EXPECT_EQ(State(33170), std::make_pair(false, 0));
+    if (CDocument* document = Frame()->GetActiveDocument())
+        document->SetModifiedFlag(FALSE);
 }

@@ -151,6 +151,27 @@ TEST_F(DocumentWindowsTest, ATabClickShowsThePageWithTheZoomAndScrollItHad)
     EXPECT_EQ(vertical->GetScrollPos(), middleY);
 }
 
+TEST_F(DocumentWindowsTest, UndoingAPageDeletedAmongOthersBringsItsTabBack)
+{
+    StartEmpty();
+    auto* document = dynamic_cast<CSchematDoc*>(
+        m_App->OpenDocumentFile(SaveDrawing("three.sgd", {"", "", ""}).c_str()));
+    ASSERT_NE(document, nullptr);
+    CChildFrame* frame = FrameOf(document);
+    CSchematView* view = ViewOf(document);
+    ASSERT_NE(view, nullptr);
+    const std::vector<std::string> three{"Page-1", "Page-2", "Page-3"};
+    ASSERT_EQ(TabNames(frame), three);
+    view->GoToPage(1);
+    EXPECT_TRUE(view->OnCmdMsg(33213, CN_COMMAND, nullptr, nullptr)); // Delete the current page
+    EXPECT_EQ(TabNames(frame), (std::vector<std::string>{"Page-1", "Page-2"}));
+    EXPECT_TRUE(view->OnCmdMsg(57643, CN_COMMAND, nullptr, nullptr)); // Undo
+    ASSERT_EQ(document->GetDrawing().GetPageCount(), 3);
+    EXPECT_EQ(TabNames(frame), three);
+    EXPECT_EQ(frame->GetPageTabBar()->GetCurrent(), view->GetPageIndex());
+    document->SetModifiedFlag(FALSE);
+}
+
 TEST_F(DocumentWindowsTest, AFilesViewSettingsAreTakenOnceAndTheTabsRebuilt)
 {
     StartEmpty();

@@ -347,6 +347,29 @@ TEST(DeleteCurrentPage, APageWithoutLinksGoesWithoutAQuestionAndTheLastPageStays
     EXPECT_TRUE(w.document.CanUndo());
 }
 
+TEST(DeleteCurrentPage, AfterAnAddedPageOneUndoBringsTheDeletedPageBack)
+{
+    NavigationWindow w;
+    w.AddPage();
+    AnswerDialog<CPagePropertyDlg>("CPagePropertyDlg", [](CPagePropertyDlg&) {});
+    w.Run(kPageAdd);
+    CDrawing& drawing = w.document.GetDrawing();
+    ASSERT_EQ(drawing.GetPageCount(), 3);
+    w.Run(kPreviousPage);
+    ASSERT_EQ(w.view.GetPageIndex(), 1);
+    CPage* second = w.Page(1);
+    const auto before = w.Model();
+    w.Run(kDeleteCurrentPage);
+    ASSERT_EQ(drawing.GetPageCount(), 2);
+    const auto after = w.Model();
+    w.Run(kUndo);
+    ASSERT_EQ(drawing.GetPageCount(), 3);
+    EXPECT_EQ(w.Page(1), second);
+    ExpectSameDocument(w.Model(), before, "after Undo", 1e-6);
+    w.Run(kRedo);
+    ExpectSameDocument(w.Model(), after, "after Redo", 1e-6);
+}
+
 TEST(PageCommands, AddProposesTheNextNameNumberAndUndoTakesThePageAway)
 {
     NavigationWindow w;

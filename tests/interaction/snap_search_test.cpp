@@ -271,7 +271,7 @@ TEST(SnapSearch, GridGuidesRulerAndFigures)
              w.Tolerance(10);
              w.view.m_bSnapToHandles = TRUE;
              w.view.m_bSnapToVertices = TRUE;
-             w.view.m_bSnapToOutlines = TRUE;
+             w.view.m_bSnapToGeometry = TRUE;
              w.AddGuide(48, TRUE);
              w.AddGuide(54, FALSE);
          },
@@ -396,7 +396,7 @@ TEST(SnapSearch, SettingsDefaultsAndTheSavedViewState)
     view.m_bSnap = FALSE;
     view.m_bSnapToRuler = TRUE;
     view.m_bSnapToGrid = FALSE;
-    view.m_bSnapToOutlines = TRUE;
+    view.m_bSnapToGeometry = TRUE;
     view.m_bSnapToGuides = FALSE;
     view.m_bSnapToHandles = TRUE;
     view.m_bSnapToVertices = TRUE;
