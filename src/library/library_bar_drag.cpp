@@ -63,7 +63,12 @@ std::vector<BYTE> IconToDib(const CImageList::Image& icon)
     return bytes;
 }
 
-/// A device bitmap of a packed DIB; none when it is no readable picture.
+
+void HoverTimerAction(CLibraryBar& bar) { bar.SwitchToLibraryAtCursor(); }
+void ScrollTimerAction(CLibraryBar& bar) { bar.ScrollStep(); }
+
+} // namespace
+
 HBITMAP DibBytesToBitmap(const std::vector<BYTE>& dib)
 {
     if (dib.empty())
@@ -79,11 +84,6 @@ HBITMAP DibBytesToBitmap(const std::vector<BYTE>& dib)
     GlobalFree(block);
     return bitmap;
 }
-
-void HoverTimerAction(CLibraryBar& bar) { bar.SwitchToLibraryAtCursor(); }
-void ScrollTimerAction(CLibraryBar& bar) { bar.ScrollStep(); }
-
-} // namespace
 
 // ---- The bar's timer procedures: `user` is the bar.
 

@@ -30,23 +30,6 @@ constexpr const char* kUnreadablePasteData = "The clipboard data cannot be read.
 /// The most bytes of clipboard data read for a paste.
 constexpr std::size_t kMaxPastedItemData = std::size_t{256} << 20;
 
-/// A device bitmap of the record's packed DIB; none when it is no readable picture.
-HBITMAP PastedPictureBitmap(const std::vector<BYTE>& dib)
-{
-    if (dib.empty())
-        return 0;
-    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, dib.size());
-    if (!block)
-        return 0;
-    if (void* data = GlobalLock(block)) {
-        std::memcpy(data, dib.data(), dib.size());
-        GlobalUnlock(block);
-    }
-    const HBITMAP bitmap = DibToBitmap(block);
-    GlobalFree(block);
-    return bitmap;
-}
-
 } // namespace
 
 BOOL CLibraryBar::IsPasteDataAvailable(const COleDataObject& data)
@@ -121,7 +104,7 @@ int CLibraryBar::PasteItemData(COleDataObject& data)
 
     CBitmap icon;
     if (read.libraryObject)
-        if (const HBITMAP picture = PastedPictureBitmap(read.libraryObject->m_Picture))
+        if (const HBITMAP picture = DibBytesToBitmap(read.libraryObject->m_Picture))
             icon.Attach(picture);
     std::unique_ptr<CBitmap> drawn;
     if (!icon.GetSafeHandle())

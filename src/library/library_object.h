@@ -44,3 +44,7 @@ public:
     std::string m_Prompt;
     std::vector<BYTE> m_Picture;
 };
+
+/// A device bitmap of a library object's packed DIB picture; none when it is no readable
+/// picture.
+HBITMAP DibBytesToBitmap(const std::vector<BYTE>& dib);
