@@ -90,14 +90,7 @@ void CTextBlock::CopyFrom(const CTextBlock& other)
     TheText.CopyFrom(other.TheText);
     static_cast<TextTransform&>(*this) = other;
     static_cast<TextBlockFormat&>(*this) = other;
-    const std::array<std::pair<CCell*, CCell*>, 6> scaled{{
-        {&TextOriginX, OwnerWidth()},
-        {&TextOriginY, OwnerHeight()},
-        {&TextWidth, OwnerWidth()},
-        {&TextHeight, OwnerHeight()},
-        {&TextPinX, &TextWidth},
-        {&TextPinY, &TextHeight},
-    }};
+    const std::array<std::pair<CCell*, CCell*>, 6> scaled = ScaledPlacementCells();
     for (const auto& [cell, reference] : scaled) {
         if (cell->IsScaled())
             RescaleCell(*cell, reference);
@@ -116,6 +109,18 @@ void CTextBlock::CopyFrom(const CTextBlock& other)
     DeleteLines();
 }
 
+std::array<std::pair<CCell*, CCell*>, 6> CTextBlock::ScaledPlacementCells()
+{
+    return {{
+        {&TextOriginX, OwnerWidth()},
+        {&TextOriginY, OwnerHeight()},
+        {&TextWidth, OwnerWidth()},
+        {&TextHeight, OwnerHeight()},
+        {&TextPinX, &TextWidth},
+        {&TextPinY, &TextHeight},
+    }};
+}
+
 void CTextBlock::SetDefaultFormulas()
 {
     CCell* width = OwnerWidth();
@@ -132,14 +137,7 @@ void CTextBlock::SetDefaultFormulas()
 
 void CTextBlock::ScaleToOwner()
 {
-    const std::array<std::pair<CCell*, CCell*>, 6> scaled{{
-        {&TextOriginX, OwnerWidth()},
-        {&TextOriginY, OwnerHeight()},
-        {&TextWidth, OwnerWidth()},
-        {&TextHeight, OwnerHeight()},
-        {&TextPinX, &TextWidth},
-        {&TextPinY, &TextHeight},
-    }};
+    const std::array<std::pair<CCell*, CCell*>, 6> scaled = ScaledPlacementCells();
     for (const auto& [cell, reference] : scaled) {
         const double base = reference ? reference->GetValue() : 0.0;
         if (base == 0.0)

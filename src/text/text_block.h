@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CDrawContext;
@@ -449,6 +450,9 @@ private:
     CCell* BlockCell(int kind);
     CCell* OwnerWidth() const;
     CCell* OwnerHeight() const;
+    /// The six placement cells that follow a reference as scaled cells, each with its reference
+    /// (the owner's Width or Height, or the text block's own size).
+    std::array<std::pair<CCell*, CCell*>, 6> ScaledPlacementCells();
     /// The drawing's font with the name of `font` in the character set: `font` itself when it
     /// has that set already, -1 when the drawing has no such font.
     int FindFontForCharset(int font, BYTE charset) const;
