@@ -7,6 +7,8 @@
 #include "figures/group_figure.h"
 #include "figures/picture_figure.h"
 #include "geometry/figure_draw_fixtures.h"
+#include "geometry/geometry_row.h"
+#include "geometry/geometry_section.h"
 #include "platform/gdi/bitmap.h"
 #include "ppt/export/escher_writer.h"
 #include "ppt/export/ppt_text_model.h"
@@ -232,6 +234,30 @@ TEST_F(PptExportTest, ImporterReadsTheExportBackWithItsPagesAndBoxes)
         EXPECT_NEAR(figure->OriginY.GetValue() - figure->LocPinY.GetValue(), p.originY, 2) << i;
         EXPECT_NEAR(figure->Width.GetValue(), p.width, 2) << i;
         EXPECT_NEAR(figure->Height.GetValue(), p.height, 2) << i;
+    }
+}
+
+// The written vertex length leaves out the array's header: the importer still takes every
+// corner, so a rectangle comes back with all four and not as a triangle.
+TEST_F(PptExportTest, ImporterTakesEveryCornerOfAnExportedRectangle)
+{
+    AddRectangle(AddPage(), {.width = 400, .height = 200, .originX = 300, .originY = 500});
+    const std::string path = Export();
+    ASSERT_TRUE(m_Exported);
+    CSchematDoc imported;
+    CPptImporter importer(&imported, path);
+    ASSERT_TRUE(importer.Import());
+    CGroupFigure* root = imported.GetDrawing().GetPage(0)->GetRoot();
+    ASSERT_EQ(root->GetChildCount(), 1u);
+    CFigure* figure = root->GetChild(0);
+    ASSERT_GT(figure->GetGeometrySectionCount(), 0);
+    const CGeometrySection* section =
+        figure->GetGeometrySection(figure->GetGeometrySectionCount() - 1);
+    ASSERT_EQ(section->GetRowCount(), 5);
+    const double corners[5][2] = {{0, 0}, {400, 0}, {400, 200}, {0, 200}, {0, 0}};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_NEAR(section->GetRow(i)->X.GetValue(), corners[i][0], 2) << i;
+        EXPECT_NEAR(section->GetRow(i)->Y.GetValue(), corners[i][1], 2) << i;
     }
 }
 

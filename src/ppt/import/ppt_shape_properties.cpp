@@ -175,8 +175,27 @@ std::vector<CPptImporter::ShapeProperty> CPptImporter::ReadPropertyTable(std::ui
         }
         entry.dataOffset = static_cast<std::uint32_t>(cursor);
         entry.dataLength = entry.value;
-        cursor += entry.value;
+        // The vertex and segment arrays may give a length without their 6-byte header (our
+        // own writer and other programs do so for the vertices): the header's element count
+        // and size tell, and the data then spans the header too.
+        if ((entry.id == 325 || entry.id == 326) && end - cursor >= 6 &&
+            entry.value <= end - cursor - 6) {
+            std::uint16_t elements = 0;
+            std::uint16_t allocated = 0;
+            std::uint16_t elementSize = 0;
+            stream.Seek(static_cast<std::uint32_t>(cursor));
+            stream.ReadUInt16(elements);
+            stream.ReadUInt16(allocated);
+            stream.ReadUInt16(elementSize);
+            const std::uint32_t size = elementSize == 0xFFF0 ? 4 : elementSize;
+            if (stream.GetError() == kStreamNoError && entry.value > 0 &&
+                std::uint64_t{elements} * size == entry.value)
+                entry.dataLength = entry.value + 6;
+            stream.ClearError();
+        }
+        cursor += entry.dataLength;
     }
+    stream.Seek(static_cast<std::uint32_t>(std::uint64_t{start} + std::uint64_t{count} * 6));
     return entries;
 }
 

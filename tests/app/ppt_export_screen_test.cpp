@@ -1,0 +1,132 @@
+// A drawing sent to PowerPoint and read back, as a new user does it on a real X server
+// (xvfb-run): File > Export > Power Point chosen from the keyboard, a file name typed into the
+// save dialog and Enter; then File > Import > Power Point of that file, which opens it as a new
+// drawing whose first page shows the rectangles where the original showed them. Needs xvfb-run,
+// xwd, xwininfo and xdotool (scripts/deps); fails without them.
+
+#include "support/scratch_folder.h"
+#include "support/x_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kPptRedPixel = 0xC80000;
+constexpr std::uint32_t kPptBluePixel = 0x0000C8;
+constexpr std::uint32_t kPptGreenPixel = 0x00A000;
+
+/// Shell lines that wait for a visible window whose name matches the pattern, give it the
+/// focus, and set $status to `failure` when it does not come.
+std::string WaitForPptDialogLines(const std::string& pattern, int failure)
+{
+    return "dialog=\nfor i in $(seq 200); do dialog=$(xdotool search --onlyvisible --name '" +
+           pattern +
+           "' | head -n 1); [ -n \"$dialog\" ] && break; sleep 0.1; done\n"
+           "[ -z \"$dialog\" ] && status=" +
+           std::to_string(failure) +
+           "\nsleep 1\nxdotool windowfocus --sync \"$dialog\" 2>/dev/null\n";
+}
+
+/// Where each colour's fill shows: left, top, right and bottom per colour.
+std::vector<int> PptFillEdges(const CScreenImage& screen)
+{
+    std::vector<int> edges;
+    for (const std::uint32_t fill : {kPptRedPixel, kPptBluePixel, kPptGreenPixel}) {
+        const CPixelBox box = FindColor(screen, fill);
+        edges.insert(edges.end(), {box.left, box.top, box.right, box.bottom});
+    }
+    return edges;
+}
+
+/// Every edge of `second` lies within two pixels of the same edge of `first`.
+bool PptEdgesMatch(const std::vector<int>& first, const std::vector<int>& second)
+{
+    if (first.size() != second.size())
+        return false;
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        if (std::abs(first[i] - second[i]) > 2)
+            return false;
+    }
+    return true;
+}
+
+/// Whether the window tree holds the main window showing the imported drawing's first page.
+bool ShowsPptWindow(const std::string& tree)
+{
+    for (const std::string& line : ReadLines(tree)) {
+        if (line.find("\"Schemograph - boxes-out - Page-1") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(PptExportScreen, ExportedRectanglesImportAsANewDrawingShowingThemInPlace)
+{
+    RequireXdotool();
+    const CScratchFolder folder;
+    CScreenProgram program(folder.GetPath());
+    program.WriteDrawing("boxes.sgd", {.rectangles = {{300, 500, 400, 200, kPptRedPixel},
+                                                      {900, 700, 250, 300, kPptBluePixel},
+                                                      {500, 1100, 500, 150, kPptGreenPixel}}});
+    const std::string deck = program.File("boxes-out.ppt");
+    const std::string shots[] = {program.File("0.xwd"), program.File("1.xwd")};
+
+    const auto run = [&](double wait) {
+        std::filesystem::remove(deck);
+        const std::string pause = "sleep " + std::to_string(wait) + "\n";
+        const auto dump = [&](const std::string& shot) {
+            return "xdotool mousemove 900 700\n" + pause + ScreenDumpLine(shot);
+        };
+        std::string script = dump(shots[0]);
+        // File > Export (its mnemonic r) > Power Point (p).
+        script += "xdotool key alt+f; sleep 0.5; xdotool key r; sleep 0.5; xdotool key p\n" +
+                  WaitForPptDialogLines("^Save", 2) +
+                  "xdotool key ctrl+a; xdotool type --delay 20 '" + deck +
+                  "'; sleep 0.3; xdotool key Return\n";
+        script += "for i in $(seq 100); do [ -s '" + deck +
+                  "' ] && break; sleep 0.1; done\n[ -s '" + deck + "' ] || status=3\n" + pause;
+        // File > Import (m) > Power Point (p).
+        script += "xdotool windowactivate --sync \"$id\" 2>/dev/null; xdotool windowfocus "
+                  "--sync \"$id\"\n";
+        script += "xdotool key alt+f; sleep 0.5; xdotool key m; sleep 0.5; xdotool key p\n" +
+                  WaitForPptDialogLines("^Open$", 4) +
+                  "xdotool key ctrl+a; xdotool type --delay 20 '" + deck +
+                  "'; sleep 0.3; xdotool key Return\n" + pause + dump(shots[1]);
+        script += "xwininfo -root -tree > '" + program.File("tree.txt") + "'\n";
+        return program.Play(script, 2 * wait);
+    };
+
+    CScreenImage screens[2];
+    // A loaded machine may take a while to answer: the play is repeated with longer pauses.
+    for (const double wait : {1.0, 2.0, 4.0}) {
+        ASSERT_TRUE(run(wait)) << "the play under xvfb-run failed";
+        bool read = true;
+        for (int i = 0; i < 2; ++i) {
+            screens[i] = CScreenImage{};
+            read = ReadXwd(shots[i], screens[i]) && read;
+        }
+        if (read && ShowsPptWindow(program.File("tree.txt")) &&
+            PptEdgesMatch(PptFillEdges(screens[0]), PptFillEdges(screens[1])))
+            break;
+    }
+
+    ASSERT_TRUE(std::filesystem::exists(deck)) << "the export wrote no presentation";
+    for (const std::uint32_t fill : {kPptRedPixel, kPptBluePixel, kPptGreenPixel}) {
+        ASSERT_GT(FindColor(screens[0], fill).count, 100)
+            << std::hex << fill << " is not on the screen";
+    }
+    EXPECT_TRUE(ShowsPptWindow(program.File("tree.txt")))
+        << "the presentation did not open as a new drawing";
+    const std::vector<int> before = PptFillEdges(screens[0]);
+    const std::vector<int> after = PptFillEdges(screens[1]);
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_NEAR(after[i], before[i], 2) << "edge " << i % 4 << " of rectangle " << i / 4;
+}
