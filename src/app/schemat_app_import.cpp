@@ -171,7 +171,7 @@ CSchematDoc* CSchematApp::ImportPictureAsDrawing(const std::string& path, std::s
         CSchematView* view = document ? FirstViewOf(*document) : nullptr;
         if (!view)
             return nullptr; // NewDocument reported its failure
-        if (!view->InsertPictureFile(path, kind, reason)) {
+        if (!document->ImportFileToView(path, kind, reason)) {
             document->OnCloseDocument();
             if (reason.empty())
                 reason = "The picture cannot be read.";

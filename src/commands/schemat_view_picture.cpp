@@ -170,6 +170,27 @@ void CSchematView::InsertPictureFile(const std::string& path, int kind)
         AfxMessageBox(IDS_INSERT_PICTURE_FAILED, MB_OK);
 }
 
+void CSchematView::ApplyToRootChildren()
+{
+    if (!m_pShownFigure)
+        return;
+    // Last first; a figure that stays keeps its place, so the walk goes on below it.
+    for (std::size_t i = m_pShownFigure->GetChildCount(); i > 0; --i) {
+        if (i - 1 < m_pShownFigure->GetChildCount())
+            DeleteFigure(m_pShownFigure->GetChild(i - 1), FALSE);
+    }
+}
+
+BOOL CSchematDoc::ImportFileToView(const std::string& path, int kind, std::string& reason)
+{
+    reason.clear();
+    auto* view = dynamic_cast<CSchematView*>(GetActiveView());
+    if (!view)
+        return FALSE;
+    view->ApplyToRootChildren();
+    return view->InsertPictureFile(path, kind, reason);
+}
+
 BOOL CSchematView::InsertPictureFile(const std::string& path, int kind, std::string& reason)
 {
     reason.clear();

@@ -234,6 +234,11 @@ public:
     CDrawingViewLink* GetActiveView() const;
     /// Whether the figure is an OLE object or a group holding one anywhere in its tree.
     static BOOL ContainsOleFigure(CFigure* figure);
+    /// The picture file in place of the active drawing view's figures: the shown group's
+    /// figures are deleted without undo, then the file is inserted as the view inserts picture
+    /// files. FALSE with the reason when nothing was inserted (empty without a drawing view or
+    /// when the kind has no reader).
+    BOOL ImportFileToView(const std::string& path, int kind, std::string& reason);
     /// Draws the request's page, figures or selection into a new bitmap (a 32-bit bottom-up DIB
     /// section with `info`), and fills the request's results. None for a request without a
     /// page, a range outside 0 to 2, more than kMaxExportPixels pixels or no memory.

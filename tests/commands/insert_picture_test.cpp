@@ -309,6 +309,36 @@ TEST(InsertPicture, TheDialogsFilterAndTheChosenFileIsInserted)
     hook.Reset();
 }
 
+TEST(InsertPicture, ImportingIntoAViewReplacesItsFiguresAndRecordsOnlyTheInsertion)
+{
+    const ScratchFolder folder("dxf-import");
+    const std::string path = folder.Write("plan.dxf", DxfDrawing());
+    CommandsWindow window;
+    window.Box({100, 100});
+    window.Box({300, 100});
+    ASSERT_EQ(window.Order().size(), 2u);
+    const int steps = window.History().GetStepCount();
+    std::string reason;
+    {
+        CMessageBoxScript none;
+        EXPECT_TRUE(window.document.ImportFileToView(path, PictureFileKind::Dxf, reason))
+            << reason;
+    }
+    const std::vector<CFigure*> order = window.Order();
+    ASSERT_EQ(order.size(), 1u);
+    EXPECT_EQ(order[0]->GetType(), FigureType::Group);
+    EXPECT_EQ(window.History().GetStepCount(), steps + 1); // the deletions are not recorded
+
+    // A file that gives nothing: the reason, and the view is left empty.
+    const std::string noise = folder.Write("noise.dxf", std::string(64, 'x'));
+    {
+        CMessageBoxScript none;
+        EXPECT_FALSE(window.document.ImportFileToView(noise, PictureFileKind::Dxf, reason));
+    }
+    EXPECT_FALSE(reason.empty());
+    EXPECT_TRUE(window.Order().empty());
+}
+
 TEST(InsertPicture, ADxfDrawingTakesThePageCentreItsColoursAndSetupAndUndoGivesThemBack)
 {
     const ScratchFolder folder("dxf");
