@@ -47,6 +47,8 @@ CFigure* CSchematView::CreateStampCopy()
     copy->AssignNewId();
     copy->SetLayer(layer);
     m_pShownFigure->AddChild(std::move(clone));
+    // The copy takes the shown group's frame: the stamp may come from another group's frame.
+    copy->SetParentTransform(GetShownGroupFrame());
     std::vector<CFigure*> only{copy};
     copy->AttachToContext(m_pContext.get(), &only);
     copy->ResetHandleRecords();

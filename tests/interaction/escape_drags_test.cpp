@@ -53,6 +53,17 @@ struct EscapeWindow : DisplayWindow {
     std::vector<CFigure*> boxes;
 };
 
+/// The pixels that differ between the image shown and a full repaint.
+std::size_t CountOtherPixels(const std::vector<COLORREF>& shown,
+                             const std::vector<COLORREF>& repainted)
+{
+    EXPECT_EQ(shown.size(), repainted.size());
+    std::size_t other = 0;
+    for (std::size_t i = 0; i < shown.size() && i < repainted.size(); ++i)
+        other += shown[i] != repainted[i] ? 1 : 0;
+    return other;
+}
+
 struct Operation {
     const char* name;
     int tool;
@@ -150,6 +161,7 @@ TEST(EscapeDrags, EveryMouseOperationIsTakenBackExactly)
         const auto before = TakeDocumentSnapshot(window.document);
         const int stepsBefore = window.History().GetStepCount();
         const double firstX = window.boxes[0]->OriginX.GetValue();
+        window.Paint(); // the window as shown before the press
         operation.play(window);
         EXPECT_EQ(window.Context().GetDragAction(), operation.expectedAction);
         // The drag has changed the drawing already where the case says so.
@@ -165,6 +177,11 @@ TEST(EscapeDrags, EveryMouseOperationIsTakenBackExactly)
         EXPECT_EQ(CWnd::GetCapture(), nullptr);
         EXPECT_EQ(window.Context().GetToolCode(), operation.tool);
         EXPECT_EQ(window.Root().GetChildCount(), window.boxes.size());
+        // No feedback is left on the window: its image equals a full repaint.
+        window.view.UpdateWindow(); // the paint Esc asked for
+        const std::vector<COLORREF> shown = window.Pixels();
+        window.Paint();
+        EXPECT_EQ(CountOtherPixels(shown, window.Pixels()), 0u);
         // The engine is idle: a second Esc changes nothing.
         EXPECT_TRUE(window.Escape());
         ExpectSameDocument(TakeDocumentSnapshot(window.document), before, "after a second Esc",
@@ -177,6 +194,7 @@ TEST(EscapeDrags, AfterTheScrollHandTheNewScrollPositionStays)
     EscapeWindow window;
     window.Context().SetToolCode(ToolScrollHand);
     const auto before = TakeDocumentSnapshot(window.document);
+    window.Paint();
     const CPoint start(200, 150);
     window.view.OnLButtonDown(MK_LBUTTON, start);
     window.view.OnMouseMove(MK_LBUTTON, start + CPoint(-60, -40));
@@ -188,5 +206,9 @@ TEST(EscapeDrags, AfterTheScrollHandTheNewScrollPositionStays)
     EXPECT_EQ(window.view.GetScrollPosition(0), x);
     EXPECT_EQ(window.view.GetScrollPosition(1), y);
     EXPECT_EQ(window.Context().GetDragAction(), DragNone);
+    window.view.UpdateWindow();
+    const std::vector<COLORREF> shown = window.Pixels();
+    window.Paint();
+    EXPECT_EQ(CountOtherPixels(shown, window.Pixels()), 0u);
     ExpectSameDocument(TakeDocumentSnapshot(window.document), before, "after Esc", 1e-6);
 }

@@ -75,6 +75,17 @@ struct HandleEscapeWindow : DragWindow {
     CFigure* line = nullptr;
 };
 
+/// The pixels that differ between the image shown and a full repaint.
+std::size_t CountRepaintedPixels(const std::vector<COLORREF>& shown,
+                                 const std::vector<COLORREF>& repainted)
+{
+    EXPECT_EQ(shown.size(), repainted.size());
+    std::size_t other = 0;
+    for (std::size_t i = 0; i < shown.size() && i < repainted.size(); ++i)
+        other += shown[i] != repainted[i] ? 1 : 0;
+    return other;
+}
+
 struct HandleOperation {
     const char* name;
     int tool;
@@ -219,6 +230,7 @@ TEST(EscapeDrags, HandleGuideTextAndPathDragsAreTakenBackExactly)
         const auto before = TakeDocumentSnapshot(window.document);
         const int stepsBefore = window.History().GetStepCount();
         const std::size_t members = window.Root().GetChildCount();
+        window.Paint(); // the window as shown before the press
         operation.play(window);
         ASSERT_EQ(window.Context().GetDragAction(), operation.expectedAction);
 
@@ -233,6 +245,11 @@ TEST(EscapeDrags, HandleGuideTextAndPathDragsAreTakenBackExactly)
         EXPECT_EQ(window.Root().GetChildCount(), members);
         for (CFigure* member : window.Members())
             EXPECT_EQ(member->GetTrackMode(), -1) << "a figure still tracks";
+        // No feedback is left on the window: its image equals a full repaint.
+        window.view.UpdateWindow(); // the paint Esc asked for
+        const std::vector<COLORREF> shown = window.Pixels();
+        window.Paint();
+        EXPECT_EQ(CountRepaintedPixels(shown, window.Pixels()), 0u);
         // The engine is idle: a second Esc changes nothing.
         EXPECT_TRUE(window.Escape());
         ExpectSameDocument(TakeDocumentSnapshot(window.document), before, "after a second Esc",

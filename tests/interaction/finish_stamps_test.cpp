@@ -1,4 +1,5 @@
 #include "figure/figure_fixtures.h"
+#include "figures/group_figure.h"
 #include "platform/framework/message_box.h"
 #include "interaction/finish_fixture.h"
 #include "interaction/mouse_states.h"
@@ -140,4 +141,38 @@ TEST(FinishStamps, SizeIsAtLeastTheDrawingScale)
     EXPECT_NEAR(copy->Width.GetValue(), window.Context().GetDrawingScale(), 1e-9);
     EXPECT_NEAR(copy->Height.GetValue(), 400, 1e-9);
     window.Release();
+}
+
+// In a window on a group turned 30°, a 2-D stamp turns back by the group's angle: it stands
+// upright on the page, centred on the dragged rectangle.
+TEST(FinishStamps, AStampInAGroupTurned30DegreesStandsUpright)
+{
+    StampWindow window;
+    CFigure& member = window.AddRectangle({800, 800}, {200, 100}, display_colors::kBlue);
+    window.Select({&member});
+    ASSERT_TRUE(window.view.GroupSelection(FALSE));
+    auto* group = dynamic_cast<CGroupFigure*>(window.Root().GetChildren().back().get());
+    ASSERT_NE(group, nullptr);
+    const double turn = std::acos(-1.0) / 6;
+    group->Angle.SetDouble(turn);
+    ASSERT_NEAR(group->GetChildTransform().angle, turn, 1e-9);
+    window.view.DeselectByLayer(-1);
+    window.view.m_pShownFigure = group;
+
+    window.Press();
+    CFigure* copy = window.view.CreateStampCopy();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetParent(), group);
+    window.view.m_ptPress = CDPoint(100, 500);
+    window.view.m_ptCurrent = CDPoint(400, 700);
+    window.view.m_pTarget = copy;
+    window.Context().SetDragAction(DragStamp);
+    EXPECT_TRUE(window.view.FinishStampDrag());
+    EXPECT_NEAR(copy->Angle.GetValue(), -turn, 1e-9);
+    EXPECT_NEAR(copy->GetChildTransform().angle, 0.0, 1e-9) << "upright on the page";
+    EXPECT_NEAR(copy->Width.GetValue(), 300, 1e-6);
+    EXPECT_NEAR(copy->Height.GetValue(), 200, 1e-6);
+    ExpectNear(BoxCentre(*copy), CDPoint(250, 600), 1e-6);
+    window.Release();
+    window.view.m_pShownFigure = &window.Root();
 }
