@@ -256,8 +256,8 @@ void CGeometryFigure::AttachToContextLight(CDrawContext* context)
         }
     }
     RederiveRows();
-    // FIXME: the text block's light attach comes with the text block's storage code; its
-    // cells are bound to their owner already.
+    // The text block needs nothing more: its cells stay bound to this figure, it reaches the
+    // context through its owner, and a kept layout is checked against its inputs before reuse.
 }
 
 void CGeometryFigure::CompileFormulas()
