@@ -21,6 +21,10 @@
 #include "platform/framework/message_box.h"
 #include "platform/framework/string_table.h"
 #include "platform/framework/wait_cursor.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/brush.h"
+#include "platform/gdi/dc.h"
+#include "platform/metafile/enh_metafile.h"
 #include "render/dib_file.h"
 #include "render/packed_dib_conversion.h"
 #include "render/png_file.h"
@@ -32,6 +36,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -79,6 +84,86 @@ HBITMAP ReadPictureFileBitmap(const std::string& path, HGLOBAL (*reader)(std::FI
     return bitmap;
 }
 
+/// The longer side, in pixels, of the previews of metafiles.
+constexpr int kMetafilePreviewSide = 256;
+
+/// A metafile drawn on white into a device bitmap of its frame's proportions; 0 when the file
+/// is no readable metafile.
+HBITMAP MakeMetafilePreview(const std::string& path, int kind)
+{
+    CMetafileFigure metafile;
+    try {
+        const BOOL loaded = kind == PictureFileKind::Wmf
+                                ? metafile.LoadFile(path.c_str())
+                                : metafile.LoadEnhancedFile(path.c_str());
+        if (!loaded || !metafile.GetMetafile())
+            return 0;
+    } catch (...) {
+        return 0;
+    }
+    ENHMETAHEADER header;
+    if (GetEnhMetaFileHeader(metafile.GetMetafile(), sizeof header, &header) == 0)
+        return 0;
+    const double frameWidth =
+        std::fabs(static_cast<double>(header.rclFrame.right) - header.rclFrame.left);
+    const double frameHeight =
+        std::fabs(static_cast<double>(header.rclFrame.bottom) - header.rclFrame.top);
+    if (!(frameWidth > 0.0) || !(frameHeight > 0.0))
+        return 0;
+    const double scale = kMetafilePreviewSide / std::max(frameWidth, frameHeight);
+    const int width = std::max(1, static_cast<int>(std::lround(frameWidth * scale)));
+    const int height = std::max(1, static_cast<int>(std::lround(frameHeight * scale)));
+    CDC dc;
+    CBitmap bitmap;
+    if (!dc.CreateCompatibleDC(nullptr) || !bitmap.CreateCompatibleBitmap(&dc, width, height))
+        return 0;
+    CBitmap* former = dc.SelectObject(&bitmap);
+    CBrush white(RGB(255, 255, 255));
+    const RECT area{0, 0, width, height};
+    dc.FillRect(&area, &white);
+    PlayEnhMetaFile(&dc, metafile.GetMetafile(), &area);
+    dc.SelectObject(former);
+    return static_cast<HBITMAP>(bitmap.Detach());
+}
+
+/// The first pixel image of a PICT picture; 0 when it holds none (a drawing of shapes only) or
+/// cannot be read.
+HBITMAP MakePictPreview(const std::string& path)
+{
+    CPictImporter importer(1.0);
+    if (importer.Load(path) != 0)
+        return 0;
+    for (const std::unique_ptr<CVectorItem>& item : importer.m_items) {
+        if (item->m_kind != VectorItemKind::Bitmap)
+            continue;
+        auto& image = static_cast<CVectorBitmap&>(*item);
+        CPixelMapItem pixels;
+        pixels.right = image.m_width;
+        pixels.bottom = image.m_height;
+        pixels.rows = std::move(image.m_pBits);
+        pixels.colorTable = std::move(image.m_pColorTable);
+        pixels.bytesPerRow = image.m_rowBytes;
+        pixels.width = image.m_width;
+        pixels.height = image.m_height;
+        pixels.bitsPerPixel = image.m_bitsPerPixel;
+        CPictureFigure picture;
+        try {
+            picture.SetFromPixelMap(pixels);
+        } catch (int) {
+            continue;
+        }
+        // The figure keeps its bitmap: the preview is a copy.
+        const HGLOBAL dib = picture.GetBitmap() ? BitmapToDib(picture.GetBitmap(), 0) : 0;
+        if (!dib)
+            continue;
+        const HBITMAP copy = DibToBitmap(dib);
+        GlobalFree(dib);
+        if (copy)
+            return copy;
+    }
+    return 0;
+}
+
 } // namespace
 
 int CSchematView::PictureFileKindOf(std::string_view extension, BOOL limited)
@@ -103,6 +188,9 @@ HBITMAP CSchematView::MakePicturePreview(const std::string& path)
     case PictureFileKind::Tiff: return ReadPictureFileBitmap(path, ReadTiffFile);
     case PictureFileKind::Png: return ReadPictureFileBitmap(path, ReadPngFile);
     case PictureFileKind::Tga: return ReadPictureFileBitmap(path, ReadTgaFile);
+    case PictureFileKind::Wmf:
+    case PictureFileKind::Emf: return MakeMetafilePreview(path, kind);
+    case PictureFileKind::Pict: return MakePictPreview(path);
     case PictureFileKind::JpegGif: {
         const CRasterImage image(path);
         if (!image.GetImpl() || !image.IsValid())

@@ -674,6 +674,10 @@ void CDxfGrammar::StoreEntityValue(DxfEntityType type, const DxfPair& pair)
         default: return;
         }
     }
+    // A vertex records its point and bulge only: its flags (70) must not replace the POLYLINE's
+    // closed flag, which stays in the record until the SEQEND.
+    if (type == DxfEntityType::Vertex && code != 10 && code != 20 && code != 30 && code != 42)
+        return;
     if (type == DxfEntityType::LwPolyline) {
         if (code == 20) {
             record.points[0].y = real;

@@ -606,6 +606,11 @@ int CPictImporter::AddPixelImage(int opcode, std::size_t at)
         header += static_cast<std::size_t>(regionSize);
     }
     const int pixelSize = layout.pixMap ? layout.pixelSize : 1;
+    // A BitMap's set bits are black on white; a table says so, since a picture without one
+    // takes 0 for black.
+    if (!layout.pixMap)
+        table = {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                 0, 1, 0, 0, 0, 0, 0, 0};
     const bool sizeKnown = pixelSize == 1 || pixelSize == 2 || pixelSize == 4 || pixelSize == 8 ||
                            pixelSize == 16 || pixelSize == 32;
     const std::size_t total =

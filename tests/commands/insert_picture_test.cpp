@@ -567,9 +567,9 @@ TEST(InsertPicture, CorpusMetafilesPictPicturesAndDxfDrawingsInsertOrAreRefusedC
 }
 
 // The picture dialogs preview the kinds they offer: the full one (its constructor's kinds and
-// 0xE0) every raster kind, the limited one (0x67) all but TARGA; metafiles and PICT pictures
-// get no preview here.
-TEST(InsertPicture, TheDialogsPreviewTheRasterKindsTheyOffer)
+// 0xE0) every kind, the limited one (0x67) all but TARGA and metafiles. Metafiles show drawn
+// on white, PICT pictures their first pixel image.
+TEST(InsertPicture, TheDialogsPreviewTheKindsTheyOffer)
 {
     CommandsWindow window;
     CFileDialogHook& hook = CFileDialogHook::Get();
@@ -597,8 +597,12 @@ TEST(InsertPicture, TheDialogsPreviewTheRasterKindsTheyOffer)
         {CorpusFile("tga/b5-cmap.tga"), 0xE7, TRUE, -1},
         {CorpusFile("tga/b5-cmap.tga"), 0x67, TRUE, 0},
         {CorpusFile("png/basn2c08.png"), 0x67, FALSE, 0},
-        {CorpusFile("wmf/ImageMagick/clock.wmf"), 0xE7, TRUE, 0},
-        {PictFixture(), 0xE7, TRUE, 0},
+        {CorpusFile("wmf/ImageMagick/clock.wmf"), 0xE7, TRUE, -1},
+        {CorpusFile("wmf/ImageMagick/clock.wmf"), 0x67, TRUE, 0},
+        {CorpusFile("emf/pyemf3/test-drawing1.emf"), 0xE7, TRUE, -1},
+        {CorpusFile("pict/TwelveMonkeys/imageio/imageio-pict/src/test/resources/pict/VENUS.PCT"),
+         0x67, TRUE, 300},
+        {PictFixture(), 0xE7, TRUE, 0}, // shapes only: no picture to show
         {CorpusFile("png/xcrn0g04.png"), 0x67, TRUE, 0}, // damaged on purpose
     };
     for (const Case& c : cases) {
@@ -618,6 +622,11 @@ TEST(InsertPicture, TheDialogsPreviewTheRasterKindsTheyOffer)
                 EXPECT_EQ(info.bmWidth, c.width);
             }
             EXPECT_GT(info.bmWidth, 0);
+            // Something is drawn: not every pixel is white.
+            std::vector<DWORD> pixels(static_cast<std::size_t>(info.bmWidth) * info.bmHeight);
+            GetBitmapBits(preview, static_cast<LONG>(pixels.size() * 4), pixels.data());
+            EXPECT_TRUE(std::any_of(pixels.begin(), pixels.end(),
+                                    [](DWORD p) { return (p & 0xFFFFFF) != 0xFFFFFF; }));
         }
         if (preview)
             DeleteObject(preview);

@@ -1,4 +1,5 @@
-// DXF entities turned into the items of the imported-vector list.
+// DXF entities turned into the items of the imported-vector list. The entity fixtures are
+// written by tests/data/dxf/write_conversion_dxf.py in the layout drawing programs write.
 
 #include "commands/commands_fixture.h"
 #include "dxf_item_text.h"
@@ -6,8 +7,10 @@
 #include "exchange/dxf_grammar.h"
 #include "exchange/dxf_importer.h"
 #include "geometry/figure/geometry_figure.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -16,6 +19,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -31,21 +35,65 @@ std::string Entities(const std::string& body)
     return Pairs({{0, "SECTION"}, {2, "ENTITIES"}}) + body + Pairs({{0, "ENDSEC"}, {0, "EOF"}});
 }
 
-/// The items of the entities, read without a header: k = 10 and y turned over as 297 - y.
-std::vector<std::string> Convert(const std::string& body)
+/// The folder of the conversion fixtures, which tests/data/dxf/write_conversion_dxf.py writes
+/// once per process from the file layout's tables, independently of the reader.
+const fs::path& FixtureFolder()
+{
+    static const struct Folder {
+        Folder()
+            : path(fs::temp_directory_path() /
+                   ("dxf_conversion_fixtures_" + std::to_string(::getpid())))
+        {
+            fs::remove_all(path);
+            const std::string script =
+                std::string(SCHEMOGRAPH_TEST_DATA) + "/dxf/write_conversion_dxf.py";
+            const std::string command =
+                "/usr/bin/python3 '" + script + "' '" + path.string() + "' 2>&1";
+            status = std::system(command.c_str());
+        }
+        ~Folder()
+        {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+        fs::path path;
+        int status = -1;
+    } folder;
+    EXPECT_EQ(folder.status, 0) << "the fixture script failed";
+    return folder.path;
+}
+
+/// The path of the named fixture file.
+std::string Fixture(const char* name)
+{
+    return (FixtureFolder() / (std::string(name) + ".dxf")).string();
+}
+
+/// The items of the fixture, read without a header (k = 10, y turned over as 297 - y) into the
+/// importer.
+std::vector<std::string> ConvertFixture(const char* name, CDxfImporter& importer)
 {
     CCapturedTrace trace;
-    CDxfImporter importer(nullptr);
-    CInputFile input(Entities(body));
-    CDxfScanner scanner(input.Get(), trace.Get());
-    CDxfParseError error;
-    EXPECT_EQ(DxfParse(scanner, importer, trace.Get(), &error), 0) << trace.Err();
+    std::FILE* input = std::fopen(Fixture(name).c_str(), "rb");
+    if (input == nullptr) {
+        ADD_FAILURE() << "no fixture " << name;
+        return {};
+    }
+    CDxfScanner scanner(input, trace.Get());
+    EXPECT_EQ(DxfParse(scanner, importer, trace.Get(), nullptr), 0) << name << trace.Err();
+    std::fclose(input);
     return Describe(importer);
+}
+
+std::vector<std::string> ConvertFixture(const char* name)
+{
+    CDxfImporter importer(nullptr);
+    return ConvertFixture(name, importer);
 }
 
 struct ConversionCase {
     const char* name;
-    std::string body;
+    const char* file;
     std::vector<std::string> items;
 };
 
@@ -62,143 +110,79 @@ std::string Lwpolyline(int flags, std::vector<std::array<double, 3>> vertices, i
     return text;
 }
 
-std::string Mline(int flags)
-{
-    std::string text = Pairs({{0, "MLINE"}, {71, std::to_string(flags)}});
-    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{10, 0}, std::pair{10, 10}})
-        text += Pairs({{11, std::to_string(x)},
-                       {21, std::to_string(y)},
-                       {31, "0"},
-                       {12, "1"},
-                       {22, "0"},
-                       {32, "0"},
-                       {13, "0"},
-                       {23, "1"},
-                       {33, "0"}});
-    return text;
-}
-
-std::string Hatch(const char* name, int solid, int count)
-{
-    std::string text = Pairs({{0, "HATCH"},
-                              {2, name},
-                              {70, std::to_string(solid)},
-                              {91, "1"},
-                              {92, "2"},
-                              {72, "0"},
-                              {73, "1"},
-                              {93, std::to_string(count)}});
-    for (const auto& [x, y] :
-         {std::pair{0, 0}, std::pair{10, 0}, std::pair{10, 10}, std::pair{0, 10}})
-        text += Pairs({{10, std::to_string(x)}, {20, std::to_string(y)}});
-    return text + Pairs({{97, "0"}, {75, "0"}, {76, "1"}, {98, "0"}});
-}
-
 // Document points: x * 10, (297 - y) * 10.
 const std::vector<ConversionCase> kConversionCases = {
     {"two lines of one colour share a path, a third colour starts another",
-     Pairs({{0, "LINE"},
-            {62, "1"},
-            {10, "0"},
-            {20, "0"},
-            {11, "10"},
-            {21, "0"},
-            {0, "LINE"},
-            {62, "1"},
-            {10, "10"},
-            {20, "0"},
-            {11, "10"},
-            {21, "10"},
-            {0, "LINE"},
-            {62, "3"},
-            {10, "0"},
-            {20, "0"},
-            {11, "0"},
-            {21, "10"}}),
+     "lines_colours",
      {B, S("FF0000", 0), L(0, 2970, 100, 2970), L(100, 2970, 100, 2870), E(), B, S("00FF00", 0),
       L(0, 2970, 0, 2870), E()}},
     {"an arc from 0 to 90 degrees turns against the document's y",
-     Pairs({{0, "ARC"}, {10, "10"}, {20, "10"}, {40, "5"}, {50, "0"}, {51, "90"}}),
+     "arc_0_90",
      {B, S("FFFFFF", 0), A(100, 2870, 50, 50, kTwoPi, kThreeHalfPi), E()}},
     {"an arc from 270 to 90 degrees crosses angle 0 as two arcs",
-     Pairs({{0, "ARC"}, {10, "10"}, {20, "10"}, {40, "5"}, {50, "270"}, {51, "90"}}),
+     "arc_270_90",
      {B, S("FFFFFF", 0), A(100, 2870, 50, 50, 0, kHalfPi),
       A(100, 2870, 50, 50, kThreeHalfPi, kTwoPi), E()}},
     {"a circle is two half arcs",
-     Pairs({{0, "CIRCLE"}, {10, "10"}, {20, "10"}, {40, "5"}}),
+     "circle",
      {B, S("FFFFFF", 0), A(100, 2870, 50, 50, 0, kPi), A(100, 2870, 50, 50, kPi, kTwoPi), E()}},
     {"a closed polyline of four vertices is four lines",
-     Lwpolyline(1, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}),
+     "lwpolyline_closed",
      {B, S("FFFFFF", 0), L(0, 2970, 100, 2970), L(100, 2970, 100, 2870), L(100, 2870, 0, 2870),
       L(0, 2870, 0, 2970), E()}},
     {"an open polyline of four vertices is three lines",
-     Lwpolyline(0, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}),
+     "lwpolyline_open",
      {B, S("FFFFFF", 0), L(0, 2970, 100, 2970), L(100, 2970, 100, 2870), L(100, 2870, 0, 2870),
       E()}},
     {"a polyline counting more vertices than it has draws the segments it has",
-     Lwpolyline(1, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}}, 5),
+     "lwpolyline_short",
      {B, S("FFFFFF", 0), L(0, 2970, 100, 2970), L(100, 2970, 100, 2870), E()}},
     {"bulge 1 on a level chord is the half circle above it",
-     Lwpolyline(0, {{0, 297, 1}, {2, 297, 0}}),
+     "bulge_plus",
      {B, S("FFFFFF", 0), A(10, 0, 10, 10, 0, kPi), E()}},
     {"bulge -1 on a level chord is the half circle below it",
-     Lwpolyline(0, {{0, 297, -1}, {2, 297, 0}}),
+     "bulge_minus",
      {B, S("FFFFFF", 0), A(10, 0, 10, 10, kPi, kTwoPi), E()}},
     {"a solid's corners in its order draw an uncrossed filled outline",
-     Pairs({{0, "SOLID"},
-            {10, "0"},
-            {20, "0"},
-            {11, "10"},
-            {21, "0"},
-            {12, "0"},
-            {22, "10"},
-            {13, "10"},
-            {23, "10"}}),
+     "solid",
      {B, S("FFFFFF", 1), L(0, 2970, 100, 2970), L(100, 2970, 100, 2870), L(100, 2870, 0, 2870),
       L(0, 2870, 0, 2970), E()}},
     {"a face of three corners is a filled triangle",
-     Pairs({{0, "3DFACE"}, {10, "0"}, {20, "0"}, {11, "10"}, {21, "0"}, {12, "10"}, {22, "10"}}),
+     "face_three",
      {B, S("FFFFFF", 1), L(0, 2970, 100, 2970), L(100, 2970, 100, 2870), L(100, 2870, 0, 2970),
       E()}},
     {"a point is a filled circle of radius 10 drawing units",
-     Pairs({{0, "POINT"}, {10, "10"}, {20, "10"}}),
+     "point",
      {B, S("FFFFFF", 1), A(100, 2870, 100, 100, 0, kPi), A(100, 2870, 100, 100, kPi, kTwoPi), E()}},
     {"an ellipse along y is turned a quarter about its centre",
-     Pairs({{0, "ELLIPSE"},
-            {10, "10"},
-            {20, "10"},
-            {11, "0"},
-            {21, "50"},
-            {40, "0.5"},
-            {41, "0"},
-            {42, "6.283185307"}}),
+     "ellipse_quarter",
      {B, S("FFFFFF", 0), A(100, 2870, 500, 250, kTwoPi, 0), E(-kHalfPi, 100, 2870)}},
     {"a solid hatch with a closed polyline boundary is a filled outline",
-     Hatch("SOLID", 1, 4),
+     "hatch_solid",
      {B, S("FFFFFF", 1), L(0, 2970, 100, 2970), L(100, 2970, 100, 2870), L(100, 2870, 0, 2870),
       L(0, 2870, 0, 2970), E()}},
     {"a hatch boundary counting more vertices than it has draws the complete segments",
-     Hatch("SOLID", 1, 9),
+     "hatch_short",
      {B, S("FFFFFF", 1), L(0, 2970, 100, 2970), L(100, 2970, 100, 2870), L(100, 2870, 0, 2870),
       E()}},
     {"a hatch pattern of the table keeps its number",
-     Hatch("ANSI31", 0, 0),
+     "hatch_ansi31",
      {B, S("FFFFFF", 4), E()}},
     {"a hatch pattern outside the table is pattern 10",
-     Hatch("STARS", 0, 0),
+     "hatch_unknown",
      {B, S("FFFFFF", 10), E()}},
     {"an open multiline is drawn 30 wide",
-     Mline(1),
+     "mline_open",
      {B, S("FFFFFF", 0, 30), L(0, 2970, 100, 2970), L(100, 2970, 100, 2870), E()}},
     {"a closed multiline returns to its first vertex",
-     Mline(3),
+     "mline_closed",
      {B, S("FFFFFF", 0, 30), L(0, 2970, 100, 2970), L(100, 2970, 100, 2870), L(100, 2870, 0, 2970),
       E()}},
     {"a multiline without the closed flag stays open whatever else its flags say",
-     Mline(5),
+     "mline_flags_5",
      {B, S("FFFFFF", 0, 30), L(0, 2970, 100, 2970), L(100, 2970, 100, 2870), E()}},
     {"entities in paper space or invisible draw nothing",
-     Pairs({{0, "LINE"}, {67, "1"}, {11, "1"}, {0, "CIRCLE"}, {60, "1"}, {40, "1"}}),
+     "paper_invisible",
      {}},
 };
 
@@ -206,36 +190,25 @@ TEST(DxfConversionTest, EntitiesBecomeTheirItems)
 {
     for (const ConversionCase& entry : kConversionCases) {
         SCOPED_TRACE(entry.name);
-        EXPECT_EQ(Convert(entry.body), entry.items);
+        EXPECT_EQ(ConvertFixture(entry.file), entry.items);
     }
 }
 
 TEST(DxfConversionTest, APolylineOfVertexEntitiesGivesTheItemsOfTheLightweightOne)
 {
-    std::string vertices;
-    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{10, 0}, std::pair{10, 10}})
-        vertices += Pairs({{0, "VERTEX"}, {10, std::to_string(x)}, {20, std::to_string(y)}});
-    const std::vector<std::string> heavy =
-        Convert(Pairs({{0, "POLYLINE"}, {66, "1"}, {70, "1"}}) + vertices + Pairs({{0, "SEQEND"}}));
-    EXPECT_EQ(heavy, Convert(Lwpolyline(1, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}})));
+    const std::vector<std::string> heavy = ConvertFixture("polyline_three");
+    EXPECT_EQ(heavy, ConvertFixture("lwpolyline_three"));
     EXPECT_EQ(heavy.size(), 6U);
 }
 
 TEST(DxfConversionTest, ASplineOfThreeControlAndTwoFitPointsIsSixteenLines)
 {
-    std::string text = Pairs({{0, "SPLINE"}, {73, "3"}, {74, "2"}});
-    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{10, 20}, std::pair{20, 0}})
-        text += Pairs({{10, std::to_string(x)}, {20, std::to_string(y)}, {30, "0"}});
-    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{20, 0}})
-        text += Pairs({{11, std::to_string(x)}, {21, std::to_string(y)}, {31, "0"}});
-    const std::vector<std::string> items = Convert(text);
+    const std::vector<std::string> items = ConvertFixture("spline_3_2");
     ASSERT_EQ(items.size(), 19U);
     EXPECT_EQ(items[2], L(0, 2970, 12.5, 2970 - 25));     // toward the control point (100, 2770)
     EXPECT_EQ(items[17], L(187.5, 2970 - 25, 200, 2970)); // into the second fit point
     // More points counted than read: the segments there are points for, and nothing beyond.
-    EXPECT_EQ(Convert(Pairs({{0, "SPLINE"}, {73, "3"}, {74, "9"}, {10, "1"}, {20, "1"}, {30, "0"}}))
-                  .size(),
-              0U);
+    EXPECT_EQ(ConvertFixture("spline_short").size(), 0U);
 }
 
 /// The point of the arc at the angle.
@@ -281,24 +254,7 @@ TEST(DxfConversionTest, APolylineArcBulgesByItsBulgeFromItsFirstVertexToItsSecon
 
 TEST(DxfConversionTest, BlockEntitiesAreNotDrawnWhereTheBlockIsDefined)
 {
-    CCapturedTrace trace;
-    CDxfImporter importer(nullptr);
-    CInputFile input(Pairs({{0, "SECTION"},
-                            {2, "BLOCKS"},
-                            {0, "BLOCK"},
-                            {2, "B1"},
-                            {10, "0"},
-                            {20, "0"},
-                            {0, "LINE"},
-                            {11, "1"},
-                            {0, "SOLID"},
-                            {11, "1"},
-                            {0, "ENDBLK"},
-                            {0, "ENDSEC"}}) +
-                     Entities(Pairs({{0, "LINE"}, {11, "1"}})));
-    CDxfScanner scanner(input.Get(), trace.Get());
-    ASSERT_EQ(DxfParse(scanner, importer, trace.Get(), nullptr), 0) << trace.Err();
-    EXPECT_EQ(Describe(importer),
+    EXPECT_EQ(ConvertFixture("block_not_drawn"),
               (std::vector<std::string>{B, S("FFFFFF", 0), L(0, 2970, 10, 2970), E()}));
 }
 
@@ -364,7 +320,7 @@ namespace {
 
 struct TextCase {
     const char* name;
-    std::string body;
+    const char* file;
     std::string text;
     int align;
     CDPoint position;
@@ -372,70 +328,27 @@ struct TextCase {
 };
 
 // p10 = (10, 20) and p11 = (30, 40) in the drawing: document (100, 2770) and (300, 2570).
-std::string TextEntity(const char* type, const char* value,
-                       std::initializer_list<std::pair<int, std::string_view>> more)
-{
-    return Pairs({{0, type},
-                  {10, "10"},
-                  {20, "20"},
-                  {11, "30"},
-                  {21, "40"},
-                  {40, "2.5"},
-                  {1, value}}) +
-           Pairs(more);
-}
-
 const std::vector<TextCase> kTextCases = {
-    {"a centred text takes its position from 11",
-     TextEntity("TEXT", "A", {{72, "1"}, {73, "0"}}),
-     "A",
-     1,
-     {300, 2570},
-     360},
-    {"a left text keeps its position from 10",
-     TextEntity("TEXT", "A", {{72, "0"}, {73, "0"}}),
-     "A",
-     0,
-     {100, 2770},
-     360},
-    {"a top right text is box code 14",
-     TextEntity("TEXT", "A", {{72, "2"}, {73, "3"}}),
-     "A",
-     14,
-     {300, 2570},
-     360},
+    {"a centred text takes its position from 11", "text_centre", "A", 1, {300, 2570}, 360},
+    {"a left text keeps its position from 10", "text_left", "A", 0, {100, 2770}, 360},
+    {"a top right text is box code 14", "text_top_right", "A", 14, {300, 2570}, 360},
     {"a middle text with a vertical justification has no code",
-     TextEntity("TEXT", "A", {{72, "4"}, {73, "1"}}),
+     "text_middle",
      "A",
      -1,
      {300, 2570},
      360},
-    {"a Unicode escape is one question mark",
-     TextEntity("TEXT", "A\\U+00E4B", {}),
-     "A?B",
-     0,
-     {100, 2770},
-     360},
+    {"a Unicode escape is one question mark", "text_unicode", "A?B", 0, {100, 2770}, 360},
     {"a cut escape at the end is one question mark",
-     TextEntity("TEXT", "A\\U+0", {}),
+     "text_unicode_cut",
      "A?",
      0,
      {100, 2770},
      360},
-    {"a rotation of 30 degrees is 330 in the document",
-     TextEntity("TEXT", "A", {{50, "30"}}),
-     "A",
-     0,
-     {100, 2770},
-     330},
-    {"an MTEXT's paragraphs are lines",
-     TextEntity("MTEXT", "one\\Ptwo", {{71, "5"}}),
-     "one\ntwo",
-     10,
-     {100, 2770},
-     360},
+    {"a rotation of 30 degrees is 330 in the document", "text_rotated", "A", 0, {100, 2770}, 330},
+    {"an MTEXT's paragraphs are lines", "mtext_paragraphs", "one\ntwo", 10, {100, 2770}, 360},
     {"an MTEXT's additional text comes first, the last one read",
-     TextEntity("MTEXT", "C", {{3, "A"}, {3, "B"}, {71, "1"}}),
+     "mtext_additional",
      "BC",
      8,
      {100, 2770},
@@ -446,11 +359,8 @@ TEST(DxfConversionTest, TextsBecomeTextItems)
 {
     for (const TextCase& entry : kTextCases) {
         SCOPED_TRACE(entry.name);
-        CCapturedTrace trace;
         CDxfImporter importer(nullptr);
-        CInputFile input(Entities(entry.body));
-        CDxfScanner scanner(input.Get(), trace.Get());
-        ASSERT_EQ(DxfParse(scanner, importer, trace.Get(), nullptr), 0) << trace.Err();
+        ConvertFixture(entry.file, importer);
         ASSERT_EQ(importer.GetItems().size(), 1U);
         const auto& text = static_cast<const CVectorText&>(*importer.GetItems()[0]);
         ASSERT_EQ(text.m_kind, VectorItemKind::Text);
@@ -465,13 +375,9 @@ TEST(DxfConversionTest, TextsBecomeTextItems)
 
 TEST(DxfConversionTest, ATextHeightInMillimetresGivesItsPointSize)
 {
-    CCapturedTrace trace;
     CDxfImporter importer(nullptr);
     importer.m_paperScale = 1.0;
-    CInputFile input(
-        Entities(TextEntity("TEXT", "A", {}) + TextEntity("TEXT", "B", {{40, "1e300"}})));
-    CDxfScanner scanner(input.Get(), trace.Get());
-    ASSERT_EQ(DxfParse(scanner, importer, trace.Get(), nullptr), 0) << trace.Err();
+    ConvertFixture("text_heights", importer);
     ASSERT_EQ(importer.GetItems().size(), 2U);
     const auto& text = static_cast<const CVectorText&>(*importer.GetItems()[0]);
     EXPECT_EQ(text.m_height, 2.5);
@@ -482,10 +388,7 @@ TEST(DxfConversionTest, ATextHeightInMillimetresGivesItsPointSize)
 
 TEST(DxfConversionTest, EmptyPaperSpaceAndInvisibleTextsAreNotDrawn)
 {
-    const std::vector<std::string> items =
-        Convert(TextEntity("TEXT", "", {}) + TextEntity("TEXT", "A", {{67, "1"}}) +
-                TextEntity("MTEXT", "A", {{60, "1"}}));
-    EXPECT_TRUE(items.empty());
+    EXPECT_TRUE(ConvertFixture("texts_not_drawn").empty());
 }
 
 } // namespace
@@ -509,25 +412,13 @@ std::string InsertEntity(const char* name, const char* x, const char* y,
     return Pairs({{0, "INSERT"}, {2, name}, {10, x}, {20, y}}) + Pairs(more);
 }
 
-/// The items of the file, read without a header: k = 10 and y turned over as 297 - y.
-std::vector<std::string> ConvertFile(const std::string& text, CDxfImporter& importer)
-{
-    CCapturedTrace trace;
-    CInputFile input(text);
-    CDxfScanner scanner(input.Get(), trace.Get());
-    EXPECT_EQ(DxfParse(scanner, importer, trace.Get(), nullptr), 0) << trace.Err();
-    return Describe(importer);
-}
-
 const std::string kLineBlock =
     Blocks(Block("B1", Pairs({{0, "LINE"}, {10, "0"}, {20, "0"}, {11, "10"}, {21, "0"}})));
 
 TEST(DxfConversionTest, AnInsertPlacesScalesAndTurnsItsBlock)
 {
     CDxfImporter importer(nullptr);
-    EXPECT_EQ(ConvertFile(kLineBlock + Entities(InsertEntity("B1", "100", "100",
-                                                             {{41, "2"}, {42, "2"}, {50, "90"}})),
-                          importer),
+    EXPECT_EQ(ConvertFixture("insert_turned", importer),
               (std::vector<std::string>{B, S("FFFFFF", 0), L(1000, 1970, 1200, 1970),
                                         E(-kHalfPi, 1000, 1970)}));
 }
@@ -535,10 +426,7 @@ TEST(DxfConversionTest, AnInsertPlacesScalesAndTurnsItsBlock)
 TEST(DxfConversionTest, EachInsertOfABlockIsAPathOfItsOwn)
 {
     CDxfImporter importer(nullptr);
-    EXPECT_EQ(ConvertFile(kLineBlock + Entities(InsertEntity("B1", "100", "100", {}) +
-                                                InsertEntity("B1", "0", "0", {}) +
-                                                InsertEntity("NONE", "0", "0", {})),
-                          importer),
+    EXPECT_EQ(ConvertFixture("insert_each", importer),
               (std::vector<std::string>{B, S("FFFFFF", 0), L(1000, 1970, 1100, 1970), E(), B,
                                         S("FFFFFF", 0), L(0, 2970, 100, 2970), E()}));
 }
@@ -547,11 +435,7 @@ TEST(DxfConversionTest, AnInsertedBlockTextTakesTheLargerScaleAndTheTurn)
 {
     CDxfImporter importer(nullptr);
     // Height 0.3528 at the paper scale 10 is 10 points.
-    const std::string block =
-        Blocks(Block("T", Pairs({{0, "TEXT"}, {10, "1"}, {20, "2"}, {40, "0.3528"}, {1, "door"}})));
-    ConvertFile(block +
-                    Entities(InsertEntity("T", "100", "100", {{41, "2"}, {42, "3"}, {50, "90"}})),
-                importer);
+    ConvertFixture("insert_text", importer);
     ASSERT_EQ(importer.GetItems().size(), 4U); // path begin, style, text, path end
     const auto& text = static_cast<const CVectorText&>(*importer.GetItems()[2]);
     ASSERT_EQ(text.m_kind, VectorItemKind::Text);
@@ -564,9 +448,7 @@ TEST(DxfConversionTest, AnInsertedBlockTextTakesTheLargerScaleAndTheTurn)
 TEST(DxfConversionTest, AnInsertInsideABlockAddsNothing)
 {
     CDxfImporter importer(nullptr);
-    const std::string blocks = Blocks(Block("B1", Pairs({{0, "LINE"}, {11, "10"}})) +
-                                      Block("B2", InsertEntity("B1", "0", "0", {})));
-    EXPECT_EQ(ConvertFile(blocks + Entities(InsertEntity("B2", "0", "0", {})), importer),
+    EXPECT_EQ(ConvertFixture("insert_nested", importer),
               std::vector<std::string>{});
 }
 

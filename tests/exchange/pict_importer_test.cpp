@@ -320,6 +320,13 @@ TEST(PictImporterTest, PixelImagesUnpackAndReadingGoesOnAfterThem)
     ASSERT_EQ(bilevel.LoadBytes(bits.Finish()), 0);
     EXPECT_EQ(Kinds(bilevel), "PSbLLLLe");
     EXPECT_EQ(ItemsOf<CVectorBitmap>(bilevel)[0]->m_pBits, (std::vector<BYTE>{1, 2, 3, 4, 5, 6, 7, 8}));
+    // Set bits are black, clear ones white: a two-colour table of white, then black.
+    const std::vector<BYTE>& table = ItemsOf<CVectorBitmap>(bilevel)[0]->m_pColorTable;
+    ASSERT_EQ(table.size(), 24u);
+    EXPECT_EQ(table[7], 1); // two entries
+    EXPECT_EQ(std::vector<BYTE>(table.begin() + 10, table.begin() + 16),
+              std::vector<BYTE>(6, 0xFF));
+    EXPECT_EQ(std::vector<BYTE>(table.begin() + 18, table.end()), std::vector<BYTE>(6, 0));
 }
 
 TEST(PictImporterTest, UnreadableOrShortFilesAreRefused)
