@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -39,13 +40,38 @@ long CountFillOutline(const CScreenImage& screen, const CPixelBox& fill)
         .count;
 }
 
+/// The shell functions `focused NAME`, which waits until the window of exactly that name is
+/// shown and has the keyboard focus, and `closed NAME`, which waits until no such window is
+/// shown; each gives up after 30 s and then adds a line to the file.
+std::string KeyboardWaitLines(const std::string& missed)
+{
+    std::string lines =
+        R"sh(shown() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+focused() {
+  for i in $(seq 300); do
+    w=$(shown "$1")
+    [ -n "$w" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$w" ] && return 0
+    sleep 0.1
+  done
+  echo "$1 never had the focus" >> MISSED
+}
+closed() {
+  for i in $(seq 300); do
+    [ -z "$(shown "$1")" ] && return 0
+    sleep 0.1
+  done
+  echo "$1 did not close" >> MISSED
+}
+)sh";
+    for (std::size_t at = lines.find("MISSED"); at != std::string::npos;
+         at = lines.find("MISSED", at))
+        lines.replace(at, 6, "'" + missed + "'");
+    return lines;
+}
+
 } // namespace
 
-// FIXME: on a fresh Debian root neither the wider outline nor the pattern showed (the typed
-// width and the pattern choice did not reach the dialogs); waits for that difference to be
-// found, as the Line dialog's own check passes there.
-TEST(FillPatternScreen,
-     DISABLED_CtrlMAndAPatternFillTheRectangleAndCtrlZTwiceGivesTheFirstScreenBack)
+TEST(FillPatternScreen, CtrlMAndAPatternFillTheRectangleAndCtrlZTwiceGivesTheFirstScreenBack)
 {
     RequireXdotool();
     const CScratchFolder folder;
@@ -53,7 +79,9 @@ TEST(FillPatternScreen,
     program.WriteDrawing("fill.sgd", {.rectangles = {{400, 600, 400, 300, kPatternRed}}});
     const std::string shots[] = {folder.File("0.xwd"), folder.File("1.xwd"), folder.File("2.xwd"),
                                  folder.File("3.xwd")};
+    const std::string missed = folder.File("missed.txt");
     const auto run = [&](double wait) {
+        std::filesystem::remove(missed);
         const std::string pause = "sleep " + std::to_string(wait) + "\n";
         const auto dump = [&](const std::string& shot) {
             return "xdotool mousemove 900 700\n" + pause + ScreenDumpLine(shot);
@@ -61,12 +89,18 @@ TEST(FillPatternScreen,
         // The main window takes the keys again, as after a click on it.
         const std::string activate = "xdotool windowactivate --sync \"$id\" 2>/dev/null; "
                                      "xdotool windowfocus --sync \"$id\"\n";
-        std::string script = "xdotool key ctrl+a\n" + dump(shots[0]);
-        script += "xdotool key ctrl+k\n" + pause;
-        script += "xdotool type 20\n" + pause + "xdotool key Return\n" + dump(shots[1]);
-        script += activate + "xdotool key ctrl+m\n" + pause;
-        script += "xdotool key alt+p\nsleep 0.5\nxdotool key Tab\nsleep 0.5\nxdotool key Down\n" +
-                  pause + "xdotool key Return\n" + dump(shots[2]);
+        // Keys go to the dialog only once it is shown and has the keyboard focus (a busy
+        // machine may take seconds); the next step waits until it has closed. A wait that
+        // runs out is noted in `missed`.
+        std::string script = KeyboardWaitLines(missed);
+        script += "xdotool key ctrl+a\n" + dump(shots[0]);
+        script += "xdotool key ctrl+k\nfocused 'Line'\n";
+        script +=
+            "xdotool type 20\nsleep 0.3\nxdotool key Return\nclosed 'Line'\n" + dump(shots[1]);
+        script += activate + "xdotool key ctrl+m\nfocused 'Fill and Shadow'\n";
+        script += "xdotool key alt+p\nsleep 0.5\nxdotool key Tab\nsleep 0.5\nxdotool key Down\n"
+                  "sleep 0.3\nxdotool key Return\nclosed 'Fill and Shadow'\n" +
+                  dump(shots[2]);
         script +=
             activate + "xdotool key ctrl+z\n" + pause + "xdotool key ctrl+z\n" + dump(shots[3]);
         return program.Play(script, 2 * wait);
@@ -88,6 +122,10 @@ TEST(FillPatternScreen,
             CountNotRed(screens[3], fill) == 0)
             break;
     }
+    std::string late;
+    for (const std::string& line : ReadLines(missed))
+        late += line + "; ";
+    EXPECT_EQ(late, "") << "a dialog did not take the keys in time";
     ASSERT_GT(fill.count, 1000) << "the rectangle is not on the screen";
     EXPECT_EQ(CountNotRed(screens[0], fill), 0) << "the rectangle is not filled solid at first";
     EXPECT_EQ(CountNotRed(screens[1], fill), 0) << "the Line dialog changed the fill";
