@@ -1,8 +1,10 @@
 // The Fill and Shadow dialog as a new user tries it on a real X server (xvfb-run), after the
 // Line dialog: a red rectangle selected with Ctrl+A, Ctrl+K and a width typed, Enter; then
 // Ctrl+M, the Pattern tab (Alt+P), the next pattern (Tab, Down), Enter: the solid fill becomes a
-// pattern of red and another colour; Ctrl+Z twice gives back the solid fill and thin outline. Needs
-// xvfb-run, xwd, xwininfo and xdotool (scripts/deps); fails without them.
+// pattern of red and another colour; Ctrl+Z twice gives back the solid fill and thin outline:
+// around the rectangle the screen is again, pixel for pixel, the one before it was selected.
+// Each dialog gets its keys once it has the keyboard focus. Needs xvfb-run, xwd, xwininfo and
+// xdotool (scripts/deps); fails without them.
 
 #include "support/scratch_folder.h"
 #include "support/x_screen.h"
@@ -79,6 +81,9 @@ TEST(FillPatternScreen, CtrlMAndAPatternFillTheRectangleAndCtrlZTwiceGivesTheFir
     program.WriteDrawing("fill.sgd", {.rectangles = {{400, 600, 400, 300, kPatternRed}}});
     const std::string shots[] = {folder.File("0.xwd"), folder.File("1.xwd"), folder.File("2.xwd"),
                                  folder.File("3.xwd")};
+    // The screen before anything is selected, to compare with the screen after the undos,
+    // which leave nothing selected.
+    const std::string start = folder.File("start.xwd");
     const std::string missed = folder.File("missed.txt");
     const auto run = [&](double wait) {
         std::filesystem::remove(missed);
@@ -92,7 +97,7 @@ TEST(FillPatternScreen, CtrlMAndAPatternFillTheRectangleAndCtrlZTwiceGivesTheFir
         // Keys go to the dialog only once it is shown and has the keyboard focus (a busy
         // machine may take seconds); the next step waits until it has closed. A wait that
         // runs out is noted in `missed`.
-        std::string script = KeyboardWaitLines(missed);
+        std::string script = KeyboardWaitLines(missed) + dump(start);
         script += "xdotool key ctrl+a\n" + dump(shots[0]);
         script += "xdotool key ctrl+k\nfocused 'Line'\n";
         script +=
@@ -106,11 +111,19 @@ TEST(FillPatternScreen, CtrlMAndAPatternFillTheRectangleAndCtrlZTwiceGivesTheFir
         return program.Play(script, 2 * wait);
     };
     CScreenImage screens[4];
+    CScreenImage first;
     CPixelBox fill;
+    // The drawing around the rectangle, far enough out for the widest outline.
+    const auto aroundFill = [&](const CScreenImage& a, const CScreenImage& b) {
+        constexpr int kAround = 60;
+        return CountDifferences(a, b, fill.left - kAround, fill.top - kAround, fill.right + kAround,
+                                fill.bottom + kAround);
+    };
     // A loaded machine may take a while to answer: the play is repeated with longer pauses.
     for (const double wait : {1.0, 2.0, 4.0}) {
         ASSERT_TRUE(run(wait)) << "the play under xvfb-run failed";
-        bool read = true;
+        first = CScreenImage{};
+        bool read = ReadXwd(start, first);
         for (int i = 0; i < 4; ++i) {
             screens[i] = CScreenImage{};
             read = ReadXwd(shots[i], screens[i]) && read;
@@ -119,7 +132,7 @@ TEST(FillPatternScreen, CtrlMAndAPatternFillTheRectangleAndCtrlZTwiceGivesTheFir
             continue;
         fill = FindColor(screens[0], kPatternRed);
         if (fill.count > 100 && CountNotRed(screens[2], fill) > 100 &&
-            CountNotRed(screens[3], fill) == 0)
+            aroundFill(first, screens[3]) == 0)
             break;
     }
     std::string late;
@@ -145,4 +158,8 @@ TEST(FillPatternScreen, CtrlMAndAPatternFillTheRectangleAndCtrlZTwiceGivesTheFir
     EXPECT_GT(CountFillOutline(screens[1], fill), 2 * before) << "Ctrl+K did not widen the outline";
     EXPECT_NEAR(CountFillOutline(screens[3], fill), before, before / 4 + 20)
         << "Ctrl+Z twice did not give the thin outline back";
+    // The drawing looks exactly as before the rectangle was selected.
+    EXPECT_GT(FindColor(first, kPatternRed).count, 1000) << "no rectangle on the first screen";
+    EXPECT_EQ(aroundFill(first, screens[3]), 0)
+        << "Ctrl+Z twice did not give back the first screen's drawing";
 }

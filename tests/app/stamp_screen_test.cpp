@@ -189,8 +189,16 @@ TEST(StampScreen, ALibraryItemIsStampedTwiceAndEscTakesADragBack)
         "xdotool key Escape\nsleep 0.5\nxdotool mouseup 1\nsleep 0.5\n"
         "xdotool mousemove 1000 760\nsleep 0.5\n";
     const std::string tableTree = program.File("table-tree.txt");
-    const std::string showing =
-        Click(rectangle.CentreX(), rectangle.CentreY()) + "xdotool key F3\nsleep 1.5\n";
+    const int rectangleId = FirstFigureId(program.Drawing());
+    ASSERT_GT(rectangleId, 0);
+    const std::string tableTitle = "Item Properties - ObjID" + std::to_string(rectangleId);
+    // F3, then the table's title in the main window's (up to 30 s on a busy machine) and its
+    // first paint.
+    const std::string showing = Click(rectangle.CentreX(), rectangle.CentreY()) +
+                                "xdotool key F3\nfor i in $(seq 300); do xdotool search --name '" +
+                                tableTitle +
+                                "([^0-9]|$)' >/dev/null 2>&1 && break; sleep 0.1; done\n"
+                                "sleep 1.5\n";
     ASSERT_TRUE(play(stamping + ScreenDumpLine(stamped) + dragging + ScreenDumpLine(escaped) +
                      showing + ScreenDumpLine(table) + "xwininfo -root -tree > '" + tableTree +
                      "'\n"));
@@ -235,9 +243,6 @@ TEST(StampScreen, ALibraryItemIsStampedTwiceAndEscTakesADragBack)
         << "F3 opened no table window";
     // It is the rectangle's table: the main window's title names the active window, the
     // table's, whose title ends with the figure's id.
-    const int rectangleId = FirstFigureId(program.Drawing());
-    ASSERT_GT(rectangleId, 0);
-    const std::string tableTitle = "Item Properties - ObjID" + std::to_string(rectangleId);
     bool named = false;
     std::string names; // the program's windows, for the message
     for (const std::string& line : ReadLines(tableTree)) {
