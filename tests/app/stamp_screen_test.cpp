@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -121,6 +122,16 @@ void WriteFixtures(CScreenProgram& program, const std::string& libraryPath,
     ASSERT_TRUE(WriteWorkspaceContent(workspacePath, workspace));
 }
 
+/// The id of the first figure on the drawing's first page; 0 when there is none.
+int FirstFigureId(const std::string& path)
+{
+    CSchematDoc document;
+    if (!document.OnOpenDocument(path.c_str()))
+        return 0;
+    CGroupFigure* root = document.GetDrawing().GetPage(0)->GetRoot();
+    return root->GetChildCount() > 0 ? root->GetChildren()[0]->GetId() : 0;
+}
+
 } // namespace
 
 TEST(StampScreen, ALibraryItemIsStampedTwiceAndEscTakesADragBack)
@@ -177,10 +188,20 @@ TEST(StampScreen, ALibraryItemIsStampedTwiceAndEscTakesADragBack)
         std::to_string(rectangle.CentreY() + 70) + "\nsleep 0.5\n"
         "xdotool key Escape\nsleep 0.5\nxdotool mouseup 1\nsleep 0.5\n"
         "xdotool mousemove 1000 760\nsleep 0.5\n";
+    const std::string tableTree = program.File("table-tree.txt");
+    const int rectangleId = FirstFigureId(program.Drawing());
+    ASSERT_GT(rectangleId, 0);
+    const std::string tableTitle = "Item Properties - ObjID" + std::to_string(rectangleId);
+    // F3, then the table's title in the main window's (up to 30 s on a busy machine) and its
+    // first paint.
     const std::string showing = Click(rectangle.CentreX(), rectangle.CentreY()) +
-                                "xdotool key F3\nsleep 1.5\n";
+                                "xdotool key F3\nfor i in $(seq 300); do xdotool search --name '" +
+                                tableTitle +
+                                "([^0-9]|$)' >/dev/null 2>&1 && break; sleep 0.1; done\n"
+                                "sleep 1.5\n";
     ASSERT_TRUE(play(stamping + ScreenDumpLine(stamped) + dragging + ScreenDumpLine(escaped) +
-                     showing + ScreenDumpLine(table)));
+                     showing + ScreenDumpLine(table) + "xwininfo -root -tree > '" + tableTree +
+                     "'\n"));
 
     CScreenImage afterStamps;
     ASSERT_TRUE(ReadXwd(stamped, afterStamps));
@@ -220,4 +241,20 @@ TEST(StampScreen, ALibraryItemIsStampedTwiceAndEscTakesADragBack)
                                afterEsc.width - 10, afterEsc.height - 60),
               20000L)
         << "F3 opened no table window";
+    // It is the rectangle's table: the main window's title names the active window, the
+    // table's, whose title ends with the figure's id.
+    bool named = false;
+    std::string names; // the program's windows, for the message
+    for (const std::string& line : ReadLines(tableTree)) {
+        if (line.find("\"Schemograph") == std::string::npos)
+            continue;
+        names += line + "\n";
+        const std::size_t at = line.find(tableTitle);
+        named =
+            named || (at != std::string::npos &&
+                      std::isdigit(static_cast<unsigned char>(line[at + tableTitle.size()])) == 0);
+    }
+    EXPECT_TRUE(named) << "no window is titled with the rectangle's table (..." << tableTitle
+                       << "); the program's windows:\n"
+                       << names;
 }

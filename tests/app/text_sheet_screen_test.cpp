@@ -1,7 +1,9 @@
 // The text sheet as a new user opens it on a real X server (xvfb-run): a rectangle selected
 // with Ctrl+A, Ctrl+Shift+T, and Ctrl+Tab through its three tabs (Font, Paragraph, Text
-// Block); each tab looks like its golden picture (tests/data/app/, README there). Needs
-// xvfb-run, xwd, xwininfo and xdotool (scripts/deps); fails without them.
+// Block); each tab looks like its golden picture (tests/data/app/, README there). The program
+// sees only the DejaVu faces of fonts-dejavu-core, so that the pictures do not depend on the
+// fonts a machine happens to have. Needs xvfb-run, xwd, xwininfo, xdotool and
+// fonts-dejavu-core (scripts/deps); fails without them.
 // SCHEMOGRAPH_UPDATE_GOLDEN=1 writes the pictures instead of comparing.
 
 #include "geometry/golden_image.h"
@@ -39,14 +41,13 @@ std::vector<COLORREF> SheetPixels(const CScreenImage& image)
 
 } // namespace
 
-// FIXME: on a fresh Debian root the sheet shows at another size than the golden pictures, which
-// were made with this machine's fonts; waits for golden pictures made with the fonts
-// scripts/deps installs (or a comparison that does not depend on the font set).
-TEST(TextSheetScreen, DISABLED_CtrlShiftTShowsTheSheetsThreeTabsAsTheirGoldenPictures)
+TEST(TextSheetScreen, CtrlShiftTShowsTheSheetsThreeTabsAsTheirGoldenPictures)
 {
     RequireXdotool();
     const CScratchFolder folder;
     CScreenProgram program(folder.GetPath());
+    program.PinFonts();
+    ASSERT_FALSE(HasFailure()) << "the pinned fonts are missing";
     program.WriteDrawing("text.sgd", {.rectangles = {{400, 600, 400, 300, 0xC80000}}});
     std::vector<std::string> shots;
     for (int i = 0; i < kSheetTabs; ++i)

@@ -2,11 +2,14 @@
 // connection mode, or a temporary group naming several selected figures, which is placed as
 // one group of copies while the selected figures stay where they are.
 
+#include "document/document_snapshot.h"
+#include "document/undo_history.h"
 #include "figure/figure_fixtures.h"
 #include "figures/group_figure.h"
 #include "figures/guide_figure.h"
 #include "interaction/finish_fixture.h"
 #include "interaction/mouse_states.h"
+#include "support/message_box_script.h"
 
 #include <gtest/gtest.h>
 
@@ -319,5 +322,73 @@ TEST(StampFromSelection, AGroupStampIsCentredOnTheSnappedClickPoint)
         else
             EXPECT_NEAR(centre.y, at.y, 1e-6);
         ExpectNear(BoxCentre(*group), centre, 1e-6);
+    }
+}
+
+// A group stamp whose copy cannot be made (one member refuses to be cloned, after the members
+// before it were cloned) shows the memory message and leaves the drawing as it was: no copy
+// and no group in it, the selected figures where they were, nothing new to undo, the document
+// unmodified, the engine idle. The view keeps no stamp: the temporary group is gone. A click on
+// paper and a drag with the stamp tool, both played through the mouse handlers.
+TEST(StampFromSelection, AGroupStampThatCannotBeCopiedLeavesTheDrawingAsItWas)
+{
+    constexpr UINT kNoMemory = 33197;
+    const struct {
+        const char* name;
+        std::size_t failingAt; // the refusing member's place among the page's figures
+        bool drag;
+    } cases[] = {
+        {"first member refuses, click", 0, false},
+        {"last member refuses, click", 4, false},
+        {"middle member refuses, drag", 1, true},
+        {"last member refuses, drag", 4, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GroupStampWindow window;
+        window.view.m_bSnap = FALSE;
+        auto box = std::make_unique<CBoxFigure>();
+        Place(*box, {.width = 40, .height = 30, .originX = 900, .originY = 200});
+        CBoxFigure* failing = box.get();
+        window.Root().InsertChild(c.failingAt, std::move(box));
+        failing->SetContext(&window.Context());
+        failing->m_FailClone = true;
+        window.Select({&window.a, failing, &window.b});
+        window.view.TakeStampFromSelection();
+        ASSERT_TRUE(window.view.IsStampGroup());
+        ASSERT_EQ(window.view.GetStampMembers().size(), 3u);
+        window.view.SetTool(ToolStamp);
+        window.document.SetModifiedFlag(FALSE);
+        const auto before = TakeDocumentSnapshot(window.document);
+        CUndoHistory& history = window.document.GetDrawing().GetUndoHistory();
+        const int steps = history.GetStepCount();
+        const BOOL couldUndo = window.document.CanUndo();
+
+        CMessageBoxScript script;
+        script.Answer(IDOK, kNoMemory);
+        const CDPoint press = window.Context().DocToDevicePointD(CDPoint(1200, 1400));
+        const CDPoint release = c.drag ? CDPoint(press.x + 80, press.y + 60) : press;
+        window.view.OnLButtonDownBody(0, press);
+        ASSERT_EQ(window.Context().GetDragAction(), PressStamp);
+        if (c.drag) {
+            window.view.OnMouseMoveBody(MK_LBUTTON, release, TRUE);
+            // The drag began, found no copy and ended at once.
+            EXPECT_EQ(script.GetAnsweredBoxes().size(), 1u) << "the move started no stamp drag";
+            EXPECT_EQ(window.Context().GetDragAction(), DragNone);
+        }
+        window.view.OnLButtonUpBody(0, release);
+
+        EXPECT_EQ(script.GetAnsweredBoxes().size(), 1u) << "the failure was not reported";
+        ExpectSameDocument(TakeDocumentSnapshot(window.document), before, "after the stamp");
+        EXPECT_EQ(window.PlacedGroup(), nullptr);
+        EXPECT_EQ(history.GetStepCount(), steps);
+        EXPECT_EQ(history.GetRecordingStep(), nullptr);
+        EXPECT_EQ(window.document.CanUndo(), couldUndo);
+        EXPECT_FALSE(window.document.IsModified());
+        EXPECT_EQ(window.Context().GetDragAction(), DragNone);
+        EXPECT_EQ(window.view.GetStampFigure(), nullptr);
+        EXPECT_FALSE(window.view.IsStampGroup());
+        EXPECT_TRUE(window.view.GetStampMembers().empty());
+        EXPECT_EQ(window.Context().GetToolCode(), ToolStamp);
     }
 }

@@ -337,10 +337,50 @@ std::string CScreenProgram::File(const std::string& name) const
     return (m_Folder / name).string();
 }
 
+void CScreenProgram::PinFonts()
+{
+    m_Environment = "export FONTCONFIG_FILE='" + WritePinnedFontConfig(m_Folder / "fonts") + "'\n";
+}
+
+std::string WritePinnedFontConfig(const std::filesystem::path& folder)
+{
+    const std::filesystem::path faces = "/usr/share/fonts/truetype/dejavu";
+    std::filesystem::create_directories(folder / "cache");
+    for (const char* face :
+         {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf",
+          "DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf"}) {
+        std::error_code error;
+        std::filesystem::copy_file(faces / face, folder / face,
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        EXPECT_FALSE(error) << (faces / face).string()
+                            << " is needed: the package fonts-dejavu-core (scripts/deps)";
+    }
+    const std::filesystem::path config = folder / "fonts.conf";
+    std::ofstream(config, std::ios::binary | std::ios::trunc)
+        << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+        << "  <dir>" << folder.string() << "</dir>\n"
+        << "  <cachedir>" << (folder / "cache").string() << "</cachedir>\n"
+        << "  <alias><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer>"
+           "</alias>\n"
+        << "  <alias><family>serif</family><prefer><family>DejaVu Serif</family></prefer>"
+           "</alias>\n"
+        << "  <alias><family>monospace</family><prefer><family>DejaVu Sans Mono</family>"
+           "</prefer></alias>\n"
+        << "  <match target=\"font\">\n"
+           "    <edit name=\"antialias\" mode=\"assign\"><bool>true</bool></edit>\n"
+           "    <edit name=\"hinting\" mode=\"assign\"><bool>true</bool></edit>\n"
+           "    <edit name=\"hintstyle\" mode=\"assign\"><const>hintslight</const></edit>\n"
+           "    <edit name=\"rgba\" mode=\"assign\"><const>none</const></edit>\n"
+           "  </match>\n"
+        << "</fontconfig>\n";
+    return config.string();
+}
+
 std::string CScreenProgram::StartLines(double settle) const
 {
-    return StartProgramLines(File("config"), m_Drawing.empty() ? "" : "'" + m_Drawing + "'",
-                             File("tree.txt"), settle);
+    return m_Environment + StartProgramLines(File("config"),
+                                             m_Drawing.empty() ? "" : "'" + m_Drawing + "'",
+                                             File("tree.txt"), settle);
 }
 
 bool CScreenProgram::Play(const std::string& lines, double settle, const std::string& screen) const

@@ -143,6 +143,9 @@ public:
     const std::string& Drawing() const { return m_Drawing; }
     /// The path of a file in the folder.
     std::string File(const std::string& name) const;
+    /// The program sees only the fonts of WritePinnedFontConfig from then on, so that what it
+    /// shows does not depend on the fonts a machine happens to have.
+    void PinFonts();
 
     /// The shell lines that start the program on the drawing (StartProgramLines): $program, $id
     /// and $status are set after `settle` seconds.
@@ -156,7 +159,14 @@ public:
 private:
     std::filesystem::path m_Folder;
     std::string m_Drawing;
+    std::string m_Environment; // shell lines run before the program starts
 };
+
+/// Writes a font configuration into the folder and gives its path: the program sees only the
+/// DejaVu faces of fonts-dejavu-core (scripts/deps), copied into the folder, with DejaVu Sans as
+/// the desktop's font, greyscale anti-aliasing and slight hinting. A face that is missing fails
+/// the test.
+std::string WritePinnedFontConfig(const std::filesystem::path& folder);
 
 /// The shell line that dumps the whole screen to the path; a failed dump sets $status to 1.
 std::string ScreenDumpLine(const std::string& path);
