@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr std::size_t kInitialPropertyRoom = 16;
+constexpr std::size_t kInitialPropertyRoom = 64;
 constexpr double kGeometryScale = 2.26;
 constexpr double kPolylineScale = 576.0 / 254.0;
 constexpr double kAngleTolerance = 1e-6;
