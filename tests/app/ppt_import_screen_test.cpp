@@ -72,11 +72,16 @@ TEST(PptImportScreen, ImportedRectanglesShowWhereTheSameDrawingShowsThem)
     CScreenProgram program(folder.GetPath());
     // Boxes in 0.1 mm on a page of 2540 x 1905, which the slide of 5760 x 4320 master units
     // becomes.
-    const std::vector<CFilledRectangle> boxes = {{300, 500, 400, 200, 0xC80000},
-                                                 {900, 700, 250, 300, 0x0000C8},
-                                                 {500, 1100, 500, 150, 0x00A000}};
+    // The presentation's colours differ from the drawing's, so that the imported shapes are
+    // told apart from the drawing's window behind them.
+    const std::vector<CFilledRectangle> boxes = {{300, 500, 400, 200, 0xB40000},
+                                                 {900, 700, 250, 300, 0x0000B4},
+                                                 {500, 1100, 500, 150, 0x00B400}};
+    std::vector<CFilledRectangle> drawn = boxes;
+    for (CFilledRectangle& box : drawn)
+        box.color = box.color / 0xB4 * 0xC8;
     program.WriteDrawing("boxes.sgd",
-                         {.rectangles = boxes, .pageWidth = 2540, .pageHeight = 1905});
+                         {.rectangles = drawn, .pageWidth = 2540, .pageHeight = 1905});
     Presentation presentation;
     presentation.sizeType = 6;
     for (int i = 0; i < 3; ++i) {
@@ -109,9 +114,9 @@ TEST(PptImportScreen, ImportedRectanglesShowWhereTheSameDrawingShowsThem)
         script += "xwininfo -root -tree > '" + program.File("tree.txt") + "'\n";
         return program.Play(script, 2 * wait);
     };
-    const auto edges = [&boxes](const CScreenImage& screen) {
+    const auto edges = [](const CScreenImage& screen, const std::vector<CFilledRectangle>& in) {
         std::vector<int> found;
-        for (const CFilledRectangle& box : boxes) {
+        for (const CFilledRectangle& box : in) {
             const CPixelBox seen = FindColor(screen, box.color);
             found.insert(found.end(), {seen.left, seen.top, seen.right, seen.bottom});
         }
@@ -134,17 +139,20 @@ TEST(PptImportScreen, ImportedRectanglesShowWhereTheSameDrawingShowsThem)
             read = ReadXwd(shots[i], screens[i]) && read;
         }
         if (read && ShowsImportedDeck(program.File("tree.txt")) &&
-            near(edges(screens[0]), edges(screens[1])))
+            near(edges(screens[0], drawn), edges(screens[1], boxes)))
             break;
     }
 
-    for (const CFilledRectangle& box : boxes)
-        ASSERT_GT(FindColor(screens[0], box.color).count, 100)
-            << std::hex << box.color << " is not on the screen";
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        ASSERT_GT(FindColor(screens[0], drawn[i].color).count, 100)
+            << std::hex << drawn[i].color << " is not on the screen";
+        ASSERT_GT(FindColor(screens[1], boxes[i].color).count, 100)
+            << std::hex << boxes[i].color << " was not imported";
+    }
     EXPECT_TRUE(ShowsImportedDeck(program.File("tree.txt")))
         << "the presentation did not open as a new drawing";
-    const std::vector<int> before = edges(screens[0]);
-    const std::vector<int> after = edges(screens[1]);
+    const std::vector<int> before = edges(screens[0], drawn);
+    const std::vector<int> after = edges(screens[1], boxes);
     for (std::size_t i = 0; i < before.size(); ++i)
         EXPECT_NEAR(after[i], before[i], 3) << "edge " << i % 4 << " of rectangle " << i / 4;
 }

@@ -12,6 +12,7 @@
 #include "ppt/import/ppt_text_styles.h"
 #include "storage/api/sv_storage.h"
 #include "storage/stream/file_stream.h"
+#include "storage/stream/memory_stream.h"
 #include "storage/stream/temp_file.h"
 #include "text/text_block.h"
 
@@ -87,7 +88,23 @@ CPptImporter::CPptImporter(CSchematDoc* document, CStream& file) : m_pDocument(d
 void CPptImporter::Open(std::unique_ptr<SvStorage> storage)
 {
     m_pStorage = std::move(storage);
-    m_pDocStream = m_pStorage->OpenStream("PowerPoint Document", kElementMode, 0);
+    if (std::unique_ptr<SvStorageStream> stream =
+            m_pStorage->OpenStream("PowerPoint Document", kElementMode, 0)) {
+        // In pieces, so that only the bytes the file holds are kept, whatever size its
+        // directory claims.
+        constexpr std::size_t kPiece = 0x10000;
+        m_DocBytes.reserve(kPiece);
+        for (std::size_t got = kPiece; got == kPiece;) {
+            const std::size_t at = m_DocBytes.size();
+            if (at > 0xFFFFFFFFu - kPiece)
+                break;
+            m_DocBytes.resize(at + kPiece);
+            got = stream->Read(m_DocBytes.data() + at, static_cast<std::uint32_t>(kPiece));
+            m_DocBytes.resize(at + got);
+        }
+        m_pDocStream = std::make_unique<CMemoryStream>(
+            m_DocBytes.data(), static_cast<std::uint32_t>(m_DocBytes.size()), kStreamRead);
+    }
     m_pPictureStream = m_pStorage->OpenStream("Pictures", kElementMode, 0);
     ReadDirectory();
 }

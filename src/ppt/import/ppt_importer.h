@@ -235,7 +235,10 @@ private:
     CSchematDoc* m_pDocument = nullptr;
     std::unique_ptr<CStream> m_pFileStream;
     std::unique_ptr<SvStorage> m_pStorage;
-    std::unique_ptr<SvStorageStream> m_pDocStream;
+    /// The document stream's bytes, read once: the walks read many small records and seek back
+    /// and forth, which costs little in memory and much through the compound file.
+    std::vector<std::uint8_t> m_DocBytes;
+    std::unique_ptr<CStream> m_pDocStream;
     std::unique_ptr<SvStorageStream> m_pPictureStream;
 
     // The directory.
