@@ -14,11 +14,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
+#include <string_view>
 
 using namespace ppt_fixture;
 
@@ -801,10 +803,23 @@ TEST(PptImportTest, HostileFilesStayWithinSixtyFourMebibytes)
     Presentation beyond = SlidesOf(2);
     beyond.slides[0].body =
         Cat({SlideAtom(0x80000000u, 0), Record(1036, 0, 0xF, Drawing(3), 0x7FFFFFF0)});
+    // The directory entry of the document stream claims almost 4 GiB.
+    ByteVec claimed = fileOf(SlidesOf(3).Build());
+    {
+        ByteVec name;
+        for (const char c : std::string_view("PowerPoint Document"))
+            Put16(name, static_cast<std::uint8_t>(c));
+        const auto at = std::search(claimed.begin(), claimed.end(), name.begin(), name.end());
+        EXPECT_NE(at, claimed.end());
+        if (at != claimed.end() && claimed.end() - at >= 128)
+            for (std::size_t i = 0; i < 4; ++i)
+                at[static_cast<std::ptrdiff_t>(0x78 + i)] = i == 0 ? 0x00 : 0xFF;
+    }
     const struct {
         const char* name;
         ByteVec file;
     } cases[] = {
+        {"a document stream claiming 4 GiB", claimed},
         {"a length of 0xFFFFFFF8", fileOf(wide.Build())},
         {"a persist seed of 2^32 - 1", fileOf(AppendEdit(SlidesOf(1).Build(), 2, 0, 0xFFFFFFFF))},
         {"a child beyond its container", fileOf(beyond.Build())},

@@ -165,7 +165,8 @@ public:
     CPage* GetMainMasterPage() const { return m_pMainMaster.get(); }
 
 private:
-    void Open(std::unique_ptr<SvStorage> storage);
+    /// The storage over the file (of the size given) and its streams; builds the directory.
+    void Open(std::unique_ptr<SvStorage> storage, std::uint32_t fileSize);
     void ReadDirectory();
     BOOL ReadPersistDirectories(const PptRecordHeader& userEdit, std::uint32_t streamSize);
     void CompleteEntry(PptSlideEntry& entry, std::uint32_t streamSize);
