@@ -103,20 +103,21 @@ void BM_ExportPowerPoint(benchmark::State& state)
     BuildDrawing(document);
     const std::string native = TempPath("sgbench-native-", ".sgd");
     const std::string path = TempPath("sgbench-ppt-", ".ppt");
-    const auto start = std::chrono::steady_clock::now();
-    document.WriteDocumentFile(native.c_str());
-    const double nativeSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double nativeSeconds = 0;
     double exportSeconds = 0;
     for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
+        // Both saves in each iteration, so that a busy machine weighs on both alike.
+        auto begin = std::chrono::steady_clock::now();
+        document.WriteDocumentFile(native.c_str());
+        nativeSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        begin = std::chrono::steady_clock::now();
         if (!ExportPowerPoint(path.c_str(), &document))
             state.SkipWithError("the presentation was not written");
         exportSeconds +=
             std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     }
-    const double perExport = exportSeconds / static_cast<double>(state.iterations());
-    state.counters["ratio_to_native"] = nativeSeconds > 0 ? perExport / nativeSeconds : 0;
+    state.counters["ratio_to_native"] = nativeSeconds > 0 ? exportSeconds / nativeSeconds : 0;
     state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(path));
     std::filesystem::remove(path);
     std::filesystem::remove(native);

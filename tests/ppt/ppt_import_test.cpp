@@ -10,9 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
+#include <string_view>
 
 using namespace ppt_fixture;
 
@@ -669,4 +677,170 @@ TEST(PptImportTest, FuzzSeedsReplay)
         EXPECT_TRUE(cut == -1 || cut >= 1) << c.name;
     }
     EXPECT_EQ(FuzzImportPresentation({}), -1);
+}
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*,
+                                                                 std::size_t),
+                                              void (*freeHook)(const volatile void*));
+std::size_t __sanitizer_get_current_allocated_bytes();
+}
+
+std::atomic<bool> g_TrackHeap{false};
+std::atomic<std::size_t> g_HeapPeak{0};
+
+void TrackHeapPeak(const volatile void*, std::size_t)
+{
+    if (!g_TrackHeap.load(std::memory_order_relaxed))
+        return;
+    const std::size_t now = __sanitizer_get_current_allocated_bytes();
+    std::size_t peak = g_HeapPeak.load(std::memory_order_relaxed);
+    while (now > peak && !g_HeapPeak.compare_exchange_weak(peak, now)) {
+    }
+}
+
+void IgnoreHeapFree(const volatile void*) {}
+
+/// The most heap in use at once while the action ran, beyond what was in use before it.
+std::size_t HeapPeakOf(const std::function<void()>& action)
+{
+    static const int installed =
+        __sanitizer_install_malloc_and_free_hooks(TrackHeapPeak, IgnoreHeapFree);
+    EXPECT_NE(installed, 0);
+    const std::size_t before = __sanitizer_get_current_allocated_bytes();
+    g_HeapPeak = before;
+    g_TrackHeap = true;
+    action();
+    g_TrackHeap = false;
+    return g_HeapPeak > before ? g_HeapPeak - before : 0;
+}
+#else
+/// Without the address sanitizer's counters the action runs in a child process whose data
+/// segment may grow by at most the bound: it answers the bound when the child failed.
+std::size_t HeapPeakWithin(const std::function<void()>& action, std::size_t bound)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        std::ifstream status("/proc/self/status");
+        std::size_t dataKiB = 0;
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmData:", 0) == 0)
+                dataKiB = std::stoul(line.substr(7));
+        const rlimit limit{dataKiB * 1024 + bound, RLIM_INFINITY};
+        setrlimit(RLIMIT_DATA, &limit);
+        action();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : bound;
+}
+#endif
+
+/// A picture store of the blips in a presentation of one slide, as the compound file's bytes.
+ByteVec HostilePictureFile(const ScratchFolder& scratch, const std::vector<ByteVec>& blips)
+{
+    ByteVec store;
+    ByteVec pictures;
+    for (const ByteVec& blip : blips) {
+        store = Cat({store, Fbse(static_cast<std::uint32_t>(blip.size()))});
+        pictures = Cat({pictures, blip});
+    }
+    Presentation presentation = SlidesOf(1);
+    presentation.documentExtra =
+        Container(1035, {Container(0xF000, {ContainerOf(0xF001, store)})});
+    const std::string path = scratch.File("pictures.ppt");
+    EXPECT_TRUE(WriteCompoundFile(path, presentation.Build(), pictures));
+    return ReadAll(path);
+}
+
+/// A DIB blip of the size and bit depth whose header claims the colours, with `bytes` of data.
+ByteVec HostileDibBlip(std::uint32_t width, std::uint32_t height, std::uint16_t bits,
+                       std::uint32_t colours, std::size_t bytes)
+{
+    ByteVec dib = U32s({40, width, height});
+    Put16(dib, 1);
+    Put16(dib, bits);
+    dib = Cat({dib, U32s({0, 0, 0, 0, colours, 0})});
+    dib.insert(dib.end(), bytes, 0x40);
+    return Record(0xF01F, 0x7A8, 0, Cat({ByteVec(16, 0x5A), ByteVec{0xFF}, dib}));
+}
+
+/// An EMF blip whose header claims the sizes, with a few stored bytes.
+ByteVec HostileMetafileBlip(std::uint32_t size, std::uint32_t cbSave, BYTE compression)
+{
+    ByteVec header = U32s({size, 0, 0, 1000, 1000, 1000, 1000, cbSave});
+    header.push_back(compression);
+    header.push_back(0xFE);
+    return Record(0xF01A, 0x3D4, 0, Cat({ByteVec(16, 0x5A), header, ByteVec(64, 0x78)}));
+}
+
+} // namespace
+
+TEST(PptImportTest, HostileFilesStayWithinSixtyFourMebibytes)
+{
+    constexpr std::size_t kBound = 64u << 20;
+    ScratchFolder scratch;
+    const auto fileOf = [&scratch](const ByteVec& stream) {
+        const std::string path = scratch.File("hostile.ppt");
+        EXPECT_TRUE(WriteCompoundFile(path, stream));
+        return ReadAll(path);
+    };
+    ByteVec nested;
+    constexpr std::uint32_t kDepth = 100000;
+    for (std::uint32_t i = 0; i < kDepth; ++i) {
+        Put16(nested, 0xF);
+        Put16(nested, 0xF003);
+        Put32(nested, (kDepth - i - 1) * 8);
+    }
+    Presentation deep = SlidesOf(1);
+    deep.slides[0].shapes = nested;
+    Presentation wide = SlidesOf(1);
+    wide.documentExtra = Record(1010, 0, 0xF, Atom(2005, {}), 0xFFFFFFF8);
+    Presentation beyond = SlidesOf(2);
+    beyond.slides[0].body =
+        Cat({SlideAtom(0x80000000u, 0), Record(1036, 0, 0xF, Drawing(3), 0x7FFFFFF0)});
+    // The directory entry of the document stream claims almost 4 GiB.
+    ByteVec claimed = fileOf(SlidesOf(3).Build());
+    {
+        ByteVec name;
+        for (const char c : std::string_view("PowerPoint Document"))
+            Put16(name, static_cast<std::uint8_t>(c));
+        const auto at = std::search(claimed.begin(), claimed.end(), name.begin(), name.end());
+        EXPECT_NE(at, claimed.end());
+        if (at != claimed.end() && claimed.end() - at >= 128)
+            for (std::size_t i = 0; i < 4; ++i)
+                at[static_cast<std::ptrdiff_t>(0x78 + i)] = i == 0 ? 0x00 : 0xFF;
+    }
+    const struct {
+        const char* name;
+        ByteVec file;
+    } cases[] = {
+        {"a document stream claiming 4 GiB", claimed},
+        {"a length of 0xFFFFFFF8", fileOf(wide.Build())},
+        {"a persist seed of 2^32 - 1", fileOf(AppendEdit(SlidesOf(1).Build(), 2, 0, 0xFFFFFFFF))},
+        {"a child beyond its container", fileOf(beyond.Build())},
+        {"100,000 nested groups", fileOf(deep.Build())},
+        {"a DIB of 30000 x 30000 short of its rows",
+         HostilePictureFile(scratch, {HostileDibBlip(30000, 30000, 24, 0, 300)})},
+        {"a DIB claiming 2^31 colours",
+         HostilePictureFile(scratch, {HostileDibBlip(4, 2, 8, 0x80000000u, 1024)})},
+        {"cbSave and the metafile size beyond the record",
+         HostilePictureFile(scratch, {HostileMetafileBlip(0x7FFFFFFF, 0x7FFFFFFF, 0),
+                                      HostileMetafileBlip(0x7FFFFFFF, 64, 0xFE)})},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.file.empty()) << c.name;
+        const auto import = [&c] { FuzzImportPresentation(c.file); };
+#if defined(__SANITIZE_ADDRESS__)
+        const std::size_t peak = HeapPeakOf(import);
+        EXPECT_GT(peak, 0u) << c.name; // the counting works
+        EXPECT_LT(peak, kBound) << c.name;
+#else
+        EXPECT_LT(HeapPeakWithin(import, kBound), kBound) << c.name;
+#endif
+    }
 }

@@ -4,6 +4,7 @@
 #include "document/page.h"
 #include "document/schemat_doc.h"
 #include "figures/group_figure.h"
+#include "geometry/geometry_row.h"
 #include "geometry/geometry_section.h"
 #include "library/library.h"
 #include "platform/text/code_page.h"
@@ -239,6 +240,77 @@ TEST_F(PptObjectsLibraryTest, TypedShapesBecomeLibraryClonesAtTheirBox)
         EXPECT_NEAR(outline[i].first, star[i].first, 0.01) << i;
         EXPECT_NEAR(outline[i].second, star[i].second, 0.01) << i;
     }
+}
+
+TEST_F(PptObjectsLibraryTest, StarsAndRoundRectanglesAtTheirBox)
+{
+    // Each shape at a box of 1000 x 600: its rows' kinds and points.
+    struct RowSeenInLibrary {
+        int kind;
+        double x, y;
+    };
+    const auto rowsOf = [](std::uint16_t type) {
+        Presentation presentation;
+        presentation.slides.push_back(
+            Page{256, 0x80000000u, 0, std::nullopt, true, 2, TypedShape(type, 2261, 1357), {}});
+        const std::string path = CreateTempName("pptlib");
+        EXPECT_TRUE(WriteCompoundFile(path, presentation.Build()));
+        CSchematDoc document;
+        document.InitNewContents();
+        {
+            CPptImporter importer(&document, path);
+            EXPECT_TRUE(importer.Import());
+        }
+        fs::remove(path);
+        std::vector<RowSeenInLibrary> rows;
+        CGroupFigure* root = document.GetDrawing().GetPage(0)->GetRoot();
+        if (root->GetChildCount() != 1 || root->GetChild(0)->GetGeometrySectionCount() == 0)
+            return rows;
+        CGeometrySection* section = root->GetChild(0)->GetGeometrySection(0);
+        for (int r = 0; r < section->GetRowCount(); ++r) {
+            CGeometryRow* row = section->GetRow(r);
+            rows.push_back({row->GetKind(), row->X.GetValue(), row->Y.GetValue()});
+        }
+        return rows;
+    };
+    const auto expectRows = [](const std::vector<RowSeenInLibrary>& rows,
+                               const std::vector<RowSeenInLibrary>& expected, std::size_t count,
+                               int type) {
+        ASSERT_EQ(rows.size(), count) << type;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(rows[i].kind, expected[i].kind) << type << " row " << i;
+            EXPECT_NEAR(rows[i].x, expected[i].x, 0.01) << type << " row " << i;
+            EXPECT_NEAR(rows[i].y, expected[i].y, 0.01) << type << " row " << i;
+        }
+        EXPECT_NEAR(rows.back().x, rows.front().x, 0.01) << type;
+        EXPECT_NEAR(rows.back().y, rows.front().y, 0.01) << type;
+    };
+    constexpr int L = RowKind::LineTo;
+    // Stars: outer points on the ellipse, inner ones (10800 - adjustment) / 21600 of the box
+    // from the middle, half a point further round; closed at the first point.
+    const struct {
+        std::uint16_t type;
+        std::size_t rows;
+        std::vector<RowSeenInLibrary> first;
+    } stars[] = {
+        // Eight points, adjustment 2538: inner radius 0.3825 at 22.5 degrees.
+        {58, 17, {{RowKind::Start, 1000, 300}, {L, 853.38, 212.17}, {L, 853.55, 87.87}}},
+        // Sixteen points, adjustment 2700: inner radius 0.375 at 11.25 degrees.
+        {59, 33, {{RowKind::Start, 1000, 300}, {L, 867.79, 256.10}, {L, 961.94, 185.19}}},
+        {92, 49, {{RowKind::Start, 1000, 300}, {L, 871.79, 270.63}}},
+        {60, 65, {{RowKind::Start, 1000, 300}, {L, 873.19, 277.95}}},
+    };
+    for (const auto& star : stars)
+        expectRows(rowsOf(star.type), star.first, star.rows, star.type);
+    // The round rectangle: straight sides and corners of a sixth of the width and height.
+    constexpr int S = RowKind::SplineStart;
+    constexpr int K = RowKind::SplineKnot;
+    const double a = 1000.0 / 6;
+    expectRows(rowsOf(2),
+               {{RowKind::Start, a, 0}, {L, 1000 - a, 0}, {S, 1000 - a, 0}, {K, 1000, 100},
+                {L, 1000, 500}, {S, 1000, 500}, {K, 1000 - a, 600}, {L, a, 600}, {S, a, 600},
+                {K, 0, 500}, {L, 0, 100}, {S, 0, 100}, {K, a, 0}},
+               13, 2);
 }
 
 TEST_F(PptObjectsLibraryTest, CorpusDecksImportWithTheirTypedShapes)

@@ -20,13 +20,19 @@
 #include "storage/api/sv_storage.h"
 #include "storage/object/ref_object.h"
 #include "storage/stream/memory_stream.h"
+#include "support/message_box_script.h"
 #include "support/scratch_folder.h"
 #include "text/text_block.h"
 #include "view/draw_context.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -892,4 +898,46 @@ TEST(PptTextModelTest, RunsAddUpTheirUnitsAndAreWrittenAsOneAtom)
     model.WriteTextChars(stream);
     EXPECT_EQ(StreamBytes(stream),
               Bytes().U16(0).U16(4000).U32(10).U16('a').U16('b').U16('c').U16('d').U16(13).data);
+}
+
+TEST_F(PptExportTest, AWriteFailingHalfWayIsReportedAndTheOldFileStays)
+{
+    CGroupFigure& root = AddPage();
+    for (int i = 0; i < 400; ++i) {
+        CProbeGeometryFigure& figure = AddRectangle(
+            root, {.width = 100, .height = 50, .originX = 10.0 * (i % 20), .originY = 5.0 * i});
+        SetText(figure, "Figure number " + std::to_string(i));
+    }
+    constexpr rlim_t kFileLimit = 16 * 1024;
+    const std::string target = m_Folder.File("deck.ppt");
+    // The export command in a child process whose files cannot grow beyond the limit when it is
+    // given: each write past it fails. 0 when the command went as expected.
+    const auto exportInChild = [&](bool limited) {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (limited) {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{kFileLimit, kFileLimit};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            {
+                CMessageBoxScript boxes;
+                if (limited)
+                    boxes.Answer(IDOK, "Cannot open the file " + target);
+                m_Document.ExportPowerPointFile(target.c_str());
+            }
+            _exit(::testing::Test::HasFailure() ? 2 : 0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    };
+    // Unlimited, the presentation is larger than the limit.
+    ASSERT_EQ(exportInChild(false), 0);
+    ASSERT_GT(std::filesystem::file_size(target), kFileLimit);
+    // Limited: a message, the old file untouched, nothing else left in the folder.
+    m_Folder.WriteFile("deck.ppt", "old");
+    EXPECT_EQ(exportInChild(true), 0);
+    EXPECT_EQ(m_Folder.ReadFile("deck.ppt"), "old");
+    EXPECT_EQ(m_Folder.List(), std::vector<std::string>{"deck.ppt"});
 }

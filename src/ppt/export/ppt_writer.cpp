@@ -6,6 +6,7 @@
 #include "document/drawing.h"
 #include "document/page.h"
 #include "document/schemat_doc.h"
+#include "figures/group_figure.h"
 #include "ppt/export/escher_writer.h"
 #include "ppt/property_set.h"
 #include "storage/api/sv_storage.h"
@@ -14,12 +15,18 @@
 #include "storage/stream/memory_stream.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 constexpr StreamOpenMode kPptFileMode = 0x80A;
 constexpr StreamOpenMode kPptStreamMode = 0x803;
 constexpr char kCurrentUserName[] = "Current User";
+/// The smallest first block and growth of the memory streams (they double beyond it).
+constexpr std::uint32_t kMemoryStreamStart = 0x10000;
+/// About what a figure with text takes in the document stream, to size its first block: each
+/// growth copies the stream into fresh memory.
+constexpr std::uint64_t kBytesPerFigure = 512;
 constexpr char kPidGuid[] = "{DB1AC964-E39C-11D2-A1EF-006097DA5689}";
 
 constexpr PropertyFormatId kDocSummaryFormat = {0x02, 0xD5, 0xCD, 0xD5, 0x9C, 0x2E, 0x1B, 0x10,
@@ -37,6 +44,28 @@ void WriteHlinkString(CStream& stream, const std::string& text)
     stream.WriteUInt16(0);
     if ((text.size() + 1) % 2 != 0)
         stream.WriteUInt16(0);
+}
+
+std::uint64_t CountFigures(const CGroupFigure& group)
+{
+    std::uint64_t count = 0;
+    for (const auto& child : group.GetChildren()) {
+        ++count;
+        if (child && child->GetType() == FigureType::Group)
+            count += CountFigures(static_cast<const CGroupFigure&>(*child));
+    }
+    return count;
+}
+
+/// The first block of the document stream: room for every figure of the drawing.
+std::uint32_t DocumentStreamStart(CDrawing& drawing)
+{
+    std::uint64_t figures = 0;
+    for (int i = 0; i < drawing.GetPageCount(); ++i)
+        if (CPage* page = drawing.GetPage(i); page != nullptr && page->GetRoot() != nullptr)
+            figures += CountFigures(*page->GetRoot());
+    const std::uint64_t size = kMemoryStreamStart + figures * kBytesPerFigure;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 0x40000000));
 }
 
 BOOL StorageHasError(SvStorage& storage)
@@ -86,12 +115,15 @@ CPptWriter::CPptWriter(SvStorage* storage, CSchematDoc* document)
     const CClassId pptClass(0x64818D10, 0x4F9B, 0x11CF, 0x86, 0xEA, 0x00, 0xAA, 0x00, 0xB9, 0x29,
                             0xE8);
     m_pStorage->SetClass(pptClass, 0, "MS PowerPoint 97");
-    m_pPictures = m_pStorage->OpenStream("Pictures", kPptStreamMode, 0);
+    m_pPicturesFile = m_pStorage->OpenStream("Pictures", kPptStreamMode, 0);
     if (!WriteCurrentUser())
         return;
-    m_pDocStream = m_pStorage->OpenStream("PowerPoint Document", kPptStreamMode, 0);
-    if (!m_pDocStream || !m_pPictures)
+    m_pDocFile = m_pStorage->OpenStream("PowerPoint Document", kPptStreamMode, 0);
+    if (!m_pDocFile || !m_pPicturesFile)
         return;
+    m_pDocStream = std::make_unique<CMemoryStream>(DocumentStreamStart(*m_pDrawing),
+                                                   kMemoryStreamStart);
+    m_pPictures = std::make_unique<CMemoryStream>(kMemoryStreamStart, kMemoryStreamStart);
     m_pWriter = std::make_unique<CPptEscherWriter>(*m_pDocStream, drawingCount);
     if (!BuildMasterTextStyles() || !WriteDocument() || !WriteMainMaster() || !WriteNotesMaster())
         return;
@@ -107,21 +139,38 @@ CPptWriter::CPptWriter(SvStorage* storage, CSchematDoc* document)
     if (!WriteEnvironment())
         return;
     m_pWriter->Finish(nullptr);
-    if (!WritePersistDirectory() || !WriteSummaryInformation())
+    if (!WritePersistDirectory() || !WriteSummaryInformation() || !WriteStreamsToStorage())
         return;
+    m_Succeeded = 1;
+}
+
+BOOL CPptWriter::WriteStreamsToStorage()
+{
+    const std::pair<CMemoryStream*, SvStorageStream*> pairs[] = {
+        {m_pDocStream.get(), m_pDocFile.get()}, {m_pPictures.get(), m_pPicturesFile.get()}};
+    for (const auto& [memory, file] : pairs) {
+        memory->Flush();
+        if (StreamHasError(memory))
+            return FALSE;
+        const std::uint32_t size = memory->GetEndOfData();
+        if (size != 0 && file->Write(memory->GetData(), size) != size)
+            return FALSE;
+    }
     // Streams keep their first error: a file that could not be written is no success.
-    for (SvStorageStream* stream : {m_pCurrentUser.get(), m_pDocStream.get(), m_pPictures.get()}) {
+    for (SvStorageStream* stream : {m_pCurrentUser.get(), m_pDocFile.get(), m_pPicturesFile.get()}) {
         stream->Flush();
         if (StreamHasError(stream))
-            return;
+            return FALSE;
     }
-    m_Succeeded = 1;
+    return TRUE;
 }
 
 CPptWriter::~CPptWriter()
 {
     m_pWriter.reset();
-    for (auto* stream : {&m_pCurrentUser, &m_pDocStream, &m_pPictures}) {
+    m_pDocStream.reset();
+    m_pPictures.reset();
+    for (auto* stream : {&m_pCurrentUser, &m_pDocFile, &m_pPicturesFile}) {
         if (*stream)
             (*stream)->Flush();
         stream->reset();

@@ -211,13 +211,19 @@ private:
     CPage* GetPageSlot(int index) const;
     void WriteColorScheme(std::uint16_t instance);
     void WriteEmptyDrawingStart();
+    /// Writes the memory streams into their storage streams; FALSE when any failed.
+    BOOL WriteStreamsToStorage();
 
     CSchematDoc* m_pDocument = nullptr;
     CDrawing* m_pDrawing = nullptr;
     SvStorage* m_pStorage = nullptr;
     std::unique_ptr<SvStorageStream> m_pCurrentUser;
-    std::unique_ptr<SvStorageStream> m_pDocStream;
-    std::unique_ptr<SvStorageStream> m_pPictures;
+    /// The document and picture streams are put together in memory, where the many patches
+    /// and insertions cost little, and go to their storage streams in one write each.
+    std::unique_ptr<CMemoryStream> m_pDocStream;
+    std::unique_ptr<CMemoryStream> m_pPictures;
+    std::unique_ptr<SvStorageStream> m_pDocFile;
+    std::unique_ptr<SvStorageStream> m_pPicturesFile;
     std::unique_ptr<CPptEscherWriter> m_pWriter;
     std::unique_ptr<PptTextStyleTables> m_pStyles;
     std::unique_ptr<CMemoryStream> m_pExHyperlinks;

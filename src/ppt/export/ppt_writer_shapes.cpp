@@ -12,6 +12,7 @@
 #include "ppt/export/escher_writer.h"
 #include "ppt/export/ppt_writer.h"
 #include "storage/api/sv_storage.h"
+#include "storage/stream/memory_stream.h"
 #include "text/text_block.h"
 
 #include <algorithm>

@@ -12,6 +12,7 @@
 #include "ppt/import/ppt_text_styles.h"
 #include "storage/api/sv_storage.h"
 #include "storage/stream/file_stream.h"
+#include "storage/stream/memory_stream.h"
 #include "storage/stream/temp_file.h"
 #include "text/text_block.h"
 
@@ -69,6 +70,18 @@ void PageSizeFor(int sizeType, std::int32_t slideWidth, std::int32_t slideHeight
 
 } // namespace
 
+namespace {
+
+/// The size of the stream holding the compound file; the position goes back to the start.
+std::uint32_t FileStreamSize(CStream& file)
+{
+    const std::uint32_t size = file.Seek(kStreamEnd);
+    file.Seek(0);
+    return size;
+}
+
+} // namespace
+
 // ---- Construction and destruction.
 
 CPptImporter::CPptImporter(CSchematDoc* document, const std::string& path) : m_pDocument(document)
@@ -76,18 +89,36 @@ CPptImporter::CPptImporter(CSchematDoc* document, const std::string& path) : m_p
     auto file = std::make_unique<CFileStream>(path, kFileMode);
     CFileStream& opened = *file;
     m_pFileStream = std::move(file);
-    Open(std::make_unique<SvStorage>(opened));
+    const std::uint32_t size = FileStreamSize(opened);
+    Open(std::make_unique<SvStorage>(opened), size);
 }
 
 CPptImporter::CPptImporter(CSchematDoc* document, CStream& file) : m_pDocument(document)
 {
-    Open(std::make_unique<SvStorage>(file));
+    const std::uint32_t size = FileStreamSize(file);
+    Open(std::make_unique<SvStorage>(file), size);
 }
 
-void CPptImporter::Open(std::unique_ptr<SvStorage> storage)
+void CPptImporter::Open(std::unique_ptr<SvStorage> storage, std::uint32_t fileSize)
 {
     m_pStorage = std::move(storage);
-    m_pDocStream = m_pStorage->OpenStream("PowerPoint Document", kElementMode, 0);
+    if (std::unique_ptr<SvStorageStream> stream =
+            m_pStorage->OpenStream("PowerPoint Document", kElementMode, 0)) {
+        // In pieces, so that only the bytes the file holds are kept, whatever size its
+        // directory claims; never more than the file's size.
+        constexpr std::size_t kPiece = 0x10000;
+        m_DocBytes.reserve(kPiece);
+        for (std::size_t got = kPiece; got == kPiece;) {
+            const std::size_t at = m_DocBytes.size();
+            if (at >= fileSize || at > 0xFFFFFFFFu - kPiece)
+                break;
+            m_DocBytes.resize(at + kPiece);
+            got = stream->Read(m_DocBytes.data() + at, static_cast<std::uint32_t>(kPiece));
+            m_DocBytes.resize(at + got);
+        }
+        m_pDocStream = std::make_unique<CMemoryStream>(
+            m_DocBytes.data(), static_cast<std::uint32_t>(m_DocBytes.size()), kStreamRead);
+    }
     m_pPictureStream = m_pStorage->OpenStream("Pictures", kElementMode, 0);
     ReadDirectory();
 }

@@ -165,7 +165,8 @@ public:
     CPage* GetMainMasterPage() const { return m_pMainMaster.get(); }
 
 private:
-    void Open(std::unique_ptr<SvStorage> storage);
+    /// The storage over the file (of the size given) and its streams; builds the directory.
+    void Open(std::unique_ptr<SvStorage> storage, std::uint32_t fileSize);
     void ReadDirectory();
     BOOL ReadPersistDirectories(const PptRecordHeader& userEdit, std::uint32_t streamSize);
     void CompleteEntry(PptSlideEntry& entry, std::uint32_t streamSize);
@@ -235,7 +236,10 @@ private:
     CSchematDoc* m_pDocument = nullptr;
     std::unique_ptr<CStream> m_pFileStream;
     std::unique_ptr<SvStorage> m_pStorage;
-    std::unique_ptr<SvStorageStream> m_pDocStream;
+    /// The document stream's bytes, read once: the walks read many small records and seek back
+    /// and forth, which costs little in memory and much through the compound file.
+    std::vector<std::uint8_t> m_DocBytes;
+    std::unique_ptr<CStream> m_pDocStream;
     std::unique_ptr<SvStorageStream> m_pPictureStream;
 
     // The directory.

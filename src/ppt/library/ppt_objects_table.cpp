@@ -12,7 +12,9 @@
 #include "text/text_block.h"
 
 #include <array>
+#include <cmath>
 #include <memory>
+#include <numbers>
 #include <utility>
 #include <vector>
 
@@ -65,6 +67,20 @@ constexpr std::array<const char*, kPptObjectsItemCount> kTypeNames{
 };
 
 using Outline = std::vector<std::pair<double, double>>;
+
+/// A star of n points on the box's ellipse, starting at the right, its inner corners
+/// 10800 - adjustment of 21600 from the middle.
+Outline StarOutline(int points, double adjustment)
+{
+    const double inner = (10800.0 - adjustment) / 21600.0;
+    Outline outline;
+    for (int k = 0; k < 2 * points; ++k) {
+        const double r = k % 2 == 0 ? 0.5 : inner;
+        const double a = std::numbers::pi * k / points;
+        outline.emplace_back(0.5 + r * std::cos(a), 0.5 - r * std::sin(a));
+    }
+    return outline;
+}
 
 /// The outline of a type as fractions of the box (closed), with the default adjustments of the
 /// published shapes; empty for the types drawn otherwise.
@@ -127,8 +143,18 @@ Outline OutlineOf(int type)
         return {{1, 0.5}, {0.5 + d, 0.5 - d}, {0.5, 0}, {0.5 - d, 0.5 - d},
                 {0, 0.5}, {0.5 - d, 0.5 + d}, {0.5, 1}, {0.5 + d, 0.5 + d}};
     }
+    case 58: return StarOutline(8, 2538);
+    case 59: return StarOutline(16, 2700);
+    case 60: return StarOutline(32, 2700);
+    case 92: return StarOutline(24, 2700);
     default: return {};
     }
+}
+
+/// Types whose corners are quarter ellipses of a sixth of the box (adjustment 3600 of 21600).
+bool IsRoundRectangle(int type)
+{
+    return type == 2;
 }
 
 bool IsEllipse(int type)
@@ -183,9 +209,40 @@ std::unique_ptr<CGeometryFigure> MakeItem(int type)
             row = std::make_unique<CPathRow>(&f, index, &s, 0, RowKind::LineTo);
         SetPoint(f, s.AppendRow(std::move(row)), fx, fy);
     };
+    // A quarter ellipse from the last point: its start handle, then the end point and its
+    // incoming handle.
+    const auto addQuarter = [&](double ax, double ay, double ex, double ey, double bx, double by) {
+        const CGeometryRow* last = s.GetRow(s.GetRowCount() - 1);
+        const double fx = last->X.GetValue() / kSize;
+        const double fy = last->Y.GetValue() / kSize;
+        auto start = std::make_unique<CSplineStartRow>(&f, s.GetRowCount(), &s, 0);
+        CSplineStartRow& begun = *start;
+        SetPoint(f, s.AppendRow(std::move(start)), fx, fy);
+        SetScaled(begun.A, f.Width, ax);
+        SetScaled(begun.B, f.Height, ay);
+        auto knot = std::make_unique<CSplineKnotRow>(&f, s.GetRowCount(), &s, 0);
+        CSplineKnotRow& added = *knot;
+        SetPoint(f, s.AppendRow(std::move(knot)), ex, ey);
+        SetScaled(added.A, f.Width, bx);
+        SetScaled(added.B, f.Height, by);
+        SetScaled(added.C, f.Width, ex);
+        SetScaled(added.D, f.Height, ey);
+    };
     if (IsLine(type)) {
         addLine(0, 0);
         addLine(1, 1);
+    } else if (IsRoundRectangle(type)) {
+        constexpr double r = 3600.0 / 21600.0;
+        constexpr double h = r * 0.5522847498;
+        addLine(r, 0);
+        addLine(1 - r, 0);
+        addQuarter(1 - r + h, 0, 1, r, 1, r - h);
+        addLine(1, 1 - r);
+        addQuarter(1, 1 - r + h, 1 - r, 1, 1 - r + h, 1);
+        addLine(r, 1);
+        addQuarter(r - h, 1, 0, 1 - r, 0, 1 - r + h);
+        addLine(0, r);
+        addQuarter(0, r - h, r, 0, r - h, 0);
     } else if (IsEllipse(type)) {
         // Four cubic quarters through the box's side midpoints.
         constexpr double k = 0.5 * 0.5522847498;

@@ -1,0 +1,158 @@
+// A presentation imported as a new user does it on a real X server (xvfb-run): the program shows
+// a drawing of the same rectangles; File > Import > Power Point chosen from the keyboard, the
+// presentation's path typed into the open dialog and Enter. The new window is titled with the
+// file's title and its first page shows the presentation's rectangles where the drawing showed
+// them. The presentation is put together from the published record layout: three slides of
+// rectangle shapes filled with colours of their own. Needs xvfb-run, xwd, xwininfo and xdotool
+// (scripts/deps); fails without them.
+
+#include "ppt/ppt_fixture.h"
+#include "support/scratch_folder.h"
+#include "support/x_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ppt_fixture;
+
+/// A rectangle shape (Office shape type 1) of the box in master units, filled with the colour
+/// (0x00RRGGBB as the screen shows it) and without a line.
+ByteVec ImportScreenRectangle(std::uint32_t id, const CFilledRectangle& box)
+{
+    const auto master = [](double value) { return static_cast<std::uint16_t>(value * 2.26); };
+    ByteVec anchor;
+    for (const std::uint16_t value : {master(box.top), master(box.left),
+                                      master(box.left + box.width), master(box.top + box.height)})
+        Put16(anchor, value);
+    // fillColor as red, green, blue in the low bytes; fNoLineDrawDash off: no line.
+    const std::uint32_t fill = (box.color >> 16 & 0xFF) | (box.color & 0xFF00) |
+                               (box.color & 0xFF) << 16;
+    ByteVec properties;
+    Put16(properties, 0x0181);
+    Put32(properties, fill);
+    Put16(properties, 0x01FF);
+    Put32(properties, 0x00080000);
+    return Container(0xF004, {Record(0xF00A, 1, 2, U32s({id, 0xA00})),
+                              Record(0xF00B, 2, 3, properties), Atom(0xF010, anchor)});
+}
+
+/// Shell lines that wait for a visible window whose name matches the pattern and give it the
+/// focus; $status is set to `failure` when it does not come.
+std::string WaitForImportDialogLines(const std::string& pattern, int failure)
+{
+    return "dialog=\nfor i in $(seq 200); do dialog=$(xdotool search --onlyvisible --name '" +
+           pattern +
+           "' | head -n 1); [ -n \"$dialog\" ] && break; sleep 0.1; done\n"
+           "[ -z \"$dialog\" ] && status=" +
+           std::to_string(failure) +
+           "\nsleep 1\nxdotool windowfocus --sync \"$dialog\" 2>/dev/null\n";
+}
+
+bool ShowsImportedDeck(const std::string& tree)
+{
+    for (const std::string& line : ReadLines(tree))
+        if (line.find("\"Schemograph - shapes - Page-1") != std::string::npos)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(PptImportScreen, ImportedRectanglesShowWhereTheSameDrawingShowsThem)
+{
+    RequireXdotool();
+    const CScratchFolder folder;
+    CScreenProgram program(folder.GetPath());
+    // Boxes in 0.1 mm on a page of 2540 x 1905, which the slide of 5760 x 4320 master units
+    // becomes.
+    // The presentation's colours differ from the drawing's, so that the imported shapes are
+    // told apart from the drawing's window behind them.
+    const std::vector<CFilledRectangle> boxes = {{300, 500, 400, 200, 0xB40000},
+                                                 {900, 700, 250, 300, 0x0000B4},
+                                                 {500, 1100, 500, 150, 0x00B400}};
+    std::vector<CFilledRectangle> drawn = boxes;
+    for (CFilledRectangle& box : drawn)
+        box.color = box.color / 0xB4 * 0xC8;
+    program.WriteDrawing("boxes.sgd",
+                         {.rectangles = drawn, .pageWidth = 2540, .pageHeight = 1905});
+    Presentation presentation;
+    presentation.sizeType = 6;
+    for (int i = 0; i < 3; ++i) {
+        ByteVec shapes;
+        if (i == 0)
+            for (std::size_t b = 0; b < boxes.size(); ++b) {
+                const ByteVec shape =
+                    ImportScreenRectangle(static_cast<std::uint32_t>(2049 + b), boxes[b]);
+                shapes.insert(shapes.end(), shape.begin(), shape.end());
+            }
+        presentation.slides.push_back(Page{static_cast<std::uint32_t>(256 + i), 0x80000000u, 0,
+                                           std::nullopt, true,
+                                           static_cast<std::uint16_t>(2 + i), shapes, {}});
+    }
+    const std::string deck = program.File("shapes.ppt");
+    ASSERT_TRUE(WriteCompoundFile(deck, presentation.Build()));
+    const std::string shots[] = {program.File("0.xwd"), program.File("1.xwd")};
+
+    const auto run = [&](double wait) {
+        const std::string pause = "sleep " + std::to_string(wait) + "\n";
+        const auto dump = [&](const std::string& shot) {
+            return "xdotool mousemove 900 700\n" + pause + ScreenDumpLine(shot);
+        };
+        // File > Import (its mnemonic m) > Power Point (p).
+        std::string script = dump(shots[0]);
+        script += "xdotool key alt+f; sleep 0.5; xdotool key m; sleep 0.5; xdotool key p\n" +
+                  WaitForImportDialogLines("^Open$", 4) +
+                  "xdotool key ctrl+a; xdotool type --delay 20 '" + deck +
+                  "'; sleep 0.3; xdotool key Return\n" + pause + dump(shots[1]);
+        script += "xwininfo -root -tree > '" + program.File("tree.txt") + "'\n";
+        return program.Play(script, 2 * wait);
+    };
+    const auto edges = [](const CScreenImage& screen, const std::vector<CFilledRectangle>& in) {
+        std::vector<int> found;
+        for (const CFilledRectangle& box : in) {
+            const CPixelBox seen = FindColor(screen, box.color);
+            found.insert(found.end(), {seen.left, seen.top, seen.right, seen.bottom});
+        }
+        return found;
+    };
+    const auto near = [](const std::vector<int>& first, const std::vector<int>& second) {
+        for (std::size_t i = 0; i < first.size(); ++i)
+            if (std::abs(first[i] - second[i]) > 3)
+                return false;
+        return true;
+    };
+
+    CScreenImage screens[2];
+    // A loaded machine may take a while to answer: the play is repeated with longer pauses.
+    for (const double wait : {1.0, 2.0, 4.0}) {
+        ASSERT_TRUE(run(wait)) << "the play under xvfb-run failed";
+        bool read = true;
+        for (int i = 0; i < 2; ++i) {
+            screens[i] = CScreenImage{};
+            read = ReadXwd(shots[i], screens[i]) && read;
+        }
+        if (read && ShowsImportedDeck(program.File("tree.txt")) &&
+            near(edges(screens[0], drawn), edges(screens[1], boxes)))
+            break;
+    }
+
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        ASSERT_GT(FindColor(screens[0], drawn[i].color).count, 100)
+            << std::hex << drawn[i].color << " is not on the screen";
+        ASSERT_GT(FindColor(screens[1], boxes[i].color).count, 100)
+            << std::hex << boxes[i].color << " was not imported";
+    }
+    EXPECT_TRUE(ShowsImportedDeck(program.File("tree.txt")))
+        << "the presentation did not open as a new drawing";
+    const std::vector<int> before = edges(screens[0], drawn);
+    const std::vector<int> after = edges(screens[1], boxes);
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_NEAR(after[i], before[i], 3) << "edge " << i % 4 << " of rectangle " << i / 4;
+}
