@@ -8,6 +8,7 @@
 #include "core/archive_ex.h"
 #include "document/page.h"
 #include "document/schemat_doc.h"
+#include "document/server_item.h"
 #include "figures/group_figure.h"
 #include "geometry/figure/geometry_figure.h"
 #include "geometry/geometry_section.h"

@@ -197,6 +197,8 @@ BOOL CLibraryBar::DragItemThroughView(CSchematView& view, DROPEFFECT& effect)
         item->SetNativeFormat(LibraryObjectClipboardFormat());
         item->SetLibraryObject(BuildLibraryObject());
         item->SetFontTable(GetCurrentFontTable());
+        // Other programs get the item's picture as an enhanced metafile, drawn when asked for.
+        item->DelayEnhMetaFile();
     } catch (const std::bad_alloc&) {
         return FALSE;
     }

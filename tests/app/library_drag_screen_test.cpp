@@ -77,7 +77,10 @@ TEST(LibraryDragScreen, AnItemGoesOntoThePageTheFigureBackIntoTheBarAndADoubleCl
     {
         // One item: a filled rectangle as a drawing holds it.
         CSchematDoc document;
-        BuildScreenDrawing(document, {.rectangles = {{0, 0, 300, 200, 0xC80000}}});
+        BuildScreenDrawing(document, {.rectangles = {{0, 0, 300, 200, 0xC80000}},
+                                      .pages = 1,
+                                      .pageWidth = 0,
+                                      .pageHeight = 0});
         CFigure& rectangle = *document.GetDrawing().GetPage(0)->GetRoot()->GetChildren()[0];
         CShapeLibrary library;
         library.SetName("Parts");
@@ -85,7 +88,8 @@ TEST(LibraryDragScreen, AnItemGoesOntoThePageTheFigureBackIntoTheBarAndADoubleCl
         library.SetItemName(0, "Box");
         ASSERT_TRUE(library.SaveToFile(libraries + "/Parts.sgl"));
     }
-    program.WriteDrawing("drawing.sgd", {.pageWidth = 2000, .pageHeight = 2000});
+    program.WriteDrawing("drawing.sgd",
+                         {.rectangles = {}, .pages = 1, .pageWidth = 2000, .pageHeight = 2000});
 
     const auto shot = [&](const std::string& name) { return program.File(name + ".xwd"); };
     const std::vector<std::string> steps = {"opened", "placed", "put", "centred"};

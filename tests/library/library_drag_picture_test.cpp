@@ -16,6 +16,7 @@
 #include "platform/gdi/dc.h"
 #include "platform/memory/global_memory.h"
 #include "platform/ole/data_object.h"
+#include "platform/ole/clipboard.h"
 #include "platform/ole/data_source.h"
 #include "support/message_box_script.h"
 
@@ -307,6 +308,34 @@ TEST_F(LibraryDragPictureTest, OleDataGivesNoDropAndNoMessageWhileItIsDraggedOve
     EXPECT_TRUE(script.GetAnsweredBoxes().empty());
     EXPECT_EQ(Screen(), before);
     EXPECT_EQ(Library().GetItemCount(), 3);
+}
+
+TEST_F(LibraryDragPictureTest, WithADrawingOpenTheItemLeavesThroughItsServerItemWithAPicture)
+{
+    ASSERT_NE(m_Window.document.GetFirstDrawingView(), nullptr);
+    m_Bar.SelectItem(1);
+    bool dragged = false;
+    COleDataSource::SetDragHook([&](COleDataSource& source, DROPEFFECT allowed,
+                                    COleDropSource&) {
+        dragged = true;
+        EXPECT_EQ(allowed, CLibraryBar::kItemDragEffects);
+        COleDataObject data;
+        data.Attach(&source);
+        EXPECT_TRUE(data.IsDataAvailable(CF_ENHMETAFILE)) << "no picture for other programs";
+        // Dropped back onto the bar with Ctrl: a copy with the item's name and icon.
+        const CPoint point = m_Bar.GetItemRect(0).TopLeft() + CPoint(2, 2);
+        EXPECT_EQ(m_Bar.OnBarDragEnter(&data, MK_CONTROL, point), CLibraryBar::kEffectCopyItem);
+        return m_Bar.OnBarDrop(&data, CLibraryBar::kEffectCopyItem, point)
+                   ? CLibraryBar::kEffectCopyItem
+                   : DROPEFFECT_NONE;
+    });
+    const DROPEFFECT effect = m_Bar.BeginItemDrag();
+    COleDataSource::SetDragHook({});
+    EXPECT_TRUE(dragged);
+    EXPECT_EQ(effect, CLibraryBar::kEffectCopyItem);
+    ASSERT_EQ(Library().GetItemCount(), 4);
+    EXPECT_EQ(Library().GetItemName(0), "Item 1");
+    EXPECT_EQ(Library().GetItemIcon(0)->pixels[14 * 29 + 14] & 0xFFFFFF, 0x101u);
 }
 
 } // namespace
