@@ -25,14 +25,18 @@ namespace {
 /// The colour of the bar's items area.
 constexpr std::uint32_t kLibraryItemsPixel = 0x408080;
 
-/// The box of the pixels that differ between two screens inside the area.
+/// The box of the pixels that differ between two screens inside the area, leaving out those
+/// within 8 pixels of the box `skip`.
 CPixelBox ChangedBox(const CScreenImage& before, const CScreenImage& after, int left, int top,
-                     int right, int bottom)
+                     int right, int bottom, const CPixelBox& skip = {})
 {
     CPixelBox box;
     for (int y = top; y < bottom; ++y)
         for (int x = left; x < right; ++x) {
             if (before.At(x, y) == after.At(x, y))
+                continue;
+            if (x >= skip.left - 8 && x < skip.right + 8 && y >= skip.top - 8 &&
+                y < skip.bottom + 8)
                 continue;
             box.left = std::min(box.left, x);
             box.top = std::min(box.top, y);
@@ -41,6 +45,22 @@ CPixelBox ChangedBox(const CScreenImage& before, const CScreenImage& after, int 
             ++box.count;
         }
     return box;
+}
+
+/// Pressed at (x, y), moved a little and then straight out of its window to (toX, toY), moved
+/// a little there and released: the pointer does not rest near the window's edge, where the
+/// drawing would scroll.
+std::string MouseJumpLines(int x, int y, int toX, int toY)
+{
+    std::string lines = "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                        " mousedown 1\nsleep 0.4\n";
+    for (int step = 1; step <= 3; ++step)
+        lines += "xdotool mousemove " + std::to_string(x - 8 * step) + " " + std::to_string(y) +
+                 "\nsleep 0.15\n";
+    for (int step = 0; step <= 3; ++step)
+        lines += "xdotool mousemove " + std::to_string(toX + 2 * step) + " " +
+                 std::to_string(toY + step) + "\nsleep 0.2\n";
+    return lines + "sleep 0.5\nxdotool mouseup 1\n";
 }
 
 /// Pressed at (x, y), carried in small steps to (toX, toY) and released there.
@@ -82,9 +102,15 @@ TEST(LibraryDragScreen, AnItemGoesOntoThePageTheFigureBackIntoTheBarAndADoubleCl
                                       .pageWidth = 0,
                                       .pageHeight = 0});
         CFigure& rectangle = *document.GetDrawing().GetPage(0)->GetRoot()->GetChildren()[0];
+        std::unique_ptr<CFigure> item = rectangle.Clone();
+        // Its pin at its centre, as Put Into Library leaves it.
+        item->OriginX.SetValue(0.0);
+        item->OriginY.SetValue(0.0);
+        item->LocPinX.SetValue(150.0);
+        item->LocPinY.SetValue(100.0);
         CShapeLibrary library;
         library.SetName("Parts");
-        library.AddItem(rectangle.Clone(), -1, nullptr);
+        library.AddItem(std::move(item), -1, nullptr);
         library.SetItemName(0, "Box");
         ASSERT_TRUE(library.SaveToFile(libraries + "/Parts.sgl"));
     }
@@ -120,7 +146,7 @@ TEST(LibraryDragScreen, AnItemGoesOntoThePageTheFigureBackIntoTheBarAndADoubleCl
         lines += MouseDragLines(itemX, itemY, dropX, dropY) + pause +
                  "xdotool mousemove 1000 760\nsleep 0.5\n" + ScreenDumpLine(shot("placed"));
         // The new figure, pressed at its middle, carried onto the bar below the first item.
-        lines += MouseDragLines(dropX, dropY, itemX, itemY + 60) + pause +
+        lines += MouseJumpLines(dropX, dropY, itemX, itemY + 60) + pause +
                  "xdotool mousemove 1000 760\nsleep 0.5\n" + ScreenDumpLine(shot("put"));
         lines += "xdotool mousemove " + std::to_string(itemX) + " " + std::to_string(itemY) +
                  " click --repeat 2 --delay 80 1\n" + pause +
@@ -138,33 +164,52 @@ TEST(LibraryDragScreen, AnItemGoesOntoThePageTheFigureBackIntoTheBarAndADoubleCl
             break;
     }
     ASSERT_TRUE(played) << "the library was not opened into the bar";
-    const int width = screens[0].width;
-    const int height = screens[0].height;
+    // The program's window: the screen is black around it.
+    int width = screens[0].width;
+    while (width > 1 && screens[0].At(width - 1, 300) == 0)
+        --width;
+    int height = screens[0].height;
+    while (height > 1 && screens[0].At(400, height - 1) == 0)
+        --height;
 
-    // 1. The item's figure stands on the page where the mouse was released.
-    const CPixelBox placed =
-        ChangedBox(screens[0], screens[1], items.right + 20, 0, width, height - 40);
+    // 1. The item's figure stands on the page where the mouse was released. Only the inside of
+    // the drawing window is compared: the rulers and the toolbars change with the selection.
+    const int viewLeft = items.right + 40;
+    const int viewTop = 130;
+    const int viewRight = width - 30;
+    const int viewBottom = height - 50;
+    const CPixelBox placed = ChangedBox(screens[0], screens[1], viewLeft, viewTop, viewRight,
+                                        viewBottom);
     ASSERT_GT(placed.count, 100) << "nothing was placed on the page";
-    EXPECT_LT(std::abs(placed.CentreX() - dropX), 25) << "placed at " << placed.CentreX();
-    EXPECT_LT(std::abs(placed.CentreY() - dropY), 25) << "placed at " << placed.CentreY();
+    EXPECT_LT(std::abs(placed.CentreX() - dropX), 30) << "placed at " << placed.CentreX();
+    EXPECT_LT(std::abs(placed.CentreY() - dropY), 30) << "placed at " << placed.CentreY();
 
     // 2. A second item with a picture of its own appears after the first.
     const CPixelBox itemsAfter = FindColor(screens[2], kLibraryItemsPixel);
     const CPixelBox secondCell = ChangedBox(screens[1], screens[2], items.left + 4 + 33,
                                             items.top + 4, items.left + 4 + 66, items.top + 37);
     EXPECT_GT(secondCell.count, 200) << "no second item in the bar";
+    // Its picture is a thumbnail of the figure, not the picture of an item without one (the
+    // first item's).
+    long unlike = 0;
+    for (int y = items.top + 6; y < items.top + 33; ++y)
+        for (int x = items.left + 6; x < items.left + 33; ++x)
+            unlike += screens[2].At(x, y) != screens[2].At(x + 33, y) ? 1 : 0;
+    EXPECT_GT(unlike, 50) << "the new item shows the default picture";
     EXPECT_LT(itemsAfter.count, items.count) << "the items area shows no more pictures";
     // The figure stayed on the page (a put into a library copies).
-    EXPECT_LT(ChangedBox(screens[1], screens[2], items.right + 20, 0, width, height - 40).count,
+    EXPECT_LT(ChangedBox(screens[1], screens[2], viewLeft, viewTop, viewRight, viewBottom).count,
               placed.count / 2)
         << "the page changed with the put";
 
-    // 3. A copy in the middle of the window.
+    // 3. A copy in the middle of the window (the first figure loses its handles meanwhile).
     const CPixelBox copy =
-        ChangedBox(screens[2], screens[3], items.right + 20, 60, width, height - 60);
+        ChangedBox(screens[2], screens[3], viewLeft, viewTop, viewRight, viewBottom, placed);
     ASSERT_GT(copy.count, 100) << "the double click placed nothing";
-    const int middle = (items.right + width) / 2;
-    EXPECT_LT(std::abs(copy.CentreX() - middle), 80) << "the copy stands at " << copy.CentreX();
+    EXPECT_LT(std::abs(copy.CentreX() - (items.right + width) / 2), 60)
+        << "the copy stands at " << copy.CentreX();
+    EXPECT_LT(std::abs(copy.CentreY() - (viewTop + viewBottom) / 2), 60)
+        << "the copy stands at " << copy.CentreY();
     EXPECT_GT(std::abs(copy.CentreX() - dropX) + std::abs(copy.CentreY() - dropY), 20)
         << "the copy stands on the first figure";
 }
