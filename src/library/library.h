@@ -54,6 +54,10 @@ public:
     /// The further texts 1 to 4; an index outside gives an empty text.
     const std::string& GetHeader(int index) const;
     void SetHeader(int index, std::string text);
+    void SetHeader1(std::string text) { SetHeader(1, std::move(text)); }
+    void SetHeader2(std::string text) { SetHeader(2, std::move(text)); }
+    void SetHeader3(std::string text) { SetHeader(3, std::move(text)); }
+    void SetHeader4(std::string text) { SetHeader(4, std::move(text)); }
     const std::string& GetPath() const { return m_Path; }
     /// The path the library was opened from or is saved to; its file name goes into the master
     /// names of the figures read.

@@ -416,7 +416,7 @@ void CLibraryBar::OnLButtonDown(UINT flags, CPoint point)
     // The sizing border of a docked bar lies over its edge: a press there sizes the bar.
     if (StartSizing(point))
         return;
-    m_PressPoint = point;
+    m_MouseDown = point;
     const int tab = TabFromPoint(point);
     if (tab != -1) {
         if (tab != m_Current)
@@ -480,11 +480,11 @@ void CLibraryBar::OnMouseMove(UINT /*flags*/, CPoint point)
         return;
     }
     if (m_Captured) {
-        const double distance = std::hypot(point.x - m_PressPoint.x, point.y - m_PressPoint.y);
+        const double distance = std::hypot(point.x - m_MouseDown.x, point.y - m_MouseDown.y);
         if (distance > kDragDistance) {
             ReleaseCapture();
             m_Captured = FALSE;
-            if (m_Selected != -1 && ItemFromPoint(m_PressPoint) == m_Selected)
+            if (m_Selected != -1 && ItemFromPoint(m_MouseDown) == m_Selected)
                 BeginItemDrag();
         }
     }

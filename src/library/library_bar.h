@@ -13,13 +13,17 @@
 #include <string_view>
 #include <vector>
 
+class CAreaDrawContext;
 class CBitmap;
 class CDC;
+class CDrawing;
 class CFigure;
 class CFontTable;
 class CLibraryObject;
 class CShapeLibrary;
+class CSchematView;
 class CStatusBar;
+struct NativeClipboardData;
 
 /// The drop target of a bar: passes the drags to the bar when its window is a drop-target bar,
 /// and answers no effect otherwise.
@@ -401,6 +405,10 @@ public:
     UINT GetHoverTimer() const { return m_HoverTimer; }
     UINT GetScrollTimer() const { return m_ScrollTimer; }
     int GetDragSourceItem() const { return m_DragSourceItem; }
+    /// The picture that follows the pointer while data is dragged over the bar; none outside
+    /// such a drag.
+    const CBitmap* GetDragImage() const { return m_DragImage.get(); }
+    CSize GetDragImageSize() const { return m_ImageSize; }
 
 private:
     /// Makes the library current with no item selected and lays the bar out again.
@@ -448,11 +456,15 @@ private:
     int m_SavedPaneWidth = 200;
     CScrollBar m_ScrollBar;
     int m_NewCounter = 0;
-    CPoint m_PressPoint;
+    CPoint m_MouseDown;
     BOOL m_Captured = FALSE;
     std::unique_ptr<CLibraryDockContext> m_pDockContext;
     // ---- drag and drop
     CPoint m_DragPoint;
+    CSize m_ImageHalf;
+    CSize m_ImageSize;
+    std::unique_ptr<CBitmap> m_Background;
+    std::unique_ptr<CBitmap> m_DragImage;
     BOOL m_TimerBusy = FALSE;
     BOOL m_Repainted = FALSE;
     int m_DropMode = 0;
@@ -461,10 +473,39 @@ private:
     COleDataSource m_DataSource;
     UINT m_HoverTimer = 0;
     UINT m_ScrollTimer = 0;
+    /// The first drawing view of the first open document; none without one.
+    static CSchematView* FirstOpenDrawingView();
+    /// Drags the selected item through a server item of the view's document, its group at
+    /// drawing scale 1 held at its centre. FALSE when the data could not be made.
+    BOOL DragItemThroughView(CSchematView& view, DROPEFFECT& effect);
     /// Stops the hover and scroll timers that run.
     void KillDragTimers();
+    /// Reads the dragged data: the drawing's format when offered, else the library's. 0 when
+    /// read, 1 for an OLE object, 2 for data that cannot be read.
+    static int ReadDraggedData(COleDataObject* data, NativeClipboardData& read);
+    /// The picture of the data for the drag: the name in the text view, the record's picture
+    /// or a thumbnail of the figure on the tile in the icon view. FALSE when there is none.
+    BOOL BuildDragImage(COleDataObject* data);
+    /// The picture's rectangle with its hot spot at the point.
+    CRect DragImageRect(CPoint point) const;
+    /// Copies the client area into a new m_Background.
+    void SaveDragBackground();
+    /// Saves the client area and draws the picture over it at m_DragPoint.
+    void ShowDragImage();
+    /// Copies back what the picture covers.
+    void EraseDragImage();
+    /// Draws the picture at the point and the saved area where it was, in one copy.
+    void MoveDragImage(CPoint point);
+    /// Deletes the picture and the saved background.
+    void ReleaseDragImage();
     // ---- end of drag and drop
 };
+
+/// The figure of dragged or pasted data made ready to draw on the area context over the
+/// drawing: the group's only member alone, else the whole group with its members' positions
+/// made formulas on it. None without figures.
+std::unique_ptr<CFigure> PrepareTransferFigure(NativeClipboardData& read, CDrawing& drawing,
+                                               CAreaDrawContext& area);
 
 /// The procedures of the bar's drag timers; `user` is the bar. The hover timer's makes the
 /// library whose tab the pointer rests on current, the scroll timer's scrolls a row.

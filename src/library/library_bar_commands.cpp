@@ -6,6 +6,7 @@
 
 #include "figure/figure.h"
 #include "platform/dialogs/file_dialog.h"
+#include "platform/dialogs/file_dialog_preview.h"
 #include "platform/dialogs/lib_item_dlg.h"
 #include "platform/framework/app.h"
 #include "platform/framework/cmd_target.h"
@@ -24,6 +25,19 @@ constexpr UINT IDS_REMOVE_ITEM_QUESTION = 33202;
 constexpr UINT IDS_BITMAP_FILTER = 33130;
 constexpr UINT IDS_CHANGE_ICON_CAPTION = 33244;
 constexpr UINT IDS_UNABLE_TO_CHANGE_ICON = 33245;
+/// The open dialog's template with the preview area.
+constexpr UINT IDD_ICON_PREVIEW = 306;
+
+/// The picture of a bitmap file for the dialog's preview; 0 when it cannot be read.
+HBITMAP BitmapFilePreview(const std::string& path)
+{
+    HGLOBAL dib = 0;
+    if (!ReadBmpFileToDib(path, dib, nullptr))
+        return 0;
+    const HBITMAP bitmap = DibToBitmap(dib);
+    GlobalFree(dib);
+    return bitmap;
+}
 
 /// The extension of a path's file name in lower case, without the dot; empty for none.
 std::string LowerExtension(const std::string& path)
@@ -109,8 +123,11 @@ void CLibraryBar::OnChangeIcon()
     CShapeLibrary* library = GetLibrary(m_Current);
     if (!library || m_Selected < 0 || m_Selected >= library->GetItemCount())
         return;
-    CFileDialog dialog(TRUE, "bmp", "*.bmp", LoadString(IDS_BITMAP_FILTER) + "|*.bmp|");
-    dialog.SetFlags(OFN_FILEMUSTEXIST | OFN_HIDEREADONLY);
+    CFileDialogWithPreview dialog(TRUE, "bmp", "*.bmp", OFN_FILEMUSTEXIST | OFN_HIDEREADONLY,
+                                  LoadString(IDS_BITMAP_FILTER) + "|*.bmp|", this);
+    dialog.SetTemplate(IDD_ICON_PREVIEW, IDD_ICON_PREVIEW);
+    dialog.m_bShowPreview = TRUE;
+    dialog.m_previewMaker = &BitmapFilePreview;
     if (dialog.DoModal() != IDOK)
         return;
     const std::string path = dialog.GetPathName();
@@ -171,10 +188,10 @@ void CLibraryBar::OnLibraryProperties()
     dialog.m_Name = library->GetName();
     if (dialog.DoModal() != IDOK)
         return;
-    library->SetHeader(1, dialog.m_Header1);
-    library->SetHeader(2, dialog.m_Header2);
-    library->SetHeader(3, dialog.m_Header3);
-    library->SetHeader(4, dialog.m_Header4);
+    library->SetHeader1(dialog.m_Header1);
+    library->SetHeader2(dialog.m_Header2);
+    library->SetHeader3(dialog.m_Header3);
+    library->SetHeader4(dialog.m_Header4);
     library->SetName(dialog.m_Name);
     if (IsWindow())
         InvalidateRect(&m_TabsRect, FALSE);

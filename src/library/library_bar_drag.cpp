@@ -5,7 +5,11 @@
 #include "commands/transfer_support.h"
 #include "core/archive_ex.h"
 #include "core/font_table.h"
+#include "document/drawing.h"
+#include "document/open_documents.h"
+#include "document/schemat_doc.h"
 #include "document/server_item.h"
+#include "export/library_preview.h"
 #include "figure/figure.h"
 #include "figures/group_figure.h"
 #include "library/library.h"
@@ -14,10 +18,16 @@
 #include "platform/files/mem_file.h"
 #include "platform/framework/message_box.h"
 #include "platform/framework/multimedia_timer.h"
+#include "platform/framework/string_table.h"
+#include "platform/framework/system_metrics.h"
+#include "platform/framework/wnd.h"
+#include "platform/gdi/dc.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/memory/global_memory.h"
 #include "platform/ole/data_object.h"
 #include "render/packed_dib_conversion.h"
+#include "view/area_draw_context.h"
+#include "view/schemat_view.h"
 
 #include <cstring>
 #include <exception>
@@ -38,6 +48,10 @@ constexpr UINT kScrollResolution = 5;
 constexpr int kModeNone = 0;
 constexpr int kModeDrawing = 1;
 constexpr int kModeLibrary = 5;
+constexpr UINT IDS_UNNAMED = 33266;
+constexpr int kReadDone = 0;
+constexpr int kReadOle = 1;
+constexpr int kReadDamaged = 2;
 
 /// The packed DIB of an icon picture; empty when it cannot be made.
 std::vector<BYTE> IconToDib(const CImageList::Image& icon)
@@ -150,22 +164,75 @@ HGLOBAL CLibraryBar::BuildItemTransferData() const
 
 // ---- Dragging an item out.
 
+CSchematView* CLibraryBar::FirstOpenDrawingView()
+{
+    const std::vector<CSchematDoc*>& documents = GetOpenDocuments().GetDocuments();
+    if (documents.empty() || !documents.front())
+        return nullptr;
+    return dynamic_cast<CSchematView*>(documents.front()->GetFirstDrawingView());
+}
+
+BOOL CLibraryBar::DragItemThroughView(CSchematView& view, DROPEFFECT& effect)
+{
+    CFigure* figure = GetSelectedFigure();
+    CDrawContext* context = view.GetDrawContext();
+    CSchematDoc* document = view.GetSchematDoc();
+    if (!figure || !context || !document)
+        return FALSE;
+    std::unique_ptr<CSchmSrvrItem> item;
+    RECT rect{};
+    try {
+        std::unique_ptr<CGroupFigure> group = view.WrapFigureInGroup(*figure);
+        if (!group)
+            return FALSE;
+        // The group's rectangle in pixels at drawing scale 1; the pointer holds its centre.
+        const double scale = context->GetDrawingScale();
+        context->SetDrawingScale(1.0);
+        context->RecalcScale();
+        rect = context->DocToDeviceRect(group->GetDisplayRectValue());
+        context->SetDrawingScale(scale);
+        context->RecalcScale();
+        item = std::make_unique<CSchmSrvrItem>(document, group.get(), TRUE);
+        group.release(); // the item owns it now
+        item->SetNativeFormat(LibraryObjectClipboardFormat());
+        item->SetLibraryObject(BuildLibraryObject());
+        item->SetFontTable(GetCurrentFontTable());
+        // Other programs get the item's picture as an enhanced metafile, drawn when asked for.
+        item->DelayEnhMetaFile();
+    } catch (const std::bad_alloc&) {
+        return FALSE;
+    }
+    const POINT offset{(rect.right - rect.left) / 2, (rect.bottom - rect.top) / 2};
+    effect = item->DoDragDrop(rect, offset, TRUE, kItemDragEffects, nullptr);
+    return TRUE;
+}
+
 DROPEFFECT CLibraryBar::BeginItemDrag()
 {
     if (!GetLibrary(m_Current) || !HasItemAt(m_Selected))
         return DROPEFFECT_NONE;
     m_DragSourceLibrary = m_Current;
     m_DragSourceItem = m_Selected;
-    const HGLOBAL block = BuildItemTransferData();
-    if (!block) {
-        AfxMessageBox(IDS_NO_MEMORY);
-        m_DragSourceLibrary = m_DragSourceItem = -1;
-        return DROPEFFECT_NONE;
+    DROPEFFECT effect = DROPEFFECT_NONE;
+    if (CSchematView* view = FirstOpenDrawingView()) {
+        // With a drawing open its server item offers the data, other programs' formats too.
+        if (!DragItemThroughView(*view, effect)) {
+            AfxMessageBox(IDS_NO_MEMORY);
+            m_DragSourceLibrary = m_DragSourceItem = -1;
+            return DROPEFFECT_NONE;
+        }
+    } else {
+        const HGLOBAL block = BuildItemTransferData();
+        if (!block) {
+            AfxMessageBox(IDS_NO_MEMORY);
+            m_DragSourceLibrary = m_DragSourceItem = -1;
+            return DROPEFFECT_NONE;
+        }
+        m_DataSource.CacheGlobalData(LibraryObjectClipboardFormat(), block);
+        const RECT start{0, 0, kIconCell, kIconCell};
+        COleDropSource source;
+        effect = m_DataSource.DoDragDrop(kItemDragEffects, &start, &source);
     }
-    m_DataSource.CacheGlobalData(LibraryObjectClipboardFormat(), block);
-    const RECT start{0, 0, kIconCell, kIconCell};
-    COleDropSource source;
-    const DROPEFFECT effect = m_DataSource.DoDragDrop(kItemDragEffects, &start, &source);
     CShapeLibrary* library = GetLibrary(m_Current);
     if (effect == kEffectMoveItem && m_Current == m_DragSourceLibrary && library &&
         library->RemoveItem(m_DragSourceItem)) {
@@ -209,12 +276,207 @@ void CLibraryBar::KillDragTimers()
     m_HoverTimer = m_ScrollTimer = 0;
 }
 
+int CLibraryBar::ReadDraggedData(COleDataObject* data, NativeClipboardData& read)
+{
+    const UINT native = NativeClipboardFormat();
+    const UINT format = native != 0 && data->IsDataAvailable(native)
+                            ? native
+                            : LibraryObjectClipboardFormat();
+    // Any program can offer data under these names: it is read within a limit, and whatever
+    // cannot be read adds nothing.
+    const HGLOBAL block = data->GetGlobalData(format, kMaxBarDropData);
+    if (!block)
+        return kReadDamaged;
+    bool readable = true;
+    try {
+        read = CSchmSrvrItem::ReadNativeData(block, nullptr);
+    } catch (const std::exception&) { // archive exceptions and running out of memory
+        readable = false;
+    }
+    GlobalFree(block);
+    if (readable && (read.flags & CSchmSrvrItem::kHasOleFigure) != 0)
+        return kReadOle;
+    if (!readable || !read.figure || read.figure->GetChildCount() == 0 || !read.fonts)
+        return kReadDamaged;
+    return kReadDone;
+}
+
+BOOL CLibraryBar::BuildDragImage(COleDataObject* data)
+{
+    NativeClipboardData read;
+    if (ReadDraggedData(data, read) != kReadDone)
+        return FALSE;
+    CClientDC screen(nullptr);
+    CDC memory;
+    if (!memory.CreateCompatibleDC(&screen))
+        return FALSE;
+    if (IsShowAsText()) {
+        // The name on the highlight colour, a pixel of margin all round.
+        std::string name = read.libraryObject ? read.libraryObject->m_Name : std::string();
+        if (name.empty())
+            name = LoadString(IDS_UNNAMED);
+        CFont* oldFont = memory.SelectObject(&m_Font);
+        const CSize extent = memory.GetTextExtent(name);
+        auto picture = std::make_unique<CBitmap>();
+        if (!picture->CreateCompatibleBitmap(&screen, extent.cx + 2, extent.cy + 2)) {
+            memory.SelectObject(oldFont);
+            return FALSE;
+        }
+        CBitmap* old = memory.SelectObject(picture.get());
+        const CRect area(0, 0, extent.cx + 2, extent.cy + 2);
+        memory.FillSolidRect(&area, GetSysColor(COLOR_HIGHLIGHT));
+        memory.SetBkMode(TRANSPARENT);
+        memory.SetTextColor(GetSysColor(COLOR_HIGHLIGHTTEXT));
+        memory.TextOut(1, 1, name);
+        memory.SelectObject(old);
+        memory.SelectObject(oldFont);
+        m_DragImage = std::move(picture);
+        return TRUE;
+    }
+    if (read.libraryObject) {
+        if (const HBITMAP handle = DibBytesToBitmap(read.libraryObject->m_Picture)) {
+            // The record's picture on the tile at its corner.
+            CBitmap recorded;
+            recorded.Attach(handle);
+            auto tile = std::make_unique<CBitmap>();
+            CDC source;
+            if (!tile->LoadBitmap(IDB_LIBRARY_ITEM_FRAME) || !source.CreateCompatibleDC(&screen))
+                return FALSE;
+            BITMAP size{};
+            recorded.GetBitmap(&size);
+            CBitmap* oldTarget = memory.SelectObject(tile.get());
+            CBitmap* oldSource = source.SelectObject(&recorded);
+            memory.BitBlt(0, 0, size.bmWidth, size.bmHeight, &source, 0, 0, SRCCOPY);
+            source.SelectObject(oldSource);
+            memory.SelectObject(oldTarget);
+            m_DragImage = std::move(tile);
+            return TRUE;
+        }
+    }
+    CDrawing drawing;
+    CAreaDrawContext area;
+    std::unique_ptr<CFigure> figure = PrepareTransferFigure(read, drawing, area);
+    if (!figure)
+        return FALSE;
+    m_DragImage = RenderLibraryIcon(*figure, &drawing, nullptr);
+    figure->SetContext(nullptr);
+    return m_DragImage != nullptr ? TRUE : FALSE;
+}
+
+CRect CLibraryBar::DragImageRect(CPoint point) const
+{
+    return CRect(point - m_ImageHalf, m_ImageSize);
+}
+
+void CLibraryBar::SaveDragBackground()
+{
+    m_Background.reset();
+    if (!m_DragImage || !IsWindow())
+        return;
+    CRect client;
+    GetClientRect(&client);
+    CClientDC dc(this);
+    CDC memory;
+    auto background = std::make_unique<CBitmap>();
+    if (!memory.CreateCompatibleDC(&dc) ||
+        !background->CreateCompatibleBitmap(&dc, client.Width(), client.Height()))
+        return;
+    CBitmap* old = memory.SelectObject(background.get());
+    memory.BitBlt(0, 0, client.Width(), client.Height(), &dc, 0, 0, SRCCOPY);
+    memory.SelectObject(old);
+    m_Background = std::move(background);
+}
+
+void CLibraryBar::ShowDragImage()
+{
+    SaveDragBackground();
+    if (!m_DragImage || !m_Background)
+        return;
+    CRect client;
+    GetClientRect(&client);
+    CClientDC dc(this);
+    CDC memory;
+    if (!memory.CreateCompatibleDC(&dc))
+        return;
+    CBitmap* old = memory.SelectObject(m_DragImage.get());
+    const CRect picture = DragImageRect(m_DragPoint);
+    dc.IntersectClipRect(&client);
+    dc.BitBlt(picture.left, picture.top, picture.Width(), picture.Height(), &memory, 0, 0,
+              SRCCOPY);
+    memory.SelectObject(old);
+}
+
+void CLibraryBar::EraseDragImage()
+{
+    if (!m_DragImage || !m_Background || !IsWindow())
+        return;
+    CClientDC dc(this);
+    CDC memory;
+    if (!memory.CreateCompatibleDC(&dc))
+        return;
+    CBitmap* old = memory.SelectObject(m_Background.get());
+    const CRect picture = DragImageRect(m_DragPoint);
+    dc.BitBlt(picture.left, picture.top, picture.Width(), picture.Height(), &memory,
+              picture.left, picture.top, SRCCOPY);
+    memory.SelectObject(old);
+}
+
+void CLibraryBar::MoveDragImage(CPoint point)
+{
+    if (!m_DragImage || !m_Background || !IsWindow())
+        return;
+    CRect client;
+    GetClientRect(&client);
+    const CRect before = DragImageRect(m_DragPoint);
+    const CRect after = DragImageRect(point);
+    CRect both;
+    both.UnionRect(&before, &after);
+    if (!both.IntersectRect(&both, &client))
+        return;
+    // The union is built off screen and copied in one step, so that nothing flickers.
+    CClientDC dc(this);
+    CDC work;
+    CDC source;
+    CBitmap union_;
+    if (!work.CreateCompatibleDC(&dc) || !source.CreateCompatibleDC(&dc) ||
+        !union_.CreateCompatibleBitmap(&dc, both.Width(), both.Height()))
+        return;
+    CBitmap* oldWork = work.SelectObject(&union_);
+    CBitmap* oldSource = source.SelectObject(m_Background.get());
+    work.BitBlt(0, 0, both.Width(), both.Height(), &source, both.left, both.top, SRCCOPY);
+    source.SelectObject(m_DragImage.get());
+    work.BitBlt(after.left - both.left, after.top - both.top, after.Width(), after.Height(),
+                &source, 0, 0, SRCCOPY);
+    dc.BitBlt(both.left, both.top, both.Width(), both.Height(), &work, 0, 0, SRCCOPY);
+    source.SelectObject(oldSource);
+    work.SelectObject(oldWork);
+}
+
+void CLibraryBar::ReleaseDragImage()
+{
+    m_DragImage.reset();
+    m_Background.reset();
+    m_ImageSize = m_ImageHalf = CSize(0, 0);
+}
+
 DROPEFFECT CLibraryBar::OnBarDragEnter(COleDataObject* data, DWORD keyState, CPoint point)
 {
     m_Repainted = FALSE;
+    ReleaseDragImage();
     if (!CanAcceptData(data))
         return DROPEFFECT_NONE;
+    if (!BuildDragImage(data)) {
+        // An OLE object or data that cannot be read: no drop, and nothing said yet.
+        m_DropMode = kModeNone;
+        ReleaseDragImage();
+        return DROPEFFECT_NONE;
+    }
+    BITMAP size{};
+    m_DragImage->GetBitmap(&size);
+    m_ImageSize = CSize(size.bmWidth, size.bmHeight);
+    m_ImageHalf = CSize(size.bmWidth / 2, size.bmHeight / 2);
     m_DragPoint = point;
+    ShowDragImage();
     return GetDropEffect(keyState);
 }
 
@@ -232,11 +494,15 @@ DROPEFFECT CLibraryBar::OnBarDragOver(COleDataObject* /*data*/, DWORD keyState, 
 {
     if (m_DropMode == kModeNone)
         return DROPEFFECT_NONE;
-    if (m_Repainted)
+    if (m_Repainted) {
+        // A timer action painted the bar: what lies under the picture changed.
         m_Repainted = FALSE;
-    else if (point == m_DragPoint)
+        SaveDragBackground();
+    } else if (point == m_DragPoint) {
         return GetDropEffect(keyState);
+    }
     KillDragTimers();
+    MoveDragImage(point);
     m_DragPoint = point;
     const int tab = TabFromPoint(point);
     if (tab != -1 && tab != m_Current) {
@@ -259,7 +525,11 @@ void CLibraryBar::OnBarDragLeave()
 {
     m_Repainted = FALSE;
     KillDragTimers();
-    m_DropMode = kModeNone;
+    if (m_DropMode != kModeNone) {
+        EraseDragImage();
+        ReleaseDragImage();
+        m_DropMode = kModeNone;
+    }
 }
 
 void CLibraryBar::SwitchToLibraryAtCursor()
@@ -268,6 +538,7 @@ void CLibraryBar::SwitchToLibraryAtCursor()
     if (tab == -1 || tab == m_Current)
         return;
     m_TimerBusy = TRUE;
+    EraseDragImage();
     SetCurrent(tab);
     if (IsWindow())
         UpdateWindow();
@@ -279,6 +550,9 @@ void CLibraryBar::ScrollStep()
 {
     if (!IsInScrollZone(m_DragPoint))
         return;
+    // Scrolling moves the pixels, the picture's among them: it is taken away first and drawn
+    // again at the next move over a fresh background.
+    EraseDragImage();
     const int position = m_ScrollBar.GetScrollPos();
     const bool upper = m_DragPoint.y < m_ItemsRect.CenterPoint().y;
     if (upper && position > 0)
@@ -312,62 +586,53 @@ int CLibraryBar::InsertionIndexAt(CPoint point) const
 BOOL CLibraryBar::OnBarDrop(COleDataObject* data, DROPEFFECT /*effect*/, CPoint point)
 {
     KillDragTimers();
-    const int mode = m_DropMode;
+    if (m_DropMode != kModeNone)
+        EraseDragImage();
     m_DropMode = kModeNone;
     m_DragPoint = CPoint(0, 0);
+    // The picture lives as long as this drop: it may become the new item's icon.
+    std::unique_ptr<CBitmap> picture = std::move(m_DragImage);
+    ReleaseDragImage();
     CShapeLibrary* library = GetLibrary(m_Current);
-    if (!data || mode == kModeNone || !library)
+    // A drop reads the data even when the drag over the bar refused it: what it offers decides.
+    if (!library || !CanAcceptData(data))
         return FALSE;
+    m_DropMode = kModeNone;
     const int position = InsertionIndexAt(point);
     m_Selected = position >= 0 && position < library->GetItemCount() ? position : -1;
 
-    const UINT format = mode == kModeLibrary ? LibraryObjectClipboardFormat()
-                                             : NativeClipboardFormat();
-    const HGLOBAL block = data->GetGlobalData(format, kMaxBarDropData);
-    if (!block) {
-        AfxMessageBox(kUnreadableData);
-        return FALSE;
-    }
     NativeClipboardData read;
-    try {
-        read = CSchmSrvrItem::ReadNativeData(block, nullptr);
-    } catch (const std::exception&) {
-        read = NativeClipboardData{};
-    } catch (...) {
-        read = NativeClipboardData{};
+    switch (ReadDraggedData(data, read)) {
+    case kReadOle: AfxMessageBox(IDS_OLE_TO_LIBRARY); return FALSE;
+    case kReadDamaged: AfxMessageBox(kUnreadableData); return FALSE;
+    default: break;
     }
-    GlobalFree(block);
-    if (read.flags & CSchmSrvrItem::kHasOleFigure) {
-        AfxMessageBox(IDS_OLE_TO_LIBRARY);
-        return FALSE;
-    }
-    if (!read.figure || read.figure->GetChildCount() == 0 || !read.fonts) {
-        AfxMessageBox(kUnreadableData);
-        return FALSE;
-    }
-    // One member travels alone; several stay in their group.
-    std::unique_ptr<CFigure> figure;
-    if (read.figure->GetChildCount() == 1)
-        figure = read.figure->TakeChild(0);
-    else
-        figure = std::move(read.figure);
+    CDrawing drawing;
+    CAreaDrawContext area;
+    std::unique_ptr<CFigure> figure = PrepareTransferFigure(read, drawing, area);
     if (!figure) {
         AfxMessageBox(kUnreadableData);
         return FALSE;
     }
-    figure->SetParent(nullptr);
-    figure->SetParentTransform(FigureTransform());
     // The item's pin lies at the origin.
     if (figure->OriginX.IsPlainValue())
         figure->OriginX.SetValue(0.0);
     if (figure->OriginY.IsPlainValue())
         figure->OriginY.SetValue(0.0);
-    CBitmap icon;
-    if (read.libraryObject)
-        if (const HBITMAP picture = DibBytesToBitmap(read.libraryObject->m_Picture))
-            icon.Attach(picture);
-    const int index = PutIntoLibrary(std::move(figure), icon.GetSafeHandle() ? &icon : nullptr,
-                                     read.fonts.get());
+
+    // The icon: the drag picture in the icon view, else the record's picture, else a thumbnail.
+    std::unique_ptr<CBitmap> icon;
+    if (!IsShowAsText() && picture)
+        icon = std::move(picture);
+    if (!icon && read.libraryObject)
+        if (const HBITMAP recorded = DibBytesToBitmap(read.libraryObject->m_Picture)) {
+            icon = std::make_unique<CBitmap>();
+            icon->Attach(recorded);
+        }
+    if (!icon)
+        icon = RenderLibraryIcon(*figure, &drawing, nullptr);
+    figure->SetContext(nullptr);
+    const int index = PutIntoLibrary(std::move(figure), icon.get(), read.fonts.get());
     if (index < 0)
         return FALSE;
     if (read.libraryObject)

@@ -40,6 +40,38 @@ BOOL CLibraryBar::IsPasteDataAvailable(const COleDataObject& data)
                : FALSE;
 }
 
+std::unique_ptr<CFigure> PrepareTransferFigure(NativeClipboardData& read, CDrawing& drawing,
+                                               CAreaDrawContext& area)
+{
+    if (!read.figure || read.figure->GetChildCount() == 0)
+        return nullptr;
+    // One figure comes alone with its positions; several stay one group.
+    const bool several = read.figure->GetChildCount() > 1;
+    std::unique_ptr<CFigure> figure =
+        several ? std::unique_ptr<CFigure>(std::move(read.figure)) : read.figure->TakeChild(0);
+    if (!figure)
+        return nullptr;
+    figure->SetParent(nullptr);
+
+    // Made ready for drawing on a drawing of the standard colours at scale 1.
+    area.Init();
+    area.SetDrawing(&drawing);
+    figure->SetContext(&area);
+    figure->SetParentTransform(FigureTransform());
+    figure->CompileFormulas();
+    figure->RecalcGeometry();
+    if (auto* group = dynamic_cast<CGroupFigure*>(figure.get()))
+        group->UpdateChildrenRecursive();
+    figure->UpdateBounds();
+    figure->GetDisplayRect();
+    if (several) {
+        auto& group = static_cast<CGroupFigure&>(*figure);
+        for (const auto& member : group.GetChildren())
+            member->MakeFormulasRelativeToParent();
+    }
+    return figure;
+}
+
 int CLibraryBar::PasteItemData(COleDataObject& data)
 {
     const UINT native = NativeClipboardFormat();
@@ -73,33 +105,12 @@ int CLibraryBar::PasteItemData(COleDataObject& data)
         return -1;
     }
 
-    // One figure comes alone with its positions; several stay one group.
-    const bool several = read.figure->GetChildCount() > 1;
-    std::unique_ptr<CFigure> figure =
-        several ? std::unique_ptr<CFigure>(std::move(read.figure)) : read.figure->TakeChild(0);
+    CDrawing drawing;
+    CAreaDrawContext area;
+    std::unique_ptr<CFigure> figure = PrepareTransferFigure(read, drawing, area);
     if (!figure) {
         AfxMessageBox(kUnreadablePasteData);
         return -1;
-    }
-    figure->SetParent(nullptr);
-
-    // Made ready for drawing on a drawing of the standard colours at scale 1.
-    CDrawing drawing;
-    CAreaDrawContext area;
-    area.Init();
-    area.SetDrawing(&drawing);
-    figure->SetContext(&area);
-    figure->SetParentTransform(FigureTransform());
-    figure->CompileFormulas();
-    figure->RecalcGeometry();
-    if (auto* group = dynamic_cast<CGroupFigure*>(figure.get()))
-        group->UpdateChildrenRecursive();
-    figure->UpdateBounds();
-    figure->GetDisplayRect();
-    if (several) {
-        auto& group = static_cast<CGroupFigure&>(*figure);
-        for (const auto& member : group.GetChildren())
-            member->MakeFormulasRelativeToParent();
     }
 
     CBitmap icon;

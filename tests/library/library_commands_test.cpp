@@ -6,6 +6,7 @@
 #include "library/library_bar.h"
 #include "platform/dialogs/dialog.h"
 #include "platform/dialogs/file_dialog.h"
+#include "platform/dialogs/file_dialog_preview.h"
 #include "platform/dialogs/lib_item_dlg.h"
 #include "platform/framework/frame_wnd.h"
 #include "platform/gdi/bitmap.h"
@@ -279,6 +280,12 @@ TEST_F(LibraryCommandsTest, ChangeIconTakesOnlyReadableBmpFilesWhateverTheExtens
         EXPECT_EQ(library.GetItemIcon(0)->pixels[0] & 0xFFFFFF, 0x100u);
         EXPECT_EQ(library.IsModified(), c.changed ? TRUE : FALSE);
         library.SetModified(FALSE);
+        // The open dialog with a picture preview, for bitmaps.
+        const auto& asked = CFileDialogHook::Get().GetAskedDialogs();
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.back().defaultExtension, "bmp");
+        EXPECT_EQ(asked.back().filter, "Windows Bitmap (*.bmp)|*.bmp|");
+        EXPECT_NE(asked.back().previewKinds & PreviewKind::Bitmap, 0);
     }
 }
 

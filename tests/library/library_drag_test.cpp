@@ -276,8 +276,10 @@ TEST_F(LibraryDragTest, DamagedOrOleDataAddsNothing)
 TEST_F(LibraryDragTest, TheEffectFollowsTheDataAndCtrl)
 {
     AddLibrary(1);
+    // An item's data: the bar accepts a drag only when it can read it.
+    m_Bar.SelectItem(0);
     COleDataSource library;
-    library.CacheGlobalData(LibraryObjectClipboardFormat(), GlobalAlloc(GMEM_MOVEABLE, 4));
+    library.CacheGlobalData(LibraryObjectClipboardFormat(), m_Bar.BuildItemTransferData());
     COleDataSource none;
     none.CacheGlobalData(CF_TEXT, GlobalAlloc(GMEM_MOVEABLE, 4));
     COleDataObject libraryData;
