@@ -344,7 +344,6 @@ private:
     CFrameList m_FrameList;
     std::unique_ptr<CMainFrame> m_pMainFrame;
     std::unique_ptr<CSingleInstance> m_pSingleInstance; // ---- the desktop
-    std::string m_strProgramFile; // ---- the desktop: the program's file, before its name is cut
 };
 
 /// Whether the desktop has a program for the files the key (an extension such as ".vsd")

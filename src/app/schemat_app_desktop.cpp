@@ -11,6 +11,7 @@
 #include "platform/version.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string_view>
 
 namespace {
@@ -46,8 +47,6 @@ constexpr std::string_view kOpenCommandEnd = "\")]";
 
 void CSchematApp::SetShortExeName()
 {
-    if (m_strProgramFile.empty())
-        m_strProgramFile = GetProgramFolder() + "/" + m_pszExeName;
     std::string title = m_pszExeName;
     const std::size_t separator = title.find_last_of("\\/:");
     if (separator != std::string::npos)
@@ -63,8 +62,10 @@ BOOL CSchematApp::RegisterFileTypes(std::string& error)
     registration.desktopId = m_pszExeName;
     registration.name = GetProgramName();
     registration.comment = "Diagrams and technical drawings";
-    registration.programPath =
-        m_strProgramFile.empty() ? GetProgramFolder() + "/" + m_pszExeName : m_strProgramFile;
+    // The entry starts the program file that registers.
+    std::error_code failure;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", failure);
+    registration.programPath = failure ? GetProgramFolder() + "/" + m_pszExeName : self.string();
     registration.iconName = m_pszExeName;
     for (const FileTypeResource& type : kFileTypes) {
         registration.types.push_back({type.extension, type.mimeType, LoadString(type.description),

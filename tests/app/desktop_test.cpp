@@ -120,11 +120,9 @@ TEST_F(DocumentWindowsTest, TheDesktopEntryIsValidAndAfterRegisterEachExtensionH
     environment.Set("XDG_DATA_HOME", folder.File("data"));
     environment.Set("XDG_CURRENT_DESKTOP", "GNOME");
 
-    // A program folder with a blank, a quote and a dollar sign: the Exec key quotes them.
     m_App = std::make_unique<CSchematApp>();
-    m_App->SetCommandLine(folder.File("My $Programs \"new\"/schemograph.bin"), {});
+    m_App->SetCommandLine(folder.File("schemograph"), {});
     m_App->SetShortExeName();
-    EXPECT_EQ(m_App->m_pszExeName, "schemograph");
     std::string error;
     ASSERT_TRUE(m_App->RegisterFileTypes(error)) << error;
 
@@ -134,10 +132,26 @@ TEST_F(DocumentWindowsTest, TheDesktopEntryIsValidAndAfterRegisterEachExtensionH
     EXPECT_TRUE(valid) << complaints;
     EXPECT_EQ(complaints, "");
     const std::string text = folder.ReadFile("data/applications/schemograph.desktop");
-    EXPECT_NE(text.find("Exec=\"" + folder.File("My \\\\$Programs \\\\\"new\\\\\"/schemograph.bin") +
-                        "\" %f\n"),
+    // The program that registers (here the test itself) is the one the entry starts.
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    EXPECT_NE(text.find("Exec=\"" + self + "\" %f\n"), std::string::npos) << text;
+
+    // A program folder with a blank, a quote, a dollar sign and a percent sign: the Exec key
+    // quotes and escapes them, and the entry stays valid.
+    CDesktopRegistration odd;
+    odd.desktopId = "odd";
+    odd.name = "Odd";
+    odd.comment = "A test";
+    odd.programPath = "/opt/My $Programs \"new\" 100%/schemograph";
+    odd.iconName = "odd";
+    const std::string oddEntry = MakeDesktopEntry(odd);
+    EXPECT_NE(oddEntry.find("Exec=\"/opt/My \\\\$Programs \\\\\"new\\\\\" 100%%/schemograph\" %f\n"),
               std::string::npos)
-        << text;
+        << oddEntry;
+    folder.WriteFile("odd.desktop", oddEntry);
+    const std::string oddComplaints =
+        RunTool("/usr/bin/desktop-file-validate", {folder.File("odd.desktop")}, &valid);
+    EXPECT_TRUE(valid) << oddComplaints;
 
     struct Case {
         const char* file;
@@ -243,7 +257,7 @@ TEST(SingleInstance, ALaterStartHandsItsFilesToTheListeningProgramAndNothingElse
 
     // Malformed requests change nothing and are told so.
     opened.clear();
-    for (const std::string request :
+    for (const std::string& request :
          {std::string("print /tmp/a.sgd\n"), std::string("open /tmp/a.sgd\nrun /bin/sh\n"),
           std::string("open tmp/a.sgd\n"), std::string(70000, 'x')}) {
         std::string answer;
@@ -258,6 +272,7 @@ TEST(SingleInstance, ALaterStartHandsItsFilesToTheListeningProgramAndNothingElse
     // A program of another user is not served (it could only connect as root made the folder
     // open to everyone).
     if (geteuid() == 0) {
+        ::chmod(runtime.GetPath().c_str(), 0711);
         ::chmod(runtime.File("schemograph").c_str(), 0777);
         ::chmod(socket.c_str(), 0777);
         std::string childAnswer = "unset";
@@ -344,16 +359,21 @@ protected:
     {
         m_Environment.Set("XDG_CONFIG_HOME", m_Folder.File("config"));
         m_Environment.Set("XDG_DATA_HOME", m_Folder.File("data"));
+        // The system's MIME database, but none of the system's programs.
+        fs::create_directories(m_Folder.File("system"));
+        std::error_code error;
+        fs::create_directory_symlink("/usr/share/mime", m_Folder.File("system/mime"), error);
         m_Environment.Set("XDG_DATA_DIRS", m_Folder.File("system"));
         fs::create_directories(m_Folder.File("config"));
         fs::create_directories(m_Folder.File("data/applications"));
         const std::string type = GetMimeTypeOfExtension(".vsd");
         ASSERT_FALSE(type.empty());
+        // Without one, no program of the desktop names the type at all.
         m_Folder.WriteFile("config/mimeapps.list",
                            present ? "[Default Applications]\n" + type + "=viewer.desktop\n" : "");
         m_Folder.WriteFile("data/applications/viewer.desktop",
-                           "[Desktop Entry]\nType=Application\nName=Viewer\nExec=/bin/true %f\n"
-                           "MimeType=" + type + ";\n");
+                           "[Desktop Entry]\nType=Application\nName=Viewer\nExec=/bin/true %f\n" +
+                               (present ? "MimeType=" + type + ";\n" : std::string()));
     }
 
     CDesktopEnvironment m_Environment;

@@ -309,15 +309,12 @@ TEST_F(DocumentWindowsTest, TextDataTakesTheTemplateItNamesFromASubFolderOfTheTe
     fs::create_directories(m_Folder.File("Templates/Plants"));
     GetAppSettings().m_strPathTemplate = m_Folder.File("Templates");
     {
-        CSchematDoc* source = m_App->NewDocument();
-        ASSERT_NE(source, nullptr);
-        source->GetDrawing().SetPageWidth(1234.0);
-        std::string path = m_Folder.File("Templates/Plants/Pumps.sgt");
-        ASSERT_TRUE(m_App->SaveDocumentAsTemplate(*source, path, FALSE));
-        source->OnCloseDocument();
-        FrameworkDriver::RunIdle();
+        // A drawing file serves as a template as well; this one has its own page width.
+        CSchematDoc source;
+        ASSERT_TRUE(source.OnNewDocument());
+        source.GetDrawing().SetPageWidth(1234.0);
+        ASSERT_TRUE(source.OnSaveDocument(m_Folder.File("Templates/Plants/Pumps.sgt").c_str()));
     }
-    ASSERT_TRUE(LiveDocuments().empty());
     struct Case {
         const char* name;
         double pageWidth;

@@ -5,7 +5,9 @@
 #include "app/document_windows_fixture.h"
 #include "app/ipframe.h"
 #include "app/status_panes.h"
+#include "app/popup_tool_wnd.h"
 #include "app/toolbar.h"
+#include "app/toolbar_boxes.h"
 #include "document/rich_document.h"
 #include "library/library.h"
 #include "library/library_bar.h"
@@ -69,12 +71,13 @@ TEST_F(InPlaceFrameTest, TheBarsHoldTheirCommandsInOrderWithTheBoxesOverTheirSep
     const std::vector<UINT> standard{
         57600, 57601, 57603, 0,     57607, 57609, 0,     57635, 57634, 57637, 0,     57643,
         57644, 0,     32852, 0,     32774, 32778, 0,     32777, 32787, 32788, 32789, 32790,
-        32791, 0,     32823, 1189,  0,     0,     32799, 32813, 32815, 0,     0,     0};
-    const std::vector<UINT> format{0,     32899, 32900, 32901, 32896, 0,     0,     32786,
+        32791, 0,     32823, 1189,  0,     1171,  32799, 32813, 32815, 0,     1192,  0};
+    // The boxes' positions answer the boxes' ids (the labels' 32897).
+    const std::vector<UINT> format{32897, 32899, 32900, 32901, 32896, 0,     32897, 32786,
                                    32902, 32854, 0,     32862, 32869, 32991, 0,     32841,
                                    33158, 0,     32792, 32793, 32784, 32785, 0,     32843,
                                    33159, 0,     32845, 32847, 0};
-    const std::vector<UINT> text{0,    0,    0, 1173, 1174, 1175, 1176, 1177, 1178,
+    const std::vector<UINT> text{32897, 1187, 1188, 1173, 1174, 1175, 1176, 1177, 1178,
                                  0,    1179, 1180, 1181, 0, 1183, 1184, 1185, 0};
     EXPECT_EQ(InPlaceBarIds(m_Frame.GetStandardToolBar()), standard);
     EXPECT_EQ(InPlaceBarIds(m_Frame.GetFormatToolBar()), format);
@@ -104,7 +107,7 @@ TEST_F(InPlaceFrameTest, TheBarsHoldTheirCommandsInOrderWithTheBoxesOverTheirSep
     for (const Box& box : boxes) {
         bool found = false;
         for (const auto& control : box.bar->GetControls()) {
-            if (control->GetDlgCtrlID() != static_cast<int>(box.id))
+            if (control->GetDlgCtrlID() != box.id)
                 continue;
             RECT placed;
             control->GetWindowRect(&placed);

@@ -137,7 +137,7 @@ std::string MakeDesktopEntry(const CDesktopRegistration& registration)
         types += type.mimeType + ";";
     std::string entry = "[Desktop Entry]\n"
                         "Type=Application\n"
-                        "Version=1.5\n";
+                        "Version=1.4\n";
     entry += "Name=" + EscapeEntryValue(registration.name) + "\n";
     entry += "Comment=" + EscapeEntryValue(registration.comment) + "\n";
     entry += "Exec=" + EscapeEntryValue(QuoteExecArgument(registration.programPath)) + " %f\n";
@@ -145,7 +145,7 @@ std::string MakeDesktopEntry(const CDesktopRegistration& registration)
     entry += "Icon=" + EscapeEntryValue(registration.iconName) + "\n";
     entry += "Terminal=false\n"
              "StartupNotify=true\n"
-             "Categories=Graphics;VectorGraphics;\n";
+             "Categories=Graphics;2DGraphics;VectorGraphics;\n";
     entry += "MimeType=" + types + "\n";
     return entry;
 }

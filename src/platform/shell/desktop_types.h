@@ -30,7 +30,7 @@ struct CDesktopRegistration {
 /// The user's data folder of the desktop: $XDG_DATA_HOME, else ~/.local/share.
 std::string GetDesktopDataFolder();
 
-/// The desktop entry (freedesktop Desktop Entry 1.5): the program started with the chosen files
+/// The desktop entry (freedesktop Desktop Entry 1.4): the program started with the chosen files
 /// ("%f"), the program's path quoted and escaped as the specification asks.
 std::string MakeDesktopEntry(const CDesktopRegistration& registration);
 /// The shared-mime-info package of the types: a glob per extension, the description, the icon.
