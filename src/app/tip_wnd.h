@@ -7,7 +7,6 @@
 
 /// The small tip window of a drawing view: made with the view, it sees the view's mouse
 /// messages first, shows a one-line text at a screen point and is hidden on demand.
-// FIXME: the tip texts of figure names and values under the pointer wait for the hover tips.
 class CTipWnd : public CWnd {
 public:
     /// Makes the hidden tip window as a child of the view.
