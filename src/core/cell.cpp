@@ -473,15 +473,15 @@ BOOL CCell::Compile(CFigure* owner)
 {
     if (!(m_Kind & (CellKind::Formula | CellKind::ParentRelative)))
         return TRUE;
-    // A copy: the engine may rewrite the cell's formula text while it compiles.
-    const std::string text = GetFormula();
     // The formulas that tie a member to its group are built without the parser, and compiled
     // again unchanged (grouping compiles them twice) they keep their tokens.
     if (m_pFormula && m_pFormula->scaled == ScaledForm::None && Tokens() &&
-        g_FormulaEngine.KeepParentProduct(text, this, owner, *Tokens())) {
+        g_FormulaEngine.KeepParentProduct(GetFormula(), this, owner, *Tokens())) {
         SetGuarded(FALSE);
         return TRUE;
     }
+    // A copy: the engine may rewrite the cell's formula text while it compiles.
+    const std::string text = GetFormula();
     std::unique_ptr<CTokenArray> tokens = g_FormulaEngine.CompileParentProduct(text, this, owner);
     if (!tokens)
         tokens = g_FormulaEngine.Compile(text, this, owner);
@@ -491,6 +491,31 @@ BOOL CCell::Compile(CFigure* owner)
     ReplaceTokens(std::move(tokens));
     if (!GetFormula().empty() && GetFormula().front() == '=')
         SetGuarded(TRUE);
+    return TRUE;
+}
+
+BOOL CCell::SetParentProduct(const std::string& text, bool height, double factor,
+                             CFigure* owner)
+{
+    constexpr BYTE kUnchanged = CellKind::Formula | CellKind::ParentRelative;
+    constexpr BYTE kKept = CellKind::Referenced | CellKind::ActionFormula;
+    const bool same = (m_Kind & static_cast<BYTE>(~kKept)) == kUnchanged && IsValid() &&
+                      !IsUncompiled() && GetFormula() == text;
+    if (same && m_pFormula->scaled == ScaledForm::None && Tokens() &&
+        g_FormulaEngine.KeepParentProduct(height, factor, this, owner, *Tokens())) {
+        SetGuarded(FALSE);
+        return TRUE;
+    }
+    std::unique_ptr<CTokenArray> tokens =
+        g_FormulaEngine.CompileParentProduct(height, factor, this, owner);
+    if (!tokens)
+        return FALSE;
+    if (!same) {
+        SetFormula(text);
+        SetKind(CellKind::ParentRelative);
+    }
+    SetGuarded(FALSE);
+    ReplaceTokens(std::move(tokens));
     return TRUE;
 }
 

@@ -101,6 +101,12 @@ public:
     /// Compiles the formula in the scope of the owner figure. TRUE when the cell needs no
     /// compiling or compiled; FALSE when the text does not compile (the cell keeps its tokens).
     BOOL Compile(CFigure* owner);
+    /// Makes the cell the generated formula `text` that ties it to its parent group: the
+    /// parent's Height (or Width) times `factor`, the number the text reads. The cell, its
+    /// tokens and registered reads are what SetFormula, SetKind(ParentRelative) and Compile
+    /// give for the text, without parsing it; a cell that holds that formula compiled already
+    /// keeps its text and tokens. FALSE, the cell untouched, when the owner has no group.
+    BOOL SetParentProduct(const std::string& text, bool height, double factor, CFigure* owner);
     /// Makes the cell a formula with this text, not compiled yet.
     void SetFormula(const std::string& text);
     /// Makes the cell a plain value.

@@ -86,6 +86,12 @@ public:
     /// the cell's reads are registered again, as compiling registers them.
     bool KeepParentProduct(const std::string& text, CCell* cell, CFigure* owner,
                            const CTokenArray& tokens);
+    /// The same tokens for the parent's Height (or Width) times `factor`, for a caller that
+    /// wrote the text and knows the number it reads; none when the owner has no group to read.
+    std::unique_ptr<CTokenArray> CompileParentProduct(bool height, double factor, CCell* cell,
+                                                      CFigure* owner);
+    bool KeepParentProduct(bool height, double factor, CCell* cell, CFigure* owner,
+                           const CTokenArray& tokens);
     /// Records a cell that the formula being compiled reads; answers its index in the list.
     int AddReference(CFigure* figure, CCell* cell);
     /// Forgets the kept compiled forms of formula texts (see m_Templates); the next compile

@@ -3,6 +3,7 @@
 // and compiles each twice, which through the parser costs more than the rest of the command.
 
 #include "core/cell.h"
+#include "core/decimal_number.h"
 #include "core/formula_cells.h"
 #include "core/formula_engine.h"
 #include "core/formula_names.h"
@@ -43,34 +44,46 @@ struct ParentProduct {
     double factor = 0;
 };
 
+/// The parent's side the formula reads, as the parser finds "Parent.Width" or
+/// "Parent.Height"; none when the owner has no group to read (a page's root group has no cells).
+std::optional<ParentProduct> FindParentSide(bool height, CFigure* owner)
+{
+    if (!owner)
+        return std::nullopt;
+    CFigure* parent = owner->GetParent();
+    if (!parent || parent->GetId() == 0)
+        return std::nullopt;
+    // Constant tables: looked up once.
+    static const std::optional<int> kWidthName = FindFormulaCellName("width");
+    static const std::optional<int> kHeightName = FindFormulaCellName("height");
+    const std::optional<int>& name = height ? kHeightName : kWidthName;
+    CCell* read = name ? FindFigureCell(*parent, *name) : nullptr;
+    if (!read)
+        return std::nullopt;
+    return ParentProduct{parent, read, 0};
+}
+
 std::optional<ParentProduct> FindParentProduct(const std::string& text, CFigure* owner)
 {
     constexpr std::string_view kWidth = "Parent.Width*";
     constexpr std::string_view kHeight = "Parent.Height*";
     const std::string_view view(text);
     std::string_view factor;
-    std::string_view side;
+    bool height = false;
     if (view.starts_with(kWidth)) {
         factor = view.substr(kWidth.size());
-        side = "width";
     } else if (view.starts_with(kHeight)) {
         factor = view.substr(kHeight.size());
-        side = "height";
+        height = true;
     } else {
         return std::nullopt;
     }
     if (!owner || !IsPlainDecimal(factor))
         return std::nullopt;
-    // As the parser finds the name: a parent that is a page's root group has no cells to read.
-    CFigure* parent = owner->GetParent();
-    if (!parent || parent->GetId() == 0)
-        return std::nullopt;
-    const std::optional<int> name = FindFormulaCellName(side);
-    CCell* read = name ? FindFigureCell(*parent, *name) : nullptr;
-    const std::optional<double> number = ParseNumberWithUnit(factor);
-    if (!read || !number)
-        return std::nullopt;
-    return ParentProduct{parent, read, *number};
+    std::optional<ParentProduct> product = FindParentSide(height, owner);
+    if (product)
+        product->factor = ReadPlainDecimal(factor); // what the parser reads, bit for bit
+    return product;
 }
 
 /// The cell's reads registered as a compile registers them.
@@ -91,18 +104,55 @@ void RegisterRead(CCell* cell, CFigure* owner, const ParentProduct& product)
 
 } // namespace
 
+namespace {
+
+std::unique_ptr<CTokenArray> BuildParentProduct(const ParentProduct& product, CCell* cell,
+                                                CFigure* owner)
+{
+    // The operator first, then its operands, as the parser gives them.
+    auto tokens = std::make_unique<CTokenArray>();
+    tokens->Add(FormulaToken::MakeArithmetic(ArithOp::Multiply));
+    tokens->Add(FormulaToken::MakeCellReference(product.read));
+    tokens->Add(FormulaToken::MakeNumber(product.factor));
+    RegisterRead(cell, owner, product);
+    return tokens;
+}
+
+bool HoldsParentProduct(const ParentProduct& product, const CTokenArray& tokens)
+{
+    if (tokens.GetSize() != 3 || tokens.GetProgram().empty())
+        return false;
+    const FormulaToken& op = tokens.GetAt(0);
+    const FormulaToken& read = tokens.GetAt(1);
+    const FormulaToken& factor = tokens.GetAt(2);
+    return op.kind == TokenKind::Arithmetic && op.arithOp == ArithOp::Multiply &&
+           read.kind == TokenKind::CellReference && factor.kind == TokenKind::Number &&
+           factor.value.isNumber == 1 && product.read == read.cell &&
+           std::bit_cast<std::uint64_t>(product.factor) ==
+               std::bit_cast<std::uint64_t>(factor.value.number);
+}
+
+} // namespace
+
 std::unique_ptr<CTokenArray> CFormulaEngine::CompileParentProduct(const std::string& text,
                                                                   CCell* cell, CFigure* owner)
 {
     const std::optional<ParentProduct> product = FindParentProduct(text, owner);
     if (!product)
         return nullptr;
-    // The operator first, then its operands, as the parser gives them.
-    auto tokens = std::make_unique<CTokenArray>();
-    tokens->Add(FormulaToken::MakeArithmetic(ArithOp::Multiply));
-    tokens->Add(FormulaToken::MakeCellReference(product->read));
-    tokens->Add(FormulaToken::MakeNumber(product->factor));
-    RegisterRead(cell, owner, *product);
+    std::unique_ptr<CTokenArray> tokens = BuildParentProduct(*product, cell, owner);
+    BuildNumericForm(*tokens);
+    return tokens;
+}
+
+std::unique_ptr<CTokenArray> CFormulaEngine::CompileParentProduct(bool height, double factor,
+                                                                  CCell* cell, CFigure* owner)
+{
+    std::optional<ParentProduct> product = FindParentSide(height, owner);
+    if (!product)
+        return nullptr;
+    product->factor = factor;
+    std::unique_ptr<CTokenArray> tokens = BuildParentProduct(*product, cell, owner);
     BuildNumericForm(*tokens);
     return tokens;
 }
@@ -112,17 +162,23 @@ bool CFormulaEngine::KeepParentProduct(const std::string& text, CCell* cell, CFi
 {
     if (tokens.GetSize() != 3 || tokens.GetProgram().empty())
         return false;
-    const FormulaToken& op = tokens.GetAt(0);
-    const FormulaToken& read = tokens.GetAt(1);
-    const FormulaToken& factor = tokens.GetAt(2);
-    if (op.kind != TokenKind::Arithmetic || op.arithOp != ArithOp::Multiply ||
-        read.kind != TokenKind::CellReference || factor.kind != TokenKind::Number ||
-        factor.value.isNumber != 1)
-        return false;
     const std::optional<ParentProduct> product = FindParentProduct(text, owner);
-    if (!product || product->read != read.cell ||
-        std::bit_cast<std::uint64_t>(product->factor) !=
-            std::bit_cast<std::uint64_t>(factor.value.number))
+    if (!product || !HoldsParentProduct(*product, tokens))
+        return false;
+    RegisterRead(cell, owner, *product);
+    return true;
+}
+
+bool CFormulaEngine::KeepParentProduct(bool height, double factor, CCell* cell, CFigure* owner,
+                                       const CTokenArray& tokens)
+{
+    if (tokens.GetSize() != 3 || tokens.GetProgram().empty())
+        return false;
+    std::optional<ParentProduct> product = FindParentSide(height, owner);
+    if (!product)
+        return false;
+    product->factor = factor;
+    if (!HoldsParentProduct(*product, tokens))
         return false;
     RegisterRead(cell, owner, *product);
     return true;

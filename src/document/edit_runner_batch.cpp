@@ -82,18 +82,32 @@ std::size_t RunRemovals(CSchematDoc& document, CEditStep& step, std::size_t firs
                         std::vector<std::unique_ptr<CEditRecord>>& inverses, BOOL reselect)
 {
     CGroupFigure& parent = *step.GetAt(first)->GetPayloadAs<FigureRemovePayload>()->parent;
-    // The figures the run may take out, then their places, found in one walk of the list.
+    // The figures the run may take out: the run's rules below short of the test that the
+    // figure is still in the list, so the run ends there or sooner. Only they are looked for,
+    // and only when two or more might run: the undo of a paste alternates one removal with
+    // the edits of the figure removed, and a search of the whole step and list before each
+    // of them made that undo quadratic.
     std::vector<CFigure*> candidates;
     {
         std::unordered_set<const CFigure*> named;
         for (std::size_t i = first; i < step.GetSize(); ++i) {
             const CEditRecord& record = *step.GetAt(i);
-            if (!IsRemoval(record) || record.GetPayloadAs<FigureRemovePayload>()->parent != &parent)
+            CFigure* figure = record.GetObject();
+            if (IsRemoval(record)) {
+                if (record.GetPayloadAs<FigureRemovePayload>()->parent != &parent ||
+                    !named.insert(figure).second)
+                    break;
+                candidates.push_back(figure);
                 continue;
-            if (named.insert(record.GetObject()).second)
-                candidates.push_back(record.GetObject());
+            }
+            if (record.GetKind() != EditKind::CellEdit || !figure ||
+                figure->GetParent() != &parent || named.contains(figure))
+                break;
         }
     }
+    if (candidates.size() < 2)
+        return 0;
+    // Their places, found in one walk of the list.
     const std::unordered_map<const CFigure*, int> positions =
         FindMemberPositions(parent, candidates);
     std::unordered_set<const CFigure*> distinct;

@@ -1,3 +1,4 @@
+#include "core/decimal_number.h"
 #include "figure/figure.h"
 #include "platform/text/win_format.h"
 #include "view/draw_context.h"
@@ -31,23 +32,23 @@ CDPoint PlacedPosition(CDPoint position, double angle, const FigureTransform& ou
 // FormatWin's parsing of a format: grouping writes four such formulas a member.
 std::string ParentProduct(std::string_view side, double factor)
 {
-    char digits[400]; // the fixed form of the largest double has 309 digits before the point
+    char buffer[400]; // the fixed form of the largest double has 309 digits before the point
     const auto [end, error] =
-        std::to_chars(digits, digits + sizeof digits, factor, std::chars_format::fixed, 6);
+        std::to_chars(buffer, buffer + sizeof buffer, factor, std::chars_format::fixed, 6);
     if (error != std::errc())
         return FormatWin("%s*%f", std::string(side).c_str(), factor);
     std::string text;
-    text.reserve(side.size() + 1 + static_cast<std::size_t>(end - digits));
+    text.reserve(side.size() + 1 + static_cast<std::size_t>(end - buffer));
     text.append(side);
     text += '*';
-    text.append(digits, end);
+    text.append(buffer, end);
     return text;
 }
 
 // Gives the cell the generated formula tying it to its parent, compiled for the owner. A cell
 // that holds exactly that formula already, compiled, is only compiled again: it keeps its
 // tokens instead of dropping and rebuilding them (grouping writes each twice).
-void WriteParentFormula(CCell& cell, const std::string& text, CFigure* owner)
+void WriteParentFormulaText(CCell& cell, const std::string& text, CFigure* owner)
 {
     constexpr BYTE kUnchanged = CellKind::Formula | CellKind::ParentRelative;
     constexpr BYTE kKept = CellKind::Referenced | CellKind::ActionFormula;
@@ -57,6 +58,20 @@ void WriteParentFormula(CCell& cell, const std::string& text, CFigure* owner)
         cell.SetKind(CellKind::ParentRelative);
     }
     cell.Compile(owner);
+}
+
+// The same for the parent's Height (or Width) times the factor, the commonest formula: its
+// tokens are built from the number the written text reads, without parsing the text. A text
+// that is not plain digits (a negative factor) goes through the compiler.
+void WriteParentFormula(CCell& cell, bool height, double factor, CFigure* owner)
+{
+    const std::string_view side = height ? "Parent.Height" : "Parent.Width";
+    const std::string text = ParentProduct(side, factor);
+    const std::string_view digits = std::string_view(text).substr(side.size() + 1);
+    if (!digits.empty() && digits.front() >= '0' && digits.front() <= '9' &&
+        cell.SetParentProduct(text, height, ReadPlainDecimal(digits), owner))
+        return;
+    WriteParentFormulaText(cell, text, owner);
 }
 
 } // namespace
@@ -203,7 +218,8 @@ void CFigure::MakeCellParentRelative(CCell& cell, const char* parentSide, double
         cell.ClearFormula(); // no factor of an empty parent
         return;
     }
-    WriteParentFormula(cell, ParentProduct(parentSide, cell.GetValue() / parentSize), this);
+    WriteParentFormula(cell, std::string_view(parentSide) == "Parent.Height",
+                       cell.GetValue() / parentSize, this);
 }
 
 void CFigure::MakeXRelativeToParent()
@@ -254,12 +270,12 @@ void CFigure::MakeSizeCellParentRelative(CCell& cell, double kx, double ky)
         return;
     }
     if (useX && useY)
-        WriteParentFormula(cell, FormatWin("_HYP(Parent.Width*%f;Parent.Height*%f)", kx, ky),
+        WriteParentFormulaText(cell, FormatWin("_HYP(Parent.Width*%f;Parent.Height*%f)", kx, ky),
                            this);
     else if (useX)
-        WriteParentFormula(cell, ParentProduct("Parent.Width", kx), this);
+        WriteParentFormula(cell, false, kx, this);
     else
-        WriteParentFormula(cell, ParentProduct("Parent.Height", ky), this);
+        WriteParentFormula(cell, true, ky, this);
 }
 
 void CFigure::MakeYRelativeToParent()

@@ -217,6 +217,42 @@ TEST(DeleteBatch, ManyFiguresGoInOnePassAsTheyGoOneByOne)
     }
 }
 
+// The undo of a paste takes each pasted figure out and then puts back the cells its move set:
+// no two removals run together, and the undo leaves what its records run one by one leave.
+TEST(DeleteBatch, UndoOfAPasteLeavesWhatItsRecordsRunOneByOneLeave)
+{
+    constexpr UINT kCopyCommand = 57634;
+    constexpr UINT kPasteCommand = 57637;
+    DeleteScene batched;
+    DeleteScene single;
+    for (DeleteScene* scene : {&batched, &single}) {
+        scene->window.Select({scene->Figure(3), scene->Figure(7), scene->Figure(12),
+                              scene->Figure(20)});
+        scene->window.Run(kCopyCommand);
+        scene->window.Run(kPasteCommand);
+    }
+    ASSERT_EQ(Observe(batched, 0).order.size(), Observe(single, 0).order.size());
+    const std::vector<FigureSnapshot> pasted = Canonical(batched.window);
+    batched.window.document.Undo();
+    // The step the paste left holds the records its undo runs, in order.
+    CUndoHistory& history = single.window.History();
+    CEditStep* undo = history.GetStep(history.GetStepCount() - 1);
+    ASSERT_NE(undo, nullptr);
+    std::size_t removals = 0;
+    for (std::size_t i = 0; i < undo->GetSize(); ++i)
+        removals += undo->GetAt(i)->GetKind() == EditKind::RemoveFigure ? 1 : 0;
+    EXPECT_EQ(removals, 4u);
+    // Recorded, so that the inverses keep the figures taken out.
+    single.window.document.BeginEdit();
+    for (std::size_t i = 0; i < undo->GetSize(); ++i)
+        single.window.document.ApplyEditRecord(*undo->GetAt(i));
+    single.window.document.EndEdit();
+    ExpectSameDocument(Canonical(batched.window), Canonical(single.window), "after Undo");
+    EXPECT_EQ(Observe(batched, 0).order, Observe(single, 0).order);
+    batched.window.document.Redo();
+    ExpectSameDocument(Canonical(batched.window), pasted, "after Redo");
+}
+
 TEST(DeleteBatch, DeselectingManyFiguresLeavesWhatDeselectingOneByOneLeaves)
 {
     const struct {

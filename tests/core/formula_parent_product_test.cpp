@@ -1,12 +1,20 @@
+#include "core/archive_ex.h"
 #include "core/cell.h"
+#include "core/decimal_number.h"
 #include "core/formula_engine.h"
 #include "figure/figure_fixtures.h"
 #include "figure/link_registry.h"
+#include "platform/files/mem_file.h"
+#include "platform/text/win_format.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -150,6 +158,174 @@ TEST_F(ParentProductTest, CompilingTheSameFormulaAgainKeepsItsTokens)
     EXPECT_EQ(g_FormulaEngine.EvaluateNumber(*cell.GetTokens()),
               m_Group->Height.GetValue() * 0.25 + 1);
     Root().GetLinkRegistry()->RemoveCell(&cell);
+}
+
+// Plain digits read by division of exact numbers give the conversion's number bit for bit:
+// the factors grouping writes ("%f"), short and long fractions, and digits past what a double
+// holds exactly, which go through the conversion.
+TEST(ReadPlainDecimalTest, ReadsWhatTheConversionReads)
+{
+    std::vector<std::string> texts = {"0",
+                                      "12",
+                                      "12.",
+                                      "0.000000",
+                                      "0.000001",
+                                      "0.1",
+                                      "0.300000",
+                                      "0.333333",
+                                      "1.000000",
+                                      "007.50",
+                                      "9007199254740991",
+                                      "9007199254740992",
+                                      "9007199254740993",
+                                      "0.9007199254740993",
+                                      "123456789.123456",
+                                      "0.1234567890123456789012",
+                                      "0.00000000000000000000001",
+                                      "0.000000000000000000000001",
+                                      "179769313486231570000000000000000000000.000000"};
+    std::uint64_t seed = 42;
+    const auto next = [&seed] {
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
+        return seed >> 11;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        // Factors across the sizes grouping meets, written with 0 to 17 decimals.
+        const double value = std::ldexp(static_cast<double>(next()) / 9007199254740992.0,
+                                        static_cast<int>(next() % 60) - 30);
+        char digits[400];
+        const auto written = std::to_chars(digits, digits + sizeof digits, value,
+                                           std::chars_format::fixed,
+                                           static_cast<int>(next() % 18));
+        texts.emplace_back(digits, written.ptr);
+    }
+    for (const std::string& text : texts) {
+        const LeadingNumber read = ReadLeadingNumber(text);
+        ASSERT_EQ(read.length, text.size()) << text;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(ReadPlainDecimal(text)),
+                  std::bit_cast<std::uint64_t>(read.value))
+            << text;
+    }
+}
+
+/// The cell's stored form, as a drawing file holds it.
+std::vector<std::uint8_t> CellFileBytes(CCell& cell)
+{
+    CMemFile file;
+    {
+        CArchiveEx ar(&file, CArchiveEx::store);
+        cell.SerializeFile(ar);
+    }
+    file.SeekToBegin();
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.GetLength()));
+    file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+    return bytes;
+}
+
+// A member's formulas on its group, set without writing and parsing the text, are those the
+// text gives through SetFormula and Compile: the same text, kind, state, tokens as the parser
+// builds them, registered reads, value and stored bytes. Cases: plain cells, formulas already
+// set (grouping writes them twice), another group formula, a negative position (through the
+// compiler), a turned member (a _HYP size), factors past exact digits and of 0.
+TEST_F(ParentProductTest, SettingTheFormulasDirectlyGivesWhatTheirTextGives)
+{
+    struct Case {
+        const char* name;
+        Placement placement;
+        const char* before = nullptr; // a group formula in every cell first
+        int writes = 1;
+    };
+    const Case cases[] = {
+        {"plain", {100, 50, 50, 60, 0, false, false, 50, 25}},
+        {"twice", {100, 50, 50, 60, 0, false, false, 50, 25}, nullptr, 2},
+        {"other formula", {100, 50, 50, 60, 0, false, false, 50, 25}, "Parent.Width*0.100000"},
+        {"same formula", {100, 50, 50, 60, 0, false, false, 50, 25}, "Parent.Width*0.050000"},
+        {"negative position", {100, 50, -333, -0.0, 0, false, false, 50, 25}},
+        {"turned", {100, 50, 150, 60, 30, false, false, 50, 25}, nullptr, 2},
+        {"thirds", {1000.0 / 3, 500.0 / 3, 1000.0 / 7, 500.0 / 9, 0, false, false, 0, 0}},
+        {"huge", {3e12, 7e20, 1e25, 0.0, 0, false, false, 0, 0}},
+        {"tiny", {1e-7, 5e-4, 1e-12, 4e-300, 0, false, false, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBoxFigure& direct = AddBox(*m_Group);
+        CBoxFigure& plain = AddBox(*m_Group);
+        for (CBoxFigure* figure : {&direct, &plain}) {
+            Place(*figure, c.placement);
+            if (!c.before)
+                continue;
+            for (CCell* cell : {static_cast<CCell*>(&figure->Width),
+                                static_cast<CCell*>(&figure->Height),
+                                static_cast<CCell*>(&figure->OriginX),
+                                static_cast<CCell*>(&figure->OriginY)}) {
+                cell->SetFormula(c.before);
+                cell->SetKind(CellKind::ParentRelative);
+                ASSERT_TRUE(cell->Compile(figure));
+            }
+        }
+        for (int i = 0; i < c.writes; ++i) {
+            direct.MakeYRelativeToParent();
+            direct.MakeXRelativeToParent();
+        }
+        CCell* directCells[] = {&direct.Width, &direct.Height, &direct.OriginX, &direct.OriginY};
+        CCell* plainCells[] = {&plain.Width, &plain.Height, &plain.OriginX, &plain.OriginY};
+        const double parentSides[] = {0, 0, m_Group->Width.GetValue(),
+                                      m_Group->Height.GetValue()};
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(k);
+            CCell& a = *directCells[k];
+            CCell& b = *plainCells[k];
+            if (!a.IsFormula()) { // a share too small for a formula leaves the value
+                EXPECT_TRUE(a.IsPlainValue());
+                b.ClearFormula();
+                EXPECT_EQ(a.GetKindByte(), b.GetKindByte());
+                EXPECT_EQ(CellFileBytes(a), CellFileBytes(b));
+                continue;
+            }
+            const std::string text = a.GetFormula();
+            if (k >= 2) { // positions: the parent's side times the share
+                EXPECT_EQ(text, FormatWin(k == 2 ? "Parent.Width*%f" : "Parent.Height*%f",
+                                          b.GetValue() / parentSides[k]));
+            }
+            for (int i = 0; i < c.writes; ++i) {
+                if (!(b.IsFormula() && b.GetFormula() == text)) {
+                    b.SetFormula(text);
+                    b.SetKind(CellKind::ParentRelative);
+                }
+                ASSERT_TRUE(b.Compile(&plain));
+            }
+            EXPECT_EQ(a.GetKindByte(), b.GetKindByte());
+            EXPECT_EQ(a.IsValid(), b.IsValid());
+            EXPECT_EQ(a.IsGuarded(), b.IsGuarded());
+            EXPECT_EQ(a.IsRestoredFormula(), b.IsRestoredFormula());
+            EXPECT_EQ(a.GetFormula(), b.GetFormula());
+            ASSERT_NE(a.GetTokens(), nullptr);
+            const auto parsed = g_FormulaEngine.Compile(text, nullptr, &direct);
+            ASSERT_NE(parsed, nullptr);
+            ExpectSameTokens(*a.GetTokens(), *parsed);
+            ExpectSameTokens(*a.GetTokens(), *b.GetTokens());
+            a.ForceRecalc();
+            b.ForceRecalc();
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(a.GetValue()),
+                      std::bit_cast<std::uint64_t>(b.GetValue()));
+            EXPECT_EQ(CellFileBytes(a), CellFileBytes(b));
+        }
+        // Each cell registered as the one reader of its parent side, as the plain cells are.
+        const auto readers = [&](const CCell& read) {
+            const ReferenceEntry* entry = Root().GetLinkRegistry()->FindEntry(&read);
+            for (int k = 0; k < 4; ++k) {
+                const bool directFound = entry && entry->GetDependants().Contains(directCells[k]);
+                const bool plainFound = entry && entry->GetDependants().Contains(plainCells[k]);
+                EXPECT_EQ(directFound, plainFound) << k;
+            }
+        };
+        readers(m_Group->Width);
+        readers(m_Group->Height);
+        for (int k = 0; k < 4; ++k) {
+            Root().GetLinkRegistry()->RemoveCell(directCells[k]);
+            Root().GetLinkRegistry()->RemoveCell(plainCells[k]);
+        }
+    }
 }
 
 } // namespace
