@@ -1,6 +1,7 @@
 // Importing text data (N shapes and N links) and an outline of N lines into a drawing view,
 // each set against opening the native drawing of the same figures: the counter ratio is the
-// import's time over the open's (the goal is at most 2).
+// import's time over the open's (the goal is at most 2). The cpu_ counters take the thread's
+// processor time instead of the clock's, which a loaded machine stretches unevenly.
 
 #include "bench_scene.h"
 
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -21,6 +23,35 @@ double Seconds(Clock::time_point from)
 {
     return std::chrono::duration<double>(Clock::now() - from).count();
 }
+
+/// The calling thread's processor time in seconds.
+double CpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+/// The wall and processor seconds of one import and one open, summed over the iterations.
+struct Timings {
+    double import = 0;
+    double open = 0;
+    double cpuImport = 0;
+    double cpuOpen = 0;
+
+    void Report(benchmark::State& state) const
+    {
+        const auto perIteration = [&state](double seconds) {
+            return seconds * 1000 / static_cast<double>(state.iterations());
+        };
+        state.counters["import_ms"] = perIteration(import);
+        state.counters["open_ms"] = perIteration(open);
+        state.counters["ratio"] = open > 0 ? import / open : 0;
+        state.counters["cpu_import_ms"] = perIteration(cpuImport);
+        state.counters["cpu_open_ms"] = perIteration(cpuOpen);
+        state.counters["cpu_ratio"] = cpuOpen > 0 ? cpuImport / cpuOpen : 0;
+    }
+};
 
 std::string TextDataOf(int count)
 {
@@ -45,56 +76,55 @@ std::string OutlineOf(int count)
     return text;
 }
 
-/// Opens the drawing the view now shows, saved to a file, in a new document; its seconds.
-double OpenSavedDrawing(bench_scene::PageScene& scene)
+/// Opens the drawing the view now shows, saved to a file, in a new document; adds its seconds.
+void OpenSavedDrawing(bench_scene::PageScene& scene, Timings& timings)
 {
     const std::string path = GetTempFolder() + "/text_data_bench.sgd";
     scene.Document().WriteDocumentFile(path.c_str());
     CSchematDoc reopened;
     const Clock::time_point start = Clock::now();
+    const double cpuStart = CpuSeconds();
     reopened.OnOpenDocument(path.c_str());
-    const double seconds = Seconds(start);
+    timings.cpuOpen += CpuSeconds() - cpuStart;
+    timings.open += Seconds(start);
     std::filesystem::remove(path);
-    return seconds;
 }
 
 void BM_TextDataImport(benchmark::State& state)
 {
     const std::string text = TextDataOf(static_cast<int>(state.range(0)));
-    double import = 0;
-    double open = 0;
+    Timings timings;
     for (auto _ : state) {
         bench_scene::PageScene scene(0);
         const Clock::time_point start = Clock::now();
+        const double cpuStart = CpuSeconds();
         CTextDataParser parser;
         parser.m_Text = text;
         std::string name;
         parser.FindTemplate(name);
         parser.Parse();
         scene.View().BuildFromTextData(parser);
-        import += Seconds(start);
-        open += OpenSavedDrawing(scene);
+        timings.cpuImport += CpuSeconds() - cpuStart;
+        timings.import += Seconds(start);
+        OpenSavedDrawing(scene, timings);
     }
-    state.counters["import_ms"] = import * 1000 / static_cast<double>(state.iterations());
-    state.counters["open_ms"] = open * 1000 / static_cast<double>(state.iterations());
-    state.counters["ratio"] = open > 0 ? import / open : 0;
+    timings.Report(state);
 }
 
 void BM_OutlineImport(benchmark::State& state)
 {
     const std::string text = OutlineOf(static_cast<int>(state.range(0)));
-    double import = 0;
-    double open = 0;
+    Timings timings;
     for (auto _ : state) {
         bench_scene::PageScene scene(0);
         const Clock::time_point start = Clock::now();
+        const double cpuStart = CpuSeconds();
         scene.View().ImportOutlineText(text);
-        import += Seconds(start);
-        open += OpenSavedDrawing(scene);
+        timings.cpuImport += CpuSeconds() - cpuStart;
+        timings.import += Seconds(start);
+        OpenSavedDrawing(scene, timings);
     }
-    state.counters["import_ms"] = import * 1000 / static_cast<double>(state.iterations());
-    state.counters["open_ms"] = open * 1000 / static_cast<double>(state.iterations());
-    state.counters["ratio"] = open > 0 ? import / open : 0;
+    timings.Report(state);
 }
 
 } // namespace

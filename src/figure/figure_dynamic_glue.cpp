@@ -8,6 +8,8 @@
 #include "view/draw_context.h"
 
 #include <algorithm>
+#include <span>
+#include <vector>
 
 namespace {
 
@@ -55,15 +57,58 @@ bool Meets(const CDRect& a, const CDRect& b)
     return overlap.IntersectRect(a, b) != FALSE;
 }
 
+using PartnerSpan = std::span<const DynamicPartner>;
+
 template <class Test>
-int CountPartners(const CFigureList& partners, Test test)
+int CountPartners(PartnerSpan partners, Test test)
 {
     int count = 0;
-    for (CFigure* partner : partners) {
-        if (partner && test(BoundsOf(*partner)))
+    for (const DynamicPartner& partner : partners) {
+        if (test(partner.bounds))
             ++count;
     }
     return count;
+}
+
+std::vector<DynamicPartner> PartnersWithBounds(const CFigureList& figures)
+{
+    std::vector<DynamicPartner> partners;
+    partners.reserve(figures.size());
+    for (CFigure* figure : figures) {
+        if (figure)
+            partners.push_back({figure, BoundsOf(*figure)});
+    }
+    return partners;
+}
+
+// The side of x for an end joined to the side s of y: p, the side facing y, unless a partner
+// of x or y lies in the way from the other side a to y, then a when a partner lies in the
+// straight way from p. The partners' bounds are taken as listed.
+int ChooseSideAmong(CFigure& self, CFigure& x, PartnerSpan partnersX, CFigure& y,
+                    PartnerSpan partnersY, int p, int a, int s)
+{
+    const CDPoint pointP = SidePoint(x, p);
+    const CDPoint pointA = SidePoint(x, a);
+    const CDPoint pointS = SidePoint(y, s);
+    const double shrink = DrawingScale(self);
+    const CDRect straight = Spanning(pointP, pointS, shrink);
+    const CDRect other = Spanning(pointA, pointS, shrink);
+    auto blocks = [&](PartnerSpan partners, const CDRect& way) {
+        for (const DynamicPartner& partner : partners) {
+            if (partner.figure != &x && partner.figure != &y && Meets(partner.bounds, way))
+                return true;
+        }
+        return false;
+    };
+    if (blocks(partnersX, other))
+        return x.ExtremeSide(p);
+    if (blocks(partnersX, straight))
+        return x.ExtremeSide(a);
+    if (blocks(partnersY, other))
+        return x.ExtremeSide(p);
+    if (blocks(partnersY, straight))
+        return x.ExtremeSide(a);
+    return x.ExtremeSide(p);
 }
 
 CLinkRegistry* RegistryOf(CFigure& figure)
@@ -172,28 +217,8 @@ void CFigure::NearestSidePair(int& beginIndex, int& endIndex)
 int CFigure::ChooseSide(CFigure& x, const CFigureList& partnersX, CFigure& y,
                         const CFigureList& partnersY, int p, int a, int s)
 {
-    const CDPoint pointP = SidePoint(x, p);
-    const CDPoint pointA = SidePoint(x, a);
-    const CDPoint pointS = SidePoint(y, s);
-    const double shrink = DrawingScale(*this);
-    const CDRect straight = Spanning(pointP, pointS, shrink);
-    const CDRect other = Spanning(pointA, pointS, shrink);
-    auto blocks = [&](const CFigureList& partners, const CDRect& way) {
-        for (CFigure* partner : partners) {
-            if (partner && partner != &x && partner != &y && Meets(BoundsOf(*partner), way))
-                return true;
-        }
-        return false;
-    };
-    if (blocks(partnersX, other))
-        return x.ExtremeSide(p);
-    if (blocks(partnersX, straight))
-        return x.ExtremeSide(a);
-    if (blocks(partnersY, other))
-        return x.ExtremeSide(p);
-    if (blocks(partnersY, straight))
-        return x.ExtremeSide(a);
-    return x.ExtremeSide(p);
+    return ChooseSideAmong(*this, x, PartnersWithBounds(partnersX), y,
+                           PartnersWithBounds(partnersY), p, a, s);
 }
 
 void CFigure::ChooseDynamicGlueSides(int& beginIndex, int& endIndex)
@@ -210,10 +235,16 @@ void CFigure::ChooseDynamicGlueSides(int& beginIndex, int& endIndex)
         NearestSidePair(beginIndex, endIndex);
         return;
     }
-    CFigureList lB;
-    CFigureList lE;
-    if (CLinkRegistry* registry = RegistryOf(*this))
-        registry->FindDynamicPartners(&b, lB, &e, lE);
+    // The partners with their side bounds, listed once here or kept by the registry for a
+    // batch of connectors of one figure (CPartnerCacheScope).
+    std::vector<DynamicPartner> scratchB;
+    std::vector<DynamicPartner> scratchE;
+    PartnerSpan lB;
+    PartnerSpan lE;
+    if (CLinkRegistry* registry = RegistryOf(*this)) {
+        lB = registry->GetDynamicPartners(&b, scratchB);
+        lE = registry->GetDynamicPartners(&e, scratchE);
+    }
     if (lB.size() < 2 && lE.size() < 2) {
         NearestSidePair(beginIndex, endIndex);
         return;
@@ -245,8 +276,8 @@ void CFigure::ChooseDynamicGlueSides(int& beginIndex, int& endIndex)
         const bool fixedIsBegin = code == 0x02 || code == 0x20 || code == 0x80 || code == 0x08;
         CFigure& fixed = fixedIsBegin ? b : e;
         CFigure& free = fixedIsBegin ? e : b;
-        const CFigureList& lFixed = fixedIsBegin ? lB : lE;
-        const CFigureList& lFree = fixedIsBegin ? lE : lB;
+        const PartnerSpan lFixed = fixedIsBegin ? lB : lE;
+        const PartnerSpan lFree = fixedIsBegin ? lE : lB;
         const int f = fixedIsBegin ? facingB : facingE;
         const int freeFacing = fixedIsBegin ? facingE : facingB;
         const CDPoint k = SidePoint(fixed, f);
@@ -258,9 +289,9 @@ void CFigure::ChooseDynamicGlueSides(int& beginIndex, int& endIndex)
         const int smaller = apartInX ? Side::LeastY : Side::LeastX;
         int freeIndex = free.ExtremeSide(freeFacing);
         if (c - hi > tol)
-            freeIndex = ChooseSide(free, lFree, fixed, lFixed, freeFacing, larger, f);
+            freeIndex = ChooseSideAmong(*this, free, lFree, fixed, lFixed, freeFacing, larger, f);
         else if (lo - c > tol)
-            freeIndex = ChooseSide(free, lFree, fixed, lFixed, freeFacing, smaller, f);
+            freeIndex = ChooseSideAmong(*this, free, lFree, fixed, lFixed, freeFacing, smaller, f);
         (fixedIsBegin ? beginIndex : endIndex) = fixed.ExtremeSide(f);
         (fixedIsBegin ? endIndex : beginIndex) = freeIndex;
         return;
@@ -291,13 +322,13 @@ void CFigure::ChooseDynamicGlueSides(int& beginIndex, int& endIndex)
             const bool inX = hE < gE;
             const int eSide = inX ? eFacingX : eFacingY;
             endIndex = e.ExtremeSide(eSide);
-            beginIndex = ChooseSide(b, lB, e, lE, inX ? bFacingX : bFacingY,
+            beginIndex = ChooseSideAmong(*this, b, lB, e, lE, inX ? bFacingX : bFacingY,
                                     inX ? bFacingY : bFacingX, eSide);
         } else {
             const bool inX = hB < gB;
             const int bSide = inX ? bFacingX : bFacingY;
             beginIndex = b.ExtremeSide(bSide);
-            endIndex = ChooseSide(e, lE, b, lB, inX ? eFacingX : eFacingY,
+            endIndex = ChooseSideAmong(*this, e, lE, b, lB, inX ? eFacingX : eFacingY,
                                   inX ? eFacingY : eFacingX, bSide);
         }
         return;
@@ -313,8 +344,8 @@ void CFigure::ChooseDynamicGlueSides(int& beginIndex, int& endIndex)
         const bool pIsBegin = code == 0x03 || code == 0x06 || code == 0x81 || code == 0xC0;
         CFigure& p = pIsBegin ? b : e;
         CFigure& q = pIsBegin ? e : b;
-        const CFigureList& lP = pIsBegin ? lB : lE;
-        const CFigureList& lQ = pIsBegin ? lE : lB;
+        const PartnerSpan lP = pIsBegin ? lB : lE;
+        const PartnerSpan lQ = pIsBegin ? lE : lB;
         const CDRect rP = pIsBegin ? rB : rE;
         const CDRect rQ = pIsBegin ? rE : rB;
         const bool alongX = code == 0x03 || code == 0x06 || code == 0x30 || code == 0x60;
@@ -344,10 +375,10 @@ void CFigure::ChooseDynamicGlueSides(int& beginIndex, int& endIndex)
         int indexQ = 0;
         if (testA) {
             indexP = p.ExtremeSide(sP);
-            indexQ = testB ? q.ExtremeSide(sQ) : ChooseSide(q, lQ, p, lP, sQ, aQ, sP);
+            indexQ = testB ? q.ExtremeSide(sQ) : ChooseSideAmong(*this, q, lQ, p, lP, sQ, aQ, sP);
         } else if (testB) {
             indexQ = q.ExtremeSide(sQ);
-            indexP = ChooseSide(p, lP, q, lQ, sP, aP, sQ);
+            indexP = ChooseSideAmong(*this, p, lP, q, lQ, sP, aP, sQ);
         } else {
             const int i = CountPartners(lP, [&](const CDRect& r) {
                 return alongX ? r.right < rP.left : r.bottom < rP.top;
@@ -357,10 +388,10 @@ void CFigure::ChooseDynamicGlueSides(int& beginIndex, int& endIndex)
                           });
             if (i < j) {
                 indexQ = q.ExtremeSide(sQ);
-                indexP = ChooseSide(p, lP, q, lQ, sP, aP, sQ);
+                indexP = ChooseSideAmong(*this, p, lP, q, lQ, sP, aP, sQ);
             } else {
                 indexP = p.ExtremeSide(sP);
-                indexQ = ChooseSide(q, lQ, p, lP, sQ, aQ, sP);
+                indexQ = ChooseSideAmong(*this, q, lQ, p, lP, sQ, aQ, sP);
             }
         }
         beginIndex = pIsBegin ? indexP : indexQ;

@@ -548,14 +548,17 @@ void CLinkRegistry::AddGlue(CFigure* connector, CFigure* target)
     if (!slot)
         slot = std::make_unique<GlueEntry>(target, m_NextGlueSequence++);
     GlueEntry* entry = slot.get();
-    if (entry->m_Connectors.Add(connector))
+    if (entry->m_Connectors.Add(connector)) {
         m_EntriesOfConnector.Insert(connector).first->PushBack(entry);
+        DropPartnerCache();
+    }
 }
 
 void CLinkRegistry::ForgetConnector(GlueEntry& entry, CFigure* connector)
 {
     entry.m_Connectors.Remove(connector);
     Unlist(m_EntriesOfConnector, static_cast<const CFigure*>(connector), &entry);
+    DropPartnerCache();
 }
 
 void CLinkRegistry::DeleteGlueEntry(GlueEntry& entry)
@@ -563,6 +566,7 @@ void CLinkRegistry::DeleteGlueEntry(GlueEntry& entry)
     for (const auto& item : entry.m_Connectors.GetItems())
         Unlist(m_EntriesOfConnector, static_cast<const CFigure*>(item.key), &entry);
     m_GlueTargets.Erase(entry.m_pTarget);
+    DropPartnerCache();
 }
 
 void CLinkRegistry::RemoveGlue(CFigure* connector, CFigure* target, int ends)
@@ -678,6 +682,47 @@ void CLinkRegistry::AppendPartners(CFigure* figure, CFigureList& out) const
         out.push_back(partner->m_pTarget);
 }
 
+std::span<const DynamicPartner>
+CLinkRegistry::GetDynamicPartners(CFigure* figure, std::vector<DynamicPartner>& scratch)
+{
+    std::vector<DynamicPartner>* list = &scratch;
+    if (m_PartnerCacheDepth > 0) {
+        std::unique_ptr<std::vector<DynamicPartner>>& slot = *m_PartnerCache.Insert(figure).first;
+        if (slot)
+            return *slot;
+        slot = std::make_unique<std::vector<DynamicPartner>>();
+        list = slot.get();
+    }
+    try {
+        list->clear();
+        CFigureList figures;
+        AppendPartners(figure, figures);
+        list->reserve(figures.size());
+        for (CFigure* partner : figures) {
+            DynamicPartner& added = list->emplace_back();
+            added.figure = partner;
+            partner->SideBounds(added.bounds);
+        }
+    } catch (...) {
+        if (list != &scratch)
+            m_PartnerCache.Erase(figure); // nothing half listed is kept
+        throw;
+    }
+    return *list;
+}
+
+void CLinkRegistry::ClosePartnerCache()
+{
+    if (m_PartnerCacheDepth > 0 && --m_PartnerCacheDepth == 0)
+        DropPartnerCache();
+}
+
+void CLinkRegistry::DropPartnerCache()
+{
+    if (!m_PartnerCache.IsEmpty())
+        m_PartnerCache.Clear();
+}
+
 void CLinkRegistry::FindDynamicPartners(CFigure* a, CFigureList& la, CFigure* b,
                                         CFigureList& lb) const
 {
@@ -690,6 +735,7 @@ void CLinkRegistry::ReplaceGlueTargets(CFigure* original, const CFigureList& ori
 {
     if (originalMembers.size() != replacementMembers.size())
         return;
+    DropPartnerCache();
     // Which figure replaces which; a figure named twice keeps its first replacement.
     CPointerMap<CFigure, CFigure*> replacements;
     CFigureList replaced;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/geometric_types.h"
 #include "figure/link_list.h"
 #include "figure/pointer_map.h"
 #include "platform/win_types.h"
@@ -55,6 +56,13 @@ private:
 
     // The number is kept in the cell (CCell::m_RegistryNode), not in the registry's map.
     bool m_bNumberInCell = false;
+};
+
+/// A figure joined to another by a figure dynamically glued at both ends, with its side bounds
+/// (CFigure::SideBounds) as they were when the partners were listed.
+struct DynamicPartner {
+    CFigure* figure = nullptr;
+    CDRect bounds;
 };
 
 /// One figure to which 1-D figures are glued, with those figures.
@@ -172,6 +180,16 @@ public:
     /// The figures joined to A (into la) and to B (into lb) by a figure dynamically glued at
     /// both ends, in the order the targets were first glued to.
     void FindDynamicPartners(CFigure* a, CFigureList& la, CFigure* b, CFigureList& lb) const;
+    /// The figures FindDynamicPartners lists for the figure, in its order, each with its side
+    /// bounds. Without an open partner cache they are listed into `scratch` and the span covers
+    /// it; with one, each figure's partners are listed once and kept until the glue changes or
+    /// the last cache closes.
+    std::span<const DynamicPartner> GetDynamicPartners(CFigure* figure,
+                                                       std::vector<DynamicPartner>& scratch);
+    /// Opens (or nests) the partner cache. Its holder promises that, until it closes, no figure
+    /// glued to others moves, turns or changes size; changes of the glue drop what was kept.
+    void OpenPartnerCache() { ++m_PartnerCacheDepth; }
+    void ClosePartnerCache();
     std::size_t GetGlueTargetCount() const { return m_GlueTargets.GetCount(); }
     /// The figure `original` is replaced by `replacement`, and each of `originalMembers` by the
     /// figure at the same place in `replacementMembers`: the entry of a replaced target becomes
@@ -217,6 +235,7 @@ private:
     void ForgetConnector(GlueEntry& entry, CFigure* connector);
     void DeleteGlueEntry(GlueEntry& entry);
     void AppendPartners(CFigure* figure, CFigureList& out) const;
+    void DropPartnerCache();
 
     // The number a cell keeps (CCell::m_RegistryNode): the cell's number plus one, 0 for none.
     // A cell keeps the number of the first registry that numbers it while it keeps none; the
@@ -238,6 +257,9 @@ private:
     // For each glued figure, the entries of its targets.
     CPointerMap<CFigure, CSmallList<GlueEntry*, 2>> m_EntriesOfConnector;
     std::uint64_t m_NextGlueSequence = 0;
+    // While open, each figure's dynamic partners with their side bounds.
+    int m_PartnerCacheDepth = 0;
+    CPointerMap<CFigure, std::unique_ptr<std::vector<DynamicPartner>>> m_PartnerCache;
 
     std::vector<std::uint32_t> m_Dirty; // a queue from m_DirtyHead; removed entries are kNoNode
     std::size_t m_DirtyHead = 0;
@@ -254,4 +276,26 @@ private:
     bool m_bRecalculating = false; // Recalculate is running
     // Reused by each recalculated entry for the copy of its readers.
     std::vector<CLinkList<CCell, ReaderLink>::Item> m_Scratch;
+};
+
+/// Keeps the registry's dynamic partners and their side bounds while it lives: for a batch of
+/// connectors glued to one figure, whose sides are chosen one after another while no glued
+/// figure moves.
+class CPartnerCacheScope {
+public:
+    explicit CPartnerCacheScope(CLinkRegistry* registry) : m_pRegistry(registry)
+    {
+        if (m_pRegistry)
+            m_pRegistry->OpenPartnerCache();
+    }
+    CPartnerCacheScope(const CPartnerCacheScope&) = delete;
+    CPartnerCacheScope& operator=(const CPartnerCacheScope&) = delete;
+    ~CPartnerCacheScope()
+    {
+        if (m_pRegistry)
+            m_pRegistry->ClosePartnerCache();
+    }
+
+private:
+    CLinkRegistry* m_pRegistry;
 };

@@ -6,6 +6,7 @@
 #include "document/page.h"
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
+#include "figure/link_registry.h"
 #include "figures/connector_figure.h"
 #include "figures/group_figure.h"
 #include "geometry/figure/geometry_figure.h"
@@ -171,12 +172,17 @@ void CSchematView::ConnectFigures(const std::vector<CFigure*>& figures, BOOL dir
         line->SetTrackMode(kTrackNone);
         line->ClearStateFlags(kEndStateBits);
     }
-    for (CFigure* line : made) {
-        line->MakeRelativeToParent();
-        line->RecalcRoute();
-        if (record && m_pDoc) {
-            m_pDoc->RecordEdit(std::make_unique<CEditRecord>(EditKind::UnglueBegin, line));
-            m_pDoc->RecordEdit(std::make_unique<CEditRecord>(EditKind::UnglueEnd, line));
+    // The ends take their sides one connector after another while the glued figures stay
+    // where they are: the hub's partners and their bounds are listed once for all of them.
+    {
+        CPartnerCacheScope partners(m_pShownFigure->GetLinkRegistry());
+        for (CFigure* line : made) {
+            line->MakeRelativeToParent();
+            line->RecalcRoute();
+            if (record && m_pDoc) {
+                m_pDoc->RecordEdit(std::make_unique<CEditRecord>(EditKind::UnglueBegin, line));
+                m_pDoc->RecordEdit(std::make_unique<CEditRecord>(EditKind::UnglueEnd, line));
+            }
         }
     }
     m_pContext->EndChange();

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -666,6 +669,55 @@ TEST_F(PartnerScenario, SideBySideOffsetTurnsAwayFromABlockedWay)
     line.ChooseDynamicGlueSides(begin, end);
     EXPECT_EQ(begin, 5);
     EXPECT_EQ(end, 7);
+}
+
+// A hub with partners all around, some of them linked among each other: the sides chosen while
+// the registry keeps the partners and their bounds (as for a batch of new connectors) are the
+// sides chosen when they are listed on each call.
+TEST_F(PartnerScenario, SidesChosenWithKeptPartnersMatchThoseListedEachTime)
+{
+    CBoxFigure& hub = Box({0, 0}, 120, 60);
+    std::vector<CLineFigure*> links;
+    std::vector<CBoxFigure*> ring;
+    for (int i = -3; i <= 3; ++i) {
+        for (int j = -3; j <= 3; ++j) {
+            if (i == 0 && j == 0)
+                continue;
+            const double width = 60 + 25 * ((i + j + 6) % 4);
+            const double height = 40 + 15 * ((i * j + 9) % 3);
+            CBoxFigure& box = Box({i * 230.0 + 17 * j, j * 170.0 - 11 * i}, width, height);
+            links.push_back(&Link(hub, box));
+            if (!ring.empty() && (i + j) % 2 == 0)
+                links.push_back(&Link(box, *ring.back()));
+            ring.push_back(&box);
+        }
+    }
+    CLinkRegistry* registry = hub.GetLinkRegistry();
+    ASSERT_NE(registry, nullptr);
+
+    std::vector<std::pair<int, int>> listed;
+    for (CLineFigure* link : links) {
+        int begin = 0;
+        int end = 0;
+        link->ChooseDynamicGlueSides(begin, end);
+        listed.emplace_back(begin, end);
+    }
+    std::vector<std::pair<int, int>> kept;
+    {
+        CPartnerCacheScope cache(registry);
+        for (CLineFigure* link : links) {
+            int begin = 0;
+            int end = 0;
+            link->ChooseDynamicGlueSides(begin, end);
+            kept.emplace_back(begin, end);
+        }
+    }
+    EXPECT_EQ(kept, listed);
+    // The scene reaches several of the rules: many different pairs of sides.
+    std::vector<std::pair<int, int>> distinct = listed;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    EXPECT_GE(distinct.size(), 6u);
 }
 
 // ---- Connection points and glue points

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -509,6 +510,72 @@ TEST_F(GlueTest, LinkedTargetsAndDynamicPartnersAreFound)
     m_Links.FindDynamicPartners(&a, partnersOfA, &b, partnersOfB);
     EXPECT_EQ(partnersOfA, (CFigureList{&b}));
     EXPECT_EQ(partnersOfB, (CFigureList{&a}));
+}
+
+// The partners with side bounds are FindDynamicPartners' list, in its order, whether listed on
+// each call or kept while a partner cache is open; a change of the glue drops what was kept.
+TEST_F(GlueTest, KeptDynamicPartnersMatchTheListedOnesUntilTheGlueChanges)
+{
+    CBoxFigure& hub = AddBox(Root());
+    std::vector<CBoxFigure*> others;
+    for (int i = 0; i < 6; ++i)
+        others.push_back(&AddBox(Root()));
+    // Glued in an order unlike the order the partners' entries were made.
+    for (int i : {3, 0, 5, 1, 4}) {
+        CBoxFigure& connector = AddBox(Root());
+        Glue(connector, i % 2 ? others[i] : &hub, i % 2 ? &hub : others[i], GlueMode::Dynamic);
+    }
+    Glue(AddBox(Root()), &hub, others[0], GlueMode::Dynamic); // a second link to one partner
+    Glue(AddBox(Root()), &hub, others[2]);                     // point glue: no partner
+
+    const auto figuresOf = [](std::span<const DynamicPartner> partners) {
+        CFigureList figures;
+        for (const DynamicPartner& partner : partners) {
+            figures.push_back(partner.figure);
+            CDRect bounds;
+            partner.figure->SideBounds(bounds);
+            EXPECT_EQ(partner.bounds.left, bounds.left);
+            EXPECT_EQ(partner.bounds.top, bounds.top);
+            EXPECT_EQ(partner.bounds.right, bounds.right);
+            EXPECT_EQ(partner.bounds.bottom, bounds.bottom);
+        }
+        return figures;
+    };
+    const auto listed = [this](CFigure& figure) {
+        CFigureList partners;
+        CFigureList unused;
+        m_Links.FindDynamicPartners(&figure, partners, nullptr, unused);
+        return partners;
+    };
+    const CFigureList expected = listed(hub);
+    ASSERT_EQ(expected.size(), 5u);
+
+    std::vector<DynamicPartner> scratch;
+    EXPECT_EQ(figuresOf(m_Links.GetDynamicPartners(&hub, scratch)), expected);
+    {
+        CPartnerCacheScope cache(&m_Links);
+        std::vector<DynamicPartner> unused;
+        const std::span<const DynamicPartner> kept = m_Links.GetDynamicPartners(&hub, unused);
+        EXPECT_TRUE(unused.empty());
+        EXPECT_EQ(figuresOf(kept), expected);
+        EXPECT_EQ(m_Links.GetDynamicPartners(&hub, unused).data(), kept.data()); // listed once
+        EXPECT_EQ(figuresOf(m_Links.GetDynamicPartners(others[0], unused)), CFigureList{&hub});
+
+        CBoxFigure& added = AddBox(Root());
+        Glue(AddBox(Root()), &added, &hub, GlueMode::Dynamic);
+        CFigureList now = listed(hub);
+        EXPECT_EQ(now.size(), 6u);
+        EXPECT_EQ(figuresOf(m_Links.GetDynamicPartners(&hub, unused)), now);
+
+        m_Links.DisconnectAll(others[3]);
+        now = listed(hub);
+        EXPECT_EQ(now.size(), 5u);
+        EXPECT_EQ(figuresOf(m_Links.GetDynamicPartners(&hub, unused)), now);
+    }
+    // Closed: listed into the scratch list again.
+    scratch.clear();
+    EXPECT_EQ(m_Links.GetDynamicPartners(&hub, scratch).data(), scratch.data());
+    EXPECT_EQ(scratch.size(), 5u);
 }
 
 // The figures of the replacement cases, by name. A negative index stands for no figure.
