@@ -2,7 +2,8 @@
 // filled rectangles as GIF pictures set against the 20 GIF writes alone (the page files and the
 // image-map walk are the difference; the aim is at most 1.2), and a metafile of a page of 10^5
 // rectangles set against the raster rendering of that page at the same size (the aim is at
-// most 2). The program prints the best time of each over a few rounds and the ratios.
+// most 2). The program prints the best time of each over a few rounds and the ratios; with
+// --metafile it measures only the metafile and its rendering.
 
 #include "bench_scene.h"
 #include "export/image_export.h"
@@ -42,8 +43,9 @@ double BestTime(const std::function<void()>& work)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const bool metafileOnly = argc > 1 && std::string(argv[1]) == "--metafile";
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     RegisterResourceStrings();
     RegisterResourceBitmaps();
@@ -53,7 +55,7 @@ int main()
 
     double siteTime = 0.0;
     double gifTime = 0.0;
-    {
+    if (!metafileOnly) {
         PageScene scene(kSiteFigures);
         CSchematDoc& document = scene.Document();
         // The same page twenty times: every page of the site draws and maps 10^4 figures.
@@ -104,10 +106,12 @@ int main()
     }
     std::filesystem::remove_all(folder);
 
-    std::printf("site of %d pages of %d figures as GIF %9.1f ms\n", kSitePages, kSiteFigures,
-                siteTime);
-    std::printf("the %d GIF writes alone             %9.1f ms\n", kSitePages, gifTime);
-    std::printf("ratio site / GIF writes = %.2f (aim: at most 1.2)\n", siteTime / gifTime);
+    if (!metafileOnly) {
+        std::printf("site of %d pages of %d figures as GIF %9.1f ms\n", kSitePages, kSiteFigures,
+                    siteTime);
+        std::printf("the %d GIF writes alone             %9.1f ms\n", kSitePages, gifTime);
+        std::printf("ratio site / GIF writes = %.2f (aim: at most 1.2)\n", siteTime / gifTime);
+    }
     std::printf("metafile of %d figures              %9.1f ms\n", kMetafileFigures, metafileTime);
     std::printf("raster rendering at that size        %9.1f ms\n", renderTime);
     std::printf("ratio metafile / rendering = %.2f (aim: at most 2)\n", metafileTime / renderTime);

@@ -139,10 +139,20 @@ BOOL CSchematDoc::ExportEmf(const std::string& path, const std::string& descript
 
     CGroupFigure* root = request.m_Page->GetRoot();
     CDrawContext* previous = root->GetContext();
-    for (CFigure* figure : FiguresOfRange(*root, request.m_Range, GetActiveView())) {
-        figure->SetContext(&area);
-        figure->Draw();
-        figure->SetContext(previous);
+    {
+        // As the view draws a page: geometry figures leave their pen selected for the next.
+        CKeptPenScope keptPen(area.GetSurface());
+        for (CFigure* figure : FiguresOfRange(*root, request.m_Range, GetActiveView())) {
+            const FigureType type = figure->GetType();
+            const bool geometry = type == FigureType::Geometry || type == FigureType::Connector;
+            if (!geometry)
+                keptPen.Suspend();
+            figure->SetContext(&area);
+            figure->Draw();
+            figure->SetContext(previous);
+            if (!geometry)
+                keptPen.Resume();
+        }
     }
     area.SetDC(nullptr);
     request.m_DocToDeviceX = area.GetDocToDeviceX();

@@ -178,6 +178,55 @@ CPen* CGdiSurface::SetPen(CPen* pen)
     return SelectPen(pen);
 }
 
+void CGdiSurface::LeavePen(CPen* found)
+{
+    if (m_PenLeft)
+        return;
+    m_PenLeft = true;
+    m_pPenToPutBack = found;
+}
+
+CKeptPenScope::CKeptPenScope(CGdiSurface* surface) : m_pSurface(surface)
+{
+    // A scope inside another leaves the pens to the outer one.
+    m_Active = m_pSurface && !m_pSurface->m_KeepPens;
+    // Derived surfaces (PostScript) keep pens their own way: they put back every one.
+    m_Active = m_Active && typeid(*m_pSurface) == typeid(CGdiSurface);
+    if (m_Active)
+        m_pSurface->m_KeepPens = true;
+}
+
+CKeptPenScope::~CKeptPenScope()
+{
+    if (!m_Active)
+        return;
+    PutBack();
+    m_pSurface->m_KeepPens = false;
+}
+
+void CKeptPenScope::PutBack()
+{
+    if (!m_Active || !m_pSurface->m_PenLeft)
+        return;
+    m_pSurface->m_PenLeft = false;
+    if (CPen* pen = std::exchange(m_pSurface->m_pPenToPutBack, nullptr))
+        m_pSurface->SetPen(pen);
+}
+
+void CKeptPenScope::Suspend()
+{
+    if (!m_Active)
+        return;
+    PutBack();
+    m_pSurface->m_KeepPens = false;
+}
+
+void CKeptPenScope::Resume()
+{
+    if (m_Active)
+        m_pSurface->m_KeepPens = true;
+}
+
 int CGdiSurface::SetLineStyle(int style)
 {
     return std::exchange(m_LineStyle, style);

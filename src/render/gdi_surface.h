@@ -114,6 +114,10 @@ public:
     void PrefetchArea(const RECT& rect) const;
     /// Keeps the pen's width for dashing and selects it through SelectPen.
     CPen* SetPen(CPen* pen);
+    /// Whether a figure done drawing leaves its outline pen selected (a CKeptPenScope lives)
+    /// rather than putting back the pen it found; LeavePen then takes the pen it found.
+    bool KeepsFigurePens() const { return m_KeepPens; }
+    void LeavePen(CPen* found);
     /// The style 0 (no line), 1 (solid) or 2..16 (dashed); the pattern restarts at the next
     /// MoveTo. Styles above 16 draw solid.
     int SetLineStyle(int style);
@@ -201,4 +205,33 @@ protected:
     int m_LineStyle = 1;
     double m_DashScale = 1.0;
     SurfaceKind m_DeviceKind = SurfaceKind::Screen;
+
+private:
+    friend class CKeptPenScope;
+
+    bool m_KeepPens = false;
+    bool m_PenLeft = false;          // a figure left its pen selected since the scope began
+    CPen* m_pPenToPutBack = nullptr; // the pen the first such figure found
+};
+
+/// While it lives, figures drawn one after another on the surface leave their outline pen
+/// selected for the next one instead of each putting back the pen it found, so a page of
+/// figures drawn with one pen selects it once rather than twice a figure. PutBack (and the
+/// end of the scope) selects the pen the first of them found: before anything that draws
+/// with the selected pen, and after the last figure.
+class CKeptPenScope {
+public:
+    explicit CKeptPenScope(CGdiSurface* surface);
+    CKeptPenScope(const CKeptPenScope&) = delete;
+    CKeptPenScope& operator=(const CKeptPenScope&) = delete;
+    ~CKeptPenScope();
+
+    void PutBack();
+    /// Figures drawn between Suspend and Resume put back their pens themselves.
+    void Suspend();
+    void Resume();
+
+private:
+    CGdiSurface* m_pSurface;
+    bool m_Active = false;
 };

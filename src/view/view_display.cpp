@@ -132,9 +132,20 @@ const CGeometryFigure* AsGeometry(CFigure& figure)
 }
 
 /// Draws figures[at(0)] ... figures[at(count - 1)], reading ahead.
+/// The surface the figure draws on, if any.
+CGdiSurface* SurfaceOf(const CFigure& figure)
+{
+    CDrawContext* context = figure.GetContext();
+    return context ? context->GetSurface() : nullptr;
+}
+
 template <typename At>
 void DrawAhead(std::span<const std::unique_ptr<CFigure>> figures, std::size_t count, At at)
 {
+    // Geometry figures drawn in a row leave their outline pen selected for the next; any other
+    // figure finds the pen the row began with and puts back its own.
+    CGdiSurface* surface = count > 0 ? SurfaceOf(*figures[at(0)]) : nullptr;
+    CKeptPenScope keptPen(surface);
     for (std::size_t k = 0; k < count; ++k) {
         // The deepest level first: it is the figure drawn next that needs it soonest.
         for (std::size_t level = kPrefetchLevels; level-- > 0;) {
@@ -142,7 +153,14 @@ void DrawAhead(std::span<const std::unique_ptr<CFigure>> figures, std::size_t co
             if (ahead < count)
                 PrefetchLevel(*figures[at(ahead)], level);
         }
-        figures[at(k)]->Draw();
+        CFigure& figure = *figures[at(k)];
+        if (AsGeometry(figure) && SurfaceOf(figure) == surface) {
+            figure.Draw();
+            continue;
+        }
+        keptPen.Suspend();
+        figure.Draw();
+        keptPen.Resume();
     }
 }
 

@@ -14,6 +14,7 @@
 #include "resources/command_ids.h"
 #include "support/eps_checks.h"
 #include "support/framework_driver.h"
+#include "support/golden_bytes.h"
 #include "support/message_box_script.h"
 #include "support/scratch_folder.h"
 
@@ -283,6 +284,63 @@ TEST_F(VectorExportTest, APageMetafileLeavesOutGuides)
     const BitmapPicture picture = ReadPicture(played);
     EXPECT_FALSE(picture.Colors().contains(Rgb(CGuideFigure::kGuideColor)));
     EXPECT_TRUE(picture.Colors().contains(0xDC0000));
+}
+
+// A page of figures drawn in turn with the same and with changing pens and brushes (solid,
+// hatched, patterned and gradient fills, no fill, dashed, wide and no outlines, turned and
+// flipped boxes, open and closed paths) keeps the bytes its metafile had before the recorder
+// and the figures' metafile drawing were made faster (tests/data/export/emf/).
+TEST_F(VectorExportTest, AVariedPageKeepsTheBytesOfItsMetafile)
+{
+    using namespace display_colors;
+    struct Look {
+        int fill;
+        int lineStyle;
+        int lineWidth; // pixels at 100 %
+        BYTE lineColor;
+        double angle;
+        bool flip;
+    };
+    const Look looks[] = {
+        {1, 1, 0, kBlue, 0, false},   {1, 1, 0, kBlue, 0, false},  {1, 1, 0, kRed, 0, false},
+        {8, 1, 0, kBlue, 0, false},   {8, 1, 0, kBlue, 30, false}, {20, 2, 0, kGreen, 0, false},
+        {51, 1, 0, kBlue, 0, false},  {0, 1, 0, kBlue, 0, false},  {1, 0, 0, kBlue, 0, true},
+        {1, 1, 3, kYellow, 0, false}, {13, 3, 0, kRed, 45, true}, {1, 1, 0, kBlue, 0, false},
+    };
+    int index = 0;
+    for (const Look& look : looks) {
+        const double x = ExportWindow::Units(4 + (index % 6) * 16);
+        const double y = ExportWindow::Units(14 + (index / 6) * 16);
+        CProbeGeometryFigure& figure = m_Window.AddRectangle(
+            {x, y}, {ExportWindow::Units(10), ExportWindow::Units(8)}, kRed);
+        if (look.angle != 0 || look.flip) {
+            Place(figure, {.width = ExportWindow::Units(10), .height = ExportWindow::Units(8),
+                           .originX = x, .originY = y, .angleDegrees = look.angle,
+                           .flipX = look.flip});
+        }
+        if (index == 5) {
+            // An open path closed by the fill, and a second section drawn as a line.
+            figure.ClearSections();
+            figure.AddPath({{0, 0}, {ExportWindow::Units(10), 0}, {0, ExportWindow::Units(8)}})
+                .m_Filled.SetValue(1);
+            figure.AddPath({{0, 0}, {ExportWindow::Units(10), ExportWindow::Units(8)}});
+        }
+        figure.SetFillPattern(look.fill);
+        figure.SetFillForegnd(index % 2 ? kRed : kGreen);
+        figure.SetFillBackgnd(kYellow);
+        figure.SetLineStyle(look.lineStyle);
+        figure.SetLineWidth(static_cast<int>(ExportWindow::Units(look.lineWidth)));
+        figure.SetLineColor(look.lineColor);
+        figure.Refresh();
+        figure.GetDisplayRect();
+        ++index;
+    }
+    ImageExportRequest request = m_Window.Request(ExportRangePage, 1);
+    const std::string path = m_Folder.File("varied.emf");
+    ASSERT_TRUE(m_Window.document.ExportEmf(path, MakeEmfDescription("Varied"), request));
+    const std::vector<BYTE> bytes = ReadBytes(path);
+    EXPECT_EQ(FindEmfProblems(bytes), std::vector<std::string>{});
+    ExpectSameBytesAsKept(bytes, "varied_page.emf", "export/emf");
 }
 
 TEST_F(VectorExportTest, AMetafileThatCannotBeWrittenShowsWhyAndLeavesNoFile)

@@ -7,6 +7,7 @@
 #include "platform/metafile/enh_metafile.h"
 #include "platform/metafile/metafile_dc.h"
 #include "support/gdi_test_surface.h"
+#include "support/golden_bytes.h"
 #include "support/scratch_folder.h"
 #include "support/win_type_printers.h"
 
@@ -557,6 +558,122 @@ TEST(MetafilePlayTest, CopiesAndFilesHoldTheSameBytes)
     EXPECT_EQ(GetEnhMetaFile(folder.File("missing.emf").c_str()), 0u);
     for (const HENHMETAFILE h : {metafile, copy, onDisk, read})
         EXPECT_TRUE(DeleteEnhMetaFile(h));
+}
+
+/// Many small figures drawn as a page draws them: the same pens and brushes selected again
+/// for each, pens, brushes, fonts, mix modes and clips changing between figures, patterned
+/// brushes moved to each figure's origin, saved and restored states, and coordinates beyond
+/// 16 bits.
+void DrawManyFigures(CDC& dc)
+{
+    CPen thin(PS_SOLID, 0, kBlue);
+    CPen wide(PS_SOLID, 3, kRed);
+    CPen dashed(PS_DASH, 1, kGreen);
+    CPen none(PS_NULL, 0, 0);
+    CBrush solid(kRed);
+    CBrush other(kGreen);
+    CBrush hatch;
+    hatch.CreateHatchBrush(HS_CROSS, kBlue);
+    const BYTE rows[16] = {0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0};
+    CBitmap tile;
+    tile.CreateBitmap(8, 8, 1, 1, rows);
+    CBrush pattern;
+    pattern.CreatePatternBrush(&tile);
+    CFont small;
+    small.CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+    CFont turned;
+    turned.CreateFont(-14, 0, 900, 900, FW_BOLD, 1, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+    CBrush* brushes[] = {&solid, &solid, &other, &hatch, &hatch, &pattern, &solid};
+    CPen* pens[] = {&thin, &thin, &wide, &thin, &dashed, &none, &thin};
+    dc.SetBkMode(TRANSPARENT);
+    for (int i = 0; i < 60; ++i) {
+        const int x = (i % 10) * 9;
+        const int y = (i / 10) * 15;
+        dc.SelectObject(pens[i % 7]);
+        dc.SelectObject(brushes[(i / 2) % 7]);
+        dc.SetBrushOrg((x + i) & 7, y & 7);
+        if (i % 3 == 0)
+            brushes[(i / 2) % 7]->UnrealizeObject();
+        if (i % 11 == 5)
+            dc.SetROP2(R2_XORPEN);
+        else if (i % 11 == 6)
+            dc.SetROP2(R2_COPYPEN);
+        if (i % 13 == 7)
+            dc.IntersectClipRect(0, 0, 60, 70);
+        if (i % 13 == 12)
+            dc.SelectClipRgn(nullptr);
+        switch (i % 6) {
+        case 0: {
+            const POINT box[] = {{x, y}, {x + 8, y}, {x + 8, y + 12}, {x, y + 12}, {x, y}};
+            dc.BeginPath();
+            dc.Polyline(box, 5);
+            dc.EndPath();
+            dc.FillPath();
+            dc.Polyline(box, 5);
+            break;
+        }
+        case 1: {
+            const POINT turnedBox[] = {{x + 4, y}, {x + 8, y + 6}, {x + 4, y + 12}, {x, y + 6}};
+            dc.Polygon(turnedBox, 4);
+            break;
+        }
+        case 2:
+            dc.Rectangle(x, y, x + 8, y + 12);
+            dc.MoveTo(x, y);
+            dc.LineTo(x + 8, y + 12);
+            break;
+        case 3: {
+            const int saved = dc.SaveDC();
+            dc.SelectObject(i % 4 == 3 ? &turned : &small);
+            dc.SetTextColor(i % 2 ? kRed : kBlue);
+            dc.TextOut(x, y, i % 4 == 3 ? "Up" : "ab");
+            dc.RestoreDC(saved);
+            dc.LineTo(x + 3, y + 3);
+            break;
+        }
+        case 4:
+            dc.Ellipse(x, y, x + 8, y + 12);
+            dc.FillSolidRect(x + 2, y + 2, 3, 3, kGreen);
+            break;
+        default: {
+            const POINT far[] = {{x, y}, {40000, y + 2}, {x + 8, y + 12}};
+            dc.Polygon(far, 3);
+            dc.SetPixel(x + 1, y + 1, kRed);
+            break;
+        }
+        }
+    }
+    dc.SetROP2(R2_COPYPEN);
+    dc.SelectClipRgn(nullptr);
+    Restore(dc);
+}
+
+std::vector<BYTE> BytesOf(HENHMETAFILE metafile)
+{
+    std::vector<BYTE> bytes(GetEnhMetaFileBits(metafile, 0, nullptr));
+    GetEnhMetaFileBits(metafile, static_cast<UINT>(bytes.size()), bytes.data());
+    return bytes;
+}
+
+// The recorder writes what it wrote before, byte for byte: each drawing's recording is kept
+// under tests/data/platform/emf/, as written before its bookkeeping was made faster.
+TEST(MetafileRecordTest, EveryDrawingKeepsTheBytesOfItsRecording)
+{
+    std::vector<DrawingCase> drawings = DrawingCases();
+    drawings.push_back({"ManyFigures", DrawManyFigures});
+    drawings.push_back({"AllInOne", [](CDC& dc) {
+                            for (const DrawingCase& each : DrawingCases())
+                                each.draw(dc);
+                            DrawManyFigures(dc);
+                        }});
+    for (const DrawingCase& drawing : drawings) {
+        SCOPED_TRACE(drawing.name);
+        const HENHMETAFILE metafile = Record(drawing);
+        ASSERT_NE(metafile, 0u);
+        ExpectSameBytesAsKept(BytesOf(metafile), std::string(drawing.name) + ".emf",
+                              "platform/emf");
+        DeleteEnhMetaFile(metafile);
+    }
 }
 
 } // namespace

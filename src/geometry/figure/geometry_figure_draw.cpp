@@ -190,8 +190,12 @@ public:
     SurfaceStateGuard& operator=(const SurfaceStateGuard&) = delete;
     ~SurfaceStateGuard()
     {
-        if (m_HasPen && m_Pen)
-            m_Surface.SetPen(m_Pen);
+        if (m_HasPen && m_Pen) {
+            if (m_Surface.KeepsFigurePens())
+                m_Surface.LeavePen(m_Pen); // the next figure most likely draws with it too
+            else
+                m_Surface.SetPen(m_Pen);
+        }
         if (m_HasMode)
             m_Surface.SetBkMode(m_Mode);
         if (m_HasStyle)
@@ -473,8 +477,11 @@ void CGeometryFigure::DrawGradientPathFill(CGdiSurface& surface, int pattern)
 void CGeometryFigure::DrawPolygonFill(CGdiSurface& surface, int foreground, int background,
                                       int pattern)
 {
-    std::vector<POINT> points;
-    std::vector<int> counts;
+    // Kept from one figure to the next: a metafile of many figures fills each with few points.
+    thread_local std::vector<POINT> points;
+    thread_local std::vector<int> counts;
+    points.clear();
+    counts.clear();
     for (const auto& section : m_Sections) {
         if (!IsFilledSection(*section))
             continue;
@@ -498,15 +505,21 @@ void CGeometryFigure::DrawPolygonFill(CGdiSurface& surface, int foreground, int 
         return;
     }
     const COLORREF fg = m_pContext->GetColor(foreground);
-    CBrush brush;
-    if (!CreateFillBrush(&brush, pattern, fg))
-        return;
+    // The kept brush and pen, as on the screen: a metafile of many figures fills with a few.
+    std::optional<CBrush> ownBrush;
+    CBrush* brush = KeptFillBrush(pattern, fg);
+    if (!brush) {
+        brush = &ownBrush.emplace();
+        if (!CreateFillBrush(brush, pattern, fg))
+            return;
+    }
     CDC* dc = surface.GetDC();
     if (!dc)
         return;
-    SetPatternOrigin(surface, brush);
-    FillStateGuard state(surface, &brush, m_pContext->GetColor(background), fg);
-    CPen nullPen(PS_NULL, 0, RGB(0, 0, 0));
+    SetPatternOrigin(surface, *brush);
+    FillStateGuard state(surface, brush, m_pContext->GetColor(background), fg);
+    std::optional<CPen> ownPen;
+    CPen& nullPen = OutlinePen(PS_NULL, 0, RGB(0, 0, 0), ownPen);
     CPen* previousPen = surface.SelectPen(&nullPen);
     dc->PolyPolygon(points.data(), counts.data(), static_cast<int>(counts.size()));
     if (previousPen)

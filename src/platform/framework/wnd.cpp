@@ -74,6 +74,12 @@ public:
         m_Raster.FillRegion(area, fill, rop2, clip);
         Touched();
     }
+    void FillRectangle(const RECT& rect, const CFillSpec& fill, int rop2,
+                       const CRegion* clip) override
+    {
+        m_Raster.FillRectangle(rect, fill, rop2, clip);
+        Touched();
+    }
     void DrawThinLine(POINT from, POINT to, const CThinLineSpec& line, int& phase,
                       const CRegion* clip) override
     {

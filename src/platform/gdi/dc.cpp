@@ -141,6 +141,79 @@ int SumOf(const std::vector<int>& values)
 
 } // namespace
 
+const char* GetDCOpName(DCOp op)
+{
+    static constexpr const char* kNames[] = {
+        "AbortPath",
+        "Arc",
+        "ArcTo",
+        "BeginPath",
+        "BitBlt",
+        "CloseFigure",
+        "DrawText",
+        "Ellipse",
+        "EndPath",
+        "ExcludeClipRect",
+        "ExtSelectClipRgn",
+        "FillPath",
+        "FillRect",
+        "FillRgn",
+        "FillSolidRect",
+        "FrameRect",
+        "IntersectClipRect",
+        "InvertRect",
+        "InvertRgn",
+        "LineTo",
+        "MoveTo",
+        "PatBlt",
+        "PolyPolygon",
+        "Polygon",
+        "Polyline",
+        "RealizePalette",
+        "Rectangle",
+        "RestoreDC",
+        "SaveDC",
+        "SelectClipPath",
+        "SelectClipRgn",
+        "SelectObject",
+        "SelectPalette",
+        "SetBkColor",
+        "SetBkMode",
+        "SetBrushOrg",
+        "SetDIBitsToDevice",
+        "SetMapMode",
+        "SetPixel",
+        "SetPolyFillMode",
+        "SetROP2",
+        "SetStretchBltMode",
+        "SetTextAlign",
+        "SetTextColor",
+        "SetViewportExt",
+        "SetViewportOrg",
+        "SetWindowExt",
+        "SetWindowOrg",
+        "StretchBlt",
+        "StretchDIBits",
+        "StrokeAndFillPath",
+        "StrokePath",
+        "TextOut",
+    };
+    static_assert(std::size(kNames) == static_cast<std::size_t>(DCOp::TextOut) + 1,
+                  "a name for every operation, in the order of DCOp");
+    const auto index = static_cast<std::size_t>(op);
+    return index < std::size(kNames) ? kNames[index] : "";
+}
+
+CDCCall CDCCall::FromView(const CDCCallView& view)
+{
+    return {GetDCOpName(view.op),
+            std::vector<long long>(view.args.begin(), view.args.end()),
+            std::string(view.text),
+            std::vector<POINT>(view.points.begin(), view.points.end()),
+            std::vector<int>(view.counts.begin(), view.counts.end()),
+            view.op};
+}
+
 std::string CDCCall::ToString() const
 {
     std::string result = name + "(";
@@ -169,12 +242,10 @@ CDC::~CDC()
     ReleaseAll();
 }
 
-void CDC::ReportCall(const char* name, std::initializer_list<long long> args, std::string text,
+void CDC::ReportCall(DCOp op, std::initializer_list<long long> args, std::string_view text,
                      std::span<const POINT> points, std::span<const int> counts)
 {
-    m_CallSink->OnCall({name, std::vector<long long>(args), std::move(text),
-                        std::vector<POINT>(points.begin(), points.end()),
-                        std::vector<int>(counts.begin(), counts.end())});
+    m_CallSink->OnCall({op, std::span(args.begin(), args.size()), text, points, counts});
 }
 
 std::string CDC::Describe(HGDIOBJ object) const
@@ -372,13 +443,13 @@ void CDC::DPtoLP(RECT* rect) const
 
 CPoint CDC::SetViewportOrg(int x, int y)
 {
-    Log("SetViewportOrg", {x, y});
+    Log(DCOp::SetViewportOrg, {x, y});
     return std::exchange(m_State.viewportOrg, POINT{x, y});
 }
 
 CPoint CDC::SetWindowOrg(int x, int y)
 {
-    Log("SetWindowOrg", {x, y});
+    Log(DCOp::SetWindowOrg, {x, y});
     return std::exchange(m_State.windowOrg, POINT{x, y});
 }
 
@@ -387,7 +458,7 @@ CPoint CDC::SetWindowOrg(int x, int y)
 HGDIOBJ CDC::SelectObject(HGDIOBJ object)
 {
     if (m_CallSink)
-        Log("SelectObject", {}, Describe(object));
+        Log(DCOp::SelectObject, {}, [&] { return Describe(object); });
     switch (CHandleSlots::GetKindOf(object)) {
     case HandleKind::Pen: return FindPenObject(object) ? Swap(m_State.pen, object) : 0;
     case HandleKind::Brush: {
@@ -523,7 +594,7 @@ CBitmap* CDC::GetCurrentBitmap() const
 CPalette* CDC::SelectPalette(CPalette* palette, BOOL /*forceBackground*/)
 {
     if (m_CallSink)
-        Log("SelectPalette", {}, Describe(palette ? palette->m_hObject : 0));
+        Log(DCOp::SelectPalette, {}, [&] { return Describe(palette ? palette->m_hObject : 0); });
     if (!palette || !FindPaletteObject(palette->m_hObject))
         return nullptr;
     return CPalette::FromHandle(Swap(m_State.palette, palette->m_hObject));
@@ -531,7 +602,7 @@ CPalette* CDC::SelectPalette(CPalette* palette, BOOL /*forceBackground*/)
 
 UINT CDC::RealizePalette()
 {
-    Log("RealizePalette", {});
+    Log(DCOp::RealizePalette, {});
     return 0;
 }
 
@@ -631,13 +702,13 @@ LOGFONT CDC::GetLogFont() const
 COLORREF CDC::SetBkColor(COLORREF color)
 {
     if (m_CallSink)
-        Log("SetBkColor", {}, ColorText(color));
+        Log(DCOp::SetBkColor, {}, [&] { return ColorText(color); });
     return std::exchange(m_State.bkColor, color);
 }
 
 int CDC::SetBkMode(int mode)
 {
-    Log("SetBkMode", {mode});
+    Log(DCOp::SetBkMode, {mode});
     if (mode != TRANSPARENT && mode != OPAQUE)
         return 0;
     return std::exchange(m_State.bkMode, mode);
@@ -646,13 +717,13 @@ int CDC::SetBkMode(int mode)
 COLORREF CDC::SetTextColor(COLORREF color)
 {
     if (m_CallSink)
-        Log("SetTextColor", {}, ColorText(color));
+        Log(DCOp::SetTextColor, {}, [&] { return ColorText(color); });
     return std::exchange(m_State.textColor, color);
 }
 
 int CDC::SetROP2(int mode)
 {
-    Log("SetROP2", {mode});
+    Log(DCOp::SetROP2, {mode});
     if (mode < R2_BLACK || mode > R2_WHITE)
         return 0;
     return std::exchange(m_State.rop2, mode);
@@ -660,7 +731,7 @@ int CDC::SetROP2(int mode)
 
 int CDC::SetPolyFillMode(int mode)
 {
-    Log("SetPolyFillMode", {mode});
+    Log(DCOp::SetPolyFillMode, {mode});
     if (mode != ALTERNATE && mode != WINDING)
         return 0;
     return std::exchange(m_State.polyFillMode, mode);
@@ -668,7 +739,7 @@ int CDC::SetPolyFillMode(int mode)
 
 int CDC::SetStretchBltMode(int mode)
 {
-    Log("SetStretchBltMode", {mode});
+    Log(DCOp::SetStretchBltMode, {mode});
     if (mode < BLACKONWHITE || mode > HALFTONE)
         return 0;
     return std::exchange(m_State.stretchMode, mode);
@@ -676,19 +747,19 @@ int CDC::SetStretchBltMode(int mode)
 
 UINT CDC::SetTextAlign(UINT flags)
 {
-    Log("SetTextAlign", {flags});
+    Log(DCOp::SetTextAlign, {flags});
     return std::exchange(m_State.textAlign, flags);
 }
 
 CPoint CDC::SetBrushOrg(int x, int y)
 {
-    Log("SetBrushOrg", {x, y});
+    Log(DCOp::SetBrushOrg, {x, y});
     return std::exchange(m_State.brushOrg, POINT{x, y});
 }
 
 int CDC::SaveDC()
 {
-    Log("SaveDC", {});
+    Log(DCOp::SaveDC, {});
     if (!m_Backend)
         return 0;
     for (const HGDIOBJ object :
@@ -700,7 +771,7 @@ int CDC::SaveDC()
 
 BOOL CDC::RestoreDC(int savedDC)
 {
-    Log("RestoreDC", {savedDC});
+    Log(DCOp::RestoreDC, {savedDC});
     const auto count = static_cast<int>(m_SavedStates.size());
     const int level = savedDC < 0 ? count + 1 + savedDC : savedDC;
     if (level < 1 || level > count)
@@ -810,7 +881,7 @@ void CDC::AddToPath(CPathFigure figure)
 
 CPoint CDC::MoveTo(int x, int y)
 {
-    Log("MoveTo", {x, y});
+    Log(DCOp::MoveTo, {x, y});
     const POINT previous = std::exchange(m_State.position, POINT{x, y});
     m_StylePhase = 0;
     m_FigureOpen = false;
@@ -819,7 +890,7 @@ CPoint CDC::MoveTo(int x, int y)
 
 BOOL CDC::LineTo(int x, int y)
 {
-    Log("LineTo", {x, y});
+    Log(DCOp::LineTo, {x, y});
     const POINT from = ToDevice(std::exchange(m_State.position, POINT{x, y}));
     const POINT to = ToDevice(x, y);
     if (m_PathState == PathState::Open) {
@@ -845,7 +916,7 @@ BOOL CDC::TracePolyline(std::span<const POINT> points)
     POINT from = ToDevice(points.front());
     if (m_PathState == PathState::Open) {
         for (const POINT point : rest) {
-            Log("LineTo", {point.x, point.y});
+            Log(DCOp::LineTo, {point.x, point.y});
             const POINT to = ToDevice(point);
             if (!m_FigureOpen) {
                 StartPathFigure(from);
@@ -860,7 +931,7 @@ BOOL CDC::TracePolyline(std::span<const POINT> points)
     const CPenInfo pen = GetPenInfo();
     if (!pen.visible || !m_Backend || !pen.thin || m_CallSink) {
         for (const POINT point : rest) {
-            Log("LineTo", {point.x, point.y});
+            Log(DCOp::LineTo, {point.x, point.y});
             const POINT to = ToDevice(point);
             DrawLine(from, to, pen);
             from = to;
@@ -886,7 +957,7 @@ BOOL CDC::TracePolyline(std::span<const POINT> points)
 
 BOOL CDC::Polyline(const POINT* points, int count)
 {
-    Log("Polyline", {count}, {},
+    Log(DCOp::Polyline, {count},
         points && count > 0 ? std::span(points, static_cast<std::size_t>(count))
                             : std::span<const POINT>());
     if (!points || count < 2)
@@ -904,7 +975,7 @@ BOOL CDC::Polyline(const POINT* points, int count)
 
 BOOL CDC::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
 {
-    Log("Arc", {x1, y1, x2, y2, x3, y3, x4, y4});
+    Log(DCOp::Arc, {x1, y1, x2, y2, x3, y3, x4, y4});
     const RECT box = Normalized(ToDeviceRect({x1, y1, x2, y2}));
     const POINT start = ToDevice(x3, y3);
     const POINT end = ToDevice(x4, y4);
@@ -931,7 +1002,7 @@ BOOL CDC::Arc(const RECT* rect, POINT start, POINT end)
 
 BOOL CDC::ArcTo(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
 {
-    Log("ArcTo", {x1, y1, x2, y2, x3, y3, x4, y4});
+    Log(DCOp::ArcTo, {x1, y1, x2, y2, x3, y3, x4, y4});
     const RECT box = Normalized(ToDeviceRect({x1, y1, x2, y2}));
     CPathFigure figure{{ToDevice(m_State.position)}, false};
     const std::vector<POINT> arc = ArcOutline(box, ToDevice(x3, y3), ToDevice(x4, y4));
@@ -972,6 +1043,22 @@ void CDC::FillArea(const CRegion& area, HGDIOBJ brush, bool useMixMode)
     m_Backend->FillRegion(area, *fill, useMixMode ? m_State.rop2 : R2_COPYPEN, GetClip());
 }
 
+void CDC::FillRectangle(RECT box, HGDIOBJ brush)
+{
+    if (!m_Backend)
+        return;
+    // As FillArea of the rectangle's region within the device's bounds.
+    const RECT bounds = GetDeviceBounds();
+    box = {std::max(box.left, bounds.left), std::max(box.top, bounds.top),
+           std::min(box.right, bounds.right), std::min(box.bottom, bounds.bottom)};
+    if (box.left >= box.right || box.top >= box.bottom)
+        return;
+    const auto fill = MakeFill(brush);
+    if (!fill)
+        return;
+    m_Backend->FillRectangle(box, *fill, m_State.rop2, GetClip());
+}
+
 void CDC::DrawShape(std::span<const CPathFigure> outline, const CRegion& interior)
 {
     const CPenInfo pen = GetPenInfo();
@@ -988,7 +1075,7 @@ void CDC::DrawShape(std::span<const CPathFigure> outline, const CRegion& interio
 
 BOOL CDC::Polygon(const POINT* points, int count)
 {
-    Log("Polygon", {count}, {},
+    Log(DCOp::Polygon, {count},
         points && count > 0 ? std::span(points, static_cast<std::size_t>(count))
                             : std::span<const POINT>(),
         std::span(&count, 1));
@@ -1005,7 +1092,7 @@ BOOL CDC::PolyPolygon(const POINT* points, const int* counts, int polygonCount)
             sound = counts[i] >= 0;
             total += sound ? static_cast<std::size_t>(counts[i]) : 0;
         }
-        Log("PolyPolygon", {polygonCount}, {},
+        Log(DCOp::PolyPolygon, {polygonCount},
             sound ? std::span(points, total) : std::span<const POINT>(),
             sound ? std::span(counts, static_cast<std::size_t>(polygonCount))
                   : std::span<const int>());
@@ -1038,7 +1125,7 @@ BOOL CDC::DrawPolygons(const POINT* points, const int* counts, int polygonCount)
 
 BOOL CDC::Rectangle(int left, int top, int right, int bottom)
 {
-    Log("Rectangle", {left, top, right, bottom});
+    Log(DCOp::Rectangle, {left, top, right, bottom});
     const RECT box = Normalized(ToDeviceRect({left, top, right, bottom}));
     const CPenInfo pen = GetPenInfo();
     const int inset = pen.visible && pen.insideFrame ? pen.width / 2 : 0;
@@ -1076,7 +1163,7 @@ BOOL CDC::Rectangle(const RECT* rect)
 
 BOOL CDC::Ellipse(int left, int top, int right, int bottom)
 {
-    Log("Ellipse", {left, top, right, bottom});
+    Log(DCOp::Ellipse, {left, top, right, bottom});
     RECT box = Normalized(ToDeviceRect({left, top, right, bottom}));
     const CPenInfo pen = GetPenInfo();
     if (pen.visible && pen.insideFrame)
@@ -1106,8 +1193,8 @@ BOOL CDC::Ellipse(const RECT* rect)
 void CDC::FillRect(const RECT* rect, CBrush* brush)
 {
     if (m_CallSink && rect) {
-        Log("FillRect", {rect->left, rect->top, rect->right, rect->bottom},
-            Describe(brush ? brush->m_hObject : 0));
+        Log(DCOp::FillRect, {rect->left, rect->top, rect->right, rect->bottom},
+            [&] { return Describe(brush ? brush->m_hObject : 0); });
     }
     if (!rect || !brush)
         return;
@@ -1126,7 +1213,7 @@ void CDC::FillSolidRect(const RECT* rect, COLORREF color)
 void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color)
 {
     if (m_CallSink)
-        Log("FillSolidRect", {x, y, cx, cy}, ColorText(color));
+        Log(DCOp::FillSolidRect, {x, y, cx, cy}, [&] { return ColorText(color); });
     m_State.bkColor = color;
     if (!m_Backend)
         return;
@@ -1141,8 +1228,8 @@ void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color)
 void CDC::FrameRect(const RECT* rect, CBrush* brush)
 {
     if (m_CallSink && rect) {
-        Log("FrameRect", {rect->left, rect->top, rect->right, rect->bottom},
-            Describe(brush ? brush->m_hObject : 0));
+        Log(DCOp::FrameRect, {rect->left, rect->top, rect->right, rect->bottom},
+            [&] { return Describe(brush ? brush->m_hObject : 0); });
     }
     if (!rect || !brush)
         return;
@@ -1157,7 +1244,7 @@ void CDC::FrameRect(const RECT* rect, CBrush* brush)
 void CDC::InvertRect(const RECT* rect)
 {
     if (m_CallSink && rect)
-        Log("InvertRect", {rect->left, rect->top, rect->right, rect->bottom});
+        Log(DCOp::InvertRect, {rect->left, rect->top, rect->right, rect->bottom});
     if (!rect || !m_Backend)
         return;
     const RECT d = ToDeviceRect(*rect);
@@ -1185,9 +1272,10 @@ void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bo
 BOOL CDC::FillRgn(CRgn* region, CBrush* brush)
 {
     if (m_CallSink) {
-        Log("FillRgn", {},
-            Describe(region ? region->m_hObject : 0) + ", " +
-                Describe(brush ? brush->m_hObject : 0));
+        Log(DCOp::FillRgn, {}, [&] {
+            return Describe(region ? region->m_hObject : 0) + ", " +
+                   Describe(brush ? brush->m_hObject : 0);
+        });
     }
     const CRegion* area = region ? GetRegionObject(region->m_hObject) : nullptr;
     if (!area || !brush || !FindBrushObject(brush->m_hObject))
@@ -1208,7 +1296,7 @@ BOOL CDC::PaintRgn(CRgn* region)
 BOOL CDC::InvertRgn(CRgn* region)
 {
     if (m_CallSink)
-        Log("InvertRgn", {}, Describe(region ? region->m_hObject : 0));
+        Log(DCOp::InvertRgn, {}, [&] { return Describe(region ? region->m_hObject : 0); });
     const CRegion* area = region ? GetRegionObject(region->m_hObject) : nullptr;
     if (!area || !m_Backend)
         return FALSE;
@@ -1222,7 +1310,7 @@ BOOL CDC::InvertRgn(CRgn* region)
 
 BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD rop)
 {
-    Log("PatBlt", {x, y, width, height, static_cast<long long>(rop)});
+    Log(DCOp::PatBlt, {x, y, width, height, static_cast<long long>(rop)});
     if (Rop3UsesSource(rop))
         return FALSE;
     const POINT origin = ToDevice(x, y);
@@ -1321,7 +1409,7 @@ BOOL CDC::GetTextExtentExPoint(std::string_view text, int maxExtent, int* fit, i
 
 BOOL CDC::TextOut(int x, int y, std::string_view text)
 {
-    Log("TextOut", {x, y}, "\"" + std::string(text) + "\"");
+    Log(DCOp::TextOut, {x, y}, [&] { return "\"" + std::string(text) + "\""; });
     if (!m_Backend || m_PathState == PathState::Open)
         return TRUE;
     const LOGFONT font = GetLogFont();
@@ -1387,7 +1475,8 @@ int CDC::DrawTextLine(std::u16string_view line, const LOGFONT& font, const RECT&
 
 int CDC::DrawText(std::string_view text, RECT* rect, UINT format)
 {
-    Log("DrawText", {static_cast<long long>(format)}, "\"" + std::string(text) + "\"");
+    Log(DCOp::DrawText, {static_cast<long long>(format)},
+        [&] { return "\"" + std::string(text) + "\""; });
     if (!rect)
         return 0;
     LOGFONT font = GetLogFont();
@@ -1502,7 +1591,7 @@ BOOL CDC::DoBlit(const RECT& dest, CDC* source, const RECT& sourceRect, DWORD ro
 BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int sourceX, int sourceY,
                  DWORD rop)
 {
-    Log("BitBlt", {x, y, width, height, sourceX, sourceY, static_cast<long long>(rop)});
+    Log(DCOp::BitBlt, {x, y, width, height, sourceX, sourceY, static_cast<long long>(rop)});
     const POINT origin = ToDevice(x, y);
     const RECT dest{origin.x, origin.y, ClampCoordinate(std::int64_t{origin.x} + width),
                     ClampCoordinate(std::int64_t{origin.y} + height)};
@@ -1518,8 +1607,8 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int sourceX, 
 BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int sourceX, int sourceY,
                      int sourceWidth, int sourceHeight, DWORD rop)
 {
-    Log("StretchBlt", {x, y, width, height, sourceX, sourceY, sourceWidth, sourceHeight,
-                       static_cast<long long>(rop)});
+    Log(DCOp::StretchBlt, {x, y, width, height, sourceX, sourceY, sourceWidth, sourceHeight,
+                           static_cast<long long>(rop)});
     const POINT origin = ToDevice(x, y);
     const RECT dest{origin.x, origin.y, ClampCoordinate(std::int64_t{origin.x} + width),
                     ClampCoordinate(std::int64_t{origin.y} + height)};
@@ -1567,8 +1656,8 @@ int CDC::StretchDIBits(int x, int y, int width, int height, int sourceX, int sou
                        int sourceWidth, int sourceHeight, const void* bits, const BITMAPINFO* info,
                        UINT usage, DWORD rop)
 {
-    Log("StretchDIBits", {x, y, width, height, sourceX, sourceY, sourceWidth, sourceHeight,
-                          static_cast<long long>(rop)});
+    Log(DCOp::StretchDIBits, {x, y, width, height, sourceX, sourceY, sourceWidth, sourceHeight,
+                              static_cast<long long>(rop)});
     if (!info || info->bmiHeader.biHeight == INT_MIN)
         return 0;
     const LONG dibHeight = std::abs(info->bmiHeader.biHeight);
@@ -1594,7 +1683,7 @@ int CDC::SetDIBitsToDevice(int x, int y, DWORD width, DWORD height, int sourceX,
                            UINT startScan, UINT lines, const void* bits, const BITMAPINFO* info,
                            UINT usage)
 {
-    Log("SetDIBitsToDevice", {x, y, width, height, sourceX, sourceY, startScan, lines});
+    Log(DCOp::SetDIBitsToDevice, {x, y, width, height, sourceX, sourceY, startScan, lines});
     if (!info || info->bmiHeader.biHeight == INT_MIN || width > 0x7FFFFFFF || height > 0x7FFFFFFF)
         return 0;
     const LONG dibHeight = std::abs(info->bmiHeader.biHeight);
@@ -1647,7 +1736,7 @@ COLORREF CDC::GetPixel(int x, int y) const
 COLORREF CDC::SetPixel(int x, int y, COLORREF color)
 {
     if (m_CallSink)
-        Log("SetPixel", {x, y}, ColorText(color));
+        Log(DCOp::SetPixel, {x, y}, [&] { return ColorText(color); });
     if (!m_Backend)
         return CLR_INVALID;
     const POINT device = ToDevice(x, y);
@@ -1677,7 +1766,7 @@ int CDC::CombineClip(const CRegion& region, int mode)
 int CDC::SelectClipRgn(CRgn* region)
 {
     if (m_CallSink)
-        Log("SelectClipRgn", {}, Describe(region ? region->m_hObject : 0));
+        Log(DCOp::SelectClipRgn, {}, [&] { return Describe(region ? region->m_hObject : 0); });
     if (!region)
         return SetClip(std::nullopt);
     const CRegion* area = GetRegionObject(region->m_hObject);
@@ -1687,7 +1776,8 @@ int CDC::SelectClipRgn(CRgn* region)
 int CDC::SelectClipRgn(CRgn* region, int mode)
 {
     if (m_CallSink)
-        Log("ExtSelectClipRgn", {mode}, Describe(region ? region->m_hObject : 0));
+        Log(DCOp::ExtSelectClipRgn, {mode},
+            [&] { return Describe(region ? region->m_hObject : 0); });
     if (!region)
         return mode == RGN_COPY ? SetClip(std::nullopt) : ERROR;
     const CRegion* area = GetRegionObject(region->m_hObject);
@@ -1698,7 +1788,7 @@ int CDC::SelectClipRgn(CRgn* region, int mode)
 
 int CDC::IntersectClipRect(int left, int top, int right, int bottom)
 {
-    Log("IntersectClipRect", {left, top, right, bottom});
+    Log(DCOp::IntersectClipRect, {left, top, right, bottom});
     const RECT d = ToDeviceRect({left, top, right, bottom});
     return CombineClip(CRegion::FromRect(d), RGN_AND);
 }
@@ -1710,7 +1800,7 @@ int CDC::IntersectClipRect(const RECT* rect)
 
 int CDC::ExcludeClipRect(int left, int top, int right, int bottom)
 {
-    Log("ExcludeClipRect", {left, top, right, bottom});
+    Log(DCOp::ExcludeClipRect, {left, top, right, bottom});
     const RECT d = ToDeviceRect({left, top, right, bottom});
     return CombineClip(CRegion::FromRect(d), RGN_DIFF);
 }
@@ -1759,7 +1849,7 @@ BOOL CDC::RectVisible(const RECT* rect) const
 
 BOOL CDC::BeginPath()
 {
-    Log("BeginPath", {});
+    Log(DCOp::BeginPath, {});
     ClearPath();
     m_PathState = PathState::Open;
     m_FigureOpen = false;
@@ -1768,7 +1858,7 @@ BOOL CDC::BeginPath()
 
 BOOL CDC::EndPath()
 {
-    Log("EndPath", {});
+    Log(DCOp::EndPath, {});
     if (m_PathState != PathState::Open)
         return FALSE;
     m_PathState = PathState::Closed;
@@ -1777,7 +1867,7 @@ BOOL CDC::EndPath()
 
 BOOL CDC::AbortPath()
 {
-    Log("AbortPath", {});
+    Log(DCOp::AbortPath, {});
     ClearPath();
     m_PathState = PathState::None;
     return TRUE;
@@ -1785,7 +1875,7 @@ BOOL CDC::AbortPath()
 
 BOOL CDC::CloseFigure()
 {
-    Log("CloseFigure", {});
+    Log(DCOp::CloseFigure, {});
     if (m_PathState != PathState::Open || !m_FigureOpen || m_Path.empty())
         return FALSE;
     m_Path.back().closed = true;
@@ -1795,10 +1885,15 @@ BOOL CDC::CloseFigure()
 
 BOOL CDC::FillPath()
 {
-    Log("FillPath", {});
+    Log(DCOp::FillPath, {});
     if (m_PathState != PathState::Closed)
         return FALSE;
-    FillArea(FillRegionOf(m_Path, m_State.polyFillMode, GetDeviceBounds()), m_State.brush, true);
+    RECT box{};
+    if (m_Path.size() == 1 && IsAxisRectangle(m_Path.front().points, box))
+        FillRectangle(box, m_State.brush); // the commonest fill: no region is made
+    else
+        FillArea(FillRegionOf(m_Path, m_State.polyFillMode, GetDeviceBounds()), m_State.brush,
+                 true);
     ClearPath();
     m_PathState = PathState::None;
     return TRUE;
@@ -1806,7 +1901,7 @@ BOOL CDC::FillPath()
 
 BOOL CDC::StrokePath()
 {
-    Log("StrokePath", {});
+    Log(DCOp::StrokePath, {});
     if (m_PathState != PathState::Closed)
         return FALSE;
     DrawFigures(m_Path, GetPenInfo());
@@ -1817,7 +1912,7 @@ BOOL CDC::StrokePath()
 
 BOOL CDC::StrokeAndFillPath()
 {
-    Log("StrokeAndFillPath", {});
+    Log(DCOp::StrokeAndFillPath, {});
     if (m_PathState != PathState::Closed)
         return FALSE;
     DrawShape(m_Path, FillRegionOf(m_Path, m_State.polyFillMode, GetDeviceBounds()));
@@ -1828,7 +1923,7 @@ BOOL CDC::StrokeAndFillPath()
 
 BOOL CDC::SelectClipPath(int mode)
 {
-    Log("SelectClipPath", {mode});
+    Log(DCOp::SelectClipPath, {mode});
     if (m_PathState != PathState::Closed || mode < RGN_AND || mode > RGN_COPY)
         return FALSE;
     const int result =

@@ -7,6 +7,7 @@
 #include "platform/gdi/rect.h"
 #include "platform/gdi/region.h"
 
+#include <concepts>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -352,17 +353,30 @@ private:
     };
 
     /// Reports the call to the call sink, if any; without one (every drawing outside the
-    /// tests that record calls) it costs only the test.
-    void Log(const char* name, std::initializer_list<long long> args, std::string text = {},
-             std::span<const POINT> points = {}, std::span<const int> counts = {})
+    /// tests and the metafiles that record calls) it costs only the test.
+    void Log(DCOp op, std::initializer_list<long long> args, std::span<const POINT> points = {},
+             std::span<const int> counts = {})
     {
         if (m_CallSink)
-            ReportCall(name, args, std::move(text), points, counts);
+            ReportCall(op, args, {}, points, counts);
+    }
+    /// The same with a text, which `text()` makes only when the sink reads it.
+    template <std::invocable Text>
+    void Log(DCOp op, std::initializer_list<long long> args, Text&& text)
+    {
+        if (!m_CallSink)
+            return;
+        if (!m_CallSink->WantsText(op)) {
+            ReportCall(op, args, {}, {}, {});
+            return;
+        }
+        const std::string made = text();
+        ReportCall(op, args, made, {}, {});
     }
     /// A patterned brush selected for the first time since UnrealizeObject takes the brush
     /// origin.
     void RealiseOnSelect(CBrushObject& brush) const;
-    void ReportCall(const char* name, std::initializer_list<long long> args, std::string text,
+    void ReportCall(DCOp op, std::initializer_list<long long> args, std::string_view text,
                     std::span<const POINT> points, std::span<const int> counts);
     std::string Describe(HGDIOBJ object) const;
 
@@ -388,6 +402,8 @@ private:
     /// One-pixel pens: each pixel once, the pen's style running along them.
     void DrawPixels(std::span<const POINT> pixels, const CPenInfo& pen);
     void FillArea(const CRegion& area, HGDIOBJ brush, bool useMixMode);
+    /// FillArea of a rectangle's pixels, under the mix mode, without making a region.
+    void FillRectangle(RECT box, HGDIOBJ brush);
     void DrawShape(std::span<const CPathFigure> outline, const CRegion& interior);
     void AddToPath(CPathFigure figure);
     /// Empties the path, keeping some of its figures' point lists for the next path.

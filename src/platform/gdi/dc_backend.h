@@ -99,6 +99,13 @@ public:
 
     virtual void FillRegion(const CRegion& area, const CFillSpec& fill, int rop2,
                             const CRegion* clip) = 0;
+    /// FillRegion of the rectangle's pixels [left, right) x [top, bottom) (not empty, inside
+    /// the device's bounds): a device may fill it so without making a region.
+    virtual void FillRectangle(const RECT& rect, const CFillSpec& fill, int rop2,
+                               const CRegion* clip)
+    {
+        FillRegion(CRegion::FromRect(rect), fill, rop2, clip);
+    }
     /// A line from `from` to `to` without the pixel at `to`.
     virtual void DrawThinLine(POINT from, POINT to, const CThinLineSpec& line, int& phase,
                               const CRegion* clip) = 0;

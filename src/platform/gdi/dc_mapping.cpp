@@ -71,7 +71,7 @@ int CDC::SetMapMode(int mode)
 {
     if (mode < MM_TEXT || mode > MM_ANISOTROPIC)
         return 0;
-    Log("SetMapMode", {mode});
+    Log(DCOp::SetMapMode, {mode});
     const int previous = std::exchange(m_State.mapMode, mode);
     if (IsScalingMode(mode)) {
         // The extents in force stay; MM_ISOTROPIC evens them.
@@ -107,7 +107,7 @@ int CDC::SetMapMode(int mode)
 
 CSize CDC::SetWindowExt(int cx, int cy)
 {
-    Log("SetWindowExt", {cx, cy});
+    Log(DCOp::SetWindowExt, {cx, cy});
     CSize previous(m_State.windowExt.cx, m_State.windowExt.cy);
     if (!IsScalingMode(m_State.mapMode))
         return previous;
@@ -121,7 +121,7 @@ CSize CDC::SetWindowExt(int cx, int cy)
 
 CSize CDC::SetViewportExt(int cx, int cy)
 {
-    Log("SetViewportExt", {cx, cy});
+    Log(DCOp::SetViewportExt, {cx, cy});
     CSize previous(m_State.viewportExt.cx, m_State.viewportExt.cy);
     if (!IsScalingMode(m_State.mapMode))
         return previous;

@@ -82,6 +82,28 @@ std::vector<RECT> VisibleRects(const CRegion& area, const CBitmapObject& target,
     return visible ? visible->GetRects() : std::vector<RECT>();
 }
 
+// Paints the rectangle (inside the bitmap) with the fill under the mix mode.
+void FillRectOn(CBitmapObject& target, const RECT& rect, const CFillSpec& fill, int rop2)
+{
+    if (rect.left >= rect.right)
+        return;
+    const bool plainCopy = fill.kind == CFillSpec::Kind::Solid && rop2 == R2_COPYPEN;
+    const DWORD solid = DevicePixel(target, fill.color);
+    for (LONG y = rect.top; y < rect.bottom; ++y) {
+        DWORD* row = target.Row(y);
+        if (plainCopy) {
+            std::fill(row + rect.left, row + rect.right, solid);
+            continue;
+        }
+        for (LONG x = rect.left; x < rect.right; ++x) {
+            bool painted = true;
+            const COLORREF color = fill.GetColorAt(x, y, painted);
+            if (painted)
+                row[x] = ApplyRop2(rop2, DevicePixel(target, color), row[x]);
+        }
+    }
+}
+
 // Whether a styled one-pixel pen draws the pixel at this step of its pattern. The patterns are
 // the layer's own choice: dots 3 on 3 off; dashes 18 on 6 off; dash-dot 9, 6, 3, 6; dash-dot-dot
 // 9, 3, 3, 3, 3, 3.
@@ -445,32 +467,34 @@ void CRasterBackend::FillRegion(const CRegion& area, const CFillSpec& fill, int 
     if (!target || rop2 == R2_NOP)
         return;
     PrepareBitmapWrite(*target);
-    const bool plainCopy = fill.kind == CFillSpec::Kind::Solid && rop2 == R2_COPYPEN;
-    const DWORD solid = DevicePixel(*target, fill.color);
-    const auto fillRect = [&](const RECT& rect) {
-        if (rect.left >= rect.right)
-            return;
-        for (LONG y = rect.top; y < rect.bottom; ++y) {
-            DWORD* row = target->Row(y);
-            if (plainCopy) {
-                std::fill(row + rect.left, row + rect.right, solid);
-                continue;
-            }
-            for (LONG x = rect.left; x < rect.right; ++x) {
-                bool painted = true;
-                const COLORREF color = fill.GetColorAt(x, y, painted);
-                if (painted)
-                    row[x] = ApplyRop2(rop2, DevicePixel(*target, color), row[x]);
-            }
-        }
-    };
     if (IsOneRectangle(area, clip)) {
         // The fill of a small figure: no list of rectangles is made.
-        fillRect(OneVisibleRect(area, *target, clip));
+        FillRectOn(*target, OneVisibleRect(area, *target, clip), fill, rop2);
         return;
     }
     for (const RECT& rect : VisibleRects(area, *target, clip))
-        fillRect(rect);
+        FillRectOn(*target, rect, fill, rop2);
+}
+
+void CRasterBackend::FillRectangle(const RECT& rect, const CFillSpec& fill, int rop2,
+                                   const CRegion* clip)
+{
+    if (clip && clip->GetRectCount() != 1) {
+        FillRegion(CRegion::FromRect(rect), fill, rop2, clip);
+        return;
+    }
+    CBitmapObject* target = GetTarget();
+    if (!target || rop2 == R2_NOP)
+        return;
+    PrepareBitmapWrite(*target);
+    // As FillRegion takes one rectangle meeting one rectangle, without the region.
+    const RECT bounds = BoundsOf(*target);
+    const RECT limit = clip ? clip->GetBox() : bounds;
+    const RECT visible{std::max({rect.left, bounds.left, limit.left}),
+                       std::max({rect.top, bounds.top, limit.top}),
+                       std::min({rect.right, bounds.right, limit.right}),
+                       std::min({rect.bottom, bounds.bottom, limit.bottom})};
+    FillRectOn(*target, visible, fill, rop2);
 }
 
 void CRasterBackend::DrawThinLine(POINT from, POINT to, const CThinLineSpec& line, int& phase,

@@ -20,6 +20,8 @@ public:
 
     void FillRegion(const CRegion& area, const CFillSpec& fill, int rop2,
                     const CRegion* clip) override;
+    void FillRectangle(const RECT& rect, const CFillSpec& fill, int rop2,
+                       const CRegion* clip) override;
     void DrawThinLine(POINT from, POINT to, const CThinLineSpec& line, int& phase,
                       const CRegion* clip) override;
     void DrawThinLines(std::span<const POINT> points, const CThinLineSpec& line, int& phase,

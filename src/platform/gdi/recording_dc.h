@@ -31,7 +31,7 @@ public:
     void ClearCalls() { m_Calls.clear(); }
 
 private:
-    void OnCall(CDCCall call) override { m_Calls.push_back(std::move(call)); }
+    void OnCall(const CDCCallView& call) override { m_Calls.push_back(CDCCall::FromView(call)); }
 
     std::vector<CDCCall> m_Calls;
     std::unique_ptr<CDC> m_pReferenceDC; // the attribute DC of a metafile

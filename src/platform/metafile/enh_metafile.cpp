@@ -139,6 +139,13 @@ HENHMETAFILE SetEnhMetaFileBits(UINT byteCount, const BYTE* bytes)
     return AddMetaFile(std::vector<BYTE>(bytes, bytes + byteCount));
 }
 
+HENHMETAFILE SetEnhMetaFileBits(std::vector<BYTE> bytes)
+{
+    if (bytes.size() > kMaxEnhMetaFileBytes)
+        return 0;
+    return AddMetaFile(std::move(bytes));
+}
+
 HENHMETAFILE GetEnhMetaFile(const char* path)
 {
     std::optional<std::vector<BYTE>> bytes = ReadWholeFile(path);

@@ -55,6 +55,8 @@ private:
 
 /// A metafile of the bytes (copied); 0 when they are no metafile or too large.
 HENHMETAFILE SetEnhMetaFileBits(UINT byteCount, const BYTE* bytes);
+/// The same taking the bytes over instead of copying them.
+HENHMETAFILE SetEnhMetaFileBits(std::vector<BYTE> bytes);
 /// A metafile read from a file; 0 when the file cannot be read or holds no metafile.
 HENHMETAFILE GetEnhMetaFile(const char* path);
 /// A copy of the metafile in memory, or written to a file when a path is given (the answer is

@@ -34,14 +34,21 @@ constexpr DWORD kFontSlot = 3;
 constexpr WORD kHandleCount = 4;
 constexpr int kDeviceLimit = 32767;
 
+/// Writes one record at the end of the metafile's bytes: its type, its size (filled in by
+/// Finish), then its fields. Records are written one at a time, each finished before the
+/// next begins.
 class CRecordWriter {
 public:
-    explicit CRecordWriter(DWORD type) { Dword(type), Dword(0); }
+    CRecordWriter(std::vector<BYTE>& out, DWORD type) : m_Out(out), m_Start(out.size())
+    {
+        Dword(type).Dword(0);
+    }
 
     CRecordWriter& Dword(DWORD value)
     {
-        for (int i = 0; i < 4; ++i)
-            m_Bytes.push_back(static_cast<BYTE>(value >> (8 * i)));
+        const BYTE bytes[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
+                               static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)};
+        m_Out.insert(m_Out.end(), bytes, bytes + 4);
         return *this;
     }
     CRecordWriter& Long(LONG value) { return Dword(static_cast<DWORD>(value)); }
@@ -51,22 +58,23 @@ public:
     }
     CRecordWriter& Bytes(std::span<const BYTE> bytes)
     {
-        m_Bytes.insert(m_Bytes.end(), bytes.begin(), bytes.end());
+        m_Out.insert(m_Out.end(), bytes.begin(), bytes.end());
         return *this;
     }
-    std::size_t Size() const { return m_Bytes.size(); }
-    std::vector<BYTE> Finish()
+    std::size_t Size() const { return m_Out.size() - m_Start; }
+    /// Pads the record to a multiple of four bytes and writes its size.
+    void Finish() const
     {
-        while (m_Bytes.size() % 4)
-            m_Bytes.push_back(0);
-        const auto size = static_cast<DWORD>(m_Bytes.size());
+        while (Size() % 4)
+            m_Out.push_back(0);
+        const auto size = static_cast<DWORD>(Size());
         for (int i = 0; i < 4; ++i)
-            m_Bytes[4 + static_cast<std::size_t>(i)] = static_cast<BYTE>(size >> (8 * i));
-        return std::move(m_Bytes);
+            m_Out[m_Start + 4 + static_cast<std::size_t>(i)] = static_cast<BYTE>(size >> (8 * i));
     }
 
 private:
-    std::vector<BYTE> m_Bytes;
+    std::vector<BYTE>& m_Out;
+    std::size_t m_Start;
 };
 
 // The RGNDATA of a region: header and rectangles.
@@ -205,11 +213,11 @@ void WritePoints(CRecordWriter& record, std::span<const POINT> points, bool comp
 }
 
 // The text of a TextOut call as logged: the bytes between the quotes.
-std::string_view LoggedText(const std::string& text)
+std::string_view LoggedText(std::string_view text)
 {
     if (text.size() < 2 || text.front() != '"' || text.back() != '"')
         return {};
-    return std::string_view(text).substr(1, text.size() - 2);
+    return text.substr(1, text.size() - 2);
 }
 
 } // namespace
@@ -219,9 +227,11 @@ std::string_view LoggedText(const std::string& text)
 /// needs another.
 class CEmfRecordingBackend : public CDCBackend {
 public:
+    /// The bytes a recording starts with room for: a page of a few hundred figures.
+    static constexpr std::size_t kFirstReserve = std::size_t{64} << 10;
+
     void Start(CDC* reference, const RECT* frame, const char* description)
     {
-        m_Records.clear();
         m_RecordCount = 0;
         m_Recording = true;
         m_Bounds.reset();
@@ -258,6 +268,10 @@ public:
             if (!m_Description.empty())
                 m_Description.push_back(u'\0');
         }
+        // Room for the header, written by Finish: the records follow it in the same bytes.
+        m_Records.clear();
+        m_Records.reserve(kFirstReserve);
+        m_Records.resize(HeaderSize(), 0);
     }
 
     bool IsRecording() const { return m_Recording; }
@@ -265,27 +279,39 @@ public:
     /// A call made on the device context, before it is carried out. The calls that have
     /// records of their own are written here, with the state they draw in; the device then
     /// records nothing for their pixels.
-    void OnCall(const CDCCall& call, CMetaFileDC& dc)
+    void OnCall(const CDCCallView& call, CMetaFileDC& dc)
     {
         if (!m_Recording)
             return;
-        const std::string& name = call.name;
-        if (name == "RestoreDC") {
-            m_PositionKnown = false;
-            return;
-        }
-        const bool stateCall =
-            (name.starts_with("Set") && name != "SetPixel" && name != "SetDIBitsToDevice") ||
-            name.starts_with("Select") || name == "RealizePalette" || name == "SaveDC" ||
-            name == "ExtSelectClipRgn" || name == "IntersectClipRect" || name == "ExcludeClipRect";
-        if (name == "SelectClipPath") {
+        switch (call.op) {
+        case DCOp::RestoreDC: m_PositionKnown = false; return;
+        case DCOp::SelectClipPath:
             // The path is used up; the clip it makes comes with the next record that draws.
-            Write(CRecordWriter(EMR_ABORTPATH));
+            Write(Record(EMR_ABORTPATH));
             return;
+        case DCOp::SetViewportOrg:
+        case DCOp::SetWindowOrg:
+        case DCOp::SetViewportExt:
+        case DCOp::SetWindowExt:
+        case DCOp::SetMapMode:
+        case DCOp::SetBkColor:
+        case DCOp::SetBkMode:
+        case DCOp::SetTextColor:
+        case DCOp::SetROP2:
+        case DCOp::SetPolyFillMode:
+        case DCOp::SetStretchBltMode:
+        case DCOp::SetTextAlign:
+        case DCOp::SetBrushOrg:
+        case DCOp::SelectObject:
+        case DCOp::SelectPalette:
+        case DCOp::SelectClipRgn:
+        case DCOp::RealizePalette:
+        case DCOp::SaveDC:
+        case DCOp::ExtSelectClipRgn:
+        case DCOp::IntersectClipRect:
+        case DCOp::ExcludeClipRect: return; // the records that need the state bring it with them
+        default: m_Suppress = RecordCall(call, dc); return;
         }
-        if (stateCall)
-            return; // the records that need the state bring it with them
-        m_Suppress = RecordCall(call, dc);
     }
 
     /// The whole metafile: header, the records, EMR_EOF.
@@ -297,12 +323,12 @@ public:
         if (m_Font)
             Select(ENHMETA_STOCK_OBJECT | SYSTEM_FONT);
         if (m_Pen)
-            Write(CRecordWriter(EMR_DELETEOBJECT).Dword(kPenSlot));
+            Write(Record(EMR_DELETEOBJECT).Dword(kPenSlot));
         if (m_Brush)
-            Write(CRecordWriter(EMR_DELETEOBJECT).Dword(kBrushSlot));
+            Write(Record(EMR_DELETEOBJECT).Dword(kBrushSlot));
         if (m_Font)
-            Write(CRecordWriter(EMR_DELETEOBJECT).Dword(kFontSlot));
-        Write(CRecordWriter(EMR_EOF).Dword(0).Dword(16).Dword(20));
+            Write(Record(EMR_DELETEOBJECT).Dword(kFontSlot));
+        Write(Record(EMR_EOF).Dword(0).Dword(16).Dword(20));
 
         const int dpiX = m_Caps[LOGPIXELSX] > 0 ? m_Caps[LOGPIXELSX] : 96;
         const int dpiY = m_Caps[LOGPIXELSY] > 0 ? m_Caps[LOGPIXELSY] : 96;
@@ -320,7 +346,8 @@ public:
                      MulDivRound(m_Bounds->bottom, 2540, dpiY)};
         }
         const DWORD descriptionOffset = m_Description.empty() ? 0 : kEnhMetaHeaderFullSize;
-        CRecordWriter header(EMR_HEADER);
+        std::vector<BYTE> headerBytes;
+        CRecordWriter header(headerBytes, EMR_HEADER);
         header.Rect(bounds).Rect(frame).Dword(ENHMETA_SIGNATURE).Dword(0x10000);
         const std::size_t bytesAt = header.Size();
         header
@@ -341,13 +368,20 @@ public:
             .Long(MulDivRound(m_Caps[VERTRES], 25400, dpiY));
         for (const char16_t c : m_Description)
             header.Bytes(std::array<BYTE, 2>{static_cast<BYTE>(c), static_cast<BYTE>(c >> 8)});
-        std::vector<BYTE> bytes = header.Finish();
-        bytes.insert(bytes.end(), m_Records.begin(), m_Records.end());
+        header.Finish();
+        std::vector<BYTE> bytes = std::move(m_Records);
+        m_Records.clear();
+        std::copy(headerBytes.begin(), headerBytes.end(), bytes.begin());
         const auto total = static_cast<DWORD>(bytes.size());
         for (int i = 0; i < 4; ++i)
             bytes[bytesAt + static_cast<std::size_t>(i)] = static_cast<BYTE>(total >> (8 * i));
-        m_Records.clear();
         return bytes;
+    }
+
+    /// The size of the header record: its fields and the description, padded to four bytes.
+    std::size_t HeaderSize() const
+    {
+        return (kEnhMetaHeaderFullSize + m_Description.size() * 2 + 3) & ~std::size_t{3};
     }
 
     // The device.
@@ -405,9 +439,9 @@ public:
         SetPen(CPenKey{line.style, 0, line.color});
         // A line going on from the last one keeps the pen's pattern running.
         if (phase == 0 || !m_LastPoint || m_LastPoint->x != from.x || m_LastPoint->y != from.y)
-            Write(CRecordWriter(EMR_MOVETOEX).Long(from.x).Long(from.y));
+            Write(Record(EMR_MOVETOEX).Long(from.x).Long(from.y));
         m_PositionKnown = false; // the player's current position is no longer the DC's
-        Write(CRecordWriter(EMR_LINETO).Long(to.x).Long(to.y));
+        Write(Record(EMR_LINETO).Long(to.x).Long(to.y));
         m_LastPoint = to;
         phase += std::max(std::abs(to.x - from.x), std::abs(to.y - from.y));
         AddBounds({std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x) + 1,
@@ -463,7 +497,7 @@ public:
         const RECT box{std::min(d.left, d.right), std::min(d.top, d.bottom),
                        std::max(d.left, d.right), std::max(d.top, d.bottom)};
         if (!blit.sourceBitmap) {
-            CRecordWriter record(EMR_BITBLT);
+            CRecordWriter record = Record(EMR_BITBLT);
             record.Rect({box.left, box.top, box.right - 1, box.bottom - 1})
                 .Long(d.left)
                 .Long(d.top)
@@ -478,7 +512,7 @@ public:
                 record.Dword(raw);
             }
             record.Dword(0).Dword(0).Dword(0).Dword(0).Dword(0).Dword(0);
-            Write(std::move(record));
+            Write(record);
             AddBounds(box, clip);
             return TRUE;
         }
@@ -515,7 +549,7 @@ public:
         const LONG cy = (d.bottom - d.top) * (s.top <= s.bottom ? 1 : -1);
         const LONG x = cx == d.right - d.left ? d.left : d.right;
         const LONG y = cy == d.bottom - d.top ? d.top : d.bottom;
-        CRecordWriter record(EMR_STRETCHDIBITS);
+        CRecordWriter record = Record(EMR_STRETCHDIBITS);
         record.Rect({box.left, box.top, box.right - 1, box.bottom - 1})
             .Long(x)
             .Long(y)
@@ -532,7 +566,7 @@ public:
             .Long(cx)
             .Long(cy);
         record.Bytes(info).Bytes(bits);
-        Write(std::move(record));
+        Write(record);
         AddBounds(box, clip);
         return TRUE;
     }
@@ -548,7 +582,7 @@ public:
             return color & 0x00FFFFFF;
         }
         SetClip(clip);
-        Write(CRecordWriter(EMR_SETPIXELV).Long(x).Long(y).Dword(color & 0x00FFFFFF));
+        Write(Record(EMR_SETPIXELV).Long(x).Long(y).Dword(color & 0x00FFFFFF));
         AddBounds({x, y, x + 1, y + 1}, clip);
         return color & 0x00FFFFFF;
     }
@@ -556,9 +590,8 @@ public:
 private:
     // ---- the calls recorded as calls
 
-    bool RecordCall(const CDCCall& call, CMetaFileDC& dc)
+    bool RecordCall(const CDCCallView& call, CMetaFileDC& dc)
     {
-        const std::string& name = call.name;
         const auto arg = [&call](std::size_t i) {
             return i < call.args.size() ? static_cast<LONG>(call.args[i]) : 0;
         };
@@ -567,106 +600,105 @@ private:
             dc.LPtoDP(&point);
             return point;
         };
-        const auto devicePoints = [&dc](const std::vector<POINT>& points) {
-            std::vector<POINT> result = points;
+        const auto devicePoints = [this, &dc](std::span<const POINT> points) {
+            std::vector<POINT>& result = m_DevicePoints;
+            result.assign(points.begin(), points.end());
             if (!result.empty())
                 dc.LPtoDP(result.data(), static_cast<int>(result.size()));
-            return result;
+            return std::span<const POINT>(result);
         };
-        const auto plain = [this](DWORD type) { Write(CRecordWriter(type)); };
 
-        if (name == "MoveTo") {
+        switch (call.op) {
+        case DCOp::MoveTo: {
             const POINT p = device(arg(0), arg(1));
-            Write(CRecordWriter(EMR_MOVETOEX).Long(p.x).Long(p.y));
+            Write(Record(EMR_MOVETOEX).Long(p.x).Long(p.y));
             m_PositionKnown = true;
             return true;
         }
-        if (name == "BeginPath" || name == "EndPath" || name == "CloseFigure" ||
-            name == "AbortPath") {
-            plain(name == "BeginPath"     ? EMR_BEGINPATH
-                  : name == "EndPath"     ? EMR_ENDPATH
-                  : name == "CloseFigure" ? EMR_CLOSEFIGURE
-                                          : EMR_ABORTPATH);
-            return true;
-        }
-        if (name == "FillPath" || name == "StrokePath" || name == "StrokeAndFillPath") {
+        case DCOp::BeginPath: Write(Record(EMR_BEGINPATH)); return true;
+        case DCOp::EndPath: Write(Record(EMR_ENDPATH)); return true;
+        case DCOp::CloseFigure: Write(Record(EMR_CLOSEFIGURE)); return true;
+        case DCOp::AbortPath: Write(Record(EMR_ABORTPATH)); return true;
+        case DCOp::FillPath:
+        case DCOp::StrokePath:
+        case DCOp::StrokeAndFillPath:
             SyncShape(dc);
-            Write(std::move(CRecordWriter(name == "FillPath"     ? EMR_FILLPATH
-                                          : name == "StrokePath" ? EMR_STROKEPATH
-                                                                 : EMR_STROKEANDFILLPATH)
-                                .Rect({0, 0, -1, -1})));
+            Write(Record(call.op == DCOp::FillPath     ? EMR_FILLPATH
+                         : call.op == DCOp::StrokePath ? EMR_STROKEPATH
+                                                       : EMR_STROKEANDFILLPATH)
+                      .Rect({0, 0, -1, -1}));
             return true;
-        }
-        if (name == "LineTo") {
+        case DCOp::LineTo: {
             SyncLine(dc);
             KnowPosition(dc);
             const POINT p = device(arg(0), arg(1));
-            Write(CRecordWriter(EMR_LINETO).Long(p.x).Long(p.y));
+            Write(Record(EMR_LINETO).Long(p.x).Long(p.y));
             return true;
         }
-        if (name == "Polyline" || name == "Polygon") {
+        case DCOp::Polyline:
+        case DCOp::Polygon: {
             if (call.points.empty())
                 return true; // nothing is drawn
-            const std::vector<POINT> points = devicePoints(call.points);
-            if (name == "Polyline")
+            const bool line = call.op == DCOp::Polyline;
+            if (line)
                 SyncLine(dc);
             else
                 SyncShape(dc);
+            const std::span<const POINT> points = devicePoints(call.points);
             // As the system's own recorder does, points that all fit 16 bits are stored in
             // the compact records, which readers of metafiles expect.
             const bool compact = FitShorts(points);
-            CRecordWriter record(name == "Polyline" ? (compact ? EMR_POLYLINE16 : EMR_POLYLINE)
-                                                    : (compact ? EMR_POLYGON16 : EMR_POLYGON));
+            CRecordWriter record = Record(line ? (compact ? EMR_POLYLINE16 : EMR_POLYLINE)
+                                               : (compact ? EMR_POLYGON16 : EMR_POLYGON));
             record.Rect(PointBounds(points)).Dword(static_cast<DWORD>(points.size()));
             WritePoints(record, points, compact);
-            Write(std::move(record));
+            Write(record);
             return true;
         }
-        if (name == "PolyPolygon") {
+        case DCOp::PolyPolygon: {
             if (call.points.empty() || call.counts.empty())
                 return true;
-            const std::vector<POINT> points = devicePoints(call.points);
             SyncShape(dc);
+            const std::span<const POINT> points = devicePoints(call.points);
             const bool compact = FitShorts(points);
-            CRecordWriter record(compact ? EMR_POLYPOLYGON16 : EMR_POLYPOLYGON);
+            CRecordWriter record = Record(compact ? EMR_POLYPOLYGON16 : EMR_POLYPOLYGON);
             record.Rect(PointBounds(points))
                 .Dword(static_cast<DWORD>(call.counts.size()))
                 .Dword(static_cast<DWORD>(points.size()));
             for (const int count : call.counts)
                 record.Dword(static_cast<DWORD>(count));
             WritePoints(record, points, compact);
-            Write(std::move(record));
+            Write(record);
             return true;
         }
-        if (name == "Rectangle" || name == "Ellipse") {
+        case DCOp::Rectangle:
+        case DCOp::Ellipse: {
             RECT box{arg(0), arg(1), arg(2), arg(3)};
             dc.LPtoDP(&box);
             SyncShape(dc);
-            Write(std::move(
-                CRecordWriter(name == "Rectangle" ? EMR_RECTANGLE : EMR_ELLIPSE).Rect(box)));
+            Write(Record(call.op == DCOp::Rectangle ? EMR_RECTANGLE : EMR_ELLIPSE).Rect(box));
             return true;
         }
-        if (name == "Arc" || name == "ArcTo") {
+        case DCOp::Arc:
+        case DCOp::ArcTo: {
             RECT box{arg(0), arg(1), arg(2), arg(3)};
             dc.LPtoDP(&box);
             const POINT start = device(arg(4), arg(5));
             const POINT end = device(arg(6), arg(7));
             SyncLine(dc);
-            if (name == "ArcTo")
+            if (call.op == DCOp::ArcTo)
                 KnowPosition(dc);
-            Write(std::move(CRecordWriter(name == "Arc" ? EMR_ARC : EMR_ARCTO)
-                                .Rect(box)
-                                .Long(start.x)
-                                .Long(start.y)
-                                .Long(end.x)
-                                .Long(end.y)));
+            Write(Record(call.op == DCOp::Arc ? EMR_ARC : EMR_ARCTO)
+                      .Rect(box)
+                      .Long(start.x)
+                      .Long(start.y)
+                      .Long(end.x)
+                      .Long(end.y));
             return true;
         }
-        if (name == "TextOut") {
-            RecordText(dc, arg(0), arg(1), LoggedText(call.text));
-            return true;
+        case DCOp::TextOut: RecordText(dc, arg(0), arg(1), LoggedText(call.text)); return true;
+        default: return false;
         }
-        return false;
     }
 
     void RecordText(CMetaFileDC& dc, LONG x, LONG y, std::string_view bytes)
@@ -710,7 +742,7 @@ private:
         const auto count = static_cast<DWORD>(units.size());
         const DWORD stringOffset = 76;
         const DWORD dxOffset = stringOffset + ((count * 2 + 3) & ~DWORD{3});
-        CRecordWriter record(EMR_EXTTEXTOUTW);
+        CRecordWriter record = Record(EMR_EXTTEXTOUTW);
         record.Rect({0, 0, -1, -1})
             .Dword(1) // GM_COMPATIBLE
             .Dword(0)
@@ -728,7 +760,7 @@ private:
             record.Bytes(std::array<BYTE, 2>{0, 0});
         for (const LONG advance : advances)
             record.Long(advance);
-        Write(std::move(record));
+        Write(record);
     }
 
     /// Makes the player's current position the device context's, when it may not be.
@@ -738,7 +770,7 @@ private:
             return;
         POINT p = dc.GetCurrentPosition();
         dc.LPtoDP(&p);
-        Write(CRecordWriter(EMR_MOVETOEX).Long(p.x).Long(p.y));
+        Write(Record(EMR_MOVETOEX).Long(p.x).Long(p.y));
         m_PositionKnown = true;
     }
 
@@ -825,9 +857,9 @@ private:
             return font;
         if (m_Font) {
             Select(ENHMETA_STOCK_OBJECT | SYSTEM_FONT);
-            Write(CRecordWriter(EMR_DELETEOBJECT).Dword(kFontSlot));
+            Write(Record(EMR_DELETEOBJECT).Dword(kFontSlot));
         }
-        CRecordWriter record(EMR_EXTCREATEFONTINDIRECTW);
+        CRecordWriter record = Record(EMR_EXTCREATEFONTINDIRECTW);
         record.Dword(kFontSlot)
             .Long(font.lfHeight)
             .Long(font.lfWidth)
@@ -844,7 +876,7 @@ private:
         face.back() = u'\0';
         for (const char16_t c : face)
             record.Bytes(std::array<BYTE, 2>{static_cast<BYTE>(c), static_cast<BYTE>(c >> 8)});
-        Write(std::move(record));
+        Write(record);
         Select(kFontSlot);
         m_Font = font;
         return font;
@@ -854,7 +886,7 @@ private:
     {
         if (color == m_TextColor)
             return;
-        Write(CRecordWriter(EMR_SETTEXTCOLOR).Dword(color));
+        Write(Record(EMR_SETTEXTCOLOR).Dword(color));
         m_TextColor = color;
     }
 
@@ -862,7 +894,7 @@ private:
     {
         if (align == m_TextAlign)
             return;
-        Write(CRecordWriter(EMR_SETTEXTALIGN).Dword(align));
+        Write(Record(EMR_SETTEXTALIGN).Dword(align));
         m_TextAlign = align;
     }
 
@@ -870,7 +902,7 @@ private:
     {
         if (mode == m_PolyFillMode)
             return;
-        Write(CRecordWriter(EMR_SETPOLYFILLMODE).Long(mode));
+        Write(Record(EMR_SETPOLYFILLMODE).Long(mode));
         m_PolyFillMode = mode;
     }
 
@@ -878,7 +910,7 @@ private:
     {
         if (mode == m_StretchMode)
             return;
-        Write(CRecordWriter(EMR_SETSTRETCHBLTMODE).Long(mode));
+        Write(Record(EMR_SETSTRETCHBLTMODE).Long(mode));
         m_StretchMode = mode;
     }
 
@@ -890,10 +922,12 @@ private:
         return static_cast<LONG>(std::lround(result));
     }
 
-    void Write(CRecordWriter record)
+    /// A record begun at the end of the records; Write finishes it.
+    CRecordWriter Record(DWORD type) { return CRecordWriter(m_Records, type); }
+
+    void Write(const CRecordWriter& record)
     {
-        const std::vector<BYTE> bytes = record.Finish();
-        m_Records.insert(m_Records.end(), bytes.begin(), bytes.end());
+        record.Finish();
         ++m_RecordCount;
     }
 
@@ -915,7 +949,7 @@ private:
                  std::max(m_Bounds->right, box.right), std::max(m_Bounds->bottom, box.bottom)};
     }
 
-    void Select(DWORD object) { Write(CRecordWriter(EMR_SELECTOBJECT).Dword(object)); }
+    void Select(DWORD object) { Write(Record(EMR_SELECTOBJECT).Dword(object)); }
 
     void SetClip(const CRegion* clip)
     {
@@ -923,15 +957,15 @@ private:
         if (same)
             return;
         if (!clip) {
-            Write(CRecordWriter(EMR_EXTSELECTCLIPRGN).Dword(0).Dword(RGN_COPY));
+            Write(Record(EMR_EXTSELECTCLIPRGN).Dword(0).Dword(RGN_COPY));
             m_Clip.reset();
             return;
         }
         const std::vector<BYTE> data = RegionData(*clip);
-        Write(std::move(CRecordWriter(EMR_EXTSELECTCLIPRGN)
-                            .Dword(static_cast<DWORD>(data.size()))
-                            .Dword(RGN_COPY)
-                            .Bytes(data)));
+        Write(Record(EMR_EXTSELECTCLIPRGN)
+                  .Dword(static_cast<DWORD>(data.size()))
+                  .Dword(RGN_COPY)
+                  .Bytes(data));
         m_Clip = *clip;
     }
 
@@ -939,7 +973,7 @@ private:
     {
         if (rop2 == m_Rop2)
             return;
-        Write(CRecordWriter(EMR_SETROP2).Long(rop2));
+        Write(Record(EMR_SETROP2).Long(rop2));
         m_Rop2 = rop2;
     }
 
@@ -947,7 +981,7 @@ private:
     {
         if (mode == m_BkMode)
             return;
-        Write(CRecordWriter(EMR_SETBKMODE).Long(mode));
+        Write(Record(EMR_SETBKMODE).Long(mode));
         m_BkMode = mode;
     }
 
@@ -955,7 +989,7 @@ private:
     {
         if (color == m_BkColor)
             return;
-        Write(CRecordWriter(EMR_SETBKCOLOR).Dword(color));
+        Write(Record(EMR_SETBKCOLOR).Dword(color));
         m_BkColor = color;
     }
 
@@ -965,23 +999,23 @@ private:
             return;
         if (m_Pen) {
             Select(ENHMETA_STOCK_OBJECT | BLACK_PEN);
-            Write(CRecordWriter(EMR_DELETEOBJECT).Dword(kPenSlot));
+            Write(Record(EMR_DELETEOBJECT).Dword(kPenSlot));
         }
         if (wanted.geometric) {
-            Write(std::move(CRecordWriter(EMR_EXTCREATEPEN)
-                                .Dword(kPenSlot)
-                                .Dword(52) // offBmi, cbBmi, offBits, cbBits: no pattern
-                                .Dword(0)
-                                .Dword(52)
-                                .Dword(0)
-                                .Dword(PS_GEOMETRIC | wanted.style | wanted.endCap | wanted.join)
-                                .Long(wanted.width)
-                                .Dword(BS_SOLID)
-                                .Dword(wanted.color)
-                                .Dword(0)
-                                .Dword(0)));
+            Write(Record(EMR_EXTCREATEPEN)
+                      .Dword(kPenSlot)
+                      .Dword(52) // offBmi, cbBmi, offBits, cbBits: no pattern
+                      .Dword(0)
+                      .Dword(52)
+                      .Dword(0)
+                      .Dword(PS_GEOMETRIC | wanted.style | wanted.endCap | wanted.join)
+                      .Long(wanted.width)
+                      .Dword(BS_SOLID)
+                      .Dword(wanted.color)
+                      .Dword(0)
+                      .Dword(0));
         } else {
-            Write(CRecordWriter(EMR_CREATEPEN)
+            Write(Record(EMR_CREATEPEN)
                       .Dword(kPenSlot)
                       .Dword(wanted.style)
                       .Long(wanted.width)
@@ -1011,12 +1045,12 @@ private:
         const bool patterned =
             key.kind == CBrushKey::Kind::Tile || key.kind == CBrushKey::Kind::Hatched;
         if (patterned && (origin.x != m_BrushOrg.x || origin.y != m_BrushOrg.y)) {
-            Write(CRecordWriter(EMR_SETBRUSHORGEX).Long(origin.x).Long(origin.y));
+            Write(Record(EMR_SETBRUSHORGEX).Long(origin.x).Long(origin.y));
             m_BrushOrg = origin;
             if (m_Brush && m_Brush->kind != CBrushKey::Kind::Solid &&
                 m_Brush->kind != CBrushKey::Kind::Null) {
                 Select(ENHMETA_STOCK_OBJECT | WHITE_BRUSH);
-                Write(CRecordWriter(EMR_DELETEOBJECT).Dword(kBrushSlot));
+                Write(Record(EMR_DELETEOBJECT).Dword(kBrushSlot));
                 m_Brush.reset();
             }
         }
@@ -1024,13 +1058,13 @@ private:
             return;
         if (m_Brush) {
             Select(ENHMETA_STOCK_OBJECT | WHITE_BRUSH);
-            Write(CRecordWriter(EMR_DELETEOBJECT).Dword(kBrushSlot));
+            Write(Record(EMR_DELETEOBJECT).Dword(kBrushSlot));
         }
         if (key.kind != CBrushKey::Kind::Tile) {
             const DWORD style = key.kind == CBrushKey::Kind::Null      ? BS_NULL
                                 : key.kind == CBrushKey::Kind::Hatched ? BS_HATCHED
                                                                        : BS_SOLID;
-            Write(CRecordWriter(EMR_CREATEBRUSHINDIRECT)
+            Write(Record(EMR_CREATEBRUSHINDIRECT)
                       .Dword(kBrushSlot)
                       .Dword(style)
                       .Dword(key.color)
@@ -1040,15 +1074,15 @@ private:
             for (const COLORREF c : key.tile)
                 pixels.push_back(ToPixel(c));
             const auto [info, bits] = MakeDib(8, 8, pixels);
-            Write(std::move(CRecordWriter(EMR_CREATEDIBPATTERNBRUSHPT)
-                                .Dword(kBrushSlot)
-                                .Dword(0)
-                                .Dword(32)
-                                .Dword(static_cast<DWORD>(info.size()))
-                                .Dword(static_cast<DWORD>(32 + info.size()))
-                                .Dword(static_cast<DWORD>(bits.size()))
-                                .Bytes(info)
-                                .Bytes(bits)));
+            Write(Record(EMR_CREATEDIBPATTERNBRUSHPT)
+                      .Dword(kBrushSlot)
+                      .Dword(0)
+                      .Dword(32)
+                      .Dword(static_cast<DWORD>(info.size()))
+                      .Dword(static_cast<DWORD>(32 + info.size()))
+                      .Dword(static_cast<DWORD>(bits.size()))
+                      .Bytes(info)
+                      .Bytes(bits));
         }
         Select(kBrushSlot);
         m_Brush = key;
@@ -1061,11 +1095,11 @@ private:
         SetBrush(fill);
         const std::vector<BYTE> data = RegionData(area);
         const RECT box = area.GetBox();
-        Write(std::move(CRecordWriter(EMR_FILLRGN)
-                            .Rect({box.left, box.top, box.right - 1, box.bottom - 1})
-                            .Dword(static_cast<DWORD>(data.size()))
-                            .Dword(kBrushSlot)
-                            .Bytes(data)));
+        Write(Record(EMR_FILLRGN)
+                  .Rect({box.left, box.top, box.right - 1, box.bottom - 1})
+                  .Dword(static_cast<DWORD>(data.size()))
+                  .Dword(kBrushSlot)
+                  .Bytes(data));
         AddBounds(box, clip);
     }
 
@@ -1121,6 +1155,7 @@ private:
     POINT m_BrushOrg{};
     std::optional<CRegion> m_Clip;
     std::optional<POINT> m_LastPoint;
+    std::vector<POINT> m_DevicePoints; // the points of the last poly call, in device pixels
 };
 
 CMetaFileDC::CMetaFileDC() : CMetaFileDC(new CEmfRecordingBackend) {}
@@ -1136,7 +1171,7 @@ CMetaFileDC::~CMetaFileDC()
     SetCallSink(nullptr);
 }
 
-void CMetaFileDC::OnCall(CDCCall call)
+void CMetaFileDC::OnCall(const CDCCallView& call)
 {
     m_Recorder->OnCall(call, *this);
 }
@@ -1155,14 +1190,14 @@ HENHMETAFILE CMetaFileDC::CloseEnhanced()
 {
     if (!m_Recorder->IsRecording())
         return 0;
-    const std::vector<BYTE> bytes = m_Recorder->Finish();
+    std::vector<BYTE> bytes = m_Recorder->Finish();
     if (!m_FileName.empty()) {
         std::ofstream file(m_FileName, std::ios::binary | std::ios::trunc);
         if (!file.write(reinterpret_cast<const char*>(bytes.data()),
                         static_cast<std::streamsize>(bytes.size())))
             return 0;
     }
-    return SetEnhMetaFileBits(static_cast<UINT>(bytes.size()), bytes.data());
+    return SetEnhMetaFileBits(std::move(bytes));
 }
 
 std::unique_ptr<CMetaFileDC> CreateEnhMetaFile(CDC* reference, const char* fileName,

@@ -37,7 +37,8 @@ private:
     friend class CEmfRecordingBackend;
 
     explicit CMetaFileDC(CEmfRecordingBackend* recorder);
-    void OnCall(CDCCall call) override;
+    bool WantsText(DCOp op) const override { return op == DCOp::TextOut; }
+    void OnCall(const CDCCallView& call) override;
 
     CEmfRecordingBackend* m_Recorder = nullptr;
     std::string m_FileName;
