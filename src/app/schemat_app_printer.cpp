@@ -3,7 +3,6 @@
 
 #include "app/main_frm.h"
 #include "app/schemat_app.h"
-#include "document/open_documents.h"
 #include "document/print_setup.h"
 #include "document/schemat_doc.h"
 #include "platform/dialogs/font_combo.h"
@@ -133,11 +132,6 @@ void CSchematApp::OnFilePageSetup()
 
 void CSchematApp::OnWinIniChange()
 {
-    CFontCombo* fonts = GetFontNameCombo();
-    if (!fonts)
-        return;
-    // The printer's font families (the installed ones), every character set.
-    fonts->EnumFontFamiliesExA(nullptr, 1);
-    for (CSchematDoc* document : GetOpenDocuments().GetDocuments())
-        document->RefreshFontList();
+    if (CFontCombo* fonts = GetFontNameCombo())
+        fonts->FillFromSystem();
 }

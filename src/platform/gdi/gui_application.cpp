@@ -1,7 +1,5 @@
 #include "platform/gdi/gui_application.h"
 
-#include "platform/gdi/installed_fonts.h"
-
 #include <QtCore/QByteArray>
 #include <QtCore/QtGlobal>
 #include <QtGui/QGuiApplication>
@@ -37,9 +35,6 @@ void EnsureGuiApplication()
     // during exit, after other statics are gone, crashes.
     static QGuiApplication* const s_Application =
         std::make_unique<QApplication>(s_ArgumentCount, s_Arguments).release();
-    // The toolkit's notice that fonts were added or removed stands for the system's
-    // WM_WININICHANGE "fonts".
-    QObject::connect(s_Application, &QGuiApplication::fontDatabaseChanged,
-                     [] { CInstalledFonts::Get().NotifyChanged(); });
+    (void)s_Application;
     std::setlocale(LC_NUMERIC, "C");
 }
