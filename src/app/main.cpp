@@ -110,6 +110,9 @@ int main(int argc, char** argv)
     // ---- clipboard: copies reach other programs through the desktop's clipboard (tests keep
     // the clipboard in the process).
     SetClipboardMirror(ClipboardMirror::System);
+    // ---- the desktop: a later start hands its files to this program (tests run side by side).
+    CSchematApp::EnableSingleInstance(true);
+    CSchematApp::AllowSplash(true); // ---- the splash greets the start (tests ask for it)
 
     std::string picturePath;
     std::vector<char*> arguments;

@@ -1,4 +1,6 @@
 #include "app/main_frm.h"
+#include "app/splash_wnd.h" // ---- the splash
+#include "platform/gdi/installed_fonts.h" // ---- printer fonts
 
 #include "app/app_settings.h"
 #include "app/schemat_app.h"
@@ -107,6 +109,26 @@ Box* InsertBox(CToolBarEx& bar, int index, UINT id, DWORD style, int width, int 
 
 } // namespace
 
+int GetMainBarPicture(UINT bitmapId, UINT command)
+{
+    const auto find = [command](const auto& buttons) {
+        int picture = 0;
+        for (const UINT id : buttons) {
+            if (id == command && id != 0)
+                return picture;
+            if (id != 0)
+                ++picture;
+        }
+        return -1;
+    };
+    switch (bitmapId) {
+    case IDB_STANDARD_BAR: return find(kStandardButtons);
+    case IDB_FORMAT_BAR: return find(kFormatButtons);
+    case IDB_TEXT_BAR: return find(kTextButtons);
+    default: return -1;
+    }
+}
+
 CMainFrame::CMainFrame() : m_pDragRecord(std::make_unique<CDragRecord>())
 {
     CSchematDoc::SetMainMenuLink(this);
@@ -187,6 +209,12 @@ int CMainFrame::OnCreate()
         return -1;
     if (!CreateBars())
         return -1;
+    CSplashWnd::ShowSplash(this); // ---- the splash
+    // ---- printer fonts: the system's fonts changed, the font box and the documents follow
+    m_nFontListener = CInstalledFonts::Get().AddListener([] {
+        if (CSchematApp* app = GetSchematApp())
+            app->OnWinIniChange();
+    });
     return 0;
 }
 
@@ -336,6 +364,7 @@ BOOL CMainFrame::CreateBars()
 
 void CMainFrame::OnDestroy()
 {
+    CInstalledFonts::Get().RemoveListener(m_nFontListener); // ---- printer fonts
     ClosePalettesForExit(); // ---- pop-up palettes
     // The document windows go first: their views still reach the bars as they leave.
     CMDIFrameWnd::OnDestroy();

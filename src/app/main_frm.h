@@ -191,6 +191,7 @@ private:
     CFontSizeBox* m_pFontSizeCombo = nullptr;
     CCalcEdit* m_pFormulaEdit = nullptr;
     int m_nPrintRequests = 0;
+    std::size_t m_nFontListener = 0; // ---- printer fonts: the notice of changed fonts
     /// The colour palettes open, from their creation to their "Close popup".
     std::vector<CPopupToolWnd*> m_PopupList;
 };
@@ -203,6 +204,10 @@ void UpdateFormatAndTextBars();
 /// that the view has its new size before the editor is placed); nothing without the program's
 /// main frame.
 void ShowTextAndFormatBars();
+
+/// The picture of the command in the main frame's strip of its standard (125), format (133) or
+/// text (198) bar; -1 when the bar has no such button.
+int GetMainBarPicture(UINT bitmapId, UINT command);
 
 /// The main frame's zoom box as the drawing views see it; none without the program's frame.
 CZoomCombo* GetMainFrameZoomCombo();

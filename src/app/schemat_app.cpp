@@ -18,6 +18,7 @@
 #include "platform/settings/profile.h"
 #include "view/schemat_view.h"
 #include "platform/shell/help_window.h" // ---- help
+#include "platform/shell/single_instance.h" // ---- the desktop
 
 #include <cstdio>
 #include <filesystem>
@@ -66,6 +67,22 @@ BOOL CSchematApp::InitInstance()
 {
     CCommandLineInfo info;
     ParseCommandLine(info);
+    // ---- the desktop: the program already running takes the files, and this start ends.
+    SetShortExeName();
+    if (HandOverToRunningInstance(info)) {
+        PostQuitMessage(0);
+        return FALSE;
+    }
+    if (TakeRegisterOption(info)) {
+        std::string error;
+        const BOOL registered = RegisterFileTypes(error);
+        if (!registered)
+            std::fprintf(stderr, "%s: %s\n", m_pszExeName.c_str(), error.c_str());
+        PostQuitMessage(registered ? 0 : 1);
+        return FALSE;
+    }
+    // ---- end of the desktop
+    EnableSplashFor(info); // ---- the splash: shown as the main frame is made
     ReportCommandLineProblems(info);
 
     LoadStdProfileSettings(4);
@@ -92,6 +109,7 @@ BOOL CSchematApp::InitInstance()
     m_pMainFrame->DragAcceptFiles(TRUE);
     m_pMainFrame->ActivateFrame(SW_SHOWMAXIMIZED);
     m_pMainFrame->UpdateWindow();
+    ListenForLaterStarts(); // ---- the desktop
     return ProcessShellCommand(info);
 }
 
@@ -160,6 +178,7 @@ BOOL CSchematApp::ProcessShellCommand(CCommandLineInfo& info)
 
 int CSchematApp::ExitInstance()
 {
+    m_pSingleInstance.reset(); // ---- the desktop: later starts run on their own
     FreePptObjectsLibrary(); // ---- the PowerPoint objects' library
     return CWinApp::ExitInstance();
 }

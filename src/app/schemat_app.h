@@ -10,6 +10,8 @@
 #include <string_view>
 
 class CArchive;
+class CCommandLineInfo;
+class CSingleInstance;
 class CArchiveEx;
 class CCalcEdit;
 class CComboBox;
@@ -17,6 +19,7 @@ class CComboEx;
 class CFontCombo;
 class CFrameWnd;
 class CImportOutline;
+class CInPlaceFrame;
 class CIndicatorStatusBar;
 struct OutlineImportSettings;
 class CLibraryBar;
@@ -85,6 +88,9 @@ public:
 
     /// The main window's own frame class, when it is one.
     CMainFrame* GetActiveMainFrame() const;
+    /// The in-place frame while a drawing is edited inside another program's window (it is
+    /// the main window then): the accessors answer its bars, and none for the formula bar.
+    CInPlaceFrame* GetActiveInPlaceFrame() const;
     CIndicatorStatusBar* GetStatusBar() const;
     CToolBarEx* GetStandardToolBar() const;
     CToolBarEx* GetFormatToolBar() const;
@@ -231,8 +237,15 @@ public:
     /// File > Import > Graphic File: every chosen picture becomes a new drawing holding it;
     /// the files that give none are named in one message afterwards.
     void OnImportGraphicFile();
-    /// File > Import > Power Point: the chosen presentations go the Open command's way.
+    /// File > Import > Power Point: the chosen presentations go the Open command's way; nothing
+    /// when the PowerPoint objects' library cannot be loaded (its message says so).
     void OnImportPowerPoint();
+    /// The drawing converter (33349): started when it lies in the program folder and the
+    /// desktop has a program for the other diagramming program's drawings; otherwise the
+    /// converter's web page.
+    void OnRunConverter();
+    /// The converter's file in the program folder.
+    std::string GetConverterPath() const;
     /// A new drawing (empty or from the start template) holding the picture file; none with
     /// the reason when the picture cannot be read (no drawing is left behind).
     CSchematDoc* ImportPictureAsDrawing(const std::string& path, std::string& reason);
@@ -247,7 +260,7 @@ public:
     /// One text-data file into a new drawing titled after it, made from the template the file
     /// names and built from its records; FALSE (reported) when the file cannot be read whole
     /// or is larger than 64 MiB. Errors in the data are reported after the build.
-    BOOL ImportOutlineFile(const std::string& path);
+    BOOL ImportTextDataFile(const std::string& path);
     /// The options dialog's fields from the settings: distances in the decimal variant of the
     /// measurement unit, with the unit's name.
     static void FillImportOutline(CImportOutline& dialog, const OutlineImportSettings& settings,
@@ -256,6 +269,35 @@ public:
     static void ReadImportOutline(const CImportOutline& dialog, OutlineImportSettings& settings,
                                   int measureIndex);
     // ---- end of import commands
+
+    // ---- the desktop: file types and one running program (schemat_app_desktop.cpp)
+    /// The program's name becomes the title of its file name: the text after the last '\\',
+    /// '/' or ':', cut before its first '.'.
+    void SetShortExeName();
+    /// Makes the program and its four file types (drawings, libraries, workspaces, templates)
+    /// known to the desktop of the user: a desktop entry, a shared-mime-info package and the
+    /// icons under the user's data folder. FALSE with the reason when that failed.
+    BOOL RegisterFileTypes(std::string& error);
+    /// An open request of the desktop, "[open("path")]": the path goes the command line's way.
+    /// FALSE for any other command (nothing is printed or run).
+    BOOL OnDDECommand(const std::string& command);
+    /// The program started from main() serves as the one running program; tests do not.
+    static void EnableSingleInstance(bool enable);
+    /// The program started from main() greets with the splash unless the command line says
+    /// not to; tests ask for it themselves.
+    static void AllowSplash(bool allow);
+    /// The splash sees the presses first and eats the one that closes it.
+    BOOL PreTranslateMessage(MSG* message) override;
+    /// A running program took the files of the command line: this start ends (status 0).
+    BOOL HandOverToRunningInstance(const CCommandLineInfo& info);
+    /// From now on this program takes the files of later starts.
+    void ListenForLaterStarts();
+    /// Whether the command line holds "--register" (the program's own option), which it then
+    /// no longer holds.
+    static BOOL TakeRegisterOption(CCommandLineInfo& info);
+    /// The splash shows when allowed and the command line does not switch it off.
+    static void EnableSplashFor(const CCommandLineInfo& info);
+    // ---- end of the desktop
 
     // ---- help, web links and the About box (help_commands.cpp)
     /// TRUE when web addresses can be opened (see the free CheckBrowser).
@@ -301,7 +343,12 @@ private:
     // The frame list outlives the main window, whose document windows leave it as they go.
     CFrameList m_FrameList;
     std::unique_ptr<CMainFrame> m_pMainFrame;
+    std::unique_ptr<CSingleInstance> m_pSingleInstance; // ---- the desktop
 };
+
+/// Whether the desktop has a program for the files the key (an extension such as ".vsd")
+/// stands for.
+BOOL HasClassesRootValue(const char* key);
 
 /// The program's application object; none when another one (a test's) runs.
 CSchematApp* GetSchematApp();

@@ -1,6 +1,7 @@
 // The application's list of document windows, the commands that walk it, and the accessors of
 // the active top-level frame's bars and boxes.
 
+#include "app/ipframe.h"
 #include "app/main_frm.h"
 #include "app/schemat_app.h"
 #include "app/status_panes.h"
@@ -78,29 +79,42 @@ CMainFrame* CSchematApp::GetActiveMainFrame() const
     return dynamic_cast<CMainFrame*>(frame);
 }
 
-// FIXME: while a drawing is edited inside another program the accessors answer the in-place
-// frame's bars (none for the formula bar and edit); they wait for the in-place frame.
+CInPlaceFrame* CSchematApp::GetActiveInPlaceFrame() const
+{
+    auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd);
+    if (!frame || std::strcmp(frame->GetRuntimeClassName(), "CInPlaceFrame") != 0)
+        return nullptr;
+    return dynamic_cast<CInPlaceFrame*>(frame);
+}
 
 CIndicatorStatusBar* CSchematApp::GetStatusBar() const
 {
+    if (CInPlaceFrame* inPlace = GetActiveInPlaceFrame())
+        return inPlace->GetStatusBar();
     CMainFrame* frame = GetActiveMainFrame();
     return frame ? frame->GetStatusBar() : nullptr;
 }
 
 CToolBarEx* CSchematApp::GetStandardToolBar() const
 {
+    if (CInPlaceFrame* inPlace = GetActiveInPlaceFrame())
+        return inPlace->GetStandardToolBar();
     CMainFrame* frame = GetActiveMainFrame();
     return frame ? frame->GetStandardToolBar() : nullptr;
 }
 
 CToolBarEx* CSchematApp::GetFormatToolBar() const
 {
+    if (CInPlaceFrame* inPlace = GetActiveInPlaceFrame())
+        return inPlace->GetFormatToolBar();
     CMainFrame* frame = GetActiveMainFrame();
     return frame ? frame->GetFormatToolBar() : nullptr;
 }
 
 CToolBarEx* CSchematApp::GetTextToolBar() const
 {
+    if (CInPlaceFrame* inPlace = GetActiveInPlaceFrame())
+        return inPlace->GetTextToolBar();
     CMainFrame* frame = GetActiveMainFrame();
     return frame ? frame->GetTextToolBar() : nullptr;
 }
@@ -113,30 +127,40 @@ CToolBarEx* CSchematApp::GetFormulaBar() const
 
 CLibraryBar* CSchematApp::GetLibraryBar() const
 {
+    if (CInPlaceFrame* inPlace = GetActiveInPlaceFrame())
+        return inPlace->GetLibraryBar();
     CMainFrame* frame = GetActiveMainFrame();
     return frame ? frame->GetLibraryBar() : nullptr;
 }
 
 CZoomCombo* CSchematApp::GetZoomCombo() const
 {
+    if (CInPlaceFrame* inPlace = GetActiveInPlaceFrame())
+        return inPlace->GetZoomCombo();
     CMainFrame* frame = GetActiveMainFrame();
     return frame ? frame->GetZoomCombo() : nullptr;
 }
 
 CComboBox* CSchematApp::GetLayerCombo() const
 {
+    if (CInPlaceFrame* inPlace = GetActiveInPlaceFrame())
+        return inPlace->GetLayerCombo();
     CMainFrame* frame = GetActiveMainFrame();
     return frame ? frame->GetLayerCombo() : nullptr;
 }
 
 CFontCombo* CSchematApp::GetFontNameCombo() const
 {
+    if (CInPlaceFrame* inPlace = GetActiveInPlaceFrame())
+        return inPlace->GetFontNameCombo();
     CMainFrame* frame = GetActiveMainFrame();
     return frame ? frame->GetFontNameCombo() : nullptr;
 }
 
 CComboEx* CSchematApp::GetFontSizeCombo() const
 {
+    if (CInPlaceFrame* inPlace = GetActiveInPlaceFrame())
+        return inPlace->GetFontSizeCombo();
     CMainFrame* frame = GetActiveMainFrame();
     return frame ? frame->GetFontSizeCombo() : nullptr;
 }

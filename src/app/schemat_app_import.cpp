@@ -7,7 +7,9 @@
 #include "core/file_utilities.h"
 #include "document/schemat_doc.h"
 #include "export/text_data.h"
+#include "library/library.h"
 #include "platform/dialogs/import_outline_dlg.h"
+#include "platform/dialogs/file_dialog_preview.h"
 #include "platform/dialogs/open_file_dialog.h"
 #include "platform/files/file.h"
 #include "platform/files/file_access.h"
@@ -17,6 +19,8 @@
 #include "platform/memory/global_memory.h"
 #include "platform/ole/data_object.h"
 #include "platform/ole/data_source.h"
+#include "platform/shell/desktop_types.h"
+#include "platform/shell/shell_launcher.h"
 #include "render/dib_file.h"
 #include "render/jpeg_codec.h"
 #include "render/png_file.h"
@@ -37,6 +41,14 @@ namespace {
 constexpr UINT ID_IMPORT_GRAPHIC_FILE = 33064;
 constexpr UINT ID_IMPORT_POWER_POINT = 33367;
 constexpr UINT ID_IMPORT_TEXT_DATA = 1253;
+constexpr UINT ID_RUN_CONVERTER = 33349;
+/// The preview panel the picture dialogs add to the file dialog.
+constexpr UINT kPicturePreviewTemplate = 306;
+/// The framework's title of open dialogs.
+constexpr UINT kOpenFileTitle = 61440;
+constexpr UINT IDS_CONVERTER_PAGE = 33351;
+/// The converter's file in the program folder.
+constexpr const char* kConverterFile = "/SchematConvert";
 constexpr UINT IDS_TEXT_DATA_ERRORS = 33371;
 constexpr UINT IDS_PPT_FILTER = 33369;
 constexpr UINT IDS_OPEN_CAPTION = 33142;
@@ -149,6 +161,34 @@ void CSchematApp::AddImportCommands()
     AddCommand(ID_IMPORT_POWER_POINT, [this] { OnImportPowerPoint(); });
     AddCommand(kPageSetupCommand, [this] { OnFilePageSetup(); });
     AddCommand(ID_IMPORT_TEXT_DATA, [this] { OnImportTextData(); });
+    AddCommand(ID_RUN_CONVERTER, [this] { OnRunConverter(); });
+}
+
+BOOL HasClassesRootValue(const char* key)
+{
+    return key && HasDefaultApplication(GetMimeTypeOfExtension(key)) ? TRUE : FALSE;
+}
+
+std::string CSchematApp::GetConverterPath() const
+{
+    return GetProgramFolder() + kConverterFile;
+}
+
+void CSchematApp::OnRunConverter()
+{
+    const std::string converter = GetConverterPath();
+    std::error_code error;
+    const bool present =
+        fs::is_regular_file(converter, error) &&
+        (fs::status(converter, error).permissions() &
+         (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec)) != fs::perms::none;
+    if (present && HasClassesRootValue(".vsd")) {
+        if (!CShellLauncher::Get().StartProgram(converter, {}))
+            MessageBox(CShellLauncher::Get().GetLastErrorText() + "\n" + converter,
+                       LoadString(IDS_OPEN_CAPTION), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    OpenUrlString(IDS_CONVERTER_PAGE);
 }
 
 std::string CSchematApp::BuildGraphicFileFilter()
@@ -210,8 +250,13 @@ void CSchematApp::OnImportGraphicFile()
 {
     if (CheckFreeResources())
         return;
-    COpenFileDialog dialog(TRUE, "", "", OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST,
-                           BuildGraphicFileFilter(), m_pMainWnd);
+    CFileDialogWithPreview dialog(TRUE, "", "",
+                                  OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT | OFN_PATHMUSTEXIST,
+                                  BuildGraphicFileFilter(), m_pMainWnd);
+    dialog.m_nPreviewKinds |= 0xE0;
+    dialog.m_previewMaker = &CSchematView::MakePicturePreview;
+    dialog.SetTemplate(kPicturePreviewTemplate, kPicturePreviewTemplate);
+    dialog.SetTitle(LoadString(kOpenFileTitle));
     const bool chosen = dialog.DoModal() == IDOK;
     // The folder shown last stays current, also after Cancel.
     if (!dialog.m_strFolder.empty())
@@ -232,12 +277,17 @@ void CSchematApp::OnImportGraphicFile()
 
 void CSchematApp::OnImportPowerPoint()
 {
-    if (CheckFreeResources())
-        return;
     const std::string keptFolder = GetCurrentFolder();
+    // Typed shapes are copies of the library's items: without it (its message said so)
+    // nothing is imported.
+    const BOOL loaded = LoadPowerPointObjectsLibrary();
+    SetCurrentFolder(keptFolder);
+    if (!loaded || CheckFreeResources())
+        return;
     COpenFileDialog dialog(TRUE, "ppt", "",
                            OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST,
                            LoadString(IDS_PPT_FILTER) + "|*.ppt||", m_pMainWnd);
+    dialog.SetTitle(LoadString(kOpenFileTitle));
     if (dialog.DoModal() != IDOK) {
         if (!dialog.m_strFolder.empty())
             SetCurrentFolder(dialog.m_strFolder);
@@ -302,6 +352,7 @@ void CSchematApp::ImportTextData(const char* path)
         COpenFileDialog files(TRUE, "txt", "",
                               OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST,
                               LoadString(IDS_TEXT_FILTER) + "|*.txt||", m_pMainWnd);
+        files.SetTitle(LoadString(kOpenFileTitle));
         if (files.DoModal() != IDOK) {
             if (!files.m_strFolder.empty())
                 SetCurrentFolder(files.m_strFolder);
@@ -321,7 +372,7 @@ void CSchematApp::ImportTextData(const char* path)
         if (GetFileExtension(file) != "TXT")
             continue;
         if (settings.m_OutlineImport.format == 0) {
-            ImportOutlineFile(file);
+            ImportTextDataFile(file);
         } else if (CSchematDoc* document = NewDocument()) {
             if (CSchematView* view = FirstViewOf(*document))
                 view->ImportOutline(file);
@@ -333,7 +384,7 @@ void CSchematApp::ImportTextData(const char* path)
         SetCurrentFolder(COpenFileDialog::FolderOfPathName(paths.back()));
 }
 
-BOOL CSchematApp::ImportOutlineFile(const std::string& path)
+BOOL CSchematApp::ImportTextDataFile(const std::string& path)
 {
     std::string text;
     {

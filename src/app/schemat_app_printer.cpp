@@ -3,6 +3,7 @@
 
 #include "app/main_frm.h"
 #include "app/schemat_app.h"
+#include "document/open_documents.h"
 #include "document/print_setup.h"
 #include "document/schemat_doc.h"
 #include "platform/dialogs/font_combo.h"
@@ -132,6 +133,11 @@ void CSchematApp::OnFilePageSetup()
 
 void CSchematApp::OnWinIniChange()
 {
-    if (CFontCombo* fonts = GetFontNameCombo())
-        fonts->FillFromSystem();
+    CFontCombo* fonts = GetFontNameCombo();
+    if (!fonts)
+        return;
+    // The printer's font families (the installed ones), every character set.
+    fonts->EnumFontFamiliesExA(nullptr, 1);
+    for (CSchematDoc* document : GetOpenDocuments().GetDocuments())
+        document->RefreshFontList();
 }

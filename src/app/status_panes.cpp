@@ -49,7 +49,8 @@ BOOL CIndicatorStatusBar::SetUpPanes()
 
 void CIndicatorStatusBar::SetPositionPanes(std::string_view size, std::string_view mouse)
 {
-    if (GetCount() < 3)
+    // A bar never made as a window (the in-place frame's) has no panes to write.
+    if (!IsWindow() || GetCount() < 3)
         return;
     SetPaneText(1, size, TRUE);
     SetPaneText(2, mouse, TRUE);

@@ -260,6 +260,16 @@ void CToolBarEx::SetButtonAlternatives(int index, const UINT* ids, int count)
     }
 }
 
+void CToolBarEx::ShowAlternativePicture(int index, int cell)
+{
+    DropDownGroup* group = FindGroup(index);
+    if (!group || cell < 0 || cell >= OfferedCells(*group))
+        return;
+    if (const CImageList::Image* image = group->images->GetImage(cell))
+        m_Images.Replace(m_Buttons[static_cast<std::size_t>(index)].iImage, *image);
+    InvalidateButton(index);
+}
+
 BOOL CToolBarEx::SelectAlternative(UINT id)
 {
     for (DropDownGroup& group : m_Groups) {

@@ -82,6 +82,8 @@ public:
     void SetButtonImages(int index, UINT bitmapId, int imageWidth);
     void SetButtonAlternatives(int index, const UINT* ids, int count);
     BOOL SelectAlternative(UINT id);
+    /// The drop-down button at index shows its group's picture of the cell; its command stays.
+    void ShowAlternativePicture(int index, int cell);
     void SetPopupButton(UINT id);
     void ReleasePressedButtons();
     CImagePickerWnd& GetPicker() { return m_Picker; }

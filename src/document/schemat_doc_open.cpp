@@ -10,8 +10,11 @@
 #include "figures/group_figure.h"
 #include "platform/files/file.h"
 #include "platform/files/file_exception.h"
+#include "platform/framework/frame_wnd.h"
 #include "platform/framework/message_box.h"
+#include "platform/framework/view.h"
 #include "platform/framework/wait_cursor.h"
+#include "platform/gdi/rect_functions.h"
 
 #include <algorithm>
 #include <array>
@@ -21,6 +24,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -331,10 +335,19 @@ IStorage* CSchematDoc::FindTempFile(std::string_view path) const
 
 // ---- Serving the document to a container.
 
-void CSchematDoc::OnSetItemRects(const RECT& position, const RECT& /*clip*/)
+void CSchematDoc::OnSetItemRects(const RECT& position, const RECT& clip)
 {
-    // FIXME: the framework moves and clips the in-place window first; it comes with the
-    // in-place frame.
+    // The in-place frame around a view of this document moves to the item's place in the
+    // container, cut to the part the container shows.
+    RECT shown{};
+    if (IntersectRect(&shown, &position, &clip)) {
+        for (CView* view : GetViews()) {
+            CFrameWnd* frame = view ? view->GetParentFrame() : nullptr;
+            if (frame && frame->IsWindow() &&
+                std::string_view(frame->GetRuntimeClassName()) == "CInPlaceFrame")
+                frame->MoveWindow(shown, TRUE);
+        }
+    }
     const long long width = static_cast<long long>(position.right) - position.left;
     const long long height = static_cast<long long>(position.bottom) - position.top;
     if (!m_pEmbeddedItem || width <= 0 || height <= 0)

@@ -6,6 +6,7 @@
 #include "resources/toolbar_bitmaps.h" // ---- toolbar pictures
 #include "export/library_preview.h" // ---- library item frame
 #include "export/html_export.h" // ---- HTML export buttons
+#include "resources/splash_picture.h" // ---- the splash
 
 void RegisterResourceBitmaps()
 {
@@ -15,4 +16,5 @@ void RegisterResourceBitmaps()
     RegisterBitmapResource(IDB_LIBRARY_ITEM_FRAME, &CreateLibraryItemFrame); // ---- library item frame
     RegisterBitmapResource(IDB_HTML_BACK, &CreateHtmlBackButton); // ---- HTML export buttons
     RegisterBitmapResource(IDB_HTML_NEXT, &CreateHtmlNextButton); // ---- HTML export buttons
+    RegisterBitmapResource(IDB_SPLASH, &MakeSplashPicture); // ---- the splash
 }

@@ -159,6 +159,7 @@ constexpr CStringTableEntry kPrompts[] = {
     {33235, "Make Same Style\nSame Style"},
     {33236, "Let text boxes grow with their text\nText Auto Expand"},
     {33238, "Fit the selected figures to their texts\nFit to text"},
+    {33349, "Start the converter of drawings of other programs\nSchemograph Drawing Converter"}, // ---- import commands
     {33370, "Close the active window\nClose Window"},
     {57600, "Create a new document\nNew"},
     {57601, "Open a document\nOpen"},

@@ -39,6 +39,8 @@ constexpr std::array kMainMenu{
     Line{Kind::Item, 33064, "&Graphic File..."},
     Line{Kind::Item, 1253, "&Text Data..."},
     Line{Kind::Item, 33367, "&Power Point..."},
+    Line{Kind::Separator, 0, ""},
+    Line{Kind::Item, 33349, "Schemograph Drawing Converter"},
     Line{Kind::EndPopup, 0, ""},
     // ---- end of import commands
     Line{Kind::Separator, 0, ""},
@@ -97,6 +99,8 @@ constexpr std::array kDrawingMenu{
     Line{Kind::Item, 33064, "&Graphic File..."},
     Line{Kind::Item, 1253, "&Text Data..."},
     Line{Kind::Item, 33367, "&Power Point..."},
+    Line{Kind::Separator, 0, ""},
+    Line{Kind::Item, 33349, "Schemograph Drawing Converter"},
     Line{Kind::EndPopup, 0, ""},
     // ---- end of import commands
     Line{Kind::Item, 57602, "&Close"},

@@ -16,6 +16,16 @@ constexpr CStringTableEntry kStrings[] = {
     {111, "\nSchemograph\nSchemograph\nSchemograph Documents(*.sgd)\n"
           ".SGD\nSchemograph.Document\nSchemograph Document"},
     {115, "Schemograph Object\nSchemograph Object"},
+    // ---- file types known to the desktop: the type names and their descriptions
+    {117, "Schemograph.Document"},
+    {119, "Schemograph.Library"},
+    {121, "Schemograph.WorkSpace"},
+    {123, "Schemograph.Template"},
+    {124, "Schemograph Library"},
+    {126, "Schemograph Document"},
+    {127, "Schemograph WorkSpace"},
+    {129, "Schemograph Template"},
+    // ---- end of file types
     {221, "\nEditObject\nEditObject"},
     {237, "\nEdit Group\nEdit Group"},
     {238, "\nItem Properties\nItem Properties"},
@@ -197,6 +207,7 @@ constexpr CStringTableEntry kStrings[] = {
     {33328, "Reposition Text"},
     {33341, "Internet browser setup"},
     {33342, "Choose Internet browser for Schemograph in the menu: Edit/Preferences/Internet"},
+    {33351, "https://schemograph.example/converter/"}, // ---- links: the drawing converter's page
     {33364, "There is no selected object in this document."},
     {33365, "Change Object"},
     {33369, "PowerPoint Files (*.ppt)"},

@@ -326,6 +326,33 @@ HBITMAP MakeRolledGripper()
     return strip.Make();
 }
 
+// ---- the in-place frame's drop-down pictures
+HBITMAP MakeConnectorAlternatives()
+{
+    return MakeStrip({
+        "R k 1 1 4 4;R k 11 10 14 13;L k 4 3 8 3;L k 8 3 8 11;L k 8 11 11 11", // Connector
+        "R k 2 2 13 12;L b 7 0 7 4;L b 5 2 9 2",                               // Connection Point
+    });
+}
+
+HBITMAP MakeTextAlternatives()
+{
+    return MakeStrip({
+        "L k 3 2 12 2;L k 7 2 7 13;L k 5 13 9 13", // Edit Text
+        "R k 1 2 14 12;L k 5 4 10 4;L k 7 4 7 10", // Text Box
+    });
+}
+
+HBITMAP MakeSameSizeAlternatives()
+{
+    return MakeStrip({
+        "F b 2 2 13 5;F b 2 9 13 12;L k 1 0 1 14;L k 14 0 14 14", // Same Width
+        "F b 2 2 5 13;F b 9 2 12 13;L k 0 1 14 1;L k 0 14 14 14", // Same Height
+        "F b 2 2 6 6;F b 9 9 13 13;R k 1 1 14 14",                // Same Size
+    });
+}
+// ---- end of the in-place frame's drop-down pictures
+
 } // namespace
 
 void RegisterToolbarBitmaps()
@@ -340,4 +367,8 @@ void RegisterToolbarBitmaps()
     RegisterBitmapResource(IDB_GRIPPER_ROLLED, &MakeRolledGripper);
     RegisterBitmapResource(IDB_GRIPPER, &MakeGripper);
     RegisterBitmapResource(IDB_SAME_STYLE_ALTERNATIVES, &MakeSameStyleAlternatives);
+    // ---- the in-place frame's drop-down pictures
+    RegisterBitmapResource(IDB_CONNECTOR_ALTERNATIVES, &MakeConnectorAlternatives);
+    RegisterBitmapResource(IDB_TEXT_ALTERNATIVES, &MakeTextAlternatives);
+    RegisterBitmapResource(IDB_SAME_SIZE_ALTERNATIVES, &MakeSameSizeAlternatives);
 }

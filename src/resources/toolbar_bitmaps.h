@@ -14,6 +14,10 @@ inline constexpr UINT IDB_DISTRIBUTE_ALTERNATIVES = 212;
 inline constexpr UINT IDB_GRIPPER_ROLLED = 226;
 inline constexpr UINT IDB_GRIPPER = 228;
 inline constexpr UINT IDB_SAME_STYLE_ALTERNATIVES = 243;
+// ---- the in-place frame's drop-downs: two, two and three pictures in the order of their commands
+inline constexpr UINT IDB_CONNECTOR_ALTERNATIVES = 141;
+inline constexpr UINT IDB_TEXT_ALTERNATIVES = 200;
+inline constexpr UINT IDB_SAME_SIZE_ALTERNATIVES = 244;
 
 /// Makes the toolbar bitmaps known to the framework (CBitmap::LoadBitmap by number).
 void RegisterToolbarBitmaps();

@@ -366,7 +366,10 @@ BOOL CSchematView::OnCommand(WPARAM wParam, LPARAM lParam)
     case ID_NEXT_PAGE:
     case ID_LAYER_VISIBLE: return TRUE;
     case ID_CANCEL_IN_PLACE:
-        // FIXME: the document leaves in-place activation once the OLE server frame exists.
+        // Esc while edited inside another program's window: the in-place frame ends the
+        // activation (its bars leave the container, the document is no longer active there).
+        if (m_bInPlace && m_pParentFrame)
+            m_pParentFrame->SendMessage(WM_CLOSE);
         return TRUE;
     default: break;
     }

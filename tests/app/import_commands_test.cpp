@@ -8,6 +8,7 @@
 #include "platform/dialogs/import_outline_dlg.h"
 #include "support/framework_driver.h"
 #include "figures/group_figure.h"
+#include "library/library.h"
 #include "platform/dialogs/open_file_dialog.h"
 #include "platform/files/file_access.h"
 #include "platform/framework/string_table.h"
@@ -213,7 +214,7 @@ TEST_F(DocumentWindowsTest, ATextDataFileGivesADrawingTitledAfterItAndAHugeOneIs
         // Without a Template line the drawing starts empty and the errors are reported.
         CMessageBoxScript boxes;
         boxes.Answer(IDOK, 33371);
-        EXPECT_TRUE(m_App->ImportOutlineFile(m_Folder.File("plant.list.txt")));
+        EXPECT_TRUE(m_App->ImportTextDataFile(m_Folder.File("plant.list.txt")));
     }
     ASSERT_EQ(LiveDocuments().size(), 1u);
     EXPECT_EQ(LiveDocuments()[0]->GetTitle(), "plant");
@@ -226,7 +227,7 @@ TEST_F(DocumentWindowsTest, ATextDataFileGivesADrawingTitledAfterItAndAHugeOneIs
     {
         CMessageBoxScript boxes;
         boxes.Answer(IDOK, "The text file is too large to import (more than 64 MB).\n" + huge);
-        EXPECT_FALSE(m_App->ImportOutlineFile(huge));
+        EXPECT_FALSE(m_App->ImportTextDataFile(huge));
     }
     // Cancelling the options imports nothing and leaves the settings alone.
     const double distance = GetAppSettings().m_OutlineImport.distanceX;
@@ -298,4 +299,76 @@ TEST_F(DocumentWindowsTest, OpeningADxfOrAMetafileMakesADrawingAndAnUnreadableOn
     EXPECT_EQ(reason, LoadString(33171));
     FrameworkDriver::RunIdle();
     EXPECT_EQ(LiveDocuments().size(), 2u);
+}
+
+// The template a text-data file names is looked for below the templates folder; a name that is
+// no template gives a plain drawing and the message of errors in the data.
+TEST_F(DocumentWindowsTest, TextDataTakesTheTemplateItNamesFromASubFolderOfTheTemplates)
+{
+    StartEmpty();
+    fs::create_directories(m_Folder.File("Templates/Plants"));
+    GetAppSettings().m_strPathTemplate = m_Folder.File("Templates");
+    {
+        // A drawing file serves as a template as well; this one has its own page width.
+        CSchematDoc source;
+        ASSERT_TRUE(source.OnNewDocument());
+        source.GetDrawing().SetPageWidth(1234.0);
+        ASSERT_TRUE(source.OnSaveDocument(m_Folder.File("Templates/Plants/Pumps.sgt").c_str()));
+    }
+    struct Case {
+        const char* name;
+        double pageWidth;
+        bool errors;
+    };
+    const Case cases[] = {
+        {"Pumps.sgt", 1234.0, false},
+        {"Pumps.sgd", 2100.0, true},
+        {"Missing.sgt", 2100.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Folder.WriteFile("plant.txt", std::string("Template,\"") + c.name + "\"\r\n");
+        const std::string kept = GetCurrentFolder();
+        const std::size_t before = LiveDocuments().size();
+        {
+            CMessageBoxScript boxes;
+            if (c.errors)
+                boxes.Answer(IDOK, 33371);
+            EXPECT_TRUE(m_App->ImportTextDataFile(m_Folder.File("plant.txt")));
+            EXPECT_EQ(boxes.GetAnsweredBoxes().size(), c.errors ? 1u : 0u);
+        }
+        ASSERT_EQ(LiveDocuments().size(), before + 1);
+        CSchematDoc* made = LiveDocuments().back();
+        EXPECT_EQ(made->GetDrawing().GetPageWidth(), c.pageWidth);
+        EXPECT_EQ(made->GetTitle(), "plant");
+        EXPECT_EQ(GetCurrentFolder(), kept);
+    }
+}
+
+TEST_F(DocumentWindowsTest, PowerPointImportEndsWhenTheObjectsLibraryCannotBeLoaded)
+{
+    StartEmpty();
+    FreePptObjectsLibrary(); // the program folder here has no Data/PptObjs.sgl
+    const std::string kept = GetCurrentFolder();
+    {
+        CMessageBoxScript boxes;
+        boxes.Answer(IDOK, "Can't load library PptObjs.sgl.");
+        EXPECT_TRUE(FrameworkDriver::SendCommand(&Main(), 33367));
+        EXPECT_EQ(boxes.GetAnsweredBoxes().size(), 1u);
+    }
+    EXPECT_TRUE(CFileDialogHook::Get().GetAskedDialogs().empty());
+    EXPECT_EQ(GetCurrentFolder(), kept);
+    EXPECT_TRUE(LiveDocuments().empty());
+}
+
+TEST_F(DocumentWindowsTest, TheGraphicFileDialogIsThePreviewDialogWithTheOpenTitle)
+{
+    StartEmpty();
+    CFileDialogHook::Get().ScriptAnswer(CFileDialogAnswer{{}, m_Folder.GetPath()});
+    EXPECT_TRUE(FrameworkDriver::SendCommand(&Main(), 33064));
+    ASSERT_EQ(CFileDialogHook::Get().GetAskedDialogs().size(), 1u);
+    const auto& asked = CFileDialogHook::Get().GetAskedDialogs()[0];
+    EXPECT_EQ(asked.title, LoadString(61440));
+    EXPECT_EQ(asked.previewKinds, 0x07 | 0xE0);
+    EXPECT_EQ(asked.filter, CSchematApp::BuildGraphicFileFilter());
 }

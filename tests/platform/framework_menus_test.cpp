@@ -225,6 +225,7 @@ TEST(FrameworkMenusTest, TheDrawingWindowsItemsHaveTheirOwnTextsAndKeys)
         {33238, "Fit To &Text"},
         {33281, "What's &New"},
         {33292, "All Object&s"},
+        {33349, "Schemograph Drawing Converter"},
         {33363, "&Text Data..."},
         {33366, "&Power Point..."},
         {33367, "&Power Point..."},

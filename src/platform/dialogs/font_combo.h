@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+class CDC;
+
 /// The item data of a font-name combo entry: a text, the font's character set and flags.
 struct CFontDesc {
     /// The entry is a font of a table being merged into a document.
@@ -32,6 +34,9 @@ public:
     void Fill(const std::vector<InstalledFont>& fonts);
     /// Fills the entries from the installed fonts.
     void FillFromSystem() { Fill(CInstalledFonts::Get().GetFonts()); }
+    /// Fills the entries with the font families a device offers in the character set (1: all
+    /// sets). Printers here print with the installed fonts, so every device offers those.
+    void EnumFontFamiliesExA(CDC* /*dc*/, BYTE /*charset*/) { FillFromSystem(); }
 
     int GetCount() const { return static_cast<int>(m_Entries.size()); }
     const std::string& GetText(int index) const { return EntryAt(index).text; }

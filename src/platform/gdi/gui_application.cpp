@@ -1,5 +1,7 @@
 #include "platform/gdi/gui_application.h"
 
+#include "platform/gdi/installed_fonts.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QtGlobal>
 #include <QtGui/QGuiApplication>
@@ -35,6 +37,9 @@ void EnsureGuiApplication()
     // during exit, after other statics are gone, crashes.
     static QGuiApplication* const s_Application =
         std::make_unique<QApplication>(s_ArgumentCount, s_Arguments).release();
-    (void)s_Application;
+    // The toolkit's notice that fonts were added or removed stands for the system's
+    // WM_WININICHANGE "fonts".
+    QObject::connect(s_Application, &QGuiApplication::fontDatabaseChanged,
+                     [] { CInstalledFonts::Get().NotifyChanged(); });
     std::setlocale(LC_NUMERIC, "C");
 }
