@@ -161,7 +161,13 @@ TEST_F(InPlaceFrameTest, MakeSameOffersItsThreeCommandsAndTextColorSendsItsComma
     EXPECT_EQ(m_Frame.OnPopupToolbar(32899, &lineRect), 0);
     ASSERT_EQ(m_Frame.GetPopupList().size(), 1u);
     EXPECT_EQ(m_Frame.GetPopupList()[0]->GetOwner(), &m_Frame);
-    m_Frame.OnClosePopup(m_Frame.GetPopupList()[0]);
+    // Closed as a user closes it: the palette goes, and with it its hold on the mouse.
+    m_Frame.GetPopupList()[0]->SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
+    FrameworkDriver::ProcessEvents();
+    FrameworkDriver::ProcessEvents();
+    EXPECT_TRUE(m_Frame.GetPopupList().empty());
+    EXPECT_EQ(CPopupToolWnd::GetLiveCount(), 0);
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
 }
 
 TEST_F(InPlaceFrameTest, TheAccessorsAnswerTheInPlaceBarsAndItsStatusBarTakesNoText)
