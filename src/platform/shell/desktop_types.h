@@ -31,7 +31,7 @@ struct CDesktopRegistration {
 std::string GetDesktopDataFolder();
 
 /// The desktop entry (freedesktop Desktop Entry 1.4): the program started with the chosen files
-/// ("%f"), the program's path quoted and escaped as the specification asks.
+/// ("%f"), the program's path quoted, with the characters an Exec key reserves escaped.
 std::string MakeDesktopEntry(const CDesktopRegistration& registration);
 /// The shared-mime-info package of the types: a glob per extension, the description, the icon.
 std::string MakeMimePackage(const CDesktopRegistration& registration);
