@@ -3,9 +3,8 @@
 
 #include "app/ipframe.h"
 
-#include "app/arrow_style_menu.h"
 #include "app/main_frm.h"
-#include "app/palette_menus.h"
+#include "app/palette_popups.h"
 #include "app/popup_tool_wnd.h"
 #include "app/schemat_app.h"
 #include "app/status_panes.h"
@@ -73,19 +72,6 @@ constexpr std::array<UINT, 7> kInPlacePopups{32900, 32901, 32896, 32902, 32899, 
 
 constexpr std::array<int, 17> kInPlaceFontSizes{6,  8,  9,  10, 11, 12, 14, 16, 18,
                                                 20, 22, 24, 26, 28, 36, 48, 72};
-
-/// A colour palette of the format bar: the button, its items (0 a separator), its grid.
-struct InPlacePalette {
-    UINT button;
-    std::array<UINT, 5> items;
-    UINT grid;
-};
-
-constexpr std::array<InPlacePalette, 3> kInPlacePalettes{{
-    {32899, {32966, 0, 32968, 0, 32967}, 32968},
-    {32786, {32971, 0, 32973, 0, 32972}, 32973},
-    {32854, {32974, 0, 32975, 0, 32976}, 32975},
-}};
 
 RECT InPlaceControlRect(int width, int height)
 {
@@ -342,50 +328,13 @@ void CInPlaceFrame::DestroyBars()
 LRESULT CInPlaceFrame::OnPopupToolbar(UINT id, const RECT* buttonRect)
 {
     const POINT point = buttonRect ? POINT{buttonRect->left, buttonRect->bottom} : POINT{0, 0};
-    for (const InPlacePalette& entry : kInPlacePalettes) {
-        if (entry.button != id)
-            continue;
-        auto* palette = new CPopupCommandWnd;
-        std::array<COLORREF, 16> colors{};
-        const auto* document = dynamic_cast<const CSchematDoc*>(GetActiveDocument());
-        for (int i = 0; i < 16; ++i)
-            colors[static_cast<std::size_t>(i)] =
-                document ? document->GetDrawing().GetColor(i) : CDrawing::GetDefaultColor(i);
-        palette->SetColors(colors.data(), 16);
-        if (!palette->Popup(this, point.x, point.y, entry.items.data(),
-                            static_cast<int>(entry.items.size()), entry.grid)) {
-            delete palette;
-            OnClosePopup(nullptr);
-            return -1;
-        }
-        palette->SetOwner(this);
-        palette->SetCapture();
-        m_PopupList.push_back(palette);
+    // Only the format bar's colour palettes: the in-place text bar has plain colour buttons.
+    PaletteHost host{this, m_PopupList, [this, point](COwnerDrawMenu& menu, UINT resourceId) {
+                         TrackInPlaceMenu(menu, resourceId, point);
+                     }};
+    if (OpenBarPalette(host, id, point, dynamic_cast<const CSchematDoc*>(GetActiveDocument()),
+                       FALSE) == 0)
         return 0;
-    }
-    switch (id) {
-    case 32900: {
-        CLineWidthMenu menu;
-        TrackInPlaceMenu(menu, CLineWidthMenu::kMenuId, point);
-        return 0;
-    }
-    case 32901: {
-        CLineStyleMenu menu;
-        TrackInPlaceMenu(menu, CLineStyleMenu::kMenuId, point);
-        return 0;
-    }
-    case 32896: {
-        CArrowStyleMenu menu;
-        TrackInPlaceMenu(menu, CArrowStyleMenu::kMenuId, point);
-        return 0;
-    }
-    case 32902: {
-        CFillPatternMenu menu;
-        TrackInPlaceMenu(menu, CFillPatternMenu::kMenuId, point);
-        return 0;
-    }
-    default: break;
-    }
     OnClosePopup(nullptr);
     return -1;
 }
@@ -401,13 +350,7 @@ void CInPlaceFrame::TrackInPlaceMenu(COwnerDrawMenu& menu, UINT resourceId, POIN
 
 LRESULT CInPlaceFrame::OnClosePopup(CPopupToolWnd* palette)
 {
-    const auto found = std::find(m_PopupList.begin(), m_PopupList.end(), palette);
-    if (found != m_PopupList.end())
-        m_PopupList.erase(found);
-    if (m_pFormatBar)
-        m_pFormatBar->ReleasePressedButtons();
-    if (m_pTextBar)
-        m_pTextBar->ReleasePressedButtons();
+    CloseBarPalette(m_PopupList, palette, m_pFormatBar.get(), m_pTextBar.get());
     return 0;
 }
 
@@ -438,14 +381,8 @@ BOOL CInPlaceFrame::OnMeasureItem(OwnerDrawMeasure* measure)
 
 BOOL CInPlaceFrame::PreTranslateMessage(MSG* message)
 {
-    if (!m_PopupList.empty()) {
-        BOOL consumed = FALSE;
-        const std::vector<CPopupToolWnd*> palettes = m_PopupList;
-        for (CPopupToolWnd* palette : palettes)
-            consumed = palette->PreTranslateMessage(message);
-        if (consumed)
-            return TRUE;
-    }
+    if (!m_PopupList.empty() && PreTranslateForPalettes(m_PopupList, message))
+        return TRUE;
     return CFrameWnd::PreTranslateMessage(message);
 }
 
@@ -472,13 +409,7 @@ LRESULT CInPlaceFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 void CInPlaceFrame::ClosePalettes()
 {
-    const std::vector<CPopupToolWnd*> palettes = std::move(m_PopupList);
-    m_PopupList.clear();
-    for (CPopupToolWnd* palette : palettes) {
-        if (CWnd::GetCapture() == palette)
-            CWnd::ReleaseCapture();
-        delete palette;
-    }
+    DeleteBarPalettes(m_PopupList);
 }
 
 // ---- Open Library.

@@ -29,6 +29,7 @@ class CGridView;
 class CGroupFigure;
 class CMenu;
 class CRgn;
+class CPage;
 class CSchematDoc;
 class CScrollBar;
 class CTextBlock;
