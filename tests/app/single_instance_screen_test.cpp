@@ -34,7 +34,8 @@ TEST(SingleInstanceScreen, ASecondStartWithADrawingOpensItInTheFirstProgramAndEn
         << "' > /dev/null 2>&1\n"
         << "echo $? > '" << second << "'\n"
         << "for i in $(seq 100); do xwininfo -root -tree > '" << windows
-        << "'; grep -q 'handed' '" << windows << "' && break; sleep 0.1; done\n"
+        // The main window's title names the drawing only once the open is complete.
+        << "'; grep -q '\"Schemograph - handed' '" << windows << "' && break; sleep 0.1; done\n"
         << EndProgramLines();
     ASSERT_EQ(std::system(XvfbCommand("sh '" + script + "'").c_str()), 0);
     std::ifstream in(windows);
