@@ -92,7 +92,8 @@ TEST(ClipboardScreen, OtherProgramsSeeOurDataAndWePasteTheirs)
                  " QT_QPA_PLATFORM=xcb " + Quoted(SCHEMOGRAPH_PROGRAM) + " " + Quoted(empty) +
                  " &\nsecond=$!\n"
                  "sid=\n"
-                 "for i in $(seq 600); do sid=$(xwininfo -root -tree | grep '\"Schemograph - empty' "
+                 "for i in $(seq 600); do sid=$(xwininfo -root -tree | "
+                 "grep -F '\"Schemograph - [empty - Page-1]\"' "
                  "| head -n 1 | awk '{print $1}'); [ -n \"$sid\" ] && break; sleep 0.1; done\n"
                  "[ -n \"$sid\" ] || status=1\n" +
                  pause + pause +

@@ -60,7 +60,7 @@ bool PptEdgesMatch(const std::vector<int>& first, const std::vector<int>& second
 bool ShowsPptWindow(const std::string& tree)
 {
     for (const std::string& line : ReadLines(tree)) {
-        if (line.find("\"Schemograph - boxes-out - Page-1") != std::string::npos)
+        if (line.find("\"Schemograph - [boxes-out - Page-1]\"") != std::string::npos)
             return true;
     }
     return false;

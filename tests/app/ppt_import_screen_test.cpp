@@ -58,7 +58,7 @@ std::string WaitForImportDialogLines(const std::string& pattern, int failure)
 bool ShowsImportedDeck(const std::string& tree)
 {
     for (const std::string& line : ReadLines(tree))
-        if (line.find("\"Schemograph - shapes - Page-1") != std::string::npos)
+        if (line.find("\"Schemograph - [shapes - Page-1]\"") != std::string::npos)
             return true;
     return false;
 }

@@ -32,5 +32,6 @@ TEST(PresentationScreen, APresentationOnTheCommandLineOpensInAWindowTitledWithIt
     std::ifstream in(windows);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_NE(text.str().find("\"Schemograph - talk - Page-1"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("\"Schemograph - [talk - Page-1]\""), std::string::npos)
+        << text.str();
 }

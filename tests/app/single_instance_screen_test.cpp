@@ -35,13 +35,15 @@ TEST(SingleInstanceScreen, ASecondStartWithADrawingOpensItInTheFirstProgramAndEn
         << "echo $? > '" << second << "'\n"
         << "for i in $(seq 100); do xwininfo -root -tree > '" << windows
         // The main window's title names the drawing only once the open is complete.
-        << "'; grep -q '\"Schemograph - handed' '" << windows << "' && break; sleep 0.1; done\n"
+        << "'; grep -Fq '\"Schemograph - [handed - Page-1]\"' '" << windows
+        << "' && break; sleep 0.1; done\n"
         << EndProgramLines();
     ASSERT_EQ(std::system(XvfbCommand("sh '" + script + "'").c_str()), 0);
     std::ifstream in(windows);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_NE(text.str().find("\"Schemograph - handed"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("\"Schemograph - [handed - Page-1]\""), std::string::npos)
+        << text.str();
     std::ifstream status(second);
     std::string code;
     status >> code;

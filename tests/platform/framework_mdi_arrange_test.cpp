@@ -7,6 +7,7 @@
 #include <QtWidgets/QMdiSubWindow>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -204,6 +205,68 @@ TEST_F(MdiArrangeFrameTest, ANewNameShowsAtOnceInTheWindowTitleAndTheWindowMenu)
     EXPECT_NE(Active()->GetWindowText(), before);
     EXPECT_EQ(Active()->GetWindowText(), "renamed.tst");
     EXPECT_EQ(FrameworkDriver::ShowMenuItem(Frame(), 0xFF00).text, "&1 renamed.tst");
+}
+
+} // namespace
+
+namespace {
+
+/// The main window's title as the window manager shows it.
+std::string ShownTitle(const CFrameWnd* frame)
+{
+    return frame->GetHost()->window()->windowTitle().toStdString();
+}
+
+TEST_F(MdiArrangeFrameTest, AMaximisedWindowIsNamedOnceInBracketsInTheMainWindowsTitle)
+{
+    const std::string program = "Tester";
+    Frame()->SetTitle(program);
+    App()->OnFileNew();
+    CMDIChildWnd* behind = Active();
+    App()->OnFileNew();
+    CMDIChildWnd* front = Active();
+    ASSERT_NE(behind, front);
+    FrameworkDriver::ProcessEvents();
+    const std::string frontName = front->GetWindowText();
+    EXPECT_EQ(ShownTitle(Frame()), program + " - " + front->GetActiveDocument()->GetTitle());
+
+    front->MDIMaximize();
+    FrameworkDriver::ProcessEvents();
+    EXPECT_EQ(ShownTitle(Frame()), program + " - [" + frontName + "]");
+
+    // A new name replaces the old one in the brackets; nothing is repeated.
+    front->GetActiveDocument()->SetPathName("/data/renamed.tst", FALSE);
+    FrameworkDriver::ProcessEvents();
+    EXPECT_EQ(ShownTitle(Frame()), program + " - [renamed.tst]");
+
+    // A window that renames itself without telling the main window is named there too, once
+    // the toolkit's events have run.
+    front->SetWindowText("Retitled");
+    FrameworkDriver::ProcessEvents();
+    EXPECT_EQ(ShownTitle(Frame()), program + " - [Retitled]");
+
+    // The maximised state passes to the window activated next, and so does the name.
+    Frame()->MDIActivate(behind);
+    FrameworkDriver::ProcessEvents();
+    ASSERT_TRUE(behind->IsZoomed());
+    EXPECT_EQ(ShownTitle(Frame()), program + " - [" + behind->GetWindowText() + "]");
+
+    // Restored with the toolkit's own button: the window is no longer maximised for the
+    // program either, and the title names the document without brackets.
+    ShellOfChild(behind)->showNormal();
+    FrameworkDriver::ProcessEvents();
+    EXPECT_FALSE(behind->IsZoomed());
+    EXPECT_EQ(ShownTitle(Frame()), program + " - " + behind->GetActiveDocument()->GetTitle());
+
+    // Maximised the same way.
+    ShellOfChild(behind)->showMaximized();
+    FrameworkDriver::ProcessEvents();
+    EXPECT_TRUE(behind->IsZoomed());
+    EXPECT_EQ(ShownTitle(Frame()), program + " - [" + behind->GetWindowText() + "]");
+
+    behind->MDIRestore();
+    FrameworkDriver::ProcessEvents();
+    EXPECT_EQ(ShownTitle(Frame()), program + " - " + behind->GetActiveDocument()->GetTitle());
 }
 
 } // namespace

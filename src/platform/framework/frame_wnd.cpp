@@ -630,7 +630,11 @@ void CFrameWnd::UpdateFrameTitleForDocument(const char* documentName)
 
 void CFrameWnd::SetWindowTextIfChanged(std::string_view text)
 {
-    if (GetWindowText() != text)
+    // The toolkit may rewrite a top-level window's title (a maximised document window's name):
+    // the title shown counts as well.
+    const QWidget* shell = ShellOf(this);
+    if (GetWindowText() != text ||
+        (shell && shell != GetHost() && FromProgramText(shell->windowTitle()) != text))
         SetWindowText(text);
 }
 

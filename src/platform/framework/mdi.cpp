@@ -12,6 +12,7 @@
 #include "platform/framework/wnd_host.h"
 
 #include <QCloseEvent>
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -34,6 +35,36 @@ public:
     void Detach() { m_pChild = nullptr; }
 
 protected:
+    /// A window the user maximises or restores with the toolkit's own buttons keeps the state
+    /// the program knows, and the main window's title follows.
+    void changeEvent(QEvent* event) override
+    {
+        QMdiSubWindow::changeEvent(event);
+        if (event->type() == QEvent::WindowTitleChange && m_pChild && isMaximized()) {
+            // The toolkit has put the new name after the old one in the main window's title;
+            // once it is done, the title names the window once.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    CMDIFrameWnd* frame = m_pChild ? m_pChild->GetMDIFrame() : nullptr;
+                    if (frame && frame->MDIGetActive() == m_pChild)
+                        frame->OnUpdateFrameTitle(TRUE);
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+        if (event->type() != QEvent::WindowStateChange || !m_pChild)
+            return;
+        if (isMaximized())
+            m_pChild->SetShowState(SW_SHOWMAXIMIZED);
+        else if (isMinimized())
+            m_pChild->SetShowState(SW_SHOWMINIMIZED);
+        else
+            m_pChild->SetShowState(SW_SHOWNORMAL);
+        if (CMDIFrameWnd* frame = m_pChild->GetMDIFrame())
+            frame->OnUpdateFrameTitle(TRUE);
+    }
+
     void closeEvent(QCloseEvent* event) override
     {
         event->ignore();
@@ -349,13 +380,16 @@ void CMDIFrameWnd::OnUpdateFrameTitle(BOOL addToTitle)
         return;
     CMDIChildWnd* active = MDIGetActive();
     CDocument* document = active ? active->GetActiveDocument() : nullptr;
-    // A maximised window shows its own title beside the frame's.
-    if (addToTitle && active && !active->IsZoomed() && document)
+    if (active && active->IsZoomed() && !active->GetWindowText().empty()) {
+        // A maximised window has no title bar of its own: the main window's title names it
+        // once, in brackets after the program's name ("Schemograph - [plan - Page-1]"). The
+        // toolkit writes the same form, and leaves a title that has it alone.
+        SetWindowTextIfChanged(m_strTitle + " - [" + active->GetWindowText() + "]");
+    } else if (addToTitle && active && document) {
         UpdateFrameTitleForDocument(document->GetTitle().c_str());
-    else if (addToTitle && active && document)
-        UpdateFrameTitleForDocument(active->GetWindowText().c_str());
-    else
+    } else {
         UpdateFrameTitleForDocument(nullptr);
+    }
 }
 
 void CMDIFrameWnd::RecalcLayout(BOOL notify)
