@@ -402,7 +402,14 @@ BOOL CSchematApp::ImportTextDataFile(const std::string& path)
             return FALSE;
         }
         text.resize(static_cast<std::size_t>(length));
-        const UINT read = text.empty() ? 0 : file.Read(text.data(), static_cast<UINT>(length));
+        UINT read = 0;
+        try {
+            read = text.empty() ? 0 : file.Read(text.data(), static_cast<UINT>(length));
+        } catch (const CFileException& readError) {
+            MessageBox(readError.GetErrorMessage() + "\n" + path, LoadString(IDS_OPEN_CAPTION),
+                       MB_OK | MB_ICONEXCLAMATION);
+            return FALSE;
+        }
         if (read != length) {
             MessageBox("The text file could not be read whole.\n" + path,
                        LoadString(IDS_OPEN_CAPTION), MB_OK | MB_ICONEXCLAMATION);

@@ -270,12 +270,13 @@ TEST(SingleInstance, ALaterStartHandsItsFilesToTheListeningProgramAndNothingElse
     EXPECT_TRUE(opened.empty());
 
     // A program of another user is not served (it could only connect as root made the folder
-    // open to everyone).
+    // open to everyone). Only root can start a program as another user; the tests run as root.
     if (geteuid() == 0) {
         ::chmod(runtime.GetPath().c_str(), 0711);
         ::chmod(runtime.File("schemograph").c_str(), 0777);
         ::chmod(socket.c_str(), 0777);
         std::string childAnswer = "unset";
+        int childExit = -1;
         WhileServing([&] {
             int pipeEnds[2];
             if (::pipe(pipeEnds) != 0)
@@ -283,9 +284,12 @@ TEST(SingleInstance, ALaterStartHandsItsFilesToTheListeningProgramAndNothingElse
             const pid_t child = ::fork();
             if (child == 0) {
                 ::close(pipeEnds[0]);
-                if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0 || ::geteuid() != 65534)
                     ::_exit(2);
-                const std::string answer = SendRawRequest(socket, "open /tmp/other.sgd\n");
+                // "reply:" shows that the request reached the socket; what follows is the
+                // answer, which must be nothing.
+                const std::string answer =
+                    "reply:" + SendRawRequest(socket, "open /tmp/other.sgd\n");
                 (void)!::write(pipeEnds[1], answer.data(), answer.size());
                 ::_exit(0);
             }
@@ -296,9 +300,11 @@ TEST(SingleInstance, ALaterStartHandsItsFilesToTheListeningProgramAndNothingElse
             const ssize_t got = ::read(pipeEnds[0], buffer, sizeof buffer);
             ::close(pipeEnds[0]);
             childAnswer = got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : "";
+            childExit = WIFEXITED(exitStatus) ? WEXITSTATUS(exitStatus) : -1;
             return true;
         });
-        EXPECT_EQ(childAnswer, "");
+        EXPECT_EQ(childExit, 0) << "the other user's program did not run";
+        EXPECT_EQ(childAnswer, "reply:");
         EXPECT_TRUE(opened.empty());
     }
 

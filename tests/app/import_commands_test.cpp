@@ -229,6 +229,19 @@ TEST_F(DocumentWindowsTest, ATextDataFileGivesADrawingTitledAfterItAndAHugeOneIs
         boxes.Answer(IDOK, "The text file is too large to import (more than 64 MB).\n" + huge);
         EXPECT_FALSE(m_App->ImportTextDataFile(huge));
     }
+    // A file that gives fewer bytes than its size says (a kernel attribute file claims a page)
+    // is reported and makes no drawing.
+    const std::string claimsMore = "/sys/devices/system/cpu/online";
+    ASSERT_TRUE(fs::exists(claimsMore)) << "the test needs sysfs";
+    ASSERT_GT(fs::file_size(claimsMore), 100u);
+    const std::string shortFile = m_Folder.File("short.txt");
+    fs::create_symlink(claimsMore, shortFile);
+    {
+        CMessageBoxScript boxes;
+        boxes.Answer(IDOK, "The text file could not be read whole.\n" + shortFile);
+        EXPECT_FALSE(m_App->ImportTextDataFile(shortFile));
+    }
+    EXPECT_EQ(LiveDocuments().size(), 1u);
     // Cancelling the options imports nothing and leaves the settings alone.
     const double distance = GetAppSettings().m_OutlineImport.distanceX;
     CDialogScript dialogs;

@@ -1,6 +1,7 @@
 // The application's printer record: margins and sizes truncated toward zero from the printer's
 // dots, and the orientation and scale written into the printer settings.
 
+#include "app/document_windows_fixture.h"
 #include "app/schemat_app.h"
 #include "document/print_setup.h"
 #include "platform/gdi/printer_setup.h"
@@ -98,4 +99,40 @@ TEST_F(PrinterSettingsTest, WithoutAPrinterEverySizeIsZeroAndOrientationAndScale
     // Nothing is written to a missing printer.
     CSchematApp::SetPrinterOrientationAndScale(1, 100);
     EXPECT_EQ(GetPrinterSetup(), CPrinterSetup{});
+}
+
+class PrinterRepaintTest : public DocumentWindowsTest {
+protected:
+    PrinterRepaintTest() : m_KeptSetup(GetPrinterSetup()), m_KeptRecord(GetAppPrinterRecord()) {}
+    ~PrinterRepaintTest() override
+    {
+        GetPrinterSetup() = m_KeptSetup;
+        GetAppPrinterRecord() = m_KeptRecord;
+    }
+
+    CPrinterSetup m_KeptSetup;
+    PrinterRecord m_KeptRecord;
+};
+
+TEST_F(PrinterRepaintTest, OnlyANewOrientationOrScaleRepaintsTheMainWindow)
+{
+    StartEmpty();
+    GetPrinterSetup() = MakePdfPrinter();
+    CSchematApp::UpdatePrinterMetrics();
+    const PrinterRecord current = GetAppPrinterRecord();
+    CWnd& main = Main();
+    RECT client;
+    main.GetClientRect(&client);
+    ASSERT_GT(client.right, 0);
+    ASSERT_GT(client.bottom, 0);
+
+    main.ValidateRect(nullptr);
+    CSchematApp::SetPrinterOrientationAndScale(current.orientation, current.printScale);
+    EXPECT_FALSE(main.GetUpdateRect(nullptr)) << "the current values repainted the window";
+    EXPECT_EQ(GetAppPrinterRecord(), current);
+
+    CSchematApp::SetPrinterOrientationAndScale(current.orientation == 2 ? 1 : 2,
+                                               current.printScale);
+    EXPECT_TRUE(main.GetUpdateRect(nullptr)) << "a new orientation left the window as it was";
+    EXPECT_NE(GetAppPrinterRecord().orientation, current.orientation);
 }
