@@ -540,13 +540,21 @@ int CVectorImporter::BuildFigures(CGroupFigure* group, CWnd* parent)
     auto progress = std::make_unique<CProgressDlg>(parent);
     progress->Create();
     progress->ShowWindow(SW_SHOWNORMAL);
-    progress->SetRange(0, static_cast<int>(std::min<std::size_t>(m_items.size(), INT_MAX)));
+    const std::size_t count = m_items.size();
+    progress->SetRange(0, static_cast<int>(std::min<std::size_t>(count, INT_MAX)));
     progress->SetText(LoadString(IDS_TRANSFORMING_VECTORS));
     CVectorFigureBuilder builder(*this, *group);
     try {
-        for (const std::unique_ptr<CVectorItem>& item : m_items) {
-            progress->StepIt();
-            builder.Take(*item);
+        // The bar moves when the percentage it shows changes: a repaint per item would cost
+        // more than most items do.
+        std::size_t shownPercent = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t percent = (i + 1) * 100 / count;
+            if (percent != shownPercent) {
+                shownPercent = percent;
+                progress->SetPos(static_cast<int>(std::min<std::size_t>(i + 1, INT_MAX)));
+            }
+            builder.Take(*m_items[i]);
         }
     } catch (...) {
         builder.DropCurrent();

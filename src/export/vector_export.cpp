@@ -28,7 +28,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace {
@@ -52,9 +54,9 @@ void WriteLittleDword(BYTE* bytes, DWORD value)
         bytes[i] = static_cast<BYTE>(value >> (8 * i));
 }
 
-/// Writes the bytes under a temporary name beside the target and renames it over the target,
-/// so that a failed write leaves any former file as it was.
-BOOL WriteBytesInPlace(const std::string& path, const BYTE* bytes, std::size_t count)
+/// Writes the parts one after the other under a temporary name beside the target and renames
+/// it over the target, so that a failed write leaves any former file as it was.
+BOOL WriteBytesInPlace(const std::string& path, std::initializer_list<std::span<const BYTE>> parts)
 {
     const std::string prefix = "." + GetFileNameOfPath(path).substr(0, 100) + ".";
     std::optional<CTemporaryFile> temporary =
@@ -64,7 +66,11 @@ BOOL WriteBytesInPlace(const std::string& path, const BYTE* bytes, std::size_t c
     std::FILE* file = std::fopen(temporary->GetPath().c_str(), "wb");
     if (!file)
         return FALSE;
-    BOOL written = std::fwrite(bytes, 1, count, file) == count;
+    BOOL written = TRUE;
+    for (const std::span<const BYTE> part : parts) {
+        if (std::fwrite(part.data(), 1, part.size(), file) != part.size())
+            written = FALSE;
+    }
     if (std::fclose(file) != 0)
         written = FALSE;
     if (!written)
@@ -161,28 +167,32 @@ BOOL CSchematDoc::ExportEmf(const std::string& path, const std::string& descript
     if (!metafile)
         return FALSE;
 
-    const UINT size = GetEnhMetaFileBits(metafile, 0, nullptr);
-    const HGLOBAL block = size ? GlobalAlloc(GMEM_MOVEABLE, size) : 0;
-    BYTE* bytes = block ? static_cast<BYTE*>(GlobalLock(block)) : nullptr;
-    if (!bytes) {
+    // Only the header is copied, to set its reference size; the records are written from the
+    // metafile's own bytes.
+    const std::span<const BYTE> bytes = GetEnhMetaFileBytes(metafile);
+    const std::size_t headerSize = std::min(bytes.size(), kSzlMillimetersOffset + 8);
+    const HGLOBAL block = headerSize ? GlobalAlloc(GMEM_MOVEABLE, headerSize) : 0;
+    BYTE* header = block ? static_cast<BYTE*>(GlobalLock(block)) : nullptr;
+    if (!header) {
         AfxMessageBox(IDS_EMF_NO_MEMORY, MB_ICONEXCLAMATION);
     } else {
-        GetEnhMetaFileBits(metafile, size, bytes);
+        std::memcpy(header, bytes.data(), headerSize);
         // The reference size in millimetres becomes the pixel size at the screen's resolution,
         // so that readers size the picture as the drawing.
-        if (size >= kSzlMillimetersOffset + 8) {
+        if (headerSize >= kSzlMillimetersOffset + 8) {
             const auto device = [&](std::size_t at) {
-                return static_cast<std::int32_t>(ReadLittleDword(bytes + at));
+                return static_cast<std::int32_t>(ReadLittleDword(header + at));
             };
             const auto millimetres = [](std::int32_t pixels, int dpi) {
                 return static_cast<std::int32_t>(pixels / (dpi / 25.4));
             };
-            WriteLittleDword(bytes + kSzlMillimetersOffset,
+            WriteLittleDword(header + kSzlMillimetersOffset,
                              static_cast<DWORD>(millimetres(device(kSzlDeviceOffset), dpiX)));
-            WriteLittleDword(bytes + kSzlMillimetersOffset + 4,
+            WriteLittleDword(header + kSzlMillimetersOffset + 4,
                              static_cast<DWORD>(millimetres(device(kSzlDeviceOffset + 4), dpiY)));
         }
-        if (!WriteBytesInPlace(path, bytes, size))
+        if (!WriteBytesInPlace(path, {std::span<const BYTE>(header, headerSize),
+                                      bytes.subspan(headerSize)}))
             AfxMessageBox(IDS_EMF_CANNOT_OPEN, path, MB_ICONEXCLAMATION);
         GlobalUnlock(block);
     }

@@ -7,6 +7,8 @@
 #include "geometry/figure/geometry_figure.h"
 #include "geometry/golden_image.h"
 #include "geometry/geometry_section.h"
+#include "platform/dialogs/progress_dlg.h"
+#include "platform/framework/string_table.h"
 #include "text/text_block.h"
 
 #include <gtest/gtest.h>
@@ -366,6 +368,46 @@ TEST(VectorBuilderTest, FailingBitmapKeepsTheEarlierFigures)
     ASSERT_GE(window.group->GetChildCount(), 1u);
     EXPECT_NE(window.Figure(0), nullptr);
     EXPECT_LE(window.group->GetChildCount(), 2u); // the picture that failed may stay
+}
+
+TEST(VectorBuilderTest, TheProgressWindowRunsThroughEveryItemAndCloses)
+{
+    // Lists shorter and longer than the hundred steps the bar shows; the last figure fails in
+    // the last case, which closes the window all the same.
+    struct Case {
+        int lines;
+        bool failingBitmap;
+    };
+    const Case cases[] = {{1, false}, {7, false}, {333, false}, {120, true}};
+    for (const Case& c : cases) {
+        BuildWindow window;
+        CVectorImporter importer(1.0);
+        for (int i = 0; i < c.lines; ++i)
+            importer.AddLine(Line(i, 0, i, 10));
+        if (c.failingBitmap) {
+            CVectorBitmap bitmap;
+            bitmap.m_corner2 = CDPoint(10, 10);
+            bitmap.m_pBits.assign(4, 0);
+            bitmap.m_rowBytes = 4;
+            bitmap.m_width = -3; // describes no bitmap
+            bitmap.m_height = 1;
+            bitmap.m_bitsPerPixel = 7;
+            importer.AddBitmap(bitmap);
+        }
+        const int items = static_cast<int>(importer.GetItems().size());
+        std::vector<CProgressRecord> records;
+        CProgressDlg::SetRecorder(&records);
+        const int result = window.Build(importer);
+        CProgressDlg::SetRecorder(nullptr);
+        EXPECT_EQ(result, c.failingBitmap ? 1 : 0) << c.lines;
+        ASSERT_EQ(records.size(), 1u) << c.lines;
+        const CProgressRecord& progress = records[0];
+        EXPECT_TRUE(progress.created && progress.shown && progress.destroyed) << c.lines;
+        EXPECT_EQ(progress.text, LoadString(33289)) << c.lines;
+        EXPECT_EQ(progress.lower, 0) << c.lines;
+        EXPECT_EQ(progress.upper, items) << c.lines;
+        EXPECT_EQ(progress.position, items) << c.lines; // the bar reached the failing item
+    }
 }
 
 TEST(VectorBuilderTest, TextsAreTurnedByTheirAlignment)

@@ -343,6 +343,35 @@ TEST_F(VectorExportTest, AVariedPageKeepsTheBytesOfItsMetafile)
     ExpectSameBytesAsKept(bytes, "varied_page.emf", "export/emf");
 }
 
+TEST_F(VectorExportTest, APageOfManyFiguresIsWrittenWhole)
+{
+    // Megabytes of records: the header, patched apart from them, and every record reach the
+    // file in order.
+    constexpr int kFigures = 12000;
+    for (int i = 0; i < kFigures; ++i) {
+        const double x = ExportWindow::Units(2 + (i % 120));
+        const double y = ExportWindow::Units(12 + (i / 120) % 80);
+        CProbeGeometryFigure& figure =
+            m_Window.AddRectangle({x, y}, {ExportWindow::Units(3), ExportWindow::Units(2)},
+                                  i % 2 ? display_colors::kRed : display_colors::kBlue);
+        figure.SetLineColor(static_cast<BYTE>(i % 7));
+    }
+    ImageExportRequest request = m_Window.Request(ExportRangePage, 1);
+    const std::string path = m_Folder.File("many.emf");
+    ASSERT_TRUE(m_Window.document.ExportEmf(path, MakeEmfDescription("Many"), request));
+    const std::vector<BYTE> bytes = ReadBytes(path);
+    EXPECT_GT(bytes.size(), std::size_t{1} << 20);
+    EXPECT_EQ(FindEmfProblems(bytes), std::vector<std::string>{});
+    const int dpiX = ScreenDpi(LOGPIXELSX);
+    const int dpiY = ScreenDpi(LOGPIXELSY);
+    EXPECT_EQ(Long(bytes, 80), static_cast<std::int32_t>(Long(bytes, 72) / (dpiX / 25.4)));
+    EXPECT_EQ(Long(bytes, 84), static_cast<std::int32_t>(Long(bytes, 76) / (dpiY / 25.4)));
+    const HENHMETAFILE metafile = SetEnhMetaFileBits(static_cast<UINT>(bytes.size()), bytes.data());
+    ASSERT_NE(metafile, 0u);
+    EXPECT_EQ(GetEnhMetaFileDescription(metafile).substr(0, 11), "Schemograph");
+    DeleteEnhMetaFile(metafile);
+}
+
 TEST_F(VectorExportTest, AMetafileThatCannotBeWrittenShowsWhyAndLeavesNoFile)
 {
     struct Case {

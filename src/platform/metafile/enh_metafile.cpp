@@ -14,7 +14,7 @@
 namespace {
 
 struct CEnhMetaFileObject {
-    std::vector<BYTE> bytes;
+    CByteBlock bytes;
     ENHMETAHEADER header;
 };
 
@@ -24,7 +24,7 @@ COwningHandleRegistry<CEnhMetaFileObject>& Registry()
     return registry;
 }
 
-HENHMETAFILE AddMetaFile(std::vector<BYTE> bytes)
+HENHMETAFILE AddMetaFile(CByteBlock bytes)
 {
     const std::optional<ENHMETAHEADER> header = ParseEnhMetaHeader(bytes);
     if (!header)
@@ -35,7 +35,7 @@ HENHMETAFILE AddMetaFile(std::vector<BYTE> bytes)
     return Registry().Add(std::move(object));
 }
 
-std::optional<std::vector<BYTE>> ReadWholeFile(const char* path)
+std::optional<CByteBlock> ReadWholeFile(const char* path)
 {
     if (!path)
         return std::nullopt;
@@ -47,10 +47,18 @@ std::optional<std::vector<BYTE>> ReadWholeFile(const char* path)
     if (size < 0 || static_cast<std::uint64_t>(size) > kMaxEnhMetaFileBytes)
         return std::nullopt;
     file.seekg(0);
-    std::vector<BYTE> bytes(static_cast<std::size_t>(size));
+    CByteBlock bytes;
+    bytes.ResizeUninitialized(static_cast<std::size_t>(size));
     if (!file.read(reinterpret_cast<char*>(bytes.data()), size))
         return std::nullopt;
     return bytes;
+}
+
+CByteBlock CopyOfBytes(const BYTE* bytes, std::size_t count)
+{
+    CByteBlock copy;
+    copy.Append(bytes, count);
+    return copy;
 }
 
 } // namespace
@@ -136,10 +144,17 @@ HENHMETAFILE SetEnhMetaFileBits(UINT byteCount, const BYTE* bytes)
 {
     if (!bytes || byteCount > kMaxEnhMetaFileBytes)
         return 0;
-    return AddMetaFile(std::vector<BYTE>(bytes, bytes + byteCount));
+    return AddMetaFile(CopyOfBytes(bytes, byteCount));
 }
 
 HENHMETAFILE SetEnhMetaFileBits(std::vector<BYTE> bytes)
+{
+    if (bytes.size() > kMaxEnhMetaFileBytes)
+        return 0;
+    return AddMetaFile(CopyOfBytes(bytes.data(), bytes.size()));
+}
+
+HENHMETAFILE SetEnhMetaFileBits(CByteBlock bytes)
 {
     if (bytes.size() > kMaxEnhMetaFileBytes)
         return 0;
@@ -148,7 +163,7 @@ HENHMETAFILE SetEnhMetaFileBits(std::vector<BYTE> bytes)
 
 HENHMETAFILE GetEnhMetaFile(const char* path)
 {
-    std::optional<std::vector<BYTE>> bytes = ReadWholeFile(path);
+    std::optional<CByteBlock> bytes = ReadWholeFile(path);
     return bytes ? AddMetaFile(std::move(*bytes)) : 0;
 }
 
@@ -166,7 +181,7 @@ HENHMETAFILE CopyEnhMetaFile(HENHMETAFILE metafile, const char* path)
         }
         return GetEnhMetaFile(path);
     }
-    return AddMetaFile(object->bytes);
+    return AddMetaFile(CopyOfBytes(object->bytes.data(), object->bytes.size()));
 }
 
 UINT GetEnhMetaFileHeader(HENHMETAFILE metafile, UINT byteCount, ENHMETAHEADER* header)
@@ -218,5 +233,5 @@ BOOL DeleteEnhMetaFile(HENHMETAFILE metafile)
 std::span<const BYTE> GetEnhMetaFileBytes(HENHMETAFILE metafile)
 {
     const CEnhMetaFileObject* object = Registry().Lookup(metafile);
-    return object ? std::span<const BYTE>(object->bytes) : std::span<const BYTE>();
+    return object ? object->bytes.Bytes() : std::span<const BYTE>();
 }

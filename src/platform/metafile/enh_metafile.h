@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/metafile/byte_block.h"
 #include "platform/metafile/emf_format.h"
 
 #include <cstddef>
@@ -57,6 +58,8 @@ private:
 HENHMETAFILE SetEnhMetaFileBits(UINT byteCount, const BYTE* bytes);
 /// The same taking the bytes over instead of copying them.
 HENHMETAFILE SetEnhMetaFileBits(std::vector<BYTE> bytes);
+/// The same taking over a block of bytes without copying it.
+HENHMETAFILE SetEnhMetaFileBits(CByteBlock bytes);
 /// A metafile read from a file; 0 when the file cannot be read or holds no metafile.
 HENHMETAFILE GetEnhMetaFile(const char* path);
 /// A copy of the metafile in memory, or written to a file when a path is given (the answer is

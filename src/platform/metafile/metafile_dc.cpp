@@ -7,6 +7,7 @@
 
 #include "platform/metafile/metafile_dc.h"
 
+#include "platform/metafile/byte_block.h"
 #include "platform/gdi/brush.h"
 #include "platform/gdi/dc_backend.h"
 #include "platform/gdi/font.h"
@@ -39,7 +40,7 @@ constexpr int kDeviceLimit = 32767;
 /// next begins.
 class CRecordWriter {
 public:
-    CRecordWriter(std::vector<BYTE>& out, DWORD type) : m_Out(out), m_Start(out.size())
+    CRecordWriter(CByteBlock& out, DWORD type) : m_Out(out), m_Start(out.size())
     {
         Dword(type).Dword(0);
     }
@@ -48,7 +49,7 @@ public:
     {
         const BYTE bytes[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
                                static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)};
-        m_Out.insert(m_Out.end(), bytes, bytes + 4);
+        m_Out.Append(bytes, 4);
         return *this;
     }
     CRecordWriter& Long(LONG value) { return Dword(static_cast<DWORD>(value)); }
@@ -58,7 +59,7 @@ public:
     }
     CRecordWriter& Bytes(std::span<const BYTE> bytes)
     {
-        m_Out.insert(m_Out.end(), bytes.begin(), bytes.end());
+        m_Out.Append(bytes);
         return *this;
     }
     std::size_t Size() const { return m_Out.size() - m_Start; }
@@ -66,14 +67,14 @@ public:
     void Finish() const
     {
         while (Size() % 4)
-            m_Out.push_back(0);
+            m_Out.Append(BYTE{0});
         const auto size = static_cast<DWORD>(Size());
         for (int i = 0; i < 4; ++i)
             m_Out[m_Start + 4 + static_cast<std::size_t>(i)] = static_cast<BYTE>(size >> (8 * i));
     }
 
 private:
-    std::vector<BYTE>& m_Out;
+    CByteBlock& m_Out;
     std::size_t m_Start;
 };
 
@@ -269,9 +270,9 @@ public:
                 m_Description.push_back(u'\0');
         }
         // Room for the header, written by Finish: the records follow it in the same bytes.
-        m_Records.clear();
-        m_Records.reserve(kFirstReserve);
-        m_Records.resize(HeaderSize(), 0);
+        m_Records.Clear();
+        m_Records.Reserve(kFirstReserve);
+        m_Records.Resize(HeaderSize());
     }
 
     bool IsRecording() const { return m_Recording; }
@@ -315,7 +316,7 @@ public:
     }
 
     /// The whole metafile: header, the records, EMR_EOF.
-    std::vector<BYTE> Finish()
+    CByteBlock Finish()
     {
         m_Recording = false;
         Select(ENHMETA_STOCK_OBJECT | BLACK_PEN);
@@ -346,7 +347,7 @@ public:
                      MulDivRound(m_Bounds->bottom, 2540, dpiY)};
         }
         const DWORD descriptionOffset = m_Description.empty() ? 0 : kEnhMetaHeaderFullSize;
-        std::vector<BYTE> headerBytes;
+        CByteBlock headerBytes;
         CRecordWriter header(headerBytes, EMR_HEADER);
         header.Rect(bounds).Rect(frame).Dword(ENHMETA_SIGNATURE).Dword(0x10000);
         const std::size_t bytesAt = header.Size();
@@ -369,9 +370,8 @@ public:
         for (const char16_t c : m_Description)
             header.Bytes(std::array<BYTE, 2>{static_cast<BYTE>(c), static_cast<BYTE>(c >> 8)});
         header.Finish();
-        std::vector<BYTE> bytes = std::move(m_Records);
-        m_Records.clear();
-        std::copy(headerBytes.begin(), headerBytes.end(), bytes.begin());
+        CByteBlock bytes = std::move(m_Records);
+        std::memcpy(bytes.data(), headerBytes.data(), headerBytes.size());
         const auto total = static_cast<DWORD>(bytes.size());
         for (int i = 0; i < 4; ++i)
             bytes[bytesAt + static_cast<std::size_t>(i)] = static_cast<BYTE>(total >> (8 * i));
@@ -1137,7 +1137,7 @@ private:
     std::array<int, 128> m_Caps{};
     std::optional<RECT> m_Frame;
     std::u16string m_Description;
-    std::vector<BYTE> m_Records;
+    CByteBlock m_Records;
     std::size_t m_RecordCount = 0;
     std::optional<RECT> m_Bounds;
     std::optional<CPenKey> m_Pen;
@@ -1190,7 +1190,7 @@ HENHMETAFILE CMetaFileDC::CloseEnhanced()
 {
     if (!m_Recorder->IsRecording())
         return 0;
-    std::vector<BYTE> bytes = m_Recorder->Finish();
+    CByteBlock bytes = m_Recorder->Finish();
     if (!m_FileName.empty()) {
         std::ofstream file(m_FileName, std::ios::binary | std::ios::trunc);
         if (!file.write(reinterpret_cast<const char*>(bytes.data()),
