@@ -170,4 +170,62 @@ TEST(CompoundReadTest, AChainBrokenByTableSectorsIsReadInOneReadPerPiece)
     EXPECT_LE(memory.reads, pieces + 2);
 }
 
+TEST(CompoundReadTest, AScatteredReadOfAFileIsOneReadOfItsTotal)
+{
+    CScratchFolder folder;
+    const std::string path = folder.File("bytes");
+    const std::vector<std::uint8_t> bytes = PatternBytes(5000, 9);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    struct Case {
+        std::uint32_t before; // bytes read with Read first, filling the buffer
+        std::uint32_t start;
+        std::vector<std::uint32_t> sizes;
+    };
+    const Case cases[] = {
+        {0, 100, {1000, 512, 3000}}, // inside the file
+        {10, 10, {2000, 10}},        // after a small read that the buffer holds
+        {0, 4000, {600, 600}},       // across the end: the second piece half filled
+        {0, 4999, {700, 700}},       // the last byte only
+        {0, 0, {300, 200}},          // no more than the buffer: through Read
+        {0, 0, {0, 3000, 0, 2000}},  // empty pieces
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("from " + std::to_string(c.start) + ", " + std::to_string(c.sizes.size()) +
+                     " pieces of " + std::to_string(c.sizes[0]) + "..");
+        CFileStream scattered(path, kStreamRead);
+        CFileStream plain(path, kStreamRead);
+        std::vector<std::uint8_t> first(c.before);
+        if (c.before > 0) {
+            scattered.Read(first.data(), c.before);
+            plain.Read(first.data(), c.before);
+        }
+        scattered.Seek(c.start);
+        plain.Seek(c.start);
+        std::uint32_t total = 0;
+        for (const std::uint32_t size : c.sizes)
+            total += size;
+        std::vector<std::uint8_t> got(total, 0xEE);
+        std::vector<CStream::ReadPiece> pieces;
+        std::uint32_t at = 0;
+        for (const std::uint32_t size : c.sizes) {
+            pieces.push_back({got.data() + at, size});
+            at += size;
+        }
+        std::vector<std::uint8_t> expected(total, 0xEE);
+        const std::uint32_t delivered = scattered.ReadPieces(pieces.data(), pieces.size());
+        EXPECT_EQ(delivered, plain.Read(expected.data(), total));
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(scattered.Tell(), plain.Tell());
+        EXPECT_EQ(scattered.IsEof(), plain.IsEof());
+        EXPECT_EQ(scattered.GetError(), plain.GetError());
+        // Reading on goes on from the same place.
+        std::uint8_t next[8] = {};
+        std::uint8_t plainNext[8] = {};
+        EXPECT_EQ(scattered.Read(next, 8), plain.Read(plainNext, 8));
+        EXPECT_TRUE(std::equal(next, next + 8, plainNext));
+    }
+}
+
 } // namespace
