@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -381,6 +383,11 @@ std::uint32_t CSectorStream::Read(void* buffer, std::uint32_t n)
             // buffer, as many at once as lie one after the other.
             SectorId last = kEndOfChain;
             const std::uint32_t run = CountUncachedRun(left / m_SectorSize, last);
+            if (const std::uint32_t across =
+                    ReadAcrossTableSector(out + done, run, last, left / m_SectorSize)) {
+                done += across * m_SectorSize;
+                continue;
+            }
             std::uint32_t got = 0;
             if (!m_File->ReadPages(m_Current, out + done, run, &got))
                 break;
@@ -406,6 +413,59 @@ std::uint32_t CSectorStream::Read(void* buffer, std::uint32_t n)
         m_Offset += piece;
     }
     return done;
+}
+
+std::uint32_t CSectorStream::ReadAcrossTableSector(std::uint8_t* out, std::uint32_t run,
+                                                   SectorId last, std::uint32_t wanted)
+{
+    if (run >= wanted || last < 0 || last > std::numeric_limits<SectorId>::max() - 2)
+        return 0;
+    // The chain must skip exactly the sector behind the run, and that sector must be the
+    // table page the links after it are read from, not cached yet (a cached page may hold
+    // changes the file does not).
+    bool broken = false;
+    const SectorId skipped = last + 1;
+    const SectorId resumed = last + 2;
+    if (SectorAt(m_CurrentIndex + run, broken) != resumed || m_File->Find(skipped) != nullptr ||
+        m_Table->TableSectorOf(resumed) != skipped)
+        return 0;
+    const std::uint32_t after = m_File->CountUncached(resumed, wanted - run);
+    if (after == 0)
+        return 0;
+    CCachePage* table = m_File->Create(skipped);
+    const CStream::ReadPiece pieces[] = {
+        {out, run * m_SectorSize},
+        {table->GetData(), m_SectorSize},
+        {out + std::size_t{run} * m_SectorSize, after * m_SectorSize},
+    };
+    std::uint32_t got = 0;
+    const BOOL read = m_File->ReadPagePieces(m_Current, pieces, std::size(pieces), &got);
+    if (!read || got < (run + 1 + after) * m_SectorSize) {
+        // The end of the file or a failure: the plain way reads again and reports it.
+        m_File->Erase(table);
+        return 0;
+    }
+    table->SetFilled(m_SectorSize);
+    // The table page is cached now: learning the links after it reads nothing more.
+    const std::uint32_t index = m_CurrentIndex + run; // of the resumed sector
+    LearnRun(index, after);
+    std::uint32_t kept = 0;
+    while (kept < after && index + kept < m_Known.size() &&
+           m_Known[index + kept] == resumed + static_cast<SectorId>(kept))
+        ++kept;
+    // The sectors past those the table confirms were read on a guess; later reads overwrite
+    // them in the caller's buffer.
+    const std::uint32_t count = run + kept;
+    m_Position += count * m_SectorSize;
+    if (kept > 0) {
+        m_Current = resumed + static_cast<SectorId>(kept - 1);
+        m_CurrentIndex = index + kept - 1;
+    } else {
+        m_Current = last;
+        m_CurrentIndex += run - 1;
+    }
+    m_Offset = m_SectorSize;
+    return count;
 }
 
 std::uint32_t CSectorStream::TakeShortPage(const CCachePage& page, std::uint8_t* out)

@@ -130,6 +130,15 @@ private:
     std::uint32_t CountUncachedRun(std::uint32_t maxCount, SectorId& last);
     /// Stands on the last sector of a run of `count` sectors just transferred.
     void FinishRun(std::uint32_t count, SectorId last);
+    /// A run of `run` uncached sectors from the current one (ending at `last`) whose chain
+    /// goes on after skipping the one sector behind it, the table sector that holds the next
+    /// links (a file whose table grew along with its streams has one every so many sectors):
+    /// reads the run, that table sector into the cache and up to `wanted` - `run` sectors
+    /// after it in one read, then keeps the sectors the table shows to follow on. Answers the
+    /// sectors delivered into `out` and stands behind them; 0, having delivered nothing, where
+    /// the chain does not run so.
+    std::uint32_t ReadAcrossTableSector(std::uint8_t* out, std::uint32_t run, SectorId last,
+                                        std::uint32_t wanted);
     /// Copies what a page cut short by the end of the file holds from the current offset on,
     /// then ends the read as `CutShort` does; answers the count copied.
     std::uint32_t TakeShortPage(const CCachePage& page, std::uint8_t* out);

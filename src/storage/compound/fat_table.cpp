@@ -35,6 +35,13 @@ CFatTable::EntryPlace CFatTable::GetPage(std::uint32_t byteOffset)
     return {page, static_cast<int>(m_Offset / 4)};
 }
 
+SectorId CFatTable::TableSectorOf(SectorId s)
+{
+    if (!IsInTable(s) || !m_TableStream->Seek(static_cast<std::uint32_t>(s) * 4))
+        return kEndOfChain;
+    return m_TableStream->GetCurrentSector();
+}
+
 SectorId CFatTable::GetNext(SectorId s)
 {
     if (s < 0)

@@ -25,6 +25,9 @@ public:
 
     /// The cache page holding the entry at this byte offset of the table.
     EntryPlace GetPage(std::uint32_t byteOffset);
+    /// The table sector that holds the link of sector s, found without reading it;
+    /// kEndOfChain when there is none.
+    SectorId TableSectorOf(SectorId s);
     /// The link of sector s: a negative s comes back unchanged; kEndOfChain when the entry is
     /// outside the table or its page cannot be had.
     SectorId GetNext(SectorId s);

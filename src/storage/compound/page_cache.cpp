@@ -314,6 +314,42 @@ BOOL CPageCache::ReadPages(SectorId n, void* buffer, std::uint32_t count, std::u
     return m_Error == kStreamNoError ? TRUE : FALSE;
 }
 
+BOOL CPageCache::ReadPagePieces(SectorId n, const CStream::ReadPiece* pieces, std::size_t count,
+                                std::uint32_t* gotOut)
+{
+    if (gotOut != nullptr)
+        *gotOut = 0;
+    if (m_Error != kStreamNoError || m_Stream == nullptr || n < 0)
+        return FALSE;
+    SetError(m_Stream->GetError());
+    if (m_Error != kStreamNoError)
+        return FALSE;
+    std::uint64_t bytes = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        bytes += pieces[i].size;
+    const std::uint64_t position = PagePosition(n);
+    std::uint64_t got = 0;
+    if (position + bytes <= kLastStreamPosition && MoveTo(position))
+        got = m_Stream->ReadPieces(pieces, count);
+    if (m_SizeKnown && position + got > m_FileSize)
+        got = m_FileSize > position ? m_FileSize - position : 0;
+    // As ReadPages: what the file did not hold reads as zero.
+    std::uint64_t at = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t end = at + pieces[i].size;
+        if (end > got) {
+            const std::uint64_t from = got > at ? got - at : 0;
+            std::memset(static_cast<std::uint8_t*>(pieces[i].data) + from, 0,
+                        pieces[i].size - from);
+        }
+        at = end;
+    }
+    if (gotOut != nullptr)
+        *gotOut = static_cast<std::uint32_t>(got);
+    SetError(m_Stream->GetError());
+    return m_Error == kStreamNoError ? TRUE : FALSE;
+}
+
 BOOL CPageCache::WritePages(SectorId n, const void* buffer, std::uint32_t count)
 {
     if (m_Error != kStreamNoError || m_Stream == nullptr)

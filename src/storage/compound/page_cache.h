@@ -115,6 +115,10 @@ public:
     /// Reads count pages straight from the file; bytes past the end of the file read as zero.
     /// `got` (when given) receives how many bytes the file really held.
     BOOL ReadPages(SectorId n, void* buffer, std::uint32_t count, std::uint32_t* got = nullptr);
+    /// ReadPages of whole pages from page n (n >= 0) into several pieces, in one read of the
+    /// stream: each piece's size is a multiple of the page size.
+    BOOL ReadPagePieces(SectorId n, const CStream::ReadPiece* pieces, std::size_t count,
+                        std::uint32_t* got = nullptr);
     /// Writes count pages straight to the file, then reads the first 512 bytes back; a
     /// difference is recorded in the stream as kStreamWriteError, which the cache takes up at
     /// its next operation. TRUE when no error is recorded in the cache.

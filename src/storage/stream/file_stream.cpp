@@ -1,7 +1,11 @@
 #include "storage/stream/file_stream.h"
 
+#include <sys/uio.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <vector>
 
 namespace {
 
@@ -210,6 +214,45 @@ std::uint32_t CFileStream::DoRead(void* buffer, std::uint32_t count)
     }
     m_handlePos += got;
     return static_cast<std::uint32_t>(got);
+}
+
+std::uint32_t CFileStream::DoReadPieces(const ReadPiece* pieces, std::size_t count)
+{
+    if (!HasHandle())
+        return 0;
+    std::vector<iovec> parts;
+    parts.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (pieces[i].size != 0)
+            parts.push_back({pieces[i].data, pieces[i].size});
+    }
+    // One readv for all the pieces; a short read (a signal, a pipe) goes on where it stopped,
+    // and the end of the file ends it.
+    std::uint32_t delivered = 0;
+    std::size_t first = 0;
+    while (first < parts.size()) {
+        const int batch = static_cast<int>(std::min<std::size_t>(parts.size() - first, IOV_MAX));
+        const ssize_t got = readv(m_file->handle, parts.data() + first, batch);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            m_handlePos = -1;
+            SetError(kStreamReadError);
+            return 0;
+        }
+        if (got == 0)
+            break;
+        delivered += static_cast<std::uint32_t>(got);
+        m_handlePos += got;
+        auto left = static_cast<std::size_t>(got);
+        while (first < parts.size() && left >= parts[first].iov_len)
+            left -= parts[first++].iov_len;
+        if (left > 0) {
+            parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + left;
+            parts[first].iov_len -= left;
+        }
+    }
+    return delivered;
 }
 
 std::uint32_t CFileStream::DoWrite(const void* buffer, std::uint32_t count)

@@ -49,6 +49,7 @@ public:
 
 protected:
     std::uint32_t DoRead(void* buffer, std::uint32_t count) override;
+    std::uint32_t DoReadPieces(const ReadPiece* pieces, std::size_t count) override;
     std::uint32_t DoWrite(const void* buffer, std::uint32_t count) override;
     std::uint32_t DoSeek(std::uint32_t position) override;
     void DoFlush() override {}

@@ -185,6 +185,60 @@ std::uint32_t CStream::Read(void* buffer, std::uint32_t count)
     return delivered;
 }
 
+std::uint32_t CStream::ReadPieces(const ReadPiece* pieces, std::size_t count)
+{
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        total += pieces[i].size;
+    // What the buffer could serve, a scrambled medium, or a total past 32 bits, piece by piece.
+    if (total <= m_bufferSize || m_scrambleMask != 0 || total > 0xFFFFFFFFu) {
+        std::uint32_t delivered = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t got = Read(pieces[i].data, pieces[i].size);
+            delivered += got;
+            if (got < pieces[i].size)
+                break;
+        }
+        return delivered;
+    }
+    // As Read takes a block larger than the buffer: straight from the medium.
+    std::uint32_t delivered = 0;
+    if ((m_flags & kInStep) == 0)
+        ReloadBuffer();
+    if (!m_buffer) {
+        delivered = DoReadPieces(pieces, count);
+        m_bufferFilePos += delivered;
+    } else {
+        if ((m_flags & kDirty) != 0)
+            WriteBack();
+        SetLastOp(kLastNone);
+        DoSeek(m_bufferFilePos + m_bufferOffset);
+        m_bufferLength = 0;
+        delivered = DoReadPieces(pieces, count);
+        m_bufferFilePos += delivered + m_bufferOffset;
+        m_bufferOffset = 0;
+    }
+    m_flags &= ~kEof;
+    m_bufferRoom = m_bufferLength > m_bufferOffset ? m_bufferLength - m_bufferOffset : 0;
+    if (delivered != total && m_error != kStreamPending)
+        m_flags |= kEof;
+    if (delivered == total && m_error == kStreamPending)
+        m_error = kStreamNoError;
+    return delivered;
+}
+
+std::uint32_t CStream::DoReadPieces(const ReadPiece* pieces, std::size_t count)
+{
+    std::uint32_t delivered = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t got = DoRead(pieces[i].data, pieces[i].size);
+        delivered += got;
+        if (got < pieces[i].size)
+            break;
+    }
+    return delivered;
+}
+
 std::uint32_t CStream::Write(const void* buffer, std::uint32_t count)
 {
     if (count == 0)

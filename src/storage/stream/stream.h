@@ -137,6 +137,15 @@ public:
 
     /// The count delivered; fewer than asked sets the end-of-file flag.
     std::uint32_t Read(void* buffer, std::uint32_t count);
+    /// One part of a scattered read: `size` bytes into `data`.
+    struct ReadPiece {
+        void* data = nullptr;
+        std::uint32_t size = 0;
+    };
+    /// Reads the pieces one after another from the position: the bytes and the state after are
+    /// those of one Read of their total into one block, but a file takes them in one system
+    /// call. The count delivered in all.
+    std::uint32_t ReadPieces(const ReadPiece* pieces, std::size_t count);
     /// The count accepted.
     std::uint32_t Write(const void* buffer, std::uint32_t count);
     /// The new position; kStreamEnd seeks to the end of the medium.
@@ -273,6 +282,9 @@ public:
 protected:
     // The medium. The base class reads and writes its byte device.
     virtual std::uint32_t DoRead(void* buffer, std::uint32_t count);
+    /// The medium's read into pieces in turn, stopping at the first piece not filled; the base
+    /// reads each with DoRead.
+    virtual std::uint32_t DoReadPieces(const ReadPiece* pieces, std::size_t count);
     virtual std::uint32_t DoWrite(const void* buffer, std::uint32_t count);
     /// The new position; kStreamEnd means the end.
     virtual std::uint32_t DoSeek(std::uint32_t position);
