@@ -229,15 +229,25 @@ void CSchmSrvrItem::AddNativeData(COleDataSource& source)
 NativeClipboardData CSchmSrvrItem::ReadNativeData(HGLOBAL block, CSchematDoc* document)
 {
     NativeClipboardData data;
-    const std::size_t size = block ? GlobalSize(block) : 0;
+    // The block is read where it lies, locked for the whole read.
+    struct BlockLock {
+        HGLOBAL block;
+        BYTE* bytes;
+        explicit BlockLock(HGLOBAL locked)
+            : block(locked), bytes(locked ? static_cast<BYTE*>(GlobalLock(locked)) : nullptr)
+        {
+        }
+        ~BlockLock()
+        {
+            if (bytes)
+                GlobalUnlock(block);
+        }
+        BlockLock(const BlockLock&) = delete;
+        BlockLock& operator=(const BlockLock&) = delete;
+    } locked(block);
     CMemFile file;
-    if (size > 0) {
-        const void* bytes = GlobalLock(block);
-        if (bytes)
-            file.Write(bytes, static_cast<UINT>(size));
-        GlobalUnlock(block);
-    }
-    file.Seek(0, CFile::begin);
+    if (locked.bytes)
+        file.Attach(locked.bytes, GlobalSize(block));
     CArchiveEx ar(&file, CArchiveEx::load, kArchiveBufferSize);
     ar.SetFrameworkForm(TRUE);
     ar.m_pDocument = document;

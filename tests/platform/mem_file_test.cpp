@@ -139,6 +139,55 @@ TEST(MemFileTest, DetachHandsOverExactlyTheData)
     EXPECT_EQ(file.GetLength(), 5u);
 }
 
+TEST(MemFileTest, AnAttachedBufferIsReadInPlaceNeverGrownNorFreed)
+{
+    std::vector<BYTE> buffer = Pattern(5000, 3);
+    const std::vector<BYTE> original = buffer;
+    CMemFile file;
+    file.Write("earlier", 7); // what the file held before goes
+    file.Attach(buffer.data(), buffer.size());
+    EXPECT_EQ(file.GetPosition(), 0u);
+    EXPECT_EQ(file.GetLength(), buffer.size());
+    EXPECT_EQ(ReadAll(file), original);
+    BYTE tail[8] = {};
+    file.Seek(-3, CFile::end);
+    EXPECT_EQ(file.Read(tail, sizeof tail), 3u); // reads stop at the buffer's end
+    EXPECT_TRUE(std::equal(tail, tail + 3, original.end() - 3));
+
+    file.SeekToBegin();
+    file.Write("ab", 2); // writes land in the buffer itself
+    EXPECT_EQ(buffer[0], 'a');
+    file.Seek(0, CFile::end);
+    EXPECT_THROW(file.Write("x", 1), CMemoryException); // it never grows
+    EXPECT_EQ(file.GetLength(), buffer.size());
+    EXPECT_THROW(file.SetLength(buffer.size() + 1), CMemoryException);
+
+    file.Close(); // the buffer stays the caller's, whole
+    EXPECT_EQ(file.GetLength(), 0u);
+    EXPECT_EQ(buffer.size(), original.size());
+    EXPECT_TRUE(std::equal(buffer.begin() + 2, buffer.end(), original.begin() + 2));
+    file.Write("new", 3); // and the file grows blocks of its own again
+    EXPECT_EQ(ReadAll(file), std::vector<BYTE>({'n', 'e', 'w'}));
+
+    CMemFile empty;
+    empty.Attach(nullptr, 0);
+    EXPECT_EQ(empty.GetLength(), 0u);
+    EXPECT_THROW(empty.Write("x", 1), CMemoryException);
+}
+
+TEST(SharedFileTest, DetachingAnAttachedBufferGivesACopy)
+{
+    std::vector<BYTE> buffer = Pattern(300, 9);
+    CSharedFile file;
+    file.Attach(buffer.data(), buffer.size());
+    const HGLOBAL block = file.Detach();
+    ASSERT_NE(block, 0u);
+    EXPECT_EQ(BlockBytes(block), buffer);
+    EXPECT_EQ(file.GetLength(), 0u);
+    GlobalFree(block);
+    EXPECT_EQ(buffer, Pattern(300, 9));
+}
+
 TEST(SharedFileTest, DetachGivesABlockOfExactlyTheFileLength)
 {
     CSharedFile file;

@@ -1,4 +1,5 @@
 #include "platform/memory/global_memory.h"
+#include "platform/memory/global_memory_copy.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,41 @@ TEST(GlobalMemoryTest, SizeIsExactlyWhatWasAskedAndNewBlocksAreZero)
             EXPECT_EQ(GlobalFree(block), 0u);
         }
     }
+}
+
+TEST(GlobalMemoryTest, AllocCopyHoldsExactlyTheBytesAndFailsAsAllocDoes)
+{
+    const std::size_t sizes[] = {0, 1, 3, 4096, 4097, 100001};
+    for (const std::size_t size : sizes) {
+        SCOPED_TRACE(size);
+        std::vector<BYTE> bytes(size);
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<BYTE>(5 + i * 7);
+        const HGLOBAL block = GlobalAllocCopy(GMEM_MOVEABLE | GMEM_DDESHARE, bytes.data(), size);
+        ASSERT_NE(block, 0u);
+        EXPECT_EQ(GlobalSize(block), size);
+        EXPECT_TRUE(HasPattern(block, size, 5));
+        EXPECT_EQ(GlobalFlags(block) & GMEM_DDESHARE, GMEM_DDESHARE);
+        // The copy behaves as any block: it grows with zeros and frees once.
+        ASSERT_EQ(GlobalReAlloc(block, size + 10, GMEM_MOVEABLE), block);
+        EXPECT_TRUE(HasPattern(block, size, 5));
+        EXPECT_TRUE(IsZero(block, size, size + 10));
+        EXPECT_EQ(GlobalFree(block), 0u);
+    }
+    const HGLOBAL empty = GlobalAllocCopy(GMEM_MOVEABLE, nullptr, 0);
+    ASSERT_NE(empty, 0u);
+    EXPECT_NE(GlobalLock(empty), nullptr);
+    GlobalUnlock(empty);
+    GlobalFree(empty);
+
+    const BYTE one = 1;
+    EXPECT_EQ(GlobalAllocCopy(GMEM_MOVEABLE, nullptr, 4), 0u); // no bytes to copy
+    EXPECT_EQ(GlobalAllocCopy(GMEM_MOVEABLE, &one, kMaxGlobalBlockBytes + 1), 0u);
+    ScriptGlobalAllocFailures(1);
+    EXPECT_EQ(GlobalAllocCopy(GMEM_MOVEABLE, &one, 1), 0u);
+    const HGLOBAL after = GlobalAllocCopy(GMEM_MOVEABLE, &one, 1); // the script is used up
+    EXPECT_NE(after, 0u);
+    GlobalFree(after);
 }
 
 TEST(GlobalMemoryTest, LockCountRisesAndFalls)

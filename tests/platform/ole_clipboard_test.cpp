@@ -1,5 +1,6 @@
 #include "core/clipboard_text.h"
 #include "platform/memory/global_memory.h"
+#include "platform/memory/global_memory_copy.h"
 #include "platform/framework/registered_names.h"
 #include "platform/ole/clipboard.h"
 #include "platform/ole/data_object.h"
@@ -80,6 +81,66 @@ TEST_F(ClipboardTest, TheClipboardFreesWhatItReplacesOrEmpties)
     EmptyClipboard();
     EXPECT_TRUE(IsDead(second));
     EXPECT_EQ(GetClipboardData(CF_TEXT), 0u);
+    CloseClipboard();
+}
+
+std::vector<BYTE> BytesOf(HGLOBAL block)
+{
+    const auto* data = static_cast<const BYTE*>(GlobalLock(block));
+    std::vector<BYTE> bytes(data, data + GlobalSize(block));
+    GlobalUnlock(block);
+    return bytes;
+}
+
+TEST_F(ClipboardTest, DataObjectsHandOverCopiesOfTheBlocksWithinTheLimit)
+{
+    // The same blocks on the clipboard and in a data source; a bitmap is asked for as its DIB.
+    const std::vector<BYTE> dib = {40, 0, 0, 0, 1, 2, 3, 4, 5, 6};
+    const auto dibBlock = [&dib] {
+        return GlobalAllocCopy(GMEM_MOVEABLE | GMEM_DDESHARE, dib.data(), dib.size());
+    };
+    ASSERT_TRUE(OpenClipboard(kView));
+    EmptyClipboard();
+    SetClipboardData(CF_TEXT, TextBlock("clip"));
+    SetClipboardData(CF_DIB, dibBlock());
+    CloseClipboard();
+    COleDataSource source;
+    source.CacheGlobalData(CF_TEXT, TextBlock("clip"));
+    source.CacheGlobalData(CF_DIB, dibBlock());
+
+    COleDataObject fromClipboard;
+    ASSERT_TRUE(fromClipboard.AttachClipboard());
+    COleDataObject fromSource;
+    fromSource.Attach(&source);
+    for (COleDataObject* data : {&fromClipboard, &fromSource}) {
+        SCOPED_TRACE(data == &fromSource ? "data source" : "clipboard");
+        const HGLOBAL text = data->GetGlobalData(CF_TEXT, 5);
+        ASSERT_NE(text, 0u);
+        EXPECT_EQ(BytesOf(text), std::vector<BYTE>({'c', 'l', 'i', 'p', 0}));
+        EXPECT_EQ(data->GetGlobalData(CF_TEXT, 4), 0u) << "one byte over the limit";
+        const HGLOBAL bitmap = data->GetGlobalData(CF_BITMAP, 1024);
+        ASSERT_NE(bitmap, 0u);
+        EXPECT_EQ(BytesOf(bitmap), dib);
+        EXPECT_EQ(data->GetGlobalData(CF_LOCALE, 1024), 0u) << "not offered";
+        std::vector<BYTE> bytes;
+        EXPECT_TRUE(data->GetBytes(CF_BITMAP, bytes, 1024));
+        EXPECT_EQ(bytes, dib);
+
+        // The copies are the caller's: changing and freeing them leaves the originals.
+        static_cast<BYTE*>(GlobalLock(text))[0] = 'X';
+        GlobalUnlock(text);
+        EXPECT_EQ(GlobalFree(text), 0u);
+        EXPECT_EQ(GlobalFree(bitmap), 0u);
+        const HGLOBAL again = data->GetGlobalData(CF_TEXT, 5);
+        EXPECT_EQ(BytesOf(again), std::vector<BYTE>({'c', 'l', 'i', 'p', 0}));
+        GlobalFree(again);
+    }
+
+    ScriptGlobalAllocFailures(1);
+    EXPECT_EQ(fromClipboard.GetGlobalData(CF_TEXT, 5), 0u) << "no memory for the copy";
+    ScriptGlobalAllocFailures(0);
+    ASSERT_TRUE(OpenClipboard(kView));
+    EXPECT_EQ(fromClipboard.GetGlobalData(CF_TEXT, 5), 0u) << "another window holds it open";
     CloseClipboard();
 }
 

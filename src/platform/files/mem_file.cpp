@@ -1,5 +1,7 @@
 #include "platform/files/mem_file.h"
 
+#include "platform/memory/global_memory_copy.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -117,10 +119,23 @@ std::vector<BYTE> CMemFile::Detach()
     return bytes;
 }
 
+void CMemFile::Attach(BYTE* buffer, std::size_t size)
+{
+    ReleaseBlock();
+    m_Data = size > 0 ? buffer : nullptr;
+    m_Capacity = m_Data ? size : 0;
+    m_FileSize = m_Capacity;
+    m_AllowGrow = false;
+}
+
 HGLOBAL CMemFile::DetachBlock()
 {
-    if (m_hBlock == 0)
-        return GlobalAlloc(m_AllocFlags, 0);
+    if (m_hBlock == 0) {
+        // Nothing written yet, or the caller's buffer: a block of its own.
+        const HGLOBAL block = GlobalAllocCopy(m_AllocFlags, m_Data, m_FileSize);
+        ReleaseBlock();
+        return block;
+    }
     const HGLOBAL block = m_hBlock;
     const std::size_t size = m_FileSize;
     GlobalUnlock(block);

@@ -35,6 +35,12 @@ public:
     /// Hands the contents over (exactly GetLength() bytes); the file is empty afterwards.
     [[nodiscard]] std::vector<BYTE> Detach();
 
+    /// Makes the file the `size` bytes at `buffer`, positioned at 0, without copying them (what
+    /// the file held before is freed). The buffer stays the caller's and must outlive the file
+    /// or the next Attach, Close or Detach: the file never frees it and never grows it (a write
+    /// beyond it throws CMemoryException), so reading data in place costs no copy.
+    void Attach(BYTE* buffer, std::size_t size);
+
 protected:
     CMemFile(UINT growBytes, UINT allocFlags);
 

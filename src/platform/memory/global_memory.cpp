@@ -1,4 +1,5 @@
 #include "platform/memory/global_memory.h"
+#include "platform/memory/global_memory_copy.h"
 
 #include "platform/framework/handle_registry.h"
 
@@ -33,6 +34,20 @@ std::optional<std::vector<BYTE>> MakeStorage(std::size_t bytes)
     }
 }
 
+/// Allocates storage holding a copy of `size` bytes, or nothing when memory is short.
+std::optional<std::vector<BYTE>> MakeStorageCopy(const BYTE* bytes, std::size_t size)
+{
+    try {
+        if (size == 0)
+            return std::vector<BYTE>(1);
+        return std::vector<BYTE>(bytes, bytes + size);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    } catch (const std::length_error&) {
+        return std::nullopt;
+    }
+}
+
 class CGlobalRegistry {
 public:
     // Never destroyed: objects that free their blocks in their own destructors at exit still
@@ -48,10 +63,21 @@ public:
     {
         if (bytes > kMaxGlobalBlockBytes)
             return 0;
-        auto storage = MakeStorage(bytes);
+        return Register(flags, bytes, MakeStorage(bytes));
+    }
+
+    HGLOBAL AllocCopy(UINT flags, const BYTE* bytes, std::size_t size)
+    {
+        if (size > kMaxGlobalBlockBytes || (size > 0 && !bytes))
+            return 0;
+        return Register(flags, size, MakeStorageCopy(bytes, size));
+    }
+
+    /// Gives the storage a handle; 0 when there is no storage or no handle is free.
+    HGLOBAL Register(UINT flags, std::size_t bytes, std::optional<std::vector<BYTE>> storage)
+    {
         if (!storage)
             return 0;
-
         const std::lock_guard lock(m_Mutex);
         try {
             const auto allocation = m_Handles.Allocate();
@@ -178,14 +204,30 @@ namespace {
 std::atomic<int> g_ScriptedAllocFailures{0}; // ---- scripted allocation failures
 } // namespace
 
-HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes)
+namespace {
+/// Whether a scripted failure stands for the system refusing the next block.
+bool TakeScriptedAllocFailure()
 {
-    // A scripted failure stands for the system refusing the block.
     for (int left = g_ScriptedAllocFailures.load(); left > 0;) {
         if (g_ScriptedAllocFailures.compare_exchange_weak(left, left - 1))
-            return 0;
+            return true;
     }
+    return false;
+}
+} // namespace
+
+HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes)
+{
+    if (TakeScriptedAllocFailure())
+        return 0;
     return CGlobalRegistry::Get().Alloc(flags, bytes);
+}
+
+HGLOBAL GlobalAllocCopy(UINT flags, const void* bytes, std::size_t size)
+{
+    if (TakeScriptedAllocFailure())
+        return 0;
+    return CGlobalRegistry::Get().AllocCopy(flags, static_cast<const BYTE*>(bytes), size);
 }
 
 void ScriptGlobalAllocFailures(int count)

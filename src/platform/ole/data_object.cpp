@@ -1,5 +1,6 @@
 #include "platform/ole/data_object.h"
 
+#include "platform/memory/global_memory_copy.h"
 #include "platform/ole/clipboard.h"
 #include "platform/ole/data_source.h"
 
@@ -21,6 +22,22 @@ BOOL CopyBlockBytes(HGLOBAL block, std::vector<BYTE>& bytes, std::size_t limit)
         bytes.assign(static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + size);
     GlobalUnlock(block);
     return data != nullptr || size == 0 ? TRUE : FALSE;
+}
+
+/// A new block holding the bytes of a block, when it holds at most `limit`: one copy, straight
+/// from block to block.
+HGLOBAL CopyBlock(HGLOBAL block, std::size_t limit)
+{
+    if (!block)
+        return 0;
+    const std::size_t size = GlobalSize(block);
+    if (size > limit)
+        return 0;
+    const void* data = GlobalLock(block);
+    const HGLOBAL copy =
+        data || size == 0 ? GlobalAllocCopy(GMEM_MOVEABLE | GMEM_DDESHARE, data, size) : 0;
+    GlobalUnlock(block);
+    return copy;
 }
 
 } // namespace
@@ -75,14 +92,13 @@ BOOL COleDataObject::GetBytes(UINT format, std::vector<BYTE>& bytes, std::size_t
 
 HGLOBAL COleDataObject::GetGlobalData(UINT format, std::size_t limit) const
 {
-    std::vector<BYTE> bytes;
-    if (!GetBytes(format, bytes, limit))
+    if (format == CF_BITMAP && IsDataAvailable(CF_DIB))
+        format = CF_DIB; // the bitmap travels as its packed DIB
+    if (m_pSource)
+        return CopyBlock(m_pSource->GetData(format), limit);
+    if (!m_bClipboard || !OpenClipboard(0))
         return 0;
-    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, bytes.size());
-    if (!block)
-        return 0;
-    if (void* to = GlobalLock(block); to && !bytes.empty())
-        std::memcpy(to, bytes.data(), bytes.size());
-    GlobalUnlock(block);
-    return block;
+    const HGLOBAL copy = CopyBlock(GetClipboardData(format), limit);
+    CloseClipboard();
+    return copy;
 }
