@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
-#include <vector>
+#include <set>
 #include <string_view>
 
 namespace {
@@ -454,14 +454,13 @@ void CPptImporter::ImportMasters()
     const std::uint32_t kept = stream.Tell();
     m_pCurrentMaster = m_pMainMaster.get();
     const PptSlideList& masters = m_SlideLists[0];
-    std::vector<bool> read(m_nStreamSize);
+    std::set<std::uint32_t> read;
     for (std::size_t i = 0; i < masters.GetCount(); ++i) {
         const PptSlideEntry& entry = *masters.GetAt(i);
         PptRecordHeader header;
         // A container named by two entries is read once.
-        if (!SeekToPage(entry, header) || read[header.position])
+        if (!SeekToPage(entry, header) || !read.insert(header.position).second)
             continue;
-        read[header.position] = true;
         if (header.type != PptRecordType::kSlide && header.type != PptRecordType::kMainMaster)
             continue;
         CPage* page = nullptr;
@@ -490,9 +489,8 @@ void CPptImporter::ImportSlides()
     ImportMasters();
     CDrawing& drawing = m_pDocument->GetDrawing();
     const PptSlideList& slides = m_SlideLists[1];
-    // A slide container named by two entries makes one page. SeekToPage answers positions
-    // inside the stream only.
-    std::vector<bool> read(m_nStreamSize);
+    // A slide container named by two entries makes one page.
+    std::set<std::uint32_t> read;
     for (std::size_t i = 0; i < slides.GetCount(); ++i) {
         const PptSlideEntry& entry = *slides.GetAt(i);
         const BOOL noFollow = m_bReadingMainMaster;
@@ -501,9 +499,8 @@ void CPptImporter::ImportSlides()
         m_bFollowBackground = noFollow ? 0 : (entry.slideFlags & 4) != 0;
         PptRecordHeader header;
         if (!SeekToPage(entry, header) || header.type != PptRecordType::kSlide ||
-            read[header.position])
+            !read.insert(header.position).second)
             continue;
-        read[header.position] = true;
         m_pCurrentMaster = GetMasterPage(entry.masterId);
         const CGroupFigure* masterRoot =
             m_pCurrentMaster ? m_pCurrentMaster->GetRoot() : nullptr;
