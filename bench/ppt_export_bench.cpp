@@ -1,6 +1,7 @@
 // Writing a drawing of 20 pages, 10,000 figures with texts and 100 pictures as a PowerPoint 97
 // presentation, against saving the same drawing in the program's own file. The counter
-// ratio_to_native tells how many native saves one export costs (the aim is at most 2).
+// ratio_to_native tells how many native saves one export costs (the aim is at most 2), both
+// in the processor time of the thread.
 
 #include "document/page.h"
 #include "document/schemat_doc.h"
@@ -18,7 +19,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -90,6 +92,14 @@ void BuildDrawing(CSchematDoc& document)
     }
 }
 
+/// The thread's processor time: the ratio holds on a machine busy with other work.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 std::string TempPath(const char* prefix, const char* extension)
 {
     std::optional<CTemporaryFile> file = CTemporaryFile::Create(prefix, extension);
@@ -107,15 +117,13 @@ void BM_ExportPowerPoint(benchmark::State& state)
     double exportSeconds = 0;
     for (auto _ : state) {
         // Both saves in each iteration, so that a busy machine weighs on both alike.
-        auto begin = std::chrono::steady_clock::now();
+        double begin = ThreadSeconds();
         document.WriteDocumentFile(native.c_str());
-        nativeSeconds +=
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        begin = std::chrono::steady_clock::now();
+        nativeSeconds += ThreadSeconds() - begin;
+        begin = ThreadSeconds();
         if (!ExportPowerPoint(path.c_str(), &document))
             state.SkipWithError("the presentation was not written");
-        exportSeconds +=
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        exportSeconds += ThreadSeconds() - begin;
     }
     state.counters["ratio_to_native"] = nativeSeconds > 0 ? exportSeconds / nativeSeconds : 0;
     state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(path));

@@ -3,6 +3,7 @@
 //   streams through the compound engine (ratio_to_streams; the aim is at most 3);
 // - BM_ImportShapes: 200 slides of 50 library shapes with text, against opening the native
 //   drawing of the same figures (ratio_to_native; the aim is at most 2).
+// Both time the thread's processor time, so that a machine busy with other work weighs less.
 
 // The presentation builder of the reader's tests.
 #include "../tests/ppt/ppt_fixture.h"
@@ -19,9 +20,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -38,9 +39,17 @@ std::string TempPath(const char* prefix, const char* extension)
     return file ? file->Release() : std::string();
 }
 
-double SecondsSince(std::chrono::steady_clock::time_point start)
+/// The thread's processor time: the ratios hold on a machine busy with other work.
+double ThreadSeconds()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double SecondsSince(double start)
+{
+    return ThreadSeconds() - start;
 }
 
 /// A shape of the library type with its box in master units and a text of its own.
@@ -124,10 +133,10 @@ void BM_ImportSlides(benchmark::State& state)
     double streamSeconds = 0;
     for (auto _ : state) {
         // Both measures in each iteration, so that a busy machine weighs on both alike.
-        auto start = std::chrono::steady_clock::now();
+        double start = ThreadSeconds();
         benchmark::DoNotOptimize(ReadAllStreams(path));
         streamSeconds += SecondsSince(start);
-        start = std::chrono::steady_clock::now();
+        start = ThreadSeconds();
         if (ImportFile(path) != kSlides)
             state.SkipWithError("the slides were not imported");
         importSeconds += SecondsSince(start);
@@ -170,14 +179,14 @@ void BM_ImportShapes(benchmark::State& state)
     for (auto _ : state) {
         if (!ready)
             break;
-        auto start = std::chrono::steady_clock::now();
+        double start = ThreadSeconds();
         {
             CSchematDoc document;
             if (!document.OnOpenDocument(native.c_str()))
                 state.SkipWithError("the native drawing was not read");
         }
         nativeSeconds += SecondsSince(start);
-        start = std::chrono::steady_clock::now();
+        start = ThreadSeconds();
         if (ImportFile(path) != kSlides)
             state.SkipWithError("the slides were not imported");
         importSeconds += SecondsSince(start);

@@ -10,6 +10,7 @@
 #include "storage/stream/stream.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -123,7 +124,48 @@ void CEscherPropertyList::AddProperty(std::uint16_t id, BOOL blip, std::uint32_t
 
 void CEscherPropertyList::Write(CStream& stream, std::uint16_t version) const
 {
-    stream.WriteUInt16(static_cast<std::uint16_t>(GetCount() << 4 | (version & 0xF)));
+    const auto header = static_cast<std::uint16_t>(GetCount() << 4 | (version & 0xF));
+    constexpr std::size_t kRoom = kInitialPropertyRoom;
+    if (m_Entries.empty() || m_Entries.size() > kRoom || stream.IsByteSwapped()) {
+        WriteFieldByField(stream, header);
+        return;
+    }
+    // The entries by id, in their order of addition among equal ids (an insertion sort: lists
+    // hold a few dozen entries), and the header with the fixed part in one write, as shapes
+    // write thousands of tables.
+    std::array<const Entry*, kRoom> sorted{};
+    std::size_t count = 0;
+    for (const Entry& entry : m_Entries) {
+        std::size_t at = count++;
+        for (; at > 0 && (sorted[at - 1]->id & kIdMask) > (entry.id & kIdMask); --at)
+            sorted[at] = sorted[at - 1];
+        sorted[at] = &entry;
+    }
+    std::array<BYTE, 8 + 6 * kRoom> bytes{};
+    const auto put = [&bytes](std::size_t at, std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes[at + static_cast<std::size_t>(i)] = static_cast<BYTE>(value >> (8 * i));
+    };
+    put(0, header, 2);
+    put(2, 0xF00B, 2);
+    put(4, m_BodyLength, 4);
+    std::size_t at = 8;
+    for (std::size_t i = 0; i < count; ++i) {
+        put(at, sorted[i]->id, 2);
+        put(at + 2, sorted[i]->value, 4);
+        at += 6;
+    }
+    stream.Write(bytes.data(), static_cast<std::uint32_t>(at));
+    if (!m_HasComplex)
+        return;
+    for (std::size_t i = 0; i < count; ++i)
+        if (const Entry* entry = sorted[i]; !entry->complex.empty())
+            stream.Write(entry->complex.data(), static_cast<std::uint32_t>(entry->complex.size()));
+}
+
+void CEscherPropertyList::WriteFieldByField(CStream& stream, std::uint16_t header) const
+{
+    stream.WriteUInt16(header);
     stream.WriteUInt16(0xF00B);
     stream.WriteUInt32(m_BodyLength);
     if (m_Entries.empty())

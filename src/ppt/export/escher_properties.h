@@ -79,6 +79,9 @@ public:
     BOOL AddPictureBlip(CFigure* figure);
 
 private:
+    /// Write's form for byte-swapped streams and long lists, one field at a time.
+    void WriteFieldByField(CStream& stream, std::uint16_t header) const;
+
     struct Entry {
         std::uint16_t id = 0;
         std::uint32_t value = 0;

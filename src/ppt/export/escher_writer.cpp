@@ -11,6 +11,13 @@
 namespace {
 
 constexpr std::uint32_t kMoveChunk = 0x40000;
+
+/// Puts the low size bytes of the value at out, least significant first.
+void PutEscherBytes(BYTE* out, std::uint32_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        out[i] = static_cast<BYTE>(value >> (8 * i));
+}
 constexpr std::uint32_t kIdsPerCluster = 1024;
 
 /// The stream's size; the position stays.
@@ -108,9 +115,19 @@ CEscherWriter::~CEscherWriter()
 void CEscherWriter::WriteAtomHeader(std::uint32_t length, std::uint16_t type, std::uint16_t version,
                                     std::uint16_t instance)
 {
-    m_Stream.WriteUInt16(static_cast<std::uint16_t>(instance << 4 | (version & 0xF)));
-    m_Stream.WriteUInt16(type);
-    m_Stream.WriteUInt32(length);
+    const auto word = static_cast<std::uint16_t>(instance << 4 | (version & 0xF));
+    if (m_Stream.IsByteSwapped()) {
+        m_Stream.WriteUInt16(word);
+        m_Stream.WriteUInt16(type);
+        m_Stream.WriteUInt32(length);
+        return;
+    }
+    // One write of the eight bytes: every record starts with one.
+    BYTE bytes[8];
+    PutEscherBytes(bytes, word, 2);
+    PutEscherBytes(bytes + 2, type, 2);
+    PutEscherBytes(bytes + 4, length, 4);
+    m_Stream.Write(bytes, sizeof bytes);
 }
 
 void CEscherWriter::PushContainer(std::uint16_t type)
@@ -317,10 +334,19 @@ void CEscherWriter::WriteClientAnchor(const CLongRect& rect)
 void CEscherWriter::WriteChildAnchor(const CLongRect& rect)
 {
     WriteAtomHeader(16, 0xF00F, 0, 0);
-    m_Stream.WriteLong(rect.left);
-    m_Stream.WriteLong(rect.top);
-    m_Stream.WriteLong(rect.right);
-    m_Stream.WriteLong(rect.bottom);
+    if (m_Stream.IsByteSwapped()) {
+        m_Stream.WriteLong(rect.left);
+        m_Stream.WriteLong(rect.top);
+        m_Stream.WriteLong(rect.right);
+        m_Stream.WriteLong(rect.bottom);
+        return;
+    }
+    BYTE bytes[16];
+    PutEscherBytes(bytes, static_cast<std::uint32_t>(rect.left), 4);
+    PutEscherBytes(bytes + 4, static_cast<std::uint32_t>(rect.top), 4);
+    PutEscherBytes(bytes + 8, static_cast<std::uint32_t>(rect.right), 4);
+    PutEscherBytes(bytes + 12, static_cast<std::uint32_t>(rect.bottom), 4);
+    m_Stream.Write(bytes, sizeof bytes);
 }
 
 void CEscherWriter::AddGroupShape(const CLongRect* rect, LONG rotation, CStream* clientData,

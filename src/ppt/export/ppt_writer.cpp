@@ -124,6 +124,10 @@ CPptWriter::CPptWriter(SvStorage* storage, CSchematDoc* document)
     m_pDocStream = std::make_unique<CMemoryStream>(DocumentStreamStart(*m_pDrawing),
                                                    kMemoryStreamStart);
     m_pPictures = std::make_unique<CMemoryStream>(kMemoryStreamStart, kMemoryStreamStart);
+    // Straight into the blocks: a small buffer in front would be written back at every patch
+    // of a length behind it, and copies each byte twice.
+    m_pDocStream->SetBufferSize(0);
+    m_pPictures->SetBufferSize(0);
     m_pWriter = std::make_unique<CPptEscherWriter>(*m_pDocStream, drawingCount);
     if (!BuildMasterTextStyles() || !WriteDocument() || !WriteMainMaster() || !WriteNotesMaster())
         return;

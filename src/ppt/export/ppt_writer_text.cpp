@@ -108,8 +108,24 @@ void CPptWriter::WriteTextAtoms(CTextBlock& block)
     // The runs count characters of the text; the atom holds the units the conversion gave.
     const auto n = static_cast<std::int64_t>(text.size());
     writer.WriteAtomHeader(static_cast<std::uint32_t>(2 * units.size()), 4000, 0, 0);
-    for (const char16_t unit : units)
-        stream.WriteUInt16(static_cast<std::uint16_t>(unit));
+    if (stream.IsByteSwapped()) {
+        for (const char16_t unit : units)
+            stream.WriteUInt16(static_cast<std::uint16_t>(unit));
+    } else {
+        // Little-endian units in pieces, not one write each.
+        BYTE piece[512];
+        std::size_t used = 0;
+        for (const char16_t unit : units) {
+            piece[used++] = static_cast<BYTE>(unit & 0xFF);
+            piece[used++] = static_cast<BYTE>(unit >> 8);
+            if (used == sizeof piece) {
+                stream.Write(piece, static_cast<std::uint32_t>(used));
+                used = 0;
+            }
+        }
+        if (used != 0)
+            stream.Write(piece, static_cast<std::uint32_t>(used));
+    }
 
     writer.BeginRecord();
     const std::int64_t total = n + 1;

@@ -22,12 +22,23 @@ CStream& ReadPptRecordHeader(CStream& stream, PptRecordHeader& header)
 {
     header.position = stream.Tell();
     std::uint16_t word = 0;
-    stream.ReadUInt16(word);
+    if (stream.IsByteSwapped()) {
+        stream.ReadUInt16(word);
+        stream.ReadUInt16(header.type);
+        stream.ReadUInt32(header.length);
+    } else {
+        // One read of the eight little-endian bytes: headers are most of what a walk reads.
+        // Bytes a short read leaves out stay zero, as they do with field-by-field reads.
+        BYTE bytes[PptRecordHeader::kSize] = {};
+        stream.Read(bytes, PptRecordHeader::kSize);
+        word = static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+        header.type = static_cast<std::uint16_t>(bytes[2] | bytes[3] << 8);
+        header.length = std::uint32_t{bytes[4]} | std::uint32_t{bytes[5]} << 8 |
+                        std::uint32_t{bytes[6]} << 16 | std::uint32_t{bytes[7]} << 24;
+    }
     header.word = word;
     header.version = static_cast<BYTE>(word & 0xF);
     header.instance = static_cast<std::uint16_t>(word >> 4);
-    stream.ReadUInt16(header.type);
-    stream.ReadUInt32(header.length);
     return stream;
 }
 
