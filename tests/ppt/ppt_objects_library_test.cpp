@@ -524,6 +524,22 @@ TEST_F(PptObjectsLibraryTest, RoundShapesAndWedgeCalloutsAtTheirBox)
           {{kStart, 0, 75}, {kSpline, 0, 75}, {kKnot, 500, 150}, {kSpline, 500, 150},
            {kKnot, 1000, 75}, {kSpline, 1000, 75}, {kKnot, 500, 0}, {kSpline, 500, 0},
            {kKnot, 0, 75}}}},
+        // Magnetic disk: the can's paths with a lid a third of the height high.
+        {132,
+         {{{kStart, 0, 100}, {kLine, 0, 500}, {kSpline, 0, 500}, {kKnot, 500, 600},
+           {kSpline, 500, 600}, {kKnot, 1000, 500}, {kLine, 1000, 100}, {kSpline, 1000, 100},
+           {kKnot, 500, 0}, {kSpline, 500, 0}, {kKnot, 0, 100}},
+          {{kStart, 0, 100}, {kSpline, 0, 100}, {kKnot, 500, 200}, {kSpline, 500, 200},
+           {kKnot, 1000, 100}, {kSpline, 1000, 100}, {kKnot, 500, 0}, {kSpline, 500, 0},
+           {kKnot, 0, 100}}}},
+        // Document: the bottom a wave from 17322 / 21600 at the right to 20172 at the left.
+        {114,
+         {{{kStart, 0, 0}, {kLine, 1000, 0}, {kLine, 1000, 481.167}, {kSpline, 1000, 481.167},
+           {kKnot, 0, 560.333}, {kLine, 0, 0}}}},
+        // Delay: the right half a half ellipse.
+        {135,
+         {{{kStart, 0, 0}, {kLine, 500, 0}, {kSpline, 500, 0}, {kKnot, 1000, 300},
+           {kSpline, 1000, 300}, {kKnot, 500, 600}, {kLine, 0, 600}, {kLine, 0, 0}}}},
         // Scrolls: the sheet and its two rolls, an eighth of the width and height thick.
         {98,
          {{{kStart, 0, 75}, {kLine, 875, 75}, {kLine, 875, 37.5}, {kSpline, 875, 37.5},
@@ -577,6 +593,8 @@ TEST_F(PptObjectsLibraryTest, RoundShapesAndWedgeCalloutsAtTheirBox)
         {21, 0, 1, 0 + k * p, 100, p, k * 100},
         // The can's lid, front left quarter.
         {22, 1, 1, 0, 75 + k * 75, 500 - k * 500, 150},
+        // The document's wave: handles at the middle, 17322 and 23922 of 21600 down.
+        {114, 0, 3, 500, 481.167, 500, 664.5},
     };
     for (const auto& h : handles) {
         const auto document = ImportTypedShape(h.type);

@@ -381,6 +381,24 @@ bool CurvedPaths(int type, ItemPaths& paths)
         paths.Line(0, a);
         return true;
     }
+    case 114: {
+        // Document: the bottom a wave, one cubic from the right side to the left.
+        paths.Line(0, 0);
+        paths.Line(1, 0);
+        paths.Line(1, 17322.0 / 21600);
+        paths.Curve(0.5, 17322.0 / 21600, 0, 20172.0 / 21600, 0.5, 23922.0 / 21600);
+        paths.Line(0, 0);
+        return true;
+    }
+    case 135: {
+        // Delay: the right half a half ellipse.
+        paths.Line(0, 0);
+        paths.Line(0.5, 0);
+        paths.Arc(0.5, 0.5, 0.5, 0.5, -90, 90);
+        paths.Line(0, 1);
+        paths.Line(0, 0);
+        return true;
+    }
     case 116: {
         // Terminator: half ellipses of 3475 of 21600 across at both ends.
         constexpr double r = 3475.0 / 21600.0;
@@ -391,10 +409,11 @@ bool CurvedPaths(int type, ItemPaths& paths)
         paths.Arc(r, 0.5, r, 0.5, 90, 270);
         return true;
     }
-    case 22: {
+    case 22:
+    case 132: {
         // Can: a body with half ellipses at top and bottom, and the lid, an ellipse a quarter
-        // of the height high (adjustment 5400).
-        constexpr double e = 5400.0 / 21600.0 / 2;
+        // of the height high (adjustment 5400); the magnetic disk's lid is a third high.
+        const double e = type == 22 ? 5400.0 / 21600.0 / 2 : 1.0 / 6;
         paths.Line(0, e);
         paths.Line(0, 1 - e);
         paths.Arc(0.5, 1 - e, 0.5, e, 180, 0);
