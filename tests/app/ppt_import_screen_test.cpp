@@ -3,15 +3,20 @@
 // presentation's path typed into the open dialog and Enter. The new window is titled with the
 // file's title and its first page shows the presentation's rectangles where the drawing showed
 // them. The presentation is put together from the published record layout: three slides of
-// rectangle shapes filled with colours of their own. Needs xvfb-run, xwd, xwininfo and xdotool
-// (scripts/deps); fails without them.
+// rectangle shapes filled with colours of their own. The page tabs of the new window show the
+// three slides, and a double click on the text of one opens the text editor on it, where what
+// is typed arrives. Needs xvfb-run, xwd, xwininfo and xdotool (scripts/deps);
+// fails without them.
 
+#include "app/layer_bar.h"
+#include "platform/framework/frame_wnd.h"
 #include "ppt/ppt_fixture.h"
 #include "support/scratch_folder.h"
 #include "support/x_screen.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -24,7 +29,8 @@ using namespace ppt_fixture;
 
 /// A rectangle shape (Office shape type 1) of the box in master units, filled with the colour
 /// (0x00RRGGBB as the screen shows it) and without a line.
-ByteVec ImportScreenRectangle(std::uint32_t id, const CFilledRectangle& box)
+ByteVec ImportScreenRectangle(std::uint32_t id, const CFilledRectangle& box,
+                              const std::string& text = {})
 {
     const auto master = [](double value) { return static_cast<std::uint16_t>(value * 2.26); };
     ByteVec anchor;
@@ -39,8 +45,69 @@ ByteVec ImportScreenRectangle(std::uint32_t id, const CFilledRectangle& box)
     Put32(properties, fill);
     Put16(properties, 0x01FF);
     Put32(properties, 0x00080000);
+    // A text of the "other" kind (24 points), as bytes.
+    const ByteVec textbox =
+        text.empty() ? ByteVec{}
+                     : ContainerOf(0xF00D, Cat({Atom(3999, U32s({4})),
+                                                Atom(4008, ByteVec(text.begin(), text.end()))}));
     return Container(0xF004, {Record(0xF00A, 1, 2, U32s({id, 0xA00})),
-                              Record(0xF00B, 2, 3, properties), Atom(0xF010, anchor)});
+                              Record(0xF00B, 2, 3, properties), Atom(0xF010, anchor), textbox});
+}
+
+/// The page-tab bar of a window with the tabs, the first current, painted off the screen: the
+/// part from its left end to just past the last tab.
+CScreenImage ImportedPageTabs(const std::vector<std::string>& names)
+{
+    CFrameWnd frame;
+    CLayerBar bar;
+    EXPECT_TRUE(frame.CreateFrame(RECT{0, 0, 800, 200}, nullptr, false));
+    EXPECT_TRUE(bar.Create(&frame, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_BOTTOM, 100));
+    bar.SetCommandId(CLayerBar::kSetActivePageCommand);
+    frame.RecalcLayout();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        bar.AddTab(names[i], static_cast<int>(i));
+    bar.SelectTab(0);
+    bar.Invalidate(FALSE);
+    bar.UpdateWindow();
+    RECT client;
+    bar.GetClientRect(&client);
+    CScreenImage image;
+    image.width = static_cast<int>(bar.GetTab(bar.GetTabCount() - 1).rect.right) + 2;
+    image.height = static_cast<int>(client.bottom);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const COLORREF color = bar.GetWindowPixel(x, y);
+            image.pixels.push_back((std::uint32_t{GetRValue(color)} << 16) |
+                                   (std::uint32_t{GetGValue(color)} << 8) | GetBValue(color));
+        }
+    return image;
+}
+
+bool ShowsImportedTabs(const CScreenImage& screen, int pages)
+{
+    std::vector<std::string> names;
+    for (int i = 1; i <= pages; ++i)
+        names.push_back("Page-" + std::to_string(i));
+    const CScreenImage tabs = ImportedPageTabs(names);
+    return FindInPicture(tabs, 0, 0, tabs.width, tabs.height, screen, 1024).first >= 0;
+}
+
+/// The box of the dark pixels (a text) in the area: darker than the fills of the check.
+CPixelBox DarkPixels(const CScreenImage& screen, int left, int top, int right, int bottom)
+{
+    CPixelBox box;
+    for (int y = std::max(0, top); y < std::min(bottom, screen.height); ++y)
+        for (int x = std::max(0, left); x < std::min(right, screen.width); ++x) {
+            const std::uint32_t p = screen.At(x, y);
+            if ((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF) >= 120)
+                continue;
+            box.left = std::min(box.left, x);
+            box.top = std::min(box.top, y);
+            box.right = std::max(box.right, x + 1);
+            box.bottom = std::max(box.bottom, y + 1);
+            ++box.count;
+        }
+    return box;
 }
 
 /// Shell lines that wait for a visible window whose name matches the pattern and give it the
@@ -88,8 +155,8 @@ TEST(PptImportScreen, ImportedRectanglesShowWhereTheSameDrawingShowsThem)
         ByteVec shapes;
         if (i == 0)
             for (std::size_t b = 0; b < boxes.size(); ++b) {
-                const ByteVec shape =
-                    ImportScreenRectangle(static_cast<std::uint32_t>(2049 + b), boxes[b]);
+                const ByteVec shape = ImportScreenRectangle(static_cast<std::uint32_t>(2049 + b),
+                                                            boxes[b], b == 0 ? "xx" : "");
                 shapes.insert(shapes.end(), shape.begin(), shape.end());
             }
         presentation.slides.push_back(Page{static_cast<std::uint32_t>(256 + i), 0x80000000u, 0,
@@ -98,8 +165,13 @@ TEST(PptImportScreen, ImportedRectanglesShowWhereTheSameDrawingShowsThem)
     }
     const std::string deck = program.File("shapes.ppt");
     ASSERT_TRUE(WriteCompoundFile(deck, presentation.Build()));
-    const std::string shots[] = {program.File("0.xwd"), program.File("1.xwd")};
+    const std::string shots[] = {program.File("0.xwd"), program.File("1.xwd"),
+                                 program.File("2.xwd"), program.File("3.xwd"),
+                                 program.File("4.xwd")};
 
+    // Then, with the first rectangle's place known: a click on it, a double click, "yy" typed
+    // and a click beside it.
+    CPixelBox textBox;
     const auto run = [&](double wait) {
         const std::string pause = "sleep " + std::to_string(wait) + "\n";
         const auto dump = [&](const std::string& shot) {
@@ -111,6 +183,16 @@ TEST(PptImportScreen, ImportedRectanglesShowWhereTheSameDrawingShowsThem)
                   WaitForImportDialogLines("^Open$", 4) +
                   "xdotool key ctrl+a; xdotool type --delay 20 '" + deck +
                   "'; sleep 0.3; xdotool key Return\n" + pause + dump(shots[1]);
+        if (textBox.count > 0) {
+            const std::string at =
+                std::to_string(textBox.CentreX()) + " " + std::to_string(textBox.CentreY());
+            const std::string beside =
+                std::to_string(textBox.left - 30) + " " + std::to_string(textBox.CentreY());
+            script += "xdotool mousemove " + at + " click 1\n" + pause + dump(shots[2]) +
+                      "xdotool mousemove " + at + " click --repeat 2 --delay 80 1\n" + pause +
+                      dump(shots[3]) + "xdotool type --delay 100 yy\n" + pause +
+                      "xdotool mousemove " + beside + " click 1\n" + pause + dump(shots[4]);
+        }
         script += "xwininfo -root -tree > '" + program.File("tree.txt") + "'\n";
         return program.Play(script, 2 * wait);
     };
@@ -129,7 +211,7 @@ TEST(PptImportScreen, ImportedRectanglesShowWhereTheSameDrawingShowsThem)
         return true;
     };
 
-    CScreenImage screens[2];
+    CScreenImage screens[5];
     // A loaded machine may take a while to answer: the play is repeated with longer pauses.
     for (const double wait : {1.0, 2.0, 4.0}) {
         ASSERT_TRUE(run(wait)) << "the play under xvfb-run failed";
@@ -155,4 +237,41 @@ TEST(PptImportScreen, ImportedRectanglesShowWhereTheSameDrawingShowsThem)
     const std::vector<int> after = edges(screens[1], boxes);
     for (std::size_t i = 0; i < before.size(); ++i)
         EXPECT_NEAR(after[i], before[i], 3) << "edge " << i % 4 << " of rectangle " << i / 4;
+
+    // The new window's tabs: the three slides' pages, no more.
+    EXPECT_TRUE(ShowsImportedTabs(screens[1], 3)) << "the tabs Page-1 to Page-3 are not shown";
+    EXPECT_FALSE(ShowsImportedTabs(screens[1], 4)) << "more than three page tabs";
+
+    // The double click opens the editor over the selected rectangle's text: the screen there
+    // changes beyond the selection's marks; what is typed then replaces or extends the text,
+    // the rectangle staying where it was.
+    textBox = FindColor(screens[1], boxes[0].color);
+    ASSERT_GT(DarkPixels(screens[1], textBox.left, textBox.top, textBox.right, textBox.bottom)
+                  .count,
+              20)
+        << "the imported text is not on the screen";
+    const auto changedIn = [&](const CScreenImage& first, const CScreenImage& second) {
+        return CountDifferences(first, second, textBox.left - 10, textBox.top - 10,
+                                textBox.right + 10, textBox.bottom + 10);
+    };
+    const auto edited = [&] {
+        const CPixelBox moved = FindColor(screens[4], boxes[0].color);
+        return changedIn(screens[2], screens[3]) > 30 && changedIn(screens[1], screens[4]) > 30 &&
+               moved.left == textBox.left && moved.top == textBox.top;
+    };
+    for (const double wait : {1.0, 2.0, 4.0}) {
+        ASSERT_TRUE(run(wait)) << "the play under xvfb-run failed";
+        bool read = true;
+        for (int i = 2; i < 5; ++i) {
+            screens[i] = CScreenImage{};
+            read = ReadXwd(shots[i], screens[i]) && read;
+        }
+        if (read && edited())
+            break;
+    }
+    EXPECT_GT(changedIn(screens[2], screens[3]), 30) << "the double click opened no editor";
+    EXPECT_GT(changedIn(screens[1], screens[4]), 30) << "the typed text did not arrive";
+    const CPixelBox kept = FindColor(screens[4], boxes[0].color);
+    EXPECT_EQ(kept.left, textBox.left);
+    EXPECT_EQ(kept.top, textBox.top);
 }

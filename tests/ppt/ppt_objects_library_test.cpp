@@ -6,6 +6,7 @@
 #include "figures/group_figure.h"
 #include "geometry/geometry_row.h"
 #include "geometry/geometry_section.h"
+#include "geometry/spline_rows.h"
 #include "library/library.h"
 #include "platform/text/code_page.h"
 #include "ppt_fixture.h"
@@ -157,6 +158,13 @@ TEST_F(PptObjectsLibraryTest, ItemsInTypeOrderWithNamesAndTextBlocks)
     for (int i = 0; i < kPptObjectsItemCount; ++i) {
         CFigure* item = GetPptObjectsLibraryFigure(i);
         ASSERT_NE(item, nullptr) << i;
+        // A group item holds the text in its last member, a geometry figure.
+        if (item->GetType() == FigureType::Group) {
+            auto* group = static_cast<CGroupFigure*>(item);
+            ASSERT_GT(group->GetChildCount(), 0u) << i;
+            item = group->GetChild(group->GetChildCount() - 1);
+            EXPECT_EQ(item->GetType(), FigureType::Geometry) << i;
+        }
         EXPECT_NE(item->GetTextBlock(0), nullptr) << i;
         EXPECT_GT(item->GetGeometrySectionCount(), 0) << i;
     }
@@ -419,4 +427,291 @@ TEST_F(PptObjectsLibraryTest, CorpusSlideTextsArriveWithTheirStyles)
         for (const auto& run : text->GetCharRuns())
             colours.insert(run->Color.GetByte());
     EXPECT_GE(colours.size(), 2u);
+}
+
+namespace {
+
+struct SeenRow {
+    int kind;
+    double x, y;
+};
+
+/// The rows of every section of the figure: kind and point.
+std::vector<std::vector<SeenRow>> SectionsOf(CFigure* figure)
+{
+    std::vector<std::vector<SeenRow>> sections;
+    for (int i = 0; i < figure->GetGeometrySectionCount(); ++i) {
+        CGeometrySection* section = figure->GetGeometrySection(i);
+        std::vector<SeenRow> rows;
+        for (int r = 0; r < section->GetRowCount(); ++r) {
+            CGeometryRow* row = section->GetRow(r);
+            rows.push_back({row->GetKind(), row->X.GetValue(), row->Y.GetValue()});
+        }
+        sections.push_back(rows);
+    }
+    return sections;
+}
+
+void ExpectRows(const std::vector<SeenRow>& rows, const std::vector<SeenRow>& expected,
+                const std::string& what)
+{
+    ASSERT_EQ(rows.size(), expected.size()) << what;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(rows[i].kind, expected[i].kind) << what << " row " << i;
+        EXPECT_NEAR(rows[i].x, expected[i].x, 0.01) << what << " row " << i;
+        EXPECT_NEAR(rows[i].y, expected[i].y, 0.01) << what << " row " << i;
+    }
+}
+
+/// A presentation of one slide holding a shape of the type at a box of 1000 x 600 (2261 x
+/// 1357 master units), with the records given after its anchor, imported.
+std::unique_ptr<CSchematDoc> ImportTypedShape(std::uint16_t type, const ByteVec& extra = {})
+{
+    Presentation presentation;
+    presentation.slides.push_back(Page{256, 0x80000000u, 0, std::nullopt, true, 2,
+                                       TypedShape(type, 2261, 1357, extra), {}});
+    const std::string path = CreateTempName("pptlib");
+    EXPECT_TRUE(WriteCompoundFile(path, presentation.Build()));
+    auto document = std::make_unique<CSchematDoc>();
+    document->InitNewContents();
+    {
+        CPptImporter importer(document.get(), path);
+        EXPECT_TRUE(importer.Import());
+    }
+    fs::remove(path);
+    return document;
+}
+
+constexpr int kStart = RowKind::Start;
+constexpr int kLine = RowKind::LineTo;
+constexpr int kSpline = RowKind::SplineStart;
+constexpr int kKnot = RowKind::SplineKnot;
+
+} // namespace
+
+TEST_F(PptObjectsLibraryTest, RoundShapesAndWedgeCalloutsAtTheirBox)
+{
+    // Each at a box of 1000 x 600; a curve is a spline start at the point it leaves and a knot
+    // where it ends.
+    const double t = 1000 * 3475.0 / 21600; // the terminator's ends
+    const double p = 1000.0 / 6;             // the plaque's and the rounded callout's corners
+    const struct {
+        std::uint16_t type;
+        std::vector<std::vector<SeenRow>> sections;
+    } cases[] = {
+        // Alternate process: corners of an eighth of the width and height.
+        {176,
+         {{{kStart, 125, 0}, {kLine, 875, 0}, {kSpline, 875, 0}, {kKnot, 1000, 75},
+           {kLine, 1000, 525}, {kSpline, 1000, 525}, {kKnot, 875, 600}, {kLine, 125, 600},
+           {kSpline, 125, 600}, {kKnot, 0, 525}, {kLine, 0, 75}, {kSpline, 0, 75},
+           {kKnot, 125, 0}}}},
+        // Terminator: half ellipses 3475 / 21600 of the width across at both ends.
+        {116,
+         {{{kStart, t, 0}, {kLine, 1000 - t, 0}, {kSpline, 1000 - t, 0}, {kKnot, 1000, 300},
+           {kSpline, 1000, 300}, {kKnot, 1000 - t, 600}, {kLine, t, 600}, {kSpline, t, 600},
+           {kKnot, 0, 300}, {kSpline, 0, 300}, {kKnot, t, 0}}}},
+        // Plaque: corners cut inwards, a sixth of the width and height.
+        {21,
+         {{{kStart, 0, 100}, {kSpline, 0, 100}, {kKnot, p, 0}, {kLine, 1000 - p, 0},
+           {kSpline, 1000 - p, 0}, {kKnot, 1000, 100}, {kLine, 1000, 500},
+           {kSpline, 1000, 500}, {kKnot, 1000 - p, 600}, {kLine, p, 600}, {kSpline, p, 600},
+           {kKnot, 0, 500}, {kLine, 0, 100}}}},
+        // Can: the body, then the lid, an ellipse a quarter of the height high.
+        {22,
+         {{{kStart, 0, 75}, {kLine, 0, 525}, {kSpline, 0, 525}, {kKnot, 500, 600},
+           {kSpline, 500, 600}, {kKnot, 1000, 525}, {kLine, 1000, 75}, {kSpline, 1000, 75},
+           {kKnot, 500, 0}, {kSpline, 500, 0}, {kKnot, 0, 75}},
+          {{kStart, 0, 75}, {kSpline, 0, 75}, {kKnot, 500, 150}, {kSpline, 500, 150},
+           {kKnot, 1000, 75}, {kSpline, 1000, 75}, {kKnot, 500, 0}, {kSpline, 500, 0},
+           {kKnot, 0, 75}}}},
+        // Magnetic disk: the can's paths with a lid a third of the height high.
+        {132,
+         {{{kStart, 0, 100}, {kLine, 0, 500}, {kSpline, 0, 500}, {kKnot, 500, 600},
+           {kSpline, 500, 600}, {kKnot, 1000, 500}, {kLine, 1000, 100}, {kSpline, 1000, 100},
+           {kKnot, 500, 0}, {kSpline, 500, 0}, {kKnot, 0, 100}},
+          {{kStart, 0, 100}, {kSpline, 0, 100}, {kKnot, 500, 200}, {kSpline, 500, 200},
+           {kKnot, 1000, 100}, {kSpline, 1000, 100}, {kKnot, 500, 0}, {kSpline, 500, 0},
+           {kKnot, 0, 100}}}},
+        // Document: the bottom a wave from 17322 / 21600 at the right to 20172 at the left.
+        {114,
+         {{{kStart, 0, 0}, {kLine, 1000, 0}, {kLine, 1000, 481.167}, {kSpline, 1000, 481.167},
+           {kKnot, 0, 560.333}, {kLine, 0, 0}}}},
+        // Delay: the right half a half ellipse.
+        {135,
+         {{{kStart, 0, 0}, {kLine, 500, 0}, {kSpline, 500, 0}, {kKnot, 1000, 300},
+           {kSpline, 1000, 300}, {kKnot, 500, 600}, {kLine, 0, 600}, {kLine, 0, 0}}}},
+        // Scrolls: the sheet and its two rolls, an eighth of the width and height thick.
+        {98,
+         {{{kStart, 0, 75}, {kLine, 875, 75}, {kLine, 875, 37.5}, {kSpline, 875, 37.5},
+           {kKnot, 937.5, 0}, {kSpline, 937.5, 0}, {kKnot, 1000, 37.5}, {kLine, 1000, 525},
+           {kLine, 125, 525}, {kLine, 125, 562.5}, {kSpline, 125, 562.5}, {kKnot, 62.5, 600},
+           {kSpline, 62.5, 600}, {kKnot, 0, 562.5}, {kLine, 0, 75}}}},
+        {97,
+         {{{kStart, 125, 0}, {kLine, 125, 525}, {kLine, 62.5, 525}, {kSpline, 62.5, 525},
+           {kKnot, 0, 562.5}, {kSpline, 0, 562.5}, {kKnot, 62.5, 600}, {kLine, 875, 600},
+           {kLine, 875, 75}, {kLine, 937.5, 75}, {kSpline, 937.5, 75}, {kKnot, 1000, 37.5},
+           {kSpline, 1000, 37.5}, {kKnot, 937.5, 0}, {kLine, 125, 0}}}},
+        // Rectangle callout: the wedge's base 5/12 and 2/12 of the width along the bottom,
+        // its tip at 1350, 25920 of 21600.
+        {61,
+         {{{kStart, 0, 0}, {kLine, 1000, 0}, {kLine, 1000, 600}, {kLine, 1000 * 5.0 / 12, 600},
+           {kLine, 62.5, 720}, {kLine, p, 600}, {kLine, 0, 600}, {kLine, 0, 0}}}},
+        // Rounded rectangle callout: the same wedge; its base ends where the corner starts.
+        {62,
+         {{{kStart, p, 0}, {kLine, 1000 - p, 0}, {kSpline, 1000 - p, 0}, {kKnot, 1000, 100},
+           {kLine, 1000, 500}, {kSpline, 1000, 500}, {kKnot, 1000 - p, 600},
+           {kLine, 1000 * 5.0 / 12, 600}, {kLine, 62.5, 720}, {kLine, p, 600},
+           {kSpline, p, 600}, {kKnot, 0, 500}, {kLine, 0, 100}, {kSpline, 0, 100},
+           {kKnot, p, 0}}}},
+    };
+    for (const auto& c : cases) {
+        const auto document = ImportTypedShape(c.type);
+        CGroupFigure* root = document->GetDrawing().GetPage(0)->GetRoot();
+        ASSERT_EQ(root->GetChildCount(), 1u) << c.type;
+        CFigure* figure = root->GetChild(0);
+        const auto sections = SectionsOf(figure);
+        ASSERT_EQ(sections.size(), c.sections.size()) << c.type;
+        for (std::size_t s = 0; s < sections.size(); ++s) {
+            ExpectRows(sections[s], c.sections[s], std::to_string(c.type));
+            EXPECT_EQ(figure->GetGeometrySection(static_cast<int>(s))->m_Filled.GetByte(), 1)
+                << c.type;
+        }
+    }
+
+    // The handles of the curves: (start handle, incoming handle of the knot) of one curve
+    // each. A quarter ellipse's handles lie 0.5523 of its radius along the tangents.
+    constexpr double k = 0.5522847498;
+    const struct {
+        std::uint16_t type;
+        int section;
+        int row; // the spline start; its knot follows
+        double ax, ay, bx, by;
+    } handles[] = {
+        // The terminator's right end, top quarter.
+        {116, 0, 2, 1000 - t + k * t, 0, 1000, 300 - k * 300},
+        // The plaque's top left corner bends into the box.
+        {21, 0, 1, 0 + k * p, 100, p, k * 100},
+        // The can's lid, front left quarter.
+        {22, 1, 1, 0, 75 + k * 75, 500 - k * 500, 150},
+        // The document's wave: handles at the middle, 17322 and 23922 of 21600 down.
+        {114, 0, 3, 500, 481.167, 500, 664.5},
+    };
+    for (const auto& h : handles) {
+        const auto document = ImportTypedShape(h.type);
+        CFigure* figure = document->GetDrawing().GetPage(0)->GetRoot()->GetChild(0);
+        CGeometrySection* section = figure->GetGeometrySection(h.section);
+        ASSERT_EQ(section->GetRow(h.row)->GetKind(), kSpline) << h.type;
+        ASSERT_EQ(section->GetRow(h.row + 1)->GetKind(), kKnot) << h.type;
+        auto* start = static_cast<CSplineStartRow*>(section->GetRow(h.row));
+        auto* knot = static_cast<CSplineKnotRow*>(section->GetRow(h.row + 1));
+        EXPECT_NEAR(start->A.GetValue(), h.ax, 0.01) << h.type;
+        EXPECT_NEAR(start->B.GetValue(), h.ay, 0.01) << h.type;
+        EXPECT_NEAR(knot->A.GetValue(), h.bx, 0.01) << h.type;
+        EXPECT_NEAR(knot->B.GetValue(), h.by, 0.01) << h.type;
+    }
+
+    // The ellipse callout: the wedge leaves the ellipse 11 degrees either side of the tip's
+    // direction (122.005 degrees in the unstretched circle), runs round the ellipse and back
+    // from the tip.
+    const auto document = ImportTypedShape(63);
+    const auto sections = SectionsOf(document->GetDrawing().GetPage(0)->GetRoot()->GetChild(0));
+    ASSERT_EQ(sections.size(), 1u);
+    const std::vector<SeenRow>& rows = sections[0];
+    ASSERT_EQ(rows.size(), 11u);
+    ExpectRows({rows[0], rows[8], rows[9], rows[10]},
+               {{kStart, 158.966, 519.387}, {kKnot, 320.772, 580.064}, {kLine, 62.5, 720},
+                {kLine, 158.966, 519.387}},
+               "ellipse callout");
+    for (std::size_t i = 1; i < 9; ++i) {
+        const double u = (rows[i].x - 500) / 500;
+        const double v = (rows[i].y - 300) / 300;
+        EXPECT_NEAR(u * u + v * v, 1, 1e-9) << "row " << i << " off the ellipse";
+    }
+}
+
+TEST_F(PptObjectsLibraryTest, LineCalloutsAreGroupsWhoseLastMemberHoldsTheText)
+{
+    // The callout's line from the box outwards (adjustments of 21600 at a box of 1000 x 600),
+    // and whether the line has an accent bar beside the box and the box a border.
+    const double x1 = -1000 * 1800.0 / 21600;
+    const double x2 = -1000 * 3600.0 / 21600;
+    const double y1 = 600 * 4050.0 / 21600;
+    const struct {
+        std::uint16_t type;
+        std::vector<std::pair<double, double>> line;
+        bool accent;
+        bool border;
+    } cases[] = {
+        {41, {{x1, y1}, {-383.333, 675}}, false, false},
+        {42, {{x1, y1}, {x2, y1}, {-466.667, 675}}, false, false},
+        {43, {{x1, y1}, {x2, y1}, {x2, 600}, {x1, 677.778}}, false, false},
+        {44, {{x1, y1}, {-383.333, 675}}, true, false},
+        {48, {{x1, y1}, {x2, y1}, {-466.667, 675}}, false, true},
+        {52, {{x1, y1}, {x2, y1}, {x2, 600}, {x1, 677.778}}, true, true},
+        {178, {{x1, y1}, {x1, 680.556}}, false, false},
+        {181, {{x1, y1}, {x1, 680.556}}, true, true},
+    };
+    const auto chars = [](const std::u16string& text) {
+        ByteVec body;
+        for (const char16_t c : text)
+            Put16(body, c);
+        return Atom(4000, body);
+    };
+    // A fill colour (red) and the text "Note".
+    ByteVec fopt;
+    Put16(fopt, 385);
+    Put32(fopt, 0x0000FF);
+    const ByteVec extra = Cat({Record(0xF00B, 1, 3, fopt),
+                               ContainerOf(0xF00D, Cat({Atom(3999, U32s({1})), chars(u"Note")}))});
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.type);
+        const auto document = ImportTypedShape(c.type, extra);
+        CGroupFigure* root = document->GetDrawing().GetPage(0)->GetRoot();
+        ASSERT_EQ(root->GetChildCount(), 1u) << what;
+        ASSERT_EQ(root->GetChild(0)->GetType(), FigureType::Group) << what;
+        auto* group = static_cast<CGroupFigure*>(root->GetChild(0));
+        EXPECT_DOUBLE_EQ(group->Width.GetValue(), 1000) << what;
+        EXPECT_DOUBLE_EQ(group->Height.GetValue(), 600) << what;
+        ASSERT_EQ(group->GetChildCount(), 3u) << what;
+        // Box, line and text holder all fill the group's box.
+        for (std::size_t m = 0; m < 3; ++m) {
+            CFigure* member = group->GetChild(m);
+            EXPECT_NEAR(member->Width.GetValue(), 1000, 1e-6) << what << " member " << m;
+            EXPECT_NEAR(member->Height.GetValue(), 600, 1e-6) << what << " member " << m;
+            EXPECT_NEAR(member->OriginX.GetValue(), 500, 1e-6) << what << " member " << m;
+            EXPECT_NEAR(member->OriginY.GetValue(), 300, 1e-6) << what << " member " << m;
+        }
+        CFigure* box = group->GetChild(0);
+        CFigure* line = group->GetChild(1);
+        CFigure* holder = group->GetChild(2);
+        const auto boxRows = SectionsOf(box);
+        ASSERT_EQ(boxRows.size(), 1u) << what;
+        ExpectRows(boxRows[0],
+                   {{kStart, 0, 0}, {kLine, 1000, 0}, {kLine, 1000, 600}, {kLine, 0, 600},
+                    {kLine, 0, 0}},
+                   what + " box");
+        EXPECT_EQ(box->GetLineStyle() != 0, c.border) << what;
+
+        const auto lineRows = SectionsOf(line);
+        ASSERT_EQ(lineRows.size(), c.accent ? 2u : 1u) << what;
+        std::vector<SeenRow> expected;
+        for (const auto& [x, y] : c.line)
+            expected.push_back({expected.empty() ? kStart : kLine, x, y});
+        ExpectRows(lineRows[0], expected, what + " line");
+        EXPECT_EQ(line->GetGeometrySection(0)->m_Filled.GetByte(), 0) << what;
+        if (c.accent)
+            ExpectRows(lineRows[1], {{kStart, x1, 0}, {kLine, x1, 600}}, what + " accent");
+
+        // The text goes to the last member, which stays without line and without a filled
+        // path; the fill colour goes to the others.
+        ASSERT_NE(holder->GetTextBlock(0), nullptr) << what;
+        EXPECT_EQ(holder->GetTextBlock(0)->GetText(), "Note") << what;
+        EXPECT_EQ(holder->GetTextBlock(0)->VerticalAlign.GetByte(), 0) << what;
+        EXPECT_EQ(holder->GetLineStyle(), 0) << what;
+        ASSERT_EQ(holder->GetGeometrySectionCount(), 1) << what;
+        EXPECT_EQ(holder->GetGeometrySection(0)->m_Filled.GetByte(), 0) << what;
+        EXPECT_EQ(box->GetFillColorIndex(), line->GetFillColorIndex()) << what;
+        EXPECT_NE(box->GetFillColorIndex(), holder->GetFillColorIndex()) << what;
+        EXPECT_EQ(box->GetTextBlock(0)->GetText(), "") << what;
+    }
 }

@@ -71,6 +71,25 @@ void SetVerticalAlignTop(CFigure* figure)
             text->VerticalAlign.SetByte(0);
 }
 
+/// The members of a group cloned from a library item follow the group's new box: their cells
+/// tied to the group's size are evaluated again and handed to them, nested groups too. The
+/// page being built may have no view whose pass would do it.
+void FollowLibraryGroupBox(CFigure* figure)
+{
+    if (figure == nullptr || figure->GetType() != FigureType::Group)
+        return;
+    for (const auto& member : static_cast<CGroupFigure*>(figure)->GetChildren()) {
+        CFigure& m = *member;
+        CCell* cells[] = {&m.Width, &m.Height, &m.OriginX, &m.OriginY, &m.LocPinX, &m.LocPinY};
+        for (CCell* cell : cells)
+            if (cell->IsParentRelative())
+                cell->ForceRecalc();
+        for (CCell* cell : cells)
+            m.OnCellChanged(cell);
+        FollowLibraryGroupBox(&m);
+    }
+}
+
 /// Master units (576 to the inch) to 0.1 mm, truncated toward zero.
 std::int64_t ToDocumentUnits(std::int64_t value)
 {
@@ -218,6 +237,8 @@ void CPptImporter::CommitTransform(CFigure* figure, CGroupFigure* parent)
     }
     if (context)
         context->EndChange();
+    if (m_bLibraryGroup)
+        FollowLibraryGroupBox(figure);
 }
 
 void CPptImporter::ApplyAnchor(CFigure* figure, CGroupFigure* parent, std::int64_t left,

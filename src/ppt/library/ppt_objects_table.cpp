@@ -3,6 +3,7 @@
 
 #include "ppt/library/ppt_objects_table.h"
 
+#include "figures/group_figure.h"
 #include "geometry/figure/geometry_figure.h"
 #include "geometry/geometry_section.h"
 #include "geometry/path_row.h"
@@ -11,6 +12,7 @@
 #include "library/library.h"
 #include "text/text_block.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -151,10 +153,16 @@ Outline OutlineOf(int type)
     }
 }
 
-/// Types whose corners are quarter ellipses of a sixth of the box (adjustment 3600 of 21600).
-bool IsRoundRectangle(int type)
+/// The corner radius of the types drawn as rectangles with quarter-ellipse corners, as a
+/// fraction of the width and of the height (the adjustment of 21600); 0 for the others.
+double CornerOf(int type)
 {
-    return type == 2;
+    switch (type) {
+    case 2:
+    case 62: return 3600.0 / 21600.0;
+    case 176: return 2700.0 / 21600.0;
+    default: return 0;
+    }
 }
 
 bool IsEllipse(int type)
@@ -173,6 +181,13 @@ bool IsBare(int type)
     return type == 202 || (type >= 136 && type <= 175) || type == 24;
 }
 
+/// The callouts whose box is joined to the point it names by a line of one to three segments:
+/// plain, with an accent bar, with a border, with both.
+bool IsLineCallout(int type)
+{
+    return (type >= 41 && type <= 52) || (type >= 178 && type <= 181);
+}
+
 /// The cell follows the size cell by the factor.
 void SetScaled(CCell& cell, CCell& size, double factor)
 {
@@ -186,101 +201,331 @@ void SetPoint(CGeometryFigure& f, CGeometryRow& row, double fx, double fy)
     SetScaled(row.Y, f.Height, fy);
 }
 
-std::unique_ptr<CGeometryFigure> MakeItem(int type)
-{
-    constexpr double kSize = 1000;
-    auto figure = std::make_unique<CGeometryFigure>();
-    CGeometryFigure& f = *figure;
-    f.Width.SetValue(kSize);
-    f.Height.SetValue(kSize);
-    f.OriginX.SetValue(kSize / 2);
-    f.OriginY.SetValue(kSize / 2);
-    SetScaled(f.LocPinX, f.Width, 0.5);
-    SetScaled(f.LocPinY, f.Height, 0.5);
+constexpr double kItemSize = 1000;
+/// The handle length of a cubic quarter ellipse, as a fraction of its radius.
+constexpr double kQuarterHandle = 0.5522847498;
 
-    auto section = std::make_unique<CGeometrySection>(&f);
-    CGeometrySection& s = *section;
-    const auto addLine = [&](double fx, double fy) {
+/// Builds the paths of an item's outline from points given as fractions of its box: each
+/// path a section, its rows formulas of Width and Height.
+class ItemPaths {
+public:
+    explicit ItemPaths(CGeometryFigure& figure) : m_Figure(figure) {}
+
+    /// Starts a new path, filled (and so closed) or open.
+    void Begin(bool filled)
+    {
+        m_Sections.push_back(std::make_unique<CGeometrySection>(&m_Figure));
+        m_Sections.back()->m_Filled.SetByte(filled ? 1 : 0);
+    }
+    /// A straight line from the last point; the path's Start row when it has none.
+    void Line(double fx, double fy)
+    {
+        CGeometrySection& s = Current();
         const int index = s.GetRowCount();
+        const int section = static_cast<int>(m_Sections.size()) - 1;
         std::unique_ptr<CGeometryRow> row;
         if (index == 0)
-            row = std::make_unique<CStartRow>(&f, &s, 0);
+            row = std::make_unique<CStartRow>(&m_Figure, &s, section);
         else
-            row = std::make_unique<CPathRow>(&f, index, &s, 0, RowKind::LineTo);
-        SetPoint(f, s.AppendRow(std::move(row)), fx, fy);
-    };
-    // A quarter ellipse from the last point: its start handle, then the end point and its
-    // incoming handle.
-    const auto addQuarter = [&](double ax, double ay, double ex, double ey, double bx, double by) {
+            row = std::make_unique<CPathRow>(&m_Figure, index, &s, section, RowKind::LineTo);
+        SetPoint(m_Figure, s.AppendRow(std::move(row)), fx, fy);
+    }
+    /// A cubic from the last point: its start handle, then the end point and its incoming
+    /// handle.
+    void Curve(double ax, double ay, double ex, double ey, double bx, double by)
+    {
+        CGeometrySection& s = Current();
+        const int section = static_cast<int>(m_Sections.size()) - 1;
         const CGeometryRow* last = s.GetRow(s.GetRowCount() - 1);
-        const double fx = last->X.GetValue() / kSize;
-        const double fy = last->Y.GetValue() / kSize;
-        auto start = std::make_unique<CSplineStartRow>(&f, s.GetRowCount(), &s, 0);
+        const double fx = last->X.GetValue() / kItemSize;
+        const double fy = last->Y.GetValue() / kItemSize;
+        auto start = std::make_unique<CSplineStartRow>(&m_Figure, s.GetRowCount(), &s, section);
         CSplineStartRow& begun = *start;
-        SetPoint(f, s.AppendRow(std::move(start)), fx, fy);
-        SetScaled(begun.A, f.Width, ax);
-        SetScaled(begun.B, f.Height, ay);
-        auto knot = std::make_unique<CSplineKnotRow>(&f, s.GetRowCount(), &s, 0);
+        SetPoint(m_Figure, s.AppendRow(std::move(start)), fx, fy);
+        SetScaled(begun.A, m_Figure.Width, ax);
+        SetScaled(begun.B, m_Figure.Height, ay);
+        auto knot = std::make_unique<CSplineKnotRow>(&m_Figure, s.GetRowCount(), &s, section);
         CSplineKnotRow& added = *knot;
-        SetPoint(f, s.AppendRow(std::move(knot)), ex, ey);
-        SetScaled(added.A, f.Width, bx);
-        SetScaled(added.B, f.Height, by);
-        SetScaled(added.C, f.Width, ex);
-        SetScaled(added.D, f.Height, ey);
-    };
-    if (IsLine(type)) {
-        addLine(0, 0);
-        addLine(1, 1);
-    } else if (IsRoundRectangle(type)) {
-        constexpr double r = 3600.0 / 21600.0;
-        constexpr double h = r * 0.5522847498;
-        addLine(r, 0);
-        addLine(1 - r, 0);
-        addQuarter(1 - r + h, 0, 1, r, 1, r - h);
-        addLine(1, 1 - r);
-        addQuarter(1, 1 - r + h, 1 - r, 1, 1 - r + h, 1);
-        addLine(r, 1);
-        addQuarter(r - h, 1, 0, 1 - r, 0, 1 - r + h);
-        addLine(0, r);
-        addQuarter(0, r - h, r, 0, r - h, 0);
-    } else if (IsEllipse(type)) {
-        // Four cubic quarters through the box's side midpoints.
-        constexpr double k = 0.5 * 0.5522847498;
-        addLine(1, 0.5);
-        auto start = std::make_unique<CSplineStartRow>(&f, 1, &s, 0);
+        SetPoint(m_Figure, s.AppendRow(std::move(knot)), ex, ey);
+        SetScaled(added.A, m_Figure.Width, bx);
+        SetScaled(added.B, m_Figure.Height, by);
+        SetScaled(added.C, m_Figure.Width, ex);
+        SetScaled(added.D, m_Figure.Height, ey);
+    }
+    /// An arc of the ellipse about (cx, cy) from the last point, which lies on it at the angle
+    /// `from`, to the angle `to`: degrees clockwise on the page from the right, in cubic pieces
+    /// of at most a quarter turn.
+    void Arc(double cx, double cy, double rx, double ry, double from, double to)
+    {
+        const int pieces = std::max(1, static_cast<int>(std::ceil(std::fabs(to - from) / 90 - 1e-9)));
+        const double step = (to - from) / pieces * std::numbers::pi / 180;
+        const double k = 4.0 / 3.0 * std::tan(step / 4);
+        double a = from * std::numbers::pi / 180;
+        for (int i = 0; i < pieces; ++i) {
+            const double b = a + step;
+            const double x0 = cx + rx * std::cos(a);
+            const double y0 = cy + ry * std::sin(a);
+            const double x1 = cx + rx * std::cos(b);
+            const double y1 = cy + ry * std::sin(b);
+            Curve(x0 - k * rx * std::sin(a), y0 + k * ry * std::cos(a), x1, y1,
+                  x1 + k * rx * std::sin(b), y1 - k * ry * std::cos(b));
+            a = b;
+        }
+    }
+    /// The box's ellipse: from the right side's middle one spline of four cubic quarters
+    /// through the sides' middles.
+    void Ellipse()
+    {
+        constexpr double k = 0.5 * kQuarterHandle;
+        Line(1, 0.5);
+        CGeometrySection& s = Current();
+        const int section = static_cast<int>(m_Sections.size()) - 1;
+        auto start = std::make_unique<CSplineStartRow>(&m_Figure, 1, &s, section);
         CSplineStartRow& first = *start;
-        SetPoint(f, s.AppendRow(std::move(start)), 1, 0.5);
-        SetScaled(first.A, f.Width, 1);
-        SetScaled(first.B, f.Height, 0.5 + k);
+        SetPoint(m_Figure, s.AppendRow(std::move(start)), 1, 0.5);
+        SetScaled(first.A, m_Figure.Width, 1);
+        SetScaled(first.B, m_Figure.Height, 0.5 + k);
         const double knots[4][6] = {{0.5, 1, 0.5 + k, 1, 0.5 - k, 1},
                                     {0, 0.5, 0, 0.5 + k, 0, 0.5 - k},
                                     {0.5, 0, 0.5 - k, 0, 0.5 + k, 0},
                                     {1, 0.5, 1, 0.5 - k, 1, 0.5 + k}};
         for (const auto& knot : knots) {
-            auto row = std::make_unique<CSplineKnotRow>(&f, s.GetRowCount(), &s, 0);
+            auto row = std::make_unique<CSplineKnotRow>(&m_Figure, s.GetRowCount(), &s, section);
             CSplineKnotRow& added = *row;
-            SetPoint(f, s.AppendRow(std::move(row)), knot[0], knot[1]);
-            SetScaled(added.A, f.Width, knot[2]);
-            SetScaled(added.B, f.Height, knot[3]);
-            SetScaled(added.C, f.Width, knot[4]);
-            SetScaled(added.D, f.Height, knot[5]);
+            SetPoint(m_Figure, s.AppendRow(std::move(row)), knot[0], knot[1]);
+            SetScaled(added.A, m_Figure.Width, knot[2]);
+            SetScaled(added.B, m_Figure.Height, knot[3]);
+            SetScaled(added.C, m_Figure.Width, knot[4]);
+            SetScaled(added.D, m_Figure.Height, knot[5]);
         }
-    } else {
-        Outline outline = OutlineOf(type);
-        if (outline.empty())
-            outline = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        for (const auto& [fx, fy] : outline)
-            addLine(fx, fy);
-        addLine(outline.front().first, outline.front().second);
     }
-    const bool filled = !IsLine(type) && !IsBare(type);
-    s.m_Filled.SetByte(filled ? 1 : 0);
-    f.AppendGeometrySection(std::move(section));
-    if (IsBare(type)) {
-        f.SetLineStyle(0);
-        f.SetFillPattern(0);
+    /// A closed path through the points.
+    void Polygon(const Outline& outline)
+    {
+        for (const auto& [fx, fy] : outline)
+            Line(fx, fy);
+        Line(outline.front().first, outline.front().second);
+    }
+    /// Hands the paths to the figure, in order.
+    void Finish()
+    {
+        for (auto& section : m_Sections)
+            m_Figure.AppendGeometrySection(std::move(section));
+        m_Sections.clear();
     }
 
+private:
+    CGeometrySection& Current()
+    {
+        if (m_Sections.empty())
+            Begin(true);
+        return *m_Sections.back();
+    }
+
+    CGeometryFigure& m_Figure;
+    std::vector<std::unique_ptr<CGeometrySection>> m_Sections;
+};
+
+/// A rectangle with quarter-ellipse corners of r of the width and height; the bottom side
+/// runs through the wedge's points, if any, on its way to the bottom left corner.
+void RoundRectanglePath(ItemPaths& paths, double r, const Outline& wedge = {})
+{
+    paths.Line(r, 0);
+    paths.Line(1 - r, 0);
+    paths.Arc(1 - r, r, r, r, -90, 0);
+    paths.Line(1, 1 - r);
+    paths.Arc(1 - r, 1 - r, r, r, 0, 90);
+    for (const auto& [fx, fy] : wedge)
+        paths.Line(fx, fy);
+    paths.Line(r, 1);
+    paths.Arc(r, 1 - r, r, r, 90, 180);
+    paths.Line(0, r);
+    paths.Arc(r, r, r, r, 180, 270);
+}
+
+/// Where the wedge of a callout points (adjustments 1350 and 25920 of 21600), and its base on
+/// the bottom side.
+constexpr double kWedgeTipX = 1350.0 / 21600.0;
+constexpr double kWedgeTipY = 25920.0 / 21600.0;
+const Outline kWedge{{5.0 / 12, 1}, {kWedgeTipX, kWedgeTipY}, {2.0 / 12, 1}};
+
+/// The angle (degrees, clockwise from the right) of the wedge tip of the ellipse callout as
+/// seen from the ellipse's middle, in the circle the ellipse is stretched from.
+double EllipseWedgeAngle()
+{
+    return std::atan2((kWedgeTipY - 0.5) / 0.5, (kWedgeTipX - 0.5) / 0.5) * 180 /
+           std::numbers::pi;
+}
+
+/// The paths of the types whose outline has curves or more than one path; FALSE for the
+/// others.
+bool CurvedPaths(int type, ItemPaths& paths)
+{
+    if (const double r = CornerOf(type); r > 0) {
+        // The rounded callout's wedge base ends where its bottom left corner begins.
+        RoundRectanglePath(paths, r, type == 62 ? Outline{kWedge[0], kWedge[1]} : Outline{});
+        return true;
+    }
+    switch (type) {
+    case 21: {
+        // Plaque: corners cut by quarter ellipses about the box's corners (adjustment 3600).
+        constexpr double a = 3600.0 / 21600.0;
+        paths.Line(0, a);
+        paths.Arc(0, 0, a, a, 90, 0);
+        paths.Line(1 - a, 0);
+        paths.Arc(1, 0, a, a, 180, 90);
+        paths.Line(1, 1 - a);
+        paths.Arc(1, 1, a, a, 270, 180);
+        paths.Line(a, 1);
+        paths.Arc(0, 1, a, a, 0, -90);
+        paths.Line(0, a);
+        return true;
+    }
+    case 114: {
+        // Document: the bottom a wave, one cubic from the right side to the left.
+        paths.Line(0, 0);
+        paths.Line(1, 0);
+        paths.Line(1, 17322.0 / 21600);
+        paths.Curve(0.5, 17322.0 / 21600, 0, 20172.0 / 21600, 0.5, 23922.0 / 21600);
+        paths.Line(0, 0);
+        return true;
+    }
+    case 135: {
+        // Delay: the right half a half ellipse.
+        paths.Line(0, 0);
+        paths.Line(0.5, 0);
+        paths.Arc(0.5, 0.5, 0.5, 0.5, -90, 90);
+        paths.Line(0, 1);
+        paths.Line(0, 0);
+        return true;
+    }
+    case 116: {
+        // Terminator: half ellipses of 3475 of 21600 across at both ends.
+        constexpr double r = 3475.0 / 21600.0;
+        paths.Line(r, 0);
+        paths.Line(1 - r, 0);
+        paths.Arc(1 - r, 0.5, r, 0.5, -90, 90);
+        paths.Line(r, 1);
+        paths.Arc(r, 0.5, r, 0.5, 90, 270);
+        return true;
+    }
+    case 22:
+    case 132: {
+        // Can: a body with half ellipses at top and bottom, and the lid, an ellipse a quarter
+        // of the height high (adjustment 5400); the magnetic disk's lid is a third high.
+        const double e = type == 22 ? 5400.0 / 21600.0 / 2 : 1.0 / 6;
+        paths.Line(0, e);
+        paths.Line(0, 1 - e);
+        paths.Arc(0.5, 1 - e, 0.5, e, 180, 0);
+        paths.Line(1, e);
+        paths.Arc(0.5, e, 0.5, e, 0, -180);
+        paths.Begin(true);
+        paths.Line(0, e);
+        paths.Arc(0.5, e, 0.5, e, 180, -180);
+        return true;
+    }
+    case 63: {
+        // Ellipse callout: the wedge leaves the ellipse 11 degrees either side of the
+        // direction of its tip.
+        const double tip = EllipseWedgeAngle();
+        const double from = tip + 11;
+        const double to = tip - 11 + 360;
+        const double a = from * std::numbers::pi / 180;
+        paths.Line(0.5 + 0.5 * std::cos(a), 0.5 + 0.5 * std::sin(a));
+        paths.Arc(0.5, 0.5, 0.5, 0.5, from, to);
+        paths.Line(kWedgeTipX, kWedgeTipY);
+        paths.Line(0.5 + 0.5 * std::cos(a), 0.5 + 0.5 * std::sin(a));
+        return true;
+    }
+    case 98: {
+        // Horizontal scroll: the sheet, rolled at its top right and its bottom left into rolls
+        // an eighth of the box thick (adjustment 2700); the outline only, without the curls.
+        constexpr double c = 2700.0 / 21600.0;
+        paths.Line(0, c);
+        paths.Line(1 - c, c);
+        paths.Line(1 - c, c / 2);
+        paths.Arc(1 - c / 2, c / 2, c / 2, c / 2, 180, 360);
+        paths.Line(1, 1 - c);
+        paths.Line(c, 1 - c);
+        paths.Line(c, 1 - c / 2);
+        paths.Arc(c / 2, 1 - c / 2, c / 2, c / 2, 0, 180);
+        paths.Line(0, c);
+        return true;
+    }
+    case 97: {
+        // Vertical scroll: the same turned on its side, rolled at the bottom left and the top
+        // right.
+        constexpr double c = 2700.0 / 21600.0;
+        paths.Line(c, 0);
+        paths.Line(c, 1 - c);
+        paths.Line(c / 2, 1 - c);
+        paths.Arc(c / 2, 1 - c / 2, c / 2, c / 2, -90, -270);
+        paths.Line(1 - c, 1);
+        paths.Line(1 - c, c);
+        paths.Line(1 - c / 2, c);
+        paths.Arc(1 - c / 2, c / 2, c / 2, c / 2, 90, -90);
+        paths.Line(c, 0);
+        return true;
+    }
+    case 61: {
+        paths.Polygon({{0, 0}, {1, 0}, {1, 1}, kWedge[0], kWedge[1], kWedge[2], {0, 1}});
+        return true;
+    }
+    default: return false;
+    }
+}
+
+/// The points of the line of a line callout, from the box outwards (the published default
+/// adjustments of 21600), and whether it has an accent bar and a border.
+struct CalloutLine {
+    Outline points;
+    bool accent = false;
+    bool border = false;
+};
+
+CalloutLine CalloutLineOf(int type)
+{
+    constexpr double x1 = -1800.0 / 21600.0;
+    constexpr double y1 = 4050.0 / 21600.0;
+    constexpr double x2 = -3600.0 / 21600.0;
+    CalloutLine line;
+    int segments = 1;
+    if (type >= 178) {
+        line.points = {{x1, y1}, {x1, 24500.0 / 21600.0}};
+        line.accent = type == 179 || type == 181;
+        line.border = type == 180 || type == 181;
+        return line;
+    }
+    const int form = (type - 41) / 3; // plain, accent, border, accent and border
+    segments = (type - 41) % 3 + 1;
+    line.accent = form == 1 || form == 3;
+    line.border = form >= 2;
+    if (segments == 1)
+        line.points = {{x1, y1}, {-8280.0 / 21600.0, 24300.0 / 21600.0}};
+    else if (segments == 2)
+        line.points = {{x1, y1}, {x2, y1}, {-10080.0 / 21600.0, 24300.0 / 21600.0}};
+    else
+        line.points = {{x1, y1}, {x2, y1}, {x2, 1}, {x1, 24400.0 / 21600.0}};
+    return line;
+}
+
+/// A geometry figure of the item's size, its pin in the middle.
+std::unique_ptr<CGeometryFigure> MakeItemFigure()
+{
+    auto figure = std::make_unique<CGeometryFigure>();
+    CGeometryFigure& f = *figure;
+    f.Width.SetValue(kItemSize);
+    f.Height.SetValue(kItemSize);
+    f.OriginX.SetValue(kItemSize / 2);
+    f.OriginY.SetValue(kItemSize / 2);
+    SetScaled(f.LocPinX, f.Width, 0.5);
+    SetScaled(f.LocPinY, f.Height, 0.5);
+    return figure;
+}
+
+/// The figure's text block over its whole box, with one character and one paragraph run.
+void SetItemTextBlock(CGeometryFigure& f)
+{
     CTextBlock& text = *f.GetTextBlock(0);
     SetScaled(text.TextWidth, f.Width, 1);
     SetScaled(text.TextHeight, f.Height, 1);
@@ -293,6 +538,89 @@ std::unique_ptr<CGeometryFigure> MakeItem(int type)
     if (text.GetParaRunCount() == 0)
         text.GetParaRuns().push_back(std::make_unique<ParaRun>());
     text.VerticalAlign.SetByte(1);
+}
+
+/// A line callout: a group of the box, the line (with the accent bar) and, last, the figure
+/// that holds the text over the box, drawn without line and fill. The members fill the
+/// group's box and follow its size.
+std::unique_ptr<CFigure> MakeLineCallout(int type)
+{
+    const CalloutLine line = CalloutLineOf(type);
+    auto group = std::make_unique<CGroupFigure>();
+    group->Width.SetValue(kItemSize);
+    group->Height.SetValue(kItemSize);
+    group->OriginX.SetValue(kItemSize / 2);
+    group->OriginY.SetValue(kItemSize / 2);
+    SetScaled(group->LocPinX, group->Width, 0.5);
+    SetScaled(group->LocPinY, group->Height, 0.5);
+
+    auto box = MakeItemFigure();
+    {
+        ItemPaths paths(*box);
+        paths.Begin(true);
+        paths.Polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+        paths.Finish();
+    }
+    if (!line.border)
+        box->SetLineStyle(0);
+    auto leader = MakeItemFigure();
+    {
+        ItemPaths paths(*leader);
+        paths.Begin(false);
+        for (const auto& [fx, fy] : line.points)
+            paths.Line(fx, fy);
+        if (line.accent) {
+            paths.Begin(false);
+            paths.Line(line.points.front().first, 0);
+            paths.Line(line.points.front().first, 1);
+        }
+        paths.Finish();
+    }
+    auto holder = MakeItemFigure();
+    {
+        ItemPaths paths(*holder);
+        paths.Begin(false);
+        paths.Polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+        paths.Finish();
+    }
+    holder->SetLineStyle(0);
+    holder->SetFillPattern(0);
+    SetItemTextBlock(*holder);
+    // An id of its own: a group without one stands for a page, whose members keep plain cells.
+    group->SetId(1);
+    group->AddChild(std::move(box));
+    group->AddChild(std::move(leader));
+    group->AddChild(std::move(holder));
+    group->FinishMembers();
+    return group;
+}
+
+std::unique_ptr<CFigure> MakeItem(int type)
+{
+    if (IsLineCallout(type))
+        return MakeLineCallout(type);
+    auto figure = MakeItemFigure();
+    CGeometryFigure& f = *figure;
+    const bool filled = !IsLine(type) && !IsBare(type);
+    ItemPaths paths(f);
+    paths.Begin(filled);
+    if (IsLine(type)) {
+        paths.Line(0, 0);
+        paths.Line(1, 1);
+    } else if (IsEllipse(type)) {
+        paths.Ellipse();
+    } else if (!CurvedPaths(type, paths)) {
+        Outline outline = OutlineOf(type);
+        if (outline.empty())
+            outline = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        paths.Polygon(outline);
+    }
+    paths.Finish();
+    if (IsBare(type)) {
+        f.SetLineStyle(0);
+        f.SetFillPattern(0);
+    }
+    SetItemTextBlock(f);
     return figure;
 }
 
