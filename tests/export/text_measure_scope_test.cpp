@@ -88,8 +88,8 @@ TEST(TextMeasureScopeTest, AKeptFigureMeasuresEachTextAsAFigureOfItsOwn)
         EXPECT_EQ(plain[i].x, kept[i].x) << MeasureCases()[i].text;
         EXPECT_EQ(plain[i].y, kept[i].y) << MeasureCases()[i].text;
     }
-    // The cases do differ: the font and the margins change the measure.
-    EXPECT_NE(plain[1].x, plain[2].x);
+    // The cases do differ: the margins change the measure (the face may not, where the
+    // screen's fonts measure alike).
     EXPECT_NE(plain[3].x, plain[4].x);
     EXPECT_NE(plain[3].y, plain[4].y);
 }
