@@ -44,6 +44,12 @@ NumericOp::Quick QuickFormOf(const NumericOp& op);
 
 class CProgramBuilder {
 public:
+    /// Builds in the steps given, emptied first: one list lent to every build keeps its room
+    /// from one formula to the next.
+    explicit CProgramBuilder(std::vector<NumericOp>& steps) : m_Ops(steps) { m_Ops.clear(); }
+    CProgramBuilder(const CProgramBuilder&) = delete;
+    CProgramBuilder& operator=(const CProgramBuilder&) = delete;
+
     /// Appends the expression that begins at `index` of the tokens; false when it is not
     /// numeric through and through.
     bool Emit(const CTokenArray& tokens, int& index)
@@ -273,7 +279,7 @@ private:
         return Pop(call, count - 1);
     }
 
-    std::vector<NumericOp> m_Ops;
+    std::vector<NumericOp>& m_Ops;
     int m_Depth = 0;
 };
 
@@ -634,12 +640,20 @@ inline bool TryQuickStep(const QuickStep& quick, double& result)
 
 void CFormulaEngine::BuildNumericForm(CTokenArray& tokens)
 {
-    CProgramBuilder builder;
-    if (builder.EmitWhole(tokens)) {
-        std::vector<NumericOp> program = builder.Take();
-        const QuickStep quick = QuickStepOf(program, tokens.GetSize());
-        tokens.SetProgram(std::move(program), quick);
-        return;
+    // The steps are gathered in one list kept for all builds (a program is built on every
+    // compile); each program takes a copy of exactly its length.
+    static std::vector<NumericOp> s_BuildSteps;
+    constexpr std::size_t kKeptBuildSteps = 256; // a longer program's room is not kept
+    if (s_BuildSteps.capacity() > kKeptBuildSteps)
+        std::vector<NumericOp>().swap(s_BuildSteps);
+    {
+        CProgramBuilder builder(s_BuildSteps);
+        if (builder.EmitWhole(tokens)) {
+            std::vector<NumericOp> program = builder.Take();
+            const QuickStep quick = QuickStepOf(program, tokens.GetSize());
+            tokens.SetProgram(std::move(program), quick);
+            return;
+        }
     }
     // Not numeric as a whole: the arguments of its calls may still be.
     for (int i = 0; i < tokens.GetSize(); ++i) {

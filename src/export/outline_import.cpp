@@ -11,6 +11,7 @@
 #include "export/outline_reader.h"
 #include "figure/figure.h"
 #include "figures/group_figure.h"
+#include "interaction/text_measure_scope.h"
 #include "platform/dialogs/progress_dlg.h"
 #include "platform/framework/string_table.h"
 #include "platform/framework/wait_cursor.h"
@@ -119,6 +120,7 @@ void CSchematView::ImportOutlineText(const std::string& text)
     std::unique_ptr<CIdTree> tree;
     CIdTree::Node* parent = nullptr;
     int parentDepth = 1;
+    const CTextMeasureScope measuring(m_pShownFigure, m_pContext.get());
     for (const OutlineItem& item : items) {
         std::unique_ptr<CFigure> figure = CreateTextFigureAt(CDPoint(), item.text, {}, 0, &format);
         if (!figure)

@@ -13,6 +13,7 @@
 #include "figure/figure.h"
 #include "figures/connector_figure.h"
 #include "figures/group_figure.h"
+#include "interaction/text_measure_scope.h"
 #include "platform/text/locale_table.h"
 #include "text/text_block.h"
 #include "view/draw_context.h"
@@ -196,6 +197,7 @@ BOOL CSchematView::BuildFromTextData(CTextDataParser& parser)
     };
 
     bool allPlaced = true;
+    const CTextMeasureScope measuring(&root, &context);
     for (const TextDataShape& record : parser.m_Shapes) {
         const auto& fields = record.fields;
         auto [made, fromMaster] =

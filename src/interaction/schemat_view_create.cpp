@@ -17,6 +17,7 @@
 #include "text/text_block.h"
 #include "view/draw_context.h"
 #include "interaction/mouse_states.h"
+#include "interaction/text_measure_scope.h"
 #include "view/schemat_view.h"
 
 #include <algorithm>
@@ -207,51 +208,6 @@ BOOL CSchematView::FinishConnectorDrag()
 
 // ---- Text figures sized to their text.
 
-/// Gives the block the text in the font (the drawing's font of that name) and, when given, a
-/// copy of the Text Block Format.
-static void GiveText(CTextBlock& block, CDrawContext& context, const std::string& text,
-                     const std::string& fontName, const CTextBlock* blockFormat);
-
-namespace {
-
-/// The size of the text in a temporary figure at the point with the drawing's formats, the
-/// font and, when given, a copy of the Text Block Format.
-CDPoint MeasureNewText(CGroupFigure* group, CDrawContext& context, CDPoint centre,
-                       const std::string& text, const std::string& fontName,
-                       const CTextBlock* blockFormat)
-{
-    CGeometryFigure probe(group, centre);
-    probe.SetContext(&context);
-    CTextBlock* block = probe.GetTextBlock();
-    if (!block)
-        return {};
-    block->ResetFormat();
-    GiveText(*block, context, text, fontName, blockFormat);
-    const CDPoint size = block->MeasureText(FALSE);
-    probe.ReleaseId(); // the probe gives its id back
-    return size;
-}
-
-} // namespace
-
-static void GiveText(CTextBlock& block, CDrawContext& context, const std::string& text,
-                     const std::string& fontName, const CTextBlock* blockFormat)
-{
-    const CharRun* run = block.GetCharRun(0);
-    CharRun format;
-    if (run)
-        format.CopyFormat(*run);
-    const CDrawing* drawing = context.GetDrawing();
-    if (drawing && !fontName.empty()) {
-        const int font = drawing->FindFont(fontName, 0);
-        if (font >= 0)
-            format.Font.SetInt(font);
-    }
-    block.SetPlainText(text, nullptr, run ? &format : nullptr);
-    if (blockFormat)
-        block.GetBlockFormat() = const_cast<CTextBlock&>(*blockFormat).GetBlockFormat();
-}
-
 std::unique_ptr<CFigure> CSchematView::CreateTextFigureAt(CDPoint centre, const std::string& text,
                                                           const std::string& fontName,
                                                           int /*format*/,
@@ -263,7 +219,7 @@ std::unique_ptr<CFigure> CSchematView::CreateTextFigureAt(CDPoint centre, const 
     std::unique_ptr<CFigure> figure = CreateTextFrame(p1, CDPoint(p1.x + size.x, p1.y + size.y));
     if (CTextBlock* block = figure->GetTextBlock(0)) {
         block->ResetFormat();
-        GiveText(*block, *m_pContext, text, fontName, blockFormat);
+        GiveNewText(*block, *m_pContext, text, fontName, blockFormat);
     }
     return figure;
 }
@@ -300,7 +256,7 @@ std::unique_ptr<CFigure> CSchematView::CreateTextBoxFigure(CDPoint centre, const
     figure->SetFillPattern(0);
     if (CTextBlock* block = figure->GetTextBlock()) {
         block->ResetFormat();
-        GiveText(*block, *m_pContext, text, fontName, nullptr);
+        GiveNewText(*block, *m_pContext, text, fontName, nullptr);
     }
     std::string address = text;
     if (ExtractUrl(address)) {

@@ -788,6 +788,39 @@ TEST_F(FormulaLanguageTest, CombinedNumericStepsAgreeWithTheTokenWalk)
     });
 }
 
+TEST_F(FormulaLanguageTest, ProgramsBuiltOneAfterAnotherKeepNothingOfEachOther)
+{
+    // A sum of 400 terms builds a program of several hundred steps; short formulas built
+    // before it, after it and after it again get the same programs and values.
+    std::string sum = "1";
+    for (int i = 2; i <= 400; ++i)
+        sum += "+" + std::to_string(i);
+    const char* shorts[] = {"Width*0.5", "_IF(Height>10mm;1;0)",
+                            "_SQRT(_POW(Width;2)+_POW(Height;2))/2", "-Item.X4+_PI()"};
+    const auto build = [&](const std::string& formula) {
+        const auto tokens = g_FormulaEngine.Compile(formula, &m_Cell, m_A);
+        EXPECT_NE(tokens, nullptr) << formula;
+        if (!tokens)
+            return std::pair<std::size_t, double>{0, 0.0};
+        g_bEvalOk = TRUE;
+        const double number = g_FormulaEngine.EvaluateNumber(*tokens);
+        EXPECT_TRUE(g_bEvalOk) << formula;
+        return std::pair<std::size_t, double>{tokens->GetProgram().size(), number};
+    };
+    std::vector<std::pair<std::size_t, double>> before;
+    for (const char* formula : shorts)
+        before.push_back(build(formula));
+    for (int round = 0; round < 2; ++round) {
+        const auto [steps, total] = build(sum);
+        EXPECT_GT(steps, 256u);
+        EXPECT_EQ(total, 80200.0);
+        for (std::size_t i = 0; i < std::size(shorts); ++i) {
+            EXPECT_EQ(build(shorts[i]), before[i]) << shorts[i];
+            EXPECT_GT(before[i].first, 0u) << shorts[i];
+        }
+    }
+}
+
 TEST_F(FormulaLanguageTest, DivisionsGiveTheQuotientToTheLastBit)
 {
     // A division by a power of two runs as a multiplication by the reciprocal: the numbers
