@@ -158,6 +158,40 @@ TEST(ProgressDlgTest, TextAndStepsPaintAtOnceWithoutProcessingEvents)
     EXPECT_TRUE(ran);
 }
 
+TEST(ProgressDlgTest, ALongRunPaintsTheBarOncePerThousandthAndEndsAtTheEnd)
+{
+    CProgressDlg progress(nullptr);
+    ASSERT_TRUE(progress.Create());
+    constexpr int kSteps = 100000;
+    progress.SetRange(0, kSteps);
+    progress.ShowWindow(5);
+    QProgressBar* bar = FindShownBar("Process...");
+    ASSERT_NE(bar, nullptr);
+    QWidget* window = bar->window();
+    for (int i = 0; i < 50 && !(window->windowHandle() && window->windowHandle()->isExposed()); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(window->windowHandle() && window->windowHandle()->isExposed());
+    QCoreApplication::processEvents();
+
+    PaintCounter barPaints;
+    bar->installEventFilter(&barPaints);
+    for (int i = 0; i < kSteps / 2; ++i)
+        progress.StepIt();
+    EXPECT_EQ(progress.GetPos(), kSteps / 2);
+    EXPECT_EQ(bar->value(), kSteps / 2);
+    for (int i = kSteps / 2; i < kSteps; ++i)
+        progress.StepIt();
+    EXPECT_EQ(bar->value(), kSteps);
+    // Each thousandth is shown (a paint or two each), not each of the steps.
+    EXPECT_GE(barPaints.paints, 1000);
+    EXPECT_LE(barPaints.paints, 2002);
+    // A new range shows at once.
+    progress.SetRange(0, 7);
+    EXPECT_EQ(bar->maximum(), 7);
+    bar->removeEventFilter(&barPaints);
+    progress.DestroyWindow();
+}
+
 TEST(ProgressDlgTest, RecorderKeepsWhatEachWindowDidAfterItIsGone)
 {
     std::vector<CProgressRecord> records;

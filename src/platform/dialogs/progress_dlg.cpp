@@ -42,6 +42,8 @@ struct CProgressDlg::Impl {
     QPointer<QDialog> dialog;
     QLabel* label = nullptr;     // owned by the dialog
     QProgressBar* bar = nullptr; // owned by the dialog
+    /// The thousandths of the range the bar shows; -1 before it was first set.
+    int shownPermille = -1;
 };
 
 CProgressDlg::CProgressDlg() : m_pImpl(std::make_unique<Impl>())
@@ -95,6 +97,7 @@ BOOL CProgressDlg::Create()
     m_pImpl->label = new QLabel(dialog.get());
     m_pImpl->label->setAlignment(Qt::AlignHCenter);
     m_pImpl->bar = new QProgressBar(dialog.get());
+    m_pImpl->shownPermille = -1;
     m_pImpl->bar->setTextVisible(false);
     layout->addWidget(m_pImpl->label);
     layout->addWidget(m_pImpl->bar);
@@ -223,8 +226,18 @@ void CProgressDlg::UpdateBar()
         record->position = m_nPos;
     if (!m_pImpl->dialog || !m_pImpl->bar)
         return;
-    m_pImpl->bar->setRange(m_nLower, m_nUpper);
-    m_pImpl->bar->setValue(m_nPos);
+    // A long run steps far more often than a bar can show (an import steps once per item): the
+    // bar is set and painted again when it moves by a thousandth of its range, or reaches an end.
+    const long long span = static_cast<long long>(m_nUpper) - m_nLower;
+    const int permille =
+        span > 0 ? static_cast<int>((static_cast<long long>(m_nPos) - m_nLower) * 1000 / span) : 0;
+    QProgressBar& bar = *m_pImpl->bar;
+    if (permille == m_pImpl->shownPermille && bar.minimum() == m_nLower &&
+        bar.maximum() == m_nUpper && m_nPos != m_nLower && m_nPos != m_nUpper)
+        return;
+    m_pImpl->shownPermille = permille;
+    bar.setRange(m_nLower, m_nUpper);
+    bar.setValue(m_nPos);
     RepaintNow();
 }
 
