@@ -170,6 +170,33 @@ TEST(CompoundReadTest, AChainBrokenByTableSectorsIsReadInOneReadPerPiece)
     EXPECT_LE(memory.reads, pieces + 2);
 }
 
+TEST(CompoundReadTest, AChainBrokenBeforeATableSectorDeliversTheRunBeforeTheBreak)
+{
+    std::vector<StreamContent> contents;
+    std::vector<std::uint8_t> bytes = MakeFile(contents);
+    // "Long" starts at sector 2; its first run ends at sector 127, which links past the table
+    // sector 128 to 129. That link now leaves the table.
+    const auto le32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+                                          bytes[at + 3] << 24);
+    };
+    const std::size_t link = (std::size_t{le32(0x4C)} + 1) * 512 + 127 * 4;
+    ASSERT_EQ(le32(link), 129u);
+    for (int i = 0; i < 4; ++i)
+        bytes[link + i] = static_cast<std::uint8_t>(0x7FFFFFF0u >> (8 * i));
+    CLoadedCompoundFile loaded(bytes);
+    ASSERT_TRUE(loaded.loaded);
+    CDirEntry* entry = loaded.file.GetDirectory()->Find(*loaded.file.GetRootEntry(), "Long");
+    ASSERT_NE(entry, nullptr);
+    entry->OpenStream(FALSE);
+    entry->Seek(0);
+    std::vector<std::uint8_t> read(contents[0].bytes.size());
+    const std::uint32_t got = entry->Read(read.data(), static_cast<std::uint32_t>(read.size()));
+    EXPECT_EQ(got, 126u * 512);
+    EXPECT_TRUE(std::equal(read.begin(), read.begin() + got, contents[0].bytes.begin()));
+    EXPECT_EQ(loaded.file.GetError(), kStreamWrongFormat);
+}
+
 TEST(CompoundReadTest, AScatteredReadOfAFileIsOneReadOfItsTotal)
 {
     CScratchFolder folder;

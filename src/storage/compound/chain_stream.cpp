@@ -420,6 +420,10 @@ std::uint32_t CSectorStream::ReadAcrossTableSector(std::uint8_t* out, std::uint3
 {
     if (run >= wanted || last < 0 || last > std::numeric_limits<SectorId>::max() - 2)
         return 0;
+    const CStream* medium = m_File->GetStream();
+    if (m_File->GetError() != kStreamNoError ||
+        (medium != nullptr && medium->GetError() != kStreamNoError))
+        return 0;
     // The chain must skip exactly the sector behind the run, and that sector must be the
     // table page the links after it are read from, not cached yet (a cached page may hold
     // changes the file does not).
@@ -427,8 +431,13 @@ std::uint32_t CSectorStream::ReadAcrossTableSector(std::uint8_t* out, std::uint3
     const SectorId skipped = last + 1;
     const SectorId resumed = last + 2;
     if (SectorAt(m_CurrentIndex + run, broken) != resumed || m_File->Find(skipped) != nullptr ||
-        m_Table->TableSectorOf(resumed) != skipped)
+        m_Table->TableSectorOf(resumed) != skipped) {
+        // A damaged link or table met here is the plain way's to report, after it delivered
+        // the run: the file's error goes back to none, as it was.
+        if (m_File->GetError() != kStreamNoError)
+            m_File->ResetError();
         return 0;
+    }
     const std::uint32_t after = m_File->CountUncached(resumed, wanted - run);
     if (after == 0)
         return 0;
