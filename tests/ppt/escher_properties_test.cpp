@@ -89,6 +89,49 @@ TEST(EscherPropertyListTest, TableIsWrittenSortedWithComplexDataAfter)
     EXPECT_EQ(list.GetBodyLength(), 73u * 6 + 5);
 }
 
+TEST(EscherPropertyListTest, TablesOfEverySizeMatchTheirFieldsWrittenOneByOne)
+{
+    // Lists of 1 to 64 entries go out in one block, longer ones field by field: both must give
+    // the bytes of the header, the entries by id and the complex data in that order.
+    for (const int count : {1, 2, 17, 63, 64, 65}) {
+        CEscherPropertyList list;
+        std::map<std::uint16_t, std::pair<std::uint32_t, std::vector<std::uint8_t>>> expected;
+        for (int i = count - 1; i >= 0; --i) { // added from the highest id down
+            const auto id = static_cast<std::uint16_t>(0x0100 + 3 * i);
+            const auto value = static_cast<std::uint32_t>(0x01020304u * (i + 1));
+            std::vector<std::uint8_t> complex;
+            if (i % 5 == 0)
+                complex.assign(static_cast<std::size_t>(i % 7 + 1), static_cast<std::uint8_t>(i));
+            list.AddProperty(id, FALSE, value, complex);
+            expected[id] = {value, complex};
+        }
+        std::vector<std::uint8_t> reference;
+        CMemoryStream fields(0, 1024);
+        fields.WriteUInt16(static_cast<std::uint16_t>(count << 4 | 3));
+        fields.WriteUInt16(0xF00B);
+        fields.WriteUInt32(list.GetBodyLength());
+        for (const auto& [id, entry] : expected) {
+            fields.WriteUInt16(static_cast<std::uint16_t>(entry.second.empty() ? id : id | 0x8000));
+            fields.WriteUInt32(entry.first);
+        }
+        for (const auto& [id, entry] : expected)
+            if (!entry.second.empty())
+                fields.Write(entry.second.data(), static_cast<std::uint32_t>(entry.second.size()));
+        CMemoryStream written(0, 1024);
+        list.Write(written, 3);
+        EXPECT_EQ(StreamBytes(written), StreamBytes(fields)) << count << " entries";
+    }
+    // A byte-swapped stream gets every number big-endian.
+    CEscherPropertyList list;
+    list.AddSimple(0x0181, 0x00112233);
+    CMemoryStream swapped(0, 64);
+    swapped.SetByteSwap(TRUE);
+    list.Write(swapped, 3);
+    EXPECT_EQ(StreamBytes(swapped),
+              (std::vector<std::uint8_t>{0x00, 0x13, 0xF0, 0x0B, 0, 0, 0, 6, 0x01, 0x81, 0x00,
+                                         0x11, 0x22, 0x33}));
+}
+
 TEST(EscherPropertyListTest, RotationIsWholeDegreesInFixedPoint)
 {
     const struct {

@@ -133,6 +133,39 @@ TEST(PptRecordTest, FindRecordSkipsAndFindsAtTheStart)
     EXPECT_EQ(stream.Tell(), 9u);
 }
 
+TEST(PptRecordTest, HeadersReadInOnePieceMatchTheirFieldsReadOneByOne)
+{
+    // Whole headers and headers cut short at every byte, little-endian and byte-swapped: the
+    // fields, the position after and the end-of-file flag are those of field-by-field reads.
+    const ByteVec bytes = {0x2F, 0x01, 0xEE, 0x03, 0x78, 0x56, 0x34, 0x12, 0xAA};
+    for (const BOOL swap : {FALSE, TRUE})
+        for (std::size_t size = 0; size <= bytes.size(); ++size) {
+            ByteVec first(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+            ByteVec second = first;
+            CMemoryStream whole(first.data(), static_cast<std::uint32_t>(size), kStreamRead);
+            CMemoryStream fields(second.data(), static_cast<std::uint32_t>(size), kStreamRead);
+            whole.SetByteSwap(swap);
+            fields.SetByteSwap(swap);
+            PptRecordHeader header;
+            ReadPptRecordHeader(whole, header);
+            std::uint16_t word = 0;
+            std::uint16_t type = 0;
+            std::uint32_t length = 0;
+            fields.ReadUInt16(word);
+            fields.ReadUInt16(type);
+            fields.ReadUInt32(length);
+            SCOPED_TRACE(testing::Message() << size << " bytes, swap " << swap);
+            EXPECT_EQ(header.word, word);
+            EXPECT_EQ(header.version, word & 0xF);
+            EXPECT_EQ(header.instance, word >> 4);
+            EXPECT_EQ(header.type, type);
+            EXPECT_EQ(header.length, length);
+            EXPECT_EQ(header.position, 0u);
+            EXPECT_EQ(whole.Tell(), fields.Tell());
+            EXPECT_EQ(whole.IsEof(), fields.IsEof());
+        }
+}
+
 TEST(PptRecordTest, ListsRunAcrossBlocksBothWays)
 {
     ByteVec bytes;
