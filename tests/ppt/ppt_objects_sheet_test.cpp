@@ -1,7 +1,7 @@
 // A sheet of every item of the PowerPoint objects' library as a slide shows them: a presentation
 // of one slide holding a shape of each Office shape type, 1 to 202, in rows of fifteen, imported
-// and painted by a drawing view off the screen, compared with the picture reviewed when the items were drawn
-// (tests/data/ppt/objects_sheet.png; SCHEMOGRAPH_UPDATE_GOLDEN=1 rewrites it).
+// and painted by a drawing view off the screen, compared with the picture reviewed when the
+// items were drawn (tests/data/ppt/objects_sheet.png; SCHEMOGRAPH_UPDATE_GOLDEN=1 rewrites it).
 
 #include "document/page.h"
 #include "document/schemat_doc.h"

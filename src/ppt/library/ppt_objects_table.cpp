@@ -257,7 +257,8 @@ public:
     /// of at most a quarter turn.
     void Arc(double cx, double cy, double rx, double ry, double from, double to)
     {
-        const int pieces = std::max(1, static_cast<int>(std::ceil(std::fabs(to - from) / 90 - 1e-9)));
+        const int pieces =
+            std::max(1, static_cast<int>(std::ceil(std::fabs(to - from) / 90 - 1e-9)));
         const double step = (to - from) / pieces * std::numbers::pi / 180;
         const double k = 4.0 / 3.0 * std::tan(step / 4);
         double a = from * std::numbers::pi / 180;
