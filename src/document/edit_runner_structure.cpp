@@ -63,6 +63,8 @@ void TakeIntoGroupFrame(CFigure& member, CGroupFigure& group)
     if (group.FlipY.GetByte())
         ToggleFlip(member, member.FlipY);
     member.ClearPositionFormulas();
+    // Its cells change below without a measure: the bounds it stores no longer count.
+    member.MarkBoundsStale();
     const FigureTransform identity;
     if (member.Is2D()) {
         const CDPoint pin = group.ParentToLocal(
@@ -129,9 +131,10 @@ void CSchematDoc::InsertFigure(std::unique_ptr<CFigure> figure, CGroupFigure& pa
     parent.Refresh();
 }
 
-std::unique_ptr<CFigure> CSchematDoc::RemoveFigure(CFigure& figure, CGroupFigure& parent)
+std::unique_ptr<CFigure> CSchematDoc::RemoveFigure(CFigure& figure, CGroupFigure& parent,
+                                                   BOOL unlinked)
 {
-    DetachFigure(figure, parent);
+    DetachFigure(figure, parent, unlinked);
     const int index = parent.IndexOf(&figure);
     std::unique_ptr<CFigure> removed;
     if (index >= 0)
@@ -162,12 +165,13 @@ void CSchematDoc::EndFigureBatch()
     const std::vector<CGroupFigure*> groups = std::move(m_batchedGroups);
     m_batchedGroups.clear();
     m_batchedGroupSet.clear();
-    // FIXME: measure only the members that came and went (UpdateBoundsKeepingMeasured) once
-    // every change of a member's place marks its stored bounds stale; RegroupFigures' move of
-    // members into the group's frame changes their cells without measuring them again, and
-    // the full measure here is what brings such bounds up to date.
-    for (CGroupFigure* group : groups)
-        group->Refresh();
+    // Every member whose place changed without a measure was marked stale where it changed
+    // (CFigure::MarkBoundsStale), so the members measured since their last change keep their
+    // bounds: a long list is walked, not measured, for the few that came and went.
+    for (CGroupFigure* group : groups) {
+        group->UpdateBoundsKeepingMeasured();
+        group->Invalidate();
+    }
 }
 
 void CSchematDoc::NoteBatchedGroup(CGroupFigure& group)
@@ -287,8 +291,11 @@ BOOL CSchematDoc::UngroupFigure(CEditRecord& record)
     group->UpdateBounds();
     group->Invalidate();
     std::unique_ptr<CFigure> taken = parent.TakeChild(static_cast<std::size_t>(payload->index));
-    for (const auto& member : group->GetChildren())
+    for (const auto& member : group->GetChildren()) {
         member->ClearPositionFormulas();
+        // Moved into the parent's frame without a measure (MoveChildrenTo).
+        member->MarkBoundsStale();
+    }
     group->MoveChildrenTo(parent, payload->positions);
     group->Unlink(TRUE);
     if (CPage* page = group->GetPage())

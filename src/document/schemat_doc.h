@@ -526,12 +526,14 @@ public:
     void InsertFigure(std::unique_ptr<CFigure> figure, CGroupFigure& parent, int index);
     /// Takes the figure out of the parent and hands it over: the windows showing it close, its
     /// id goes back to the page, its cells and glue leave the page's links and no view keeps it
-    /// selected. None when the figure is not the parent's member.
-    [[nodiscard]] std::unique_ptr<CFigure> RemoveFigure(CFigure& figure, CGroupFigure& parent);
+    /// selected. None when the figure is not the parent's member. `unlinked`: the caller has
+    /// just unlinked the figure (CFigure::Unlink), so its links are not walked again.
+    [[nodiscard]] std::unique_ptr<CFigure> RemoveFigure(CFigure& figure, CGroupFigure& parent,
+                                                        BOOL unlinked = FALSE);
     // ---- Removing many figures of one group (schemat_doc_remove_many.cpp).
     /// RemoveFigure's work on the figure except taking it out of the list and the selections:
     /// the figure is then removed with the others by TakeDetachedFigures.
-    void DetachFigure(CFigure& figure, CGroupFigure& parent);
+    void DetachFigure(CFigure& figure, CGroupFigure& parent, BOOL unlinked = FALSE);
     /// Takes the detached figures out of the parent's list in one pass and out of every
     /// view's selection; handed over in the order given (none for a figure not the parent's).
     [[nodiscard]] std::vector<std::unique_ptr<CFigure>>

@@ -12,14 +12,17 @@
 #include <algorithm>
 #include <unordered_map>
 
-void CSchematDoc::DetachFigure(CFigure& figure, CGroupFigure& /*parent*/)
+void CSchematDoc::DetachFigure(CFigure& figure, CGroupFigure& /*parent*/, BOOL unlinked)
 {
     CollectWindowsOfFigure(&figure);
     CloseCollectedWindows();
     if (m_figureBatchDepth > 0)
         RefreshBatchedGroupsWithin(figure);
     figure.ReleaseId();
-    figure.Unlink(FALSE);
+    // A figure unlinked just before has no cell left in the page's links and no glue: a second
+    // walk would only look each cell up again.
+    if (!unlinked)
+        figure.Unlink(FALSE);
     // Work the figure's last changes left for the page's pass is dropped: taken out, it keeps
     // the state it has (a connector its route, which it cannot find again without its targets),
     // so that undo puts it back as it was.

@@ -494,6 +494,9 @@ public:
     /// What the last UpdateBounds answered (0: nothing to measure, the box stood in; 1: the
     /// bounds were measured); -1 before the first.
     int GetBoundsAnswer() const { return m_BoundsAnswer; }
+    /// The stored bounds no longer stand for a measure (the figure moved without measuring):
+    /// a group's next update measures the figure again, as before its first UpdateBounds.
+    void MarkBoundsStale() { m_BoundsAnswer = -1; }
     const CDPoint& GetNegLocPin() const { return m_NegLocPin; }
 
     // ---- Cell edits and links.

@@ -476,7 +476,7 @@ int CSchematView::DeleteFigure(CFigure* figure, BOOL bUndo)
         return 0;
     // Formulas of other figures that read this one keep their values.
     figure->Unlink(TRUE);
-    std::unique_ptr<CFigure> removed = m_pDoc->RemoveFigure(*figure, *parent);
+    std::unique_ptr<CFigure> removed = m_pDoc->RemoveFigure(*figure, *parent, TRUE);
     if (!removed)
         return 0;
     if (bUndo && m_pDoc->GetDrawing().GetUndoHistory().IsRecording()) {
@@ -543,7 +543,7 @@ int CSchematView::DeleteFigures(std::span<CFigure* const> figures, BOOL bUndo)
         const auto place = static_cast<std::size_t>(position);
         const int index = position - removedPositions.CountBefore(place);
         figure->Unlink(TRUE);
-        m_pDoc->DetachFigure(*figure, *parent);
+        m_pDoc->DetachFigure(*figure, *parent, TRUE);
         removedPositions.Mark(place);
         removed.push_back(figure);
         payloads.push_back(nullptr);

@@ -6,6 +6,8 @@
 #include "document/drawing.h"
 #include "document/edit_record.h"
 #include "document/page.h"
+#include "document/schemat_doc.h"
+#include "figure/link_registry.h"
 #include "geometry/figure/geometry_figure.h"
 #include "geometry/geometry_row.h"
 #include "geometry/geometry_section.h"
@@ -18,6 +20,7 @@
 #include <cctype>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -492,6 +495,185 @@ TEST(DeleteBatch, UndoAndRedoLeaveTheBoundsAFullMeasureGivesAndTheFiguresAsTheyW
         ExpectSameDocument(Canonical(window), Canonical(untouched.window), "after two Undo");
         ASSERT_TRUE(window.document.OnSaveDocument(folder.File("after.sgd").c_str()));
         EXPECT_EQ(folder.ReadFile("after.sgd"), folder.ReadFile("before.sgd"));
+    }
+}
+
+// One step that ungroups the turned group (its members move into the page's frame) and takes a
+// box out of the page, in one figure batch as Undo and Redo run their records; the members that
+// the group gives up or takes in are measured again when the batch ends, the page's other
+// members keep the bounds they have.
+TEST(DeleteBatch, UngroupingAndRegroupingInOneBatchLeaveTheBoundsAFullMeasureGives)
+{
+    const struct {
+        const char* name;
+        int removed; // a box that leaves the page in the same step
+        bool flipped; // the group is flipped as well as turned
+    } cases[] = {
+        {"a turned group and a box before it", 2, false},
+        {"a turned group and a turned box", 7, false},
+        {"a turned and flipped group and a flipped box", 15, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoundsScene scene;
+        CommandsWindow& window = scene.window;
+        CGroupFigure& root = window.Root();
+        auto* group = dynamic_cast<CGroupFigure*>(scene.figures[20]);
+        ASSERT_NE(group, nullptr);
+        if (c.flipped) {
+            window.Select({group});
+            window.Run(command_ids::kFlipVertical);
+            window.History().Clear();
+        }
+        const std::vector<FigureSnapshot> before = window.Model();
+        CFigure* removed = scene.figures[static_cast<std::size_t>(c.removed)];
+
+        window.document.BeginEdit();
+        window.Context().BeginChange();
+        {
+            CSchematDoc::CFigureBatch batch(window.document);
+            auto ungroup = std::make_unique<UngroupPayload>();
+            ungroup->parent = &root;
+            ungroup->index = root.IndexOf(group);
+            CEditRecord ungrouping(EditKind::Ungroup, nullptr, std::move(ungroup));
+            ASSERT_TRUE(window.document.ApplyEditRecord(ungrouping));
+            CEditRecord removal(EditKind::RemoveFigure, removed,
+                                std::make_unique<FigureRemovePayload>(&root));
+            ASSERT_TRUE(window.document.ApplyEditRecord(removal));
+        }
+        window.Context().EndChange();
+        ASSERT_TRUE(window.document.EndEdit());
+        const std::vector<FigureSnapshot> after = window.Model();
+        ExpectBoundsMeasuredAfresh(window, "after the step");
+
+        window.Run(command_ids::kUndo);
+        ExpectBoundsMeasuredAfresh(window, "after Undo");
+        ExpectSameDocument(window.Model(), before, "after Undo", 1e-6);
+        window.Run(command_ids::kRedo);
+        ExpectBoundsMeasuredAfresh(window, "after Redo");
+        ExpectSameDocument(window.Model(), after, "after Redo", 1e-6);
+        window.Run(command_ids::kUndo);
+        ExpectBoundsMeasuredAfresh(window, "after the second Undo");
+    }
+}
+
+// ---- Unlinking a deleted figure once
+
+// What the page's links hold, and what they and the cells say of every cell of the page's
+// figures and of the figure unlinked.
+struct LinkState {
+    std::size_t references = 0;
+    std::size_t dirty = 0;
+    std::size_t glueTargets = 0;
+    std::vector<const CFigure*> changed;
+    std::vector<const CFigure*> glue; // each figure's begin and end target
+    std::vector<std::string> cells;
+    friend bool operator==(const LinkState&, const LinkState&) = default;
+};
+
+void CollectCellStates(const CLinkRegistry& links, CFigure& figure, LinkState& state)
+{
+    std::vector<CCell*> cells = {&figure.Width,   &figure.Height,  &figure.Angle, &figure.OriginX,
+                                 &figure.OriginY, &figure.FlipX,   &figure.FlipY, &figure.LocPinX,
+                                 &figure.LocPinY, &figure.BeginX,  &figure.BeginY, &figure.EndX,
+                                 &figure.EndY};
+    if (auto* shape = dynamic_cast<CGeometryFigure*>(&figure)) {
+        for (const auto& section : shape->GetSections()) {
+            for (int r = 0; r < section->GetRowCount(); ++r) {
+                for (int part = RowPart::X; part <= RowPart::D; ++part) {
+                    if (CCell* cell = section->GetRow(r)->GetCell(part))
+                        cells.push_back(cell);
+                }
+            }
+        }
+    }
+    for (const CCell* cell : cells) {
+        state.cells.push_back(std::to_string(cell->GetKindByte()) +
+                              (cell->IsVisited() ? " visited" : " -") +
+                              (cell->IsGuarded() ? " guarded" : " -") +
+                              (cell->IsValid() ? " valid" : " -") +
+                              (links.IsCellPending(cell) ? " pending " : " - ") +
+                              cell->GetFormula());
+    }
+    state.glue.push_back(figure.GetBeginConnect());
+    state.glue.push_back(figure.GetEndConnect());
+    if (auto* group = dynamic_cast<CGroupFigure*>(&figure)) {
+        for (const auto& child : group->GetChildren())
+            CollectCellStates(links, *child, state);
+    }
+}
+
+LinkState LinksOf(CommandsWindow& window, CFigure& unlinked)
+{
+    const CLinkRegistry& links = window.Context().GetPage()->GetLinkRegistry();
+    LinkState state;
+    state.references = links.GetReferenceCount();
+    state.dirty = links.GetDirtyCount();
+    state.glueTargets = links.GetGlueTargetCount();
+    state.changed.assign(links.GetChangedFigures().begin(), links.GetChangedFigures().end());
+    CollectCellStates(links, window.Root(), state);
+    CollectCellStates(links, unlinked, state);
+    return state;
+}
+
+std::string ReadName(CFigure& figure, const char* cell)
+{
+    return "ObjID" + std::to_string(figure.GetId()) + "." + cell;
+}
+
+// Delete unlinks each figure (clearing the formulas that read it) before the document detaches
+// it, and the document then leaves the links alone: a second walk of the figure's cells would
+// find nothing left to change, whatever the figure read, was read by or was glued to.
+TEST(DeleteBatch, AFigureUnlinkedOnceLeavesTheLinksAsASecondUnlinkWould)
+{
+    using namespace command_ids;
+    const struct {
+        const char* name;
+        int unlinked; // 0 reads 2, is read by 1, a connector 5 joins it to 3; 6 a group of 7, 8
+    } cases[] = {
+        {"a box that reads, is read and is glued to", 0},
+        {"a box another reads", 2},
+        {"the connector", 5},
+        {"a group whose members read and are read", 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandsWindow window;
+        std::vector<CFigure*> figures;
+        for (int i = 0; i < 5; ++i)
+            figures.push_back(window.Box({100.0 + 200 * i, 200}));
+        window.Select({figures[0], figures[3]});
+        window.Run(kSmartConnect);
+        const std::vector<CFigure*> order = window.Order();
+        figures.push_back(order.back()); // the connector
+        ASSERT_EQ(figures[5]->GetBeginConnect(), figures[0]);
+        CFigure* first = window.Box({300, 600});
+        CFigure* second = window.Box({500, 600});
+        window.Select({first, second});
+        window.Run(kGroup);
+        figures.push_back(window.view.GetSelectedFigures().at(0));
+        figures.push_back(first);
+        figures.push_back(second);
+        window.Context().BeginChange();
+        ASSERT_TRUE(figures[1]->EditCellFormula(&figures[1]->Width,
+                                                ReadName(*figures[0], "Width") + "*2"));
+        ASSERT_TRUE(figures[0]->EditCellFormula(&figures[0]->Height,
+                                                ReadName(*figures[2], "Width") + "/2"));
+        ASSERT_TRUE(figures[8]->EditCellFormula(&figures[8]->Height,
+                                                ReadName(*figures[7], "Width") + "/4"));
+        ASSERT_TRUE(figures[4]->EditCellFormula(&figures[4]->Height,
+                                                ReadName(*figures[8], "Width") + "/3"));
+        window.Context().EndChange();
+        ASSERT_DOUBLE_EQ(figures[1]->Width.GetValue(), 2 * figures[0]->Width.GetValue());
+        ASSERT_GT(window.Context().GetPage()->GetLinkRegistry().GetReferenceCount(), 0u);
+
+        CFigure& figure = *figures[static_cast<std::size_t>(c.unlinked)];
+        window.Context().BeginChange();
+        figure.Unlink(TRUE);
+        const LinkState once = LinksOf(window, figure);
+        figure.Unlink(FALSE);
+        EXPECT_EQ(LinksOf(window, figure), once);
+        window.Context().EndChange();
     }
 }
 
