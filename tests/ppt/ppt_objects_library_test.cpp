@@ -10,6 +10,7 @@
 #include "library/library.h"
 #include "platform/text/code_page.h"
 #include "ppt_fixture.h"
+#include "ppt_import_fixture.h"
 #include "ppt_test_support.h"
 #include "storage/api/sv_storage.h"
 #include "storage/object/ref_object.h"
@@ -202,15 +203,8 @@ TEST_F(PptObjectsLibraryTest, TypedShapesBecomeLibraryClonesAtTheirBox)
         Presentation presentation;
         presentation.slides.push_back(
             Page{256, 0x80000000u, 0, std::nullopt, true, 2, TypedShape(c.type, 2261, 1357), {}});
-        const std::string path = CreateTempName("pptlib");
-        ASSERT_TRUE(WriteCompoundFile(path, presentation.Build()));
         CSchematDoc document;
-        document.InitNewContents();
-        {
-            CPptImporter importer(&document, path);
-            ASSERT_TRUE(importer.Import());
-        }
-        fs::remove(path);
+        ASSERT_TRUE(ImportPresentation(document, presentation));
         CGroupFigure* root = document.GetDrawing().GetPage(0)->GetRoot();
         ASSERT_EQ(root->GetChildCount(), 1u) << c.type;
         CFigure* figure = root->GetChild(0);
@@ -225,15 +219,8 @@ TEST_F(PptObjectsLibraryTest, TypedShapesBecomeLibraryClonesAtTheirBox)
     Presentation presentation;
     presentation.slides.push_back(
         Page{256, 0x80000000u, 0, std::nullopt, true, 2, TypedShape(187, 2261, 1357), {}});
-    const std::string path = CreateTempName("pptlib");
-    ASSERT_TRUE(WriteCompoundFile(path, presentation.Build()));
     CSchematDoc document;
-    document.InitNewContents();
-    {
-        CPptImporter importer(&document, path);
-        ASSERT_TRUE(importer.Import());
-    }
-    fs::remove(path);
+    ASSERT_TRUE(ImportPresentation(document, presentation));
     CGroupFigure* root = document.GetDrawing().GetPage(0)->GetRoot();
     ASSERT_EQ(root->GetChildCount(), 1u);
     const double dx = 1000 * 1909.15 / 21600;
@@ -261,15 +248,8 @@ TEST_F(PptObjectsLibraryTest, StarsAndRoundRectanglesAtTheirBox)
         Presentation presentation;
         presentation.slides.push_back(
             Page{256, 0x80000000u, 0, std::nullopt, true, 2, TypedShape(type, 2261, 1357), {}});
-        const std::string path = CreateTempName("pptlib");
-        EXPECT_TRUE(WriteCompoundFile(path, presentation.Build()));
         CSchematDoc document;
-        document.InitNewContents();
-        {
-            CPptImporter importer(&document, path);
-            EXPECT_TRUE(importer.Import());
-        }
-        fs::remove(path);
+        EXPECT_TRUE(ImportPresentation(document, presentation));
         std::vector<RowSeenInLibrary> rows;
         CGroupFigure* root = document.GetDrawing().GetPage(0)->GetRoot();
         if (root->GetChildCount() != 1 || root->GetChild(0)->GetGeometrySectionCount() == 0)

@@ -10,6 +10,7 @@
 #include "ppt/import/ppt_importer.h"
 #include "ppt/library/ppt_objects_table.h"
 #include "ppt_fixture.h"
+#include "ppt_import_fixture.h"
 #include "storage/stream/temp_file.h"
 #include "support/x_screen.h"
 #include "view/schemat_view.h"
@@ -62,15 +63,8 @@ TEST(PptObjectsSheetTest, EveryItemAsASlideShowsIt)
     Presentation presentation;
     presentation.sizeType = 6;
     presentation.slides.push_back(Page{256, 0x80000000u, 0, std::nullopt, true, 2, shapes, {}});
-    const std::string path = CreateTempName("pptsheet");
-    ASSERT_TRUE(WriteCompoundFile(path, presentation.Build()));
     CSchematDoc document;
-    document.InitNewContents();
-    {
-        CPptImporter importer(&document, path);
-        ASSERT_TRUE(importer.Import());
-    }
-    fs::remove(path);
+    ASSERT_TRUE(ImportPresentation(document, presentation));
 
     // The page as a drawing window shows it, zoomed to all its figures.
     const CScreenImage painted =
