@@ -8,8 +8,7 @@
 // is typed arrives. Needs xvfb-run, xwd, xwininfo and xdotool (scripts/deps);
 // fails without them.
 
-#include "app/layer_bar.h"
-#include "platform/framework/frame_wnd.h"
+#include "page_tabs_picture.h"
 #include "ppt/ppt_fixture.h"
 #include "support/scratch_folder.h"
 #include "support/x_screen.h"
@@ -54,41 +53,12 @@ ByteVec ImportScreenRectangle(std::uint32_t id, const CFilledRectangle& box,
                               Record(0xF00B, 2, 3, properties), Atom(0xF010, anchor), textbox});
 }
 
-/// The page-tab bar of a window with the tabs, the first current, painted off the screen: the
-/// part from its left end to just past the last tab.
-CScreenImage ImportedPageTabs(const std::vector<std::string>& names)
-{
-    CFrameWnd frame;
-    CLayerBar bar;
-    EXPECT_TRUE(frame.CreateFrame(RECT{0, 0, 800, 200}, nullptr, false));
-    EXPECT_TRUE(bar.Create(&frame, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_BOTTOM, 100));
-    bar.SetCommandId(CLayerBar::kSetActivePageCommand);
-    frame.RecalcLayout();
-    for (std::size_t i = 0; i < names.size(); ++i)
-        bar.AddTab(names[i], static_cast<int>(i));
-    bar.SelectTab(0);
-    bar.Invalidate(FALSE);
-    bar.UpdateWindow();
-    RECT client;
-    bar.GetClientRect(&client);
-    CScreenImage image;
-    image.width = static_cast<int>(bar.GetTab(bar.GetTabCount() - 1).rect.right) + 2;
-    image.height = static_cast<int>(client.bottom);
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x) {
-            const COLORREF color = bar.GetWindowPixel(x, y);
-            image.pixels.push_back((std::uint32_t{GetRValue(color)} << 16) |
-                                   (std::uint32_t{GetGValue(color)} << 8) | GetBValue(color));
-        }
-    return image;
-}
-
 bool ShowsImportedTabs(const CScreenImage& screen, int pages)
 {
     std::vector<std::string> names;
     for (int i = 1; i <= pages; ++i)
         names.push_back("Page-" + std::to_string(i));
-    const CScreenImage tabs = ImportedPageTabs(names);
+    const CScreenImage tabs = PaintedPageTabs(names, 0);
     return FindInPicture(tabs, 0, 0, tabs.width, tabs.height, screen, 1024).first >= 0;
 }
 
