@@ -3,8 +3,7 @@
 // xdotool opens a window on a blank page over it. Needs xvfb-run, xwd, xwininfo and xdotool
 // (scripts/deps); fails without them.
 
-#include "app/layer_bar.h"
-#include "platform/framework/frame_wnd.h"
+#include "page_tabs_picture.h"
 #include "support/scratch_folder.h"
 #include "support/x_screen.h"
 
@@ -15,36 +14,6 @@
 namespace {
 
 constexpr std::uint32_t kFillPixel = 0x00C800;
-
-/// The page-tab bar as a drawing window of two pages shows it, page 1 current, painted off
-/// the screen: the part from its left end to just past the second tab.
-CScreenImage PaintedTabs()
-{
-    CFrameWnd frame;
-    CLayerBar bar;
-    EXPECT_TRUE(frame.CreateFrame(RECT{0, 0, 600, 200}, nullptr, false));
-    EXPECT_TRUE(bar.Create(&frame, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_BOTTOM, 100));
-    bar.SetCommandId(CLayerBar::kSetActivePageCommand);
-    frame.RecalcLayout();
-    bar.AddTab("Page-1", 0);
-    bar.AddTab("Page-2", 1);
-    bar.SelectTab(0);
-    bar.Invalidate(FALSE);
-    bar.UpdateWindow();
-    RECT client;
-    bar.GetClientRect(&client);
-    CScreenImage image;
-    image.width = static_cast<int>(bar.GetTab(1).rect.right) + 2;
-    image.height = static_cast<int>(client.bottom);
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            const COLORREF color = bar.GetWindowPixel(x, y);
-            image.pixels.push_back((std::uint32_t{GetRValue(color)} << 16) |
-                                   (std::uint32_t{GetGValue(color)} << 8) | GetBValue(color));
-        }
-    }
-    return image;
-}
 
 } // namespace
 
@@ -91,7 +60,7 @@ TEST(DocumentWindowScreen, AnOpenedDrawingShowsItsRectangleAndCtrlNCoversItWithA
     // The new window's blank page lies over it.
     EXPECT_LT(left.count, shown.count) << "Ctrl+N opened no window over the drawing";
     // The tabs "Page-1" (current) and "Page-2" show as the tab bar paints them off the screen.
-    const CScreenImage tabs = PaintedTabs();
+    const CScreenImage tabs = PaintedPageTabs({"Page-1", "Page-2"}, 0);
     ASSERT_GT(tabs.width, CLayerBar::kFirstTabLeft);
     const auto [dx, dy] = FindInPicture(tabs, 0, 0, tabs.width, tabs.height, first, 1024);
     EXPECT_GE(dx, 0) << "the tabs Page-1 and Page-2 are not on the screen";
