@@ -62,6 +62,19 @@ struct BuildWindow : CommandsWindow {
     CGroupFigure* group = nullptr;
 };
 
+/// A bitmap item whose header describes no bitmap: building its figure fails.
+CVectorBitmap FailingBitmap()
+{
+    CVectorBitmap bitmap;
+    bitmap.m_corner2 = CDPoint(10, 10);
+    bitmap.m_pBits.assign(4, 0);
+    bitmap.m_rowBytes = 4;
+    bitmap.m_width = -3;
+    bitmap.m_height = 1;
+    bitmap.m_bitsPerPixel = 7;
+    return bitmap;
+}
+
 } // namespace
 
 // ---- The model
@@ -352,13 +365,7 @@ TEST(VectorBuilderTest, FailingBitmapKeepsTheEarlierFigures)
     importer.AddPathBegin({});
     importer.AddLine(Line(0, 0, 10, 10));
     importer.AddPathEnd(CVectorPathEnd(0));
-    CVectorBitmap bitmap;
-    bitmap.m_corner2 = CDPoint(10, 10);
-    bitmap.m_pBits.assign(4, 0);
-    bitmap.m_rowBytes = 4;
-    bitmap.m_width = -3; // describes no bitmap
-    bitmap.m_height = 1;
-    bitmap.m_bitsPerPixel = 7;
+    CVectorBitmap bitmap = FailingBitmap();
     importer.AddBitmap(bitmap);
     importer.AddPathBegin({});
     importer.AddLine(Line(0, 0, 20, 20));
@@ -385,13 +392,7 @@ TEST(VectorBuilderTest, TheProgressWindowRunsThroughEveryItemAndCloses)
         for (int i = 0; i < c.lines; ++i)
             importer.AddLine(Line(i, 0, i, 10));
         if (c.failingBitmap) {
-            CVectorBitmap bitmap;
-            bitmap.m_corner2 = CDPoint(10, 10);
-            bitmap.m_pBits.assign(4, 0);
-            bitmap.m_rowBytes = 4;
-            bitmap.m_width = -3; // describes no bitmap
-            bitmap.m_height = 1;
-            bitmap.m_bitsPerPixel = 7;
+            CVectorBitmap bitmap = FailingBitmap();
             importer.AddBitmap(bitmap);
         }
         const int items = static_cast<int>(importer.GetItems().size());
