@@ -37,6 +37,15 @@ constexpr UINT ID_LINE_STYLE = 32901;
 constexpr UINT ID_ARROW_STYLE = 32896;
 constexpr UINT ID_FILL_PATTERN = 32902;
 
+/// Shows the bar's drop-down menu of the kind under its button until the user leaves it.
+template <class Menu>
+int TrackPaletteMenu(PaletteHost& host)
+{
+    Menu menu;
+    host.trackMenu(menu, Menu::kMenuId);
+    return 0;
+}
+
 } // namespace
 
 LRESULT OpenBarPalette(PaletteHost& host, UINT id, POINT point, const CSchematDoc* document,
@@ -61,26 +70,10 @@ LRESULT OpenBarPalette(PaletteHost& host, UINT id, POINT point, const CSchematDo
         return 0;
     }
     switch (id) {
-    case ID_LINE_WIDTH: {
-        CLineWidthMenu menu;
-        host.trackMenu(menu, CLineWidthMenu::kMenuId);
-        return 0;
-    }
-    case ID_LINE_STYLE: {
-        CLineStyleMenu menu;
-        host.trackMenu(menu, CLineStyleMenu::kMenuId);
-        return 0;
-    }
-    case ID_ARROW_STYLE: {
-        CArrowStyleMenu menu;
-        host.trackMenu(menu, CArrowStyleMenu::kMenuId);
-        return 0;
-    }
-    case ID_FILL_PATTERN: {
-        CFillPatternMenu menu;
-        host.trackMenu(menu, CFillPatternMenu::kMenuId);
-        return 0;
-    }
+    case ID_LINE_WIDTH: return TrackPaletteMenu<CLineWidthMenu>(host);
+    case ID_LINE_STYLE: return TrackPaletteMenu<CLineStyleMenu>(host);
+    case ID_ARROW_STYLE: return TrackPaletteMenu<CArrowStyleMenu>(host);
+    case ID_FILL_PATTERN: return TrackPaletteMenu<CFillPatternMenu>(host);
     default: return -1;
     }
 }
