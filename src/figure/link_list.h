@@ -130,3 +130,88 @@ private:
     std::unique_ptr<CPointerMap<T, std::size_t>> m_pIndex;
     std::size_t m_Live = 0;
 };
+
+/// CLinkList for lists that mostly hold one item: the first item is kept in place, and the
+/// second moves the items to a CLinkList of their own, which serves from then on. The items,
+/// their order, the results of every operation and the visiting rules are those of CLinkList;
+/// an empty or one-item list takes a third of its room (a page numbers ten of these a figure).
+template <class T, class Extra = std::nullptr_t>
+class CCompactLinkList {
+public:
+    using Item = typename CLinkList<T, Extra>::Item;
+
+    CCompactLinkList() = default;
+    CCompactLinkList(CCompactLinkList&&) noexcept = default;
+    CCompactLinkList& operator=(CCompactLinkList&&) noexcept = default;
+
+    /// FALSE, changing nothing, when the key is already listed.
+    bool Add(T* key, Extra extra = {})
+    {
+        if (m_pMany)
+            return m_pMany->Add(key, std::move(extra));
+        if (!key || m_One.key == key)
+            return false;
+        if (!m_One.key) {
+            m_One = Item{key, std::move(extra)};
+            return true;
+        }
+        auto many = std::make_unique<CLinkList<T, Extra>>();
+        many->Add(m_One.key, m_One.extra);
+        many->Add(key, std::move(extra));
+        m_pMany = std::move(many);
+        m_One = Item{};
+        return true;
+    }
+
+    /// FALSE when the key was not listed.
+    bool Remove(const T* key)
+    {
+        if (m_pMany)
+            return m_pMany->Remove(key);
+        if (!key || m_One.key != key)
+            return false;
+        m_One = Item{};
+        return true;
+    }
+
+    bool Contains(const T* key) const
+    {
+        return m_pMany ? m_pMany->Contains(key) : key && m_One.key == key;
+    }
+
+    /// The value added with the key; nullptr when the key is not listed.
+    const Extra* Find(const T* key) const
+    {
+        if (m_pMany)
+            return m_pMany->Find(key);
+        return key && m_One.key == key ? &m_One.extra : nullptr;
+    }
+
+    bool IsEmpty() const { return m_pMany ? m_pMany->IsEmpty() : !m_One.key; }
+    std::size_t GetCount() const { return m_pMany ? m_pMany->GetCount() : (m_One.key ? 1 : 0); }
+    std::size_t GetSlotCount() const { return m_pMany ? m_pMany->GetSlotCount() : 1; }
+    /// The item in a slot; its key is nullptr for a hole.
+    const Item& GetSlot(std::size_t slot) const { return m_pMany ? m_pMany->GetSlot(slot) : m_One; }
+
+    /// Appends the listed items in order to `out`: a copy that is safe to walk while the list
+    /// changes.
+    void CopyItems(std::vector<Item>& out) const
+    {
+        if (m_pMany)
+            m_pMany->CopyItems(out);
+        else if (m_One.key)
+            out.push_back(m_One);
+    }
+
+    std::vector<Item> GetItems() const
+    {
+        std::vector<Item> items;
+        items.reserve(GetCount());
+        CopyItems(items);
+        return items;
+    }
+
+private:
+    Item m_One;
+    std::unique_ptr<CLinkList<T, Extra>> m_pMany;
+};

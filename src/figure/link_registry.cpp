@@ -450,7 +450,7 @@ void CLinkRegistry::RecalcEntry(std::uint32_t node)
     CCell* cell = Node(node).m_pCell;
     // A copy: recalculating a reader may recompile formulas and so change the entry, or
     // delete it. The buffer is taken from the registry so that no entry allocates.
-    std::vector<CLinkList<CCell, ReaderLink>::Item> readers;
+    std::vector<CCompactLinkList<CCell, ReaderLink>::Item> readers;
     readers.swap(m_Scratch);
     readers.clear();
     Node(node).m_Dependants.CopyItems(readers);

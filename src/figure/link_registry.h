@@ -38,7 +38,7 @@ public:
     CCell* GetCell() const { return m_pCell; }
     CFigure* GetFigure() const { return m_pFigure; }
     /// The reading cells in the order they were registered, each with its figure.
-    const CLinkList<CCell, ReaderLink>& GetDependants() const { return m_Dependants; }
+    const CCompactLinkList<CCell, ReaderLink>& GetDependants() const { return m_Dependants; }
 
 private:
     friend class CLinkRegistry;
@@ -47,7 +47,8 @@ private:
 
     CCell* m_pCell = nullptr; // none for a free number
     CFigure* m_pFigure = nullptr;
-    CLinkList<CCell, ReaderLink> m_Dependants;
+    // Most cells are read by one formula, or by none (a cell that only reads).
+    CCompactLinkList<CCell, ReaderLink> m_Dependants;
     // The numbers of the entries whose cells this cell's formula reads.
     CSmallList<std::uint32_t, 2> m_Reads;
     std::uint64_t m_ChangedBatch = 0; // the batch in which the cell changed or was recalculated
@@ -275,7 +276,7 @@ private:
     CPointerSet<CCell> m_ChangedOthers;
     bool m_bRecalculating = false; // Recalculate is running
     // Reused by each recalculated entry for the copy of its readers.
-    std::vector<CLinkList<CCell, ReaderLink>::Item> m_Scratch;
+    std::vector<CCompactLinkList<CCell, ReaderLink>::Item> m_Scratch;
 };
 
 /// Keeps the registry's dynamic partners and their side bounds while it lives: for a batch of

@@ -358,7 +358,7 @@ void CSchematView::CollectDraggedHandles(int kind)
         case SelectedHandleKind::Pin: add(i, figure->LocalToPage(pin) - m_ptPress); break;
         case SelectedHandleKind::TextBlockHandle:
             if (CTextBlock* block = figure->GetTextBlock(0); block && i >= 0 && i < 8) {
-                const HandlePoint& point = block->GetHandles()[static_cast<std::size_t>(i)];
+                const HandlePoint point = block->GetHandles()[static_cast<std::size_t>(i)];
                 add(i, block->TextToPage(CDPoint(point.x, point.y)) - m_ptPress);
             }
             break;

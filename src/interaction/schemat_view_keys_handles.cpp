@@ -201,8 +201,7 @@ void CSchematView::KeyboardHandleStep(int direction, BOOL first)
             case SelectedHandleKind::TextBlockHandle: {
                 CTextBlock* block = figure->GetTextBlock(0);
                 if (!anchor && block && index >= 0 && index < 8) {
-                    const HandlePoint& handle =
-                        block->GetHandles()[static_cast<std::size_t>(index)];
+                    const HandlePoint handle = block->GetHandles()[static_cast<std::size_t>(index)];
                     anchor = block->TextToPage(CDPoint(handle.x, handle.y));
                 }
                 break;
@@ -315,7 +314,7 @@ void CSchematView::KeyboardHandleStep(int direction, BOOL first)
             if (!block || index < 0 || index >= 8)
                 break;
             // The side (or sides) of the handle follow the key; the opposite ones stay.
-            const HandlePoint& handle = block->GetHandles()[static_cast<std::size_t>(index)];
+            const HandlePoint handle = block->GetHandles()[static_cast<std::size_t>(index)];
             const CDPoint at = block->TextToPage(CDPoint(handle.x, handle.y));
             const CDPoint a = block->PageToText(at);
             const CDPoint b = block->PageToText(CDPoint(at.x + offset.x, at.y + offset.y));

@@ -311,7 +311,7 @@ BOOL CSchematView::HitHandles()
             m_PressedHandle = SelectedHandle{-1, -1, active};
             if (CTextBlock* block = figure->GetTextBlock(0)) {
                 if (active >= 0 && active < 8) {
-                    const HandlePoint& handle =
+                    const HandlePoint handle =
                         block->GetHandles()[static_cast<std::size_t>(active)];
                     m_ptCurrent = block->TextToPage(CDPoint(handle.x, handle.y));
                 }

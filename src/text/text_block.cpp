@@ -77,7 +77,8 @@ CTextBlock::~CTextBlock()
 
 void CTextBlock::InitDefaults()
 {
-    m_Handles.fill(HandlePoint{});
+    m_HandleSize = CDPoint();
+    m_HandlesOff = 0;
 }
 
 // ---- Copying and cell maintenance
@@ -86,7 +87,8 @@ void CTextBlock::CopyFrom(const CTextBlock& other)
 {
     if (this == &other)
         return;
-    m_Handles = other.m_Handles;
+    m_HandleSize = other.m_HandleSize;
+    m_HandlesOff = other.m_HandlesOff;
     TheText.CopyFrom(other.TheText);
     static_cast<TextTransform&>(*this) = other;
     static_cast<TextBlockFormat&>(*this) = other;

@@ -290,7 +290,8 @@ public:
     int GetChangeFlags() const { return m_ChangeFlags; }
     void AddChangeFlags(int bits) { m_ChangeFlags |= bits; }
     const CDPoint& GetNegPin() const { return m_NegPin; }
-    const std::array<HandlePoint, 8>& GetHandles() const { return m_Handles; }
+    /// The eight handles at the text size UpdateHandles last placed them for.
+    std::array<HandlePoint, 8> GetHandles() const;
     const FigureTransform& GetOwnerPlacement() const { return m_OwnerPlacement; }
     /// The owner's placement on the page; the owner writes it when its transform changes.
     void SetOwnerPlacement(const FigureTransform& placement) { m_OwnerPlacement = placement; }
@@ -463,7 +464,10 @@ private:
     void SerializeRuns(CArchiveEx& ar, int version);
     void RepairRunEnds();
 
-    std::array<HandlePoint, 8> m_Handles{};
+    // The handles are a function of the size they were placed for: every figure has a block,
+    // few ever show its handles.
+    CDPoint m_HandleSize;                  // (TextWidth, TextHeight) at the last UpdateHandles
+    BYTE m_HandlesOff = 0;                 // bit i: handle i is not in use (SetHandleFlag)
     std::array<double, 3> m_LayoutCache{}; // stored and read back as they are
     FigureTransform m_OwnerPlacement;
     CDPoint m_NegPin;

@@ -25,21 +25,31 @@ constexpr double kHandleTolerance = 10.0; // document units at scale-by-zoom 1
 
 void CTextBlock::UpdateHandles()
 {
-    const double w = TextWidth.GetValue();
-    const double h = TextHeight.GetValue();
+    m_HandleSize = CDPoint(TextWidth.GetValue(), TextHeight.GetValue());
+}
+
+std::array<HandlePoint, 8> CTextBlock::GetHandles() const
+{
+    const double w = m_HandleSize.x;
+    const double h = m_HandleSize.y;
     const std::array<CDPoint, 8> points{CDPoint(0, 0),     CDPoint(0, h / 2), CDPoint(0, h),
                                         CDPoint(w / 2, h), CDPoint(w, h),     CDPoint(w, h / 2),
                                         CDPoint(w, 0),     CDPoint(w / 2, 0)};
+    std::array<HandlePoint, 8> handles{};
     for (std::size_t i = 0; i < points.size(); ++i) {
-        m_Handles[i].x = points[i].x;
-        m_Handles[i].y = points[i].y;
+        handles[i].x = points[i].x;
+        handles[i].y = points[i].y;
+        handles[i].InUse = (m_HandlesOff >> i) & 1 ? 0 : 1;
     }
+    return handles;
 }
 
 void CTextBlock::SetHandleFlag(int index, int flag)
 {
-    if (index >= 0 && index < static_cast<int>(m_Handles.size()))
-        m_Handles[static_cast<std::size_t>(index)].InUse = flag;
+    if (index < 0 || index >= 8)
+        return;
+    const auto bit = static_cast<BYTE>(1u << index);
+    m_HandlesOff = static_cast<BYTE>(flag != 0 ? m_HandlesOff & ~bit : m_HandlesOff | bit);
 }
 
 int CTextBlock::DrawHandles(const std::vector<std::array<int, 3>>& picked, int state, int kind)
@@ -56,10 +66,10 @@ int CTextBlock::DrawHandles(const std::vector<std::array<int, 3>>& picked, int s
         else if (kind == 6 || (kind == 2 && pure))
             selEven = picked.front()[2];
     }
-    for (std::size_t i = 0; i < m_Handles.size() && m_Handles[i].InUse != 0; ++i) {
+    const std::array<HandlePoint, 8> handles = GetHandles();
+    for (std::size_t i = 0; i < handles.size() && handles[i].InUse != 0; ++i) {
         const int index = static_cast<int>(i);
-        const POINT p =
-            context->DocToDevicePoint(TextToPage(CDPoint(m_Handles[i].x, m_Handles[i].y)));
+        const POINT p = context->DocToDevicePoint(TextToPage(CDPoint(handles[i].x, handles[i].y)));
         if (index % 2 == 1)
             DrawGlyph0(p.x, p.y, context, index == selOdd ? GlyphColumn::Magenta : state);
         else
@@ -158,8 +168,9 @@ BOOL CTextBlock::HitTestHandles(CDPoint point, HandleHit& hit)
     const double s = context ? context->GetScaleByZoom() : 1.0;
     const double tol = kHandleTolerance * s;
     const bool pure = IsPureTextBox() != FALSE;
-    for (std::size_t i = 0; i < m_Handles.size() && m_Handles[i].InUse != 0; ++i) {
-        const HandlePoint& handle = m_Handles[i];
+    const std::array<HandlePoint, 8> handles = GetHandles();
+    for (std::size_t i = 0; i < handles.size() && handles[i].InUse != 0; ++i) {
+        const HandlePoint& handle = handles[i];
         if (!IsPointInBox(handle.x - tol, handle.y - tol, handle.x + tol, handle.y + tol, q.x, q.y))
             continue;
         const int index = static_cast<int>(i);
@@ -288,10 +299,11 @@ void CTextBlock::EndTrack()
 
 void CTextBlock::ConstrainHandleDrag(CDPoint& out, const CDPoint& delta, int handle)
 {
-    if (handle < 0 || handle >= static_cast<int>(m_Handles.size()))
+    const std::array<HandlePoint, 8> handles = GetHandles();
+    if (handle < 0 || handle >= static_cast<int>(handles.size()))
         return;
-    const auto pagePoint = [this](int index) {
-        const HandlePoint& h = m_Handles[static_cast<std::size_t>(index)];
+    const auto pagePoint = [this, &handles](int index) {
+        const HandlePoint& h = handles[static_cast<std::size_t>(index)];
         return TextToPage(CDPoint(h.x, h.y));
     };
     out = pagePoint(handle);

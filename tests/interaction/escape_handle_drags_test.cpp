@@ -143,7 +143,7 @@ TEST(EscapeDrags, HandleGuideTextAndPathDragsAreTakenBackExactly)
          [](HandleEscapeWindow& w) { w.view.SelectFigure(w.box, TRUE); },
          [](HandleEscapeWindow& w) {
              CTextBlock& block = *w.box->GetTextBlock(0);
-             const HandlePoint& handle = block.GetHandles()[5];
+             const HandlePoint handle = block.GetHandles()[5];
              const CDPoint from = block.TextToPage(CDPoint(handle.x, handle.y));
              w.PressHandle(from, PressTextHandle, ToolSelect, *w.box, SelectedHandle{-1, -1, 5});
              w.MoveTo({from.x + 20, from.y + 20});

@@ -53,7 +53,7 @@ struct GroupTextWindow : DragWindow {
     /// A text-block handle on the page.
     CDPoint HandlePage(int index)
     {
-        const HandlePoint& h = block->GetHandles()[static_cast<std::size_t>(index)];
+        const HandlePoint h = block->GetHandles()[static_cast<std::size_t>(index)];
         return block->TextToPage(CDPoint(h.x, h.y));
     }
     CDPoint Pin()

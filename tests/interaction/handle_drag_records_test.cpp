@@ -125,7 +125,7 @@ TEST(HandleDragRecords, TextHandleResizesTheTextBlock)
         const TextBox before = TextBox::Of(block);
         window.view.SelectFigure(&box, TRUE);
         const auto handlePage = [&](int index) {
-            const HandlePoint& h = block.GetHandles()[static_cast<std::size_t>(index)];
+            const HandlePoint h = block.GetHandles()[static_cast<std::size_t>(index)];
             return block.TextToPage(CDPoint(h.x, h.y));
         };
         const CDPoint from = handlePage(c.handle);

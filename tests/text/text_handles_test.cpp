@@ -251,7 +251,7 @@ TEST_F(TextHandlesTest, HandleGlyphsAndThePickedHandle)
     constexpr COLORREF kMagenta = RGB(255, 0, 255);
     // The colour a handle shows, and whether it is a disc (reaching 4 pixels to the right).
     auto look = [&](int index) {
-        const HandlePoint& h = Block().GetHandles()[static_cast<std::size_t>(index)];
+        const HandlePoint h = Block().GetHandles()[static_cast<std::size_t>(index)];
         const POINT p = m_Context.DocToDevicePoint(Page(h.x, h.y));
         const COLORREF inside = m_Surface.GetPixel(p.x + 1, p.y + 1);
         if (inside == kWhite)
