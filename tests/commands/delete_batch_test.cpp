@@ -642,6 +642,49 @@ TEST(DeleteBatch, OneWalkThatMeasuresAndInvalidatesLeavesWhatTheTwoCallsLeave)
     }
 }
 
+// Delete, Undo and Redo leave each scroll bar's range as a fresh measure of the page finds it,
+// whether the deleted figure widened the ranges or not.
+TEST(DeleteBatch, DeleteUndoAndRedoLeaveTheScrollRangesAFreshUpdateFinds)
+{
+    const struct {
+        const char* name;
+        CDPoint at; // the deleted box's corner
+        bool widens; // the box reaches past the page and widens the ranges
+    } cases[] = {
+        {"a box far past the page's corner", {6000, 5000}, true},
+        {"a box inside the page", {600, 500}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoundsScene scene;
+        CommandsWindow& window = scene.window;
+        CFigure* box = window.Box(c.at);
+        window.view.UpdateScrollRanges();
+        const auto ranges = [&] {
+            std::vector<int> both(4);
+            window.Bar(SB_HORZ).GetScrollRange(&both[0], &both[1]);
+            window.Bar(SB_VERT).GetScrollRange(&both[2], &both[3]);
+            return both;
+        };
+        const auto expectFresh = [&](const char* when) {
+            SCOPED_TRACE(when);
+            const std::vector<int> left = ranges();
+            window.view.UpdateScrollRanges();
+            EXPECT_EQ(left, ranges());
+            return left;
+        };
+        const std::vector<int> before = ranges();
+        window.Select({box, scene.figures[3]});
+        window.Run(command_ids::kDelete);
+        const std::vector<int> deleted = expectFresh("after Delete");
+        EXPECT_EQ(deleted != before, c.widens);
+        window.Run(command_ids::kUndo);
+        EXPECT_EQ(expectFresh("after Undo"), before);
+        window.Run(command_ids::kRedo);
+        EXPECT_EQ(expectFresh("after Redo"), deleted);
+    }
+}
+
 // ---- Unlinking a deleted figure once
 
 // What the page's links hold, and what they and the cells say of every cell of the page's
