@@ -168,10 +168,8 @@ void CSchematDoc::EndFigureBatch()
     // Every member whose place changed without a measure was marked stale where it changed
     // (CFigure::MarkBoundsStale), so the members measured since their last change keep their
     // bounds: a long list is walked, not measured, for the few that came and went.
-    for (CGroupFigure* group : groups) {
-        group->UpdateBoundsKeepingMeasured();
-        group->Invalidate();
-    }
+    for (CGroupFigure* group : groups)
+        group->UpdateBoundsKeepingMeasuredAndInvalidate();
 }
 
 void CSchematDoc::NoteBatchedGroup(CGroupFigure& group)

@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -271,9 +273,30 @@ void CSchematDoc::RunStep(CEditStep& step)
     }
     history.SetRecording(recording);
 
+    // The pages whose changes end here, each with how often it has brought the views' scroll
+    // ranges up to date so far.
+    std::vector<std::pair<const CPage*, std::uint64_t>> flushes;
+    const auto notePage = [&](const CDrawContext* context) {
+        const CPage* page = context ? context->GetPage() : nullptr;
+        if (page && std::none_of(flushes.begin(), flushes.end(),
+                                 [&](const auto& noted) { return noted.first == page; }))
+            flushes.emplace_back(page, page->GetScrollRangeFlushes());
+    };
+    for (CDrawContext* context : contexts)
+        notePage(context);
+    for (CDrawingViewLink* view : m_drawingViews) {
+        if (view->GetShownFigure())
+            notePage(view->GetDrawContext());
+    }
     for (CDrawContext* context : contexts)
         context->EndChange();
     EndChangeInViews();
+    // A page's flush measures the ranges of every view after the page's last changes: when
+    // each page changed here flushed so, they are current and need no second measure.
+    const bool rangesCurrent =
+        !flushes.empty() && std::all_of(flushes.begin(), flushes.end(), [](const auto& noted) {
+            return noted.first->GetScrollRangeFlushes() != noted.second;
+        });
 
     // The inverses take the places of the records, newest first as if they had been recorded
     // in the order in which the undone changes were first made. A record without an inverse
@@ -297,6 +320,7 @@ void CSchematDoc::RunStep(CEditStep& step)
             shown->SetContext(view->GetDrawContext());
     }
     UpdateUndoMenu();
-    UpdateScrollRanges();
+    if (!rangesCurrent)
+        UpdateScrollRanges();
     RefreshAllViews();
 }

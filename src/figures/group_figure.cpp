@@ -652,14 +652,25 @@ bool CGroupFigure::IsMeasured(const CFigure& member)
     return member.GetBoundsAnswer() >= 0 && member.GetChangeFlags() == 0;
 }
 
-int CGroupFigure::UpdateMemberBounds(MemberBounds how)
+void CGroupFigure::UpdateBoundsKeepingMeasuredAndInvalidate()
+{
+    UpdateMemberBounds(MemberBounds::KeepMeasured, true);
+}
+
+int CGroupFigure::UpdateMemberBounds(MemberBounds how, bool invalidate)
 {
     // A member placed by exactly the placement GetRotatedBounds hands it has just measured
-    // itself as that would again: its bounds and answer are taken as they are, the members'
-    // rows are walked once. A member placed otherwise (not yet told of a change of the
-    // group) is measured again with the group's placement.
+    // itself as that would again: its bounds and answer are taken as they are. A member placed
+    // otherwise (not yet told of a change of the group) is measured again with the group's
+    // placement. Each member's box is kept as it is taken, so that a long list is walked once.
+    struct MemberBox {
+        CDPoint lower;
+        CDPoint upper;
+        bool counts = false;
+    };
     const FigureTransform placement = GetChildTransformIn(m_ParentTransform);
-    std::vector<signed char> answers(m_Children.size());
+    std::vector<MemberBox> boxes(m_Children.size());
+    std::vector<std::size_t> deferred; // members invalidated once the group's bounds are known
     for (std::size_t i = 0; i < m_Children.size(); ++i) {
         CFigure& child = *m_Children[i];
         int answer = 0;
@@ -669,36 +680,46 @@ int CGroupFigure::UpdateMemberBounds(MemberBounds how)
             answer = static_cast<CGroupFigure&>(child).UpdateBoundsKeepingMeasured();
         else
             answer = child.GetBoundsAnswer();
-        answers[i] = static_cast<signed char>(answer != 0);
+        MemberBox& box = boxes[i];
+        if (!IsGuide(child)) {
+            if (SamePlacement(child.GetParentTransform(), placement)) {
+                if (answer != 0) {
+                    box.lower = child.GetBoundsMin();
+                    box.upper = child.GetBoundsMax();
+                    box.counts = true;
+                }
+            } else {
+                box.counts = child.GetRotatedBounds(placement, box.lower, box.upper, 0) != 0;
+            }
+        }
+        if (!invalidate)
+            continue;
+        // A member's own area depends on nothing of its siblings: it is invalidated while it
+        // is at hand, unless the group's bounds decide how (see Invalidate).
+        if (InvalidateMeasuresOwnRect(child))
+            child.Invalidate();
+        else
+            deferred.push_back(i);
     }
     bool found = false;
-    for (std::size_t i = m_Children.size(); i-- > 0;) {
-        CFigure& child = *m_Children[i];
-        if (IsGuide(child))
+    for (std::size_t i = boxes.size(); i-- > 0;) {
+        const MemberBox& box = boxes[i];
+        if (!box.counts)
             continue;
-        CDPoint lower;
-        CDPoint upper;
-        if (SamePlacement(child.GetParentTransform(), placement)) {
-            if (answers[i] == 0)
-                continue;
-            lower = child.GetBoundsMin();
-            upper = child.GetBoundsMax();
-        } else if (!child.GetRotatedBounds(placement, lower, upper, 0)) {
-            continue;
-        }
         if (!found) {
-            m_BoundsMin = lower;
-            m_BoundsMax = upper;
+            m_BoundsMin = box.lower;
+            m_BoundsMax = box.upper;
             found = true;
             continue;
         }
-        Widen(m_BoundsMin, m_BoundsMax, lower, upper);
+        Widen(m_BoundsMin, m_BoundsMax, box.lower, box.upper);
     }
     m_BoundsAnswer = found ? 1 : 0;
-    if (found)
-        return 1;
-    GetBoxCornerBounds(m_ParentTransform, m_BoundsMin, m_BoundsMax);
-    return 0;
+    if (!found)
+        GetBoxCornerBounds(m_ParentTransform, m_BoundsMin, m_BoundsMax);
+    if (invalidate)
+        FinishMemberInvalidate(deferred);
+    return found ? 1 : 0;
 }
 
 int CGroupFigure::GetRotatedBounds(const FigureTransform& transform, CDPoint& min, CDPoint& max,

@@ -159,6 +159,9 @@ public:
     /// UpdateBounds gives while the members' stored bounds are current, without measuring
     /// each member of a long list.
     int UpdateBoundsKeepingMeasured();
+    /// UpdateBoundsKeepingMeasured, then Invalidate, in one walk over the members: each member
+    /// is invalidated as soon as its bounds are taken. Leaves what the two calls leave.
+    void UpdateBoundsKeepingMeasuredAndInvalidate();
     void UnionBounds(CDPoint& min, CDPoint& max, BOOL& first) override;
     void SetParentTransform(const FigureTransform& transform) override;
     void SetParent(CFigure* parent) override;
@@ -234,9 +237,15 @@ private:
     bool GetMemberBoxes(CDPoint& min, CDPoint& max);
     /// A NonPrinting group while its context prints or exports.
     bool IsSkippedInOutput();
-    /// The bounds of the members, as UpdateBounds and UpdateBoundsKeepingMeasured take them.
+    /// The bounds of the members, as UpdateBounds and UpdateBoundsKeepingMeasured take them;
+    /// with `invalidate`, followed by what Invalidate does, in the same walk.
     enum class MemberBounds { Measure, KeepMeasured };
-    int UpdateMemberBounds(MemberBounds how);
+    int UpdateMemberBounds(MemberBounds how, bool invalidate = false);
+    /// Whether the figure's Invalidate measures its own display rectangle.
+    static bool InvalidateMeasuresOwnRect(CFigure& figure);
+    /// The rest of Invalidate once the members that measure their own display rectangle are
+    /// invalidated: the others (their indexes, ascending), then the group's own area.
+    void FinishMemberInvalidate(const std::vector<std::size_t>& deferred);
     /// Whether a member's stored bounds and answer can stand for a new measure.
     static bool IsMeasured(const CFigure& member);
 

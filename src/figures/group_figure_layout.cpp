@@ -162,6 +162,26 @@ void CGroupFigure::GetDisplayRect()
     CFigure::GetDisplayRect();
 }
 
+bool CGroupFigure::InvalidateMeasuresOwnRect(CFigure& figure)
+{
+    return InvalidateMeasuresDisplayRect(figure);
+}
+
+void CGroupFigure::FinishMemberInvalidate(const std::vector<std::size_t>& deferred)
+{
+    const bool measured = InvalidateMeasuresDisplayRect(*this);
+    for (const std::size_t i : deferred) {
+        CFigure& child = *m_Children[i];
+        if (measured)
+            child.GetDisplayRect();
+        child.Invalidate();
+    }
+    const CGroupFigure* const outer = g_pGroupMembersMeasured;
+    g_pGroupMembersMeasured = measured ? this : nullptr;
+    CFigure::Invalidate();
+    g_pGroupMembersMeasured = outer;
+}
+
 void CGroupFigure::Invalidate()
 {
     // The group's area takes in its members' display rectangles, each measured once: by the

@@ -6,6 +6,7 @@
 #include "document/drawing.h"
 #include "document/edit_record.h"
 #include "document/member_positions.h"
+#include "document/page.h"
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
 #include "figure/pointer_map.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -619,10 +621,14 @@ BOOL CSchematView::DeleteSelection(BOOL bUndo, BOOL bWholeFigures)
     if (bUndo)
         m_pDoc->EndEdit();
     m_pContext->SetPageModified(TRUE);
+    const CPage* page = m_pContext->GetPage();
+    const std::uint64_t flushesBefore = page ? page->GetScrollRangeFlushes() : 0;
     m_pContext->EndChange();
     RefreshHandleMarksShown();
     CommitChange();
-    m_pDoc->UpdateScrollRanges();
+    // The page's flush, when it ran, measured the ranges after the deletions: not again.
+    if (!page || page->GetScrollRangeFlushes() == flushesBefore)
+        m_pDoc->UpdateScrollRanges();
     if (refusals != 0)
         ReportDeleteRefusal(refusals);
     return TRUE;

@@ -557,6 +557,134 @@ TEST(DeleteBatch, UngroupingAndRegroupingInOneBatchLeaveTheBoundsAFullMeasureGiv
     }
 }
 
+// Each figure's stored display rectangle, in tree order.
+void CollectDisplayRects(CFigure& figure, std::vector<CDRect>& all)
+{
+    all.push_back(figure.GetDisplayRectValue());
+    if (auto* group = dynamic_cast<CGroupFigure*>(&figure)) {
+        for (const auto& child : group->GetChildren())
+            CollectDisplayRects(*child, all);
+    }
+}
+
+// The walk that measures a group and invalidates it at once leaves the bounds, the display
+// rectangles and the area to repaint that UpdateBoundsKeepingMeasured and then Invalidate leave:
+// for the page and for the turned group, with members moved without a measure, a member placed
+// otherwise than the group places it, a guide and a member not yet in any context.
+TEST(DeleteBatch, OneWalkThatMeasuresAndInvalidatesLeavesWhatTheTwoCallsLeave)
+{
+    const struct {
+        const char* name;
+        bool group; // the turned group, else the page's root
+        void (*prepare)(BoundsScene&);
+    } cases[] = {
+        {"the page as it is", false, [](BoundsScene&) {}},
+        {"boxes moved without a measure", false,
+         [](BoundsScene& scene) {
+             for (int number : {2, 9, 19}) {
+                 CFigure& box = *scene.figures[static_cast<std::size_t>(number)];
+                 box.OriginX.SetDouble(box.OriginX.GetValue() + 235.0);
+                 box.OriginY.SetDouble(box.OriginY.GetValue() - 80.0);
+                 box.MarkBoundsStale();
+             }
+         }},
+        {"a member with no context yet, measured by nobody", false,
+         [](BoundsScene& scene) {
+             std::unique_ptr<CFigure> drawn =
+                 scene.window.view.CreateShapeFromDrag({-300, -200}, {-250, -120});
+             drawn->SetContext(nullptr);
+             drawn->MarkBoundsStale();
+             scene.window.Root().InsertChild(4, std::move(drawn));
+         }},
+        {"the group as it is", true, [](BoundsScene&) {}},
+        {"the group turned without telling its members", true,
+         [](BoundsScene& scene) {
+             CFigure& group = *scene.figures[20];
+             group.Angle.SetDouble(group.Angle.GetValue() + 0.5);
+             group.OriginX.SetDouble(group.OriginX.GetValue() + 40.0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoundsScene plain;
+        BoundsScene walked;
+        const auto run = [&](BoundsScene& scene, bool once) {
+            c.prepare(scene);
+            CGroupFigure& target = c.group ? *dynamic_cast<CGroupFigure*>(scene.figures[20])
+                                           : scene.window.Root();
+            scene.window.Context().SetChangeRect(CDRect());
+            if (once) {
+                target.UpdateBoundsKeepingMeasuredAndInvalidate();
+                return;
+            }
+            target.UpdateBoundsKeepingMeasured();
+            target.Invalidate();
+        };
+        run(plain, false);
+        run(walked, true);
+        EXPECT_EQ(Bounds(walked.window), Bounds(plain.window));
+        std::vector<CDRect> plainRects;
+        std::vector<CDRect> walkedRects;
+        CollectDisplayRects(plain.window.Root(), plainRects);
+        CollectDisplayRects(walked.window.Root(), walkedRects);
+        ASSERT_EQ(walkedRects.size(), plainRects.size());
+        for (std::size_t i = 0; i < plainRects.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "figure " << i);
+            EXPECT_TRUE(walkedRects[i] == plainRects[i]);
+        }
+        const CDRect& plainArea = plain.window.Context().GetChangeRect();
+        const CDRect& walkedArea = walked.window.Context().GetChangeRect();
+        EXPECT_FALSE(plainArea.IsEmpty());
+        EXPECT_TRUE(walkedArea == plainArea)
+            << walkedArea.left << " " << walkedArea.top << " " << walkedArea.right << " "
+            << walkedArea.bottom << " against " << plainArea.left << " " << plainArea.top << " "
+            << plainArea.right << " " << plainArea.bottom;
+    }
+}
+
+// Delete, Undo and Redo leave each scroll bar's range as a fresh measure of the page finds it,
+// whether the deleted figure widened the ranges or not.
+TEST(DeleteBatch, DeleteUndoAndRedoLeaveTheScrollRangesAFreshUpdateFinds)
+{
+    const struct {
+        const char* name;
+        CDPoint at; // the deleted box's corner
+        bool widens; // the box reaches past the page and widens the ranges
+    } cases[] = {
+        {"a box far past the page's corner", {6000, 5000}, true},
+        {"a box inside the page", {600, 500}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoundsScene scene;
+        CommandsWindow& window = scene.window;
+        CFigure* box = window.Box(c.at);
+        window.view.UpdateScrollRanges();
+        const auto ranges = [&] {
+            std::vector<int> both(4);
+            window.Bar(SB_HORZ).GetScrollRange(&both[0], &both[1]);
+            window.Bar(SB_VERT).GetScrollRange(&both[2], &both[3]);
+            return both;
+        };
+        const auto expectFresh = [&](const char* when) {
+            SCOPED_TRACE(when);
+            const std::vector<int> left = ranges();
+            window.view.UpdateScrollRanges();
+            EXPECT_EQ(left, ranges());
+            return left;
+        };
+        const std::vector<int> before = ranges();
+        window.Select({box, scene.figures[3]});
+        window.Run(command_ids::kDelete);
+        const std::vector<int> deleted = expectFresh("after Delete");
+        EXPECT_EQ(deleted != before, c.widens);
+        window.Run(command_ids::kUndo);
+        EXPECT_EQ(expectFresh("after Undo"), before);
+        window.Run(command_ids::kRedo);
+        EXPECT_EQ(expectFresh("after Redo"), deleted);
+    }
+}
+
 // ---- Unlinking a deleted figure once
 
 // What the page's links hold, and what they and the cells say of every cell of the page's
