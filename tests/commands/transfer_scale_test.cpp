@@ -7,6 +7,8 @@
 #include "document/drawing.h"
 #include "document/server_item.h"
 #include "figures/group_figure.h"
+#include "geometry/geometry_row.h"
+#include "geometry/geometry_section.h"
 #include "platform/memory/global_memory.h"
 #include "platform/ole/data_object.h"
 
@@ -81,6 +83,8 @@ void ScaleByFormulas(CGroupFigure& group, CDrawContext& context, CFigure* shown,
                      const FigureTransform& frame)
 {
     const double scale = context.GetDrawingScale();
+    if (scale == 1.0)
+        return;
     context.BeginChange();
     group.SetId(1);
     for (const auto& child : group.GetChildren()) {
@@ -164,6 +168,33 @@ std::vector<FigureSnapshot> MemberSnapshots(CGroupFigure& group, CFigure& shown)
             const auto named = names.find(field.text);
             field.text = named != names.end() ? named->second : "present";
         }
+        // The geometry rows, the box on the page and the laid-out text follow the size too.
+        using snapshot_detail::Add;
+        using snapshot_detail::AddCell;
+        for (int i = 0; i < figure->GetGeometrySectionCount(); ++i) {
+            const CGeometrySection& section = *figure->GetGeometrySection(i);
+            for (int r = 0; r < section.GetRowCount(); ++r) {
+                for (int part = RowPart::X; part <= RowPart::D; ++part) {
+                    if (const CCell* cell = section.GetRow(r)->GetCell(part))
+                        AddCell(s, "Row" + std::to_string(i) + "." + std::to_string(r) + "." +
+                                       std::to_string(part),
+                                *cell);
+                }
+            }
+        }
+        figure->UpdateBounds();
+        Add(s, "BoundsMin.x", figure->GetBoundsMin().x);
+        Add(s, "BoundsMin.y", figure->GetBoundsMin().y);
+        Add(s, "BoundsMax.x", figure->GetBoundsMax().x);
+        Add(s, "BoundsMax.y", figure->GetBoundsMax().y);
+        if (const CTextBlock* block = figure->GetTextBlock(0)) {
+            CDPoint min;
+            CDPoint max;
+            block->GetTextBounds(min, max, TRUE);
+            Add(s, "TextBounds.width", max.x - min.x);
+            Add(s, "TextBounds.height", max.y - min.y);
+            Add(s, "TextLines", static_cast<double>(block->GetLines().size()));
+        }
         all.push_back(std::move(s));
     }
     return all;
@@ -241,16 +272,16 @@ TEST(TransferGroup, DirectScalingGivesWhatFormulasOnTheGroupGive)
 {
     const ScaleCase cases[] = {
         {"boxes scaled up", 1, 10, DrawBoxes},
-        {"boxes scaled down", 10, 1, DrawBoxes},
-        {"boxes at a fractional scale", 1, 2.5, DrawBoxes},
+        {"boxes scaled down", 1, 0.25, DrawBoxes},
+        {"boxes from scale 10 to a fractional scale", 10, 2.5, DrawBoxes},
         {"rotated", 1, 10, DrawRotated},
-        {"rotated, down", 4, 1, DrawRotated},
+        {"rotated, down", 4, 0.5, DrawRotated},
         {"groups in groups", 1, 10, DrawGroupInGroup},
-        {"groups in groups, down", 10, 1, DrawGroupInGroup},
+        {"groups in groups, down", 10, 0.5, DrawGroupInGroup},
         {"text", 1, 10, DrawText},
-        {"text, down", 10, 1, DrawText},
+        {"text, down", 1, 0.25, DrawText},
         {"glued connector", 1, 10, DrawConnector},
-        {"glued connector, down", 10, 1, DrawConnector},
+        {"glued connector, down", 10, 0.5, DrawConnector},
         {"a level line alone", 1, 10, DrawLineAlone},
     };
     for (const ScaleCase& c : cases) {
