@@ -107,18 +107,16 @@ bool FollowsTransferGroup(const CCell& cell)
 }
 
 /// Multiplies the member's place and size by the factor as a group resized by it would: the
-/// position cells (the ends of a 1-D member), and the size of a 2-D member that resizes with
-/// its group. The values are set first and reported after, so that no update sees half a
-/// member. An end that follows its group is not a move of its own: it is not glued again.
+/// position cells (the ends of a 1-D member) and the size of a 2-D member. A member that keeps
+/// its size when its group is resized is scaled as well: copying divided its size by the
+/// drawing scale as a plain value. The values are set first and reported after, so that no
+/// update sees half a member. An end that follows its group is not a move of its own: it is
+/// not glued again.
 void ScaleTransferMember(CDrawContext& context, CFigure& member, double factor)
 {
     std::array<CCell*, 4> cells{};
     if (member.Is2D()) {
-        cells = {&member.OriginX, &member.OriginY, nullptr, nullptr};
-        if (member.GetResizeBehaviour() != 1) {
-            cells[2] = &member.Width;
-            cells[3] = &member.Height;
-        }
+        cells = {&member.OriginX, &member.OriginY, &member.Width, &member.Height};
     } else {
         cells = {&member.BeginX, &member.BeginY, &member.EndX, &member.EndY};
     }

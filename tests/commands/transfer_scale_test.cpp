@@ -364,4 +364,30 @@ TEST(TransferGroup, ScalingKeepsTheExactSizeOfASmallFigureInALargeGroup)
     }
 }
 
+TEST(TransferGroup, AFigureKeepingItsSizeInGroupsComesBackAsLargeAsItWent)
+{
+    // Copy divides every plain size by the drawing scale, also that of a figure that keeps
+    // its size when its group is resized; Paste multiplies it back.
+    for (const double scale : {10.0, 0.5}) {
+        SCOPED_TRACE(scale);
+        CommandsWindow source;
+        SetScale(source, scale);
+        CFigure* kept = source.Box({100, 100}, {120, 60});
+        kept->SetResizeBehaviour(1);
+        CFigure* other = source.Box({400, 300}, {80, 40});
+        source.Select({kept, other});
+        source.Run(kCopy);
+
+        CommandsWindow target;
+        SetScale(target, scale);
+        target.Run(kPaste);
+        const std::vector<CFigure*> order = target.Order();
+        ASSERT_EQ(order.size(), 2u);
+        EXPECT_EQ(order[0]->GetResizeBehaviour(), 1);
+        EXPECT_NEAR(order[0]->Width.GetValue(), 120, 1e-6);
+        EXPECT_NEAR(order[0]->Height.GetValue(), 60, 1e-6);
+        EXPECT_NEAR(order[1]->Width.GetValue(), 80, 1e-3);
+    }
+}
+
 } // namespace
