@@ -107,19 +107,19 @@ bool FollowsTransferGroup(const CCell& cell)
 }
 
 /// Multiplies the member's place and size by the factor as a group resized by it would: the
-/// position cells (the ends of a 1-D member) and the size of a 2-D member. A member that keeps
-/// its size when its group is resized is scaled as well: copying divided its size by the
-/// drawing scale as a plain value. The values are set first and reported after, so that no
-/// update sees half a member. An end that follows its group is not a move of its own: it is
-/// not glued again.
+/// position cells and the size of a 2-D member, the ends of a 1-D one. Its plain sizes that
+/// a group does not resize are scaled as well (the height of a 1-D member, the size of a
+/// member that keeps it in groups): copying divided them by the drawing scale. The values
+/// are set first and reported after, so that no update sees half a member. An end that
+/// follows its group is not a move of its own: it is not glued again.
 void ScaleTransferMember(CDrawContext& context, CFigure& member, double factor)
 {
-    std::array<CCell*, 4> cells{};
-    if (member.Is2D()) {
-        cells = {&member.OriginX, &member.OriginY, &member.Width, &member.Height};
-    } else {
-        cells = {&member.BeginX, &member.BeginY, &member.EndX, &member.EndY};
-    }
+    std::array<CCell*, 5> cells{};
+    const bool is2D = member.Is2D();
+    if (is2D)
+        cells = {&member.OriginX, &member.OriginY, &member.Width, &member.Height, nullptr};
+    else
+        cells = {&member.BeginX, &member.BeginY, &member.EndX, &member.EndY, &member.Height};
     for (CCell*& cell : cells) {
         if (cell && FollowsTransferGroup(*cell))
             cell->SetValue(cell->GetValue() * factor);
@@ -130,7 +130,7 @@ void ScaleTransferMember(CDrawContext& context, CFigure& member, double factor)
         if (!cell)
             continue;
         context.CellChanged(cell, &member);
-        if (member.Is2D())
+        if (is2D || cell == &member.Height)
             member.OnCellChanged(cell);
         else
             member.AddChangeFlags(ChangeBit::EndpointsMoved);

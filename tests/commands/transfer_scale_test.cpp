@@ -70,15 +70,18 @@ void ClearPlacementFormulas(CFigure& member)
         member.ClearCellFormula(cell, FALSE);
 }
 
-void ScaleGroupSide(CDrawContext& context, CGroupFigure& group, CCell& cell, double factor)
+void ScalePlainSize(CDrawContext& context, CFigure& figure, CCell& cell, double factor)
 {
+    if (!cell.IsPlainValue())
+        return;
     cell.SetValue(cell.GetValue() * factor);
-    context.CellChanged(&cell, &group);
-    group.OnCellChanged(&cell);
+    context.CellChanged(&cell, &figure);
+    figure.OnCellChanged(&cell);
 }
 
 /// Each member's position and size made formulas on the group's Width and Height, the group
-/// resized by the drawing scale, the change recalculated and the formulas cleared again.
+/// resized by the drawing scale, the change recalculated and the formulas cleared again; the
+/// sizes those formulas leave alone multiplied as plain values.
 void ScaleByFormulas(CGroupFigure& group, CDrawContext& context, CFigure* shown,
                      const FigureTransform& frame)
 {
@@ -95,8 +98,19 @@ void ScaleByFormulas(CGroupFigure& group, CDrawContext& context, CFigure* shown,
         child->MakeXRelativeToParent();
     }
     group.CompileFormulas();
-    ScaleGroupSide(context, group, group.Width, scale);
-    ScaleGroupSide(context, group, group.Height, scale);
+    ScalePlainSize(context, group, group.Width, scale);
+    ScalePlainSize(context, group, group.Height, scale);
+    // Copying divides by the drawing scale also the plain sizes that no formula on the group
+    // follows: a 1-D member's height, the size of a member keeping it in groups. Paste
+    // multiplies them back.
+    for (const auto& child : group.GetChildren()) {
+        if (!child->Is2D())
+            ScalePlainSize(context, *child, child->Height, scale);
+        else if (child->GetResizeBehaviour() == 1) {
+            ScalePlainSize(context, *child, child->Width, scale);
+            ScalePlainSize(context, *child, child->Height, scale);
+        }
+    }
     if (CDrawing* drawing = context.GetDrawing())
         context.CellChanged(&drawing->GetScaleFactorCell(), nullptr);
     group.ClearStateFlags(kStaleBits);
@@ -249,6 +263,14 @@ void DrawText(CommandsWindow& window)
     window.Select({a, b});
 }
 
+void DrawKeptSize(CommandsWindow& window)
+{
+    CFigure* a = window.Box({100, 100}, {120, 60});
+    a->SetResizeBehaviour(1);
+    CFigure* b = window.Box({400, 300}, {80, 40});
+    window.Select({a, b});
+}
+
 void DrawConnector(CommandsWindow& window)
 {
     CFigure* a = window.Box({100, 100});
@@ -283,6 +305,7 @@ TEST(TransferGroup, DirectScalingGivesWhatFormulasOnTheGroupGive)
         {"glued connector", 1, 10, DrawConnector},
         {"glued connector, down", 10, 0.5, DrawConnector},
         {"a level line alone", 1, 10, DrawLineAlone},
+        {"a member keeping its size in groups", 10, 2.5, DrawKeptSize},
     };
     for (const ScaleCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -367,7 +390,8 @@ TEST(TransferGroup, ScalingKeepsTheExactSizeOfASmallFigureInALargeGroup)
 TEST(TransferGroup, AFigureKeepingItsSizeInGroupsComesBackAsLargeAsItWent)
 {
     // Copy divides every plain size by the drawing scale, also that of a figure that keeps
-    // its size when its group is resized; Paste multiplies it back.
+    // its size when its group is resized and the height of a 1-D figure; Paste multiplies
+    // them back.
     for (const double scale : {10.0, 0.5}) {
         SCOPED_TRACE(scale);
         CommandsWindow source;
@@ -376,17 +400,23 @@ TEST(TransferGroup, AFigureKeepingItsSizeInGroupsComesBackAsLargeAsItWent)
         kept->SetResizeBehaviour(1);
         CFigure* other = source.Box({400, 300}, {80, 40});
         source.Select({kept, other});
+        source.Run(kDirectConnect);
+        CFigure* line = source.Order().back();
+        ASSERT_FALSE(line->Is2D());
+        line->Height.SetValue(20); // a 1-D figure's height is a plain size as well
+        source.Select({kept, other, line});
         source.Run(kCopy);
 
         CommandsWindow target;
         SetScale(target, scale);
         target.Run(kPaste);
         const std::vector<CFigure*> order = target.Order();
-        ASSERT_EQ(order.size(), 2u);
+        ASSERT_EQ(order.size(), 3u);
         EXPECT_EQ(order[0]->GetResizeBehaviour(), 1);
         EXPECT_NEAR(order[0]->Width.GetValue(), 120, 1e-6);
         EXPECT_NEAR(order[0]->Height.GetValue(), 60, 1e-6);
         EXPECT_NEAR(order[1]->Width.GetValue(), 80, 1e-3);
+        EXPECT_NEAR(order[2]->Height.GetValue(), 20, 1e-6);
     }
 }
 
