@@ -4,7 +4,9 @@
 // After the runs a line gives Paste's time against the read's, measured in the same run.
 
 #include "bench_scene.h"
+#include "document/drawing.h"
 #include "document/schemat_doc.h"
+#include "document/undo_history.h"
 #include "platform/files/temp_file.h"
 #include "storage/api/compound_storage_provider.h"
 
@@ -81,6 +83,27 @@ void BM_Paste(benchmark::State& state)
     SetPerFigure(state);
 }
 
+/// Paste as above, with the undone paste freed outside the timed part: otherwise the next
+/// paste's new step frees it, which is no part of pasting.
+void BM_PasteFresh(benchmark::State& state)
+{
+    auto scene = MakeScene();
+    CSchematView& view = scene->View();
+    view.OnEditCopy();
+    const std::size_t before = scene->Root().GetChildCount();
+    for (auto _ : state) {
+        view.OnEditPaste();
+        state.PauseTiming();
+        if (scene->Root().GetChildCount() != before + kFigures)
+            state.SkipWithError("the figures were not pasted");
+        scene->Document().Undo();
+        view.DeselectByLayer(-1); // the selection holds the figures freed next
+        scene->Document().GetDrawing().GetUndoHistory().Clear();
+        state.ResumeTiming();
+    }
+    SetPerFigure(state);
+}
+
 void BM_ReadFile(benchmark::State& state)
 {
     const std::string& path = DrawingFile();
@@ -101,6 +124,7 @@ void BM_ReadFile(benchmark::State& state)
 
 BENCHMARK(BM_Copy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paste)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PasteFresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFile)->Unit(benchmark::kMillisecond);
 
 /// The console report, keeping each run's time per iteration for the ratio at the end.
@@ -119,14 +143,18 @@ public:
 
     void PrintRatio() const
     {
-        const auto paste = m_Seconds.find("BM_Paste");
         const auto read = m_Seconds.find("BM_ReadFile");
-        if (paste == m_Seconds.end() || read == m_Seconds.end() || read->second <= 0)
+        if (read == m_Seconds.end() || read->second <= 0)
             return;
-        std::printf("\n%d figures at drawing scale %g: paste %.1f ms, read %.1f ms, "
-                    "paste/read %.2f\n",
-                    kFigures, kDrawingScale, paste->second * 1e3, read->second * 1e3,
-                    paste->second / read->second);
+        for (const char* name : {"BM_Paste", "BM_PasteFresh"}) {
+            const auto paste = m_Seconds.find(name);
+            if (paste == m_Seconds.end())
+                continue;
+            std::printf("\n%d figures at drawing scale %g: %s %.1f ms, read %.1f ms, "
+                        "paste/read %.2f\n",
+                        kFigures, kDrawingScale, name, paste->second * 1e3, read->second * 1e3,
+                        paste->second / read->second);
+        }
     }
 
 private:

@@ -3,6 +3,7 @@
 // figures, spans them, and keeps their values at drawing scale 1; the receiving view brings
 // them to its own scale.
 
+#include "commands/transfer_support.h"
 #include "document/drawing.h"
 #include "figure/figure.h"
 #include "figures/group_figure.h"
@@ -10,6 +11,7 @@
 #include "view/schemat_view.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 
 namespace {
@@ -95,6 +97,44 @@ void SpanMembers(CGroupFigure& group, CDPoint min, CDPoint max, double minimum, 
     group.SetNegLocPin(-half.x, -half.y);
     group.OriginX.SetValue(group.OriginX.GetValue() + half.x);
     group.OriginY.SetValue(group.OriginY.GetValue() + half.y);
+}
+
+/// Whether grouping ties the cell to its group: a plain value (or a generated formula) that
+/// no "=" guards.
+bool FollowsTransferGroup(const CCell& cell)
+{
+    return (cell.IsPlainValue() || cell.IsParentRelative()) && !cell.IsGuarded();
+}
+
+/// Multiplies the member's place and size by the factor as a group resized by it would: the
+/// position cells and the size of a 2-D member, the ends of a 1-D one. Its plain sizes that
+/// a group does not resize are scaled as well (the height of a 1-D member, the size of a
+/// member that keeps it in groups): copying divided them by the drawing scale. The values
+/// are set first and reported after, so that no update sees half a member. An end that
+/// follows its group is not a move of its own: it is not glued again.
+void ScaleTransferMember(CDrawContext& context, CFigure& member, double factor)
+{
+    std::array<CCell*, 5> cells{};
+    const bool is2D = member.Is2D();
+    if (is2D)
+        cells = {&member.OriginX, &member.OriginY, &member.Width, &member.Height, nullptr};
+    else
+        cells = {&member.BeginX, &member.BeginY, &member.EndX, &member.EndY, &member.Height};
+    for (CCell*& cell : cells) {
+        if (cell && FollowsTransferGroup(*cell))
+            cell->SetValue(cell->GetValue() * factor);
+        else
+            cell = nullptr;
+    }
+    for (CCell* cell : cells) {
+        if (!cell)
+            continue;
+        context.CellChanged(cell, &member);
+        if (is2D || cell == &member.Height)
+            member.OnCellChanged(cell);
+        else
+            member.AddChangeFlags(ChangeBit::EndpointsMoved);
+    }
 }
 
 } // namespace
@@ -246,7 +286,12 @@ void CSchematView::RemoveDrawingScaleFromGroup(CGroupFigure& group)
 
 void CSchematView::ApplyDrawingScaleToGroup(CGroupFigure& group, const FigureTransform& frame)
 {
-    CDrawContext& context = *m_pContext;
+    ScaleTransferGroup(group, *m_pContext, m_pShownFigure, frame);
+}
+
+void ScaleTransferGroup(CGroupFigure& group, CDrawContext& context, CFigure* shown,
+                        const FigureTransform& frame)
+{
     const double scale = context.GetDrawingScale();
     if (scale == 1.0 || !(scale > 0.0))
         return;
@@ -257,12 +302,17 @@ void CSchematView::ApplyDrawingScaleToGroup(CGroupFigure& group, const FigureTra
         member.SetParent(&group);
         member.SetParentTransform(FigureTransform());
         ClearTransferFormulas(member, TRUE);
-        member.MakeYRelativeToParent();
-        member.MakeXRelativeToParent();
     }
-    group.CompileFormulas();
+    // The members' formulas are compiled inside the group, as grouping compiles them; their
+    // places and sizes take the scale as plain values, which formulas relative to the group
+    // would give only to six decimals of each factor.
+    group.CFigure::CompileFormulas();
+    for (const auto& child : group.GetChildren())
+        child->CompileFormulas();
     ScalePlainCell(context, group, group.Width, scale);
     ScalePlainCell(context, group, group.Height, scale);
+    for (const auto& child : group.GetChildren())
+        ScaleTransferMember(context, *child, scale);
     if (CDrawing* drawing = context.GetDrawing())
         context.CellChanged(&drawing->GetScaleFactorCell(), nullptr);
     group.ClearStateFlags(kGroupStaleBits);
@@ -271,7 +321,7 @@ void CSchematView::ApplyDrawingScaleToGroup(CGroupFigure& group, const FigureTra
     for (const auto& child : group.GetChildren()) {
         CFigure& member = *child;
         ClearTransferFormulas(member, TRUE);
-        member.SetParent(m_pShownFigure);
+        member.SetParent(shown);
         member.SetParentTransform(frame);
     }
     group.SetId(0);

@@ -35,6 +35,12 @@ struct FigureTransform;
 std::vector<CFigure*> BindTransferMembers(CGroupFigure& group, CDrawContext& context,
                                           CFigure* shown, const FigureTransform& frame);
 
+/// Brings a transfer group's members from drawing scale 1 to the context's drawing scale, as
+/// resizing the group by that factor would, and leaves them children of `shown`, placed in
+/// the frame; the group takes the scaled size. Nothing changes at scale 1.
+void ScaleTransferGroup(CGroupFigure& group, CDrawContext& context, CFigure* shown,
+                        const FigureTransform& frame);
+
 /// The id map of a paste or a duplication: while it is installed on the context, every new id
 /// is noted as (old, new), and formulas compiled meanwhile have their references to the copied
 /// figures renumbered through it, so that copies refer to copies.

@@ -2,8 +2,9 @@
 
 // The body of the paste fuzz target, shared by the libFuzzer program under fuzz/ and the test
 // that replays the clipboard seeds. The bytes are put on the clipboard as the program's own
-// data and pasted by Paste and Paste in Place into a drawing view. Whatever they hold, the
-// view either inserts figures or shows its one message, and no undo step is left open.
+// data and pasted by Paste and, at drawing scale 4, by Paste in Place into a drawing view.
+// Whatever they hold, the view either inserts figures or shows its one message, and no undo
+// step is left open.
 
 #include "document/schemat_doc.h"
 #include "document/server_item.h"
@@ -13,6 +14,7 @@
 #include "platform/gdi/gui_application.h"
 #include "platform/memory/global_memory.h"
 #include "platform/ole/clipboard.h"
+#include "view/draw_context.h"
 #include "view/schemat_view.h"
 
 #include <cstdint>
@@ -68,7 +70,13 @@ inline int Run(std::span<const std::uint8_t> bytes)
     const auto previous =
         boxes.SetProblemHandler([](const CMessageBoxRequest&, std::string_view) { return IDOK; });
     window.view.OnEditPaste();
+    // Paste in Place into a drawing at another scale, where the figures are scaled as well.
+    CDrawContext& context = *window.view.GetContext();
+    context.SetDrawingScale(4.0);
+    context.RecalcScale();
     window.view.OnEditPasteInPlace();
+    context.SetDrawingScale(1.0);
+    context.RecalcScale();
     boxes.SetProblemHandler(previous);
     boxes.Reset();
     CUndoHistory& history = window.document.GetDrawing().GetUndoHistory();
