@@ -151,11 +151,24 @@ std::vector<std::string> Describe(CFigure& figure, CLinkRegistry& links)
     return out;
 }
 
+/// The compiled formulas of the figure's cells (none for cells without).
+std::vector<const CTokenArray*> CompiledOf(CFigure& figure)
+{
+    std::vector<const CTokenArray*> out;
+    for (CCell* cell : CellsOf(figure))
+        out.push_back(cell->IsScaled() ? nullptr : cell->GetTokens());
+    return out;
+}
+
 /// Binds a figure made for the shown group as the text-data builder binds its default figures,
-/// keeping what its constructor compiled or compiling everything again.
-CFigure& Bind(TextDataWindow& window, std::unique_ptr<CFigure> made, bool keep)
+/// keeping what its constructor compiled or compiling everything again. `compiled` gets the
+/// compiled formulas from before the binding.
+CFigure& Bind(TextDataWindow& window, std::unique_ptr<CFigure> made, bool keep,
+              std::vector<const CTokenArray*>* compiled = nullptr)
 {
     CFigure* figure = made.get();
+    if (compiled)
+        *compiled = CompiledOf(*figure);
     CDrawContext& context = window.Context();
     std::unique_ptr<CKeptFigureFormulas> kept;
     if (keep)
@@ -206,7 +219,19 @@ TEST(KeptFigureFormulasTest, FiguresJustMadeBindAsIfCompiledAgain)
         TextDataWindow plainWindow;
         TextDataWindow keptWindow;
         CFigure& plain = Bind(plainWindow, make(plainWindow), false);
-        CFigure& kept = Bind(keptWindow, make(keptWindow), true);
+        std::vector<const CTokenArray*> before;
+        CFigure& kept = Bind(keptWindow, make(keptWindow), true, &before);
+        // The scope did keep them: each formula compiled before is the very same afterwards.
+        const std::vector<const CTokenArray*> after = CompiledOf(kept);
+        ASSERT_EQ(before.size(), after.size());
+        int compiled = 0;
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            if (before[i]) {
+                EXPECT_EQ(before[i], after[i]) << "cell " << i;
+                ++compiled;
+            }
+        }
+        EXPECT_GT(compiled, 0);
         const std::vector<std::string> plainCells = Describe(plain, LinksOf(plainWindow));
         EXPECT_EQ(plainCells, Describe(kept, LinksOf(keptWindow)));
         EXPECT_EQ(LinksOf(plainWindow).GetReferenceCount(),
