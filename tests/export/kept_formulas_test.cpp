@@ -192,8 +192,8 @@ CLinkRegistry& LinksOf(TextDataWindow& window)
 
 TEST(KeptFigureFormulasTest, FiguresJustMadeBindAsIfCompiledAgain)
 {
-    // The builder's default figures: a routed connector and text figures with and without
-    // a text and margins.
+    // The builder's default figures (a routed connector, text figures with and without a text
+    // and margins) and an outline's item.
     CTextBlock margins;
     for (CDoubleCell* margin :
          {&margins.TopMargin, &margins.BottomMargin, &margins.LeftMargin, &margins.RightMargin})
@@ -208,6 +208,15 @@ TEST(KeptFigureFormulasTest, FiguresJustMadeBindAsIfCompiledAgain)
              [&margins](TextDataWindow& window) {
                  return window.view.CreateTextFigureAt(CDPoint(500, 600), "Pump 1", {}, 0,
                                                        &margins);
+             }},
+            {"outline item",
+             [&margins](TextDataWindow& window) {
+                 std::unique_ptr<CFigure> figure = window.view.CreateTextFigureAt(
+                     CDPoint(), "Item 1", {}, 0, &margins);
+                 figure->SetLineStyle(1);
+                 figure->SetFillPattern(1);
+                 figure->SetInfoText("note");
+                 return figure;
              }},
             {"empty text figure",
              [](TextDataWindow& window) {
