@@ -2,13 +2,12 @@
 // as one bound by compiling everything again (tokens, numeric forms, values, guards and the
 // page's link registrations), and a figure not made in the context compiles as before.
 
-#include "export/text_data_view_fixture.h"
-
 #include "core/cell.h"
 #include "core/formula_cells.h"
 #include "core/formula_names.h"
 #include "core/kept_formulas.h"
 #include "document/page.h"
+#include "export/text_data_view_fixture.h"
 #include "figure/figure_handles.h"
 #include "figure/link_registry.h"
 #include "figures/connector_figure.h"
@@ -44,11 +43,10 @@ std::vector<CCell*> CellsOf(CFigure& figure)
                         static_cast<CCell*>(&figure.OriginX), static_cast<CCell*>(&figure.OriginY)})
         add(cell);
     for (const auto& control : figure.GetControls()) {
-        for (CCell* cell : {static_cast<CCell*>(&control->X), static_cast<CCell*>(&control->Y),
-                            static_cast<CCell*>(&control->XDyn),
-                            static_cast<CCell*>(&control->YDyn),
-                            static_cast<CCell*>(&control->XBehaviour),
-                            static_cast<CCell*>(&control->YBehaviour)})
+        for (CCell* cell :
+             {static_cast<CCell*>(&control->X), static_cast<CCell*>(&control->Y),
+              static_cast<CCell*>(&control->XDyn), static_cast<CCell*>(&control->YDyn),
+              static_cast<CCell*>(&control->XBehaviour), static_cast<CCell*>(&control->YBehaviour)})
             add(cell);
     }
     for (const auto& point : figure.GetConnectionPoints()) {
@@ -110,8 +108,11 @@ void DescribeTokens(const std::vector<CCell*>& cells, const CFigure& figure,
                std::to_string(static_cast<int>(token.arithOp)) + "/" +
                std::to_string(static_cast<int>(token.compareOp)) + "/" +
                std::to_string(token.functionIndex) + "/" +
-               NumberName(cells, figure, token.value.number) + "/" + token.value.text + "/" + CellName(cells, token.cell) + "/" +
-               (token.figure == &figure ? "self" : token.figure ? "other" : "none");
+               NumberName(cells, figure, token.value.number) + "/" + token.value.text + "/" +
+               CellName(cells, token.cell) + "/" +
+               (token.figure == &figure ? "self"
+                : token.figure          ? "other"
+                                        : "none");
         for (const CTokenArray& argument : token.arguments)
             DescribeTokens(cells, figure, argument, out);
         out += " ";
@@ -130,9 +131,8 @@ std::vector<std::string> Describe(CFigure& figure, CLinkRegistry& links)
     std::vector<std::string> out;
     for (CCell* cell : cells) {
         std::string line = CellName(cells, cell) + " formula " + cell->GetFormula() + " value " +
-                           cell->GetValueText() + " guarded " +
-                           std::to_string(cell->IsGuarded()) + " scaled " +
-                           std::to_string(cell->IsScaled()) + " plain " +
+                           cell->GetValueText() + " guarded " + std::to_string(cell->IsGuarded()) +
+                           " scaled " + std::to_string(cell->IsScaled()) + " plain " +
                            std::to_string(cell->IsPlainValue()) + " tokens ";
         if (const CTokenArray* tokens = cell->IsScaled() ? nullptr : cell->GetTokens())
             DescribeTokens(cells, figure, *tokens, line);
@@ -198,7 +198,8 @@ TEST(KeptFigureFormulasTest, FiguresJustMadeBindAsIfCompiledAgain)
     for (CDoubleCell* margin :
          {&margins.TopMargin, &margins.BottomMargin, &margins.LeftMargin, &margins.RightMargin})
         margin->SetDouble(10.0);
-    const std::vector<std::pair<const char*, std::function<std::unique_ptr<CFigure>(TextDataWindow&)>>>
+    const std::vector<
+        std::pair<const char*, std::function<std::unique_ptr<CFigure>(TextDataWindow&)>>>
         cases{
             {"connector",
              [](TextDataWindow& window) -> std::unique_ptr<CFigure> {
@@ -211,8 +212,8 @@ TEST(KeptFigureFormulasTest, FiguresJustMadeBindAsIfCompiledAgain)
              }},
             {"outline item",
              [&margins](TextDataWindow& window) {
-                 std::unique_ptr<CFigure> figure = window.view.CreateTextFigureAt(
-                     CDPoint(), "Item 1", {}, 0, &margins);
+                 std::unique_ptr<CFigure> figure =
+                     window.view.CreateTextFigureAt(CDPoint(), "Item 1", {}, 0, &margins);
                  figure->SetLineStyle(1);
                  figure->SetFillPattern(1);
                  figure->SetInfoText("note");
@@ -274,12 +275,10 @@ TEST(KeptFigureFormulasTest, AFigureOfAnotherContextCompilesAgain)
     TextDataWindow other;
     TextDataWindow plainWindow;
     TextDataWindow keptWindow;
-    CFigure& plain =
-        Bind(plainWindow, CConnectorFigure::CreateOrthogonal(&other.Root(), CDPoint(300, 400)),
-             false);
-    CFigure& kept =
-        Bind(keptWindow, CConnectorFigure::CreateOrthogonal(&other.Root(), CDPoint(300, 400)),
-             true);
+    CFigure& plain = Bind(
+        plainWindow, CConnectorFigure::CreateOrthogonal(&other.Root(), CDPoint(300, 400)), false);
+    CFigure& kept = Bind(
+        keptWindow, CConnectorFigure::CreateOrthogonal(&other.Root(), CDPoint(300, 400)), true);
     EXPECT_EQ(Describe(plain, LinksOf(plainWindow)), Describe(kept, LinksOf(keptWindow)));
     EXPECT_GT(LinksOf(keptWindow).GetReferenceCount(), 0U);
 }
