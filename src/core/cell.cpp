@@ -2,6 +2,7 @@
 
 #include "core/archive_ex.h"
 #include "core/formula_engine.h"
+#include "core/kept_formulas.h"
 #include "core/numeric_conversion.h"
 #include "platform/files/archive.h"
 #include "platform/framework/handle_registry.h"
@@ -473,6 +474,13 @@ BOOL CCell::Compile(CFigure* owner)
 {
     if (!(m_Kind & (CellKind::Formula | CellKind::ParentRelative)))
         return TRUE;
+    // A figure just made keeps what its constructor compiled; the guard comes out as a
+    // compile leaves it.
+    if (Tokens() && CKeptFigureFormulas::Keeps(owner)) {
+        const std::string& text = GetFormula();
+        SetGuarded(!text.empty() && text.front() == '=');
+        return TRUE;
+    }
     // The formulas that tie a member to its group are built without the parser, and compiled
     // again unchanged (grouping compiles them twice) they keep their tokens.
     if (m_pFormula && m_pFormula->scaled == ScaledForm::None && Tokens() &&

@@ -3,6 +3,7 @@
 
 #include "app/app_settings.h"
 #include "app/hyperlink.h"
+#include "core/kept_formulas.h"
 #include "document/drawing.h"
 #include "document/page.h"
 #include "document/schemat_doc.h"
@@ -173,10 +174,12 @@ void CSchematView::ImportOutlineText(const std::string& text)
 
 namespace {
 
-/// Puts a new figure at the front of the group and binds it to the page.
+/// Puts a new figure at the front of the group and binds it to the page. The figure was made
+/// under the group in this context: binding keeps the formulas its constructor compiled.
 void InsertOutlineFigure(CGroupFigure& group, CDrawContext& context, CFigure* figure,
                          const FigureTransform& transform)
 {
+    const CKeptFigureFormulas kept(*figure, context);
     group.InsertChild(0, std::unique_ptr<CFigure>(figure));
     figure->SetContext(&context);
     figure->AssignNewId();

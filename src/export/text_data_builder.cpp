@@ -3,6 +3,7 @@
 
 #include "app/app_settings.h"
 #include "core/font_table.h"
+#include "core/kept_formulas.h"
 #include "core/length_text.h"
 #include "document/drawing.h"
 #include "document/page.h"
@@ -20,6 +21,7 @@
 #include "view/schemat_view.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -167,6 +169,11 @@ BOOL CSchematView::BuildFromTextData(CTextDataParser& parser)
     const auto addFigure = [&](std::unique_ptr<CFigure> made, bool fromMaster,
                                const std::string& master) -> CFigure* {
         CFigure* figure = made.get();
+        // A default figure was made under the page's group in this context: binding it keeps
+        // the formulas its constructor compiled (a master's copy compiles them for itself).
+        std::optional<CKeptFigureFormulas> kept;
+        if (!fromMaster)
+            kept.emplace(*figure, context);
         root.AddChild(std::move(made));
         figure->SetParent(&root);
         figure->SetContext(&context);
