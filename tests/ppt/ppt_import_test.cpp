@@ -233,7 +233,8 @@ TEST(PptRecordTest, PositionMapKeepsTheFirstValueInAnyOrder)
         {"falling", {4000, 260, 100, 8, 0}},
         {"repeated at the end", {8, 100, 100, 100}},
         {"repeated below the end", {8, 100, 260, 100, 8, 260}},
-        {"below, then above, then below again", {500, 20, 700, 30, 20, 600, 700, 30, 0xFFFFFFFF, 0}},
+        {"below, then above, then below again",
+         {500, 20, 700, 30, 20, 600, 700, 30, 0xFFFFFFFF, 0}},
         {"zero first", {0, 0, 1, 0}},
     };
     for (const auto& c : cases) {
@@ -245,8 +246,8 @@ TEST(PptRecordTest, PositionMapKeepsTheFirstValueInAnyOrder)
             EXPECT_EQ(stored, model.emplace(position, static_cast<int>(i)).second)
                 << c.name << " at " << i;
         }
-        for (std::uint32_t probe : {0u, 7u, 8u, 20u, 30u, 99u, 100u, 260u, 500u, 600u, 700u,
-                                    4000u, 0xFFFFFFFFu}) {
+        for (std::uint32_t probe :
+             {0u, 7u, 8u, 20u, 30u, 99u, 100u, 260u, 500u, 600u, 700u, 4000u, 0xFFFFFFFFu}) {
             const int* found = map.Find(probe);
             const auto expected = model.find(probe);
             ASSERT_EQ(found != nullptr, expected != model.end()) << c.name << " " << probe;

@@ -10,6 +10,7 @@
 #include "geometry/geometry_row.h"
 #include "geometry/geometry_section.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/text/code_page.h"
 #include "ppt/export/escher_writer.h"
 #include "ppt/export/ppt_text_model.h"
 #include "ppt/export/ppt_writer.h"
@@ -31,6 +32,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <csignal>
@@ -1043,4 +1045,36 @@ TEST_F(PptExportTest, AFixedDrawingKeepsItsDocumentStreamByteForByte)
     ASSERT_TRUE(m_Exported);
     EXPECT_EQ(bytes.size(), 7716u);
     EXPECT_EQ(StreamDigest(bytes), 0x07A8B7F91A46A069u) << std::hex << StreamDigest(bytes);
+}
+
+// The characters atom holds the units the code page's conversion gives for the text with its
+// line ends as returns, whether every byte is ASCII or not.
+TEST_F(PptExportTest, TextUnitsAreTheCodePagesConversionForEveryByte)
+{
+    std::string ascii;
+    for (int byte = 1; byte < 0x80; ++byte)
+        ascii.push_back(static_cast<char>(byte));
+    std::string beyond = ascii;
+    for (int byte = 0x80; byte < 0x100; ++byte)
+        beyond.push_back(static_cast<char>(byte));
+    for (const std::string& text : {ascii, beyond, std::string("two\nlines\n")}) {
+        SetText(
+            AddRectangle(AddPage(), {.width = 200, .height = 100, .originX = 50, .originY = 40}),
+            text);
+    }
+    const std::string path = Export();
+    for (int page = 0; page < 3; ++page) {
+        const std::string text = page == 0 ? ascii : page == 1 ? beyond : "two\nlines\n";
+        std::string returns = text;
+        std::replace(returns.begin(), returns.end(), '\n', '\r');
+        const std::u16string units = CodePageToUtf16(returns, 1252);
+        const SlideRecords slide = SlideOf(path, page);
+        const std::vector<std::size_t> chars = slide.Find(4000);
+        ASSERT_EQ(chars.size(), 1u) << page;
+        ASSERT_EQ(U32At(slide.bytes, chars[0] + 4), 2 * units.size()) << page;
+        std::u16string written;
+        for (std::size_t i = 0; i < units.size(); ++i)
+            written.push_back(static_cast<char16_t>(U16At(slide.bytes, chars[0] + 8 + 2 * i)));
+        EXPECT_TRUE(written == units) << page;
+    }
 }

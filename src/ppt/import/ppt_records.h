@@ -200,11 +200,9 @@ public:
     /// The value stored for the position, or null.
     const Value* Find(std::uint32_t position) const
     {
-        const auto at = std::lower_bound(
-            m_Rising.begin(), m_Rising.end(), position,
-            [](const std::pair<std::uint32_t, Value>& entry, std::uint32_t p) {
-                return entry.first < p;
-            });
+        const auto at = std::lower_bound(m_Rising.begin(), m_Rising.end(), position,
+                                         [](const std::pair<std::uint32_t, Value>& entry,
+                                            std::uint32_t p) { return entry.first < p; });
         if (at != m_Rising.end() && at->first == position)
             return &at->second;
         const auto found = m_Others.find(position);
