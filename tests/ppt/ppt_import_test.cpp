@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <string_view>
 
@@ -218,6 +219,43 @@ TEST(PptRecordTest, SchemeColoursAreColorrefs)
     EXPECT_EQ(scheme.GetColor(8), 0u);
     EXPECT_EQ(DefaultColorScheme().GetColor(4), RGB(0x00, 0xCC, 0x99));
     EXPECT_EQ(DefaultColorScheme().GetColor(7), RGB(0xB2, 0xB2, 0xB2));
+}
+
+// Pages are found again by their stream position: in any order of positions, the map answers
+// as a tree would, keeping the first value stored for each position.
+TEST(PptRecordTest, PositionMapKeepsTheFirstValueInAnyOrder)
+{
+    const struct {
+        const char* name;
+        std::vector<std::uint32_t> positions;
+    } cases[] = {
+        {"rising", {8, 100, 260, 4000}},
+        {"falling", {4000, 260, 100, 8, 0}},
+        {"repeated at the end", {8, 100, 100, 100}},
+        {"repeated below the end", {8, 100, 260, 100, 8, 260}},
+        {"below, then above, then below again",
+         {500, 20, 700, 30, 20, 600, 700, 30, 0xFFFFFFFF, 0}},
+        {"zero first", {0, 0, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        PptPositionMap<int> map;
+        std::map<std::uint32_t, int> model;
+        for (std::size_t i = 0; i < c.positions.size(); ++i) {
+            const std::uint32_t position = c.positions[i];
+            const bool stored = map.Insert(position, static_cast<int>(i));
+            EXPECT_EQ(stored, model.emplace(position, static_cast<int>(i)).second)
+                << c.name << " at " << i;
+        }
+        for (std::uint32_t probe :
+             {0u, 7u, 8u, 20u, 30u, 99u, 100u, 260u, 500u, 600u, 700u, 4000u, 0xFFFFFFFFu}) {
+            const int* found = map.Find(probe);
+            const auto expected = model.find(probe);
+            ASSERT_EQ(found != nullptr, expected != model.end()) << c.name << " " << probe;
+            if (found != nullptr) {
+                EXPECT_EQ(*found, expected->second) << c.name << " " << probe;
+            }
+        }
+    }
 }
 
 // ---- The directory.

@@ -10,6 +10,7 @@
 #include "geometry/geometry_row.h"
 #include "geometry/geometry_section.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/text/code_page.h"
 #include "ppt/export/escher_writer.h"
 #include "ppt/export/ppt_text_model.h"
 #include "ppt/export/ppt_writer.h"
@@ -31,6 +32,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
@@ -940,4 +943,138 @@ TEST_F(PptExportTest, AWriteFailingHalfWayIsReportedAndTheOldFileStays)
     EXPECT_EQ(exportInChild(true), 0);
     EXPECT_EQ(m_Folder.ReadFile("deck.ppt"), "old");
     EXPECT_EQ(m_Folder.List(), std::vector<std::string>{"deck.ppt"});
+}
+
+namespace {
+
+/// FNV-1a of the bytes: one number that changes with any byte.
+std::uint64_t StreamDigest(const std::vector<std::uint8_t>& bytes)
+{
+    std::uint64_t hash = 0xCBF29CE484222325u;
+    for (const std::uint8_t byte : bytes) {
+        hash ^= byte;
+        hash *= 0x100000001B3u;
+    }
+    return hash;
+}
+
+} // namespace
+
+// A drawing of every kind of shape the writer handles keeps the document stream's bytes:
+// texts in and beyond ASCII with returns, several paragraph and character runs, turned,
+// upright, flipped and narrowed free forms, a group with members, a picture.
+TEST_F(PptExportTest, AFixedDrawingKeepsItsDocumentStreamByteForByte)
+{
+    CGroupFigure& root = AddPage();
+    const CDrawing& drawing = m_Document.GetDrawing();
+    SetText(AddRectangle(root, {.width = 200, .height = 100, .originX = 50, .originY = 40}),
+            "Plain text");
+    CProbeGeometryFigure& styled =
+        AddRectangle(root, {.width = 300, .height = 120, .originX = 300, .originY = 60});
+    // Windows-1252: e acute, the euro sign, a bullet; returns end the paragraphs.
+    SetText(styled, "Caf\xE9 \x80 \x95\nsecond line\nthird");
+    CTextBlock& block = *styled.GetTextBlock(0);
+    const struct {
+        int end;
+        int size;
+        BYTE style;
+        COLORREF color;
+    } runs[] = {{5, 20, CharRun::kBold, RGB(255, 0, 0)},
+                {12, 24, CharRun::kItalic | CharRun::kUnderline, RGB(0, 0, 0)},
+                {29, 36, CharRun::kStrikeout, RGB(0, 0, 255)}};
+    block.GetCharRuns().resize(1);
+    for (int i = 0; i < 2; ++i)
+        block.GetCharRuns().push_back(std::make_unique<CharRun>(*block.GetCharRuns()[0]));
+    for (std::size_t i = 0; i < 3; ++i) {
+        CharRun& run = *block.GetCharRuns()[i];
+        run.End = runs[i].end;
+        run.Size.SetValue(runs[i].size);
+        run.Style.SetByte(runs[i].style);
+        run.Color.SetByte(static_cast<BYTE>(drawing.FindColor(runs[i].color)));
+    }
+    block.GetParaRuns().resize(1);
+    for (int i = 0; i < 2; ++i)
+        block.GetParaRuns().push_back(std::make_unique<ParaRun>(*block.GetParaRuns()[0]));
+    for (std::size_t i = 0; i < 3; ++i) {
+        block.GetParaRuns()[i]->End = std::array{10, 22, 29}[i];
+        block.GetParaRuns()[i]->HAlign.SetByte(static_cast<BYTE>(i));
+    }
+    SetText(AddRectangle(root, {.width = 150,
+                                .height = 60,
+                                .originX = 700,
+                                .originY = 300,
+                                .angleDegrees = 30,
+                                .flipX = true,
+                                .pinX = 75,
+                                .pinY = 30}),
+            "turned");
+    AddRectangle(root, {.width = 80,
+                        .height = 40,
+                        .originX = 100,
+                        .originY = 400,
+                        .angleDegrees = 90,
+                        .flipY = true,
+                        .pinX = 40,
+                        .pinY = 20});
+    auto owned = std::make_unique<CProbeGeometryFigure>(&root, CDPoint());
+    CProbeGeometryFigure& line = *owned;
+    root.AddChild(std::move(owned));
+    line.ClearSections();
+    Place(line, {.width = 100, .height = 50, .originX = 500, .originY = 500, .angleDegrees = 20});
+    line.SetParentTransform(root.GetChildTransform());
+    line.AddPath({{0, 0}, {60, 50}});
+    auto ownedGroup = std::make_unique<CGroupFigure>(&root, CDPoint());
+    CGroupFigure& group = *ownedGroup;
+    root.AddChild(std::move(ownedGroup));
+    Place(group, {.width = 400, .height = 200, .originX = 900, .originY = 100});
+    group.SetParentTransform(root.GetChildTransform());
+    SetText(AddRectangle(group, {.width = 100, .height = 50, .originX = 10, .originY = 10}),
+            "member");
+    AddRectangle(group, {.width = 60, .height = 30, .originX = 200, .originY = 100});
+    auto ownedPicture = std::make_unique<CPictureFigure>();
+    CPictureFigure& picture = *ownedPicture;
+    root.AddChild(std::move(ownedPicture));
+    std::vector<DWORD> pixels(16 * 8, 0x00336699);
+    picture.SetBitmap(CreateBitmap(16, 8, 1, 32, pixels.data()), 0, 0, 0);
+    Place(picture, {.width = 160, .height = 80, .originX = 1200, .originY = 500});
+    picture.SetParentTransform(root.GetChildTransform());
+    SetText(AddRectangle(AddPage(), {.width = 250, .height = 90, .originX = 120, .originY = 80}),
+            "Second page\n\xC4\xD6\xDC");
+
+    const std::vector<std::uint8_t> bytes = DocumentStream(Export());
+    ASSERT_TRUE(m_Exported);
+    EXPECT_EQ(bytes.size(), 7716u);
+    EXPECT_EQ(StreamDigest(bytes), 0x07A8B7F91A46A069u) << std::hex << StreamDigest(bytes);
+}
+
+// The characters atom holds the units the code page's conversion gives for the text with its
+// line ends as returns, whether every byte is ASCII or not.
+TEST_F(PptExportTest, TextUnitsAreTheCodePagesConversionForEveryByte)
+{
+    std::string ascii;
+    for (int byte = 1; byte < 0x80; ++byte)
+        ascii.push_back(static_cast<char>(byte));
+    std::string beyond = ascii;
+    for (int byte = 0x80; byte < 0x100; ++byte)
+        beyond.push_back(static_cast<char>(byte));
+    for (const std::string& text : {ascii, beyond, std::string("two\nlines\n")}) {
+        SetText(
+            AddRectangle(AddPage(), {.width = 200, .height = 100, .originX = 50, .originY = 40}),
+            text);
+    }
+    const std::string path = Export();
+    for (int page = 0; page < 3; ++page) {
+        const std::string text = page == 0 ? ascii : page == 1 ? beyond : "two\nlines\n";
+        std::string returns = text;
+        std::replace(returns.begin(), returns.end(), '\n', '\r');
+        const std::u16string units = CodePageToUtf16(returns, 1252);
+        const SlideRecords slide = SlideOf(path, page);
+        const std::vector<std::size_t> chars = slide.Find(4000);
+        ASSERT_EQ(chars.size(), 1u) << page;
+        ASSERT_EQ(U32At(slide.bytes, chars[0] + 4), 2 * units.size()) << page;
+        std::u16string written;
+        for (std::size_t i = 0; i < units.size(); ++i)
+            written.push_back(static_cast<char16_t>(U16At(slide.bytes, chars[0] + 8 + 2 * i)));
+        EXPECT_TRUE(written == units) << page;
+    }
 }

@@ -231,6 +231,8 @@ private:
     std::array<std::unique_ptr<CMemoryStream>, 3> m_Ppt9Streams;
 
     std::vector<int> m_FontIds;
+    /// The records of one text box, assembled before their one write.
+    std::vector<BYTE> m_TextRecords;
     std::vector<PptHyperlinkEntry> m_Hyperlinks;
     int m_HyperlinkCount = 0;
     std::uint32_t m_TextId = kFirstTextId;

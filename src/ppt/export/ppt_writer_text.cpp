@@ -62,6 +62,31 @@ void WriteLinkHeader(CStream& stream, std::uint32_t length, std::uint16_t type,
     stream.WriteUInt32(length);
 }
 
+/// Records assembled in memory: fields little-endian, or big-endian for a byte-swapped stream.
+struct TextRecordBytes {
+    std::vector<BYTE>& bytes;
+    bool bigEndian = false;
+
+    void Put(std::uint32_t value, int size)
+    {
+        for (int i = 0; i < size; ++i)
+            bytes.push_back(static_cast<BYTE>(value >> (8 * (bigEndian ? size - 1 - i : i))));
+    }
+    void SetAt(std::size_t at, std::uint32_t value, int size)
+    {
+        for (int i = 0; i < size; ++i)
+            bytes[at + static_cast<std::size_t>(i)] =
+                static_cast<BYTE>(value >> (8 * (bigEndian ? size - 1 - i : i)));
+    }
+    /// A record header of version and instance 0.
+    void Header(std::uint32_t length, std::uint16_t type)
+    {
+        Put(0, 2);
+        Put(type, 2);
+        Put(length, 4);
+    }
+};
+
 } // namespace
 
 std::string CPptWriter::WebAddressOf(const std::string& target)
@@ -99,35 +124,34 @@ void CPptWriter::WriteTextAtoms(CTextBlock& block)
     CStream& stream = *m_pDocStream;
     CPptEscherWriter& writer = *m_pWriter;
     writer.OpenContainer(0xF00D, 0);
-    writer.WriteAtomHeader(4, 3999, 0, 0);
-    stream.WriteUInt32(4);
+    // The three atoms are assembled in m_TextRecords and written at once; the fields take the
+    // stream's byte order.
+    TextRecordBytes out{m_TextRecords, stream.IsByteSwapped() != FALSE};
+    out.bytes.clear();
+    out.Header(4, 3999);
+    out.Put(4, 4);
 
-    std::string text = block.GetText();
-    std::replace(text.begin(), text.end(), '\n', '\r');
-    const std::u16string units = CodePageToUtf16(text, kTextCodePage);
+    const std::string& text = block.GetText();
     // The runs count characters of the text; the atom holds the units the conversion gave.
     const auto n = static_cast<std::int64_t>(text.size());
-    writer.WriteAtomHeader(static_cast<std::uint32_t>(2 * units.size()), 4000, 0, 0);
-    if (stream.IsByteSwapped()) {
-        for (const char16_t unit : units)
-            stream.WriteUInt16(static_cast<std::uint16_t>(unit));
+    const bool ascii = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+        // The code page keeps ASCII as it is: one unit per byte, returns for line ends.
+        out.Header(static_cast<std::uint32_t>(2 * text.size()), 4000);
+        for (const char c : text)
+            out.Put(c == '\n' ? '\r' : static_cast<unsigned char>(c), 2);
     } else {
-        // Little-endian units in pieces, not one write each.
-        BYTE piece[512];
-        std::size_t used = 0;
-        for (const char16_t unit : units) {
-            piece[used++] = static_cast<BYTE>(unit & 0xFF);
-            piece[used++] = static_cast<BYTE>(unit >> 8);
-            if (used == sizeof piece) {
-                stream.Write(piece, static_cast<std::uint32_t>(used));
-                used = 0;
-            }
-        }
-        if (used != 0)
-            stream.Write(piece, static_cast<std::uint32_t>(used));
+        std::string converted = text;
+        std::replace(converted.begin(), converted.end(), '\n', '\r');
+        const std::u16string units = CodePageToUtf16(converted, kTextCodePage);
+        out.Header(static_cast<std::uint32_t>(2 * units.size()), 4000);
+        for (const char16_t unit : units)
+            out.Put(static_cast<std::uint16_t>(unit), 2);
     }
 
-    writer.BeginRecord();
+    const std::size_t styleStart = out.bytes.size();
+    out.Header(0, 4001); // its length is set below
     const std::int64_t total = n + 1;
     auto& paragraphs = block.GetParaRuns();
     std::int64_t previous = 0;
@@ -136,12 +160,12 @@ void CPptWriter::WriteTextAtoms(CTextBlock& block)
         const TextRunCount counted = CountRun(run.End, previous, i + 1 == paragraphs.size(), total);
         if (counted.count == 0)
             continue;
-        stream.WriteUInt32(counted.count);
-        stream.WriteUInt16(0);
+        out.Put(counted.count, 4);
+        out.Put(0, 2);
         const BYTE align = run.HAlign.GetByte();
-        stream.WriteUInt32(align != 0 ? 0x800 : 0);
+        out.Put(align != 0 ? 0x800 : 0, 4);
         if (align != 0)
-            stream.WriteUInt16(align);
+            out.Put(align, 2);
         if (counted.last)
             break;
     }
@@ -170,19 +194,20 @@ void CPptWriter::WriteTextAtoms(CTextBlock& block)
         const COLORREF color = m_pDrawing->GetColor(run.Color.GetByte());
         if (color != 0)
             masks |= 0x40000;
-        stream.WriteUInt32(counted.count);
-        stream.WriteUInt32(masks);
+        out.Put(counted.count, 4);
+        out.Put(masks, 4);
         if ((masks & 0x117) != 0)
-            stream.WriteUInt16(static_cast<std::uint16_t>(masks & 0xFFFF));
-        stream.WriteUInt16(FontReference(run.Font.GetValue()));
+            out.Put(masks & 0xFFFF, 2);
+        out.Put(FontReference(run.Font.GetValue()), 2);
         if ((masks & 0x20000) != 0)
-            stream.WriteUInt16(static_cast<std::uint16_t>(size));
+            out.Put(static_cast<std::uint16_t>(size), 2);
         if ((masks & 0x40000) != 0)
-            stream.WriteUInt32((color & 0xFFFFFF) | 0xFE000000);
+            out.Put((color & 0xFFFFFF) | 0xFE000000, 4);
         if (counted.last)
             break;
     }
-    writer.EndRecord(4001, 0, 0);
+    out.SetAt(styleStart + 4, static_cast<std::uint32_t>(out.bytes.size() - styleStart - 8), 4);
+    stream.Write(out.bytes.data(), static_cast<std::uint32_t>(out.bytes.size()));
     writer.CloseContainer();
 }
 

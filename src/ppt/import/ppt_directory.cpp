@@ -8,7 +8,6 @@
 #include "storage/stream/stream.h"
 
 #include <algorithm>
-#include <map>
 
 namespace {
 
@@ -320,21 +319,21 @@ void CPptImporter::ReadDirectory()
 
     // Entries naming a page container read before take what it gave: no container is walked
     // twice, however many entries name it.
-    std::map<std::uint32_t, const PptSlideEntry*> completed;
+    PptPositionMap<const PptSlideEntry*> completed;
     for (PptSlideList& list : m_SlideLists)
         for (std::size_t i = 0; i < list.GetCount(); ++i) {
             PptSlideEntry& entry = *list.GetAt(i);
             const std::uint32_t offset = entry.persistId < m_PersistTable.size()
                                              ? m_PersistTable[entry.persistId]
                                              : 0;
-            const auto done = completed.find(offset);
-            if (offset != 0 && done != completed.end()) {
-                CopyPageFields(*done->second, entry);
+            const PptSlideEntry* const* done = offset != 0 ? completed.Find(offset) : nullptr;
+            if (done != nullptr) {
+                CopyPageFields(**done, entry);
                 continue;
             }
             CompleteEntry(entry, streamSize);
             if (offset != 0)
-                completed.emplace(offset, &entry);
+                completed.Insert(offset, &entry);
         }
     finish();
 }

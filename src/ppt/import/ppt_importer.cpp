@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
-#include <set>
 #include <string_view>
 
 namespace {
@@ -454,12 +453,12 @@ void CPptImporter::ImportMasters()
     const std::uint32_t kept = stream.Tell();
     m_pCurrentMaster = m_pMainMaster.get();
     const PptSlideList& masters = m_SlideLists[0];
-    std::set<std::uint32_t> read;
+    PptPositionMap<bool> read;
     for (std::size_t i = 0; i < masters.GetCount(); ++i) {
         const PptSlideEntry& entry = *masters.GetAt(i);
         PptRecordHeader header;
         // A container named by two entries is read once.
-        if (!SeekToPage(entry, header) || !read.insert(header.position).second)
+        if (!SeekToPage(entry, header) || !read.Insert(header.position, true))
             continue;
         if (header.type != PptRecordType::kSlide && header.type != PptRecordType::kMainMaster)
             continue;
@@ -490,7 +489,7 @@ void CPptImporter::ImportSlides()
     CDrawing& drawing = m_pDocument->GetDrawing();
     const PptSlideList& slides = m_SlideLists[1];
     // A slide container named by two entries makes one page.
-    std::set<std::uint32_t> read;
+    PptPositionMap<bool> read;
     for (std::size_t i = 0; i < slides.GetCount(); ++i) {
         const PptSlideEntry& entry = *slides.GetAt(i);
         const BOOL noFollow = m_bReadingMainMaster;
@@ -499,7 +498,7 @@ void CPptImporter::ImportSlides()
         m_bFollowBackground = noFollow ? 0 : (entry.slideFlags & 4) != 0;
         PptRecordHeader header;
         if (!SeekToPage(entry, header) || header.type != PptRecordType::kSlide ||
-            !read.insert(header.position).second)
+            !read.Insert(header.position, true))
             continue;
         m_pCurrentMaster = GetMasterPage(entry.masterId);
         const CGroupFigure* masterRoot =

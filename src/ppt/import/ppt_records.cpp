@@ -226,8 +226,6 @@ BOOL PptSlideList::InsertAt(std::size_t index, std::unique_ptr<PptSlideEntry> en
 {
     if (m_Entries.size() >= kMaxCount)
         return FALSE;
-    if (m_Entries.size() == m_Entries.capacity())
-        m_Entries.reserve(m_Entries.size() + 16);
     const std::size_t at = index < m_Entries.size() ? index : m_Entries.size();
     m_Entries.insert(m_Entries.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
     return TRUE;

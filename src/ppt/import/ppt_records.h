@@ -2,10 +2,13 @@
 
 #include "platform/win_types.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class CStream;
@@ -186,4 +189,41 @@ public:
 
 private:
     std::vector<std::unique_ptr<PptSlideEntry>> m_Entries;
+};
+
+/// Values by stream position, each position holding the first value stored for it. Positions
+/// met in rising order, as a file's pages usually are, go into a sorted array at its end; the
+/// others go into a tree, so that no order of positions costs more than a tree would.
+template <typename Value>
+class PptPositionMap {
+public:
+    /// The value stored for the position, or null.
+    const Value* Find(std::uint32_t position) const
+    {
+        const auto at = std::lower_bound(m_Rising.begin(), m_Rising.end(), position,
+                                         [](const std::pair<std::uint32_t, Value>& entry,
+                                            std::uint32_t p) { return entry.first < p; });
+        if (at != m_Rising.end() && at->first == position)
+            return &at->second;
+        const auto found = m_Others.find(position);
+        return found != m_Others.end() ? &found->second : nullptr;
+    }
+    /// Stores the value unless the position holds one already; whether it was stored.
+    bool Insert(std::uint32_t position, Value value)
+    {
+        // Every position in the tree lies below the array's last one when it was stored, and
+        // the last one only rises: a position above it is new.
+        if (m_Rising.empty() || position > m_Rising.back().first) {
+            m_Rising.emplace_back(position, std::move(value));
+            return true;
+        }
+        if (Find(position) != nullptr)
+            return false;
+        m_Others.emplace(position, std::move(value));
+        return true;
+    }
+
+private:
+    std::vector<std::pair<std::uint32_t, Value>> m_Rising;
+    std::map<std::uint32_t, Value> m_Others;
 };
