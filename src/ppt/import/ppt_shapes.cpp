@@ -198,13 +198,15 @@ void CPptImporter::ReadClientData(std::uint32_t length, CFigure* /*figure*/)
 }
 
 void CPptImporter::PlaceFigure(std::unique_ptr<CFigure> figure, CGroupFigure* parent,
-                               BOOL atBackground, BOOL picture)
+                               BOOL atBackground, BOOL /*picture*/)
 {
     CFigure* placed = figure.get();
     if (atBackground) {
+        // Behind every shape the slide adds: the background shape comes after them in the
+        // slide's drawing, so an index of 1 would cover the slide's first shape.
         std::size_t index = 0;
         if (!m_bReadingMainMaster)
-            index = picture || !m_bFollowObjects ? static_cast<std::size_t>(m_nMasterFigures) : 1;
+            index = static_cast<std::size_t>(m_nMasterFigures);
         if (index >= parent->GetChildCount())
             index = 0;
         parent->InsertChild(index, std::move(figure));
@@ -373,6 +375,10 @@ void CPptImporter::ImportShape(std::uint32_t length, CGroupFigure* parent, int& 
                             SetVerticalAlignTop(holder);
                             m_bLibraryGroup = TRUE;
                         }
+                        // A background without a fill colour of its own is white, the
+                        // format's default, not the slide's default shape fill.
+                        if (background)
+                            figure->SetFillForegnd(static_cast<BYTE>(MapColor(RGB(255, 255, 255))));
                         place(background, FALSE);
                         if (placed && figure->GetType() == FigureType::Geometry)
                             if (CTextBlock* text = figure->GetTextBlock(0)) {
