@@ -290,16 +290,13 @@ TEST_F(PptSuiteImportTest, TheLineKeepsItsEndsColourAndArrowhead)
     EXPECT_EQ(line.GetLineFormat().BeginArrow, 0);
 }
 
-TEST_F(PptSuiteImportTest, GroupMembersAndFlippedShapesArePaintedInTheirBoxes)
+TEST_F(PptSuiteImportTest, FreeFormsGroupMembersAndFlippedShapesArePaintedInTheirBoxes)
 {
     Import(0);
     SCOPED_TRACE(DescribePage(m_Document, 1));
     // What a drawing view paints of the second page: each shape's colour covers the box the
-    // source gives it, within 1 mm.
-    // FIXME: the free forms (triangle 0x00AAAA in 200, 200, 600, 500 and arch 0xAA00AA in
-    // 1000, 200, 600, 500) join this table once the importer scales vertices from the shape's
-    // geometry space (geoLeft to geoBottom) to its box: the suite writes them in 0.01 mm, not
-    // in master units, and they are painted four times too large.
+    // source gives it, within 1 mm. The suite writes the free forms' vertices in a geometry
+    // space of its own (0.01 mm); the arch's two curves meet at its box's top.
     const painted_page::PaintedPage painted = painted_page::PaintPage(m_Document, 1);
     ASSERT_GT(painted.pixelsPerUnit, 0.05);
     const auto turned = [](const SourceBox& box) {
@@ -316,7 +313,9 @@ TEST_F(PptSuiteImportTest, GroupMembersAndFlippedShapesArePaintedInTheirBoxes)
         const char* name;
         std::uint32_t color;
         SourceBox box;
-    } shapes[] = {{"group member", 0xFF8000, {200, 1000, 400, 300}},
+    } shapes[] = {{"triangle", 0x00AAAA, {200, 200, 600, 500}},
+                  {"arch", 0xAA00AA, {1000, 200, 600, 500}},
+                  {"group member", 0xFF8000, {200, 1000, 400, 300}},
                   {"group member", 0x0080FF, {700, 1100, 300, 300}},
                   {"turned a quarter", 0x408000, {1900, 425, 400, 150, 90}},
                   {"flipped triangle", 0x000080, {1800, 1100, 400, 500}}};
