@@ -33,8 +33,10 @@ inline std::string Describe(const MmBox& box)
            std::to_string(box.right) + ", " + std::to_string(box.bottom) + "]";
 }
 
-/// Whether the pixel (0x00RRGGBB) is nearer the colour than white: at least half covered by a
-/// shape of the colour painted over white, whatever the rasteriser's smoothing of its edges.
+/// Whether the pixel (0x00RRGGBB) is the colour, or nearly (a shape's edge pixel mostly
+/// covered): within 48 levels summed over the channels and nearer it than white. Smoothed
+/// edges of other colours (a dark line beside a white page) stay out; both rasterisers lose
+/// the same thin rim of a shape's edge.
 inline bool MostlyColor(std::uint32_t pixel, std::uint32_t color)
 {
     int toColor = 0;
@@ -44,7 +46,7 @@ inline bool MostlyColor(std::uint32_t pixel, std::uint32_t color)
         toColor += std::abs(p - static_cast<int>((color >> shift) & 0xFF));
         toWhite += 255 - p;
     }
-    return toColor < toWhite && toColor < 96;
+    return toColor < toWhite && toColor < 48;
 }
 
 /// The pixels (x, y) of a width x height picture, through `at`, that are mostly the colour, as
