@@ -609,6 +609,52 @@ TEST_F(PptObjectsLibraryTest, RoundShapesAndWedgeCalloutsAtTheirBox)
     }
 }
 
+TEST_F(PptObjectsLibraryTest, BracketsAndBracesAreOpenPathsAtTheirBox)
+{
+    // At a box of 1000 x 600 the ends bend 1800 / 21600 of the height (50); a brace's point
+    // lies half way down. Open paths: no fill.
+    const double e = 50;
+    const struct {
+        std::uint16_t type;
+        std::vector<SeenRow> rows;
+    } cases[] = {
+        {85,
+         {{kStart, 1000, 0}, {kSpline, 1000, 0}, {kKnot, 0, e}, {kLine, 0, 600 - e},
+          {kSpline, 0, 600 - e}, {kKnot, 1000, 600}}},
+        {86,
+         {{kStart, 0, 0}, {kSpline, 0, 0}, {kKnot, 1000, e}, {kLine, 1000, 600 - e},
+          {kSpline, 1000, 600 - e}, {kKnot, 0, 600}}},
+        {87,
+         {{kStart, 1000, 0}, {kSpline, 1000, 0}, {kKnot, 500, e}, {kLine, 500, 300 - e},
+          {kSpline, 500, 300 - e}, {kKnot, 0, 300}, {kSpline, 0, 300}, {kKnot, 500, 300 + e},
+          {kLine, 500, 600 - e}, {kSpline, 500, 600 - e}, {kKnot, 1000, 600}}},
+        {88,
+         {{kStart, 0, 0}, {kSpline, 0, 0}, {kKnot, 500, e}, {kLine, 500, 300 - e},
+          {kSpline, 500, 300 - e}, {kKnot, 1000, 300}, {kSpline, 1000, 300}, {kKnot, 500, 300 + e},
+          {kLine, 500, 600 - e}, {kSpline, 500, 600 - e}, {kKnot, 0, 600}}},
+    };
+    for (const auto& c : cases) {
+        const auto document = ImportTypedShape(c.type);
+        CFigure* figure = document->GetDrawing().GetPage(0)->GetRoot()->GetChild(0);
+        const auto sections = SectionsOf(figure);
+        ASSERT_EQ(sections.size(), 1u) << c.type;
+        ExpectRows(sections[0], c.rows, std::to_string(c.type));
+        EXPECT_EQ(figure->GetGeometrySection(0)->m_Filled.GetByte(), 0) << c.type;
+    }
+    // The left bracket's top corner: a quarter ellipse the box wide, its handles along the
+    // tangents (0.5523 of the radii).
+    constexpr double k = 0.5522847498;
+    const auto document = ImportTypedShape(85);
+    CGeometrySection* section =
+        document->GetDrawing().GetPage(0)->GetRoot()->GetChild(0)->GetGeometrySection(0);
+    auto* start = static_cast<CSplineStartRow*>(section->GetRow(1));
+    auto* knot = static_cast<CSplineKnotRow*>(section->GetRow(2));
+    EXPECT_NEAR(start->A.GetValue(), 1000 - k * 1000, 0.01);
+    EXPECT_NEAR(start->B.GetValue(), 0, 0.01);
+    EXPECT_NEAR(knot->A.GetValue(), 0, 0.01);
+    EXPECT_NEAR(knot->B.GetValue(), e - k * e, 0.01);
+}
+
 TEST_F(PptObjectsLibraryTest, LineCalloutsAreGroupsWhoseLastMemberHoldsTheText)
 {
     // The callout's line from the box outwards (adjustments of 21600 at a box of 1000 x 600),

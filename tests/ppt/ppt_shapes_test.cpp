@@ -405,6 +405,58 @@ TEST(PptShapesTest, FreeFormsBuildRowsFromVerticesAndSegments)
     EXPECT_DOUBLE_EQ(knot->D.GetValue(), u);
 }
 
+TEST(PptShapesTest, FreeFormVerticesInAGeometrySpaceOfTheirOwnFillTheBox)
+{
+    using K = RowKind;
+    // Vertices as given, not in inches.
+    const auto raw = [](const std::vector<std::pair<int, int>>& points) {
+        std::vector<std::uint32_t> values;
+        for (const auto& [x, y] : points) {
+            values.push_back(static_cast<std::uint32_t>(x));
+            values.push_back(static_cast<std::uint32_t>(y));
+        }
+        return Array(8, values, 4);
+    };
+    const ByteVec segments = Segments({0x4000, 0x0002, 0x6001, 0x8000});
+    const std::vector<RowSeen> box = {{K::Start, 0, 0}, {K::LineTo, 600, 0}, {K::LineTo, 600, 500}};
+    const struct {
+        const char* what;
+        ByteVec table;
+        std::vector<RowSeen> rows;
+    } cases[] = {
+        {"geometry space from the origin (0.01 mm, as other programs write it)",
+         FreeFormTable(raw({{0, 0}, {6000, 0}, {6000, 5000}}), segments,
+                       {{322, 6000}, {323, 5000}}),
+         box},
+        {"geometry space from elsewhere",
+         FreeFormTable(raw({{1000, 2000}, {7000, 2000}, {7000, 7000}}), segments,
+                       {{320, 1000}, {321, 2000}, {322, 7000}, {323, 7000}}),
+         box},
+        {"only the right given: the bottom is the default 21600",
+         FreeFormTable(raw({{0, 0}, {6000, 0}, {6000, 21600}}), segments, {{322, 6000}}),
+         box},
+        {"no geometry space: vertices in master units whatever the box",
+         FreeFormTable(raw({{0, 0}, {576, 0}, {576, 576}}), segments),
+         {{K::Start, 0, 0}, {K::LineTo, 254, 0}, {K::LineTo, 254, 254}}},
+        {"an empty geometry space is passed over",
+         FreeFormTable(raw({{0, 0}, {576, 0}, {576, 576}}), segments,
+                       {{320, 6000}, {322, 6000}, {323, 5000}}),
+         {{K::Start, 0, 0}, {K::LineTo, 254, 0}, {K::LineTo, 254, 254}}},
+    };
+    for (const auto& c : cases) {
+        // A box of 600 x 500 units (1356 x 1130 master units).
+        ImportedSlide file(Shape({Fsp(1025, 0xA00), c.table, ClientAnchor(0, 0, 1356, 1130)}));
+        ASSERT_EQ(file.Count(), 1u) << c.what;
+        const std::vector<RowSeen> rows = RowsOf(file.Figure());
+        ASSERT_EQ(rows.size(), c.rows.size()) << c.what;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].kind, c.rows[i].kind) << c.what << ", row " << i;
+            EXPECT_NEAR(rows[i].x, c.rows[i].x, 1e-9) << c.what << ", row " << i;
+            EXPECT_NEAR(rows[i].y, c.rows[i].y, 1e-9) << c.what << ", row " << i;
+        }
+    }
+}
+
 TEST(PptShapesTest, VerticesWithoutSegmentsMakeNoSectionAndTheNextEntryApplies)
 {
     const ByteVec vertices = Vertices({{0, 0}, {1, 0}});

@@ -11,6 +11,7 @@
 
 class CDrawContext;
 class CFigure;
+class CGeometrySection;
 class CGroupFigure;
 class CPage;
 class CSchematDoc;
@@ -207,6 +208,10 @@ private:
     void ApplyProtectionProperty(CFigure*, const ShapeProperty&) {}
     void ApplyGeometricTextProperty(CFigure*, const ShapeProperty&) {}
     void ApplyOtherProperty(CFigure*, const ShapeProperty&) {}
+    /// Maps the free form's rows from the geometry space its shape container gives (when it
+    /// gives one) onto the figure's box.
+    void FitFreeFormToGeometrySpace(CFigure* figure, CGeometrySection* section,
+                                    std::uint32_t body, std::uint32_t length);
     /// Places a figure made for a shape among the parent's children.
     void PlaceFigure(std::unique_ptr<CFigure> figure, CGroupFigure* parent, BOOL atBackground,
                      BOOL picture);

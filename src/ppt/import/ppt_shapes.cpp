@@ -197,14 +197,68 @@ void CPptImporter::ReadClientData(std::uint32_t length, CFigure* /*figure*/)
                      });
 }
 
+void CPptImporter::FitFreeFormToGeometrySpace(CFigure* figure, CGeometrySection* section,
+                                               std::uint32_t body, std::uint32_t length)
+{
+    // Vertices are read as master units. A shape that gives its geometry space (geoLeft,
+    // geoTop, geoRight, geoBottom) holds them in that space instead, which other programs make
+    // their own units (0.01 mm): the rows are mapped from that space onto the box.
+    std::int64_t geo[4] = {0, 0, 0, 0};
+    bool given[4] = {false, false, false, false};
+    CStream& stream = *m_pDocStream;
+    const std::uint32_t kept = stream.Tell();
+    stream.Seek(body);
+    ScanShapeProperties(length, [&](std::uint16_t id, std::uint32_t value) {
+        if (id >= 320 && id <= 323) {
+            geo[id - 320] = static_cast<std::int32_t>(value);
+            given[id - 320] = true;
+        }
+        return true;
+    });
+    stream.ClearError();
+    stream.Seek(kept);
+    if (!given[2] && !given[3])
+        return;
+    const auto toUnits = [](std::int64_t value) { return static_cast<double>(value * 254 / 576); };
+    const double spanX = toUnits(given[2] ? geo[2] : 21600) - toUnits(geo[0]);
+    const double spanY = toUnits(given[3] ? geo[3] : 21600) - toUnits(geo[1]);
+    if (spanX <= 0 || spanY <= 0)
+        return;
+    const double scaleX = figure->Width.GetValue() / spanX;
+    const double scaleY = figure->Height.GetValue() / spanY;
+    const double originX = toUnits(geo[0]);
+    const double originY = toUnits(geo[1]);
+    const auto fit = [](CCell& cell, double origin, double scale) {
+        cell.SetValue((cell.GetValue() - origin) * scale);
+    };
+    for (int r = 0; r < section->GetRowCount(); ++r) {
+        CGeometryRow* row = section->GetRow(r);
+        fit(row->X, originX, scaleX);
+        fit(row->Y, originY, scaleY);
+        if (row->GetKind() == RowKind::SplineKnot) {
+            auto* knot = static_cast<CSplineKnotRow*>(row);
+            fit(knot->A, originX, scaleX);
+            fit(knot->B, originY, scaleY);
+            fit(knot->C, originX, scaleX);
+            fit(knot->D, originY, scaleY);
+        } else if (row->GetKind() == RowKind::SplineStart) {
+            auto* start = static_cast<CSplineStartRow*>(row);
+            fit(start->A, originX, scaleX);
+            fit(start->B, originY, scaleY);
+        }
+    }
+}
+
 void CPptImporter::PlaceFigure(std::unique_ptr<CFigure> figure, CGroupFigure* parent,
-                               BOOL atBackground, BOOL picture)
+                               BOOL atBackground, BOOL /*picture*/)
 {
     CFigure* placed = figure.get();
     if (atBackground) {
+        // Behind every shape the slide adds: the background shape comes after them in the
+        // slide's drawing, so an index of 1 would cover the slide's first shape.
         std::size_t index = 0;
         if (!m_bReadingMainMaster)
-            index = picture || !m_bFollowObjects ? static_cast<std::size_t>(m_nMasterFigures) : 1;
+            index = static_cast<std::size_t>(m_nMasterFigures);
         if (index >= parent->GetChildCount())
             index = 0;
         parent->InsertChild(index, std::move(figure));
@@ -373,6 +427,10 @@ void CPptImporter::ImportShape(std::uint32_t length, CGroupFigure* parent, int& 
                             SetVerticalAlignTop(holder);
                             m_bLibraryGroup = TRUE;
                         }
+                        // A background without a fill colour of its own is white, the
+                        // format's default, not the slide's default shape fill.
+                        if (background)
+                            figure->SetFillForegnd(static_cast<BYTE>(MapColor(RGB(255, 255, 255))));
                         place(background, FALSE);
                         if (placed && figure->GetType() == FigureType::Geometry)
                             if (CTextBlock* text = figure->GetTextBlock(0)) {
@@ -458,6 +516,11 @@ void CPptImporter::ImportShape(std::uint32_t length, CGroupFigure* parent, int& 
                 originX = static_cast<int>(ToDocumentUnits(groupLeft));
                 originY = static_cast<int>(ToDocumentUnits(groupTop));
             }
+            // A free form built from its vertices (no library item) lies in its box.
+            if (!m_bHasShapeType && IsGeometryOrConnector(figure) &&
+                figure->GetGeometrySectionCount() > 0 && (flags & (0x001 | 0x004 | 0x020)) == 0)
+                if (CGeometrySection* section = figure->GetGeometrySection(0))
+                    FitFreeFormToGeometrySpace(figure, section, body, length);
             // A free form built from its vertices follows its box.
             if (!child && IsGeometryOrConnector(figure) && figure->GetGeometrySectionCount() > 0 &&
                 (flags & (0x800 | 0x001 | 0x004 | 0x020)) == 0) {

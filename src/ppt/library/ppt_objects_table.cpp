@@ -175,6 +175,12 @@ bool IsLine(int type)
     return type == 20 || (type >= 32 && type <= 40);
 }
 
+/// Types drawn as open paths, a line without fill: the brackets and braces.
+bool IsOpenPath(int type)
+{
+    return type >= 85 && type <= 88;
+}
+
 /// Types drawn without line and fill: the text box and the text effects.
 bool IsBare(int type)
 {
@@ -472,6 +478,38 @@ bool CurvedPaths(int type, ItemPaths& paths)
         paths.Polygon({{0, 0}, {1, 0}, {1, 1}, kWedge[0], kWedge[1], kWedge[2], {0, 1}});
         return true;
     }
+    case 85:
+    case 86: {
+        // Brackets: a side whose ends bend into quarter ellipses the box wide and 1800 of
+        // 21600 high (the adjustment); the right one the left one mirrored.
+        constexpr double a = 1800.0 / 21600.0;
+        const bool left = type == 85;
+        const auto x = [left](double fx) { return left ? fx : 1 - fx; };
+        const auto turn = [left](double degrees) { return left ? degrees : 180 - degrees; };
+        paths.Line(x(1), 0);
+        paths.Arc(x(1), a, 1, a, turn(-90), turn(-180));
+        paths.Line(x(0), 1 - a);
+        paths.Arc(x(1), 1 - a, 1, a, turn(180), turn(90));
+        return true;
+    }
+    case 87:
+    case 88: {
+        // Braces: half the box wide, the ends and the point (10800 of 21600 down) bent by
+        // quarter ellipses 1800 of 21600 high; the right one the left one mirrored.
+        constexpr double a = 1800.0 / 21600.0;
+        constexpr double m = 0.5;
+        const bool left = type == 87;
+        const auto x = [left](double fx) { return left ? fx : 1 - fx; };
+        const auto turn = [left](double degrees) { return left ? degrees : 180 - degrees; };
+        paths.Line(x(1), 0);
+        paths.Arc(x(1), a, 0.5, a, turn(-90), turn(-180));
+        paths.Line(x(0.5), m - a);
+        paths.Arc(x(0), m - a, 0.5, a, turn(0), turn(90));
+        paths.Arc(x(0), m + a, 0.5, a, turn(-90), turn(0));
+        paths.Line(x(0.5), 1 - a);
+        paths.Arc(x(1), 1 - a, 0.5, a, turn(180), turn(90));
+        return true;
+    }
     default: return false;
     }
 }
@@ -602,7 +640,7 @@ std::unique_ptr<CFigure> MakeItem(int type)
         return MakeLineCallout(type);
     auto figure = MakeItemFigure();
     CGeometryFigure& f = *figure;
-    const bool filled = !IsLine(type) && !IsBare(type);
+    const bool filled = !IsLine(type) && !IsBare(type) && !IsOpenPath(type);
     ItemPaths paths(f);
     paths.Begin(filled);
     if (IsLine(type)) {
