@@ -19,32 +19,7 @@ void ReportPlacedCell(CFigure& figure, CCell& cell)
     figure.OnCellChanged(&cell);
 }
 
-/// Moves the origin cell to the value and, for a 1-D figure, both end cells by the difference.
-void OffsetFigureAlong(CFigure& figure, CDoubleCell& origin, CDoubleCell& begin, CDoubleCell& end,
-                       double value)
-{
-    const double difference = value - origin.GetValue();
-    origin.SetDouble(value);
-    ReportPlacedCell(figure, origin);
-    if (figure.Is2D() || difference == 0.0)
-        return;
-    begin.SetDouble(begin.GetValue() + difference);
-    end.SetDouble(end.GetValue() + difference);
-    ReportPlacedCell(figure, begin);
-    ReportPlacedCell(figure, end);
-}
-
 } // namespace
-
-void OffsetFigureX(CFigure& figure, double x)
-{
-    OffsetFigureAlong(figure, figure.OriginX, figure.BeginX, figure.EndX, x);
-}
-
-void OffsetFigureY(CFigure& figure, double y)
-{
-    OffsetFigureAlong(figure, figure.OriginY, figure.BeginY, figure.EndY, y);
-}
 
 void ApplyFigureAutoSize(CFigure& figure)
 {

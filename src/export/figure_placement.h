@@ -7,12 +7,6 @@ class CPage;
 class CFigure;
 class CTextBlock;
 
-/// Places the figure so that OriginX is x, reporting the cell changed to the figure and its
-/// context; a 1-D figure's BeginX and EndX move by the same difference. OffsetFigureY likewise
-/// with OriginY, BeginY and EndY.
-void OffsetFigureX(CFigure& figure, double x);
-void OffsetFigureY(CFigure& figure, double y);
-
 /// Re-derives Width, Height and the end points from their formulas (cells that follow the
 /// drawing scale or other outside sizes), keeping the box centre (the ends' centre) in place.
 void ApplyFigureAutoSize(CFigure& figure);

@@ -331,9 +331,9 @@ CDRect CSchematView::ArrangeSubtree(CIdTree::Node& node)
             CFigure& figure = *current->GetFigure();
             m_pContext->BeginChange();
             if (alongX)
-                OffsetFigureX(figure, figure.OriginX.GetValue() + move);
+                figure.OffsetX(figure.OriginX.GetValue() + move);
             else
-                OffsetFigureY(figure, figure.OriginY.GetValue() + move);
+                figure.OffsetY(figure.OriginY.GetValue() + move);
             m_pContext->EndChange();
         }
     }
@@ -356,9 +356,9 @@ void CSchematView::MoveSubtreeBy(CIdTree::Node& node, double distance)
     for (CIdTree::Node* current : CIdTree::PreOrder(node)) {
         CFigure& figure = *current->GetFigure();
         if (alongX)
-            OffsetFigureX(figure, figure.OriginX.GetValue() + distance);
+            figure.OffsetX(figure.OriginX.GetValue() + distance);
         else
-            OffsetFigureY(figure, figure.OriginY.GetValue() + distance);
+            figure.OffsetY(figure.OriginY.GetValue() + distance);
     }
     m_pContext->EndChange();
 }

@@ -85,7 +85,7 @@ void GrowGlueTree(CDrawContext& context, CIdTree::Node& node, std::vector<CFigur
             current->AddChild(figure);
             if (stack) {
                 context.BeginChange();
-                OffsetFigureY(*figure, parent.OriginY.GetValue() + parent.Height.GetValue() / 2 + dY +
+                figure->OffsetY(parent.OriginY.GetValue() + parent.Height.GetValue() / 2 + dY +
                                 figure->Height.GetValue() / 2);
                 context.EndChange();
             }
@@ -353,8 +353,8 @@ BOOL CSchematView::BuildFromTextData(CTextDataParser& parser)
             for (; measured < placed.size(); ++measured)
                 y0 = std::max(y0, BuiltBoundsMaxY(*placed[measured]));
             context.BeginChange();
-            OffsetFigureX(*figure, centre.x);
-            OffsetFigureY(*figure, scale * dY + y0 + figure->Height.GetValue());
+            figure->OffsetX(centre.x);
+            figure->OffsetY(scale * dY + y0 + figure->Height.GetValue());
             context.EndChange();
             placed.push_back(figure);
             seen.insert(figure);

@@ -131,6 +131,11 @@ public:
 
     // Moving, rotating, formats.
     virtual void MoveBy(CDPoint offset);
+    /// Places the figure so that OriginX is x, reporting the cell changed to the figure and its
+    /// context; a 1-D figure's BeginX and EndX move by the same difference. OffsetY likewise
+    /// with OriginY, BeginY and EndY.
+    void OffsetX(double x);
+    void OffsetY(double y);
     virtual void RotateAbout(double angle, CDPoint centre, const CFigureList* movedTogether);
     virtual void RotateAboutPlain(double angle, CDPoint centre);
     virtual void Rotate(double angle);

@@ -39,6 +39,29 @@ void MoveCell(CDoubleCell& cell, double delta)
     cell.SetDouble(cell.GetValue() + delta);
 }
 
+/// Reports the placed cell changed to the figure and to its context.
+void ReportOffsetCell(CFigure& figure, CCell& cell)
+{
+    if (CDrawContext* context = figure.GetContext())
+        context->CellChanged(&cell, &figure);
+    figure.OnCellChanged(&cell);
+}
+
+/// Moves the origin cell to the value and, for a 1-D figure, both end cells by the difference.
+void OffsetAlong(CFigure& figure, CDoubleCell& origin, CDoubleCell& begin, CDoubleCell& end,
+                 double value)
+{
+    const double difference = value - origin.GetValue();
+    origin.SetDouble(value);
+    ReportOffsetCell(figure, origin);
+    if (figure.Is2D() || difference == 0.0)
+        return;
+    MoveCell(begin, difference);
+    MoveCell(end, difference);
+    ReportOffsetCell(figure, begin);
+    ReportOffsetCell(figure, end);
+}
+
 void SetPoint(CDoubleCell& x, CDoubleCell& y, CDPoint point)
 {
     x.SetDouble(point.x);
@@ -100,6 +123,16 @@ double MirroredAngle(double angle)
 } // namespace
 
 // ---- Moving and rotating
+
+void CFigure::OffsetX(double x)
+{
+    OffsetAlong(*this, OriginX, BeginX, EndX, x);
+}
+
+void CFigure::OffsetY(double y)
+{
+    OffsetAlong(*this, OriginY, BeginY, EndY, y);
+}
 
 void CFigure::MoveBy(CDPoint offset)
 {

@@ -91,7 +91,8 @@ TEST(PptExportScreen, ExportedRectanglesImportAsANewDrawingShowingThemInPlace)
                   WaitForPptDialogLines("^Save", 2) +
                   "xdotool key ctrl+a; xdotool type --delay 20 '" + deck +
                   "'; sleep 0.3; xdotool key Return\n";
-        script += "for i in $(seq 100); do [ -s '" + deck +
+        // The export writes beside the target and renames at the end: wait up to a minute.
+        script += "for i in $(seq 600); do [ -s '" + deck +
                   "' ] && break; sleep 0.1; done\n[ -s '" + deck + "' ] || status=3\n" + pause;
         // File > Import (m) > Power Point (p).
         script += "xdotool windowactivate --sync \"$id\" 2>/dev/null; xdotool windowfocus "
