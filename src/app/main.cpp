@@ -1,6 +1,7 @@
 #include "app/blank_template.h" // ---- document windows
 #include "app/main_frm.h"
 #include "app/schemat_app.h"
+#include "core/heap_setup.h"
 #include "document/schemat_doc.h"
 #include "platform/framework/view.h"
 #include "platform/gdi/dc.h"
@@ -97,6 +98,8 @@ int ShowPagePicture(const std::string& picturePath)
 
 int main(int argc, char** argv)
 {
+    // Before anything allocates: may start the program anew, once, with the heap's settings.
+    SetUpProgramHeap(argv);
     // Numbers in files and formulas use a decimal point whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
     RegisterResourceStrings();

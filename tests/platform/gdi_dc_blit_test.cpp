@@ -266,4 +266,61 @@ TEST_F(DCBlitTest, SelectedObjectsCannotBeDeletedAndSelectAnswersThePreviousObje
     EXPECT_EQ(other.SelectObject(&m_Surface.GetBitmap()), nullptr);
 }
 
+// Colour copies at the same size go a row at a time; every width around the copy's block of
+// pixels, from and to odd places, and reaching past the source's right edge (those pixels stay
+// as they were) must give each source pixel, without its top byte, at its place.
+TEST(DCBlitCopyTest, ColourCopiesOfEveryWidthPutEachPixelInPlace)
+{
+    constexpr int kSourceWidth = 40;
+    constexpr int kTargetWidth = 48;
+    constexpr int kHeight = 3;
+    constexpr DWORD kFill = 0x00102030;
+    std::vector<DWORD> sourcePixels(kSourceWidth * kHeight);
+    for (std::size_t i = 0; i < sourcePixels.size(); ++i)
+        sourcePixels[i] = 0xAB000000u | static_cast<DWORD>(i * 0x010203u);
+    CDC sourceDC;
+    sourceDC.CreateCompatibleDC(nullptr);
+    CBitmap sourceBitmap;
+    sourceBitmap.CreateBitmap(kSourceWidth, kHeight, 1, 32, nullptr);
+    ASSERT_EQ(sourceBitmap.SetBitmapBits(static_cast<DWORD>(sourcePixels.size() * 4),
+                                         sourcePixels.data()),
+              static_cast<LONG>(sourcePixels.size() * 4));
+    CBitmap* previousSource = sourceDC.SelectObject(&sourceBitmap);
+
+    const struct {
+        int width, targetX, sourceX;
+    } cases[] = {{1, 0, 0},   {7, 3, 5},   {15, 0, 1},  {16, 0, 0},  {16, 5, 3},
+                 {17, 2, 0},  {31, 1, 9},  {32, 0, 8},  {33, 7, 7},  {40, 0, 0},
+                 {40, 8, 0},  {20, 4, 30}, {45, 0, 0},  {0, 3, 3}};
+    for (const auto& c : cases) {
+        CDC targetDC;
+        targetDC.CreateCompatibleDC(nullptr);
+        CBitmap targetBitmap;
+        targetBitmap.CreateBitmap(kTargetWidth, kHeight, 1, 32, nullptr);
+        std::vector<DWORD> target(kTargetWidth * kHeight, kFill);
+        targetBitmap.SetBitmapBits(static_cast<DWORD>(target.size() * 4), target.data());
+        CBitmap* previousTarget = targetDC.SelectObject(&targetBitmap);
+        ASSERT_TRUE(targetDC.BitBlt(c.targetX, 1, c.width, 2, &sourceDC, c.sourceX, 0, SRCCOPY));
+        targetDC.SelectObject(previousTarget);
+        ASSERT_EQ(targetBitmap.GetBitmapBits(static_cast<LONG>(target.size() * 4), target.data()),
+                  static_cast<LONG>(target.size() * 4));
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kTargetWidth; ++x) {
+                const int sx = x - c.targetX + c.sourceX;
+                const bool copied = y >= 1 && x >= c.targetX && x < c.targetX + c.width &&
+                                    sx < kSourceWidth;
+                const DWORD expected =
+                    copied ? sourcePixels[(y - 1) * kSourceWidth + sx] & 0x00FFFFFFu : kFill;
+                ASSERT_EQ(target[y * kTargetWidth + x] & 0x00FFFFFFu, expected)
+                    << "width " << c.width << " at " << c.targetX << " from " << c.sourceX
+                    << ": pixel " << x << ", " << y;
+                if (copied) {
+                    ASSERT_EQ(target[y * kTargetWidth + x] >> 24, 0u) << x << ", " << y;
+                }
+            }
+        }
+    }
+    sourceDC.SelectObject(previousSource);
+}
+
 } // namespace

@@ -369,6 +369,20 @@ void PaintPattern(CBitmapObject& target, const CBlitSpec& blit, const CBlitAxis&
         paintRect(rect);
 }
 
+// Copies colour pixels without their top byte. The fixed-length inner loop over distinct rows
+// compiles to vector instructions: the window copy of a repaint runs at the speed of memory.
+void CopyColourPixels(const DWORD* __restrict in, DWORD* __restrict out, std::int64_t count)
+{
+    constexpr std::int64_t kBlock = 16;
+    std::int64_t i = 0;
+    for (; i + kBlock <= count; i += kBlock) {
+        for (std::int64_t k = 0; k < kBlock; ++k)
+            out[i + k] = in[i + k] & 0x00FFFFFF;
+    }
+    for (; i < count; ++i)
+        out[i] = in[i] & 0x00FFFFFF;
+}
+
 } // namespace
 
 int GetScreenDeviceCaps(int index)
@@ -701,10 +715,8 @@ BOOL CRasterBackend::Blit(const CBlitSpec& blit, const CRegion* clip)
                 const std::int64_t sy = y + shiftY;
                 if (sy < 0 || sy >= from.height)
                     continue;
-                const DWORD* in = from.Row(static_cast<LONG>(sy)) + (left + shiftX);
-                DWORD* out = target->Row(y) + left;
-                for (std::int64_t i = 0; i < right - left; ++i)
-                    out[i] = in[i] & 0x00FFFFFF;
+                CopyColourPixels(from.Row(static_cast<LONG>(sy)) + (left + shiftX),
+                                 target->Row(y) + left, right - left);
             }
         }
         return TRUE;
