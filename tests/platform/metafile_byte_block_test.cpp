@@ -203,7 +203,11 @@ TEST(ByteBlockTest, AStreamedRecordingReportsAFailedWriteAndGivesNoMetafile)
     std::FILE* spare = std::tmpfile();
     ASSERT_NE(spare, nullptr);
     EXPECT_FALSE(dc->StreamTo(spare)); // records were made already
+    // A recording kept whole is not ended as a streamed one.
     EXPECT_FALSE(dc->CloseStreamed().has_value());
+    const HENHMETAFILE kept = dc->CloseEnhanced();
+    EXPECT_NE(kept, 0u);
+    DeleteEnhMetaFile(kept);
     std::fclose(spare);
 
     // A device that refuses every write: small and large recordings alike report it.

@@ -43,7 +43,8 @@ public:
     BOOL StreamTo(std::FILE* file);
     /// Ends a streamed recording: the records left are written to the file, and the header
     /// record, its nBytes counting the whole metafile, is answered. Empty when a write failed
-    /// or the recording did not stream. The file name given to CreateEnhanced is not written.
+    /// or the recording does not stream (it then goes on). The file name given to
+    /// CreateEnhanced is not written.
     std::optional<CByteBlock> CloseStreamed();
 
 private:
