@@ -2,8 +2,10 @@
 // filled rectangles as GIF pictures set against the 20 GIF writes alone (the page files and the
 // image-map walk are the difference; the aim is at most 1.2), and a metafile of a page of 10^5
 // rectangles set against the raster rendering of that page at the same size (the aim is at
-// most 2). The program prints the best time of each over a few rounds and the ratios; with
-// --metafile it measures only the metafile and its rendering.
+// most 2). The two sides of each ratio run in turns, round by round, so that a burst of load
+// on a busy machine (or of the kernel writing back dirty pages) falls on both alike; the
+// program prints the best time of each side and the ratios. With --metafile it measures only
+// the metafile and its rendering.
 
 #include "bench_scene.h"
 #include "export/image_export.h"
@@ -16,6 +18,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -25,18 +29,25 @@ using namespace bench_scene;
 constexpr int kSiteFigures = 10000;
 constexpr int kSitePages = 20;
 constexpr int kMetafileFigures = 100000;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
-/// The best wall time of the rounds, in milliseconds.
-double BestTime(const std::function<void()>& work)
+double Milliseconds(const std::function<void()>& work)
 {
-    double best = 1e300;
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    return took.count();
+}
+
+/// The best wall times of the two works over the rounds, in milliseconds, each round running
+/// the first and then the second.
+std::pair<double, double> BestTimesInTurn(const std::function<void()>& first,
+                                          const std::function<void()>& second)
+{
+    std::pair<double, double> best{1e300, 1e300};
     for (int round = 0; round < kRounds; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const std::chrono::duration<double, std::milli> took =
-            std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
+        best.first = std::min(best.first, Milliseconds(first));
+        best.second = std::min(best.second, Milliseconds(second));
     }
     return best;
 }
@@ -60,7 +71,7 @@ int main(int argc, char** argv)
         CSchematDoc& document = scene.Document();
         // The same page twenty times: every page of the site draws and maps 10^4 figures.
         std::vector<int> pages(kSitePages, 0);
-        siteTime = BestTime([&] {
+        const auto writeSite = [&] {
             HtmlExportOptions options;
             options.m_UseZoom = 1;
             options.m_Range = ExportRangePage;
@@ -69,8 +80,8 @@ int main(int argc, char** argv)
             std::string path = (folder / "site.html").string();
             if (!document.ExportHtml(path, "site.html", options))
                 std::fprintf(stderr, "the HTML export failed\n");
-        });
-        gifTime = BestTime([&] {
+        };
+        const auto writeGifs = [&] {
             for (int i = 0; i < kSitePages; ++i) {
                 ImageExportRequest request;
                 request.m_Page = document.GetDrawing().GetPage(0);
@@ -80,7 +91,8 @@ int main(int argc, char** argv)
                 if (!document.WriteGif(path.c_str(), request, nullptr, &request.m_Background))
                     std::fprintf(stderr, "the GIF write failed\n");
             }
-        });
+        };
+        std::tie(siteTime, gifTime) = BestTimesInTurn(writeSite, writeGifs);
     }
 
     double metafileTime = 0.0;
@@ -93,16 +105,17 @@ int main(int argc, char** argv)
         request.m_Range = ExportRangePage;
         request.m_UseZoom = 1;
         const std::string path = (folder / "page.emf").string();
-        metafileTime = BestTime([&] {
+        const auto writeMetafile = [&] {
             ImageExportRequest each = request;
             if (!document.ExportEmf(path, MakeEmfDescription("bench"), each))
                 std::fprintf(stderr, "the metafile export failed\n");
-        });
-        renderTime = BestTime([&] {
+        };
+        const auto render = [&] {
             ImageExportRequest each = request;
             if (!document.RenderToDib(each, nullptr))
                 std::fprintf(stderr, "the rendering failed\n");
-        });
+        };
+        std::tie(metafileTime, renderTime) = BestTimesInTurn(writeMetafile, render);
     }
     std::filesystem::remove_all(folder);
 

@@ -6,6 +6,7 @@
 #include "document/edit_record.h"
 #include "document/page.h"
 #include "document/schemat_doc.h"
+#include "document/undo_history.h"
 #include "exchange/emf_importer.h"
 #include "figure/figure.h"
 #include "figures/group_figure.h"
@@ -24,6 +25,27 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace {
+
+/// Switches the history's recording off for the scope and back to what it was after.
+class CRecordingPause {
+public:
+    explicit CRecordingPause(CUndoHistory& history)
+        : m_History(history), m_Recording(history.IsRecording())
+    {
+        history.SetRecording(FALSE);
+    }
+    CRecordingPause(const CRecordingPause&) = delete;
+    CRecordingPause& operator=(const CRecordingPause&) = delete;
+    ~CRecordingPause() { m_History.SetRecording(m_Recording); }
+
+private:
+    CUndoHistory& m_History;
+    BOOL m_Recording;
+};
+
+} // namespace
 
 CGroupFigure* CSchematView::MetafileToGroup(CMetafileFigure* figure)
 {
@@ -80,7 +102,10 @@ CGroupFigure* CSchematView::MetafileToGroup(CMetafileFigure* figure)
     group->SetParentTransform(GetShownGroupFrame());
     {
         // The figure's metafile lives in the undo record, which keeps it while the shapes are
-        // made.
+        // made. The shapes are new, in a group whose insertion the step records whole: what
+        // they set while being made needs no records of its own.
+        CUndoHistory& history = drawing.GetUndoHistory();
+        const CRecordingPause pause(history);
         CEmfImporter importer(metafile, width, height, scale);
         importer.BuildFigures(group, this);
     }

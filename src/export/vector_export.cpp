@@ -28,9 +28,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -54,36 +55,56 @@ void WriteLittleDword(BYTE* bytes, DWORD value)
         bytes[i] = static_cast<BYTE>(value >> (8 * i));
 }
 
-/// Writes the parts one after the other under a temporary name beside the target and renames
-/// it over the target, so that a failed write leaves any former file as it was.
-BOOL WriteBytesInPlace(const std::string& path, std::initializer_list<std::span<const BYTE>> parts)
-{
-    const std::string prefix = "." + GetFileNameOfPath(path).substr(0, 100) + ".";
-    std::optional<CTemporaryFile> temporary =
-        CTemporaryFile::Create(prefix, ".tmp", GetFolderOfPath(path.c_str()));
-    if (!temporary)
-        return FALSE;
-    std::FILE* file = std::fopen(temporary->GetPath().c_str(), "wb");
-    if (!file)
-        return FALSE;
-    BOOL written = TRUE;
-    for (const std::span<const BYTE> part : parts) {
-        if (std::fwrite(part.data(), 1, part.size(), file) != part.size())
-            written = FALSE;
+/// A file written under a temporary name beside its target and renamed over the target once
+/// complete, so that a failed write leaves any former file as it was.
+class CReplacingFile {
+public:
+    explicit CReplacingFile(const std::string& path) : m_Path(path)
+    {
+        const std::string prefix = "." + GetFileNameOfPath(path).substr(0, 100) + ".";
+        m_Temporary = CTemporaryFile::Create(prefix, ".tmp", GetFolderOfPath(path.c_str()));
+        if (m_Temporary)
+            m_File = std::fopen(m_Temporary->GetPath().c_str(), "wb");
     }
-    if (std::fclose(file) != 0)
-        written = FALSE;
-    if (!written)
-        return FALSE;
-    // The temporary file is private to the user; the export gets the usual permissions.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(temporary->GetPath().c_str(), 0666 & ~mask);
-    if (std::rename(temporary->GetPath().c_str(), path.c_str()) != 0)
-        return FALSE;
-    temporary->Release();
-    return TRUE;
-}
+    CReplacingFile(const CReplacingFile&) = delete;
+    CReplacingFile& operator=(const CReplacingFile&) = delete;
+    ~CReplacingFile()
+    {
+        if (m_File)
+            std::fclose(m_File);
+    }
+
+    /// The open temporary file; null when it could not be made.
+    std::FILE* Get() const { return m_File; }
+
+    /// Closes the file and renames it over the target; FALSE when anything failed, and then
+    /// the temporary file goes.
+    BOOL Commit()
+    {
+        if (!m_File)
+            return FALSE;
+        std::FILE* file = std::exchange(m_File, nullptr);
+        if (std::ferror(file) != 0) {
+            std::fclose(file);
+            return FALSE;
+        }
+        if (std::fclose(file) != 0)
+            return FALSE;
+        // The temporary file is private to the user; the export gets the usual permissions.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(m_Temporary->GetPath().c_str(), 0666 & ~mask);
+        if (std::rename(m_Temporary->GetPath().c_str(), m_Path.c_str()) != 0)
+            return FALSE;
+        m_Temporary->Release();
+        return TRUE;
+    }
+
+private:
+    std::string m_Path;
+    std::optional<CTemporaryFile> m_Temporary;
+    std::FILE* m_File = nullptr;
+};
 
 /// The selected children of the group the view shows, in the group's order.
 std::vector<CFigure*> SelectedFiguresOfView(CDrawingViewLink* view)
@@ -136,6 +157,15 @@ BOOL CSchematDoc::ExportEmf(const std::string& path, const std::string& descript
         CreateEnhMetaFile(&display, nullptr, &frame, description.c_str());
     if (!recorder)
         return FALSE;
+    // The records go to the file as they are made; the header, known at the end, is written
+    // over the room left for it at the file's start.
+    CReplacingFile output(path);
+    if (!output.Get() || !recorder->StreamTo(output.Get())) {
+        request.m_DocToDeviceX = area.GetDocToDeviceX();
+        request.m_DocToDeviceY = area.GetDocToDeviceY();
+        AfxMessageBox(IDS_EMF_CANNOT_OPEN, path, MB_ICONEXCLAMATION);
+        return TRUE;
+    }
     recorder->SetAttribDC(&display);
     recorder->SetMapMode(MM_TEXT);
     area.SetDC(recorder.get());
@@ -163,13 +193,15 @@ BOOL CSchematDoc::ExportEmf(const std::string& path, const std::string& descript
     area.SetDC(nullptr);
     request.m_DocToDeviceX = area.GetDocToDeviceX();
     request.m_DocToDeviceY = area.GetDocToDeviceY();
-    const HENHMETAFILE metafile = CloseEnhMetaFile(std::move(recorder));
-    if (!metafile)
-        return FALSE;
+    const std::optional<CByteBlock> written = recorder->CloseStreamed();
+    recorder.reset();
+    if (!written) {
+        AfxMessageBox(IDS_EMF_CANNOT_OPEN, path, MB_ICONEXCLAMATION);
+        return TRUE;
+    }
 
-    // Only the header is copied, to set its reference size; the records are written from the
-    // metafile's own bytes.
-    const std::span<const BYTE> bytes = GetEnhMetaFileBytes(metafile);
+    // The header is copied to set its reference size before it is written.
+    const std::span<const BYTE> bytes = written->Bytes();
     const std::size_t headerSize = std::min(bytes.size(), kSzlMillimetersOffset + 8);
     const HGLOBAL block = headerSize ? GlobalAlloc(GMEM_MOVEABLE, headerSize) : 0;
     BYTE* header = block ? static_cast<BYTE*>(GlobalLock(block)) : nullptr;
@@ -191,14 +223,17 @@ BOOL CSchematDoc::ExportEmf(const std::string& path, const std::string& descript
             WriteLittleDword(header + kSzlMillimetersOffset + 4,
                              static_cast<DWORD>(millimetres(device(kSzlDeviceOffset + 4), dpiY)));
         }
-        if (!WriteBytesInPlace(path, {std::span<const BYTE>(header, headerSize),
-                                      bytes.subspan(headerSize)}))
+        std::FILE* file = output.Get();
+        const std::span<const BYTE> rest = bytes.subspan(headerSize);
+        const bool placed = std::fseek(file, 0, SEEK_SET) == 0 &&
+                            std::fwrite(header, 1, headerSize, file) == headerSize &&
+                            std::fwrite(rest.data(), 1, rest.size(), file) == rest.size();
+        if (!placed || !output.Commit())
             AfxMessageBox(IDS_EMF_CANNOT_OPEN, path, MB_ICONEXCLAMATION);
         GlobalUnlock(block);
     }
     if (block)
         GlobalFree(block);
-    DeleteEnhMetaFile(metafile);
     return TRUE;
 }
 

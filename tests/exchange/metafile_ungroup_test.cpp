@@ -1,6 +1,8 @@
 // Ungroup of a metafile picture and Convert of figures to metafile files.
 
 #include "commands/commands_fixture.h"
+#include "document/drawing.h"
+#include "document/undo_history.h"
 #include "exchange/emf_fixture.h"
 #include "exchange/vector_importer.h"
 #include "figures/metafile_figure.h"
@@ -103,6 +105,43 @@ TEST(MetafileUngroupTest, MetafileBecomesAGroupAtItsStackingPlace)
     EXPECT_EQ(group->GetChildCount(), 2u);
     const std::vector<FigureSnapshot> after = window.Model();
     window.ExpectUndoRedo(before, after);
+}
+
+TEST(MetafileUngroupTest, TheStepOfAnUngroupHoldsThePictureAndTheGroupNotEachShape)
+{
+    // Pictures of one and of many shapes, filled, outlined and text: the step records the
+    // picture's removal and the group's insertion however many shapes the group holds, and
+    // Undo and Redo give back every shape as it was.
+    std::vector<std::size_t> sizes;
+    for (const int shapes : {1, 40}) {
+        SCOPED_TRACE(shapes);
+        MetafileWindow window;
+        CEmfBytes bytes(1000, 1000);
+        bytes.Font(2, -12, u"Arial").Record(EMR_SELECTOBJECT, {2});
+        for (int i = 0; i < shapes; ++i) {
+            const auto x = static_cast<short>(10 + i * 2);
+            bytes.Record(EMR_CREATEBRUSHINDIRECT, {1, 0, static_cast<int>(0x10 * i), 0})
+                .Record(EMR_SELECTOBJECT, {1})
+                .Points16(EMR_POLYGON16, {{x, 10}, {static_cast<short>(x + 30), 10},
+                                          {static_cast<short>(x + 30), 40}, {x, 40}})
+                .Record(EMR_DELETEOBJECT, {1})
+                .Points16(EMR_POLYLINE16, {{x, 80}, {static_cast<short>(x + 20), 95}})
+                .TextW(x, 60, u"T");
+        }
+        CMetafileFigure* picture = window.Add(bytes.Handle(), {300, 300});
+        const std::vector<FigureSnapshot> before = window.Model();
+        window.document.BeginEdit();
+        CGroupFigure* group = window.view.MetafileToGroup(picture);
+        window.document.EndEdit();
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->GetChildCount(), static_cast<std::size_t>(shapes) * 3);
+        const CEditStep* step = window.document.GetDrawing().GetUndoHistory().GetCurrentStep();
+        ASSERT_NE(step, nullptr);
+        sizes.push_back(step->GetSize());
+        const std::vector<FigureSnapshot> after = window.Model();
+        window.ExpectUndoRedo(before, after);
+    }
+    EXPECT_EQ(sizes[0], sizes[1]);
 }
 
 TEST(MetafileUngroupTest, UngroupLeavesTheShapesWhereThePictureShowedThem)

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -126,6 +129,104 @@ TEST(ByteBlockTest, ALargeRecordingKeepsEveryPolylineItWasGiven)
     EXPECT_EQ(line, kLines);
     EXPECT_EQ(records, header->nRecords);
     DeleteEnhMetaFile(metafile);
+}
+
+/// Records `lines` polylines of a few points each, some in the 16-bit and some in the 32-bit
+/// records, and a text.
+void RecordLines(CMetaFileDC& dc, int lines)
+{
+    for (int i = 0; i < lines; ++i) {
+        std::vector<POINT> points;
+        for (int k = 0; k < 2 + i % 5; ++k)
+            points.push_back({(i * 37 + k * 11) % 30000, (i % 3 == 0 ? 70000 : 0) + k * 7});
+        dc.Polyline(points.data(), static_cast<int>(points.size()));
+    }
+    dc.TextOut(10, 20, "end");
+}
+
+std::vector<BYTE> ReadWhole(std::FILE* file)
+{
+    std::vector<BYTE> bytes;
+    std::fseek(file, 0, SEEK_SET);
+    BYTE buffer[65536];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    return bytes;
+}
+
+TEST(ByteBlockTest, AStreamedRecordingWritesTheBytesOfTheSameRecordingKeptWhole)
+{
+    // Nothing drawn, less than one block, and many blocks.
+    for (const int lines : {0, 3, 30000}) {
+        const RECT frame{0, 0, 5000, 3000};
+        std::unique_ptr<CMetaFileDC> kept =
+            CreateEnhMetaFile(nullptr, nullptr, &frame, "App\0Picture\0");
+        RecordLines(*kept, lines);
+        const HENHMETAFILE metafile = CloseEnhMetaFile(std::move(kept));
+        ASSERT_NE(metafile, 0u) << lines;
+        const std::span<const BYTE> whole = GetEnhMetaFileBytes(metafile);
+
+        std::FILE* file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        std::unique_ptr<CMetaFileDC> streamed =
+            CreateEnhMetaFile(nullptr, nullptr, &frame, "App\0Picture\0");
+        ASSERT_TRUE(streamed->StreamTo(file)) << lines;
+        EXPECT_FALSE(streamed->StreamTo(file)) << lines;
+        RecordLines(*streamed, lines);
+        const std::optional<CByteBlock> header = streamed->CloseStreamed();
+        ASSERT_TRUE(header.has_value()) << lines;
+        std::vector<BYTE> bytes = ReadWhole(file);
+        std::fclose(file);
+        ASSERT_EQ(bytes.size(), whole.size()) << lines;
+        ASSERT_LE(header->size(), bytes.size()) << lines;
+        // The room for the header is left zero; the header answered goes there.
+        EXPECT_TRUE(std::all_of(bytes.begin(), bytes.begin() + header->size(),
+                                [](BYTE b) { return b == 0; }))
+            << lines;
+        std::copy(header->data(), header->data() + header->size(), bytes.begin());
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), whole.begin())) << lines;
+        // The device context records again, kept whole.
+        ASSERT_TRUE(streamed->CreateEnhanced(nullptr, nullptr, &frame, nullptr));
+        RecordLines(*streamed, 2);
+        const HENHMETAFILE again = streamed->CloseEnhanced();
+        EXPECT_NE(again, 0u) << lines;
+        DeleteEnhMetaFile(again);
+        DeleteEnhMetaFile(metafile);
+    }
+}
+
+TEST(ByteBlockTest, AStreamedRecordingReportsAFailedWriteAndGivesNoMetafile)
+{
+    std::unique_ptr<CMetaFileDC> dc = CreateEnhMetaFile(nullptr, nullptr, nullptr, nullptr);
+    dc->MoveTo(0, 0);
+    dc->LineTo(5, 5);
+    std::FILE* spare = std::tmpfile();
+    ASSERT_NE(spare, nullptr);
+    EXPECT_FALSE(dc->StreamTo(spare)); // records were made already
+    // A recording kept whole is not ended as a streamed one.
+    EXPECT_FALSE(dc->CloseStreamed().has_value());
+    const HENHMETAFILE kept = dc->CloseEnhanced();
+    EXPECT_NE(kept, 0u);
+    DeleteEnhMetaFile(kept);
+    std::fclose(spare);
+
+    // A device that refuses every write: small and large recordings alike report it.
+    for (const int lines : {3, 30000}) {
+        std::FILE* full = std::fopen("/dev/full", "wb");
+        ASSERT_NE(full, nullptr);
+        ASSERT_TRUE(dc->CreateEnhanced(nullptr, nullptr, nullptr, nullptr));
+        ASSERT_TRUE(dc->StreamTo(full));
+        RecordLines(*dc, lines);
+        EXPECT_FALSE(dc->CloseStreamed().has_value()) << lines;
+        std::fclose(full);
+    }
+    // Closed as a kept metafile, a streamed recording gives none.
+    std::FILE* file = std::tmpfile();
+    ASSERT_TRUE(dc->CreateEnhanced(nullptr, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(dc->StreamTo(file));
+    RecordLines(*dc, 3);
+    EXPECT_EQ(dc->CloseEnhanced(), 0u);
+    std::fclose(file);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -230,6 +231,9 @@ class CEmfRecordingBackend : public CDCBackend {
 public:
     /// The bytes a recording starts with room for: a page of a few hundred figures.
     static constexpr std::size_t kFirstReserve = std::size_t{64} << 10;
+    /// A streamed recording writes its records out whenever this many bytes have gathered:
+    /// they pass through the cache in pieces instead of lying whole in fresh memory.
+    static constexpr std::size_t kStreamBlock = std::size_t{256} << 10;
 
     void Start(CDC* reference, const RECT* frame, const char* description)
     {
@@ -251,6 +255,9 @@ public:
         m_BrushOrg = {0, 0};
         m_Clip.reset();
         m_LastPoint.reset();
+        m_Stream = nullptr;
+        m_Streamed = 0;
+        m_StreamFailed = false;
         for (int i = 0; i < static_cast<int>(m_Caps.size()); ++i)
             m_Caps[static_cast<std::size_t>(i)] =
                 reference ? reference->GetDeviceCaps(i) : GetScreenDeviceCaps(i);
@@ -276,6 +283,16 @@ public:
     }
 
     bool IsRecording() const { return m_Recording; }
+
+    /// From now on the records go to `file` as they are made (see CMetaFileDC::StreamTo).
+    bool StreamTo(std::FILE* file)
+    {
+        if (!file || !m_Recording || m_Stream || m_RecordCount != 0)
+            return false;
+        m_Stream = file;
+        return true;
+    }
+    bool IsStreaming() const { return m_Stream != nullptr; }
 
     /// A call made on the device context, before it is carried out. The calls that have
     /// records of their own are written here, with the state they draw in; the device then
@@ -318,6 +335,30 @@ public:
     /// The whole metafile: header, the records, EMR_EOF.
     CByteBlock Finish()
     {
+        WriteClosingRecords();
+        const CByteBlock header = MakeHeader(m_Records.size());
+        CByteBlock bytes = std::move(m_Records);
+        std::memcpy(bytes.data(), header.data(), header.size());
+        return bytes;
+    }
+
+    /// Ends a streamed recording: the records left are written out, and the header record is
+    /// answered; empty when a write failed.
+    std::optional<CByteBlock> FinishStream()
+    {
+        WriteClosingRecords();
+        FlushStream();
+        if (m_Stream && std::fflush(m_Stream) != 0)
+            m_StreamFailed = true;
+        m_Stream = nullptr;
+        if (m_StreamFailed)
+            return std::nullopt;
+        return MakeHeader(m_Streamed);
+    }
+
+    /// The objects deselected and deleted, and EMR_EOF; the recording ends.
+    void WriteClosingRecords()
+    {
         m_Recording = false;
         Select(ENHMETA_STOCK_OBJECT | BLACK_PEN);
         Select(ENHMETA_STOCK_OBJECT | WHITE_BRUSH);
@@ -330,7 +371,11 @@ public:
         if (m_Font)
             Write(Record(EMR_DELETEOBJECT).Dword(kFontSlot));
         Write(Record(EMR_EOF).Dword(0).Dword(16).Dword(20));
+    }
 
+    /// The header record of a metafile of `total` bytes, its records included.
+    CByteBlock MakeHeader(std::size_t total) const
+    {
         const int dpiX = m_Caps[LOGPIXELSX] > 0 ? m_Caps[LOGPIXELSX] : 96;
         const int dpiY = m_Caps[LOGPIXELSY] > 0 ? m_Caps[LOGPIXELSY] : 96;
         const RECT bounds = m_Bounds ? RECT{m_Bounds->left, m_Bounds->top, m_Bounds->right - 1,
@@ -370,12 +415,10 @@ public:
         for (const char16_t c : m_Description)
             header.Bytes(std::array<BYTE, 2>{static_cast<BYTE>(c), static_cast<BYTE>(c >> 8)});
         header.Finish();
-        CByteBlock bytes = std::move(m_Records);
-        std::memcpy(bytes.data(), headerBytes.data(), headerBytes.size());
-        const auto total = static_cast<DWORD>(bytes.size());
         for (int i = 0; i < 4; ++i)
-            bytes[bytesAt + static_cast<std::size_t>(i)] = static_cast<BYTE>(total >> (8 * i));
-        return bytes;
+            headerBytes[bytesAt + static_cast<std::size_t>(i)] =
+                static_cast<BYTE>(static_cast<DWORD>(total) >> (8 * i));
+        return headerBytes;
     }
 
     /// The size of the header record: its fields and the description, padded to four bytes.
@@ -929,6 +972,21 @@ private:
     {
         record.Finish();
         ++m_RecordCount;
+        if (m_Stream && m_Records.size() >= kStreamBlock)
+            FlushStream();
+    }
+
+    /// The records gathered go to the stream. After a failed write the records are still
+    /// counted but dropped, so that memory stays bounded; the end reports the failure.
+    void FlushStream()
+    {
+        if (!m_Stream)
+            return;
+        const std::size_t size = m_Records.size();
+        if (!m_StreamFailed && std::fwrite(m_Records.data(), 1, size, m_Stream) != size)
+            m_StreamFailed = true;
+        m_Streamed += size;
+        m_Records.Clear();
     }
 
     void AddBounds(RECT box, const CRegion* clip)
@@ -1156,6 +1214,9 @@ private:
     std::optional<CRegion> m_Clip;
     std::optional<POINT> m_LastPoint;
     std::vector<POINT> m_DevicePoints; // the points of the last poly call, in device pixels
+    std::FILE* m_Stream = nullptr;     // where a streamed recording's records go
+    std::size_t m_Streamed = 0;        // the bytes written there, the header's room included
+    bool m_StreamFailed = false;
 };
 
 CMetaFileDC::CMetaFileDC() : CMetaFileDC(new CEmfRecordingBackend) {}
@@ -1186,10 +1247,27 @@ BOOL CMetaFileDC::CreateEnhanced(CDC* reference, const char* fileName, const REC
     return TRUE;
 }
 
+BOOL CMetaFileDC::StreamTo(std::FILE* file)
+{
+    return m_Recorder->StreamTo(file) ? TRUE : FALSE;
+}
+
+std::optional<CByteBlock> CMetaFileDC::CloseStreamed()
+{
+    if (!m_Recorder->IsRecording() || !m_Recorder->IsStreaming())
+        return std::nullopt;
+    return m_Recorder->FinishStream();
+}
+
 HENHMETAFILE CMetaFileDC::CloseEnhanced()
 {
     if (!m_Recorder->IsRecording())
         return 0;
+    if (m_Recorder->IsStreaming()) {
+        // The records are in the stream, not here: the recording ends without a metafile.
+        m_Recorder->FinishStream();
+        return 0;
+    }
     CByteBlock bytes = m_Recorder->Finish();
     if (!m_FileName.empty()) {
         std::ofstream file(m_FileName, std::ios::binary | std::ios::trunc);

@@ -3,7 +3,9 @@
 #include "platform/gdi/dc.h"
 #include "platform/metafile/enh_metafile.h"
 
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 class CEmfRecordingBackend;
@@ -32,6 +34,18 @@ public:
     /// Ends the recording and answers the metafile; 0 when not recording or the file cannot be
     /// written. The device context can record again afterwards.
     HENHMETAFILE CloseEnhanced();
+
+    /// Makes the recording go to `file`, from its start, in blocks as it is made, instead of
+    /// being kept whole in memory: for a metafile that is only written out. The file's first
+    /// bytes are room for the header, zeros until the caller writes the header that
+    /// CloseStreamed answers over them. Call it before anything is drawn; FALSE when not
+    /// recording or when records were made already.
+    BOOL StreamTo(std::FILE* file);
+    /// Ends a streamed recording: the records left are written to the file, and the header
+    /// record, its nBytes counting the whole metafile, is answered. Empty when a write failed
+    /// or the recording does not stream (it then goes on). The file name given to
+    /// CreateEnhanced is not written.
+    std::optional<CByteBlock> CloseStreamed();
 
 private:
     friend class CEmfRecordingBackend;
