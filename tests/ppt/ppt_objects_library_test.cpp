@@ -119,11 +119,15 @@ std::set<std::string> CStringsOf(const std::string& path)
 {
     std::vector<std::uint8_t> bytes;
     {
-        CRefHolder<SvStorage> storage(new SvStorage(path, 0x803, 0));
+        // Read only, letting other readers in: the corpus is shared by tests running at once.
+        constexpr StreamOpenMode kReadShared = kStreamRead | kStreamNoCreate | kStreamDenyWrite;
+        CRefHolder<SvStorage> storage(new SvStorage(path, kReadShared, 0));
         std::unique_ptr<SvStorageStream> stream =
-            storage->OpenStream("PowerPoint Document", 0x803, 0);
-        if (!stream)
+            storage->OpenStream("PowerPoint Document", kStreamRead | kStreamDenyWrite, 0);
+        if (!stream) {
+            ADD_FAILURE() << path << ": its document stream does not open";
             return {};
+        }
         stream->Seek(0);
         std::uint8_t byte = 0;
         while (stream->Read(&byte, 1) == 1)
