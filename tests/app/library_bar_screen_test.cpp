@@ -172,16 +172,6 @@ TEST(LibraryBarScreen, ABarDraggedByItsEmptyAreaIntoTheDrawingFloats)
 
 namespace {
 
-/// Shell lines that wait for a visible window of exactly the name and give it the focus;
-/// $status becomes `failure` when it does not come.
-std::string WaitForDialogLines(const std::string& name, int failure)
-{
-    return "dialog=\nfor i in $(seq 200); do dialog=$(xdotool search --onlyvisible --name '^" +
-           name + "$' | head -n 1); [ -n \"$dialog\" ] && break; sleep 0.1; done\n"
-           "[ -z \"$dialog\" ] && status=" + std::to_string(failure) +
-           "\nsleep 1\nxdotool windowfocus --sync \"$dialog\" 2>/dev/null\n";
-}
-
 /// The white pixels of the items area: the default item pictures in icon view, the small
 /// icons and the names in text view.
 long WhiteIn(const CScreenImage& screen, const CPixelBox& items)
@@ -216,7 +206,7 @@ TEST(LibraryBarScreen, TwoLibrariesOpenedThroughTheDialogShowAsTabsIconsTextAndF
                                             "second", "text",   "floated"};
     const auto openLines = [&](double wait) {
         const std::string pause = "sleep " + std::to_string(wait) + "\n";
-        return "xdotool key ctrl+shift+o\n" + WaitForDialogLines("Open", 2) +
+        return "xdotool key ctrl+shift+o\n" + WaitForDialogFocusLines("^Open$", 2) +
                "xdotool type --delay 20 '\"First.sgl\" \"Second.sgl\"'; sleep 0.3; "
                "xdotool key Return\n" +
                pause + ScreenDumpLine(shot("opened"));

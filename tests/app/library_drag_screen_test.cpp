@@ -76,16 +76,6 @@ std::string MouseDragLines(int x, int y, int toX, int toY)
     return lines + "sleep 0.5\nxdotool mouseup 1\n";
 }
 
-/// Shell lines that wait for a visible window of exactly the name and give it the focus;
-/// $status becomes `failure` when it does not come.
-std::string WaitForLibraryDialogLines(const std::string& name, int failure)
-{
-    return "dialog=\nfor i in $(seq 200); do dialog=$(xdotool search --onlyvisible --name '^" +
-           name + "$' | head -n 1); [ -n \"$dialog\" ] && break; sleep 0.1; done\n"
-           "[ -z \"$dialog\" ] && status=" + std::to_string(failure) +
-           "\nsleep 1\nxdotool windowfocus --sync \"$dialog\" 2>/dev/null\n";
-}
-
 } // namespace
 
 TEST(LibraryDragScreen, AnItemGoesOntoThePageTheFigureBackIntoTheBarAndADoubleClickCentresACopy)
@@ -122,7 +112,7 @@ TEST(LibraryDragScreen, AnItemGoesOntoThePageTheFigureBackIntoTheBarAndADoubleCl
     const auto shot = [&](const std::string& name) { return program.File(name + ".xwd"); };
     const std::vector<std::string> steps = {"opened", "placed", "put", "centred"};
     const auto openLines = [&](double wait) {
-        return "xdotool key ctrl+shift+o\n" + WaitForLibraryDialogLines("Open", 2) +
+        return "xdotool key ctrl+shift+o\n" + WaitForDialogFocusLines("^Open$", 2) +
                "xdotool type --delay 20 'Parts.sgl'; sleep 0.3; xdotool key Return\nsleep " +
                std::to_string(wait) + "\n" + ScreenDumpLine(shot("opened"));
     };

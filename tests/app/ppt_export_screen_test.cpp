@@ -21,18 +21,6 @@ constexpr std::uint32_t kPptRedPixel = 0xC80000;
 constexpr std::uint32_t kPptBluePixel = 0x0000C8;
 constexpr std::uint32_t kPptGreenPixel = 0x00A000;
 
-/// Shell lines that wait for a visible window whose name matches the pattern, give it the
-/// focus, and set $status to `failure` when it does not come.
-std::string WaitForPptDialogLines(const std::string& pattern, int failure)
-{
-    return "dialog=\nfor i in $(seq 200); do dialog=$(xdotool search --onlyvisible --name '" +
-           pattern +
-           "' | head -n 1); [ -n \"$dialog\" ] && break; sleep 0.1; done\n"
-           "[ -z \"$dialog\" ] && status=" +
-           std::to_string(failure) +
-           "\nsleep 1\nxdotool windowfocus --sync \"$dialog\" 2>/dev/null\n";
-}
-
 /// Where each colour's fill shows: left, top, right and bottom per colour.
 std::vector<int> PptFillEdges(const CScreenImage& screen)
 {
@@ -88,7 +76,7 @@ TEST(PptExportScreen, ExportedRectanglesImportAsANewDrawingShowingThemInPlace)
         std::string script = dump(shots[0]);
         // File > Export (its mnemonic r) > Power Point (p).
         script += "xdotool key alt+f; sleep 0.5; xdotool key r; sleep 0.5; xdotool key p\n" +
-                  WaitForPptDialogLines("^Save", 2) +
+                  WaitForDialogFocusLines("^Save", 2) +
                   "xdotool key ctrl+a; xdotool type --delay 20 '" + deck +
                   "'; sleep 0.3; xdotool key Return\n";
         // The export writes beside the target and renames at the end: wait up to a minute.
@@ -98,7 +86,7 @@ TEST(PptExportScreen, ExportedRectanglesImportAsANewDrawingShowingThemInPlace)
         script += "xdotool windowactivate --sync \"$id\" 2>/dev/null; xdotool windowfocus "
                   "--sync \"$id\"\n";
         script += "xdotool key alt+f; sleep 0.5; xdotool key m; sleep 0.5; xdotool key p\n" +
-                  WaitForPptDialogLines("^Open$", 4) +
+                  WaitForDialogFocusLines("^Open$", 4) +
                   "xdotool key ctrl+a; xdotool type --delay 20 '" + deck +
                   "'; sleep 0.3; xdotool key Return\n" + pause + dump(shots[1]);
         script += "xwininfo -root -tree > '" + program.File("tree.txt") + "'\n";

@@ -80,18 +80,6 @@ CPixelBox DarkPixels(const CScreenImage& screen, int left, int top, int right, i
     return box;
 }
 
-/// Shell lines that wait for a visible window whose name matches the pattern and give it the
-/// focus; $status is set to `failure` when it does not come.
-std::string WaitForImportDialogLines(const std::string& pattern, int failure)
-{
-    return "dialog=\nfor i in $(seq 200); do dialog=$(xdotool search --onlyvisible --name '" +
-           pattern +
-           "' | head -n 1); [ -n \"$dialog\" ] && break; sleep 0.1; done\n"
-           "[ -z \"$dialog\" ] && status=" +
-           std::to_string(failure) +
-           "\nsleep 1\nxdotool windowfocus --sync \"$dialog\" 2>/dev/null\n";
-}
-
 bool ShowsImportedDeck(const std::string& tree)
 {
     for (const std::string& line : ReadLines(tree))
@@ -150,7 +138,7 @@ TEST(PptImportScreen, ImportedRectanglesShowWhereTheSameDrawingShowsThem)
         // File > Import (its mnemonic m) > Power Point (p).
         std::string script = dump(shots[0]);
         script += "xdotool key alt+f; sleep 0.5; xdotool key m; sleep 0.5; xdotool key p\n" +
-                  WaitForImportDialogLines("^Open$", 4) +
+                  WaitForDialogFocusLines("^Open$", 4) +
                   "xdotool key ctrl+a; xdotool type --delay 20 '" + deck +
                   "'; sleep 0.3; xdotool key Return\n" + pause + dump(shots[1]);
         if (textBox.count > 0) {

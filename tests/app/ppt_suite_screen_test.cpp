@@ -45,18 +45,6 @@ MmBox ScreenColorBox(const CScreenImage& screen, std::uint32_t color, const MmBo
     return box;
 }
 
-/// Shell lines that wait for a visible window whose name matches the pattern and give it the
-/// focus; $status is set to `failure` when it does not come.
-std::string WaitForSuiteDialogLines(const std::string& pattern, int failure)
-{
-    return "dialog=\nfor i in $(seq 200); do dialog=$(xdotool search --onlyvisible --name '" +
-           pattern +
-           "' | head -n 1); [ -n \"$dialog\" ] && break; sleep 0.1; done\n"
-           "[ -z \"$dialog\" ] && status=" +
-           std::to_string(failure) +
-           "\nsleep 1\nxdotool windowfocus --sync \"$dialog\" 2>/dev/null\n";
-}
-
 bool ShowsSuiteDeck(const std::string& tree)
 {
     for (const std::string& line : ReadLines(tree))
@@ -109,7 +97,7 @@ TEST(PptSuiteScreen, TheSuitesShapesShowWhereItsPdfHasThemAndTheirTextsOpenTheEd
         // File > Import (its mnemonic m) > Power Point (p).
         std::string script = dump(shots[0]);
         script += "xdotool key alt+f; sleep 0.5; xdotool key m; sleep 0.5; xdotool key p\n" +
-                  WaitForSuiteDialogLines("^Open$", 4) +
+                  WaitForDialogFocusLines("^Open$", 4) +
                   "xdotool key ctrl+a; xdotool type --delay 20 '" + decks[0] +
                   "'; sleep 0.3; xdotool key Return\n" + pause + dump(shots[1]);
         if (textBox.found) {

@@ -403,6 +403,16 @@ std::string ScreenDumpLine(const std::string& path)
     return "xwd -root -silent -out '" + path + "' || status=1\n";
 }
 
+std::string WaitForDialogFocusLines(const std::string& pattern, int failure)
+{
+    return "dialog=\nfor i in $(seq 200); do dialog=$(xdotool search --onlyvisible --name '" +
+           pattern +
+           "' | head -n 1); [ -n \"$dialog\" ] && break; sleep 0.1; done\n"
+           "[ -z \"$dialog\" ] && status=" +
+           std::to_string(failure) +
+           "\nsleep 1\nxdotool windowfocus --sync \"$dialog\" 2>/dev/null\n";
+}
+
 namespace {
 
 // The off-screen view's size: a whole page of a screen check.

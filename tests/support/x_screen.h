@@ -171,6 +171,11 @@ std::string WritePinnedFontConfig(const std::filesystem::path& folder);
 /// The shell line that dumps the whole screen to the path; a failed dump sets $status to 1.
 std::string ScreenDumpLine(const std::string& path);
 
+/// Shell lines that wait up to 20 s for a visible window whose name matches the pattern (an
+/// xdotool --name pattern: "^Open$" for exactly "Open") and give it the focus; $dialog holds
+/// the window, and $status becomes `failure` when it does not come.
+std::string WaitForDialogFocusLines(const std::string& pattern, int failure);
+
 /// The saved drawing painted by a drawing view off the screen, 1400 x 1000 pixels, large enough
 /// for a whole page of a screen check; `prepare` (when given) sets the view up first, such as
 /// selecting figures, and the view is painted afresh after it.
