@@ -66,7 +66,9 @@ void BM_Copy(benchmark::State& state)
     SetPerFigure(state);
 }
 
-void BM_Paste(benchmark::State& state)
+/// Pastes and undoes the paste outside the timed part. With `freeUndone` the undone paste is
+/// also freed there; otherwise the next paste's new step frees it, which is no part of pasting.
+void RunPaste(benchmark::State& state, bool freeUndone)
 {
     auto scene = MakeScene();
     CSchematView& view = scene->View();
@@ -78,30 +80,23 @@ void BM_Paste(benchmark::State& state)
         if (scene->Root().GetChildCount() != before + kFigures)
             state.SkipWithError("the figures were not pasted");
         scene->Document().Undo();
+        if (freeUndone) {
+            view.DeselectByLayer(-1); // the selection holds the figures freed next
+            scene->Document().GetDrawing().GetUndoHistory().Clear();
+        }
         state.ResumeTiming();
     }
     SetPerFigure(state);
 }
 
-/// Paste as above, with the undone paste freed outside the timed part: otherwise the next
-/// paste's new step frees it, which is no part of pasting.
+void BM_Paste(benchmark::State& state)
+{
+    RunPaste(state, false);
+}
+
 void BM_PasteFresh(benchmark::State& state)
 {
-    auto scene = MakeScene();
-    CSchematView& view = scene->View();
-    view.OnEditCopy();
-    const std::size_t before = scene->Root().GetChildCount();
-    for (auto _ : state) {
-        view.OnEditPaste();
-        state.PauseTiming();
-        if (scene->Root().GetChildCount() != before + kFigures)
-            state.SkipWithError("the figures were not pasted");
-        scene->Document().Undo();
-        view.DeselectByLayer(-1); // the selection holds the figures freed next
-        scene->Document().GetDrawing().GetUndoHistory().Clear();
-        state.ResumeTiming();
-    }
-    SetPerFigure(state);
+    RunPaste(state, true);
 }
 
 void BM_ReadFile(benchmark::State& state)
