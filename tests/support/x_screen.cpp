@@ -400,7 +400,10 @@ bool CScreenProgram::Play(const std::string& lines, double settle, const std::st
 
 std::string ScreenDumpLine(const std::string& path)
 {
-    return "xwd -root -silent -out '" + path + "' || status=1\n";
+    // A window that goes away while xwd reads the screen fails the dump (BadDrawable): the
+    // dump is tried again on the screen as it then stands.
+    return "dumped=0; for i in 1 2 3; do xwd -root -silent -out '" + path +
+           "' && { dumped=1; break; }; sleep 0.5; done; [ $dumped = 1 ] || status=1\n";
 }
 
 std::string WaitForDialogFocusLines(const std::string& pattern, int failure)
