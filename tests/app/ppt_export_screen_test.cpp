@@ -4,6 +4,7 @@
 // drawing whose first page shows the rectangles where the original showed them. Needs xvfb-run,
 // xwd, xwininfo and xdotool (scripts/deps); fails without them.
 
+#include "ppt_screen_play.h"
 #include "support/scratch_folder.h"
 #include "support/x_screen.h"
 
@@ -47,11 +48,7 @@ bool PptEdgesMatch(const std::vector<int>& first, const std::vector<int>& second
 /// Whether the window tree holds the main window showing the imported drawing's first page.
 bool ShowsPptWindow(const std::string& tree)
 {
-    for (const std::string& line : ReadLines(tree)) {
-        if (line.find("\"Schemograph - [boxes-out - Page-1]\"") != std::string::npos)
-            return true;
-    }
-    return false;
+    return HasWindowNamed(tree, "Schemograph - [boxes-out - Page-1]");
 }
 
 } // namespace
@@ -85,10 +82,7 @@ TEST(PptExportScreen, ExportedRectanglesImportAsANewDrawingShowingThemInPlace)
         // File > Import (m) > Power Point (p).
         script += "xdotool windowactivate --sync \"$id\" 2>/dev/null; xdotool windowfocus "
                   "--sync \"$id\"\n";
-        script += "xdotool key alt+f; sleep 0.5; xdotool key m; sleep 0.5; xdotool key p\n" +
-                  WaitForDialogFocusLines("^Open$", 4) +
-                  "xdotool key ctrl+a; xdotool type --delay 20 '" + deck +
-                  "'; sleep 0.3; xdotool key Return\n" + pause + dump(shots[1]);
+        script += ImportPowerPointLines(deck) + pause + dump(shots[1]);
         script += "xwininfo -root -tree > '" + program.File("tree.txt") + "'\n";
         return program.Play(script, 2 * wait);
     };

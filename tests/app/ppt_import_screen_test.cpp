@@ -10,6 +10,7 @@
 
 #include "page_tabs_picture.h"
 #include "ppt/ppt_fixture.h"
+#include "ppt_screen_play.h"
 #include "support/scratch_folder.h"
 #include "support/x_screen.h"
 
@@ -80,12 +81,10 @@ CPixelBox DarkPixels(const CScreenImage& screen, int left, int top, int right, i
     return box;
 }
 
+/// Whether the window tree holds the main window showing the imported presentation's first page.
 bool ShowsImportedDeck(const std::string& tree)
 {
-    for (const std::string& line : ReadLines(tree))
-        if (line.find("\"Schemograph - [shapes - Page-1]\"") != std::string::npos)
-            return true;
-    return false;
+    return HasWindowNamed(tree, "Schemograph - [shapes - Page-1]");
 }
 
 } // namespace
@@ -137,20 +136,10 @@ TEST(PptImportScreen, ImportedRectanglesShowWhereTheSameDrawingShowsThem)
         };
         // File > Import (its mnemonic m) > Power Point (p).
         std::string script = dump(shots[0]);
-        script += "xdotool key alt+f; sleep 0.5; xdotool key m; sleep 0.5; xdotool key p\n" +
-                  WaitForDialogFocusLines("^Open$", 4) +
-                  "xdotool key ctrl+a; xdotool type --delay 20 '" + deck +
-                  "'; sleep 0.3; xdotool key Return\n" + pause + dump(shots[1]);
-        if (textBox.count > 0) {
-            const std::string at =
-                std::to_string(textBox.CentreX()) + " " + std::to_string(textBox.CentreY());
-            const std::string beside =
-                std::to_string(textBox.left - 30) + " " + std::to_string(textBox.CentreY());
-            script += "xdotool mousemove " + at + " click 1\n" + pause + dump(shots[2]) +
-                      "xdotool mousemove " + at + " click --repeat 2 --delay 80 1\n" + pause +
-                      dump(shots[3]) + "xdotool type --delay 100 yy\n" + pause +
-                      "xdotool mousemove " + beside + " click 1\n" + pause + dump(shots[4]);
-        }
+        script += ImportPowerPointLines(deck) + pause + dump(shots[1]);
+        if (textBox.count > 0)
+            script += EditShapeTextLines(textBox.CentreX(), textBox.CentreY(), textBox.left, pause,
+                                         dump, shots + 2);
         script += "xwininfo -root -tree > '" + program.File("tree.txt") + "'\n";
         return program.Play(script, 2 * wait);
     };

@@ -9,6 +9,7 @@
 // xwd, xwininfo, xdotool and pdftoppm (scripts/deps); fails without them.
 
 #include "ppt/office_suite.h"
+#include "ppt_screen_play.h"
 #include "ppt/painted_page.h"
 #include "support/pdf_raster.h"
 #include "support/scratch_folder.h"
@@ -45,12 +46,10 @@ MmBox ScreenColorBox(const CScreenImage& screen, std::uint32_t color, const MmBo
     return box;
 }
 
+/// Whether the window tree holds the main window showing the imported presentation's first page.
 bool ShowsSuiteDeck(const std::string& tree)
 {
-    for (const std::string& line : ReadLines(tree))
-        if (line.find("\"Schemograph - [shapes - Page-1]\"") != std::string::npos)
-            return true;
-    return false;
+    return HasWindowNamed(tree, "Schemograph - [shapes - Page-1]");
 }
 
 } // namespace
@@ -96,21 +95,12 @@ TEST(PptSuiteScreen, TheSuitesShapesShowWhereItsPdfHasThemAndTheirTextsOpenTheEd
         };
         // File > Import (its mnemonic m) > Power Point (p).
         std::string script = dump(shots[0]);
-        script += "xdotool key alt+f; sleep 0.5; xdotool key m; sleep 0.5; xdotool key p\n" +
-                  WaitForDialogFocusLines("^Open$", 4) +
-                  "xdotool key ctrl+a; xdotool type --delay 20 '" + decks[0] +
-                  "'; sleep 0.3; xdotool key Return\n" + pause + dump(shots[1]);
-        if (textBox.found) {
-            const int x = static_cast<int>(std::lround((textBox.left + textBox.right) / 2));
-            const int y = static_cast<int>(std::lround((textBox.top + textBox.bottom) / 2));
-            const std::string at = std::to_string(x) + " " + std::to_string(y);
-            const std::string beside =
-                std::to_string(static_cast<int>(textBox.left) - 30) + " " + std::to_string(y);
-            script += "xdotool mousemove " + at + " click 1\n" + pause + dump(shots[2]) +
-                      "xdotool mousemove " + at + " click --repeat 2 --delay 80 1\n" + pause +
-                      dump(shots[3]) + "xdotool type --delay 100 yy\n" + pause +
-                      "xdotool mousemove " + beside + " click 1\n" + pause + dump(shots[4]);
-        }
+        script += ImportPowerPointLines(decks[0]) + pause + dump(shots[1]);
+        if (textBox.found)
+            script += EditShapeTextLines(
+                static_cast<int>(std::lround((textBox.left + textBox.right) / 2)),
+                static_cast<int>(std::lround((textBox.top + textBox.bottom) / 2)),
+                static_cast<int>(textBox.left), pause, dump, shots + 2);
         script += "xwininfo -root -tree > '" + program.File("tree.txt") + "'\n";
         return program.Play(script, 2 * wait);
     };

@@ -147,10 +147,9 @@ TEST(RectangleFillTest, ARectanglePathFillsThePixelsOfItsRegion)
         // The second corner twice: the same outline, no longer four corners.
         std::vector<POINT> general = fast;
         general.insert(general.begin() + 1, general[1]);
-        RECT box{};
-        const bool beyond = rectangle.from.x <= -CRegion::kCoordinateLimit;
-        EXPECT_EQ(IsAxisRectangle(fast, box), !beyond) << rectangle.name;
-        EXPECT_FALSE(IsAxisRectangle(general, box)) << rectangle.name;
+        const bool beyond = rectangle.from.x < -CRegion::kCoordinateLimit;
+        EXPECT_EQ(AxisRectangleOf(fast).has_value(), !beyond) << rectangle.name;
+        EXPECT_FALSE(AxisRectangleOf(general)) << rectangle.name;
         for (const Look& look : kLooks) {
             for (const Setting& setting : kSettings) {
                 SCOPED_TRACE(std::string(rectangle.name) + "; " + look.name + "; " + setting.name);
@@ -173,7 +172,7 @@ TEST(RectangleFillTest, TheRectangleReallyFills)
             CountDiffering(Fill(square, look, kSettings[3]), Fill(nothing, look, kSettings[3])),
             100);
     }
-    RECT box{};
-    ASSERT_TRUE(IsAxisRectangle(square, box));
-    EXPECT_EQ(box, (RECT{10, 8, 50, 30}));
+    const auto box = AxisRectangleOf(square);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(*box, (RECT{10, 8, 50, 30}));
 }

@@ -1888,9 +1888,10 @@ BOOL CDC::FillPath()
     Log(DCOp::FillPath, {});
     if (m_PathState != PathState::Closed)
         return FALSE;
-    RECT box{};
-    if (m_Path.size() == 1 && IsAxisRectangle(m_Path.front().points, box))
-        FillRectangle(box, m_State.brush); // the commonest fill: no region is made
+    const auto box =
+        m_Path.size() == 1 ? AxisRectangleOf(m_Path.front().points) : std::optional<RECT>{};
+    if (box)
+        FillRectangle(*box, m_State.brush); // the commonest fill: no region is made
     else
         FillArea(FillRegionOf(m_Path, m_State.polyFillMode, GetDeviceBounds()), m_State.brush,
                  true);

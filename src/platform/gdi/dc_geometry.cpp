@@ -177,30 +177,6 @@ CRegion FillRegionOf(std::span<const CPathFigure> figures, int fillMode,
     return RegionOfPolygons(points, counts, fillMode, bounds);
 }
 
-bool IsAxisRectangle(std::span<const POINT> points, RECT& box)
-{
-    if (points.size() == 5 && points[4] == points[0])
-        points = points.first(4);
-    if (points.size() != 4)
-        return false;
-    const POINT a = points[0];
-    const POINT b = points[1];
-    const POINT c = points[2];
-    const POINT d = points[3];
-    const bool acrossFirst = a.y == b.y && b.x == c.x && c.y == d.y && d.x == a.x;
-    const bool downFirst = a.x == b.x && b.y == c.y && c.x == d.x && d.y == a.y;
-    if (!acrossFirst && !downFirst)
-        return false;
-    const auto inside = [](LONG v) {
-        return v > -CRegion::kCoordinateLimit && v < CRegion::kCoordinateLimit;
-    };
-    if (!inside(a.x) || !inside(a.y) || !inside(c.x) || !inside(c.y))
-        return false;
-    // Scan conversion takes a left and top edge's pixels and leaves a right and bottom one's.
-    box = {std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y)};
-    return true;
-}
-
 std::vector<POINT> EllipseOutline(const RECT& box)
 {
     std::vector<POINT> points;

@@ -34,11 +34,6 @@ CRegion StrokeRegion(std::span<const CPathFigure> figures, const CWideStroke& st
 CRegion FillRegionOf(std::span<const CPathFigure> figures, int fillMode,
                      const std::optional<RECT>& bounds = std::nullopt);
 
-/// Whether the points (a fifth equal to the first may close them) are the corners of a
-/// rectangle with sides along the axes, within the regions' coordinate limit; `box` is then
-/// the pixels FillRegionOf fills for them, [left, right) x [top, bottom), without bounds.
-bool IsAxisRectangle(std::span<const POINT> points, RECT& box);
-
 /// The outline of the ellipse whose pixel centres span left..right-1, top..bottom-1, as points
 /// around it (counter-clockwise from the right-most point), at most a few pixels apart.
 std::vector<POINT> EllipseOutline(const RECT& box);

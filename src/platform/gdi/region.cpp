@@ -272,11 +272,7 @@ std::optional<std::vector<CPolygonEdge>> CollectEdges(std::span<const POINT> poi
 
 } // namespace
 
-namespace {
-
-/// The corners of a polygon of four points (or five, the last repeating the first) whose edges
-/// run along the axes in turn, within the coordinate limit: the rectangle it encloses.
-std::optional<RECT> AxisRectangle(std::span<const POINT> points, int limit)
+std::optional<RECT> AxisRectangleOf(std::span<const POINT> points)
 {
     if (points.size() == 5 && (points[4].x != points[0].x || points[4].y != points[0].y))
         return std::nullopt;
@@ -290,14 +286,12 @@ std::optional<RECT> AxisRectangle(std::span<const POINT> points, int limit)
     const bool downFirst = p0.x == p1.x && p1.y == p2.y && p2.x == p3.x && p3.y == p0.y;
     if (!acrossFirst && !downFirst)
         return std::nullopt;
-    for (const POINT p : {p0, p2}) {
-        if (p.x < -limit || p.x > limit || p.y < -limit || p.y > limit)
-            return std::nullopt;
-    }
-    return RECT{p0.x, p0.y, p2.x, p2.y};
+    if (!IsWithinLimit(p0.x) || !IsWithinLimit(p0.y) || !IsWithinLimit(p2.x) ||
+        !IsWithinLimit(p2.y))
+        return std::nullopt;
+    return RECT{std::min(p0.x, p2.x), std::min(p0.y, p2.y), std::max(p0.x, p2.x),
+                std::max(p0.y, p2.y)};
 }
-
-} // namespace
 
 std::optional<CRegion> CRegion::FromPolygons(std::span<const POINT> points,
                                              std::span<const int> counts, int fillMode,
@@ -308,8 +302,7 @@ std::optional<CRegion> CRegion::FromPolygons(std::span<const POINT> points,
     if (counts.size() == 1 && counts[0] >= 0 &&
         static_cast<std::size_t>(counts[0]) <= points.size()) {
         // An upright rectangle, the commonest filled shape, needs no scan.
-        if (const auto box =
-                AxisRectangle(points.first(static_cast<std::size_t>(counts[0])), kCoordinateLimit))
+        if (const auto box = AxisRectangleOf(points.first(static_cast<std::size_t>(counts[0]))))
             return FromRect(*box);
     }
     const auto edges = CollectEdges(points, counts);

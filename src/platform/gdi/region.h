@@ -106,3 +106,8 @@ private:
     std::vector<CSpan> m_Spans;
     RECT m_Box{};
 };
+
+/// The rectangle [left, right) x [top, bottom) whose corners the points are, when they are four
+/// (or five, the last repeating the first) whose edges run along the axes in turn, within the
+/// coordinate limit: CRegion::FromPolygons gives FromRect's pixels of it for them.
+std::optional<RECT> AxisRectangleOf(std::span<const POINT> points);
