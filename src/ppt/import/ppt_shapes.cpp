@@ -90,6 +90,28 @@ void FollowLibraryGroupBox(CFigure* figure)
     }
 }
 
+/// The rows of a library clone that read its adjustment cells are evaluated again: the
+/// adjust values and the box may have changed after the clone was placed, and the page being
+/// built may have no view whose pass would do it.
+void FollowAdjustments(CFigure* figure)
+{
+    if (figure == nullptr || figure->GetVariableCount() == 0 || !IsGeometryOrConnector(figure))
+        return;
+    for (int s = 0; s < figure->GetGeometrySectionCount(); ++s) {
+        CGeometrySection* section = figure->GetGeometrySection(s);
+        for (int r = 0; r < section->GetRowCount(); ++r) {
+            CGeometryRow* row = section->GetRow(r);
+            for (int part = RowPart::X; part <= RowPart::D; ++part) {
+                CCell* cell = row->GetCell(part);
+                if (cell == nullptr || !cell->IsFormula())
+                    continue;
+                cell->ForceRecalc();
+                figure->OnCellChanged(cell);
+            }
+        }
+    }
+}
+
 /// Master units (576 to the inch) to 0.1 mm, truncated toward zero.
 std::int64_t ToDocumentUnits(std::int64_t value)
 {
@@ -564,6 +586,8 @@ void CPptImporter::ImportShape(std::uint32_t length, CGroupFigure* parent, int& 
             m_MasterShapes[shapeId] = std::move(made);
         return;
     }
-    if (placed && figure != nullptr)
+    if (placed && figure != nullptr) {
+        FollowAdjustments(figure);
         figure->Invalidate();
+    }
 }
