@@ -118,6 +118,12 @@ void SetRowCell(CCell& cell, double value)
     cell.SetValue(value);
 }
 
+/// adjustValue to adjust10Value.
+bool IsAdjustValue(std::uint16_t id)
+{
+    return id >= 327 && id <= 336;
+}
+
 /// Hands an adjust value (adjustValue to adjust10Value) to the figure's adjustment cell of
 /// that number, the X of its user row, when the figure has one: library items keep their
 /// adjustments there and the rows that follow them read them. The value is held to a few
@@ -280,6 +286,10 @@ void CPptImporter::ApplyProperty(CFigure* figure, const std::vector<ShapePropert
     case PropertyClass::Blip: ApplyBlipProperty(figure, entry); break;
     case PropertyClass::Geometry:
         ApplyGeometryProperty(figure, entries, index);
+        // Adjust values only move the points of a library copy, whose paths are filled or open
+        // as its item has them (an open path filled would close it, a lid filled cut a hole).
+        if (IsAdjustValue(entry.id))
+            break;
         if (!m_bSectionsFilled && TakesGeometry(figure) && figure->GetGeometrySectionCount() > 0) {
             SetSectionsFilled(figure, 1);
             m_bSectionsFilled = TRUE;
@@ -327,7 +337,7 @@ void CPptImporter::ApplyGeometryProperty(CFigure* figure, const std::vector<Shap
                                          std::size_t& index)
 {
     const ShapeProperty& vertexEntry = entries[index];
-    if (vertexEntry.id >= 327 && vertexEntry.id <= 336) {
+    if (IsAdjustValue(vertexEntry.id)) {
         ApplyAdjustValue(figure, vertexEntry);
         return;
     }
