@@ -887,6 +887,21 @@ TEST_F(PptObjectsLibraryTest, AdjustValuesShapeTheItemsThatHaveAdjustments)
                 << p.type << " path " << s;
     }
 
+    // A copy at the item's adjustments is a shape without them: scaled rows and no adjustment
+    // cells; a moved one keeps the cells and rows that read them.
+    const struct {
+        Properties adjust;
+        int cells;
+    } copies[] = {{{}, 0}, {{{327, 3600}}, 0}, {{{327, 0}}, 1}, {{{328, 0}}, 0}};
+    for (const auto& k : copies) {
+        const auto document = ImportShapeWithProperties(2, k.adjust, false);
+        CFigure* figure = document->GetDrawing().GetPage(0)->GetRoot()->GetChild(0);
+        EXPECT_EQ(figure->GetVariableCount(), k.cells) << k.adjust.size();
+        CGeometryRow* row = figure->GetGeometrySection(0)->GetRow(0);
+        EXPECT_EQ(row->X.IsFormula() != 0, k.cells > 0) << k.adjust.size();
+        EXPECT_EQ(row->X.IsScaled() != 0, k.cells == 0) << k.adjust.size();
+    }
+
     // The clone keeps its adjustment cells with the file's value; a value far out of range is
     // held to a few boxes, and the outline stays finite.
     for (const std::uint32_t value : {0x7FFFFFFFu, 0x80000000u, 5400u}) {
