@@ -90,13 +90,14 @@ void FollowLibraryGroupBox(CFigure* figure)
     }
 }
 
-/// Calls visit(cell, size) for each row cell of the figure's first `sections` paths that is a
-/// formula in `model` (the figure itself or the item it was copied from, whose paths come
-/// first), with the size cell it follows: Width for X, A and C, Height for Y, B and D.
+/// Calls visit(cell, model cell, size) for each row cell of the figure whose cell in `model`
+/// (the figure itself or the item it was copied from, whose paths come first) is a formula,
+/// with the size cell it follows: Width for X, A and C, Height for Y, B and D.
 template <typename Visit>
 void ForEachAdjustedCell(CFigure& figure, CFigure& model, Visit&& visit)
 {
-    const int sections = std::min(figure.GetGeometrySectionCount(), model.GetGeometrySectionCount());
+    const int sections =
+        std::min(figure.GetGeometrySectionCount(), model.GetGeometrySectionCount());
     for (int s = 0; s < sections; ++s) {
         CGeometrySection* section = figure.GetGeometrySection(s);
         CGeometrySection* modelSection = model.GetGeometrySection(s);

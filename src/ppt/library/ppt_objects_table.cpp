@@ -600,7 +600,8 @@ void ActionButtonSign(int type, ItemPaths& paths)
         break;
     case 195: // end
         paths.Polyline({{0.25, 0.25}, {0.625, 0.5}, {0.25, 0.75}, {0.25, 0.25}});
-        paths.Polyline({{0.6875, 0.25}, {0.75, 0.25}, {0.75, 0.75}, {0.6875, 0.75}, {0.6875, 0.25}});
+        paths.Polyline(
+            {{0.6875, 0.25}, {0.75, 0.25}, {0.75, 0.75}, {0.6875, 0.75}, {0.6875, 0.25}});
         break;
     case 196: // beginning
         paths.Polyline({{0.75, 0.25}, {0.375, 0.5}, {0.75, 0.75}, {0.75, 0.25}});
