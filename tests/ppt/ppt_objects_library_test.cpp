@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -557,7 +558,9 @@ TEST_F(PptObjectsLibraryTest, RoundShapesAndWedgeCalloutsAtTheirBox)
         ASSERT_EQ(sections.size(), c.sections.size()) << c.type;
         for (std::size_t s = 0; s < sections.size(); ++s) {
             ExpectRows(sections[s], c.sections[s], std::to_string(c.type));
-            EXPECT_EQ(figure->GetGeometrySection(static_cast<int>(s))->m_Filled.GetByte(), 1)
+            // A lid lies on its can's body: filled, the body's alternate fill would cut it out.
+            EXPECT_EQ(figure->GetGeometrySection(static_cast<int>(s))->m_Filled.GetByte(),
+                      s == 0 ? 1 : 0)
                 << c.type;
         }
     }
@@ -743,5 +746,175 @@ TEST_F(PptObjectsLibraryTest, LineCalloutsAreGroupsWhoseLastMemberHoldsTheText)
         EXPECT_EQ(box->GetFillColorIndex(), line->GetFillColorIndex()) << what;
         EXPECT_NE(box->GetFillColorIndex(), holder->GetFillColorIndex()) << what;
         EXPECT_EQ(box->GetTextBlock(0)->GetText(), "") << what;
+    }
+}
+
+namespace {
+
+using Properties = std::vector<std::pair<std::uint16_t, std::uint32_t>>;
+
+/// A shape of the type at a box of 1000 x 600 with a property table of the properties, put
+/// before its anchor (as the office suites write it) or after.
+std::unique_ptr<CSchematDoc> ImportShapeWithProperties(std::uint16_t type,
+                                                       const Properties& properties,
+                                                       bool propertiesFirst)
+{
+    ByteVec table;
+    for (const auto& [id, value] : properties) {
+        Put16(table, id);
+        Put32(table, value);
+    }
+    const ByteVec fopt = Record(0xF00B, static_cast<std::uint16_t>(properties.size()), 3, table);
+    if (!propertiesFirst)
+        return ImportTypedShape(type, fopt);
+    ByteVec anchor;
+    for (const std::int16_t value : {std::int16_t{0}, std::int16_t{0}, std::int16_t{2261},
+                                     std::int16_t{1357}})
+        Put16(anchor, static_cast<std::uint16_t>(value));
+    const ByteVec shape = Container(
+        0xF004, {Record(0xF00A, type, 2, U32s({1025, 0xA00})), fopt, Atom(0xF010, anchor)});
+    Presentation presentation;
+    presentation.slides.push_back(Page{256, 0x80000000u, 0, std::nullopt, true, 2, shape, {}});
+    const std::string path = CreateTempName("pptlib");
+    EXPECT_TRUE(WriteCompoundFile(path, presentation.Build()));
+    auto document = std::make_unique<CSchematDoc>();
+    document->InitNewContents();
+    {
+        CPptImporter importer(document.get(), path);
+        EXPECT_TRUE(importer.Import());
+    }
+    fs::remove(path);
+    return document;
+}
+
+/// The round rectangle's rows at a box of 1000 x 600 with corners of r of the width and
+/// height.
+std::vector<SeenRow> RoundRectangleRows(double r)
+{
+    const double x = 1000 * r;
+    const double y = 600 * r;
+    return {{kStart, x, 0},       {kLine, 1000 - x, 0},   {kSpline, 1000 - x, 0},
+            {kKnot, 1000, y},     {kLine, 1000, 600 - y}, {kSpline, 1000, 600 - y},
+            {kKnot, 1000 - x, 600}, {kLine, x, 600},      {kSpline, x, 600},
+            {kKnot, 0, 600 - y},  {kLine, 0, y},          {kSpline, 0, y},
+            {kKnot, x, 0}};
+}
+
+/// A closed path through the points.
+std::vector<SeenRow> PolygonRows(const std::vector<std::pair<double, double>>& points)
+{
+    std::vector<SeenRow> rows;
+    for (const auto& [x, y] : points)
+        rows.push_back({rows.empty() ? kStart : kLine, x, y});
+    rows.push_back({kLine, points.front().first, points.front().second});
+    return rows;
+}
+
+} // namespace
+
+TEST_F(PptObjectsLibraryTest, AdjustValuesShapeTheItemsThatHaveAdjustments)
+{
+    // adjustValue is property 327, adjust2Value 328 and so on; values of 21600 to the box.
+    const struct {
+        const char* what;
+        std::uint16_t type;
+        Properties adjust;
+        std::vector<SeenRow> rows;
+    } cases[] = {
+        {"round rectangle at 0: square corners", 2, {{327, 0}}, RoundRectangleRows(0)},
+        {"round rectangle without a value: the default", 2, {}, RoundRectangleRows(1.0 / 6)},
+        {"round rectangle at 3600", 2, {{327, 3600}}, RoundRectangleRows(1.0 / 6)},
+        {"round rectangle at 5400", 2, {{327, 5400}}, RoundRectangleRows(0.25)},
+        {"round rectangle at 10800: half the box", 2, {{327, 10800}}, RoundRectangleRows(0.5)},
+        {"round rectangle, a value it has no cell for", 2, {{329, 0}}, RoundRectangleRows(1.0 / 6)},
+        {"octagon at 2160",
+         10,
+         {{327, 2160}},
+         PolygonRows({{100, 0}, {900, 0}, {1000, 60}, {1000, 540}, {900, 600}, {100, 600},
+                      {0, 540}, {0, 60}})},
+        {"arrow: head and shaft",
+         13,
+         {{327, 10800}, {328, 2700}},
+         PolygonRows({{0, 75}, {500, 75}, {500, 0}, {1000, 300}, {500, 600}, {500, 525},
+                      {0, 525}})},
+        {"arrow: the shaft only",
+         13,
+         {{328, 2700}},
+         PolygonRows({{0, 75}, {750, 75}, {750, 0}, {1000, 300}, {750, 600}, {750, 525},
+                      {0, 525}})},
+        {"isosceles triangle: apex at the left", 5, {{327, 0}},
+         PolygonRows({{0, 0}, {1000, 600}, {0, 600}})},
+        {"four-pointed star at 10800: inner corners in the middle",
+         187,
+         {{327, 10800}},
+         PolygonRows({{1000, 300}, {500, 300}, {500, 0}, {500, 300}, {0, 300}, {500, 300},
+                      {500, 600}, {500, 300}})},
+        {"rectangle: no adjustment, the value left alone", 1, {{327, 5000}},
+         PolygonRows({{0, 0}, {1000, 0}, {1000, 600}, {0, 600}})},
+    };
+    for (const auto& c : cases) {
+        for (const bool propertiesFirst : {false, true}) {
+            const std::string what =
+                std::string(c.what) + (propertiesFirst ? ", before the anchor" : ", after it");
+            const auto document = ImportShapeWithProperties(c.type, c.adjust, propertiesFirst);
+            CGroupFigure* root = document->GetDrawing().GetPage(0)->GetRoot();
+            ASSERT_EQ(root->GetChildCount(), 1u) << what;
+            CFigure* figure = root->GetChild(0);
+            EXPECT_DOUBLE_EQ(figure->Width.GetValue(), 1000) << what;
+            const auto sections = SectionsOf(figure);
+            ASSERT_FALSE(sections.empty()) << what;
+            ExpectRows(sections[0], c.rows, what);
+        }
+    }
+
+    // Adjust values leave the item's paths filled or open as they were: a bracket stays open,
+    // a can's lid and an action button's sign are drawn over the filled body, not cut out.
+    const struct {
+        std::uint16_t type;
+        std::vector<BYTE> filled;
+    } paths[] = {
+        {85, {0}},
+        {22, {1, 0}},
+        {190, {1, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const auto& p : paths) {
+        const auto document = ImportShapeWithProperties(p.type, {{327, 3000}}, true);
+        CFigure* figure = document->GetDrawing().GetPage(0)->GetRoot()->GetChild(0);
+        ASSERT_EQ(figure->GetGeometrySectionCount(), static_cast<int>(p.filled.size())) << p.type;
+        for (int s = 0; s < figure->GetGeometrySectionCount(); ++s)
+            EXPECT_EQ(figure->GetGeometrySection(s)->m_Filled.GetByte(),
+                      p.filled[static_cast<std::size_t>(s)])
+                << p.type << " path " << s;
+    }
+
+    // A copy at the item's adjustments is a shape without them: scaled rows and no adjustment
+    // cells; a moved one keeps the cells and rows that read them.
+    const struct {
+        Properties adjust;
+        int cells;
+    } copies[] = {{{}, 0}, {{{327, 3600}}, 0}, {{{327, 0}}, 1}, {{{328, 0}}, 0}};
+    for (const auto& k : copies) {
+        const auto document = ImportShapeWithProperties(2, k.adjust, false);
+        CFigure* figure = document->GetDrawing().GetPage(0)->GetRoot()->GetChild(0);
+        EXPECT_EQ(figure->GetVariableCount(), k.cells) << k.adjust.size();
+        CGeometryRow* row = figure->GetGeometrySection(0)->GetRow(0);
+        EXPECT_EQ(row->X.IsFormula() != 0, k.cells > 0) << k.adjust.size();
+        EXPECT_EQ(row->X.IsScaled() != 0, k.cells == 0) << k.adjust.size();
+    }
+
+    // The clone keeps its adjustment cells with the file's value; a value far out of range is
+    // held to a few boxes, and the outline stays finite.
+    for (const std::uint32_t value : {0x7FFFFFFFu, 0x80000000u, 5400u}) {
+        const auto document = ImportShapeWithProperties(2, {{327, value}}, true);
+        CFigure* figure = document->GetDrawing().GetPage(0)->GetRoot()->GetChild(0);
+        ASSERT_EQ(figure->GetVariableCount(), 1) << value;
+        const double kept = figure->GetUserCells()[0]->X.GetValue();
+        EXPECT_EQ(kept, value == 5400u ? 5400 : value == 0x80000000u ? -4 * 21600 : 5 * 21600)
+            << value;
+        for (const auto& section : SectionsOf(figure))
+            for (const SeenRow& row : section) {
+                EXPECT_TRUE(std::isfinite(row.x) && std::isfinite(row.y)) << value;
+                EXPECT_LT(std::fabs(row.x), 12000) << value;
+            }
     }
 }

@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -288,6 +289,50 @@ TEST_F(PptSuiteImportTest, TheLineKeepsItsEndsColourAndArrowhead)
     // The arrowhead at the second end only.
     EXPECT_NE(line.GetLineFormat().EndArrow, 0);
     EXPECT_EQ(line.GetLineFormat().BeginArrow, 0);
+}
+
+TEST_F(PptSuiteImportTest, RectanglesKeepTheirSquareCorners)
+{
+    // The suite writes a rectangle as a round rectangle whose corners are next to nothing (its
+    // adjust value: 23 and 47 of 21600 here): every point of the imported outline lies within
+    // 0.2 mm of a corner of the box (the round rectangle's default corners lie a sixth in).
+    Import(0);
+    SCOPED_TRACE(DescribePage(m_Document, 1));
+    const std::vector<CFigure*> first = Figures(0);
+    const std::vector<CFigure*> second = Figures(1);
+    ASSERT_GE(first.size(), 2u);
+    ASSERT_GE(second.size(), 6u);
+    ASSERT_EQ(second[3]->GetType(), FigureType::Group);
+    ASSERT_GT(static_cast<CGroupFigure*>(second[3])->GetChildCount(), 0u);
+    const struct {
+        const char* name;
+        CFigure* figure;
+    } rectangles[] = {
+        {"rectangle", first[1]},
+        {"rectangle in the group", static_cast<CGroupFigure*>(second[3])->GetChild(0)},
+        {"turned 30 degrees", second[4]},
+        {"turned a quarter", second[5]},
+    };
+    for (const auto& r : rectangles) {
+        CFigure& figure = Painted(*r.figure);
+        const double w = figure.Width.GetValue();
+        const double h = figure.Height.GetValue();
+        ASSERT_GT(figure.GetGeometrySectionCount(), 0) << r.name;
+        for (int s = 0; s < figure.GetGeometrySectionCount(); ++s) {
+            CGeometrySection* section = figure.GetGeometrySection(s);
+            for (int i = 0; i < section->GetRowCount(); ++i) {
+                const CGeometryRow* row = section->GetRow(i);
+                const double x = row->X.GetValue();
+                const double y = row->Y.GetValue();
+                double nearest = std::numeric_limits<double>::max();
+                for (const auto& [cx, cy] : {std::pair{0.0, 0.0}, std::pair{w, 0.0},
+                                             std::pair{w, h}, std::pair{0.0, h}})
+                    nearest = std::min(nearest, std::hypot(x - cx, y - cy));
+                EXPECT_LT(nearest, 2.0) << r.name << ": row " << i << " at (" << x << ", " << y
+                                        << ") of a " << w << " x " << h << " box";
+            }
+        }
+    }
 }
 
 TEST_F(PptSuiteImportTest, FreeFormsGroupMembersAndFlippedShapesArePaintedInTheirBoxes)

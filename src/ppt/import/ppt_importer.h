@@ -288,6 +288,8 @@ private:
     int m_nGradient = 0;
     BOOL m_bSectionsFilled = FALSE;
     std::map<std::uint32_t, std::unique_ptr<CFigure>> m_MasterShapes;
+    // Copies of the library items used so far, their adjusted rows made scaled cells, by item.
+    std::map<const CFigure*, std::unique_ptr<CFigure>> m_PlainLibraryItems;
 
     // Texts.
     std::unique_ptr<PptTextStyles> m_pTextStyles;

@@ -3,6 +3,7 @@
 
 #include "ppt/import/ppt_importer.h"
 
+#include "figure/figure_rows.h"
 #include "figures/group_figure.h"
 #include "geometry/figure/geometry_figure.h"
 #include "geometry/geometry_section.h"
@@ -115,6 +116,26 @@ void SetRowCell(CCell& cell, double value)
 {
     cell.ClearFormula();
     cell.SetValue(value);
+}
+
+/// adjustValue to adjust10Value.
+bool IsAdjustValue(std::uint16_t id)
+{
+    return id >= 327 && id <= 336;
+}
+
+/// Hands an adjust value (adjustValue to adjust10Value) to the figure's adjustment cell of
+/// that number, the X of its user row, when the figure has one: library items keep their
+/// adjustments there and the rows that follow them read them. The value is held to a few
+/// boxes either way, so that no outline reaches far past its shape.
+void ApplyAdjustValue(CFigure* figure, const CPptImporter::ShapeProperty& entry)
+{
+    const auto number = static_cast<std::size_t>(entry.id - 327);
+    const auto cells = figure->GetUserCells();
+    if (number >= cells.size())
+        return;
+    const double value = static_cast<std::int32_t>(entry.value);
+    cells[number]->X.SetValue(std::clamp(value, -4 * 21600.0, 5 * 21600.0));
 }
 
 void SetSectionsFilled(CFigure* figure, BYTE filled)
@@ -265,6 +286,10 @@ void CPptImporter::ApplyProperty(CFigure* figure, const std::vector<ShapePropert
     case PropertyClass::Blip: ApplyBlipProperty(figure, entry); break;
     case PropertyClass::Geometry:
         ApplyGeometryProperty(figure, entries, index);
+        // Adjust values only move the points of a library copy, whose paths are filled or open
+        // as its item has them (an open path filled would close it, a lid filled cut a hole).
+        if (IsAdjustValue(entry.id))
+            break;
         if (!m_bSectionsFilled && TakesGeometry(figure) && figure->GetGeometrySectionCount() > 0) {
             SetSectionsFilled(figure, 1);
             m_bSectionsFilled = TRUE;
@@ -312,6 +337,10 @@ void CPptImporter::ApplyGeometryProperty(CFigure* figure, const std::vector<Shap
                                          std::size_t& index)
 {
     const ShapeProperty& vertexEntry = entries[index];
+    if (IsAdjustValue(vertexEntry.id)) {
+        ApplyAdjustValue(figure, vertexEntry);
+        return;
+    }
     if (vertexEntry.id != 325 || !TakesGeometry(figure))
         return;
     // Without a pSegmentInfo right after it the vertices make nothing, and that next entry is

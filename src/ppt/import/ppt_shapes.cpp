@@ -90,6 +90,75 @@ void FollowLibraryGroupBox(CFigure* figure)
     }
 }
 
+/// Calls visit(cell, model cell, size) for each row cell of the figure whose cell in `model`
+/// (the figure itself or the item it was copied from, whose paths come first) is a formula,
+/// with the size cell it follows: Width for X, A and C, Height for Y, B and D.
+template <typename Visit>
+void ForEachAdjustedCell(CFigure& figure, CFigure& model, Visit&& visit)
+{
+    const int sections =
+        std::min(figure.GetGeometrySectionCount(), model.GetGeometrySectionCount());
+    for (int s = 0; s < sections; ++s) {
+        CGeometrySection* section = figure.GetGeometrySection(s);
+        CGeometrySection* modelSection = model.GetGeometrySection(s);
+        const int rows = std::min(section->GetRowCount(), modelSection->GetRowCount());
+        for (int r = 0; r < rows; ++r) {
+            CGeometryRow* row = section->GetRow(r);
+            CGeometryRow* modelRow = modelSection->GetRow(r);
+            for (int part = RowPart::X; part <= RowPart::D; ++part) {
+                CCell* cell = row->GetCell(part);
+                CCell* modelCell = modelRow->GetCell(part);
+                if (cell == nullptr || modelCell == nullptr || !modelCell->IsFormula())
+                    continue;
+                visit(*cell, *modelCell, part % 2 == 0 ? figure.Width : figure.Height);
+            }
+        }
+    }
+}
+
+/// A library copy's rows that follow its adjustment cells become scaled cells of their value
+/// at the item's box: most shapes keep the default adjustments, and scaled rows are cheaper to
+/// make, keep and open than formulas. FinishAdjustments gives them their formulas back when
+/// the file moves an adjustment.
+void FreezeAdjustedRows(CFigure& copy)
+{
+    if (copy.GetVariableCount() == 0 || !IsGeometryOrConnector(&copy))
+        return;
+    ForEachAdjustedCell(copy, copy, [](CCell& cell, CCell&, CCell& size) {
+        const double extent = size.GetValue();
+        cell.RescaleTo(&size, extent != 0 ? cell.GetValue() / extent : 0);
+    });
+}
+
+/// After a library copy's records: when the file moved one of its adjustments away from the
+/// item's, the rows that follow them take the item's formulas again and are evaluated at the
+/// copy's box (the page being built may have no view whose pass would do it); otherwise the
+/// copy keeps its scaled rows and drops the adjustment cells, as a shape without them.
+void FinishAdjustments(CFigure* copy, CFigure* item)
+{
+    if (copy == nullptr || item == nullptr || copy->GetVariableCount() == 0 ||
+        !IsGeometryOrConnector(copy))
+        return;
+    bool moved = false;
+    const auto own = copy->GetUserCells();
+    const auto published = item->GetUserCells();
+    for (std::size_t k = 0; k < own.size() && k < published.size(); ++k)
+        moved = moved || own[k]->X.GetValue() != published[k]->X.GetValue();
+    if (!moved) {
+        while (copy->GetVariableCount() > 0)
+            (void)copy->RemoveVariableRow(copy->GetVariableCount() - 1);
+        return;
+    }
+    ForEachAdjustedCell(*copy, *item, [copy](CCell& cell, CCell& model, CCell&) {
+        cell.DeleteTokens();
+        cell.SetFormula(model.GetFormula());
+        if (!cell.Compile(copy))
+            return;
+        cell.ForceRecalc();
+        copy->OnCellChanged(&cell);
+    });
+}
+
 /// Master units (576 to the inch) to 0.1 mm, truncated toward zero.
 std::int64_t ToDocumentUnits(std::int64_t value)
 {
@@ -360,6 +429,7 @@ void CPptImporter::ImportShape(std::uint32_t length, CGroupFigure* parent, int& 
     std::int64_t groupTop = 0;
     std::uint32_t shapeId = 0;
     std::uint32_t flags = 0;
+    CFigure* libraryItem = nullptr; // the item a library copy was made from
     m_bLibraryGroup = FALSE;
 
     const auto place = [&](BOOL atBackground, BOOL picture) {
@@ -418,9 +488,20 @@ void CPptImporter::ImportShape(std::uint32_t length, CGroupFigure* parent, int& 
                     place(background, TRUE);
                 } else if (m_bHasShapeType) {
                     CFigure* item = GetPptObjectsLibraryFigure(type - 1);
-                    made = item ? item->Clone() : nullptr;
+                    if (item != nullptr) {
+                        // Copied from a copy of the item whose adjusted rows are scaled cells,
+                        // made once an import.
+                        std::unique_ptr<CFigure>& plain = m_PlainLibraryItems[item];
+                        if (!plain) {
+                            plain = item->Clone();
+                            if (plain)
+                                FreezeAdjustedRows(*plain);
+                        }
+                        made = plain ? plain->Clone() : nullptr;
+                    }
                     if (made) {
                         figure = made.get();
+                        libraryItem = item;
                         if (IsGeometryOrConnector(figure)) {
                             SetVerticalAlignTop(figure);
                         } else if (CFigure* holder = TextHolderOf(figure)) {
@@ -564,6 +645,8 @@ void CPptImporter::ImportShape(std::uint32_t length, CGroupFigure* parent, int& 
             m_MasterShapes[shapeId] = std::move(made);
         return;
     }
-    if (placed && figure != nullptr)
+    if (placed && figure != nullptr) {
+        FinishAdjustments(figure, libraryItem);
         figure->Invalidate();
+    }
 }
