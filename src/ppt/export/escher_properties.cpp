@@ -20,6 +20,7 @@ constexpr std::size_t kInitialPropertyRoom = 64;
 constexpr double kGeometryScale = 2.26;
 constexpr double kPolylineScale = 576.0 / 254.0;
 constexpr double kAngleTolerance = 1e-6;
+constexpr double kProductSlack = 1e-7;
 
 /// The low 24 bits of the colour at the index, or the default outside the table.
 std::uint32_t TableColor(std::span<const COLORREF> colors, int index, std::uint32_t fallback)
@@ -390,18 +391,6 @@ void CEscherPropertyList::AddGeometryPoints(std::span<const std::vector<CDPoint>
 void CEscherPropertyList::AddGeometry(CFigure* figure, const CLongRect& anchor, double xOffset,
                                       double yOffset)
 {
-    std::vector<std::vector<CDPoint>> sections;
-    for (CGeometrySection* section : SectionsOf(figure)) {
-        if (section->m_Visible.GetByte() == 0)
-            continue;
-        auto& points = sections.emplace_back();
-        for (int i = 0; i < section->GetRowCount(); ++i)
-            for (const CDPoint& page : section->GetRow(i)->GetPoints()) {
-                const CDPoint local = figure->PageToLocal(page);
-                points.push_back(
-                    {local.x * kGeometryScale + xOffset, local.y * kGeometryScale + yOffset});
-            }
-    }
     double degrees = figure->Angle.GetValue() * 180.0 / std::numbers::pi;
     if (degrees < 0)
         degrees += 360.0;
@@ -409,6 +398,31 @@ void CEscherPropertyList::AddGeometry(CFigure* figure, const CLongRect& anchor, 
         !figure->GetText().empty() || CompareWithTolerance(degrees, 45.0, kAngleTolerance) <= 0 ||
         (degrees >= 135.0 && CompareWithTolerance(degrees, 225.0, kAngleTolerance) <= 0) ||
         degrees >= 315.0;
+    // The figure's width and height span the geometry's space (geoRight and geoBottom below,
+    // exchanged for a standing anchor), so the outline reaches across its box exactly and a
+    // reader fitting that space onto the box gives the outline the box's size.
+    const double spanX =
+        std::abs(static_cast<double>(upright ? anchor.GetWidth() : anchor.GetHeight()));
+    const double spanY =
+        std::abs(static_cast<double>(upright ? anchor.GetHeight() : anchor.GetWidth()));
+    const double width = figure->Width.GetValue();
+    const double height = figure->Height.GetValue();
+    const double scaleX = width > 0 && spanX > 0 ? spanX / width : kGeometryScale;
+    const double scaleY = height > 0 && spanY > 0 ? spanY / height : kGeometryScale;
+    std::vector<std::vector<CDPoint>> sections;
+    for (CGeometrySection* section : SectionsOf(figure)) {
+        if (section->m_Visible.GetByte() == 0)
+            continue;
+        auto& points = sections.emplace_back();
+        for (int i = 0; i < section->GetRowCount(); ++i)
+            for (const CDPoint& page : section->GetRow(i)->GetPoints()) {
+                // A hair over the product before it is truncated: the far side's product may
+                // come out just under the whole value in binary.
+                const CDPoint local = figure->PageToLocal(page);
+                points.push_back({local.x * scaleX + xOffset + kProductSlack,
+                                  local.y * scaleY + yOffset + kProductSlack});
+            }
+    }
     AddGeometryPoints(sections, TRUE, anchor, upright ? FALSE : TRUE);
 }
 

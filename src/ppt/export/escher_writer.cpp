@@ -374,12 +374,16 @@ void CEscherWriter::AddGroupShape(const CLongRect* rect, LONG rotation, CStream*
             properties.AddRotation(rotation);
             properties.Write(m_Stream, 3);
         }
-        WriteAtomHeader(8, 0xF010, 0, 0);
-        Set(kMarkGroupAnchor + static_cast<std::uint32_t>(m_GroupDepth), m_Stream.Tell());
-        m_Stream.WriteShort(static_cast<std::int16_t>(anchorRect.top));
-        m_Stream.WriteShort(static_cast<std::int16_t>(anchorRect.left));
-        m_Stream.WriteShort(static_cast<std::int16_t>(anchorRect.right));
-        m_Stream.WriteShort(static_cast<std::int16_t>(anchorRect.bottom));
+        if (m_GroupDepth > 1 && m_ChildAnchorsInGroups) {
+            WriteChildAnchor(anchorRect);
+        } else {
+            WriteAtomHeader(8, 0xF010, 0, 0);
+            Set(kMarkGroupAnchor + static_cast<std::uint32_t>(m_GroupDepth), m_Stream.Tell());
+            m_Stream.WriteShort(static_cast<std::int16_t>(anchorRect.top));
+            m_Stream.WriteShort(static_cast<std::int16_t>(anchorRect.left));
+            m_Stream.WriteShort(static_cast<std::int16_t>(anchorRect.right));
+            m_Stream.WriteShort(static_cast<std::int16_t>(anchorRect.bottom));
+        }
     }
     if (clientData != nullptr) {
         const std::uint32_t size = StreamSize(*clientData);
@@ -557,6 +561,7 @@ void CEscherWriter::WriteShapeAsGroupChild(std::uint16_t shapeType, std::uint32_
 CPptEscherWriter::CPptEscherWriter(CStream& stream, int drawingCount)
     : CEscherWriter(stream, drawingCount), m_Clusters(std::make_unique<CMemoryStream>(512, 64))
 {
+    m_ChildAnchorsInGroups = TRUE;
 }
 
 CPptEscherWriter::~CPptEscherWriter() = default;

@@ -188,6 +188,9 @@ protected:
     BOOL m_InGroup = FALSE;
     BOOL m_InDrawingGroup = FALSE;
     BOOL m_InDrawing = FALSE;
+    /// A group inside a group is placed by a child anchor in its parent's frame, as readers
+    /// of presentations expect of every shape in a group, rather than a client anchor.
+    BOOL m_ChildAnchorsInGroups = FALSE;
 };
 
 /// The writer of the PowerPoint document stream: PowerPoint containers share the stack, the
