@@ -1218,3 +1218,66 @@ TEST_F(PptExportTest, BoxesKeepTheirPlaceAndSizeOverRepeatedRoundTrips)
             first = boxes;
     }
 }
+
+// The outline's extents taken from the rows' end points give what the full measurement of the
+// rotated bounds gives, to the last bit, for every figure the short way takes; others are
+// left to the full measurement.
+TEST_F(PptExportTest, StraightOutlineExtentsEqualTheRotatedBounds)
+{
+    CGroupFigure& root = AddPage();
+    using Build = std::function<void(CProbeGeometryFigure&)>;
+    const struct {
+        Placement placement;
+        Build paths;
+        bool straight;
+    } cases[] = {
+        {{.width = 200, .height = 100, .originX = 300, .originY = 200},
+         [](CProbeGeometryFigure& f) { f.AddRectangle(0, 0, 200, 100); }, true},
+        {{.width = 100.3, .height = 50.7, .originX = 1234.56, .originY = 0.1, .pinX = 7.7},
+         [](CProbeGeometryFigure& f) {
+             f.AddPath({{0, 0}, {60.1, 50.7}});
+             f.AddPath({{100.3, 0}, {3.3, 20.2}});
+         },
+         true},
+        {{.width = 100, .height = 50, .originX = 10.25, .originY = 20.5, .flipX = true},
+         [](CProbeGeometryFigure& f) { f.AddPath({{0.5, 0}, {77.25, 49.5}, {10, 3}}); }, true},
+        {{.width = 100,
+          .height = 50,
+          .originX = 10.25,
+          .originY = 20.5,
+          .flipY = true,
+          .pinY = 25},
+         [](CProbeGeometryFigure& f) { f.AddPath({{0, 0}, {100, 50}}); }, true},
+        // A hidden section does not count.
+        {{.width = 100, .height = 50, .originX = 400, .originY = 300},
+         [](CProbeGeometryFigure& f) {
+             f.AddPath({{-40, -40}, {500, 500}}).m_Visible.SetByte(0);
+             f.AddPath({{0, 0}, {100, 50}});
+         },
+         true},
+        // Turned, or with a curve: measured in full.
+        {{.width = 100, .height = 50, .originX = 400, .originY = 300, .angleDegrees = 30},
+         [](CProbeGeometryFigure& f) { f.AddPath({{0, 0}, {100, 50}}); }, false},
+        {{.width = 100, .height = 50, .originX = 400, .originY = 300},
+         [](CProbeGeometryFigure& f) { f.AddPath({{0, 0}, {100, 50}}, RowKind::ArcTo); }, false},
+    };
+    for (const auto& c : cases) {
+        auto owned = std::make_unique<CProbeGeometryFigure>(&root, CDPoint());
+        CProbeGeometryFigure& figure = *owned;
+        root.AddChild(std::move(owned));
+        figure.ClearSections();
+        Place(figure, c.placement);
+        figure.SetParentTransform(root.GetChildTransform());
+        c.paths(figure);
+        figure.Refresh();
+        CDPoint extent;
+        ASSERT_EQ(StraightOutlineExtents(&figure, extent), c.straight) << c.placement.originX;
+        if (!c.straight)
+            continue;
+        CDPoint min;
+        CDPoint max;
+        figure.GetRotatedBounds(FigureTransform(), min, max, 1);
+        EXPECT_EQ(extent.x, max.x - min.x) << c.placement.originX;
+        EXPECT_EQ(extent.y, max.y - min.y) << c.placement.originX;
+    }
+}

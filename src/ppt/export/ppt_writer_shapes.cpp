@@ -7,6 +7,7 @@
 #include "document/page.h"
 #include "figure/figure.h"
 #include "figures/group_figure.h"
+#include "geometry/geometry_row.h"
 #include "geometry/geometry_section.h"
 #include "ppt/export/escher_properties.h"
 #include "ppt/export/escher_writer.h"
@@ -154,6 +155,8 @@ const CHyperlink* OwnLink(CFigure* figure)
 /// Whether the figure's box, turned by its angle, covers exactly its rotated bounds.
 bool BoxFitsOutline(CFigure* figure, double a)
 {
+    if (CDPoint extent; a == 0 && StraightOutlineExtents(figure, extent))
+        return extent.x == figure->Width.GetValue() && extent.y == figure->Height.GetValue();
     CDPoint min;
     CDPoint max;
     figure->GetRotatedBounds(FigureTransform(), min, max, 1);
@@ -219,6 +222,44 @@ std::unique_ptr<CFigure> FittedCopy(CFigure* figure)
 }
 
 } // namespace
+
+bool StraightOutlineExtents(CFigure* figure, CDPoint& extent)
+{
+    if (figure == nullptr || figure->Angle.GetValue() != 0.0)
+        return false;
+    bool any = false;
+    CDPoint low;
+    CDPoint high;
+    const int count = figure->GetGeometrySectionCount();
+    for (int i = 0; i < count; ++i) {
+        CGeometrySection* section = figure->GetGeometrySection(i);
+        if (section == nullptr)
+            return false;
+        if (section->m_Visible.GetByte() == 0)
+            continue;
+        const int rows = section->GetRowCount();
+        if (rows == 0)
+            return false;
+        for (int r = 0; r < rows; ++r) {
+            CGeometryRow* row = section->GetRow(r);
+            if (row == nullptr || row->GetFigure() != figure ||
+                row->GetKind() != (r == 0 ? RowKind::Start : RowKind::LineTo))
+                return false;
+            const CDPoint p = row->GetEndPoint();
+            low = any ? CDPoint(std::min(low.x, p.x), std::min(low.y, p.y)) : p;
+            high = any ? CDPoint(std::max(high.x, p.x), std::max(high.y, p.y)) : p;
+            any = true;
+        }
+    }
+    if (!any)
+        return false;
+    // At no angle each placed coordinate follows its own local one alone (a shift, or a
+    // mirror when flipped), so the outermost points stay outermost once placed.
+    const CDPoint a = figure->LocalToParent(FigureTransform(), low);
+    const CDPoint b = figure->LocalToParent(FigureTransform(), high);
+    extent = CDPoint(std::abs(b.x - a.x), std::abs(b.y - a.y));
+    return true;
+}
 
 CPage* CPptWriter::GetPageSlot(int index) const
 {
