@@ -351,16 +351,7 @@ TEST(PptSuiteExportTest, OurImporterReadsTheExportBackWithItsPagesTextsAndBoxes)
         ASSERT_EQ(copies.size(), originals.size()) << "page " << page + 1;
         for (std::size_t i = 0; i < originals.size(); ++i) {
             const MmBox copy = PageBox(*copies[i]);
-            MmBox original = PageBox(*originals[i]);
-            if (originals[i].get() == reference.m_pPicture) {
-                // A picture frame is written one unit larger each way at 576 / 254 master
-                // units to the unit, and read back at 2.26.
-                const double scale = 576.0 / 254.0 / 2.26;
-                original = {std::trunc((original.left - 1) * scale),
-                            std::trunc((original.top - 1) * scale),
-                            std::trunc((original.right + 1) * scale),
-                            std::trunc((original.bottom + 1) * scale), true};
-            }
+            const MmBox original = PageBox(*originals[i]);
             EXPECT_TRUE(painted_page::BoxesNear(copy, original, 2.0))
                 << "page " << page + 1 << ", figure " << i << ": "
                 << painted_page::Describe(copy) << " against " << painted_page::Describe(original);

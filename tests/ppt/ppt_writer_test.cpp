@@ -17,6 +17,7 @@
 #include "ppt/import/ppt_importer.h"
 #include "library/library.h"
 #include "ppt/library/ppt_objects_table.h"
+#include "page_placement.h"
 #include "ppt_test_support.h"
 #include "storage/api/sv_storage.h"
 #include "storage/object/ref_object.h"
@@ -358,12 +359,14 @@ struct SlideRecords {
     }
 };
 
-/// The rectangle's values, each within one unit (truncated products of 2.26).
-void ExpectRectNear(const std::vector<LONG>& actual, const std::vector<LONG>& expected)
+/// The rectangle's values, each within one unit (truncated products of 2.26) or the given
+/// tolerance.
+void ExpectRectNear(const std::vector<LONG>& actual, const std::vector<LONG>& expected,
+                    LONG tolerance = 1)
 {
     ASSERT_EQ(actual.size(), expected.size());
     for (std::size_t i = 0; i < actual.size(); ++i)
-        EXPECT_NEAR(actual[i], expected[i], 1) << "value " << i;
+        EXPECT_NEAR(actual[i], expected[i], tolerance) << "value " << i;
 }
 
 SlideRecords SlideOf(const std::string& path, int index)
@@ -520,7 +523,9 @@ TEST_F(PptExportTest, TurnedFiguresStandOnTheirSideBetween45And135Degrees)
         double degrees;
         std::vector<LONG> anchor;
     } cases[] = {
-        // Box 452 x 226 about (904, 565); standing it is 226 x 452 about the same middle.
+        // Box 452 x 226 about (904, 565); standing it is 226 x 452 about the same middle,
+        // give or take the two units that let a reader, halving each side, turn it back
+        // onto the flat box.
         {60, {791, 339, 1017, 791}},
         {30, {678, 452, 1130, 678}},
     };
@@ -537,7 +542,7 @@ TEST_F(PptExportTest, TurnedFiguresStandOnTheirSideBetween45And135Degrees)
         const SlideRecords slide = SlideOf(path, i);
         const std::vector<std::size_t> anchors = slide.Find(0xF00F);
         ASSERT_EQ(anchors.size(), 1u) << cases[i].degrees;
-        ExpectRectNear(slide.Longs(anchors[0], 4), cases[i].anchor);
+        ExpectRectNear(slide.Longs(anchors[0], 4), cases[i].anchor, 2);
         const auto properties = Properties(slide.bytes, slide.Find(0xF00B).at(0));
         EXPECT_EQ(properties.at(0x0004), static_cast<std::uint32_t>(cases[i].degrees) << 16);
     }
@@ -692,15 +697,17 @@ TEST_F(PptExportTest, ATurnedPictureIsAnUnturnedFrameOverItsBoundsAndATenthLarge
     EXPECT_EQ(slide.Shapes().back(), (std::pair<int, std::uint32_t>{75, 0xA00}));
     const std::vector<std::size_t> anchors = slide.Find(0xF010);
     ASSERT_EQ(anchors.size(), 1u);
-    const double scale = 576.0 / 254.0;
-    const std::vector<LONG> expected = {
-        static_cast<LONG>((min.y - 1) * scale), static_cast<LONG>((min.x - 1) * scale),
-        static_cast<LONG>((max.x + 1) * scale), static_cast<LONG>((max.y + 1) * scale)};
-    std::vector<LONG> written;
-    for (int i = 0; i < 4; ++i)
-        written.push_back(static_cast<std::int16_t>(
-            U16At(slide.bytes, anchors[0] + 8 + 2 * static_cast<std::size_t>(i))));
-    EXPECT_EQ(written, expected);
+    // The frame at 2.26 master units to the unit, as every box: each side a reader divides
+    // by 2.26 comes back on the bounds a unit out, rounded to whole units.
+    const std::vector<double> expected = {min.y - 1, min.x - 1, max.x + 1, max.y + 1};
+    for (int i = 0; i < 4; ++i) {
+        const LONG written = static_cast<std::int16_t>(
+            U16At(slide.bytes, anchors[0] + 8 + 2 * static_cast<std::size_t>(i)));
+        EXPECT_NEAR(written, expected[static_cast<std::size_t>(i)] * 2.26, 2.3) << i;
+        EXPECT_EQ(static_cast<LONG>(written / 2.26),
+                  static_cast<LONG>(std::floor(expected[static_cast<std::size_t>(i)] + 0.5)))
+            << i;
+    }
     // The bounds of a turned picture are wider than the picture.
     EXPECT_GT(max.x - min.x, 200.5);
     const auto properties = Properties(slide.bytes, slide.Find(0xF00B).at(0));
@@ -1043,8 +1050,8 @@ TEST_F(PptExportTest, AFixedDrawingKeepsItsDocumentStreamByteForByte)
 
     const std::vector<std::uint8_t> bytes = DocumentStream(Export());
     ASSERT_TRUE(m_Exported);
-    EXPECT_EQ(bytes.size(), 7716u);
-    EXPECT_EQ(StreamDigest(bytes), 0x07A8B7F91A46A069u) << std::hex << StreamDigest(bytes);
+    EXPECT_EQ(bytes.size(), 7724u);
+    EXPECT_EQ(StreamDigest(bytes), 0x64D1A40900692101u) << std::hex << StreamDigest(bytes);
 }
 
 // The characters atom holds the units the code page's conversion gives for the text with its
@@ -1076,5 +1083,201 @@ TEST_F(PptExportTest, TextUnitsAreTheCodePagesConversionForEveryByte)
         for (std::size_t i = 0; i < units.size(); ++i)
             written.push_back(static_cast<char16_t>(U16At(slide.bytes, chars[0] + 8 + 2 * i)));
         EXPECT_TRUE(written == units) << page;
+    }
+}
+
+namespace {
+
+/// The page box (bounds of the turned corners) of every figure of the page, members after
+/// their group, in the page's order. A shape with text opens as a group of one shape: one box.
+void CollectPageBoxes(CFigure& figure, std::vector<std::array<double, 4>>& boxes)
+{
+    double box[4] = {1e9, 1e9, -1e9, -1e9};
+    for (const CDPoint& corner : page_placement::PageCorners(figure)) {
+        box[0] = std::min(box[0], corner.x);
+        box[1] = std::min(box[1], corner.y);
+        box[2] = std::max(box[2], corner.x);
+        box[3] = std::max(box[3], corner.y);
+    }
+    boxes.push_back({box[0], box[1], box[2], box[3]});
+    if (figure.GetType() == FigureType::Group &&
+        static_cast<CGroupFigure&>(figure).GetChildCount() > 1)
+        for (const auto& member : static_cast<CGroupFigure&>(figure).GetChildren())
+            CollectPageBoxes(*member, boxes);
+}
+
+std::vector<std::array<double, 4>> PageBoxes(CSchematDoc& document)
+{
+    std::vector<std::array<double, 4>> boxes;
+    for (const auto& child : document.GetDrawing().GetPage(0)->GetRoot()->GetChildren())
+        CollectPageBoxes(*child, boxes);
+    return boxes;
+}
+
+} // namespace
+
+// Saving a drawing and opening the presentation again keeps every box: nothing grows or
+// creeps, trip after trip, members of groups in groups and pictures included.
+TEST_F(PptExportTest, BoxesKeepTheirPlaceAndSizeOverRepeatedRoundTrips)
+{
+    CGroupFigure& root = AddPage();
+    const Placement rectangles[] = {
+        {.width = 200, .height = 100, .originX = 300, .originY = 200},
+        {.width = 333, .height = 77, .originX = 1001, .originY = 611},
+        {.width = 3, .height = 3, .originX = 2537, .originY = 1902},
+        {.width = 50, .height = 113, .originX = 0, .originY = 0},
+        {.width = 2000, .height = 1500, .originX = 0, .originY = 0},
+        // Turned boxes: kept within the format's rounding, then unchanged.
+        {.width = 180,
+         .height = 60,
+         .originX = 500,
+         .originY = 700,
+         .angleDegrees = 90,
+         .pinX = 90,
+         .pinY = 30},
+        {.width = 181,
+         .height = 61,
+         .originX = 900,
+         .originY = 300,
+         .angleDegrees = 30,
+         .pinX = 90,
+         .pinY = 30},
+    };
+    const std::size_t turned[] = {5, 6, std::size(rectangles) + 1 + 5 + 2};
+    for (const Placement& placement : rectangles)
+        AddRectangle(root, placement);
+    SetText(AddRectangle(root, {.width = 251, .height = 97, .originX = 713, .originY = 1301}),
+            "with text");
+    auto ownedGroup = std::make_unique<CGroupFigure>(&root, CDPoint());
+    CGroupFigure& group = *ownedGroup;
+    root.AddChild(std::move(ownedGroup));
+    Place(group, {.width = 601, .height = 403, .originX = 1501, .originY = 907});
+    group.SetParentTransform(root.GetChildTransform());
+    AddRectangle(group, {.width = 101, .height = 53, .originX = 11, .originY = 17});
+    auto ownedInner = std::make_unique<CGroupFigure>(&group, CDPoint());
+    CGroupFigure& inner = *ownedInner;
+    group.AddChild(std::move(ownedInner));
+    Place(inner, {.width = 301, .height = 203, .originX = 203, .originY = 101});
+    inner.SetParentTransform(group.GetChildTransform());
+    AddRectangle(inner, {.width = 77, .height = 39, .originX = 7, .originY = 9});
+    AddRectangle(inner, {.width = 201, .height = 103, .originX = 99, .originY = 99});
+    const auto addPicture = [&root](const Placement& placement) {
+        auto owned = std::make_unique<CPictureFigure>();
+        CPictureFigure& picture = *owned;
+        root.AddChild(std::move(owned));
+        std::vector<DWORD> pixels(16 * 8, 0x00336699);
+        picture.SetBitmap(CreateBitmap(16, 8, 1, 32, pixels.data()), 0, 0, 0);
+        Place(picture, placement);
+        picture.SetParentTransform(root.GetChildTransform());
+    };
+    addPicture({.width = 250, .height = 120, .originX = 321, .originY = 1203});
+    addPicture({.width = 1900, .height = 1400, .originX = 3, .originY = 5});
+    addPicture({.width = 200,
+                .height = 100,
+                .originX = 2000,
+                .originY = 300,
+                .angleDegrees = 30,
+                .pinX = 100,
+                .pinY = 50});
+
+    const std::vector<std::array<double, 4>> original = PageBoxes(m_Document);
+    std::vector<std::array<double, 4>> first;
+    CSchematDoc* source = &m_Document;
+    std::vector<std::unique_ptr<CSchematDoc>> trips;
+    for (int trip = 1; trip <= 3; ++trip) {
+        const std::string path = m_Folder.File("trip" + std::to_string(trip) + ".ppt");
+        ASSERT_TRUE(ExportPowerPoint(path.c_str(), source)) << trip;
+        trips.push_back(std::make_unique<CSchematDoc>());
+        CPptImporter importer(trips.back().get(), path);
+        ASSERT_TRUE(importer.Import()) << trip;
+        source = trips.back().get();
+        // Laid out as the export command does before the next save.
+        auto context = std::make_unique<CDrawContext>();
+        context->SetDrawing(&source->GetDrawing());
+        source->BindPageToContext(*source->GetDrawing().GetPage(0), *context);
+        m_Contexts.push_back(std::move(context));
+        const std::vector<std::array<double, 4>> boxes = PageBoxes(*source);
+        ASSERT_EQ(boxes.size(), original.size()) << trip;
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            // The first trip may round: a reader pins a box of odd size on a whole unit, half
+            // a unit off its middle (its group's half unit more for a member); a turned box is
+            // rounded, a turned picture framed over its bounds. Later trips keep exactly what
+            // the first gave.
+            const bool isTurned =
+                std::find(std::begin(turned), std::end(turned), i) != std::end(turned);
+            for (int side = 0; side < 4; ++side) {
+                if (trip == 1)
+                    EXPECT_NEAR(boxes[i][side], original[i][side], isTurned ? 2.0 : 1.5)
+                        << "figure " << i << ", side " << side;
+                else
+                    EXPECT_EQ(boxes[i][side], first[i][side])
+                        << "trip " << trip << ", figure " << i << ", side " << side;
+            }
+        }
+        if (trip == 1)
+            first = boxes;
+    }
+}
+
+// The outline's extents taken from the rows' end points give what the full measurement of the
+// rotated bounds gives, to the last bit, for every figure the short way takes; others are
+// left to the full measurement.
+TEST_F(PptExportTest, StraightOutlineExtentsEqualTheRotatedBounds)
+{
+    CGroupFigure& root = AddPage();
+    using Build = std::function<void(CProbeGeometryFigure&)>;
+    const struct {
+        Placement placement;
+        Build paths;
+        bool straight;
+    } cases[] = {
+        {{.width = 200, .height = 100, .originX = 300, .originY = 200},
+         [](CProbeGeometryFigure& f) { f.AddRectangle(0, 0, 200, 100); }, true},
+        {{.width = 100.3, .height = 50.7, .originX = 1234.56, .originY = 0.1, .pinX = 7.7},
+         [](CProbeGeometryFigure& f) {
+             f.AddPath({{0, 0}, {60.1, 50.7}});
+             f.AddPath({{100.3, 0}, {3.3, 20.2}});
+         },
+         true},
+        {{.width = 100, .height = 50, .originX = 10.25, .originY = 20.5, .flipX = true},
+         [](CProbeGeometryFigure& f) { f.AddPath({{0.5, 0}, {77.25, 49.5}, {10, 3}}); }, true},
+        {{.width = 100,
+          .height = 50,
+          .originX = 10.25,
+          .originY = 20.5,
+          .flipY = true,
+          .pinY = 25},
+         [](CProbeGeometryFigure& f) { f.AddPath({{0, 0}, {100, 50}}); }, true},
+        // A hidden section does not count.
+        {{.width = 100, .height = 50, .originX = 400, .originY = 300},
+         [](CProbeGeometryFigure& f) {
+             f.AddPath({{-40, -40}, {500, 500}}).m_Visible.SetByte(0);
+             f.AddPath({{0, 0}, {100, 50}});
+         },
+         true},
+        // Turned, or with a curve: measured in full.
+        {{.width = 100, .height = 50, .originX = 400, .originY = 300, .angleDegrees = 30},
+         [](CProbeGeometryFigure& f) { f.AddPath({{0, 0}, {100, 50}}); }, false},
+        {{.width = 100, .height = 50, .originX = 400, .originY = 300},
+         [](CProbeGeometryFigure& f) { f.AddPath({{0, 0}, {100, 50}}, RowKind::ArcTo); }, false},
+    };
+    for (const auto& c : cases) {
+        auto owned = std::make_unique<CProbeGeometryFigure>(&root, CDPoint());
+        CProbeGeometryFigure& figure = *owned;
+        root.AddChild(std::move(owned));
+        figure.ClearSections();
+        Place(figure, c.placement);
+        figure.SetParentTransform(root.GetChildTransform());
+        c.paths(figure);
+        figure.Refresh();
+        CDPoint extent;
+        ASSERT_EQ(StraightOutlineExtents(&figure, extent), c.straight) << c.placement.originX;
+        if (!c.straight)
+            continue;
+        CDPoint min;
+        CDPoint max;
+        figure.GetRotatedBounds(FigureTransform(), min, max, 1);
+        EXPECT_EQ(extent.x, max.x - min.x) << c.placement.originX;
+        EXPECT_EQ(extent.y, max.y - min.y) << c.placement.originX;
     }
 }

@@ -16,10 +16,14 @@
 
 namespace {
 
-constexpr std::size_t kInitialPropertyRoom = 64;
+/// Room reserved in every list: a shape's list holds about twenty entries.
+constexpr std::size_t kInitialPropertyRoom = 24;
+/// Lists up to this size are sorted and written from the stack.
+constexpr std::size_t kSortRoom = 64;
 constexpr double kGeometryScale = 2.26;
 constexpr double kPolylineScale = 576.0 / 254.0;
 constexpr double kAngleTolerance = 1e-6;
+constexpr double kProductSlack = 1e-7;
 
 /// The low 24 bits of the colour at the index, or the default outside the table.
 std::uint32_t TableColor(std::span<const COLORREF> colors, int index, std::uint32_t fallback)
@@ -68,15 +72,25 @@ std::uint32_t VertexCoordinate(double value)
     return static_cast<std::uint32_t>(std::min(value, 65535.0));
 }
 
-/// The figure's geometry sections in their order.
-std::vector<CGeometrySection*> SectionsOf(CFigure* figure)
+/// Calls visit with each of the figure's geometry sections in their order; no list is made,
+/// as every shape asks several times.
+template <typename Visit>
+void ForEachSectionOf(CFigure* figure, Visit&& visit)
 {
-    std::vector<CGeometrySection*> sections;
     const int count = figure->GetGeometrySectionCount();
     for (int i = 0; i < count; ++i)
         if (CGeometrySection* section = figure->GetGeometrySection(i))
-            sections.push_back(section);
-    return sections;
+            visit(section);
+}
+
+/// The figure's first geometry section, nullptr when it has none.
+CGeometrySection* FirstSectionOf(CFigure* figure)
+{
+    const int count = figure->GetGeometrySectionCount();
+    for (int i = 0; i < count; ++i)
+        if (CGeometrySection* section = figure->GetGeometrySection(i))
+            return section;
+    return nullptr;
 }
 
 } // namespace
@@ -125,7 +139,7 @@ void CEscherPropertyList::AddProperty(std::uint16_t id, BOOL blip, std::uint32_t
 void CEscherPropertyList::Write(CStream& stream, std::uint16_t version) const
 {
     const auto header = static_cast<std::uint16_t>(GetCount() << 4 | (version & 0xF));
-    constexpr std::size_t kRoom = kInitialPropertyRoom;
+    constexpr std::size_t kRoom = kSortRoom;
     if (m_Entries.empty() || m_Entries.size() > kRoom || stream.IsByteSwapped()) {
         WriteFieldByField(stream, header);
         return;
@@ -258,13 +272,13 @@ void CEscherPropertyList::AddFillProperties(const FillFormat& fill,
 void CEscherPropertyList::AddFillProperties(CFigure* figure, std::span<const COLORREF> colors,
                                             CGeometrySection* section)
 {
-    const std::vector<CGeometrySection*> sections = SectionsOf(figure);
-    if (section == nullptr && !sections.empty())
-        section = sections.front();
+    if (section == nullptr)
+        section = FirstSectionOf(figure);
     BOOL anyFilled = FALSE;
-    for (CGeometrySection* each : sections)
+    ForEachSectionOf(figure, [&anyFilled](CGeometrySection* each) {
         if (each->m_Filled.GetByte() != 0 && each->m_Visible.GetByte() != 0)
             anyFilled = TRUE;
+    });
     AddFillProperties(figure->GetFillFormat(), colors, anyFilled);
     AddLineProperties(figure, colors, section);
     AddShadowProperties(figure, colors);
@@ -314,11 +328,8 @@ void CEscherPropertyList::AddLineProperties(const LineFormat& line,
 void CEscherPropertyList::AddLineProperties(CFigure* figure, std::span<const COLORREF> colors,
                                             CGeometrySection* section)
 {
-    if (section == nullptr) {
-        const std::vector<CGeometrySection*> sections = SectionsOf(figure);
-        if (!sections.empty())
-            section = sections.front();
-    }
+    if (section == nullptr)
+        section = FirstSectionOf(figure);
     const BOOL openPath =
         section != nullptr && !section->IsClosed() && section->m_Filled.GetByte() == 0 ? TRUE
                                                                                        : FALSE;
@@ -390,18 +401,6 @@ void CEscherPropertyList::AddGeometryPoints(std::span<const std::vector<CDPoint>
 void CEscherPropertyList::AddGeometry(CFigure* figure, const CLongRect& anchor, double xOffset,
                                       double yOffset)
 {
-    std::vector<std::vector<CDPoint>> sections;
-    for (CGeometrySection* section : SectionsOf(figure)) {
-        if (section->m_Visible.GetByte() == 0)
-            continue;
-        auto& points = sections.emplace_back();
-        for (int i = 0; i < section->GetRowCount(); ++i)
-            for (const CDPoint& page : section->GetRow(i)->GetPoints()) {
-                const CDPoint local = figure->PageToLocal(page);
-                points.push_back(
-                    {local.x * kGeometryScale + xOffset, local.y * kGeometryScale + yOffset});
-            }
-    }
     double degrees = figure->Angle.GetValue() * 180.0 / std::numbers::pi;
     if (degrees < 0)
         degrees += 360.0;
@@ -409,6 +408,31 @@ void CEscherPropertyList::AddGeometry(CFigure* figure, const CLongRect& anchor, 
         !figure->GetText().empty() || CompareWithTolerance(degrees, 45.0, kAngleTolerance) <= 0 ||
         (degrees >= 135.0 && CompareWithTolerance(degrees, 225.0, kAngleTolerance) <= 0) ||
         degrees >= 315.0;
+    // The figure's width and height span the geometry's space (geoRight and geoBottom below,
+    // exchanged for a standing anchor), so the outline reaches across its box exactly and a
+    // reader fitting that space onto the box gives the outline the box's size.
+    const double spanX =
+        std::abs(static_cast<double>(upright ? anchor.GetWidth() : anchor.GetHeight()));
+    const double spanY =
+        std::abs(static_cast<double>(upright ? anchor.GetHeight() : anchor.GetWidth()));
+    const double width = figure->Width.GetValue();
+    const double height = figure->Height.GetValue();
+    const double scaleX = width > 0 && spanX > 0 ? spanX / width : kGeometryScale;
+    const double scaleY = height > 0 && spanY > 0 ? spanY / height : kGeometryScale;
+    std::vector<std::vector<CDPoint>> sections;
+    ForEachSectionOf(figure, [&](CGeometrySection* section) {
+        if (section->m_Visible.GetByte() == 0)
+            return;
+        auto& points = sections.emplace_back();
+        for (int i = 0; i < section->GetRowCount(); ++i)
+            for (const CDPoint& page : section->GetRow(i)->GetPoints()) {
+                // A hair over the product before it is truncated: the far side's product may
+                // come out just under the whole value in binary.
+                const CDPoint local = figure->PageToLocal(page);
+                points.push_back({local.x * scaleX + xOffset + kProductSlack,
+                                  local.y * scaleY + yOffset + kProductSlack});
+            }
+    });
     AddGeometryPoints(sections, TRUE, anchor, upright ? FALSE : TRUE);
 }
 

@@ -112,6 +112,26 @@ CEscherWriter::~CEscherWriter()
     m_Extras.reset();
 }
 
+void CEscherWriter::SetGroupMark(std::vector<std::uint32_t>& marks, int depth, std::uint32_t at)
+{
+    if (depth < 0)
+        return;
+    const auto index = static_cast<std::size_t>(depth);
+    if (index >= marks.size()) {
+        if (at == kNoMark)
+            return;
+        marks.resize(index + 1, kNoMark);
+    }
+    marks[index] = at;
+}
+
+std::uint32_t CEscherWriter::GroupMark(const std::vector<std::uint32_t>& marks, int depth)
+{
+    if (depth < 0 || static_cast<std::size_t>(depth) >= marks.size())
+        return kNoMark;
+    return marks[static_cast<std::size_t>(depth)];
+}
+
 void CEscherWriter::WriteAtomHeader(std::uint32_t length, std::uint16_t type, std::uint16_t version,
                                     std::uint16_t instance)
 {
@@ -229,6 +249,10 @@ void CEscherWriter::InsertSpace(std::uint32_t size, BOOL inclusive)
     const std::uint32_t p = m_Stream.Tell();
     const std::uint32_t streamSize = StreamSize(m_Stream);
     MoveMarksFrom(p, size);
+    for (auto* marks : {&m_GroupRectMarks, &m_GroupAnchorMarks})
+        for (std::uint32_t& at : *marks)
+            if (at != kNoMark && at >= p)
+                at += size;
     // Every written record that reaches the gap takes its size.
     const std::uint64_t reach = inclusive ? std::uint64_t{p} + 1 : p;
     std::uint64_t position = m_StartPosition;
@@ -357,7 +381,7 @@ void CEscherWriter::AddGroupShape(const CLongRect* rect, LONG rotation, CStream*
     OpenContainer(kSpgrContainer, 0);
     OpenContainer(kSpContainer, 0);
     WriteAtomHeader(16, 0xF009, 1, 0);
-    Set(kMarkGroupRect + static_cast<std::uint32_t>(m_GroupDepth), m_Stream.Tell());
+    SetGroupMark(m_GroupRectMarks, m_GroupDepth, m_Stream.Tell());
     m_Stream.WriteLong(groupRect.left);
     m_Stream.WriteLong(groupRect.top);
     m_Stream.WriteLong(groupRect.right);
@@ -374,12 +398,16 @@ void CEscherWriter::AddGroupShape(const CLongRect* rect, LONG rotation, CStream*
             properties.AddRotation(rotation);
             properties.Write(m_Stream, 3);
         }
-        WriteAtomHeader(8, 0xF010, 0, 0);
-        Set(kMarkGroupAnchor + static_cast<std::uint32_t>(m_GroupDepth), m_Stream.Tell());
-        m_Stream.WriteShort(static_cast<std::int16_t>(anchorRect.top));
-        m_Stream.WriteShort(static_cast<std::int16_t>(anchorRect.left));
-        m_Stream.WriteShort(static_cast<std::int16_t>(anchorRect.right));
-        m_Stream.WriteShort(static_cast<std::int16_t>(anchorRect.bottom));
+        if (m_GroupDepth > 1 && m_ChildAnchorsInGroups) {
+            WriteChildAnchor(anchorRect);
+        } else {
+            WriteAtomHeader(8, 0xF010, 0, 0);
+            SetGroupMark(m_GroupAnchorMarks, m_GroupDepth, m_Stream.Tell());
+            m_Stream.WriteShort(static_cast<std::int16_t>(anchorRect.top));
+            m_Stream.WriteShort(static_cast<std::int16_t>(anchorRect.left));
+            m_Stream.WriteShort(static_cast<std::int16_t>(anchorRect.right));
+            m_Stream.WriteShort(static_cast<std::int16_t>(anchorRect.bottom));
+        }
     }
     if (clientData != nullptr) {
         const std::uint32_t size = StreamSize(*clientData);
@@ -398,19 +426,19 @@ void CEscherWriter::EndGroup()
 {
     if (m_GroupDepth > 0) {
         --m_GroupDepth;
-        Remove(kMarkGroupRect + static_cast<std::uint32_t>(m_GroupDepth));
-        Remove(kMarkGroupAnchor + static_cast<std::uint32_t>(m_GroupDepth));
+        SetGroupMark(m_GroupRectMarks, m_GroupDepth, kNoMark);
+        SetGroupMark(m_GroupAnchorMarks, m_GroupDepth, kNoMark);
     }
     CloseContainer();
 }
 
 void CEscherWriter::SetGroupRect(int depth, const CLongRect& rect)
 {
-    const std::uint32_t key = kMarkGroupRect + static_cast<std::uint32_t>(depth - 1);
-    if (depth == 0 || !Contains(key))
+    const std::uint32_t at = GroupMark(m_GroupRectMarks, depth - 1);
+    if (depth == 0 || at == kNoMark)
         return;
     const std::uint32_t here = m_Stream.Tell();
-    m_Stream.Seek(Lookup(key));
+    m_Stream.Seek(at);
     m_Stream.WriteLong(rect.left);
     m_Stream.WriteLong(rect.top);
     m_Stream.WriteLong(rect.right);
@@ -420,11 +448,11 @@ void CEscherWriter::SetGroupRect(int depth, const CLongRect& rect)
 
 void CEscherWriter::SetGroupAnchor(int depth, const CLongRect& rect)
 {
-    const std::uint32_t key = kMarkGroupAnchor + static_cast<std::uint32_t>(depth - 1);
-    if (depth == 0 || !Contains(key))
+    const std::uint32_t at = GroupMark(m_GroupAnchorMarks, depth - 1);
+    if (depth == 0 || at == kNoMark)
         return;
     const std::uint32_t here = m_Stream.Tell();
-    m_Stream.Seek(Lookup(key));
+    m_Stream.Seek(at);
     m_Stream.WriteShort(static_cast<std::int16_t>(rect.top));
     m_Stream.WriteShort(static_cast<std::int16_t>(rect.left));
     m_Stream.WriteShort(static_cast<std::int16_t>(rect.right));
@@ -526,7 +554,7 @@ void CEscherWriter::BeginGroup(const CLongRect& rect, const CEscherPropertyList*
     OpenContainer(kSpgrContainer, 0);
     OpenContainer(kSpContainer, 0);
     WriteAtomHeader(16, 0xF009, 1, 0);
-    Set(kMarkGroupRect + static_cast<std::uint32_t>(m_GroupDepth), m_Stream.Tell());
+    SetGroupMark(m_GroupRectMarks, m_GroupDepth, m_Stream.Tell());
     m_Stream.WriteLong(rect.left);
     m_Stream.WriteLong(rect.top);
     m_Stream.WriteLong(rect.right);
@@ -557,6 +585,7 @@ void CEscherWriter::WriteShapeAsGroupChild(std::uint16_t shapeType, std::uint32_
 CPptEscherWriter::CPptEscherWriter(CStream& stream, int drawingCount)
     : CEscherWriter(stream, drawingCount), m_Clusters(std::make_unique<CMemoryStream>(512, 64))
 {
+    m_ChildAnchorsInGroups = TRUE;
 }
 
 CPptEscherWriter::~CPptEscherWriter() = default;

@@ -188,6 +188,16 @@ protected:
     BOOL m_InGroup = FALSE;
     BOOL m_InDrawingGroup = FALSE;
     BOOL m_InDrawing = FALSE;
+    /// Where each open group's rectangle and client anchor were written, by depth: kept apart
+    /// from the named marks, as every group sets and drops them; kNoMark when not written.
+    static constexpr std::uint32_t kNoMark = 0xFFFFFFFF;
+    std::vector<std::uint32_t> m_GroupRectMarks;
+    std::vector<std::uint32_t> m_GroupAnchorMarks;
+    static void SetGroupMark(std::vector<std::uint32_t>& marks, int depth, std::uint32_t at);
+    static std::uint32_t GroupMark(const std::vector<std::uint32_t>& marks, int depth);
+    /// A group inside a group is placed by a child anchor in its parent's frame, as readers
+    /// of presentations expect of every shape in a group, rather than a client anchor.
+    BOOL m_ChildAnchorsInGroups = FALSE;
 };
 
 /// The writer of the PowerPoint document stream: PowerPoint containers share the stack, the

@@ -27,6 +27,12 @@ class SvStorageStream;
 /// TRUE when every step of the writer succeeded and the storage and its streams kept no error.
 BOOL ExportPowerPoint(const char* fileName, CSchematDoc* document);
 
+/// The width and height of the figure's outline as its rotated bounds measure them, taken from
+/// the rows' end points alone, for a figure at no angle whose visible sections are moves and
+/// straight lines only: placing the figure then keeps which points are outermost. False for
+/// any other figure, whose bounds are measured in full.
+bool StraightOutlineExtents(CFigure* figure, CDPoint& extent);
+
 /// One level of a master paragraph style.
 struct PptTextParaLevel {
     BYTE hasBullet = 0;

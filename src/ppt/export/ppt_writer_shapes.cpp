@@ -7,6 +7,7 @@
 #include "document/page.h"
 #include "figure/figure.h"
 #include "figures/group_figure.h"
+#include "geometry/geometry_row.h"
 #include "geometry/geometry_section.h"
 #include "ppt/export/escher_properties.h"
 #include "ppt/export/escher_writer.h"
@@ -17,14 +18,45 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 namespace {
 
-/// Document units (0.1 mm) to master units for geometry and group boxes.
+/// Document units (0.1 mm) to master units for boxes and frames.
 constexpr double kBoxScale = 2.26;
-/// The same for picture frames: 576 master units to the inch.
-constexpr double kFrameScale = 576.0 / 254.0;
+
+/// The whole document units a reader of these files takes from master units: divided by 2.26
+/// and truncated toward zero.
+std::int64_t UnitsOfMasterValue(std::int64_t value)
+{
+    return static_cast<std::int64_t>(static_cast<double>(value) / kBoxScale);
+}
+
+/// The master units of a coordinate in document units: the value nearest to the coordinate
+/// times 2.26 that a reader turns back into the coordinate rounded to whole units, so that a
+/// saved box opens again where it was and saving and opening it again moves nothing.
+LONG MasterUnitsOf(double units)
+{
+    // Beyond this the master units would not fit in 32 bits.
+    constexpr double kLimit = 9.0e8;
+    const double bounded = std::isnan(units) ? 0 : std::clamp(units, -kLimit, kLimit);
+    // Halves round up, so that a box a reader put half a unit off comes back to the same place.
+    const auto whole = static_cast<std::int64_t>(std::floor(bounded + 0.5));
+    auto value = static_cast<std::int64_t>(static_cast<double>(whole) * kBoxScale);
+    if (whole >= 0) {
+        while (UnitsOfMasterValue(value) < whole)
+            ++value;
+        while (value > 0 && UnitsOfMasterValue(value - 1) == whole)
+            --value;
+    } else {
+        while (UnitsOfMasterValue(value) > whole)
+            --value;
+        while (value < 0 && UnitsOfMasterValue(value + 1) == whole)
+            ++value;
+    }
+    return static_cast<LONG>(value);
+}
 
 double AngleInTurn(double angle)
 {
@@ -44,6 +76,50 @@ bool IsUprightAngle(double a)
 LONG HundredthsOfDegrees(double a)
 {
     return static_cast<LONG>(a * 180 / 3.1415926535 * 100);
+}
+
+/// The anchor of a box standing on its side: the flat box turned a quarter about its middle.
+/// A reader turns it back about the anchor's middle in whole units (each side halved and
+/// truncated), so the middle is chosen among the nearest whole ones to give the flat box back.
+CLongRect StandingAnchor(const CLongRect& flat)
+{
+    const auto turnBack = [](const CLongRect& a) {
+        const LONG cx = a.left / 2 + a.right / 2;
+        const LONG cy = a.top / 2 + a.bottom / 2;
+        return CLongRect(cx + a.top - cy, cy + cx - a.right, cx + a.bottom - cy,
+                         cy + cx - a.left);
+    };
+    const double x = (flat.left + flat.right) / 2.0;
+    const double y = (flat.top + flat.bottom) / 2.0;
+    const double hw = (flat.right - flat.left) / 2.0;
+    const double hh = (flat.bottom - flat.top) / 2.0;
+    const CLongRect turned(static_cast<LONG>(x - hh), static_cast<LONG>(y - hw),
+                           static_cast<LONG>(x + hh), static_cast<LONG>(y + hw));
+    // Of the middles that give the flat box back, the one nearest the exact turn.
+    CLongRect best = turned;
+    LONG bestDistance = -1;
+    const LONG mx = flat.left / 2 + flat.right / 2;
+    const LONG my = flat.top / 2 + flat.bottom / 2;
+    for (LONG dy = -2; dy <= 2; ++dy)
+        for (LONG dx = -2; dx <= 2; ++dx) {
+            const LONG cx = mx + dx;
+            const LONG cy = my + dy;
+            const CLongRect standing(cx + cy - flat.bottom, flat.left - cx + cy,
+                                     cx + cy - flat.top, flat.right - cx + cy);
+            const CLongRect back = turnBack(standing);
+            if (back.left != flat.left || back.top != flat.top || back.right != flat.right ||
+                back.bottom != flat.bottom)
+                continue;
+            const LONG distance = std::abs(standing.left - turned.left) +
+                                  std::abs(standing.top - turned.top) +
+                                  std::abs(standing.right - turned.right) +
+                                  std::abs(standing.bottom - turned.bottom);
+            if (bestDistance < 0 || distance < bestDistance) {
+                best = standing;
+                bestDistance = distance;
+            }
+        }
+    return best;
 }
 
 CLongRect JustifiedRect(double left, double top, double right, double bottom)
@@ -79,6 +155,8 @@ const CHyperlink* OwnLink(CFigure* figure)
 /// Whether the figure's box, turned by its angle, covers exactly its rotated bounds.
 bool BoxFitsOutline(CFigure* figure, double a)
 {
+    if (CDPoint extent; a == 0 && StraightOutlineExtents(figure, extent))
+        return extent.x == figure->Width.GetValue() && extent.y == figure->Height.GetValue();
     CDPoint min;
     CDPoint max;
     figure->GetRotatedBounds(FigureTransform(), min, max, 1);
@@ -144,6 +222,44 @@ std::unique_ptr<CFigure> FittedCopy(CFigure* figure)
 }
 
 } // namespace
+
+bool StraightOutlineExtents(CFigure* figure, CDPoint& extent)
+{
+    if (figure == nullptr || figure->Angle.GetValue() != 0.0)
+        return false;
+    bool any = false;
+    CDPoint low;
+    CDPoint high;
+    const int count = figure->GetGeometrySectionCount();
+    for (int i = 0; i < count; ++i) {
+        CGeometrySection* section = figure->GetGeometrySection(i);
+        if (section == nullptr)
+            return false;
+        if (section->m_Visible.GetByte() == 0)
+            continue;
+        const int rows = section->GetRowCount();
+        if (rows == 0)
+            return false;
+        for (int r = 0; r < rows; ++r) {
+            CGeometryRow* row = section->GetRow(r);
+            if (row == nullptr || row->GetFigure() != figure ||
+                row->GetKind() != (r == 0 ? RowKind::Start : RowKind::LineTo))
+                return false;
+            const CDPoint p = row->GetEndPoint();
+            low = any ? CDPoint(std::min(low.x, p.x), std::min(low.y, p.y)) : p;
+            high = any ? CDPoint(std::max(high.x, p.x), std::max(high.y, p.y)) : p;
+            any = true;
+        }
+    }
+    if (!any)
+        return false;
+    // At no angle each placed coordinate follows its own local one alone (a shift, or a
+    // mirror when flipped), so the outermost points stay outermost once placed.
+    const CDPoint a = figure->LocalToParent(FigureTransform(), low);
+    const CDPoint b = figure->LocalToParent(FigureTransform(), high);
+    extent = CDPoint(std::abs(b.x - a.x), std::abs(b.y - a.y));
+    return true;
+}
 
 CPage* CPptWriter::GetPageSlot(int index) const
 {
@@ -255,18 +371,18 @@ void CPptWriter::ComputeBox(CFigure* figure, LONG xOffset, LONG yOffset, CLongRe
         p1.y = p2.y;
         p2.y = moved;
     }
-    const double left = xOffset + p1.x * kBoxScale;
-    const double top = yOffset + p1.y * kBoxScale;
-    const double right = left + w * kBoxScale;
-    const double bottom = top + h * kBoxScale;
+    // Each side from its own place on the page, relative to where a reader puts the parent.
+    const double x0 = static_cast<double>(UnitsOfMasterValue(xOffset));
+    const double y0 = static_cast<double>(UnitsOfMasterValue(yOffset));
+    const double left = xOffset + MasterUnitsOf(x0 + p1.x) - MasterUnitsOf(x0);
+    const double top = yOffset + MasterUnitsOf(y0 + p1.y) - MasterUnitsOf(y0);
+    const double right = xOffset + MasterUnitsOf(x0 + p1.x + w) - MasterUnitsOf(x0);
+    const double bottom = yOffset + MasterUnitsOf(y0 + p1.y + h) - MasterUnitsOf(y0);
     flat = JustifiedRect(left, top, right, bottom);
     anchor = flat;
     if (IsUprightAngle(a)) {
-        const double mx = (left + right) / 2;
-        const double my = (top + bottom) / 2;
-        const double hw = (right - left) / 2;
-        const double hh = (bottom - top) / 2;
-        anchor = JustifiedRect(mx - hh, my - hw, mx + hh, my + hw);
+        anchor = StandingAnchor(flat);
+        anchor.Justify();
     }
     angle = a;
 }
@@ -417,10 +533,17 @@ void CPptWriter::WritePictureShape(CConnectorRuleList& rules, CFigure* figure, L
     CDPoint min;
     CDPoint max;
     figure->GetRotatedBounds(FigureTransform(), min, max, 0);
-    CLongRect rect(static_cast<LONG>((min.x - 1) * kFrameScale + xOffset),
-                   static_cast<LONG>((min.y - 1) * kFrameScale + yOffset),
-                   static_cast<LONG>((max.x + 1) * kFrameScale + xOffset),
-                   static_cast<LONG>((max.y + 1) * kFrameScale + yOffset));
+    // A turned picture is framed upright over its bounds, a tenth of a millimetre larger on
+    // every side. An upright one keeps its box, at the scale of every other box: a frame at
+    // 576 / 254 to the unit would open larger than it was saved, on every round trip.
+    const double margin = AngleInTurn(figure->Angle.GetValue()) != 0 ? 1 : 0;
+    const double x0 = static_cast<double>(UnitsOfMasterValue(xOffset));
+    const double y0 = static_cast<double>(UnitsOfMasterValue(yOffset));
+    const LONG dx = xOffset - MasterUnitsOf(x0);
+    const LONG dy = yOffset - MasterUnitsOf(y0);
+    CLongRect rect(MasterUnitsOf(x0 + min.x - margin) + dx, MasterUnitsOf(y0 + min.y - margin) + dy,
+                   MasterUnitsOf(x0 + max.x + margin) + dx,
+                   MasterUnitsOf(y0 + max.y + margin) + dy);
     CEscherPropertyList properties(&writer.GetBlipStore(), m_pPictures.get(), rect);
     writer.OpenContainer(CEscherWriter::kSpContainer, 0);
     const std::uint32_t id = writer.NewShapeId();
@@ -430,6 +553,10 @@ void CPptWriter::WritePictureShape(CConnectorRuleList& rules, CFigure* figure, L
         properties.AddSimple(0x007F, 0x00800080);
     rect.Justify();
     properties.Write(*m_pDocStream, 3);
-    writer.WriteClientAnchor(rect);
+    // Inside a group a frame is placed in the group's frame, as every member is.
+    if (writer.GetGroupDepth() > 1)
+        writer.WriteChildAnchor(rect);
+    else
+        writer.WriteClientAnchor(rect);
     writer.CloseContainer();
 }

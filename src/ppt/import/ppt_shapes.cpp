@@ -371,14 +371,11 @@ void CPptImporter::ApplyAnchor(CFigure* figure, CGroupFigure* parent, std::int64
     const double angle = figure->Angle.GetValue();
     if ((angle > 0.785398 && angle < 2.35619) || (angle > 3.92699 && angle < 5.497787)) {
         // The anchor holds the box of the shape turned by a quarter: turn it back.
+        // A quarter turn back, in whole units: the cosine and sine of a rounded quarter
+        // turn would leave a trace that truncation turns into a unit lost.
         const double cx = static_cast<double>(left / 2 + right / 2);
         const double cy = static_cast<double>(top / 2 + bottom / 2);
-        const double a = -3.1415926535 / 2;
-        const double c = std::cos(a);
-        const double s = std::sin(a);
-        const auto turn = [&](double x, double y) {
-            return CDPoint(cx + (x - cx) * c - (y - cy) * s, cy + (x - cx) * s + (y - cy) * c);
-        };
+        const auto turn = [&](double x, double y) { return CDPoint(cx + (y - cy), cy - (x - cx)); };
         const CDPoint p = turn(static_cast<double>(left), static_cast<double>(top));
         const CDPoint q = turn(static_cast<double>(right), static_cast<double>(bottom));
         left = static_cast<std::int64_t>(std::min(p.x, q.x));
