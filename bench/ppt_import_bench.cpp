@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -109,15 +110,38 @@ std::uint64_t ReadAllStreams(const std::string& path)
     return total;
 }
 
+/// Processor time of an import by step: the new document, the directory (opening the file),
+/// the walk (the import proper), and freeing the importer and the document.
+struct ImportSteps {
+    double document = 0;
+    double directory = 0;
+    double walk = 0;
+    double release = 0;
+};
+
 /// Imports the file into a new drawing; the pages made, -1 when it is no presentation.
-int ImportFile(const std::string& path)
+int ImportFile(const std::string& path, ImportSteps* steps = nullptr)
 {
-    CSchematDoc document;
-    document.InitNewContents();
-    CPptImporter importer(&document, path);
-    if (!importer.Import())
-        return -1;
-    return document.GetDrawing().GetPageCount();
+    double start = ThreadSeconds();
+    const auto step = [&start, steps](double ImportSteps::*field) {
+        const double now = ThreadSeconds();
+        if (steps != nullptr)
+            steps->*field += now - start;
+        start = now;
+    };
+    int pages = -1;
+    {
+        auto document = std::make_unique<CSchematDoc>();
+        document->InitNewContents();
+        step(&ImportSteps::document);
+        auto importer = std::make_unique<CPptImporter>(document.get(), path);
+        step(&ImportSteps::directory);
+        if (importer->Import())
+            pages = document->GetDrawing().GetPageCount();
+        step(&ImportSteps::walk);
+    }
+    step(&ImportSteps::release);
+    return pages;
 }
 
 void BM_ImportSlides(benchmark::State& state)
@@ -131,17 +155,24 @@ void BM_ImportSlides(benchmark::State& state)
     }
     double importSeconds = 0;
     double streamSeconds = 0;
+    ImportSteps steps;
     for (auto _ : state) {
         // Both measures in each iteration, so that a busy machine weighs on both alike.
         double start = ThreadSeconds();
         benchmark::DoNotOptimize(ReadAllStreams(path));
         streamSeconds += SecondsSince(start);
         start = ThreadSeconds();
-        if (ImportFile(path) != kSlides)
+        if (ImportFile(path, &steps) != kSlides)
             state.SkipWithError("the slides were not imported");
         importSeconds += SecondsSince(start);
     }
     state.counters["ratio_to_streams"] = streamSeconds > 0 ? importSeconds / streamSeconds : 0;
+    // The same by step, each against reading the streams: where the import's time goes.
+    if (streamSeconds > 0) {
+        state.counters["directory_to_streams"] = steps.directory / streamSeconds;
+        state.counters["walk_to_streams"] = steps.walk / streamSeconds;
+        state.counters["document_to_streams"] = (steps.document + steps.release) / streamSeconds;
+    }
     state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(path));
     std::filesystem::remove(path);
 }

@@ -4,6 +4,7 @@
 #include "document/page.h"
 #include "document/schemat_doc.h"
 #include "figures/group_figure.h"
+#include "ppt/import/ppt_document_stream.h"
 #include "ppt_fixture.h"
 #include "ppt_test_support.h"
 #include "storage/stream/memory_stream.h"
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <string_view>
 
@@ -256,6 +258,165 @@ TEST(PptRecordTest, PositionMapKeepsTheFirstValueInAnyOrder)
             }
         }
     }
+}
+
+// The walks over a document stream decode headers from its bytes; through any other stream they
+// read each header. Over the same bytes both give the same records, answers, stream position
+// and end-of-data flag: for a table of record runs and for runs of random records.
+namespace {
+
+/// Records of a few types, some of them containers of more, with lengths true, short, long or
+/// near 2^32, and the run cut anywhere.
+ByteVec RandomRecords(std::mt19937& random, int depth)
+{
+    ByteVec bytes;
+    const int count = static_cast<int>(random() % 5);
+    for (int i = 0; i < count; ++i) {
+        const std::uint16_t type = static_cast<std::uint16_t>(random() % 4 + 1);
+        const bool container = depth < 3 && random() % 3 == 0;
+        ByteVec body = container ? RandomRecords(random, depth + 1)
+                                 : ByteVec(random() % 6, static_cast<std::uint8_t>(random()));
+        std::optional<std::uint32_t> length;
+        switch (random() % 8) {
+        case 0: length = static_cast<std::uint32_t>(body.size()) + random() % 12; break;
+        case 1: length = static_cast<std::uint32_t>(body.size() / 2); break;
+        case 2: length = 0xFFFFFFF8u + random() % 8; break;
+        default: break;
+        }
+        bytes = Cat({bytes, Record(type, static_cast<std::uint16_t>(random() % 3),
+                                   container ? 0xF : 0, body, length)});
+    }
+    if (depth == 0 && !bytes.empty() && random() % 2 == 0)
+        bytes.resize(random() % bytes.size());
+    return bytes;
+}
+
+/// What an operation over one of the two streams showed.
+struct WalkTrace {
+    std::vector<std::uint64_t> seen;
+    std::uint32_t tell = 0;
+    BOOL eof = FALSE;
+    StreamError error = kStreamNoError;
+    bool operator==(const WalkTrace&) const = default;
+};
+
+void NoteHeader(WalkTrace& trace, const PptRecordHeader& header)
+{
+    trace.seen.push_back(std::uint64_t{header.position} << 32 | header.length);
+    trace.seen.push_back(std::uint64_t{header.word} << 16 | header.type);
+}
+
+void NoteStream(WalkTrace& trace, const CStream& stream)
+{
+    trace.tell = stream.Tell();
+    trace.eof = stream.IsEof();
+    trace.error = stream.GetError();
+}
+
+/// Every operation from every start (one of them after a read that ran short) over the stream.
+std::vector<WalkTrace> TraceWalks(CStream& stream, std::uint32_t size)
+{
+    std::vector<WalkTrace> traces;
+    const std::vector<std::uint32_t> starts = {0, 8, size / 2, size > 3 ? size - 3 : 0, size};
+    const std::vector<std::uint64_t> ends = {size, std::uint64_t{size} + 20, size / 3,
+                                             0xFFFFFFFFull};
+    const auto startAt = [&](std::uint32_t start, bool shortRead) {
+        stream.ClearError();
+        stream.Seek(start);
+        if (shortRead) {
+            BYTE scratch[16];
+            stream.Read(scratch, sizeof scratch);
+        }
+    };
+    for (const std::uint32_t start : starts)
+        for (const bool shortRead : {false, true})
+            for (const std::uint64_t end : ends) {
+                // Walks that read a little of each body and stop after a few records.
+                for (const int stopAfter : {1, 3, 1000}) {
+                    startAt(start, shortRead);
+                    WalkTrace trace;
+                    int visits = 0;
+                    WalkPptRecords(stream, end, [&](const PptRecordHeader& header) {
+                        NoteHeader(trace, header);
+                        trace.seen.push_back(stream.Tell());
+                        BYTE body[3] = {};
+                        trace.seen.push_back(stream.Read(body, header.type % 4));
+                        return ++visits < stopAfter;
+                    });
+                    NoteStream(trace, stream);
+                    traces.push_back(trace);
+                }
+                const auto end32 =
+                    static_cast<std::uint32_t>(std::min<std::uint64_t>(end, 0xFFFFFFFF));
+                for (const std::uint16_t type : {1, 3, 4, 9})
+                    for (const int skip : {0, 1, 2})
+                        for (const bool withHeader : {false, true}) {
+                            startAt(start, shortRead);
+                            WalkTrace trace;
+                            PptRecordHeader header;
+                            trace.seen.push_back(CPptImporter::FindRecord(
+                                stream, type, end32, withHeader ? &header : nullptr, skip));
+                            NoteHeader(trace, header);
+                            NoteStream(trace, stream);
+                            traces.push_back(trace);
+                        }
+                for (const std::uint32_t listEnd : {0u, end32}) {
+                    startAt(start, shortRead);
+                    WalkTrace trace;
+                    PptRecordList list;
+                    list.Load(stream, FALSE, listEnd);
+                    for (PptRecordHeader* header = list.First(); header; header = list.Next())
+                        NoteHeader(trace, *header);
+                    NoteStream(trace, stream);
+                    traces.push_back(trace);
+                }
+            }
+    return traces;
+}
+
+void ExpectSameWalks(const ByteVec& bytes, const std::string& name)
+{
+    ByteVec copy = bytes;
+    CMemoryStream plain(copy.data(), static_cast<std::uint32_t>(copy.size()), kStreamRead);
+    CPptDocumentStream document(bytes);
+    ASSERT_EQ(CPptDocumentStream::From(plain), nullptr);
+    ASSERT_EQ(CPptDocumentStream::From(document), &document);
+    const auto size = static_cast<std::uint32_t>(bytes.size());
+    const std::vector<WalkTrace> expected = TraceWalks(plain, size);
+    const std::vector<WalkTrace> actual = TraceWalks(document, size);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_TRUE(actual[i] == expected[i]) << name << ", operation " << i;
+}
+
+} // namespace
+
+TEST(PptRecordTest, WalksOverTheDocumentBytesMatchWalksThroughTheStream)
+{
+    const struct {
+        const char* name;
+        ByteVec bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"atoms", Cat({Atom(1, {1, 2}), Atom(3, {}), Atom(1, {5, 6, 7}), Atom(4, {9})})},
+        {"nested", Cat({Container(2, {Atom(1, {1}), Container(4, {Atom(3, {})})}), Atom(1, {})})},
+        {"a header cut short", Cat({Atom(1, {1}), ByteVec{0x0F, 0x00, 0x03}})},
+        {"a length past the end", Cat({Atom(1, {}), Record(3, 0, 0, {1, 2}, 40)})},
+        {"a length near 2^32", Cat({Atom(3, {}), Record(1, 0, 0xF, {}, 0xFFFFFFF8u)})},
+        {"a child past its container",
+         Cat({Record(2, 0, 0xF, Atom(3, {1, 2, 3}), 9), Atom(1, {})})},
+    };
+    for (const auto& c : cases)
+        ExpectSameWalks(c.bytes, c.name);
+    std::mt19937 random(20261217);
+    for (int i = 0; i < 150; ++i)
+        ExpectSameWalks(RandomRecords(random, 0), "random run " + std::to_string(i));
+
+    // Byte-swapped, a document stream is read header by header.
+    ByteVec bytes = Atom(1, {});
+    CPptDocumentStream swapped(bytes);
+    swapped.SetByteSwap(TRUE);
+    EXPECT_EQ(CPptDocumentStream::From(swapped), nullptr);
 }
 
 // ---- The directory.

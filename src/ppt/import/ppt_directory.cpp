@@ -4,6 +4,7 @@
 
 #include "ppt/export/escher_properties.h"
 #include "ppt/export/escher_writer.h"
+#include "ppt/import/ppt_document_stream.h"
 #include "storage/api/sv_storage.h"
 #include "storage/stream/stream.h"
 
@@ -30,6 +31,47 @@ std::uint16_t ReadU16(CStream& stream)
     stream.ReadUInt16(value);
     return value;
 }
+
+/// Little-endian fields of the document stream's bytes, read as the stream reads them: bytes
+/// past the end are not delivered (a number keeps zero for them) and the read counts as short.
+class DirectoryFieldCursor {
+public:
+    DirectoryFieldCursor(std::span<const BYTE> bytes, std::uint32_t position)
+        : m_Bytes(bytes), m_Position(std::min<std::size_t>(position, bytes.size()))
+    {
+    }
+
+    /// Copies what lies there of count bytes; what is not delivered stays as it was.
+    std::uint32_t Read(BYTE* out, std::uint32_t count)
+    {
+        const std::size_t got = std::min<std::size_t>(count, m_Bytes.size() - m_Position);
+        std::copy_n(m_Bytes.data() + m_Position, got, out);
+        m_Position += got;
+        m_bShort = got < count;
+        return static_cast<std::uint32_t>(got);
+    }
+    std::uint32_t U32()
+    {
+        BYTE field[4] = {};
+        Read(field, 4);
+        return std::uint32_t{field[0]} | std::uint32_t{field[1]} << 8 |
+               std::uint32_t{field[2]} << 16 | std::uint32_t{field[3]} << 24;
+    }
+    std::uint16_t U16()
+    {
+        BYTE field[2] = {};
+        Read(field, 2);
+        return static_cast<std::uint16_t>(field[0] | field[1] << 8);
+    }
+    /// The last read delivered everything.
+    bool ReadWell() const { return !m_bShort; }
+    std::uint32_t GetPosition() const { return static_cast<std::uint32_t>(m_Position); }
+
+private:
+    std::span<const BYTE> m_Bytes;
+    std::size_t m_Position = 0;
+    bool m_bShort = false;
+};
 
 // The body sizes of the atoms, as far as their fields are read.
 constexpr std::uint32_t kUserEditSize = 26;
@@ -59,6 +101,22 @@ BOOL CPptImporter::FindRecord(CStream& stream, std::uint16_t type, std::uint32_t
                               PptRecordHeader* header, int skip)
 {
     const std::uint32_t start = stream.Tell();
+    if (const CPptDocumentStream* document = CPptDocumentStream::From(stream)) {
+        // The headers from the bytes; the stream ends as the reads below leave it. A stream
+        // in error reads no header well, and a memory stream's seeks and reads set no error.
+        const std::optional<PptRecordHeader> found =
+            stream.GetError() == kStreamNoError
+                ? FindPptRecordInBytes(document->GetBytes(), start, type, end, skip)
+                : std::nullopt;
+        if (!found) {
+            stream.Seek(start);
+            return FALSE;
+        }
+        if (header != nullptr)
+            *header = *found;
+        stream.Seek(header != nullptr ? found->GetBodyStart() : found->position);
+        return TRUE;
+    }
     BOOL found = FALSE;
     do {
         PptRecordHeader read;
@@ -99,16 +157,16 @@ std::uint32_t CPptImporter::GetStreamSize(CStream& stream) const
 BOOL CPptImporter::ReadPersistDirectories(const PptRecordHeader& userEdit,
                                           std::uint32_t streamSize)
 {
-    CStream& stream = *m_pDocStream;
-    userEdit.SeekToBody(stream);
-    ReadU32(stream);                      // lastSlideIdRef
-    ReadU32(stream);                      // version and the version bytes
-    ReadU32(stream);                      // offsetLastEdit
-    ReadU32(stream);                      // offsetPersistDirectory
-    m_nDocPersistIdRef = ReadU32(stream); // docPersistIdRef
-    m_nPersistIdSeed = ReadU32(stream);
-    ReadU16(stream); // lastView
-    if (!ReadWell(stream) || userEdit.length < kUserEditSize)
+    const std::span<const BYTE> bytes(m_DocBytes);
+    DirectoryFieldCursor edit(bytes, userEdit.GetBodyStart());
+    edit.U32();                      // lastSlideIdRef
+    edit.U32();                      // version and the version bytes
+    edit.U32();                      // offsetLastEdit
+    edit.U32();                      // offsetPersistDirectory
+    m_nDocPersistIdRef = edit.U32(); // docPersistIdRef
+    m_nPersistIdSeed = edit.U32();
+    edit.U16(); // lastView
+    if (!edit.ReadWell() || userEdit.length < kUserEditSize)
         return FALSE;
 
     // The table spans ids 0 to persistIdSeed, but holds only as many as the directories fill:
@@ -119,21 +177,21 @@ BOOL CPptImporter::ReadPersistDirectories(const PptRecordHeader& userEdit,
          header = m_TopRecords.Next()) {
         if (header->type != PptRecordType::kPersistDirectoryAtom)
             continue;
-        header->SeekToBody(stream);
+        DirectoryFieldCursor directory(bytes, header->GetBodyStart());
         const std::uint64_t end = header->GetEnd();
-        while (std::uint64_t{stream.Tell()} + 4 <= end) {
-            const std::uint32_t word = ReadU32(stream);
-            if (!ReadWell(stream))
+        while (std::uint64_t{directory.GetPosition()} + 4 <= end) {
+            const std::uint32_t word = directory.U32();
+            if (!directory.ReadWell())
                 return FALSE;
             std::uint32_t id = word & 0xFFFFF;
             const std::uint32_t count = word >> 20;
             for (std::uint32_t i = 0; i < count; ++i, ++id) {
-                if (std::uint64_t{stream.Tell()} + 4 > end)
+                if (std::uint64_t{directory.GetPosition()} + 4 > end)
                     return FALSE; // the offsets named run past the record
                 if (id >= tableSize)
                     return FALSE; // offsets left over beyond the table
-                const std::uint32_t offset = ReadU32(stream);
-                if (!ReadWell(stream) || offset > streamSize)
+                const std::uint32_t offset = directory.U32();
+                if (!directory.ReadWell() || offset > streamSize)
                     return FALSE;
                 if (id >= m_PersistTable.size())
                     m_PersistTable.resize(std::size_t{id} + 1, 0);
@@ -146,63 +204,65 @@ BOOL CPptImporter::ReadPersistDirectories(const PptRecordHeader& userEdit,
 
 void CPptImporter::CompleteEntry(PptSlideEntry& entry, std::uint32_t streamSize)
 {
-    CStream& stream = *m_pDocStream;
+    const std::span<const BYTE> bytes(m_DocBytes);
     if (entry.persistId == 0 || std::uint64_t{entry.persistId} > m_nPersistIdSeed)
         return;
     const std::uint32_t offset =
         entry.persistId < m_PersistTable.size() ? m_PersistTable[entry.persistId] : 0;
     if (offset >= streamSize || offset == 0)
         return;
-    stream.Seek(offset);
     PptRecordHeader page;
-    ReadRecordHeader(stream, page);
-    if (!ReadWell(stream) || page.GetEnd() > streamSize)
+    if (!DecodePptRecordHeader(bytes, offset, page) || page.GetEnd() > streamSize)
         return;
     const std::uint32_t end = static_cast<std::uint32_t>(page.GetEnd());
+    const std::uint32_t body = page.GetBodyStart();
 
-    PptRecordHeader atom;
-    if (FindRecord(stream, PptRecordType::kSlideAtom, end, &atom, 0)) {
-        if (atom.length >= kSlideAtomSize) {
-            entry.layoutGeometry = ReadU32(stream);
-            stream.Read(entry.placeholderIds.data(), 8);
-            entry.masterId = ReadU32(stream);
-            entry.notesId = ReadU32(stream);
-            entry.slideFlags = ReadU16(stream);
+    if (const std::optional<PptRecordHeader> atom =
+            FindPptRecordInBytes(bytes, body, PptRecordType::kSlideAtom, end, 0)) {
+        if (atom->length >= kSlideAtomSize) {
+            DirectoryFieldCursor fields(bytes, atom->GetBodyStart());
+            entry.layoutGeometry = fields.U32();
+            fields.Read(entry.placeholderIds.data(), 8);
+            entry.masterId = fields.U32();
+            entry.notesId = fields.U32();
+            entry.slideFlags = fields.U16();
         }
-    } else if (FindRecord(stream, PptRecordType::kNotesAtom, end, &atom, 0)) {
-        if (atom.length >= kNotesAtomSize) {
-            entry.notesSlideId = ReadU32(stream);
-            entry.notesFlags = ReadU16(stream);
+    } else if (const std::optional<PptRecordHeader> notes =
+                   FindPptRecordInBytes(bytes, body, PptRecordType::kNotesAtom, end, 0)) {
+        if (notes->length >= kNotesAtomSize) {
+            DirectoryFieldCursor fields(bytes, notes->GetBodyStart());
+            entry.notesSlideId = fields.U32();
+            entry.notesFlags = fields.U16();
         }
     }
 
-    // The drawing id, from the page's PPDrawing > DgContainer > FDG.
-    page.SeekToBody(stream);
-    std::uint32_t schemeFrom = page.GetBodyStart();
-    PptRecordHeader drawing;
-    if (FindRecord(stream, PptRecordType::kPPDrawing, end, &drawing, 0) &&
-        drawing.GetEnd() <= end) {
-        PptRecordHeader dg;
-        const auto drawingEnd = static_cast<std::uint32_t>(drawing.GetEnd());
-        if (FindRecord(stream, CEscherWriter::kDgContainer, drawingEnd, &dg, 0) &&
-            dg.GetEnd() <= drawingEnd) {
-            schemeFrom = dg.position;
-            PptRecordHeader fdg;
-            if (FindRecord(stream, PptRecordType::kFdg, static_cast<std::uint32_t>(dg.GetEnd()),
-                           &fdg, 0))
-                entry.drawingId = fdg.instance;
-        } else {
-            schemeFrom = stream.Tell();
+    // The drawing id, from the page's PPDrawing > DgContainer > FDG. The scheme is looked for
+    // from the DgContainer, or from the body of the last record found on the way there.
+    std::uint32_t schemeFrom = body;
+    if (const std::optional<PptRecordHeader> drawing =
+            FindPptRecordInBytes(bytes, body, PptRecordType::kPPDrawing, end, 0)) {
+        schemeFrom = drawing->GetBodyStart();
+        if (drawing->GetEnd() <= end) {
+            const auto drawingEnd = static_cast<std::uint32_t>(drawing->GetEnd());
+            if (const std::optional<PptRecordHeader> dg = FindPptRecordInBytes(
+                    bytes, drawing->GetBodyStart(), CEscherWriter::kDgContainer, drawingEnd, 0)) {
+                schemeFrom = dg->GetBodyStart();
+                if (dg->GetEnd() <= drawingEnd) {
+                    schemeFrom = dg->position;
+                    if (const std::optional<PptRecordHeader> fdg =
+                            FindPptRecordInBytes(bytes, dg->GetBodyStart(), PptRecordType::kFdg,
+                                                 static_cast<std::uint32_t>(dg->GetEnd()), 0))
+                        entry.drawingId = fdg->instance;
+                }
+            }
         }
-    } else {
-        schemeFrom = stream.Tell();
     }
-    stream.Seek(schemeFrom);
-    PptRecordHeader scheme;
-    if (FindRecord(stream, PptRecordType::kColorSchemeAtom, end, &scheme, 0) &&
-        scheme.length >= kColorSchemeSize) {
+    const std::optional<PptRecordHeader> scheme =
+        FindPptRecordInBytes(bytes, schemeFrom, PptRecordType::kColorSchemeAtom, end, 0);
+    if (scheme && scheme->length >= kColorSchemeSize) {
         PptColorScheme colors;
-        if (stream.Read(colors.bytes.data(), kColorSchemeSize) == kColorSchemeSize)
+        DirectoryFieldCursor fields(bytes, scheme->GetBodyStart());
+        if (fields.Read(colors.bytes.data(), kColorSchemeSize) == kColorSchemeSize)
             entry.scheme = colors;
     }
 }
@@ -275,23 +335,25 @@ void CPptImporter::ReadDirectory()
         if (header->type != PptRecordType::kSlideListWithText)
             continue;
         const std::uint32_t end = static_cast<std::uint32_t>(header->GetEnd());
-        header->SeekToBody(stream);
-        PptRecordHeader persist;
-        while (stream.Tell() < end &&
-               FindRecord(stream, PptRecordType::kSlidePersistAtom, end, &persist, 0)) {
-            if (persist.GetEnd() > end)
+        const std::span<const BYTE> bytes(m_DocBytes);
+        std::uint32_t position = header->GetBodyStart();
+        while (position < end) {
+            const std::optional<PptRecordHeader> persist =
+                FindPptRecordInBytes(bytes, position, PptRecordType::kSlidePersistAtom, end, 0);
+            if (!persist || persist->GetEnd() > end)
                 break;
             auto entry = std::make_unique<PptSlideEntry>();
-            if (persist.length >= kSlidePersistSize) {
-                entry->persistId = ReadU32(stream);
-                entry->persistFlags = ReadU32(stream);
-                entry->numberTexts = ReadU32(stream);
-                entry->slideId = ReadU32(stream);
+            if (persist->length >= kSlidePersistSize) {
+                DirectoryFieldCursor fields(bytes, persist->GetBodyStart());
+                entry->persistId = fields.U32();
+                entry->persistFlags = fields.U32();
+                entry->numberTexts = fields.U32();
+                entry->slideId = fields.U32();
             }
             entry->listIndex = listIndex;
             if (!m_SlideLists[static_cast<std::size_t>(listIndex)].Append(std::move(entry)))
                 break;
-            persist.SkipRecord(stream);
+            position = PptRecordEndWithin(*persist, bytes);
         }
         ++listIndex;
     }

@@ -9,10 +9,10 @@
 #include "platform/text/code_page.h"
 #include "ppt/export/escher_properties.h"
 #include "ppt/export/escher_writer.h"
+#include "ppt/import/ppt_document_stream.h"
 #include "ppt/import/ppt_text_styles.h"
 #include "storage/api/sv_storage.h"
 #include "storage/stream/file_stream.h"
-#include "storage/stream/memory_stream.h"
 #include "storage/stream/temp_file.h"
 #include "text/text_block.h"
 
@@ -38,16 +38,7 @@ bool ReadComplete(const CStream& stream)
 template <typename Visit>
 void WalkChildren(CStream& stream, std::uint64_t end, Visit&& visit)
 {
-    while (stream.GetError() == kStreamNoError &&
-           std::uint64_t{stream.Tell()} + PptRecordHeader::kSize <= end) {
-        PptRecordHeader header;
-        CPptImporter::ReadRecordHeader(stream, header);
-        if (!ReadComplete(stream) || header.GetEnd() > end)
-            return;
-        if (!visit(header))
-            return;
-        header.SkipRecord(stream);
-    }
+    WalkPptRecords(stream, end, std::forward<Visit>(visit));
 }
 
 /// A page size in 0.1 mm by slideSizeType, landscape when the slide is wider than high.
@@ -115,8 +106,7 @@ void CPptImporter::Open(std::unique_ptr<SvStorage> storage, std::uint32_t fileSi
             got = stream->Read(m_DocBytes.data() + at, static_cast<std::uint32_t>(kPiece));
             m_DocBytes.resize(at + got);
         }
-        m_pDocStream = std::make_unique<CMemoryStream>(
-            m_DocBytes.data(), static_cast<std::uint32_t>(m_DocBytes.size()), kStreamRead);
+        m_pDocStream = std::make_unique<CPptDocumentStream>(m_DocBytes);
     }
     m_pPictureStream = m_pStorage->OpenStream("Pictures", kElementMode, 0);
     ReadDirectory();

@@ -1,5 +1,6 @@
 #include "ppt/import/ppt_records.h"
 
+#include "ppt/import/ppt_document_stream.h"
 #include "storage/stream/stream.h"
 
 void PptRecordHeader::SeekToHeader(CStream& stream) const
@@ -94,12 +95,7 @@ void PptRecordList::Load(CStream& stream, BOOL append, std::uint32_t end)
         limit = container.GetEnd();
     }
     Block* block = LastBlock();
-    while (stream.GetError() == kStreamNoError &&
-           std::uint64_t{stream.Tell()} + PptRecordHeader::kSize <= limit) {
-        PptRecordHeader header;
-        ReadPptRecordHeader(stream, header);
-        if (stream.GetError() != kStreamNoError || stream.IsEof() || header.GetEnd() > limit)
-            break;
+    const auto add = [&](const PptRecordHeader& header) {
         if (block->count == kBlockSize) {
             block->next = std::make_unique<Block>();
             block->next->previous = block;
@@ -107,6 +103,28 @@ void PptRecordList::Load(CStream& stream, BOOL append, std::uint32_t end)
         }
         block->headers[static_cast<std::size_t>(block->count++)] = header;
         ++m_Count;
+    };
+    if (const CPptDocumentStream* document = CPptDocumentStream::From(stream)) {
+        // The headers from the bytes: the stream returns to the start all the same.
+        const std::span<const BYTE> bytes = document->GetBytes();
+        std::uint32_t position = stream.Tell();
+        PptRecordHeader header;
+        while (stream.GetError() == kStreamNoError &&
+               std::uint64_t{position} + PptRecordHeader::kSize <= limit &&
+               DecodePptRecordHeader(bytes, position, header) && header.GetEnd() <= limit) {
+            add(header);
+            position = PptRecordEndWithin(header, bytes);
+        }
+        stream.Seek(start);
+        return;
+    }
+    while (stream.GetError() == kStreamNoError &&
+           std::uint64_t{stream.Tell()} + PptRecordHeader::kSize <= limit) {
+        PptRecordHeader header;
+        ReadPptRecordHeader(stream, header);
+        if (stream.GetError() != kStreamNoError || stream.IsEof() || header.GetEnd() > limit)
+            break;
+        add(header);
         header.SkipRecord(stream);
     }
     stream.Seek(start);

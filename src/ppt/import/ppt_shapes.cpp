@@ -13,6 +13,7 @@
 #include "geometry/path_row.h"
 #include "geometry/spline_rows.h"
 #include "library/library.h"
+#include "ppt/import/ppt_document_stream.h"
 #include "storage/stream/stream.h"
 #include "text/text_block.h"
 #include "view/draw_context.h"
@@ -22,26 +23,12 @@
 
 namespace {
 
-bool ShapeStreamReadable(const CStream& stream)
-{
-    return stream.GetError() == kStreamNoError && !stream.IsEof();
-}
-
 /// The records lying one after another from the stream's position up to end, each handed over
 /// with the stream at its body and then skipped; a record reaching past end ends the walk.
 template <typename Visit>
 void WalkShapeRecords(CStream& stream, std::uint64_t end, Visit&& visit)
 {
-    while (stream.GetError() == kStreamNoError &&
-           std::uint64_t{stream.Tell()} + PptRecordHeader::kSize <= end) {
-        PptRecordHeader header;
-        CPptImporter::ReadRecordHeader(stream, header);
-        if (!ShapeStreamReadable(stream) || header.GetEnd() > end)
-            return;
-        if (!visit(header))
-            return;
-        header.SkipRecord(stream);
-    }
+    WalkPptRecords(stream, end, std::forward<Visit>(visit));
 }
 
 bool IsGeometryOrConnector(const CFigure* figure)
@@ -175,14 +162,19 @@ void CPptImporter::ScanShapeProperties(std::uint32_t length, Visit&& visit)
     WalkShapeRecords(stream, std::uint64_t{kept} + length, [&](const PptRecordHeader& header) {
         if (header.type != PptRecordType::kFopt)
             return true;
+        // The entries from the document's bytes; those the bytes end in read as zero, as
+        // through the stream.
+        const std::span<const BYTE> bytes(m_DocBytes);
         const std::uint32_t count = std::min<std::uint32_t>(header.instance, header.length / 6);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            std::uint16_t id = 0;
-            std::uint32_t value = 0;
-            stream.ReadUInt16(id);
-            stream.ReadUInt32(value);
-            if (stream.GetError() != kStreamNoError)
-                break;
+        std::size_t at = header.GetBodyStart();
+        for (std::uint32_t i = 0; i < count; ++i, at += 6) {
+            BYTE entry[6] = {};
+            if (at < bytes.size())
+                std::copy_n(bytes.data() + at, std::min<std::size_t>(6, bytes.size() - at), entry);
+            const auto id = static_cast<std::uint16_t>(entry[0] | entry[1] << 8);
+            const std::uint32_t value = std::uint32_t{entry[2]} | std::uint32_t{entry[3]} << 8 |
+                                        std::uint32_t{entry[4]} << 16 |
+                                        std::uint32_t{entry[5]} << 24;
             if (!visit(static_cast<std::uint16_t>(id & 0x3FFF), value))
                 break;
         }

@@ -4,6 +4,7 @@
 
 #include "figure/figure.h"
 #include "platform/text/code_page.h"
+#include "ppt/import/ppt_document_stream.h"
 #include "ppt/import/ppt_importer.h"
 #include "ppt/import/ppt_text_styles.h"
 #include "storage/stream/stream.h"
@@ -26,16 +27,7 @@ constexpr int kMaxIndentLevel = 4;
 template <typename Visit>
 void WalkTextRecords(CStream& stream, std::uint64_t end, Visit&& visit)
 {
-    while (stream.GetError() == kStreamNoError &&
-           std::uint64_t{stream.Tell()} + PptRecordHeader::kSize <= end) {
-        PptRecordHeader header;
-        CPptImporter::ReadRecordHeader(stream, header);
-        if (stream.GetError() != kStreamNoError || stream.IsEof() || header.GetEnd() > end)
-            return;
-        if (!visit(header))
-            return;
-        header.SkipRecord(stream);
-    }
+    WalkPptRecords(stream, end, std::forward<Visit>(visit));
 }
 
 /// The body of the record at the stream position, as far as the stream holds it: memory grows
