@@ -121,7 +121,7 @@ CellValue CFormulaEngine::EvaluateNext(const CTokenArray& tokens)
     // the operators and calls below, take a level.
     switch (token.kind) {
     case TokenKind::Number: return NumberValue(token.value.number);
-    case TokenKind::String: return TextValue(token.value.text);
+    case TokenKind::String: return TextValue(token.value.Text());
     case TokenKind::CellReference:
     case TokenKind::TextReference: {
         // The token may be dropped by the recalculation.

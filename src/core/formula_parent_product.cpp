@@ -127,7 +127,7 @@ bool HoldsParentProduct(const ParentProduct& product, const CTokenArray& tokens)
     const FormulaToken& factor = tokens.GetAt(2);
     return op.kind == TokenKind::Arithmetic && op.arithOp == ArithOp::Multiply &&
            read.kind == TokenKind::CellReference && factor.kind == TokenKind::Number &&
-           factor.value.isNumber == 1 && product.read == read.cell &&
+           product.read == read.cell &&
            std::bit_cast<std::uint64_t>(product.factor) ==
                std::bit_cast<std::uint64_t>(factor.value.number);
 }

@@ -59,16 +59,17 @@ public:
         const FormulaToken& token = tokens.GetAt(index++);
         switch (token.kind) {
         case TokenKind::Number:
-        case TokenKind::FigureReference: return Push({NumericOp::Constant, 0, 0, 0, &token});
+        case TokenKind::FigureReference:
+            return Push({.code = NumericOp::Constant, .token = &token});
         case TokenKind::CellReference:
-            return token.cell && Push({NumericOp::Cell, 0, 0, 0, &token});
+            return token.cell && Push({.code = NumericOp::Cell, .token = &token});
         case TokenKind::Arithmetic: return EmitArithmetic(token, tokens, index);
         case TokenKind::Comparison: {
             const int op = static_cast<int>(token.compareOp);
             const std::size_t leftStart = m_Ops.size();
             if (op < 0 || op > 5 || !Emit(tokens, index))
                 return false;
-            return EmitBinary(tokens, index, leftStart, {NumericOp::Compare, 0, op},
+            return EmitBinary(tokens, index, leftStart, {.code = NumericOp::Compare, .aux = op},
                               NumericOp::CompareConstant, NumericOp::CellCompareConstant);
         }
         case TokenKind::FunctionCall: return EmitCall(token);
@@ -195,7 +196,7 @@ private:
         case ArithOp::Divide: {
             static constexpr NumericOp::Code kPlain[] = {NumericOp::Add, NumericOp::Subtract,
                                                          NumericOp::Multiply, NumericOp::Divide};
-            return EmitBinary(tokens, index, leftStart, {kPlain[op], 0, op},
+            return EmitBinary(tokens, index, leftStart, {.code = kPlain[op], .aux = op},
                               NumericOp::ArithmeticConstant, NumericOp::CellArithmeticConstant);
         }
         }
@@ -223,7 +224,7 @@ private:
         if (m_Ops.size() != toElse + 4 || m_Ops[toElse + 1].code != NumericOp::Constant ||
             m_Ops[toElse + 3].code != NumericOp::Constant)
             return true;
-        NumericOp select{NumericOp::Select, 0, 0, 0, m_Ops[toElse + 1].token};
+        NumericOp select{.code = NumericOp::Select, .token = m_Ops[toElse + 1].token};
         select.constant = m_Ops[toElse + 3].token;
         m_Ops.resize(toElse);
         if (toElse != conditionStart + 1 || m_Ops.back().code != NumericOp::CellCompareConstant) {
@@ -273,7 +274,8 @@ private:
             }
             return Pop(power, 0);
         }
-        const NumericOp call{NumericOp::Call, static_cast<std::uint8_t>(count), function};
+        const NumericOp call{
+            .code = NumericOp::Call, .count = static_cast<std::uint8_t>(count), .aux = function};
         if (count == 0)
             return Push(call);
         return Pop(call, count - 1);

@@ -2,6 +2,20 @@
 
 #include <utility>
 
+const std::string& TokenValue::Text() const
+{
+    static const std::string empty;
+    return m_Text ? *m_Text : empty;
+}
+
+void TokenValue::SetText(std::string text)
+{
+    if (m_Text)
+        *m_Text = std::move(text);
+    else
+        m_Text = std::make_unique<std::string>(std::move(text));
+}
+
 FormulaToken FormulaToken::MakeNumber(double number)
 {
     FormulaToken token;
@@ -14,8 +28,7 @@ FormulaToken FormulaToken::MakeString(std::string text)
 {
     FormulaToken token;
     token.kind = TokenKind::String;
-    token.value.text = std::move(text);
-    token.value.isNumber = 0;
+    token.value.SetText(std::move(text));
     return token;
 }
 
@@ -68,5 +81,6 @@ FormulaToken FormulaToken::MakeFunctionCall(int functionIndex)
     return token;
 }
 
-// The small fields share the first eight bytes.
-static_assert(sizeof(FormulaToken) <= 96);
+// The small fields share the first eight bytes; the rare parts are a pointer each.
+static_assert(sizeof(FormulaToken) <= 48);
+static_assert(sizeof(NumericOp) <= 72);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,17 +33,75 @@ enum class CompareOp : std::uint8_t { Greater = 0, GreaterEqual, Less, LessEqual
 
 enum class ArithOp : std::uint8_t { Add = 0, Subtract, Multiply, Divide, Negate };
 
+/// The literal of a token: the number of a Number (and a FigureReference's handle), or the
+/// text of a String. The text lives apart, made only for a String: few tokens hold one.
+class TokenValue {
+public:
+    TokenValue() = default;
+    TokenValue(const TokenValue& other)
+        : number(other.number),
+          m_Text(other.m_Text ? std::make_unique<std::string>(*other.m_Text) : nullptr)
+    {
+    }
+    TokenValue& operator=(const TokenValue& other)
+    {
+        if (this != &other) {
+            number = other.number;
+            m_Text = other.m_Text ? std::make_unique<std::string>(*other.m_Text) : nullptr;
+        }
+        return *this;
+    }
+    TokenValue(TokenValue&&) noexcept = default;
+    TokenValue& operator=(TokenValue&&) noexcept = default;
+    ~TokenValue() = default;
+
+    /// The text; empty for a token without one.
+    const std::string& Text() const;
+    void SetText(std::string text);
+
+    double number = 0.0;
+
+private:
+    std::unique_ptr<std::string> m_Text;
+};
+
+/// The argument arrays of a function call, one per argument, held apart: most tokens are no
+/// call, and an empty list is one null pointer.
+class TokenArguments {
+public:
+    TokenArguments() = default;
+    TokenArguments(const TokenArguments& other);
+    TokenArguments& operator=(const TokenArguments& other);
+    TokenArguments(TokenArguments&& other) noexcept;
+    TokenArguments& operator=(TokenArguments&& other) noexcept;
+    ~TokenArguments();
+
+    std::size_t size() const;
+    bool empty() const { return size() == 0; }
+    CTokenArray& operator[](std::size_t index);
+    const CTokenArray& operator[](std::size_t index) const;
+    CTokenArray* begin();
+    CTokenArray* end();
+    const CTokenArray* begin() const;
+    const CTokenArray* end() const;
+    void push_back(CTokenArray argument);
+
+private:
+    std::unique_ptr<std::vector<CTokenArray>> m_Arrays;
+};
+
 /// One element of a compiled formula. Fields a kind does not use stay at their defaults. The
-/// small fields come first, together: formulas of large drawings hold millions of tokens.
+/// small fields come first, together, and the rare parts (a text, arguments) live apart:
+/// formulas of large drawings hold millions of tokens.
 struct FormulaToken {
     TokenKind kind = TokenKind::Number;
     ArithOp arithOp = ArithOp::Add;
     CompareOp compareOp = CompareOp::Greater;
     int functionIndex = 0;     // FunctionCall: index into the function table
-    CellValue value;           // Number and String literals
+    TokenValue value;          // Number and String literals
     CCell* cell = nullptr;     // CellReference and TextReference; not owned
     CFigure* figure = nullptr; // FigureReference; not owned
-    std::vector<CTokenArray> arguments; // FunctionCall: one compiled array per argument
+    TokenArguments arguments;  // FunctionCall: one compiled array per argument
 
     static FormulaToken MakeNumber(double number);
     static FormulaToken MakeString(std::string text);
@@ -96,23 +155,6 @@ struct NumericOp {
         CellPowerConstant,
         SquareRoot, // fails below 0
     };
-    Code code = Constant;
-    std::uint8_t count = 0;
-    int aux = 0;
-    int target = 0;
-    const FormulaToken* token = nullptr;    // the number or the cell; read when the step runs
-    const FormulaToken* constant = nullptr; // the number of the Cell...Constant steps
-    // CellArithmeticTwoConstants: the second operator and its number.
-    int aux2 = 0;
-    const FormulaToken* constant2 = nullptr;
-    const FormulaToken* constant3 = nullptr;
-    // The token's cell, copied from it: one load less on every read.
-    CCell* cell = nullptr;
-    // The token's cell is exactly a CDoubleCell: its value is read without a virtual call.
-    bool plainDouble = false;
-    // CellArithmeticCell: the cell of `constant`, and whether it is exactly a CDoubleCell.
-    CCell* cell2 = nullptr;
-    bool plainDouble2 = false;
     // The form of a program of this one step on such a cell, run without the machine.
     enum Quick : std::uint8_t {
         NotQuick,
@@ -127,7 +169,26 @@ struct NumericOp {
         QuickCellCompareSelect, // CellCompareSelect
         QuickCellPower,         // CellPowerConstant
     };
+    // The small fields first, together: every compiled formula keeps its steps.
+    Code code = Constant;
+    std::uint8_t count = 0;
     Quick quick = NotQuick;
+    // The token's cell is exactly a CDoubleCell: its value is read without a virtual call.
+    bool plainDouble = false;
+    // CellArithmeticCell: whether the cell of `constant` is exactly a CDoubleCell.
+    bool plainDouble2 = false;
+    int aux = 0;
+    int target = 0;
+    // CellArithmeticTwoConstants: the second operator (its number is `constant2`).
+    int aux2 = 0;
+    const FormulaToken* token = nullptr;    // the number or the cell; read when the step runs
+    const FormulaToken* constant = nullptr; // the number of the Cell...Constant steps
+    const FormulaToken* constant2 = nullptr;
+    const FormulaToken* constant3 = nullptr;
+    // The token's cell, copied from it: one load less on every read.
+    CCell* cell = nullptr;
+    // CellArithmeticCell: the cell of `constant`.
+    CCell* cell2 = nullptr;
 };
 
 /// The quick form of a formula whose numeric form is one step on a cell of exactly CDoubleCell
@@ -212,3 +273,65 @@ private:
     std::vector<NumericOp> m_Program;
     QuickStep m_Quick;
 };
+
+// ---- TokenArguments, now that CTokenArray is complete.
+
+inline TokenArguments::TokenArguments(const TokenArguments& other)
+    : m_Arrays(other.m_Arrays ? std::make_unique<std::vector<CTokenArray>>(*other.m_Arrays)
+                              : nullptr)
+{
+}
+
+inline TokenArguments& TokenArguments::operator=(const TokenArguments& other)
+{
+    if (this != &other)
+        m_Arrays = other.m_Arrays ? std::make_unique<std::vector<CTokenArray>>(*other.m_Arrays)
+                                  : nullptr;
+    return *this;
+}
+
+inline TokenArguments::TokenArguments(TokenArguments&& other) noexcept = default;
+inline TokenArguments& TokenArguments::operator=(TokenArguments&& other) noexcept = default;
+inline TokenArguments::~TokenArguments() = default;
+
+inline std::size_t TokenArguments::size() const
+{
+    return m_Arrays ? m_Arrays->size() : 0;
+}
+
+inline CTokenArray& TokenArguments::operator[](std::size_t index)
+{
+    return (*m_Arrays)[index];
+}
+
+inline const CTokenArray& TokenArguments::operator[](std::size_t index) const
+{
+    return (*m_Arrays)[index];
+}
+
+inline CTokenArray* TokenArguments::begin()
+{
+    return m_Arrays ? m_Arrays->data() : nullptr;
+}
+
+inline CTokenArray* TokenArguments::end()
+{
+    return m_Arrays ? m_Arrays->data() + m_Arrays->size() : nullptr;
+}
+
+inline const CTokenArray* TokenArguments::begin() const
+{
+    return m_Arrays ? m_Arrays->data() : nullptr;
+}
+
+inline const CTokenArray* TokenArguments::end() const
+{
+    return m_Arrays ? m_Arrays->data() + m_Arrays->size() : nullptr;
+}
+
+inline void TokenArguments::push_back(CTokenArray argument)
+{
+    if (!m_Arrays)
+        m_Arrays = std::make_unique<std::vector<CTokenArray>>();
+    m_Arrays->push_back(std::move(argument));
+}

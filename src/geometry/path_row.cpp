@@ -11,11 +11,19 @@
 #include "table/shape_sheet_section.h"
 #include "view/draw_context.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -83,7 +91,68 @@ const char* KindLabel(int kind)
     }
 }
 
+// The curves of arc rows: chunks of slots that never move, so that a slot number finds its
+// curve without a lock, and a list of free slots threaded through the slots themselves. All of
+// it starts zeroed and is never destroyed: rows that die during exit still give slots back.
+// Free slots are poisoned for the address sanitizer, so a curve used after its row let it go
+// is still caught.
+constexpr std::uint32_t kArcChunkBits = 10;
+constexpr std::uint32_t kArcChunkSize = 1u << kArcChunkBits;
+constexpr std::uint32_t kArcChunkCount = 1u << 16;
+
+struct ArcSlotStore {
+    std::mutex mutex;
+    PathArcState* chunks[kArcChunkCount];
+    std::uint32_t made;     // slots handed out from the chunks so far
+    std::uint32_t freeHead; // the first free slot plus one; 0: none
+};
+
+constinit ArcSlotStore g_ArcSlots{};
+
 } // namespace
+
+// The curve's slot number takes the bytes the base class leaves free: a straight row fills
+// four cache lines of the row pool.
+static_assert(sizeof(CPathRow) <= 256);
+
+std::uint32_t CPathRow::TakeArcSlot(const PathArcState& initial)
+{
+    std::uint32_t slot = 0;
+    {
+        const std::lock_guard lock(g_ArcSlots.mutex);
+        if (g_ArcSlots.freeHead != 0) {
+            slot = g_ArcSlots.freeHead - 1;
+            PathArcState* place = &ArcAt(slot);
+            ASAN_UNPOISON_MEMORY_REGION(place, sizeof(PathArcState));
+            std::memcpy(&g_ArcSlots.freeHead, place, sizeof(std::uint32_t));
+        } else {
+            slot = g_ArcSlots.made;
+            const std::uint32_t chunk = slot >> kArcChunkBits;
+            if (chunk >= kArcChunkCount)
+                throw std::bad_alloc();
+            if (!g_ArcSlots.chunks[chunk])
+                g_ArcSlots.chunks[chunk] = static_cast<PathArcState*>(
+                    ::operator new(sizeof(PathArcState) * kArcChunkSize));
+            ++g_ArcSlots.made;
+        }
+    }
+    new (&ArcAt(slot)) PathArcState(initial);
+    return slot;
+}
+
+void CPathRow::GiveArcSlot(std::uint32_t slot) noexcept
+{
+    const std::lock_guard lock(g_ArcSlots.mutex);
+    PathArcState* place = &ArcAt(slot);
+    std::memcpy(static_cast<void*>(place), &g_ArcSlots.freeHead, sizeof(std::uint32_t));
+    g_ArcSlots.freeHead = slot + 1;
+    ASAN_POISON_MEMORY_REGION(place, sizeof(PathArcState));
+}
+
+PathArcState& CPathRow::ArcAt(std::uint32_t slot)
+{
+    return g_ArcSlots.chunks[slot >> kArcChunkBits][slot & (kArcChunkSize - 1)];
+}
 
 CPathRow::CPathRow()
 {
@@ -103,14 +172,48 @@ CPathRow::CPathRow(CFigure* figure, int rowIndex, CGeometrySection* section, int
             D.MakeScaled(&figure->Height, 0.0);
         }
     }
-    m_Radius = 0.0;
-    m_Sweep = kPi / 2;
-    m_CtrlAngle = m_Sweep / 2;
+    m_ArcSlot = kQuarterArc; // a zero radius, a quarter sweep, the control half way
 }
 
 CPathRow::~CPathRow()
 {
     ClearPoints();
+    if (m_ArcSlot >= kFirstArcSlot)
+        GiveArcSlot(m_ArcSlot - kFirstArcSlot);
+}
+
+PathArcState& CPathRow::Arc()
+{
+    if (m_ArcSlot < kFirstArcSlot) {
+        const std::uint32_t slot = TakeArcSlot(std::as_const(*this).Arc());
+        m_ArcSlot = slot + kFirstArcSlot;
+    }
+    return ArcAt(m_ArcSlot - kFirstArcSlot);
+}
+
+const PathArcState& CPathRow::Arc() const
+{
+    static const PathArcState none;
+    static const PathArcState quarter = [] {
+        PathArcState arc;
+        arc.sweep = kPi / 2;
+        arc.ctrlAngle = arc.sweep / 2;
+        return arc;
+    }();
+    if (m_ArcSlot == kNoArc)
+        return none;
+    if (m_ArcSlot == kQuarterArc)
+        return quarter;
+    return ArcAt(m_ArcSlot - kFirstArcSlot);
+}
+
+void CPathRow::SetAuxValues(double first, double second)
+{
+    // A straight row keeps no curve for the zeros it already reads.
+    if (m_ArcSlot < kFirstArcSlot && std::bit_cast<std::uint64_t>(first) == 0 &&
+        std::bit_cast<std::uint64_t>(second) == 0)
+        return;
+    Arc().auxPoint = {first, second};
 }
 
 void CPathRow::CopyFrom(const CPathRow& source, CFigure* figure)
@@ -120,14 +223,15 @@ void CPathRow::CopyFrom(const CPathRow& source, CFigure* figure)
     B.CopyFrom(source.B);
     C.CopyFrom(source.C);
     D.CopyFrom(source.D);
-    m_Center = source.m_Center;
-    m_Radius = source.m_Radius;
-    m_Radius2 = source.m_Radius2;
-    m_StartAngle = source.m_StartAngle;
-    m_Sweep = source.m_Sweep;
-    m_CtrlAngle = source.m_CtrlAngle;
-    m_AuxPoint = source.m_AuxPoint;
-    m_RelCenter = source.m_RelCenter;
+    // The whole curve but the axis handle's drag start, which stays this row's own.
+    if (m_ArcSlot < kFirstArcSlot && source.m_ArcSlot < kFirstArcSlot) {
+        m_ArcSlot = source.m_ArcSlot; // neither has a curve, and both drag starts are zero
+        return;
+    }
+    PathArcState& arc = Arc();
+    const CDPoint handleStart = arc.handleStart;
+    arc = source.Arc();
+    arc.handleStart = handleStart;
 }
 
 std::unique_ptr<CGeometryRow> CPathRow::Clone(CFigure* figure) const
@@ -247,7 +351,7 @@ void CPathRow::OffsetPart(CDPoint vector, int part)
 
 void CPathRow::OffsetAxisHandle(CDPoint vector, int part)
 {
-    const CDPoint q = m_HandleStart + vector;
+    const CDPoint q = Arc().handleStart + vector;
     const CDPoint m = GetControlPoint();
     const double chord = Distance(m, GetChordMiddle());
     // With the control point on the chord's middle no aspect follows from the handle: the
@@ -335,9 +439,10 @@ void CPathRow::WriteDefaultFormulas()
         return;
     const int section = m_SectionIndex + 1;
     const int row = m_RowIndex + 1;
+    const CDPoint relCenter = Arc().relCenter;
     const std::pair<CCell*, std::string> cells[] = {
-        {&C, FormatWin("_ELLIPSE_ASPECT(%f;%f;%d;%d)", m_RelCenter.x, m_RelCenter.y, section, row)},
-        {&D, FormatWin("_ELLIPSE_ANGLE(%f;%f;%d;%d)", m_RelCenter.x, m_RelCenter.y, section, row)},
+        {&C, FormatWin("_ELLIPSE_ASPECT(%f;%f;%d;%d)", relCenter.x, relCenter.y, section, row)},
+        {&D, FormatWin("_ELLIPSE_ANGLE(%f;%f;%d;%d)", relCenter.x, relCenter.y, section, row)},
     };
     for (const auto& [cell, formula] : cells) {
         if (cell->IsFormula() && !cell->IsEllipseFormula()) {
@@ -531,7 +636,7 @@ void CPathRow::DrawHandles(int selection, int column)
         DrawPartGlyph(DrawGlyph80, GetControlPoint(), part != 0, column);
     CDPoint handle2;
     CDPoint handle3;
-    const bool axisHandles = m_Kind == RowKind::EllipseTo && m_Sweep != 0 && controlTool;
+    const bool axisHandles = m_Kind == RowKind::EllipseTo && Arc().sweep != 0 && controlTool;
     if (m_Kind == RowKind::EllipseTo) {
         GetAxisHandles(handle2, handle3);
         if (controlTool)

@@ -2,7 +2,23 @@
 
 #include "geometry/geometry_row.h"
 
+#include <cstdint>
+
 class CDrawContext;
+
+/// The curve of an arc row, computed from its cells and never stored: kept apart from the
+/// row, since most path rows are straight lines that never use it.
+struct PathArcState {
+    CDPoint center;
+    double radius = 0.0;
+    double radius2 = 0.0; // the second semi-axis, or an ArcTo's straight marker
+    double startAngle = 0.0;
+    double sweep = 0.0;
+    double ctrlAngle = 0.0;
+    CDPoint relCenter; // the centre over Width and Height
+    CDPoint auxPoint;
+    CDPoint handleStart; // local position of an axis handle when its drag began
+};
 
 /// A row that continues a path as a straight line (LineTo), a circular arc through a control
 /// point (ArcTo) or an arc of an ellipse through a control point with an aspect and an axis
@@ -58,39 +74,49 @@ public:
     void RecalcPointsInOrder(const PageMapping* mapping) override;
     int GetRowType() const override { return RowType::Path; }
     CCell* GetCell(int part) override;
-    double GetParameter() const override { return m_Sweep; }
+    double GetParameter() const override { return Arc().sweep; }
     [[nodiscard]] std::unique_ptr<CGeometryRow> Clone(CFigure* figure) const override;
 
     /// Copies the row whole for the figure, except the axis handle's drag start and the points.
     void CopyFrom(const CPathRow& source, CFigure* figure);
 
     CDPoint GetControlPoint() const { return {A.GetValue(), B.GetValue()}; }
-    void SetHandleStart(CDPoint start) { m_HandleStart = start; }
+    void SetHandleStart(CDPoint start) { Arc().handleStart = start; }
     /// The arc's two auxiliary values, as a drawing tool starts a row.
-    void SetAuxValues(double first, double second) { m_AuxPoint = {first, second}; }
+    void SetAuxValues(double first, double second);
     /// Where the ellipse axis handles 2 and 3 lie (local units), their distance from the
     /// control point capped at 6400 device units.
     void GetAxisHandles(CDPoint& handle2, CDPoint& handle3) const;
     /// Ellipse axis handle 2 for part 2, handle 3 for any other part (local units, uncapped).
     CDPoint GetAxisHandle(int part) const;
 
+private:
+    // Where the curve lives: kNoArc or kQuarterArc (none yet; the curve reads as all zero, or
+    // as a quarter sweep the way a row made for a kind starts), else a slot of the curve store
+    // plus kFirstArcSlot. Declared first, it takes the four bytes the base class leaves free.
+    static constexpr std::uint32_t kNoArc = 0;
+    static constexpr std::uint32_t kQuarterArc = 1;
+    static constexpr std::uint32_t kFirstArcSlot = 2;
+    std::uint32_t m_ArcSlot = kNoArc;
+
+public:
     CDoubleCell A;
     CDoubleCell B;
     CDoubleCell C;
     CDoubleCell D;
 
 protected:
-    CDPoint m_Center;
-    double m_Radius = 0.0;
-    double m_Radius2 = 0.0; // the second semi-axis, or an ArcTo's straight marker
-    double m_StartAngle = 0.0;
-    double m_Sweep = 0.0;
-    double m_CtrlAngle = 0.0;
-    CDPoint m_RelCenter; // the centre over Width and Height
-    CDPoint m_AuxPoint;
-    CDPoint m_HandleStart; // local position of an axis handle when its drag began
+    /// The curve, made on first use from what the row reads without one.
+    PathArcState& Arc();
+    /// The curve, or what the row reads without one.
+    const PathArcState& Arc() const;
 
 private:
+    // The store of curves: slots in chunks that never move, free slots reused.
+    static std::uint32_t TakeArcSlot(const PathArcState& initial);
+    static void GiveArcSlot(std::uint32_t slot) noexcept;
+    static PathArcState& ArcAt(std::uint32_t slot);
+
     // The LineTo bodies of the operations that depend on the kind.
     void LineDrawRow(CDPoint from, int fromCut, CDPoint to, int toCut);
     BOOL LineHitTestRow(std::vector<POINT>* points, CDPoint pagePoint);

@@ -93,7 +93,7 @@ void CPathRow::SetFigureDragIndex(int part)
 CDPoint CPathRow::ArcPointAt(double angle) const
 {
     const CosineSine at = CurveCosSin(angle);
-    return {m_Center.x + m_Radius * at.cosine, m_Center.y + m_Radius * at.sine};
+    return {Arc().center.x + Arc().radius * at.cosine, Arc().center.y + Arc().radius * at.sine};
 }
 
 // ---- Shared by ArcTo and EllipseTo
@@ -117,7 +117,7 @@ void CPathRow::ArcDrawRow(CDPoint from, int fromCut, CDPoint to, int toCut)
     if (m > 1) {
         // About four segments per pixel of radius: a tiny radius would overflow the step, so it
         // stays between 1 and the point count.
-        const double quotient = m / (4 * context->DocToDeviceX(m_Radius));
+        const double quotient = m / (4 * context->DocToDeviceX(Arc().radius));
         int step = 1;
         if (quotient >= m)
             step = m;
@@ -210,21 +210,21 @@ void CPathRow::UnionHandleRects(CDRect& rect, int tool)
 void CPathRow::ArcRecalcPoints(const PageMapping* mapping)
 {
     m_Points.clear();
-    if (m_Radius < 0)
+    if (Arc().radius < 0)
         return;
     const CDPoint end = GetEndPoint();
-    const bool finite = std::isfinite(m_Radius) && std::isfinite(m_Sweep) &&
-                        std::isfinite(m_StartAngle) && std::isfinite(m_Center.x) &&
-                        std::isfinite(m_Center.y);
-    if (m_Sweep == 0 || m_Radius <= 0 || m_Radius2 == -1 || !finite) {
+    const bool finite = std::isfinite(Arc().radius) && std::isfinite(Arc().sweep) &&
+                        std::isfinite(Arc().startAngle) && std::isfinite(Arc().center.x) &&
+                        std::isfinite(Arc().center.y);
+    if (Arc().sweep == 0 || Arc().radius <= 0 || Arc().radius2 == -1 || !finite) {
         m_Points.push_back(ToPage(end, mapping));
         return;
     }
-    const double steps = std::min(std::floor(std::fabs(m_Sweep) * 60 / kPi), kMaxCachedPoints);
+    const double steps = std::min(std::floor(std::fabs(Arc().sweep) * 60 / kPi), kMaxCachedPoints);
     const int n = std::max(static_cast<int>(steps), 10);
     m_Points.reserve(static_cast<std::size_t>(n));
     for (int i = 1; i < n; ++i)
-        m_Points.push_back(ToPage(ArcPointAt(m_StartAngle + i * m_Sweep / n), mapping));
+        m_Points.push_back(ToPage(ArcPointAt(Arc().startAngle + i * Arc().sweep / n), mapping));
     m_Points.push_back(ToPage(end, mapping));
 }
 
@@ -236,26 +236,27 @@ BOOL CPathRow::ArcHitControlPoint(CDPoint local, HandleHit& hit, double h, BOOL 
 void CPathRow::ArcExtendBounds(const FigureTransform& transform, CDPoint& min, CDPoint& max,
                                BOOL exact)
 {
-    if (m_Radius < 0)
+    if (Arc().radius < 0)
         return;
     if (!exact || !m_Figure) {
         for (const CDPoint& point : m_Points)
             Widen(point, min, max);
         return;
     }
-    if (m_Sweep == 0 || m_Radius2 == -1) {
+    if (Arc().sweep == 0 || Arc().radius2 == -1) {
         Widen(m_Figure->LocalToParent(transform, GetStartPoint()), min, max);
         Widen(m_Figure->LocalToParent(transform, GetEndPoint()), min, max);
         return;
     }
-    if (!std::isfinite(m_Sweep))
+    if (!std::isfinite(Arc().sweep))
         return;
     // One point per degree, the last at the end of the sweep.
-    const int n = static_cast<int>(std::min(std::fabs(m_Sweep) * 180 / kPi, kMaxCachedPoints));
+    const int n = static_cast<int>(std::min(std::fabs(Arc().sweep) * 180 / kPi, kMaxCachedPoints));
     for (int i = 0; i < n; ++i)
-        Widen(m_Figure->LocalToParent(transform, ArcPointAt(m_StartAngle + i * m_Sweep / n)), min,
-              max);
-    Widen(m_Figure->LocalToParent(transform, ArcPointAt(m_StartAngle + m_Sweep)), min, max);
+        Widen(
+            m_Figure->LocalToParent(transform, ArcPointAt(Arc().startAngle + i * Arc().sweep / n)),
+            min, max);
+    Widen(m_Figure->LocalToParent(transform, ArcPointAt(Arc().startAngle + Arc().sweep)), min, max);
 }
 
 bool CPathRow::FitCircle(CDPoint p0, CDPoint k, CDPoint p1)
@@ -267,26 +268,26 @@ bool CPathRow::FitCircle(CDPoint p0, CDPoint k, CDPoint p1)
     const CDPoint u{k.y - p0.y, p0.x - k.x};
     const CDPoint w{p1.y - k.y, k.x - p1.x};
     const double det = u.x * w.y - u.y * w.x;
-    m_Center = {};
+    Arc().center = {};
     if (det != 0) {
         const double t = ((f.x - e.x) * w.y - (f.y - e.y) * w.x) / det;
-        m_Center = {e.x + t * u.x, e.y + t * u.y};
+        Arc().center = {e.x + t * u.x, e.y + t * u.y};
     }
-    m_Radius = PointDistance(p0, m_Center);
-    m_StartAngle = PointAngle(p0, m_Center);
-    m_Sweep = PointAngle(p1, m_Center) - m_StartAngle;
-    if (m_StartAngle < 0)
-        m_StartAngle += kTwoPi;
-    m_Sweep = DirectSweep(m_Sweep, det > 0);
+    Arc().radius = PointDistance(p0, Arc().center);
+    Arc().startAngle = PointAngle(p0, Arc().center);
+    Arc().sweep = PointAngle(p1, Arc().center) - Arc().startAngle;
+    if (Arc().startAngle < 0)
+        Arc().startAngle += kTwoPi;
+    Arc().sweep = DirectSweep(Arc().sweep, det > 0);
     return true;
 }
 
 void CPathRow::FinishArcFit()
 {
-    if (std::fabs(m_Sweep) < 1e-6)
-        m_Sweep = 0;
-    StoreRelative(m_RelCenter, m_Center);
-    m_Radius2 = 0;
+    if (std::fabs(Arc().sweep) < 1e-6)
+        Arc().sweep = 0;
+    StoreRelative(Arc().relCenter, Arc().center);
+    Arc().radius2 = 0;
 }
 
 void CPathRow::ArcUpdateAuxCells()
@@ -304,8 +305,8 @@ void CPathRow::FitArcWhileDrawn()
     const CDPoint p0 = GetStartPoint();
     const CDPoint p1 = GetEndPoint();
     const auto straighten = [&] {
-        m_Sweep = 0;
-        m_Radius2 = -1;
+        Arc().sweep = 0;
+        Arc().radius2 = -1;
         const CDPoint middle = Middle(p0, p1);
         PutPlain(A, middle.x);
         PutPlain(B, middle.y);
@@ -328,10 +329,11 @@ void CPathRow::FitArcWhileDrawn()
         straighten();
         return;
     }
-    m_CtrlAngle = m_Sweep / 2;
-    PutProportional(ArcPointAt(m_StartAngle + m_CtrlAngle));
-    const double a = PointAngle(q, m_Center);
-    m_AuxPoint = {current == this ? a - m_StartAngle : (m_StartAngle + m_Sweep) - a, 1.0};
+    Arc().ctrlAngle = Arc().sweep / 2;
+    PutProportional(ArcPointAt(Arc().startAngle + Arc().ctrlAngle));
+    const double a = PointAngle(q, Arc().center);
+    Arc().auxPoint = {current == this ? a - Arc().startAngle : (Arc().startAngle + Arc().sweep) - a,
+                      1.0};
     FinishArcFit();
 }
 
@@ -340,47 +342,48 @@ void CPathRow::FitArcToMovedEnds()
     const CDPoint p0 = GetStartPoint();
     const CDPoint p1 = GetEndPoint();
     const CDPoint middle = Middle(p0, p1);
-    if (m_Sweep == 0 && A.GetValue() == middle.x && B.GetValue() == middle.y && m_Radius2 == -1) {
-        m_Sweep = kPi / 2;
-        m_CtrlAngle = m_Sweep / 2;
+    if (Arc().sweep == 0 && A.GetValue() == middle.x && B.GetValue() == middle.y &&
+        Arc().radius2 == -1) {
+        Arc().sweep = kPi / 2;
+        Arc().ctrlAngle = Arc().sweep / 2;
     }
-    const double a = m_CtrlAngle;
+    const double a = Arc().ctrlAngle;
     if (SquaredDistance(p0, p1) <= kCoincidentEnds) {
-        m_Radius = -1;
-        m_Radius2 = -1;
+        Arc().radius = -1;
+        Arc().radius2 = -1;
         PutPlain(A, middle.x);
         PutPlain(B, middle.y);
         return;
     }
     // A straight row whose control point is off the chord's middle has no circle to rebuild:
     // it stays straight, its control point on the middle.
-    const double radius = (PointDistance(p0, p1) / 2) / std::sin(std::fabs(m_Sweep) / 2);
-    if (m_Sweep == 0 || !std::isfinite(radius)) {
-        m_Sweep = 0;
-        m_Radius2 = -1;
+    const double radius = (PointDistance(p0, p1) / 2) / std::sin(std::fabs(Arc().sweep) / 2);
+    if (Arc().sweep == 0 || !std::isfinite(radius)) {
+        Arc().sweep = 0;
+        Arc().radius2 = -1;
         PutPlain(A, middle.x);
         PutPlain(B, middle.y);
         return;
     }
-    m_Radius = radius;
-    if (m_Sweep > 0) {
+    Arc().radius = radius;
+    if (Arc().sweep > 0) {
         const double theta = std::atan2(p1.y - p0.y, p1.x - p0.x);
-        const double phi = theta - kPi / 2 - std::fabs(m_Sweep) / 2;
-        m_Center = {p0.x - radius * std::cos(phi), p0.y - radius * std::sin(phi)};
+        const double phi = theta - kPi / 2 - std::fabs(Arc().sweep) / 2;
+        Arc().center = {p0.x - radius * std::cos(phi), p0.y - radius * std::sin(phi)};
     } else {
         const double theta = std::atan2(p0.y - p1.y, p0.x - p1.x);
-        const double phi = theta - kPi / 2 - std::fabs(m_Sweep) / 2;
-        m_Center = {p1.x - radius * std::cos(phi), p1.y - radius * std::sin(phi)};
+        const double phi = theta - kPi / 2 - std::fabs(Arc().sweep) / 2;
+        Arc().center = {p1.x - radius * std::cos(phi), p1.y - radius * std::sin(phi)};
     }
-    m_StartAngle = PointAngle(p0, m_Center);
-    if (m_StartAngle < 0)
-        m_StartAngle += kTwoPi;
-    PutProportional(ArcPointAt(m_StartAngle + a));
-    if (m_AuxPoint.y == 0)
-        m_AuxPoint.x = a / 16;
-    const double o = m_AuxPoint.x;
-    const CDPoint second = CurrentRow() == this ? ArcPointAt(m_StartAngle + o)
-                                                : ArcPointAt(m_StartAngle + m_Sweep - o);
+    Arc().startAngle = PointAngle(p0, Arc().center);
+    if (Arc().startAngle < 0)
+        Arc().startAngle += kTwoPi;
+    PutProportional(ArcPointAt(Arc().startAngle + a));
+    if (Arc().auxPoint.y == 0)
+        Arc().auxPoint.x = a / 16;
+    const double o = Arc().auxPoint.x;
+    const CDPoint second = CurrentRow() == this ? ArcPointAt(Arc().startAngle + o)
+                                                : ArcPointAt(Arc().startAngle + Arc().sweep - o);
     PutPlain(C, second.x);
     PutPlain(D, second.y);
     FinishArcFit();
@@ -390,14 +393,14 @@ void CPathRow::FitArcToMovedRows()
 {
     const CDPoint p0 = GetStartPoint();
     const CDPoint p1 = GetEndPoint();
-    m_StartAngle = PointAngle(p0, m_Center);
-    m_Sweep = PointAngle(p1, m_Center) - m_StartAngle;
-    if (m_StartAngle < 0)
-        m_StartAngle += kTwoPi;
-    m_Sweep = DirectSweep(m_Sweep, m_CtrlAngle > 0);
-    m_CtrlAngle = m_Sweep / 2;
-    PutProportional(ArcPointAt(m_StartAngle + m_CtrlAngle));
-    StoreRelative(m_AuxPoint, ArcPointAt(m_StartAngle + m_CtrlAngle / 2));
+    Arc().startAngle = PointAngle(p0, Arc().center);
+    Arc().sweep = PointAngle(p1, Arc().center) - Arc().startAngle;
+    if (Arc().startAngle < 0)
+        Arc().startAngle += kTwoPi;
+    Arc().sweep = DirectSweep(Arc().sweep, Arc().ctrlAngle > 0);
+    Arc().ctrlAngle = Arc().sweep / 2;
+    PutProportional(ArcPointAt(Arc().startAngle + Arc().ctrlAngle));
+    StoreRelative(Arc().auxPoint, ArcPointAt(Arc().startAngle + Arc().ctrlAngle / 2));
     FinishArcFit();
 }
 
@@ -406,13 +409,13 @@ void CPathRow::FitArcThroughControl()
     const CDPoint p0 = GetStartPoint();
     const CDPoint p1 = GetEndPoint();
     const CDPoint m = GetControlPoint();
-    m_Radius = 0;
-    m_Sweep = 0;
+    Arc().radius = 0;
+    Arc().sweep = 0;
     if (SquaredDistance(p0, p1) <= kCoincidentEnds || !FitCircle(p0, m, p1)) {
-        m_Radius2 = -1;
+        Arc().radius2 = -1;
         return;
     }
-    m_CtrlAngle = PointAngle(m, m_Center) - m_StartAngle;
-    StoreRelative(m_AuxPoint, ArcPointAt(m_StartAngle + m_CtrlAngle / 2));
+    Arc().ctrlAngle = PointAngle(m, Arc().center) - Arc().startAngle;
+    StoreRelative(Arc().auxPoint, ArcPointAt(Arc().startAngle + Arc().ctrlAngle / 2));
     FinishArcFit();
 }

@@ -3,8 +3,8 @@
 // every change; the aspect and angle solver behind the ellipse formulas, and the change of kind
 // between ArcTo and EllipseTo after a resize.
 //
-// The ellipse of a row: centre m_Center, semi-axis a (m_Radius) along the axis angle D and b
-// (m_Radius2) across it; the point of parameter t is the centre plus (a cos t, b sin t) turned
+// The ellipse of a row: the curve's centre, semi-axis a (radius) along the axis angle D and b
+// (radius2) across it; the point of parameter t is the centre plus (a cos t, b sin t) turned
 // by D. The fits work in the ellipse frame, the local frame turned by -D about the origin,
 // where the ellipse is axis-parallel.
 
@@ -91,7 +91,7 @@ double SweepTail(double sweep)
 CDPoint CPathRow::EllipsePointAt(double parameter) const
 {
     const Frame frame(D.GetValue());
-    return frame.Out(FramePoint(frame.In(m_Center), m_Radius, m_Radius2, parameter));
+    return frame.Out(FramePoint(frame.In(Arc().center), Arc().radius, Arc().radius2, parameter));
 }
 
 CDPoint CPathRow::GetAxisHandle(int part) const
@@ -112,21 +112,21 @@ void CPathRow::EllipseRecalcPoints(const PageMapping* mapping)
     const CDPoint p0 = GetStartPoint();
     const CDPoint end = GetEndPoint();
     const double d = D.GetValue();
-    const bool finite = std::isfinite(m_Radius) && std::isfinite(m_Radius2) &&
-                        std::isfinite(m_Sweep) && std::isfinite(m_StartAngle) &&
-                        IsFinite(m_Center) && std::isfinite(d);
-    if (m_Radius <= 0 || m_Radius2 <= 0 || m_Sweep == 0 || !finite ||
+    const bool finite = std::isfinite(Arc().radius) && std::isfinite(Arc().radius2) &&
+                        std::isfinite(Arc().sweep) && std::isfinite(Arc().startAngle) &&
+                        IsFinite(Arc().center) && std::isfinite(d);
+    if (Arc().radius <= 0 || Arc().radius2 <= 0 || Arc().sweep == 0 || !finite ||
         (std::fabs(p0.x - end.x) <= 1e-5 && std::fabs(p0.y - end.y) <= 1e-5)) {
         m_Points.push_back(ToPage(end, mapping));
         return;
     }
-    const double steps = std::min(std::fabs(m_Sweep) * 90 / kPi, kMaxCachedPoints);
+    const double steps = std::min(std::fabs(Arc().sweep) * 90 / kPi, kMaxCachedPoints);
     const int n = std::max(static_cast<int>(steps), 10);
-    const double a = m_Radius;
-    const double b = m_Radius2;
-    const CDPoint c = m_Center;
-    const double start = m_StartAngle;
-    const double sweep = m_Sweep;
+    const double a = Arc().radius;
+    const double b = Arc().radius2;
+    const CDPoint c = Arc().center;
+    const double start = Arc().startAngle;
+    const double sweep = Arc().sweep;
     m_Points.resize(static_cast<std::size_t>(n));
     CDPoint* out = m_Points.data();
     // The form of the points is chosen once for the row; each loop writes the points in place.
@@ -158,11 +158,11 @@ void CPathRow::EllipseRecalcPoints(const PageMapping* mapping)
 
 void CPathRow::EllipseDrawRow(CDPoint from, int fromCut, CDPoint to, int toCut)
 {
-    if (m_Points.empty() || (m_Radius == 0 && m_Radius2 == 0))
+    if (m_Points.empty() || (Arc().radius == 0 && Arc().radius2 == 0))
         return;
     ArcDrawRow(from, fromCut, to, toCut);
     CDrawContext* context = m_Figure ? m_Figure->GetContext() : nullptr;
-    if (!context || !context->GetSurface() || m_Figure->GetTrackMode() != 11 || m_Sweep == 0 ||
+    if (!context || !context->GetSurface() || m_Figure->GetTrackMode() != 11 || Arc().sweep == 0 ||
         !IsControlTool())
         return;
     const CDPoint p0 = GetStartPoint();
@@ -198,7 +198,7 @@ BOOL CPathRow::EllipseHitControlPoint(CDPoint local, HandleHit& hit, double h, B
     const CDPoint handle2 = GetAxisHandle(2);
     const CDPoint handle3 = GetAxisHandle(3);
     // With no axis length and no sweep the handles are the control point itself.
-    const bool onControl = handle2 == m && m_Sweep == 0;
+    const bool onControl = handle2 == m && Arc().sweep == 0;
     const std::array<std::pair<CDPoint, int>, 3> tests{{
         {handle2, onControl ? 1 : 2},
         {handle3, onControl ? 1 : 3},
@@ -228,12 +228,13 @@ void CPathRow::EllipseExtendBounds(const FigureTransform& transform, CDPoint& mi
     const CDPoint p0 = GetStartPoint();
     Widen(m_Figure->LocalToParent(transform, p0), min, max);
     Widen(m_Figure->LocalToParent(transform, GetEndPoint()), min, max);
-    if (m_Radius == 0 || m_Radius2 == 0 || (X.GetValue() == p0.x && Y.GetValue() == p0.y) ||
-        !std::isfinite(m_Sweep))
+    if (Arc().radius == 0 || Arc().radius2 == 0 || (X.GetValue() == p0.x && Y.GetValue() == p0.y) ||
+        !std::isfinite(Arc().sweep))
         return;
-    const int n = static_cast<int>(std::min(std::fabs(m_Sweep) * 180 / kPi, kMaxCachedPoints));
+    const int n = static_cast<int>(std::min(std::fabs(Arc().sweep) * 180 / kPi, kMaxCachedPoints));
     for (int i = 0; i < n; ++i)
-        Widen(m_Figure->LocalToParent(transform, EllipsePointAt(m_StartAngle + i * m_Sweep / n)),
+        Widen(m_Figure->LocalToParent(transform,
+                                      EllipsePointAt(Arc().startAngle + i * Arc().sweep / n)),
               min, max);
 }
 
@@ -277,32 +278,33 @@ void CPathRow::HalfEllipse()
         std::swap(a, b);
     }
     PutValue(D, d);
-    m_Center = {p.x, p0.y};
-    m_Radius = a;
-    m_Radius2 = b;
+    Arc().center = {p.x, p0.y};
+    Arc().radius = a;
+    Arc().radius2 = b;
     if (b == 0) {
         // The pointer level with the start (or on it) gives no ellipse yet: a flat row of
         // finite aspect that caches only its end point.
-        m_Sweep = 0;
+        Arc().sweep = 0;
         PutValue(C, 1.0);
         PutProportional(Middle(p0, GetEndPoint()));
-        StoreRelative(m_RelCenter, m_Center);
+        StoreRelative(Arc().relCenter, Arc().center);
         return;
     }
     const double k = a / b;
     PutValue(C, k);
-    m_Sweep = -kPi;
+    Arc().sweep = -kPi;
     const Frame frame(d);
-    const CDPoint centre = frame.In(m_Center);
-    m_StartAngle = PointAngleK(frame.In(p0), centre, k);
-    if (m_StartAngle < 0)
-        m_StartAngle += kTwoPi;
-    m_CtrlAngle = m_Sweep / 2;
-    PutProportional(frame.Out(FramePoint(centre, a, b, m_StartAngle + m_CtrlAngle)));
-    StoreRelative(m_AuxPoint, frame.Out(FramePoint(centre, a, b, m_StartAngle + m_CtrlAngle / 2)));
+    const CDPoint centre = frame.In(Arc().center);
+    Arc().startAngle = PointAngleK(frame.In(p0), centre, k);
+    if (Arc().startAngle < 0)
+        Arc().startAngle += kTwoPi;
+    Arc().ctrlAngle = Arc().sweep / 2;
+    PutProportional(frame.Out(FramePoint(centre, a, b, Arc().startAngle + Arc().ctrlAngle)));
+    StoreRelative(Arc().auxPoint,
+                  frame.Out(FramePoint(centre, a, b, Arc().startAngle + Arc().ctrlAngle / 2)));
     if (a == b)
         m_Kind = RowKind::ArcTo;
-    StoreRelative(m_RelCenter, m_Center);
+    StoreRelative(Arc().relCenter, Arc().center);
 }
 
 void CPathRow::QuarterEllipse(int trackMode)
@@ -313,10 +315,10 @@ void CPathRow::QuarterEllipse(int trackMode)
     double b = std::fabs(p1.y - p0.y);
     // The first move that goes anywhere chooses the corner once: a mostly level move takes the
     // other corner.
-    if ((a != 0 || b != 0) && m_AuxPoint.x == 0) {
-        m_AuxPoint.x = 1.0;
+    if ((a != 0 || b != 0) && Arc().auxPoint.x == 0) {
+        Arc().auxPoint.x = 1.0;
         if (b <= a)
-            m_AuxPoint.y = m_AuxPoint.y == 0 ? 1.0 : 0.0;
+            Arc().auxPoint.y = Arc().auxPoint.y == 0 ? 1.0 : 0.0;
     }
     if (a <= 1e-6 || b <= 1e-6) {
         const CDPoint middle = Middle(p0, p1);
@@ -324,12 +326,12 @@ void CPathRow::QuarterEllipse(int trackMode)
         PutPlain(B, middle.y);
         PutValue(C, -1);
         PutValue(D, 0);
-        m_Sweep = 0;
+        Arc().sweep = 0;
         if (trackMode == 5)
             m_Kind = RowKind::LineTo;
         return;
     }
-    const bool otherCorner = m_AuxPoint.y != 0;
+    const bool otherCorner = Arc().auxPoint.y != 0;
     CDPoint centre = otherCorner ? CDPoint(p0.x, p1.y) : CDPoint(p1.x, p0.y);
     double d = 0;
     if (a < b) {
@@ -368,17 +370,17 @@ void CPathRow::QuarterEllipse(int trackMode)
         sweep += kTwoPi;
     a = std::fabs(a);
     b = std::fabs(b);
-    m_Radius = a;
-    m_Radius2 = b;
-    m_StartAngle = s;
-    m_Sweep = sweep;
-    m_CtrlAngle = sweep / 2;
-    const CDPoint control = FramePoint(centre, a, b, s + m_CtrlAngle);
+    Arc().radius = a;
+    Arc().radius2 = b;
+    Arc().startAngle = s;
+    Arc().sweep = sweep;
+    Arc().ctrlAngle = sweep / 2;
+    const CDPoint control = FramePoint(centre, a, b, s + Arc().ctrlAngle);
     PutValue(C, trackMode == 5 ? k : -k);
-    m_Center = frame.Out(centre);
+    Arc().center = frame.Out(centre);
     PutProportional(frame.Out(control));
-    StoreRelative(m_RelCenter, m_Center);
-    m_Sweep = SweepTail(m_Sweep);
+    StoreRelative(Arc().relCenter, Arc().center);
+    Arc().sweep = SweepTail(Arc().sweep);
 }
 
 void CPathRow::KeepEllipseOnChord()
@@ -389,10 +391,10 @@ void CPathRow::KeepEllipseOnChord()
         return;
     const auto finish = [&](CDPoint control) {
         PutProportional(control);
-        StoreRelative(m_RelCenter, m_Center);
-        m_Sweep = SweepTail(m_Sweep);
+        StoreRelative(Arc().relCenter, Arc().center);
+        Arc().sweep = SweepTail(Arc().sweep);
     };
-    if (m_Sweep == 0) {
+    if (Arc().sweep == 0) {
         finish(Middle(p0, p1));
         return;
     }
@@ -401,10 +403,10 @@ void CPathRow::KeepEllipseOnChord()
     if (!HoldsOwnFormula(D)) {
         // The axis turns with the chord.
         const Frame old(d);
-        const CDPoint start =
-            old.Out({m_Radius * std::cos(m_StartAngle), m_Radius2 * std::sin(m_StartAngle)});
-        const CDPoint end = old.Out({m_Radius * std::cos(m_StartAngle + m_Sweep),
-                                     m_Radius2 * std::sin(m_StartAngle + m_Sweep)});
+        const CDPoint start = old.Out({Arc().radius * std::cos(Arc().startAngle),
+                                       Arc().radius2 * std::sin(Arc().startAngle)});
+        const CDPoint end = old.Out({Arc().radius * std::cos(Arc().startAngle + Arc().sweep),
+                                     Arc().radius2 * std::sin(Arc().startAngle + Arc().sweep)});
         d = d - PointAngle(end, start) + PointAngle(p1, p0);
         if (!std::isfinite(d))
             return;
@@ -427,32 +429,32 @@ void CPathRow::KeepEllipseOnChord()
     const Frame frame(d);
     const CDPoint f0 = frame.In(p0);
     const CDPoint f1 = frame.In(p1);
-    double s = m_Sweep < 0 ? std::atan2(f1.x - f0.x, (f0.y - f1.y) * k) - m_Sweep / 2
-                           : std::atan2(f0.x - f1.x, (f1.y - f0.y) * k) - m_Sweep / 2;
+    double s = Arc().sweep < 0 ? std::atan2(f1.x - f0.x, (f0.y - f1.y) * k) - Arc().sweep / 2
+                           : std::atan2(f0.x - f1.x, (f1.y - f0.y) * k) - Arc().sweep / 2;
     double a = 0;
     double b = 0;
-    const double cosines = std::cos(s) - std::cos(s + m_Sweep);
+    const double cosines = std::cos(s) - std::cos(s + Arc().sweep);
     if (cosines != 0 && f1.x != f0.x) {
         b = std::fabs(((f1.x - f0.x) / k) / cosines);
         a = k * b;
     } else {
-        a = std::fabs(((f1.y - f0.y) * k) / (std::sin(s) - std::sin(s + m_Sweep)));
+        a = std::fabs(((f1.y - f0.y) * k) / (std::sin(s) - std::sin(s + Arc().sweep)));
         b = a / k;
     }
     // A chord that no ellipse of this shape spans leaves the row as it was.
     if (!std::isfinite(a) || !std::isfinite(b) || b == 0)
         return;
-    m_Radius = a;
-    m_Radius2 = b;
+    Arc().radius = a;
+    Arc().radius2 = b;
     const CDPoint centre{f0.x - a * std::cos(s), f0.y - b * std::sin(s)};
-    const CDPoint control = frame.Out(FramePoint(centre, a, b, s + m_CtrlAngle));
-    StoreRelative(m_AuxPoint, frame.Out(FramePoint(centre, a, b, s + m_CtrlAngle / 2)));
-    m_Center = frame.Out(centre);
+    const CDPoint control = frame.Out(FramePoint(centre, a, b, s + Arc().ctrlAngle));
+    StoreRelative(Arc().auxPoint, frame.Out(FramePoint(centre, a, b, s + Arc().ctrlAngle / 2)));
+    Arc().center = frame.Out(centre);
     if (s < 0)
         s += kTwoPi;
     else if (s > kTwoPi)
         s -= kTwoPi;
-    m_StartAngle = s;
+    Arc().startAngle = s;
     finish(control);
 }
 
@@ -463,20 +465,21 @@ void CPathRow::MoveEllipseRows()
     const Frame frame(D.GetValue());
     const CDPoint f0 = frame.In(GetStartPoint());
     const CDPoint f1 = frame.In(GetEndPoint());
-    const CDPoint centre = frame.In(m_Center);
+    const CDPoint centre = frame.In(Arc().center);
     double s = PointAngleK(f0, centre, k);
     if (s < 0)
         s += kTwoPi;
-    m_StartAngle = s;
-    m_Sweep = DirectSweep(PointAngleK(f1, centre, k) - s, m_CtrlAngle > 0);
-    m_CtrlAngle = m_Sweep / 2;
-    PutProportional(frame.Out(FramePoint(centre, m_Radius, m_Radius2, s + m_CtrlAngle)));
-    StoreRelative(m_AuxPoint,
-                  frame.Out(FramePoint(centre, m_Radius, m_Radius2, s + m_CtrlAngle / 2)));
-    m_Center = frame.Out(centre);
-    StoreRelative(m_RelCenter, m_Center);
-    m_RelCenter = DropTiny(m_RelCenter);
-    m_Sweep = SweepTail(m_Sweep);
+    Arc().startAngle = s;
+    Arc().sweep = DirectSweep(PointAngleK(f1, centre, k) - s, Arc().ctrlAngle > 0);
+    Arc().ctrlAngle = Arc().sweep / 2;
+    PutProportional(
+        frame.Out(FramePoint(centre, Arc().radius, Arc().radius2, s + Arc().ctrlAngle)));
+    StoreRelative(Arc().auxPoint, frame.Out(FramePoint(centre, Arc().radius, Arc().radius2,
+                                                       s + Arc().ctrlAngle / 2)));
+    Arc().center = frame.Out(centre);
+    StoreRelative(Arc().relCenter, Arc().center);
+    Arc().relCenter = DropTiny(Arc().relCenter);
+    Arc().sweep = SweepTail(Arc().sweep);
 }
 
 void CPathRow::SolveEllipse()
@@ -489,18 +492,18 @@ void CPathRow::SolveEllipse()
     const CDPoint p1 = GetEndPoint();
     const CDPoint m = GetControlPoint();
     const auto straight = [&] {
-        m_Sweep = 0;
-        m_Radius = 0;
-        m_Radius2 = 1.0;
+        Arc().sweep = 0;
+        Arc().radius = 0;
+        Arc().radius2 = 1.0;
     };
     if (k == 0 || (std::fabs(p0.x - p1.x) <= 1e-4 && std::fabs(p0.y - p1.y) <= 1e-4)) {
-        m_Sweep = 0;
-        m_Radius = 0;
-        m_Radius2 = 0;
+        Arc().sweep = 0;
+        Arc().radius = 0;
+        Arc().radius2 = 0;
         const CDPoint middle = Middle(p0, p1);
         PutPlain(A, middle.x);
         PutPlain(B, middle.y);
-        m_Center = p1;
+        Arc().center = p1;
         return;
     }
     if ((std::fabs(m.x - p0.x) <= 0.001 && std::fabs(p1.x - p0.x) <= 0.001) ||
@@ -569,16 +572,16 @@ void CPathRow::SolveEllipse()
         ctrl -= kTwoPi;
     if (ctrl < 0)
         ctrl += kTwoPi;
-    m_Radius = a;
-    m_Radius2 = b;
-    m_StartAngle = s;
-    m_Sweep = sweep;
-    m_CtrlAngle = ctrl;
-    StoreRelative(m_AuxPoint, frame.Out(FramePoint(centre, a, b, s + ctrl / 2)));
-    m_Center = frame.Out(centre);
-    StoreRelative(m_RelCenter, m_Center);
-    m_RelCenter = DropTiny(m_RelCenter);
-    m_Sweep = SweepTail(m_Sweep);
+    Arc().radius = a;
+    Arc().radius2 = b;
+    Arc().startAngle = s;
+    Arc().sweep = sweep;
+    Arc().ctrlAngle = ctrl;
+    StoreRelative(Arc().auxPoint, frame.Out(FramePoint(centre, a, b, s + ctrl / 2)));
+    Arc().center = frame.Out(centre);
+    StoreRelative(Arc().relCenter, Arc().center);
+    Arc().relCenter = DropTiny(Arc().relCenter);
+    Arc().sweep = SweepTail(Arc().sweep);
 }
 
 // ---- The aspect and angle solver, and the change of kind
@@ -591,7 +594,7 @@ CDPoint CPathRow::EllipseAspectAngle(CDPoint relativeCentre)
     const bool arc = m_Kind == RowKind::ArcTo;
     const double k0 = arc ? 1.0 : C.GetValue();
     const double theta0 = arc ? 0.0 : D.GetValue();
-    if (m_Sweep == 0 || !m_Figure)
+    if (Arc().sweep == 0 || !m_Figure)
         return {};
     const double width = m_Figure->Width.GetValue();
     const double height = m_Figure->Height.GetValue();
@@ -600,7 +603,7 @@ CDPoint CPathRow::EllipseAspectAngle(CDPoint relativeCentre)
     const CDPoint u0 = from(GetStartPoint());
     const CDPoint um = from(GetControlPoint());
     CDPoint u1 = from(GetEndPoint());
-    const CDPoint uq = from({width * m_AuxPoint.x, height * m_AuxPoint.y});
+    const CDPoint uq = from({width * Arc().auxPoint.x, height * Arc().auxPoint.y});
     double k = 0;
     double theta = 0;
     if (theta0 == 0 || theta0 == kPi / 2) {
@@ -629,7 +632,7 @@ CDPoint CPathRow::EllipseAspectAngle(CDPoint relativeCentre)
     } else {
         // A half ellipse has its ends opposite each other: the fourth point takes the end's
         // place.
-        if (std::fabs(std::fabs(m_Sweep) - kPi) < 1e-5)
+        if (std::fabs(std::fabs(Arc().sweep) - kPi) < 1e-5)
             u1 = uq;
         const double x0 = u0.x, y0 = u0.y, xm = um.x, ym = um.y, x1 = u1.x, y1 = u1.y;
         const double s = y0 * y0 * xm * xm - x0 * x0 * ym * ym + x0 * x0 * y1 * y1 -
@@ -686,7 +689,7 @@ void CPathRow::ReclassifyArc()
         D.SetDouble(0.0);
         converted = true;
     }
-    const CDPoint found = EllipseAspectAngle(m_RelCenter);
+    const CDPoint found = EllipseAspectAngle(Arc().relCenter);
     if (converted || (!HoldsOwnFormula(C) && !C.IsPlainValue()))
         PutValue(C, found.x);
     if (converted || (!HoldsOwnFormula(D) && !D.IsPlainValue()))

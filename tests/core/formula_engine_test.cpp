@@ -152,3 +152,53 @@ TEST(FormulaEngineTest, ReferencesReadCellsAndTexts)
     ASSERT_TRUE(outcome.ok);
     EXPECT_EQ(outcome.value.number, 12); // "hello" has no leading number
 }
+
+// Texts and the argument arrays of calls live apart from their tokens: every copy must take
+// its own, so that a copy outlives the formula it came from and changes apart from it.
+TEST(FormulaEngineTest, CopiesOfFormulasWithTextsAndCallsStandAlone)
+{
+    struct Case {
+        const char* formula;
+        double number;
+        const char* text; // nullptr: the result is a number
+    };
+    const Case cases[] = {
+        {"\"abc\"", 0, "abc"},
+        {"\"ab\"+\"cd\"", 0, "abcd"},
+        {"_IF(\"a\";\"yes\";3)", 0, "yes"},
+        {"_IF(0;3;_IF(1;\"deep\";\"no\"))", 0, "deep"},
+        {"_MAX(1;_ABS(-7);2)*2", 14, nullptr},
+        {"_ABS(\"x\")", 0, "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        auto original = g_FormulaEngine.Compile(c.formula, nullptr, nullptr);
+        ASSERT_NE(original, nullptr);
+        CTokenArray copied(*original);
+        CTokenArray assigned = Tokens({std::string("old"), 1.0});
+        assigned = *original;
+        CTokenArray moved{CTokenArray(*original)};
+        CTokenArray moveAssigned = Tokens({std::string("old")});
+        moveAssigned = std::move(copied);
+        copied = *original;
+        original.reset();
+        for (const CTokenArray* tokens : {&copied, &assigned, &moved, &moveAssigned}) {
+            const Outcome outcome = Evaluate(*tokens);
+            ASSERT_TRUE(outcome.ok);
+            if (c.text) {
+                EXPECT_EQ(outcome.value.isNumber, 0);
+                EXPECT_EQ(outcome.value.text, c.text);
+            } else {
+                EXPECT_EQ(outcome.value.isNumber, 1);
+                EXPECT_EQ(outcome.value.number, c.number);
+            }
+        }
+    }
+
+    // A text changed in one copy stays out of the other.
+    CTokenArray first = Tokens({ArithOp::Add, std::string("left"), std::string("right")});
+    CTokenArray second(first);
+    second.GetAt(1).value.SetText("other");
+    EXPECT_EQ(Evaluate(first).value.text, "leftright");
+    EXPECT_EQ(Evaluate(second).value.text, "otherright");
+}

@@ -1367,11 +1367,12 @@ TEST_F(FormulaTextBlockTest, ATemplateCompilesAsTheParseDoes)
             for (int i = 0; i < array.GetSize(); ++i) {
                 const FormulaToken& token = array.GetAt(i);
                 result += std::to_string(static_cast<int>(token.kind)) + " " +
-                          std::to_string(std::bit_cast<std::uint64_t>(token.value.number)) +
-                          " " + token.value.text + " " + std::to_string(token.value.isNumber) +
-                          " " + std::to_string(reinterpret_cast<std::uintptr_t>(token.cell)) +
-                          " " + std::to_string(reinterpret_cast<std::uintptr_t>(token.figure)) +
-                          " " + std::to_string(token.functionIndex) + " " +
+                          std::to_string(std::bit_cast<std::uint64_t>(token.value.number)) + " " +
+                          token.value.Text() + " " +
+                          std::to_string(token.kind == TokenKind::String ? 0 : 1) + " " +
+                          std::to_string(reinterpret_cast<std::uintptr_t>(token.cell)) + " " +
+                          std::to_string(reinterpret_cast<std::uintptr_t>(token.figure)) + " " +
+                          std::to_string(token.functionIndex) + " " +
                           std::to_string(static_cast<int>(token.arithOp)) + " " +
                           std::to_string(static_cast<int>(token.compareOp)) + " ";
                 for (const CTokenArray& argument : token.arguments)

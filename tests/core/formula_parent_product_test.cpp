@@ -55,7 +55,7 @@ void ExpectSameTokens(const CTokenArray& fast, const CTokenArray& parsed)
         EXPECT_EQ(a.cell, b.cell);
         EXPECT_EQ(a.arithOp, b.arithOp);
         EXPECT_EQ(a.value.number, b.value.number);
-        EXPECT_EQ(a.value.isNumber, b.value.isNumber);
+        EXPECT_EQ(a.value.Text(), b.value.Text());
     }
     EXPECT_EQ(fast.GetProgram().size(), parsed.GetProgram().size());
 }

@@ -108,7 +108,7 @@ void DescribeTokens(const std::vector<CCell*>& cells, const CFigure& figure,
                std::to_string(static_cast<int>(token.arithOp)) + "/" +
                std::to_string(static_cast<int>(token.compareOp)) + "/" +
                std::to_string(token.functionIndex) + "/" +
-               NumberName(cells, figure, token.value.number) + "/" + token.value.text + "/" +
+               NumberName(cells, figure, token.value.number) + "/" + token.value.Text() + "/" +
                CellName(cells, token.cell) + "/" +
                (token.figure == &figure ? "self"
                 : token.figure          ? "other"

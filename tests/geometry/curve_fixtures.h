@@ -13,15 +13,17 @@ inline constexpr double kStoredPi = 3.1415926535;
 class CCurveRow : public CPathRow {
 public:
     using CPathRow::CPathRow;
-    using CPathRow::m_AuxPoint;
-    using CPathRow::m_Center;
-    using CPathRow::m_CtrlAngle;
     using CPathRow::m_Points;
-    using CPathRow::m_Radius;
-    using CPathRow::m_Radius2;
-    using CPathRow::m_RelCenter;
-    using CPathRow::m_StartAngle;
-    using CPathRow::m_Sweep;
+
+    // The members of the row's curve, which the row keeps apart.
+    CDPoint& m_AuxPoint = Arc().auxPoint;
+    CDPoint& m_Center = Arc().center;
+    double& m_CtrlAngle = Arc().ctrlAngle;
+    double& m_Radius = Arc().radius;
+    double& m_Radius2 = Arc().radius2;
+    CDPoint& m_RelCenter = Arc().relCenter;
+    double& m_StartAngle = Arc().startAngle;
+    double& m_Sweep = Arc().sweep;
 
     /// Sets the end point, control point and C, D as plain numbers.
     void SetCells(CDPoint end, CDPoint control, double c = 0, double d = 0)

@@ -66,8 +66,10 @@ class CTestPathRow : public CPathRow {
 public:
     using CPathRow::CPathRow;
     using CPathRow::m_Points;
-    using CPathRow::m_RelCenter;
-    using CPathRow::m_Sweep;
+
+    // The members of the row's curve, which the row keeps apart.
+    CDPoint& m_RelCenter = Arc().relCenter;
+    double& m_Sweep = Arc().sweep;
 };
 
 /// A page with a figure that owns geometry sections, 100 x 50 at page (0, 0) unless placed

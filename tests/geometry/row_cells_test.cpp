@@ -1,9 +1,13 @@
+#include "core/numeric_functions.h"
 #include "geometry_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -295,6 +299,74 @@ TEST_F(RowCellsTest, GuardedCellsKeepTheirValues)
     row.OffsetPart({5, 5}, 0);
     EXPECT_DOUBLE_EQ(row.X.GetValue(), 40);
     EXPECT_DOUBLE_EQ(row.Y.GetValue(), 20);
+}
+
+// A path row keeps its curve apart and makes it on first use; until then it reads what a row
+// of its making always read: all zero, or a quarter sweep for a row made for a kind.
+TEST_F(RowCellsTest, RowsReadTheirCurveWhetherOrNotTheyKeepOne)
+{
+    CSectionBoxFigure& figure = AddFigure({.width = 100, .height = 50});
+    CGeometrySection& section = figure.AddPath({{0, 0}, {20, 20}});
+    struct Case {
+        const char* what;
+        std::unique_ptr<CPathRow> row;
+        double sweep;
+    };
+    Case cases[] = {
+        {"plain", std::make_unique<CPathRow>(), 0},
+        {"line", std::make_unique<CPathRow>(&figure, 1, &section, 0, RowKind::LineTo), kPi / 2},
+        {"arc", std::make_unique<CPathRow>(&figure, 1, &section, 0, RowKind::ArcTo), kPi / 2},
+        {"ellipse", std::make_unique<CPathRow>(&figure, 1, &section, 0, RowKind::EllipseTo),
+         kPi / 2},
+        {"kept plain", std::make_unique<CTestPathRow>(), 0},
+        {"kept line", std::make_unique<CTestPathRow>(&figure, 1, &section, 0, RowKind::LineTo),
+         kPi / 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.row->GetParameter(), c.sweep);
+        // A copy reads the same, whether the source keeps a curve or not.
+        std::unique_ptr<CGeometryRow> copy = c.row->Clone(&figure);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->GetParameter(), c.sweep);
+    }
+}
+
+// Curves freed by their rows are handed to new rows, across the store's chunks: a new row
+// reads its own start, never a curve left behind, and no live row's curve changes.
+TEST_F(RowCellsTest, CurvesOfLiveRowsStayTheirOwnWhileOthersComeAndGo)
+{
+    CSectionBoxFigure& figure = AddFigure({.width = 100, .height = 50});
+    CGeometrySection& section = figure.AddPath({{0, 0}, {20, 20}});
+    constexpr int kRows = 2500; // more than two chunks of the store
+    std::vector<std::unique_ptr<CTestPathRow>> rows;
+    for (int i = 0; i < kRows; ++i) {
+        rows.push_back(
+            i % 2 ? std::make_unique<CTestPathRow>()
+                  : std::make_unique<CTestPathRow>(&figure, 1, &section, 0, RowKind::ArcTo));
+        rows.back()->m_Sweep = 1000.0 + i;
+    }
+    for (int i = 0; i < kRows; i += 3)
+        rows[static_cast<std::size_t>(i)].reset();
+    // New rows take the freed curves: each starts as a new row of its making.
+    std::vector<std::unique_ptr<CPathRow>> fresh;
+    for (int i = 0; i < kRows; i += 3) {
+        auto arc = std::make_unique<CTestPathRow>(&figure, 1, &section, 0, RowKind::ArcTo);
+        auto plain = std::make_unique<CTestPathRow>();
+        EXPECT_EQ(arc->GetParameter(), kPi / 2);
+        EXPECT_EQ(plain->GetParameter(), 0);
+        arc->m_Sweep = -1;
+        plain->m_Sweep = -2;
+        fresh.push_back(std::move(arc));
+        fresh.push_back(std::move(plain));
+    }
+    for (int i = 0; i < kRows; ++i) {
+        if (rows[static_cast<std::size_t>(i)]) {
+            EXPECT_EQ(rows[static_cast<std::size_t>(i)]->GetParameter(), 1000.0 + i) << i;
+        }
+    }
+    for (std::size_t i = 0; i < fresh.size(); ++i)
+        EXPECT_EQ(fresh[i]->GetParameter(), i % 2 ? -2.0 : -1.0) << i;
 }
 
 } // namespace
