@@ -839,7 +839,8 @@ TEST(DeleteBatch, MemberPositionsFoundInOneWalkAreTheIndexesOfTheListsFigures)
         {"every box, backwards", {scene.boxes.rbegin(), scene.boxes.rend()}},
         {"named twice, and null",
          {scene.boxes[3], nullptr, scene.boxes[3], scene.boxes[40], nullptr, scene.boxes[40]}},
-        {"members of the group inside the list", {scene.members[0], scene.boxes[2], scene.members[8]}},
+        {"members of the group inside the list",
+         {scene.members[0], scene.boxes[2], scene.members[8]}},
         {"a figure of no list", {loose.get(), scene.boxes[0]}},
     };
     for (const auto& c : cases) {
