@@ -4,8 +4,11 @@
 #include "figures/group_figure.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <span>
 #include <unordered_map>
+#include <vector>
 
 /// The list positions in the group of the figures given, found in one walk of the list. Many
 /// figures looked up one at a time on a long list cost a table of every member first (IndexOf
@@ -15,18 +18,52 @@ inline std::unordered_map<const CFigure*, int> FindMemberPositions(const CGroupF
                                                                    std::span<CFigure* const> figures)
 {
     std::unordered_map<const CFigure*, int> positions;
-    positions.reserve(figures.size());
-    for (const CFigure* figure : figures)
-        positions.emplace(figure, -1);
-    std::size_t found = 0;
-    for (std::size_t i = 0; i < group.GetChildCount() && found < positions.size(); ++i) {
-        const auto entry = positions.find(group.GetChild(i));
-        if (entry == positions.end() || entry->second >= 0)
-            continue;
-        entry->second = static_cast<int>(i);
-        ++found;
+    if (figures.empty())
+        return positions;
+    // The walk asks for every member of the list whether it is one of the figures: a table of
+    // open addresses on the figures' addresses answers that from one compact array, where a
+    // map of nodes costs a division and a scattered read per member.
+    struct Slot {
+        const CFigure* figure = nullptr;
+        bool found = false;
+    };
+    int bits = 4;
+    while ((std::size_t{1} << bits) < 2 * figures.size())
+        ++bits;
+    const std::size_t mask = (std::size_t{1} << bits) - 1;
+    const auto home = [bits](const CFigure* figure) {
+        const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(figure));
+        return static_cast<std::size_t>((address * 0x9E3779B97F4A7C15ULL) >> (64 - bits));
+    };
+    std::vector<Slot> slots(mask + 1);
+    std::size_t wanted = 0;
+    for (const CFigure* figure : figures) {
+        if (!figure)
+            continue; // never a member
+        for (std::size_t i = home(figure);; i = (i + 1) & mask) {
+            if (slots[i].figure == figure)
+                break;
+            if (!slots[i].figure) {
+                slots[i].figure = figure;
+                ++wanted;
+                break;
+            }
+        }
     }
-    std::erase_if(positions, [](const auto& entry) { return entry.second < 0; });
+    positions.reserve(wanted);
+    const std::span<const std::unique_ptr<CFigure>> members = group.GetChildren();
+    for (std::size_t m = 0; m < members.size() && positions.size() < wanted; ++m) {
+        const CFigure* member = members[m].get();
+        for (std::size_t i = home(member); slots[i].figure; i = (i + 1) & mask) {
+            if (slots[i].figure != member)
+                continue;
+            if (!slots[i].found) {
+                slots[i].found = true;
+                positions.emplace(member, static_cast<int>(m));
+            }
+            break;
+        }
+    }
     return positions;
 }
 

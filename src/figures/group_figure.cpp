@@ -1,6 +1,7 @@
 #include "figures/group_figure.h"
 
 #include "figure/glue_point_index.h"
+#include "figures/member_prefetch.h"
 #include "render/gdi_surface.h"
 #include "view/draw_context.h"
 
@@ -672,6 +673,8 @@ int CGroupFigure::UpdateMemberBounds(MemberBounds how, bool invalidate)
     std::vector<MemberBox> boxes(m_Children.size());
     std::vector<std::size_t> deferred; // members invalidated once the group's bounds are known
     for (std::size_t i = 0; i < m_Children.size(); ++i) {
+        if (invalidate)
+            CMemberPrefetch::Ahead(m_Children, i);
         CFigure& child = *m_Children[i];
         int answer = 0;
         if (how == MemberBounds::Measure || !IsMeasured(child))

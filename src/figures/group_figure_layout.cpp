@@ -3,6 +3,7 @@
 
 #include "core/numeric_conversion.h"
 #include "figures/group_figure.h"
+#include "figures/member_prefetch.h"
 #include "view/draw_context.h"
 
 #include <algorithm>
@@ -187,10 +188,12 @@ void CGroupFigure::Invalidate()
     // The group's area takes in its members' display rectangles, each measured once: by the
     // member's own Invalidate where that measures it, else before it.
     const bool measured = InvalidateMeasuresDisplayRect(*this);
-    for (const auto& child : m_Children) {
-        if (measured && !InvalidateMeasuresDisplayRect(*child))
-            child->GetDisplayRect();
-        child->Invalidate();
+    for (std::size_t i = 0; i < m_Children.size(); ++i) {
+        CMemberPrefetch::Ahead(m_Children, i);
+        CFigure& child = *m_Children[i];
+        if (measured && !InvalidateMeasuresDisplayRect(child))
+            child.GetDisplayRect();
+        child.Invalidate();
     }
     const CGroupFigure* const outer = g_pGroupMembersMeasured;
     g_pGroupMembersMeasured = measured ? this : nullptr;

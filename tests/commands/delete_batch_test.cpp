@@ -5,6 +5,7 @@
 #include "commands/commands_fixture.h"
 #include "document/drawing.h"
 #include "document/edit_record.h"
+#include "document/member_positions.h"
 #include "document/page.h"
 #include "document/schemat_doc.h"
 #include "figure/link_registry.h"
@@ -22,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -806,3 +808,54 @@ TEST(DeleteBatch, AFigureUnlinkedOnceLeavesTheLinksAsASecondUnlinkWould)
 }
 
 } // namespace
+
+// The one walk that finds where many figures stand in a group's list answers, for each figure
+// the list holds, the index IndexOf gives, and nothing for the others: null, named twice, a
+// member of a group inside the list, a figure of no list.
+TEST(DeleteBatch, MemberPositionsFoundInOneWalkAreTheIndexesOfTheListsFigures)
+{
+    DeleteScene scene;
+    // Enough boxes that the table of the figures sought is larger than its first size, and
+    // that many addresses share a first place in it.
+    for (int i = 0; i < 70; ++i)
+        scene.boxes.push_back(scene.window.Box({100.0 + 30 * (i % 20), 800.0 + 70 * (i / 20)}));
+    CGroupFigure& root = scene.window.Root();
+    std::unique_ptr<CFigure> loose =
+        scene.window.view.CreateShapeFromDrag({-300, -200}, {-250, -120});
+    const auto everyThird = [&] {
+        std::vector<CFigure*> figures;
+        for (std::size_t i = 0; i < scene.boxes.size(); i += 3)
+            figures.push_back(scene.boxes[i]);
+        return figures;
+    };
+    const struct {
+        const char* name;
+        std::vector<CFigure*> figures;
+    } cases[] = {
+        {"none", {}},
+        {"one box", {scene.boxes[7]}},
+        {"the group and the last box", {scene.group, scene.boxes.back()}},
+        {"every third box", everyThird()},
+        {"every box, backwards", {scene.boxes.rbegin(), scene.boxes.rend()}},
+        {"named twice, and null",
+         {scene.boxes[3], nullptr, scene.boxes[3], scene.boxes[40], nullptr, scene.boxes[40]}},
+        {"members of the group inside the list",
+         {scene.members[0], scene.boxes[2], scene.members[8]}},
+        {"a figure of no list", {loose.get(), scene.boxes[0]}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unordered_map<const CFigure*, int> expected;
+        for (const CFigure* figure : c.figures) {
+            if (const int index = root.IndexOf(figure); index >= 0)
+                expected.emplace(figure, index);
+        }
+        EXPECT_EQ(FindMemberPositions(root, c.figures), expected);
+        const std::unordered_map<const CFigure*, int> found = FindMemberPositions(root, c.figures);
+        for (const CFigure* figure : c.figures) {
+            if (!figure)
+                continue;
+            EXPECT_EQ(FoundMemberPosition(found, root, figure), root.IndexOf(figure));
+        }
+    }
+}

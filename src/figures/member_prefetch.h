@@ -1,0 +1,37 @@
+#pragma once
+
+// A walk over a long member list that measures and invalidates each member spends most of its
+// time waiting for the member's parts to come in from memory, one member after the other.
+// Asking for the parts of members some places ahead lets those loads overlap with the work on
+// the member at hand. Only the processor's caches are touched: what a walk reads and writes
+// stays the same. (Walks that read only a member's bounds gain nothing: the processor already
+// runs ahead through their short steps.)
+
+#include "figure/figure.h"
+
+#include <cstddef>
+#include <memory>
+#include <span>
+
+class CMemberPrefetch : private CFigure {
+public:
+    /// How many members ahead of the one at hand the figure's parts are asked for; its handle
+    /// records, which the figure's own parts point to, half as many.
+    static constexpr std::size_t kDistance = 8;
+
+    /// Asks for the parts of the members a walk going forward reaches after `index`.
+    static void Ahead(std::span<const std::unique_ptr<CFigure>> members, std::size_t index)
+    {
+        if (index + kDistance < members.size())
+            PrefetchPlacement(*members[index + kDistance]);
+        if (index + kDistance / 2 < members.size())
+            PrefetchHandles(*members[index + kDistance / 2]);
+    }
+
+private:
+    /// What placing, measuring and invalidating the figure read of it: its table of
+    /// functions, placement cells, bounds, display rectangle, flags and lists.
+    static void PrefetchPlacement(const CFigure& figure);
+    /// The figure's handle records, which measuring its display rectangle rewrites.
+    static void PrefetchHandles(const CFigure& figure);
+};
