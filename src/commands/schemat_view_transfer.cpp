@@ -303,12 +303,12 @@ void ScaleTransferGroup(CGroupFigure& group, CDrawContext& context, CFigure* sho
         member.SetParentTransform(FigureTransform());
         ClearTransferFormulas(member, TRUE);
     }
-    // The members' formulas are compiled inside the group, as grouping compiles them; their
-    // places and sizes take the scale as plain values, which formulas relative to the group
-    // would give only to six decimals of each factor.
+    // The members' formulas were compiled when they were bound, in the drawing that keeps
+    // them: compiled again here they would read the transfer group, which goes away, and a
+    // reference to another member would be renumbered twice. Their places and sizes take the
+    // scale as plain values, which formulas relative to the group would give only to six
+    // decimals of each factor.
     group.CFigure::CompileFormulas();
-    for (const auto& child : group.GetChildren())
-        child->CompileFormulas();
     ScalePlainCell(context, group, group.Width, scale);
     ScalePlainCell(context, group, group.Height, scale);
     for (const auto& child : group.GetChildren())

@@ -540,4 +540,41 @@ TEST(TransferGroup, AFigureKeepingItsSizeInGroupsComesBackAsLargeAsItWent)
     }
 }
 
+TEST(TransferGroup, AFormulaOnThePastedFiguresGroupReadsTheGroupItLandsIn)
+{
+    // A member copied out of a group, its angle a formula on its group's, pasted into another
+    // group shown in the view: it reads that group, not the transfer group it came in.
+    for (const double scale : {1.0, 10.0}) {
+        SCOPED_TRACE(scale);
+        CommandsWindow source;
+        SetScale(source, scale);
+        CFigure* member = source.Box({100, 100});
+        source.Select({member, source.Box({400, 300})});
+        source.Run(kGroup);
+        auto* sourceGroup = static_cast<CGroupFigure*>(source.Order().at(0));
+        source.view.SetShownFigure(sourceGroup);
+        source.Context().BeginChange();
+        ASSERT_TRUE(member->EditCellFormula(&member->Angle, "Parent.Angle+0.25"));
+        source.Context().EndChange();
+        source.Select({member});
+
+        CommandsWindow target;
+        SetScale(target, scale);
+        target.Select({target.Box({200, 200}), target.Box({600, 500})});
+        target.Run(kGroup);
+        auto* group = static_cast<CGroupFigure*>(target.Order().at(0));
+        target.view.SetShownFigure(group);
+        source.Run(kCopy);
+        target.Run(kPaste);
+        ASSERT_EQ(group->GetChildCount(), 3u);
+        CFigure* pasted = group->GetChild(2);
+        EXPECT_EQ(pasted->Angle.GetFormula(), "Parent.Angle+0.25");
+        EXPECT_NEAR(pasted->Angle.GetValue(), 0.25, 1e-12);
+        target.Context().BeginChange();
+        group->RotateByUndoable(0.5);
+        target.Context().EndChange();
+        EXPECT_NEAR(pasted->Angle.GetValue(), 0.75, 1e-12);
+    }
+}
+
 } // namespace
