@@ -577,4 +577,56 @@ TEST(TransferGroup, AFormulaOnThePastedFiguresGroupReadsTheGroupItLandsIn)
     }
 }
 
+TEST(TransferGroup, AFormulaAmongCopiedFiguresReadsTheCopyAtEveryScale)
+{
+    // The pasted figures take new ids and a formula naming one of them is renumbered once,
+    // when it is compiled in the receiving drawing: scaling must not renumber it again.
+    const struct {
+        const char* name;
+        double from;
+        double to;
+        bool sameDrawing;
+    } cases[] = {
+        {"scale 1", 1, 1, false},
+        {"into a drawing at scale 10", 1, 10, false},
+        {"from and into scale 10", 10, 10, false},
+        {"from scale 4 to 0.5", 4, 0.5, false},
+        {"back into the same drawing at scale 10", 10, 10, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandsWindow source;
+        SetScale(source, c.from);
+        CFigure* read = source.Box({100, 100});
+        source.Box({300, 100}); // an id between the copied figures'
+        CFigure* reader = source.Box({500, 300});
+        source.Context().BeginChange();
+        read->RotateByUndoable(0.25);
+        ASSERT_TRUE(reader->EditCellFormula(
+            &reader->Angle, "ObjID" + std::to_string(read->GetId()) + ".Angle*2"));
+        source.Context().EndChange();
+        ASSERT_DOUBLE_EQ(reader->Angle.GetValue(), 0.5);
+        source.Select({read, reader});
+
+        CommandsWindow other;
+        other.Box({700, 700}); // ids taken in the receiving drawing
+        CommandsWindow& target = c.sameDrawing ? source : other;
+        const std::size_t before = target.Order().size();
+        const std::vector<CFigure*> order = CopyAndPaste(source, target, c.to);
+        ASSERT_EQ(order.size(), before + 2);
+        CFigure* readCopy = order[before];
+        CFigure* readerCopy = order[before + 1];
+        EXPECT_EQ(readerCopy->Angle.GetFormula(),
+                  "ObjID" + std::to_string(readCopy->GetId()) + ".Angle*2");
+        // The copy follows the copy it reads.
+        target.Context().BeginChange();
+        readCopy->RotateByUndoable(0.25);
+        target.Context().EndChange();
+        EXPECT_NEAR(readerCopy->Angle.GetValue(), 1.0, 1e-12);
+        if (c.sameDrawing) {
+            EXPECT_NEAR(reader->Angle.GetValue(), 0.5, 1e-12);
+        }
+    }
+}
+
 } // namespace
