@@ -110,9 +110,9 @@ bool FollowsTransferGroup(const CCell& cell)
 /// position cells and the size of a 2-D member, the ends of a 1-D one. Its plain sizes that
 /// a group does not resize are scaled as well (the height of a 1-D member, the size of a
 /// member that keeps it in groups): copying divides them by the drawing scale and pasting
-/// multiplies them back. The values
-/// are set first and reported after, so that no update sees half a member. An end that
-/// follows its group is not a move of its own: it is not glued again.
+/// multiplies them back. The values are set first and reported after, so that no update sees
+/// half a member. An end that follows its group is not a move of its own: it is not glued
+/// again.
 void ScaleTransferMember(CDrawContext& context, CFigure& member, double factor)
 {
     std::array<CCell*, 5> cells{};
