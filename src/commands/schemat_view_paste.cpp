@@ -270,8 +270,35 @@ std::vector<CFigure*> BindTransferMembers(CGroupFigure& group, CDrawContext& con
         member->SetParentTransform(frame);
         members.push_back(member);
     }
-    for (CFigure* member : members)
-        member->AttachToContext(&context, &members);
+    // While they attach, the members stand in the shown group, where a formula naming another
+    // of them by its new id finds it; then they go back to the transfer group, in their order.
+    auto* keeper = dynamic_cast<CGroupFigure*>(shown);
+    std::vector<int> lent;
+    if (keeper && !members.empty()) {
+        std::vector<int> all(group.GetChildCount());
+        std::iota(all.begin(), all.end(), 0);
+        lent.reserve(all.size());
+        for (std::unique_ptr<CFigure>& member : group.TakeChildren(all))
+            lent.push_back(keeper->AddChild(std::move(member)));
+    }
+    const auto giveBack = [&] {
+        if (lent.empty())
+            return;
+        for (std::unique_ptr<CFigure>& member : keeper->TakeChildren(lent)) {
+            CFigure& back = *member;
+            group.AddChild(std::move(member));
+            back.SetParent(shown);
+        }
+        lent.clear();
+    };
+    try {
+        for (CFigure* member : members)
+            member->AttachToContext(&context, &members);
+    } catch (...) {
+        giveBack();
+        throw;
+    }
+    giveBack();
     return members;
 }
 

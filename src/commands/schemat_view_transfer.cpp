@@ -109,9 +109,10 @@ bool FollowsTransferGroup(const CCell& cell)
 /// Multiplies the member's place and size by the factor as a group resized by it would: the
 /// position cells and the size of a 2-D member, the ends of a 1-D one. Its plain sizes that
 /// a group does not resize are scaled as well (the height of a 1-D member, the size of a
-/// member that keeps it in groups): copying divided them by the drawing scale. The values
-/// are set first and reported after, so that no update sees half a member. An end that
-/// follows its group is not a move of its own: it is not glued again.
+/// member that keeps it in groups): copying divides them by the drawing scale and pasting
+/// multiplies them back. The values are set first and reported after, so that no update sees
+/// half a member. An end that follows its group is not a move of its own: it is not glued
+/// again.
 void ScaleTransferMember(CDrawContext& context, CFigure& member, double factor)
 {
     std::array<CCell*, 5> cells{};
@@ -230,18 +231,17 @@ void CSchematView::RemoveDrawingScaleFromGroup(CGroupFigure& group)
     CDrawing* drawing = context.GetDrawing();
     group.SetContext(&context);
     group.SetId(kTransferGroupId);
-    group.CompileFormulas();
+    group.CFigure::CompileFormulas();
+    for (const auto& child : group.GetChildren())
+        child->CompileFormulas();
     context.BeginChange();
+    // The members' places and sizes are divided directly, as shrinking the group would divide
+    // them: formulas relative to the group would keep only six decimals of each factor.
     const double factor = 1.0 / scale;
     for (const auto& child : group.GetChildren()) {
         CFigure& member = *child;
         ClearTransferFormulas(member, TRUE);
-        member.MakeYRelativeToParent();
-        member.MakeXRelativeToParent();
-        for (CCell* cell : {static_cast<CCell*>(&member.Width), static_cast<CCell*>(&member.Height),
-                            static_cast<CCell*>(&member.OriginX),
-                            static_cast<CCell*>(&member.OriginY)})
-            ScalePlainCell(context, member, *cell, factor);
+        ScaleTransferMember(context, member, factor);
     }
     group.AddChangeFlags(kGroupResizedBit);
     ScalePlainCell(context, group, group.Width, factor);
@@ -303,12 +303,12 @@ void ScaleTransferGroup(CGroupFigure& group, CDrawContext& context, CFigure* sho
         member.SetParentTransform(FigureTransform());
         ClearTransferFormulas(member, TRUE);
     }
-    // The members' formulas are compiled inside the group, as grouping compiles them; their
-    // places and sizes take the scale as plain values, which formulas relative to the group
-    // would give only to six decimals of each factor.
+    // The members' formulas were compiled when they were bound, in the drawing that keeps
+    // them: compiled again here they would read the transfer group, which goes away, and a
+    // reference to another member would be renumbered twice. Their places and sizes take the
+    // scale as plain values, which formulas relative to the group would give only to six
+    // decimals of each factor.
     group.CFigure::CompileFormulas();
-    for (const auto& child : group.GetChildren())
-        child->CompileFormulas();
     ScalePlainCell(context, group, group.Width, scale);
     ScalePlainCell(context, group, group.Height, scale);
     for (const auto& child : group.GetChildren())

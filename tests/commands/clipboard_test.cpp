@@ -140,7 +140,7 @@ TEST(TransferGroup, SpansAtLeastOneDrawingScaleUnitAndComesToScaleOne)
         ASSERT_EQ(group->GetChildCount(), 1u);
         window.view.RemoveDrawingScaleFromGroup(*group);
         EXPECT_NEAR(group->Height.GetValue(), 1.0, 1e-9);
-        EXPECT_NEAR(group->Width.GetValue(), Size(line).x / scale, 1e-3);
+        EXPECT_NEAR(group->Width.GetValue(), Size(line).x / scale, 1e-9);
         // The drawing keeps its scale and its figures their sizes.
         EXPECT_EQ(window.Context().GetDrawingScale(), scale);
         EXPECT_NEAR(a->Width.GetValue(), 100.0, 1e-9);
@@ -190,9 +190,8 @@ TEST(PasteInPlace, LiesOverTheCopiedFiguresAtEveryScale)
         window.Run(kPasteInPlace);
         const std::vector<CFigure*> order = window.Order();
         ASSERT_EQ(order.size(), 4u);
-        // Away from scale 1 the members follow the group through formulas whose factors
-        // keep six decimals.
-        const double near = scale == 1.0 ? 1e-6 : 1e-3;
+        // Exactly over them, at every scale.
+        const double near = 1e-9;
         for (const auto& [copy, original] : {std::pair{order[2], a}, std::pair{order[3], b}}) {
             EXPECT_NEAR(copy->GetBoundsMin().x, original->GetBoundsMin().x, near);
             EXPECT_NEAR(copy->GetBoundsMin().y, original->GetBoundsMin().y, near);

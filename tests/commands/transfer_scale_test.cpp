@@ -1,6 +1,7 @@
-// Scaling a pasted transfer group to the receiving drawing: the members' places and sizes are
-// set directly, and must be what resizing the group through formulas relative to it gives, for
-// every kind of member; where those formulas lose precision, the direct values stay exact.
+// Scaling a transfer group between drawing scales: Copy brings the members to scale 1 and Paste
+// to the receiving drawing's scale, setting their places and sizes directly. Both must give
+// what resizing the group through formulas relative to it gives, for every kind of member;
+// where those formulas lose precision, the direct values stay exact.
 
 #include "commands/commands_fixture.h"
 #include "commands/transfer_support.h"
@@ -21,6 +22,7 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -59,10 +61,10 @@ NativeClipboardData ReadCopied(const std::vector<BYTE>& bytes, CommandsWindow& w
 
 // ---- The reference: the group resized through formulas relative to it
 
-void ClearPlacementFormulas(CFigure& member)
+void ClearPlacementFormulas(CFigure& member, BOOL undo = TRUE)
 {
     if (!member.IsRouted())
-        member.ClearCellFormula(&member.Height, TRUE);
+        member.ClearCellFormula(&member.Height, undo);
     std::vector<CCell*> cells{&member.OriginX, &member.OriginY, &member.Width};
     if (!member.Is2D())
         cells = {&member.BeginX, &member.BeginY, &member.EndX, &member.EndY};
@@ -122,6 +124,53 @@ void ScaleByFormulas(CGroupFigure& group, CDrawContext& context, CFigure* shown,
         child->SetParentTransform(frame);
     }
     group.SetId(0);
+}
+
+/// Copy's step done the same way: the members follow the group shrunk by the drawing scale,
+/// recalculated at scale 1; the plain sizes that no formula ties to the group are divided as
+/// plain values.
+void RemoveScaleByFormulas(CommandsWindow& window, CGroupFigure& group)
+{
+    CDrawContext& context = window.Context();
+    const double scale = context.GetDrawingScale();
+    CDrawing* drawing = context.GetDrawing();
+    group.SetContext(&context);
+    group.SetId(1);
+    group.CompileFormulas();
+    context.BeginChange();
+    const double factor = 1.0 / scale;
+    for (const auto& child : group.GetChildren()) {
+        CFigure& member = *child;
+        ClearPlacementFormulas(member);
+        member.MakeYRelativeToParent();
+        member.MakeXRelativeToParent();
+        for (CCell* cell : {static_cast<CCell*>(&member.Width), static_cast<CCell*>(&member.Height),
+                            static_cast<CCell*>(&member.OriginX),
+                            static_cast<CCell*>(&member.OriginY)})
+            ScalePlainSize(context, member, *cell, factor);
+    }
+    group.AddChangeFlags(kResizedBit);
+    ScalePlainSize(context, group, group.Width, factor);
+    ScalePlainSize(context, group, group.Height, factor);
+    group.ClearStateFlags(kStaleBits);
+    context.SetDrawingScale(1.0);
+    if (drawing)
+        context.CellChanged(&drawing->GetScaleFactorCell(), nullptr);
+    context.EndChange();
+
+    context.SetDrawingScale(scale);
+    group.UpdateChildrenRecursive();
+    group.RecalcGeometry();
+    group.UpdateBounds();
+    group.GetDisplayRect();
+    for (const auto& child : group.GetChildren())
+        ClearPlacementFormulas(*child, FALSE);
+    group.SetId(0);
+    group.Unlink(0);
+    context.BeginChange();
+    if (drawing)
+        context.CellChanged(&drawing->GetScaleFactorCell(), nullptr);
+    context.EndChange();
 }
 
 /// The copied data read and bound in the window as Paste binds it, scaled one way or the
@@ -355,35 +404,110 @@ TEST(TransferGroup, DirectScalingGivesWhatFormulasOnTheGroupGive)
     }
 }
 
+TEST(TransferGroup, CopyingDividesAsFormulasOnTheGroupDivide)
+{
+    const struct {
+        const char* name;
+        double scale;
+        std::function<void(CommandsWindow&)> draw;
+    } cases[] = {
+        {"boxes at scale 10", 10, DrawBoxes},
+        {"boxes at a fractional scale", 0.25, DrawBoxes},
+        {"rotated", 4, DrawRotated},
+        {"groups in groups", 10, DrawGroupInGroup},
+        {"text", 10, DrawText},
+        {"text at a small scale", 0.25, DrawText},
+        {"glued connector", 10, DrawConnector},
+        {"a level line alone", 10, DrawLineAlone},
+        {"a member keeping its size in groups", 2.5, DrawKeptSize},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandsWindow direct;
+        CommandsWindow formulas;
+        for (CommandsWindow* window : {&direct, &formulas}) {
+            SetScale(*window, c.scale);
+            c.draw(*window);
+        }
+        const std::vector<FigureSnapshot> drawing = direct.Model();
+        const std::unique_ptr<CGroupFigure> directGroup =
+            direct.view.BuildSelectionGroup(TRUE, nullptr);
+        const std::unique_ptr<CGroupFigure> formulaGroup =
+            formulas.view.BuildSelectionGroup(TRUE, nullptr);
+        ASSERT_NE(directGroup, nullptr);
+        ASSERT_NE(formulaGroup, nullptr);
+        direct.view.RemoveDrawingScaleFromGroup(*directGroup);
+        RemoveScaleByFormulas(formulas, *formulaGroup);
+
+        for (const auto& [got, expected] :
+             {std::pair{&directGroup->Width, &formulaGroup->Width},
+              std::pair{&directGroup->Height, &formulaGroup->Height},
+              std::pair{&directGroup->OriginX, &formulaGroup->OriginX},
+              std::pair{&directGroup->OriginY, &formulaGroup->OriginY}})
+            EXPECT_EQ(got->GetValue(), expected->GetValue());
+        const double side =
+            std::max(formulaGroup->Width.GetValue(), formulaGroup->Height.GetValue());
+        const double tolerance = 1e-6 * side + 1e-9;
+        const std::vector<FigureSnapshot> got = MemberSnapshots(*directGroup, direct.Root());
+        const std::vector<FigureSnapshot> expected =
+            MemberSnapshots(*formulaGroup, formulas.Root());
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE("figure " + std::to_string(i));
+            ExpectSameSnapshot(got[i], expected[i], tolerance);
+        }
+        // The drawing's own figures keep their scale and places.
+        ExpectSameDocument(direct.Model(), drawing, "after the copy", 1e-9);
+        EXPECT_EQ(direct.Context().GetDrawingScale(), c.scale);
+    }
+}
+
+/// Copies what is selected in `source` and pastes it into `target` at drawing scale `scale`;
+/// the target's figures, in order.
+std::vector<CFigure*> CopyAndPaste(CommandsWindow& source, CommandsWindow& target, double scale)
+{
+    source.Run(kCopy);
+    SetScale(target, scale);
+    target.Run(kPaste);
+    return target.Order();
+}
+
 TEST(TransferGroup, ScalingKeepsTheExactSizeOfASmallFigureInALargeGroup)
 {
     // Boxes of about a millimetre, two hundred metres from a third: kept to six decimals of
     // the group's side, the factor of the first would make its width 12 for 12.34, and that of
     // the second falls below a millionth, where no formula is written and nothing is scaled.
+    // Copying away from scale 1 and pasting both divide and multiply by such factors.
     constexpr double kFar = 2000000;
-    for (const double scale : {10.0, 2.5, 0.1}) {
-        SCOPED_TRACE(scale);
+    const std::pair<double, double> scales[] = {{1, 10}, {1, 2.5}, {1, 0.1},
+                                                {10, 10}, {10, 1}, {4, 0.5}};
+    for (const auto& [from, to] : scales) {
+        SCOPED_TRACE(testing::Message() << "copied at " << from << ", pasted at " << to);
         CommandsWindow source;
+        SetScale(source, from);
         CFigure* small = source.Box({100, 100}, {12.34, 10});
         CFigure* tiny = source.Box({400, 100}, {1, 1});
         CFigure* far = source.Box({kFar, 300}, {50, 50});
         source.Select({small, tiny, far});
-        source.Run(kCopy);
-
         CommandsWindow target;
-        SetScale(target, scale);
-        target.Run(kPaste);
-        const std::vector<CFigure*> order = target.Order();
+        const std::vector<CFigure*> order = CopyAndPaste(source, target, to);
         ASSERT_EQ(order.size(), 3u);
-        const double near = 1e-10 * kFar * scale;
-        EXPECT_NEAR(order[0]->Width.GetValue(), 12.34 * scale, near);
-        EXPECT_NEAR(order[0]->Height.GetValue(), 10 * scale, near);
-        EXPECT_NEAR(order[1]->Width.GetValue(), 1 * scale, near);
-        EXPECT_NEAR(order[1]->Height.GetValue(), 1 * scale, near);
+        const double scale = to / from;
+        const double near = 1e-10 * kFar * std::max(scale, 1.0);
+        // (A drawing at scale 10 draws the tiny box at least one of its units large.)
+        EXPECT_NEAR(order[0]->Width.GetValue(), small->Width.GetValue() * scale, near);
+        EXPECT_NEAR(order[0]->Height.GetValue(), small->Height.GetValue() * scale, near);
+        EXPECT_NEAR(order[1]->Width.GetValue(), tiny->Width.GetValue() * scale, near);
+        EXPECT_NEAR(order[1]->Height.GetValue(), tiny->Height.GetValue() * scale, near);
         EXPECT_NEAR(order[2]->OriginX.GetValue() - order[0]->OriginX.GetValue(),
-                    (kFar + 25 - (100 + 12.34 / 2)) * scale, near);
+                    (far->OriginX.GetValue() - small->OriginX.GetValue()) * scale, near);
         EXPECT_NEAR(order[1]->OriginY.GetValue() - order[0]->OriginY.GetValue(),
-                    (100.5 - 105) * scale, near);
+                    (tiny->OriginY.GetValue() - small->OriginY.GetValue()) * scale, near);
+        if (from == 1) { // the sizes drawn
+            EXPECT_DOUBLE_EQ(small->Width.GetValue(), 12.34);
+            EXPECT_DOUBLE_EQ(tiny->Width.GetValue(), 1);
+            EXPECT_DOUBLE_EQ(tiny->OriginY.GetValue(), 100.5);
+        }
     }
 }
 
@@ -405,18 +529,103 @@ TEST(TransferGroup, AFigureKeepingItsSizeInGroupsComesBackAsLargeAsItWent)
         ASSERT_FALSE(line->Is2D());
         line->Height.SetValue(20); // a 1-D figure's height is a plain size as well
         source.Select({kept, other, line});
-        source.Run(kCopy);
-
         CommandsWindow target;
-        SetScale(target, scale);
-        target.Run(kPaste);
-        const std::vector<CFigure*> order = target.Order();
+        const std::vector<CFigure*> order = CopyAndPaste(source, target, scale);
         ASSERT_EQ(order.size(), 3u);
         EXPECT_EQ(order[0]->GetResizeBehaviour(), 1);
         EXPECT_NEAR(order[0]->Width.GetValue(), 120, 1e-6);
         EXPECT_NEAR(order[0]->Height.GetValue(), 60, 1e-6);
-        EXPECT_NEAR(order[1]->Width.GetValue(), 80, 1e-3);
+        EXPECT_NEAR(order[1]->Width.GetValue(), 80, 1e-6);
         EXPECT_NEAR(order[2]->Height.GetValue(), 20, 1e-6);
+    }
+}
+
+TEST(TransferGroup, AFormulaOnThePastedFiguresGroupReadsTheGroupItLandsIn)
+{
+    // A member copied out of a group, its angle a formula on its group's, pasted into another
+    // group shown in the view: it reads that group, not the transfer group it came in.
+    for (const double scale : {1.0, 10.0}) {
+        SCOPED_TRACE(scale);
+        CommandsWindow source;
+        SetScale(source, scale);
+        CFigure* member = source.Box({100, 100});
+        source.Select({member, source.Box({400, 300})});
+        source.Run(kGroup);
+        auto* sourceGroup = static_cast<CGroupFigure*>(source.Order().at(0));
+        source.view.SetShownFigure(sourceGroup);
+        source.Context().BeginChange();
+        ASSERT_TRUE(member->EditCellFormula(&member->Angle, "Parent.Angle+0.25"));
+        source.Context().EndChange();
+        source.Select({member});
+
+        CommandsWindow target;
+        SetScale(target, scale);
+        target.Select({target.Box({200, 200}), target.Box({600, 500})});
+        target.Run(kGroup);
+        auto* group = static_cast<CGroupFigure*>(target.Order().at(0));
+        target.view.SetShownFigure(group);
+        source.Run(kCopy);
+        target.Run(kPaste);
+        ASSERT_EQ(group->GetChildCount(), 3u);
+        CFigure* pasted = group->GetChild(2);
+        EXPECT_EQ(pasted->Angle.GetFormula(), "Parent.Angle+0.25");
+        EXPECT_NEAR(pasted->Angle.GetValue(), 0.25, 1e-12);
+        target.Context().BeginChange();
+        group->RotateByUndoable(0.5);
+        target.Context().EndChange();
+        EXPECT_NEAR(pasted->Angle.GetValue(), 0.75, 1e-12);
+    }
+}
+
+TEST(TransferGroup, AFormulaAmongCopiedFiguresReadsTheCopyAtEveryScale)
+{
+    // The pasted figures take new ids and a formula naming one of them is renumbered once,
+    // when it is compiled in the receiving drawing: scaling must not renumber it again.
+    const struct {
+        const char* name;
+        double from;
+        double to;
+        bool sameDrawing;
+    } cases[] = {
+        {"scale 1", 1, 1, false},
+        {"into a drawing at scale 10", 1, 10, false},
+        {"from and into scale 10", 10, 10, false},
+        {"from scale 4 to 0.5", 4, 0.5, false},
+        {"back into the same drawing at scale 10", 10, 10, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandsWindow source;
+        SetScale(source, c.from);
+        CFigure* read = source.Box({100, 100});
+        source.Box({300, 100}); // an id between the copied figures'
+        CFigure* reader = source.Box({500, 300});
+        source.Context().BeginChange();
+        read->RotateByUndoable(0.25);
+        ASSERT_TRUE(reader->EditCellFormula(
+            &reader->Angle, "ObjID" + std::to_string(read->GetId()) + ".Angle*2"));
+        source.Context().EndChange();
+        ASSERT_DOUBLE_EQ(reader->Angle.GetValue(), 0.5);
+        source.Select({read, reader});
+
+        CommandsWindow other;
+        other.Box({700, 700}); // ids taken in the receiving drawing
+        CommandsWindow& target = c.sameDrawing ? source : other;
+        const std::size_t before = target.Order().size();
+        const std::vector<CFigure*> order = CopyAndPaste(source, target, c.to);
+        ASSERT_EQ(order.size(), before + 2);
+        CFigure* readCopy = order[before];
+        CFigure* readerCopy = order[before + 1];
+        EXPECT_EQ(readerCopy->Angle.GetFormula(),
+                  "ObjID" + std::to_string(readCopy->GetId()) + ".Angle*2");
+        // The copy follows the copy it reads.
+        target.Context().BeginChange();
+        readCopy->RotateByUndoable(0.25);
+        target.Context().EndChange();
+        EXPECT_NEAR(readerCopy->Angle.GetValue(), 1.0, 1e-12);
+        if (c.sameDrawing) {
+            EXPECT_NEAR(reader->Angle.GetValue(), 0.5, 1e-12);
+        }
     }
 }
 
