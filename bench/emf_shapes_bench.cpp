@@ -1,9 +1,12 @@
 // A metafile picture of ten thousand polygons and a thousand texts broken into shapes, as
 // Ungroup does it (the undo outside the timing), against emf2svg-conv turning the same file
-// into SVG. The ratio is printed at the end; the aim is to be no slower than the converter.
+// into SVG. The ratio (best of each) is printed at the end; the aim is to be no slower than the
+// converter. The first ungroup, which grows the heap, is printed too.
 
 #include "../tests/exchange/emf_fixture.h"
 #include "bench_scene.h"
+#include "document/drawing.h"
+#include "document/undo_history.h"
 #include "exchange/emf_importer.h"
 #include "figures/metafile_figure.h"
 #include "platform/files/temp_file.h"
@@ -28,6 +31,7 @@ constexpr int kTexts = 1000;
 constexpr const char* kConverter = "/usr/bin/emf2svg-conv";
 
 double g_ShapesSeconds = 0;
+double g_FirstShapesSeconds = 0;
 double g_ConverterSeconds = 0;
 
 /// The picture: polygons of four to eight points in pseudo-random places and colours, and
@@ -94,8 +98,13 @@ void UngroupPicture(benchmark::State& state)
         const double seconds = Seconds(start);
         state.SetIterationTime(seconds);
         g_ShapesSeconds = g_ShapesSeconds == 0 ? seconds : std::min(g_ShapesSeconds, seconds);
+        if (g_FirstShapesSeconds == 0)
+            g_FirstShapesSeconds = seconds;
         benchmark::DoNotOptimize(group);
         document.Undo();
+        // The undone step goes now: left for the next step's end, it would free its thousands
+        // of shapes inside the next timing, which is no part of breaking the picture apart.
+        document.GetDrawing().GetUndoHistory().Clear();
     }
     state.SetItemsProcessed(state.iterations() * (kPolygons + kTexts));
 }
@@ -161,6 +170,8 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (g_FirstShapesSeconds > 0)
+        std::printf("first ungroup (heap not yet grown): %.0f ms\n", g_FirstShapesSeconds * 1000);
     if (g_ShapesSeconds > 0 && g_ConverterSeconds > 0)
         std::printf("shapes / emf2svg-conv: %.2f\n", g_ShapesSeconds / g_ConverterSeconds);
     return 0;

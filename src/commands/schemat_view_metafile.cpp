@@ -2,6 +2,7 @@
 // shapes (Ungroup), and Convert, which writes each selected figure as a metafile file.
 
 #include "core/font_table.h"
+#include "core/kept_formulas.h"
 #include "document/drawing.h"
 #include "document/edit_record.h"
 #include "document/page.h"
@@ -131,8 +132,13 @@ CGroupFigure* CSchematView::MetafileToGroup(CMetafileFigure* figure)
         m_pDoc->RegisterMissingFonts(table);
     }
     // Inserting makes the group's placement relative to the shown group and compiles the
-    // formulas of the group and its shapes.
-    m_pDoc->InsertFigure(std::move(made), shown, index);
+    // formulas of the group and its shapes. The shapes were made under the group in this
+    // context: what they compiled then stays, only the formulas that tie them to the group are
+    // new.
+    {
+        const CKeptFigureFormulas kept(*group, *m_pContext, CKeptFigureFormulas::Reach::Members);
+        m_pDoc->InsertFigure(std::move(made), shown, index);
+    }
     SelectFigure(group, TRUE);
     m_pDoc->RecordEdit(std::make_unique<CEditRecord>(
         EditKind::RemoveFigure, group, std::make_unique<FigureRemovePayload>(&shown)));

@@ -106,14 +106,27 @@ void RegisterRead(CCell* cell, CFigure* owner, const ParentProduct& product)
 
 namespace {
 
+/// The operator first, then its operands, as the parser gives them; the read and the factor
+/// are filled in. A copy of it holds its three tokens in one block of their size, where adding
+/// them one by one grows the block twice: grouping makes four of these for every member.
+const CTokenArray& ParentProductPattern()
+{
+    static const CTokenArray pattern = [] {
+        CTokenArray tokens;
+        tokens.Add(FormulaToken::MakeArithmetic(ArithOp::Multiply));
+        tokens.Add(FormulaToken::MakeCellReference(nullptr));
+        tokens.Add(FormulaToken::MakeNumber(0.0));
+        return tokens;
+    }();
+    return pattern;
+}
+
 std::unique_ptr<CTokenArray> BuildParentProduct(const ParentProduct& product, CCell* cell,
                                                 CFigure* owner)
 {
-    // The operator first, then its operands, as the parser gives them.
-    auto tokens = std::make_unique<CTokenArray>();
-    tokens->Add(FormulaToken::MakeArithmetic(ArithOp::Multiply));
-    tokens->Add(FormulaToken::MakeCellReference(product.read));
-    tokens->Add(FormulaToken::MakeNumber(product.factor));
+    auto tokens = std::make_unique<CTokenArray>(ParentProductPattern());
+    tokens->GetAt(1).cell = product.read;
+    tokens->GetAt(2).value.number = product.factor;
     RegisterRead(cell, owner, product);
     return tokens;
 }

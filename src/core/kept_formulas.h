@@ -11,7 +11,12 @@ class CFigure;
 /// context renumbers ids (a paste), whose compile may rewrite the texts. Nestable.
 class CKeptFigureFormulas {
 public:
-    CKeptFigureFormulas(const CFigure& figure, const CDrawContext& context);
+    /// Which figures a scope keeps: the figure alone, or the figure and every figure within it
+    /// (a group made with its members under it, in its context).
+    enum class Reach { Figure, Members };
+
+    CKeptFigureFormulas(const CFigure& figure, const CDrawContext& context,
+                        Reach reach = Reach::Figure);
     CKeptFigureFormulas(const CKeptFigureFormulas&) = delete;
     CKeptFigureFormulas& operator=(const CKeptFigureFormulas&) = delete;
     ~CKeptFigureFormulas();
@@ -21,4 +26,5 @@ public:
 
 private:
     const CFigure* m_pOuter;
+    Reach m_OuterReach;
 };
