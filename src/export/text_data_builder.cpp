@@ -21,6 +21,7 @@
 #include "view/schemat_view.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -146,9 +147,12 @@ BOOL CSchematView::BuildFromTextData(CTextDataParser& parser)
         margin->SetDouble(kBuiltTextMargin);
 
     // A clone of the master, or a default figure (a text figure for shapes, a connector for
-    // links) when the master is unknown or cannot be copied.
-    const auto makeFigure = [&](const std::string& master, const std::string& text,
-                                bool link) -> std::pair<std::unique_ptr<CFigure>, bool> {
+    // links) when the master is unknown or cannot be copied. A default text figure whose size
+    // the record gives is made at that size: measuring its text would only size a frame the
+    // record's width and height replace at once.
+    const auto makeFigure =
+        [&](const std::string& master, const std::string& text, bool link,
+            std::optional<CDPoint> size) -> std::pair<std::unique_ptr<CFigure>, bool> {
         if (CFigure* model = parser.FindMasterFigure(master)) {
             if (std::unique_ptr<CFigure> copy = model->Clone())
                 return {std::move(copy), true};
@@ -157,7 +161,17 @@ BOOL CSchematView::BuildFromTextData(CTextDataParser& parser)
         allMasters = FALSE;
         if (link)
             return {CConnectorFigure::CreateOrthogonal(&root, CDPoint()), false};
-        std::unique_ptr<CFigure> figure = CreateTextFigureAt(centre, text, {}, 0, &format);
+        std::unique_ptr<CFigure> figure;
+        if (size) {
+            const CDPoint p1(centre.x - size->x / 2, centre.y - size->y / 2);
+            figure = CreateTextFrame(p1, CDPoint(p1.x + size->x, p1.y + size->y));
+            if (CTextBlock* block = figure ? figure->GetTextBlock(0) : nullptr) {
+                block->ResetFormat();
+                GiveNewText(*block, context, text, {}, &format);
+            }
+        } else {
+            figure = CreateTextFigureAt(centre, text, {}, 0, &format);
+        }
         if (figure) {
             figure->SetLineStyle(1);
             figure->SetFillPattern(1);
@@ -205,10 +219,24 @@ BOOL CSchematView::BuildFromTextData(CTextDataParser& parser)
 
     bool allPlaced = true;
     const CTextMeasureScope measuring(&root, &context);
+    // The size a shape record gives, when it gives both sides and neither is below the least
+    // side of a new frame (one drawing-scale unit, which a smaller frame is widened to: its
+    // rows would then not scale with the record's size as a frame sized to a text does).
+    const auto givenSize = [&](const auto& fields) -> std::optional<CDPoint> {
+        const std::string& width = fields[TextDataShape::Width];
+        const std::string& height = fields[TextDataShape::Height];
+        if (width.empty() || height.empty())
+            return std::nullopt;
+        const CDPoint size(ParseLength(width, unit), ParseLength(height, unit));
+        if (!(size.x >= scale && size.y >= scale && std::isfinite(size.x) &&
+              std::isfinite(size.y)))
+            return std::nullopt;
+        return size;
+    };
     for (const TextDataShape& record : parser.m_Shapes) {
         const auto& fields = record.fields;
-        auto [made, fromMaster] =
-            makeFigure(fields[TextDataShape::Master], fields[TextDataShape::Text], false);
+        auto [made, fromMaster] = makeFigure(fields[TextDataShape::Master],
+                                             fields[TextDataShape::Text], false, givenSize(fields));
         if (!made)
             continue;
         CFigure& figure = *addFigure(std::move(made), fromMaster, fields[TextDataShape::Master]);
@@ -278,12 +306,12 @@ BOOL CSchematView::BuildFromTextData(CTextDataParser& parser)
         return found;
     };
 
-    std::vector<CFigure*> lines;
+    std::vector<std::pair<CFigure*, bool>> lines; // each with whether it copies a master
     context.BeginChange();
     for (const TextDataLink& record : parser.m_Links) {
         const auto& fields = record.fields;
         auto [made, fromMaster] =
-            makeFigure(fields[TextDataLink::Master], fields[TextDataLink::Text], true);
+            makeFigure(fields[TextDataLink::Master], fields[TextDataLink::Text], true, {});
         if (!made)
             continue;
         CFigure& figure = *addFigure(std::move(made), fromMaster, fields[TextDataLink::Master]);
@@ -327,11 +355,15 @@ BOOL CSchematView::BuildFromTextData(CTextDataParser& parser)
             ReportBuiltCell(context, figure, *cell);
         figure.SetTrackMode(-1);
         figure.ClearStateFlags(kBuiltEndStateBits);
-        lines.push_back(&figure);
+        lines.push_back({&figure, fromMaster});
     }
-    for (CFigure* line : lines) {
+    // The end of the batch routes every connector whose ends were reported moved, as all of
+    // these were; routing a default connector here as well would be thrown away. A master's
+    // copy may bring pinned segments, which routing here adjusts: it is routed as before.
+    for (const auto& [line, fromMaster] : lines) {
         line->MakeRelativeToParent();
-        line->RecalcRoute();
+        if (fromMaster)
+            line->RecalcRoute();
     }
     context.EndChange();
 
