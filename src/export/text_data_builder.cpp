@@ -219,15 +219,20 @@ BOOL CSchematView::BuildFromTextData(CTextDataParser& parser)
 
     bool allPlaced = true;
     const CTextMeasureScope measuring(&root, &context);
+    // A length field read once: none when the field is empty.
+    const auto readLength = [unit](const std::string& value) -> std::optional<double> {
+        if (value.empty())
+            return std::nullopt;
+        return ParseLength(value, unit);
+    };
     // The size a shape record gives, when it gives both sides and neither is below the least
     // side of a new frame (one drawing-scale unit, which a smaller frame is widened to: its
     // rows would then not scale with the record's size as a frame sized to a text does).
-    const auto givenSize = [&](const auto& fields) -> std::optional<CDPoint> {
-        const std::string& width = fields[TextDataShape::Width];
-        const std::string& height = fields[TextDataShape::Height];
-        if (width.empty() || height.empty())
+    const auto givenSize = [scale](std::optional<double> width,
+                                   std::optional<double> height) -> std::optional<CDPoint> {
+        if (!width || !height)
             return std::nullopt;
-        const CDPoint size(ParseLength(width, unit), ParseLength(height, unit));
+        const CDPoint size(*width, *height);
         if (!(size.x >= scale && size.y >= scale && std::isfinite(size.x) &&
               std::isfinite(size.y)))
             return std::nullopt;
@@ -235,8 +240,11 @@ BOOL CSchematView::BuildFromTextData(CTextDataParser& parser)
     };
     for (const TextDataShape& record : parser.m_Shapes) {
         const auto& fields = record.fields;
+        const std::optional<double> width = readLength(fields[TextDataShape::Width]);
+        const std::optional<double> height = readLength(fields[TextDataShape::Height]);
         auto [made, fromMaster] = makeFigure(fields[TextDataShape::Master],
-                                             fields[TextDataShape::Text], false, givenSize(fields));
+                                             fields[TextDataShape::Text], false,
+                                             givenSize(width, height));
         if (!made)
             continue;
         CFigure& figure = *addFigure(std::move(made), fromMaster, fields[TextDataShape::Master]);
@@ -260,11 +268,11 @@ BOOL CSchematView::BuildFromTextData(CTextDataParser& parser)
         };
         place(fields[TextDataShape::X], centre.x, figure.OriginX, figure.BeginX, figure.EndX);
         place(fields[TextDataShape::Y], centre.y, figure.OriginY, figure.BeginY, figure.EndY);
-        const auto size = [&](const std::string& value, CDoubleCell& extent, CDoubleCell& begin,
+        const auto size = [&](std::optional<double> value, CDoubleCell& extent, CDoubleCell& begin,
                               CDoubleCell& end) {
-            if (value.empty())
+            if (!value)
                 return;
-            const double length = ParseLength(value, unit);
+            const double length = *value;
             if (figure.Is2D()) {
                 extent.SetDouble(length);
                 ReportBuiltCell(context, figure, extent);
@@ -274,8 +282,8 @@ BOOL CSchematView::BuildFromTextData(CTextDataParser& parser)
                 ReportBuiltCell(context, figure, end);
             }
         };
-        size(fields[TextDataShape::Width], figure.Width, figure.BeginX, figure.EndX);
-        size(fields[TextDataShape::Height], figure.Height, figure.BeginY, figure.EndY);
+        size(width, figure.Width, figure.BeginX, figure.EndX);
+        size(height, figure.Height, figure.BeginY, figure.EndY);
         if (fromMaster)
             setText(figure, fields[TextDataShape::Text]);
         figure.SetName(fields[TextDataShape::Name]);
