@@ -1,12 +1,16 @@
 // Importing text data (N shapes and N links) and an outline of N lines into a drawing view,
 // each set against opening the native drawing of the same figures: the counter ratio is the
 // import's time over the open's (the goal is at most 2). The cpu_ counters take the thread's
-// processor time instead of the clock's, which a loaded machine stretches unevenly.
+// processor time instead of the clock's, which a loaded machine stretches unevenly. Opening
+// reads the figures only: their formulas are bound when a view first shows the page, which the
+// import does for its view as it goes. cpu_show_ms is that first showing of the opened drawing
+// and cpu_ratio_shown the import over opening and showing, for comparison.
 
 #include "bench_scene.h"
 
 #include "export/text_data.h"
 #include "platform/files/temp_file.h"
+#include "platform/framework/frame_wnd.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,6 +42,7 @@ struct Timings {
     double open = 0;
     double cpuImport = 0;
     double cpuOpen = 0;
+    double cpuShow = 0;
 
     void Report(benchmark::State& state) const
     {
@@ -50,6 +55,9 @@ struct Timings {
         state.counters["cpu_import_ms"] = perIteration(cpuImport);
         state.counters["cpu_open_ms"] = perIteration(cpuOpen);
         state.counters["cpu_ratio"] = cpuOpen > 0 ? cpuImport / cpuOpen : 0;
+        state.counters["cpu_show_ms"] = perIteration(cpuShow);
+        state.counters["cpu_ratio_shown"] =
+            cpuOpen + cpuShow > 0 ? cpuImport / (cpuOpen + cpuShow) : 0;
     }
 };
 
@@ -88,6 +96,17 @@ void OpenSavedDrawing(bench_scene::PageScene& scene, Timings& timings)
     timings.cpuOpen += CpuSeconds() - cpuStart;
     timings.open += Seconds(start);
     std::filesystem::remove(path);
+
+    // The first showing binds the page to the view.
+    using namespace bench_scene;
+    CFrameWnd frame;
+    CSchematView view;
+    const double showStart = CpuSeconds();
+    const int bar = CFrameWnd::kScrollBarSize;
+    frame.CreateFrame(RECT{0, 0, kClientWidth + bar, kClientHeight + bar}, nullptr, true);
+    view.Create(0, RECT{0, 0, kClientWidth, kClientHeight}, &frame, 1, &reopened);
+    view.OnInitialUpdate();
+    timings.cpuShow += CpuSeconds() - showStart;
 }
 
 void BM_TextDataImport(benchmark::State& state)

@@ -21,6 +21,7 @@
 #include "view/schemat_view.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -146,9 +147,12 @@ BOOL CSchematView::BuildFromTextData(CTextDataParser& parser)
         margin->SetDouble(kBuiltTextMargin);
 
     // A clone of the master, or a default figure (a text figure for shapes, a connector for
-    // links) when the master is unknown or cannot be copied.
-    const auto makeFigure = [&](const std::string& master, const std::string& text,
-                                bool link) -> std::pair<std::unique_ptr<CFigure>, bool> {
+    // links) when the master is unknown or cannot be copied. A default text figure whose size
+    // the record gives is made at that size: measuring its text would only size a frame the
+    // record's width and height replace at once.
+    const auto makeFigure =
+        [&](const std::string& master, const std::string& text, bool link,
+            std::optional<CDPoint> size) -> std::pair<std::unique_ptr<CFigure>, bool> {
         if (CFigure* model = parser.FindMasterFigure(master)) {
             if (std::unique_ptr<CFigure> copy = model->Clone())
                 return {std::move(copy), true};
@@ -157,7 +161,17 @@ BOOL CSchematView::BuildFromTextData(CTextDataParser& parser)
         allMasters = FALSE;
         if (link)
             return {CConnectorFigure::CreateOrthogonal(&root, CDPoint()), false};
-        std::unique_ptr<CFigure> figure = CreateTextFigureAt(centre, text, {}, 0, &format);
+        std::unique_ptr<CFigure> figure;
+        if (size) {
+            const CDPoint p1(centre.x - size->x / 2, centre.y - size->y / 2);
+            figure = CreateTextFrame(p1, CDPoint(p1.x + size->x, p1.y + size->y));
+            if (CTextBlock* block = figure ? figure->GetTextBlock(0) : nullptr) {
+                block->ResetFormat();
+                GiveNewText(*block, context, text, {}, &format);
+            }
+        } else {
+            figure = CreateTextFigureAt(centre, text, {}, 0, &format);
+        }
         if (figure) {
             figure->SetLineStyle(1);
             figure->SetFillPattern(1);
@@ -205,10 +219,32 @@ BOOL CSchematView::BuildFromTextData(CTextDataParser& parser)
 
     bool allPlaced = true;
     const CTextMeasureScope measuring(&root, &context);
+    // A length field read once: none when the field is empty.
+    const auto readLength = [unit](const std::string& value) -> std::optional<double> {
+        if (value.empty())
+            return std::nullopt;
+        return ParseLength(value, unit);
+    };
+    // The size a shape record gives, when it gives both sides and neither is below the least
+    // side of a new frame (one drawing-scale unit, which a smaller frame is widened to: its
+    // rows would then not scale with the record's size as a frame sized to a text does).
+    const auto givenSize = [scale](std::optional<double> width,
+                                   std::optional<double> height) -> std::optional<CDPoint> {
+        if (!width || !height)
+            return std::nullopt;
+        const CDPoint size(*width, *height);
+        if (!(size.x >= scale && size.y >= scale && std::isfinite(size.x) &&
+              std::isfinite(size.y)))
+            return std::nullopt;
+        return size;
+    };
     for (const TextDataShape& record : parser.m_Shapes) {
         const auto& fields = record.fields;
-        auto [made, fromMaster] =
-            makeFigure(fields[TextDataShape::Master], fields[TextDataShape::Text], false);
+        const std::optional<double> width = readLength(fields[TextDataShape::Width]);
+        const std::optional<double> height = readLength(fields[TextDataShape::Height]);
+        auto [made, fromMaster] = makeFigure(fields[TextDataShape::Master],
+                                             fields[TextDataShape::Text], false,
+                                             givenSize(width, height));
         if (!made)
             continue;
         CFigure& figure = *addFigure(std::move(made), fromMaster, fields[TextDataShape::Master]);
@@ -232,11 +268,11 @@ BOOL CSchematView::BuildFromTextData(CTextDataParser& parser)
         };
         place(fields[TextDataShape::X], centre.x, figure.OriginX, figure.BeginX, figure.EndX);
         place(fields[TextDataShape::Y], centre.y, figure.OriginY, figure.BeginY, figure.EndY);
-        const auto size = [&](const std::string& value, CDoubleCell& extent, CDoubleCell& begin,
+        const auto size = [&](std::optional<double> value, CDoubleCell& extent, CDoubleCell& begin,
                               CDoubleCell& end) {
-            if (value.empty())
+            if (!value)
                 return;
-            const double length = ParseLength(value, unit);
+            const double length = *value;
             if (figure.Is2D()) {
                 extent.SetDouble(length);
                 ReportBuiltCell(context, figure, extent);
@@ -246,8 +282,8 @@ BOOL CSchematView::BuildFromTextData(CTextDataParser& parser)
                 ReportBuiltCell(context, figure, end);
             }
         };
-        size(fields[TextDataShape::Width], figure.Width, figure.BeginX, figure.EndX);
-        size(fields[TextDataShape::Height], figure.Height, figure.BeginY, figure.EndY);
+        size(width, figure.Width, figure.BeginX, figure.EndX);
+        size(height, figure.Height, figure.BeginY, figure.EndY);
         if (fromMaster)
             setText(figure, fields[TextDataShape::Text]);
         figure.SetName(fields[TextDataShape::Name]);
@@ -278,12 +314,12 @@ BOOL CSchematView::BuildFromTextData(CTextDataParser& parser)
         return found;
     };
 
-    std::vector<CFigure*> lines;
+    std::vector<std::pair<CFigure*, bool>> lines; // each with whether it copies a master
     context.BeginChange();
     for (const TextDataLink& record : parser.m_Links) {
         const auto& fields = record.fields;
         auto [made, fromMaster] =
-            makeFigure(fields[TextDataLink::Master], fields[TextDataLink::Text], true);
+            makeFigure(fields[TextDataLink::Master], fields[TextDataLink::Text], true, {});
         if (!made)
             continue;
         CFigure& figure = *addFigure(std::move(made), fromMaster, fields[TextDataLink::Master]);
@@ -327,11 +363,15 @@ BOOL CSchematView::BuildFromTextData(CTextDataParser& parser)
             ReportBuiltCell(context, figure, *cell);
         figure.SetTrackMode(-1);
         figure.ClearStateFlags(kBuiltEndStateBits);
-        lines.push_back(&figure);
+        lines.push_back({&figure, fromMaster});
     }
-    for (CFigure* line : lines) {
+    // The end of the batch routes every connector whose ends were reported moved, as all of
+    // these were; routing a default connector here as well would be thrown away. A master's
+    // copy may bring pinned segments, which routing here adjusts: it is routed as before.
+    for (const auto& [line, fromMaster] : lines) {
         line->MakeRelativeToParent();
-        line->RecalcRoute();
+        if (fromMaster)
+            line->RecalcRoute();
     }
     context.EndChange();
 

@@ -7,6 +7,7 @@
 #include "core/formula_names.h"
 #include "core/kept_formulas.h"
 #include "document/page.h"
+#include "export/figure_description.h"
 #include "export/text_data_view_fixture.h"
 #include "figure/figure_handles.h"
 #include "figure/link_registry.h"
@@ -27,129 +28,7 @@
 
 namespace {
 
-/// The figure's cells that formulas may hold or read, in a fixed order.
-std::vector<CCell*> CellsOf(CFigure& figure)
-{
-    std::vector<CCell*> cells;
-    const auto add = [&cells](CCell* cell) {
-        if (cell && std::find(cells.begin(), cells.end(), cell) == cells.end())
-            cells.push_back(cell);
-    };
-    for (int i = 0; i < kFormulaCellNameCount; ++i)
-        add(FindFigureCell(figure, i));
-    for (CCell* cell : {static_cast<CCell*>(&figure.BeginX), static_cast<CCell*>(&figure.BeginY),
-                        static_cast<CCell*>(&figure.EndX), static_cast<CCell*>(&figure.EndY),
-                        static_cast<CCell*>(&figure.LocPinX), static_cast<CCell*>(&figure.LocPinY),
-                        static_cast<CCell*>(&figure.OriginX), static_cast<CCell*>(&figure.OriginY)})
-        add(cell);
-    for (const auto& control : figure.GetControls()) {
-        for (CCell* cell :
-             {static_cast<CCell*>(&control->X), static_cast<CCell*>(&control->Y),
-              static_cast<CCell*>(&control->XDyn), static_cast<CCell*>(&control->YDyn),
-              static_cast<CCell*>(&control->XBehaviour), static_cast<CCell*>(&control->YBehaviour)})
-            add(cell);
-    }
-    for (const auto& point : figure.GetConnectionPoints()) {
-        add(&point->X);
-        add(&point->Y);
-    }
-    for (int s = 0; s < figure.GetGeometrySectionCount(); ++s) {
-        CGeometrySection* section = figure.GetGeometrySection(s);
-        for (int r = 0; section && r < section->GetRowCount(); ++r) {
-            for (int part = RowPart::X; part <= RowPart::D; ++part)
-                add(section->GetRow(r)->GetCell(part));
-        }
-    }
-    if (CTextBlock* block = figure.GetTextBlock(0)) {
-        for (CCell* cell :
-             {static_cast<CCell*>(&block->TextWidth), static_cast<CCell*>(&block->TextHeight),
-              static_cast<CCell*>(&block->TextOriginX), static_cast<CCell*>(&block->TextOriginY),
-              static_cast<CCell*>(&block->TextPinX), static_cast<CCell*>(&block->TextPinY),
-              static_cast<CCell*>(&block->TextAngle), static_cast<CCell*>(&block->TopMargin),
-              static_cast<CCell*>(&block->BottomMargin), static_cast<CCell*>(&block->LeftMargin),
-              static_cast<CCell*>(&block->RightMargin),
-              static_cast<CCell*>(&block->GetTheTextCell())})
-            add(cell);
-    }
-    return cells;
-}
-
-/// A cell as a name that does not depend on where the figure lies in memory.
-std::string CellName(const std::vector<CCell*>& cells, const CCell* cell)
-{
-    if (!cell)
-        return "none";
-    const auto at = std::find(cells.begin(), cells.end(), cell);
-    return at == cells.end() ? "other" : "#" + std::to_string(at - cells.begin());
-}
-
-/// A number, or the figure or cell whose handle it is (the hidden operands of calls): handles
-/// differ from one figure to the next.
-std::string NumberName(const std::vector<CCell*>& cells, const CFigure& figure, double number)
-{
-    constexpr double kFirstHandle = 1 << 20;
-    if (number >= kFirstHandle && number == static_cast<double>(static_cast<DWORD>(number))) {
-        const auto handle = static_cast<DWORD>(number);
-        if (const CFigure* named = LookupFigureHandle(handle))
-            return named == &figure ? "handle of self" : "handle of another figure";
-        if (const CCell* named = LookupCellHandle(handle))
-            return "handle of " + CellName(cells, named);
-    }
-    return std::to_string(number);
-}
-
-void DescribeTokens(const std::vector<CCell*>& cells, const CFigure& figure,
-                    const CTokenArray& tokens, std::string& out)
-{
-    out += "[";
-    for (int i = 0; i < tokens.GetSize(); ++i) {
-        const FormulaToken& token = tokens.GetAt(i);
-        out += std::to_string(static_cast<int>(token.kind)) + ":" +
-               std::to_string(static_cast<int>(token.arithOp)) + "/" +
-               std::to_string(static_cast<int>(token.compareOp)) + "/" +
-               std::to_string(token.functionIndex) + "/" +
-               NumberName(cells, figure, token.value.number) + "/" + token.value.Text() + "/" +
-               CellName(cells, token.cell) + "/" +
-               (token.figure == &figure ? "self"
-                : token.figure          ? "other"
-                                        : "none");
-        for (const CTokenArray& argument : token.arguments)
-            DescribeTokens(cells, figure, argument, out);
-        out += " ";
-    }
-    out += "] program " + std::to_string(tokens.GetProgram().size());
-    for (const NumericOp& op : tokens.GetProgram())
-        out += " " + std::to_string(op.code) + "/" + CellName(cells, op.cell);
-    out += " quick " + std::to_string(tokens.GetQuickStep().form);
-}
-
-/// Everything binding decides about the figure's cells: kinds, texts, tokens, values, guards,
-/// and which of the figure's cells read each one through the page's registry.
-std::vector<std::string> Describe(CFigure& figure, CLinkRegistry& links)
-{
-    const std::vector<CCell*> cells = CellsOf(figure);
-    std::vector<std::string> out;
-    for (CCell* cell : cells) {
-        std::string line = CellName(cells, cell) + " formula " + cell->GetFormula() + " value " +
-                           cell->GetValueText() + " guarded " + std::to_string(cell->IsGuarded()) +
-                           " scaled " + std::to_string(cell->IsScaled()) + " plain " +
-                           std::to_string(cell->IsPlainValue()) + " tokens ";
-        if (const CTokenArray* tokens = cell->IsScaled() ? nullptr : cell->GetTokens())
-            DescribeTokens(cells, figure, *tokens, line);
-        line += " readers";
-        std::vector<std::string> readers;
-        if (const ReferenceEntry* entry = links.FindEntry(cell)) {
-            for (const auto& item : entry->GetDependants().GetItems())
-                readers.push_back(CellName(cells, item.key) +
-                                  (item.extra.figure == &figure ? "" : "(other figure)"));
-        }
-        std::sort(readers.begin(), readers.end());
-        for (const std::string& reader : readers)
-            line += " " + reader;
-        out.push_back(line);
-    }
-    return out;
-}
+using namespace figure_description;
 
 /// The compiled formulas of the figure's cells (none for cells without).
 std::vector<const CTokenArray*> CompiledOf(CFigure& figure)
