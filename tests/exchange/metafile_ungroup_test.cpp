@@ -159,7 +159,7 @@ std::vector<std::string> DescribeCompiled(CFigure& shape, CLinkRegistry& links)
                 const FormulaToken& token = tokens->GetAt(t);
                 line += " " + std::to_string(static_cast<int>(token.kind)) + "/" +
                         std::to_string(static_cast<int>(token.arithOp)) + "/" +
-                        std::to_string(token.functionIndex) + "/" + token.value.text + "/" +
+                        std::to_string(token.functionIndex) + "/" + token.value.Text() + "/" +
                         name(token.cell) + "/" + std::to_string(token.arguments.size());
                 if (token.kind == TokenKind::Number)
                     line += "/" + std::to_string(token.value.number);
