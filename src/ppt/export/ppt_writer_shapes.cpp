@@ -38,8 +38,8 @@ std::int64_t UnitsOfMasterValue(std::int64_t value)
 /// saved box opens again where it was and saving and opening it again moves nothing.
 LONG MasterUnitsOf(double units)
 {
-    // Beyond this the master units would not fit in 32 bits.
-    constexpr double kLimit = 9.0e8;
+    // Beyond this the master units, and sums of a few of them, would not fit in 32 bits.
+    constexpr double kLimit = 2.0e8;
     const double bounded = std::isnan(units) ? 0 : std::clamp(units, -kLimit, kLimit);
     // Halves round up, so that a box a reader put half a unit off comes back to the same place.
     const auto whole = static_cast<std::int64_t>(std::floor(bounded + 0.5));
