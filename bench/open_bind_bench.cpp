@@ -531,12 +531,13 @@ void PrintMemory()
                 sizeof(CDoubleCell), sizeof(CCell));
 }
 
-constexpr const char* kFreshProcessTag = "open+bind/close ms:";
+constexpr const char* kFreshProcessTag = "open+bind/close ms, heap bytes:";
 
 /// Opening the drawing of the largest size in a process of its own, as the program does when it
 /// starts with a file: the heap is new, so every page it takes is touched for the first time,
 /// which the timed runs above (in a heap grown by the earlier runs) do not see. Closing the
-/// drawing is timed as well.
+/// drawing is timed as well. The heap it takes counts the pools of rows and cell parts too,
+/// which the measure above misses: there they are filled again from what earlier runs freed.
 void PrintFreshProcess()
 {
     const int figures = kSizes[std::size(kSizes) - 1];
@@ -549,6 +550,7 @@ void PrintFreshProcess()
         "'" + self.string() + "' '--open_drawing=" + files->second.drawing + "' 2>/dev/null";
     double open = 0;
     double close = 0;
+    double heap = 0;
     int runs = 0;
     for (int run = 0; run < 3; ++run) {
         FILE* pipe = popen(command.c_str(), "r");
@@ -557,22 +559,25 @@ void PrintFreshProcess()
         char line[256] = {};
         double opened = 0;
         double closed = 0;
+        double bytes = 0;
         bool read = false;
         while (std::fgets(line, sizeof(line), pipe)) {
             const std::string_view text(line);
             const std::size_t tag = std::char_traits<char>::length(kFreshProcessTag);
             if (text.starts_with(kFreshProcessTag))
-                read = std::sscanf(line + tag, "%lf %lf", &opened, &closed) == 2;
+                read = std::sscanf(line + tag, "%lf %lf %lf", &opened, &closed, &bytes) == 3;
         }
         if (pclose(pipe) != 0 || !read)
             return;
         open += opened;
         close += closed;
+        heap += bytes;
         ++runs;
     }
     std::printf("\nIn a fresh process at %d figures (mean of %d): open+bind %.0f ms (%.2f us per "
-                "figure), close %.0f ms\n",
-                figures, runs, open / runs, open / runs * 1e3 / figures, close / runs);
+                "figure), close %.0f ms; heap read and shown %.0f B per figure\n",
+                figures, runs, open / runs, open / runs * 1e3 / figures, close / runs,
+                heap / runs / figures);
 }
 
 } // namespace
@@ -592,15 +597,17 @@ int main(int argc, char** argv)
     if (argc == 2 && std::string_view(argv[1]).starts_with(kOpenOption)) {
         const std::string path(std::string_view(argv[1]).substr(kOpenOption.size()));
         using Clock = std::chrono::steady_clock;
+        const std::size_t heapBefore = HeapInUse();
         const Clock::time_point start = Clock::now();
         auto shown = std::make_unique<ShownDocument>();
         const bool opened = shown->Open(path);
         const Clock::time_point shownAt = Clock::now();
+        const std::size_t heap = HeapInUse() - heapBefore;
         shown.reset();
         const Clock::time_point closed = Clock::now();
-        std::printf("%s %.1f %.1f\n", kFreshProcessTag,
+        std::printf("%s %.1f %.1f %zu\n", kFreshProcessTag,
                     std::chrono::duration<double, std::milli>(shownAt - start).count(),
-                    std::chrono::duration<double, std::milli>(closed - shownAt).count());
+                    std::chrono::duration<double, std::milli>(closed - shownAt).count(), heap);
         return opened ? 0 : 1;
     }
     if ((argc == 2 || argc == 3) && std::string_view(argv[1]).starts_with(kWriteOption)) {
