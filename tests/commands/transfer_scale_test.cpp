@@ -263,6 +263,23 @@ std::vector<FigureSnapshot> MemberSnapshots(CGroupFigure& group, CFigure& shown)
     return all;
 }
 
+/// Every member of the two groups (pasted or copied the direct way and through formulas)
+/// the same, within half a millionth of the group's side: the formulas keep six decimals of
+/// each factor.
+void ExpectSameMembers(CGroupFigure& directGroup, CFigure& directShown,
+                       CGroupFigure& formulaGroup, CFigure& formulaShown)
+{
+    const double side = std::max(formulaGroup.Width.GetValue(), formulaGroup.Height.GetValue());
+    const double tolerance = 1e-6 * side + 1e-9;
+    const std::vector<FigureSnapshot> got = MemberSnapshots(directGroup, directShown);
+    const std::vector<FigureSnapshot> expected = MemberSnapshots(formulaGroup, formulaShown);
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE("figure " + std::to_string(i));
+        ExpectSameSnapshot(got[i], expected[i], tolerance);
+    }
+}
+
 struct ScaleCase {
     const char* name;
     double from;
@@ -378,19 +395,7 @@ TEST(TransferGroup, DirectScalingGivesWhatFormulasOnTheGroupGive)
         EXPECT_EQ(directGroup->Width.GetValue(), formulaGroup->Width.GetValue());
         EXPECT_EQ(directGroup->Height.GetValue(), formulaGroup->Height.GetValue());
 
-        // Formulas on the group keep six decimals of each factor: half a millionth of the
-        // group's side, scaled, is as far as they may stray from the exact value.
-        const double side =
-            std::max(formulaGroup->Width.GetValue(), formulaGroup->Height.GetValue());
-        const double tolerance = 1e-6 * side + 1e-9;
-        const std::vector<FigureSnapshot> got = MemberSnapshots(*directGroup, direct.Root());
-        const std::vector<FigureSnapshot> expected =
-            MemberSnapshots(*formulaGroup, formulas.Root());
-        ASSERT_EQ(got.size(), expected.size());
-        for (std::size_t i = 0; i < got.size(); ++i) {
-            SCOPED_TRACE("figure " + std::to_string(i));
-            ExpectSameSnapshot(got[i], expected[i], tolerance);
-        }
+        ExpectSameMembers(*directGroup, direct.Root(), *formulaGroup, formulas.Root());
         // The same undo records, in the same order.
         const CEditStep* directStep = direct.History().GetStep(direct.History().GetStepCount() - 1);
         const CEditStep* formulaStep =
@@ -445,17 +450,7 @@ TEST(TransferGroup, CopyingDividesAsFormulasOnTheGroupDivide)
               std::pair{&directGroup->OriginX, &formulaGroup->OriginX},
               std::pair{&directGroup->OriginY, &formulaGroup->OriginY}})
             EXPECT_EQ(got->GetValue(), expected->GetValue());
-        const double side =
-            std::max(formulaGroup->Width.GetValue(), formulaGroup->Height.GetValue());
-        const double tolerance = 1e-6 * side + 1e-9;
-        const std::vector<FigureSnapshot> got = MemberSnapshots(*directGroup, direct.Root());
-        const std::vector<FigureSnapshot> expected =
-            MemberSnapshots(*formulaGroup, formulas.Root());
-        ASSERT_EQ(got.size(), expected.size());
-        for (std::size_t i = 0; i < got.size(); ++i) {
-            SCOPED_TRACE("figure " + std::to_string(i));
-            ExpectSameSnapshot(got[i], expected[i], tolerance);
-        }
+        ExpectSameMembers(*directGroup, direct.Root(), *formulaGroup, formulas.Root());
         // The drawing's own figures keep their scale and places.
         ExpectSameDocument(direct.Model(), drawing, "after the copy", 1e-9);
         EXPECT_EQ(direct.Context().GetDrawingScale(), c.scale);

@@ -448,13 +448,11 @@ void ExpectRows(const std::vector<SeenRow>& rows, const std::vector<SeenRow>& ex
     }
 }
 
-/// A presentation of one slide holding a shape of the type at a box of 1000 x 600 (2261 x
-/// 1357 master units), with the records given after its anchor, imported.
-std::unique_ptr<CSchematDoc> ImportTypedShape(std::uint16_t type, const ByteVec& extra = {})
+/// A presentation of one slide holding the shapes' records, imported into a new drawing.
+std::unique_ptr<CSchematDoc> ImportSlideShapes(const ByteVec& shapes)
 {
     Presentation presentation;
-    presentation.slides.push_back(Page{256, 0x80000000u, 0, std::nullopt, true, 2,
-                                       TypedShape(type, 2261, 1357, extra), {}});
+    presentation.slides.push_back(Page{256, 0x80000000u, 0, std::nullopt, true, 2, shapes, {}});
     const std::string path = CreateTempName("pptlib");
     EXPECT_TRUE(WriteCompoundFile(path, presentation.Build()));
     auto document = std::make_unique<CSchematDoc>();
@@ -465,6 +463,13 @@ std::unique_ptr<CSchematDoc> ImportTypedShape(std::uint16_t type, const ByteVec&
     }
     fs::remove(path);
     return document;
+}
+
+/// A presentation of one slide holding a shape of the type at a box of 1000 x 600 (2261 x
+/// 1357 master units), with the records given after its anchor, imported.
+std::unique_ptr<CSchematDoc> ImportTypedShape(std::uint16_t type, const ByteVec& extra = {})
+{
+    return ImportSlideShapes(TypedShape(type, 2261, 1357, extra));
 }
 
 constexpr int kStart = RowKind::Start;
@@ -773,18 +778,7 @@ std::unique_ptr<CSchematDoc> ImportShapeWithProperties(std::uint16_t type,
         Put16(anchor, static_cast<std::uint16_t>(value));
     const ByteVec shape = Container(
         0xF004, {Record(0xF00A, type, 2, U32s({1025, 0xA00})), fopt, Atom(0xF010, anchor)});
-    Presentation presentation;
-    presentation.slides.push_back(Page{256, 0x80000000u, 0, std::nullopt, true, 2, shape, {}});
-    const std::string path = CreateTempName("pptlib");
-    EXPECT_TRUE(WriteCompoundFile(path, presentation.Build()));
-    auto document = std::make_unique<CSchematDoc>();
-    document->InitNewContents();
-    {
-        CPptImporter importer(document.get(), path);
-        EXPECT_TRUE(importer.Import());
-    }
-    fs::remove(path);
-    return document;
+    return ImportSlideShapes(shape);
 }
 
 /// The round rectangle's rows at a box of 1000 x 600 with corners of r of the width and
