@@ -1050,8 +1050,8 @@ TEST_F(PptExportTest, AFixedDrawingKeepsItsDocumentStreamByteForByte)
 
     const std::vector<std::uint8_t> bytes = DocumentStream(Export());
     ASSERT_TRUE(m_Exported);
-    EXPECT_EQ(bytes.size(), 7724u);
-    EXPECT_EQ(StreamDigest(bytes), 0x64D1A40900692101u) << std::hex << StreamDigest(bytes);
+    EXPECT_EQ(bytes.size(), 7732u);
+    EXPECT_EQ(StreamDigest(bytes), 0x2ABAE23EE8A3A7C5u) << std::hex << StreamDigest(bytes);
 }
 
 // The characters atom holds the units the code page's conversion gives for the text with its
@@ -1142,6 +1142,9 @@ TEST_F(PptExportTest, BoxesKeepTheirPlaceAndSizeOverRepeatedRoundTrips)
          .angleDegrees = 30,
          .pinX = 90,
          .pinY = 30},
+        // The page's size, of odd height: the reader pins it half a unit above the page, and
+        // the next save writes a copy fitted to its outline, which must keep its rows' points.
+        {.width = 2540, .height = 1905, .originX = 0, .originY = 0},
     };
     const std::size_t turned[] = {5, 6, std::size(rectangles) + 1 + 5 + 2};
     for (const Placement& placement : rectangles)

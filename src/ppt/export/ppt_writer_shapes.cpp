@@ -218,6 +218,8 @@ std::unique_ptr<CFigure> FittedCopy(CFigure* figure)
     copy->Height.SetValue(max.y - min.y);
     copy->Angle.SetValue(angle);
     copy->UpdateNegLocPin();
+    // A clone's rows hold no page points until placed: the outline is written from them.
+    copy->RecalcGeometry();
     return copy;
 }
 
