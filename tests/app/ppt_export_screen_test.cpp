@@ -45,12 +45,6 @@ bool PptEdgesMatch(const std::vector<int>& first, const std::vector<int>& second
     return true;
 }
 
-/// Whether the window tree holds the main window showing the imported drawing's first page.
-bool ShowsPptWindow(const std::string& tree)
-{
-    return HasWindowNamed(tree, "Schemograph - [boxes-out - Page-1]");
-}
-
 } // namespace
 
 TEST(PptExportScreen, ExportedRectanglesImportAsANewDrawingShowingThemInPlace)
@@ -96,7 +90,7 @@ TEST(PptExportScreen, ExportedRectanglesImportAsANewDrawingShowingThemInPlace)
             screens[i] = CScreenImage{};
             read = ReadXwd(shots[i], screens[i]) && read;
         }
-        if (read && ShowsPptWindow(program.File("tree.txt")) &&
+        if (read && ShowsFirstPage(program.File("tree.txt"), "boxes-out") &&
             PptEdgesMatch(PptFillEdges(screens[0]), PptFillEdges(screens[1])))
             break;
     }
@@ -106,7 +100,7 @@ TEST(PptExportScreen, ExportedRectanglesImportAsANewDrawingShowingThemInPlace)
         ASSERT_GT(FindColor(screens[0], fill).count, 100)
             << std::hex << fill << " is not on the screen";
     }
-    EXPECT_TRUE(ShowsPptWindow(program.File("tree.txt")))
+    EXPECT_TRUE(ShowsFirstPage(program.File("tree.txt"), "boxes-out"))
         << "the presentation did not open as a new drawing";
     const std::vector<int> before = PptFillEdges(screens[0]);
     const std::vector<int> after = PptFillEdges(screens[1]);

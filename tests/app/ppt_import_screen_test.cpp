@@ -81,12 +81,6 @@ CPixelBox DarkPixels(const CScreenImage& screen, int left, int top, int right, i
     return box;
 }
 
-/// Whether the window tree holds the main window showing the imported presentation's first page.
-bool ShowsImportedDeck(const std::string& tree)
-{
-    return HasWindowNamed(tree, "Schemograph - [shapes - Page-1]");
-}
-
 } // namespace
 
 TEST(PptImportScreen, ImportedRectanglesShowWhereTheSameDrawingShowsThem)
@@ -167,7 +161,7 @@ TEST(PptImportScreen, ImportedRectanglesShowWhereTheSameDrawingShowsThem)
             screens[i] = CScreenImage{};
             read = ReadXwd(shots[i], screens[i]) && read;
         }
-        if (read && ShowsImportedDeck(program.File("tree.txt")) &&
+        if (read && ShowsFirstPage(program.File("tree.txt"), "shapes") &&
             near(edges(screens[0], drawn), edges(screens[1], boxes)))
             break;
     }
@@ -178,7 +172,7 @@ TEST(PptImportScreen, ImportedRectanglesShowWhereTheSameDrawingShowsThem)
         ASSERT_GT(FindColor(screens[1], boxes[i].color).count, 100)
             << std::hex << boxes[i].color << " was not imported";
     }
-    EXPECT_TRUE(ShowsImportedDeck(program.File("tree.txt")))
+    EXPECT_TRUE(ShowsFirstPage(program.File("tree.txt"), "shapes"))
         << "the presentation did not open as a new drawing";
     const std::vector<int> before = edges(screens[0], drawn);
     const std::vector<int> after = edges(screens[1], boxes);

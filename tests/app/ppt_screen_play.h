@@ -23,6 +23,13 @@ inline std::string ImportPowerPointLines(const std::string& deck)
            title + " - Page-1\\]' >/dev/null && break; sleep 0.1; done\n";
 }
 
+/// Whether the window tree (xwininfo -root -tree) holds the main window showing the first page
+/// of the drawing or presentation of that title.
+inline bool ShowsFirstPage(const std::string& tree, const std::string& title)
+{
+    return HasWindowNamed(tree, "Schemograph - [" + title + " - Page-1]");
+}
+
 /// Lines that click the text at (x, y) and dump the screen into `shots[0]`, double click it
 /// and dump into `shots[1]`, type "yy", click 30 pixels left of `left` (beside the shape) and
 /// dump into `shots[2]`. `dump` gives the lines of one dump; `pause` lets the program answer.

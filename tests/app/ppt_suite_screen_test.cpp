@@ -46,12 +46,6 @@ MmBox ScreenColorBox(const CScreenImage& screen, std::uint32_t color, const MmBo
     return box;
 }
 
-/// Whether the window tree holds the main window showing the imported presentation's first page.
-bool ShowsSuiteDeck(const std::string& tree)
-{
-    return HasWindowNamed(tree, "Schemograph - [shapes - Page-1]");
-}
-
 } // namespace
 
 TEST(PptSuiteScreen, TheSuitesShapesShowWhereItsPdfHasThemAndTheirTextsOpenTheEditor)
@@ -117,7 +111,7 @@ TEST(PptSuiteScreen, TheSuitesShapesShowWhereItsPdfHasThemAndTheirTextsOpenTheEd
         for (const auto& shape : shapes)
             if (!ScreenColorBox(screens[1], shape.color, pageArea()).found)
                 return false;
-        return ShowsSuiteDeck(program.File("tree.txt"));
+        return ShowsFirstPage(program.File("tree.txt"), "shapes");
     };
     // A loaded machine may take a while to answer: the play is repeated with longer pauses.
     for (const double wait : {1.0, 2.0, 4.0}) {
@@ -130,7 +124,7 @@ TEST(PptSuiteScreen, TheSuitesShapesShowWhereItsPdfHasThemAndTheirTextsOpenTheEd
         if (read && shown())
             break;
     }
-    EXPECT_TRUE(ShowsSuiteDeck(program.File("tree.txt")))
+    EXPECT_TRUE(ShowsFirstPage(program.File("tree.txt"), "shapes"))
         << "the presentation did not open as a new drawing";
 
     // The page's place and scale on the screen.
