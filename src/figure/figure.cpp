@@ -74,7 +74,8 @@ void CFigure::Init()
     m_DblClick.prompt.clear();
     m_pHyperlink.reset();
     m_DblClick.page = -1;
-    m_Handles.assign(kHandleCount, HandlePoint{});
+    m_HandleCount = 0;
+    PlaceHandleRecords();
     m_ChangeFlags = 0;
     // Scaled cells (the local pin, scaled connection points) read Width and Height without a
     // registration, so the two always count as read.
@@ -124,7 +125,10 @@ void CFigure::CopyFrom(const CFigure& other)
     m_pParent = other.m_pParent;
     m_NegLocPin = other.m_NegLocPin;
     m_ParentTransform = other.m_ParentTransform;
-    m_Handles = other.m_Handles;
+    m_HandleSize = other.m_HandleSize;
+    m_HandleCount = other.m_HandleCount;
+    m_HandlesOff = other.m_HandlesOff;
+    m_HandlesGlued = other.m_HandlesGlued;
 
     Width.CopyFrom(other.Width);
     Height.CopyFrom(other.Height);
@@ -194,7 +198,7 @@ void CFigure::RemoveUserSections()
 void CFigure::ReleaseSections()
 {
     RemoveUserSections();
-    m_Handles.clear();
+    m_HandleCount = 0;
 }
 
 CConnectRow* CFigure::GetConnectionPoint(int index) const
@@ -315,22 +319,25 @@ BOOL CFigure::IsLayerBlocked(int what)
 
 void CFigure::SetHandleFlags(int inUse)
 {
-    const std::size_t count = std::min<std::size_t>(m_Handles.size(), kHandleCount);
-    for (std::size_t i = 0; i < count; ++i)
-        m_Handles[i].InUse = inUse;
+    if (m_HandleCount != 0)
+        m_HandlesOff = inUse != 0 ? 0 : 0xFF;
+}
+
+void CFigure::PlaceHandleRecords()
+{
+    if (m_HandleCount != 0)
+        return;
+    m_HandleCount = kHandleCount;
+    m_HandleSize = CDPoint();
+    m_HandlesOff = 0;
+    m_HandlesGlued = 0;
 }
 
 void CFigure::ResetHandleRecords()
 {
-    const double w = Width.GetValue();
-    const double h = Height.GetValue();
-    const CDPoint places[kHandleCount] = {{0, 0}, {0, h / 2}, {0, h}, {w / 2, h},
-                                          {w, h}, {w, h / 2}, {w, 0}, {w / 2, 0}};
-    const std::size_t count = std::min<std::size_t>(m_Handles.size(), kHandleCount);
-    for (std::size_t i = 0; i < count; ++i) {
-        m_Handles[i].x = places[i].x;
-        m_Handles[i].y = places[i].y;
-    }
+    // The records are placed at the corners and side middles of this size when read.
+    if (m_HandleCount != 0)
+        m_HandleSize = CDPoint(Width.GetValue(), Height.GetValue());
 }
 
 void CFigure::Refresh()
@@ -436,10 +443,11 @@ BOOL CFigure::FindNearestConnectionPoint(CDPoint pagePoint, CDPoint& out)
     for (const auto& row : m_ConnectionPoints)
         consider(CDPoint(row->X.GetValue(), row->Y.GetValue()));
     // The side middles and the centre as the handle records place them.
-    if (m_Handles.size() >= kHandleCount) {
+    if (m_HandleCount >= kHandleCount) {
+        const HandleRecords handles = GetHandles();
         for (std::size_t i = 1; i < kHandleCount; i += 2)
-            consider(CDPoint(m_Handles[i].x, m_Handles[i].y));
-        consider(CDPoint(m_Handles[3].x, m_Handles[1].y));
+            consider(CDPoint(handles[i].x, handles[i].y));
+        consider(CDPoint(handles[3].x, handles[1].y));
     }
     return found;
 }

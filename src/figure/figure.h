@@ -709,7 +709,11 @@ public:
     void SetName(std::string name) { m_strName = std::move(name); }
     const std::string& GetInfoText() const { return m_strInfo; }
     void SetInfoText(std::string text) { m_strInfo = std::move(text); }
-    const std::vector<HandlePoint>& GetHandles() const { return m_Handles; }
+    /// The handle records: none before the figure is placed, else eight.
+    HandleRecords GetHandles() const
+    {
+        return {m_HandleSize, m_HandleCount, m_HandlesOff, m_HandlesGlued};
+    }
     const CDRect& GetDisplayRectValue() const { return m_DisplayRect; }
     void SetDisplayRectValue(const CDRect& rect)
     {
@@ -846,6 +850,22 @@ protected:
 
     /// The initialisation both constructors end with.
     void Init();
+    /// Gives a figure without handle records its eight (at size 0, in use, not glued); a
+    /// figure that has them keeps them.
+    void PlaceHandleRecords();
+    /// Marks every handle record not glued.
+    void ClearHandlesGlued() { m_HandlesGlued = 0; }
+    /// Marks handle record `index` (0..7) glued or not, in use or not.
+    void SetHandleGlued(int index, bool glued)
+    {
+        const auto bit = static_cast<BYTE>(1u << index);
+        m_HandlesGlued = static_cast<BYTE>(glued ? m_HandlesGlued | bit : m_HandlesGlued & ~bit);
+    }
+    void SetHandleInUse(int index, bool inUse)
+    {
+        const auto bit = static_cast<BYTE>(1u << index);
+        m_HandlesOff = static_cast<BYTE>(inUse ? m_HandlesOff & ~bit : m_HandlesOff | bit);
+    }
 
     CDRect m_DisplayRect;
     LineFormat m_Line;
@@ -880,7 +900,9 @@ protected:
     TurnCache m_OuterTurn;
     CFigure* m_pParent = nullptr;
     CDrawContext* m_pContext = nullptr;
-    std::vector<HandlePoint> m_Handles;
+    // The handle records are made from the size ResetHandleRecords last placed them for (see
+    // HandleRecords), with their flags beside m_BoundsAnswer.
+    CDPoint m_HandleSize;
     std::vector<std::unique_ptr<CConnectRow>> m_ConnectionPoints;
     std::vector<std::unique_ptr<CControlRow>> m_Controls;
     std::vector<std::unique_ptr<CVariableRow>> m_UserCells;
@@ -889,6 +911,9 @@ protected:
     FillFormat m_Fill;
     int m_TrackMode = -1;
     signed char m_BoundsAnswer = -1; // see GetBoundsAnswer
+    BYTE m_HandleCount = 0;          // of the handle records: 0 until placed, then 8
+    BYTE m_HandlesOff = 0;           // bit i: handle record i not in use
+    BYTE m_HandlesGlued = 0;         // bit i: handle record i lies on a glued line
     CDPoint m_BoundsMin; // page units
     CDPoint m_BoundsMax;
     int m_ObjID = 0;

@@ -107,7 +107,7 @@ void CFigure::AttachToContext(CDrawContext* context, CFigureList* figures)
     RebindCell(LocPinX, Width);
     RebindCell(LocPinY, Height);
 
-    m_Handles.resize(kHandleCount);
+    PlaceHandleRecords();
     ResetHandleRecords();
     SetNegLocPin(0.0 - LocPinX.GetValue(), 0.0 - LocPinY.GetValue());
     SetParentTransform(m_ParentTransform);
@@ -305,7 +305,7 @@ void CFigure::AttachToContextLight(CDrawContext* context)
 {
     SetContext(context);
     g_pEvalContext = context;
-    m_Handles.resize(kHandleCount);
+    PlaceHandleRecords();
     ResetHandleRecords();
     SetNegLocPin(0.0 - LocPinX.GetValue(), 0.0 - LocPinY.GetValue());
     SetParentTransform(m_ParentTransform);

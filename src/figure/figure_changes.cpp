@@ -184,8 +184,7 @@ int CFigure::ProcessChangeFlags()
             m_pContext->SetPageModified(TRUE);
     }
     if (has(ChangeBit::GuideGlue)) {
-        for (HandlePoint& handle : m_Handles)
-            handle.Glued = 0;
+        ClearHandlesGlued();
         BuildGlueFormulas();
     }
     if (has(ChangeBit::GluedMoved))

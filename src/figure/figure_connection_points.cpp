@@ -49,10 +49,10 @@ CDPoint RowPoint(const CConnectRow& row)
 
 CDPoint CFigure::HandleRecordPoint(int index) const
 {
-    if (index < 0 || static_cast<std::size_t>(index) >= m_Handles.size())
+    if (index < 0 || index >= m_HandleCount)
         return {};
-    return {m_Handles[static_cast<std::size_t>(index)].x,
-            m_Handles[static_cast<std::size_t>(index)].y};
+    const HandlePoint record = GetHandles()[static_cast<std::size_t>(index)];
+    return {record.x, record.y};
 }
 
 CDPoint CFigure::BoxCentre() const
@@ -152,7 +152,7 @@ int CFigure::HitConnectionPoint(CDPoint pagePoint)
 
 int CFigure::HitGluePoint(CDPoint& point, BOOL add)
 {
-    if (IsRouted() || IsLayerBlocked(1) || m_Handles.size() < 8)
+    if (IsRouted() || IsLayerBlocked(1) || m_HandleCount < 8)
         return -1;
     const CDPoint p = PageToLocal(point);
     const double t = PointTolerance(*this);
@@ -201,7 +201,7 @@ int CFigure::FindConnectionPointAt(CDPoint pagePoint)
 
 int CFigure::FindEdgeMidpointAt(CDPoint& point)
 {
-    if (IsTracked() || IsRouted() || m_Handles.size() < 8)
+    if (IsTracked() || IsRouted() || m_HandleCount < 8)
         return -1;
     const CDPoint p = PageToLocal(point);
     for (int i : kEdgeMidpoints) {
@@ -230,7 +230,7 @@ int CFigure::FindConnectionPointDeep(CDPoint pagePoint, CFigure*& found, BOOL wa
 int CFigure::FindEdgeMidpointDeep(CDPoint pagePoint, CFigure*& found, BOOL want2D)
 {
     if (IsTracked() || Is2D() != (want2D != FALSE) || found == this || IsRouted() ||
-        m_Handles.size() < 8)
+        m_HandleCount < 8)
         return -1;
     const CDPoint p = PageToLocal(pagePoint);
     for (int i : kEdgeMidpoints) {
@@ -272,11 +272,12 @@ int CFigure::SnapToGluePoint(CDPoint& point, CFigure*& found, BOOL add, BOOL wan
 
 int CFigure::GetHandleExtent(CDPoint& min, CDPoint& max)
 {
-    if (m_Handles.empty())
+    const HandleRecords handles = GetHandles();
+    if (handles.empty())
         return 0;
     min = max = LocalToPage(HandleRecordPoint(0));
-    for (std::size_t i = 0; i < m_Handles.size(); ++i) {
-        const CDPoint p = LocalToPage({m_Handles[i].x, m_Handles[i].y});
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+        const CDPoint p = LocalToPage({handles[i].x, handles[i].y});
         if (p.x < min.x)
             min.x = p.x;
         if (p.y < min.y)
@@ -286,7 +287,7 @@ int CFigure::GetHandleExtent(CDPoint& min, CDPoint& max)
         if (p.y > max.y)
             max.y = p.y;
     }
-    return static_cast<int>(m_Handles.size());
+    return static_cast<int>(handles.size());
 }
 
 BOOL CFigure::HitAlignBoxFrame(CDPoint pagePoint)

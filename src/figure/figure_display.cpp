@@ -10,6 +10,7 @@
 #include "view/draw_context.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -120,25 +121,23 @@ void CFigure::GetDisplayRect()
     // The handles that a glue formula holds on the box: with both position cells free of
     // formulas none is, and of five glued handles only those on the fixed sides stay glued.
     if (OriginX.IsUncompiled() && OriginY.IsUncompiled()) {
-        for (HandlePoint& handle : m_Handles)
-            handle.Glued = 0;
-    } else if (m_Handles.size() >= 8 &&
-               std::count_if(m_Handles.begin(), m_Handles.end(),
-                             [](const HandlePoint& h) { return h.Glued != 0; }) == 5) {
+        ClearHandlesGlued();
+    } else if (m_HandleCount >= 8 && std::popcount(static_cast<unsigned>(m_HandlesGlued)) == 5) {
         const auto clear = [this](std::initializer_list<int> indexes) {
             for (const int i : indexes)
-                m_Handles[static_cast<std::size_t>(i)].Glued = 0;
+                SetHandleGlued(i, false);
         };
+        const auto glued = [this](int i) { return (m_HandlesGlued >> i) & 1u; };
         if (OriginX.IsUncompiled()) {
             clear({1, 5});
-            if (m_Handles[7].Glued)
+            if (glued(7))
                 clear({2, 4});
             else
                 clear({0, 6});
         }
         if (OriginY.IsUncompiled()) {
             clear({3, 7});
-            if (m_Handles[1].Glued)
+            if (glued(1))
                 clear({4, 6});
             else
                 clear({0, 2});

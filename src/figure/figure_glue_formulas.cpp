@@ -230,11 +230,12 @@ void CFigure::MarkHandlesOnLine(double x, double y, int axis)
     const FigureTransform identity;
     const double tolerance =
         axis == 1 ? m_pContext->DeviceToDocX(2.0) : m_pContext->DeviceToDocY(2.0);
-    for (HandlePoint& handle : m_Handles) {
-        const CDPoint p = LocalToParent(identity, {handle.x, handle.y});
+    const HandleRecords handles = GetHandles();
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+        const CDPoint p = LocalToParent(identity, {handles[i].x, handles[i].y});
         const double difference = std::fabs(std::trunc(axis == 1 ? p.x - x : p.y - y));
         if (tolerance > difference)
-            handle.Glued = 1;
+            SetHandleGlued(static_cast<int>(i), true);
     }
 }
 

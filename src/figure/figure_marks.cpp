@@ -146,7 +146,7 @@ void DrawSelectMarks1D(CFigure& figure, std::span<const int> marks, int colour, 
 void DrawSelectMarks2D(CFigure& figure, std::span<const int> marks, int colour, int markKind)
 {
     const bool cornersOnly = FigureToolCode::IsConnectorType(figure.GetContext()->GetToolCode());
-    const std::vector<HandlePoint>& handles = figure.GetHandles();
+    const HandleRecords handles = figure.GetHandles();
     for (std::size_t i = 0; i < handles.size(); ++i) {
         const HandlePoint& handle = handles[i];
         if (!handle.InUse)
@@ -169,7 +169,7 @@ void DrawSelectMarks2D(CFigure& figure, std::span<const int> marks, int colour, 
 void DrawRotateMarks2D(CFigure& figure, std::span<const int> marks, int colour, int markKind)
 {
     CDrawContext* context = figure.GetContext();
-    const std::vector<HandlePoint>& handles = figure.GetHandles();
+    const HandleRecords handles = figure.GetHandles();
     for (std::size_t i = 0; i < handles.size(); ++i) {
         const HandlePoint& handle = handles[i];
         if (!handle.InUse)
@@ -304,7 +304,7 @@ std::optional<HandleHit> FindSizeHandle(const HandleSearch& search, int tool)
         return std::nullopt;
     const bool lockWidth = figure.GetLockWidth() != 0;
     const bool lockHeight = figure.GetLockHeight() != 0;
-    const std::vector<HandlePoint>& handles = figure.GetHandles();
+    const HandleRecords handles = figure.GetHandles();
     const std::size_t count = std::min<std::size_t>(handles.size(), kBoxHandles);
     if (!FigureToolCode::IsConnectorType(tool)) {
         for (std::size_t i = 1; i < count; i += 2) {
@@ -408,7 +408,7 @@ std::optional<HandleHit> FindRotateHandle(const HandleSearch& search)
     const bool lockWidth = figure.GetLockWidth() != 0;
     const bool lockHeight = figure.GetLockHeight() != 0;
     const bool sizeLocked = figure.GetLockAspect() && (lockWidth || lockHeight);
-    const std::vector<HandlePoint>& handles = figure.GetHandles();
+    const HandleRecords handles = figure.GetHandles();
     for (std::size_t i = 0; i < handles.size(); ++i) {
         if (!handles[i].InUse)
             break;

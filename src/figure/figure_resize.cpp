@@ -90,8 +90,8 @@ BOOL CFigure::CanUseResizeHandle(int index)
         return FALSE;
     if (IsLocked(LockCode::Size) || (lockHeight && lockWidth))
         return FALSE;
-    if (index < 0 || static_cast<std::size_t>(index) >= m_Handles.size() ||
-        !m_Handles[static_cast<std::size_t>(index)].InUse)
+    if (index < 0 || index >= m_HandleCount ||
+        !GetHandles()[static_cast<std::size_t>(index)].InUse)
         return FALSE;
     if (index == 1 || index == 5)
         return !lockWidth;
@@ -175,12 +175,12 @@ void CFigure::PlacePinAfterResize()
 
 CDPoint CFigure::ConstrainHandleNudge(CDPoint& out, CDPoint v, int index)
 {
-    if (index < 0 || index >= kHandleCount || m_Handles.size() < kHandleCount) {
+    if (index < 0 || index >= kHandleCount || m_HandleCount < kHandleCount) {
         out = CDPoint();
         return out;
     }
     const auto handleOnPage = [this](int i) {
-        const HandlePoint& handle = m_Handles[static_cast<std::size_t>(i)];
+        const HandlePoint handle = GetHandles()[static_cast<std::size_t>(i)];
         return LocalToPage(CDPoint(handle.x, handle.y));
     };
     const CDPoint p = handleOnPage(index);

@@ -29,11 +29,11 @@ struct SnapCandidate {
 
 BOOL CFigure::SnapToFigure(CDPoint pagePoint, CDPoint& out)
 {
-    if (!IsNearBounds(pagePoint) || m_Handles.size() < kHandleCount)
+    if (!IsNearBounds(pagePoint) || m_HandleCount < kHandleCount)
         return FALSE;
     const CDPoint q = PageToLocal(pagePoint);
     const auto record = [this](int i) {
-        const HandlePoint& handle = m_Handles[static_cast<std::size_t>(i)];
+        const HandlePoint handle = GetHandles()[static_cast<std::size_t>(i)];
         return CDPoint(handle.x, handle.y);
     };
     // The four sides, the first and third of constant x.

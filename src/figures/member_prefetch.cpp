@@ -10,7 +10,6 @@ namespace {
 constexpr std::ptrdiff_t kPrefetchLine = 64;
 // More addresses than a figure's walked parts take: the list is cut there.
 constexpr std::size_t kMaxPrefetchAddresses = 24;
-constexpr std::ptrdiff_t kMaxPrefetchedHandleBytes = 4 * kPrefetchLine;
 
 /// Where a part lies in a figure, in bytes from the figure's start.
 struct FigurePartSpan {
@@ -78,7 +77,7 @@ void CMemberPrefetch::PrefetchPlacement(const CFigure& figure)
         SpanOfPart(figure, &CMemberPrefetch::m_ParentTransform),
         SpanOfPart(figure, &CMemberPrefetch::m_pParent),
         SpanOfPart(figure, &CMemberPrefetch::m_pContext),
-        SpanOfPart(figure, &CMemberPrefetch::m_Handles),
+        SpanOfPart(figure, &CMemberPrefetch::m_HandleSize),
         SpanOfPart(figure, &CMemberPrefetch::m_ConnectionPoints),
         SpanOfPart(figure, &CMemberPrefetch::m_BoundsAnswer),
         SpanOfPart(figure, &CMemberPrefetch::m_BoundsMin),
@@ -88,19 +87,4 @@ void CMemberPrefetch::PrefetchPlacement(const CFigure& figure)
     const auto* base = reinterpret_cast<const char*>(&figure);
     for (std::size_t i = 0; i < offsets.count; ++i)
         __builtin_prefetch(base + offsets.offsets[i]);
-}
-
-void CMemberPrefetch::PrefetchHandles(const CFigure& figure)
-{
-    // Reads the list's start from the figure, asked for some members before.
-    const auto& handles = figure.*(&CMemberPrefetch::m_Handles);
-    if (handles.empty())
-        return;
-    const auto* begin = reinterpret_cast<const char*>(handles.data());
-    const auto* end = reinterpret_cast<const char*>(handles.data() + handles.size());
-    // A long list (a shape of many vertices) is asked for only at its start.
-    const char* const stop = std::min(end, begin + kMaxPrefetchedHandleBytes);
-    for (const char* at = begin; at < stop; at += kPrefetchLine)
-        __builtin_prefetch(at);
-    __builtin_prefetch(stop - 1);
 }

@@ -15,8 +15,7 @@
 
 class CMemberPrefetch : private CFigure {
 public:
-    /// How many members ahead of the one at hand the figure's parts are asked for; its handle
-    /// records, which the figure's own parts point to, half as many.
+    /// How many members ahead of the one at hand the figure's parts are asked for.
     static constexpr std::size_t kDistance = 8;
 
     /// Asks for the parts of the members a walk going forward reaches after `index`.
@@ -24,14 +23,11 @@ public:
     {
         if (index + kDistance < members.size())
             PrefetchPlacement(*members[index + kDistance]);
-        if (index + kDistance / 2 < members.size())
-            PrefetchHandles(*members[index + kDistance / 2]);
     }
 
 private:
     /// What placing, measuring and invalidating the figure read of it: its table of
-    /// functions, placement cells, bounds, display rectangle, flags and lists.
+    /// functions, placement cells, bounds, display rectangle, flags, lists and the size its
+    /// handle records are placed for, which measuring rewrites.
     static void PrefetchPlacement(const CFigure& figure);
-    /// The figure's handle records, which measuring its display rectangle rewrites.
-    static void PrefetchHandles(const CFigure& figure);
 };

@@ -107,7 +107,7 @@ BOOL HitPictureHandle(CFigure& figure, CDPoint pagePoint, HandleHit& hit, BOOL s
     const bool sizeLocked = figure.GetLockWidth() || figure.GetLockHeight();
     if ((figure.GetLockAspect() && sizeLocked) || (figure.GetLockWidth() && figure.GetLockHeight()))
         return FALSE;
-    const std::vector<HandlePoint>& handles = figure.GetHandles();
+    const HandleRecords handles = figure.GetHandles();
     for (int i = 0; i < kHandleCount && i < static_cast<int>(handles.size()); ++i) {
         const HandlePoint& handle = handles[static_cast<std::size_t>(i)];
         if (handle.InUse == 0)

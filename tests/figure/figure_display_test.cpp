@@ -25,7 +25,7 @@ public:
         return CFigure::GetRotatedBounds(transform, min, max, flag);
     }
 
-    HandlePoint& Handle(int index) { return m_Handles[static_cast<std::size_t>(index)]; }
+    using CFigure::SetHandleGlued;
     void SetTrackSize(CDPoint size) { m_TrackSize = size; }
 };
 
@@ -73,14 +73,14 @@ TEST_F(FigureDisplayTest, GluedHandlesFollowThePositionFormulas)
     CSmallShapeFigure& figure = AddPlacedFigure();
     const auto glue = [&figure](std::initializer_list<int> handles) {
         for (int i = 0; i < 8; ++i)
-            figure.Handle(i).Glued = 0;
+            figure.SetHandleGlued(i, false);
         for (const int i : handles)
-            figure.Handle(i).Glued = 1;
+            figure.SetHandleGlued(i, true);
     };
     const auto glued = [&figure] {
         std::vector<int> handles;
         for (int i = 0; i < 8; ++i) {
-            if (figure.Handle(i).Glued)
+            if (figure.GetHandles()[static_cast<std::size_t>(i)].Glued)
                 handles.push_back(i);
         }
         return handles;

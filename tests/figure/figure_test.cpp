@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -428,6 +430,105 @@ TEST_F(FigureDataTest, FiguresLinkingToAPageAreCollected)
     CFigureList figures;
     Root().CollectFiguresLinkingToPage(figures, &Root());
     EXPECT_EQ(figures, (CFigureList{&linked, &jumping}));
+}
+
+// The eight records as placing them on a box of this size gives: corners and side middles.
+std::vector<HandlePoint> PlacedRecords(double w, double h)
+{
+    const CDPoint places[8] = {{0, 0}, {0, h / 2}, {0, h}, {w / 2, h},
+                               {w, h}, {w, h / 2}, {w, 0}, {w / 2, 0}};
+    std::vector<HandlePoint> records;
+    for (const CDPoint& place : places)
+        records.push_back({.x = place.x, .y = place.y});
+    return records;
+}
+
+std::vector<HandlePoint> RecordsOf(const CFigure& figure)
+{
+    std::vector<HandlePoint> records;
+    for (const HandlePoint& record : figure.GetHandles())
+        records.push_back(record);
+    return records;
+}
+
+TEST(HandleRecordsTest, RecordsLieWhereTheSizeLastPlacedThemBitForBit)
+{
+    const double kTiny = std::numeric_limits<double>::denorm_min();
+    const struct {
+        double w;
+        double h;
+    } sizes[] = {{0, 0}, {100, 50}, {1.0 / 3, 2.0 / 7}, {-20, 30.5}, {kTiny, 3 * kTiny},
+                 {1e308, -1e308}, {0.1, 0.7}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.w << " x " << size.h);
+        CBoxFigure figure;
+        figure.Width.SetValue(size.w);
+        figure.Height.SetValue(size.h);
+        // A new figure has its records at size 0 until they are placed.
+        EXPECT_EQ(RecordsOf(figure), PlacedRecords(0, 0));
+        figure.ResetHandleRecords();
+        const std::vector<HandlePoint> placed = PlacedRecords(size.w, size.h);
+        const std::vector<HandlePoint> records = RecordsOf(figure);
+        ASSERT_EQ(records.size(), 8u);
+        for (std::size_t i = 0; i < 8; ++i) {
+            // The same doubles, not near ones: the records' bytes feed the glue and snaps.
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(records[i].x),
+                      std::bit_cast<std::uint64_t>(placed[i].x));
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(records[i].y),
+                      std::bit_cast<std::uint64_t>(placed[i].y));
+            EXPECT_EQ(records[i].InUse, 1);
+            EXPECT_EQ(records[i].Glued, 0);
+            const HandlePoint& indexed = figure.GetHandles()[i]; // a copy that lives on
+            EXPECT_EQ(indexed, records[i]);
+            EXPECT_EQ(figure.HandleRecordPoint(static_cast<int>(i)),
+                      CDPoint(placed[i].x, placed[i].y));
+        }
+        // Until placed again, the records stay where they were.
+        figure.Width.SetValue(size.w + 1);
+        EXPECT_EQ(RecordsOf(figure), records);
+        EXPECT_EQ(figure.HandleRecordPoint(8), CDPoint());
+        EXPECT_EQ(figure.HandleRecordPoint(-1), CDPoint());
+    }
+}
+
+TEST_F(FigureDataTest, HandleRecordFlagsFollowTheFigureThroughCopiesAndRelease)
+{
+    CBoxFigure& box = AddBox(Root(), {100, 100});
+    box.Width.SetValue(40);
+    box.Height.SetValue(20);
+    box.ResetHandleRecords();
+    // The three handles on the box's left edge (its local x 0) lie on a line of constant x.
+    const CDPoint left = box.LocalToParent(FigureTransform(), {0, 0});
+    box.MarkHandlesOnLine(left.x, 0, 1);
+    std::vector<HandlePoint> expected = PlacedRecords(40, 20);
+    for (const std::size_t i : {0u, 1u, 2u})
+        expected[i].Glued = 1;
+    EXPECT_EQ(RecordsOf(box), expected);
+
+    std::unique_ptr<CFigure> copy = box.Clone();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(RecordsOf(*copy), expected);
+
+    box.SetHandleFlags(0);
+    for (HandlePoint& record : expected)
+        record.InUse = 0;
+    EXPECT_EQ(RecordsOf(box), expected);
+    EXPECT_EQ(RecordsOf(*copy).front().InUse, 1); // the copy keeps its own flags
+    box.SetHandleFlags(1);
+    EXPECT_EQ(RecordsOf(box).back().InUse, 1);
+
+    box.ReleaseSections();
+    EXPECT_TRUE(box.GetHandles().empty());
+    CDPoint min;
+    CDPoint max;
+    EXPECT_EQ(box.GetHandleExtent(min, max), 0);
+    box.ResetHandleRecords(); // no records to place
+    EXPECT_TRUE(box.GetHandles().empty());
+    box.SetHandleFlags(0);
+    // Binding gives it eight fresh records again, at its size.
+    box.AttachToContext(&m_Context, nullptr);
+    EXPECT_EQ(RecordsOf(box), PlacedRecords(40, 20));
+    EXPECT_EQ(box.GetHandleExtent(min, max), 8);
 }
 
 } // namespace

@@ -58,7 +58,7 @@ public:
     using CBoxFigure::CBoxFigure;
 
     CDPoint GetTrackSize() const { return m_TrackSize; }
-    HandlePoint& Handle(int index) { return m_Handles[static_cast<std::size_t>(index)]; }
+    using CFigure::SetHandleInUse;
 };
 
 class TrackingTest : public FigureTreeTest {
@@ -546,7 +546,7 @@ TEST_F(TrackingTest, HandlePermissionsFollowTheLocks)
         EXPECT_EQ(resizable(), c.handles);
     }
     box.SetLockFlags(0);
-    box.Handle(6).InUse = 0;
+    box.SetHandleInUse(6, false);
     EXPECT_FALSE(box.CanEdit(1, 6));
     box.SetLockFlags(LockFlag::Rotate);
     EXPECT_FALSE(box.CanEdit(2, 0));
