@@ -100,7 +100,7 @@ private:
     std::vector<std::unique_ptr<Slot[]>> m_Slabs;
 };
 
-constexpr std::size_t kScaledPartSize = 24;
+constexpr std::size_t kScaledPartSize = 16;
 constexpr std::size_t kScaledPartAlign = 8;
 using CScaledPartPool = CPartPool<kScaledPartSize, kScaledPartAlign>;
 
@@ -133,6 +133,7 @@ void CCell::ScaledBlock::operator delete(void* block, std::size_t size)
 
 // Rows and figures embed many cells: a double cell stays within half a cache line.
 static_assert(sizeof(CDoubleCell) <= 32);
+static_assert(sizeof(CByteCell) <= 24);
 
 DWORD GetCellHandle(CCell* cell)
 {
@@ -166,8 +167,10 @@ CCell::FormulaBlock& CCell::Formula()
     auto block = std::make_unique<FormulaBlock>();
     if (m_pFormula)
         static_cast<ScaledBlock&>(*block) = *m_pFormula;
+    const ScaledForm form = m_Scaled;
     FreeFormula();
     m_pFormula = block.release();
+    m_Scaled = form;
     SetState(CellState::FullBlock, TRUE);
     return *static_cast<FormulaBlock*>(m_pFormula);
 }
@@ -179,6 +182,7 @@ void CCell::FreeFormula()
     else
         delete m_pFormula;
     m_pFormula = nullptr;
+    m_Scaled = ScaledForm::None;
     SetState(CellState::FullBlock, FALSE);
 }
 
@@ -189,13 +193,15 @@ void CCell::TrimFormula()
     const FormulaBlock* full = Full();
     if (full && (!full->text.empty() || full->tokens))
         return;
-    if (m_pFormula->scaled == ScaledForm::None) {
+    if (m_Scaled == ScaledForm::None) {
         FreeFormula();
     } else if (full) {
         // The scaled part is all that is left: keep that alone.
         auto part = std::make_unique<ScaledBlock>(static_cast<const ScaledBlock&>(*full));
+        const ScaledForm form = m_Scaled;
         FreeFormula();
         m_pFormula = part.release();
+        m_Scaled = form;
     }
 }
 
@@ -234,7 +240,7 @@ void CCell::ReplaceTokens(std::unique_ptr<CTokenArray> tokens)
     if (formula.tokens && g_FormulaEngine.IsEvaluating())
         g_FormulaEngine.RetireTokens(std::move(formula.tokens));
     formula.tokens = std::move(tokens);
-    formula.scaled = ScaledForm::None;
+    m_Scaled = ScaledForm::None;
     TrimFormula();
 }
 
@@ -249,7 +255,7 @@ void CCell::SetScaledForm(ScaledForm form, CCell* referencedCell, double number)
     }
     m_pFormula->reference = referencedCell;
     m_pFormula->number = number;
-    m_pFormula->scaled = form;
+    m_Scaled = form;
 }
 
 const CTokenArray* CCell::GetTokens() const
@@ -258,12 +264,12 @@ const CTokenArray* CCell::GetTokens() const
         return nullptr;
     if (CTokenArray* tokens = Tokens())
         return tokens;
-    if (m_pFormula->scaled == ScaledForm::None)
+    if (m_Scaled == ScaledForm::None)
         return nullptr;
     // Built once and kept: SetScaleFactor changes the factor in both forms.
     FormulaBlock& formula = const_cast<CCell*>(this)->Formula();
     formula.tokens =
-        ScaledTokens(formula.scaled == ScaledForm::Product, formula.reference, formula.number);
+        ScaledTokens(m_Scaled == ScaledForm::Product, formula.reference, formula.number);
     return formula.tokens.get();
 }
 
@@ -316,7 +322,7 @@ void CCell::SerializeFile(CArchiveEx& ar)
     if (m_pFormula) { // the figure compiles its cells after loading
         if (FormulaBlock* full = Full())
             full->tokens.reset();
-        m_pFormula->scaled = ScaledForm::None;
+        m_Scaled = ScaledForm::None;
     }
     StoreFormulaText(std::move(formula));
 }
@@ -355,11 +361,11 @@ void CCell::RecalcNested()
 void CCell::EvaluateTokens()
 {
     const ScaledBlock* formula = m_pFormula;
-    if (formula && (formula->scaled == ScaledForm::Number ||
-                    (formula->scaled == ScaledForm::Product && formula->reference))) {
+    if (formula && (m_Scaled == ScaledForm::Number ||
+                    (m_Scaled == ScaledForm::Product && formula->reference))) {
         // The referenced cell's recalculation may change this cell: the engine takes copies.
         const double number = g_FormulaEngine.EvaluateScaled(
-            formula->scaled == ScaledForm::Product ? formula->reference : nullptr, formula->number);
+            m_Scaled == ScaledForm::Product ? formula->reference : nullptr, formula->number);
         if (g_bEvalOk)
             StoreNumber(number);
         SetValid(g_bEvalOk);
@@ -391,9 +397,9 @@ std::string CCell::GetValueText() const
 
 std::string CCell::FormatScaledFormula(const std::string& referenceName) const
 {
-    if (m_pFormula && m_pFormula->scaled == ScaledForm::Product)
+    if (m_pFormula && m_Scaled == ScaledForm::Product)
         return referenceName + FormatWin("%lf", m_pFormula->number);
-    if (m_pFormula && m_pFormula->scaled == ScaledForm::Number)
+    if (m_pFormula && m_Scaled == ScaledForm::Number)
         return FormatWin("%lf", m_pFormula->number);
     const CTokenArray* tokens = Tokens();
     if (tokens && tokens->GetSize() == kScaledTokenCount)
@@ -405,10 +411,10 @@ std::string CCell::FormatScaledFormula(const std::string& referenceName) const
 
 void CCell::SetScaleFactor(double factor)
 {
-    if (m_pFormula && m_pFormula->scaled != ScaledForm::None && IsScaled()) {
+    if (m_pFormula && m_Scaled != ScaledForm::None && IsScaled()) {
         ScaledBlock& formula = *m_pFormula;
         CTokenArray* tokens = Tokens(); // the same formula, when it was asked for
-        if (formula.scaled == ScaledForm::Number) {
+        if (m_Scaled == ScaledForm::Number) {
             formula.number = factor;
             if (tokens)
                 tokens->GetAt(0).value.number = factor;
@@ -455,7 +461,7 @@ void CCell::MakeScaled(CCell* referencedCell, double factor)
 void CCell::RescaleTo(CCell* referencedCell, double factor)
 {
     const bool kept =
-        IsScaled() && m_pFormula && !Full() && m_pFormula->scaled == ScaledForm::Product &&
+        IsScaled() && m_pFormula && !Full() && m_Scaled == ScaledForm::Product &&
         m_pFormula->reference == referencedCell &&
         std::bit_cast<std::uint64_t>(m_pFormula->number) == std::bit_cast<std::uint64_t>(factor);
     if (!kept) {
@@ -483,7 +489,7 @@ BOOL CCell::Compile(CFigure* owner)
     }
     // The formulas that tie a member to its group are built without the parser, and compiled
     // again unchanged (grouping compiles them twice) they keep their tokens.
-    if (m_pFormula && m_pFormula->scaled == ScaledForm::None && Tokens() &&
+    if (m_pFormula && m_Scaled == ScaledForm::None && Tokens() &&
         g_FormulaEngine.KeepParentProduct(GetFormula(), this, owner, *Tokens())) {
         SetGuarded(FALSE);
         return TRUE;
@@ -509,7 +515,7 @@ BOOL CCell::SetParentProduct(const std::string& text, bool height, double factor
     constexpr BYTE kKept = CellKind::Referenced | CellKind::ActionFormula;
     const bool same = (m_Kind & static_cast<BYTE>(~kKept)) == kUnchanged && IsValid() &&
                       !IsUncompiled() && GetFormula() == text;
-    if (same && m_pFormula->scaled == ScaledForm::None && Tokens() &&
+    if (same && m_Scaled == ScaledForm::None && Tokens() &&
         g_FormulaEngine.KeepParentProduct(height, factor, this, owner, *Tokens())) {
         SetGuarded(FALSE);
         return TRUE;

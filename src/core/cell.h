@@ -156,7 +156,7 @@ public:
 
     BOOL IsUncompiled() const
     {
-        return !m_pFormula || (!Tokens() && m_pFormula->scaled == ScaledForm::None);
+        return !m_pFormula || (!Tokens() && m_Scaled == ScaledForm::None);
     }
     void DeleteTokens() { ReplaceTokens(nullptr); }
     /// The compiled formula, or none. A scaled cell's tokens are built on the first asking.
@@ -198,10 +198,11 @@ private:
         Product, // the referenced cell times `number`
         Number,  // `number` alone
     };
+    // The form itself is the cell's m_Scaled: a byte the cell has room for, where the part
+    // would round up to a third more.
     struct ScaledBlock {
         CCell* reference = nullptr;
         double number = 0.0;
-        ScaledForm scaled = ScaledForm::None;
 
         // Scaled parts alone come from slabs (cell.cpp); larger blocks from the heap.
         static void* operator new(std::size_t size);
@@ -246,6 +247,8 @@ private:
     // fit beside the kind and state without growing the cell.
     friend class CLinkRegistry;
     BYTE m_RegistryNode[3] = {};
+    // The scaled form of the compiled formula; None without a block.
+    ScaledForm m_Scaled = ScaledForm::None;
 };
 
 /// The cell's handle, for a number token or a 32-bit field, registering it on first use; 0 for
