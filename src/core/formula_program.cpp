@@ -85,8 +85,8 @@ public:
     }
 
     /// The program, each step that reads a cell knowing the cell and whether it is exactly a
-    /// CDoubleCell.
-    std::vector<NumericOp> Take()
+    /// CDoubleCell. It lives in the builder's list until the next build.
+    std::span<const NumericOp> Take()
     {
         for (NumericOp& op : m_Ops) {
             if (op.token && op.token->kind == TokenKind::CellReference) {
@@ -100,8 +100,7 @@ public:
         }
         if (m_Ops.size() == 1)
             m_Ops.front().quick = QuickFormOf(m_Ops.front());
-        // Exactly as long as the program: it lives as long as the formula, beside many others.
-        return std::vector<NumericOp>(m_Ops.begin(), m_Ops.end());
+        return m_Ops;
     }
 
 private:
@@ -360,11 +359,11 @@ inline bool Power(double base, double exponent, double& result)
     return true;
 }
 
-bool RunProgram(const std::vector<NumericOp>& program, double& result);
+bool RunProgram(std::span<const NumericOp> program, double& result);
 
 // The value of the program: one step runs here without the machine's loop and stack. false,
 // with the evaluation failed, on a failure.
-inline bool RunNumeric(const std::vector<NumericOp>& program, double& result)
+inline bool RunNumeric(std::span<const NumericOp> program, double& result)
 {
     if (program.size() != 1)
         return RunProgram(program, result);
@@ -408,7 +407,7 @@ inline bool RunNumeric(const std::vector<NumericOp>& program, double& result)
 // The value of the program; false, with g_bEvalOk clear, on a failure. The value on top of the
 // stack stays in a register and the ones below it in memory, so that a chain of operations on
 // the top never waits for a store and a load.
-bool RunProgram(const std::vector<NumericOp>& program, double& result)
+bool RunProgram(std::span<const NumericOp> program, double& result)
 {
     std::array<double, kMaxProgramStack + 1> below; // room for the top beside them
     std::size_t count = 0; // the values below the top; the first push puts a spare one there
@@ -574,7 +573,7 @@ NumericOp::Quick QuickFormOf(const NumericOp& op)
 }
 
 // The quick form of a program of one step, pointing into the tokens the step reads.
-QuickStep QuickStepOf(const std::vector<NumericOp>& program, int end)
+QuickStep QuickStepOf(std::span<const NumericOp> program, int end)
 {
     QuickStep quick;
     if (program.size() != 1 || program.front().quick == NumericOp::NotQuick)
@@ -651,9 +650,9 @@ void CFormulaEngine::BuildNumericForm(CTokenArray& tokens)
     {
         CProgramBuilder builder(s_BuildSteps);
         if (builder.EmitWhole(tokens)) {
-            std::vector<NumericOp> program = builder.Take();
-            const QuickStep quick = QuickStepOf(program, tokens.GetSize());
-            tokens.SetProgram(std::move(program), quick);
+            // The array keeps a copy of exactly the program's length, beside many others.
+            const std::span<const NumericOp> program = builder.Take();
+            tokens.SetProgram(program, QuickStepOf(program, tokens.GetSize()));
             return;
         }
     }
@@ -725,7 +724,7 @@ CellValue CFormulaEngine::Evaluate(const CTokenArray& tokens)
 [[gnu::noinline]] double CFormulaEngine::EvaluateNumberFully(const CTokenArray& tokens)
 {
     m_Cursor = 0;
-    const std::vector<NumericOp>& program = tokens.GetProgram();
+    const std::span<const NumericOp> program = tokens.GetProgram();
     if (program.empty())
         return EvaluateNext(tokens).number;
     if (!g_bEvalOk)

@@ -1,6 +1,37 @@
 #include "core/formula_token.h"
 
+#include <memory>
+#include <new>
+#include <type_traits>
 #include <utility>
+
+// The steps are copied into the block's tail as plain bytes would be, and the block is freed
+// without running destructors.
+static_assert(std::is_trivially_copyable_v<NumericOp> && std::is_trivially_destructible_v<NumericOp>);
+static_assert(std::is_trivially_destructible_v<QuickStep>);
+static_assert(sizeof(NumericForm) % alignof(NumericOp) == 0 &&
+              alignof(NumericForm) >= alignof(NumericOp));
+
+NumericForm* NumericForm::Make(std::span<const NumericOp> steps, const QuickStep& quick)
+{
+    void* block = ::operator new(sizeof(NumericForm) + steps.size() * sizeof(NumericOp));
+    auto* form = new (block) NumericForm(quick, steps.size());
+    std::uninitialized_copy(steps.begin(), steps.end(), reinterpret_cast<NumericOp*>(form + 1));
+    return form;
+}
+
+void NumericForm::Free(NumericForm* form) noexcept
+{
+    if (!form)
+        return;
+    form->~NumericForm();
+    ::operator delete(static_cast<void*>(form));
+}
+
+std::span<const NumericOp> NumericForm::Steps() const
+{
+    return {std::launder(reinterpret_cast<const NumericOp*>(this + 1)), m_Count};
+}
 
 const std::string& TokenValue::Text() const
 {

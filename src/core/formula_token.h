@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -205,6 +206,29 @@ struct QuickStep {
     const double* constant3 = nullptr;
 };
 
+/// The numeric form of a formula: its quick form and its steps, in one block of the heap.
+/// Most token arrays (texts, calls' arguments, formulas that are not numeric) have none, so an
+/// array keeps one pointer to it.
+class NumericForm {
+public:
+    NumericForm(const NumericForm&) = delete;
+    NumericForm& operator=(const NumericForm&) = delete;
+
+    /// A block holding a copy of the steps (not empty) and the quick form.
+    [[nodiscard]] static NumericForm* Make(std::span<const NumericOp> steps, const QuickStep& quick);
+    static void Free(NumericForm* form) noexcept;
+
+    const QuickStep& Quick() const { return m_Quick; }
+    std::span<const NumericOp> Steps() const;
+
+private:
+    NumericForm(const QuickStep& quick, std::size_t count) : m_Quick(quick), m_Count(count) {}
+    ~NumericForm() = default;
+
+    QuickStep m_Quick;
+    std::size_t m_Count = 0; // the steps follow the block's header
+};
+
 /// A compiled formula: one expression in prefix order. An operator token is followed by its
 /// left and then its right operand (unary minus by its one operand); a function token by its
 /// hidden operands, its arguments living in the token's own arrays.
@@ -227,22 +251,19 @@ public:
     }
     // The tokens keep their storage, so the numeric form moves with them.
     CTokenArray(CTokenArray&& other) noexcept
-        : m_Tokens(std::move(other.m_Tokens)), m_Program(std::move(other.m_Program)),
-          m_Quick(other.m_Quick)
+        : m_Tokens(std::move(other.m_Tokens)), m_pNumeric(std::exchange(other.m_pNumeric, nullptr))
     {
-        other.DropProgram();
     }
     CTokenArray& operator=(CTokenArray&& other) noexcept
     {
         if (this != &other) {
             m_Tokens = std::move(other.m_Tokens);
-            m_Program = std::move(other.m_Program);
-            m_Quick = other.m_Quick;
-            other.DropProgram();
+            DropProgram();
+            m_pNumeric = std::exchange(other.m_pNumeric, nullptr);
         }
         return *this;
     }
-    ~CTokenArray() = default;
+    ~CTokenArray() { DropProgram(); }
 
     void Add(FormulaToken token)
     {
@@ -254,24 +275,30 @@ public:
     FormulaToken& GetAt(int index) { return m_Tokens[static_cast<std::size_t>(index)]; }
     const FormulaToken& GetAt(int index) const { return m_Tokens[static_cast<std::size_t>(index)]; }
 
-    const std::vector<NumericOp>& GetProgram() const { return m_Program; }
-    const QuickStep& GetQuickStep() const { return m_Quick; }
-    void SetProgram(std::vector<NumericOp> program, const QuickStep& quick = {})
+    /// The steps of the numeric form; empty without one.
+    std::span<const NumericOp> GetProgram() const
     {
-        m_Program = std::move(program);
-        m_Quick = quick;
+        return m_pNumeric ? m_pNumeric->Steps() : std::span<const NumericOp>();
+    }
+    /// The quick form; NotQuick without one.
+    const QuickStep& GetQuickStep() const
+    {
+        static constexpr QuickStep kNone{};
+        return m_pNumeric ? m_pNumeric->Quick() : kNone;
+    }
+    /// Keeps a copy of the steps and the quick form; no steps drop the numeric form.
+    void SetProgram(std::span<const NumericOp> program, const QuickStep& quick = {})
+    {
+        DropProgram();
+        if (!program.empty())
+            m_pNumeric = NumericForm::Make(program, quick);
     }
 
 private:
-    void DropProgram()
-    {
-        m_Program.clear();
-        m_Quick = {};
-    }
+    void DropProgram() noexcept { NumericForm::Free(std::exchange(m_pNumeric, nullptr)); }
 
     std::vector<FormulaToken> m_Tokens;
-    std::vector<NumericOp> m_Program;
-    QuickStep m_Quick;
+    NumericForm* m_pNumeric = nullptr; // owned; none for an array without a numeric form
 };
 
 // ---- TokenArguments, now that CTokenArray is complete.

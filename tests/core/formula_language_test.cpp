@@ -887,6 +887,76 @@ TEST_F(FormulaLanguageTest, TheQuickFormMovesWithItsTokens)
     EXPECT_TRUE(g_bEvalOk);
 }
 
+// The numeric form lives in a block of its own behind the array: it must follow the array
+// through moves (a growing list moves its arrays), be freed when the array is assigned over or
+// built again, and give what the token walk gives.
+TEST_F(FormulaLanguageTest, NumericFormsFollowTheirArraysThroughMovesAndRebuilds)
+{
+    const char* const formulas[] = {
+        "Width*0.5",
+        "Width",
+        "Width*2+Height/4",
+        "_IF(Width>10;Width/4;3)",
+        "_IF(Height>10mm;1;0)",
+        "-(Width-Height)",
+        "_POW(Width;2)",
+        "_SQRT(_POW(Width;2)+_POW(Height;2))/2",
+        "Variables1.X1*Variables1.Y1",
+        "Width*Width",
+        "(Width+1)*(Height-2)/3",
+    };
+    struct Compiled {
+        std::size_t steps = 0;
+        NumericOp::Quick quick = NumericOp::NotQuick;
+        double value = 0;
+    };
+    std::vector<Compiled> expected;
+    std::vector<CTokenArray> arrays; // grown one by one: every growth moves the arrays
+    for (const char* formula : formulas) {
+        SCOPED_TRACE(formula);
+        auto tokens = g_FormulaEngine.Compile(formula, &m_Cell, m_A);
+        ASSERT_NE(tokens, nullptr);
+        ASSERT_FALSE(tokens->GetProgram().empty());
+        g_bEvalOk = TRUE;
+        const CTokenArray walked(*tokens); // a copy comes without the numeric form
+        ASSERT_TRUE(walked.GetProgram().empty());
+        const double value = g_FormulaEngine.EvaluateNumber(walked);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(g_FormulaEngine.EvaluateNumber(*tokens)),
+                  std::bit_cast<std::uint64_t>(value));
+        expected.push_back({tokens->GetProgram().size(), tokens->GetQuickStep().form, value});
+        arrays.push_back(std::move(*tokens));
+    }
+    const auto check = [&](const CTokenArray& array, const Compiled& compiled) {
+        EXPECT_EQ(array.GetProgram().size(), compiled.steps);
+        EXPECT_EQ(array.GetQuickStep().form, compiled.quick);
+        g_bEvalOk = TRUE;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(g_FormulaEngine.EvaluateNumber(array)),
+                  std::bit_cast<std::uint64_t>(compiled.value));
+        EXPECT_EQ(g_FormulaEngine.GetCursor(), array.GetSize());
+        EXPECT_TRUE(g_bEvalOk);
+    };
+    for (std::size_t i = 0; i < arrays.size(); ++i) {
+        SCOPED_TRACE(formulas[i]);
+        check(arrays[i], expected[i]);
+        CFormulaEngine::BuildNumericForm(arrays[i]); // built again over the one it has
+        check(arrays[i], expected[i]);
+    }
+    // Assigned over by a move: the form it had goes, the moved one comes.
+    arrays.front() = std::move(arrays.back());
+    check(arrays.front(), expected.back());
+    EXPECT_TRUE(arrays.back().GetProgram().empty());
+    // Assigned over by a copy: no form until it is built.
+    arrays[1] = arrays[2];
+    EXPECT_TRUE(arrays[1].GetProgram().empty());
+    CFormulaEngine::BuildNumericForm(arrays[1]);
+    check(arrays[1], expected[2]);
+    // A form without steps is none.
+    arrays[3].SetProgram({});
+    EXPECT_TRUE(arrays[3].GetProgram().empty());
+    EXPECT_EQ(arrays[3].GetQuickStep().form, NumericOp::NotQuick);
+    g_bEvalOk = TRUE;
+}
+
 TEST_F(FormulaLanguageTest, NumericStepsReadCellsBroughtUpToDateFirst)
 {
     // The reader's single step finds the cell it reads out of date: it is recalculated first,
