@@ -7,6 +7,7 @@
 // the time to open, show and close the largest drawing in a fresh process.
 
 #include "bench_scene.h"
+#include "core/formula_token.h"
 #include "document/page.h"
 #include "document/schemat_doc.h"
 #include "figures/connector_figure.h"
@@ -525,10 +526,11 @@ void PrintMemory()
                 static_cast<double>(read) / figures, static_cast<double>(bound) / figures);
     std::printf("Object sizes: geometry figure %zu, connector %zu, text block %zu, geometry "
                 "section %zu, line row %zu, start row %zu, connection point %zu, double cell "
-                "%zu, cell %zu\n",
+                "%zu, cell %zu, token array %zu, formula token %zu, numeric step %zu\n",
                 sizeof(CGeometryFigure), sizeof(CConnectorFigure), sizeof(CTextBlock),
                 sizeof(CGeometrySection), sizeof(CPathRow), sizeof(CStartRow), sizeof(CConnectRow),
-                sizeof(CDoubleCell), sizeof(CCell));
+                sizeof(CDoubleCell), sizeof(CCell), sizeof(CTokenArray), sizeof(FormulaToken),
+                sizeof(NumericOp));
 }
 
 constexpr const char* kFreshProcessTag = "open+bind/close ms, heap bytes:";
