@@ -10,6 +10,7 @@
 #include "document/page.h"
 #include "document/server_item.h"
 #include "figure/glue_point_index.h"
+#include "figure/link_registry.h"
 #include "figures/group_figure.h"
 #include "platform/dialogs/progress_dlg.h"
 #include "platform/framework/app.h"
@@ -256,8 +257,11 @@ void CSchematDoc::BindPageToContext(CPage& page, CDrawContext& context)
     {
         const CKeepOldLinks keepLinks;
         // The 1-D figures find their glue targets by position among the figures near their
-        // ends, not among every figure of the page.
-        CGluePointIndex glueIndex(*root);
+        // ends, not among every figure of the page; the figures' dynamic partners are listed
+        // once and follow the glue as it is added, not listed again for every connector.
+        CLinkRegistry& links = page.GetLinkRegistry();
+        const CPartnerCacheScope partners(&links);
+        CGluePointIndex glueIndex(*root, &links);
         const CBindGlueIndexScope indexScope(context, glueIndex);
         root->AttachToContext(&context, nullptr);
     }

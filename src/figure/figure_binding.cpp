@@ -6,6 +6,7 @@
 #include "document/drawing.h"
 #include "figure/figure.h"
 #include "figure/glue_point_index.h"
+#include "figure/link_registry.h"
 #include "figures/group_figure.h"
 #include "platform/dialogs/progress_dlg.h"
 #include "view/draw_context.h"
@@ -164,6 +165,8 @@ void CFigure::ReglueEndsByPosition(CFigureList* figures)
         reference->SetTarget(nullptr);
     m_pBeginConnect = this;
     m_pEndConnect = this;
+    if (CLinkRegistry* registry = GetLinkRegistry())
+        registry->ConnectorRegluing(this);
     CFigure* root = RootOf(*this);
     const bool amongFigures =
         figures && std::find(figures->begin(), figures->end(), this) != figures->end();
@@ -175,21 +178,28 @@ void CFigure::ReglueEndsByPosition(CFigureList* figures)
 
     CFigureList candidates;
     CFigureList deep; // with an index: the figures a deep search asks, in tree order
-    // The members searched first: those of the operation, or this figure's parent's members.
-    auto collectCandidates = [&](CDPoint page, GluePointKind kind) {
+    bool parentListed = false;
+    // The members searched first, the 2-D ones in the first pass and the 1-D ones in the
+    // second: those of the operation, or this figure's parent's members (through the index,
+    // those with a glue point of the kind near the end).
+    auto membersFor = [&](CDPoint page, GluePointKind kind, bool want2D) -> const CFigureList& {
+        if (amongFigures)
+            return *figures;
+        if (amongMembers && !glueIndex) {
+            if (!parentListed) {
+                parentListed = true;
+                for (const auto& child : static_cast<CGroupFigure*>(m_pParent)->GetChildren())
+                    candidates.push_back(child.get());
+            }
+            return candidates;
+        }
         candidates.clear();
-        if (amongFigures) {
-            candidates = *figures;
-        } else if (amongMembers && !glueIndex) {
-            for (const auto& child : static_cast<CGroupFigure*>(m_pParent)->GetChildren())
-                candidates.push_back(child.get());
-        } else if (amongMembers) {
-            glueIndex->FindNear(page, kind, GlueSearch::Members, candidates);
+        if (amongMembers) {
+            glueIndex->FindNear(page, kind, GlueSearch::Members, want2D, candidates);
             std::erase_if(candidates,
                           [this](const CFigure* figure) { return figure->m_pParent != m_pParent; });
         }
-        if (glueIndex)
-            glueIndex->FindNear(page, kind, GlueSearch::Deep, deep);
+        return candidates;
     };
 
     struct End {
@@ -207,7 +217,7 @@ void CFigure::ReglueEndsByPosition(CFigureList* figures)
         End{endPage, m_EndConnectKind, m_pEndConnect, m_EndXRef, m_EndYRef, EndX, EndY}};
     // The deep searches of every figure of the operation, or of the whole tree (through the
     // index, of the figures near the end in tree order).
-    auto searchDeep = [&](auto&& search) {
+    auto searchDeep = [&](CDPoint page, GluePointKind kind, auto&& search) {
         if (figures) {
             for (CFigure* figure : *figures) {
                 if (search(figure, TRUE))
@@ -219,6 +229,7 @@ void CFigure::ReglueEndsByPosition(CFigureList* figures)
             }
         } else if (glueIndex) {
             for (const BOOL want2D : {TRUE, FALSE}) {
+                glueIndex->FindNear(page, kind, GlueSearch::Deep, want2D != FALSE, deep);
                 for (CFigure* figure : deep) {
                     if (search(figure, want2D))
                         return;
@@ -231,10 +242,10 @@ void CFigure::ReglueEndsByPosition(CFigureList* figures)
 
     for (End& end : ends) {
         if (end.mode == GlueMode::Point) {
-            collectCandidates(end.page, GluePointKind::Connection);
             int index = -1;
             for (int pass = 0; pass < 2 && index < 0; ++pass) {
-                for (CFigure* candidate : candidates) {
+                for (CFigure* candidate :
+                     membersFor(end.page, GluePointKind::Connection, pass == 0)) {
                     if (candidate->Is2D() != (pass == 0) || candidate == this)
                         continue;
                     index = candidate->FindConnectionPointAt(end.page);
@@ -245,7 +256,7 @@ void CFigure::ReglueEndsByPosition(CFigureList* figures)
                 }
             }
             if (index < 0) {
-                searchDeep([&](CFigure* figure, BOOL want2D) {
+                searchDeep(end.page, GluePointKind::Connection, [&](CFigure* figure, BOOL want2D) {
                     index = figure->FindConnectionPointDeep(end.page, end.target, want2D);
                     return index >= 0;
                 });
@@ -259,11 +270,11 @@ void CFigure::ReglueEndsByPosition(CFigureList* figures)
                 end.target = this;
             }
         } else {
-            collectCandidates(end.page, GluePointKind::SideMiddle);
             int index = -1;
             CDPoint point = end.page;
             for (int pass = 0; pass < 2 && index < 0; ++pass) {
-                for (CFigure* candidate : candidates) {
+                for (CFigure* candidate :
+                     membersFor(end.page, GluePointKind::SideMiddle, pass == 0)) {
                     if (candidate->Is2D() != (pass == 0) || candidate == this)
                         continue;
                     point = end.page;
@@ -275,7 +286,7 @@ void CFigure::ReglueEndsByPosition(CFigureList* figures)
                 }
             }
             if (index < 0) {
-                searchDeep([&](CFigure* figure, BOOL want2D) {
+                searchDeep(end.page, GluePointKind::SideMiddle, [&](CFigure* figure, BOOL want2D) {
                     index = figure->FindEdgeMidpointDeep(end.page, end.target, want2D);
                     return index >= 0;
                 });

@@ -1,6 +1,7 @@
 #include "figure/glue_point_index.h"
 
 #include "figure/figure.h"
+#include "figure/link_registry.h"
 #include "figures/group_figure.h"
 
 #include <algorithm>
@@ -110,7 +111,8 @@ void CGluePointIndex::Reserve(Layer& layer, std::size_t cells)
     layer.entries.reserve(cells);
 }
 
-CGluePointIndex::CGluePointIndex(CGroupFigure& root) : m_Root(root)
+CGluePointIndex::CGluePointIndex(CGroupFigure& root, CLinkRegistry* partners)
+    : m_Root(root), m_pPartners(partners)
 {
     AddNodes(root);
     std::sort(m_RankOf.begin(), m_RankOf.end());
@@ -121,19 +123,22 @@ CGluePointIndex::CGluePointIndex(CGroupFigure& root) : m_Root(root)
 // all glue to connection points never files the side middles of its figures.
 void CGluePointIndex::BuildLayer(GluePointKind kind)
 {
-    Layer& layer = m_Layers[LayerIndex(kind)];
-    if (layer.built)
+    bool& built = m_Built[LayerIndex(kind)];
+    if (built)
         return;
-    layer.built = true;
+    built = true;
     m_Filings[LayerIndex(kind)].resize(m_Nodes.size());
     // The tables are made at their final size at once: a point usually reaches one cell.
-    std::size_t cells = 0;
+    std::size_t cells[2] = {0, 0};
     for (const Node& node : m_Nodes) {
-        cells += kind == GluePointKind::Connection ? node.figure->GetConnectionPoints().size()
-                                                   : std::size(kSideMiddles);
+        cells[DimensionIndex(node.figure->Is2D() != FALSE)] +=
+            kind == GluePointKind::Connection ? node.figure->GetConnectionPoints().size()
+                                              : std::size(kSideMiddles);
     }
-    Reserve(layer, cells);
-    m_FiledKeys.reserve(m_FiledKeys.size() + cells);
+    for (const int dimension : {0, 1})
+        Reserve(LayerOf(kind, dimension), cells[dimension]);
+    m_FiledKeys.reserve(m_FiledKeys.size() + cells[0] + cells[1]);
+    m_FiledEntries.reserve(m_FiledKeys.capacity());
     for (std::uint32_t rank = 0; rank < m_Nodes.size(); ++rank)
         File(rank, kind);
 }
@@ -162,15 +167,21 @@ void CGluePointIndex::Refile(CFigure& figure)
         return;
     const std::uint32_t first = found->second;
     for (std::uint32_t rank = first; rank < m_Nodes[first].subtreeEnd; ++rank) {
+        if (m_pPartners)
+            m_pPartners->PartnerMoved(m_Nodes[rank].figure);
+        const auto dimension =
+            static_cast<std::uint8_t>(DimensionIndex(m_Nodes[rank].figure->Is2D() != FALSE));
         for (const GluePointKind kind : {GluePointKind::Connection, GluePointKind::SideMiddle}) {
-            if (!m_Layers[LayerIndex(kind)].built)
+            if (!m_Built[LayerIndex(kind)])
                 continue;
             const bool placed = ReachedCells(rank, kind);
             const Filing& filing = m_Filings[LayerIndex(kind)][rank];
-            const bool unchanged = placed ? !filing.always && filing.count == m_Reached.size() &&
-                                                std::equal(m_Reached.begin(), m_Reached.end(),
-                                                           m_FiledKeys.begin() + filing.first)
-                                          : filing.always;
+            const bool unchanged =
+                filing.dimension == dimension &&
+                (placed ? !filing.always && filing.count == m_Reached.size() &&
+                              std::equal(m_Reached.begin(), m_Reached.end(),
+                                         m_FiledKeys.begin() + filing.first)
+                        : filing.always);
             if (unchanged)
                 continue; // most figures: their points have not moved
             Unfile(rank, kind);
@@ -244,16 +255,17 @@ void CGluePointIndex::File(std::uint32_t rank, GluePointKind kind)
 void CGluePointIndex::FileReached(std::uint32_t rank, GluePointKind kind, bool placed)
 {
     Filing& filing = m_Filings[LayerIndex(kind)][rank];
-    Layer& layer = m_Layers[LayerIndex(kind)];
+    const auto dimension =
+        static_cast<std::uint8_t>(DimensionIndex(m_Nodes[rank].figure->Is2D() != FALSE));
+    Layer& layer = LayerOf(kind, dimension);
     if (!placed) {
         layer.always.insert(std::lower_bound(layer.always.begin(), layer.always.end(), rank), rank);
-        filing = {0, 0, true};
+        filing = {0, 0, true, dimension};
         return;
     }
     filing = {static_cast<std::uint32_t>(m_FiledKeys.size()),
-              static_cast<std::uint32_t>(m_Reached.size()), false};
+              static_cast<std::uint32_t>(m_Reached.size()), false, dimension};
     for (const CellKey& key : m_Reached) {
-        m_FiledKeys.push_back(key);
         std::uint32_t entry = layer.freeEntry;
         if (entry != kNone) {
             layer.freeEntry = layer.entries[entry].next;
@@ -262,59 +274,68 @@ void CGluePointIndex::FileReached(std::uint32_t rank, GluePointKind kind, bool p
             layer.entries.push_back({});
         }
         Slot& slot = *FindSlot(layer, key, true);
-        layer.entries[entry] = {rank, slot.head};
+        layer.entries[entry] = {rank, slot.head, kNone};
+        if (slot.head != kNone)
+            layer.entries[slot.head].previous = entry;
         slot.head = entry;
+        m_FiledKeys.push_back(key);
+        m_FiledEntries.push_back(entry);
     }
 }
 
 void CGluePointIndex::Unfile(std::uint32_t rank, GluePointKind kind)
 {
     Filing& filing = m_Filings[LayerIndex(kind)][rank];
-    Layer& layer = m_Layers[LayerIndex(kind)];
+    Layer& layer = LayerOf(kind, filing.dimension);
     if (filing.always) {
         const auto at = std::lower_bound(layer.always.begin(), layer.always.end(), rank);
         if (at != layer.always.end() && *at == rank)
             layer.always.erase(at);
     }
     for (std::uint32_t i = 0; i < filing.count; ++i) {
-        Slot* slot = FindSlot(layer, m_FiledKeys[filing.first + i], false);
-        if (!slot)
-            continue;
-        for (std::uint32_t* link = &slot->head; *link != kNone;) {
-            Entry& entry = layer.entries[*link];
-            if (entry.rank != rank) {
-                link = &entry.next;
-                continue;
-            }
-            const std::uint32_t taken = *link;
-            *link = entry.next;
-            entry.next = layer.freeEntry;
-            layer.freeEntry = taken;
+        const std::uint32_t taken = m_FiledEntries[filing.first + i];
+        Entry& entry = layer.entries[taken];
+        if (entry.previous != kNone) {
+            layer.entries[entry.previous].next = entry.next;
+        } else if (Slot* slot = FindSlot(layer, m_FiledKeys[filing.first + i], false)) {
+            slot->head = entry.next;
         }
+        if (entry.next != kNone)
+            layer.entries[entry.next].previous = entry.previous;
+        entry = {rank, layer.freeEntry, kNone};
+        layer.freeEntry = taken;
     }
     filing = {};
 }
 
-void CGluePointIndex::FindNear(CDPoint page, GluePointKind kind, GlueSearch search,
+void CGluePointIndex::FindNear(CDPoint page, GluePointKind kind, GlueSearch search, bool want2D,
                                std::vector<CFigure*>& out)
 {
     out.clear();
     BuildLayer(kind);
-    const Layer& layer = m_Layers[LayerIndex(kind)];
+    const int dimension = DimensionIndex(want2D);
+    const Layer& layer = LayerOf(kind, dimension);
     std::vector<std::uint32_t>& ranks = m_Ranks;
     ranks.assign(layer.always.begin(), layer.always.end());
     CellKey key;
     if (!ToCell(page, key)) {
-        // No grid cell holds such a point: every figure is asked.
+        // No grid cell holds such a point: every figure of the dimension is asked.
         ranks.clear();
-        for (std::uint32_t rank = 0; rank < m_Nodes.size(); ++rank)
-            ranks.push_back(rank);
+        const std::vector<Filing>& filings = m_Filings[LayerIndex(kind)];
+        for (std::uint32_t rank = 0; rank < m_Nodes.size(); ++rank) {
+            if (filings[rank].dimension == dimension)
+                ranks.push_back(rank);
+        }
     } else if (const Slot* slot = FindSlot(layer, key)) {
+        const std::size_t always = ranks.size();
         for (std::uint32_t entry = slot->head; entry != kNone; entry = layer.entries[entry].next)
             ranks.push_back(layer.entries[entry].rank);
+        // A cell lists its figures newest first.
+        std::sort(ranks.begin() + static_cast<std::ptrdiff_t>(always), ranks.end());
+        std::inplace_merge(ranks.begin(), ranks.begin() + static_cast<std::ptrdiff_t>(always),
+                           ranks.end());
+        ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
     }
-    std::sort(ranks.begin(), ranks.end());
-    ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
     for (const std::uint32_t rank : ranks) {
         const Node& node = m_Nodes[rank];
         if (search == GlueSearch::Deep && node.container)

@@ -8,6 +8,7 @@
 
 class CFigure;
 class CGroupFigure;
+class CLinkRegistry;
 
 /// The kinds of glue point a 1-D end is searched for when its figure is bound by position.
 enum class GluePointKind {
@@ -32,26 +33,34 @@ enum class GlueSearch {
 /// each group): every figure of the tree with a glue point of the kind within a small distance
 /// of the point, and every figure whose points cannot be placed by position (an OLE object,
 /// whose frame ignores its parent's turn on the way back; a figure with a point that is not
-/// finite). The figures still make their own test. A figure whose position, size, points or
-/// placement in its parent change must be filed again (Refile) before the next query.
+/// finite). The figures still make their own test. A figure whose position, size, points,
+/// placement in its parent or dimension change must be filed again (Refile) before the next
+/// query.
+///
+/// The 2-D and the 1-D figures are filed apart, as the searches ask all 2-D figures before any
+/// 1-D one: where many lines end on one point of a box, the box is found without listing the
+/// lines.
 class CGluePointIndex {
 public:
     /// Takes in every figure of the tree under `root`; each kind's points are filed from the
-    /// figures' positions at the kind's first query.
-    explicit CGluePointIndex(CGroupFigure& root);
+    /// figures' positions at the kind's first query. A refiled figure is also reported to
+    /// `partners`, whose kept dynamic partners then take its bounds anew.
+    explicit CGluePointIndex(CGroupFigure& root, CLinkRegistry* partners = nullptr);
     CGluePointIndex(const CGluePointIndex&) = delete;
     CGluePointIndex& operator=(const CGluePointIndex&) = delete;
     ~CGluePointIndex();
 
     CGroupFigure& GetRoot() const { return m_Root; }
 
-    /// Files the figure and every figure inside it again from their current positions. A
-    /// figure that was not in the tree when the index was built is ignored.
+    /// Files the figure and every figure inside it again from their current positions (and
+    /// reports them moved to the partners' registry). A figure that was not in the tree when
+    /// the index was built is ignored.
     void Refile(CFigure& figure);
 
-    /// The figures that may have a glue point of the kind at the page point, in tree order;
-    /// with GlueSearch::Deep without the groups, whose deep searches only ask their members.
-    void FindNear(CDPoint page, GluePointKind kind, GlueSearch search,
+    /// The 2-D (or the 1-D) figures that may have a glue point of the kind at the page point,
+    /// in tree order; with GlueSearch::Deep without the groups, whose deep searches only ask
+    /// their members.
+    void FindNear(CDPoint page, GluePointKind kind, GlueSearch search, bool want2D,
                   std::vector<CFigure*>& out);
 
 private:
@@ -72,20 +81,21 @@ private:
         std::uint32_t head = kNone;
         bool used = false;
     };
-    /// A figure filed in a cell; the cell's entries form a list.
+    /// A figure filed in a cell; the cell's entries form a list, linked both ways so that a
+    /// figure leaves a cell of many figures at once.
     struct Entry {
         std::uint32_t rank = 0;
         std::uint32_t next = kNone;
+        std::uint32_t previous = kNone; // none for the cell's first entry
     };
-    /// One kind's filing: the grid cells (open addressing; a cell, once made, stays), their
-    /// entries, and the nodes asked for every point, ascending.
+    /// One kind's filing of the 2-D or of the 1-D figures: the grid cells (open addressing; a
+    /// cell, once made, stays), their entries, and the nodes asked for every point, ascending.
     struct Layer {
         std::vector<Slot> slots; // a power of two in size
         std::size_t used = 0;
         std::vector<Entry> entries;
         std::uint32_t freeEntry = kNone; // a list through `next` of entries to reuse
         std::vector<std::uint32_t> always;
-        bool built = false; // filed at the kind's first query
     };
 
     void AddNodes(CFigure& figure);
@@ -93,7 +103,7 @@ private:
     void BuildLayer(GluePointKind kind);
     void File(std::uint32_t rank, GluePointKind kind);
     /// Files the node in the cells ReachedCells has just found for it (`placed`: what it
-    /// answered), or in the always list.
+    /// answered), or in the always list, among the figures of its dimension.
     void FileReached(std::uint32_t rank, GluePointKind kind, bool placed);
     void Unfile(std::uint32_t rank, GluePointKind kind);
     /// The page positions of the node's glue points of the kind; FALSE when they cannot be
@@ -102,6 +112,11 @@ private:
     /// The grid cell of a page point; FALSE for a point too far out (or not finite) to file.
     static bool ToCell(CDPoint page, CellKey& key);
     static int LayerIndex(GluePointKind kind) { return kind == GluePointKind::Connection ? 0 : 1; }
+    static int DimensionIndex(bool is2D) { return is2D ? 0 : 1; }
+    Layer& LayerOf(GluePointKind kind, int dimension)
+    {
+        return m_Layers[LayerIndex(kind)][dimension];
+    }
     static std::size_t Hash(const CellKey& key);
     /// The slot of the cell, made when `make` and it has none yet; null when not made.
     static Slot* FindSlot(Layer& layer, const CellKey& key, bool make);
@@ -113,18 +128,22 @@ private:
     bool ReachedCells(std::uint32_t rank, GluePointKind kind);
 
     CGroupFigure& m_Root;
+    CLinkRegistry* m_pPartners;
     std::vector<Node> m_Nodes; // pre-order
     std::vector<std::pair<const CFigure*, std::uint32_t>> m_RankOf; // sorted by figure
     // Per node and kind: where it is filed, as a run of m_FiledKeys (a refiled node takes a
-    // new run; the old one is left unused), or in the always list.
+    // new run; the old one is left unused), or in the always list, and among which figures.
     struct Filing {
         std::uint32_t first = 0;
         std::uint32_t count = 0;
         bool always = false;
+        std::uint8_t dimension = 0;
     };
     std::vector<Filing> m_Filings[2];
     std::vector<CellKey> m_FiledKeys;
-    Layer m_Layers[2];
+    std::vector<std::uint32_t> m_FiledEntries; // the entry of each filed key
+    Layer m_Layers[2][2]; // by kind, then 2-D and 1-D figures
+    bool m_Built[2] = {false, false}; // each kind filed at its first query
     std::vector<CDPoint> m_Points;  // scratch of File
     std::vector<CellKey> m_Reached; // scratch of File
     std::vector<std::uint32_t> m_Ranks; // scratch of FindNear

@@ -545,12 +545,20 @@ void CLinkRegistry::AddGlue(CFigure* connector, CFigure* target)
     if (!connector || !target)
         return;
     std::unique_ptr<GlueEntry>& slot = *m_GlueTargets.Insert(target).first;
+    const bool newEntry = !slot;
     if (!slot)
         slot = std::make_unique<GlueEntry>(target, m_NextGlueSequence++);
     GlueEntry* entry = slot.get();
     if (entry->m_Connectors.Add(connector)) {
         m_EntriesOfConnector.Insert(connector).first->PushBack(entry);
-        DropPartnerCache();
+        if (!m_PartnerCache.IsEmpty()) {
+            try {
+                KeepPartnersOfGlue(connector, target, newEntry);
+            } catch (...) {
+                DropPartnerCache(); // nothing half kept stays
+                throw;
+            }
+        }
     }
 }
 
@@ -682,33 +690,145 @@ void CLinkRegistry::AppendPartners(CFigure* figure, CFigureList& out) const
         out.push_back(partner->m_pTarget);
 }
 
+CFigure* CLinkRegistry::DynamicPartnerVia(const CFigure& connector, const CFigure* figure)
+{
+    if (connector.GetBeginConnectKind() != GlueMode::Dynamic ||
+        connector.GetEndConnectKind() != GlueMode::Dynamic)
+        return nullptr;
+    CFigure* other = nullptr;
+    if (connector.GetBeginConnect() == figure)
+        other = connector.GetEndConnect();
+    else if (connector.GetEndConnect() == figure)
+        other = connector.GetBeginConnect();
+    return other != figure ? other : nullptr;
+}
+
 std::span<const DynamicPartner>
 CLinkRegistry::GetDynamicPartners(CFigure* figure, std::vector<DynamicPartner>& scratch)
 {
-    std::vector<DynamicPartner>* list = &scratch;
     if (m_PartnerCacheDepth > 0) {
-        std::unique_ptr<std::vector<DynamicPartner>>& slot = *m_PartnerCache.Insert(figure).first;
+        std::unique_ptr<PartnerList>& slot = *m_PartnerCache.Insert(figure).first;
         if (slot)
-            return *slot;
-        slot = std::make_unique<std::vector<DynamicPartner>>();
-        list = slot.get();
-    }
-    try {
-        list->clear();
-        CFigureList figures;
-        AppendPartners(figure, figures);
-        list->reserve(figures.size());
-        for (CFigure* partner : figures) {
-            DynamicPartner& added = list->emplace_back();
-            added.figure = partner;
-            partner->SideBounds(added.bounds);
-        }
-    } catch (...) {
-        if (list != &scratch)
+            return slot->partners;
+        try {
+            slot = std::make_unique<PartnerList>();
+            ListPartners(figure, *slot);
+        } catch (...) {
             m_PartnerCache.Erase(figure); // nothing half listed is kept
-        throw;
+            throw;
+        }
+        return slot->partners;
     }
-    return *list;
+    scratch.clear();
+    CFigureList figures;
+    AppendPartners(figure, figures);
+    scratch.reserve(figures.size());
+    for (CFigure* partner : figures) {
+        DynamicPartner& added = scratch.emplace_back();
+        added.figure = partner;
+        partner->SideBounds(added.bounds);
+    }
+    return scratch;
+}
+
+// The same partners AppendPartners lists, in its order.
+void CLinkRegistry::ListPartners(CFigure* figure, PartnerList& list)
+{
+    const GlueEntry* entry = FindGlue(figure);
+    if (!entry)
+        return;
+    std::vector<const GlueEntry*> partners;
+    CPointerSet<GlueEntry> listed;
+    for (const auto& item : entry->m_Connectors.GetItems()) {
+        CFigure* other = DynamicPartnerVia(*item.key, figure);
+        if (!other)
+            continue;
+        const GlueEntry* partner = FindGlue(other);
+        if (!partner)
+            m_PartnerWaiting.Insert(other).first->push_back(figure);
+        else if (listed.Insert(partner))
+            partners.push_back(partner);
+    }
+    std::sort(partners.begin(), partners.end(),
+              [](const GlueEntry* a, const GlueEntry* b) { return a->m_Sequence < b->m_Sequence; });
+    list.partners.reserve(partners.size());
+    list.sequences.reserve(partners.size());
+    for (const GlueEntry* partner : partners) {
+        DynamicPartner& added = list.partners.emplace_back();
+        added.figure = partner->m_pTarget;
+        partner->m_pTarget->SideBounds(added.bounds);
+        list.sequences.push_back(partner->m_Sequence);
+        m_PartnerListedIn.Insert(partner->m_pTarget).first->push_back(figure);
+    }
+}
+
+void CLinkRegistry::AddKeptPartner(CFigure* figure, PartnerList& list, const GlueEntry& partner)
+{
+    const auto at =
+        std::lower_bound(list.sequences.begin(), list.sequences.end(), partner.m_Sequence);
+    if (at != list.sequences.end() && *at == partner.m_Sequence)
+        return; // an entry's sequence is its own
+    DynamicPartner added;
+    added.figure = partner.m_pTarget;
+    partner.m_pTarget->SideBounds(added.bounds);
+    const auto place = at - list.sequences.begin();
+    list.partners.insert(list.partners.begin() + place, added);
+    list.sequences.insert(at, partner.m_Sequence);
+    m_PartnerListedIn.Insert(partner.m_pTarget).first->push_back(figure);
+}
+
+// A figure's partners change with glue added in two ways: a connector joins its entry (its
+// other end, glued already, is a partner) or the other end of a connector in its entry gets
+// its first glue (and its entry).
+void CLinkRegistry::KeepPartnersOfGlue(CFigure* connector, CFigure* target, bool newEntry)
+{
+    const GlueEntry& entry = *FindGlue(target);
+    if (newEntry) {
+        if (std::vector<CFigure*>* waiting = m_PartnerWaiting.Find(target)) {
+            const std::vector<CFigure*> figures = std::move(*waiting);
+            m_PartnerWaiting.Erase(target);
+            for (CFigure* figure : figures) {
+                if (std::unique_ptr<PartnerList>* list = m_PartnerCache.Find(figure))
+                    AddKeptPartner(figure, **list, entry);
+            }
+        }
+    }
+    std::unique_ptr<PartnerList>* list = m_PartnerCache.Find(target);
+    if (!list)
+        return;
+    CFigure* other = DynamicPartnerVia(*connector, target);
+    if (!other)
+        return;
+    if (const GlueEntry* partner = FindGlue(other))
+        AddKeptPartner(target, **list, *partner);
+    else
+        m_PartnerWaiting.Insert(other).first->push_back(target);
+}
+
+void CLinkRegistry::PartnerMoved(CFigure* figure)
+{
+    if (m_PartnerCache.IsEmpty())
+        return;
+    const std::vector<CFigure*>* listedIn = m_PartnerListedIn.Find(figure);
+    if (!listedIn)
+        return;
+    CDRect bounds;
+    figure->SideBounds(bounds);
+    for (CFigure* holder : *listedIn) {
+        const std::unique_ptr<PartnerList>* list = m_PartnerCache.Find(holder);
+        if (!list)
+            continue;
+        for (DynamicPartner& partner : (*list)->partners) {
+            if (partner.figure == figure)
+                partner.bounds = bounds;
+        }
+    }
+}
+
+void CLinkRegistry::ConnectorRegluing(CFigure* connector)
+{
+    if (!m_PartnerCache.IsEmpty() && m_EntriesOfConnector.Contains(connector))
+        DropPartnerCache();
 }
 
 void CLinkRegistry::ClosePartnerCache()
@@ -721,6 +841,10 @@ void CLinkRegistry::DropPartnerCache()
 {
     if (!m_PartnerCache.IsEmpty())
         m_PartnerCache.Clear();
+    if (!m_PartnerListedIn.IsEmpty())
+        m_PartnerListedIn.Clear();
+    if (!m_PartnerWaiting.IsEmpty())
+        m_PartnerWaiting.Clear();
 }
 
 void CLinkRegistry::FindDynamicPartners(CFigure* a, CFigureList& la, CFigure* b,

@@ -183,14 +183,22 @@ public:
     void FindDynamicPartners(CFigure* a, CFigureList& la, CFigure* b, CFigureList& lb) const;
     /// The figures FindDynamicPartners lists for the figure, in its order, each with its side
     /// bounds. Without an open partner cache they are listed into `scratch` and the span covers
-    /// it; with one, each figure's partners are listed once and kept until the glue changes or
-    /// the last cache closes.
+    /// it; with one, each figure's partners are listed once and kept until the last cache
+    /// closes: glue added since is taken into the kept lists, other changes of the glue drop
+    /// them. The span lasts until the glue or the partners' bounds change.
     std::span<const DynamicPartner> GetDynamicPartners(CFigure* figure,
                                                        std::vector<DynamicPartner>& scratch);
     /// Opens (or nests) the partner cache. Its holder promises that, until it closes, no figure
-    /// glued to others moves, turns or changes size; changes of the glue drop what was kept.
+    /// glued to others moves, turns or changes size unless it is reported (PartnerMoved), and
+    /// that a glued 1-D figure changes its ends or glue modes only after it is reported
+    /// (ConnectorRegluing).
     void OpenPartnerCache() { ++m_PartnerCacheDepth; }
     void ClosePartnerCache();
+    /// The figure may have moved, turned or changed size: the kept lists take its bounds anew.
+    void PartnerMoved(CFigure* figure);
+    /// The 1-D figure is about to find its glue targets again: the kept lists that went by its
+    /// glue are dropped.
+    void ConnectorRegluing(CFigure* connector);
     std::size_t GetGlueTargetCount() const { return m_GlueTargets.GetCount(); }
     /// The figure `original` is replaced by `replacement`, and each of `originalMembers` by the
     /// figure at the same place in `replacementMembers`: the entry of a replaced target becomes
@@ -236,6 +244,18 @@ private:
     void ForgetConnector(GlueEntry& entry, CFigure* connector);
     void DeleteGlueEntry(GlueEntry& entry);
     void AppendPartners(CFigure* figure, CFigureList& out) const;
+    struct PartnerList;
+    /// Lists the figure's partners into the kept list, noting where each is listed and which
+    /// figures would join it once glue is added to them.
+    void ListPartners(CFigure* figure, PartnerList& list);
+    /// Adds the partner to the kept list of `figure`, in the order of the glue entries, unless
+    /// it is listed already.
+    void AddKeptPartner(CFigure* figure, PartnerList& list, const GlueEntry& partner);
+    /// The connector was added to the target's entry (made now when `newEntry`): the kept lists
+    /// take the partners this joins.
+    void KeepPartnersOfGlue(CFigure* connector, CFigure* target, bool newEntry);
+    /// The other end of a connector dynamically glued at both ends, one of them to `figure`.
+    static CFigure* DynamicPartnerVia(const CFigure& connector, const CFigure* figure);
     void DropPartnerCache();
 
     // The number a cell keeps (CCell::m_RegistryNode): the cell's number plus one, 0 for none.
@@ -258,9 +278,18 @@ private:
     // For each glued figure, the entries of its targets.
     CPointerMap<CFigure, CSmallList<GlueEntry*, 2>> m_EntriesOfConnector;
     std::uint64_t m_NextGlueSequence = 0;
-    // While open, each figure's dynamic partners with their side bounds.
+    // While open, each figure's dynamic partners with their side bounds, and the sequences of
+    // their entries (ascending, as listed).
+    struct PartnerList {
+        std::vector<DynamicPartner> partners;
+        std::vector<std::uint64_t> sequences;
+    };
     int m_PartnerCacheDepth = 0;
-    CPointerMap<CFigure, std::unique_ptr<std::vector<DynamicPartner>>> m_PartnerCache;
+    CPointerMap<CFigure, std::unique_ptr<PartnerList>> m_PartnerCache;
+    // The figures whose kept lists list the figure, once or more.
+    CPointerMap<CFigure, std::vector<CFigure*>> m_PartnerListedIn;
+    // The figures whose kept lists gain the figure once glue is added to it.
+    CPointerMap<CFigure, std::vector<CFigure*>> m_PartnerWaiting;
 
     std::vector<std::uint32_t> m_Dirty; // a queue from m_DirtyHead; removed entries are kNoNode
     std::size_t m_DirtyHead = 0;

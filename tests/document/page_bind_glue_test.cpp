@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -135,6 +137,66 @@ public:
         PlaceLineEnds();
     }
 
+    /// A page of hubs: a box joined by `spokes` lines glued dynamically at both ends to boxes
+    /// all around it (above, below, beside, in the corners, near and far), one of them a hub
+    /// of its own, some boxes in a turned group, some lines listed before the boxes, lines
+    /// whose free end lies on the hub's side, and routed connectors between the boxes.
+    void BuildHubs(int spokes)
+    {
+        CSequence random(20261217);
+        // A third of the lines come before every box in the page's order.
+        std::vector<CGeometryFigure*> early;
+        for (int i = 0; i < spokes / 3; ++i)
+            early.push_back(&AddLine(*m_Root));
+        CGroupFigure& turned = AddGroup(*m_Root, {1400, 900}, 30, false);
+        CGeometryFigure& hub = AddPlainBox(*m_Root, {600, 400});
+        std::vector<CGeometryFigure*> boxes;
+        for (int i = 0; i < spokes; ++i) {
+            const double turn = 6.283185307179586 * i / spokes;
+            const double reach = 150.0 + 40.0 * random.Next(8);
+            CGroupFigure& parent = i % 7 == 3 ? turned : *m_Root;
+            CDPoint at{600 + reach * std::cos(turn), 400 + 0.8 * reach * std::sin(turn)};
+            if (&parent == &turned)
+                at = {40.0 * random.Next(5), 20.0 * random.Next(5)};
+            boxes.push_back(&AddPlainBox(parent, at));
+        }
+        CGeometryFigure& subHub = *boxes[1];
+        const auto side = [](int i) { return -(1 + 2 * (i % 4)); };
+        for (int i = 0; i < spokes; ++i) {
+            CGeometryFigure& line =
+                i < static_cast<int>(early.size()) ? *early[static_cast<std::size_t>(i)]
+                                                   : AddLine(*m_Root);
+            Link(line, {&hub, side(i)}, {boxes[static_cast<std::size_t>(i)], side(i + 1)});
+        }
+        for (int i = 0; i < spokes / 4; ++i) {
+            Link(AddLine(*m_Root), {&subHub, side(i + 2)},
+                 {boxes[static_cast<std::size_t>(5 + 3 * i) % boxes.size()], side(i)});
+        }
+        // Free ends on the hub's sides, and on nothing.
+        for (int i = 0; i < 6; ++i) {
+            CGeometryFigure& line = AddLine(*m_Root);
+            Place(line, {.width = 50, .height = 1, .pinX = 25, .pinY = 0.5});
+            line.SetBeginConnectKind(GlueMode::Dynamic);
+            line.SetEndConnectKind(GlueMode::Dynamic);
+            m_Ends.push_back({&line, true, {&hub, side(i)}, {}});
+            m_Ends.push_back({&line, false, {&hub, side(i)}, {3.0 + i, 900.0}});
+        }
+        for (int i = 0; i < spokes / 5; ++i) {
+            auto created = CConnectorFigure::CreateOrthogonal(m_Root, {0, 0});
+            CConnectorFigure& connector = *created;
+            connector.SetId(m_NextId++);
+            m_Root->AddChild(std::move(created));
+            connector.SetBeginConnectKind(GlueMode::Dynamic);
+            connector.SetEndConnectKind(GlueMode::Dynamic);
+            m_Ends.push_back({&connector, true, {&hub, side(i + 1)}, {}});
+            m_Ends.push_back(
+                {&connector, false, {boxes[static_cast<std::size_t>(2 + 4 * i) % boxes.size()],
+                                     side(i + 3)}, {}});
+        }
+        UpdatePlacement(*m_Root);
+        PlaceLineEnds();
+    }
+
 private:
     struct Target {
         CFigure* figure;
@@ -241,6 +303,31 @@ private:
                 connector.SetEndConnectKind(mode);
             m_Ends.push_back({&connector, begin, target, {}});
         }
+    }
+
+    CGeometryFigure& AddPlainBox(CGroupFigure& parent, CDPoint at)
+    {
+        auto box = std::make_unique<CGeometryFigure>();
+        CGeometryFigure& added = *box;
+        Place(added, {.width = kWidth,
+                      .height = kHeight,
+                      .originX = at.x,
+                      .originY = at.y,
+                      .pinX = kWidth / 2,
+                      .pinY = kHeight / 2});
+        added.SetId(m_NextId++);
+        parent.AddChild(std::move(box));
+        return added;
+    }
+
+    // A line whose ends lie on the side middles of the two targets, glued dynamically.
+    void Link(CGeometryFigure& line, Target begin, Target end)
+    {
+        Place(line, {.width = 50, .height = 1, .pinX = 25, .pinY = 0.5});
+        line.SetBeginConnectKind(GlueMode::Dynamic);
+        line.SetEndConnectKind(GlueMode::Dynamic);
+        m_Ends.push_back({&line, true, begin, {}});
+        m_Ends.push_back({&line, false, end, {}});
     }
 
     CGeometryFigure& AddLine(CGroupFigure& parent)
@@ -518,6 +605,82 @@ TEST_F(PageBindGlueTest, PageBindGluesAsThePlainSearch)
         EXPECT_EQ(actual.ends.at(line).first.xRef, ends.first.xRef);
         EXPECT_EQ(actual.ends.at(line).second.target, ends.second.target);
         EXPECT_EQ(actual.ends.at(line).second.yRef, ends.second.yRef);
+    }
+}
+
+/// Opens a written page of hubs and binds it, through the page bind or the plain search.
+class PageBindHubTest : public ::testing::Test {
+protected:
+    void Write(int spokes)
+    {
+        RegisterCompoundStorageProvider();
+        CSchematDoc built;
+        CGluePageBuilder(built).BuildHubs(spokes);
+        ASSERT_TRUE(built.WriteDocumentFile(m_Path.c_str()));
+    }
+
+    void Open(CSchematDoc& document, CDrawContext& context, bool pageBind)
+    {
+        ASSERT_TRUE(document.OnOpenDocument(m_Path.c_str()));
+        CPage& page = *document.GetDrawing().GetPage(0);
+        context.SetDrawing(&document.GetDrawing());
+        if (pageBind) {
+            document.BindPageToContext(page, context);
+            return;
+        }
+        context.SetPage(&page);
+        g_pEvalContext = &context;
+        g_bRemoveOldLinks = FALSE;
+        page.GetRoot()->AttachToContext(&context, nullptr);
+        g_bRemoveOldLinks = TRUE;
+    }
+
+    CScratchFolder m_Folder;
+    std::string m_Path = m_Folder.File("hubs.sgd");
+};
+
+// Where many lines end on the sides of one box, the page bind glues every end to the same
+// target and side, at the same place, as the plain search with the partners listed anew for
+// every line: the sides a line takes depend on the lines glued before it.
+TEST_F(PageBindHubTest, ManyLinesOnOneBoxGlueAsThePlainSearch)
+{
+    for (const int spokes : {12, 90}) {
+        SCOPED_TRACE("spokes " + std::to_string(spokes));
+        Write(spokes);
+        CSchematDoc plain;
+        CDrawContext plainContext;
+        Open(plain, plainContext, false);
+        CSchematDoc bound;
+        CDrawContext context;
+        Open(bound, context, true);
+
+        const GlueSnapshot expected = TakeBindSnapshot(*plain.GetDrawing().GetPage(0));
+        const GlueSnapshot actual = TakeBindSnapshot(*bound.GetDrawing().GetPage(0));
+        // The hub holds a line for every box but those listed before the boxes, which stay
+        // free in either bind; its sides are all taken.
+        std::size_t most = 0;
+        for (const auto& [figure, glued] : expected.glued)
+            most = std::max(most, glued.size());
+        EXPECT_GE(most, static_cast<std::size_t>(spokes - spokes / 3));
+        int dynamicEnds = 0;
+        int freeEnds = 0;
+        for (const auto& [line, ends] : expected.ends) {
+            for (const GlueSnapshot::EndState& end : {ends.first, ends.second}) {
+                if (end.target < 0)
+                    ++freeEnds;
+                else if (end.mode == GlueMode::Dynamic)
+                    ++dynamicEnds;
+            }
+        }
+        EXPECT_GE(dynamicEnds, 2 * spokes);
+        EXPECT_GE(freeEnds, 6);
+        ASSERT_EQ(actual.ends.size(), expected.ends.size());
+        for (const auto& [line, ends] : expected.ends) {
+            SCOPED_TRACE("line at " + std::to_string(line));
+            EXPECT_TRUE(actual.ends.at(line).first == ends.first);
+            EXPECT_TRUE(actual.ends.at(line).second == ends.second);
+        }
+        EXPECT_TRUE(actual.glued == expected.glued);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -576,6 +577,115 @@ TEST_F(GlueTest, KeptDynamicPartnersMatchTheListedOnesUntilTheGlueChanges)
     scratch.clear();
     EXPECT_EQ(m_Links.GetDynamicPartners(&hub, scratch).data(), scratch.data());
     EXPECT_EQ(scratch.size(), 5u);
+}
+
+// While a cache is open, glue added in any order (a connector's ends registered one at a time,
+// partners whose entries are made only later, a connector glued twice to one figure, point
+// glue mixed in) is taken into the kept lists: after every step each figure's kept partners
+// are the listed ones, in their order, with their bounds. A figure reported moved gets its
+// bounds anew in every list that keeps it.
+TEST_F(GlueTest, KeptDynamicPartnersFollowTheGlueAddedWhileOpen)
+{
+    constexpr int kFigures = 12;
+    std::vector<CBoxFigure*> figures;
+    for (int i = 0; i < kFigures; ++i)
+        figures.push_back(&AddBox(Root(), {40.0 * i, 25.0 * (i % 3)}));
+    const auto listed = [this](CFigure* figure) {
+        CFigureList partners;
+        CFigureList unused;
+        m_Links.FindDynamicPartners(figure, partners, nullptr, unused);
+        return partners;
+    };
+    const auto expectKept = [&](CFigure* figure, const char* step, int at) {
+        SCOPED_TRACE(std::string(step) + " at step " + std::to_string(at));
+        std::vector<DynamicPartner> unused;
+        const std::span<const DynamicPartner> kept = m_Links.GetDynamicPartners(figure, unused);
+        EXPECT_TRUE(unused.empty());
+        CFigureList keptFigures;
+        for (const DynamicPartner& partner : kept) {
+            keptFigures.push_back(partner.figure);
+            CDRect bounds;
+            partner.figure->SideBounds(bounds);
+            EXPECT_EQ(partner.bounds.left, bounds.left);
+            EXPECT_EQ(partner.bounds.top, bounds.top);
+            EXPECT_EQ(partner.bounds.right, bounds.right);
+            EXPECT_EQ(partner.bounds.bottom, bounds.bottom);
+        }
+        EXPECT_EQ(keptFigures, listed(figure));
+    };
+
+    // Each link: begin, end, how it is glued. Figures 0 and 1 are hubs; 9 to 11 get their first
+    // glue late, after connectors to them are registered at their other end only.
+    enum Kind { Dynamic, Point, HalfDynamic, Same };
+    struct Link {
+        int begin;
+        int end;
+        Kind kind;
+        bool endFirst;   // the end is registered before the begin
+        bool beginLater; // the begin is registered after the next link's glue
+    };
+    const Link links[] = {
+        {0, 2, Dynamic, false, false},  {3, 0, Dynamic, true, false},
+        {0, 9, Dynamic, false, true},   {1, 4, Dynamic, false, false},
+        {0, 5, Point, false, false},    {10, 1, Dynamic, false, true},
+        {0, 4, Dynamic, true, false},   {0, 2, Dynamic, false, false},
+        {6, 6, Same, false, false},     {1, 11, Dynamic, true, true},
+        {0, 7, HalfDynamic, false, false}, {8, 1, Dynamic, false, false},
+        {0, 10, Dynamic, false, false}, {0, 1, Dynamic, true, false},
+        {9, 11, Dynamic, false, false}, {1, 3, Dynamic, false, false},
+    };
+    CPartnerCacheScope cache(&m_Links);
+    // Some lists are made before any glue, the others as the glue comes.
+    for (const int early : {0, 9, 11})
+        expectKept(figures[static_cast<std::size_t>(early)], "before", 0);
+    std::vector<std::pair<CBoxFigure*, CFigure*>> later; // a connector and its begin, registered late
+    int step = 0;
+    for (const Link& link : links) {
+        ++step;
+        CBoxFigure& connector = AddBox(Root());
+        CFigure* begin = figures[static_cast<std::size_t>(link.begin)];
+        CFigure* end = figures[static_cast<std::size_t>(link.end)];
+        connector.Set2DFlag(FALSE);
+        connector.SetBeginConnect(begin);
+        connector.SetEndConnect(end);
+        connector.SetBeginConnectKind(link.kind == Point ? GlueMode::Point : GlueMode::Dynamic);
+        connector.SetEndConnectKind(link.kind == Dynamic || link.kind == Same ? GlueMode::Dynamic
+                                                                              : GlueMode::Point);
+        const std::vector<std::pair<CBoxFigure*, CFigure*>> due = std::move(later);
+        later.clear();
+        if (link.endFirst)
+            m_Links.AddGlue(&connector, end);
+        if (link.beginLater)
+            later.emplace_back(&connector, begin);
+        else
+            m_Links.AddGlue(&connector, begin);
+        if (!link.endFirst)
+            m_Links.AddGlue(&connector, end);
+        for (const auto& [lateConnector, lateBegin] : due)
+            m_Links.AddGlue(lateConnector, lateBegin);
+        for (const int i : {0, 1, link.begin, link.end, (step * 5) % kFigures})
+            expectKept(figures[static_cast<std::size_t>(i)], "glue", step);
+    }
+    for (const auto& [lateConnector, lateBegin] : later)
+        m_Links.AddGlue(lateConnector, lateBegin);
+    for (CBoxFigure* figure : figures)
+        expectKept(figure, "all glued", step);
+    ASSERT_GE(listed(figures[0]).size(), 6u);
+    ASSERT_GE(listed(figures[1]).size(), 4u);
+
+    // Moved partners: reported, their bounds follow in every kept list.
+    for (const int moved : {0, 4, 11}) {
+        CBoxFigure& figure = *figures[static_cast<std::size_t>(moved)];
+        CDRect before;
+        figure.SideBounds(before);
+        figure.OffsetX(figure.OriginX.GetValue() + 17.5);
+        CDRect after;
+        figure.SideBounds(after);
+        ASSERT_NE(after.left, before.left);
+        m_Links.PartnerMoved(&figure);
+    }
+    for (CBoxFigure* figure : figures)
+        expectKept(figure, "moved", step);
 }
 
 // The figures of the replacement cases, by name. A negative index stands for no figure.
