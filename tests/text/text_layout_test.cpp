@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -484,6 +486,38 @@ TEST_F(TextLayoutTest, TheSharedScreenMeasurerLaysOutAsAScreenMeasurerOfItsOwn)
         m_Context.SetDrawingScale(1);
     }
     EXPECT_GE(shared.GetRememberedFontCount(), 5u);
+}
+
+// The fonts the shared measurer remembers are bounded, whatever a file asks for: past the
+// bound it starts again and still answers as the screen does.
+TEST_F(TextLayoutTest, TheSharedScreenMeasurerRemembersABoundedNumberOfFonts)
+{
+    CScreenTextMeasurer shared;
+    CDCTextMeasurer own;
+    LOGFONT font{};
+    std::strcpy(font.lfFaceName, "Arial");
+    std::size_t most = 0;
+    for (LONG height = 1; height <= 1100; ++height) {
+        font.lfHeight = -height;
+        shared.SelectFont(font);
+        const TEXTMETRIC remembered = shared.GetTextMetrics();
+        const CSize lineBreak = shared.GetTextExtent("\n");
+        most = std::max(most, shared.GetRememberedFontCount());
+        if (height % 97 != 1 && height != 1100)
+            continue;
+        SCOPED_TRACE(height);
+        own.SelectFont(font);
+        EXPECT_EQ(remembered.tmHeight, own.GetTextMetrics().tmHeight);
+        EXPECT_EQ(remembered.tmAscent, own.GetTextMetrics().tmAscent);
+        EXPECT_EQ(remembered.tmExternalLeading, own.GetTextMetrics().tmExternalLeading);
+        EXPECT_EQ(lineBreak, own.GetTextExtent("\n"));
+        EXPECT_EQ(shared.GetTextExtent("Words"), own.GetTextExtent("Words"));
+    }
+    shared.RestoreFont();
+    own.RestoreFont();
+    EXPECT_GT(most, 1000u);
+    EXPECT_LE(most, 1024u);
+    EXPECT_LT(shared.GetRememberedFontCount(), 1100u);
 }
 
 // A text without characters keeps no layout: a written text's kept layout goes when the text
