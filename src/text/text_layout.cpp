@@ -236,7 +236,19 @@ void CTextBlock::RecalcLayout(CGdiSurface* surface)
         KeepOrLayOut(measurer, 0);
         return;
     }
-    CDCTextMeasurer screen;
+    CScreenTextMeasurer& screen = CScreenTextMeasurer::Shared();
+    if (TheText.GetText().empty()) {
+        // A text without characters is one line break high in its first run's font, whose
+        // measures the screen measurer remembers: laying it out again costs less than keeping
+        // the layout and comparing what it was made from.
+        if (m_pKeptLayout) {
+            m_pKeptLayout.reset();
+            ForgetKeptLayout(*this);
+        }
+        m_LayoutState = 1;
+        Layout(std::string(), TextWidth.GetValue(), screen, &m_BoundsMin, &m_BoundsMax, TRUE);
+        return;
+    }
     KeepOrLayOut(screen, 1);
 }
 
@@ -468,9 +480,8 @@ BOOL CTextBlock::Layout(const std::string& text, double width, CGdiSurface* surf
         m_LayoutState = 0;
         return Layout(text, width, measurer, outMin, outMax, wrapAndAlign);
     }
-    CDCTextMeasurer screen;
     m_LayoutState = 1;
-    return Layout(text, width, screen, outMin, outMax, wrapAndAlign);
+    return Layout(text, width, CScreenTextMeasurer::Shared(), outMin, outMax, wrapAndAlign);
 }
 
 BOOL CTextBlock::Layout(const std::string& text, double width, CTextMeasurer& measurer,

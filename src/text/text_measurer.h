@@ -3,6 +3,7 @@
 #include "platform/gdi/gdi_types.h"
 #include "platform/gdi/rect.h"
 
+#include <cstddef>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -72,4 +73,49 @@ private:
     CFont* m_pPrevious = nullptr;
     bool m_bSelected = false;
     bool m_bScreen = false;
+};
+
+/// The screen measurer every layout on the screen shares, made once. It remembers the metrics
+/// and the extent of a line break of each font it was given, so that a text without characters
+/// is laid out without selecting a font; other strings are measured on its screen context, with
+/// the answers of a screen measurer of its own.
+class CScreenTextMeasurer final : public CTextMeasurer {
+public:
+    /// The shared measurer (never destroyed: blocks of static objects may lay out after it).
+    static CScreenTextMeasurer& Shared();
+
+    CScreenTextMeasurer();
+    ~CScreenTextMeasurer() override;
+    CScreenTextMeasurer(const CScreenTextMeasurer&) = delete;
+    CScreenTextMeasurer& operator=(const CScreenTextMeasurer&) = delete;
+
+    bool IsScreenResolution() const override { return true; }
+    int GetLogPixelsX() const override { return m_LogPixelsX; }
+    int GetLogPixelsY() const override { return m_LogPixelsY; }
+    void SelectFont(const LOGFONT& logFont) override;
+    void RestoreFont() override;
+    TEXTMETRIC GetTextMetrics() const override;
+    CSize GetTextExtent(std::string_view text) const override;
+    int GetTextExtentExPoint(std::string_view text, int maxExtent, std::vector<int>& extents,
+                             SIZE& size) const override;
+
+    /// How many fonts' measures are remembered.
+    std::size_t GetRememberedFontCount() const;
+
+private:
+    struct FontMeasures;
+    class CFontTable;
+
+    /// The measures of the font given last, measured on the screen context the first time.
+    const FontMeasures& Current() const;
+    /// Makes the font given last current on the screen context.
+    void SelectOnScreen() const;
+
+    std::unique_ptr<CDCTextMeasurer> m_pScreen;
+    std::unique_ptr<CFontTable> m_pFonts;
+    int m_LogPixelsX = 0;
+    int m_LogPixelsY = 0;
+    LOGFONT m_Font{};
+    mutable const FontMeasures* m_pCurrent = nullptr;
+    mutable bool m_bOnScreen = false;
 };

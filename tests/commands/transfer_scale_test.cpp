@@ -280,12 +280,21 @@ void ExpectSameMembers(CGroupFigure& directGroup, CFigure& directShown,
     }
 }
 
+/// Draws the figures in a window and selects what is copied.
+using DrawRoutine = std::function<void(CommandsWindow&)>;
+
+/// Sets `window`'s drawing scale to `scale`, then draws and selects there.
+void DrawAt(CommandsWindow& window, double scale, const DrawRoutine& draw)
+{
+    SetScale(window, scale);
+    draw(window);
+}
+
 struct ScaleCase {
     const char* name;
     double from;
     double to;
-    /// Draws the figures in the source window and selects what is copied.
-    std::function<void(CommandsWindow&)> draw;
+    DrawRoutine draw;
 };
 
 void DrawBoxes(CommandsWindow& window)
@@ -376,8 +385,7 @@ TEST(TransferGroup, DirectScalingGivesWhatFormulasOnTheGroupGive)
     for (const ScaleCase& c : cases) {
         SCOPED_TRACE(c.name);
         CommandsWindow source;
-        SetScale(source, c.from);
-        c.draw(source);
+        DrawAt(source, c.from, c.draw);
         source.Run(kCopy);
         const std::vector<BYTE> bytes = CopiedBytes();
         ASSERT_FALSE(bytes.empty());
@@ -414,7 +422,7 @@ TEST(TransferGroup, CopyingDividesAsFormulasOnTheGroupDivide)
     const struct {
         const char* name;
         double scale;
-        std::function<void(CommandsWindow&)> draw;
+        DrawRoutine draw;
     } cases[] = {
         {"boxes at scale 10", 10, DrawBoxes},
         {"boxes at a fractional scale", 0.25, DrawBoxes},
@@ -430,10 +438,8 @@ TEST(TransferGroup, CopyingDividesAsFormulasOnTheGroupDivide)
         SCOPED_TRACE(c.name);
         CommandsWindow direct;
         CommandsWindow formulas;
-        for (CommandsWindow* window : {&direct, &formulas}) {
-            SetScale(*window, c.scale);
-            c.draw(*window);
-        }
+        for (CommandsWindow* window : {&direct, &formulas})
+            DrawAt(*window, c.scale, c.draw);
         const std::vector<FigureSnapshot> drawing = direct.Model();
         const std::unique_ptr<CGroupFigure> directGroup =
             direct.view.BuildSelectionGroup(TRUE, nullptr);
@@ -591,17 +597,20 @@ TEST(TransferGroup, AFormulaAmongCopiedFiguresReadsTheCopyAtEveryScale)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CommandsWindow source;
-        SetScale(source, c.from);
-        CFigure* read = source.Box({100, 100});
-        source.Box({300, 100}); // an id between the copied figures'
-        CFigure* reader = source.Box({500, 300});
-        source.Context().BeginChange();
-        read->RotateByUndoable(0.25);
-        ASSERT_TRUE(reader->EditCellFormula(
-            &reader->Angle, "ObjID" + std::to_string(read->GetId()) + ".Angle*2"));
-        source.Context().EndChange();
+        CFigure* read = nullptr;
+        CFigure* reader = nullptr;
+        DrawAt(source, c.from, [&](CommandsWindow& window) {
+            read = window.Box({100, 100});
+            window.Box({300, 100}); // an id between the copied figures'
+            reader = window.Box({500, 300});
+            window.Context().BeginChange();
+            read->RotateByUndoable(0.25);
+            EXPECT_TRUE(reader->EditCellFormula(
+                &reader->Angle, "ObjID" + std::to_string(read->GetId()) + ".Angle*2"));
+            window.Context().EndChange();
+            window.Select({read, reader});
+        });
         ASSERT_DOUBLE_EQ(reader->Angle.GetValue(), 0.5);
-        source.Select({read, reader});
 
         CommandsWindow other;
         other.Box({700, 700}); // ids taken in the receiving drawing

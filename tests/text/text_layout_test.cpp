@@ -1,12 +1,18 @@
 #include "fixed_text_measurer.h"
 #include "platform/gdi/dc.h"
 #include "render/gdi_surface.h"
+#include "text/kept_layouts.h"
+#include "text/text_measurer.h"
 #include "text_fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -394,6 +400,165 @@ TEST_F(TextLayoutTest, RealFontsBreakTheSameLinesOnEveryScreenSurface)
     EXPECT_EQ(Block().GetLines(), alone);
     EXPECT_LT(Block().GetLaidOutMin().x, Block().GetLaidOutMax().x);
     EXPECT_LE(Block().GetLaidOutMax().x, 300);
+}
+
+// The screen measurer every layout shares answers as a screen measurer of a block's own: the
+// same segments and bounds, bit for bit, for empty and written texts in several fonts, sizes,
+// styles, alignments, margins and scales, measured fresh and from the fonts it remembers.
+TEST_F(TextLayoutTest, TheSharedScreenMeasurerLaysOutAsAScreenMeasurerOfItsOwn)
+{
+    Drawing().GetFonts().assign(2, FontDescription());
+    Drawing().GetFonts()[0].Set("Arial", 0, 0);
+    Drawing().GetFonts()[1].Set("Times New Roman", 0, 0);
+    struct Case {
+        const char* name;
+        std::string text;
+        int size;
+        int font;
+        BYTE style;
+        BYTE align;
+        BYTE verticalAlign;
+        double margin;
+        double scale;
+    };
+    const Case cases[] = {
+        {"empty", "", 10, 0, 0, 0, 0, 0, 1},
+        {"empty, centred", "", 12, 0, 0, 1, 1, 4, 1},
+        {"empty, bold, right, at the bottom", "", 24, 1, CharRun::kBold, 2, 2, 8, 1},
+        {"empty, italic, at scale 10", "", 8, 1, CharRun::kItalic, 1, 1, 2, 10},
+        {"empty, large", "", 72, 0, CharRun::kUnderline, 0, 1, 0, 0.25},
+        {"a word", "Word", 10, 0, 0, 1, 1, 0, 1},
+        {"wrapped lines", "The quick brown fox jumps over the lazy dog again", 14, 1, 0, 0, 0, 3, 1},
+        {"a long word split", std::string(80, 'w'), 18, 0, CharRun::kBold, 2, 2, 0, 1},
+        {"tabs, hyphens and newlines", "a\tb-c d\n\ne  f", 11, 1, 0, 1, 0, 5, 2.5},
+    };
+    const auto result = [this](double scale, CTextMeasurer& measurer) {
+        m_Context.SetDrawingScale(scale);
+        std::vector<std::uint64_t> bits;
+        EXPECT_TRUE(Block().Layout(Block().GetText(), Block().TextWidth.GetValue(),
+                                   measurer, &m_Min, &m_Max, TRUE));
+        for (const TextSegment& s : Block().GetLines()) {
+            bits.push_back(static_cast<std::uint64_t>(s.End));
+            bits.push_back(s.Flags);
+            for (const double value : {s.Width, s.Height, s.Ascent})
+                bits.push_back(std::bit_cast<std::uint64_t>(value));
+        }
+        for (const double value : {m_Min.x, m_Min.y, m_Max.x, m_Max.y})
+            bits.push_back(std::bit_cast<std::uint64_t>(value));
+        m_Context.SetDrawingScale(1);
+        return bits;
+    };
+    CScreenTextMeasurer shared; // a shared measurer of the test's own: no fonts remembered yet
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int length = static_cast<int>(c.text.size());
+        SetLayout(c.text, {length}, {length});
+        Char(0).Size.SetValue(c.size);
+        Char(0).Font.SetValue(c.font);
+        Char(0).Style.SetValue(c.style);
+        Para(0).HAlign.SetValue(c.align);
+        Block().VerticalAlign.SetValue(c.verticalAlign);
+        Block().LeftMargin.SetValue(c.margin);
+        Block().TopMargin.SetValue(c.margin / 2);
+        Block().BottomMargin.SetValue(c.margin);
+        Block().TextWidth.SetValue(260);
+        Block().TextHeight.SetValue(140);
+        CDCTextMeasurer own;
+        const std::vector<std::uint64_t> plain = result(c.scale, own);
+        ASSERT_GT(plain.size(), 4u);
+        EXPECT_EQ(result(c.scale, shared), plain);
+        EXPECT_EQ(result(c.scale, shared), plain) << "from the remembered font";
+        EXPECT_EQ(result(c.scale, CScreenTextMeasurer::Shared()), plain);
+        // Through RecalcLayout, which lays out on the screen with the shared one.
+        m_Context.SetDrawingScale(c.scale);
+        Block().DropKeptLayout();
+        Block().RecalcLayout();
+        EXPECT_EQ(Block().GetLayoutState(), 1);
+        const std::vector<TextSegment> recalculated = Block().GetLines();
+        const CDPoint min = Block().GetLaidOutMin();
+        const CDPoint max = Block().GetLaidOutMax();
+        Block().Layout(c.text, Block().TextWidth.GetValue(), own, &m_Min, &m_Max, TRUE);
+        EXPECT_EQ(recalculated, Block().GetLines());
+        for (const auto& [got, expected] : {std::pair{min, m_Min}, std::pair{max, m_Max}}) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(got.x), std::bit_cast<std::uint64_t>(expected.x));
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(got.y), std::bit_cast<std::uint64_t>(expected.y));
+        }
+        m_Context.SetDrawingScale(1);
+    }
+    EXPECT_GE(shared.GetRememberedFontCount(), 5u);
+}
+
+// The fonts the shared measurer remembers are bounded, whatever a file asks for: past the
+// bound it starts again and still answers as the screen does.
+TEST_F(TextLayoutTest, TheSharedScreenMeasurerRemembersABoundedNumberOfFonts)
+{
+    CScreenTextMeasurer shared;
+    CDCTextMeasurer own;
+    LOGFONT font{};
+    std::strcpy(font.lfFaceName, "Arial");
+    std::size_t most = 0;
+    for (LONG height = 1; height <= 1100; ++height) {
+        font.lfHeight = -height;
+        shared.SelectFont(font);
+        const TEXTMETRIC remembered = shared.GetTextMetrics();
+        const CSize lineBreak = shared.GetTextExtent("\n");
+        most = std::max(most, shared.GetRememberedFontCount());
+        if (height % 97 != 1 && height != 1100)
+            continue;
+        SCOPED_TRACE(height);
+        own.SelectFont(font);
+        EXPECT_EQ(remembered.tmHeight, own.GetTextMetrics().tmHeight);
+        EXPECT_EQ(remembered.tmAscent, own.GetTextMetrics().tmAscent);
+        EXPECT_EQ(remembered.tmExternalLeading, own.GetTextMetrics().tmExternalLeading);
+        EXPECT_EQ(lineBreak, own.GetTextExtent("\n"));
+        EXPECT_EQ(shared.GetTextExtent("Words"), own.GetTextExtent("Words"));
+    }
+    shared.RestoreFont();
+    own.RestoreFont();
+    EXPECT_GT(most, 1000u);
+    EXPECT_LE(most, 1024u);
+    EXPECT_LT(shared.GetRememberedFontCount(), 1100u);
+}
+
+// A text without characters keeps no layout: a written text's kept layout goes when the text
+// is emptied, the empty one is laid out anew each time, and written again the text keeps its
+// layout once more.
+TEST_F(TextLayoutTest, AnEmptiedTextKeepsNoLayoutAndIsLaidOutAsIs)
+{
+    const std::string text = "Written words on two lines\nof the block";
+    SetLayout(text, {static_cast<int>(text.size())}, {static_cast<int>(text.size())});
+    Block().TextWidth.SetValue(300);
+    Block().RecalcLayout();
+    ASSERT_TRUE(Block().HasKeptLayout());
+    const std::size_t kept = GetKeptLayoutCount();
+    const std::vector<TextSegment> written = Block().GetLines();
+
+    for (const double height : {100.0, 160.0}) {
+        SCOPED_TRACE(height);
+        Block().SetText("");
+        Block().TextHeight.SetValue(height);
+        Block().VerticalAlign.SetValue(1);
+        Block().RecalcLayout();
+        EXPECT_FALSE(Block().HasKeptLayout());
+        EXPECT_EQ(GetKeptLayoutCount(), kept - 1);
+        ASSERT_EQ(Block().GetLines().size(), 1u);
+        const CDPoint min = Block().GetLaidOutMin();
+        const CDPoint max = Block().GetLaidOutMax();
+        CDCTextMeasurer own;
+        Block().Layout("", 300, own, &m_Min, &m_Max, TRUE);
+        EXPECT_EQ(min, m_Min);
+        EXPECT_EQ(max, m_Max);
+        // Centred in the height it has now, not where it was kept.
+        EXPECT_DOUBLE_EQ((min.y + max.y) / 2,
+                         (height + Block().TopMargin.GetValue() - Block().BottomMargin.GetValue()) / 2);
+    }
+    Block().SetText(text);
+    Block().TextHeight.SetValue(100);
+    Block().VerticalAlign.SetValue(0);
+    Block().RecalcLayout();
+    EXPECT_TRUE(Block().HasKeptLayout());
+    EXPECT_EQ(GetKeptLayoutCount(), kept);
+    EXPECT_EQ(Block().GetLines(), written);
 }
 
 } // namespace
