@@ -498,6 +498,8 @@ BOOL CCell::Compile(CFigure* owner)
     const std::string text = GetFormula();
     std::unique_ptr<CTokenArray> tokens = g_FormulaEngine.CompileParentProduct(text, this, owner);
     if (!tokens)
+        tokens = g_FormulaEngine.CompileSectionStart(text, this, owner);
+    if (!tokens)
         tokens = g_FormulaEngine.Compile(text, this, owner);
     if (!tokens)
         return FALSE;

@@ -92,6 +92,13 @@ public:
                                                       CFigure* owner);
     bool KeepParentProduct(bool height, double factor, CCell* cell, CFigure* owner,
                            const CTokenArray& tokens);
+    // ---- The formulas that close an outline (formula_section_start.cpp).
+    /// What Compile gives for "Geometry<n>.X1" or "Geometry<n>.Y1", written just so (as an
+    /// outline is closed on its first point): a reference to that cell of the first row of the
+    /// owner's section n, built without parsing; none for any other text, which is Compile's
+    /// to take, and when the owner lacks the section or row.
+    std::unique_ptr<CTokenArray> CompileSectionStart(const std::string& text, CCell* cell,
+                                                     CFigure* owner);
     /// Records a cell that the formula being compiled reads; answers its index in the list.
     int AddReference(CFigure* figure, CCell* cell);
     /// Forgets the kept compiled forms of formula texts (see m_Templates); the next compile

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cassert>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -152,18 +154,16 @@ COLORREF CDrawing::GetColor(int index) const
 
 int CDrawing::FindColor(COLORREF color) const
 {
-    int best = 0;
-    int bestDistance = -1;
+    // The smallest distance wins, the lower entry on ties (an exact match is the first entry of
+    // distance 0): one key orders both, and the loop without an early exit is vectorized.
+    static_assert(std::int64_t{3} * 255 * 255 * kColorCount + kColorCount <= INT_MAX);
+    int best = INT_MAX;
     for (int i = 0; i < kColorCount; ++i) {
-        const int distance = ColorDistance(m_colors[static_cast<std::size_t>(i)], color);
-        if (distance == 0)
-            return i;
-        if (bestDistance < 0 || distance < bestDistance) {
-            best = i;
-            bestDistance = distance;
-        }
+        const int key =
+            ColorDistance(m_colors[static_cast<std::size_t>(i)], color) * kColorCount + i;
+        best = std::min(best, key);
     }
-    return best;
+    return best % kColorCount;
 }
 
 // ---- Fonts

@@ -21,6 +21,7 @@
 #include "view/draw_context.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -49,10 +50,36 @@ CDPoint EllipsePoint(CDPoint centre, double rx, double ry, double angle)
     return {centre.x + rx * std::cos(angle), centre.y + ry * std::sin(angle)};
 }
 
-BYTE ColorIndex(const CDrawing* drawing, COLORREF color)
-{
-    return static_cast<BYTE>(drawing ? drawing->FindColor(color) : 0);
-}
+/// The drawing's colour nearest to each colour asked for, kept: finding one searches the whole
+/// palette, and a drawing's outlines and texts mostly repeat a few colours. The palette does not
+/// change while the figures of one list are built.
+class CNearestColors {
+public:
+    explicit CNearestColors(const CDrawing* drawing) : m_Drawing(drawing) {}
+
+    BYTE Find(COLORREF color)
+    {
+        if (!m_Drawing)
+            return 0;
+        Slot& slot = m_Slots[(color * 2654435761u) >> (32 - kSlotBits)];
+        if (!slot.used || slot.color != color) {
+            slot.color = color;
+            slot.index = static_cast<BYTE>(m_Drawing->FindColor(color));
+            slot.used = true;
+        }
+        return slot.index;
+    }
+
+private:
+    static constexpr int kSlotBits = 6;
+    struct Slot {
+        COLORREF color = 0;
+        BYTE index = 0;
+        bool used = false;
+    };
+    const CDrawing* m_Drawing;
+    std::array<Slot, std::size_t{1} << kSlotBits> m_Slots{};
+};
 
 /// The screen device context the texts are measured on, in MM_TEXT.
 class CMeasuringDevice {
@@ -133,6 +160,7 @@ private:
     int m_Section = 0;
     CVectorStyle m_Style;
     CMeasuringDevice m_Device;
+    CNearestColors m_Colors{m_Drawing};
     CharRun m_Measured;
     double m_Descent = 0.0;
 };
@@ -316,8 +344,8 @@ void CVectorFigureBuilder::ApplyStyle(CGeometryFigure& figure, const CVectorPath
         pattern = -pattern;
         std::swap(foreground, background);
     }
-    figure.SetFillForegnd(ColorIndex(m_Drawing, foreground));
-    figure.SetFillBackgnd(ColorIndex(m_Drawing, background));
+    figure.SetFillForegnd(m_Colors.Find(foreground));
+    figure.SetFillBackgnd(m_Colors.Find(background));
     figure.SetFillPattern(pattern);
     figure.SetShadowPattern(0);
     figure.SetBeginArrow(0);
@@ -329,7 +357,7 @@ void CVectorFigureBuilder::ApplyStyle(CGeometryFigure& figure, const CVectorPath
         figure.OriginY.SetDouble(turned.y);
         figure.Angle.SetDouble(end.m_angle);
     }
-    figure.SetLineColor(ColorIndex(m_Drawing, m_Style.m_lineColor));
+    figure.SetLineColor(m_Colors.Find(m_Style.m_lineColor));
     if (m_Style.m_lineWidth == 0) {
         figure.SetLineWidth(1);
         figure.SetLineStyle(0);
@@ -421,7 +449,7 @@ void CVectorFigureBuilder::AddText(CVectorText& text)
     format.Font.SetInt(FindOrAddFont(m_Drawing, text.m_faceName.data()));
     format.Style.SetByte(text.m_style);
     format.Size.SetInt(text.m_size);
-    format.Color.SetByte(ColorIndex(m_Drawing, text.m_color));
+    format.Color.SetByte(m_Colors.Find(text.m_color));
     const CDPoint p = text.m_position;
 
     // The size of the text, measured in a figure of its own.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -82,6 +83,41 @@ TEST(DrawingTest, DefaultColourTableHoldsItsBlocks)
     }
     EXPECT_EQ(drawing.GetColor(256), 0u);
     EXPECT_EQ(drawing.GetColor(-1), 0u);
+}
+
+TEST(DrawingTest, FindColorAgreesWithAPlainSearchOverManyColours)
+{
+    // The first entry of the smallest squared distance, found entry by entry, for the default
+    // palette and for one of few, repeated colours (ties everywhere).
+    const auto plain = [](const CDrawing& drawing, COLORREF color) {
+        int best = 0;
+        int bestDistance = -1;
+        for (int i = 0; i < CDrawing::kColorCount; ++i) {
+            const COLORREF entry = drawing.GetColor(i);
+            const int red = GetRValue(entry) - GetRValue(color);
+            const int green = GetGValue(entry) - GetGValue(color);
+            const int blue = GetBValue(entry) - GetBValue(color);
+            const int distance = red * red + green * green + blue * blue;
+            if (bestDistance < 0 || distance < bestDistance) {
+                best = i;
+                bestDistance = distance;
+            }
+        }
+        return best;
+    };
+    CDrawing defaults;
+    CDrawing repeated;
+    for (int i = 0; i < CDrawing::kColorCount; ++i)
+        repeated.SetColor(static_cast<BYTE>(i), RGB(static_cast<BYTE>((i % 5) * 60),
+                                                    static_cast<BYTE>((i % 3) * 120), 0xFF));
+    std::uint32_t seed = 11;
+    for (int n = 0; n < 3000; ++n) {
+        seed = seed * 1664525u + 1013904223u;
+        const COLORREF color = n < 256 ? defaults.GetColor(n) : (seed >> 8) & 0xFFFFFF;
+        SCOPED_TRACE(color);
+        EXPECT_EQ(defaults.FindColor(color), plain(defaults, color));
+        EXPECT_EQ(repeated.FindColor(color), plain(repeated, color));
+    }
 }
 
 TEST(DrawingTest, FindColorTakesTheNearestAndTheLowerOnTies)

@@ -2,27 +2,26 @@
 
 #include "commands/commands_fixture.h"
 #include "core/cell.h"
-#include "core/formula_cells.h"
-#include "core/formula_names.h"
 #include "document/drawing.h"
 #include "document/page.h"
 #include "document/undo_history.h"
 #include "exchange/emf_fixture.h"
+#include "exchange/emf_ungroup_fuzz.h"
 #include "exchange/vector_importer.h"
+#include "export/figure_description.h"
 #include "figure/link_registry.h"
 #include "figures/metafile_figure.h"
-#include "geometry/geometry_row.h"
-#include "geometry/geometry_section.h"
 #include "support/message_box_script.h"
 #include "support/scratch_folder.h"
-#include "text/text_block.h"
 #include "view/draw_context.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -97,91 +96,6 @@ void ExpectFrameAndDescription(const std::string& emf, CFigure& figure,
     DeleteEnhMetaFile(metafile);
 }
 
-/// The cells of a shape that formulas may hold or read, in a fixed order.
-std::vector<CCell*> FormulaCellsOf(CFigure& figure)
-{
-    std::vector<CCell*> cells;
-    const auto add = [&cells](CCell* cell) {
-        if (cell && std::find(cells.begin(), cells.end(), cell) == cells.end())
-            cells.push_back(cell);
-    };
-    for (int i = 0; i < kFormulaCellNameCount; ++i)
-        add(FindFigureCell(figure, i));
-    for (CCell* cell : {static_cast<CCell*>(&figure.LocPinX), static_cast<CCell*>(&figure.LocPinY),
-                        static_cast<CCell*>(&figure.OriginX), static_cast<CCell*>(&figure.OriginY)})
-        add(cell);
-    for (int s = 0; s < figure.GetGeometrySectionCount(); ++s) {
-        CGeometrySection* section = figure.GetGeometrySection(s);
-        add(&section->m_Filled);
-        add(&section->m_Visible);
-        for (int r = 0; r < section->GetRowCount(); ++r) {
-            for (int part = RowPart::X; part <= RowPart::D; ++part)
-                add(section->GetRow(r)->GetCell(part));
-        }
-    }
-    if (CTextBlock* block = figure.GetTextBlock(0)) {
-        for (CCell* cell :
-             {static_cast<CCell*>(&block->TextWidth), static_cast<CCell*>(&block->TextHeight),
-              static_cast<CCell*>(&block->TextOriginX), static_cast<CCell*>(&block->TextOriginY),
-              static_cast<CCell*>(&block->TextPinX), static_cast<CCell*>(&block->TextPinY),
-              static_cast<CCell*>(&block->TextAngle), static_cast<CCell*>(&block->GetTheTextCell())})
-            add(cell);
-    }
-    return cells;
-}
-
-/// Everything compiling decides about a shape's cells: formula, value, kind, guard, the compiled
-/// tokens and their numeric form, and which cells read each cell through the page's registry.
-/// Cells are named by their place among the shape's and its group's cells.
-std::vector<std::string> DescribeCompiled(CFigure& shape, CLinkRegistry& links)
-{
-    std::vector<CCell*> cells = FormulaCellsOf(shape);
-    const std::size_t own = cells.size();
-    for (CCell* cell : FormulaCellsOf(*shape.GetParent()))
-        cells.push_back(cell);
-    const auto name = [&](const CCell* cell) -> std::string {
-        if (!cell)
-            return "none";
-        const auto at = std::find(cells.begin(), cells.end(), cell);
-        if (at == cells.end())
-            return "other";
-        const auto index = static_cast<std::size_t>(at - cells.begin());
-        return index < own ? "#" + std::to_string(index) : "group#" + std::to_string(index - own);
-    };
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < own; ++i) {
-        CCell* cell = cells[i];
-        std::string line = name(cell) + " formula " + cell->GetFormula() + " value " +
-                           cell->GetValueText() + " kind " + std::to_string(cell->GetKindByte()) +
-                           " guarded " + std::to_string(cell->IsGuarded()) + " tokens";
-        if (const CTokenArray* tokens = cell->IsScaled() ? nullptr : cell->GetTokens()) {
-            for (int t = 0; t < tokens->GetSize(); ++t) {
-                const FormulaToken& token = tokens->GetAt(t);
-                line += " " + std::to_string(static_cast<int>(token.kind)) + "/" +
-                        std::to_string(static_cast<int>(token.arithOp)) + "/" +
-                        std::to_string(token.functionIndex) + "/" + token.value.Text() + "/" +
-                        name(token.cell) + "/" + std::to_string(token.arguments.size());
-                if (token.kind == TokenKind::Number)
-                    line += "/" + std::to_string(token.value.number);
-            }
-            line += " program";
-            for (const NumericOp& op : tokens->GetProgram())
-                line += " " + std::to_string(op.code) + "/" + name(op.cell);
-        }
-        line += " readers";
-        std::vector<std::string> readers;
-        if (const ReferenceEntry* entry = links.FindEntry(cell)) {
-            for (const auto& item : entry->GetDependants().GetItems())
-                readers.push_back(name(item.key));
-        }
-        std::sort(readers.begin(), readers.end());
-        for (const std::string& reader : readers)
-            line += " " + reader;
-        out.push_back(line);
-    }
-    return out;
-}
-
 } // namespace
 
 TEST(MetafileUngroupTest, ShapesComeOutAsIfEveryFormulaWereCompiledAgain)
@@ -212,12 +126,13 @@ TEST(MetafileUngroupTest, ShapesComeOutAsIfEveryFormulaWereCompiledAgain)
 
     std::vector<std::vector<std::string>> kept;
     for (std::size_t i = 0; i < group->GetChildCount(); ++i)
-        kept.push_back(DescribeCompiled(*group->GetChild(i), links));
+        kept.push_back(figure_description::Describe(*group->GetChild(i), links, true));
     const std::vector<FigureSnapshot> before = window.Model();
     group->CompileFormulas();
     for (std::size_t i = 0; i < group->GetChildCount(); ++i) {
         SCOPED_TRACE(i);
-        const std::vector<std::string> compiled = DescribeCompiled(*group->GetChild(i), links);
+        const std::vector<std::string> compiled =
+            figure_description::Describe(*group->GetChild(i), links, true);
         ASSERT_EQ(kept[i].size(), compiled.size());
         for (std::size_t c = 0; c < compiled.size(); ++c)
             EXPECT_EQ(kept[i][c], compiled[c]);
@@ -381,7 +296,10 @@ TEST(MetafileUngroupTest, ConvertedFiguresComeBackWithinAPixel)
         std::function<CFigure*(MetafileWindow&)> make;
     };
     const Case cases[] = {
-        {"rectangle", [](MetafileWindow& w) { return w.Box({100, 100}, {120, 60}); }},
+        {"rectangle",
+         [](MetafileWindow& w) {
+             return w.Box({100, 100}, {120, 60});
+         }},
         {"ellipse",
          [](MetafileWindow& w) {
              std::unique_ptr<CFigure> made = w.view.CreateEllipseFromDrag({100, 100}, {220, 180});
@@ -483,4 +401,31 @@ TEST(MetafileUngroupTest, ConvertNamesEveryFileItCouldNotWrite)
         EXPECT_TRUE(std::filesystem::is_empty(folder.GetPath()));
     }
     std::filesystem::current_path(previous);
+}
+
+TEST(MetafileUngroupTest, EveryCorpusAndSeedMetafileUngroupsOrStays)
+{
+    // Each picture becomes a group in one undo step, or stays and nothing is recorded; Undo and
+    // Redo take the step back and forth (the fuzz body stops the program on anything else).
+    const char* root = std::getenv("SCHEMOGRAPH_CORPUS");
+    const std::filesystem::path folders[] = {
+        std::filesystem::path(root && *root ? root : SCHEMOGRAPH_CORPUS) / "emf",
+        std::filesystem::path(SCHEMOGRAPH_TEST_DATA) / "exchange" / "fuzz" / "emf_shapes",
+        std::filesystem::path(SCHEMOGRAPH_TEST_DATA) / "platform" / "fuzz" / "emf",
+    };
+    for (const std::filesystem::path& folder : folders) {
+        SCOPED_TRACE(folder);
+        ASSERT_TRUE(std::filesystem::is_directory(folder));
+        int files = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            if (!entry.is_regular_file())
+                continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                                  std::istreambuf_iterator<char>());
+            EXPECT_EQ(emf_ungroup_fuzz::Run(bytes), 0) << entry.path();
+            ++files;
+        }
+        EXPECT_GT(files, 0);
+    }
 }

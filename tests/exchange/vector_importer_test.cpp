@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -355,6 +356,43 @@ TEST(VectorBuilderTest, ItemListsBecomeFigures)
         c.fill(importer);
         EXPECT_EQ(window.Build(importer), 0);
         c.check(window);
+    }
+}
+
+TEST(VectorBuilderTest, EveryOutlineTakesTheNearestColoursOfItsOwnStyle)
+{
+    // Colours repeat, alternate and change from one outline to the next: each outline's fill,
+    // background and line colours are the drawing's nearest to its own style's, whatever the
+    // outlines before it asked for.
+    BuildWindow window;
+    CVectorImporter importer(1.0);
+    std::vector<CVectorStyle> styles;
+    std::uint32_t seed = 7;
+    for (int i = 0; i < 300; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        CVectorStyle style = Style(1);
+        style.m_fillColor = i % 3 == 0 ? RGB(220, 0, 0) : (seed >> 8) & 0xFFFFFF;
+        style.m_fillBackColor = i % 5 == 0 ? seed & 0xFFFFFF : RGB(0, 0, 200);
+        style.m_lineColor = static_cast<COLORREF>(i % 7) * 0x242424;
+        importer.AddStyle(style);
+        importer.AddPathBegin({});
+        importer.AddLine(Line(0, i, 10, i));
+        importer.AddLine(Line(10, i, 5, i + 5));
+        importer.AddLine(Line(5, i + 5, 0, i));
+        importer.AddPathEnd(CVectorPathEnd(1));
+        styles.push_back(style);
+    }
+    ASSERT_EQ(window.Build(importer), 0);
+    ASSERT_EQ(window.group->GetChildCount(), styles.size());
+    const CDrawing& drawing = window.document.GetDrawing();
+    for (std::size_t i = 0; i < styles.size(); ++i) {
+        SCOPED_TRACE(i);
+        const CGeometryFigure* figure = window.Figure(i);
+        ASSERT_NE(figure, nullptr);
+        EXPECT_EQ(figure->GetFillFormat().FillForegnd.GetByte(),
+                  drawing.FindColor(styles[i].m_fillColor));
+        EXPECT_EQ(figure->GetFillFormat().FillBackgnd, drawing.FindColor(styles[i].m_fillBackColor));
+        EXPECT_EQ(figure->GetLineColor(), drawing.FindColor(styles[i].m_lineColor));
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // A description of a figure's cells that does not depend on where the figure lies in memory:
-// formulas, values, guards, compiled tokens and the page's readers of each cell. Two figures
-// built alike describe alike.
+// formulas, values, kinds, guards, compiled tokens and the page's readers of each cell. Two
+// figures built alike describe alike.
 
 #include "core/cell.h"
 #include "core/formula_cells.h"
@@ -49,6 +49,10 @@ inline std::vector<CCell*> CellsOf(CFigure& figure)
     }
     for (int s = 0; s < figure.GetGeometrySectionCount(); ++s) {
         CGeometrySection* section = figure.GetGeometrySection(s);
+        if (section) {
+            add(&section->m_Filled);
+            add(&section->m_Visible);
+        }
         for (int r = 0; section && r < section->GetRowCount(); ++r) {
             for (int part = RowPart::X; part <= RowPart::D; ++part)
                 add(section->GetRow(r)->GetCell(part));
@@ -68,19 +72,29 @@ inline std::vector<CCell*> CellsOf(CFigure& figure)
     return cells;
 }
 
-/// A cell as a name that does not depend on where the figure lies in memory.
-inline std::string CellName(const std::vector<CCell*>& cells, const CCell* cell)
+/// The cells a description names: the figure's own first, then (when asked for) its group's.
+struct NamedCells {
+    std::vector<CCell*> cells;
+    std::size_t own = 0;
+};
+
+/// A cell as a name that does not depend on where the figure lies in memory: "#n" for the
+/// figure's own, "group#n" for its group's.
+inline std::string CellName(const NamedCells& named, const CCell* cell)
 {
     if (!cell)
         return "none";
-    const auto at = std::find(cells.begin(), cells.end(), cell);
-    return at == cells.end() ? "other" : "#" + std::to_string(at - cells.begin());
+    const auto at = std::find(named.cells.begin(), named.cells.end(), cell);
+    if (at == named.cells.end())
+        return "other";
+    const auto index = static_cast<std::size_t>(at - named.cells.begin());
+    return index < named.own ? "#" + std::to_string(index)
+                             : "group#" + std::to_string(index - named.own);
 }
 
 /// A number, or the figure or cell whose handle it is (the hidden operands of calls): handles
 /// differ from one figure to the next.
-inline std::string NumberName(const std::vector<CCell*>& cells, const CFigure& figure,
-                              double number)
+inline std::string NumberName(const NamedCells& cells, const CFigure& figure, double number)
 {
     constexpr double kFirstHandle = 1 << 20;
     if (number >= kFirstHandle && number == static_cast<double>(static_cast<DWORD>(number))) {
@@ -93,7 +107,7 @@ inline std::string NumberName(const std::vector<CCell*>& cells, const CFigure& f
     return std::to_string(number);
 }
 
-inline void DescribeTokens(const std::vector<CCell*>& cells, const CFigure& figure,
+inline void DescribeTokens(const NamedCells& cells, const CFigure& figure,
                            const CTokenArray& tokens, std::string& out)
 {
     out += "[";
@@ -118,16 +132,26 @@ inline void DescribeTokens(const std::vector<CCell*>& cells, const CFigure& figu
     out += " quick " + std::to_string(tokens.GetQuickStep().form);
 }
 
-/// Everything binding decides about the figure's cells: kinds, texts, tokens, values, guards,
-/// and which of the figure's cells read each one through the page's registry.
-inline std::vector<std::string> Describe(CFigure& figure, CLinkRegistry& links)
+/// Everything binding and compiling decide about the figure's cells: kinds, texts, tokens and
+/// their numeric forms, values, guards, and which cells read each one through the page's
+/// registry. With `withGroup` the cells of the figure's group are named too (a member's
+/// formulas read them).
+inline std::vector<std::string> Describe(CFigure& figure, CLinkRegistry& links,
+                                         bool withGroup = false)
 {
-    const std::vector<CCell*> cells = CellsOf(figure);
+    NamedCells cells{CellsOf(figure), 0};
+    cells.own = cells.cells.size();
+    if (withGroup && figure.GetParent()) {
+        for (CCell* cell : CellsOf(*figure.GetParent()))
+            cells.cells.push_back(cell);
+    }
     std::vector<std::string> out;
-    for (CCell* cell : cells) {
+    for (std::size_t i = 0; i < cells.own; ++i) {
+        CCell* cell = cells.cells[i];
         std::string line = CellName(cells, cell) + " formula " + cell->GetFormula() + " value " +
-                           cell->GetValueText() + " guarded " + std::to_string(cell->IsGuarded()) +
-                           " scaled " + std::to_string(cell->IsScaled()) + " plain " +
+                           cell->GetValueText() + " kind " + std::to_string(cell->GetKindByte()) +
+                           " guarded " + std::to_string(cell->IsGuarded()) + " scaled " +
+                           std::to_string(cell->IsScaled()) + " plain " +
                            std::to_string(cell->IsPlainValue()) + " tokens ";
         if (const CTokenArray* tokens = cell->IsScaled() ? nullptr : cell->GetTokens())
             DescribeTokens(cells, figure, *tokens, line);

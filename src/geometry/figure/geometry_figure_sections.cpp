@@ -7,12 +7,12 @@
 #include "geometry/path_row.h"
 #include "geometry/spline_rows.h"
 #include "geometry/start_row.h"
-#include "platform/text/win_format.h"
 #include "view/draw_context.h"
 
 #include <cstddef>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace {
@@ -505,8 +505,10 @@ void CGeometryFigure::WriteClosingFormulas(int section, CGeometryRow& row)
 {
     ClearCellFormula(&row.X, TRUE);
     ClearCellFormula(&row.Y, TRUE);
-    row.X.SetFormula(FormatWin("Geometry%d.X1", section + 1));
-    row.Y.SetFormula(FormatWin("Geometry%d.Y1", section + 1));
+    // Compiled without the parser (see CFormulaEngine::CompileSectionStart).
+    const std::string name = "Geometry" + std::to_string(section + 1);
+    row.X.SetFormula(name + ".X1");
+    row.Y.SetFormula(name + ".Y1");
     row.X.Compile(this);
     row.Y.Compile(this);
 }
