@@ -88,15 +88,14 @@ CConnectorFigure::CConnectorFigure(CFigure* parent, CDPoint pagePoint)
     m_routed = 1;
     CGeometrySection* section = FirstSection();
     const CDPoint local = PageToLocal(pagePoint);
+    // The rows are made proportional once the frame has shrunk to the point, below.
     for (int i = 1; section && i < kRouteRows; ++i) {
         auto row = std::make_unique<CPathRow>(this, i, section, 0, RowKind::LineTo);
         row->X.ClearFormula();
         row->Y.ClearFormula();
         row->X.SetValue(local.x);
         row->Y.SetValue(local.y);
-        CGeometryRow& added = section->AppendRow(std::move(row));
-        MakeCellProportional(&added.X, &Width);
-        MakeCellProportional(&added.Y, &Height);
+        section->AppendRow(std::move(row));
     }
     CreateControls();
     // Not reported: the figure joins its page only after construction.

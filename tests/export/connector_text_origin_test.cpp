@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -195,4 +198,33 @@ TEST(ConnectorTextOriginTest, OriginFormulasThatDoNotReadTheRouteAreCompiledAgai
         ExpectOriginAsCompiled(window, *line);
         ExpectOriginAtCentre(*line);
     }
+}
+
+TEST(ConnectorTextOriginTest, ANewRoutedConnectorIsMadeAsItAlwaysWas)
+{
+    // A routed connector made under the page's group at two points: its cells, tokens, readers
+    // and values to the last bit, its rows and controls, as the constructor has always left them.
+    TextDataWindow window;
+    std::string all;
+    for (const CDPoint at : {CDPoint(0, 0), CDPoint(640.5, 1200.25)}) {
+        std::unique_ptr<CConnectorFigure> made =
+            CConnectorFigure::CreateOrthogonal(&window.Root(), at);
+        CConnectorFigure& line = *made;
+        for (const std::string& text : figure_description::Describe(line, LinksOf(window)))
+            all += text + "\n";
+        for (CCell* cell : figure_description::CellsOf(line))
+            all += std::to_string(std::bit_cast<std::uint64_t>(cell->GetValue())) + " ";
+        CGeometrySection* section = line.GetGeometrySection(0);
+        ASSERT_NE(section, nullptr);
+        all += "\nrows " + std::to_string(section->GetRowCount()) + " controls " +
+               std::to_string(line.GetControls().size()) + " routed " +
+               std::to_string(line.IsRouted()) + " 2d " + std::to_string(line.Is2D()) + "\n";
+        line.Unlink(FALSE);
+    }
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : all) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    EXPECT_EQ(hash, 16623857711674136707ull) << all;
 }
