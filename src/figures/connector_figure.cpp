@@ -3,6 +3,7 @@
 #include "document/drawing.h"
 #include "document/edit_record.h"
 #include "document/undo_history.h"
+#include "figure/link_registry.h"
 #include "geometry/geometry_section.h"
 #include "geometry/path_row.h"
 #include "platform/framework/message_box.h"
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <memory>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -25,6 +27,8 @@ constexpr int kControlCount = 3;
 constexpr BYTE kTextBackground = 16; // colour 15 of the drawing's table, plus one
 constexpr DWORD kTextFormulasPending = 0x2;
 constexpr double kStraightHeight = 100.0; // 10 mm on paper, times the drawing scale
+constexpr const char* kCentreXFormula = "_CenterX()";
+constexpr const char* kCentreYFormula = "_CenterY()";
 
 void SetCellFormula(CFigure& figure, CCell& cell, const char* formula)
 {
@@ -37,6 +41,28 @@ void SetCellValue(CFigure& figure, CCell& cell, double value)
     figure.ReleaseCellLinks(&cell);
     cell.ClearFormula();
     cell.SetValue(value);
+}
+
+// Whether the text origin cell's compiled centre formula already reads every row of the route,
+// as compiling it again would register it: the formula is the frame's own, its tokens are there
+// and each row's coordinate lists the cell among its readers. A compile first forgets the
+// cell's reads, so these are the reads of its last compile, made with these rows.
+bool ConnectorCentreReadsRoute(CConnectorFigure& connector, CCell& cell, const char* formula,
+                               bool x)
+{
+    if (!cell.GetTokens() || cell.GetFormula() != formula || connector.Is2D() ||
+        !connector.IsRouted())
+        return false;
+    const CLinkRegistry* links = connector.GetLinkRegistry();
+    CGeometrySection* route = connector.GetGeometrySection(0);
+    if (!links || !route || route->m_Rows.empty())
+        return false;
+    for (const auto& row : route->m_Rows) {
+        const ReferenceEntry* entry = links->FindEntry(x ? &row->X : &row->Y);
+        if (!entry || !entry->GetDependants().Contains(&cell))
+            return false;
+    }
+    return true;
 }
 
 // A point of one of the row's point pairs (X/Y, A/B, C/D) whose two cells are both scaled.
@@ -62,15 +88,14 @@ CConnectorFigure::CConnectorFigure(CFigure* parent, CDPoint pagePoint)
     m_routed = 1;
     CGeometrySection* section = FirstSection();
     const CDPoint local = PageToLocal(pagePoint);
+    // The rows are made proportional once the frame has shrunk to the point, below.
     for (int i = 1; section && i < kRouteRows; ++i) {
         auto row = std::make_unique<CPathRow>(this, i, section, 0, RowKind::LineTo);
         row->X.ClearFormula();
         row->Y.ClearFormula();
         row->X.SetValue(local.x);
         row->Y.SetValue(local.y);
-        CGeometryRow& added = section->AppendRow(std::move(row));
-        MakeCellProportional(&added.X, &Width);
-        MakeCellProportional(&added.Y, &Height);
+        section->AppendRow(std::move(row));
     }
     CreateControls();
     // Not reported: the figure joins its page only after construction.
@@ -187,8 +212,8 @@ void CConnectorFigure::WriteFrameFormulaTexts()
     if (block) {
         SetCellFormula(*this, block->TextWidth, "_Max(_TextWidth(TheText);0.5 in)");
         SetCellFormula(*this, block->TextHeight, "_TextHeight(TheText;TextWidth)");
-        SetCellFormula(*this, block->TextOriginX, "_CenterX()");
-        SetCellFormula(*this, block->TextOriginY, "_CenterY()");
+        SetCellFormula(*this, block->TextOriginX, kCentreXFormula);
+        SetCellFormula(*this, block->TextOriginY, kCentreYFormula);
         for (CCell* cell :
              {static_cast<CCell*>(&block->TextWidth), static_cast<CCell*>(&block->TextHeight),
               static_cast<CCell*>(&block->TextOriginX), static_cast<CCell*>(&block->TextOriginY)}) {
@@ -628,9 +653,19 @@ int CConnectorFigure::ProcessChangeFlags()
     }
     if ((m_ChangeFlags & kTextFormulasPending) != 0) {
         ClearStateFlags(kTextFormulasPending);
+        // The centre formulas follow the route's rows. Compiled with these rows in this
+        // registry (as the frame formulas were just written), they are kept: a compile would
+        // build the same tokens and reads again.
         if (CTextBlock* block = GetTextBlock()) {
-            block->TextOriginX.Compile(this);
-            block->TextOriginY.Compile(this);
+            for (const auto& [cell, formula, x] :
+                 {std::tuple<CCell*, const char*, bool>{&block->TextOriginX, kCentreXFormula, true},
+                  std::tuple<CCell*, const char*, bool>{&block->TextOriginY, kCentreYFormula,
+                                                        false}}) {
+                if (ConnectorCentreReadsRoute(*this, *cell, formula, x))
+                    cell->SetGuarded(FALSE);
+                else
+                    cell->Compile(this);
+            }
         }
         if (m_routed) {
             NotifyRowCells();
