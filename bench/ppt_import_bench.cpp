@@ -9,7 +9,9 @@
 #include "../tests/ppt/ppt_fixture.h"
 
 #include "document/drawing.h"
+#include "document/page.h"
 #include "document/schemat_doc.h"
+#include "figures/group_figure.h"
 #include "library/library.h"
 #include "platform/files/temp_file.h"
 #include "ppt/import/ppt_importer.h"
@@ -144,6 +146,24 @@ int ImportFile(const std::string& path, ImportSteps* steps = nullptr)
     return pages;
 }
 
+/// Makes pages with empty root groups in a new drawing, as the import makes one per slide, and
+/// frees them with the drawing: the share of the import that pages cost by themselves.
+void MakeEmptyPages(int count)
+{
+    auto document = std::make_unique<CSchematDoc>();
+    document->InitNewContents();
+    CDrawing& drawing = document->GetDrawing();
+    for (int i = 1; i < count; ++i) {
+        auto page = std::make_unique<CPage>();
+        page->SetRoot(std::make_unique<CGroupFigure>());
+        page->SetIdCounter(0);
+        page->SetNumber(drawing.GetNextPageNumber());
+        drawing.SetNextPageNumber(page->GetNumber() + 1);
+        drawing.AddPage(std::move(page));
+    }
+    benchmark::DoNotOptimize(drawing.GetPageCount());
+}
+
 void BM_ImportSlides(benchmark::State& state)
 {
     RegisterCompoundStorageProvider();
@@ -155,6 +175,7 @@ void BM_ImportSlides(benchmark::State& state)
     }
     double importSeconds = 0;
     double streamSeconds = 0;
+    double pageSeconds = 0;
     ImportSteps steps;
     for (auto _ : state) {
         // Both measures in each iteration, so that a busy machine weighs on both alike.
@@ -165,6 +186,9 @@ void BM_ImportSlides(benchmark::State& state)
         if (ImportFile(path, &steps) != kSlides)
             state.SkipWithError("the slides were not imported");
         importSeconds += SecondsSince(start);
+        start = ThreadSeconds();
+        MakeEmptyPages(kSlides);
+        pageSeconds += SecondsSince(start);
     }
     state.counters["ratio_to_streams"] = streamSeconds > 0 ? importSeconds / streamSeconds : 0;
     // The same by step, each against reading the streams: where the import's time goes.
@@ -172,6 +196,8 @@ void BM_ImportSlides(benchmark::State& state)
         state.counters["directory_to_streams"] = steps.directory / streamSeconds;
         state.counters["walk_to_streams"] = steps.walk / streamSeconds;
         state.counters["document_to_streams"] = (steps.document + steps.release) / streamSeconds;
+        // A new drawing with as many empty pages, made and freed without any file.
+        state.counters["pages_to_streams"] = pageSeconds / streamSeconds;
     }
     state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(path));
     std::filesystem::remove(path);

@@ -29,7 +29,7 @@ void CollectPageFigures(CFigure& figure, std::vector<CFigure*>& figures)
 
 } // namespace
 
-CPage::CPage() : m_pLinks(std::make_unique<CLinkRegistry>()) {}
+CPage::CPage() = default;
 
 CPage::~CPage()
 {
@@ -121,24 +121,29 @@ void CPage::BeginUpdate()
 {
     m_bExtentPending = FALSE;
     m_bRepaintPending = FALSE;
-    m_pLinks->BeginUpdate();
+    if (m_pLinks)
+        m_pLinks->BeginUpdate(); // a registry made later starts with empty work lists
 }
 
 BOOL CPage::NotifyCellChanged(CCell* cell, CFigure* figure)
 {
-    return m_pLinks->CellChanged(cell, figure);
+    return GetLinkRegistry().CellChanged(cell, figure);
 }
 
 RecalcResult CPage::EndUpdate()
 {
-    RecalcResult result = m_pLinks->Recalculate();
+    RecalcResult result;
+    if (m_pLinks)
+        result = m_pLinks->Recalculate();
+    else
+        result.passes = 1; // one pass over nothing: no cell or figure was reported
     FlushUpdates();
     return result;
 }
 
 void CPage::AddChangedFigure(CFigure* figure)
 {
-    m_pLinks->AddChangedFigure(figure);
+    GetLinkRegistry().AddChangedFigure(figure);
 }
 
 void CPage::FlushUpdates()

@@ -46,7 +46,16 @@ public:
     /// Whether the views are to re-check the handles of their selections at the next flush.
     BOOL IsHandleCheckPending() const { return m_bHandleCheckPending; }
     void SetHandleCheckPending(BOOL pending) { m_bHandleCheckPending = pending; }
-    CLinkRegistry& GetLinkRegistry() { return *m_pLinks; }
+    /// The registry of the page's formulas and glue, made at the first call: a page that never
+    /// holds a formula or glue (most imported pages) costs no registry.
+    CLinkRegistry& GetLinkRegistry()
+    {
+        if (!m_pLinks)
+            m_pLinks = std::make_unique<CLinkRegistry>();
+        return *m_pLinks;
+    }
+    /// The registry when one was made, else none (nothing links to any cell of the page).
+    CLinkRegistry* FindLinkRegistry() const { return m_pLinks.get(); }
 
     // ---- Figure ids.
 
@@ -97,7 +106,7 @@ private:
     int m_nPurgeMark = 0; // free ids not above it are never handed out again
     BOOL m_bLaidOut = FALSE;
     BOOL m_bUpdatesHeld = FALSE;
-    std::unique_ptr<CLinkRegistry> m_pLinks;
+    std::unique_ptr<CLinkRegistry> m_pLinks; // made at the first GetLinkRegistry
     BOOL m_bExtentPending = FALSE;
     BOOL m_bRepaintPending = FALSE;
     BOOL m_bHandleCheckPending = FALSE;

@@ -27,7 +27,9 @@ void CFigure::ReleaseCellLinks(CCell* cell)
 {
     if (!cell || cell->IsScaled() || cell->IsPlainValue())
         return;
-    if (CLinkRegistry* links = GetLinkRegistry())
+    // A page that made no registry links no cell: none is made for the removal.
+    CPage* page = GetPage();
+    if (CLinkRegistry* links = page ? page->FindLinkRegistry() : nullptr)
         links->RemoveCell(cell);
 }
 

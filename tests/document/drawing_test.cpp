@@ -357,4 +357,48 @@ TEST_F(DrawingScaleRecalcTest, ScaleChangeRecalculatesEveryPage)
         EXPECT_DOUBLE_EQ(box->Width.GetValue(), 1000); // no NaN reaches the formulas
 }
 
+/// A page shown through a context, for its change batches and link registry.
+class PageLinksTest : public FigureTreeTest {};
+
+TEST_F(PageLinksTest, TheRegistryIsMadeAtTheFirstLinkAndBatchesBeforeItChangeNothing)
+{
+    CBoxFigure& box = AddBox(Root());
+    // No formula, no glue: the page holds no registry, whatever batches run or figures go.
+    EXPECT_EQ(m_Page->FindLinkRegistry(), nullptr);
+    m_Context.BeginChange();
+    const RecalcResult empty = m_Context.EndChange();
+    CBoxFigure& gone = AddBox(Root());
+    gone.Width.SetFormula("Height*3"); // text only: never compiled
+    (void)Root().TakeChild(Root().GetChildCount() - 1);
+    EXPECT_EQ(m_Page->FindLinkRegistry(), nullptr);
+    // The answer of an empty batch is that of a page whose registry holds nothing.
+    CPage other;
+    other.SetRoot(std::make_unique<CGroupFigure>());
+    (void)other.GetLinkRegistry();
+    other.BeginUpdate();
+    const RecalcResult made = other.EndUpdate();
+    EXPECT_EQ(empty.outcome, made.outcome);
+    EXPECT_EQ(empty.passes, made.passes);
+    EXPECT_EQ(empty.failure, made.failure);
+
+    // The first link comes inside a batch opened before the registry was made: the batch
+    // still recalculates what reads the changed cell.
+    m_Context.BeginChange();
+    box.Width.SetFormula("Height*2");
+    ASSERT_TRUE(box.Width.Compile(&box));
+    ASSERT_NE(m_Page->FindLinkRegistry(), nullptr);
+    box.Height.SetDouble(7);
+    m_Context.CellChanged(&box.Height, &box);
+    const RecalcResult linked = m_Context.EndChange();
+    EXPECT_EQ(linked.outcome, RecalcOutcome::Settled);
+    EXPECT_DOUBLE_EQ(box.Width.GetValue(), 14);
+
+    // A later batch on the same registry.
+    m_Context.BeginChange();
+    box.Height.SetDouble(1.5);
+    m_Context.CellChanged(&box.Height, &box);
+    m_Context.EndChange();
+    EXPECT_DOUBLE_EQ(box.Width.GetValue(), 3);
+}
+
 } // namespace

@@ -432,6 +432,13 @@ BOOL CPptImporter::SeekToPage(const PptSlideEntry& entry, PptRecordHeader& heade
     if (offset >= m_nStreamSize)
         return FALSE;
     stream.ClearError();
+    if (const CPptDocumentStream* document = CPptDocumentStream::From(stream)) {
+        // The header from the bytes; a cut one is read through the stream below.
+        if (DecodePptRecordHeader(document->GetBytes(), offset, header)) {
+            stream.Seek(header.GetBodyStart());
+            return header.GetEnd() <= m_nStreamSize;
+        }
+    }
     stream.Seek(offset);
     ReadRecordHeader(stream, header);
     return ReadComplete(stream) && header.GetEnd() <= m_nStreamSize;
@@ -548,9 +555,18 @@ void CPptImporter::ReadDrawing(std::uint32_t length, CPage* page)
         case PptRecordType::kSlideAtom: {
             if (header.length < 22)
                 break;
-            stream.SeekRelative(20); // layout, placeholders, master and notes ids
+            // After the layout, the placeholders, the master and notes ids.
             std::uint16_t flags = 0;
-            stream.ReadUInt16(flags);
+            const CPptDocumentStream* document = CPptDocumentStream::From(stream);
+            const std::span<const BYTE> bytes =
+                document ? document->GetBytes() : std::span<const BYTE>();
+            const std::uint64_t at = std::uint64_t{header.GetBodyStart()} + 20;
+            if (at + 2 <= bytes.size()) {
+                flags = static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
+            } else {
+                stream.SeekRelative(20);
+                stream.ReadUInt16(flags);
+            }
             const BOOL none = m_bReadingMainMaster;
             m_bFollowObjects = none ? 0 : (flags & 1) != 0;
             m_bFollowScheme = none ? 0 : (flags & 2) != 0;
@@ -636,14 +652,28 @@ BOOL CPptImporter::ShouldImportShape(std::uint32_t length)
             return false;
         }
         const std::uint32_t count = std::min<std::uint32_t>(header.instance, header.length / 6);
+        const CPptDocumentStream* document = CPptDocumentStream::From(stream);
+        const std::span<const BYTE> bytes =
+            document ? document->GetBytes() : std::span<const BYTE>();
         for (std::uint32_t i = 0; i < count && !import; ++i) {
             std::uint16_t id = 0;
             std::uint32_t value = 0;
-            stream.ReadUInt16(id);
-            stream.ReadUInt32(value);
-            if (!ReadComplete(stream)) {
-                import = TRUE;
-                break;
+            const std::uint64_t at = std::uint64_t{header.GetBodyStart()} + 6 * std::uint64_t{i};
+            if (document && at + 6 <= bytes.size()) {
+                // The entry from the bytes: the walk moves the stream to the next record.
+                const BYTE* entry = bytes.data() + at;
+                id = static_cast<std::uint16_t>(entry[0] | entry[1] << 8);
+                value = std::uint32_t{entry[2]} | std::uint32_t{entry[3]} << 8 |
+                        std::uint32_t{entry[4]} << 16 | std::uint32_t{entry[5]} << 24;
+            } else {
+                if (document)
+                    stream.Seek(static_cast<std::uint32_t>(at));
+                stream.ReadUInt16(id);
+                stream.ReadUInt32(value);
+                if (!ReadComplete(stream)) {
+                    import = TRUE;
+                    break;
+                }
             }
             switch (id & 0x3FFF) {
             case 384: import = value != 0; break;
