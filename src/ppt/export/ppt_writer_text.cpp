@@ -69,9 +69,8 @@ struct TextRecordBytes {
 
     void Put(std::uint32_t value, int size)
     {
-        const std::size_t at = bytes.size();
-        bytes.resize(at + static_cast<std::size_t>(size));
-        SetAt(at, value, size);
+        for (int i = 0; i < size; ++i)
+            bytes.push_back(static_cast<BYTE>(value >> (8 * (bigEndian ? size - 1 - i : i))));
     }
     void SetAt(std::size_t at, std::uint32_t value, int size)
     {
