@@ -426,10 +426,12 @@ void CEscherPropertyList::AddGeometry(CFigure* figure, const CLongRect& anchor, 
     const double scaleX = width > 0 && spanX > 0 ? spanX / width : kGeometryScale;
     const double scaleY = height > 0 && spanY > 0 ? spanY / height : kGeometryScale;
     std::vector<std::vector<CDPoint>> sections;
+    sections.reserve(static_cast<std::size_t>(figure->GetGeometrySectionCount()));
     ForEachSectionOf(figure, [&](CGeometrySection* section) {
         if (section->m_Visible.GetByte() == 0)
             return;
         auto& points = sections.emplace_back();
+        points.reserve(static_cast<std::size_t>(section->GetRowCount())); // a point a row, mostly
         for (int i = 0; i < section->GetRowCount(); ++i)
             for (const CDPoint& page : section->GetRow(i)->GetPoints()) {
                 // A hair over the product before it is truncated: the far side's product may

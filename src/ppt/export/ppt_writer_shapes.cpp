@@ -292,9 +292,9 @@ void PrefetchAhead(std::span<const std::unique_ptr<CFigure>> figures, std::size_
             }
             if (block != nullptr) {
                 for (const auto& run : block->GetCharRuns())
-                    PrefetchLine(run.get());
+                    PrefetchBytes(run.get(), sizeof(CharRun));
                 for (const auto& run : block->GetParaRuns())
-                    PrefetchLine(run.get());
+                    PrefetchBytes(run.get(), sizeof(ParaRun));
             }
             break;
         case 2:
