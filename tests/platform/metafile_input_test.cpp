@@ -508,6 +508,39 @@ TEST(MetafileCorpusTest, EveryWindowsMetafileConvertsAndPlays)
     EXPECT_GE(marked, static_cast<int>(files.size()) / 2);
 }
 
+TEST(MetafileCorpusTest, APolygonZigzaggingOverEveryRowLeavesTheRestOfThePicture)
+{
+    // 4000 points back and forth along one line across the whole 16-bit range, then a blue
+    // rectangle (20, 20) - (60, 60) outlined in black. The zigzag encloses nothing; its edges move
+    // on every row of the recording device.
+    const std::vector<BYTE> file = ReadBytes(std::filesystem::path(SCHEMOGRAPH_TEST_DATA) /
+                                             "platform/fuzz/wmf/zigzag-polygon-over-every-row.wmf");
+    ASSERT_GT(file.size(), 16000u);
+    CTestSurface direct(96, 96, kWhite);
+    ASSERT_TRUE(PlayWinMetaFile(&direct.GetDC(), file));
+    EXPECT_EQ(direct.CountPixels(kBlue), 38 * 38) << direct.Picture(kBlue); // inside the pen
+
+    const HENHMETAFILE metafile = ConvertWindowsMetafile(file, nullptr);
+    ASSERT_NE(metafile, 0u);
+    // The conversion keeps both shapes, the rectangle after the polygon.
+    std::vector<BYTE> bytes(GetEnhMetaFileBits(metafile, 0, nullptr));
+    ASSERT_EQ(GetEnhMetaFileBits(metafile, static_cast<UINT>(bytes.size()), bytes.data()),
+              bytes.size());
+    DeleteEnhMetaFile(metafile);
+    std::vector<DWORD> types;
+    for (std::size_t at = 0; at + 8 <= bytes.size();) {
+        DWORD type = 0;
+        DWORD size = 0;
+        std::memcpy(&type, bytes.data() + at, 4);
+        std::memcpy(&size, bytes.data() + at + 4, 4);
+        ASSERT_GE(size, 8u);
+        if (type == EMR_POLYGON16 || type == EMR_RECTANGLE)
+            types.push_back(type);
+        at += size;
+    }
+    EXPECT_EQ(types, (std::vector<DWORD>{EMR_POLYGON16, EMR_RECTANGLE}));
+}
+
 TEST(MetafileCorpusTest, FuzzSeedsRunCleanly)
 {
     struct Target {

@@ -377,4 +377,71 @@ TEST(RegionTest, SeveralPolygonsFillTogether)
     EXPECT_TRUE(winding->Contains(5, 5)); // both wound the same way
 }
 
+TEST(RegionTest, ManyCrossingEdgesMatchThePixelRuleWholeAndCutToABox)
+{
+    // Random points over a small square: edges cross each other on most rows, so their order
+    // along a row changes a little (a few swaps) or wholesale from one row to the next.
+    struct Case {
+        int points;
+        int reach;
+    };
+    const Case cases[] = {{12, 24}, {40, 24}, {150, 30}, {400, 12}};
+    const RECT boxes[] = {{0, 0, 25, 25}, {3, 4, 11, 20}, {-5, 10, 8, 40}, {20, -3, 40, 2}};
+    std::mt19937 random(8915);
+    for (const Case& c : cases) {
+        std::uniform_int_distribution<int> coordinate(0, c.reach);
+        for (int round = 0; round < 6; ++round) {
+            std::vector<POINT> points(static_cast<std::size_t>(c.points));
+            for (POINT& point : points)
+                point = {coordinate(random), coordinate(random)};
+            const int count = c.points;
+            for (const int mode : {ALTERNATE, WINDING}) {
+                SCOPED_TRACE(::testing::Message() << c.points << " points, round " << round
+                                                  << ", mode " << mode);
+                const CRegion region = Polygon(points, mode);
+                ExpectCanonical(region);
+                for (int y = -1; y <= c.reach + 1; ++y) {
+                    for (int x = -1; x <= c.reach + 1; ++x) {
+                        ASSERT_EQ(region.Contains(x, y), IsInsideByPixelRule(points, mode, x, y))
+                            << "pixel " << x << "," << y;
+                    }
+                }
+                for (const RECT& box : boxes) {
+                    const auto cut =
+                        CRegion::FromPolygons(points, std::span(&count, 1), mode, &box);
+                    ASSERT_TRUE(cut.has_value());
+                    EXPECT_EQ(*cut, Combine(region, Rect(box.left, box.top, box.right,
+                                                         box.bottom), RGN_AND))
+                        << "box " << box;
+                }
+            }
+        }
+    }
+}
+
+TEST(RegionTest, AScanOfThousandsOfEdgesOverThousandsOfRowsFailsInsteadOfHanging)
+{
+    // A zigzag back and forth along one slanted line: every edge is active and moves a pixel
+    // on every row, yet the edges cancel out, so the result never grows to its size limit.
+    std::vector<POINT> zigzag;
+    for (int i = 0; i < 6000; ++i)
+        zigzag.push_back(i % 2 == 0 ? POINT{0, 0} : POINT{40000, 40000});
+    const int count = static_cast<int>(zigzag.size());
+    for (const int mode : {ALTERNATE, WINDING}) {
+        SCOPED_TRACE(mode);
+        EXPECT_FALSE(CRegion::FromPolygons(zigzag, std::span(&count, 1), mode).has_value());
+        // Cut to a small box the scan is short, and finds nothing inside.
+        const RECT box{0, 0, 640, 480};
+        const auto cut = CRegion::FromPolygons(zigzag, std::span(&count, 1), mode, &box);
+        ASSERT_TRUE(cut.has_value());
+        EXPECT_TRUE(cut->IsEmpty());
+    }
+    // A box whose columns the edges pass through on few of its rows: edges out of sight
+    // make no steps, so a tall box is as quick.
+    const RECT tall{0, 0, 64, 40000};
+    const auto cut = CRegion::FromPolygons(zigzag, std::span(&count, 1), ALTERNATE, &tall);
+    ASSERT_TRUE(cut.has_value());
+    EXPECT_TRUE(cut->IsEmpty());
+}
+
 } // namespace

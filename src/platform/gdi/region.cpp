@@ -9,6 +9,12 @@ namespace {
 
 constexpr std::int64_t kNoRow = std::numeric_limits<std::int64_t>::max();
 
+// A polygon scan stops, failing as a too large result does, after about this many steps of an
+// edge across a row: a picture's polygon of thousands of points zigzagging over thousands of
+// rows would otherwise hold its caller up for minutes. Ordinary shapes stay far below it (a
+// thick line of a thousand points over a whole screen takes some 10^5).
+constexpr std::size_t kMaxScanWork = std::size_t{1} << 25;
+
 std::int64_t FloorDiv(std::int64_t numerator, std::int64_t denominator)
 {
     assert(denominator > 0 && "rows are divided by a positive height");
@@ -76,10 +82,41 @@ struct CPolygonEdge {
     }
 };
 
+// Where an active edge crosses the current row; `edge` indexes the sorted edges.
 struct CCrossing {
     std::int64_t x = 0;
     int direction = 0;
+    std::size_t edge = 0;
 };
+
+bool IsLeftOfCrossing(const CCrossing& a, const CCrossing& b)
+{
+    return a.x < b.x;
+}
+
+// Sorts the crossings by x. They come in the previous row's order, which edges change only
+// where they cross each other, so an insertion sort mostly finds them in place; it gives way
+// to a full sort when they have moved much. Returns the elements moved or compared, for the
+// scan's work count.
+std::size_t SortCrossings(std::vector<CCrossing>& crossings)
+{
+    const std::size_t moveLimit = 4 * crossings.size() + 16;
+    std::size_t moves = 0;
+    for (std::size_t i = 1; i < crossings.size(); ++i) {
+        const CCrossing crossing = crossings[i];
+        std::size_t j = i;
+        for (; j > 0 && crossings[j - 1].x > crossing.x; --j) {
+            crossings[j] = crossings[j - 1];
+            if (++moves > moveLimit) {
+                crossings[j - 1] = crossing;
+                std::ranges::sort(crossings, IsLeftOfCrossing);
+                return moves + crossings.size() * 8;
+            }
+        }
+        crossings[j] = crossing;
+    }
+    return moves + crossings.size();
+}
 
 } // namespace
 
@@ -312,40 +349,79 @@ std::optional<CRegion> CRegion::FromPolygons(std::span<const POINT> points,
     // Walk the rows from event to event: an edge starts or ends, or some edge's crossing moves
     // to another pixel. Between two events every row has the same spans, so each step makes
     // one band, and the work follows the size of the result rather than the height.
+    //
+    // With bounds, crossings are clamped to the columns [left, right]: a crossing left of them
+    // counts only as being left of every pixel, one right of them as being right of every
+    // pixel, so the clipped spans stay the same while the edges' moves out of sight make no
+    // events.
     CRegionBuilder builder;
-    std::vector<std::size_t> active;
-    std::vector<CCrossing> crossings;
+    std::vector<CCrossing> active; // sorted by x after each step
     std::vector<CSpan> spans;
     std::size_t nextEdge = 0;
     std::int64_t y = edges->empty() ? 0 : edges->front().top;
     std::int64_t lastRow = kNoRow;
+    std::int64_t clampLeft = std::numeric_limits<std::int64_t>::min();
+    std::int64_t clampRight = std::numeric_limits<std::int64_t>::max();
     if (bounds) {
         if (bounds->left >= bounds->right || bounds->top >= bounds->bottom)
             return CRegion();
         y = std::max<std::int64_t>(y, bounds->top);
         lastRow = bounds->bottom;
+        clampLeft = bounds->left;
+        clampRight = bounds->right;
     }
+    // The crossing of an edge on row y, clamped; `next` is the first later row where that
+    // value changes.
+    const auto place = [&](const CPolygonEdge& edge, std::int64_t row, std::int64_t& next) {
+        const std::int64_t x = std::clamp(edge.GetCrossing(row), clampLeft, clampRight);
+        const bool parked = (x == clampLeft && edge.dx < 0) || (x == clampRight && edge.dx > 0);
+        next = parked ? kNoRow : edge.GetNextChange(x);
+        return x;
+    };
+    std::size_t work = edges->size();
     while ((nextEdge < edges->size() || !active.empty()) && y < lastRow) {
-        for (; nextEdge < edges->size() && (*edges)[nextEdge].top <= y; ++nextEdge)
-            active.push_back(nextEdge);
-        std::erase_if(active, [&](std::size_t e) { return (*edges)[e].bottom <= y; });
+        std::int64_t nextY = kNoRow;
+        // Finished edges leave; the others move to this row, keeping the last row's order.
+        std::size_t kept = 0;
+        for (CCrossing crossing : active) {
+            const CPolygonEdge& edge = (*edges)[crossing.edge];
+            if (edge.bottom <= y)
+                continue;
+            std::int64_t next = kNoRow;
+            crossing.x = place(edge, y, next);
+            nextY = std::min({nextY, edge.bottom, next});
+            active[kept++] = crossing;
+        }
+        active.resize(kept);
+        work += kept + SortCrossings(active);
+        // Edges starting on this row join in order.
+        for (; nextEdge < edges->size() && (*edges)[nextEdge].top <= y; ++nextEdge) {
+            const CPolygonEdge& edge = (*edges)[nextEdge];
+            if (edge.bottom <= y)
+                continue;
+            std::int64_t next = kNoRow;
+            const std::int64_t x = place(edge, y, next);
+            nextY = std::min({nextY, edge.bottom, next});
+            active.push_back({x, edge.direction, nextEdge});
+        }
+        if (active.size() > kept) {
+            const auto joined = active.begin() + static_cast<std::ptrdiff_t>(kept);
+            std::sort(joined, active.end(), IsLeftOfCrossing);
+            std::inplace_merge(active.begin(), joined, active.end(), IsLeftOfCrossing);
+            work += (active.size() - kept) * 8 + active.size();
+        }
+        if (work > kMaxScanWork)
+            return std::nullopt; // edges so many on so many rows would hold the caller up
+        if (nextEdge < edges->size())
+            nextY = std::min(nextY, (*edges)[nextEdge].top);
         if (active.empty()) {
             if (nextEdge < edges->size())
                 y = (*edges)[nextEdge].top;
             continue;
         }
 
-        std::int64_t nextY = nextEdge < edges->size() ? (*edges)[nextEdge].top : kNoRow;
-        crossings.clear();
-        for (const std::size_t e : active) {
-            const CPolygonEdge& edge = (*edges)[e];
-            const std::int64_t x = edge.GetCrossing(y);
-            crossings.push_back({x, edge.direction});
-            nextY = std::min({nextY, edge.bottom, edge.GetNextChange(x)});
-        }
         nextY = std::min(nextY, lastRow);
-        std::ranges::sort(crossings, {}, &CCrossing::x);
-        CRegionBuilder::SpansFromCrossings(crossings, fillMode, spans);
+        CRegionBuilder::SpansFromCrossings(active, fillMode, spans);
         if (bounds)
             CRegionBuilder::ClipSpans(spans, bounds->left, bounds->right);
         if (!builder.AddBand(static_cast<int>(y), static_cast<int>(nextY), spans))

@@ -116,9 +116,14 @@ void CEscherPropertyList::AddProperty(std::uint16_t id, BOOL blip, std::uint32_t
         id |= kBlipFlag;
     if (!complex.empty())
         id |= kComplexFlag;
-    const auto found = std::find_if(m_Entries.begin(), m_Entries.end(), [&](const Entry& entry) {
-        return (entry.id & kIdMask) == (id & kIdMask);
-    });
+    const std::uint64_t bit = std::uint64_t{1} << (id & 63);
+    const auto found = (m_IdBits & bit) == 0
+                           ? m_Entries.end()
+                           : std::find_if(m_Entries.begin(), m_Entries.end(),
+                                          [&](const Entry& entry) {
+                                              return (entry.id & kIdMask) == (id & kIdMask);
+                                          });
+    m_IdBits |= bit;
     const auto length = static_cast<std::uint32_t>(complex.size());
     if (found == m_Entries.end()) {
         m_BodyLength += 6 + length;
@@ -147,7 +152,7 @@ void CEscherPropertyList::Write(CStream& stream, std::uint16_t version) const
     // The entries by id, in their order of addition among equal ids (an insertion sort: lists
     // hold a few dozen entries), and the header with the fixed part in one write, as shapes
     // write thousands of tables.
-    std::array<const Entry*, kRoom> sorted{};
+    std::array<const Entry*, kRoom> sorted; // filled up to count below
     std::size_t count = 0;
     for (const Entry& entry : m_Entries) {
         std::size_t at = count++;
@@ -155,7 +160,7 @@ void CEscherPropertyList::Write(CStream& stream, std::uint16_t version) const
             sorted[at] = sorted[at - 1];
         sorted[at] = &entry;
     }
-    std::array<BYTE, 8 + 6 * kRoom> bytes{};
+    std::array<BYTE, 8 + 6 * kRoom> bytes; // written up to `at` below
     const auto put = [&bytes](std::size_t at, std::uint32_t value, int size) {
         for (int i = 0; i < size; ++i)
             bytes[at + static_cast<std::size_t>(i)] = static_cast<BYTE>(value >> (8 * i));
@@ -216,6 +221,7 @@ BOOL CEscherPropertyList::Find(std::uint16_t id, std::uint32_t* value) const
 void CEscherPropertyList::Clear()
 {
     m_Entries.clear();
+    m_IdBits = 0;
     m_BodyLength = 0;
     m_HasComplex = FALSE;
 }
@@ -420,10 +426,12 @@ void CEscherPropertyList::AddGeometry(CFigure* figure, const CLongRect& anchor, 
     const double scaleX = width > 0 && spanX > 0 ? spanX / width : kGeometryScale;
     const double scaleY = height > 0 && spanY > 0 ? spanY / height : kGeometryScale;
     std::vector<std::vector<CDPoint>> sections;
+    sections.reserve(static_cast<std::size_t>(figure->GetGeometrySectionCount()));
     ForEachSectionOf(figure, [&](CGeometrySection* section) {
         if (section->m_Visible.GetByte() == 0)
             return;
         auto& points = sections.emplace_back();
+        points.reserve(static_cast<std::size_t>(section->GetRowCount())); // a point a row, mostly
         for (int i = 0; i < section->GetRowCount(); ++i)
             for (const CDPoint& page : section->GetRow(i)->GetPoints()) {
                 // A hair over the product before it is truncated: the far side's product may

@@ -89,6 +89,8 @@ private:
     };
 
     std::vector<Entry> m_Entries;
+    /// Bit (id & 63) of every id in the list: a new id whose bit is clear needs no search.
+    std::uint64_t m_IdBits = 0;
     std::uint32_t m_BodyLength = 0;
     BOOL m_HasComplex = FALSE;
     CEscherBlipStore* m_Store = nullptr;

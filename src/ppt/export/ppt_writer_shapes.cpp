@@ -7,6 +7,7 @@
 #include "document/page.h"
 #include "figure/figure.h"
 #include "figures/group_figure.h"
+#include "geometry/figure/geometry_figure.h"
 #include "geometry/geometry_row.h"
 #include "geometry/geometry_section.h"
 #include "ppt/export/escher_properties.h"
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <span>
 
 namespace {
 
@@ -223,6 +225,99 @@ std::unique_ptr<CFigure> FittedCopy(CFigure* figure)
     return copy;
 }
 
+/// Brings a line of memory towards the processor without waiting for it.
+void PrefetchLine(const void* address)
+{
+    __builtin_prefetch(address);
+}
+
+void PrefetchBytes(const void* address, std::size_t bytes)
+{
+    const auto* first = static_cast<const char*>(address);
+    for (std::size_t offset = 0; offset < bytes; offset += 64)
+        PrefetchLine(first + offset);
+}
+
+/// Asks for the memory of the figures a few places after the one being written. Each figure's
+/// cells, sections, rows and text are read once, in a chain of pointers, and each read would
+/// wait on memory in turn; instead, the figure k places ahead gets stage k: the furthest gets
+/// its object, the next its lists, then their entries, so that each stage follows only
+/// pointers the stage before brought in, and the figure is near when its turn comes.
+void PrefetchAhead(std::span<const std::unique_ptr<CFigure>> figures, std::size_t current)
+{
+    constexpr std::size_t kStages = 7;
+    // A long outline's rows would only push each other out: its first rows are asked for.
+    static constexpr std::size_t kRowsAhead = 32;
+    const auto rowsOf = [](const std::unique_ptr<CGeometrySection>& section) {
+        return section == nullptr ? std::span<const std::unique_ptr<CGeometryRow>>()
+                                  : std::span(section->m_Rows).first(
+                                        std::min(section->m_Rows.size(), kRowsAhead));
+    };
+    for (std::size_t stage = 1; stage <= kStages; ++stage) {
+        if (current + stage >= figures.size())
+            return;
+        CFigure* figure = figures[current + stage].get();
+        if (figure == nullptr)
+            continue;
+        if (stage == kStages) {
+            PrefetchLine(figure);
+            continue;
+        }
+        if (figure->GetType() != FigureType::Geometry)
+            continue;
+        auto* shape = static_cast<CGeometryFigure*>(figure);
+        CTextBlock* block = shape->GetTextBlock();
+        const auto& sections = shape->GetSections();
+        switch (stage) {
+        case 6:
+            PrefetchBytes(shape, sizeof(CGeometryFigure));
+            break;
+        case 5:
+            PrefetchLine(sections.data());
+            if (block != nullptr)
+                PrefetchBytes(block, sizeof(CTextBlock));
+            break;
+        case 4:
+            for (const auto& section : sections)
+                PrefetchBytes(section.get(), sizeof(CGeometrySection));
+            if (block != nullptr) {
+                PrefetchLine(block->GetCharRuns().data());
+                PrefetchLine(block->GetParaRuns().data());
+            }
+            break;
+        case 3:
+            for (const auto& section : sections) {
+                const auto rows = rowsOf(section);
+                PrefetchBytes(rows.data(), rows.size_bytes());
+            }
+            if (block != nullptr) {
+                for (const auto& run : block->GetCharRuns())
+                    PrefetchBytes(run.get(), sizeof(CharRun));
+                for (const auto& run : block->GetParaRuns())
+                    PrefetchBytes(run.get(), sizeof(ParaRun));
+            }
+            break;
+        case 2:
+            // The rows: their kind and figure, X and Y, and their page points' list.
+            for (const auto& section : sections)
+                for (const auto& row : rowsOf(section))
+                    if (row != nullptr) {
+                        PrefetchBytes(row.get(), 128);
+                        PrefetchLine(&row->X);
+                        PrefetchLine(&row->Y);
+                        PrefetchLine(&row->GetPoints());
+                    }
+            break;
+        default:
+            for (const auto& section : sections)
+                for (const auto& row : rowsOf(section))
+                    if (row != nullptr)
+                        PrefetchLine(row->GetPoints().data());
+            break;
+        }
+    }
+}
+
 } // namespace
 
 bool StraightOutlineExtents(CFigure* figure, CDPoint& extent)
@@ -335,8 +430,10 @@ void CPptWriter::WritePageShapes(CConnectorRuleList& rules, int pageKind, LONG x
 {
     if (pageKind == 2 || page == nullptr || page->GetRoot() == nullptr)
         return;
-    for (const auto& child : page->GetRoot()->GetChildren()) {
-        CFigure* figure = child.get();
+    const auto children = page->GetRoot()->GetChildren();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        PrefetchAhead(children, i);
+        CFigure* figure = children[i].get();
         if (IsSkippedFigure(figure))
             continue;
         switch (figure->GetType()) {
@@ -511,8 +608,10 @@ void CPptWriter::WriteGroupShape(CConnectorRuleList& rules, CFigure* figure, LON
                          figure->FlipY.GetByte() != 0 ? TRUE : FALSE);
     const CHyperlink* own = OwnLink(figure);
     const CHyperlink* link = own != nullptr ? own : inherited;
-    for (const auto& child : static_cast<CGroupFigure*>(figure)->GetChildren()) {
-        CFigure* member = child.get();
+    const auto members = static_cast<CGroupFigure*>(figure)->GetChildren();
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        PrefetchAhead(members, i);
+        CFigure* member = members[i].get();
         if (IsSkippedFigure(member))
             continue;
         switch (member->GetType()) {
