@@ -120,8 +120,12 @@ void CFigure::GetDisplayRect()
     // The handles that a glue formula holds on the box: with both position cells free of
     // formulas none is, and of five glued handles only those on the fixed sides stay glued.
     if (OriginX.IsUncompiled() && OriginY.IsUncompiled()) {
-        for (HandlePoint& handle : m_Handles)
-            handle.Glued = 0;
+        // Written only where set: a walk over a long page then leaves the records clean in
+        // the cache, with nothing to write back.
+        for (HandlePoint& handle : m_Handles) {
+            if (handle.Glued != 0)
+                handle.Glued = 0;
+        }
     } else if (m_Handles.size() >= 8 &&
                std::count_if(m_Handles.begin(), m_Handles.end(),
                              [](const HandlePoint& h) { return h.Glued != 0; }) == 5) {
