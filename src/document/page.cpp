@@ -156,13 +156,19 @@ void CPage::FlushUpdates()
             CDPoint min;
             CDPoint max;
             BOOL first = TRUE;
-            m_pRoot->UnionBounds(min, max, first);
+            // The views' scroll ranges ask the root's GetBounds next: it is taken in the same
+            // walk of the members, and held for them while nothing changes the figures.
+            FlushedRootBounds& held = m_FlushedRootBounds;
+            held.any = m_pRoot->UnionBoundsThenGetBounds(min, max, first, held.minimum,
+                                                         held.maximum);
+            held.held = true;
         }
         UpdatePageExtent(document);
         if (document) {
             document->UpdateScrollRanges();
             ++m_nScrollRangeFlushes;
         }
+        m_FlushedRootBounds.held = false;
         m_bExtentPending = FALSE;
     }
     if (m_bRepaintPending) {
@@ -170,6 +176,16 @@ void CPage::FlushUpdates()
             document->RevalidateSelections();
         m_bRepaintPending = FALSE;
     }
+}
+
+BOOL CPage::GetFlushedRootBounds(CDPoint& min, CDPoint& max, BOOL& any) const
+{
+    if (!m_FlushedRootBounds.held)
+        return FALSE;
+    min = m_FlushedRootBounds.minimum;
+    max = m_FlushedRootBounds.maximum;
+    any = m_FlushedRootBounds.any;
+    return TRUE;
 }
 
 CSchematDoc* CPage::FindDocument() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/geometric_types.h"
 #include "document/free_id_stack.h"
 #include "figure/link_registry.h"
 #include "platform/win_types.h"
@@ -94,6 +95,9 @@ public:
     /// Counts the flushes that let the document's views recompute their scroll ranges, so that
     /// a caller can tell whether a flush since a moment of its own already did.
     std::uint64_t GetScrollRangeFlushes() const { return m_nScrollRangeFlushes; }
+    /// While a flush lets the views recompute their scroll ranges: TRUE, with what the root
+    /// group's GetBounds answers (taken in the flush's walk of the members); FALSE otherwise.
+    BOOL GetFlushedRootBounds(CDPoint& min, CDPoint& max, BOOL& any) const;
 
 private:
     /// The document of the drawing the root group's context shows, or none.
@@ -113,5 +117,13 @@ private:
     int m_nNumber = -1;
     double m_dFitScale = 1.0;
     std::uint64_t m_nScrollRangeFlushes = 0;
+    // The root group's GetBounds while a flush updates the views' scroll ranges.
+    struct FlushedRootBounds {
+        bool held = false;
+        BOOL any = FALSE;
+        CDPoint minimum;
+        CDPoint maximum;
+    };
+    FlushedRootBounds m_FlushedRootBounds;
     CFreeIdStack m_freeIds; // the last entry is taken first
 };

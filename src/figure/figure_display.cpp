@@ -121,7 +121,10 @@ void CFigure::GetDisplayRect()
     // The handles that a glue formula holds on the box: with both position cells free of
     // formulas none is, and of five glued handles only those on the fixed sides stay glued.
     if (OriginX.IsUncompiled() && OriginY.IsUncompiled()) {
-        ClearHandlesGlued();
+        // Written only where set: a walk over a long page then leaves the records clean in
+        // the cache, with nothing to write back.
+        if (m_HandlesGlued != 0)
+            ClearHandlesGlued();
     } else if (m_HandleCount >= 8 && std::popcount(static_cast<unsigned>(m_HandlesGlued)) == 5) {
         const auto clear = [this](std::initializer_list<int> indexes) {
             for (const int i : indexes)

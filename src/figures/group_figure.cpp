@@ -779,6 +779,71 @@ void CGroupFigure::UnionBounds(CDPoint& min, CDPoint& max, BOOL& first)
     }
 }
 
+namespace {
+
+// Whether a union of boxes taken with std::min and std::max could depend on the order the
+// boxes come in: a NaN, or a negative zero beside a positive one.
+bool UnionDependsOnOrder(const CDPoint& lower, const CDPoint& upper)
+{
+    for (const double v : {lower.x, lower.y, upper.x, upper.y}) {
+        if (!(v == v) || (v == 0.0 && std::signbit(v)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+BOOL CGroupFigure::UnionBoundsThenGetBounds(CDPoint& min, CDPoint& max, BOOL& first,
+                                            CDPoint& shownMin, CDPoint& shownMax)
+{
+    // UnionBounds walks the members last to first, GetBounds first to last: the same union
+    // for any order unless a member's bounds hold a NaN or a negative zero, when GetBounds
+    // takes its own walk. A member's GetBounds is asked after its UnionBounds, which changes
+    // a group member's stored bounds, as GetBounds after the whole UnionBounds would find.
+    BOOL ownFirst = TRUE;
+    BOOL any = FALSE;
+    bool ordered = false;
+    for (auto it = m_Children.rbegin(); it != m_Children.rend(); ++it) {
+        CFigure& child = **it;
+        const bool group = child.GetType() == FigureType::Group;
+        if (!IsGuide(child))
+            child.UnionBounds(m_BoundsMin, m_BoundsMax, ownFirst);
+        if (ordered)
+            continue;
+        if (any && !group) {
+            // As GetBounds: a plain member inside the extent found so far cannot widen it.
+            const CDPoint& lower = child.GetBoundsMin();
+            const CDPoint& upper = child.GetBoundsMax();
+            if (lower.x >= shownMin.x && lower.y >= shownMin.y && upper.x <= shownMax.x &&
+                upper.y <= shownMax.y)
+                continue;
+        }
+        CDPoint lower;
+        CDPoint upper;
+        if (!child.GetBounds(lower, upper))
+            continue;
+        if (UnionDependsOnOrder(lower, upper)) {
+            ordered = true;
+            continue;
+        }
+        if (!any) {
+            shownMin = lower;
+            shownMax = upper;
+            any = TRUE;
+            continue;
+        }
+        Widen(shownMin, shownMax, lower, upper);
+    }
+    if (!ownFirst)
+        CFigure::UnionBounds(min, max, first);
+    else
+        UnionBounds(min, max, first); // nothing inside to measure: the group's own box
+    if (ordered)
+        any = GetBounds(shownMin, shownMax);
+    return any;
+}
+
 BOOL CGroupFigure::GetBoundsIfVisible(CDPoint& min, CDPoint& max, BOOL& first)
 {
     if (GetNonPrinting())

@@ -163,6 +163,10 @@ public:
     /// is invalidated as soon as its bounds are taken. Leaves what the two calls leave.
     void UpdateBoundsKeepingMeasuredAndInvalidate();
     void UnionBounds(CDPoint& min, CDPoint& max, BOOL& first) override;
+    /// UnionBounds, then GetBounds, in one walk over the members: each member's bounds are
+    /// read once. Leaves what the two calls leave and answers what GetBounds answers.
+    BOOL UnionBoundsThenGetBounds(CDPoint& min, CDPoint& max, BOOL& first, CDPoint& shownMin,
+                                  CDPoint& shownMax);
     void SetParentTransform(const FigureTransform& transform) override;
     void SetParent(CFigure* parent) override;
     void UpdateNegLocPin() override;

@@ -1,5 +1,6 @@
 #include "app/schemat_app.h" // ---- the library bar under the pointer
 #include "core/numeric_conversion.h"
+#include "document/page.h"
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
 #include "figures/group_figure.h"
@@ -109,8 +110,14 @@ CSchematView::HoldFigureBounds::HoldFigureBounds(const CSchematView& view)
         return;
     HeldFigureBounds& held = m_View.m_HeldFigureBounds;
     held.any = FALSE;
-    if (m_View.m_pShownFigure && m_View.m_pShownFigure->GetParent() == nullptr)
-        held.any = m_View.m_pShownFigure->GetBounds(held.minimum, held.maximum);
+    CGroupFigure* shown = m_View.m_pShownFigure;
+    if (shown && shown->GetParent() == nullptr) {
+        // Within its flush the page holds the bounds its walk took: not walked again.
+        const CPage* page = shown->GetPage();
+        if (!page || page->GetRoot() != shown ||
+            !page->GetFlushedRootBounds(held.minimum, held.maximum, held.any))
+            held.any = shown->GetBounds(held.minimum, held.maximum);
+    }
     held.held = true;
 }
 

@@ -20,10 +20,13 @@
 #include <bit>
 #include <cctype>
 #include <cstdint>
+#include <initializer_list>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -684,6 +687,109 @@ TEST(DeleteBatch, DeleteUndoAndRedoLeaveTheScrollRangesAFreshUpdateFinds)
         EXPECT_EQ(expectFresh("after Undo"), before);
         window.Run(command_ids::kRedo);
         EXPECT_EQ(expectFresh("after Redo"), deleted);
+    }
+}
+
+// Writes a figure's stored bounds as a measure would have left them.
+struct StoredBoundsWriter : CFigure {
+    static void Write(CFigure& figure, CDPoint min, CDPoint max)
+    {
+        figure.*(&StoredBoundsWriter::m_BoundsMin) = min;
+        figure.*(&StoredBoundsWriter::m_BoundsMax) = max;
+    }
+};
+
+// The bit patterns of every figure's stored bounds, in tree order, and of a result: NaN and a
+// negative zero compare as what they are.
+std::vector<std::uint64_t> BoundsBits(CFigure& root, std::initializer_list<CDPoint> results)
+{
+    std::vector<std::uint64_t> bits;
+    const auto add = [&](const CDPoint& point) {
+        bits.push_back(std::bit_cast<std::uint64_t>(point.x));
+        bits.push_back(std::bit_cast<std::uint64_t>(point.y));
+    };
+    for (const CDPoint& point : results)
+        add(point);
+    std::vector<StoredBounds> all;
+    CollectBounds(root, all);
+    for (const StoredBounds& each : all) {
+        add(each.min);
+        add(each.max);
+        bits.push_back(static_cast<std::uint64_t>(each.answer));
+    }
+    return bits;
+}
+
+// The flush's one walk leaves every stored bound that UnionBounds leaves and answers what
+// GetBounds then answers, bit for bit: with a group member left stale, a NaN in a box's bounds
+// and a negative zero beside a positive one (where the order of a union shows), and for a page
+// of guides only.
+TEST(DeleteBatch, OneWalkForTheFlushTakesTheBoundsTheTwoWalksTake)
+{
+    const struct {
+        const char* name;
+        bool guidesOnly;
+        void (*prepare)(BoundsScene&);
+    } cases[] = {
+        {"the page as it is", false, [](BoundsScene&) {}},
+        {"a member of the group moved, the group's bounds not yet widened", false,
+         [](BoundsScene& scene) {
+             auto& group = dynamic_cast<CGroupFigure&>(*scene.figures[20]);
+             CFigure& member = *group.GetChild(1);
+             member.OriginX.SetDouble(member.OriginX.GetValue() + 700.0);
+             member.UpdateBounds();
+         }},
+        {"a NaN in the first box's bounds", false,
+         [](BoundsScene& scene) {
+             CFigure& box = *scene.figures[0]; // first in the list
+             const double nan = std::numeric_limits<double>::quiet_NaN();
+             StoredBoundsWriter::Write(box, {box.GetBoundsMin().x, nan}, box.GetBoundsMax());
+         }},
+        {"a negative zero after a positive one at the left", false,
+         [](BoundsScene& scene) {
+             for (const auto& [number, left] : {std::pair{1, 0.0}, std::pair{13, -0.0}}) {
+                 CFigure& box = *scene.figures[static_cast<std::size_t>(number)];
+                 StoredBoundsWriter::Write(box, {left, box.GetBoundsMin().y}, box.GetBoundsMax());
+             }
+         }},
+        {"guides only", true, [](BoundsScene&) {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = [&](bool once) {
+            std::unique_ptr<BoundsScene> scene;
+            std::unique_ptr<CommandsWindow> guides;
+            CommandsWindow* window = nullptr;
+            if (c.guidesOnly) {
+                guides = std::make_unique<CommandsWindow>();
+                guides->Guide(300);
+                guides->Guide(500);
+                window = guides.get();
+            } else {
+                scene = std::make_unique<BoundsScene>();
+                c.prepare(*scene);
+                window = &scene->window;
+            }
+            CGroupFigure& root = window->Root();
+            CDPoint min(-1, -1);
+            CDPoint max(-1, -1);
+            BOOL first = TRUE;
+            CDPoint shownMin;
+            CDPoint shownMax;
+            BOOL any = FALSE;
+            if (once) {
+                any = root.UnionBoundsThenGetBounds(min, max, first, shownMin, shownMax);
+            } else {
+                root.UnionBounds(min, max, first);
+                any = root.GetBounds(shownMin, shownMax);
+            }
+            std::vector<std::uint64_t> bits =
+                BoundsBits(root, {min, max, any ? shownMin : CDPoint(), any ? shownMax : CDPoint()});
+            bits.push_back(static_cast<std::uint64_t>(first));
+            bits.push_back(static_cast<std::uint64_t>(any));
+            return bits;
+        };
+        EXPECT_EQ(run(true), run(false));
     }
 }
 
