@@ -259,6 +259,9 @@ void CSchematDoc::BindPageToContext(CPage& page, CDrawContext& context)
         // The 1-D figures find their glue targets by position among the figures near their
         // ends, not among every figure of the page; the figures' dynamic partners are listed
         // once and follow the glue as it is added, not listed again for every connector.
+        // Every figure is placed first, so that a 1-D figure listed before its glue targets
+        // finds them as one listed after them does.
+        root->PlaceMembersForBind();
         CLinkRegistry& links = page.GetLinkRegistry();
         const CPartnerCacheScope partners(&links);
         CGluePointIndex glueIndex(*root, &links);

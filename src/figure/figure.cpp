@@ -340,6 +340,13 @@ void CFigure::ResetHandleRecords()
         m_HandleSize = CDPoint(Width.GetValue(), Height.GetValue());
 }
 
+void CFigure::PlaceForBind()
+{
+    PlaceHandleRecords();
+    ResetHandleRecords();
+    SetNegLocPin(0.0 - LocPinX.GetValue(), 0.0 - LocPinY.GetValue());
+}
+
 void CFigure::Refresh()
 {
     RecalcGeometry();

@@ -368,6 +368,9 @@ public:
     virtual void UpdateParentFormulas();
     /// Places the eight handle records on the box.
     virtual void ResetHandleRecords();
+    /// Places the frame and the handle records from the values read, as binding will (used
+    /// before a read page is bound).
+    void PlaceForBind();
     virtual BOOL SnapToFigure(CDPoint pagePoint, CDPoint& out);
     virtual BOOL FindNearestConnectionPoint(CDPoint pagePoint, CDPoint& out);
     /// Whether the page point lies within the bounds widened by the drawing's screen tolerance.

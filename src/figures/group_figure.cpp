@@ -614,6 +614,16 @@ void CGroupFigure::UpdateNegLocPin()
         child->UpdateNegLocPin();
 }
 
+void CGroupFigure::PlaceMembersForBind()
+{
+    for (const auto& child : m_Children) {
+        child->PlaceForBind();
+        if (child->GetType() == FigureType::Group)
+            static_cast<CGroupFigure&>(*child).PlaceMembersForBind();
+    }
+    SetParentTransform(m_ParentTransform);
+}
+
 int CGroupFigure::CountFigures(int counter)
 {
     counter = CFigure::CountFigures(counter);

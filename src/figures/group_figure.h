@@ -170,6 +170,10 @@ public:
     void SetParentTransform(const FigureTransform& transform) override;
     void SetParent(CFigure* parent) override;
     void UpdateNegLocPin() override;
+    /// Places every member's frame and side-middle records from the values read, before a
+    /// read page is bound in list order: a 1-D figure listed before its glue targets then
+    /// finds them at their places.
+    void PlaceMembersForBind();
     int CountFigures(int counter) override;
     void ClearStateFlags(DWORD bits) override;
     void AddChangeFlags(DWORD bits) override;

@@ -511,6 +511,7 @@ protected:
         context.SetPage(&page);
         g_pEvalContext = &context;
         g_bRemoveOldLinks = FALSE;
+        page.GetRoot()->PlaceMembersForBind();
         if (indexed) {
             CGluePointIndex index(*page.GetRoot());
             context.SetBindGlueIndex(&index);
@@ -631,6 +632,7 @@ protected:
         context.SetPage(&page);
         g_pEvalContext = &context;
         g_bRemoveOldLinks = FALSE;
+        page.GetRoot()->PlaceMembersForBind();
         page.GetRoot()->AttachToContext(&context, nullptr);
         g_bRemoveOldLinks = TRUE;
     }
@@ -656,12 +658,12 @@ TEST_F(PageBindHubTest, ManyLinesOnOneBoxGlueAsThePlainSearch)
 
         const GlueSnapshot expected = TakeBindSnapshot(*plain.GetDrawing().GetPage(0));
         const GlueSnapshot actual = TakeBindSnapshot(*bound.GetDrawing().GetPage(0));
-        // The hub holds a line for every box but those listed before the boxes, which stay
-        // free in either bind; its sides are all taken.
+        // The hub holds a line for every box, those listed before the boxes too; its sides
+        // are all taken.
         std::size_t most = 0;
         for (const auto& [figure, glued] : expected.glued)
             most = std::max(most, glued.size());
-        EXPECT_GE(most, static_cast<std::size_t>(spokes - spokes / 3));
+        EXPECT_GE(most, static_cast<std::size_t>(spokes));
         int dynamicEnds = 0;
         int freeEnds = 0;
         for (const auto& [line, ends] : expected.ends) {
