@@ -13,7 +13,7 @@ constexpr std::int64_t kNoRow = std::numeric_limits<std::int64_t>::max();
 // edge across a row: a picture's polygon of thousands of points zigzagging over thousands of
 // rows would otherwise hold its caller up for minutes. Ordinary shapes stay far below it (a
 // thick line of a thousand points over a whole screen takes some 10^5).
-constexpr std::size_t kMaxScanWork = std::size_t{1} << 25;
+constexpr std::size_t kMaxScanWork = std::size_t{1} << 23;
 
 std::int64_t FloorDiv(std::int64_t numerator, std::int64_t denominator)
 {
