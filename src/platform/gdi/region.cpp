@@ -9,11 +9,13 @@ namespace {
 
 constexpr std::int64_t kNoRow = std::numeric_limits<std::int64_t>::max();
 
-// A polygon scan stops, failing as a too large result does, after about this many steps of an
-// edge across a row: a picture's polygon of thousands of points zigzagging over thousands of
-// rows would otherwise hold its caller up for minutes. Ordinary shapes stay far below it (a
-// thick line of a thousand points over a whole screen takes some 10^5).
-constexpr std::size_t kMaxScanWork = std::size_t{1} << 25;
+// A polygon scan stops, failing as a too large result does, after about kMaxScanWork steps of
+// an edge across a row, plus kScanWorkPerEdge for each edge: a picture's polygon of thousands of
+// points zigzagging over thousands of rows would otherwise hold its caller up for minutes.
+// Ordinary shapes stay far below it (a thick line of a thousand points over a whole screen
+// takes some 10^5; a star of 250 spikes filled over 7000 printed rows 3.5 * 10^6).
+constexpr std::size_t kMaxScanWork = std::size_t{1} << 22;
+constexpr std::size_t kScanWorkPerEdge = 64;
 
 std::int64_t FloorDiv(std::int64_t numerator, std::int64_t denominator)
 {
@@ -96,8 +98,8 @@ bool IsLeftOfCrossing(const CCrossing& a, const CCrossing& b)
 
 // Sorts the crossings by x. They come in the previous row's order, which edges change only
 // where they cross each other, so an insertion sort mostly finds them in place; it gives way
-// to a full sort when they have moved much. Returns the elements moved or compared, for the
-// scan's work count.
+// to a full sort when they have moved much. Returns the elements moved, and a full sort's
+// comparisons, for the scan's work count.
 std::size_t SortCrossings(std::vector<CCrossing>& crossings)
 {
     const std::size_t moveLimit = 4 * crossings.size() + 16;
@@ -115,7 +117,7 @@ std::size_t SortCrossings(std::vector<CCrossing>& crossings)
         }
         crossings[j] = crossing;
     }
-    return moves + crossings.size();
+    return moves;
 }
 
 } // namespace
@@ -379,6 +381,7 @@ std::optional<CRegion> CRegion::FromPolygons(std::span<const POINT> points,
         return x;
     };
     std::size_t work = edges->size();
+    const std::size_t workLimit = kMaxScanWork + kScanWorkPerEdge * edges->size();
     while ((nextEdge < edges->size() || !active.empty()) && y < lastRow) {
         std::int64_t nextY = kNoRow;
         // Finished edges leave; the others move to this row, keeping the last row's order.
@@ -410,7 +413,7 @@ std::optional<CRegion> CRegion::FromPolygons(std::span<const POINT> points,
             std::inplace_merge(active.begin(), joined, active.end(), IsLeftOfCrossing);
             work += (active.size() - kept) * 8 + active.size();
         }
-        if (work > kMaxScanWork)
+        if (work > workLimit)
             return std::nullopt; // edges so many on so many rows would hold the caller up
         if (nextEdge < edges->size())
             nextY = std::min(nextY, (*edges)[nextEdge].top);
