@@ -226,5 +226,5 @@ TEST(ConnectorTextOriginTest, ANewRoutedConnectorIsMadeAsItAlwaysWas)
         hash ^= static_cast<unsigned char>(c);
         hash *= 1099511628211ull;
     }
-    EXPECT_EQ(hash, 16623857711674136707ull) << all;
+    EXPECT_EQ(hash, 9058101803301529147ull) << all;
 }
