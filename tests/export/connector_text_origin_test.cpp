@@ -24,16 +24,6 @@
 
 namespace {
 
-void BuildConnectorRecords(TextDataWindow& window, const std::string& records)
-{
-    CTextDataParser parser;
-    parser.m_Text = "Template,\"Blank Drawing.sgt\"\r\n" + records;
-    std::string name;
-    parser.FindTemplate(name);
-    parser.Parse();
-    window.view.BuildFromTextData(parser);
-}
-
 CLinkRegistry& LinksOf(TextDataWindow& window)
 {
     return window.Context().GetPage()->GetLinkRegistry();
@@ -99,12 +89,11 @@ TEST(ConnectorTextOriginTest, BuiltConnectorsKeepOriginFormulasThatReadTheirRout
     // with a text: the kept formulas are what compiling them anew gives, they read every row
     // of the route, and the text stands at the route's centre, also after a shape moves.
     TextDataWindow window;
-    BuildConnectorRecords(window, ShapeRecords(window) +
-                                      "Link,\"L0\",\"Line\",,\"S0\",\"S1\"\r\n"
-                                      "Link,\"L1\",\"Line\",,\"S2\",\"S2\"\r\n"
-                                      "Link,\"L2\",\"Line\",,\"S3\",\r\n"
-                                      "Link,\"L3\",\"Line\",,,\r\n"
-                                      "Link,\"L4\",\"Line\",\"Label\",\"S3\",\"S0\"\r\n");
+    window.BuildRecords(ShapeRecords(window) + "Link,\"L0\",\"Line\",,\"S0\",\"S1\"\r\n"
+                                               "Link,\"L1\",\"Line\",,\"S2\",\"S2\"\r\n"
+                                               "Link,\"L2\",\"Line\",,\"S3\",\r\n"
+                                               "Link,\"L3\",\"Line\",,,\r\n"
+                                               "Link,\"L4\",\"Line\",\"Label\",\"S3\",\"S0\"\r\n");
     const std::vector<CFigure*> lines = window.Lines();
     ASSERT_EQ(lines.size(), 5u);
     for (CFigure* line : lines) {
@@ -177,7 +166,7 @@ TEST(ConnectorTextOriginTest, OriginFormulasThatDoNotReadTheRouteAreCompiledAgai
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         TextDataWindow window;
-        BuildConnectorRecords(window, ShapeRecords(window) + "Link,\"L0\",\"Line\",,\"S0\",\"S1\"\r\n");
+        window.BuildRecords(ShapeRecords(window) + "Link,\"L0\",\"Line\",,\"S0\",\"S1\"\r\n");
         auto* line = dynamic_cast<CConnectorFigure*>(window.Named("L0"));
         ASSERT_NE(line, nullptr);
         CDrawContext& context = window.Context();

@@ -26,17 +26,6 @@
 
 namespace {
 
-/// Builds the records (after a Template line) in the window's drawing.
-void BuildRecords(TextDataWindow& window, const std::string& records)
-{
-    CTextDataParser parser;
-    parser.m_Text = "Template,\"Blank Drawing.sgt\"\r\n" + records;
-    std::string name;
-    parser.FindTemplate(name);
-    parser.Parse();
-    window.view.BuildFromTextData(parser);
-}
-
 /// A default shape made the long way: a text figure sized to its text at the page centre,
 /// bound as the builder binds it, then placed, sized and named in one change batch.
 CFigure& MeasuredThenSized(TextDataWindow& window, const std::string& name, const std::string& text,
@@ -149,9 +138,9 @@ TEST(TextDataBuildPathsTest, AShapeGivenItsSizeComesOutAsOneSizedToItsTextFirst)
         std::string quoted;
         for (const char* p = c.text; *p; ++p)
             quoted += *p == '"' ? std::string("\"\"") : std::string(1, *p);
-        BuildRecords(built, "Shape,\"S1\",\"Box\",\"" + quoted + "\",\"" + length(c.x) + "\",\"" +
-                                length(c.y) + "\",\"" + length(c.width) + "\",\"" +
-                                length(c.height) + "\",,,\r\n");
+        built.BuildRecords("Shape,\"S1\",\"Box\",\"" + quoted + "\",\"" + length(c.x) + "\",\"" +
+                           length(c.y) + "\",\"" + length(c.width) + "\",\"" + length(c.height) +
+                           "\",,,\r\n");
         ASSERT_EQ(built.Root().GetChildCount(), 1u);
         CFigure& fast = *built.Root().GetChild(0);
 
@@ -178,19 +167,18 @@ TEST(TextDataBuildPathsTest, ShapesWithoutAUsableSizeAreStillSizedToTheirText)
     const auto length = [&window](double value) {
         return FormatLength(value, DecimalUnitOf(window.document.GetUnits()), TRUE);
     };
-    BuildRecords(window, "Shape,\"A\",\"Box\",\"Some text\",\"" + length(500) + "\",\"" +
-                             length(400) + "\",,\"" + length(50) +
-                             "\",,,\r\n"
-                             "Shape,\"B\",\"Box\",\"Some text\",\"" +
-                             length(500) + "\",\"" + length(400) + "\",\"" + length(0) + "\",\"" +
-                             length(50) +
-                             "\",,,\r\n"
-                             "Shape,\"C\",\"Box\",\"Some text\",\"" +
-                             length(500) + "\",\"" + length(400) + "\",\"" + length(70) +
-                             "\",\"x\",,,\r\n");
+    window.BuildRecords(
+        "Shape,\"A\",\"Box\",\"Some text\",\"" + length(500) + "\",\"" + length(400) + "\",,\"" +
+        length(50) +
+        "\",,,\r\n"
+        "Shape,\"B\",\"Box\",\"Some text\",\"" +
+        length(500) + "\",\"" + length(400) + "\",\"" + length(0) + "\",\"" + length(50) +
+        "\",,,\r\n"
+        "Shape,\"C\",\"Box\",\"Some text\",\"" +
+        length(500) + "\",\"" + length(400) + "\",\"" + length(70) + "\",\"x\",,,\r\n");
     TextDataWindow reference;
-    BuildRecords(reference, "Shape,\"R\",\"Box\",\"Some text\",\"" + length(500) + "\",\"" +
-                                length(400) + "\",,,,,\r\n");
+    reference.BuildRecords("Shape,\"R\",\"Box\",\"Some text\",\"" + length(500) + "\",\"" +
+                           length(400) + "\",,,,,\r\n");
     const double textWidth = reference.Named("R")->Width.GetValue();
     const double textHeight = reference.Named("R")->Height.GetValue();
     ASSERT_GT(textWidth, 0);
@@ -226,7 +214,7 @@ TEST(TextDataBuildPathsTest, ConnectorsAreRoutedWhenTheBuildEnds)
                "Link,\"L3\",\"Line\",,\"S1\",\"Nobody\"\r\n"
                "Link,\"L4\",\"Line\",,,\r\n"
                "Link,\"L5\",\"Line\",\"Label\",\"S3\",\"S0\"\r\n";
-    BuildRecords(window, records);
+    window.BuildRecords(records);
     ASSERT_EQ(window.Lines().size(), 6u);
     EXPECT_EQ(window.Named("L0")->GetEndConnect(), window.Named("S1"));
     const std::vector<std::vector<double>> built = RoutePoints(window);

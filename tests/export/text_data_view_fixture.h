@@ -51,6 +51,17 @@ private:
 struct TextDataWindow : DisplayWindow {
     TextDataWindow() : DisplayWindow(400, 300, 2000, 1500) {}
 
+    /// Builds text-data records (after a Template line) in this window's drawing.
+    void BuildRecords(const std::string& records)
+    {
+        CTextDataParser parser;
+        parser.m_Text = "Template,\"Blank Drawing.sgt\"\r\n" + records;
+        std::string name;
+        parser.FindTemplate(name);
+        parser.Parse();
+        view.BuildFromTextData(parser);
+    }
+
     /// The shown group's figures, 2-D ones (boxes) and 1-D ones (lines) apart.
     std::vector<CFigure*> Boxes()
     {
