@@ -665,29 +665,33 @@ void CLinkRegistry::CollectLinkedTargets(CFigure* target, CFigureList& out) cons
 
 void CLinkRegistry::AppendPartners(CFigure* figure, CFigureList& out) const
 {
+    for (const GlueEntry* partner : PartnerEntries(figure))
+        out.push_back(partner->m_pTarget);
+}
+
+std::vector<const GlueEntry*> CLinkRegistry::PartnerEntries(CFigure* figure,
+                                                            CFigureList* unlisted) const
+{
+    std::vector<const GlueEntry*> partners;
     const GlueEntry* entry = FindGlue(figure);
     if (!entry)
-        return;
-    std::vector<const GlueEntry*> partners;
+        return partners;
     CPointerSet<GlueEntry> listed;
     for (const auto& item : entry->m_Connectors.GetItems()) {
-        const CFigure& connector = *item.key;
-        if (connector.GetBeginConnectKind() != GlueMode::Dynamic ||
-            connector.GetEndConnectKind() != GlueMode::Dynamic)
+        CFigure* other = DynamicPartnerVia(*item.key, figure);
+        if (!other)
             continue;
-        const CFigure* other = nullptr;
-        if (connector.GetBeginConnect() == figure)
-            other = connector.GetEndConnect();
-        else if (connector.GetEndConnect() == figure)
-            other = connector.GetBeginConnect();
-        const GlueEntry* partner = other && other != figure ? FindGlue(other) : nullptr;
-        if (partner && listed.Insert(partner))
+        const GlueEntry* partner = FindGlue(other);
+        if (!partner) {
+            if (unlisted)
+                unlisted->push_back(other);
+        } else if (listed.Insert(partner)) {
             partners.push_back(partner);
+        }
     }
     std::sort(partners.begin(), partners.end(),
               [](const GlueEntry* a, const GlueEntry* b) { return a->m_Sequence < b->m_Sequence; });
-    for (const GlueEntry* partner : partners)
-        out.push_back(partner->m_pTarget);
+    return partners;
 }
 
 CFigure* CLinkRegistry::DynamicPartnerVia(const CFigure& connector, const CFigure* figure)
@@ -734,23 +738,10 @@ CLinkRegistry::GetDynamicPartners(CFigure* figure, std::vector<DynamicPartner>& 
 // The same partners AppendPartners lists, in its order.
 void CLinkRegistry::ListPartners(CFigure* figure, PartnerList& list)
 {
-    const GlueEntry* entry = FindGlue(figure);
-    if (!entry)
-        return;
-    std::vector<const GlueEntry*> partners;
-    CPointerSet<GlueEntry> listed;
-    for (const auto& item : entry->m_Connectors.GetItems()) {
-        CFigure* other = DynamicPartnerVia(*item.key, figure);
-        if (!other)
-            continue;
-        const GlueEntry* partner = FindGlue(other);
-        if (!partner)
-            m_PartnerWaiting.Insert(other).first->push_back(figure);
-        else if (listed.Insert(partner))
-            partners.push_back(partner);
-    }
-    std::sort(partners.begin(), partners.end(),
-              [](const GlueEntry* a, const GlueEntry* b) { return a->m_Sequence < b->m_Sequence; });
+    CFigureList unlisted;
+    const std::vector<const GlueEntry*> partners = PartnerEntries(figure, &unlisted);
+    for (CFigure* other : unlisted)
+        m_PartnerWaiting.Insert(other).first->push_back(figure);
     list.partners.reserve(partners.size());
     list.sequences.reserve(partners.size());
     for (const GlueEntry* partner : partners) {

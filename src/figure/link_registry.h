@@ -244,6 +244,10 @@ private:
     void ForgetConnector(GlueEntry& entry, CFigure* connector);
     void DeleteGlueEntry(GlueEntry& entry);
     void AppendPartners(CFigure* figure, CFigureList& out) const;
+    /// The entries of the figure's dynamic partners, each once, in the order of the glue
+    /// entries; partners without an entry yet go to `unlisted` when given.
+    std::vector<const GlueEntry*> PartnerEntries(CFigure* figure,
+                                                 CFigureList* unlisted = nullptr) const;
     struct PartnerList;
     /// Lists the figure's partners into the kept list, noting where each is listed and which
     /// figures would join it once glue is added to them.
