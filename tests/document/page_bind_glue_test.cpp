@@ -491,6 +491,18 @@ GlueSnapshot TakeBindSnapshot(CPage& page)
     return snapshot;
 }
 
+/// Every end of every 1-D figure, and every figure's glued list, alike.
+void ExpectSameGlue(const GlueSnapshot& actual, const GlueSnapshot& expected)
+{
+    ASSERT_EQ(actual.ends.size(), expected.ends.size());
+    for (const auto& [line, ends] : expected.ends) {
+        SCOPED_TRACE("line at " + std::to_string(line));
+        EXPECT_TRUE(actual.ends.at(line).first == ends.first);
+        EXPECT_TRUE(actual.ends.at(line).second == ends.second);
+    }
+    EXPECT_TRUE(actual.glued == expected.glued);
+}
+
 class PageBindGlueTest : public ::testing::Test {
 protected:
     PageBindGlueTest()
@@ -576,13 +588,7 @@ TEST_F(PageBindGlueTest, IndexedBindGluesEveryEndAsThePlainSearch)
     EXPECT_GT(gluedConnectors, 10);
     EXPECT_GT(textBoxEnds, 3);
     EXPECT_GE(oleEnds, 2);
-    ASSERT_EQ(actual.ends.size(), expected.ends.size());
-    for (const auto& [line, ends] : expected.ends) {
-        SCOPED_TRACE("line at " + std::to_string(line));
-        EXPECT_TRUE(actual.ends.at(line).first == ends.first);
-        EXPECT_TRUE(actual.ends.at(line).second == ends.second);
-    }
-    EXPECT_TRUE(actual.glued == expected.glued);
+    ExpectSameGlue(actual, expected);
 }
 
 TEST_F(PageBindGlueTest, PageBindGluesAsThePlainSearch)
@@ -676,13 +682,7 @@ TEST_F(PageBindHubTest, ManyLinesOnOneBoxGlueAsThePlainSearch)
         }
         EXPECT_GE(dynamicEnds, 2 * spokes);
         EXPECT_GE(freeEnds, 6);
-        ASSERT_EQ(actual.ends.size(), expected.ends.size());
-        for (const auto& [line, ends] : expected.ends) {
-            SCOPED_TRACE("line at " + std::to_string(line));
-            EXPECT_TRUE(actual.ends.at(line).first == ends.first);
-            EXPECT_TRUE(actual.ends.at(line).second == ends.second);
-        }
-        EXPECT_TRUE(actual.glued == expected.glued);
+        ExpectSameGlue(actual, expected);
     }
 }
 
