@@ -24,6 +24,8 @@ namespace {
 
 /// The status of a play script whose program showed no window.
 constexpr int kNoWindowStatus = 3;
+/// The ending of the copy of the drawing as the first play found it.
+constexpr const char* kStartCopy = ".start";
 
 std::vector<unsigned char> ReadAll(const std::filesystem::path& path)
 {
@@ -330,6 +332,7 @@ void CScreenProgram::WriteDrawing(const std::string& name, const CScreenDrawing&
 {
     m_Drawing = File(name);
     WriteScreenDrawing(m_Drawing, drawing);
+    std::filesystem::remove(m_Drawing + kStartCopy);
 }
 
 std::string CScreenProgram::File(const std::string& name) const
@@ -388,9 +391,22 @@ bool CScreenProgram::Play(const std::string& lines, double settle, const std::st
     const std::string script = File("play.sh");
     std::ofstream(script, std::ios::binary | std::ios::trunc)
         << StartLines(settle) << lines << EndProgramLines();
+    // Every play starts on the drawing as the first play found it: a play that saved into it
+    // (Ctrl+S) and then failed must not hand its figures to the play tried after it.
+    const std::string start = m_Drawing + kStartCopy;
+    const auto restart = [&] {
+        if (m_Drawing.empty())
+            return;
+        const auto copy = std::filesystem::copy_options::overwrite_existing;
+        if (std::filesystem::exists(start))
+            std::filesystem::copy_file(start, m_Drawing, copy);
+        else if (std::filesystem::exists(m_Drawing))
+            std::filesystem::copy_file(m_Drawing, start, copy);
+    };
     // A window that never showed is tried again on a new server: the server may have named a
     // display that went away under the program.
     for (int attempt = 1;; ++attempt) {
+        restart();
         const int result = std::system(XvfbCommand("sh '" + script + "'", screen).c_str());
         if (result == -1 || !WIFEXITED(result) || WEXITSTATUS(result) != kNoWindowStatus ||
             attempt == 3)

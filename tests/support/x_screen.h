@@ -152,7 +152,8 @@ public:
     std::string StartLines(double settle) const;
     /// Plays the lines between the start (with `settle` seconds) and the end under a new X
     /// server of the screen; true when the script exits with 0, which is the last screen
-    /// dump's status unless the lines set $status.
+    /// dump's status unless the lines set $status. Every play starts on the drawing as the
+    /// first play after WriteDrawing found it, whatever an earlier play saved into it.
     bool Play(const std::string& lines, double settle,
               const std::string& screen = "1024x768x24") const;
 
