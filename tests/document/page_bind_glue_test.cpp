@@ -503,6 +503,36 @@ void ExpectSameGlue(const GlueSnapshot& actual, const GlueSnapshot& expected)
     EXPECT_TRUE(actual.glued == expected.glued);
 }
 
+/// How a test binds the opened page: the plain search of every figure for each end, the index
+/// of the page's glue points, or the page bind of the document.
+enum class BindRoad { Plain, Index, PageBind };
+
+/// Opens the file and binds its page to the context by the road.
+void OpenAndBind(const std::string& path, CSchematDoc& document, CDrawContext& context,
+                 BindRoad road)
+{
+    ASSERT_TRUE(document.OnOpenDocument(path.c_str()));
+    CPage& page = *document.GetDrawing().GetPage(0);
+    context.SetDrawing(&document.GetDrawing());
+    if (road == BindRoad::PageBind) {
+        document.BindPageToContext(page, context);
+        return;
+    }
+    context.SetPage(&page);
+    g_pEvalContext = &context;
+    g_bRemoveOldLinks = FALSE;
+    page.GetRoot()->PlaceMembersForBind();
+    if (road == BindRoad::Index) {
+        CGluePointIndex index(*page.GetRoot());
+        context.SetBindGlueIndex(&index);
+        page.GetRoot()->AttachToContext(&context, nullptr);
+        context.SetBindGlueIndex(nullptr);
+    } else {
+        page.GetRoot()->AttachToContext(&context, nullptr);
+    }
+    g_bRemoveOldLinks = TRUE;
+}
+
 class PageBindGlueTest : public ::testing::Test {
 protected:
     PageBindGlueTest()
@@ -513,28 +543,6 @@ protected:
         EXPECT_TRUE(built.WriteDocumentFile(m_Path.c_str()));
     }
 
-    /// Opens the file and attaches its page to the context as a page bind does, through an
-    /// index of its glue points or by the plain search.
-    void OpenAndAttach(CSchematDoc& document, CDrawContext& context, bool indexed)
-    {
-        ASSERT_TRUE(document.OnOpenDocument(m_Path.c_str()));
-        CPage& page = *document.GetDrawing().GetPage(0);
-        context.SetDrawing(&document.GetDrawing());
-        context.SetPage(&page);
-        g_pEvalContext = &context;
-        g_bRemoveOldLinks = FALSE;
-        page.GetRoot()->PlaceMembersForBind();
-        if (indexed) {
-            CGluePointIndex index(*page.GetRoot());
-            context.SetBindGlueIndex(&index);
-            page.GetRoot()->AttachToContext(&context, nullptr);
-            context.SetBindGlueIndex(nullptr);
-        } else {
-            page.GetRoot()->AttachToContext(&context, nullptr);
-        }
-        g_bRemoveOldLinks = TRUE;
-    }
-
     CScratchFolder m_Folder;
     std::string m_Path = m_Folder.File("glue.sgd");
 };
@@ -543,10 +551,10 @@ TEST_F(PageBindGlueTest, IndexedBindGluesEveryEndAsThePlainSearch)
 {
     CSchematDoc plain;
     CDrawContext plainContext;
-    OpenAndAttach(plain, plainContext, false);
+    OpenAndBind(m_Path, plain, plainContext, BindRoad::Plain);
     CSchematDoc indexed;
     CDrawContext indexedContext;
-    OpenAndAttach(indexed, indexedContext, true);
+    OpenAndBind(m_Path, indexed, indexedContext, BindRoad::Index);
 
     const GlueSnapshot expected = TakeBindSnapshot(*plain.GetDrawing().GetPage(0));
     const GlueSnapshot actual = TakeBindSnapshot(*indexed.GetDrawing().GetPage(0));
@@ -595,12 +603,10 @@ TEST_F(PageBindGlueTest, PageBindGluesAsThePlainSearch)
 {
     CSchematDoc plain;
     CDrawContext plainContext;
-    OpenAndAttach(plain, plainContext, false);
+    OpenAndBind(m_Path, plain, plainContext, BindRoad::Plain);
     CSchematDoc bound;
-    ASSERT_TRUE(bound.OnOpenDocument(m_Path.c_str()));
     CDrawContext context;
-    context.SetDrawing(&bound.GetDrawing());
-    bound.BindPageToContext(*bound.GetDrawing().GetPage(0), context);
+    OpenAndBind(m_Path, bound, context, BindRoad::PageBind);
     EXPECT_EQ(context.GetBindGlueIndex(), nullptr); // held only while the page is bound
 
     const GlueSnapshot expected = TakeBindSnapshot(*plain.GetDrawing().GetPage(0));
@@ -615,7 +621,7 @@ TEST_F(PageBindGlueTest, PageBindGluesAsThePlainSearch)
     }
 }
 
-/// Opens a written page of hubs and binds it, through the page bind or the plain search.
+/// Writes a page of hubs to open.
 class PageBindHubTest : public ::testing::Test {
 protected:
     void Write(int spokes)
@@ -624,23 +630,6 @@ protected:
         CSchematDoc built;
         CGluePageBuilder(built).BuildHubs(spokes);
         ASSERT_TRUE(built.WriteDocumentFile(m_Path.c_str()));
-    }
-
-    void Open(CSchematDoc& document, CDrawContext& context, bool pageBind)
-    {
-        ASSERT_TRUE(document.OnOpenDocument(m_Path.c_str()));
-        CPage& page = *document.GetDrawing().GetPage(0);
-        context.SetDrawing(&document.GetDrawing());
-        if (pageBind) {
-            document.BindPageToContext(page, context);
-            return;
-        }
-        context.SetPage(&page);
-        g_pEvalContext = &context;
-        g_bRemoveOldLinks = FALSE;
-        page.GetRoot()->PlaceMembersForBind();
-        page.GetRoot()->AttachToContext(&context, nullptr);
-        g_bRemoveOldLinks = TRUE;
     }
 
     CScratchFolder m_Folder;
@@ -657,10 +646,10 @@ TEST_F(PageBindHubTest, ManyLinesOnOneBoxGlueAsThePlainSearch)
         Write(spokes);
         CSchematDoc plain;
         CDrawContext plainContext;
-        Open(plain, plainContext, false);
+        OpenAndBind(m_Path, plain, plainContext, BindRoad::Plain);
         CSchematDoc bound;
         CDrawContext context;
-        Open(bound, context, true);
+        OpenAndBind(m_Path, bound, context, BindRoad::PageBind);
 
         const GlueSnapshot expected = TakeBindSnapshot(*plain.GetDrawing().GetPage(0));
         const GlueSnapshot actual = TakeBindSnapshot(*bound.GetDrawing().GetPage(0));

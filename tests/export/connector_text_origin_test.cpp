@@ -2,7 +2,6 @@
 // every row of the route. When a batch ends after the frame formulas were written, formulas that
 // already read the route's rows are kept; any others are compiled again.
 
-#include "core/length_text.h"
 #include "document/page.h"
 #include "document/schemat_doc.h"
 #include "export/figure_description.h"
@@ -67,20 +66,6 @@ void ExpectOriginAtCentre(CFigure& line)
     EXPECT_DOUBLE_EQ(block->TextOriginY.GetValue(), centre.y) << line.GetName();
 }
 
-std::string ShapeRecords(TextDataWindow& window)
-{
-    const auto length = [&window](double value) {
-        return FormatLength(value, DecimalUnitOf(window.document.GetUnits()), TRUE);
-    };
-    std::string records;
-    const double places[][2] = {{200, 200}, {900, 650}, {400, 1200}, {1600, 300}};
-    for (int i = 0; i < 4; ++i)
-        records += "Shape,\"S" + std::to_string(i) + "\",\"Box\",\"T" + std::to_string(i) +
-                   "\",\"" + length(places[i][0]) + "\",\"" + length(places[i][1]) + "\",\"" +
-                   length(120) + "\",\"" + length(60) + "\",,,\r\n";
-    return records;
-}
-
 } // namespace
 
 TEST(ConnectorTextOriginTest, BuiltConnectorsKeepOriginFormulasThatReadTheirRoute)
@@ -89,11 +74,12 @@ TEST(ConnectorTextOriginTest, BuiltConnectorsKeepOriginFormulasThatReadTheirRout
     // with a text: the kept formulas are what compiling them anew gives, they read every row
     // of the route, and the text stands at the route's centre, also after a shape moves.
     TextDataWindow window;
-    window.BuildRecords(ShapeRecords(window) + "Link,\"L0\",\"Line\",,\"S0\",\"S1\"\r\n"
-                                               "Link,\"L1\",\"Line\",,\"S2\",\"S2\"\r\n"
-                                               "Link,\"L2\",\"Line\",,\"S3\",\r\n"
-                                               "Link,\"L3\",\"Line\",,,\r\n"
-                                               "Link,\"L4\",\"Line\",\"Label\",\"S3\",\"S0\"\r\n");
+    window.BuildRecords(window.FourShapeRecords() +
+                        "Link,\"L0\",\"Line\",,\"S0\",\"S1\"\r\n"
+                        "Link,\"L1\",\"Line\",,\"S2\",\"S2\"\r\n"
+                        "Link,\"L2\",\"Line\",,\"S3\",\r\n"
+                        "Link,\"L3\",\"Line\",,,\r\n"
+                        "Link,\"L4\",\"Line\",\"Label\",\"S3\",\"S0\"\r\n");
     const std::vector<CFigure*> lines = window.Lines();
     ASSERT_EQ(lines.size(), 5u);
     for (CFigure* line : lines) {
@@ -166,7 +152,7 @@ TEST(ConnectorTextOriginTest, OriginFormulasThatDoNotReadTheRouteAreCompiledAgai
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         TextDataWindow window;
-        window.BuildRecords(ShapeRecords(window) + "Link,\"L0\",\"Line\",,\"S0\",\"S1\"\r\n");
+        window.BuildRecords(window.FourShapeRecords() + "Link,\"L0\",\"Line\",,\"S0\",\"S1\"\r\n");
         auto* line = dynamic_cast<CConnectorFigure*>(window.Named("L0"));
         ASSERT_NE(line, nullptr);
         CDrawContext& context = window.Context();

@@ -199,15 +199,7 @@ TEST(TextDataBuildPathsTest, ConnectorsAreRoutedWhenTheBuildEnds)
     // missing, with both ends free and with a text: each is routed where its ends are when the
     // build ends (routing it again changes nothing) and as the builder always routed it.
     TextDataWindow window;
-    const auto length = [&window](double value) {
-        return FormatLength(value, DecimalUnitOf(window.document.GetUnits()), TRUE);
-    };
-    std::string records;
-    const double places[][2] = {{200, 200}, {900, 650}, {400, 1200}, {1600, 300}};
-    for (int i = 0; i < 4; ++i)
-        records += "Shape,\"S" + std::to_string(i) + "\",\"Box\",\"T" + std::to_string(i) +
-                   "\",\"" + length(places[i][0]) + "\",\"" + length(places[i][1]) + "\",\"" +
-                   length(120) + "\",\"" + length(60) + "\",,,\r\n";
+    std::string records = window.FourShapeRecords();
     records += "Link,\"L0\",\"Line\",,\"S0\",\"S1\"\r\n"
                "Link,\"L1\",\"Line\",,\"S2\",\"S2\"\r\n"
                "Link,\"L2\",\"Line\",,\"S3\",\r\n"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_settings.h"
+#include "core/length_text.h"
 #include "export/id_tree.h"
 #include "export/text_data.h"
 #include "figure/figure.h"
@@ -60,6 +61,21 @@ struct TextDataWindow : DisplayWindow {
         parser.FindTemplate(name);
         parser.Parse();
         view.BuildFromTextData(parser);
+    }
+
+    /// Shape records of four boxes 120 x 60, S0 to S3 with texts T0 to T3, apart on the page.
+    std::string FourShapeRecords() const
+    {
+        const auto length = [this](double value) {
+            return FormatLength(value, DecimalUnitOf(document.GetUnits()), TRUE);
+        };
+        std::string records;
+        const double places[][2] = {{200, 200}, {900, 650}, {400, 1200}, {1600, 300}};
+        for (int i = 0; i < 4; ++i)
+            records += "Shape,\"S" + std::to_string(i) + "\",\"Box\",\"T" + std::to_string(i) +
+                       "\",\"" + length(places[i][0]) + "\",\"" + length(places[i][1]) + "\",\"" +
+                       length(120) + "\",\"" + length(60) + "\",,,\r\n";
+        return records;
     }
 
     /// The shown group's figures, 2-D ones (boxes) and 1-D ones (lines) apart.
