@@ -494,8 +494,9 @@ BOOL CCell::Compile(CFigure* owner)
         SetGuarded(FALSE);
         return TRUE;
     }
-    // A copy: the engine may rewrite the cell's formula text while it compiles.
-    const std::string text = GetFormula();
+    // The cell's own text, not a copy: the two quick forms only read it, and the engine copies
+    // it before it may rewrite it.
+    const std::string& text = GetFormula();
     std::unique_ptr<CTokenArray> tokens = g_FormulaEngine.CompileParentProduct(text, this, owner);
     if (!tokens)
         tokens = g_FormulaEngine.CompileSectionStart(text, this, owner);

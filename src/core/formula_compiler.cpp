@@ -205,7 +205,11 @@ std::unique_ptr<CTokenArray> CFormulaEngine::Compile(const std::string& text, CC
 {
     if (text.empty())
         return nullptr;
-    std::string source = text;
+    // The text is worked on in the engine's own buffer, which keeps its room from one compile
+    // to the next; `text` is not read after this copy (it may be the cell's text, which a
+    // renumbering below replaces).
+    std::string& source = m_Text;
+    source.assign(text);
     const CDrawContext* context = owner ? owner->GetContext() : nullptr;
     if (context && RenumberObjIds(source, context->GetIdRenumberMap())) {
         if (source.empty())
@@ -231,7 +235,6 @@ std::unique_ptr<CTokenArray> CFormulaEngine::Compile(const std::string& text, CC
         if (cell)
             cell->SetGuarded(TRUE);
     }
-    m_Text = std::move(source);
 
     bool compiled = false;
     const auto kept = owner ? m_Templates.find(m_Text) : m_Templates.end();

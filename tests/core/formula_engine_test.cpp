@@ -202,3 +202,54 @@ TEST(FormulaEngineTest, CopiesOfFormulasWithTextsAndCallsStandAlone)
     EXPECT_EQ(Evaluate(first).value.text, "leftright");
     EXPECT_EQ(Evaluate(second).value.text, "otherright");
 }
+
+// The engine works on each text in a buffer it keeps from one compile to the next: a text
+// compiled after longer or shorter ones, or after one that failed, compiles and evaluates as in
+// an engine that never compiled anything.
+TEST(FormulaEngineTest, ACompileDoesNotDependOnTheTextsBefore)
+{
+    const char* const formulas[] = {
+        "1",
+        "  2 + 3 * 4 ",
+        "_MAX(1;_ABS(-7);2)*2+_IF(3>2;\"a long text that needs its own room\";4)",
+        "\"A B\"+\"c\"",
+        "(((5)))-1",
+        "1+",         // does not compile
+        "_NOSUCH(1)", // does not compile
+        "=7/2",
+        "_IF(1;2;3)<=2",
+    };
+    // Every value a compile gives: whether it compiled, its size and its evaluated value.
+    auto describe = [](CFormulaEngine& engine, const char* formula) {
+        const auto tokens = engine.Compile(formula, nullptr, nullptr);
+        if (!tokens)
+            return std::string("no compile");
+        g_bEvalOk = TRUE;
+        const CellValue value = g_FormulaEngine.Evaluate(*tokens);
+        const bool ok = g_bEvalOk != FALSE;
+        g_bEvalOk = TRUE;
+        return std::to_string(tokens->GetSize()) + " " +
+               std::to_string(tokens->GetProgram().size()) + " " + std::to_string(ok) + " " +
+               std::to_string(value.isNumber) + " " + std::to_string(value.number) + " " +
+               value.text;
+    };
+    std::vector<std::string> fresh;
+    for (const char* formula : formulas) {
+        CFormulaEngine engine;
+        fresh.push_back(describe(engine, formula));
+    }
+    // Forwards, backwards and each text after every other one, through one engine.
+    CFormulaEngine engine;
+    const std::size_t count = std::size(formulas);
+    for (std::size_t i = 0; i < count; ++i) {
+        for (const std::size_t k : {i, count - 1 - i}) {
+            SCOPED_TRACE(formulas[k]);
+            EXPECT_EQ(describe(engine, formulas[k]), fresh[k]);
+        }
+        for (std::size_t j = 0; j < count; ++j) {
+            SCOPED_TRACE(std::string(formulas[j]) + " after " + formulas[i]);
+            describe(engine, formulas[i]);
+            EXPECT_EQ(describe(engine, formulas[j]), fresh[j]);
+        }
+    }
+}
