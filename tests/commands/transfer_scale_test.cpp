@@ -680,6 +680,22 @@ void DrawMixed(CommandsWindow& window)
     window.Run(kSelectAll);
 }
 
+/// Rectangles alone: plain, turned, with text and keeping their size in groups, all selected.
+void DrawRectangles(CommandsWindow& window)
+{
+    window.Box({100, 100});
+    window.Box({420, 260}, {80, 40});
+    CFigure* turned = window.Box({700, 100}, {160, 40});
+    window.Context().BeginChange();
+    turned->RotateByUndoable(0.5);
+    window.Context().EndChange();
+    CFigure* text = window.Box({900, 600}, {300, 100});
+    text->GetTextBlock(0)->SetText("Scaled text\nin two lines");
+    window.Box({1300, 100}, {120, 60})->SetResizeBehaviour(1);
+    window.Box({1500, 900}, {12.34, 0.7});
+    window.Run(kSelectAll);
+}
+
 /// The scene's number as text, exact.
 std::string ExactNumber(double number)
 {
@@ -757,7 +773,8 @@ TEST(TransferGroup, PastedFiguresEqualTheRecordedResizeOfTheBoundMembers)
     const struct {
         const char* name;
         DrawRoutine draw;
-    } scenes[] = {{"mixed", DrawMixed}, {"a line alone", DrawLineAlone}};
+    } scenes[] = {
+        {"mixed", DrawMixed}, {"rectangles", DrawRectangles}, {"a line alone", DrawLineAlone}};
     const std::pair<double, double> scales[] = {{10, 10}, {1, 10}, {10, 1}, {1, 1}, {4, 0.5}};
     const std::pair<const char*, UINT> commands[] = {{"paste", kPaste},
                                                      {"paste in place", kPasteInPlace}};
