@@ -705,11 +705,14 @@ std::string ExactNumber(double number)
 }
 
 /// A figure's snapshot as lines "field<TAB>number<TAB>text", tabs, line ends and backslashes
-/// in the text escaped.
+/// in the text escaped. The measures of the laid-out text are left out: they depend on the
+/// fonts installed, and the cells that place the text are kept.
 std::vector<std::string> SnapshotLines(const FigureSnapshot& snapshot)
 {
     std::vector<std::string> lines;
     for (const FigureSnapshot::Field& field : snapshot.fields) {
+        if (field.name.rfind("TextBounds.", 0) == 0 || field.name == "TextLines")
+            continue;
         std::string text;
         for (const char c : field.text) {
             switch (c) {
