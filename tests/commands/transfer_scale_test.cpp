@@ -12,12 +12,17 @@
 #include "geometry/geometry_section.h"
 #include "platform/memory/global_memory.h"
 #include "platform/ole/data_object.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <regex>
@@ -31,6 +36,7 @@ using namespace command_ids;
 
 constexpr UINT kCopy = 57634;
 constexpr UINT kPaste = 57637;
+constexpr UINT kPasteInPlace = 32772;
 constexpr DWORD kResizedBit = 0x200;
 constexpr DWORD kStaleBits = 0x400000 | 0x800000 | 0x100 | 0x80000;
 
@@ -200,9 +206,10 @@ std::unique_ptr<CGroupFigure> PasteScaled(CommandsWindow& window, const std::vec
     return group;
 }
 
-/// The snapshot of a member and of every figure inside it, pointers named by what they point
-/// at: a figure of the pasted tree by its place in it, anything else as present or not.
-std::vector<FigureSnapshot> MemberSnapshots(CGroupFigure& group, CFigure& shown)
+/// The snapshot of each of the figures and of every figure inside them, pointers named by
+/// what they point at: a figure of the pasted tree by its place in it, anything else as
+/// present or not.
+std::vector<FigureSnapshot> TreeSnapshots(const std::vector<CFigure*>& tops, CFigure& shown)
 {
     std::vector<CFigure*> figures;
     std::function<void(CFigure&)> walk = [&](CFigure& figure) {
@@ -212,8 +219,8 @@ std::vector<FigureSnapshot> MemberSnapshots(CGroupFigure& group, CFigure& shown)
                 walk(*child);
         }
     };
-    for (const auto& child : group.GetChildren())
-        walk(*child);
+    for (CFigure* top : tops)
+        walk(*top);
     std::map<std::string, std::string> names{{"0", "none"}};
     names[std::to_string(reinterpret_cast<std::uintptr_t>(&shown))] = "shown";
     for (std::size_t i = 0; i < figures.size(); ++i)
@@ -261,6 +268,15 @@ std::vector<FigureSnapshot> MemberSnapshots(CGroupFigure& group, CFigure& shown)
         all.push_back(std::move(s));
     }
     return all;
+}
+
+/// The snapshots of a group's members and of every figure inside them.
+std::vector<FigureSnapshot> MemberSnapshots(CGroupFigure& group, CFigure& shown)
+{
+    std::vector<CFigure*> members;
+    for (const auto& child : group.GetChildren())
+        members.push_back(child.get());
+    return TreeSnapshots(members, shown);
 }
 
 /// Every member of the two groups (pasted or copied the direct way and through formulas)
@@ -633,4 +649,176 @@ TEST(TransferGroup, AFormulaAmongCopiedFiguresReadsTheCopyAtEveryScale)
     }
 }
 
+// ---- Whole pastes against the values recorded from the resize of the bound members
+
+/// Boxes, turned boxes, groups in groups, text, a box keeping its size in groups, a formula
+/// on another figure's angle and a glued connector 20 high, all selected.
+void DrawMixed(CommandsWindow& window)
+{
+    window.Box({100, 100});
+    window.Box({420, 260}, {80, 40});
+    CFigure* turned = window.Box({700, 100}, {160, 40});
+    CFigure* upright = window.Box({1000, 300}, {60, 90});
+    CFigure* reader = window.Box({1100, 100}, {50, 50});
+    window.Context().BeginChange();
+    turned->RotateByUndoable(0.5);
+    upright->RotateByUndoable(3.14159265358979 / 2);
+    EXPECT_TRUE(reader->EditCellFormula(&reader->Angle,
+                                        "ObjID" + std::to_string(turned->GetId()) + ".Angle*2"));
+    window.Context().EndChange();
+    window.Select({window.Box({100, 600}), window.Box({300, 700}, {40, 120})});
+    window.Run(kGroup);
+    CFigure* inner = window.Order().back();
+    window.Select({inner, window.Box({600, 620}, {70, 70})});
+    window.Run(kGroup);
+    CFigure* text = window.Box({900, 600}, {300, 100});
+    text->GetTextBlock(0)->SetText("Scaled text\nin two lines");
+    window.Box({1300, 100}, {120, 60})->SetResizeBehaviour(1);
+    window.Select({window.Box({1300, 600}), window.Box({1700, 800})});
+    window.Run(kDirectConnect);
+    window.Order().back()->Height.SetValue(20);
+    window.Run(kSelectAll);
+}
+
+/// Rectangles alone: plain, turned, with text and keeping their size in groups, all selected.
+void DrawRectangles(CommandsWindow& window)
+{
+    window.Box({100, 100});
+    window.Box({420, 260}, {80, 40});
+    CFigure* turned = window.Box({700, 100}, {160, 40});
+    window.Context().BeginChange();
+    turned->RotateByUndoable(0.5);
+    window.Context().EndChange();
+    CFigure* text = window.Box({900, 600}, {300, 100});
+    text->GetTextBlock(0)->SetText("Scaled text\nin two lines");
+    window.Box({1300, 100}, {120, 60})->SetResizeBehaviour(1);
+    window.Box({1500, 900}, {12.34, 0.7});
+    window.Run(kSelectAll);
+}
+
+/// The scene's number as text, exact.
+std::string ExactNumber(double number)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", number);
+    return text;
+}
+
+/// A figure's snapshot as lines "field<TAB>number<TAB>text", tabs, line ends and backslashes
+/// in the text escaped. The measures of the laid-out text are left out: they depend on the
+/// fonts installed, and the cells that place the text are kept.
+std::vector<std::string> SnapshotLines(const FigureSnapshot& snapshot)
+{
+    std::vector<std::string> lines;
+    for (const FigureSnapshot::Field& field : snapshot.fields) {
+        if (field.name.rfind("TextBounds.", 0) == 0 || field.name == "TextLines")
+            continue;
+        std::string text;
+        for (const char c : field.text) {
+            switch (c) {
+            case '\\': text += "\\\\"; break;
+            case '\t': text += "\\t"; break;
+            case '\n': text += "\\n"; break;
+            case '\r': text += "\\r"; break;
+            default: text += c;
+            }
+        }
+        lines.push_back(field.name + "\t" + ExactNumber(field.number) + "\t" + text);
+    }
+    return lines;
+}
+
+/// The line recorded of a figure: its number of fields and the FNV-1a hash of its lines.
+std::string RecordedLine(const std::vector<std::string>& lines)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const std::string& line : lines) {
+        for (const char c : line + "\n") {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 1099511628211ull;
+        }
+    }
+    char text[48];
+    std::snprintf(text, sizeof text, "%zu %016llx", lines.size(),
+                  static_cast<unsigned long long>(hash));
+    return text;
+}
+
+/// The recorded lines of every case: "case <name>" opens a case.
+std::map<std::string, std::vector<std::string>> ReadRecordedCases(const std::string& path)
+{
+    std::map<std::string, std::vector<std::string>> cases;
+    std::ifstream in(path);
+    std::vector<std::string>* current = nullptr;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("case ", 0) == 0)
+            current = &cases[line.substr(5)];
+        else if (current)
+            current->push_back(line);
+    }
+    return cases;
+}
+
+TEST(TransferGroup, PastedFiguresEqualTheRecordedResizeOfTheBoundMembers)
+{
+    // Recorded of each pasted figure and every figure inside it: the hash of all its fields
+    // (every cell with its formula and state, geometry rows, bounds, text layout, what its
+    // pointers name) as the pastes gave them when the members were resized after binding, as
+    // a group resized by the drawing scale. SCHEMOGRAPH_UPDATE_GOLDEN=1 records them anew.
+    const std::string path = std::string(SCHEMOGRAPH_TEST_DATA) + "/commands/paste_scale.txt";
+    const bool update = std::getenv("SCHEMOGRAPH_UPDATE_GOLDEN") != nullptr;
+    const std::map<std::string, std::vector<std::string>> recorded =
+        update ? std::map<std::string, std::vector<std::string>>{} : ReadRecordedCases(path);
+    ASSERT_TRUE(update || !recorded.empty()) << "no recorded values in " << path;
+    std::ofstream out;
+    if (update)
+        out.open(path);
+    const struct {
+        const char* name;
+        DrawRoutine draw;
+    } scenes[] = {
+        {"mixed", DrawMixed}, {"rectangles", DrawRectangles}, {"a line alone", DrawLineAlone}};
+    const std::pair<double, double> scales[] = {{10, 10}, {1, 10}, {10, 1}, {1, 1}, {4, 0.5}};
+    const std::pair<const char*, UINT> commands[] = {{"paste", kPaste},
+                                                     {"paste in place", kPasteInPlace}};
+    for (const auto& scene : scenes) {
+        for (const auto& [from, to] : scales) {
+            for (const auto& [command, id] : commands) {
+                const std::string name = std::string(scene.name) + ", " + command + ", from " +
+                                         ExactNumber(from) + " to " + ExactNumber(to);
+                SCOPED_TRACE(name);
+                CommandsWindow source;
+                DrawAt(source, from, scene.draw);
+                source.Run(kCopy);
+                CommandsWindow target;
+                SetScale(target, to);
+                const std::vector<FigureSnapshot> before = target.Model();
+                target.Run(id);
+                const std::vector<CFigure*> pasted = target.Order();
+                ASSERT_FALSE(pasted.empty());
+                const std::vector<FigureSnapshot> got = TreeSnapshots(pasted, target.Root());
+                if (update)
+                    out << "case " << name << "\n";
+                const auto found = recorded.find(name);
+                ASSERT_TRUE(update || found != recorded.end()) << "no recorded values";
+                ASSERT_TRUE(update || found->second.size() == got.size());
+                for (std::size_t i = 0; i < got.size(); ++i) {
+                    const std::vector<std::string> lines = SnapshotLines(got[i]);
+                    if (update) {
+                        out << RecordedLine(lines) << "\n";
+                        continue;
+                    }
+                    if (RecordedLine(lines) == found->second[i])
+                        continue;
+                    std::string all;
+                    for (const std::string& line : lines)
+                        all += line + "\n";
+                    ADD_FAILURE() << "figure " << i << " differs from what was recorded; it has\n"
+                                  << all;
+                }
+                target.ExpectUndoRedo(before, target.Model());
+            }
+        }
+    }
+}
 } // namespace
