@@ -676,4 +676,130 @@ TEST(MetafileRecordTest, EveryDrawingKeepsTheBytesOfItsRecording)
     }
 }
 
+// Each shape recorded alone keeps the bounds of its recording: shapes filled and outlined with
+// no pen, a thin one and wide ones, with and without a brush, under no clip, a clip holding the
+// whole shape, a clip cutting through it and one beside it. The start of each header record
+// (type, size and bounds) follows the last in one kept file.
+TEST(MetafileRecordTest, EachShapeAloneKeepsTheBoundsOfItsRecording)
+{
+    const POINT star[] = {{48, 4}, {60, 90}, {4, 30}, {92, 30}, {36, 90}};
+    const POINT sliver[] = {{10, 10}, {80, 11}, {10, 11}};
+    const POINT line[] = {{10, 10}, {50, 50}, {90, 90}};
+    const POINT far[] = {{5, 5}, {40000, 8}, {13, 17}};
+    const POINT zigzag[] = {{2, 90}, {20, 60}, {38, 90}, {56, 60}, {74, 90}, {92, 60}};
+    const POINT rings[] = {{5, 55},  {45, 55}, {45, 85}, {5, 85},
+                           {15, 62}, {35, 62}, {35, 78}, {15, 78}};
+    const int ringCounts[] = {4, 4};
+    const std::vector<std::pair<const char*, std::function<void(CDC&)>>> shapes = {
+        {"star alternate",
+         [&](CDC& dc) {
+             dc.SetPolyFillMode(ALTERNATE);
+             dc.Polygon(star, 5);
+         }},
+        {"star winding",
+         [&](CDC& dc) {
+             dc.SetPolyFillMode(WINDING);
+             dc.Polygon(star, 5);
+             dc.SetPolyFillMode(ALTERNATE);
+         }},
+        {"sliver", [&](CDC& dc) { dc.Polygon(sliver, 3); }},
+        {"points on a line", [&](CDC& dc) { dc.Polygon(line, 3); }},
+        {"two points", [&](CDC& dc) { dc.Polygon(line, 2); }},
+        {"far point", [&](CDC& dc) { dc.Polygon(far, 3); }},
+        {"rings",
+         [&](CDC& dc) {
+             dc.SetPolyFillMode(WINDING);
+             dc.PolyPolygon(rings, ringCounts, 2);
+             dc.SetPolyFillMode(ALTERNATE);
+         }},
+        {"ellipse", [](CDC& dc) { dc.Ellipse(10, 50, 61, 81); }},
+        {"flat ellipse", [](CDC& dc) { dc.Ellipse(10, 50, 70, 51); }},
+        {"rectangle", [](CDC& dc) { dc.Rectangle(70, 70, 95, 95); }},
+        {"polyline", [&](CDC& dc) { dc.Polyline(zigzag, 6); }},
+        {"lines",
+         [](CDC& dc) {
+             dc.MoveTo(3, 4);
+             dc.LineTo(90, 40);
+             dc.LineTo(90, 41);
+         }},
+        {"arc", [](CDC& dc) { dc.Arc(10, 10, 60, 50, 60, 30, 10, 30); }},
+        {"path",
+         [](CDC& dc) {
+             dc.BeginPath();
+             dc.MoveTo(10, 10);
+             dc.LineTo(80, 20);
+             dc.LineTo(60, 85);
+             dc.CloseFigure();
+             dc.Ellipse(5, 50, 40, 90);
+             dc.EndPath();
+             dc.StrokeAndFillPath();
+         }},
+        {"filled path",
+         [&](CDC& dc) {
+             dc.BeginPath();
+             dc.Polygon(star, 5);
+             dc.EndPath();
+             dc.FillPath();
+         }},
+        {"stroked path",
+         [&](CDC& dc) {
+             dc.BeginPath();
+             dc.Polyline(zigzag, 6);
+             dc.EndPath();
+             dc.StrokePath();
+         }},
+    };
+    const LOGBRUSH red{BS_SOLID, kRed, 0};
+    const std::vector<std::function<HPEN()>> pens = {
+        [] { return HPEN{}; }, // the stock null pen
+        [] { return CreatePen(PS_SOLID, 0, kBlue); },
+        [] { return CreatePen(PS_SOLID, 4, kBlue); },
+        [] { return CreatePen(PS_SOLID, 9, kGreen); },
+        [&red] {
+            return ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER, 7, &red,
+                                0, nullptr);
+        },
+    };
+    const std::vector<std::function<void(CDC&)>> clips = {
+        [](CDC&) {},
+        [](CDC& dc) { dc.IntersectClipRect(-50, -50, 200, 200); },
+        [](CDC& dc) { dc.IntersectClipRect(30, 0, 60, 96); },
+        [](CDC& dc) { dc.IntersectClipRect(0, 40, 96, 52); },
+        [](CDC& dc) { dc.IntersectClipRect(200, 200, 300, 300); },
+    };
+    std::vector<BYTE> recordings;
+    for (const auto& [name, draw] : shapes)
+        for (std::size_t pen = 0; pen < pens.size(); ++pen)
+            for (const bool brush : {false, true})
+                for (std::size_t clip = 0; clip < clips.size(); ++clip) {
+                    SCOPED_TRACE(testing::Message() << name << ", pen " << pen << ", brush "
+                                                    << brush << ", clip " << clip);
+                    const DrawingCase drawing{name, [&](CDC& dc) {
+                                                  CPen shapePen;
+                                                  CBrush fill(kRed);
+                                                  if (const HPEN made = pens[pen]()) {
+                                                      shapePen.Attach(made);
+                                                      dc.SelectObject(&shapePen);
+                                                  } else {
+                                                      dc.SelectStockObject(NULL_PEN);
+                                                  }
+                                                  if (brush)
+                                                      dc.SelectObject(&fill);
+                                                  else
+                                                      dc.SelectStockObject(NULL_BRUSH);
+                                                  clips[clip](dc);
+                                                  draw(dc);
+                                                  dc.SelectClipRgn(nullptr);
+                                                  Restore(dc);
+                                              }};
+                    const HENHMETAFILE metafile = Record(drawing);
+                    ASSERT_NE(metafile, 0u);
+                    const std::vector<BYTE> bytes = BytesOf(metafile);
+                    ASSERT_GE(bytes.size(), 24u);
+                    recordings.insert(recordings.end(), bytes.begin(), bytes.begin() + 24);
+                    DeleteEnhMetaFile(metafile);
+                }
+    ExpectSameBytesAsKept(recordings, "ShapesAlone.bin", "platform/emf");
+}
+
 } // namespace

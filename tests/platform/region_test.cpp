@@ -1,3 +1,4 @@
+#include "platform/gdi/area_box.h"
 #include "platform/gdi/region.h"
 #include "support/win_type_printers.h"
 
@@ -6,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -442,6 +444,65 @@ TEST(RegionTest, AScanOfThousandsOfEdgesOverThousandsOfRowsFailsInsteadOfHanging
     const auto cut = CRegion::FromPolygons(zigzag, std::span(&count, 1), ALTERNATE, &tall);
     ASSERT_TRUE(cut.has_value());
     EXPECT_TRUE(cut->IsEmpty());
+}
+
+// The box measured without the region is the box of the region FromPolygons makes, and fails
+// where it fails: random polygons whole and cut to boxes, rectangles, flat and invalid ones,
+// results too large and scans given up.
+TEST(RegionTest, TheBoxOfPolygonsIsTheBoxOfTheirRegion)
+{
+    constexpr int kLimit = CRegion::kCoordinateLimit;
+    struct Shape {
+        std::string what;
+        std::vector<POINT> points;
+        std::vector<int> counts;
+    };
+    std::vector<Shape> shapes = {
+        {"rectangle", {{3, 4}, {30, 4}, {30, 40}, {3, 40}}, {4}},
+        {"rectangle closed again", {{3, 4}, {30, 4}, {30, 40}, {3, 40}, {3, 4}}, {5}},
+        {"triangle", {{0, 0}, {20, 7}, {3, 19}}, {3}},
+        {"star", {{48, 4}, {60, 90}, {4, 30}, {92, 30}, {36, 90}}, {5}},
+        {"sliver", {{10, 10}, {80, 11}, {10, 11}}, {3}},
+        {"flat", {{0, 5}, {10, 5}, {20, 5}}, {3}},
+        {"two points", {{0, 0}, {10, 10}}, {2}},
+        {"no polygon", {{0, 0}}, {}},
+        {"rings", {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {2, 2}, {8, 2}, {8, 8}, {2, 8}}, {4, 4}},
+        {"negative count", {{0, 0}, {10, 0}, {0, 10}}, {-1}},
+        {"more points than given", {{0, 0}, {10, 0}, {0, 10}}, {4}},
+        {"beyond the limit", {{0, 0}, {kLimit + 1, 0}, {0, 10}}, {3}},
+        {"too large", {{0, 0}, {kLimit, kLimit}, {0, kLimit}}, {3}},
+    };
+    std::vector<POINT> zigzag;
+    for (int i = 0; i < 6000; ++i)
+        zigzag.push_back(i % 2 == 0 ? POINT{0, 0} : POINT{40000, 40000});
+    shapes.push_back({"zigzag", zigzag, {6000}});
+    std::mt19937 random(8916);
+    for (const int points : {4, 9, 40, 150}) {
+        std::uniform_int_distribution<int> coordinate(-20, 60);
+        for (int round = 0; round < 4; ++round) {
+            Shape shape{"random " + std::to_string(points) + "/" + std::to_string(round), {}, {}};
+            for (int i = 0; i < points; ++i)
+                shape.points.push_back({coordinate(random), coordinate(random)});
+            shape.counts = {points / 3, points - points / 3};
+            shapes.push_back(shape);
+        }
+    }
+    const std::optional<RECT> cuts[] = {
+        std::nullopt,        RECT{0, 0, 25, 25}, RECT{3, 4, 11, 20},  RECT{-5, 10, 8, 40},
+        RECT{20, -3, 40, 2}, RECT{5, 5, 5, 9},   RECT{0, 0, 640, 480}};
+    for (const Shape& shape : shapes)
+        for (const int mode : {ALTERNATE, WINDING, 3})
+            for (const std::optional<RECT>& cut : cuts) {
+                SCOPED_TRACE(::testing::Message() << shape.what << ", mode " << mode << ", cut "
+                                                  << (cut ? *cut : RECT{}));
+                const RECT* bounds = cut ? &*cut : nullptr;
+                const auto region = CRegion::FromPolygons(shape.points, shape.counts, mode, bounds);
+                const auto box = BoxOfPolygons(shape.points, shape.counts, mode, bounds);
+                ASSERT_EQ(box.has_value(), region.has_value());
+                if (region) {
+                    EXPECT_EQ(*box, region->GetBox());
+                }
+            }
 }
 
 } // namespace

@@ -317,10 +317,10 @@ TEST(PptShapesTest, AnchorsBecomeTheTransform)
          {510, 1020, 764, 764, 255, 510}},
         {"turned a quarter",
          Shape({Fsp(1025, 0), Fopt({{4, 90u << 16}}), ClientAnchor(0, 0, 1000, 500)}),
-         {221, 441, 220, 110, 110.5, 220.5}}, // LocPin follows half the size
+         {221, 441, 220.5, 110.5, 110.5, 220.5}}, // the pin in the box's exact middle
         {"turned 30 degrees keeps the anchor",
          Shape({Fsp(1025, 0), Fopt({{4, 30u << 16}}), ClientAnchor(0, 0, 1000, 500)}),
-         {442, 221, 221, 110, 221, 110.5}},
+         {442, 221, 221, 110.5, 221, 110.5}},
     };
     for (const auto& c : cases) {
         ImportedSlide file(c.shape);

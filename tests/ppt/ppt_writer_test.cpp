@@ -1202,10 +1202,8 @@ TEST_F(PptExportTest, BoxesKeepTheirPlaceAndSizeOverRepeatedRoundTrips)
         const std::vector<std::array<double, 4>> boxes = PageBoxes(*source);
         ASSERT_EQ(boxes.size(), original.size()) << trip;
         for (std::size_t i = 0; i < boxes.size(); ++i) {
-            // The first trip may round: a reader pins a box of odd size on a whole unit, half
-            // a unit off its middle (its group's half unit more for a member); a turned box is
-            // rounded, a turned picture framed over its bounds. Later trips keep exactly what
-            // the first gave.
+            // The first trip may round: a turned box is rounded, a turned picture framed over
+            // its bounds. Later trips keep exactly what the first gave.
             const bool isTurned =
                 std::find(std::begin(turned), std::end(turned), i) != std::end(turned);
             for (int side = 0; side < 4; ++side) {
@@ -1220,6 +1218,62 @@ TEST_F(PptExportTest, BoxesKeepTheirPlaceAndSizeOverRepeatedRoundTrips)
         if (trip == 1)
             first = boxes;
     }
+}
+
+// Boxes of whole units come back from one trip exactly where they were, whether their sizes
+// and places are odd or even: on the page, as members of groups of odd or even size, and as
+// the group a text makes of its shape and text box.
+TEST_F(PptExportTest, BoxesOfOddAndEvenSizesComeBackWhereTheyWere)
+{
+    CGroupFigure& root = AddPage();
+    const Placement boxes[] = {
+        {.width = 200, .height = 100, .originX = 300, .originY = 200},
+        {.width = 201, .height = 100, .originX = 300, .originY = 400},
+        {.width = 200, .height = 101, .originX = 600, .originY = 200},
+        {.width = 201, .height = 101, .originX = 601, .originY = 401},
+        {.width = 1, .height = 1, .originX = 7, .originY = 9},
+        {.width = 3, .height = 2, .originX = 2537, .originY = 1902},
+        {.width = 999, .height = 777, .originX = 1, .originY = 1},
+        {.width = 2540, .height = 1905, .originX = 0, .originY = 0},
+    };
+    for (const Placement& placement : boxes)
+        AddRectangle(root, placement);
+    for (const Placement& placement : {boxes[1], boxes[3]})
+        SetText(AddRectangle(root, {.width = placement.width,
+                                    .height = placement.height,
+                                    .originX = placement.originX + 1000,
+                                    .originY = placement.originY + 500}),
+                "odd");
+    const Placement groups[] = {
+        {.width = 600, .height = 400, .originX = 1500, .originY = 900},
+        {.width = 601, .height = 403, .originX = 1501, .originY = 907},
+    };
+    for (const Placement& placement : groups) {
+        auto owned = std::make_unique<CGroupFigure>(&root, CDPoint());
+        CGroupFigure& group = *owned;
+        root.AddChild(std::move(owned));
+        Place(group, placement);
+        group.SetParentTransform(root.GetChildTransform());
+        AddRectangle(group, {.width = 101, .height = 53, .originX = 11, .originY = 17});
+        AddRectangle(group, {.width = 100, .height = 52, .originX = 200, .originY = 100});
+        AddRectangle(group, {.width = 77, .height = 38, .originX = 0, .originY = 0});
+    }
+
+    const std::vector<std::array<double, 4>> original = PageBoxes(m_Document);
+    const std::string path = Export();
+    ASSERT_TRUE(m_Exported);
+    CSchematDoc imported;
+    CPptImporter importer(&imported, path);
+    ASSERT_TRUE(importer.Import());
+    auto context = std::make_unique<CDrawContext>();
+    context->SetDrawing(&imported.GetDrawing());
+    imported.BindPageToContext(*imported.GetDrawing().GetPage(0), *context);
+    m_Contexts.push_back(std::move(context));
+    const std::vector<std::array<double, 4>> back = PageBoxes(imported);
+    ASSERT_EQ(back.size(), original.size());
+    for (std::size_t i = 0; i < back.size(); ++i)
+        for (int side = 0; side < 4; ++side)
+            EXPECT_EQ(back[i][side], original[i][side]) << "figure " << i << ", side " << side;
 }
 
 // The outline's extents taken from the rows' end points give what the full measurement of the

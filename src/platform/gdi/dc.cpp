@@ -1,6 +1,7 @@
 #include "platform/gdi/dc.h"
 
 #include "platform/framework/handle_registry.h"
+#include "platform/gdi/area_box.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/brush.h"
 #include "platform/gdi/dc_backend.h"
@@ -111,6 +112,32 @@ CRegion RegionOfRect(LONG left, LONG top, LONG right, LONG bottom)
     if (right <= left || bottom <= top)
         return {};
     return CRegion::FromRect({left, top, right, bottom});
+}
+
+/// Whether the device, for the call being carried out, takes only the box of each area it is
+/// given to fill: the areas are then made as their boxes.
+bool MeasuresBoxes(const CDCBackend* backend)
+{
+    return backend != nullptr && backend->MeasuresBoxesOnly();
+}
+
+/// The pixels a wide pen covers along the figures, or their box for a device that takes no more.
+CRegion StrokedArea(const CDCBackend* backend, std::span<const CPathFigure> figures,
+                    const CWideStroke& stroke, const RECT& bounds)
+{
+    return MeasuresBoxes(backend) ? StrokeBox(figures, stroke, bounds)
+                                  : StrokeRegion(figures, stroke, bounds);
+}
+
+/// The pixels inside the figures, or their box for a device that takes no more. Not when a
+/// wide outline is to be taken off them under a clip (`outlineTakenUnderClip`): the box of
+/// what is left, cut to the clip's box, is not one that the two boxes give.
+CRegion FilledArea(const CDCBackend* backend, std::span<const CPathFigure> figures, int fillMode,
+                   const RECT& bounds, bool outlineTakenUnderClip)
+{
+    return MeasuresBoxes(backend) && !outlineTakenUnderClip
+               ? FillBoxOf(figures, fillMode, bounds)
+               : FillRegionOf(figures, fillMode, bounds);
 }
 
 CRegion Subtract(const CRegion& area, const CRegion& removed)
@@ -810,8 +837,8 @@ void CDC::DrawLine(POINT from, POINT to, const CPenInfo& pen)
         return;
     }
     const CPathFigure figure{{from, to}, false};
-    const CRegion covered =
-        StrokeRegion(std::span(&figure, 1), {pen.width, pen.endCap, pen.join}, GetDeviceBounds());
+    const CRegion covered = StrokedArea(m_Backend.get(), std::span(&figure, 1),
+                                        {pen.width, pen.endCap, pen.join}, GetDeviceBounds());
     CFillSpec fill;
     fill.color = pen.color;
     m_Backend->FillRegion(covered, fill, m_State.rop2, GetClip());
@@ -822,8 +849,8 @@ void CDC::DrawFigures(std::span<const CPathFigure> figures, const CPenInfo& pen)
     if (!pen.visible || !m_Backend)
         return;
     if (!pen.thin) {
-        const CRegion covered =
-            StrokeRegion(figures, {pen.width, pen.endCap, pen.join}, GetDeviceBounds());
+        const CRegion covered = StrokedArea(m_Backend.get(), figures,
+                                            {pen.width, pen.endCap, pen.join}, GetDeviceBounds());
         CFillSpec fill;
         fill.color = pen.color;
         m_Backend->FillRegion(covered, fill, m_State.rop2, GetClip());
@@ -1062,6 +1089,13 @@ void CDC::FillRectangle(RECT box, HGDIOBJ brush)
 void CDC::DrawShape(std::span<const CPathFigure> outline, const CRegion& interior)
 {
     const CPenInfo pen = GetPenInfo();
+    if (pen.visible && !pen.thin && MeasuresBoxes(m_Backend.get()) && GetClip() == nullptr) {
+        // Only boxes are taken: the box of the inside less the outline, joined with the
+        // outline's, is the inside's box joined with the outline's.
+        FillArea(interior, m_State.brush, true);
+        DrawFigures(outline, pen);
+        return;
+    }
     if (pen.visible && !pen.thin) {
         const CRegion covered =
             StrokeRegion(outline, {pen.width, pen.endCap, pen.join}, GetDeviceBounds());
@@ -1119,7 +1153,9 @@ BOOL CDC::DrawPolygons(const POINT* points, const int* counts, int polygonCount)
             AddToPath(std::move(figure));
         return TRUE;
     }
-    DrawShape(figures, FillRegionOf(figures, m_State.polyFillMode, GetDeviceBounds()));
+    const CPenInfo pen = GetPenInfo();
+    DrawShape(figures, FilledArea(m_Backend.get(), figures, m_State.polyFillMode, GetDeviceBounds(),
+                                  pen.visible && !pen.thin && GetClip() != nullptr));
     return TRUE;
 }
 
@@ -1173,7 +1209,9 @@ BOOL CDC::Ellipse(int left, int top, int right, int bottom)
         AddToPath(outline);
         return TRUE;
     }
-    const CRegion interior = FillRegionOf(std::span(&outline, 1), ALTERNATE, GetDeviceBounds());
+    const CRegion interior =
+        FilledArea(m_Backend.get(), std::span(&outline, 1), ALTERNATE, GetDeviceBounds(),
+                   pen.visible && !pen.thin && GetClip() != nullptr);
     if (!pen.visible || !pen.thin) {
         DrawShape(std::span(&outline, 1), interior);
         return TRUE;
@@ -1893,8 +1931,9 @@ BOOL CDC::FillPath()
     if (box)
         FillRectangle(*box, m_State.brush); // the commonest fill: no region is made
     else
-        FillArea(FillRegionOf(m_Path, m_State.polyFillMode, GetDeviceBounds()), m_State.brush,
-                 true);
+        FillArea(
+            FilledArea(m_Backend.get(), m_Path, m_State.polyFillMode, GetDeviceBounds(), false),
+            m_State.brush, true);
     ClearPath();
     m_PathState = PathState::None;
     return TRUE;
@@ -1916,7 +1955,9 @@ BOOL CDC::StrokeAndFillPath()
     Log(DCOp::StrokeAndFillPath, {});
     if (m_PathState != PathState::Closed)
         return FALSE;
-    DrawShape(m_Path, FillRegionOf(m_Path, m_State.polyFillMode, GetDeviceBounds()));
+    const CPenInfo pen = GetPenInfo();
+    DrawShape(m_Path, FilledArea(m_Backend.get(), m_Path, m_State.polyFillMode, GetDeviceBounds(),
+                                 pen.visible && !pen.thin && GetClip() != nullptr));
     ClearPath();
     m_PathState = PathState::None;
     return TRUE;

@@ -99,6 +99,10 @@ public:
 
     virtual void FillRegion(const CRegion& area, const CFillSpec& fill, int rop2,
                             const CRegion* clip) = 0;
+    /// Whether, for the call being carried out, the device takes no more than the bounding box
+    /// of each area given to FillRegion (it records the call as made and only measures what it
+    /// covers): the device context may then give each area as the one rectangle of its box.
+    virtual bool MeasuresBoxesOnly() const { return false; }
     /// FillRegion of the rectangle's pixels [left, right) x [top, bottom) (not empty, inside
     /// the device's bounds): a device may fill it so without making a region.
     virtual void FillRectangle(const RECT& rect, const CFillSpec& fill, int rop2,

@@ -1,5 +1,6 @@
 #include "platform/gdi/dc_geometry.h"
 
+#include "platform/gdi/area_box.h"
 #include "platform/gdi/coordinate_cast.h"
 #include "platform/gdi/gdi_types.h"
 
@@ -36,9 +37,16 @@ Qt::PenJoinStyle ToJoinStyle(UINT join)
     }
 }
 
+/// How an area is made: as its pixels, or as the one rectangle of their bounding box.
+enum class CAreaForm { Pixels, Box };
+
 CRegion RegionOfPolygons(std::span<const POINT> points, std::span<const int> counts, int fillMode,
-                         const std::optional<RECT>& bounds)
+                         const std::optional<RECT>& bounds, CAreaForm form = CAreaForm::Pixels)
 {
+    if (form == CAreaForm::Box) {
+        const auto box = BoxOfPolygons(points, counts, fillMode, bounds ? &*bounds : nullptr);
+        return box ? CRegion::FromRect(*box) : CRegion();
+    }
     auto region = CRegion::FromPolygons(points, counts, fillMode, bounds ? &*bounds : nullptr);
     return region ? std::move(*region) : CRegion();
 }
@@ -130,8 +138,10 @@ POINT PointAt(const CEllipseFrame& frame, double parameter)
 
 } // namespace
 
-CRegion StrokeRegion(std::span<const CPathFigure> figures, const CWideStroke& stroke,
-                     const std::optional<RECT>& bounds)
+namespace {
+
+CRegion StrokedArea(std::span<const CPathFigure> figures, const CWideStroke& stroke,
+                    const std::optional<RECT>& bounds, CAreaForm form)
 {
     QPainterPath path;
     for (const CPathFigure& figure : figures) {
@@ -157,16 +167,17 @@ CRegion StrokeRegion(std::span<const CPathFigure> figures, const CWideStroke& st
         for (const QPointF& point : polygon)
             points.push_back({RoundCoordinate(point.x()), RoundCoordinate(point.y())});
     }
-    return RegionOfPolygons(points, counts, WINDING, bounds);
+    return RegionOfPolygons(points, counts, WINDING, bounds, form);
 }
 
-CRegion FillRegionOf(std::span<const CPathFigure> figures, int fillMode,
-                     const std::optional<RECT>& bounds)
+CRegion FilledArea(std::span<const CPathFigure> figures, int fillMode,
+                   const std::optional<RECT>& bounds, CAreaForm form)
 {
     if (figures.size() == 1) {
         // The commonest path, one figure: its points as they are.
         const int count = static_cast<int>(figures.front().points.size());
-        return RegionOfPolygons(figures.front().points, std::span(&count, 1), fillMode, bounds);
+        return RegionOfPolygons(figures.front().points, std::span(&count, 1), fillMode, bounds,
+                                form);
     }
     std::vector<POINT> points;
     std::vector<int> counts;
@@ -174,7 +185,33 @@ CRegion FillRegionOf(std::span<const CPathFigure> figures, int fillMode,
         counts.push_back(static_cast<int>(figure.points.size()));
         points.insert(points.end(), figure.points.begin(), figure.points.end());
     }
-    return RegionOfPolygons(points, counts, fillMode, bounds);
+    return RegionOfPolygons(points, counts, fillMode, bounds, form);
+}
+
+} // namespace
+
+CRegion StrokeRegion(std::span<const CPathFigure> figures, const CWideStroke& stroke,
+                     const std::optional<RECT>& bounds)
+{
+    return StrokedArea(figures, stroke, bounds, CAreaForm::Pixels);
+}
+
+CRegion StrokeBox(std::span<const CPathFigure> figures, const CWideStroke& stroke,
+                  const std::optional<RECT>& bounds)
+{
+    return StrokedArea(figures, stroke, bounds, CAreaForm::Box);
+}
+
+CRegion FillRegionOf(std::span<const CPathFigure> figures, int fillMode,
+                     const std::optional<RECT>& bounds)
+{
+    return FilledArea(figures, fillMode, bounds, CAreaForm::Pixels);
+}
+
+CRegion FillBoxOf(std::span<const CPathFigure> figures, int fillMode,
+                  const std::optional<RECT>& bounds)
+{
+    return FilledArea(figures, fillMode, bounds, CAreaForm::Box);
 }
 
 std::vector<POINT> EllipseOutline(const RECT& box)

@@ -273,6 +273,16 @@ void WriteRow(const DWORD* pixels, LONG width, bool mono, int bitCount,
               std::size_t stride)
 {
     std::memset(out, 0, stride);
+    if (bitCount == 24) {
+        // The commonest depth asked of pictures: bytes blue, green, red.
+        for (LONG x = 0; x < width; ++x, out += 3) {
+            const DWORD pixel = pixels[x];
+            out[0] = static_cast<BYTE>(pixel & 0xFF);
+            out[1] = static_cast<BYTE>((pixel >> 8) & 0xFF);
+            out[2] = static_cast<BYTE>((pixel >> 16) & 0xFF);
+        }
+        return;
+    }
     for (LONG x = 0; x < width; ++x) {
         const DWORD pixel = pixels[x] & 0x00FFFFFF;
         const auto i = static_cast<std::size_t>(x);

@@ -1,5 +1,7 @@
 #include "platform/gdi/region.h"
 
+#include "platform/gdi/area_box.h"
+
 #include <algorithm>
 #include <cassert>
 #include <limits>
@@ -332,6 +334,103 @@ std::optional<RECT> AxisRectangleOf(std::span<const POINT> points)
                 std::max(p0.y, p2.y)};
 }
 
+namespace {
+
+/// Scans the polygons' edges row by row as FromPolygons does and hands each band of rows with
+/// the same spans to `addBand` (top, bottom, spans), from top to bottom. FALSE when the scan
+/// gives up or `addBand` answers FALSE.
+template <typename AddBand>
+bool ScanPolygons(const std::vector<CPolygonEdge>& edges, int fillMode, const RECT* bounds,
+                  AddBand&& addBand)
+{
+    using CSpan = CRegionBuilder::CSpan;
+    // Walk the rows from event to event: an edge starts or ends, or some edge's crossing moves
+    // to another pixel. Between two events every row has the same spans, so each step makes
+    // one band, and the work follows the size of the result rather than the height.
+    //
+    // With bounds, crossings are clamped to the columns [left, right]: a crossing left of them
+    // counts only as being left of every pixel, one right of them as being right of every
+    // pixel, so the clipped spans stay the same while the edges' moves out of sight make no
+    // events.
+    std::vector<CCrossing> active; // sorted by x after each step
+    std::vector<CSpan> spans;
+    std::size_t nextEdge = 0;
+    std::int64_t y = edges.empty() ? 0 : edges.front().top;
+    std::int64_t lastRow = kNoRow;
+    std::int64_t clampLeft = std::numeric_limits<std::int64_t>::min();
+    std::int64_t clampRight = std::numeric_limits<std::int64_t>::max();
+    if (bounds) {
+        if (bounds->left >= bounds->right || bounds->top >= bounds->bottom)
+            return true;
+        y = std::max<std::int64_t>(y, bounds->top);
+        lastRow = bounds->bottom;
+        clampLeft = bounds->left;
+        clampRight = bounds->right;
+    }
+    // The crossing of an edge on row y, clamped; `next` is the first later row where that
+    // value changes.
+    const auto place = [&](const CPolygonEdge& edge, std::int64_t row, std::int64_t& next) {
+        const std::int64_t x = std::clamp(edge.GetCrossing(row), clampLeft, clampRight);
+        const bool parked = (x == clampLeft && edge.dx < 0) || (x == clampRight && edge.dx > 0);
+        next = parked ? kNoRow : edge.GetNextChange(x);
+        return x;
+    };
+    std::size_t work = edges.size();
+    const std::size_t workLimit = kMaxScanWork + kScanWorkPerEdge * edges.size();
+    while ((nextEdge < edges.size() || !active.empty()) && y < lastRow) {
+        std::int64_t nextY = kNoRow;
+        // Finished edges leave; the others move to this row, keeping the last row's order.
+        std::size_t kept = 0;
+        for (CCrossing crossing : active) {
+            const CPolygonEdge& edge = edges[crossing.edge];
+            if (edge.bottom <= y)
+                continue;
+            std::int64_t next = kNoRow;
+            crossing.x = place(edge, y, next);
+            nextY = std::min({nextY, edge.bottom, next});
+            active[kept++] = crossing;
+        }
+        active.resize(kept);
+        work += kept + SortCrossings(active);
+        // Edges starting on this row join in order.
+        for (; nextEdge < edges.size() && edges[nextEdge].top <= y; ++nextEdge) {
+            const CPolygonEdge& edge = edges[nextEdge];
+            if (edge.bottom <= y)
+                continue;
+            std::int64_t next = kNoRow;
+            const std::int64_t x = place(edge, y, next);
+            nextY = std::min({nextY, edge.bottom, next});
+            active.push_back({x, edge.direction, nextEdge});
+        }
+        if (active.size() > kept) {
+            const auto joined = active.begin() + static_cast<std::ptrdiff_t>(kept);
+            std::sort(joined, active.end(), IsLeftOfCrossing);
+            std::inplace_merge(active.begin(), joined, active.end(), IsLeftOfCrossing);
+            work += (active.size() - kept) * 8 + active.size();
+        }
+        if (work > workLimit)
+            return false; // edges so many on so many rows would hold the caller up
+        if (nextEdge < edges.size())
+            nextY = std::min(nextY, edges[nextEdge].top);
+        if (active.empty()) {
+            if (nextEdge < edges.size())
+                y = edges[nextEdge].top;
+            continue;
+        }
+
+        nextY = std::min(nextY, lastRow);
+        CRegionBuilder::SpansFromCrossings(active, fillMode, spans);
+        if (bounds)
+            CRegionBuilder::ClipSpans(spans, bounds->left, bounds->right);
+        if (!addBand(static_cast<int>(y), static_cast<int>(nextY), spans))
+            return false;
+        y = nextY;
+    }
+    return true;
+}
+
+} // namespace
+
 std::optional<CRegion> CRegion::FromPolygons(std::span<const POINT> points,
                                              std::span<const int> counts, int fillMode,
                                              const RECT* bounds)
@@ -347,91 +446,57 @@ std::optional<CRegion> CRegion::FromPolygons(std::span<const POINT> points,
     const auto edges = CollectEdges(points, counts);
     if (!edges)
         return std::nullopt;
-
-    // Walk the rows from event to event: an edge starts or ends, or some edge's crossing moves
-    // to another pixel. Between two events every row has the same spans, so each step makes
-    // one band, and the work follows the size of the result rather than the height.
-    //
-    // With bounds, crossings are clamped to the columns [left, right]: a crossing left of them
-    // counts only as being left of every pixel, one right of them as being right of every
-    // pixel, so the clipped spans stay the same while the edges' moves out of sight make no
-    // events.
     CRegionBuilder builder;
-    std::vector<CCrossing> active; // sorted by x after each step
-    std::vector<CSpan> spans;
-    std::size_t nextEdge = 0;
-    std::int64_t y = edges->empty() ? 0 : edges->front().top;
-    std::int64_t lastRow = kNoRow;
-    std::int64_t clampLeft = std::numeric_limits<std::int64_t>::min();
-    std::int64_t clampRight = std::numeric_limits<std::int64_t>::max();
-    if (bounds) {
-        if (bounds->left >= bounds->right || bounds->top >= bounds->bottom)
-            return CRegion();
-        y = std::max<std::int64_t>(y, bounds->top);
-        lastRow = bounds->bottom;
-        clampLeft = bounds->left;
-        clampRight = bounds->right;
-    }
-    // The crossing of an edge on row y, clamped; `next` is the first later row where that
-    // value changes.
-    const auto place = [&](const CPolygonEdge& edge, std::int64_t row, std::int64_t& next) {
-        const std::int64_t x = std::clamp(edge.GetCrossing(row), clampLeft, clampRight);
-        const bool parked = (x == clampLeft && edge.dx < 0) || (x == clampRight && edge.dx > 0);
-        next = parked ? kNoRow : edge.GetNextChange(x);
-        return x;
-    };
-    std::size_t work = edges->size();
-    const std::size_t workLimit = kMaxScanWork + kScanWorkPerEdge * edges->size();
-    while ((nextEdge < edges->size() || !active.empty()) && y < lastRow) {
-        std::int64_t nextY = kNoRow;
-        // Finished edges leave; the others move to this row, keeping the last row's order.
-        std::size_t kept = 0;
-        for (CCrossing crossing : active) {
-            const CPolygonEdge& edge = (*edges)[crossing.edge];
-            if (edge.bottom <= y)
-                continue;
-            std::int64_t next = kNoRow;
-            crossing.x = place(edge, y, next);
-            nextY = std::min({nextY, edge.bottom, next});
-            active[kept++] = crossing;
-        }
-        active.resize(kept);
-        work += kept + SortCrossings(active);
-        // Edges starting on this row join in order.
-        for (; nextEdge < edges->size() && (*edges)[nextEdge].top <= y; ++nextEdge) {
-            const CPolygonEdge& edge = (*edges)[nextEdge];
-            if (edge.bottom <= y)
-                continue;
-            std::int64_t next = kNoRow;
-            const std::int64_t x = place(edge, y, next);
-            nextY = std::min({nextY, edge.bottom, next});
-            active.push_back({x, edge.direction, nextEdge});
-        }
-        if (active.size() > kept) {
-            const auto joined = active.begin() + static_cast<std::ptrdiff_t>(kept);
-            std::sort(joined, active.end(), IsLeftOfCrossing);
-            std::inplace_merge(active.begin(), joined, active.end(), IsLeftOfCrossing);
-            work += (active.size() - kept) * 8 + active.size();
-        }
-        if (work > workLimit)
-            return std::nullopt; // edges so many on so many rows would hold the caller up
-        if (nextEdge < edges->size())
-            nextY = std::min(nextY, (*edges)[nextEdge].top);
-        if (active.empty()) {
-            if (nextEdge < edges->size())
-                y = (*edges)[nextEdge].top;
-            continue;
-        }
-
-        nextY = std::min(nextY, lastRow);
-        CRegionBuilder::SpansFromCrossings(active, fillMode, spans);
-        if (bounds)
-            CRegionBuilder::ClipSpans(spans, bounds->left, bounds->right);
-        if (!builder.AddBand(static_cast<int>(y), static_cast<int>(nextY), spans))
-            return std::nullopt;
-        y = nextY;
-    }
+    if (!ScanPolygons(
+            *edges, fillMode, bounds,
+            [&builder](int top, int bottom, std::span<const CRegionBuilder::CSpan> spans) {
+                return builder.AddBand(top, bottom, spans);
+            }))
+        return std::nullopt;
     return builder.Finish();
+}
+
+std::optional<RECT> BoxOfPolygons(std::span<const POINT> points, std::span<const int> counts,
+                                  int fillMode, const RECT* bounds)
+{
+    using CSpan = CRegionBuilder::CSpan;
+    if (fillMode != ALTERNATE && fillMode != WINDING)
+        return std::nullopt;
+    if (counts.size() == 1 && counts[0] >= 0 &&
+        static_cast<std::size_t>(counts[0]) <= points.size()) {
+        if (const auto box = AxisRectangleOf(points.first(static_cast<std::size_t>(counts[0]))))
+            return CRegion::FromRect(*box).GetBox();
+    }
+    const auto edges = CollectEdges(points, counts);
+    if (!edges)
+        return std::nullopt;
+    // The bands FromPolygons would add, followed without being kept: the last one's spans, to
+    // join the next to it as the builder does, and the count of spans, for the same limit.
+    std::vector<CSpan> last;
+    std::size_t spanCount = 0;
+    std::optional<RECT> box;
+    const bool scanned = ScanPolygons(
+        *edges, fillMode, bounds, [&](int top, int bottom, std::span<const CSpan> spans) {
+            if (spans.empty())
+                return true;
+            if (box && box->bottom == top && std::ranges::equal(last, spans)) {
+                box->bottom = bottom;
+                return true;
+            }
+            if (spans.size() > CRegion::kMaxRects - spanCount)
+                return false;
+            spanCount += spans.size();
+            last.assign(spans.begin(), spans.end());
+            if (!box)
+                box = RECT{spans.front().left, top, spans.back().right, bottom};
+            box->left = std::min(box->left, spans.front().left);
+            box->right = std::max(box->right, spans.back().right);
+            box->bottom = bottom;
+            return true;
+        });
+    if (!scanned)
+        return std::nullopt;
+    return box ? *box : RECT{};
 }
 
 std::optional<CRegion> CRegion::Combine(const CRegion& a, const CRegion& b, int mode)

@@ -440,6 +440,8 @@ public:
         return {-kDeviceLimit, -kDeviceLimit, kDeviceLimit, kDeviceLimit};
     }
 
+    bool MeasuresBoxesOnly() const override { return m_Suppress; }
+
     void FillRegion(const CRegion& area, const CFillSpec& fill, int rop2,
                     const CRegion* clip) override
     {

@@ -335,29 +335,30 @@ std::uint32_t CEscherWriter::NewShapeId()
 
 void CEscherWriter::WriteShapeAtom(std::uint16_t shapeType, std::uint32_t flags, std::uint32_t id)
 {
-    WriteAtomHeader(8, 0xF00A, 2, shapeType);
     if (id == 0)
         id = NewShapeId();
     if (flags != 1 && m_GroupDepth > 1)
         flags |= 0x2;
-    m_Stream.WriteUInt32(id);
-    m_Stream.WriteUInt32(flags);
     if (m_InGroup)
         ++m_ShapeCount;
+    if (m_Stream.IsByteSwapped()) {
+        WriteAtomHeader(8, 0xF00A, 2, shapeType);
+        m_Stream.WriteUInt32(id);
+        m_Stream.WriteUInt32(flags);
+        return;
+    }
+    // Header, id and flags in one write: every shape has one.
+    BYTE bytes[16];
+    PutEscherBytes(bytes, static_cast<std::uint32_t>(shapeType) << 4 | 2, 2);
+    PutEscherBytes(bytes + 2, 0xF00A, 2);
+    PutEscherBytes(bytes + 4, 8, 4);
+    PutEscherBytes(bytes + 8, id, 4);
+    PutEscherBytes(bytes + 12, flags, 4);
+    m_Stream.Write(bytes, sizeof bytes);
 }
 
-void CEscherWriter::WriteClientAnchor(const CLongRect& rect)
+void CEscherWriter::WriteLongs(const CLongRect& rect)
 {
-    WriteAtomHeader(8, 0xF010, 0, 0);
-    m_Stream.WriteShort(static_cast<std::int16_t>(rect.top));
-    m_Stream.WriteShort(static_cast<std::int16_t>(rect.left));
-    m_Stream.WriteShort(static_cast<std::int16_t>(rect.right));
-    m_Stream.WriteShort(static_cast<std::int16_t>(rect.bottom));
-}
-
-void CEscherWriter::WriteChildAnchor(const CLongRect& rect)
-{
-    WriteAtomHeader(16, 0xF00F, 0, 0);
     if (m_Stream.IsByteSwapped()) {
         m_Stream.WriteLong(rect.left);
         m_Stream.WriteLong(rect.top);
@@ -373,6 +374,35 @@ void CEscherWriter::WriteChildAnchor(const CLongRect& rect)
     m_Stream.Write(bytes, sizeof bytes);
 }
 
+void CEscherWriter::WriteShorts(const CLongRect& rect)
+{
+    if (m_Stream.IsByteSwapped()) {
+        m_Stream.WriteShort(static_cast<std::int16_t>(rect.top));
+        m_Stream.WriteShort(static_cast<std::int16_t>(rect.left));
+        m_Stream.WriteShort(static_cast<std::int16_t>(rect.right));
+        m_Stream.WriteShort(static_cast<std::int16_t>(rect.bottom));
+        return;
+    }
+    BYTE bytes[8];
+    PutEscherBytes(bytes, static_cast<std::uint32_t>(rect.top), 2);
+    PutEscherBytes(bytes + 2, static_cast<std::uint32_t>(rect.left), 2);
+    PutEscherBytes(bytes + 4, static_cast<std::uint32_t>(rect.right), 2);
+    PutEscherBytes(bytes + 6, static_cast<std::uint32_t>(rect.bottom), 2);
+    m_Stream.Write(bytes, sizeof bytes);
+}
+
+void CEscherWriter::WriteClientAnchor(const CLongRect& rect)
+{
+    WriteAtomHeader(8, 0xF010, 0, 0);
+    WriteShorts(rect);
+}
+
+void CEscherWriter::WriteChildAnchor(const CLongRect& rect)
+{
+    WriteAtomHeader(16, 0xF00F, 0, 0);
+    WriteLongs(rect);
+}
+
 void CEscherWriter::AddGroupShape(const CLongRect* rect, LONG rotation, CStream* clientData,
                                   const CLongRect* anchor, BOOL flipX, BOOL flipY)
 {
@@ -382,10 +412,7 @@ void CEscherWriter::AddGroupShape(const CLongRect* rect, LONG rotation, CStream*
     OpenContainer(kSpContainer, 0);
     WriteAtomHeader(16, 0xF009, 1, 0);
     SetGroupMark(m_GroupRectMarks, m_GroupDepth, m_Stream.Tell());
-    m_Stream.WriteLong(groupRect.left);
-    m_Stream.WriteLong(groupRect.top);
-    m_Stream.WriteLong(groupRect.right);
-    m_Stream.WriteLong(groupRect.bottom);
+    WriteLongs(groupRect);
     if (m_GroupDepth == 0) {
         WriteShapeAtom(0, 5, 0);
     } else {
@@ -403,10 +430,7 @@ void CEscherWriter::AddGroupShape(const CLongRect* rect, LONG rotation, CStream*
         } else {
             WriteAtomHeader(8, 0xF010, 0, 0);
             SetGroupMark(m_GroupAnchorMarks, m_GroupDepth, m_Stream.Tell());
-            m_Stream.WriteShort(static_cast<std::int16_t>(anchorRect.top));
-            m_Stream.WriteShort(static_cast<std::int16_t>(anchorRect.left));
-            m_Stream.WriteShort(static_cast<std::int16_t>(anchorRect.right));
-            m_Stream.WriteShort(static_cast<std::int16_t>(anchorRect.bottom));
+            WriteShorts(anchorRect);
         }
     }
     if (clientData != nullptr) {
@@ -439,10 +463,7 @@ void CEscherWriter::SetGroupRect(int depth, const CLongRect& rect)
         return;
     const std::uint32_t here = m_Stream.Tell();
     m_Stream.Seek(at);
-    m_Stream.WriteLong(rect.left);
-    m_Stream.WriteLong(rect.top);
-    m_Stream.WriteLong(rect.right);
-    m_Stream.WriteLong(rect.bottom);
+    WriteLongs(rect);
     m_Stream.Seek(here);
 }
 

@@ -163,6 +163,10 @@ protected:
         std::uint16_t type;
     };
 
+    /// The rectangle's left, top, right and bottom as 32-bit values, in one write.
+    void WriteLongs(const CLongRect& rect);
+    /// Its top, left, right and bottom as 16-bit values, in one write.
+    void WriteShorts(const CLongRect& rect);
     /// Pushes the container whose header was just written.
     void PushContainer(std::uint16_t type);
     /// Starts a drawing: FDG atom and its mark.

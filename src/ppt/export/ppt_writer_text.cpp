@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -63,20 +64,42 @@ void WriteLinkHeader(CStream& stream, std::uint32_t length, std::uint16_t type,
 }
 
 /// Records assembled in memory: fields little-endian, or big-endian for a byte-swapped stream.
+/// The first `used` bytes are written; Reserve makes room beforehand for what is to come, so
+/// that the fields are stored without a check each.
 struct TextRecordBytes {
     std::vector<BYTE>& bytes;
     bool bigEndian = false;
+    std::size_t used = 0;
 
+    void Reserve(std::size_t more)
+    {
+        if (bytes.size() < used + more)
+            bytes.resize(used + more);
+    }
     void Put(std::uint32_t value, int size)
     {
-        for (int i = 0; i < size; ++i)
-            bytes.push_back(static_cast<BYTE>(value >> (8 * (bigEndian ? size - 1 - i : i))));
+        SetAt(used, value, size);
+        used += static_cast<std::size_t>(size);
     }
     void SetAt(std::size_t at, std::uint32_t value, int size)
     {
         for (int i = 0; i < size; ++i)
             bytes[at + static_cast<std::size_t>(i)] =
                 static_cast<BYTE>(value >> (8 * (bigEndian ? size - 1 - i : i)));
+    }
+    /// 16-bit units, each taken from `unitOf` of an element: the bytes grow once for all.
+    template <typename Range, typename UnitOf>
+    void PutUnits(const Range& range, UnitOf unitOf)
+    {
+        BYTE* out = bytes.data() + used;
+        used += 2 * std::size(range);
+        const int low = bigEndian ? 1 : 0;
+        for (const auto& element : range) {
+            const std::uint16_t unit = unitOf(element);
+            out[low] = static_cast<BYTE>(unit);
+            out[1 - low] = static_cast<BYTE>(unit >> 8);
+            out += 2;
+        }
     }
     /// A record header of version and instance 0.
     void Header(std::uint32_t length, std::uint16_t type)
@@ -127,33 +150,38 @@ void CPptWriter::WriteTextAtoms(CTextBlock& block)
     // The three atoms are assembled in m_TextRecords and written at once; the fields take the
     // stream's byte order.
     TextRecordBytes out{m_TextRecords, stream.IsByteSwapped() != FALSE};
-    out.bytes.clear();
+    const std::string& text = block.GetText();
+    auto& paragraphs = block.GetParaRuns();
+    auto& characters = block.GetCharRuns();
+    // Room for the type atom here; below, for the units, the two headers and the longest
+    // runs: 12 bytes a paragraph run at most, 18 a character run.
+    out.Reserve(12);
     out.Header(4, 3999);
     out.Put(4, 4);
 
-    const std::string& text = block.GetText();
     // The runs count characters of the text; the atom holds the units the conversion gave.
     const auto n = static_cast<std::int64_t>(text.size());
     const bool ascii = std::all_of(text.begin(), text.end(),
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii) {
+        out.Reserve(8 + 2 * text.size() + 8 + 12 * paragraphs.size() + 18 * characters.size());
         // The code page keeps ASCII as it is: one unit per byte, returns for line ends.
         out.Header(static_cast<std::uint32_t>(2 * text.size()), 4000);
-        for (const char c : text)
-            out.Put(c == '\n' ? '\r' : static_cast<unsigned char>(c), 2);
+        out.PutUnits(text, [](char c) {
+            return static_cast<std::uint16_t>(c == '\n' ? '\r' : static_cast<unsigned char>(c));
+        });
     } else {
         std::string converted = text;
         std::replace(converted.begin(), converted.end(), '\n', '\r');
         const std::u16string units = CodePageToUtf16(converted, kTextCodePage);
+        out.Reserve(8 + 2 * units.size() + 8 + 12 * paragraphs.size() + 18 * characters.size());
         out.Header(static_cast<std::uint32_t>(2 * units.size()), 4000);
-        for (const char16_t unit : units)
-            out.Put(static_cast<std::uint16_t>(unit), 2);
+        out.PutUnits(units, [](char16_t unit) { return static_cast<std::uint16_t>(unit); });
     }
 
-    const std::size_t styleStart = out.bytes.size();
+    const std::size_t styleStart = out.used;
     out.Header(0, 4001); // its length is set below
     const std::int64_t total = n + 1;
-    auto& paragraphs = block.GetParaRuns();
     std::int64_t previous = 0;
     for (std::size_t i = 0; i < paragraphs.size(); ++i) {
         const ParaRun& run = *paragraphs[i];
@@ -169,7 +197,6 @@ void CPptWriter::WriteTextAtoms(CTextBlock& block)
         if (counted.last)
             break;
     }
-    auto& characters = block.GetCharRuns();
     previous = 0;
     for (std::size_t i = 0; i < characters.size(); ++i) {
         const CharRun& run = *characters[i];
@@ -206,8 +233,8 @@ void CPptWriter::WriteTextAtoms(CTextBlock& block)
         if (counted.last)
             break;
     }
-    out.SetAt(styleStart + 4, static_cast<std::uint32_t>(out.bytes.size() - styleStart - 8), 4);
-    stream.Write(out.bytes.data(), static_cast<std::uint32_t>(out.bytes.size()));
+    out.SetAt(styleStart + 4, static_cast<std::uint32_t>(out.used - styleStart - 8), 4);
+    stream.Write(out.bytes.data(), static_cast<std::uint32_t>(out.used));
     writer.CloseContainer();
 }
 

@@ -379,20 +379,22 @@ void CPptImporter::ApplyAnchor(CFigure* figure, CGroupFigure* parent, std::int64
     top = ToDocumentUnits(top);
     right = ToDocumentUnits(right);
     bottom = ToDocumentUnits(bottom);
-    const std::int64_t width = right - left;
-    const std::int64_t height = bottom - top;
-    std::int64_t pinX = left + width / 2;
-    std::int64_t pinY = top + height / 2;
+    const auto width = static_cast<double>(right - left);
+    const auto height = static_cast<double>(bottom - top);
+    // The pin in the box's exact middle: the local pin is made half the size below, so a pin
+    // rounded to a whole unit would put a box of odd size half a unit off its anchor.
+    double pinX = static_cast<double>(left) + width / 2;
+    double pinY = static_cast<double>(top) + height / 2;
     if (child) {
         pinX -= originX;
         pinY -= originY;
     }
-    figure->Width.SetValue(static_cast<double>(width));
-    figure->Height.SetValue(static_cast<double>(height));
-    figure->OriginX.SetValue(static_cast<double>(pinX));
-    figure->OriginY.SetValue(static_cast<double>(pinY));
-    figure->LocPinX.SetValue(static_cast<double>(width / 2));
-    figure->LocPinY.SetValue(static_cast<double>(height / 2));
+    figure->Width.SetValue(width);
+    figure->Height.SetValue(height);
+    figure->OriginX.SetValue(pinX);
+    figure->OriginY.SetValue(pinY);
+    figure->LocPinX.SetValue(width / 2);
+    figure->LocPinY.SetValue(height / 2);
     CommitTransform(figure, parent);
 }
 
