@@ -11,7 +11,6 @@
 #include "document/drawing.h"
 #include "document/page.h"
 #include "document/schemat_doc.h"
-#include "figures/group_figure.h"
 #include "library/library.h"
 #include "platform/files/temp_file.h"
 #include "ppt/import/ppt_importer.h"
@@ -146,8 +145,9 @@ int ImportFile(const std::string& path, ImportSteps* steps = nullptr)
     return pages;
 }
 
-/// Makes pages with empty root groups in a new drawing, as the import makes one per slide, and
-/// frees them with the drawing: the share of the import that pages cost by themselves.
+/// Makes pages with empty root groups in a new drawing, as the import makes one per slide whose
+/// drawing places no figure (the root made when first asked for), and frees them with the
+/// drawing: the share of the import that pages cost by themselves.
 void MakeEmptyPages(int count)
 {
     auto document = std::make_unique<CSchematDoc>();
@@ -155,7 +155,7 @@ void MakeEmptyPages(int count)
     CDrawing& drawing = document->GetDrawing();
     for (int i = 1; i < count; ++i) {
         auto page = std::make_unique<CPage>();
-        page->SetRoot(std::make_unique<CGroupFigure>());
+        page->SetRootOnDemand(nullptr);
         page->SetIdCounter(0);
         page->SetNumber(drawing.GetNextPageNumber());
         drawing.SetNextPageNumber(page->GetNumber() + 1);

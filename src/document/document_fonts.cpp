@@ -19,7 +19,8 @@ template <class Action>
 void ForEachPageMember(const CDrawing& drawing, Action action)
 {
     for (int i = 0; i < drawing.GetPageCount(); ++i) {
-        const CGroupFigure* root = drawing.GetPage(i)->GetRoot();
+        // A root not made yet is empty.
+        const CGroupFigure* root = drawing.GetPage(i)->FindRoot();
         if (!root)
             continue;
         for (const auto& child : root->GetChildren())

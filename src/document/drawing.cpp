@@ -330,7 +330,7 @@ std::unique_ptr<CPage> CDrawing::TakePage(int index)
 int CDrawing::FindPageIndexByRoot(const CFigure* root) const
 {
     for (int i = 0; i < GetPageCount(); ++i) {
-        if (root && m_pages[static_cast<std::size_t>(i)]->GetRoot() == root)
+        if (root && m_pages[static_cast<std::size_t>(i)]->FindRoot() == root) // made roots only
             return i;
     }
     return -1;

@@ -41,6 +41,31 @@ CPage::~CPage()
 void CPage::SetRoot(std::unique_ptr<CGroupFigure> root)
 {
     m_pRoot = std::move(root);
+    m_bRootOnDemand = false;
+    m_pOnDemandContext = nullptr;
+}
+
+void CPage::SetRootOnDemand(CDrawContext* context)
+{
+    m_pRoot.reset();
+    m_bRootOnDemand = true;
+    m_pOnDemandContext = context;
+}
+
+void CPage::MakeRootOnDemand() const
+{
+    auto root = std::make_unique<CGroupFigure>();
+    if (m_pOnDemandContext)
+        root->SetContext(m_pOnDemandContext);
+    m_pRoot = std::move(root);
+}
+
+void CPage::SetRootContext(CDrawContext* context)
+{
+    if (m_pRoot)
+        m_pRoot->SetContext(context);
+    else if (m_bRootOnDemand)
+        m_pOnDemandContext = context;
 }
 
 int CPage::NextFreeId()
@@ -152,15 +177,14 @@ void CPage::FlushUpdates()
         return;
     CSchematDoc* document = FindDocument();
     if (m_bExtentPending) {
-        if (m_pRoot) {
+        if (CGroupFigure* root = GetRoot()) {
             CDPoint min;
             CDPoint max;
             BOOL first = TRUE;
             // The views' scroll ranges ask the root's GetBounds next: it is taken in the same
             // walk of the members, and held for them while nothing changes the figures.
             FlushedRootBounds& held = m_FlushedRootBounds;
-            held.any = m_pRoot->UnionBoundsThenGetBounds(min, max, first, held.minimum,
-                                                         held.maximum);
+            held.any = root->UnionBoundsThenGetBounds(min, max, first, held.minimum, held.maximum);
             held.held = true;
         }
         UpdatePageExtent(document);
@@ -190,7 +214,9 @@ BOOL CPage::GetFlushedRootBounds(CDPoint& min, CDPoint& max, BOOL& any) const
 
 CSchematDoc* CPage::FindDocument() const
 {
-    const CDrawContext* context = m_pRoot ? m_pRoot->GetContext() : nullptr;
+    const CDrawContext* context = m_pRoot           ? m_pRoot->GetContext()
+                                  : m_bRootOnDemand ? m_pOnDemandContext
+                                                    : nullptr;
     const CDrawing* drawing = context ? context->GetDrawing() : nullptr;
     return drawing ? drawing->GetDocument() : nullptr;
 }
@@ -200,7 +226,7 @@ void CPage::UpdatePageExtent(CSchematDoc* document)
     m_dFitScale = 1.0;
     if (!document)
         document = FindDocument();
-    if (!document || !m_pRoot)
+    if (!document || (!m_pRoot && !m_bRootOnDemand))
         return;
     const CDrawing& drawing = document->GetDrawing();
     if (drawing.GetPrintFitMode() == 0)
@@ -223,8 +249,9 @@ void CPage::UpdatePageExtent(CSchematDoc* document)
     if (!(totalWidth > 0.0) || !(totalHeight > 0.0))
         return; // margins or overlap that leave no sheet area to fit into
 
-    CDRect bounds(m_pRoot->GetBoundsMin().x, m_pRoot->GetBoundsMin().y, m_pRoot->GetBoundsMax().x,
-                  m_pRoot->GetBoundsMax().y);
+    CGroupFigure* root = GetRoot();
+    CDRect bounds(root->GetBoundsMin().x, root->GetBoundsMin().y, root->GetBoundsMax().x,
+                  root->GetBoundsMax().y);
     bounds.NormalizeRect();
     const double width = bounds.right - bounds.left;
     const double height = bounds.bottom - bounds.top;

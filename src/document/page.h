@@ -11,6 +11,7 @@
 #include <vector>
 
 class CCell;
+class CDrawContext;
 class CFigure;
 class CGroupFigure;
 class CSchematDoc;
@@ -25,9 +26,25 @@ public:
     CPage& operator=(const CPage&) = delete;
     virtual ~CPage();
 
-    CGroupFigure* GetRoot() const { return m_pRoot.get(); }
+    /// The root group; a root given on demand is made at this first call.
+    CGroupFigure* GetRoot() const
+    {
+        if (!m_pRoot && m_bRootOnDemand)
+            MakeRootOnDemand();
+        return m_pRoot.get();
+    }
     /// Makes the group the page's root (replacing and deleting any root before it).
     void SetRoot(std::unique_ptr<CGroupFigure> root);
+    /// Gives the page an empty root group in the context, made at the first GetRoot: a page
+    /// that nothing shows, edits or stores (most pages of a large import until then) holds no
+    /// group. Replaces any root before it.
+    void SetRootOnDemand(CDrawContext* context);
+    /// The root when one was made; none for a root given on demand and not asked for yet.
+    CGroupFigure* FindRoot() const { return m_pRoot.get(); }
+    /// Whether GetRoot answers a root: one made or one given on demand.
+    bool HasRoot() const { return m_pRoot || m_bRootOnDemand; }
+    /// Sets the root's context; a root given on demand takes it when it is made.
+    void SetRootContext(CDrawContext* context);
 
     int GetId() const { return m_nId; }
     void SetId(int id) { m_nId = id; }
@@ -102,8 +119,14 @@ public:
 private:
     /// The document of the drawing the root group's context shows, or none.
     CSchematDoc* FindDocument() const;
+    /// Makes the empty root group that SetRootOnDemand promised.
+    void MakeRootOnDemand() const;
 
-    std::unique_ptr<CGroupFigure> m_pRoot;
+    // Made by GetRoot when given on demand, which leaves the page as it would be with the
+    // empty group made at once.
+    mutable std::unique_ptr<CGroupFigure> m_pRoot;
+    CDrawContext* m_pOnDemandContext = nullptr; // the context of a root given on demand
+    bool m_bRootOnDemand = false;               // an empty root is made at the first GetRoot
     int m_nId = 0;
     std::string m_strName;
     int m_nIdCounter = 0; // the highest figure id handed out

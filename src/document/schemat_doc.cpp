@@ -186,7 +186,8 @@ void CSchematDoc::OnDocumentLoaded()
     RememberFolder(GetPathName());
     for (int i = 0; i < m_drawing.GetPageCount(); ++i) {
         CPage* page = m_drawing.GetPage(i);
-        if (CGroupFigure* root = page->GetRoot())
+        // A root not made yet has no parent and no members: it is left to be made when asked.
+        if (CGroupFigure* root = page->FindRoot())
             root->SetParent(nullptr);
         page->PurgeIds();
     }
@@ -209,10 +210,8 @@ void CSchematDoc::OnDocumentLoaded()
         const CLoadProgressScope scope(m_drawing, progress);
         view->GoToPage(0);
         CDrawContext* context = first->GetRoot()->GetContext();
-        for (int i = 1; i < m_drawing.GetPageCount(); ++i) {
-            if (CGroupFigure* root = m_drawing.GetPage(i)->GetRoot())
-                root->SetContext(context);
-        }
+        for (int i = 1; i < m_drawing.GetPageCount(); ++i)
+            m_drawing.GetPage(i)->SetRootContext(context);
         for (int i = 0; i < m_drawing.GetPageCount(); ++i)
             view->AddPageTab(GetPageName(i), i);
         view->SelectPageTab(0);

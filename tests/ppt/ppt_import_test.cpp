@@ -1076,3 +1076,141 @@ TEST(PptImportTest, HostileFilesStayWithinSixtyFourMebibytes)
 #endif
     }
 }
+
+// ---- Pages whose roots are made on demand.
+
+namespace {
+
+/// A shape container: the FSP of the id and flags, then the records given.
+ByteVec ShapeOf(std::uint32_t id, std::uint32_t flags, const ByteVec& records = {})
+{
+    return ContainerOf(0xF004, Cat({Record(0xF00A, 0, 2, U32s({id, flags})), records}));
+}
+
+/// A ClientAnchor (top, left, right, bottom) or a ChildAnchor (left, top, right, bottom).
+ByteVec AnchorOf(bool child, std::int32_t left, std::int32_t top)
+{
+    if (child)
+        return Atom(0xF00F, U32s({static_cast<std::uint32_t>(left), static_cast<std::uint32_t>(top),
+                                  static_cast<std::uint32_t>(left + 400),
+                                  static_cast<std::uint32_t>(top + 300)}));
+    ByteVec body;
+    for (const std::int32_t value : {top, left, left + 400, top + 300})
+        Put16(body, static_cast<std::uint16_t>(value));
+    return Atom(0xF010, body);
+}
+
+/// A shape of no library type: a geometry figure at the anchor.
+ByteVec FigureShape(std::uint32_t id, bool child, std::int32_t left)
+{
+    return ShapeOf(id, 0x200, AnchorOf(child, left, 100));
+}
+
+/// A deleted shape: no figure.
+ByteVec DeletedShape(std::uint32_t id)
+{
+    return ShapeOf(id, 0x208, AnchorOf(false, 0, 0));
+}
+
+/// A group container: its group shape (the patriarch or a group at the box), then the members.
+ByteVec GroupOf(std::uint32_t id, bool patriarch, const ByteVec& members)
+{
+    const ByteVec box = Record(0xF009, 0, 1, U32s({0, 0, 2000, 2000}));
+    const ByteVec shape = patriarch ? ShapeOf(id, 0x005, box)
+                                    : ShapeOf(id, 0x201, Cat({box, AnchorOf(false, 50, 50)}));
+    return ContainerOf(0xF003, Cat({shape, members}));
+}
+
+/// Slides of every kind of drawing in turn: none, empty, shapes that make no figure, figures
+/// at the top and inside nested groups.
+Presentation MixedSlides(int count)
+{
+    Presentation presentation = SlidesOf(count);
+    for (int i = 0; i < count; ++i) {
+        Page& slide = presentation.slides[static_cast<std::size_t>(i)];
+        const auto id = static_cast<std::uint32_t>(1024 * (i + 2));
+        switch (i % 6) {
+        case 0: slide.drawing = false; break;
+        case 1: break;
+        case 2: slide.shapes = Cat({DeletedShape(id + 1), DeletedShape(id + 2)}); break;
+        case 3:
+            slide.shapes = Cat({FigureShape(id + 1, false, 30 * i), DeletedShape(id + 2)});
+            break;
+        case 4: slide.shapes = GroupOf(id, true, DeletedShape(id + 1)); break;
+        default:
+            slide.shapes =
+                GroupOf(id, true,
+                        Cat({DeletedShape(id + 1),
+                             GroupOf(id + 2, false, FigureShape(id + 3, true, 10 * i))}));
+            break;
+        }
+    }
+    return presentation;
+}
+
+/// The bytes the document saves.
+ByteVec SavedBytes(CSchematDoc& document, const std::string& path)
+{
+    if (!document.WriteDocumentFile(path.c_str()))
+        return {};
+    return ReadAll(path);
+}
+
+} // namespace
+
+// A page given its root on demand saves, loaded, the same bytes as a page given an empty root at
+// once, whichever slides make figures; pages whose slides place none make no root until asked.
+TEST(PptImportTest, PagesWithRootsOnDemandSaveAsPagesWithRootsMadeAtOnce)
+{
+    Presentation withMasterFigures = MixedSlides(14);
+    withMasterFigures.masters[0].shapes = FigureShape(1025, false, 700);
+    const struct {
+        const char* name;
+        Presentation presentation;
+        int unmadeAfterImport; // pages with no root made when the import ends
+        int members;           // of the page roots, together
+    } cases[] = {
+        {"slides of every kind", MixedSlides(14), 9, 4},
+        {"many empty slides", SlidesOf(120), 119, 0},
+        // Every new page starts from a copy of the master's figures.
+        {"a master with a figure", withMasterFigures, 0, 13 + 4},
+    };
+    for (const auto& c : cases) {
+        Imported onDemand(c.presentation);
+        Imported atOnce(c.presentation);
+        ASSERT_TRUE(onDemand.written) << c.name;
+        ASSERT_TRUE(onDemand.importer->Import()) << c.name;
+        ASSERT_TRUE(atOnce.importer->Import()) << c.name;
+        const int pages = onDemand.Drawing().GetPageCount();
+        ASSERT_EQ(pages, static_cast<int>(c.presentation.slides.size())) << c.name;
+        ASSERT_EQ(atOnce.Drawing().GetPageCount(), pages) << c.name;
+        int unmade = 0;
+        for (int i = 0; i < pages; ++i) {
+            CPage* page = atOnce.Drawing().GetPage(i);
+            ASSERT_TRUE(page->HasRoot()) << c.name << ", page " << i;
+            if (page->FindRoot() == nullptr) {
+                // The empty root the plain page creation made.
+                ++unmade;
+                page->SetRoot(std::make_unique<CGroupFigure>());
+            }
+        }
+        EXPECT_EQ(unmade, c.unmadeAfterImport) << c.name;
+        onDemand.target.document.OnDocumentLoaded();
+        atOnce.target.document.OnDocumentLoaded();
+        const ByteVec expected =
+            SavedBytes(atOnce.target.document, atOnce.scratch.File("at-once.sgd"));
+        ASSERT_FALSE(expected.empty()) << c.name;
+        EXPECT_TRUE(SavedBytes(onDemand.target.document, onDemand.scratch.File("on-demand.sgd")) ==
+                    expected)
+            << c.name;
+        std::size_t members = 0;
+        for (int i = 0; i < pages; ++i) {
+            const CGroupFigure* made = onDemand.Drawing().GetPage(i)->FindRoot();
+            const CGroupFigure* plain = atOnce.Drawing().GetPage(i)->GetRoot();
+            ASSERT_NE(made, nullptr) << c.name << ", page " << i << ": stored without a root";
+            EXPECT_EQ(made->GetChildCount(), plain->GetChildCount()) << c.name << ", page " << i;
+            members += made->GetChildCount();
+        }
+        EXPECT_EQ(members, static_cast<std::size_t>(c.members)) << c.name;
+    }
+}

@@ -144,12 +144,20 @@ CPage* CPptImporter::CreatePage(BOOL add)
             root.reset(group);
         }
     }
-    if (!root)
-        root = std::make_unique<CGroupFigure>();
-    page->SetRoot(std::move(root));
+    if (root) {
+        page->SetRoot(std::move(root));
+        if (CDrawContext* context = GetViewContext())
+            page->GetRoot()->SetContext(context);
+    } else if (add) {
+        // An empty root is made when the page is first shown, edited or stored, or when the
+        // slide places a figure: pages are many and most of them are not opened at once.
+        page->SetRootOnDemand(GetViewContext());
+    } else {
+        page->SetRoot(std::make_unique<CGroupFigure>());
+        if (CDrawContext* context = GetViewContext())
+            page->GetRoot()->SetContext(context);
+    }
     page->SetIdCounter(0);
-    if (CDrawContext* context = GetViewContext())
-        page->GetRoot()->SetContext(context);
     CPage* made = page.get();
     if (add) {
         CDrawing& drawing = m_pDocument->GetDrawing();
@@ -539,7 +547,7 @@ void CPptImporter::ReadDrawing(std::uint32_t length, CPage* page)
     CStream& stream = *m_pDocStream;
     m_pReadPage = page;
     // The figures the page was given from its master stay in front of a background shape.
-    CGroupFigure* pageRoot = page ? page->GetRoot() : nullptr;
+    CGroupFigure* pageRoot = page ? page->FindRoot() : nullptr;
     m_nMasterFigures = pageRoot ? static_cast<int>(pageRoot->GetChildCount()) : 0;
     const std::uint64_t end = std::uint64_t{stream.Tell()} + length;
     WalkChildren(stream, end, [&](const PptRecordHeader& header) {
@@ -586,7 +594,9 @@ void CPptImporter::ReadDrawing(std::uint32_t length, CPage* page)
 void CPptImporter::ReadDgContainer(std::uint32_t length, CPage* page)
 {
     CStream& stream = *m_pDocStream;
-    CGroupFigure* root = page ? page->GetRoot() : nullptr;
+    // Without a root made yet, the shapes ask for the page's own (the page being read) when
+    // they place a figure.
+    CGroupFigure* root = page ? page->FindRoot() : nullptr;
     const std::uint64_t end = std::uint64_t{stream.Tell()} + length;
     WalkChildren(stream, end, [&](const PptRecordHeader& header) {
         if (header.type == CEscherWriter::kSpgrContainer) {
@@ -607,11 +617,12 @@ void CPptImporter::ReadDgContainer(std::uint32_t length, CPage* page)
 void CPptImporter::ReadGroup(std::uint32_t length, CGroupFigure* parent, int x, int y,
                              BOOL newGroup, int depth)
 {
-    if (parent == nullptr || depth > kMaxGroupDepth)
+    if (!HasParentGroup(parent) || depth > kMaxGroupDepth)
         return;
     CStream& stream = *m_pDocStream;
     CGroupFigure* group = parent;
     if (newGroup) {
+        parent = ParentGroup(parent);
         auto made = std::make_unique<CGroupFigure>();
         group = made.get();
         group->SetContext(parent->GetContext());
@@ -634,6 +645,18 @@ void CPptImporter::ReadGroup(std::uint32_t length, CGroupFigure* parent, int x, 
     if (newGroup && group->GetChildCount() == 0 && parent->GetChildCount() > 0 &&
         parent->GetChild(parent->GetChildCount() - 1) == group)
         (void)parent->TakeChild(parent->GetChildCount() - 1);
+}
+
+CGroupFigure* CPptImporter::ParentGroup(CGroupFigure* parent) const
+{
+    if (parent != nullptr)
+        return parent;
+    return m_pReadPage != nullptr ? m_pReadPage->GetRoot() : nullptr;
+}
+
+bool CPptImporter::HasParentGroup(const CGroupFigure* parent) const
+{
+    return parent != nullptr || (m_pReadPage != nullptr && m_pReadPage->HasRoot());
 }
 
 BOOL CPptImporter::ShouldImportShape(std::uint32_t length)

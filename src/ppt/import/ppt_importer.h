@@ -118,7 +118,8 @@ public:
     };
 
     /// Reads the shape container whose body lies at the stream position into a figure of the
-    /// parent; a group shape sets the origin of its children (0.1 mm).
+    /// parent (none: the root of the page being read, made when a figure goes in); a group
+    /// shape sets the origin of its children (0.1 mm).
     void ImportShape(std::uint32_t length, CGroupFigure* parent, int& originX, int& originY);
     /// Applies the count entries of the property table at the stream position (a body of the
     /// length) to the figure; the stream is left at the end of the body.
@@ -187,6 +188,12 @@ private:
     void ReadDgContainer(std::uint32_t length, CPage* page);
     void ReadGroup(std::uint32_t length, CGroupFigure* parent, int x, int y, BOOL newGroup,
                    int depth);
+    /// The group that figures of a shape go into: the parent, or without one the root of the
+    /// page being read, made at this call when the page was given it on demand. None when
+    /// there is neither.
+    CGroupFigure* ParentGroup(CGroupFigure* parent) const;
+    /// Whether ParentGroup would answer a group, without making the page's root.
+    bool HasParentGroup(const CGroupFigure* parent) const;
     void ReadClientData(std::uint32_t length, CFigure* figure);
     /// Calls visit(entry) for the entries of the first property table of the shape container
     /// at the position, until it answers false; the stream position is kept.

@@ -401,8 +401,11 @@ void CPptImporter::ApplyAnchor(CFigure* figure, CGroupFigure* parent, std::int64
 void CPptImporter::ImportShape(std::uint32_t length, CGroupFigure* parent, int& originX,
                                int& originY)
 {
-    if (parent == nullptr)
+    if (!HasParentGroup(parent))
         return;
+    // The page's root is asked for when a figure needs its parent: a shape that makes no
+    // figure leaves a root given on demand unmade.
+    const auto parentGroup = [this, &parent] { return parent = ParentGroup(parent); };
     CStream& stream = *m_pDocStream;
     const std::uint32_t body = stream.Tell();
     const std::uint64_t end = std::uint64_t{body} + length;
@@ -427,7 +430,7 @@ void CPptImporter::ImportShape(std::uint32_t length, CGroupFigure* parent, int& 
         if (masterPlaceholder || !made)
             return;
         figure = made.get();
-        PlaceFigure(std::move(made), parent, atBackground, picture);
+        PlaceFigure(std::move(made), parentGroup(), atBackground, picture);
         placed = TRUE;
     };
 
@@ -463,7 +466,7 @@ void CPptImporter::ImportShape(std::uint32_t length, CGroupFigure* parent, int& 
             const BOOL background = (flags & 0x400) != 0;
             if ((flags & 0x001) != 0) {
                 if (haveGroupRect)
-                    figure = parent;
+                    figure = parentGroup();
             } else {
                 const int type = header.instance;
                 stream.Seek(body);
@@ -548,7 +551,7 @@ void CPptImporter::ImportShape(std::uint32_t length, CGroupFigure* parent, int& 
                 figure->OriginY.SetValue(height / 2);
                 figure->LocPinX.SetValue(width / 2);
                 figure->LocPinY.SetValue(height / 2);
-                CommitTransform(figure, parent);
+                CommitTransform(figure, parentGroup());
             }
             break;
         case PptRecordType::kChildAnchor:
@@ -583,7 +586,7 @@ void CPptImporter::ImportShape(std::uint32_t length, CGroupFigure* parent, int& 
             }
             if (stream.GetError() != kStreamNoError)
                 return false;
-            ApplyAnchor(figure, parent, left, top, right, bottom, child, originX, originY);
+            ApplyAnchor(figure, parentGroup(), left, top, right, bottom, child, originX, originY);
             if (groupShape && haveGroupRect) {
                 originX = static_cast<int>(ToDocumentUnits(groupLeft));
                 originY = static_cast<int>(ToDocumentUnits(groupTop));
