@@ -14,6 +14,7 @@
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
 #include "figures/group_figure.h"
+#include "geometry/figure/figure_parts_prefetch.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -135,7 +136,10 @@ std::size_t RunRemovals(CSchematDoc& document, CEditStep& step, std::size_t firs
     std::vector<FigureRestorePayload*> payloads;
     figures.reserve(removals);
     payloads.reserve(removals);
+    // Every record of the run names a member of the group, in it until the run ends.
+    const auto figureAt = [&](std::size_t j) { return step.GetAt(j)->GetObject(); };
     for (std::size_t i = first; i < end; ++i) {
+        CFigurePartsPrefetch::Ahead(i, end, figureAt);
         CEditRecord& record = *step.GetAt(i);
         if (!IsRemoval(record)) {
             // A cell edit carries nothing for its inverse to take over.
@@ -310,7 +314,23 @@ std::size_t CSchematDoc::RunOrderRecords(CEditStep& step, std::size_t first,
 
     CRunOrders orders;
     std::vector<CFigure*> moved;
+    // The figures the records put back (each is bound and measured, its parts read), asked
+    // for ahead of their turns; a record that puts back no figure of its own names none.
+    std::vector<CFigure*> putBack;
+    if (!stacking) {
+        putBack.reserve(end - first);
+        for (std::size_t i = first; i < end; ++i) {
+            const CEditRecord& record = *step.GetAt(i);
+            const auto* payload = record.GetPayloadAs<FigureRestorePayload>();
+            putBack.push_back(payload && payload->figure.get() == record.GetObject()
+                                  ? payload->figure.get()
+                                  : nullptr);
+        }
+    }
     for (std::size_t i = first; i < end; ++i) {
+        if (!stacking)
+            CFigurePartsPrefetch::Ahead(i - first, putBack.size(),
+                                        [&](std::size_t j) { return putBack[j]; });
         CEditRecord& record = *step.GetAt(i);
         if (stacking) {
             // The inverse holds the index the figure has before the record runs.

@@ -11,6 +11,7 @@
 #include "figure/figure.h"
 #include "figure/pointer_map.h"
 #include "figures/group_figure.h"
+#include "geometry/figure/figure_parts_prefetch.h"
 #include "platform/framework/message_box.h"
 #include "platform/framework/string_table.h"
 #include "view/draw_context.h"
@@ -524,7 +525,9 @@ int CSchematView::DeleteFigures(std::span<CFigure* const> figures, BOOL bUndo)
     std::vector<CFigure*> removed;
     std::vector<FigureRestorePayload*> payloads;
     const bool recording = bUndo && m_pDoc->GetDrawing().GetUndoHistory().IsRecording();
-    for (CFigure* figure : figures) {
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        CFigurePartsPrefetch::Ahead(i, figures.size(), [&](std::size_t j) { return figures[j]; });
+        CFigure* figure = figures[i];
         if (figure->IsLayerBlocked(3)) {
             refusals |= kRefusedLayer;
             continue;

@@ -159,6 +159,16 @@ TEST(DeleteBatch, ManyFiguresGoInOnePassAsTheyGoOneByOne)
          {104},
          {},
          true},
+        // Longer than the run of figures whose parts are asked for ahead of their turns.
+        {"every box and the group",
+         {29, 0,  28, 1,  27, 2,  26, 3,  25, 4,  24, 5,  23, 6,  99, 22,
+          7,  21, 8,  20, 9,  19, 10, 18, 11, 17, 12, 16, 13, 15, 14},
+         {},
+         {}},
+        {"a long run with refusals",
+         {1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 99, 0, 2, 4, 6, 8},
+         {13, 99},
+         {4, 21}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
