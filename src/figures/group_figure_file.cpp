@@ -85,7 +85,7 @@ void StorePrefetchLevel(CFigure& figure, std::size_t level)
     if (!geometry)
         return;
     const auto& sections = geometry->GetSections();
-    CTextBlock* text = geometry->GetTextBlock();
+    CTextBlock* text = geometry->PeekTextBlock();
     if (level == 1) {
         StorePrefetch(sections.data());
         if (text)

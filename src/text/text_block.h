@@ -174,6 +174,9 @@ public:
     const CDPoint& GetLaidOutMin() const { return m_BoundsMin; }
     const CDPoint& GetLaidOutMax() const { return m_BoundsMax; }
     int GetLayoutState() const { return m_LayoutState; }
+    /// The three layout values the stored form keeps as they were read.
+    const std::array<double, 3>& GetLayoutCache() const { return m_LayoutCache; }
+    void SetLayoutCache(const std::array<double, 3>& values) { m_LayoutCache = values; }
     int GetDrawExtent() const { return m_DrawExtent; }
     void SetDrawExtent(int extent) { m_DrawExtent = extent; }
 

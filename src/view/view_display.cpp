@@ -101,7 +101,7 @@ const CGeometryFigure* AsGeometry(CFigure& figure)
     if (level == 1) {
         Prefetch(sections.data());
         // Only the text's cell: the block is asked to draw only when it holds a text.
-        if (CTextBlock* text = geometry->GetTextBlock())
+        if (CTextBlock* text = geometry->PeekTextBlock())
             PrefetchBytes(&text->GetTheTextCell(), sizeof(CStringCell));
         return;
     }

@@ -122,21 +122,30 @@ int CGeometryFigure::GetGeometryRowCount(int section)
 
 int CGeometryFigure::GetCharRunCount()
 {
-    return static_cast<int>(m_TextBlock->GetCharRunCount());
+    return static_cast<int>(OwnText().GetCharRunCount());
 }
 
 int CGeometryFigure::GetParaRunCount()
 {
-    return static_cast<int>(m_TextBlock->GetParaRunCount());
+    return static_cast<int>(OwnText().GetParaRunCount());
 }
 
 BOOL CGeometryFigure::HasTextTransformSection()
 {
-    return m_TextBlock->HasTextTransformSection();
+    return OwnText().HasTextTransformSection();
 }
 
 void CGeometryFigure::RecalcTextLayout()
 {
+    if (!m_TextBlock) {
+        // The default empty text is laid out on a block made for it; the figure keeps the
+        // extent, as the block would.
+        const std::unique_ptr<CTextBlock> block = MakeEmptyTextBlock(*m_pEmptyText);
+        block->RecalcLayout();
+        m_pEmptyText->boundsMin = block->GetLaidOutMin();
+        m_pEmptyText->boundsMax = block->GetLaidOutMax();
+        return;
+    }
     m_TextBlock->RecalcLayout();
 }
 
@@ -152,7 +161,7 @@ void CGeometryFigure::InitDblClick()
 
 std::string CGeometryFigure::GetText()
 {
-    return m_TextBlock->GetText();
+    return m_TextBlock ? m_TextBlock->GetText() : std::string();
 }
 
 BOOL CGeometryFigure::HasInvalidTransform()
@@ -166,7 +175,7 @@ BOOL CGeometryFigure::HasInvalidTransform()
 
 BOOL CGeometryFigure::HitsShownText(CDPoint pagePoint)
 {
-    return GetShowText() && m_TextBlock->HitTestText(pagePoint);
+    return GetShowText() && m_TextBlock && m_TextBlock->HitTestText(pagePoint);
 }
 
 BOOL CGeometryFigure::HitsVisibleOutline(CDPoint pagePoint)
@@ -194,7 +203,7 @@ CFigure* CGeometryFigure::HitTest(CDPoint pagePoint, int layerTest)
 
     // A figure that shows text and has no line is not hit on its outline.
     const bool textOnly =
-        GetShowText() && m_TextBlock->GetTextLength() != 0 && m_Line.LineStyle == 0;
+        GetShowText() && m_TextBlock && m_TextBlock->GetTextLength() != 0 && m_Line.LineStyle == 0;
     if (!textOnly && HitsVisibleOutline(pagePoint))
         return this;
 
@@ -344,7 +353,7 @@ int CGeometryFigure::GetRotatedBounds(const FigureTransform& transform, CDPoint&
         min = {min.x - half, min.y - half};
         max = {max.x + half, max.y + half};
     }
-    if (GetShowText() && m_TextBlock->GetTextLength() != 0) {
+    if (GetShowText() && m_TextBlock && m_TextBlock->GetTextLength() != 0) {
         m_TextBlock->GetTextBounds(min, max, haveBounds ? FALSE : TRUE);
         haveBounds = true;
     }
@@ -392,7 +401,10 @@ void CGeometryFigure::CopyGeometryFrom(const CGeometryFigure& source)
     m_CurSection = 0;
     m_CurRow = nullptr;
     m_ShowText.CopyFrom(source.m_ShowText);
-    m_TextBlock->CopyFrom(*source.m_TextBlock);
+    if (source.m_TextBlock)
+        OwnText().CopyFrom(*source.m_TextBlock);
+    else
+        OwnText().CopyFrom(*source.MakeEmptyTextBlock(*source.m_pEmptyText));
 
     for (auto& section : m_Sections)
         section->m_Rows.clear();

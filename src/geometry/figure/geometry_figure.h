@@ -7,6 +7,7 @@
 #include "geometry/geometry_row.h"
 #include "platform/win_types.h"
 
+#include <array>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -26,8 +27,11 @@ class CPathRow;
 /// polyline tools make it, the importers build it, Combine, Join and Scatter produce it, and
 /// the connector derives from it.
 ///
-/// The figure owns its sections (which own their rows and line ends) and its text block; the
-/// text block is never null after construction. Section i is "Geometry<i+1>" in formulas.
+/// The figure owns its sections (which own their rows and line ends) and its text block. A
+/// figure read with the default empty text (nothing typed, the formats and placement every
+/// new block has) keeps only that text's laid-out extent, and makes the block when something
+/// first asks for it: most figures of a large drawing have no text. Section i is
+/// "Geometry<i+1>" in formulas.
 class CGeometryFigure : public CFigure {
 public:
     /// For the readers and Clone: no section, ShowText 1, a text block without the drawing's
@@ -107,14 +111,20 @@ public:
     CFigure* HitOutline(CDPoint pagePoint) override;
     CFigure* HitTestOutline(CDPoint pagePoint) { return HitOutline(pagePoint); }
     CFigure* GetTextHost() override { return this; }
-    CTextBlock* GetTextBlock(int /*index*/) override { return m_TextBlock.get(); }
+    CTextBlock* GetTextBlock(int /*index*/) override { return &OwnText(); }
     /// A copy of the text block's text.
     std::string GetText() override;
     CCell* GetShowTextCell() override { return &m_ShowText; }
     /// The base test, or Width and Height both 0.
     BOOL HasInvalidTransform() override;
-    /// The figure base, the sections with their rows, ShowText and the text block.
+    /// The figure base, the sections with their rows, ShowText and the text block (the default
+    /// empty text's stored form while the figure has no block). A block read that holds the
+    /// default empty text is not kept.
     void SerializeFile(CArchiveEx& ar, int version) override;
+    /// The font of the default empty text's run while the figure has no block.
+    void CollectFonts(CFontTable& table, const std::vector<FontDescription>& fonts) override;
+    /// Maps the default empty text's font while the figure has no block.
+    void RenumberFontIds(const CIntToIntMap& map) override;
 
     // ---- Operations of the geometry figure.
 
@@ -200,7 +210,10 @@ public:
 
     // ---- Accessors.
 
-    CTextBlock* GetTextBlock() const { return m_TextBlock.get(); }
+    /// The text block, made first when the figure has none.
+    CTextBlock* GetTextBlock() const { return &OwnText(); }
+    /// The text block when the figure holds one; none while it has the default empty text.
+    CTextBlock* PeekTextBlock() const { return m_TextBlock.get(); }
     CBoolCell& GetShowTextCellRef() { return m_ShowText; }
     const std::vector<std::unique_ptr<CGeometrySection>>& GetSections() const { return m_Sections; }
     int GetCurSection() const { return m_CurSection; }
@@ -219,8 +232,37 @@ protected:
     /// their extents.
     void PlaceLineEndsForBounds(CDPoint& min, CDPoint& max);
 
+    /// What the stored form of the default empty text holds beyond what the figure's box
+    /// gives it: the box size its cells last followed, the cached layout values, the laid-out
+    /// extent and the run's font, which an open moves to the drawing's list.
+    struct EmptyTextState {
+        CDPoint box; // the text size; the origin and pin lie at its middle
+        std::array<double, 3> layoutCache{};
+        CDPoint boundsMin;
+        CDPoint boundsMax;
+        int font = 0;
+        bool relayout = false; // the box changed size: the text is laid out again at the flush
+    };
+    /// The text block; made from the kept state when the figure has none.
+    CTextBlock& OwnText() const;
+    /// A block of the default empty text for this figure: the placement cells scaled to the
+    /// box (origin and pin at the middle, the size of the box, valued at the state's box), one
+    /// run of each kind and the
+    /// block format as a new drawing formats new text (centred both ways), and the state's
+    /// cached values.
+    [[nodiscard]] std::unique_ptr<CTextBlock> MakeEmptyTextBlock(const EmptyTextState& state) const;
+    /// Lets the block go, keeping its state, when it holds the default empty text: its stored
+    /// form is that of MakeEmptyTextBlock's block. Only for a block nothing refers to yet (one
+    /// just read).
+    void DropEmptyTextBlock(int version);
+    /// What a block of the default empty text does at the flush after the box changed size:
+    /// lays the text out again, brings the bounds up to date and repaints.
+    void RelayoutEmptyText();
+
     std::vector<std::unique_ptr<CGeometrySection>> m_Sections;
-    std::unique_ptr<CTextBlock> m_TextBlock;
+    // None while the figure has the default empty text, whose state m_pEmptyText keeps then.
+    mutable std::unique_ptr<CTextBlock> m_TextBlock;
+    mutable std::unique_ptr<EmptyTextState> m_pEmptyText;
     CBoolCell m_ShowText;             // "ShowText": 1 shows and hit-tests the text
     int m_CurSection = 0;             // the section being drawn or whose point is dragged; -1 none
     CGeometryRow* m_CurRow = nullptr; // the row being drawn or dragged, of m_CurSection

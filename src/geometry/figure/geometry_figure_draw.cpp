@@ -110,7 +110,7 @@ CBrush* KeptFillBrush(int pattern, COLORREF colour)
 /// then never read.
 bool HasShownText(CGeometryFigure& figure)
 {
-    const CTextBlock* text = figure.GetTextBlock();
+    const CTextBlock* text = figure.PeekTextBlock();
     return figure.IsTextVisible() && text && text->GetTextLength() > 0;
 }
 

@@ -135,5 +135,12 @@ void CGeometryFigure::SerializeFile(CArchiveEx& ar, int version)
     }
     if (ar.IsStoring() || version >= kShowTextFormat)
         m_ShowText.SerializeFile(ar);
-    m_TextBlock->SerializeFile(ar, version);
+    if (ar.IsLoading()) {
+        OwnText().SerializeFile(ar, version);
+        DropEmptyTextBlock(version);
+    } else if (m_TextBlock) {
+        m_TextBlock->SerializeFile(ar, version);
+    } else {
+        MakeEmptyTextBlock(*m_pEmptyText)->SerializeFile(ar, version);
+    }
 }

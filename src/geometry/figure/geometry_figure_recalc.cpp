@@ -146,6 +146,8 @@ int CGeometryFigure::ProcessChangeFlags()
         ForEachRow([](CGeometryRow& row) { row.ReclassifyArc(); });
     if (m_TextBlock)
         m_TextBlock->FlushChanges();
+    else if (m_pEmptyText->relayout)
+        RelayoutEmptyText();
     const DWORD after = m_ChangeFlags & (ChangeBit::Handles | ChangeBit::Rows);
     const int answer = CFigure::ProcessChangeFlags();
     if ((after & ChangeBit::Handles) != 0)
@@ -207,16 +209,25 @@ void CGeometryFigure::OnWidthChanged()
 {
     CFigure::OnWidthChanged();
     RefreshScaledRowCells({RowPart::X, RowPart::A, RowPart::C});
-    if (m_TextBlock)
+    // The default empty text follows the box by its formulas; its layout waits for the flush.
+    if (m_TextBlock) {
         m_TextBlock->OnOwnerWidthChanged();
+    } else {
+        m_pEmptyText->box.x = Width.GetValue();
+        m_pEmptyText->relayout = true;
+    }
 }
 
 void CGeometryFigure::OnHeightChanged()
 {
     CFigure::OnHeightChanged();
     RefreshScaledRowCells({RowPart::Y, RowPart::B, RowPart::D});
-    if (m_TextBlock)
+    if (m_TextBlock) {
         m_TextBlock->OnOwnerHeightChanged();
+    } else {
+        m_pEmptyText->box.y = Height.GetValue();
+        m_pEmptyText->relayout = true;
+    }
 }
 
 // ---- Attaching, compiling and releasing cells
@@ -321,6 +332,8 @@ void CGeometryFigure::EvaluateTextCells()
     ForEachRow([](CGeometryRow& row) { row.UpdateFactors(); });
     if (m_TextBlock)
         m_TextBlock->RecalcTransform();
+    else
+        m_pEmptyText->box = CDPoint(Width.GetValue(), Height.GetValue());
 }
 
 // ---- Placement

@@ -56,35 +56,35 @@ std::unique_ptr<CShapeSheetSection> CGeometryFigure::BuildMiscSection()
 
 std::unique_ptr<CShapeSheetSection> CGeometryFigure::BuildTextTransformSection()
 {
-    if (!HasTextTransformSection() || !m_TextBlock)
+    if (!HasTextTransformSection())
         return nullptr;
-    return m_TextBlock->BuildTextTransformSection();
+    return OwnText().BuildTextTransformSection();
 }
 
 std::unique_ptr<CShapeSheetSection> CGeometryFigure::BuildCharacterSection()
 {
-    if (!HasCharacterSection() || !m_TextBlock)
+    if (!HasCharacterSection())
         return nullptr;
-    return m_TextBlock->BuildCharacterSection();
+    return OwnText().BuildCharacterSection();
 }
 
 std::unique_ptr<CShapeSheetSection> CGeometryFigure::BuildParagraphSection()
 {
-    if (!HasParagraphSection() || !m_TextBlock)
+    if (!HasParagraphSection())
         return nullptr;
-    return m_TextBlock->BuildParagraphSection();
+    return OwnText().BuildParagraphSection();
 }
 
 std::unique_ptr<CShapeSheetSection> CGeometryFigure::BuildTextBlockSection()
 {
-    if (!HasTextBlockSection() || !m_TextBlock)
+    if (!HasTextBlockSection())
         return nullptr;
-    return m_TextBlock->BuildTextBlockSection();
+    return OwnText().BuildTextBlockSection();
 }
 
 std::unique_ptr<CShapeSheetSection> CGeometryFigure::BuildTextFieldSection()
 {
-    if (!HasTextFieldSection() || !m_TextBlock)
+    if (!HasTextFieldSection())
         return nullptr;
-    return m_TextBlock->BuildTextFieldSection();
+    return OwnText().BuildTextFieldSection();
 }

@@ -71,7 +71,7 @@ void CGeometryFigure::FitToTextMeasured(CTextMeasurer* measurer)
 {
     const BOOL canWidth = CanResizeWidth();
     const BOOL canHeight = CanResizeHeight();
-    if ((!canWidth && !canHeight) || m_TextBlock->GetTextLength() == 0)
+    if ((!canWidth && !canHeight) || !m_TextBlock || m_TextBlock->GetTextLength() == 0)
         return;
 
     Invalidate();
@@ -97,7 +97,7 @@ void CGeometryFigure::FitToTextMeasured(CTextMeasurer* measurer)
 
 void CGeometryFigure::FitFigureToTextBlock()
 {
-    CTextBlock& block = *m_TextBlock;
+    CTextBlock& block = OwnText();
     const CDPoint textOrigin =
         LocalToParent(FigureTransform(), CDPoint(block.GetTextOriginX(), block.GetTextOriginY()));
     if (block.CanChangeTextAngle())
@@ -129,19 +129,19 @@ void CGeometryFigure::CopyTextFrom(CGeometryFigure* source)
 {
     if (!source || source == this)
         return;
-    CTextBlock& block = *m_TextBlock;
-    const CTextBlock& from = *source->m_TextBlock;
+    CTextBlock& block = OwnText();
+    const CTextBlock& from = source->OwnText();
     block.TheText.CopyFrom(from.TheText);
     static_cast<TextBlockFormat&>(block) = static_cast<const TextBlockFormat&>(from);
 
     block.DeleteCharRuns();
-    for (const auto& run : source->m_TextBlock->GetCharRuns()) {
+    for (const auto& run : source->OwnText().GetCharRuns()) {
         auto copy = std::make_unique<CharRun>();
         copy->CopyFormat(*run);
         block.GetCharRuns().push_back(std::move(copy));
     }
     block.DeleteParaRuns();
-    for (const auto& run : source->m_TextBlock->GetParaRuns())
+    for (const auto& run : source->OwnText().GetParaRuns())
         block.GetParaRuns().push_back(std::make_unique<ParaRun>(*run));
 
     m_Line = source->m_Line;
@@ -155,7 +155,8 @@ void CGeometryFigure::CopyTextFrom(CGeometryFigure* source)
 CTextBlock* CGeometryFigure::ReplaceTextBlock(CTextBlock* source)
 {
     if (!source)
-        return m_TextBlock.get();
+        return &OwnText();
+    OwnText();
     auto block = std::make_unique<CTextBlock>(this, FALSE);
     block->CopyFrom(*source);
     // The text keeps this figure's placement, formulas included.
@@ -188,7 +189,7 @@ void CGeometryFigure::AppendExportText(std::string& text)
 {
     if (IsLayerBlocked(1) || GetNonPrinting() || !GetShowText())
         return;
-    const std::string own = m_TextBlock->GetText();
+    const std::string own = m_TextBlock ? m_TextBlock->GetText() : std::string();
     if (own.empty())
         return;
     text += "\r\n";
@@ -197,5 +198,7 @@ void CGeometryFigure::AppendExportText(std::string& text)
 
 void CGeometryFigure::UpdateTextFields()
 {
-    m_TextBlock->RecalcText();
+    // The default empty text is a plain value: nothing to evaluate.
+    if (m_TextBlock)
+        m_TextBlock->RecalcText();
 }

@@ -21,8 +21,8 @@ bool IsTextMode(int mode)
 void CGeometryFigure::BeginTracking(CFigureList* dragList)
 {
     CFigure::BeginTracking(dragList);
-    if (IsTextMode(m_TrackMode) && m_TextBlock)
-        m_TextBlock->BeginTrack();
+    if (IsTextMode(m_TrackMode))
+        OwnText().BeginTrack();
 }
 
 void CGeometryFigure::ApplyTracking(CDPoint point, BOOL alternate)
@@ -31,20 +31,18 @@ void CGeometryFigure::ApplyTracking(CDPoint point, BOOL alternate)
         CFigure::ApplyTracking(point, alternate);
         return;
     }
-    if (!m_TextBlock)
-        return;
     if (m_TrackMode == kTrackTextTurn) {
         // The turn's step is the angle in x.
         const double angle = point.x;
-        m_TextBlock->Track(&angle);
+        OwnText().Track(&angle);
         return;
     }
-    m_TextBlock->Track(&point);
+    OwnText().Track(&point);
 }
 
 BOOL CGeometryFigure::EndTracking(int flags)
 {
-    if (IsTextMode(m_TrackMode) && m_TextBlock)
-        m_TextBlock->EndTrack();
+    if (IsTextMode(m_TrackMode))
+        OwnText().EndTrack();
     return CFigure::EndTracking(flags);
 }

@@ -119,7 +119,7 @@ BOOL CGeometryFigure::GetHandleAt(CDPoint pagePoint, HandleHit& hit, const Verte
 {
     const int tool = m_pContext ? m_pContext->GetToolCode() : FigureToolCode::Select;
     if (tool == FigureToolCode::TextBox)
-        return m_TextBlock ? m_TextBlock->HitTestHandles(pagePoint, hit) : FALSE;
+        return OwnText().HitTestHandles(pagePoint, hit);
     if (!IsVertexTool(tool))
         return CFigure::GetHandleAt(pagePoint, hit, 0, take);
     if (GetLockVertex())
@@ -187,11 +187,10 @@ void CGeometryFigure::DrawMarks(const VertexList* vertices, BOOL plain)
         return;
     const int tool = m_pContext ? m_pContext->GetToolCode() : FigureToolCode::Select;
     if (tool == FigureToolCode::Text || tool == FigureToolCode::TextBox) {
-        if (m_TextBlock) {
-            m_TextBlock->DrawFrame();
-            if (tool == FigureToolCode::TextBox)
-                m_TextBlock->DrawHandles({}, 0, 0);
-        }
+        CTextBlock& block = OwnText();
+        block.DrawFrame();
+        if (tool == FigureToolCode::TextBox)
+            block.DrawHandles({}, 0, 0);
         return;
     }
     if (!IsVertexTool(tool)) {

@@ -241,7 +241,7 @@ int CGeometryFigure::PasteFormat(int /*mode*/, std::span<CFigure* const> sources
     // The character, paragraph and block formats of the source's text, where both have text:
     // the first run of each kind formats the whole text here.
     CTextBlock* from = source->GetTextBlock(0);
-    CTextBlock* to = m_TextBlock.get();
+    CTextBlock* to = &OwnText();
     if (from && to) {
         if (const CharRun* run = from->GetCharRun(0)) {
             const std::array<std::pair<DWORD, int>, 4> chars{{

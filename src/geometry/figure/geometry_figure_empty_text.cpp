@@ -1,0 +1,160 @@
+// The default empty text of a geometry figure without its text block: the block is made when
+// something first asks for it, and until then the figure keeps only what the block's stored
+// form holds beyond what the figure's box gives.
+
+#include "core/archive_ex.h"
+#include "core/font_table.h"
+#include "core/int_to_int_map.h"
+#include "geometry/figure/geometry_figure.h"
+#include "platform/files/mem_file.h"
+#include "text/text_block.h"
+#include "view/draw_context.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <utility>
+
+namespace {
+
+/// Room for the stored form of a block of the default empty text, with space to spare: a
+/// block whose form does not fit is not the default one.
+constexpr std::size_t kStoredTextBytes = 1024;
+constexpr int kArchiveBufferBytes = 256;
+
+struct StoredText {
+    std::array<BYTE, kStoredTextBytes> bytes{};
+    std::size_t size = 0;
+
+    bool operator==(const StoredText& other) const
+    {
+        return size == other.size &&
+               std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size),
+                          other.bytes.begin());
+    }
+};
+
+/// The block's stored form; FALSE when it does not fit.
+bool Store(CTextBlock& block, int version, StoredText& out)
+{
+    CMemFile file;
+    file.Attach(out.bytes.data(), out.bytes.size());
+    std::array<BYTE, kArchiveBufferBytes> buffer{};
+    try {
+        CArchiveEx ar(&file, CArchiveEx::store, kArchiveBufferBytes, buffer.data());
+        block.SerializeFile(ar, version);
+        ar.Close();
+    } catch (const CException&) {
+        return false;
+    }
+    out.size = static_cast<std::size_t>(file.GetPosition());
+    return true;
+}
+
+} // namespace
+
+CTextBlock& CGeometryFigure::OwnText() const
+{
+    if (!m_TextBlock) {
+        const EmptyTextState state = m_pEmptyText ? *m_pEmptyText : EmptyTextState{};
+        m_TextBlock = MakeEmptyTextBlock(state);
+        // The work a block would have waiting after its box changed size.
+        if (state.relayout)
+            m_TextBlock->AddChangeFlags(TextChange::Layout | TextChange::Bounds |
+                                        TextChange::Invalidate | TextChange::Handles |
+                                        TextChange::NegPin);
+        m_pEmptyText.reset();
+    }
+    return *m_TextBlock;
+}
+
+void CGeometryFigure::RelayoutEmptyText()
+{
+    m_pEmptyText->relayout = false;
+    Invalidate();
+    RecalcTextLayout();
+    UpdateBounds();
+    if (m_pContext)
+        m_pContext->SetPageModified(TRUE);
+    Invalidate();
+}
+
+std::unique_ptr<CTextBlock> CGeometryFigure::MakeEmptyTextBlock(const EmptyTextState& state) const
+{
+    auto block = std::make_unique<CTextBlock>(const_cast<CGeometryFigure*>(this), FALSE);
+    block->SetDefaultFormulas();
+    // The values the scaled cells took when they last followed the box.
+    block->TextWidth.SetValue(state.box.x * 1.0);
+    block->TextHeight.SetValue(state.box.y * 1.0);
+    block->TextOriginX.SetValue(state.box.x * 0.5);
+    block->TextOriginY.SetValue(state.box.y * 0.5);
+    block->TextPinX.SetValue(block->TextWidth.GetValue() * 0.5);
+    block->TextPinY.SetValue(block->TextHeight.GetValue() * 0.5);
+    // The formats a new drawing gives the text of new figures: centred both ways.
+    auto run = std::make_unique<CharRun>();
+    run->Font.SetValue(state.font);
+    block->GetCharRuns().push_back(std::move(run));
+    auto paragraph = std::make_unique<ParaRun>();
+    paragraph->HAlign.SetByte(1);
+    block->GetParaRuns().push_back(std::move(paragraph));
+    block->VerticalAlign.SetByte(1);
+    block->SetLayoutCache(state.layoutCache);
+    block->SetLaidOutBounds(state.boundsMin, state.boundsMax);
+    block->UpdateNegPin(); // and the handles
+    block->SetOwnerPlacement(GetChildTransform());
+    return block;
+}
+
+void CGeometryFigure::DropEmptyTextBlock(int version)
+{
+    if (!m_TextBlock)
+        return;
+    CTextBlock& block = *m_TextBlock;
+    // Compiling ties each scaled cell to its reference by the factor its value gives: the text
+    // size must be the box's for the factors of the default text. Over a side of 0 the cells
+    // would become plain numbers instead: such a block stays.
+    const double width = Width.GetValue();
+    const double height = Height.GetValue();
+    if (width == 0.0 || height == 0.0 || !std::isfinite(width) || !std::isfinite(height) ||
+        block.GetTextWidth() != width || block.GetTextHeight() != height)
+        return;
+    if (block.GetTextLength() != 0 || block.GetCharRunCount() != 1 ||
+        block.GetParaRunCount() != 1 || block.GetChangeFlags() != 0)
+        return;
+    const EmptyTextState state{{block.GetTextWidth(), block.GetTextHeight()},
+                               block.GetLayoutCache(),
+                               block.GetLaidOutMin(),
+                               block.GetLaidOutMax(),
+                               block.GetCharRun(0)->Font.GetInt()};
+    const std::unique_ptr<CTextBlock> empty = MakeEmptyTextBlock(state);
+    StoredText read;
+    StoredText made;
+    if (!Store(block, version, read) || !Store(*empty, version, made) || !(read == made))
+        return;
+    m_TextBlock.reset();
+    m_pEmptyText = std::make_unique<EmptyTextState>(state);
+}
+
+void CGeometryFigure::CollectFonts(CFontTable& table, const std::vector<FontDescription>& fonts)
+{
+    if (m_TextBlock) {
+        m_TextBlock->CollectFonts(table, fonts);
+        return;
+    }
+    const int font = m_pEmptyText->font;
+    if (font >= 0 && font < static_cast<int>(fonts.size()) && font <= 0xFFFF)
+        table.Add(static_cast<WORD>(font), fonts[static_cast<std::size_t>(font)]);
+}
+
+void CGeometryFigure::RenumberFontIds(const CIntToIntMap& map)
+{
+    if (m_TextBlock) {
+        m_TextBlock->RemapFonts(map);
+        return;
+    }
+    int mapped = 0;
+    if (map.Lookup(m_pEmptyText->font, &mapped))
+        m_pEmptyText->font = mapped;
+}

@@ -1,0 +1,373 @@
+// A geometry figure read with the default empty text keeps no text block until something asks
+// for it. These tests open one file twice, once as it reads and once with every block made at
+// once (the plain way), and compare what each saves, before and after edits that reach the
+// text: the file must not tell the two apart.
+
+#include "document/page.h"
+#include "document/schemat_doc.h"
+#include "figures/connector_figure.h"
+#include "figures/group_figure.h"
+#include "geometry/figure/geometry_figure.h"
+#include "geometry/geometry_section.h"
+#include "geometry/path_row.h"
+#include "geometry/start_row.h"
+#include "storage/api/compound_storage_provider.h"
+#include "support/scratch_folder.h"
+#include "text/text_block.h"
+#include "view/draw_context.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kBoxWidth = 120;
+constexpr double kBoxHeight = 60;
+
+/// One box of the drawing and what is done to its text block before the drawing is saved.
+struct TextCase {
+    const char* name;
+    std::function<void(CTextBlock&)> change;
+    bool keepsBlock; // whether a reader keeps the block
+};
+
+const std::vector<TextCase>& TextCases()
+{
+    static const std::vector<TextCase> cases{
+        {"untouched", [](CTextBlock&) {}, false},
+        {"typed text",
+         [](CTextBlock& block) {
+             block.SetText("Typed");
+             block.GetCharRun(0)->End = 5;
+             block.GetParaRun(0)->End = 5;
+         },
+         true},
+        {"left margin", [](CTextBlock& block) { block.LeftMargin.SetValue(5); }, true},
+        {"turned text", [](CTextBlock& block) { block.TextAngle.SetValue(0.25); }, true},
+        {"larger characters", [](CTextBlock& block) { block.GetCharRun(0)->Size.SetValue(14); },
+         true},
+        {"left aligned", [](CTextBlock& block) { block.GetParaRun(0)->HAlign.SetValue(0); }, true},
+        {"top aligned", [](CTextBlock& block) { block.VerticalAlign.SetValue(0); }, true},
+        {"moved origin",
+         [](CTextBlock& block) {
+             block.TextOriginX.ClearFormula();
+             block.TextOriginX.SetValue(7);
+         },
+         true},
+        {"text of no size",
+         [](CTextBlock& block) {
+             for (CDoubleCell* cell : {&block.TextWidth, &block.TextHeight, &block.TextOriginX,
+                                       &block.TextOriginY, &block.TextPinX, &block.TextPinY})
+                 cell->SetValue(0);
+         },
+         true},
+        {"laid out elsewhere",
+         [](CTextBlock& block) {
+             block.SetLaidOutBounds({-3, 1}, {4, 9});
+         },
+         false},
+    };
+    return cases;
+}
+
+/// A drawing of a box per text case (the first ones in a turned group), free lines and a
+/// connector, built the way the tools build them.
+class CTextDrawingBuilder {
+public:
+    explicit CTextDrawingBuilder(CSchematDoc& document) : m_Document(document)
+    {
+        CDrawing& drawing = document.GetDrawing();
+        drawing.SetDefaultColors();
+        FontDescription font;
+        drawing.GetFonts().push_back(font.Set("Arial", 0, 0));
+        auto page = std::make_unique<CPage>();
+        page->SetRoot(std::make_unique<CGroupFigure>());
+        m_Page = &drawing.AddPage(std::move(page));
+        document.RenumberPages();
+        m_Context.SetDrawing(&drawing);
+        m_Context.SetPage(m_Page);
+        m_Context.RecalcScale();
+        Root().SetContext(&m_Context);
+    }
+
+    /// The ids of the case boxes, in the order of the cases.
+    std::vector<int> Build()
+    {
+        std::vector<int> ids;
+        int k = 0;
+        for (const TextCase& textCase : TextCases()) {
+            CGeometryFigure& box = AddBox({200.0 * (k % 4), 150.0 * (k / 4)});
+            textCase.change(*box.GetTextBlock());
+            ids.push_back(box.GetId());
+            ++k;
+        }
+        for (int i = 0; i < 3; ++i) {
+            auto line = std::make_unique<CGeometryFigure>(&Root(), CDPoint(40.0 * i, 500),
+                                                          CDPoint(40.0 * i + 90, 560));
+            line->SetId(m_Context.NextFreeId());
+            line->SetTrackMode(-1);
+            Root().AddChild(std::move(line));
+        }
+        auto created = CConnectorFigure::CreateOrthogonal(&Root(), {300, 600});
+        CConnectorFigure& connector = *created;
+        Root().AddChild(std::move(created));
+        connector.SetId(m_Context.NextFreeId());
+        connector.SetContext(&m_Context);
+        connector.SetParentTransform(Root().GetChildTransform());
+        connector.SetTrackMode(-1);
+        connector.EndX.SetValue(500);
+        connector.EndY.SetValue(700);
+        return ids;
+    }
+
+private:
+    CGroupFigure& Root() { return *m_Page->GetRoot(); }
+
+    CGeometryFigure& AddBox(CDPoint corner)
+    {
+        auto created = std::make_unique<CGeometryFigure>(&Root(), corner);
+        CGeometryFigure& box = *created;
+        Root().AddChild(std::move(created));
+        box.SetId(m_Context.NextFreeId());
+        box.SetContext(&m_Context);
+        box.Width.SetValue(kBoxWidth);
+        box.Height.SetValue(kBoxHeight);
+        box.LocPinX.ClearFormula();
+        box.LocPinY.ClearFormula();
+        box.LocPinX.SetValue(0);
+        box.LocPinY.SetValue(0);
+        box.UpdateNegLocPin();
+        box.SetParentTransform(Root().GetChildTransform());
+        box.SetTrackMode(-1);
+        CGeometrySection& section = *box.GetGeometrySection(0);
+        section.m_Rows.clear();
+        box.SetCurRow(nullptr);
+        auto start = std::make_unique<CStartRow>(&box, &section, 0);
+        section.AppendRow(std::move(start));
+        for (const CDPoint c : {CDPoint(kBoxWidth, 0), CDPoint(kBoxWidth, kBoxHeight),
+                                CDPoint(0, kBoxHeight), CDPoint(0, 0)}) {
+            auto row = std::make_unique<CPathRow>(&box, section.GetRowCount(), &section, 0,
+                                                  RowKind::LineTo);
+            row->X.SetDouble(c.x);
+            row->Y.SetDouble(c.y);
+            row->X.MakeScaled(&box.Width, c.x / kBoxWidth);
+            row->Y.MakeScaled(&box.Height, c.y / kBoxHeight);
+            section.AppendRow(std::move(row));
+        }
+        CTextBlock& block = *box.GetTextBlock();
+        block.SetDefaultFormulas();
+        box.EvaluateTextCells();
+        block.UpdateNegPin();
+        box.RecalcGeometry();
+        box.RecalcTextLayout();
+        return box;
+    }
+
+    CSchematDoc& m_Document;
+    CDrawContext m_Context;
+    CPage* m_Page = nullptr;
+};
+
+/// A document opened from the file with its page bound to a context, as a view shows it.
+struct OpenedDrawing {
+    CSchematDoc document;
+    CDrawContext context;
+
+    CPage& Page() { return *document.GetDrawing().GetPage(0); }
+
+    CGeometryFigure* Find(int id)
+    {
+        std::vector<CFigure*> pending{Page().GetRoot()};
+        while (!pending.empty()) {
+            CFigure* figure = pending.back();
+            pending.pop_back();
+            if (figure->GetId() == id)
+                return dynamic_cast<CGeometryFigure*>(figure);
+            if (auto* group = dynamic_cast<CGroupFigure*>(figure)) {
+                for (const auto& child : group->GetChildren())
+                    pending.push_back(child.get());
+            }
+        }
+        return nullptr;
+    }
+
+    /// Every geometry figure of the page makes its text block.
+    void MakeEveryBlock()
+    {
+        for (const auto& child : Page().GetRoot()->GetChildren()) {
+            if (auto* geometry = dynamic_cast<CGeometryFigure*>(child.get()))
+                geometry->GetTextBlock();
+        }
+    }
+
+    /// Runs the change as one batch of the page.
+    void Change(const std::function<void()>& change)
+    {
+        context.BeginChange();
+        change();
+        context.EndChange();
+    }
+};
+
+/// Where two saved files first differ; npos when they are the same.
+std::size_t FirstDifference(const std::string& a, const std::string& b)
+{
+    const auto [left, right] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    if (left == a.end() && right == b.end())
+        return std::string::npos;
+    return static_cast<std::size_t>(left - a.begin());
+}
+
+class EmptyTextBlockTest : public ::testing::Test {
+protected:
+    EmptyTextBlockTest()
+    {
+        RegisterCompoundStorageProvider();
+        CSchematDoc built;
+        m_Ids = CTextDrawingBuilder(built).Build();
+        EXPECT_TRUE(built.WriteDocumentFile(m_Folder.File("built.sgd").c_str()));
+    }
+
+    /// The file opened and its page bound; with `plain`, every block made right after the open.
+    void Open(OpenedDrawing& drawing, bool plain)
+    {
+        ASSERT_TRUE(drawing.document.OnOpenDocument(m_Folder.File("built.sgd").c_str()));
+        if (plain)
+            drawing.MakeEveryBlock();
+        drawing.context.SetDrawing(&drawing.document.GetDrawing());
+        drawing.document.BindPageToContext(drawing.Page(), drawing.context);
+    }
+
+    std::string Saved(OpenedDrawing& drawing, const std::string& name)
+    {
+        EXPECT_TRUE(drawing.document.WriteDocumentFile(m_Folder.File(name).c_str()));
+        return m_Folder.ReadFile(name);
+    }
+
+    CScratchFolder m_Folder;
+    std::vector<int> m_Ids;
+};
+
+TEST_F(EmptyTextBlockTest, OnlyTheDefaultEmptyTextGoesAndTheFileStaysTheSame)
+{
+    OpenedDrawing lazy;
+    Open(lazy, false);
+    OpenedDrawing plain;
+    Open(plain, true);
+    for (std::size_t i = 0; i < m_Ids.size(); ++i) {
+        SCOPED_TRACE(TextCases()[i].name);
+        CGeometryFigure* figure = lazy.Find(m_Ids[i]);
+        ASSERT_NE(figure, nullptr);
+        EXPECT_EQ(figure->PeekTextBlock() != nullptr, TextCases()[i].keepsBlock);
+    }
+    const std::string fromLazy = Saved(lazy, "lazy.sgd");
+    const std::string fromPlain = Saved(plain, "plain.sgd");
+    EXPECT_GT(fromLazy.size(), 0u);
+    EXPECT_EQ(FirstDifference(fromLazy, fromPlain), std::string::npos);
+    // Saving made no block.
+    EXPECT_EQ(lazy.Find(m_Ids[0])->PeekTextBlock(), nullptr);
+}
+
+TEST_F(EmptyTextBlockTest, EditsAfterTheOpenSaveAndPlaceAsWithEveryBlock)
+{
+    struct Edit {
+        const char* name;
+        std::function<void(OpenedDrawing&, CGeometryFigure&)> apply;
+    };
+    const std::vector<Edit> edits{
+        {"text typed later",
+         [](OpenedDrawing& drawing, CGeometryFigure& figure) {
+             drawing.Change([&] {
+                 CTextBlock& block = *figure.GetTextBlock();
+                 block.SetText("Later");
+                 drawing.context.CellChanged(&block.TheText, &figure);
+             });
+         }},
+        {"box cells set wider and lower",
+         [](OpenedDrawing& drawing, CGeometryFigure& figure) {
+             drawing.Change([&] {
+                 figure.Width.SetDouble(kBoxWidth * 1.5);
+                 figure.Height.SetDouble(kBoxHeight / 2);
+                 drawing.context.CellChanged(&figure.Width, &figure);
+                 drawing.context.CellChanged(&figure.Height, &figure);
+             });
+         }},
+        {"box resized by its owner",
+         [](OpenedDrawing& drawing, CGeometryFigure& figure) {
+             drawing.Change([&] { figure.ResizeByUndoable(40, -20, 0, 0); });
+         }},
+        {"text layout asked for",
+         [](OpenedDrawing&, CGeometryFigure& figure) { figure.RecalcTextLayout(); }},
+        {"character format",
+         [](OpenedDrawing& drawing, CGeometryFigure& figure) {
+             drawing.Change([&] {
+                 CTextBlock& block = *figure.GetTextBlock();
+                 block.GetCharRun(0)->Size.SetValue(18);
+                 drawing.context.CellChanged(&block.GetCharRun(0)->Size, &figure);
+             });
+         }},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        OpenedDrawing lazy;
+        Open(lazy, false);
+        OpenedDrawing plain;
+        Open(plain, true);
+        for (const int id : m_Ids) {
+            CGeometryFigure* lazyFigure = lazy.Find(id);
+            CGeometryFigure* plainFigure = plain.Find(id);
+            ASSERT_TRUE(lazyFigure && plainFigure);
+            edit.apply(lazy, *lazyFigure);
+            edit.apply(plain, *plainFigure);
+            CDPoint lazyMin;
+            CDPoint lazyMax;
+            CDPoint plainMin;
+            CDPoint plainMax;
+            EXPECT_EQ(lazyFigure->GetBounds(lazyMin, lazyMax),
+                      plainFigure->GetBounds(plainMin, plainMax));
+            EXPECT_EQ(lazyMin.x, plainMin.x);
+            EXPECT_EQ(lazyMin.y, plainMin.y);
+            EXPECT_EQ(lazyMax.x, plainMax.x);
+            EXPECT_EQ(lazyMax.y, plainMax.y);
+            EXPECT_EQ(lazyFigure->GetText(), plainFigure->GetText());
+        }
+        EXPECT_EQ(FirstDifference(Saved(lazy, "lazy.sgd"), Saved(plain, "plain.sgd")),
+                  std::string::npos);
+    }
+}
+
+TEST_F(EmptyTextBlockTest, ACopyOfAFigureWithoutItsBlockHasTheDefaultText)
+{
+    OpenedDrawing lazy;
+    Open(lazy, false);
+    OpenedDrawing plain;
+    Open(plain, true);
+    CGeometryFigure* lazyFigure = lazy.Find(m_Ids[0]);
+    CGeometryFigure* plainFigure = plain.Find(m_Ids[0]);
+    ASSERT_TRUE(lazyFigure && plainFigure);
+    ASSERT_EQ(lazyFigure->PeekTextBlock(), nullptr);
+    const std::unique_ptr<CFigure> lazyCopy = lazyFigure->Clone();
+    const std::unique_ptr<CFigure> plainCopy = plainFigure->Clone();
+    auto* lazyGeometry = dynamic_cast<CGeometryFigure*>(lazyCopy.get());
+    auto* plainGeometry = dynamic_cast<CGeometryFigure*>(plainCopy.get());
+    ASSERT_TRUE(lazyGeometry && plainGeometry);
+    const CTextBlock& a = *lazyGeometry->GetTextBlock();
+    const CTextBlock& b = *plainGeometry->GetTextBlock();
+    for (const auto& [x, y] :
+         {std::pair{&a.TextWidth, &b.TextWidth}, std::pair{&a.TextHeight, &b.TextHeight},
+          std::pair{&a.TextOriginX, &b.TextOriginX}, std::pair{&a.TextOriginY, &b.TextOriginY},
+          std::pair{&a.TextPinX, &b.TextPinX}, std::pair{&a.TextPinY, &b.TextPinY}}) {
+        EXPECT_EQ(x->GetValue(), y->GetValue());
+        EXPECT_EQ(x->GetKindByte(), y->GetKindByte());
+    }
+    EXPECT_EQ(a.GetLaidOutMin().y, b.GetLaidOutMin().y);
+    EXPECT_EQ(a.GetLaidOutMax().x, b.GetLaidOutMax().x);
+    EXPECT_EQ(a.GetCharRunCount(), b.GetCharRunCount());
+}
+
+} // namespace
