@@ -1,7 +1,8 @@
 // A metafile picture of ten thousand polygons and a thousand texts broken into shapes, as
 // Ungroup does it (the undo outside the timing), against emf2svg-conv turning the same file
 // into SVG. The ratio (best of each) is printed at the end; the aim is to be no slower than the
-// converter. The first ungroup, which grows the heap, is printed too.
+// converter. The first ungroup, which grows the heap, is printed too, with the heap it leaves
+// in use per shape and the pages it faulted in.
 
 #include "../tests/exchange/emf_fixture.h"
 #include "bench_scene.h"
@@ -12,6 +13,8 @@
 #include "platform/files/temp_file.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -32,6 +35,8 @@ constexpr const char* kConverter = "/usr/bin/emf2svg-conv";
 
 double g_ShapesSeconds = 0;
 double g_FirstShapesSeconds = 0;
+double g_FirstHeapPerShape = 0;
+long g_FirstPageFaults = 0;
 double g_ConverterSeconds = 0;
 
 /// The picture: polygons of four to eight points in pseudo-random places and colours, and
@@ -74,6 +79,20 @@ const std::string& PicturePath()
     return path;
 }
 
+std::size_t HeapInUse()
+{
+    // Large blocks are mapped apart from the heap's arenas.
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+long MinorPageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 double Seconds(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -91,6 +110,8 @@ void UngroupPicture(benchmark::State& state)
     made->SetPinPosition(1000, 1000);
     document.InsertFigure(std::move(made), scene.Root(), -1);
     for (auto _ : state) {
+        const std::size_t heapBefore = HeapInUse();
+        const long faultsBefore = MinorPageFaults();
         const auto start = std::chrono::steady_clock::now();
         document.BeginEdit();
         CGroupFigure* group = view.MetafileToGroup(picture);
@@ -98,8 +119,12 @@ void UngroupPicture(benchmark::State& state)
         const double seconds = Seconds(start);
         state.SetIterationTime(seconds);
         g_ShapesSeconds = g_ShapesSeconds == 0 ? seconds : std::min(g_ShapesSeconds, seconds);
-        if (g_FirstShapesSeconds == 0)
+        if (g_FirstShapesSeconds == 0) {
             g_FirstShapesSeconds = seconds;
+            g_FirstPageFaults = MinorPageFaults() - faultsBefore;
+            g_FirstHeapPerShape =
+                (static_cast<double>(HeapInUse()) - heapBefore) / (kPolygons + kTexts);
+        }
         benchmark::DoNotOptimize(group);
         document.Undo();
         // The undone step goes now: left for the next step's end, it would free its thousands
@@ -170,8 +195,11 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_FirstShapesSeconds > 0)
-        std::printf("first ungroup (heap not yet grown): %.0f ms\n", g_FirstShapesSeconds * 1000);
+    if (g_FirstShapesSeconds > 0) {
+        std::printf("first ungroup (heap not yet grown): %.0f ms, %ld pages faulted in\n",
+                    g_FirstShapesSeconds * 1000, g_FirstPageFaults);
+        std::printf("heap in use per shape after the first ungroup: %.0f B\n", g_FirstHeapPerShape);
+    }
     if (g_ShapesSeconds > 0 && g_ConverterSeconds > 0)
         std::printf("shapes / emf2svg-conv: %.2f\n", g_ShapesSeconds / g_ConverterSeconds);
     return 0;

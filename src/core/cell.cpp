@@ -4,6 +4,7 @@
 #include "core/formula_engine.h"
 #include "core/kept_formulas.h"
 #include "core/numeric_conversion.h"
+#include "core/parent_product.h"
 #include "platform/files/archive.h"
 #include "platform/framework/handle_registry.h"
 #include "platform/framework/string_table.h"
@@ -28,6 +29,17 @@ constexpr double kLiteralExponentAbove = 100000.0;
 
 // The three tokens of a scaled cell: "*", the referenced cell, the factor.
 constexpr int kScaledTokenCount = 3;
+
+// The formula that ties a member to its group's side, "Parent.Width*f" or "Parent.Height*f",
+// is kept as the product of the parent's side and the factor, in the scaled part alone as a
+// scaled cell keeps its product, while its text is exactly what FormatParentProduct writes for
+// the factor: grouping and Ungroup give every member four of them, and the text and tokens
+// would take most of a kilobyte. These state bits, which belong to the block as FullBlock does,
+// say that the part stands for such a formula and which side it names. Asking for the text or
+// the tokens makes the whole block, as compiling the text would have made it.
+constexpr BYTE kParentFormState = 64;        // the scaled part is a group side formula
+constexpr BYTE kParentFormHeightState = 128; // of the parent's Height (else its Width)
+constexpr BYTE kParentFormStates = kParentFormState | kParentFormHeightState;
 
 // The tokens of a scaled formula: "*", the referenced cell and the factor for a product, else
 // the number alone.
@@ -165,9 +177,16 @@ CCell::FormulaBlock& CCell::Formula()
     if (FormulaBlock* full = Full())
         return *full;
     auto block = std::make_unique<FormulaBlock>();
-    if (m_pFormula)
+    ScaledForm form = m_Scaled;
+    if (HasState(kParentFormState)) {
+        // A group side formula: its text, and the tokens compiling the text gives.
+        const bool height = HasState(kParentFormHeightState);
+        block->text = FormatParentProduct(height, m_pFormula->number);
+        block->tokens = ScaledTokens(true, m_pFormula->reference, m_pFormula->number);
+        form = ScaledForm::None;
+    } else if (m_pFormula) {
         static_cast<ScaledBlock&>(*block) = *m_pFormula;
-    const ScaledForm form = m_Scaled;
+    }
     FreeFormula();
     m_pFormula = block.release();
     m_Scaled = form;
@@ -183,7 +202,7 @@ void CCell::FreeFormula()
         delete m_pFormula;
     m_pFormula = nullptr;
     m_Scaled = ScaledForm::None;
-    SetState(CellState::FullBlock, FALSE);
+    m_State &= static_cast<BYTE>(~(CellState::FullBlock | kParentFormStates));
 }
 
 void CCell::TrimFormula()
@@ -207,6 +226,8 @@ void CCell::TrimFormula()
 
 void CCell::StoreFormulaText(std::string text)
 {
+    if (HasState(kParentFormState))
+        Formula(); // the text replaces the one the factor writes; the tokens stay
     if (text.empty()) {
         if (FormulaBlock* full = Full())
             full->text.clear();
@@ -224,6 +245,8 @@ void CCell::SetFormulaText(const std::string& text)
 const std::string& CCell::GetFormula() const
 {
     static const std::string empty;
+    if (HasState(kParentFormState))
+        const_cast<CCell*>(this)->Formula();
     const FormulaBlock* full = Full();
     return full ? full->text : empty;
 }
@@ -232,6 +255,8 @@ void CCell::ReplaceTokens(std::unique_ptr<CTokenArray> tokens)
 {
     if (!m_pFormula && !tokens)
         return;
+    if (HasState(kParentFormState))
+        Formula(); // the text stays when the compiled formula goes
     if (!tokens && !Full()) {
         FreeFormula(); // the scaled part alone, now dropped
         return;
@@ -256,6 +281,7 @@ void CCell::SetScaledForm(ScaledForm form, CCell* referencedCell, double number)
     m_pFormula->reference = referencedCell;
     m_pFormula->number = number;
     m_Scaled = form;
+    SetState(kParentFormStates, FALSE);
 }
 
 const CTokenArray* CCell::GetTokens() const
@@ -266,20 +292,26 @@ const CTokenArray* CCell::GetTokens() const
         return tokens;
     if (m_Scaled == ScaledForm::None)
         return nullptr;
-    // Built once and kept: SetScaleFactor changes the factor in both forms.
+    // Built once and kept: SetScaleFactor changes the factor in both forms. A group side
+    // formula comes out of the whole block compiled.
     FormulaBlock& formula = const_cast<CCell*>(this)->Formula();
-    formula.tokens =
-        ScaledTokens(m_Scaled == ScaledForm::Product, formula.reference, formula.number);
+    if (!formula.tokens)
+        formula.tokens =
+            ScaledTokens(m_Scaled == ScaledForm::Product, formula.reference, formula.number);
     return formula.tokens.get();
 }
 
 void CCell::CopyBase(const CCell& source)
 {
     m_Kind = source.m_Kind & static_cast<BYTE>(~CellKind::Referenced); // nothing reads a copy yet
-    StoreFormulaText(source.GetFormula());
+    if (source.HasState(kParentFormState))
+        StoreFormulaText(FormatParentProduct(source.HasState(kParentFormHeightState),
+                                             source.m_pFormula->number));
+    else
+        StoreFormulaText(source.GetFormula());
     // The handle belongs to the cell, not to its contents, and the form of the block to the
     // block.
-    constexpr BYTE kOwn = CellState::HasHandle | CellState::FullBlock;
+    constexpr BYTE kOwn = CellState::HasHandle | CellState::FullBlock | kParentFormStates;
     const BYTE own = m_State & kOwn;
     m_State = static_cast<BYTE>((source.m_State & ~kOwn) | CellState::Visited | own);
     ReplaceTokens(nullptr);
@@ -290,7 +322,9 @@ void CCell::Serialize(CArchive& ar)
     SerializeValue(ar);
     if (ar.IsStoring()) {
         ar << m_Kind;
-        if (m_Kind & CellKind::Formula)
+        if ((m_Kind & CellKind::Formula) && HasState(kParentFormState))
+            ar << FormatParentProduct(HasState(kParentFormHeightState), m_pFormula->number);
+        else if (m_Kind & CellKind::Formula)
             ar << GetFormula();
         return;
     }
@@ -309,7 +343,10 @@ void CCell::SerializeFile(CArchiveEx& ar)
     SerializeFileValue(ar);
     if (ar.IsStoring()) {
         ar.WriteByte(m_Kind);
-        if (m_Kind & CellKind::Formula)
+        if ((m_Kind & CellKind::Formula) && HasState(kParentFormState))
+            ar.WriteString(
+                FormatParentProduct(HasState(kParentFormHeightState), m_pFormula->number));
+        else if (m_Kind & CellKind::Formula)
             ar.WriteString(GetFormula());
         return;
     }
@@ -319,6 +356,8 @@ void CCell::SerializeFile(CArchiveEx& ar)
     if (kind & CellKind::Formula)
         ar.ReadString(formula);
     m_Kind = kind;
+    if (HasState(kParentFormState))
+        FreeFormula();
     if (m_pFormula) { // the figure compiles its cells after loading
         if (FormulaBlock* full = Full())
             full->tokens.reset();
@@ -480,6 +519,22 @@ BOOL CCell::Compile(CFigure* owner)
 {
     if (!(m_Kind & (CellKind::Formula | CellKind::ParentRelative)))
         return TRUE;
+    // A group side formula in the scaled part reads the side of the owner's group now (a
+    // figure just made keeps what it read); with no group to read, it is compiled from its
+    // text as any formula.
+    if (HasState(kParentFormState)) {
+        if (!CKeptFigureFormulas::Keeps(owner)) {
+            CCell* read = BindParentProduct(HasState(kParentFormHeightState), this, owner);
+            if (read)
+                m_pFormula->reference = read;
+            else
+                Formula();
+        }
+        if (HasState(kParentFormState)) {
+            SetGuarded(FALSE);
+            return TRUE;
+        }
+    }
     // A figure just made keeps what its constructor compiled; the guard comes out as a
     // compile leaves it.
     if (Tokens() && CKeptFigureFormulas::Keeps(owner)) {
@@ -516,11 +571,45 @@ BOOL CCell::SetParentProduct(const std::string& text, bool height, double factor
 {
     constexpr BYTE kUnchanged = CellKind::Formula | CellKind::ParentRelative;
     constexpr BYTE kKept = CellKind::Referenced | CellKind::ActionFormula;
-    const bool same = (m_Kind & static_cast<BYTE>(~kKept)) == kUnchanged && IsValid() &&
-                      !IsUncompiled() && GetFormula() == text;
+    const bool sameKind = (m_Kind & static_cast<BYTE>(~kKept)) == kUnchanged && IsValid();
+    const bool parentForm = HasState(kParentFormState);
+    // The same formula held as a group side formula: it reads the owner's group again.
+    if (sameKind && parentForm && HasState(kParentFormHeightState) == height &&
+        std::bit_cast<std::uint64_t>(m_pFormula->number) == std::bit_cast<std::uint64_t>(factor)) {
+        CCell* read = BindParentProduct(height, this, owner);
+        if (!read)
+            return FALSE;
+        m_pFormula->reference = read;
+        SetGuarded(FALSE);
+        return TRUE;
+    }
+    const bool same = sameKind && !parentForm && !IsUncompiled() && GetFormula() == text;
     if (same && m_Scaled == ScaledForm::None && Tokens() &&
         g_FormulaEngine.KeepParentProduct(height, factor, this, owner, *Tokens())) {
         SetGuarded(FALSE);
+        return TRUE;
+    }
+    // Another formula whose text the factor writes back exactly becomes a group side formula:
+    // the cell SetFormula, SetKind(ParentRelative) and compiling would make, in the scaled
+    // part alone.
+    if (!same && IsParentProductText(text, height, factor)) {
+        CCell* read = BindParentProduct(height, this, owner);
+        if (!read)
+            return FALSE;
+        if (parentForm) {
+            FreeFormula();
+        } else {
+            ReplaceTokens(nullptr);
+            StoreFormulaText({});
+        }
+        SetState(CellState::RestoredFormula, FALSE);
+        ClearGlueFlag();
+        SetGuarded(FALSE);
+        SetKind(CellKind::Formula);
+        SetKind(CellKind::ParentRelative);
+        SetValid(TRUE);
+        SetScaledForm(ScaledForm::Product, read, factor);
+        SetState(height ? kParentFormStates : kParentFormState, TRUE);
         return TRUE;
     }
     std::unique_ptr<CTokenArray> tokens =

@@ -7,13 +7,17 @@
 #include "core/formula_cells.h"
 #include "core/formula_engine.h"
 #include "core/formula_names.h"
+#include "core/parent_product.h"
 #include "figure/figure.h"
 #include "figure/link_registry.h"
+#include "platform/text/win_format.h"
 
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -195,4 +199,58 @@ bool CFormulaEngine::KeepParentProduct(bool height, double factor, CCell* cell, 
         return false;
     RegisterRead(cell, owner, *product);
     return true;
+}
+
+namespace {
+
+/// The factor as "%f" writes it, into the buffer; none when it does not fit.
+std::string_view FixedSixDecimals(double factor, char (&buffer)[400])
+{
+    // The fixed form of the largest double has 309 digits before the point.
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, factor, std::chars_format::fixed, 6);
+    if (error != std::errc())
+        return {};
+    return {buffer, static_cast<std::size_t>(end - buffer)};
+}
+
+constexpr std::string_view ParentSideName(bool height)
+{
+    return height ? "Parent.Height" : "Parent.Width";
+}
+
+} // namespace
+
+std::string FormatParentProduct(bool height, double factor)
+{
+    const std::string_view side = ParentSideName(height);
+    char buffer[400];
+    const std::string_view digits = FixedSixDecimals(factor, buffer);
+    if (digits.empty())
+        return FormatWin("%s*%f", std::string(side).c_str(), factor);
+    std::string text;
+    text.reserve(side.size() + 1 + digits.size());
+    text.append(side);
+    text += '*';
+    text.append(digits);
+    return text;
+}
+
+bool IsParentProductText(std::string_view text, bool height, double factor)
+{
+    const std::string_view side = ParentSideName(height);
+    if (!text.starts_with(side) || text.size() <= side.size() || text[side.size()] != '*')
+        return false;
+    char buffer[400];
+    const std::string_view digits = FixedSixDecimals(factor, buffer);
+    return !digits.empty() && text.substr(side.size() + 1) == digits;
+}
+
+CCell* BindParentProduct(bool height, CCell* cell, CFigure* owner)
+{
+    const std::optional<ParentProduct> product = FindParentSide(height, owner);
+    if (!product)
+        return nullptr;
+    RegisterRead(cell, owner, *product);
+    return product->read;
 }

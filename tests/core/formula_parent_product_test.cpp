@@ -4,6 +4,7 @@
 #include "core/formula_engine.h"
 #include "figure/figure_fixtures.h"
 #include "figure/link_registry.h"
+#include "platform/files/archive.h"
 #include "platform/files/mem_file.h"
 #include "platform/text/win_format.h"
 
@@ -208,6 +209,15 @@ TEST(ReadPlainDecimalTest, ReadsWhatTheConversionReads)
     }
 }
 
+/// The bytes a memory file holds.
+std::vector<std::uint8_t> MemFileBytes(CMemFile& file)
+{
+    file.SeekToBegin();
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.GetLength()));
+    file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+    return bytes;
+}
+
 /// The cell's stored form, as a drawing file holds it.
 std::vector<std::uint8_t> CellFileBytes(CCell& cell)
 {
@@ -216,11 +226,37 @@ std::vector<std::uint8_t> CellFileBytes(CCell& cell)
         CArchiveEx ar(&file, CArchiveEx::store);
         cell.SerializeFile(ar);
     }
-    file.SeekToBegin();
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.GetLength()));
-    file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
-    return bytes;
+    return MemFileBytes(file);
 }
+
+/// The cell's stored form through the framework archive, as the clipboard holds it.
+std::vector<std::uint8_t> CellArchiveBytes(CCell& cell)
+{
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        cell.Serialize(ar);
+    }
+    return MemFileBytes(file);
+}
+
+/// What a cell gives before anything asks for its formula's text or tokens: its stored forms,
+/// the text a copy of it carries, and its value recalculated.
+struct CellOutside {
+    std::vector<std::uint8_t> file;
+    std::vector<std::uint8_t> archive;
+    std::string copied;
+    std::uint64_t value = 0;
+
+    explicit CellOutside(CCell& cell)
+        : file(CellFileBytes(cell)), archive(CellArchiveBytes(cell)),
+          copied(cell.Clone()->GetFormula())
+    {
+        cell.ForceRecalc();
+        value = std::bit_cast<std::uint64_t>(cell.GetValue());
+    }
+    bool operator==(const CellOutside&) const = default;
+};
 
 // A member's formulas on its group, set without writing and parsing the text, are those the
 // text gives through SetFormula and Compile: the same text, kind, state, tokens as the parser
@@ -275,6 +311,8 @@ TEST_F(ParentProductTest, SettingTheFormulasDirectlyGivesWhatTheirTextGives)
             SCOPED_TRACE(k);
             CCell& a = *directCells[k];
             CCell& b = *plainCells[k];
+            // Saved, copied and recalculated before its text or tokens are asked for.
+            const CellOutside outside(a);
             if (!a.IsFormula()) { // a share too small for a formula leaves the value
                 EXPECT_TRUE(a.IsPlainValue());
                 b.ClearFormula();
@@ -294,6 +332,7 @@ TEST_F(ParentProductTest, SettingTheFormulasDirectlyGivesWhatTheirTextGives)
                 }
                 ASSERT_TRUE(b.Compile(&plain));
             }
+            EXPECT_TRUE(outside == CellOutside(b));
             EXPECT_EQ(a.GetKindByte(), b.GetKindByte());
             EXPECT_EQ(a.IsValid(), b.IsValid());
             EXPECT_EQ(a.IsGuarded(), b.IsGuarded());
@@ -325,6 +364,80 @@ TEST_F(ParentProductTest, SettingTheFormulasDirectlyGivesWhatTheirTextGives)
             Root().GetLinkRegistry()->RemoveCell(directCells[k]);
             Root().GetLinkRegistry()->RemoveCell(plainCells[k]);
         }
+    }
+}
+
+// A member's group formulas set directly keep reading the group the member is in: the group
+// resized, the member moved into another group and compiled there, or onto the page, where the
+// formula reads nothing, as the same formulas set through their text and compiled do.
+TEST_F(ParentProductTest, FormulasSetDirectlyFollowTheGroupAsTheirTextDoes)
+{
+    enum class Change { Resized, OtherGroup, OnPage, AskedForTextThenOtherGroup };
+    const Change changes[] = {Change::Resized, Change::OtherGroup, Change::OnPage,
+                              Change::AskedForTextThenOtherGroup};
+    CGroupFigure& other = AddGroup(Root());
+    Place(other, {300, 900, 500, 500, 0, false, false, 150, 450});
+    ASSERT_NE(other.GetId(), 0);
+    for (const Change change : changes) {
+        SCOPED_TRACE(static_cast<int>(change));
+        CBoxFigure& direct = AddBox(*m_Group);
+        CBoxFigure& plain = AddBox(*m_Group);
+        for (CBoxFigure* figure : {&direct, &plain})
+            Place(*figure, {100, 50, 70, 30, 0, false, false, 50, 25});
+        direct.MakeYRelativeToParent();
+        direct.MakeXRelativeToParent();
+        CCell* directCells[] = {&direct.Width, &direct.Height, &direct.OriginX, &direct.OriginY};
+        CCell* plainCells[] = {&plain.Width, &plain.Height, &plain.OriginX, &plain.OriginY};
+        for (int k = 0; k < 4; ++k) {
+            if (change == Change::AskedForTextThenOtherGroup) {
+                EXPECT_FALSE(directCells[k]->GetFormula().empty());
+            }
+            const CellOutside outside(*directCells[k]); // the text a copy carries
+            plainCells[k]->SetFormula(outside.copied);
+            plainCells[k]->SetKind(CellKind::ParentRelative);
+            ASSERT_TRUE(plainCells[k]->Compile(&plain));
+        }
+        CFigure* owner[] = {&direct, &plain};
+        switch (change) {
+        case Change::Resized:
+            m_Group->Width.SetDouble(1300);
+            m_Group->Height.SetDouble(270);
+            break;
+        case Change::OtherGroup:
+        case Change::AskedForTextThenOtherGroup:
+            for (CFigure* figure : owner)
+                figure->SetParent(&other);
+            break;
+        case Change::OnPage:
+            for (CFigure* figure : owner)
+                figure->SetParent(&Root());
+            break;
+        }
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(k);
+            if (change != Change::Resized) {
+                EXPECT_EQ(directCells[k]->Compile(&direct), plainCells[k]->Compile(&plain));
+            }
+            const CellOutside a(*directCells[k]);
+            const CellOutside b(*plainCells[k]);
+            EXPECT_TRUE(a == b);
+            EXPECT_EQ(directCells[k]->GetFormula(), plainCells[k]->GetFormula());
+            EXPECT_EQ(directCells[k]->IsValid(), plainCells[k]->IsValid());
+            EXPECT_EQ(directCells[k]->IsUncompiled(), plainCells[k]->IsUncompiled());
+            for (CGroupFigure* group : {m_Group, &other}) {
+                for (const CCell* read : {&group->Width, &group->Height}) {
+                    const ReferenceEntry* entry = Root().GetLinkRegistry()->FindEntry(read);
+                    EXPECT_EQ(entry && entry->GetDependants().Contains(directCells[k]),
+                              entry && entry->GetDependants().Contains(plainCells[k]));
+                }
+            }
+            Root().GetLinkRegistry()->RemoveCell(directCells[k]);
+            Root().GetLinkRegistry()->RemoveCell(plainCells[k]);
+        }
+        for (CFigure* figure : owner)
+            figure->SetParent(m_Group);
+        m_Group->Width.SetDouble(1000);
+        m_Group->Height.SetDouble(500);
     }
 }
 

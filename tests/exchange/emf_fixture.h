@@ -72,15 +72,18 @@ public:
             m_Bytes.push_back(0);
         return *this;
     }
-    /// EXTCREATEFONTINDIRECTW with the height and face.
-    CEmfBytes& Font(int index, int height, const std::u16string& face)
+    /// EXTCREATEFONTINDIRECTW with the height, face and escapement (tenths of a degree).
+    CEmfBytes& Font(int index, int height, const std::u16string& face, int escapement = 0)
     {
         Put32(EMR_EXTCREATEFONTINDIRECTW);
         Put32(12 + 92);
         Put32(static_cast<std::uint32_t>(index));
         Put32(static_cast<std::uint32_t>(height));
-        for (int i = 0; i < 6; ++i)
-            Put32(0); // width, escapement, orientation, weight, the four bytes
+        Put32(0); // width
+        Put32(static_cast<std::uint32_t>(escapement));
+        Put32(static_cast<std::uint32_t>(escapement)); // orientation
+        for (int i = 0; i < 3; ++i)
+            Put32(0); // weight, the four bytes
         for (std::size_t i = 0; i < 32; ++i)
             Put16(i < face.size() ? face[i] : 0);
         return *this;

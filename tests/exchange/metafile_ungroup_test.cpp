@@ -11,6 +11,7 @@
 #include "export/figure_description.h"
 #include "figure/link_registry.h"
 #include "figures/metafile_figure.h"
+#include "support/golden_bytes.h"
 #include "support/message_box_script.h"
 #include "support/scratch_folder.h"
 #include "view/draw_context.h"
@@ -138,6 +139,68 @@ TEST(MetafileUngroupTest, ShapesComeOutAsIfEveryFormulaWereCompiledAgain)
             EXPECT_EQ(kept[i][c], compiled[c]);
     }
     ExpectSameDocument(window.Model(), before, "after compiling again", 0.0);
+}
+
+TEST(MetafileUngroupTest, UngroupedShapesDescribeAndSaveAsKept)
+{
+    // The shapes of a picture, their cells (formulas, values, kinds, compiled tokens, readers)
+    // and the drawing saved with them, against files kept from a build known to be right:
+    // however the shapes hold their formulas, what they are and what is saved stays the same.
+    // Filled, open and closed outlines, an ellipse, a curve, texts level, turned and on their
+    // baseline; saved once made, and again after Undo and Redo put the group back.
+    MetafileWindow window;
+    CEmfBytes bytes(1000, 1000);
+    bytes.Font(2, -12, u"Arial")
+        .Record(EMR_SELECTOBJECT, {2})
+        .Record(EMR_CREATEBRUSHINDIRECT, {1, 0, 0x0000DC, 0})
+        .Record(EMR_SELECTOBJECT, {1})
+        .Points16(EMR_POLYGON16, {{10, 10}, {90, 10}, {90, 60}, {10, 60}})
+        .Points16(EMR_POLYGON16, {{12, 70}, {30, 64}, {41, 88}, {17, 93}, {12, 70}})
+        .Record(EMR_DELETEOBJECT, {1})
+        .Points16(EMR_POLYLINE16, {{10, 80}, {50, 70}, {90, 95}})
+        .Record(EMR_ELLIPSE, {20, 20, 60, 40})
+        .Record(EMR_RECTANGLE, {3, 5, 97, 9})
+        .Points16(EMR_POLYBEZIER16, {{5, 5}, {20, 40}, {40, 0}, {60, 30}})
+        .TextW(30, 50, u"Label")
+        .Font(3, -16, u"Arial", 300)
+        .Record(EMR_SELECTOBJECT, {3})
+        .TextW(55, 30, u"Turned")
+        .Record(EMR_SETTEXTALIGN, {24}) // baseline, left
+        .TextW(40, 90, u"Base");
+    CMetafileFigure* picture = window.Add(bytes.Handle(), {300, 300});
+    window.document.BeginEdit();
+    CGroupFigure* group = window.view.MetafileToGroup(picture);
+    window.document.EndEdit();
+    ASSERT_NE(group, nullptr);
+    ASSERT_GE(group->GetChildCount(), 8u);
+
+    CScratchFolder folder;
+    const auto save = [&window, &folder] {
+        const std::string path = folder.File("ungrouped.sgd");
+        EXPECT_TRUE(window.document.WriteDocumentFile(path.c_str()));
+        std::ifstream saved(path, std::ios::binary);
+        return std::vector<unsigned char>{std::istreambuf_iterator<char>(saved),
+                                          std::istreambuf_iterator<char>()};
+    };
+    ExpectSameBytesAsKept(save(), "ungrouped_shapes.sgd", "exchange");
+    window.document.Undo();
+    window.document.Redo();
+    {
+        SCOPED_TRACE("after Undo and Redo");
+        ExpectSameBytesAsKept(save(), "ungrouped_shapes.sgd", "exchange");
+    }
+    ASSERT_EQ(window.Order(), std::vector<CFigure*>{group});
+
+    CLinkRegistry& links = window.Context().GetPage()->GetLinkRegistry();
+    std::string described;
+    for (std::size_t i = 0; i < group->GetChildCount(); ++i) {
+        described += "shape " + std::to_string(i) + "\n";
+        for (const std::string& line :
+             figure_description::Describe(*group->GetChild(i), links, true))
+            described += line + "\n";
+    }
+    ExpectSameBytesAsKept(std::vector<unsigned char>(described.begin(), described.end()),
+                          "ungrouped_shapes.txt", "exchange");
 }
 
 TEST(MetafileUngroupTest, MetafileBecomesAGroupAtItsStackingPlace)
