@@ -56,6 +56,14 @@ struct MetafileWindow : CommandsWindow {
         figure->ResetHandleRecords();
         return figure;
     }
+    /// Breaks the picture into a group of shapes as one undo step, as Ungroup does.
+    CGroupFigure* UngroupInStep(CMetafileFigure* picture)
+    {
+        document.BeginEdit();
+        CGroupFigure* group = view.MetafileToGroup(picture);
+        document.EndEdit();
+        return group;
+    }
 };
 
 /// emf2svg-conv turns the file into an SVG document.
@@ -118,9 +126,7 @@ TEST(MetafileUngroupTest, ShapesComeOutAsIfEveryFormulaWereCompiledAgain)
         .Record(EMR_SETTEXTALIGN, {24}) // baseline, left
         .TextW(40, 90, u"Base");
     CMetafileFigure* picture = window.Add(bytes.Handle(), {300, 300});
-    window.document.BeginEdit();
-    CGroupFigure* group = window.view.MetafileToGroup(picture);
-    window.document.EndEdit();
+    CGroupFigure* group = window.UngroupInStep(picture);
     ASSERT_NE(group, nullptr);
     ASSERT_GE(group->GetChildCount(), 5u);
     CLinkRegistry& links = window.Context().GetPage()->GetLinkRegistry();
@@ -168,9 +174,7 @@ TEST(MetafileUngroupTest, UngroupedShapesDescribeAndSaveAsKept)
         .Record(EMR_SETTEXTALIGN, {24}) // baseline, left
         .TextW(40, 90, u"Base");
     CMetafileFigure* picture = window.Add(bytes.Handle(), {300, 300});
-    window.document.BeginEdit();
-    CGroupFigure* group = window.view.MetafileToGroup(picture);
-    window.document.EndEdit();
+    CGroupFigure* group = window.UngroupInStep(picture);
     ASSERT_NE(group, nullptr);
     ASSERT_GE(group->GetChildCount(), 8u);
 
@@ -210,9 +214,7 @@ TEST(MetafileUngroupTest, MetafileBecomesAGroupAtItsStackingPlace)
     CMetafileFigure* picture = window.Picture({300, 300});
     CFigure* above = window.Box({500, 500});
     const std::vector<FigureSnapshot> before = window.Model();
-    window.document.BeginEdit();
-    CGroupFigure* group = window.view.MetafileToGroup(picture);
-    window.document.EndEdit();
+    CGroupFigure* group = window.UngroupInStep(picture);
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(window.Order(), (std::vector<CFigure*>{below, group, above}));
     EXPECT_EQ(group->GetChildCount(), 2u);
@@ -243,9 +245,7 @@ TEST(MetafileUngroupTest, TheStepOfAnUngroupHoldsThePictureAndTheGroupNotEachSha
         }
         CMetafileFigure* picture = window.Add(bytes.Handle(), {300, 300});
         const std::vector<FigureSnapshot> before = window.Model();
-        window.document.BeginEdit();
-        CGroupFigure* group = window.view.MetafileToGroup(picture);
-        window.document.EndEdit();
+        CGroupFigure* group = window.UngroupInStep(picture);
         ASSERT_NE(group, nullptr);
         EXPECT_EQ(group->GetChildCount(), static_cast<std::size_t>(shapes) * 3);
         const CEditStep* step = window.document.GetDrawing().GetUndoHistory().GetCurrentStep();
@@ -425,9 +425,7 @@ TEST(MetafileUngroupTest, ConvertedFiguresComeBackWithinAPixel)
             const CDPoint low(std::min(a.x, b.x), std::min(a.y, b.y));
             made->SetPinPosition(low.x + w / 2, low.y + h / 2);
             window.document.InsertFigure(std::move(made), window.Root(), -1);
-            window.document.BeginEdit();
-            CGroupFigure* group = window.view.MetafileToGroup(picture);
-            window.document.EndEdit();
+            CGroupFigure* group = window.UngroupInStep(picture);
             ASSERT_NE(group, nullptr);
             ASSERT_GT(group->GetChildCount(), 0u);
             CDPoint backMin;

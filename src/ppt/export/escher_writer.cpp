@@ -6,6 +6,7 @@
 #include "storage/stream/stream.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -19,6 +20,26 @@ void PutEscherBytes(BYTE* out, std::uint32_t value, int size)
         out[i] = static_cast<BYTE>(value >> (8 * i));
 }
 constexpr std::uint32_t kIdsPerCluster = 1024;
+
+/// Writes four values of `size` bytes each (2 or 4), in one write unless the stream swaps
+/// bytes, where each goes through the stream's own writer.
+void WriteFour(CStream& stream, const std::array<LONG, 4>& values, int size)
+{
+    if (stream.IsByteSwapped()) {
+        for (const LONG value : values) {
+            if (size == 2)
+                stream.WriteShort(static_cast<std::int16_t>(value));
+            else
+                stream.WriteLong(value);
+        }
+        return;
+    }
+    BYTE bytes[16];
+    for (std::size_t i = 0; i < values.size(); ++i)
+        PutEscherBytes(bytes + i * static_cast<std::size_t>(size),
+                       static_cast<std::uint32_t>(values[i]), size);
+    stream.Write(bytes, static_cast<std::uint32_t>(4 * size));
+}
 
 /// The stream's size; the position stays.
 std::uint32_t StreamSize(CStream& stream)
@@ -359,36 +380,12 @@ void CEscherWriter::WriteShapeAtom(std::uint16_t shapeType, std::uint32_t flags,
 
 void CEscherWriter::WriteLongs(const CLongRect& rect)
 {
-    if (m_Stream.IsByteSwapped()) {
-        m_Stream.WriteLong(rect.left);
-        m_Stream.WriteLong(rect.top);
-        m_Stream.WriteLong(rect.right);
-        m_Stream.WriteLong(rect.bottom);
-        return;
-    }
-    BYTE bytes[16];
-    PutEscherBytes(bytes, static_cast<std::uint32_t>(rect.left), 4);
-    PutEscherBytes(bytes + 4, static_cast<std::uint32_t>(rect.top), 4);
-    PutEscherBytes(bytes + 8, static_cast<std::uint32_t>(rect.right), 4);
-    PutEscherBytes(bytes + 12, static_cast<std::uint32_t>(rect.bottom), 4);
-    m_Stream.Write(bytes, sizeof bytes);
+    WriteFour(m_Stream, {rect.left, rect.top, rect.right, rect.bottom}, 4);
 }
 
 void CEscherWriter::WriteShorts(const CLongRect& rect)
 {
-    if (m_Stream.IsByteSwapped()) {
-        m_Stream.WriteShort(static_cast<std::int16_t>(rect.top));
-        m_Stream.WriteShort(static_cast<std::int16_t>(rect.left));
-        m_Stream.WriteShort(static_cast<std::int16_t>(rect.right));
-        m_Stream.WriteShort(static_cast<std::int16_t>(rect.bottom));
-        return;
-    }
-    BYTE bytes[8];
-    PutEscherBytes(bytes, static_cast<std::uint32_t>(rect.top), 2);
-    PutEscherBytes(bytes + 2, static_cast<std::uint32_t>(rect.left), 2);
-    PutEscherBytes(bytes + 4, static_cast<std::uint32_t>(rect.right), 2);
-    PutEscherBytes(bytes + 6, static_cast<std::uint32_t>(rect.bottom), 2);
-    m_Stream.Write(bytes, sizeof bytes);
+    WriteFour(m_Stream, {rect.top, rect.left, rect.right, rect.bottom}, 2);
 }
 
 void CEscherWriter::WriteClientAnchor(const CLongRect& rect)
