@@ -1,11 +1,11 @@
 // The directory of a presentation: the persist table, the document container and the lists of
 // masters, slides and notes pages, built once before anything is imported.
-#include "ppt/import/ppt_importer.h"
-
 #include "ppt/export/escher_properties.h"
 #include "ppt/export/escher_writer.h"
 #include "ppt/import/ppt_document_stream.h"
+#include "ppt/import/ppt_importer.h"
 #include "storage/api/sv_storage.h"
+#include "storage/compound/little_endian.h"
 #include "storage/stream/stream.h"
 
 #include <algorithm>
@@ -54,14 +54,13 @@ public:
     {
         BYTE field[4] = {};
         Read(field, 4);
-        return std::uint32_t{field[0]} | std::uint32_t{field[1]} << 8 |
-               std::uint32_t{field[2]} << 16 | std::uint32_t{field[3]} << 24;
+        return GetLe32(field);
     }
     std::uint16_t U16()
     {
         BYTE field[2] = {};
         Read(field, 2);
-        return static_cast<std::uint16_t>(field[0] | field[1] << 8);
+        return GetLe16(field);
     }
     /// The last read delivered everything.
     bool ReadWell() const { return !m_bShort; }

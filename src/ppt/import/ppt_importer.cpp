@@ -12,6 +12,7 @@
 #include "ppt/import/ppt_document_stream.h"
 #include "ppt/import/ppt_text_styles.h"
 #include "storage/api/sv_storage.h"
+#include "storage/compound/little_endian.h"
 #include "storage/stream/file_stream.h"
 #include "storage/stream/temp_file.h"
 #include "text/text_block.h"
@@ -392,7 +393,7 @@ int CPptImporter::ReadFontEntity(std::uint32_t length)
         return -1;
     std::u16string face;
     for (int i = 0; i < 32; ++i) {
-        const char16_t unit = static_cast<char16_t>(entity[i * 2] | entity[i * 2 + 1] << 8);
+        const char16_t unit = static_cast<char16_t>(GetLe16(&entity[i * 2]));
         if (unit == 0)
             break;
         face.push_back(unit);
@@ -570,7 +571,7 @@ void CPptImporter::ReadDrawing(std::uint32_t length, CPage* page)
                 document ? document->GetBytes() : std::span<const BYTE>();
             const std::uint64_t at = std::uint64_t{header.GetBodyStart()} + 20;
             if (at + 2 <= bytes.size()) {
-                flags = static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
+                flags = GetLe16(&bytes[at]);
             } else {
                 stream.SeekRelative(20);
                 stream.ReadUInt16(flags);
@@ -685,9 +686,8 @@ BOOL CPptImporter::ShouldImportShape(std::uint32_t length)
             if (document && at + 6 <= bytes.size()) {
                 // The entry from the bytes: the walk moves the stream to the next record.
                 const BYTE* entry = bytes.data() + at;
-                id = static_cast<std::uint16_t>(entry[0] | entry[1] << 8);
-                value = std::uint32_t{entry[2]} | std::uint32_t{entry[3]} << 8 |
-                        std::uint32_t{entry[4]} << 16 | std::uint32_t{entry[5]} << 24;
+                id = GetLe16(entry);
+                value = GetLe32(entry + 2);
             } else {
                 if (document)
                     stream.Seek(static_cast<std::uint32_t>(at));

@@ -1,6 +1,7 @@
 #include "ppt/import/ppt_records.h"
 
 #include "ppt/import/ppt_document_stream.h"
+#include "storage/compound/little_endian.h"
 #include "storage/stream/stream.h"
 
 void PptRecordHeader::SeekToHeader(CStream& stream) const
@@ -32,10 +33,9 @@ CStream& ReadPptRecordHeader(CStream& stream, PptRecordHeader& header)
         // Bytes a short read leaves out stay zero, as they do with field-by-field reads.
         BYTE bytes[PptRecordHeader::kSize] = {};
         stream.Read(bytes, PptRecordHeader::kSize);
-        word = static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-        header.type = static_cast<std::uint16_t>(bytes[2] | bytes[3] << 8);
-        header.length = std::uint32_t{bytes[4]} | std::uint32_t{bytes[5]} << 8 |
-                        std::uint32_t{bytes[6]} << 16 | std::uint32_t{bytes[7]} << 24;
+        word = GetLe16(bytes);
+        header.type = GetLe16(bytes + 2);
+        header.length = GetLe32(bytes + 4);
     }
     header.word = word;
     header.version = static_cast<BYTE>(word & 0xF);

@@ -1,8 +1,6 @@
 // The property tables of Office drawing shapes turned into figure cells: rotation, text
 // anchoring, pictures, free-form geometry, fill, line and shadow.
 
-#include "ppt/import/ppt_importer.h"
-
 #include "figure/figure_rows.h"
 #include "figures/group_figure.h"
 #include "geometry/figure/geometry_figure.h"
@@ -10,6 +8,8 @@
 #include "geometry/path_row.h"
 #include "geometry/spline_rows.h"
 #include "geometry/start_row.h"
+#include "ppt/import/ppt_importer.h"
+#include "storage/compound/little_endian.h"
 #include "storage/stream/stream.h"
 #include "text/text_block.h"
 
@@ -494,7 +494,7 @@ void CPptImporter::ApplyFillProperty(CFigure* figure, const ShapeProperty& entry
         const std::vector<BYTE> data = ReadComplexData(*m_pDocStream, entry);
         std::u16string name;
         for (std::size_t i = 0; i + 1 < data.size(); i += 2)
-            name.push_back(static_cast<char16_t>(data[i] | data[i + 1] << 8));
+            name.push_back(static_cast<char16_t>(GetLe16(&data[i])));
         while (!name.empty() && name.back() == u'\0')
             name.pop_back();
         for (const PatternName& pattern : PatternNames())

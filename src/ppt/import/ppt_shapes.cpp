@@ -1,8 +1,6 @@
 // Office drawing shapes of slides and masters made into figures: which figure a shape becomes,
 // where it goes among its parent's children, and how its anchor becomes the transform cells.
 
-#include "ppt/import/ppt_importer.h"
-
 #include "document/drawing.h"
 #include "document/schemat_doc.h"
 #include "figures/group_figure.h"
@@ -14,6 +12,8 @@
 #include "geometry/spline_rows.h"
 #include "library/library.h"
 #include "ppt/import/ppt_document_stream.h"
+#include "ppt/import/ppt_importer.h"
+#include "storage/compound/little_endian.h"
 #include "storage/stream/stream.h"
 #include "text/text_block.h"
 #include "view/draw_context.h"
@@ -171,10 +171,8 @@ void CPptImporter::ScanShapeProperties(std::uint32_t length, Visit&& visit)
             BYTE entry[6] = {};
             if (at < bytes.size())
                 std::copy_n(bytes.data() + at, std::min<std::size_t>(6, bytes.size() - at), entry);
-            const auto id = static_cast<std::uint16_t>(entry[0] | entry[1] << 8);
-            const std::uint32_t value = std::uint32_t{entry[2]} | std::uint32_t{entry[3]} << 8 |
-                                        std::uint32_t{entry[4]} << 16 |
-                                        std::uint32_t{entry[5]} << 24;
+            const std::uint16_t id = GetLe16(entry);
+            const std::uint32_t value = GetLe32(entry + 2);
             if (!visit(static_cast<std::uint16_t>(id & 0x3FFF), value))
                 break;
         }

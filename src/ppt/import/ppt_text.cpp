@@ -7,6 +7,7 @@
 #include "ppt/import/ppt_document_stream.h"
 #include "ppt/import/ppt_importer.h"
 #include "ppt/import/ppt_text_styles.h"
+#include "storage/compound/little_endian.h"
 #include "storage/stream/stream.h"
 #include "text/text_block.h"
 #include "text/text_records.h"
@@ -359,7 +360,7 @@ int CPptImporter::ReadTextChars(CTextBlock& block, std::uint32_t length)
     std::u16string wide;
     wide.reserve(bytes.size() / 2);
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const auto unit = static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8);
+        const auto unit = static_cast<char16_t>(GetLe16(&bytes[i]));
         // Each half of a surrogate pair becomes a character of its own, so that the runs,
         // which count UTF-16 units, stay in step with the text.
         wide.push_back(unit >= 0xD800 && unit <= 0xDFFF ? u'?' : unit);

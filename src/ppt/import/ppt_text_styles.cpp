@@ -3,6 +3,8 @@
 
 #include "ppt/import/ppt_text_styles.h"
 
+#include "storage/compound/little_endian.h"
+
 #include <algorithm>
 
 // ---- Fields in memory.
@@ -20,7 +22,7 @@ bool CPptFieldReader::Read16(std::uint16_t& value)
 {
     if (!Take(2))
         return false;
-    value = static_cast<std::uint16_t>(m_Bytes[m_Pos] | m_Bytes[m_Pos + 1] << 8);
+    value = GetLe16(&m_Bytes[m_Pos]);
     m_Pos += 2;
     return true;
 }
@@ -29,8 +31,7 @@ bool CPptFieldReader::Read32(std::uint32_t& value)
 {
     if (!Take(4))
         return false;
-    value = std::uint32_t{m_Bytes[m_Pos]} | std::uint32_t{m_Bytes[m_Pos + 1]} << 8 |
-            std::uint32_t{m_Bytes[m_Pos + 2]} << 16 | std::uint32_t{m_Bytes[m_Pos + 3]} << 24;
+    value = GetLe32(&m_Bytes[m_Pos]);
     m_Pos += 4;
     return true;
 }
