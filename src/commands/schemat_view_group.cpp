@@ -195,7 +195,12 @@ void CSchematView::SelectAllChildren()
 {
     if (!m_pShownFigure)
         return;
-    for (const auto& child : m_pShownFigure->GetChildren())
+    const auto children = m_pShownFigure->GetChildren();
+    // Room for every member at once: a long page does not grow the lists step by step.
+    m_Selection.reserve(m_Selection.size() + children.size());
+    if (m_nSelectionRefsSize == m_Selection.size())
+        m_SelectionRefs.reserve(m_SelectionRefs.size() + children.size());
+    for (const auto& child : children)
         SelectFigure(child.get(), FALSE);
     RebuildSelectionOrder();
 }

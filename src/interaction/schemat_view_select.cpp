@@ -233,6 +233,7 @@ int CSchematView::FindSelectionIndex(const CFigure* figure) const
     // A figure no entry names is answered at once; a large selection is not searched for it.
     if (m_nSelectionRefsSize != m_Selection.size()) {
         m_SelectionRefs.clear();
+        m_SelectionRefs.reserve(m_Selection.size());
         for (const SelectionEntry* entry : m_Selection) {
             ++m_SelectionRefs[entry->pFigure];
             ++m_SelectionRefs[entry->pActive];

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -151,6 +152,71 @@ TEST(SelectionList, AGroupIsFoundByItselfAndByItsActiveMember)
     EXPECT_EQ(window.View().GetActiveFigure(window.boxes[1]), nullptr);
     // With a member active the group's own frame is not hit.
     EXPECT_FALSE(window.View().HitSelectionFrame(&group, CDPoint(300, 250)));
+}
+
+TEST(SelectionList, LookupsAgreeWithTheListThroughALongRunOfChanges)
+{
+    // The table of names behind FindSelectionIndex grows, shrinks and is rebuilt as the
+    // selection changes; after each step every figure is found where a search of the list
+    // finds it (its first entry naming it as figure or active member), or nowhere.
+    SelectWindow window(120);
+    CSchematView& view = window.View();
+    CGroupFigure& group = window.AddGroup(3);
+    CFigure* member = group.GetChildren()[2].get();
+    std::vector<CFigure*> everyone = window.boxes;
+    everyone.push_back(&group);
+    for (const auto& each : group.GetChildren())
+        everyone.push_back(each.get());
+    const auto searched = [&view](const CFigure* figure) {
+        const std::vector<SelectionEntry*>& list = view.GetSelection();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (list[i]->pFigure == figure || list[i]->pActive == figure)
+                return static_cast<int>(i);
+        }
+        return -1;
+    };
+    const auto boxesWhere = [&window](auto keep) {
+        std::vector<CFigure*> picked;
+        for (std::size_t i = 0; i < window.boxes.size(); ++i) {
+            if (keep(i))
+                picked.push_back(window.boxes[i]);
+        }
+        return picked;
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"every member of the page", [&] { view.SelectAllChildren(); }},
+        {"every third box leaves, one at a time",
+         [&] {
+             for (CFigure* box : boxesWhere([](std::size_t i) { return i % 3 == 0; }))
+                 view.DeselectFigure(box, FALSE);
+         }},
+        {"the group's member made active", [&] { view.SetActiveMember(&group, member); }},
+        {"the boxes selected again, last first",
+         [&] {
+             for (auto it = window.boxes.rbegin(); it != window.boxes.rend(); ++it)
+                 view.SelectFigure(*it, FALSE);
+         }},
+        {"forty boxes leave in one pass",
+         [&] { view.DeselectFiguresOnce(boxesWhere([](std::size_t i) { return i % 3 == 1; })); }},
+        {"the group leaves by its active member", [&] { view.DeselectFigure(member, FALSE); }},
+        {"the rest leave from the back", [&] { view.DeselectByLayer(-1); }},
+        {"a few come back",
+         [&] {
+             for (CFigure* box : boxesWhere([](std::size_t i) { return i % 17 == 5; }))
+                 view.SelectFigure(box, FALSE);
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.run();
+        for (CFigure* figure : everyone)
+            ASSERT_EQ(view.FindSelectionIndex(figure), searched(figure));
+        ASSERT_EQ(view.FindSelectionIndex(nullptr), -1);
+    }
 }
 
 TEST(SelectionList, HitSelectionFrameWithinThreePixelsOfAnEdge)
