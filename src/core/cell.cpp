@@ -375,7 +375,10 @@ BOOL CCell::Recalc()
 
 BOOL CCell::ForceRecalc()
 {
-    SetVisited(TRUE);
+    // Written only when not yet set: a walk over every text of a long page then leaves the
+    // cells clean in the cache, with nothing to write back.
+    if (!IsVisited())
+        SetVisited(TRUE);
     if (IsPlainValue())
         return TRUE;
     g_bEvalOk = TRUE;

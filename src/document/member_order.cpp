@@ -172,7 +172,10 @@ int CMemberOrder::AddNode(CFigure* figure, bool indexed)
 void CMemberOrder::IndexFirstMembers() const
 {
     // A figure added since under the same address keeps its own, later node, as it would
-    // have had the members been entered first.
+    // have had the members been entered first. The table takes them all at once, not growing
+    // step by step through a long list.
+    if (m_nUnindexed > 0)
+        m_NodeOf.Reserve(m_NodeOf.GetCount() + m_nUnindexed);
     for (std::size_t i = 0; i < m_nUnindexed; ++i) {
         const auto [entry, added] = m_NodeOf.Insert(m_Nodes[i].figure);
         if (added || *entry < static_cast<int>(m_nUnindexed))
