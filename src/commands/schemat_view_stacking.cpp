@@ -7,6 +7,7 @@
 #include "document/edit_record.h"
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
+#include "figure/pointer_map.h"
 #include "figures/group_figure.h"
 #include "platform/framework/cmd_ui.h"
 #include "view/schemat_view.h"
@@ -53,6 +54,10 @@ private:
     std::vector<int> m_Tree;
 };
 
+/// When at least one in this many of a list's members move, the list is read once for them
+/// rather than each looked up in the group's table of places.
+constexpr std::size_t kScannedShare = 16;
+
 /// One figure moved to an end of its group's list.
 struct EndMove {
     CFigure* figure = nullptr;
@@ -67,14 +72,47 @@ struct EndMove {
 /// than searched, so a long list costs one pass however many figures move.
 std::vector<EndMove> MoveToEnds(const std::vector<CFigure*>& figures, bool front)
 {
-    std::vector<EndMove> moves;
-    std::unordered_map<CGroupFigure*, std::vector<std::size_t>> byParent;
+    std::vector<EndMove> candidates;
+    std::unordered_map<CGroupFigure*, std::size_t> countOf;
     std::unordered_set<const CFigure*> seen;
     for (CFigure* figure : figures) {
         auto* parent = dynamic_cast<CGroupFigure*>(figure->GetParent());
         if (!parent || IsStackedGuide(figure) || !seen.insert(figure).second)
             continue;
-        const int index = parent->IndexOf(figure);
+        candidates.push_back(EndMove{figure, parent, -1});
+        ++countOf[parent];
+    }
+    // A list of which a good share moves is read once for the movers' indexes: the group's
+    // table of places would be built for the whole list just before the list is rewritten.
+    struct Place {
+        CGroupFigure* parent = nullptr;
+        int index = -1;
+    };
+    CPointerMap<CFigure, Place> scanned;
+    scanned.Reserve(candidates.size());
+    for (const EndMove& candidate : candidates) {
+        if (countOf[candidate.parent] * kScannedShare >= candidate.parent->GetChildCount())
+            scanned.Insert(candidate.figure).first->parent = candidate.parent;
+    }
+    if (!scanned.IsEmpty()) {
+        for (const auto& [parent, count] : countOf) {
+            if (count * kScannedShare < parent->GetChildCount())
+                continue;
+            const auto children = parent->GetChildren();
+            for (std::size_t i = 0; i < children.size(); ++i) {
+                Place* place = scanned.Find(children[i].get());
+                if (place && place->parent == parent && place->index < 0)
+                    place->index = static_cast<int>(i);
+            }
+        }
+    }
+    std::vector<EndMove> moves;
+    std::unordered_map<CGroupFigure*, std::vector<std::size_t>> byParent;
+    for (const EndMove& candidate : candidates) {
+        CFigure* figure = candidate.figure;
+        CGroupFigure* parent = candidate.parent;
+        const Place* place = scanned.Find(figure);
+        const int index = place ? place->index : parent->IndexOf(figure);
         if (index < 0)
             continue;
         byParent[parent].push_back(moves.size());
@@ -167,6 +205,27 @@ void CSchematView::StepSelection(BOOL front)
     const int kind = front ? EditKind::SendToStepFront : EditKind::SendToStepBack;
     CViewEditPattern pattern(*this, EditVariant::OrderOnly);
     CGroupFigure& shown = *m_pShownFigure;
+    // Whether a selected figure is in the shown group's list: with many selected the list is
+    // read once, rather than the group's table of places built for it (the moves rewrite it).
+    const bool scanned = m_Selection.size() * kScannedShare >= shown.GetChildCount();
+    CPointerMap<CFigure, bool> inShown;
+    if (scanned) {
+        inShown.Reserve(m_Selection.size());
+        for (const SelectionEntry* entry : m_Selection) {
+            if (entry->pFigure)
+                inShown.Insert(entry->pFigure);
+        }
+        for (const auto& child : shown.GetChildren()) {
+            if (bool* found = inShown.Find(child.get()))
+                *found = true;
+        }
+    }
+    const auto isShownMember = [&](CFigure* figure) {
+        if (!scanned)
+            return shown.IndexOf(figure) >= 0;
+        const bool* found = inShown.Find(figure);
+        return found && *found;
+    };
     std::unordered_set<const CFigure*> movers;
     for (const SelectionEntry* entry : m_Selection) {
         CFigure* figure = entry->pFigure;
@@ -174,7 +233,7 @@ void CSchematView::StepSelection(BOOL front)
             continue;
         CFigure* active = entry->pActive; // as GetActiveFigure finds it (see above)
         if (!active || active == figure) {
-            if (shown.IndexOf(figure) < 0)
+            if (!isShownMember(figure))
                 break; // not in the shown group: the moves made so far stand, and show
             movers.insert(figure);
             continue;

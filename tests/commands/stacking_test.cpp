@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace {
 
 using namespace command_ids;
@@ -62,6 +66,85 @@ TEST(StackingCommands, MoveTheSelectedFiguresAndUndoRestoresTheExactOrder)
         EXPECT_EQ(window.History().GetStep(steps)->GetSize(), c.records);
         EXPECT_TRUE(window.document.IsModified());
         window.ExpectUndoRedo(before, window.Model());
+    }
+}
+
+TEST(StackingCommands, ManyOrFewMoversLandAsSingleMovesWouldPutThem)
+{
+    // A page of 60 boxes, the last 20 grouped; the selection names page boxes and a member
+    // made active inside the group, in the order given. A list of which few figures move
+    // finds them one by one, a list of which many move is read once: either way each mover
+    // lands where single moves would put it (to an end one after the other, or one step each
+    // with a run of adjacent movers taken along).
+    const struct {
+        const char* name;
+        std::vector<int> boxes; // page boxes 0..39, in selection order
+        int member;             // the group member 0..19 made its active member, or -1
+    } cases[] = {
+        {"two of a long page", {30, 3}, -1},
+        {"a third of the page, out of order", {31, 0, 7, 12, 5, 20, 9, 27, 2, 18, 24}, -1},
+        {"many boxes and one member", {4, 8, 15, 16, 23, 39, 1, 11, 6, 36, 21}, 9},
+        {"a few boxes and one member", {17}, 0},
+    };
+    const auto contains = [](const std::vector<CFigure*>& list, const CFigure* figure) {
+        return std::find(list.begin(), list.end(), figure) != list.end();
+    };
+    for (const UINT command : {kSendToBack, kBringToFront, kSendToStepBack, kBringToStepFront}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", command " + std::to_string(command));
+            CommandsWindow window;
+            std::vector<CFigure*> boxes;
+            for (int i = 0; i < 60; ++i)
+                boxes.push_back(window.Box({20.0 + 15 * (i % 20), 20.0 + 40 * (i / 20)}, {12, 30}));
+            window.Select(std::vector<CFigure*>(boxes.begin() + 40, boxes.end()));
+            window.Run(kGroup);
+            auto* group = dynamic_cast<CGroupFigure*>(window.view.GetSelectedFigures().at(0));
+            ASSERT_NE(group, nullptr);
+            std::vector<CFigure*> selection;
+            for (const int i : c.boxes)
+                selection.push_back(boxes[static_cast<std::size_t>(i)]);
+            std::vector<CFigure*> movers = selection;
+            if (c.member >= 0)
+                selection.push_back(group);
+            window.Select(selection);
+            if (c.member >= 0) {
+                CFigure* member = boxes[40 + static_cast<std::size_t>(c.member)];
+                ASSERT_TRUE(window.view.SetActiveMember(group, member));
+                movers.push_back(member);
+            }
+            // Single moves, each in its own group's list.
+            std::vector<CFigure*> page = window.Order();
+            std::vector<CFigure*> inside = CommandsWindow::Members(*group);
+            for (std::vector<CFigure*>* list : {&page, &inside}) {
+                std::vector<CFigure*>& order = *list;
+                const std::size_t n = order.size();
+                if (command == kSendToStepBack) {
+                    for (std::size_t i = 1; i < n; ++i) {
+                        if (contains(movers, order[i]))
+                            std::swap(order[i], order[i - 1]);
+                    }
+                } else if (command == kBringToStepFront) {
+                    for (std::size_t i = n - 1; i-- > 0;) {
+                        if (contains(movers, order[i]))
+                            std::swap(order[i], order[i + 1]);
+                    }
+                } else {
+                    for (CFigure* mover : movers) {
+                        if (!contains(order, mover))
+                            continue;
+                        std::erase(order, mover);
+                        order.insert(command == kSendToBack ? order.begin() : order.end(), mover);
+                    }
+                }
+            }
+            const auto model = window.Model();
+
+            window.Run(command);
+
+            EXPECT_EQ(window.Order(), page);
+            EXPECT_EQ(CommandsWindow::Members(*group), inside);
+            window.ExpectUndoRedo(model, window.Model());
+        }
     }
 }
 
