@@ -9,15 +9,15 @@
 #include "geometry/figure_draw_fixtures.h"
 #include "geometry/geometry_row.h"
 #include "geometry/geometry_section.h"
+#include "library/library.h"
+#include "page_placement.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/text/code_page.h"
 #include "ppt/export/escher_writer.h"
 #include "ppt/export/ppt_text_model.h"
 #include "ppt/export/ppt_writer.h"
 #include "ppt/import/ppt_importer.h"
-#include "library/library.h"
 #include "ppt/library/ppt_objects_table.h"
-#include "page_placement.h"
 #include "ppt_test_support.h"
 #include "storage/api/sv_storage.h"
 #include "storage/object/ref_object.h"
@@ -28,7 +28,6 @@
 #include "view/draw_context.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,6 +41,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -1052,6 +1052,143 @@ TEST_F(PptExportTest, AFixedDrawingKeepsItsDocumentStreamByteForByte)
     ASSERT_TRUE(m_Exported);
     EXPECT_EQ(bytes.size(), 7732u);
     EXPECT_EQ(StreamDigest(bytes), 0x2ABAE23EE8A3A7C5u) << std::hex << StreamDigest(bytes);
+}
+
+namespace {
+
+/// The bytes of a named stream of a file written by the exporter.
+std::vector<std::uint8_t> NamedStream(const std::string& path, const char* name)
+{
+    CRefHolder<SvStorage> storage(new SvStorage(path, 0x803, 0));
+    auto stream = storage->OpenStream(name, 0x803, 0);
+    std::vector<std::uint8_t> bytes;
+    if (!stream)
+        return bytes;
+    std::uint8_t piece[4096];
+    stream->Seek(0);
+    for (std::uint32_t got = 0; (got = stream->Read(piece, sizeof piece)) != 0;)
+        bytes.insert(bytes.end(), piece, piece + got);
+    return bytes;
+}
+
+/// Appends a section through the points (local units): a start row, then straight lines.
+CGeometrySection& AddOutline(CProbeGeometryFigure& figure, const std::vector<CDPoint>& points)
+{
+    CGeometrySection& section = figure.AddPath({points.front()});
+    const int index = figure.GetGeometrySectionCount() - 1;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        CGeometryRow& row =
+            section.AppendRow(MakeGeometryRow(figure, section, index, RowKind::LineTo, points[i]));
+        row.UpdateAuxCells();
+        row.RecalcPoints();
+    }
+    return section;
+}
+
+} // namespace
+
+// Outlines of many points and of several sections, fill patterns, shadows, dashed lines with
+// arrows, links of each kind and pictures of several sizes keep the bytes of the document and
+// picture streams.
+TEST_F(PptExportTest, OutlinesLinksAndPicturesKeepTheirStreamsByteForByte)
+{
+    CGroupFigure& root = AddPage();
+    const auto link = [](int kind, const std::string& target, int page) {
+        auto made = std::make_unique<CHyperlink>();
+        made->SetKind(kind);
+        made->SetTarget(target);
+        made->SetPageIndex(page);
+        return made;
+    };
+    const auto zigzag = [](int count, double width, double height) {
+        std::vector<CDPoint> points;
+        for (int i = 0; i < count; ++i)
+            points.emplace_back(width * i / (count - 1), (i % 2 == 0 ? 0.2 : 0.9) * height);
+        return points;
+    };
+    const auto outlineFigure = [&](CGroupFigure& parent,
+                                   const Placement& placement) -> CProbeGeometryFigure& {
+        CProbeGeometryFigure& figure = AddRectangle(parent, placement);
+        figure.ClearSections();
+        return figure;
+    };
+    // An open zigzag of 120 points, dashed, wide, with arrows and a web link; no text.
+    CProbeGeometryFigure& zig =
+        outlineFigure(root, {.width = 600, .height = 80, .originX = 30, .originY = 30});
+    AddOutline(zig, zigzag(120, 600, 80)).m_Filled.SetValue(0);
+    zig.SetLineStyle(3);
+    zig.SetLineWidth(4);
+    zig.SetBeginArrow(2);
+    zig.SetEndArrow(13);
+    zig.SetArrowSize(4);
+    zig.SetHyperlink(link(CHyperlink::Address, "example.org/a", -1));
+    zig.Refresh();
+    // Three sections, one hidden, a fill pattern and a shadow, turned upright, with text and a
+    // link to the second page.
+    CProbeGeometryFigure& sections = outlineFigure(root, {.width = 300,
+                                                          .height = 200,
+                                                          .originX = 800,
+                                                          .originY = 300,
+                                                          .angleDegrees = 60,
+                                                          .pinX = 150,
+                                                          .pinY = 100});
+    sections.AddRectangle(0, 0, 300, 200);
+    sections.AddRectangle(50, 50, 120, 150);
+    sections.AddPath({{200, 20}, {280, 180}}).m_Visible.SetValue(0);
+    sections.SetFillPattern(7);
+    sections.SetShadowPattern(1);
+    sections.SetHyperlink(link(CHyperlink::Page, "", 1));
+    sections.Refresh();
+    SetText(sections, "three sections\none hidden");
+    // A closed outline of 400 points whose box is wider than the outline, at 20 degrees.
+    std::vector<CDPoint> ring;
+    for (int i = 0; i < 400; ++i) {
+        const double a = 2 * std::numbers::pi * i / 400;
+        ring.emplace_back(100 + 90 * std::cos(a), 100 + 60 * std::sin(a));
+    }
+    ring.push_back(ring.front());
+    CProbeGeometryFigure& round = outlineFigure(
+        root, {.width = 200, .height = 200, .originX = 1500, .originY = 900, .angleDegrees = 20});
+    AddOutline(round, ring).m_Filled.SetValue(1);
+    round.Refresh();
+    SetText(round, std::string(300, 'x') + "\n" + std::string(200, 'y'));
+    // A group whose link its members inherit, one member a picture.
+    auto ownedGroup = std::make_unique<CGroupFigure>(&root, CDPoint());
+    CGroupFigure& group = *ownedGroup;
+    root.AddChild(std::move(ownedGroup));
+    Place(group, {.width = 500, .height = 300, .originX = 100, .originY = 1000});
+    group.SetParentTransform(root.GetChildTransform());
+    group.SetHyperlink(link(CHyperlink::File, "\"c:\\notes.txt\"", -1));
+    SetText(AddRectangle(group, {.width = 100, .height = 50, .originX = 10, .originY = 10}),
+            "in the group");
+    // Pictures: an even and an odd size of varied pixels, one turned, one in the group.
+    const auto addPicture = [&](CGroupFigure& parent, int width, int height,
+                                const Placement& placement) {
+        auto owned = std::make_unique<CPictureFigure>();
+        CPictureFigure& picture = *owned;
+        parent.AddChild(std::move(owned));
+        std::vector<DWORD> pixels;
+        for (int i = 0; i < width * height; ++i)
+            pixels.push_back(static_cast<DWORD>(i * 2654435761u) & 0x00FFFFFF);
+        picture.SetBitmap(CreateBitmap(width, height, 1, 32, pixels.data()), 0, 0, 0);
+        Place(picture, placement);
+        picture.SetParentTransform(parent.GetChildTransform());
+    };
+    addPicture(root, 64, 64, {.width = 200, .height = 200, .originX = 1900, .originY = 100});
+    addPicture(root, 33, 17,
+               {.width = 160, .height = 90, .originX = 1900, .originY = 600, .angleDegrees = 30});
+    addPicture(group, 20, 10, {.width = 100, .height = 50, .originX = 300, .originY = 200});
+    SetText(AddRectangle(AddPage(), {.width = 250, .height = 90, .originX = 120, .originY = 80}),
+            "Second page");
+
+    const std::string path = Export();
+    ASSERT_TRUE(m_Exported);
+    const std::vector<std::uint8_t> document = NamedStream(path, "PowerPoint Document");
+    const std::vector<std::uint8_t> pictures = NamedStream(path, "Pictures");
+    EXPECT_EQ(document.size(), 12852u);
+    EXPECT_EQ(StreamDigest(document), 0xAF0E3C4789406692u) << std::hex << StreamDigest(document);
+    EXPECT_EQ(pictures.size(), 6298u);
+    EXPECT_EQ(StreamDigest(pictures), 0xAA854DFC54EA2876u) << std::hex << StreamDigest(pictures);
 }
 
 // The characters atom holds the units the code page's conversion gives for the text with its

@@ -517,8 +517,9 @@ void CPptWriter::WriteGeometryShape(CConnectorRuleList& rules, CFigure* figure, 
     const CHyperlink* link = OwnLink(figure) != nullptr ? OwnLink(figure) : inherited;
 
     const int depth = writer.GetGroupDepth();
+    CEscherPropertyList& properties = *m_pShapeProperties;
     {
-        CEscherPropertyList properties(&writer.GetBlipStore(), m_pPictures.get(), r);
+        properties.Reset(&writer.GetBlipStore(), m_pPictures.get(), &r);
         writer.OpenContainer(CEscherWriter::kSpContainer, 0);
         std::uint32_t flags = 0xA00;
         if (flipX)
@@ -567,7 +568,7 @@ void CPptWriter::WriteGeometryShape(CConnectorRuleList& rules, CFigure* figure, 
     }
     const CLongRect textRect = JustifiedRect(x1, y1, x2, y2);
 
-    CEscherPropertyList properties;
+    properties.Reset();
     properties.AddSimple(0x00BD, 0x00010001);
     properties.AddSimple(0x01FF, 0x00090000);
     properties.AddSimple(0x01BF, 0x00100000);
@@ -645,7 +646,8 @@ void CPptWriter::WritePictureShape(CConnectorRuleList& rules, CFigure* figure, L
     CLongRect rect(MasterUnitsOf(x0 + min.x - margin) + dx, MasterUnitsOf(y0 + min.y - margin) + dy,
                    MasterUnitsOf(x0 + max.x + margin) + dx,
                    MasterUnitsOf(y0 + max.y + margin) + dy);
-    CEscherPropertyList properties(&writer.GetBlipStore(), m_pPictures.get(), rect);
+    CEscherPropertyList& properties = *m_pShapeProperties;
+    properties.Reset(&writer.GetBlipStore(), m_pPictures.get(), &rect);
     writer.OpenContainer(CEscherWriter::kSpContainer, 0);
     const std::uint32_t id = writer.NewShapeId();
     writer.WriteShapeAtom(75, 0xA00, id);
