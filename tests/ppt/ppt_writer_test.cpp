@@ -322,6 +322,89 @@ TEST_F(PptExportTest, MasterStyleTestComparesWithTheTables)
             << c.type << "/" << c.level << "/" << c.kind;
 }
 
+TEST_F(PptExportTest, MainMasterTextStylesHoldEveryLevelAndTypesFiveToEightNumberThem)
+{
+    AddPage();
+    const std::vector<std::uint8_t> bytes = DocumentStream(Export());
+    ASSERT_TRUE(m_Exported);
+    std::size_t master = 0;
+    std::size_t masterEnd = 0;
+    for (std::size_t at = 0; at + 8 <= bytes.size() && masterEnd == 0;
+         at += 8 + U32At(bytes, at + 4)) {
+        if (U16At(bytes, at + 2) == 1016) {
+            master = at;
+            masterEnd = at + 8 + U32At(bytes, at + 4);
+        }
+    }
+    ASSERT_NE(masterEnd, 0u) << "no main master";
+    const std::vector<std::size_t> atoms = FindRecords(bytes, 4003, master + 8, masterEnd);
+
+    // Each atom: the level count 5, then per level (after its number for types 5 to 8) the
+    // paragraph and the character exception; level 0 of types below 5 has the longer ones.
+    const PptTextStyleTables tables;
+    const struct {
+        int type;
+        bool levelNumbers;
+        std::uint32_t length;
+    } cases[] = {
+        {0, false, 2 + 60 + 4 * 50}, {1, false, 2 + 60 + 4 * 50}, {2, false, 2 + 60 + 4 * 50},
+        {4, false, 2 + 60 + 4 * 50}, {5, true, 2 + 5 * 44},       {6, true, 2 + 5 * 44},
+        {7, true, 2 + 5 * 44},       {8, true, 2 + 5 * 44},
+    };
+    ASSERT_EQ(atoms.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        Bytes expected;
+        expected.U16(static_cast<std::uint32_t>(c.type) << 4).U16(4003).U32(c.length).U16(5);
+        for (int l = 0; l < PptTextStyleTables::kLevelCount; ++l) {
+            const PptTextParaLevel& para =
+                tables.GetPara(c.type).levels[static_cast<std::size_t>(l)];
+            const PptTextCharLevel& character =
+                tables.GetChar(c.type).levels[static_cast<std::size_t>(l)];
+            const bool full = l == 0 && !c.levelNumbers;
+            if (c.levelNumbers)
+                expected.U16(static_cast<std::uint32_t>(l));
+            expected.U32(full ? 0x003FFDFF : 0x00007DFF)
+                .U16(para.hasBullet != 0 ? 15 : 14)
+                .U16(para.bulletChar)
+                .U16(para.bulletFont)
+                .U16(para.bulletSize)
+                .U32(para.bulletColor)
+                .U16(para.alignment)
+                .U16(para.lineSpacing)
+                .U16(para.spaceBefore)
+                .U16(para.spaceAfter)
+                .U16(para.leftMargin)
+                .U16(para.indent);
+            if (full)
+                expected.U16(para.defaultTabSize).U16(0).U16(0).U16(2).U16(0);
+            if (c.levelNumbers)
+                expected.U32(0x0007FFFF)
+                    .U16(character.style)
+                    .U16(0)
+                    .U16(character.size)
+                    .U32(character.color);
+            else
+                expected.U32(0x00EFFFFF)
+                    .U16(character.style)
+                    .U16(0)
+                    .U16(0xFFFF)
+                    .U16(0xFFFF)
+                    .U16(0xFFFF)
+                    .U16(character.size)
+                    .U32(character.color)
+                    .U16(character.position);
+        }
+        const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(atoms[i]);
+        const std::size_t available =
+            std::min<std::size_t>(bytes.size() - atoms[i], expected.data.size());
+        EXPECT_EQ(
+            Hex(std::vector<std::uint8_t>(from, from + static_cast<std::ptrdiff_t>(available))),
+            Hex(expected.data))
+            << "type " << c.type;
+    }
+}
+
 namespace {
 
 /// A free form that says it is a connector.
@@ -495,6 +578,59 @@ TEST_F(PptExportTest, TextBecomesUnitsWithACarriageReturnAndRunsOfTheTextsLength
     const std::vector<std::size_t> header = slide.Find(3999);
     ASSERT_EQ(header.size(), 1u);
     EXPECT_EQ(U32At(slide.bytes, header[0] + 8), 4u);
+}
+
+TEST_F(PptExportTest, RunsOfATextLongerThan32767CharactersKeepTheirFullCounts)
+{
+    CProbeGeometryFigure& figure =
+        AddRectangle(AddPage(), {.width = 200, .height = 100, .originX = 300, .originY = 200});
+    const std::size_t length = 100000;
+    SetText(figure, std::string(length, 'x'));
+    // Runs ending on either side of 32768 and 65536; the last takes the closing return.
+    const struct {
+        int end;
+        BYTE style;
+        std::uint32_t count;
+    } runs[] = {
+        {100, 0, 100},
+        {32768, CharRun::kBold, 32668},
+        {32800, CharRun::kItalic, 32},
+        {99000, CharRun::kBold, 66200},
+        {100000, 0, 1001},
+    };
+    CTextBlock& block = *figure.GetTextBlock(0);
+    CharRun& first = *block.GetCharRuns()[0];
+    first.Size.SetValue(24);
+    first.Color.SetByte(static_cast<BYTE>(m_Document.GetDrawing().FindColor(RGB(0, 0, 0))));
+    first.Font.SetValue(std::max(m_Document.GetDrawing().FindFont("Arial", 0), 0));
+    block.GetCharRuns().resize(1);
+    for (std::size_t i = 1; i < std::size(runs); ++i)
+        block.GetCharRuns().push_back(std::make_unique<CharRun>(first));
+    block.GetParaRuns()[0]->HAlign.SetByte(1);
+    Bytes expected;
+    // One centred paragraph run over the whole text and its return.
+    expected.U32(length + 1).U16(0).U32(0x800).U16(1);
+    for (std::size_t i = 0; i < std::size(runs); ++i) {
+        CharRun& run = *block.GetCharRuns()[i];
+        run.End = runs[i].end;
+        run.Style.SetByte(runs[i].style);
+        expected.U32(runs[i].count).U32(0x10000 | runs[i].style);
+        if (runs[i].style != 0)
+            expected.U16(runs[i].style);
+        expected.U16(0);
+    }
+    const SlideRecords slide = SlideOf(Export(), 0);
+    ASSERT_TRUE(m_Exported);
+    const std::vector<std::size_t> chars = slide.Find(4000);
+    ASSERT_EQ(chars.size(), 1u);
+    EXPECT_EQ(U32At(slide.bytes, chars[0] + 4), 2 * length);
+    const std::vector<std::size_t> styles = slide.Find(4001);
+    ASSERT_EQ(styles.size(), 1u);
+    ASSERT_EQ(U32At(slide.bytes, styles[0] + 4), expected.data.size());
+    const auto body = slide.bytes.begin() + static_cast<std::ptrdiff_t>(styles[0] + 8);
+    EXPECT_EQ(Hex(std::vector<std::uint8_t>(
+                  body, body + static_cast<std::ptrdiff_t>(expected.data.size()))),
+              Hex(expected.data));
 }
 
 TEST_F(PptExportTest, FontsOfTheTextsFollowTheDefaultFontInTheEnvironment)
