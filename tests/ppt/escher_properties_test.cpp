@@ -431,3 +431,43 @@ TEST(ConnectorRuleListTest, RulesAreWrittenAsASolverContainer)
                                                    .data;
     EXPECT_EQ(StreamBytes(stream), expected);
 }
+
+// One list reset and filled shape after shape writes each table as a fresh list does: the
+// order of ids the previous table left behind and its complex data are gone, whether the
+// next table holds the same ids in the same order, in another order, or more or fewer.
+TEST(EscherPropertyListTest, AListResetForEachShapeWritesWhatAFreshListWrites)
+{
+    struct Property {
+        std::uint16_t id;
+        std::uint32_t value;
+        std::vector<BYTE> complex;
+    };
+    const std::vector<std::vector<Property>> tables = {
+        {{0x0181, 1, {}}, {0x0004, 2, {}}, {0x0145, 6, {1, 2, 3, 4, 5, 6}}, {0x0087, 3, {}}},
+        {{0x0181, 7, {}}, {0x0004, 8, {}}, {0x0145, 2, {9, 8}}, {0x0087, 9, {}}},
+        {{0x0004, 1, {}}, {0x0181, 2, {}}, {0x0087, 3, {}}, {0x0145, 1, {7}}},
+        {{0x0080, 5, {}}, {0x00BD, 6, {}}},
+        {{0x0080, 5, {}}, {0x00BD, 6, {}}, {0x0080, 4, {}}, {0x0146, 2, {1, 1}}},
+        {},
+        {{0x0144, 1, {}}, {0x0104, 2, {}}, {0x0144, 3, {5, 5, 5}}, {0x0004, 4, {}}},
+    };
+    CEscherPropertyList reused;
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        SCOPED_TRACE(t);
+        CEscherPropertyList fresh;
+        reused.Reset();
+        for (CEscherPropertyList* list : {&fresh, &reused})
+            for (const Property& property : tables[t]) {
+                if (property.complex.empty())
+                    list->AddSimple(property.id, property.value, property.id == 0x0104);
+                else
+                    list->AddProperty(property.id, TRUE, property.value, property.complex);
+            }
+        CMemoryStream freshBytes(0, 256);
+        CMemoryStream reusedBytes(0, 256);
+        fresh.Write(freshBytes, 3);
+        reused.Write(reusedBytes, 3);
+        EXPECT_EQ(StreamBytes(reusedBytes), StreamBytes(freshBytes));
+        EXPECT_EQ(reused.GetBodyLength(), fresh.GetBodyLength());
+    }
+}

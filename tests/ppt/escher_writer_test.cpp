@@ -219,6 +219,60 @@ TEST(EscherWriterTest, InsertedSpaceGrowsEnclosingContainersAndMovesMarks)
     }
 }
 
+// A memory stream without a buffer moves the bytes after the gap at once and patches lengths
+// in place; with a buffer in front the writer seeks and writes piece by piece. Both leave the
+// same bytes, gap included, the same lengths and marks, for gaps shorter and longer than what
+// follows and for more than one piece to move.
+TEST(EscherWriterTest, InsertedSpaceAndPatchesGiveTheSameBytesInPlaceAndPieceByPiece)
+{
+    const struct {
+        std::uint32_t after;
+        std::uint32_t gap;
+        BOOL inclusive;
+    } cases[] = {{40, 6, TRUE}, {40, 6, FALSE},       {5, 64, TRUE},
+                 {0, 12, TRUE}, {300000, 100, FALSE}, {600000, 70000, TRUE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.after << " after, gap " << c.gap);
+        const auto write = [&c](CMemoryStream& stream) {
+            CEscherWriter writer(stream, 1);
+            writer.OpenContainer(0xF003, 0);
+            writer.OpenContainer(0xF004, 0);
+            writer.WriteAtomHeader(4, 0xF00D, 0, 0);
+            stream.WriteUInt32(0x11111111);
+            const std::uint32_t p = stream.Tell();
+            writer.AddPptMark(7, p);
+            writer.AddPptMark(8, p - 6);
+            if (c.after >= 8) {
+                writer.WriteAtomHeader(c.after - 8, 0xF00F, 0, 0);
+                for (std::uint32_t i = 8; i < c.after; ++i)
+                    stream.WriteByte(static_cast<std::uint8_t>(i * 7 + i / 251));
+            } else {
+                for (std::uint32_t i = 0; i < c.after; ++i)
+                    stream.WriteByte(static_cast<std::uint8_t>(0xA0 + i));
+            }
+            stream.Seek(p);
+            writer.InsertSpace(c.gap, c.inclusive);
+            EXPECT_EQ(stream.Tell(), p);
+            writer.PatchPptMark(8, 0x55AA55AA);
+            stream.Seek(kStreamEnd);
+            writer.CloseContainer();
+            writer.CloseContainer();
+            EXPECT_EQ(writer.Lookup(7 | CEscherWriter::kPptMark), p + c.gap);
+            stream.Flush();
+            return StreamBytes(stream);
+        };
+        CMemoryStream direct(0, 256);
+        direct.SetBufferSize(0);
+        CMemoryStream buffered(0, 256);
+        ASSERT_NE(buffered.GetBufferSize(), 0);
+        const std::vector<std::uint8_t> bytes = write(direct);
+        // Nothing after the gap: nothing moves and the data ends where it did.
+        EXPECT_EQ(bytes.size(), 8u + 8 + 12 + (c.after != 0 ? c.gap + c.after : 0));
+        EXPECT_TRUE(bytes == write(buffered));
+        EXPECT_EQ(U32At(bytes, 4), bytes.size() - 8);
+    }
+}
+
 TEST(EscherWriterTest, FortyNestedContainersCloseWithTheirLengths)
 {
     CMemoryStream stream(0, 1024);

@@ -9,15 +9,15 @@
 #include "geometry/figure_draw_fixtures.h"
 #include "geometry/geometry_row.h"
 #include "geometry/geometry_section.h"
+#include "library/library.h"
+#include "page_placement.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/text/code_page.h"
 #include "ppt/export/escher_writer.h"
 #include "ppt/export/ppt_text_model.h"
 #include "ppt/export/ppt_writer.h"
 #include "ppt/import/ppt_importer.h"
-#include "library/library.h"
 #include "ppt/library/ppt_objects_table.h"
-#include "page_placement.h"
 #include "ppt_test_support.h"
 #include "storage/api/sv_storage.h"
 #include "storage/object/ref_object.h"
@@ -28,7 +28,6 @@
 #include "view/draw_context.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,6 +41,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -322,6 +322,89 @@ TEST_F(PptExportTest, MasterStyleTestComparesWithTheTables)
             << c.type << "/" << c.level << "/" << c.kind;
 }
 
+TEST_F(PptExportTest, MainMasterTextStylesHoldEveryLevelAndTypesFiveToEightNumberThem)
+{
+    AddPage();
+    const std::vector<std::uint8_t> bytes = DocumentStream(Export());
+    ASSERT_TRUE(m_Exported);
+    std::size_t master = 0;
+    std::size_t masterEnd = 0;
+    for (std::size_t at = 0; at + 8 <= bytes.size() && masterEnd == 0;
+         at += 8 + U32At(bytes, at + 4)) {
+        if (U16At(bytes, at + 2) == 1016) {
+            master = at;
+            masterEnd = at + 8 + U32At(bytes, at + 4);
+        }
+    }
+    ASSERT_NE(masterEnd, 0u) << "no main master";
+    const std::vector<std::size_t> atoms = FindRecords(bytes, 4003, master + 8, masterEnd);
+
+    // Each atom: the level count 5, then per level (after its number for types 5 to 8) the
+    // paragraph and the character exception; level 0 of types below 5 has the longer ones.
+    const PptTextStyleTables tables;
+    const struct {
+        int type;
+        bool levelNumbers;
+        std::uint32_t length;
+    } cases[] = {
+        {0, false, 2 + 60 + 4 * 50}, {1, false, 2 + 60 + 4 * 50}, {2, false, 2 + 60 + 4 * 50},
+        {4, false, 2 + 60 + 4 * 50}, {5, true, 2 + 5 * 44},       {6, true, 2 + 5 * 44},
+        {7, true, 2 + 5 * 44},       {8, true, 2 + 5 * 44},
+    };
+    ASSERT_EQ(atoms.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        Bytes expected;
+        expected.U16(static_cast<std::uint32_t>(c.type) << 4).U16(4003).U32(c.length).U16(5);
+        for (int l = 0; l < PptTextStyleTables::kLevelCount; ++l) {
+            const PptTextParaLevel& para =
+                tables.GetPara(c.type).levels[static_cast<std::size_t>(l)];
+            const PptTextCharLevel& character =
+                tables.GetChar(c.type).levels[static_cast<std::size_t>(l)];
+            const bool full = l == 0 && !c.levelNumbers;
+            if (c.levelNumbers)
+                expected.U16(static_cast<std::uint32_t>(l));
+            expected.U32(full ? 0x003FFDFF : 0x00007DFF)
+                .U16(para.hasBullet != 0 ? 15 : 14)
+                .U16(para.bulletChar)
+                .U16(para.bulletFont)
+                .U16(para.bulletSize)
+                .U32(para.bulletColor)
+                .U16(para.alignment)
+                .U16(para.lineSpacing)
+                .U16(para.spaceBefore)
+                .U16(para.spaceAfter)
+                .U16(para.leftMargin)
+                .U16(para.indent);
+            if (full)
+                expected.U16(para.defaultTabSize).U16(0).U16(0).U16(2).U16(0);
+            if (c.levelNumbers)
+                expected.U32(0x0007FFFF)
+                    .U16(character.style)
+                    .U16(0)
+                    .U16(character.size)
+                    .U32(character.color);
+            else
+                expected.U32(0x00EFFFFF)
+                    .U16(character.style)
+                    .U16(0)
+                    .U16(0xFFFF)
+                    .U16(0xFFFF)
+                    .U16(0xFFFF)
+                    .U16(character.size)
+                    .U32(character.color)
+                    .U16(character.position);
+        }
+        const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(atoms[i]);
+        const std::size_t available =
+            std::min<std::size_t>(bytes.size() - atoms[i], expected.data.size());
+        EXPECT_EQ(
+            Hex(std::vector<std::uint8_t>(from, from + static_cast<std::ptrdiff_t>(available))),
+            Hex(expected.data))
+            << "type " << c.type;
+    }
+}
+
 namespace {
 
 /// A free form that says it is a connector.
@@ -495,6 +578,59 @@ TEST_F(PptExportTest, TextBecomesUnitsWithACarriageReturnAndRunsOfTheTextsLength
     const std::vector<std::size_t> header = slide.Find(3999);
     ASSERT_EQ(header.size(), 1u);
     EXPECT_EQ(U32At(slide.bytes, header[0] + 8), 4u);
+}
+
+TEST_F(PptExportTest, RunsOfATextLongerThan32767CharactersKeepTheirFullCounts)
+{
+    CProbeGeometryFigure& figure =
+        AddRectangle(AddPage(), {.width = 200, .height = 100, .originX = 300, .originY = 200});
+    const std::size_t length = 100000;
+    SetText(figure, std::string(length, 'x'));
+    // Runs ending on either side of 32768 and 65536; the last takes the closing return.
+    const struct {
+        int end;
+        BYTE style;
+        std::uint32_t count;
+    } runs[] = {
+        {100, 0, 100},
+        {32768, CharRun::kBold, 32668},
+        {32800, CharRun::kItalic, 32},
+        {99000, CharRun::kBold, 66200},
+        {100000, 0, 1001},
+    };
+    CTextBlock& block = *figure.GetTextBlock(0);
+    CharRun& first = *block.GetCharRuns()[0];
+    first.Size.SetValue(24);
+    first.Color.SetByte(static_cast<BYTE>(m_Document.GetDrawing().FindColor(RGB(0, 0, 0))));
+    first.Font.SetValue(std::max(m_Document.GetDrawing().FindFont("Arial", 0), 0));
+    block.GetCharRuns().resize(1);
+    for (std::size_t i = 1; i < std::size(runs); ++i)
+        block.GetCharRuns().push_back(std::make_unique<CharRun>(first));
+    block.GetParaRuns()[0]->HAlign.SetByte(1);
+    Bytes expected;
+    // One centred paragraph run over the whole text and its return.
+    expected.U32(length + 1).U16(0).U32(0x800).U16(1);
+    for (std::size_t i = 0; i < std::size(runs); ++i) {
+        CharRun& run = *block.GetCharRuns()[i];
+        run.End = runs[i].end;
+        run.Style.SetByte(runs[i].style);
+        expected.U32(runs[i].count).U32(0x10000 | runs[i].style);
+        if (runs[i].style != 0)
+            expected.U16(runs[i].style);
+        expected.U16(0);
+    }
+    const SlideRecords slide = SlideOf(Export(), 0);
+    ASSERT_TRUE(m_Exported);
+    const std::vector<std::size_t> chars = slide.Find(4000);
+    ASSERT_EQ(chars.size(), 1u);
+    EXPECT_EQ(U32At(slide.bytes, chars[0] + 4), 2 * length);
+    const std::vector<std::size_t> styles = slide.Find(4001);
+    ASSERT_EQ(styles.size(), 1u);
+    ASSERT_EQ(U32At(slide.bytes, styles[0] + 4), expected.data.size());
+    const auto body = slide.bytes.begin() + static_cast<std::ptrdiff_t>(styles[0] + 8);
+    EXPECT_EQ(Hex(std::vector<std::uint8_t>(
+                  body, body + static_cast<std::ptrdiff_t>(expected.data.size()))),
+              Hex(expected.data));
 }
 
 TEST_F(PptExportTest, FontsOfTheTextsFollowTheDefaultFontInTheEnvironment)
@@ -1052,6 +1188,143 @@ TEST_F(PptExportTest, AFixedDrawingKeepsItsDocumentStreamByteForByte)
     ASSERT_TRUE(m_Exported);
     EXPECT_EQ(bytes.size(), 7732u);
     EXPECT_EQ(StreamDigest(bytes), 0x2ABAE23EE8A3A7C5u) << std::hex << StreamDigest(bytes);
+}
+
+namespace {
+
+/// The bytes of a named stream of a file written by the exporter.
+std::vector<std::uint8_t> NamedStream(const std::string& path, const char* name)
+{
+    CRefHolder<SvStorage> storage(new SvStorage(path, 0x803, 0));
+    auto stream = storage->OpenStream(name, 0x803, 0);
+    std::vector<std::uint8_t> bytes;
+    if (!stream)
+        return bytes;
+    std::uint8_t piece[4096];
+    stream->Seek(0);
+    for (std::uint32_t got = 0; (got = stream->Read(piece, sizeof piece)) != 0;)
+        bytes.insert(bytes.end(), piece, piece + got);
+    return bytes;
+}
+
+/// Appends a section through the points (local units): a start row, then straight lines.
+CGeometrySection& AddOutline(CProbeGeometryFigure& figure, const std::vector<CDPoint>& points)
+{
+    CGeometrySection& section = figure.AddPath({points.front()});
+    const int index = figure.GetGeometrySectionCount() - 1;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        CGeometryRow& row =
+            section.AppendRow(MakeGeometryRow(figure, section, index, RowKind::LineTo, points[i]));
+        row.UpdateAuxCells();
+        row.RecalcPoints();
+    }
+    return section;
+}
+
+} // namespace
+
+// Outlines of many points and of several sections, fill patterns, shadows, dashed lines with
+// arrows, links of each kind and pictures of several sizes keep the bytes of the document and
+// picture streams.
+TEST_F(PptExportTest, OutlinesLinksAndPicturesKeepTheirStreamsByteForByte)
+{
+    CGroupFigure& root = AddPage();
+    const auto link = [](int kind, const std::string& target, int page) {
+        auto made = std::make_unique<CHyperlink>();
+        made->SetKind(kind);
+        made->SetTarget(target);
+        made->SetPageIndex(page);
+        return made;
+    };
+    const auto zigzag = [](int count, double width, double height) {
+        std::vector<CDPoint> points;
+        for (int i = 0; i < count; ++i)
+            points.emplace_back(width * i / (count - 1), (i % 2 == 0 ? 0.2 : 0.9) * height);
+        return points;
+    };
+    const auto outlineFigure = [&](CGroupFigure& parent,
+                                   const Placement& placement) -> CProbeGeometryFigure& {
+        CProbeGeometryFigure& figure = AddRectangle(parent, placement);
+        figure.ClearSections();
+        return figure;
+    };
+    // An open zigzag of 120 points, dashed, wide, with arrows and a web link; no text.
+    CProbeGeometryFigure& zig =
+        outlineFigure(root, {.width = 600, .height = 80, .originX = 30, .originY = 30});
+    AddOutline(zig, zigzag(120, 600, 80)).m_Filled.SetValue(0);
+    zig.SetLineStyle(3);
+    zig.SetLineWidth(4);
+    zig.SetBeginArrow(2);
+    zig.SetEndArrow(13);
+    zig.SetArrowSize(4);
+    zig.SetHyperlink(link(CHyperlink::Address, "example.org/a", -1));
+    zig.Refresh();
+    // Three sections, one hidden, a fill pattern and a shadow, turned upright, with text and a
+    // link to the second page.
+    CProbeGeometryFigure& sections = outlineFigure(root, {.width = 300,
+                                                          .height = 200,
+                                                          .originX = 800,
+                                                          .originY = 300,
+                                                          .angleDegrees = 60,
+                                                          .pinX = 150,
+                                                          .pinY = 100});
+    sections.AddRectangle(0, 0, 300, 200);
+    sections.AddRectangle(50, 50, 120, 150);
+    sections.AddPath({{200, 20}, {280, 180}}).m_Visible.SetValue(0);
+    sections.SetFillPattern(7);
+    sections.SetShadowPattern(1);
+    sections.SetHyperlink(link(CHyperlink::Page, "", 1));
+    sections.Refresh();
+    SetText(sections, "three sections\none hidden");
+    // A closed outline of 400 points whose box is wider than the outline, at 20 degrees.
+    std::vector<CDPoint> ring;
+    for (int i = 0; i < 400; ++i) {
+        const double a = 2 * std::numbers::pi * i / 400;
+        ring.emplace_back(100 + 90 * std::cos(a), 100 + 60 * std::sin(a));
+    }
+    ring.push_back(ring.front());
+    CProbeGeometryFigure& round = outlineFigure(
+        root, {.width = 200, .height = 200, .originX = 1500, .originY = 900, .angleDegrees = 20});
+    AddOutline(round, ring).m_Filled.SetValue(1);
+    round.Refresh();
+    SetText(round, std::string(300, 'x') + "\n" + std::string(200, 'y'));
+    // A group whose link its members inherit, one member a picture.
+    auto ownedGroup = std::make_unique<CGroupFigure>(&root, CDPoint());
+    CGroupFigure& group = *ownedGroup;
+    root.AddChild(std::move(ownedGroup));
+    Place(group, {.width = 500, .height = 300, .originX = 100, .originY = 1000});
+    group.SetParentTransform(root.GetChildTransform());
+    group.SetHyperlink(link(CHyperlink::File, "\"c:\\notes.txt\"", -1));
+    SetText(AddRectangle(group, {.width = 100, .height = 50, .originX = 10, .originY = 10}),
+            "in the group");
+    // Pictures: an even and an odd size of varied pixels, one turned, one in the group.
+    const auto addPicture = [&](CGroupFigure& parent, int width, int height,
+                                const Placement& placement) {
+        auto owned = std::make_unique<CPictureFigure>();
+        CPictureFigure& picture = *owned;
+        parent.AddChild(std::move(owned));
+        std::vector<DWORD> pixels;
+        for (int i = 0; i < width * height; ++i)
+            pixels.push_back(static_cast<DWORD>(i * 2654435761u) & 0x00FFFFFF);
+        picture.SetBitmap(CreateBitmap(width, height, 1, 32, pixels.data()), 0, 0, 0);
+        Place(picture, placement);
+        picture.SetParentTransform(parent.GetChildTransform());
+    };
+    addPicture(root, 64, 64, {.width = 200, .height = 200, .originX = 1900, .originY = 100});
+    addPicture(root, 33, 17,
+               {.width = 160, .height = 90, .originX = 1900, .originY = 600, .angleDegrees = 30});
+    addPicture(group, 20, 10, {.width = 100, .height = 50, .originX = 300, .originY = 200});
+    SetText(AddRectangle(AddPage(), {.width = 250, .height = 90, .originX = 120, .originY = 80}),
+            "Second page");
+
+    const std::string path = Export();
+    ASSERT_TRUE(m_Exported);
+    const std::vector<std::uint8_t> document = NamedStream(path, "PowerPoint Document");
+    const std::vector<std::uint8_t> pictures = NamedStream(path, "Pictures");
+    EXPECT_EQ(document.size(), 12852u);
+    EXPECT_EQ(StreamDigest(document), 0xAF0E3C4789406692u) << std::hex << StreamDigest(document);
+    EXPECT_EQ(pictures.size(), 6298u);
+    EXPECT_EQ(StreamDigest(pictures), 0xAA854DFC54EA2876u) << std::hex << StreamDigest(pictures);
 }
 
 // The characters atom holds the units the code page's conversion gives for the text with its

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -241,4 +242,60 @@ TEST(MemoryStreamTest, KindsOfTheTwoClasses)
     EXPECT_EQ(plain.GetKind(), 3);
     EXPECT_EQ(extended.GetKind(), 4);
     EXPECT_EQ(extended.GetBlockSize(), 1024u);
+}
+
+// A patch overwrites written bytes and leaves the position; it is refused, with nothing
+// changed, past the end of the data, in front of a buffer, on an error or a read-only block.
+// Bytes taken from the block itself may overlap their new place.
+TEST(MemoryStreamTest, APatchOverwritesWrittenBytesInPlaceOrIsRefused)
+{
+    const struct {
+        const char* what;
+        std::uint32_t at;
+        std::uint32_t count;
+        bool buffered;
+        bool failed;
+        bool fromBlock;
+        bool accepted;
+    } cases[] = {
+        {"inside", 2, 3, false, false, false, true},
+        {"up to the end", 7, 3, false, false, false, true},
+        {"nothing at the end", 10, 0, false, false, false, true},
+        {"past the end", 8, 3, false, false, false, false},
+        {"beyond the end", 11, 0, false, false, false, false},
+        {"a buffer in front", 2, 3, true, false, false, false},
+        {"an error recorded", 2, 3, false, true, false, false},
+        {"overlapping forward", 3, 6, false, false, true, true},
+        {"overlapping backward", 0, 6, false, false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMemoryStream stream(64, 16);
+        if (!c.buffered)
+            stream.SetBufferSize(0);
+        const Bytes data = Sequence(10);
+        stream.Write(data.data(), 10);
+        stream.Seek(4);
+        if (c.failed)
+            stream.SetError(kStreamWriteError);
+        const Bytes patch{0xEE, 0xDD, 0xCC, 0xBB, 0xAA, 0x99};
+        const auto* block = static_cast<const std::uint8_t*>(stream.GetData());
+        const std::uint8_t* from = c.fromBlock ? block + (c.at == 0 ? 2 : 1) : patch.data();
+        Bytes expected = data;
+        if (c.accepted) {
+            const auto first = c.fromBlock ? data.begin() + (from - block) : patch.begin();
+            std::copy(first, first + c.count, expected.begin() + c.at);
+        }
+        EXPECT_EQ(stream.PatchAt(c.at, from, c.count), c.accepted ? TRUE : FALSE);
+        EXPECT_EQ(stream.Tell(), 4u);
+        stream.Flush();
+        EXPECT_EQ(stream.GetEndOfData(), 10u);
+        const auto* after = static_cast<const std::uint8_t*>(stream.GetData());
+        EXPECT_EQ(Bytes(after, after + 10), expected);
+    }
+    std::array<std::uint8_t, 4> lent{1, 2, 3, 4};
+    CMemoryStream readOnly(lent.data(), 4, kStreamRead);
+    const std::uint8_t byte = 9;
+    EXPECT_FALSE(readOnly.PatchAt(0, &byte, 1));
+    EXPECT_EQ(lent[0], 1);
 }

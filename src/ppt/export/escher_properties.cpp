@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -20,6 +21,8 @@ namespace {
 constexpr std::size_t kInitialPropertyRoom = 24;
 /// Lists up to this size are sorted and written from the stack.
 constexpr std::size_t kSortRoom = 64;
+/// Complex data up to this size goes out in the same write as the fixed part.
+constexpr std::size_t kComplexRoom = 512;
 constexpr double kGeometryScale = 2.26;
 constexpr double kPolylineScale = 576.0 / 254.0;
 constexpr double kAngleTolerance = 1e-6;
@@ -57,12 +60,6 @@ std::uint32_t ArrowheadOf(int arrow)
 }
 
 constexpr std::uint32_t kDashOfLineStyle[17] = {0, 0, 1, 3, 4, 5, 8, 1, 2, 10, 2, 1, 2, 4, 7, 5, 9};
-
-void PutUInt16(std::vector<BYTE>& bytes, std::uint32_t value)
-{
-    bytes.push_back(static_cast<BYTE>(value & 0xFF));
-    bytes.push_back(static_cast<BYTE>((value >> 8) & 0xFF));
-}
 
 /// A vertex coordinate in 16 bits: negative ones become 0, larger ones 65535.
 std::uint32_t VertexCoordinate(double value)
@@ -109,14 +106,32 @@ CEscherPropertyList::CEscherPropertyList(CEscherBlipStore* store, CStream* pictu
 
 CEscherPropertyList::~CEscherPropertyList() = default;
 
+void CEscherPropertyList::Reset(CEscherBlipStore* store, CStream* pictures, const CLongRect* anchor)
+{
+    Clear();
+    m_Store = store;
+    m_Pictures = pictures;
+    m_Anchor = anchor != nullptr ? *anchor : CLongRect();
+    m_HasAnchor = anchor != nullptr ? TRUE : FALSE;
+}
+
 void CEscherPropertyList::AddProperty(std::uint16_t id, BOOL blip, std::uint32_t value,
                                       std::vector<BYTE> complex)
 {
+    const auto length = static_cast<std::uint32_t>(complex.size());
+    BYTE* room = AddComplexRoom(id, blip, value, length);
+    if (length != 0)
+        std::memcpy(room, complex.data(), length);
+}
+
+BYTE* CEscherPropertyList::AddComplexRoom(std::uint16_t id, BOOL blip, std::uint32_t value,
+                                          std::uint32_t length)
+{
     if (blip)
         id |= kBlipFlag;
-    if (!complex.empty())
+    if (length != 0)
         id |= kComplexFlag;
-    const std::uint64_t bit = std::uint64_t{1} << (id & 63);
+    const std::uint64_t bit = IdBit(id);
     const auto found = (m_IdBits & bit) == 0
                            ? m_Entries.end()
                            : std::find_if(m_Entries.begin(), m_Entries.end(),
@@ -124,21 +139,20 @@ void CEscherPropertyList::AddProperty(std::uint16_t id, BOOL blip, std::uint32_t
                                               return (entry.id & kIdMask) == (id & kIdMask);
                                           });
     m_IdBits |= bit;
-    const auto length = static_cast<std::uint32_t>(complex.size());
+    const auto offset = static_cast<std::uint32_t>(m_Complex.size());
+    if (length != 0) {
+        m_Complex.resize(m_Complex.size() + length);
+        m_HasComplex = TRUE;
+    }
     if (found == m_Entries.end()) {
         m_BodyLength += 6 + length;
-        if (length != 0)
-            m_HasComplex = TRUE;
-        m_Entries.push_back(Entry{id, value, std::move(complex)});
-        return;
+        m_Entries.push_back(Entry{id, value, offset, length});
+    } else {
+        m_BodyLength -= found->length;
+        m_BodyLength += length;
+        *found = Entry{id, value, offset, length};
     }
-    m_BodyLength -= static_cast<std::uint32_t>(found->complex.size());
-    m_BodyLength += length;
-    if (length != 0)
-        m_HasComplex = TRUE;
-    found->id = id;
-    found->value = value;
-    found->complex = std::move(complex);
+    return m_Complex.data() + offset;
 }
 
 void CEscherPropertyList::Write(CStream& stream, std::uint16_t version) const
@@ -149,18 +163,24 @@ void CEscherPropertyList::Write(CStream& stream, std::uint16_t version) const
         WriteFieldByField(stream, header);
         return;
     }
-    // The entries by id, in their order of addition among equal ids (an insertion sort: lists
-    // hold a few dozen entries), and the header with the fixed part in one write, as shapes
-    // write thousands of tables.
-    std::array<const Entry*, kRoom> sorted; // filled up to count below
-    std::size_t count = 0;
-    for (const Entry& entry : m_Entries) {
-        std::size_t at = count++;
-        for (; at > 0 && (sorted[at - 1]->id & kIdMask) > (entry.id & kIdMask); --at)
-            sorted[at] = sorted[at - 1];
-        sorted[at] = &entry;
+    // The entries by id, in their order of addition among equal ids (an insertion sort of
+    // keys, id above index: lists hold a few dozen entries, mostly in order), and the header
+    // with the fixed part in one write, as shapes write thousands of tables.
+    static_assert(kRoom <= 256, "an index takes the key's low byte");
+    std::array<std::uint32_t, kRoom> keys; // filled up to count below
+    const std::size_t count = m_Entries.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t key = static_cast<std::uint32_t>(m_Entries[i].id & kIdMask) << 8 |
+                                  static_cast<std::uint32_t>(i);
+        std::size_t at = i;
+        for (; at > 0 && keys[at - 1] > key; --at)
+            keys[at] = keys[at - 1];
+        keys[at] = key;
     }
-    std::array<BYTE, 8 + 6 * kRoom> bytes; // written up to `at` below
+    std::array<const Entry*, kRoom> sorted; // filled up to count below
+    for (std::size_t i = 0; i < count; ++i)
+        sorted[i] = &m_Entries[keys[i] & 0xFF];
+    std::array<BYTE, 8 + 6 * kRoom + kComplexRoom> bytes; // written up to `at` below
     const auto put = [&bytes](std::size_t at, std::uint32_t value, int size) {
         for (int i = 0; i < size; ++i)
             bytes[at + static_cast<std::size_t>(i)] = static_cast<BYTE>(value >> (8 * i));
@@ -174,12 +194,22 @@ void CEscherPropertyList::Write(CStream& stream, std::uint16_t version) const
         put(at + 2, sorted[i]->value, 4);
         at += 6;
     }
+    // Short complex data (a small outline's vertices and segments) joins the same write.
+    std::size_t complexBytes = 0;
+    for (std::size_t i = 0; i < count && m_HasComplex; ++i)
+        complexBytes += sorted[i]->length;
+    const bool joined = complexBytes <= kComplexRoom;
+    for (std::size_t i = 0; i < count && m_HasComplex && joined; ++i)
+        if (const Entry* entry = sorted[i]; entry->length != 0) {
+            std::memcpy(bytes.data() + at, ComplexOf(*entry), entry->length);
+            at += entry->length;
+        }
     stream.Write(bytes.data(), static_cast<std::uint32_t>(at));
-    if (!m_HasComplex)
+    if (!m_HasComplex || joined)
         return;
     for (std::size_t i = 0; i < count; ++i)
-        if (const Entry* entry = sorted[i]; !entry->complex.empty())
-            stream.Write(entry->complex.data(), static_cast<std::uint32_t>(entry->complex.size()));
+        if (const Entry* entry = sorted[i]; entry->length != 0)
+            stream.Write(ComplexOf(*entry), entry->length);
 }
 
 void CEscherPropertyList::WriteFieldByField(CStream& stream, std::uint16_t header) const
@@ -203,8 +233,8 @@ void CEscherPropertyList::WriteFieldByField(CStream& stream, std::uint16_t heade
     if (!m_HasComplex)
         return;
     for (const Entry* entry : sorted)
-        if (!entry->complex.empty())
-            stream.Write(entry->complex.data(), static_cast<std::uint32_t>(entry->complex.size()));
+        if (entry->length != 0)
+            stream.Write(ComplexOf(*entry), entry->length);
 }
 
 BOOL CEscherPropertyList::Find(std::uint16_t id, std::uint32_t* value) const
@@ -221,6 +251,7 @@ BOOL CEscherPropertyList::Find(std::uint16_t id, std::uint32_t* value) const
 void CEscherPropertyList::Clear()
 {
     m_Entries.clear();
+    m_Complex.clear();
     m_IdBits = 0;
     m_BodyLength = 0;
     m_HasComplex = FALSE;
@@ -362,46 +393,60 @@ void CEscherPropertyList::AddGeometryPoints(std::span<const std::vector<CDPoint>
                                             BOOL closeSections, const CLongRect& anchor,
                                             BOOL swapBox)
 {
-    std::uint32_t points = 0;
-    for (const auto& section : sections)
-        points += static_cast<std::uint32_t>(section.size());
-    const auto sectionCount = static_cast<std::uint32_t>(sections.size());
-    std::vector<BYTE> vertices;
-    vertices.reserve(6 + 4 * static_cast<std::size_t>(points));
-    PutUInt16(vertices, points);
-    PutUInt16(vertices, points);
-    PutUInt16(vertices, 0xFFF0);
-    for (const auto& section : sections)
-        for (const CDPoint& point : section) {
-            PutUInt16(vertices, VertexCoordinate(point.x));
-            PutUInt16(vertices, VertexCoordinate(point.y));
-        }
-    const BOOL close = closeSections && sectionCount > 1 ? TRUE : FALSE;
-    const std::uint32_t segmentLength = 4 * points + 8 + (close ? 2 * sectionCount : 0);
-    std::vector<BYTE> segments;
-    segments.reserve(segmentLength);
-    PutUInt16(segments, (segmentLength - 6) / 2);
-    PutUInt16(segments, (segmentLength - 6) / 2);
-    PutUInt16(segments, 2);
+    m_Points.clear();
+    m_SectionSizes.clear();
     for (const auto& section : sections) {
-        PutUInt16(segments, 0x4000);
-        for (std::size_t i = 0; i < section.size(); ++i) {
-            PutUInt16(segments, 0xAC00);
-            if (i + 1 < section.size())
-                PutUInt16(segments, 0x0001);
-        }
-        if (close)
-            PutUInt16(segments, 0x6001);
+        m_Points.insert(m_Points.end(), section.begin(), section.end());
+        m_SectionSizes.push_back(static_cast<std::uint32_t>(section.size()));
     }
-    PutUInt16(segments, 0x8000);
+    AddOutline(closeSections, anchor, swapBox);
+}
+
+void CEscherPropertyList::AddOutline(BOOL closeSections, const CLongRect& anchor, BOOL swapBox)
+{
+    const auto points = static_cast<std::uint32_t>(m_Points.size());
+    const auto sectionCount = static_cast<std::uint32_t>(m_SectionSizes.size());
+    const BOOL close = closeSections && sectionCount > 1 ? TRUE : FALSE;
+    // The length the segments declare; a section without points takes one unit more than it.
+    const std::uint32_t segmentLength = 4 * points + 8 + (close ? 2 * sectionCount : 0);
+    std::uint32_t segmentBytes = 8;
+    for (const std::uint32_t size : m_SectionSizes)
+        segmentBytes += 2 + 4 * size - (size != 0 ? 2 : 0) + (close ? 2 : 0);
     const auto width = static_cast<std::uint32_t>(std::abs(anchor.GetWidth()));
     const auto height = static_cast<std::uint32_t>(std::abs(anchor.GetHeight()));
     AddSimple(0x0142, swapBox ? height : width);
     AddSimple(0x0143, swapBox ? width : height);
     AddSimple(0x0144, 4);
-    const auto vertexLength = static_cast<std::uint32_t>(vertices.size());
-    AddProperty(0x0145, TRUE, vertexLength - 6, std::move(vertices));
-    AddProperty(0x0146, TRUE, segmentLength, std::move(segments));
+
+    // The bytes go straight into the list's room, vertices first.
+    const auto put = [](BYTE*& out, std::uint32_t value) {
+        out[0] = static_cast<BYTE>(value & 0xFF);
+        out[1] = static_cast<BYTE>((value >> 8) & 0xFF);
+        out += 2;
+    };
+    BYTE* out = AddComplexRoom(0x0145, TRUE, 4 * points, 6 + 4 * points);
+    put(out, points);
+    put(out, points);
+    put(out, 0xFFF0);
+    for (const CDPoint& point : m_Points) {
+        put(out, VertexCoordinate(point.x));
+        put(out, VertexCoordinate(point.y));
+    }
+    out = AddComplexRoom(0x0146, TRUE, segmentLength, segmentBytes);
+    put(out, (segmentLength - 6) / 2);
+    put(out, (segmentLength - 6) / 2);
+    put(out, 2);
+    for (const std::uint32_t size : m_SectionSizes) {
+        put(out, 0x4000);
+        for (std::uint32_t i = 0; i < size; ++i) {
+            put(out, 0xAC00);
+            if (i + 1 < size)
+                put(out, 0x0001);
+        }
+        if (close)
+            put(out, 0x6001);
+    }
+    put(out, 0x8000);
 }
 
 void CEscherPropertyList::AddGeometry(CFigure* figure, const CLongRect& anchor, double xOffset,
@@ -425,36 +470,37 @@ void CEscherPropertyList::AddGeometry(CFigure* figure, const CLongRect& anchor, 
     const double height = figure->Height.GetValue();
     const double scaleX = width > 0 && spanX > 0 ? spanX / width : kGeometryScale;
     const double scaleY = height > 0 && spanY > 0 ? spanY / height : kGeometryScale;
-    std::vector<std::vector<CDPoint>> sections;
-    sections.reserve(static_cast<std::size_t>(figure->GetGeometrySectionCount()));
+    m_Points.clear();
+    m_SectionSizes.clear();
     ForEachSectionOf(figure, [&](CGeometrySection* section) {
         if (section->m_Visible.GetByte() == 0)
             return;
-        auto& points = sections.emplace_back();
-        points.reserve(static_cast<std::size_t>(section->GetRowCount())); // a point a row, mostly
+        const std::size_t first = m_Points.size();
         for (int i = 0; i < section->GetRowCount(); ++i)
             for (const CDPoint& page : section->GetRow(i)->GetPoints()) {
                 // A hair over the product before it is truncated: the far side's product may
                 // come out just under the whole value in binary.
                 const CDPoint local = figure->PageToLocal(page);
-                points.push_back({local.x * scaleX + xOffset + kProductSlack,
-                                  local.y * scaleY + yOffset + kProductSlack});
+                m_Points.push_back({local.x * scaleX + xOffset + kProductSlack,
+                                    local.y * scaleY + yOffset + kProductSlack});
             }
+        m_SectionSizes.push_back(static_cast<std::uint32_t>(m_Points.size() - first));
     });
-    AddGeometryPoints(sections, TRUE, anchor, upright ? FALSE : TRUE);
+    AddOutline(TRUE, anchor, upright ? FALSE : TRUE);
 }
 
 void CEscherPropertyList::AddPolylineGeometry(std::span<const std::vector<CDPoint>> sections,
                                               const CLongRect& rect, double xOffset, double yOffset)
 {
-    std::vector<std::vector<CDPoint>> scaled;
+    m_Points.clear();
+    m_SectionSizes.clear();
     for (const auto& section : sections) {
-        auto& points = scaled.emplace_back();
         for (const CDPoint& point : section)
-            points.push_back({std::floor(point.x * kPolylineScale + xOffset),
-                              std::floor(point.y * kPolylineScale + yOffset)});
+            m_Points.push_back({std::floor(point.x * kPolylineScale + xOffset),
+                                std::floor(point.y * kPolylineScale + yOffset)});
+        m_SectionSizes.push_back(static_cast<std::uint32_t>(section.size()));
     }
-    AddGeometryPoints(scaled, FALSE, rect, FALSE);
+    AddOutline(FALSE, rect, FALSE);
 }
 
 BOOL CEscherPropertyList::AddPictureBlip(CFigure* figure)

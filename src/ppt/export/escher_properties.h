@@ -31,12 +31,27 @@ public:
     CEscherPropertyList& operator=(const CEscherPropertyList&) = delete;
     ~CEscherPropertyList();
 
+    /// Empties the list for another shape and keeps its memory, so that a writer reusing one
+    /// list allocates nothing per shape. With a store, a pictures stream and an anchor the
+    /// list then writes pictures as the second constructor's does; without, it writes none.
+    void Reset(CEscherBlipStore* store = nullptr, CStream* pictures = nullptr,
+               const CLongRect* anchor = nullptr);
+
     /// Sets a property, replacing any entry of the same id; the list owns the complex data.
     void AddProperty(std::uint16_t id, BOOL blip, std::uint32_t value,
                      std::vector<BYTE> complex = {});
     void AddSimple(std::uint16_t id, std::uint32_t value, BOOL blip = FALSE)
     {
-        AddProperty(id, blip, value);
+        // Most ids are new to the list, which has room: appended without a search or a call,
+        // as every shape adds a few dozen.
+        const std::uint64_t bit = IdBit(id);
+        if (!blip && (m_IdBits & bit) == 0 && m_Entries.size() < m_Entries.capacity()) {
+            m_IdBits |= bit;
+            m_BodyLength += 6;
+            m_Entries.push_back(Entry{id, value, 0, 0});
+            return;
+        }
+        AddComplexRoom(id, blip, value, 0);
     }
     /// The FOPT record: header (count << 4 | version, 0xF00B, body length), the entries by id,
     /// then their complex data in that order.
@@ -81,15 +96,35 @@ public:
 private:
     /// Write's form for byte-swapped streams and long lists, one field at a time.
     void WriteFieldByField(CStream& stream, std::uint16_t header) const;
+    /// Sets a property whose complex data is `length` bytes, replacing any entry of the same
+    /// id, and answers where those bytes go; the room stays valid until the next complex
+    /// property is added.
+    BYTE* AddComplexRoom(std::uint16_t id, BOOL blip, std::uint32_t value, std::uint32_t length);
+    /// Vertices and segments of the sections in m_SectionSizes over the points in m_Points.
+    void AddOutline(BOOL closeSections, const CLongRect& anchor, BOOL swapBox);
 
+    /// A property; its complex data are the `length` bytes at `offset` in m_Complex.
     struct Entry {
         std::uint16_t id = 0;
         std::uint32_t value = 0;
-        std::vector<BYTE> complex;
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
     };
+    const BYTE* ComplexOf(const Entry& entry) const { return m_Complex.data() + entry.offset; }
+    /// The bit of m_IdBits standing for the id: the ids of one shape's list mostly differ.
+    static std::uint64_t IdBit(std::uint16_t id)
+    {
+        const unsigned key = id & kIdMask;
+        return std::uint64_t{1} << ((key ^ (key >> 3)) & 63);
+    }
 
     std::vector<Entry> m_Entries;
-    /// Bit (id & 63) of every id in the list: a new id whose bit is clear needs no search.
+    /// The complex data of every entry, one after another (a replaced entry's stay unused).
+    std::vector<BYTE> m_Complex;
+    /// The points of an outline being added, its sections' point counts in order.
+    std::vector<CDPoint> m_Points;
+    std::vector<std::uint32_t> m_SectionSizes;
+    /// The IdBit of every id in the list: a new id whose bit is clear needs no search.
     std::uint64_t m_IdBits = 0;
     std::uint32_t m_BodyLength = 0;
     BOOL m_HasComplex = FALSE;

@@ -122,8 +122,9 @@ CConnectorRuleList& CEscherWriterExtras::GetRuleList()
 }
 
 CEscherWriter::CEscherWriter(CStream& stream, int drawingCount)
-    : m_Stream(stream), m_Extras(std::make_unique<CEscherWriterExtras>(*this)),
-      m_StartPosition(stream.Tell()), m_DrawingCount(drawingCount),
+    : m_Stream(stream), m_Memory(dynamic_cast<CMemoryStream*>(&stream)),
+      m_Extras(std::make_unique<CEscherWriterExtras>(*this)), m_StartPosition(stream.Tell()),
+      m_DrawingCount(drawingCount),
       m_ClusterCount(static_cast<std::uint32_t>(std::max(drawingCount, 0)))
 {
 }
@@ -169,6 +170,25 @@ void CEscherWriter::WriteAtomHeader(std::uint32_t length, std::uint16_t type, st
     PutEscherBytes(bytes + 2, type, 2);
     PutEscherBytes(bytes + 4, length, 4);
     m_Stream.Write(bytes, sizeof bytes);
+}
+
+BOOL CEscherWriter::PatchInPlace(std::uint32_t at, const BYTE* bytes, std::uint32_t count)
+{
+    return m_Memory != nullptr && !m_Stream.IsByteSwapped() && m_Memory->PatchAt(at, bytes, count)
+               ? TRUE
+               : FALSE;
+}
+
+void CEscherWriter::PatchUInt32(std::uint32_t at, std::uint32_t value)
+{
+    BYTE bytes[4];
+    PutEscherBytes(bytes, value, 4);
+    if (PatchInPlace(at, bytes, sizeof bytes))
+        return;
+    const std::uint32_t here = m_Stream.Tell();
+    m_Stream.Seek(at);
+    m_Stream.WriteUInt32(value);
+    m_Stream.Seek(here);
 }
 
 void CEscherWriter::PushContainer(std::uint16_t type)
@@ -235,8 +255,7 @@ void CEscherWriter::CloseContainer()
         return;
     std::uint32_t end = m_Stream.Tell();
     const OpenEntry entry = m_Stack.back();
-    m_Stream.Seek(entry.lengthPosition);
-    m_Stream.WriteUInt32(end - entry.lengthPosition - 4);
+    PatchUInt32(entry.lengthPosition, end - entry.lengthPosition - 4);
     if (entry.type == kDgContainer && m_InDrawing) {
         CompleteDrawing();
         if (Contains(kMarkNextCluster)) {
@@ -262,7 +281,8 @@ void CEscherWriter::CloseContainer()
         m_InGroup = FALSE;
     }
     m_Stack.pop_back();
-    m_Stream.Seek(end);
+    if (m_Stream.Tell() != end)
+        m_Stream.Seek(end);
 }
 
 void CEscherWriter::InsertSpace(std::uint32_t size, BOOL inclusive)
@@ -295,7 +315,18 @@ void CEscherWriter::InsertSpace(std::uint32_t size, BOOL inclusive)
     for (OpenEntry& entry : m_Stack)
         if (entry.lengthPosition > p)
             entry.lengthPosition += size;
-    // Move the bytes after the gap, from the end backwards.
+    // Move the bytes after the gap: in a memory stream at once, once the data reaches as far
+    // as they go (the gap keeps what it held, as below); elsewhere from the end backwards.
+    if (streamSize > p && m_Memory != nullptr && !m_Stream.IsByteSwapped() &&
+        std::uint64_t{streamSize} + size <= 0xFFFFFFFFu) {
+        m_Stream.Seek(streamSize + size);
+        const BYTE* block = static_cast<const BYTE*>(m_Memory->GetData());
+        if (m_Stream.Tell() == streamSize + size && block != nullptr &&
+            m_Memory->PatchAt(p + size, block + p, streamSize - p)) {
+            m_Stream.Seek(p);
+            return;
+        }
+    }
     std::vector<BYTE> chunk;
     for (std::uint32_t remaining = streamSize > p ? streamSize - p : 0; remaining > 0;) {
         const std::uint32_t piece = std::min(remaining, kMoveChunk);
@@ -338,10 +369,7 @@ BOOL CEscherWriter::PatchPptMark(std::uint32_t key, std::uint32_t value)
 {
     if (!Contains(key | kPptMark))
         return FALSE;
-    const std::uint32_t here = m_Stream.Tell();
-    m_Stream.Seek(Lookup(key | kPptMark));
-    m_Stream.WriteUInt32(value);
-    m_Stream.Seek(here);
+    PatchUInt32(Lookup(key | kPptMark), value);
     return TRUE;
 }
 
@@ -390,14 +418,38 @@ void CEscherWriter::WriteShorts(const CLongRect& rect)
 
 void CEscherWriter::WriteClientAnchor(const CLongRect& rect)
 {
-    WriteAtomHeader(8, 0xF010, 0, 0);
-    WriteShorts(rect);
+    if (m_Stream.IsByteSwapped()) {
+        WriteAtomHeader(8, 0xF010, 0, 0);
+        WriteShorts(rect);
+        return;
+    }
+    // Header and rectangle in one write: every shape at page level has one.
+    BYTE bytes[16];
+    PutEscherBytes(bytes, 0, 2);
+    PutEscherBytes(bytes + 2, 0xF010, 2);
+    PutEscherBytes(bytes + 4, 8, 4);
+    const LONG values[4] = {rect.top, rect.left, rect.right, rect.bottom};
+    for (int i = 0; i < 4; ++i)
+        PutEscherBytes(bytes + 8 + 2 * i, static_cast<std::uint32_t>(values[i]), 2);
+    m_Stream.Write(bytes, sizeof bytes);
 }
 
 void CEscherWriter::WriteChildAnchor(const CLongRect& rect)
 {
-    WriteAtomHeader(16, 0xF00F, 0, 0);
-    WriteLongs(rect);
+    if (m_Stream.IsByteSwapped()) {
+        WriteAtomHeader(16, 0xF00F, 0, 0);
+        WriteLongs(rect);
+        return;
+    }
+    // Header and rectangle in one write: every shape in a group has one.
+    BYTE bytes[24];
+    PutEscherBytes(bytes, 0, 2);
+    PutEscherBytes(bytes + 2, 0xF00F, 2);
+    PutEscherBytes(bytes + 4, 16, 4);
+    const LONG values[4] = {rect.left, rect.top, rect.right, rect.bottom};
+    for (int i = 0; i < 4; ++i)
+        PutEscherBytes(bytes + 8 + 4 * i, static_cast<std::uint32_t>(values[i]), 4);
+    m_Stream.Write(bytes, sizeof bytes);
 }
 
 void CEscherWriter::AddGroupShape(const CLongRect* rect, LONG rotation, CStream* clientData,
@@ -457,6 +509,12 @@ void CEscherWriter::SetGroupRect(int depth, const CLongRect& rect)
 {
     const std::uint32_t at = GroupMark(m_GroupRectMarks, depth - 1);
     if (depth == 0 || at == kNoMark)
+        return;
+    BYTE bytes[16];
+    const LONG values[4] = {rect.left, rect.top, rect.right, rect.bottom};
+    for (int i = 0; i < 4; ++i)
+        PutEscherBytes(bytes + 4 * i, static_cast<std::uint32_t>(values[i]), 4);
+    if (PatchInPlace(at, bytes, sizeof bytes))
         return;
     const std::uint32_t here = m_Stream.Tell();
     m_Stream.Seek(at);
@@ -624,8 +682,7 @@ void CPptEscherWriter::CloseContainer()
         return;
     const std::uint32_t end = m_Stream.Tell();
     const OpenEntry entry = m_Stack.back();
-    m_Stream.Seek(entry.lengthPosition);
-    m_Stream.WriteUInt32(end - entry.lengthPosition - 4);
+    PatchUInt32(entry.lengthPosition, end - entry.lengthPosition - 4);
     if (entry.type == kDgContainer && m_InDrawing) {
         CompleteDrawing();
         if (m_ShapeCount == 0) {
@@ -643,7 +700,8 @@ void CPptEscherWriter::CloseContainer()
         m_InGroup = FALSE;
     }
     m_Stack.pop_back();
-    m_Stream.Seek(end);
+    if (m_Stream.Tell() != end)
+        m_Stream.Seek(end);
 }
 
 std::uint32_t CPptEscherWriter::GetDrawingGroupSize() const

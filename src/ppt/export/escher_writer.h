@@ -163,6 +163,13 @@ protected:
         std::uint16_t type;
     };
 
+    /// Overwrites bytes written before (little-endian fields) straight in a memory stream,
+    /// leaving the position; FALSE when the stream is of another kind, swaps bytes, or does
+    /// not take the patch in place: the caller then seeks and writes.
+    BOOL PatchInPlace(std::uint32_t at, const BYTE* bytes, std::uint32_t count);
+    /// Writes the 32-bit value at the position and comes back, in place when possible.
+    void PatchUInt32(std::uint32_t at, std::uint32_t value);
+
     /// The rectangle's left, top, right and bottom as 32-bit values, in one write.
     void WriteLongs(const CLongRect& rect);
     /// Its top, left, right and bottom as 16-bit values, in one write.
@@ -176,6 +183,8 @@ protected:
 
     CEscherBlipStore m_BlipStore{2};
     CStream& m_Stream;
+    /// The stream when it is a memory stream, whose records are patched in place.
+    CMemoryStream* m_Memory = nullptr;
     std::unique_ptr<CEscherWriterExtras> m_Extras;
     std::uint32_t m_StartPosition = 0;
     std::vector<OpenEntry> m_Stack;

@@ -7,6 +7,7 @@
 #include "document/page.h"
 #include "document/schemat_doc.h"
 #include "figures/group_figure.h"
+#include "ppt/export/escher_properties.h"
 #include "ppt/export/escher_writer.h"
 #include "ppt/property_set.h"
 #include "storage/api/sv_storage.h"
@@ -46,24 +47,15 @@ void WriteHlinkString(CStream& stream, const std::string& text)
         stream.WriteUInt16(0);
 }
 
-std::uint64_t CountFigures(const CGroupFigure& group)
-{
-    std::uint64_t count = 0;
-    for (const auto& child : group.GetChildren()) {
-        ++count;
-        if (child && child->GetType() == FigureType::Group)
-            count += CountFigures(static_cast<const CGroupFigure&>(*child));
-    }
-    return count;
-}
-
-/// The first block of the document stream: room for every figure of the drawing.
+/// The first block of the document stream: room for every figure at page level. Members of
+/// groups are not counted, as that would visit every figure once more: the stream grows for
+/// them, doubling.
 std::uint32_t DocumentStreamStart(CDrawing& drawing)
 {
     std::uint64_t figures = 0;
     for (int i = 0; i < drawing.GetPageCount(); ++i)
         if (CPage* page = drawing.GetPage(i); page != nullptr && page->GetRoot() != nullptr)
-            figures += CountFigures(*page->GetRoot());
+            figures += page->GetRoot()->GetChildren().size();
     const std::uint64_t size = kMemoryStreamStart + figures * kBytesPerFigure;
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 0x40000000));
 }
@@ -129,6 +121,7 @@ CPptWriter::CPptWriter(SvStorage* storage, CSchematDoc* document)
     m_pDocStream->SetBufferSize(0);
     m_pPictures->SetBufferSize(0);
     m_pWriter = std::make_unique<CPptEscherWriter>(*m_pDocStream, drawingCount);
+    m_pShapeProperties = std::make_unique<CEscherPropertyList>();
     if (!BuildMasterTextStyles() || !WriteDocument() || !WriteMainMaster() || !WriteNotesMaster())
         return;
     for (int i = 1; i < m_MasterCount; ++i)
@@ -172,6 +165,7 @@ BOOL CPptWriter::WriteStreamsToStorage()
 CPptWriter::~CPptWriter()
 {
     m_pWriter.reset();
+    m_pShapeProperties.reset();
     m_pDocStream.reset();
     m_pPictures.reset();
     for (auto* stream : {&m_pCurrentUser, &m_pDocFile, &m_pPicturesFile}) {

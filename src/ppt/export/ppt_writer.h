@@ -12,6 +12,7 @@
 
 class CConnectorRuleList;
 class CDrawing;
+class CEscherPropertyList;
 class CFigure;
 class CHyperlink;
 class CMemoryStream;
@@ -231,6 +232,9 @@ private:
     std::unique_ptr<SvStorageStream> m_pDocFile;
     std::unique_ptr<SvStorageStream> m_pPicturesFile;
     std::unique_ptr<CPptEscherWriter> m_pWriter;
+    /// The property table of the shape being written, emptied for each shape: its memory
+    /// stays from one shape to the next.
+    std::unique_ptr<CEscherPropertyList> m_pShapeProperties;
     std::unique_ptr<PptTextStyleTables> m_pStyles;
     std::unique_ptr<CMemoryStream> m_pExHyperlinks;
     /// The PowerPoint 2000 memory streams: nothing writes into them.

@@ -154,6 +154,32 @@ const CHyperlink* OwnLink(CFigure* figure)
     return link != nullptr && link->GetKind() != CHyperlink::None ? link : nullptr;
 }
 
+/// Turns points about a centre by one angle, as RotatePointAbout does, with the angle's cosine
+/// and sine taken once for all the points.
+class CTurnAbout {
+public:
+    CTurnAbout(CDPoint centre, double angle)
+        : m_Centre(centre), m_None(angle == 0.0), m_Cosine(m_None ? 1.0 : std::cos(angle)),
+          m_Sine(m_None ? 0.0 : std::sin(angle))
+    {
+    }
+
+    CDPoint operator()(CDPoint point) const
+    {
+        if (m_None)
+            return point;
+        const double dx = point.x - m_Centre.x;
+        const double dy = point.y - m_Centre.y;
+        return {m_Centre.x + dx * m_Cosine - dy * m_Sine, m_Centre.y + dx * m_Sine + dy * m_Cosine};
+    }
+
+private:
+    CDPoint m_Centre;
+    bool m_None;
+    double m_Cosine;
+    double m_Sine;
+};
+
 /// Whether the figure's box, turned by its angle, covers exactly its rotated bounds.
 bool BoxFitsOutline(CFigure* figure, double a)
 {
@@ -168,14 +194,14 @@ bool BoxFitsOutline(CFigure* figure, double a)
         return true;
     if (a == 0)
         return false;
-    const CDPoint c(w / 2, h / 2);
+    const CTurnAbout turn(CDPoint(w / 2, h / 2), a);
     double x0 = 0;
     double y0 = 0;
     double x1 = 0;
     double y1 = 0;
     bool first = true;
     for (const CDPoint corner : {CDPoint(0, 0), CDPoint(w, h), CDPoint(w, 0), CDPoint(0, h)}) {
-        const CDPoint p = RotatePointAbout(c, corner, a);
+        const CDPoint p = turn(corner);
         x0 = first ? p.x : std::min(x0, p.x);
         y0 = first ? p.y : std::min(y0, p.y);
         x1 = first ? p.x : std::max(x1, p.x);
@@ -457,9 +483,9 @@ void CPptWriter::ComputeBox(CFigure* figure, LONG xOffset, LONG yOffset, CLongRe
     const double a = AngleInTurn(figure->Angle.GetValue());
     const double w = figure->Width.GetValue();
     const double h = figure->Height.GetValue();
-    const CDPoint c(w / 2, h / 2);
-    CDPoint p1 = figure->LocalToParent(FigureTransform(), RotatePointAbout(c, CDPoint(0, 0), -a));
-    CDPoint p2 = figure->LocalToParent(FigureTransform(), RotatePointAbout(c, CDPoint(w, h), -a));
+    const CTurnAbout turn(CDPoint(w / 2, h / 2), -a);
+    CDPoint p1 = figure->LocalToParent(FigureTransform(), turn(CDPoint(0, 0)));
+    CDPoint p2 = figure->LocalToParent(FigureTransform(), turn(CDPoint(w, h)));
     if (p1.x > p2.x) {
         const double moved = std::trunc(p1.x);
         p1.x = p2.x;
@@ -473,10 +499,12 @@ void CPptWriter::ComputeBox(CFigure* figure, LONG xOffset, LONG yOffset, CLongRe
     // Each side from its own place on the page, relative to where a reader puts the parent.
     const double x0 = static_cast<double>(UnitsOfMasterValue(xOffset));
     const double y0 = static_cast<double>(UnitsOfMasterValue(yOffset));
-    const double left = xOffset + MasterUnitsOf(x0 + p1.x) - MasterUnitsOf(x0);
-    const double top = yOffset + MasterUnitsOf(y0 + p1.y) - MasterUnitsOf(y0);
-    const double right = xOffset + MasterUnitsOf(x0 + p1.x + w) - MasterUnitsOf(x0);
-    const double bottom = yOffset + MasterUnitsOf(y0 + p1.y + h) - MasterUnitsOf(y0);
+    const LONG parentX = MasterUnitsOf(x0);
+    const LONG parentY = MasterUnitsOf(y0);
+    const double left = xOffset + MasterUnitsOf(x0 + p1.x) - parentX;
+    const double top = yOffset + MasterUnitsOf(y0 + p1.y) - parentY;
+    const double right = xOffset + MasterUnitsOf(x0 + p1.x + w) - parentX;
+    const double bottom = yOffset + MasterUnitsOf(y0 + p1.y + h) - parentY;
     flat = JustifiedRect(left, top, right, bottom);
     anchor = flat;
     if (IsUprightAngle(a)) {
@@ -517,8 +545,9 @@ void CPptWriter::WriteGeometryShape(CConnectorRuleList& rules, CFigure* figure, 
     const CHyperlink* link = OwnLink(figure) != nullptr ? OwnLink(figure) : inherited;
 
     const int depth = writer.GetGroupDepth();
+    CEscherPropertyList& properties = *m_pShapeProperties;
     {
-        CEscherPropertyList properties(&writer.GetBlipStore(), m_pPictures.get(), r);
+        properties.Reset(&writer.GetBlipStore(), m_pPictures.get(), &r);
         writer.OpenContainer(CEscherWriter::kSpContainer, 0);
         std::uint32_t flags = 0xA00;
         if (flipX)
@@ -567,7 +596,7 @@ void CPptWriter::WriteGeometryShape(CConnectorRuleList& rules, CFigure* figure, 
     }
     const CLongRect textRect = JustifiedRect(x1, y1, x2, y2);
 
-    CEscherPropertyList properties;
+    properties.Reset();
     properties.AddSimple(0x00BD, 0x00010001);
     properties.AddSimple(0x01FF, 0x00090000);
     properties.AddSimple(0x01BF, 0x00100000);
@@ -645,7 +674,8 @@ void CPptWriter::WritePictureShape(CConnectorRuleList& rules, CFigure* figure, L
     CLongRect rect(MasterUnitsOf(x0 + min.x - margin) + dx, MasterUnitsOf(y0 + min.y - margin) + dy,
                    MasterUnitsOf(x0 + max.x + margin) + dx,
                    MasterUnitsOf(y0 + max.y + margin) + dy);
-    CEscherPropertyList properties(&writer.GetBlipStore(), m_pPictures.get(), rect);
+    CEscherPropertyList& properties = *m_pShapeProperties;
+    properties.Reset(&writer.GetBlipStore(), m_pPictures.get(), &rect);
     writer.OpenContainer(CEscherWriter::kSpContainer, 0);
     const std::uint32_t id = writer.NewShapeId();
     writer.WriteShapeAtom(75, 0xA00, id);

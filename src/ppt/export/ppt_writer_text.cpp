@@ -145,17 +145,18 @@ std::uint16_t CPptWriter::FontReference(int fontId)
 void CPptWriter::WriteTextAtoms(CTextBlock& block)
 {
     CStream& stream = *m_pDocStream;
-    CPptEscherWriter& writer = *m_pWriter;
-    writer.OpenContainer(0xF00D, 0);
-    // The three atoms are assembled in m_TextRecords and written at once; the fields take the
-    // stream's byte order.
+    // The container and its three atoms are assembled in m_TextRecords and written at once,
+    // the container's length known by then; the fields take the stream's byte order.
     TextRecordBytes out{m_TextRecords, stream.IsByteSwapped() != FALSE};
     const std::string& text = block.GetText();
     auto& paragraphs = block.GetParaRuns();
     auto& characters = block.GetCharRuns();
     // Room for the type atom here; below, for the units, the two headers and the longest
     // runs: 12 bytes a paragraph run at most, 18 a character run.
-    out.Reserve(12);
+    out.Reserve(20);
+    out.Put(0xF, 2);
+    out.Put(0xF00D, 2);
+    out.Put(0, 4); // the container's length, set at the end
     out.Header(4, 3999);
     out.Put(4, 4);
 
@@ -234,8 +235,8 @@ void CPptWriter::WriteTextAtoms(CTextBlock& block)
             break;
     }
     out.SetAt(styleStart + 4, static_cast<std::uint32_t>(out.used - styleStart - 8), 4);
+    out.SetAt(4, static_cast<std::uint32_t>(out.used - 8), 4);
     stream.Write(out.bytes.data(), static_cast<std::uint32_t>(out.used));
-    writer.CloseContainer();
 }
 
 void CPptWriter::WriteHyperlinks(const CHyperlink* link)

@@ -77,6 +77,16 @@ void* CMemoryStream::AttachBuffer(void* block, std::uint32_t size, BOOL ownsBloc
     return result;
 }
 
+BOOL CMemoryStream::PatchAt(std::uint32_t position, const void* bytes, std::uint32_t count)
+{
+    if (GetBufferSize() != 0 || GetScrambleMask() != 0 || GetError() != kStreamNoError ||
+        !IsWritable() || position > m_end || count > m_end - position)
+        return FALSE;
+    if (count != 0)
+        std::memmove(m_block + position, bytes, count);
+    return TRUE;
+}
+
 std::uint32_t CMemoryStream::DoRead(void* buffer, std::uint32_t count)
 {
     if (m_pos >= m_end)

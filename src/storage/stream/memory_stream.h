@@ -31,6 +31,13 @@ public:
     /// stream owned it (null is returned), else it is returned.
     void* AttachBuffer(void* block, std::uint32_t size, BOOL ownsBlock, std::uint32_t endOfData);
 
+    /// Overwrites `count` bytes of the data at the position without moving the position, as a
+    /// seek there, a write and a seek back would; the bytes may come from the stream's own
+    /// block, overlapping their place. FALSE, with nothing written, when they reach past the
+    /// end of the data or when that sequence would not be plain: a buffer in front,
+    /// scrambling, an error recorded, or a stream not writable.
+    BOOL PatchAt(std::uint32_t position, const void* bytes, std::uint32_t count);
+
     std::uint32_t GetBlockSize() const { return m_size; }
     std::uint32_t GetEndOfData() const { return m_end; }
     std::uint32_t GetGrowBy() const { return m_growBy; }
