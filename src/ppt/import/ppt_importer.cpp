@@ -95,17 +95,42 @@ void CPptImporter::Open(std::unique_ptr<SvStorage> storage, std::uint32_t fileSi
     m_pStorage = std::move(storage);
     if (std::unique_ptr<SvStorageStream> stream =
             m_pStorage->OpenStream("PowerPoint Document", kElementMode, 0)) {
-        // In pieces, so that only the bytes the file holds are kept, whatever size its
-        // directory claims; never more than the file's size.
+        // Only the bytes the file holds are kept, whatever size its directory claims: reading
+        // piece by piece from the start, a short read ends it, and so does a piece's end at or
+        // past the file's size. The size the stream gives, when no larger than the file, is
+        // read at once into a buffer of that size; what more the stream delivers, as before.
         constexpr std::size_t kPiece = 0x10000;
-        m_DocBytes.reserve(kPiece);
-        for (std::size_t got = kPiece; got == kPiece;) {
+        const bool clean = stream->GetError() == kStreamNoError;
+        std::size_t claimed = stream->GetSize();
+        if (clean && stream->GetError() != kStreamNoError) {
+            stream->ClearError();
+            claimed = 0;
+        }
+        const std::size_t whole = std::min<std::size_t>(claimed, fileSize);
+        bool full = true; // every read so far delivered what it asked for
+        if (whole > 0) {
+            m_DocBytes.resize(whole);
+            const std::size_t got =
+                stream->Read(m_DocBytes.data(), static_cast<std::uint32_t>(whole));
+            m_DocBytes.resize(got);
+            full = got == whole;
+        }
+        // Bytes beyond are read into a piece of their own first: most streams hold none, and
+        // the buffer then stays as it is.
+        std::unique_ptr<std::uint8_t[]> piece;
+        while (full) {
             const std::size_t at = m_DocBytes.size();
-            if (at >= fileSize || at > 0xFFFFFFFFu - kPiece)
+            if (at % kPiece == 0 && (at >= fileSize || at > 0xFFFFFFFFu - kPiece))
                 break;
-            m_DocBytes.resize(at + kPiece);
-            got = stream->Read(m_DocBytes.data() + at, static_cast<std::uint32_t>(kPiece));
-            m_DocBytes.resize(at + got);
+            const std::size_t want = kPiece - at % kPiece; // up to the piece's end
+            if (!piece)
+                piece.reset(new std::uint8_t[kPiece]); // filled by the reads
+            const std::size_t got = stream->Read(piece.get(), static_cast<std::uint32_t>(want));
+            if (got > 0) {
+                m_DocBytes.resize(at + got);
+                std::copy_n(piece.get(), got, m_DocBytes.data() + at);
+            }
+            full = got == want;
         }
         m_pDocStream = std::make_unique<CPptDocumentStream>(m_DocBytes);
     }
@@ -534,7 +559,8 @@ void CPptImporter::ImportSlides()
         m_pScheme = ChooseScheme(entry, m_bFollowScheme);
         // The slide's outline texts are those after its own SlidePersistAtom in the list.
         m_nOutlineSlide = static_cast<std::int64_t>(i) + 1;
-        stream.Seek(header.GetBodyStart());
+        if (stream.Tell() != header.GetBodyStart())
+            stream.Seek(header.GetBodyStart());
         ReadDrawing(header.length, page);
         m_nOutlineSlide = 0;
         stream.ClearError();
@@ -551,16 +577,23 @@ void CPptImporter::ReadDrawing(std::uint32_t length, CPage* page)
     CGroupFigure* pageRoot = page ? page->FindRoot() : nullptr;
     m_nMasterFigures = pageRoot ? static_cast<int>(pageRoot->GetChildCount()) : 0;
     const std::uint64_t end = std::uint64_t{stream.Tell()} + length;
-    WalkChildren(stream, end, [&](const PptRecordHeader& header) {
+    // The stream goes to a record only for a reader of its own (see WalkPptRecordsLazily).
+    WalkPptRecordsLazily(stream, end, [&](const PptRecordHeader& header) {
         switch (header.type) {
         case PptRecordType::kPPDrawing:
-            WalkChildren(stream, header.GetEnd(), [&](const PptRecordHeader& child) {
-                if (child.type == CEscherWriter::kDgContainer)
+            header.SeekToBody(stream);
+            WalkPptRecordsLazily(stream, header.GetEnd(), [&](const PptRecordHeader& child) {
+                if (child.type == CEscherWriter::kDgContainer) {
+                    child.SeekToBody(stream);
                     ReadDgContainer(child.length, page);
+                }
                 return true;
             });
             break;
-        case CEscherWriter::kDgContainer: ReadDgContainer(header.length, page); break;
+        case CEscherWriter::kDgContainer:
+            header.SeekToBody(stream);
+            ReadDgContainer(header.length, page);
+            break;
         case PptRecordType::kSlideAtom: {
             if (header.length < 22)
                 break;
@@ -573,6 +606,7 @@ void CPptImporter::ReadDrawing(std::uint32_t length, CPage* page)
             if (at + 2 <= bytes.size()) {
                 flags = GetLe16(&bytes[at]);
             } else {
+                header.SeekToBody(stream);
                 stream.SeekRelative(20);
                 stream.ReadUInt16(flags);
             }
@@ -599,13 +633,16 @@ void CPptImporter::ReadDgContainer(std::uint32_t length, CPage* page)
     // they place a figure.
     CGroupFigure* root = page ? page->FindRoot() : nullptr;
     const std::uint64_t end = std::uint64_t{stream.Tell()} + length;
-    WalkChildren(stream, end, [&](const PptRecordHeader& header) {
+    WalkPptRecordsLazily(stream, end, [&](const PptRecordHeader& header) {
         if (header.type == CEscherWriter::kSpgrContainer) {
+            header.SeekToBody(stream);
             ReadGroup(header.length, root, 0, 0, FALSE, 0);
         } else if (header.type == CEscherWriter::kSpContainer) {
+            header.SeekToBody(stream);
             const std::uint32_t body = stream.Tell();
             const BOOL import = ShouldImportShape(header.length);
-            stream.Seek(body);
+            if (stream.Tell() != body)
+                stream.Seek(body);
             int x = 0;
             int y = 0;
             if (import)
@@ -635,11 +672,14 @@ void CPptImporter::ReadGroup(std::uint32_t length, CGroupFigure* parent, int x, 
         parent->AddChild(std::move(made));
     }
     const std::uint64_t end = std::uint64_t{stream.Tell()} + length;
-    WalkChildren(stream, end, [&](const PptRecordHeader& header) {
-        if (header.type == CEscherWriter::kSpgrContainer)
+    WalkPptRecordsLazily(stream, end, [&](const PptRecordHeader& header) {
+        if (header.type == CEscherWriter::kSpgrContainer) {
+            header.SeekToBody(stream);
             ReadGroup(header.length, group, x, y, TRUE, depth + 1);
-        else if (header.type == CEscherWriter::kSpContainer)
+        } else if (header.type == CEscherWriter::kSpContainer) {
+            header.SeekToBody(stream);
             ImportShape(header.length, group, x, y);
+        }
         return true;
     });
     // A group that received no figure leaves nothing behind.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,8 @@ public:
     int GetNotesMasterPosition() const { return m_nNotesMasterPosition; }
     int GetHandoutMasterPosition() const { return m_nHandoutMasterPosition; }
     std::uint32_t GetPersistIdSeed() const { return m_nPersistIdSeed; }
+    /// The document stream's bytes as read from the file.
+    std::span<const BYTE> GetDocumentBytes() const { return m_DocBytes; }
     const std::vector<int>& GetFontMap() const { return m_FontMap; }
     const std::vector<PptPictureEntry>* GetPictureList() const { return m_pPictures.get(); }
     const std::vector<PptSound>& GetSounds() const { return m_Sounds; }
