@@ -229,11 +229,14 @@ void CPptImporter::ReadFirstColorScheme(std::uint32_t streamSize)
     const std::uint32_t kept = stream.Tell();
     PptRecordHeader found;
     BOOL have = FALSE;
-    // A MainMaster of the top level is entered; one inside it is passed over.
+    // A MainMaster of the top level is entered; one inside it is passed over. Only headers are
+    // looked at: the stream goes to a record only to enter it.
     const auto visit = [&](const PptRecordHeader& header, bool inside, const auto& self) -> bool {
         if (header.type == PptRecordType::kMainMaster && !inside) {
-            WalkChildren(stream, header.GetEnd(),
-                         [&](const PptRecordHeader& child) { return self(child, true, self); });
+            header.SeekToBody(stream);
+            WalkPptRecordsLazily(stream, header.GetEnd(), [&](const PptRecordHeader& child) {
+                return self(child, true, self);
+            });
             return !have;
         }
         if (header.type == PptRecordType::kColorSchemeAtom && header.instance == 1) {
@@ -243,8 +246,9 @@ void CPptImporter::ReadFirstColorScheme(std::uint32_t streamSize)
         }
         return true;
     };
-    WalkChildren(stream, streamSize,
-                 [&](const PptRecordHeader& header) { return visit(header, false, visit); });
+    WalkPptRecordsLazily(stream, streamSize, [&](const PptRecordHeader& header) {
+        return visit(header, false, visit);
+    });
     if (have) {
         const std::uint32_t count = std::min<std::uint32_t>(found.length / 4, 256);
         found.SeekToBody(stream);
