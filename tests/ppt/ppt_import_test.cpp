@@ -425,6 +425,31 @@ void ExpectSameWalks(const ByteVec& bytes, const std::string& name)
                 });
                 ASSERT_EQ(fromBytes, throughStream)
                     << name << ", from " << start << " to " << end << ", " << stopAfter;
+                // Lazy walks whose visits go to the body to read it, over either stream.
+                for (CStream* stream :
+                     {static_cast<CStream*>(&document), static_cast<CStream*>(&plain)}) {
+                    std::vector<std::uint64_t> lazily;
+                    visits = 0;
+                    stream->ClearError();
+                    stream->Seek(start);
+                    WalkPptRecordsLazily(*stream, end, [&](const PptRecordHeader& header) {
+                        header.SeekToBody(*stream);
+                        BYTE first[4] = {};
+                        stream->Read(first, header.type % 5u);
+                        std::uint16_t second = 0;
+                        stream->ReadUInt16(second);
+                        lazily.insert(lazily.end(),
+                                      {std::uint64_t{header.position} << 32 | header.length,
+                                       std::uint64_t{header.word} << 16 | header.type,
+                                       std::uint64_t{first[0]} | std::uint64_t{first[1]} << 8 |
+                                           std::uint64_t{first[2]} << 16 |
+                                           std::uint64_t{first[3]} << 24,
+                                       second});
+                        return ++visits < stopAfter;
+                    });
+                    ASSERT_EQ(lazily, throughStream)
+                        << name << ", lazily from " << start << " to " << end << ", " << stopAfter;
+                }
             }
 }
 
