@@ -186,6 +186,10 @@ BOOL CPptImporter::ReadPersistDirectories(const PptRecordHeader& userEdit,
     // every id given needs its offset in the stream, so the table never outgrows the stream.
     const std::uint64_t tableSize = std::uint64_t{m_nPersistIdSeed} + 1;
     m_PersistTable.clear();
+    // Room for as many offsets as the stream could hold, at most the table: ids given in
+    // rising order then grow it without moving it.
+    m_PersistTable.reserve(
+        static_cast<std::size_t>(std::min<std::uint64_t>(tableSize, streamSize / 4)));
     for (PptRecordHeader* header = m_TopRecords.First(); header != nullptr;
          header = m_TopRecords.Next()) {
         if (header->type != PptRecordType::kPersistDirectoryAtom)
