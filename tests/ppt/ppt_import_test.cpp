@@ -765,6 +765,49 @@ TEST(PptImportTest, ColourTableStartsWithTheFirstMasterScheme)
     EXPECT_EQ(file.Drawing().GetColor(8), RGB(1, 2, 3));
 }
 
+TEST(PptImportTest, FirstSchemeIsTheFirstOfTheTopLevelOrInATopLevelMainMaster)
+{
+    const std::array<std::uint32_t, 8> own{0x010203, 0, 0, 0, 0, 0, 0, 0};
+    const std::array<std::uint32_t, 8> top{0x404142, 0, 0, 0, 0, 0, 0, 0};
+    const std::array<std::uint32_t, 8> later{0x707172, 0, 0, 0, 0, 0, 0, 0};
+    // Records after the newest edit, at the stream's top level with the slides and masters.
+    const ByteVec nestedMaster = ContainerOf(1016, Container(1016, {SchemeAtom(top, 1)}));
+    const struct {
+        const char* name;
+        bool masterScheme; // the first master has a scheme of its own
+        ByteVec appended;
+        int colors;          // the colours filled from the scheme found
+        COLORREF firstColor; // colour 0 when one was found
+    } cases[] = {
+        {"master's own", true, {}, 8, RGB(1, 2, 3)},
+        {"master's before a top one", true, SchemeAtom(top, 1), 8, RGB(1, 2, 3)},
+        {"none", false, {}, 0, 0},
+        {"top-level scheme", false, SchemeAtom(top, 1), 8, RGB(0x40, 0x41, 0x42)},
+        {"top-level of instance 0", false, SchemeAtom(top, 0), 0, 0},
+        {"first of two", false, Cat({SchemeAtom(top, 1), SchemeAtom(later, 1)}), 8,
+         RGB(0x40, 0x41, 0x42)},
+        {"in a later main master", false, ContainerOf(1016, SchemeAtom(top, 1)), 8,
+         RGB(0x40, 0x41, 0x42)},
+        {"master in a master passed over", false, Cat({nestedMaster, SchemeAtom(later, 1)}), 8,
+         RGB(0x70, 0x71, 0x72)},
+        {"after another record", false, Cat({Atom(1002, ByteVec(4)), SchemeAtom(top, 1)}), 8,
+         RGB(0x40, 0x41, 0x42)},
+        {"inside a record running past the end", false,
+         Cat({ByteVec{0, 0, 0xEA, 0x03, 0xE8, 0x03, 0, 0}, SchemeAtom(top, 1)}), 0, 0},
+    };
+    for (const auto& c : cases) {
+        Presentation presentation = SlidesOf(1);
+        if (c.masterScheme)
+            presentation.masters[0].scheme = own;
+        Imported file(Cat({presentation.Build(), c.appended}));
+        ASSERT_TRUE(file.importer->Import()) << c.name;
+        EXPECT_EQ(file.importer->GetFilledColorCount(), c.colors) << c.name;
+        if (c.colors > 0) {
+            EXPECT_EQ(file.Drawing().GetColor(0), c.firstColor) << c.name;
+        }
+    }
+}
+
 TEST(PptImportTest, The257thColourTakesTheNearestEntry)
 {
     Imported file(SlidesOf(1));

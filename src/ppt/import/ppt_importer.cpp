@@ -220,7 +220,7 @@ int CPptImporter::MapColor(COLORREF color)
     return drawing.FindColor(color);
 }
 
-void CPptImporter::ReadFirstColorScheme(std::uint32_t streamSize)
+void CPptImporter::ReadFirstColorScheme()
 {
     if (m_bFirstSchemeRead)
         return;
@@ -246,9 +246,15 @@ void CPptImporter::ReadFirstColorScheme(std::uint32_t streamSize)
         }
         return true;
     };
-    WalkPptRecordsLazily(stream, streamSize, [&](const PptRecordHeader& header) {
-        return visit(header, false, visit);
-    });
+    // The top-level records are those the directory listed from the stream's start up to its
+    // size, as a walk over the stream from there finds them.
+    if (stream.GetError() == kStreamNoError)
+        for (const PptRecordHeader* header = m_TopRecords.First(); header != nullptr;
+             header = m_TopRecords.Next()) {
+            const PptRecordHeader top = *header;
+            if (!visit(top, false, visit))
+                break;
+        }
     if (have) {
         const std::uint32_t count = std::min<std::uint32_t>(found.length / 4, 256);
         found.SeekToBody(stream);
@@ -286,10 +292,9 @@ BOOL CPptImporter::Import()
     if (!m_bDirectoryValid || !m_pDocStream)
         return FALSE;
     CStream& stream = *m_pDocStream;
-    const std::uint32_t streamSize = m_nStreamSize;
     m_nSlideCounter = 0;
     stream.Seek(0);
-    ReadFirstColorScheme(streamSize);
+    ReadFirstColorScheme();
 
     // The text styles of the first main master.
     if (const PptRecordHeader* master = m_TopRecords.Find(PptRecordType::kMainMaster, 0)) {
@@ -523,6 +528,8 @@ void CPptImporter::ImportSlides()
     ImportMasters();
     CDrawing& drawing = m_pDocument->GetDrawing();
     const PptSlideList& slides = m_SlideLists[1];
+    // At most a page a slide entry; the entries are already held, so the room is too.
+    drawing.ReservePages(static_cast<std::size_t>(drawing.GetPageCount()) + slides.GetCount());
     // A slide container named by two entries makes one page.
     PptPositionMap<bool> read;
     for (std::size_t i = 0; i < slides.GetCount(); ++i) {

@@ -175,7 +175,7 @@ private:
     void ReadDirectory();
     BOOL ReadPersistDirectories(const PptRecordHeader& userEdit, std::uint32_t streamSize);
     void CompleteEntry(PptSlideEntry& entry, std::uint32_t streamSize);
-    void ReadFirstColorScheme(std::uint32_t streamSize);
+    void ReadFirstColorScheme();
     void ReadDocument(std::uint32_t length);
     void ReadFonts(std::uint32_t end);
     /// The drawing's font for the FontEntityAtom body at the stream position; -1 when the
