@@ -311,6 +311,11 @@ CPage& CDrawing::AddPage(std::unique_ptr<CPage> page)
     return *m_pages.back();
 }
 
+void CDrawing::ReservePages(std::size_t count)
+{
+    m_pages.reserve(count);
+}
+
 CPage& CDrawing::InsertPage(int index, std::unique_ptr<CPage> page)
 {
     assert(page && "a drawing holds only live pages");

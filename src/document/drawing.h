@@ -95,6 +95,8 @@ public:
     /// The page at the index, or none outside the list.
     CPage* GetPage(int index) const;
     CPage& AddPage(std::unique_ptr<CPage> page);
+    /// Room for as many pages in all, so that adding them one by one moves the list once.
+    void ReservePages(std::size_t count);
     /// Puts the page at the index (clamped to the list).
     CPage& InsertPage(int index, std::unique_ptr<CPage> page);
     /// Takes the page at the index out of the list and hands it over; none outside the list.

@@ -1,16 +1,15 @@
-#include "ppt/import/ppt_importer.h"
-#include "ppt/import/ppt_import_fuzz.h"
-
 #include "document/page.h"
 #include "document/schemat_doc.h"
 #include "figures/group_figure.h"
 #include "ppt/import/ppt_document_stream.h"
+#include "ppt/import/ppt_import_fuzz.h"
+#include "ppt/import/ppt_importer.h"
 #include "ppt_fixture.h"
 #include "ppt_test_support.h"
+#include "storage/api/sv_storage.h"
 #include "storage/stream/memory_stream.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -387,6 +386,71 @@ void ExpectSameWalks(const ByteVec& bytes, const std::string& name)
     ASSERT_EQ(actual.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         ASSERT_TRUE(actual[i] == expected[i]) << name << ", operation " << i;
+
+    // Walks that read two fields of each body in turn (some of them past the bytes' end): from
+    // the bytes alone, as through the plain stream.
+    for (const std::uint32_t start : {0u, 8u, size / 2, size > 3 ? size - 3 : 0u, size})
+        for (const std::uint64_t end : {std::uint64_t{size}, std::uint64_t{size} + 20,
+                                        std::uint64_t{size / 3}, std::uint64_t{0xFFFFFFFF}})
+            for (const int stopAfter : {1, 3, 1000}) {
+                std::vector<std::uint64_t> throughStream;
+                int visits = 0;
+                plain.ClearError();
+                plain.Seek(start);
+                WalkPptRecords(plain, end, [&](const PptRecordHeader& header) {
+                    BYTE first[4] = {};
+                    plain.Read(first, header.type % 5u);
+                    std::uint16_t second = 0;
+                    plain.ReadUInt16(second);
+                    throughStream.insert(throughStream.end(),
+                                         {std::uint64_t{header.position} << 32 | header.length,
+                                          std::uint64_t{header.word} << 16 | header.type,
+                                          std::uint64_t{first[0]} | std::uint64_t{first[1]} << 8 |
+                                              std::uint64_t{first[2]} << 16 |
+                                              std::uint64_t{first[3]} << 24,
+                                          second});
+                    return ++visits < stopAfter;
+                });
+                std::vector<std::uint64_t> fromBytes;
+                visits = 0;
+                WalkPptRecordsInBytes(bytes, start, end, [&](const PptRecordHeader& header) {
+                    const std::uint32_t count = header.type % 5u;
+                    const std::uint64_t body = header.GetBodyStart();
+                    fromBytes.insert(fromBytes.end(),
+                                     {std::uint64_t{header.position} << 32 | header.length,
+                                      std::uint64_t{header.word} << 16 | header.type,
+                                      PptFieldAt(bytes, body, count),
+                                      PptFieldAt(bytes, body + count, 2)});
+                    return ++visits < stopAfter;
+                });
+                ASSERT_EQ(fromBytes, throughStream)
+                    << name << ", from " << start << " to " << end << ", " << stopAfter;
+                // Lazy walks whose visits go to the body to read it, over either stream.
+                for (CStream* stream :
+                     {static_cast<CStream*>(&document), static_cast<CStream*>(&plain)}) {
+                    std::vector<std::uint64_t> lazily;
+                    visits = 0;
+                    stream->ClearError();
+                    stream->Seek(start);
+                    WalkPptRecordsLazily(*stream, end, [&](const PptRecordHeader& header) {
+                        header.SeekToBody(*stream);
+                        BYTE first[4] = {};
+                        stream->Read(first, header.type % 5u);
+                        std::uint16_t second = 0;
+                        stream->ReadUInt16(second);
+                        lazily.insert(lazily.end(),
+                                      {std::uint64_t{header.position} << 32 | header.length,
+                                       std::uint64_t{header.word} << 16 | header.type,
+                                       std::uint64_t{first[0]} | std::uint64_t{first[1]} << 8 |
+                                           std::uint64_t{first[2]} << 16 |
+                                           std::uint64_t{first[3]} << 24,
+                                       second});
+                        return ++visits < stopAfter;
+                    });
+                    ASSERT_EQ(lazily, throughStream)
+                        << name << ", lazily from " << start << " to " << end << ", " << stopAfter;
+                }
+            }
 }
 
 } // namespace
@@ -502,6 +566,85 @@ TEST(PptDirectoryTest, PersistOffsetsUpToTheStreamSize)
             EXPECT_EQ(file.importer->GetSlideList(1).GetCount(), 0);
         }
     }
+}
+
+TEST(PptDirectoryTest, KeepsTheDocumentStreamAsAReadPieceByPieceKeepsIt)
+{
+    // What reading the stream in pieces of 64 KiB keeps: up to a short read, or up to a piece's
+    // end at or past the file's size.
+    const auto readInPieces = [](const ByteVec& file) {
+        ByteVec copy = file;
+        CMemoryStream medium(copy.data(), static_cast<std::uint32_t>(copy.size()), kStreamRead);
+        SvStorage storage(medium);
+        ByteVec kept;
+        std::unique_ptr<SvStorageStream> stream =
+            storage.OpenStream("PowerPoint Document", kStreamRead | kStreamDenyWrite, 0);
+        constexpr std::size_t kPiece = 0x10000;
+        for (std::size_t got = kPiece; stream && got == kPiece && kept.size() < file.size();) {
+            const std::size_t at = kept.size();
+            kept.resize(at + kPiece);
+            got = stream->Read(kept.data() + at, static_cast<std::uint32_t>(kPiece));
+            kept.resize(at + got);
+        }
+        return kept;
+    };
+    // Streams of sizes about the small-stream limit and the piece, whole, with the size their
+    // directory entry gives changed, or in a file cut short.
+    constexpr std::int64_t kWhole = 0;
+    const struct {
+        std::size_t size;
+        std::int64_t claimed; // added to the entry's size; kWhole for the size written
+        double kept;          // the share of the file's bytes kept
+    } cases[] = {{0, kWhole, 1},         {1, kWhole, 1},
+                 {4095, kWhole, 1},      {4096, kWhole, 1},
+                 {65535, kWhole, 1},     {65536, kWhole, 1},
+                 {65537, kWhole, 1},     {2 * 65536 + 5, kWhole, 1},
+                 {200000, 1, 1},         {200000, 300000, 1},
+                 {200000, -1000, 1},     {65536, 0xFFFFFFF, 1},
+                 {70000, 4000000000, 1}, {5000, 60000, 1},
+                 {200000, kWhole, 0.5}};
+    ScratchFolder scratch;
+    int shortened = 0;
+    const std::u16string name = u"PowerPoint Document";
+    for (const auto& c : cases) {
+        ByteVec stream(c.size);
+        for (std::size_t i = 0; i < stream.size(); ++i)
+            stream[i] = static_cast<std::uint8_t>(i * 7 + (i >> 9));
+        const std::string path = scratch.File("stream.ppt");
+        ASSERT_TRUE(WriteCompoundFile(path, stream));
+        std::ifstream in(path, std::ios::binary);
+        ByteVec file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (c.claimed != kWhole) {
+            // The directory entry of the stream: its name in UTF-16, its size at byte 120.
+            ByteVec pattern;
+            for (const char16_t unit : name)
+                Put16(pattern, static_cast<std::uint16_t>(unit));
+            const auto entry =
+                std::search(file.begin(), file.end(), pattern.begin(), pattern.end());
+            ASSERT_NE(entry, file.end());
+            const auto at = static_cast<std::size_t>(entry - file.begin()) + 120;
+            const auto size =
+                static_cast<std::uint32_t>(static_cast<std::int64_t>(c.size) + c.claimed);
+            for (int k = 0; k < 4; ++k)
+                file[at + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(size >> (8 * k));
+        }
+        file.resize(static_cast<std::size_t>(static_cast<double>(file.size()) * c.kept));
+        const ByteVec expected = readInPieces(file);
+        if (c.claimed == kWhole && c.kept == 1) {
+            EXPECT_EQ(expected, stream) << c.size;
+        } else if (!expected.empty() && expected.size() != stream.size()) {
+            ++shortened;
+        }
+        ByteVec copy = file;
+        CMemoryStream medium(copy.data(), static_cast<std::uint32_t>(copy.size()), kStreamRead);
+        NewDocument target;
+        CPptImporter importer(&target.document, medium);
+        const std::span<const BYTE> kept = importer.GetDocumentBytes();
+        EXPECT_EQ(ByteVec(kept.begin(), kept.end()), expected)
+            << c.size << " " << c.claimed << " " << c.kept;
+    }
+    // Some entries' sizes give a stream other than the one written, yet bytes are read.
+    EXPECT_GT(shortened, 0);
 }
 
 TEST(PptDirectoryTest, APersistIdOfZeroLeavesTheEntryIncomplete)
@@ -620,6 +763,49 @@ TEST(PptImportTest, ColourTableStartsWithTheFirstMasterScheme)
     EXPECT_EQ(file.importer->MapColor(RGB(0x10, 0x20, 0x30)), 3);
     EXPECT_EQ(file.importer->MapColor(RGB(1, 2, 3)), 8);
     EXPECT_EQ(file.Drawing().GetColor(8), RGB(1, 2, 3));
+}
+
+TEST(PptImportTest, FirstSchemeIsTheFirstOfTheTopLevelOrInATopLevelMainMaster)
+{
+    const std::array<std::uint32_t, 8> own{0x010203, 0, 0, 0, 0, 0, 0, 0};
+    const std::array<std::uint32_t, 8> top{0x404142, 0, 0, 0, 0, 0, 0, 0};
+    const std::array<std::uint32_t, 8> later{0x707172, 0, 0, 0, 0, 0, 0, 0};
+    // Records after the newest edit, at the stream's top level with the slides and masters.
+    const ByteVec nestedMaster = ContainerOf(1016, Container(1016, {SchemeAtom(top, 1)}));
+    const struct {
+        const char* name;
+        bool masterScheme; // the first master has a scheme of its own
+        ByteVec appended;
+        int colors;          // the colours filled from the scheme found
+        COLORREF firstColor; // colour 0 when one was found
+    } cases[] = {
+        {"master's own", true, {}, 8, RGB(1, 2, 3)},
+        {"master's before a top one", true, SchemeAtom(top, 1), 8, RGB(1, 2, 3)},
+        {"none", false, {}, 0, 0},
+        {"top-level scheme", false, SchemeAtom(top, 1), 8, RGB(0x40, 0x41, 0x42)},
+        {"top-level of instance 0", false, SchemeAtom(top, 0), 0, 0},
+        {"first of two", false, Cat({SchemeAtom(top, 1), SchemeAtom(later, 1)}), 8,
+         RGB(0x40, 0x41, 0x42)},
+        {"in a later main master", false, ContainerOf(1016, SchemeAtom(top, 1)), 8,
+         RGB(0x40, 0x41, 0x42)},
+        {"master in a master passed over", false, Cat({nestedMaster, SchemeAtom(later, 1)}), 8,
+         RGB(0x70, 0x71, 0x72)},
+        {"after another record", false, Cat({Atom(1002, ByteVec(4)), SchemeAtom(top, 1)}), 8,
+         RGB(0x40, 0x41, 0x42)},
+        {"inside a record running past the end", false,
+         Cat({ByteVec{0, 0, 0xEA, 0x03, 0xE8, 0x03, 0, 0}, SchemeAtom(top, 1)}), 0, 0},
+    };
+    for (const auto& c : cases) {
+        Presentation presentation = SlidesOf(1);
+        if (c.masterScheme)
+            presentation.masters[0].scheme = own;
+        Imported file(Cat({presentation.Build(), c.appended}));
+        ASSERT_TRUE(file.importer->Import()) << c.name;
+        EXPECT_EQ(file.importer->GetFilledColorCount(), c.colors) << c.name;
+        if (c.colors > 0) {
+            EXPECT_EQ(file.Drawing().GetColor(0), c.firstColor) << c.name;
+        }
+    }
 }
 
 TEST(PptImportTest, The257thColourTakesTheNearestEntry)

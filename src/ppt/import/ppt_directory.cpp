@@ -52,12 +52,26 @@ public:
     }
     std::uint32_t U32()
     {
+        // A whole field straight from the bytes: assembling it from a copy byte by byte
+        // stalls its load behind the copy's stores.
+        if (m_Bytes.size() - m_Position >= 4) {
+            const std::uint32_t value = GetLe32(m_Bytes.data() + m_Position);
+            m_Position += 4;
+            m_bShort = false;
+            return value;
+        }
         BYTE field[4] = {};
         Read(field, 4);
         return GetLe32(field);
     }
     std::uint16_t U16()
     {
+        if (m_Bytes.size() - m_Position >= 2) {
+            const std::uint16_t value = GetLe16(m_Bytes.data() + m_Position);
+            m_Position += 2;
+            m_bShort = false;
+            return value;
+        }
         BYTE field[2] = {};
         Read(field, 2);
         return GetLe16(field);
@@ -172,6 +186,10 @@ BOOL CPptImporter::ReadPersistDirectories(const PptRecordHeader& userEdit,
     // every id given needs its offset in the stream, so the table never outgrows the stream.
     const std::uint64_t tableSize = std::uint64_t{m_nPersistIdSeed} + 1;
     m_PersistTable.clear();
+    // Room for as many offsets as the stream could hold, at most the table: ids given in
+    // rising order then grow it without moving it.
+    m_PersistTable.reserve(
+        static_cast<std::size_t>(std::min<std::uint64_t>(tableSize, streamSize / 4)));
     for (PptRecordHeader* header = m_TopRecords.First(); header != nullptr;
          header = m_TopRecords.Next()) {
         if (header->type != PptRecordType::kPersistDirectoryAtom)
@@ -336,12 +354,18 @@ void CPptImporter::ReadDirectory()
         const std::uint32_t end = static_cast<std::uint32_t>(header->GetEnd());
         const std::span<const BYTE> bytes(m_DocBytes);
         std::uint32_t position = header->GetBodyStart();
+        PptSlideList& list = m_SlideLists[static_cast<std::size_t>(listIndex)];
+        // Room for a list of nothing but persist atoms: one allocation for a plain list.
+        if (position < end)
+            list.Reserve((end - position) / (PptRecordHeader::kSize + kSlidePersistSize));
         while (position < end) {
             const std::optional<PptRecordHeader> persist =
                 FindPptRecordInBytes(bytes, position, PptRecordType::kSlidePersistAtom, end, 0);
             if (!persist || persist->GetEnd() > end)
                 break;
-            auto entry = std::make_unique<PptSlideEntry>();
+            PptSlideEntry* entry = list.AppendNew();
+            if (entry == nullptr)
+                break;
             if (persist->length >= kSlidePersistSize) {
                 DirectoryFieldCursor fields(bytes, persist->GetBodyStart());
                 entry->persistId = fields.U32();
@@ -350,8 +374,6 @@ void CPptImporter::ReadDirectory()
                 entry->slideId = fields.U32();
             }
             entry->listIndex = listIndex;
-            if (!m_SlideLists[static_cast<std::size_t>(listIndex)].Append(std::move(entry)))
-                break;
             position = PptRecordEndWithin(*persist, bytes);
         }
         ++listIndex;
@@ -360,18 +382,18 @@ void CPptImporter::ReadDirectory()
     // The notes and handout masters join the master list.
     PptSlideList& masters = m_SlideLists[0];
     if (m_nNotesMasterPersistId != 0) {
-        auto entry = std::make_unique<PptSlideEntry>();
-        entry->persistId = m_nNotesMasterPersistId;
-        entry->isNotesMaster = TRUE;
+        PptSlideEntry entry;
+        entry.persistId = m_nNotesMasterPersistId;
+        entry.isNotesMaster = TRUE;
         const std::size_t at = masters.GetCount() == 0 ? 0 : 1;
-        if (masters.InsertAt(at, std::move(entry)))
+        if (masters.InsertAt(at, entry))
             m_nNotesMasterPosition = static_cast<int>(at);
     }
     if (m_nHandoutMasterPersistId != 0) {
-        auto entry = std::make_unique<PptSlideEntry>();
-        entry->persistId = m_nHandoutMasterPersistId;
-        entry->isHandoutMaster = TRUE;
-        if (masters.InsertAt(0, std::move(entry))) {
+        PptSlideEntry entry;
+        entry.persistId = m_nHandoutMasterPersistId;
+        entry.isHandoutMaster = TRUE;
+        if (masters.InsertAt(0, entry)) {
             m_nHandoutMasterPosition = 0;
             if (m_nNotesMasterPosition >= 0)
                 ++m_nNotesMasterPosition;
@@ -379,7 +401,8 @@ void CPptImporter::ReadDirectory()
     }
 
     // Entries naming a page container read before take what it gave: no container is walked
-    // twice, however many entries name it.
+    // twice, however many entries name it. The lists are complete: the entries stay where they
+    // are.
     PptPositionMap<const PptSlideEntry*> completed;
     for (PptSlideList& list : m_SlideLists)
         for (std::size_t i = 0; i < list.GetCount(); ++i) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ppt/import/ppt_records.h"
+#include "storage/compound/little_endian.h"
 #include "storage/stream/memory_stream.h"
 
 #include <algorithm>
@@ -89,6 +90,34 @@ inline std::optional<PptRecordHeader> FindPptRecordInBytes(std::span<const BYTE>
     return std::nullopt;
 }
 
+/// Visits the records lying one after another from the position up to end, decoded from the
+/// bytes, as WalkPptRecords visits them over a document stream at that position (without an
+/// error): a record reaching past end (or a header cut by the bytes' end) or a visit answering
+/// false ends the walk. No stream moves: for walks that read the records' fields from the bytes.
+template <typename Visit>
+void WalkPptRecordsInBytes(std::span<const BYTE> bytes, std::uint32_t position, std::uint64_t end,
+                           Visit&& visit)
+{
+    PptRecordHeader header;
+    while (std::uint64_t{position} + PptRecordHeader::kSize <= end &&
+           DecodePptRecordHeader(bytes, position, header) && header.GetEnd() <= end &&
+           visit(header))
+        position = PptRecordEndWithin(header, bytes);
+}
+
+/// The little-endian field of count bytes (at most 4) at the position, as a stream over the
+/// bytes reads it: bytes past their end read as zero.
+inline std::uint32_t PptFieldAt(std::span<const BYTE> bytes, std::uint64_t position,
+                                std::uint32_t count)
+{
+    if (count == 4 && position <= bytes.size() && bytes.size() - position >= 4)
+        return GetLe32(bytes.data() + position);
+    std::uint32_t value = 0;
+    for (std::uint32_t i = 0; i < count && position + i < bytes.size(); ++i)
+        value |= std::uint32_t{bytes[static_cast<std::size_t>(position + i)]} << (8 * i);
+    return value;
+}
+
 /// Walks the records lying one after another from the stream's position up to end. Each is
 /// handed to visit with the stream at its body, and the stream is then set to its end; a
 /// record reaching past end, a stream error or a visit answering false ends the walk. Over a
@@ -131,4 +160,20 @@ void WalkPptRecords(CStream& stream, std::uint64_t end, Visit&& visit)
     }
     if (moved)
         stream.Seek(position);
+}
+
+/// Walks the records from the stream's position up to end as WalkPptRecords does, but hands
+/// each to visit without moving the stream to it: a visit that reads through the stream first
+/// seeks the record's body. Over a document stream the headers come from its bytes and the
+/// stream stays where the visits leave it (a walk that only looks at headers, or reads fields
+/// from the bytes, moves it not at all); over any other stream this is WalkPptRecords.
+template <typename Visit>
+void WalkPptRecordsLazily(CStream& stream, std::uint64_t end, Visit&& visit)
+{
+    if (const CPptDocumentStream* document = CPptDocumentStream::From(stream)) {
+        if (stream.GetError() == kStreamNoError)
+            WalkPptRecordsInBytes(document->GetBytes(), stream.Tell(), end, visit);
+        return;
+    }
+    WalkPptRecords(stream, end, std::forward<Visit>(visit));
 }

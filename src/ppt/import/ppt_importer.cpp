@@ -95,17 +95,42 @@ void CPptImporter::Open(std::unique_ptr<SvStorage> storage, std::uint32_t fileSi
     m_pStorage = std::move(storage);
     if (std::unique_ptr<SvStorageStream> stream =
             m_pStorage->OpenStream("PowerPoint Document", kElementMode, 0)) {
-        // In pieces, so that only the bytes the file holds are kept, whatever size its
-        // directory claims; never more than the file's size.
+        // Only the bytes the file holds are kept, whatever size its directory claims: reading
+        // piece by piece from the start, a short read ends it, and so does a piece's end at or
+        // past the file's size. The size the stream gives, when no larger than the file, is
+        // read at once into a buffer of that size; what more the stream delivers, as before.
         constexpr std::size_t kPiece = 0x10000;
-        m_DocBytes.reserve(kPiece);
-        for (std::size_t got = kPiece; got == kPiece;) {
+        const bool clean = stream->GetError() == kStreamNoError;
+        std::size_t claimed = stream->GetSize();
+        if (clean && stream->GetError() != kStreamNoError) {
+            stream->ClearError();
+            claimed = 0;
+        }
+        const std::size_t whole = std::min<std::size_t>(claimed, fileSize);
+        bool full = true; // every read so far delivered what it asked for
+        if (whole > 0) {
+            m_DocBytes.resize(whole);
+            const std::size_t got =
+                stream->Read(m_DocBytes.data(), static_cast<std::uint32_t>(whole));
+            m_DocBytes.resize(got);
+            full = got == whole;
+        }
+        // Bytes beyond are read into a piece of their own first: most streams hold none, and
+        // the buffer then stays as it is.
+        std::unique_ptr<std::uint8_t[]> piece;
+        while (full) {
             const std::size_t at = m_DocBytes.size();
-            if (at >= fileSize || at > 0xFFFFFFFFu - kPiece)
+            if (at % kPiece == 0 && (at >= fileSize || at > 0xFFFFFFFFu - kPiece))
                 break;
-            m_DocBytes.resize(at + kPiece);
-            got = stream->Read(m_DocBytes.data() + at, static_cast<std::uint32_t>(kPiece));
-            m_DocBytes.resize(at + got);
+            const std::size_t want = kPiece - at % kPiece; // up to the piece's end
+            if (!piece)
+                piece.reset(new std::uint8_t[kPiece]); // filled by the reads
+            const std::size_t got = stream->Read(piece.get(), static_cast<std::uint32_t>(want));
+            if (got > 0) {
+                m_DocBytes.resize(at + got);
+                std::copy_n(piece.get(), got, m_DocBytes.data() + at);
+            }
+            full = got == want;
         }
         m_pDocStream = std::make_unique<CPptDocumentStream>(m_DocBytes);
     }
@@ -195,7 +220,7 @@ int CPptImporter::MapColor(COLORREF color)
     return drawing.FindColor(color);
 }
 
-void CPptImporter::ReadFirstColorScheme(std::uint32_t streamSize)
+void CPptImporter::ReadFirstColorScheme()
 {
     if (m_bFirstSchemeRead)
         return;
@@ -204,11 +229,14 @@ void CPptImporter::ReadFirstColorScheme(std::uint32_t streamSize)
     const std::uint32_t kept = stream.Tell();
     PptRecordHeader found;
     BOOL have = FALSE;
-    // A MainMaster of the top level is entered; one inside it is passed over.
+    // A MainMaster of the top level is entered; one inside it is passed over. Only headers are
+    // looked at: the stream goes to a record only to enter it.
     const auto visit = [&](const PptRecordHeader& header, bool inside, const auto& self) -> bool {
         if (header.type == PptRecordType::kMainMaster && !inside) {
-            WalkChildren(stream, header.GetEnd(),
-                         [&](const PptRecordHeader& child) { return self(child, true, self); });
+            header.SeekToBody(stream);
+            WalkPptRecordsLazily(stream, header.GetEnd(), [&](const PptRecordHeader& child) {
+                return self(child, true, self);
+            });
             return !have;
         }
         if (header.type == PptRecordType::kColorSchemeAtom && header.instance == 1) {
@@ -218,8 +246,15 @@ void CPptImporter::ReadFirstColorScheme(std::uint32_t streamSize)
         }
         return true;
     };
-    WalkChildren(stream, streamSize,
-                 [&](const PptRecordHeader& header) { return visit(header, false, visit); });
+    // The top-level records are those the directory listed from the stream's start up to its
+    // size, as a walk over the stream from there finds them.
+    if (stream.GetError() == kStreamNoError)
+        for (const PptRecordHeader* header = m_TopRecords.First(); header != nullptr;
+             header = m_TopRecords.Next()) {
+            const PptRecordHeader top = *header;
+            if (!visit(top, false, visit))
+                break;
+        }
     if (have) {
         const std::uint32_t count = std::min<std::uint32_t>(found.length / 4, 256);
         found.SeekToBody(stream);
@@ -257,10 +292,9 @@ BOOL CPptImporter::Import()
     if (!m_bDirectoryValid || !m_pDocStream)
         return FALSE;
     CStream& stream = *m_pDocStream;
-    const std::uint32_t streamSize = m_nStreamSize;
     m_nSlideCounter = 0;
     stream.Seek(0);
-    ReadFirstColorScheme(streamSize);
+    ReadFirstColorScheme();
 
     // The text styles of the first main master.
     if (const PptRecordHeader* master = m_TopRecords.Find(PptRecordType::kMainMaster, 0)) {
@@ -494,6 +528,8 @@ void CPptImporter::ImportSlides()
     ImportMasters();
     CDrawing& drawing = m_pDocument->GetDrawing();
     const PptSlideList& slides = m_SlideLists[1];
+    // At most a page a slide entry; the entries are already held, so the room is too.
+    drawing.ReservePages(static_cast<std::size_t>(drawing.GetPageCount()) + slides.GetCount());
     // A slide container named by two entries makes one page.
     PptPositionMap<bool> read;
     for (std::size_t i = 0; i < slides.GetCount(); ++i) {
@@ -534,7 +570,8 @@ void CPptImporter::ImportSlides()
         m_pScheme = ChooseScheme(entry, m_bFollowScheme);
         // The slide's outline texts are those after its own SlidePersistAtom in the list.
         m_nOutlineSlide = static_cast<std::int64_t>(i) + 1;
-        stream.Seek(header.GetBodyStart());
+        if (stream.Tell() != header.GetBodyStart())
+            stream.Seek(header.GetBodyStart());
         ReadDrawing(header.length, page);
         m_nOutlineSlide = 0;
         stream.ClearError();
@@ -551,16 +588,23 @@ void CPptImporter::ReadDrawing(std::uint32_t length, CPage* page)
     CGroupFigure* pageRoot = page ? page->FindRoot() : nullptr;
     m_nMasterFigures = pageRoot ? static_cast<int>(pageRoot->GetChildCount()) : 0;
     const std::uint64_t end = std::uint64_t{stream.Tell()} + length;
-    WalkChildren(stream, end, [&](const PptRecordHeader& header) {
+    // The stream goes to a record only for a reader of its own (see WalkPptRecordsLazily).
+    WalkPptRecordsLazily(stream, end, [&](const PptRecordHeader& header) {
         switch (header.type) {
         case PptRecordType::kPPDrawing:
-            WalkChildren(stream, header.GetEnd(), [&](const PptRecordHeader& child) {
-                if (child.type == CEscherWriter::kDgContainer)
+            header.SeekToBody(stream);
+            WalkPptRecordsLazily(stream, header.GetEnd(), [&](const PptRecordHeader& child) {
+                if (child.type == CEscherWriter::kDgContainer) {
+                    child.SeekToBody(stream);
                     ReadDgContainer(child.length, page);
+                }
                 return true;
             });
             break;
-        case CEscherWriter::kDgContainer: ReadDgContainer(header.length, page); break;
+        case CEscherWriter::kDgContainer:
+            header.SeekToBody(stream);
+            ReadDgContainer(header.length, page);
+            break;
         case PptRecordType::kSlideAtom: {
             if (header.length < 22)
                 break;
@@ -573,6 +617,7 @@ void CPptImporter::ReadDrawing(std::uint32_t length, CPage* page)
             if (at + 2 <= bytes.size()) {
                 flags = GetLe16(&bytes[at]);
             } else {
+                header.SeekToBody(stream);
                 stream.SeekRelative(20);
                 stream.ReadUInt16(flags);
             }
@@ -599,13 +644,16 @@ void CPptImporter::ReadDgContainer(std::uint32_t length, CPage* page)
     // they place a figure.
     CGroupFigure* root = page ? page->FindRoot() : nullptr;
     const std::uint64_t end = std::uint64_t{stream.Tell()} + length;
-    WalkChildren(stream, end, [&](const PptRecordHeader& header) {
+    WalkPptRecordsLazily(stream, end, [&](const PptRecordHeader& header) {
         if (header.type == CEscherWriter::kSpgrContainer) {
+            header.SeekToBody(stream);
             ReadGroup(header.length, root, 0, 0, FALSE, 0);
         } else if (header.type == CEscherWriter::kSpContainer) {
+            header.SeekToBody(stream);
             const std::uint32_t body = stream.Tell();
             const BOOL import = ShouldImportShape(header.length);
-            stream.Seek(body);
+            if (stream.Tell() != body)
+                stream.Seek(body);
             int x = 0;
             int y = 0;
             if (import)
@@ -635,11 +683,14 @@ void CPptImporter::ReadGroup(std::uint32_t length, CGroupFigure* parent, int x, 
         parent->AddChild(std::move(made));
     }
     const std::uint64_t end = std::uint64_t{stream.Tell()} + length;
-    WalkChildren(stream, end, [&](const PptRecordHeader& header) {
-        if (header.type == CEscherWriter::kSpgrContainer)
+    WalkPptRecordsLazily(stream, end, [&](const PptRecordHeader& header) {
+        if (header.type == CEscherWriter::kSpgrContainer) {
+            header.SeekToBody(stream);
             ReadGroup(header.length, group, x, y, TRUE, depth + 1);
-        else if (header.type == CEscherWriter::kSpContainer)
+        } else if (header.type == CEscherWriter::kSpContainer) {
+            header.SeekToBody(stream);
             ImportShape(header.length, group, x, y);
+        }
         return true;
     });
     // A group that received no figure leaves nothing behind.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,8 @@ public:
     int GetNotesMasterPosition() const { return m_nNotesMasterPosition; }
     int GetHandoutMasterPosition() const { return m_nHandoutMasterPosition; }
     std::uint32_t GetPersistIdSeed() const { return m_nPersistIdSeed; }
+    /// The document stream's bytes as read from the file.
+    std::span<const BYTE> GetDocumentBytes() const { return m_DocBytes; }
     const std::vector<int>& GetFontMap() const { return m_FontMap; }
     const std::vector<PptPictureEntry>* GetPictureList() const { return m_pPictures.get(); }
     const std::vector<PptSound>& GetSounds() const { return m_Sounds; }
@@ -172,7 +175,7 @@ private:
     void ReadDirectory();
     BOOL ReadPersistDirectories(const PptRecordHeader& userEdit, std::uint32_t streamSize);
     void CompleteEntry(PptSlideEntry& entry, std::uint32_t streamSize);
-    void ReadFirstColorScheme(std::uint32_t streamSize);
+    void ReadFirstColorScheme();
     void ReadDocument(std::uint32_t length);
     void ReadFonts(std::uint32_t end);
     /// The drawing's font for the FontEntityAtom body at the stream position; -1 when the

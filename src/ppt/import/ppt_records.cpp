@@ -235,24 +235,26 @@ const PptColorScheme& DefaultColorScheme()
     return scheme;
 }
 
-BOOL PptSlideList::Append(std::unique_ptr<PptSlideEntry> entry)
+PptSlideEntry* PptSlideList::AppendNew()
 {
-    return InsertAt(m_Entries.size(), std::move(entry));
+    if (m_Entries.size() >= kMaxCount)
+        return nullptr;
+    return &m_Entries.emplace_back();
 }
 
-BOOL PptSlideList::InsertAt(std::size_t index, std::unique_ptr<PptSlideEntry> entry)
+BOOL PptSlideList::InsertAt(std::size_t index, const PptSlideEntry& entry)
 {
     if (m_Entries.size() >= kMaxCount)
         return FALSE;
     const std::size_t at = index < m_Entries.size() ? index : m_Entries.size();
-    m_Entries.insert(m_Entries.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
+    m_Entries.insert(m_Entries.begin() + static_cast<std::ptrdiff_t>(at), entry);
     return TRUE;
 }
 
 std::uint16_t PptSlideList::FindBySlideId(std::uint32_t id) const
 {
     for (std::size_t i = 0; i < m_Entries.size(); ++i)
-        if (m_Entries[i]->slideId == id)
+        if (m_Entries[i].slideId == id)
             return static_cast<std::uint16_t>(i);
     return kNone;
 }

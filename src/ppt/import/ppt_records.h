@@ -169,7 +169,9 @@ struct PptSlideEntry {
     BOOL isHandoutMaster = FALSE;
 };
 
-/// An ordered list of directory entries that owns them.
+/// An ordered list of directory entries, held one after another: a presentation's thousands of
+/// slides fill them in order, each entry written once. An entry's address holds until the next
+/// insertion.
 class PptSlideList {
 public:
     static constexpr std::uint16_t kNone = 0xFFFF;
@@ -177,18 +179,26 @@ public:
     static constexpr std::size_t kMaxCount = 0xFFFE;
 
     std::uint16_t GetCount() const { return static_cast<std::uint16_t>(m_Entries.size()); }
-    PptSlideEntry* GetAt(std::size_t index) const
+    PptSlideEntry* GetAt(std::size_t index)
     {
-        return index < m_Entries.size() ? m_Entries[index].get() : nullptr;
+        return index < m_Entries.size() ? &m_Entries[index] : nullptr;
     }
+    const PptSlideEntry* GetAt(std::size_t index) const
+    {
+        return index < m_Entries.size() ? &m_Entries[index] : nullptr;
+    }
+    /// Room for count entries (at most kMaxCount), so that appending them moves none.
+    void Reserve(std::size_t count) { m_Entries.reserve(std::min(count, kMaxCount)); }
+    /// A new entry of default fields at the end, to be filled in place; null when the list is
+    /// full.
+    PptSlideEntry* AppendNew();
     /// FALSE (and the entry dropped) when the list is full.
-    BOOL Append(std::unique_ptr<PptSlideEntry> entry);
-    BOOL InsertAt(std::size_t index, std::unique_ptr<PptSlideEntry> entry);
+    BOOL InsertAt(std::size_t index, const PptSlideEntry& entry);
     /// The index of the first entry with the slide id, kNone when none.
     std::uint16_t FindBySlideId(std::uint32_t id) const;
 
 private:
-    std::vector<std::unique_ptr<PptSlideEntry>> m_Entries;
+    std::vector<PptSlideEntry> m_Entries;
 };
 
 /// Values by stream position, each position holding the first value stored for it. Positions
@@ -200,6 +210,9 @@ public:
     /// The value stored for the position, or null.
     const Value* Find(std::uint32_t position) const
     {
+        // Above every position stored so far, as the next of rising positions is.
+        if (m_Others.empty() && (m_Rising.empty() || position > m_Rising.back().first))
+            return nullptr;
         const auto at = std::lower_bound(m_Rising.begin(), m_Rising.end(), position,
                                          [](const std::pair<std::uint32_t, Value>& entry,
                                             std::uint32_t p) { return entry.first < p; });

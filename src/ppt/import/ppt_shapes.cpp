@@ -159,7 +159,7 @@ void CPptImporter::ScanShapeProperties(std::uint32_t length, Visit&& visit)
 {
     CStream& stream = *m_pDocStream;
     const std::uint32_t kept = stream.Tell();
-    WalkShapeRecords(stream, std::uint64_t{kept} + length, [&](const PptRecordHeader& header) {
+    const auto scan = [&](const PptRecordHeader& header) {
         if (header.type != PptRecordType::kFopt)
             return true;
         // The entries from the document's bytes; those the bytes end in read as zero, as
@@ -169,15 +169,27 @@ void CPptImporter::ScanShapeProperties(std::uint32_t length, Visit&& visit)
         std::size_t at = header.GetBodyStart();
         for (std::uint32_t i = 0; i < count; ++i, at += 6) {
             BYTE entry[6] = {};
-            if (at < bytes.size())
-                std::copy_n(bytes.data() + at, std::min<std::size_t>(6, bytes.size() - at), entry);
-            const std::uint16_t id = GetLe16(entry);
-            const std::uint32_t value = GetLe32(entry + 2);
+            const BYTE* from = entry;
+            // A whole entry is read where it lies: a copy's stores would stall the loads.
+            if (at < bytes.size() && bytes.size() - at >= 6)
+                from = bytes.data() + at;
+            else if (at < bytes.size())
+                std::copy_n(bytes.data() + at, bytes.size() - at, entry);
+            const std::uint16_t id = GetLe16(from);
+            const std::uint32_t value = GetLe32(from + 2);
             if (!visit(static_cast<std::uint16_t>(id & 0x3FFF), value))
                 break;
         }
         return false;
-    });
+    };
+    // Over the document's bytes the records need no stream, which stays where it is.
+    if (const CPptDocumentStream* document = CPptDocumentStream::From(stream)) {
+        if (stream.GetError() == kStreamNoError)
+            WalkPptRecordsInBytes(document->GetBytes(), kept, std::uint64_t{kept} + length, scan);
+        stream.ClearError();
+        return;
+    }
+    WalkShapeRecords(stream, std::uint64_t{kept} + length, scan);
     stream.ClearError();
     stream.Seek(kept);
 }
@@ -408,7 +420,8 @@ void CPptImporter::ImportShape(std::uint32_t length, CGroupFigure* parent, int& 
     const std::uint32_t body = stream.Tell();
     const std::uint64_t end = std::uint64_t{body} + length;
     const BOOL masterPlaceholder = m_bReadingMainMaster && HasPlaceholder(length);
-    stream.Seek(body);
+    if (stream.Tell() != body)
+        stream.Seek(body);
 
     // The figure the records set up: one made here (owned until placed) or the group made by
     // the caller for a group shape.
@@ -424,6 +437,24 @@ void CPptImporter::ImportShape(std::uint32_t length, CGroupFigure* parent, int& 
     CFigure* libraryItem = nullptr; // the item a library copy was made from
     m_bLibraryGroup = FALSE;
 
+    // The fields of a record's body in turn: from the document's bytes (those past their end
+    // read as zero, as through the stream), else read through the stream.
+    const CPptDocumentStream* document = CPptDocumentStream::From(stream);
+    const auto field = [&](const PptRecordHeader& header, std::uint32_t offset,
+                           std::uint32_t count) -> std::uint32_t {
+        if (document != nullptr)
+            return PptFieldAt(document->GetBytes(), std::uint64_t{header.GetBodyStart()} + offset,
+                              count);
+        if (count == 2) {
+            std::uint16_t value = 0;
+            stream.ReadUInt16(value);
+            return value;
+        }
+        std::uint32_t value = 0;
+        stream.ReadUInt32(value);
+        return value;
+    };
+
     const auto place = [&](BOOL atBackground, BOOL picture) {
         if (masterPlaceholder || !made)
             return;
@@ -432,15 +463,14 @@ void CPptImporter::ImportShape(std::uint32_t length, CGroupFigure* parent, int& 
         placed = TRUE;
     };
 
-    WalkShapeRecords(stream, end, [&](const PptRecordHeader& header) {
+    // The stream is moved to a record only to hand it to a reader of its own: the shape's
+    // fields come from the bytes.
+    WalkPptRecordsLazily(stream, end, [&](const PptRecordHeader& header) {
         switch (header.type) {
         case PptRecordType::kFspgr: {
             std::int32_t values[4] = {};
-            for (std::int32_t& value : values) {
-                std::uint32_t read = 0;
-                stream.ReadUInt32(read);
-                value = static_cast<std::int32_t>(read);
-            }
+            for (std::uint32_t i = 0; i < 4; ++i)
+                values[i] = static_cast<std::int32_t>(field(header, 4 * i, 4));
             if (header.length >= 16 && stream.GetError() == kStreamNoError) {
                 haveGroupRect = TRUE;
                 groupLeft = values[0];
@@ -454,8 +484,8 @@ void CPptImporter::ImportShape(std::uint32_t length, CGroupFigure* parent, int& 
                 break; // one FSP per shape
             if (header.length < 8)
                 return false; // no id and flags: no figure
-            stream.ReadUInt32(shapeId);
-            stream.ReadUInt32(flags);
+            shapeId = field(header, 0, 4);
+            flags = field(header, 4, 4);
             if (stream.GetError() != kStreamNoError)
                 return false;
             m_bHasShapeType = (flags & 0x800) != 0 && header.instance != 0;
@@ -525,7 +555,6 @@ void CPptImporter::ImportShape(std::uint32_t length, CGroupFigure* parent, int& 
                     SetVerticalAlignTop(figure);
                     place(FALSE, FALSE);
                 }
-                stream.Seek(header.GetBodyStart());
             }
             if (figure != nullptr) {
                 if ((flags & 0x040) != 0)
@@ -538,6 +567,7 @@ void CPptImporter::ImportShape(std::uint32_t length, CGroupFigure* parent, int& 
         case PptRecordType::kFopt:
             if (figure == nullptr)
                 break;
+            header.SeekToBody(stream);
             ApplyShapeProperties(header.length, figure, header.instance);
             if ((flags & 0x400) != 0) {
                 const CDrawing& drawing = m_pDocument->GetDrawing();
@@ -565,8 +595,8 @@ void CPptImporter::ImportShape(std::uint32_t length, CGroupFigure* parent, int& 
                 if (header.length < 16)
                     break;
                 std::uint32_t values[4] = {};
-                for (std::uint32_t& value : values)
-                    stream.ReadUInt32(value);
+                for (std::uint32_t i = 0; i < 4; ++i)
+                    values[i] = field(header, 4 * i, 4);
                 left = static_cast<std::int32_t>(values[0]);
                 top = static_cast<std::int32_t>(values[1]);
                 right = static_cast<std::int32_t>(values[2]);
@@ -574,9 +604,9 @@ void CPptImporter::ImportShape(std::uint32_t length, CGroupFigure* parent, int& 
             } else {
                 if (header.length < 8)
                     break;
-                std::uint16_t values[4] = {};
-                for (std::uint16_t& value : values)
-                    stream.ReadUInt16(value);
+                std::uint32_t values[4] = {};
+                for (std::uint32_t i = 0; i < 4; ++i)
+                    values[i] = field(header, 2 * i, 2);
                 top = static_cast<std::int16_t>(values[0]);
                 left = static_cast<std::int16_t>(values[1]);
                 right = static_cast<std::int16_t>(values[2]);
@@ -621,11 +651,16 @@ void CPptImporter::ImportShape(std::uint32_t length, CGroupFigure* parent, int& 
             CFigure* holder = IsGeometryOrConnector(figure) ? figure
                               : m_bHasShapeType && m_bLibraryGroup ? TextHolderOf(figure)
                                                                    : nullptr;
-            if (CTextBlock* text = holder ? holder->GetTextBlock(0) : nullptr)
+            if (CTextBlock* text = holder ? holder->GetTextBlock(0) : nullptr) {
+                header.SeekToBody(stream);
                 ImportText(header.length, *text);
+            }
             break;
         }
-        case PptRecordType::kClientData: ReadClientData(header.length, figure); break;
+        case PptRecordType::kClientData:
+            header.SeekToBody(stream);
+            ReadClientData(header.length, figure);
+            break;
         default: break;
         }
         return true;

@@ -539,8 +539,12 @@ void CPptImporter::ReadOutlineTexts(std::uint32_t length)
     int textType = -1;
     int paragraphs = 1;
     int textLength = 0;
-    WalkTextRecords(
+    // A list holds an atom of every slide: those are counted from their headers, every other
+    // record is read at its body.
+    WalkPptRecordsLazily(
         stream, std::uint64_t{stream.Tell()} + length, [&](const PptRecordHeader& header) {
+            if (header.type != PptRecordType::kSlidePersistAtom)
+                header.SeekToBody(stream);
             switch (header.type) {
             case PptRecordType::kSlidePersistAtom: key = ++persistNumber * 100; break;
             case PptRecordType::kTextHeaderAtom: {
