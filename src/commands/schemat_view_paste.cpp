@@ -109,10 +109,16 @@ std::vector<CFigure*> CSchematView::InsertTransferGroup(NativeClipboardData& dat
         m_pDoc->BeginEdit();
     context.BeginChange();
     CIdRenumbering renumbering(context);
+    // Plain shapes take the drawing scale before they are bound, which spares evaluating them
+    // a second time; any other members are resized once bound.
+    const bool prescaled =
+        !data.libraryObject && PrescaleTransferGroup(*group, context, m_pShownFigure);
     std::vector<CFigure*> members = BindTransferMembers(*group, context, m_pShownFigure, frame);
 
     const double scale = context.GetDrawingScale();
-    if (!data.libraryObject) {
+    if (prescaled) {
+        FinishPrescaledTransferGroup(*group, context);
+    } else if (!data.libraryObject) {
         ApplyDrawingScaleToGroup(*group, frame);
     } else if (!members.empty()) {
         // A library figure keeps its own size rules; the group's centre becomes its pin.

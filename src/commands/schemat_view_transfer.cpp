@@ -6,13 +6,26 @@
 #include "commands/transfer_support.h"
 #include "document/drawing.h"
 #include "figure/figure.h"
+#include "figure/figure_rows.h"
 #include "figures/group_figure.h"
+#include "geometry/figure/geometry_figure.h"
+#include "geometry/geometry_row.h"
+#include "geometry/geometry_section.h"
+#include "text/text_block.h"
 #include "view/draw_context.h"
 #include "view/schemat_view.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <new>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -138,6 +151,221 @@ void ScaleTransferMember(CDrawContext& context, CFigure& member, double factor)
     }
 }
 
+// ---- Scaling before binding
+//
+// Binding takes each scaled cell's factor from its value and its base (value / base); a
+// resize then sets the base to base * scale and the cell to newBase * factor. Setting those
+// values before binding gives the same cells when binding takes the same factor back from
+// them, which is checked bit for bit.
+
+// The change bits that reporting a changed Width or Height, and OriginX or OriginY, sets.
+constexpr DWORD kSizeBits = ChangeBit::Repaint | ChangeBit::Geometry | ChangeBit::Rows |
+                            ChangeBit::SizeChanged | ChangeBit::Handles | ChangeBit::GluedMoved |
+                            ChangeBit::RepaintEarly | ChangeBit::PinMoved | ChangeBit::GuideGlue;
+constexpr DWORD kOriginBits = ChangeBit::Repaint | ChangeBit::Geometry | ChangeBit::Transform |
+                              ChangeBit::GluedMoved | ChangeBit::RepaintEarly |
+                              ChangeBit::GuideGlue;
+static_assert(kSizeBits == 0x92479 && kOriginBits == 0x82489);
+
+bool IsPlain(const CCell& cell)
+{
+    return cell.GetKind() == CellKind::PlainValue;
+}
+
+bool IsScaledOnly(const CCell& cell)
+{
+    return cell.GetKind() == CellKind::Scaled;
+}
+
+bool AllPlain(std::initializer_list<const CCell*> cells)
+{
+    return std::all_of(cells.begin(), cells.end(),
+                       [](const CCell* cell) { return IsPlain(*cell); });
+}
+
+/// The new values of one figure's cells, appended after those of the figures before it.
+class ScaledValues {
+public:
+    explicit ScaledValues(std::vector<std::pair<CCell*, double>>& values)
+        : m_Values(values), m_Start(values.size())
+    {
+    }
+
+    void Set(CCell& cell, double value) { m_Values.emplace_back(&cell, value); }
+
+    /// The new value of a cell of this figure set before, if any.
+    const double* Find(const CCell& cell) const
+    {
+        for (std::size_t i = m_Values.size(); i > m_Start; --i) {
+            if (m_Values[i - 1].first == &cell)
+                return &m_Values[i - 1].second;
+        }
+        return nullptr;
+    }
+
+    /// A plain cell stays as it is, and so does a scaled cell whose base keeps its value (the
+    /// resize does not recalculate it). A scaled cell over a resized base takes the new base
+    /// times its factor, when binding takes that factor back from the two values exactly.
+    bool Follow(CCell& cell, const CCell& base)
+    {
+        if (IsPlain(cell))
+            return true;
+        if (!IsScaledOnly(cell))
+            return false;
+        const double* newBase = Find(base);
+        if (!newBase)
+            return true;
+        const double oldBase = base.GetValue();
+        if (oldBase == 0.0 || *newBase == 0.0 || !std::isfinite(oldBase) ||
+            !std::isfinite(*newBase))
+            return false;
+        const double factor = cell.GetValue() / oldBase;
+        const double value = *newBase * factor;
+        if (std::bit_cast<std::uint64_t>(value / *newBase) != std::bit_cast<std::uint64_t>(factor))
+            return false;
+        Set(cell, value);
+        return true;
+    }
+
+    /// A cell holding the closing formula of its section ("Geometry<n>.X1", the first row's
+    /// cell) takes the new value of that cell, as the recalculation would give it.
+    bool FollowClosing(CCell& cell, const CCell& first, const std::string& formula)
+    {
+        if (cell.GetKind() != CellKind::Formula || cell.GetFormula() != formula || &cell == &first)
+            return false;
+        if (const double* value = Find(first))
+            Set(cell, *value);
+        return true;
+    }
+
+    /// Drops this figure's values.
+    void Drop() { m_Values.resize(m_Start); }
+
+private:
+    std::vector<std::pair<CCell*, double>>& m_Values;
+    std::size_t m_Start;
+};
+
+/// The rows' scaled end points follow the box, and the closing formulas the first row; the
+/// middles of LineTo rows are set by binding from the end points. Only start rows and
+/// straight rows are taken.
+bool CollectRowValues(CGeometryFigure& figure, ScaledValues& scaled)
+{
+    const auto& sections = figure.GetSections();
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        const CGeometrySection& section = *sections[i];
+        if (!AllPlain({&section.m_Visible, &section.m_Filled}))
+            return false;
+        const std::string closing = "Geometry" + std::to_string(i + 1);
+        const std::string closingX = closing + ".X1";
+        const std::string closingY = closing + ".Y1";
+        for (const auto& row : section.m_Rows) {
+            const int type = row->GetRowType();
+            const bool line = type == RowType::Path && row->GetKind() == RowKind::LineTo;
+            if (type != RowType::Start && !line)
+                return false;
+            const CGeometryRow& first = *section.m_Rows.front();
+            if (!(scaled.Follow(row->X, figure.Width) ||
+                  scaled.FollowClosing(row->X, first.X, closingX)) ||
+                !(scaled.Follow(row->Y, figure.Height) ||
+                  scaled.FollowClosing(row->Y, first.Y, closingY)))
+                return false;
+            if (!line)
+                continue;
+            CCell* a = row->GetCell(RowPart::A);
+            CCell* b = row->GetCell(RowPart::B);
+            CCell* c = row->GetCell(RowPart::C);
+            CCell* d = row->GetCell(RowPart::D);
+            if (!a || !b || !c || !d || !(IsPlain(*a) || IsScaledOnly(*a)) ||
+                !(IsPlain(*b) || IsScaledOnly(*b)) || !scaled.Follow(*c, figure.Width) ||
+                !scaled.Follow(*d, figure.Height))
+                return false;
+        }
+    }
+    return true;
+}
+
+/// The text placement follows the box (the pin follows the text size); binding keeps the
+/// factor of a scaled cell compiled already, so only uncompiled ones are taken. Every other
+/// cell of the block holds a plain value.
+bool CollectTextValues(CGeometryFigure& figure, CTextBlock& block, ScaledValues& scaled)
+{
+    const std::array<std::pair<CCell*, CCell*>, 6> placement{{
+        {&block.TextOriginX, &figure.Width},
+        {&block.TextOriginY, &figure.Height},
+        {&block.TextWidth, &figure.Width},
+        {&block.TextHeight, &figure.Height},
+        {&block.TextPinX, &block.TextWidth},
+        {&block.TextPinY, &block.TextHeight},
+    }};
+    for (const auto& [cell, base] : placement) {
+        if ((IsScaledOnly(*cell) && !cell->IsUncompiled()) || !scaled.Follow(*cell, *base))
+            return false;
+    }
+    if (!AllPlain({&block.TextAngle, &block.TheText, &block.VerticalAlign, &block.TopMargin,
+                   &block.BottomMargin, &block.LeftMargin, &block.RightMargin, &block.TextBkgnd}))
+        return false;
+    for (const auto& run : block.GetCharRuns()) {
+        if (!AllPlain(
+                {&run->Font, &run->Size, &run->Style, &run->Color, &run->Spare1, &run->Spare2}))
+            return false;
+    }
+    for (const auto& run : block.GetParaRuns()) {
+        if (!AllPlain({&run->LeftInd, &run->RightInd, &run->FirstInd, &run->SpacingBefore,
+                       &run->SpacingAfter, &run->SpacingBetween, &run->HAlign}))
+            return false;
+    }
+    return true;
+}
+
+/// Appends the values that resizing the unbound figure by the scale right after binding
+/// would give: its place and size times the scale, and every scaled cell its new base times
+/// the factor binding will take. FALSE, nothing appended, when the figure holds anything such
+/// a resize treats otherwise or binding would not take back exactly: a formula, a guarded or
+/// zero size, a 1-D or routed figure, connection points, controls, curved rows, or a factor
+/// the new values do not give again.
+bool CollectScaledValues(CFigure& member, double scale,
+                         std::vector<std::pair<CCell*, double>>& values)
+{
+    auto* figure = dynamic_cast<CGeometryFigure*>(&member);
+    if (!figure || figure->GetType() != FigureType::Geometry || !figure->Is2D() ||
+        figure->IsRouted() || !figure->GetConnectionPoints().empty() ||
+        !figure->GetControls().empty())
+        return false;
+    // The cells binding compiles and a resize leaves alone hold plain values.
+    if (!AllPlain({&figure->Angle, &figure->FlipX, &figure->FlipY,
+                   &figure->GetFillFormat().FillForegnd, &figure->GetShowTextCellRef()}))
+        return false;
+    for (const auto& row : figure->GetUserCells()) {
+        if (!AllPlain({&row->X, &row->Y}))
+            return false;
+    }
+    for (const auto& action : figure->GetActions()) {
+        if (!AllPlain({&action->Action, &action->Menu, &action->Prompt, &action->Checked,
+                       &action->Disabled}))
+            return false;
+    }
+    ScaledValues scaled(values);
+    // The box: its place and size times the scale, plain values that no "=" guards.
+    for (CDoubleCell* cell :
+         {&figure->OriginX, &figure->OriginY, &figure->Width, &figure->Height}) {
+        const double value = cell->GetValue();
+        const double product = value * scale;
+        if (!IsPlain(*cell) || cell->IsGuarded() || !std::isfinite(product)) {
+            scaled.Drop();
+            return false;
+        }
+        scaled.Set(*cell, product);
+    }
+    const bool taken =
+        figure->Width.GetValue() != 0.0 && figure->Height.GetValue() != 0.0 &&
+        scaled.Follow(figure->LocPinX, figure->Width) &&
+        scaled.Follow(figure->LocPinY, figure->Height) && CollectRowValues(*figure, scaled) &&
+        (!figure->PeekTextBlock() || CollectTextValues(*figure, *figure->PeekTextBlock(), scaled));
+    if (!taken)
+        scaled.Drop();
+    return taken;
+}
 } // namespace
 
 std::unique_ptr<CGroupFigure> CSchematView::BuildSelectionGroup(BOOL all, CDPoint* formerPin)
@@ -325,4 +553,44 @@ void ScaleTransferGroup(CGroupFigure& group, CDrawContext& context, CFigure* sho
         member.SetParentTransform(frame);
     }
     group.SetId(0);
+}
+
+bool PrescaleTransferGroup(CGroupFigure& group, CDrawContext& context, CFigure* shown)
+{
+    const double scale = context.GetDrawingScale();
+    if (scale == 1.0 || !(scale > 0.0) || !shown || shown->GetId() != 0 ||
+        group.GetChildCount() == 0)
+        return false;
+    std::vector<std::pair<CCell*, double>> values;
+    for (const auto& child : group.GetChildren()) {
+        if (!CollectScaledValues(*child, scale, values))
+            return false;
+    }
+    for (const auto& [cell, value] : values)
+        cell->SetValue(value);
+    for (CCell* side : {static_cast<CCell*>(&group.Width), static_cast<CCell*>(&group.Height)}) {
+        if (side->IsPlainValue())
+            side->SetValue(side->GetValue() * scale);
+    }
+    return true;
+}
+
+void FinishPrescaledTransferGroup(CGroupFigure& group, CDrawContext& context)
+{
+    // What reporting OriginX, OriginY, Width and Height would do: the change bits, and the
+    // text box's scaled cells recalculated (to the values they hold) and reported. The
+    // default empty text keeps its box in the figure, which the figure's own updates set.
+    for (const auto& child : group.GetChildren()) {
+        auto& figure = static_cast<CGeometryFigure&>(*child);
+        figure.AddChangeFlags(kOriginBits | kSizeBits);
+        if (CTextBlock* block = figure.PeekTextBlock()) {
+            block->OnOwnerWidthChanged();
+            block->OnOwnerHeightChanged();
+        } else {
+            figure.OnWidthChanged();
+            figure.OnHeightChanged();
+        }
+    }
+    if (CDrawing* drawing = context.GetDrawing())
+        context.CellChanged(&drawing->GetScaleFactorCell(), nullptr);
 }

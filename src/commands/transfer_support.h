@@ -41,6 +41,18 @@ std::vector<CFigure*> BindTransferMembers(CGroupFigure& group, CDrawContext& con
 void ScaleTransferGroup(CGroupFigure& group, CDrawContext& context, CFigure* shown,
                         const FigureTransform& frame);
 
+/// Brings an unbound transfer group's members and size to the context's drawing scale before
+/// they are bound, with the values that ScaleTransferGroup would give them once bound: the
+/// members are plain 2-D shapes whose scaled cells binding takes back exactly, pasted into a
+/// page. FALSE, nothing changed, when any member is not, at scale 1, or when `shown` is a
+/// group. FinishPrescaledTransferGroup follows the binding.
+bool PrescaleTransferGroup(CGroupFigure& group, CDrawContext& context, CFigure* shown);
+
+/// After a prescaled group's members are bound, in the paste's change batch: the members
+/// report their new places and sizes, and the drawing scale is reported as ScaleTransferGroup
+/// reports it.
+void FinishPrescaledTransferGroup(CGroupFigure& group, CDrawContext& context);
+
 /// The id map of a paste or a duplication: while it is installed on the context, every new id
 /// is noted as (old, new), and formulas compiled meanwhile have their references to the copied
 /// figures renumbered through it, so that copies refer to copies.

@@ -7,6 +7,7 @@
 #include "commands/transfer_support.h"
 #include "document/drawing.h"
 #include "document/server_item.h"
+#include "figure/figure_rows.h"
 #include "figures/group_figure.h"
 #include "geometry/geometry_row.h"
 #include "geometry/geometry_section.h"
@@ -25,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <regex>
 #include <string>
 #include <utility>
@@ -184,8 +186,10 @@ void RemoveScaleByFormulas(CommandsWindow& window, CGroupFigure& group)
 using ScaleWay =
     std::function<void(CGroupFigure&, CDrawContext&, CFigure*, const FigureTransform&)>;
 
+/// With `prescaled`, the members take the drawing scale before they are bound when they can,
+/// as Paste gives it them, and `*prescaled` tells whether they did; `way` scales the others.
 std::unique_ptr<CGroupFigure> PasteScaled(CommandsWindow& window, const std::vector<BYTE>& bytes,
-                                          const ScaleWay& way)
+                                          const ScaleWay& way, bool* prescaled = nullptr)
 {
     NativeClipboardData data = ReadCopied(bytes, window);
     std::unique_ptr<CGroupFigure> group = std::move(data.figure);
@@ -198,12 +202,28 @@ std::unique_ptr<CGroupFigure> PasteScaled(CommandsWindow& window, const std::vec
     context.BeginChange();
     {
         CIdRenumbering renumbering(context);
+        const bool before =
+            prescaled && (*prescaled = PrescaleTransferGroup(*group, context, &window.Root()));
         BindTransferMembers(*group, context, &window.Root(), frame);
-        way(*group, context, &window.Root(), frame);
+        if (before)
+            FinishPrescaledTransferGroup(*group, context);
+        else
+            way(*group, context, &window.Root(), frame);
     }
     context.EndChange();
     window.document.EndEdit();
     return group;
+}
+
+/// Whether Paste gives the copied members the drawing scale before it binds them: tried on
+/// the data read anew, which is then dropped.
+bool PasteScalesBeforeBinding(const std::vector<BYTE>& bytes, CommandsWindow& window)
+{
+    NativeClipboardData read = ReadCopied(bytes, window);
+    if (!read.figure)
+        return false;
+    read.figure->SetContext(&window.Context());
+    return PrescaleTransferGroup(*read.figure, window.Context(), &window.Root());
 }
 
 /// The snapshot of each of the figures and of every figure inside them, pointers named by
@@ -773,11 +793,15 @@ TEST(TransferGroup, PastedFiguresEqualTheRecordedResizeOfTheBoundMembers)
     std::ofstream out;
     if (update)
         out.open(path);
+    // Rectangles alone are given the drawing scale before they are bound; the others are
+    // resized once bound.
     const struct {
         const char* name;
         DrawRoutine draw;
-    } scenes[] = {
-        {"mixed", DrawMixed}, {"rectangles", DrawRectangles}, {"a line alone", DrawLineAlone}};
+        bool scaledBeforeBinding;
+    } scenes[] = {{"mixed", DrawMixed, false},
+                  {"rectangles", DrawRectangles, true},
+                  {"a line alone", DrawLineAlone, false}};
     const std::pair<double, double> scales[] = {{10, 10}, {1, 10}, {10, 1}, {1, 1}, {4, 0.5}};
     const std::pair<const char*, UINT> commands[] = {{"paste", kPaste},
                                                      {"paste in place", kPasteInPlace}};
@@ -817,6 +841,135 @@ TEST(TransferGroup, PastedFiguresEqualTheRecordedResizeOfTheBoundMembers)
                                   << all;
                 }
                 target.ExpectUndoRedo(before, target.Model());
+                EXPECT_EQ(PasteScalesBeforeBinding(CopiedBytes(), target),
+                          scene.scaledBeforeBinding && to != 1);
+            }
+        }
+    }
+}
+
+/// A box whose first line ends at a point that a scaled base does not give back: from scale 1
+/// to 10, 100 * (x / 100) * 10 / 1000 is not x / 100 in the last bit.
+void DrawOddRowPoint(CommandsWindow& window)
+{
+    CFigure* box = window.Box({100, 100}, {100, 60});
+    CGeometryRow& row = *box->GetGeometrySection(0)->GetRow(1);
+    row.X.SetValue(100.0 * 141 / 197);
+    row.UpdateFactors();
+    window.Box({400, 300}, {80, 40});
+    window.Run(kSelectAll);
+}
+
+/// A box with text whose path starts inside it, at a quarter of its width and height: the
+/// last row's closing formulas read the first row.
+void DrawInnerStart(CommandsWindow& window)
+{
+    CFigure* box = window.Box({100, 100}, {100, 60});
+    box->GetTextBlock(0)->SetText("inner");
+    CGeometryRow& first = *box->GetGeometrySection(0)->GetRow(0);
+    window.Context().BeginChange();
+    first.X.SetValue(25);
+    first.Y.SetValue(15);
+    first.UpdateFactors();
+    window.Context().CellChanged(&first.X, box);
+    window.Context().CellChanged(&first.Y, box);
+    box->OnCellChanged(&first.X);
+    window.Context().EndChange();
+    window.Run(kSelectAll);
+}
+
+/// Rectangles and one box with a connection point.
+void DrawConnectionPoint(CommandsWindow& window)
+{
+    window.Box({100, 100});
+    CFigure* box = window.Box({400, 300}, {80, 40});
+    auto point = std::make_unique<CConnectRow>();
+    point->X.SetValue(40);
+    point->Y.SetValue(0);
+    box->AppendConnectionPoint(std::move(point));
+    window.Run(kSelectAll);
+}
+
+TEST(TransferGroup, MembersScaledBeforeBindingEqualMembersResizedOnceBound)
+{
+    // Paste gives plain shapes the drawing scale before it binds them, sparing their second
+    // evaluation; members of any other kind are resized once bound. Both ways must give the
+    // same members bit for bit, and when the first way cannot be taken it changes nothing.
+    const struct {
+        const char* name;
+        double from;
+        double to;
+        DrawRoutine draw;
+        bool prescaled;
+    } cases[] = {
+        {"rectangles, 10 to 10", 10, 10, DrawRectangles, true},
+        {"rectangles, 1 to 10", 1, 10, DrawRectangles, true},
+        {"rectangles, 4 to 0.5", 4, 0.5, DrawRectangles, true},
+        {"rectangles, 10 to 1", 10, 1, DrawRectangles, false},
+        {"a path starting inside its box", 1, 10, DrawInnerStart, true},
+        {"a row point that does not scale back", 1, 10, DrawOddRowPoint, false},
+        {"a connection point", 1, 10, DrawConnectionPoint, false},
+        {"groups, text, a formula and a connector", 10, 10, DrawMixed, false},
+        {"a line alone", 1, 10, DrawLineAlone, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandsWindow source;
+        DrawAt(source, c.from, c.draw);
+        source.Run(kCopy);
+        const std::vector<BYTE> bytes = CopiedBytes();
+        ASSERT_FALSE(bytes.empty());
+
+        // The data read twice: one copy tried, the other as it was read.
+        CommandsWindow untouched;
+        SetScale(untouched, c.to);
+        NativeClipboardData tried = ReadCopied(bytes, untouched);
+        NativeClipboardData asRead = ReadCopied(bytes, untouched);
+        ASSERT_TRUE(tried.figure && asRead.figure);
+        tried.figure->SetContext(&untouched.Context());
+        asRead.figure->SetContext(&untouched.Context());
+        const bool taken =
+            PrescaleTransferGroup(*tried.figure, untouched.Context(), &untouched.Root());
+        EXPECT_EQ(taken, c.prescaled);
+        if (!taken) {
+            EXPECT_EQ(MemberSnapshots(*tried.figure, untouched.Root()),
+                      MemberSnapshots(*asRead.figure, untouched.Root()));
+            EXPECT_EQ(tried.figure->Width.GetValue(), asRead.figure->Width.GetValue());
+            EXPECT_EQ(tried.figure->Height.GetValue(), asRead.figure->Height.GetValue());
+        }
+
+        CommandsWindow resized;
+        SetScale(resized, c.to);
+        const std::unique_ptr<CGroupFigure> expected =
+            PasteScaled(resized, bytes, ScaleTransferGroup);
+        CommandsWindow prescaled;
+        SetScale(prescaled, c.to);
+        bool tookPrescale = false;
+        const std::unique_ptr<CGroupFigure> got =
+            PasteScaled(prescaled, bytes, ScaleTransferGroup, &tookPrescale);
+        ASSERT_TRUE(expected && got);
+        EXPECT_EQ(tookPrescale, c.prescaled);
+        EXPECT_EQ(got->Width.GetValue(), expected->Width.GetValue());
+        EXPECT_EQ(got->Height.GetValue(), expected->Height.GetValue());
+        // Resized once bound, the members placed their outlines in the transfer group; Paste
+        // then moves them in the shown group, which places them there again.
+        for (CGroupFigure* group : {got.get(), expected.get()}) {
+            for (const auto& member : group->GetChildren())
+                member->RecalcGeometry();
+        }
+        const std::vector<FigureSnapshot> gotMembers = MemberSnapshots(*got, prescaled.Root());
+        const std::vector<FigureSnapshot> expectedMembers =
+            MemberSnapshots(*expected, resized.Root());
+        ASSERT_EQ(gotMembers.size(), expectedMembers.size());
+        for (std::size_t i = 0; i < gotMembers.size(); ++i) {
+            SCOPED_TRACE("figure " + std::to_string(i));
+            const auto& a = gotMembers[i].fields;
+            const auto& b = expectedMembers[i].fields;
+            ASSERT_EQ(a.size(), b.size());
+            for (std::size_t f = 0; f < a.size(); ++f) {
+                EXPECT_EQ(a[f].name, b[f].name);
+                EXPECT_EQ(ExactNumber(a[f].number), ExactNumber(b[f].number)) << a[f].name;
+                EXPECT_EQ(a[f].text, b[f].text) << a[f].name;
             }
         }
     }
