@@ -79,6 +79,9 @@ public:
         Slot* slot = m_pFree;
         ASAN_UNPOISON_MEMORY_REGION(slot, sizeof(Slot));
         m_pFree = slot->next;
+        // Slots given back by a closed drawing lie scattered: the next one is fetched while
+        // the caller fills this one, not when it is taken.
+        __builtin_prefetch(m_pFree, 1);
         return slot;
     }
 
