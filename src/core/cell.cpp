@@ -79,6 +79,9 @@ public:
         Slot* slot = m_pFree;
         ASAN_UNPOISON_MEMORY_REGION(slot, sizeof(Slot));
         m_pFree = slot->next;
+        // Slots given back by a closed drawing lie scattered: the next one is fetched while
+        // the caller fills this one, not when it is taken.
+        __builtin_prefetch(m_pFree, 1);
         return slot;
     }
 
@@ -303,7 +306,9 @@ const CTokenArray* CCell::GetTokens() const
 
 void CCell::CopyBase(const CCell& source)
 {
+    const BYTE before = m_Kind;
     m_Kind = source.m_Kind & static_cast<BYTE>(~CellKind::Referenced); // nothing reads a copy yet
+    NoteKindChange(before);
     if (source.HasState(kParentFormState))
         StoreFormulaText(FormatParentProduct(source.HasState(kParentFormHeightState),
                                              source.m_pFormula->number));
@@ -333,7 +338,9 @@ void CCell::Serialize(CArchive& ar)
     std::string formula;
     if (kind & CellKind::Formula)
         ar >> formula;
+    const BYTE before = m_Kind;
     m_Kind = kind;
+    NoteKindChange(before);
     ReplaceTokens(nullptr); // the figure compiles its cells after loading
     StoreFormulaText(std::move(formula));
 }
@@ -355,7 +362,7 @@ void CCell::SerializeFile(CArchiveEx& ar)
     std::string formula;
     if (kind & CellKind::Formula)
         ar.ReadString(formula);
-    m_Kind = kind;
+    m_Kind = kind; // not counted: the owners that count read their cells themselves
     if (HasState(kParentFormState))
         FreeFormula();
     if (m_pFormula) { // the figure compiles its cells after loading
@@ -661,11 +668,12 @@ std::string CCell::GetFormulaText(const std::string& referenceName) const
 
 void CCell::SetKind(BYTE kind)
 {
-    if (kind == CellKind::ParentRelative || kind == CellKind::EllipseFormula) {
+    const BYTE before = m_Kind;
+    if (kind == CellKind::ParentRelative || kind == CellKind::EllipseFormula)
         m_Kind |= kind;
-        return;
-    }
-    m_Kind = static_cast<BYTE>((m_Kind & CellKind::Markers) | kind);
+    else
+        m_Kind = static_cast<BYTE>((m_Kind & CellKind::Markers) | kind);
+    NoteKindChange(before);
 }
 
 void CCell::SetState(BYTE bit, BOOL flag)

@@ -3,7 +3,9 @@
 #include "core/formula_token.h"
 #include "platform/win_types.h"
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -154,6 +156,36 @@ public:
     }
     void SetRestoredFormula(BOOL flag) { SetState(CellState::RestoredFormula, flag); }
 
+    /// A count that moves on whenever a cell that held no formula (neither the Formula nor the
+    /// ParentRelative bit) is given one, by any path but a load from the program's own file
+    /// (SerializeFile). An owner that finds none of some cells holding a formula notes the
+    /// count; while it has not moved the cells still hold none, and compiling them would do
+    /// nothing, so the owner need not touch them. An owner that notes the count reads its own
+    /// cells from a file itself and notes them afresh after the read (CTextBlock). The count
+    /// stops at its largest value, which vouches for nothing.
+    static std::uint32_t GetFormulaEpoch() { return s_FormulaEpoch; }
+    /// Whether no cell has been given a formula since the count read `epoch` (0: never read).
+    static bool IsFormulaEpochCurrent(std::uint32_t epoch)
+    {
+        return epoch != 0 && epoch == s_FormulaEpoch && epoch != kLastFormulaEpoch;
+    }
+    /// The count now when none of the cells holds a formula, else 0.
+    template <std::size_t N>
+    static std::uint32_t FormulaEpochIfPlain(const std::array<CCell*, N>& cells)
+    {
+        for (const CCell* cell : cells) {
+            if (cell->HoldsFormula())
+                return 0;
+        }
+        return s_FormulaEpoch;
+    }
+    /// Whether the kind has the Formula or the ParentRelative bit: a cell that compiling
+    /// would touch.
+    bool HoldsFormula() const
+    {
+        return (m_Kind & (CellKind::Formula | CellKind::ParentRelative)) != 0;
+    }
+
     BOOL IsUncompiled() const
     {
         return !m_pFormula || (!Tokens() && m_Scaled == ScaledForm::None);
@@ -235,6 +267,18 @@ private:
     void SetScaledForm(ScaledForm form, CCell* referencedCell, double number);
 
     friend DWORD GetCellHandle(CCell* cell);
+
+    static constexpr std::uint32_t kLastFormulaEpoch = 0xFFFFFFFF;
+    /// Moves the formula count on when the kind byte that was `before` gained a formula.
+    void NoteKindChange(BYTE before) const
+    {
+        constexpr BYTE kFormulaBits = CellKind::Formula | CellKind::ParentRelative;
+        if ((m_Kind & kFormulaBits) && !(before & kFormulaBits) &&
+            s_FormulaEpoch != kLastFormulaEpoch)
+            ++s_FormulaEpoch;
+    }
+    // Cells live on the user-interface thread only.
+    static inline std::uint32_t s_FormulaEpoch = 1;
 
     // A ScaledBlock, or a FormulaBlock with the FullBlock state; owned. Mutable: asking a
     // scaled cell for its tokens makes the whole block.

@@ -3,6 +3,8 @@
 #include "core/cell.h"
 #include "platform/win_types.h"
 
+#include <cstdint>
+
 // The small format groups that figures and text blocks keep as runs of members, each copied as
 // a whole. Cells are copied with their formula text, kind and state and then their value; the
 // compiled formula is not copied, so a copied formula is compiled again for its new owner.
@@ -120,6 +122,9 @@ struct CharRun {
     DWORD GetAttribute(DWORD& mask) const;
 
     int End = 0;
+    // The cell formula count at which none of the cells held a formula (0: not known); a copy
+    // starts unknown. Compiling the run passes over it while the count has not moved.
+    std::uint32_t PlainEpoch = 0;
     CIntCell Font;
     CIntCell Size;
     CByteCell Style;
@@ -144,6 +149,7 @@ struct ParaRun {
     BOOL IsRightAligned() const { return HAlign.GetByte() == 2; }
 
     int End = 0;
+    std::uint32_t PlainEpoch = 0; // as CharRun's
     CDoubleCell LeftInd;
     CDoubleCell RightInd;
     CDoubleCell FirstInd;

@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace {
@@ -22,6 +25,30 @@ void CompileOrClear(CCell& cell, CFigure* owner)
 {
     if (!cell.Compile(owner))
         cell.ClearFormula();
+}
+
+// Checks, in builds with assertions, that cells passed over as holding no formula hold none.
+template <std::size_t N>
+void AssertPlain([[maybe_unused]] const std::array<CCell*, N>& cells)
+{
+#ifndef NDEBUG
+    for (const CCell* cell : cells)
+        assert(!cell->HoldsFormula() && "a cell given a formula moves the formula count on");
+#endif
+}
+
+// The run's cells compiled unless its formula count says none holds a formula; the count is
+// noted again after compiling.
+template <std::size_t N>
+void CompileRun(std::uint32_t& plainEpoch, const std::array<CCell*, N>& cells, CFigure* owner)
+{
+    if (CCell::IsFormulaEpochCurrent(plainEpoch)) {
+        AssertPlain(cells);
+        return;
+    }
+    for (CCell* cell : cells)
+        CompileOrClear(*cell, owner);
+    plainEpoch = CCell::FormulaEpochIfPlain(cells);
 }
 
 // A scaled cell without its compiled form (a copy) is tied again to its reference with the
@@ -154,7 +181,11 @@ void CTextBlock::ScaleToOwner()
 
 void CTextBlock::RecompileCells()
 {
-    CompileOrClear(TextAngle, m_pOwner);
+    // Cells that hold no formula compile to nothing; the formula count says when none of the
+    // block's own cells, or of a run's, can hold one, so they are not touched.
+    const bool ownPlain = CCell::IsFormulaEpochCurrent(m_PlainCellsEpoch);
+    if (!ownPlain)
+        CompileOrClear(TextAngle, m_pOwner);
     const std::array<std::pair<CCell*, CCell*>, 6> placement{{
         {&TextOriginX, OwnerWidth()},
         {&TextOriginY, OwnerHeight()},
@@ -169,21 +200,42 @@ void CTextBlock::RecompileCells()
         else
             CompileOrClear(*cell, m_pOwner);
     }
-    CompileOrClear(TheText, m_pOwner);
-    for (const auto& run : m_Character) {
-        for (CCell* cell : std::array<CCell*, 6>{&run->Font, &run->Size, &run->Style, &run->Color,
-                                                 &run->Spare1, &run->Spare2})
-            CompileOrClear(*cell, m_pOwner);
-    }
-    for (const auto& run : m_Paragraf) {
-        for (CCell* cell : std::array<CCell*, 7>{&run->LeftInd, &run->RightInd, &run->FirstInd,
-                                                 &run->SpacingBefore, &run->SpacingAfter,
-                                                 &run->SpacingBetween, &run->HAlign})
-            CompileOrClear(*cell, m_pOwner);
+    if (!ownPlain)
+        CompileOrClear(TheText, m_pOwner);
+    for (const auto& run : m_Character)
+        CompileRun(run->PlainEpoch, CharRunCells(*run), m_pOwner);
+    for (const auto& run : m_Paragraf)
+        CompileRun(run->PlainEpoch, ParaRunCells(*run), m_pOwner);
+    if (ownPlain) {
+        AssertPlain(OwnPlainCells());
+        return;
     }
     for (CCell* cell : std::array<CCell*, 6>{&VerticalAlign, &TopMargin, &BottomMargin, &LeftMargin,
                                              &RightMargin, &TextBkgnd})
         CompileOrClear(*cell, m_pOwner);
+    NotePlainCells();
+}
+
+std::array<CCell*, 8> CTextBlock::OwnPlainCells()
+{
+    return {&TextAngle,    &TheText,    &VerticalAlign, &TopMargin,
+            &BottomMargin, &LeftMargin, &RightMargin,   &TextBkgnd};
+}
+
+void CTextBlock::NotePlainCells()
+{
+    m_PlainCellsEpoch = CCell::FormulaEpochIfPlain(OwnPlainCells());
+}
+
+std::array<CCell*, 6> CTextBlock::CharRunCells(CharRun& run)
+{
+    return {&run.Font, &run.Size, &run.Style, &run.Color, &run.Spare1, &run.Spare2};
+}
+
+std::array<CCell*, 7> CTextBlock::ParaRunCells(ParaRun& run)
+{
+    return {&run.LeftInd,      &run.RightInd,       &run.FirstInd, &run.SpacingBefore,
+            &run.SpacingAfter, &run.SpacingBetween, &run.HAlign};
 }
 
 void CTextBlock::RecalcText()

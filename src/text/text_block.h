@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -463,6 +464,15 @@ private:
     /// Entry `index` of the drawing's colour table.
     COLORREF ColorOf(int index) const;
 
+    /// The block's own cells that RecompileCells may pass over: all but the placement cells
+    /// and the runs' (a run keeps its own count, as it may come from another block).
+    std::array<CCell*, 8> OwnPlainCells();
+    /// Notes the formula count when none of OwnPlainCells holds a formula.
+    void NotePlainCells();
+    /// A run's cells in the order they are compiled.
+    static std::array<CCell*, 6> CharRunCells(CharRun& run);
+    static std::array<CCell*, 7> ParaRunCells(ParaRun& run);
+
     /// The stored form's helpers (text_block_file.cpp).
     void SerializeRuns(CArchiveEx& ar, int version);
     void RepairRunEnds();
@@ -471,6 +481,11 @@ private:
     // few ever show its handles.
     CDPoint m_HandleSize;                  // (TextWidth, TextHeight) at the last UpdateHandles
     BYTE m_HandlesOff = 0;                 // bit i: handle i is not in use (SetHandleFlag)
+    // The cell formula count (CCell::GetFormulaEpoch) at which none of the block's own cells
+    // but the placement cells held a formula; 0 when not known. Compiling the block again
+    // passes over those cells while the count has not moved: after a read they are far from
+    // the cache, and they hardly ever hold one.
+    std::uint32_t m_PlainCellsEpoch = 0;
     std::array<double, 3> m_LayoutCache{}; // stored and read back as they are
     FigureTransform m_OwnerPlacement;
     CDPoint m_NegPin;

@@ -94,6 +94,10 @@ LONG ReadRunCount(CArchiveEx& ar, ULONGLONG minRunBytes)
 
 void CTextBlock::SerializeFile(CArchiveEx& ar, int version)
 {
+    // Cells loaded from a file do not move the formula count: the block notes at the end
+    // whether its own hold formulas, and knows nothing of them if the read breaks off.
+    if (ar.IsLoading())
+        m_PlainCellsEpoch = 0;
     for (CCell* cell : std::array<CCell*, 7>{&TextWidth, &TextHeight, &TextOriginX, &TextOriginY,
                                              &TextAngle, &TextPinX, &TextPinY})
         cell->SerializeFile(ar);
@@ -140,6 +144,7 @@ void CTextBlock::SerializeFile(CArchiveEx& ar, int version)
         return;
     m_NegPin = CDPoint(-TextPinX.GetValue(), -TextPinY.GetValue());
     RepairRunEnds();
+    NotePlainCells();
 }
 
 void CTextBlock::SerializeRuns(CArchiveEx& ar, int version)
@@ -166,6 +171,7 @@ void CTextBlock::SerializeRuns(CArchiveEx& ar, int version)
     for (LONG i = 0; i < charCount; ++i) {
         auto run = std::make_unique<CharRun>();
         SerializeCharRun(ar, *run, version);
+        run->PlainEpoch = CCell::FormulaEpochIfPlain(CharRunCells(*run));
         m_Character.push_back(std::move(run));
     }
     if (m_Character.empty())
@@ -179,6 +185,7 @@ void CTextBlock::SerializeRuns(CArchiveEx& ar, int version)
         SerializeParaRun(ar, *run);
         if (version < kAlignCodesFormat)
             MapOldAlignCode(run->HAlign);
+        run->PlainEpoch = CCell::FormulaEpochIfPlain(ParaRunCells(*run));
         m_Paragraf.push_back(std::move(run));
     }
     if (m_Paragraf.empty())
