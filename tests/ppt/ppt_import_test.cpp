@@ -373,6 +373,22 @@ std::vector<WalkTrace> TraceWalks(CStream& stream, std::uint32_t size)
     return traces;
 }
 
+/// Reads a first field of (type % 5) bytes and a 16-bit second one from the stream's position
+/// and adds the header and both fields to the trace.
+void TraceTwoFields(CStream& stream, const PptRecordHeader& header,
+                    std::vector<std::uint64_t>& trace)
+{
+    BYTE first[4] = {};
+    stream.Read(first, header.type % 5u);
+    std::uint16_t second = 0;
+    stream.ReadUInt16(second);
+    trace.insert(trace.end(), {std::uint64_t{header.position} << 32 | header.length,
+                               std::uint64_t{header.word} << 16 | header.type,
+                               std::uint64_t{first[0]} | std::uint64_t{first[1]} << 8 |
+                                   std::uint64_t{first[2]} << 16 | std::uint64_t{first[3]} << 24,
+                               second});
+}
+
 void ExpectSameWalks(const ByteVec& bytes, const std::string& name)
 {
     ByteVec copy = bytes;
@@ -398,17 +414,7 @@ void ExpectSameWalks(const ByteVec& bytes, const std::string& name)
                 plain.ClearError();
                 plain.Seek(start);
                 WalkPptRecords(plain, end, [&](const PptRecordHeader& header) {
-                    BYTE first[4] = {};
-                    plain.Read(first, header.type % 5u);
-                    std::uint16_t second = 0;
-                    plain.ReadUInt16(second);
-                    throughStream.insert(throughStream.end(),
-                                         {std::uint64_t{header.position} << 32 | header.length,
-                                          std::uint64_t{header.word} << 16 | header.type,
-                                          std::uint64_t{first[0]} | std::uint64_t{first[1]} << 8 |
-                                              std::uint64_t{first[2]} << 16 |
-                                              std::uint64_t{first[3]} << 24,
-                                          second});
+                    TraceTwoFields(plain, header, throughStream);
                     return ++visits < stopAfter;
                 });
                 std::vector<std::uint64_t> fromBytes;
@@ -434,17 +440,7 @@ void ExpectSameWalks(const ByteVec& bytes, const std::string& name)
                     stream->Seek(start);
                     WalkPptRecordsLazily(*stream, end, [&](const PptRecordHeader& header) {
                         header.SeekToBody(*stream);
-                        BYTE first[4] = {};
-                        stream->Read(first, header.type % 5u);
-                        std::uint16_t second = 0;
-                        stream->ReadUInt16(second);
-                        lazily.insert(lazily.end(),
-                                      {std::uint64_t{header.position} << 32 | header.length,
-                                       std::uint64_t{header.word} << 16 | header.type,
-                                       std::uint64_t{first[0]} | std::uint64_t{first[1]} << 8 |
-                                           std::uint64_t{first[2]} << 16 |
-                                           std::uint64_t{first[3]} << 24,
-                                       second});
+                        TraceTwoFields(*stream, header, lazily);
                         return ++visits < stopAfter;
                     });
                     ASSERT_EQ(lazily, throughStream)

@@ -41,6 +41,21 @@ void WriteFour(CStream& stream, const std::array<LONG, 4>& values, int size)
     stream.Write(bytes, static_cast<std::uint32_t>(4 * size));
 }
 
+/// Writes an anchor atom of the given type, header and four values of `size` bytes each, in
+/// one write (the stream must not swap bytes).
+void WriteAnchorAtom(CStream& stream, std::uint32_t type, const std::array<LONG, 4>& values,
+                     int size)
+{
+    BYTE bytes[24];
+    PutEscherBytes(bytes, 0, 2);
+    PutEscherBytes(bytes + 2, type, 2);
+    PutEscherBytes(bytes + 4, static_cast<std::uint32_t>(4 * size), 4);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        PutEscherBytes(bytes + 8 + i * static_cast<std::size_t>(size),
+                       static_cast<std::uint32_t>(values[i]), size);
+    stream.Write(bytes, static_cast<std::uint32_t>(8 + 4 * size));
+}
+
 /// The stream's size; the position stays.
 std::uint32_t StreamSize(CStream& stream)
 {
@@ -423,15 +438,8 @@ void CEscherWriter::WriteClientAnchor(const CLongRect& rect)
         WriteShorts(rect);
         return;
     }
-    // Header and rectangle in one write: every shape at page level has one.
-    BYTE bytes[16];
-    PutEscherBytes(bytes, 0, 2);
-    PutEscherBytes(bytes + 2, 0xF010, 2);
-    PutEscherBytes(bytes + 4, 8, 4);
-    const LONG values[4] = {rect.top, rect.left, rect.right, rect.bottom};
-    for (int i = 0; i < 4; ++i)
-        PutEscherBytes(bytes + 8 + 2 * i, static_cast<std::uint32_t>(values[i]), 2);
-    m_Stream.Write(bytes, sizeof bytes);
+    // Every shape at page level has one.
+    WriteAnchorAtom(m_Stream, 0xF010, {rect.top, rect.left, rect.right, rect.bottom}, 2);
 }
 
 void CEscherWriter::WriteChildAnchor(const CLongRect& rect)
@@ -441,15 +449,8 @@ void CEscherWriter::WriteChildAnchor(const CLongRect& rect)
         WriteLongs(rect);
         return;
     }
-    // Header and rectangle in one write: every shape in a group has one.
-    BYTE bytes[24];
-    PutEscherBytes(bytes, 0, 2);
-    PutEscherBytes(bytes + 2, 0xF00F, 2);
-    PutEscherBytes(bytes + 4, 16, 4);
-    const LONG values[4] = {rect.left, rect.top, rect.right, rect.bottom};
-    for (int i = 0; i < 4; ++i)
-        PutEscherBytes(bytes + 8 + 4 * i, static_cast<std::uint32_t>(values[i]), 4);
-    m_Stream.Write(bytes, sizeof bytes);
+    // Every shape in a group has one.
+    WriteAnchorAtom(m_Stream, 0xF00F, {rect.left, rect.top, rect.right, rect.bottom}, 4);
 }
 
 void CEscherWriter::AddGroupShape(const CLongRect* rect, LONG rotation, CStream* clientData,
