@@ -21,6 +21,19 @@
 
 namespace {
 
+// Whether every record of the step puts a figure at another place in its parent's list: such a
+// step moves no figure and changes no group's bounds.
+bool ReordersOnly(const CEditStep& step)
+{
+    const std::size_t count = step.GetSize();
+    for (std::size_t i = 0; i < count; ++i) {
+        const int kind = step.GetAt(i)->GetKind();
+        if (kind < EditKind::SendToFront || kind > EditKind::SendToStepBack)
+            return false;
+    }
+    return count > 0;
+}
+
 template <class Row>
 bool HandOverRow(CEditRecord& from, CEditRecord& to)
 {
@@ -250,6 +263,9 @@ void CSchematDoc::RunStep(CEditStep& step)
     history.SetRecording(FALSE);
 
     const std::size_t count = step.GetSize();
+    // The scroll ranges span the figures' bounds, which a step of reorders leaves as they were:
+    // as after the command that recorded it, the ranges stay as the step found them.
+    const bool reordersOnly = ReordersOnly(step);
     std::vector<std::unique_ptr<CEditRecord>> inverses;
     inverses.reserve(count);
     {
@@ -320,7 +336,7 @@ void CSchematDoc::RunStep(CEditStep& step)
             shown->SetContext(view->GetDrawContext());
     }
     UpdateUndoMenu();
-    if (!rangesCurrent)
+    if (!rangesCurrent && !reordersOnly)
         UpdateScrollRanges();
     RefreshAllViews();
 }

@@ -2,10 +2,13 @@
 // figure lands, the records that make one undo step, and Undo putting the exact order back.
 
 #include "commands/commands_fixture.h"
+#include "document/edit_record.h"
+#include "document/schemat_doc.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -192,6 +195,69 @@ TEST(StackingCommands, DisabledForGuidesAloneAndWhileEditingText)
         window.view.m_pTextFigure = box;
         EXPECT_FALSE(window.IsEnabled(id));
         window.view.m_pTextFigure = nullptr;
+    }
+}
+
+// After a stacking command, its Undo and its Redo, each scroll bar's range is what a fresh
+// measure of the page finds: for steps that only reorder (a figure past the page's corner
+// widens the ranges all along), and for a step that also takes that figure off the page.
+TEST(StackingCommands, UndoAndRedoLeaveTheScrollRangesAFreshUpdateFinds)
+{
+    const struct {
+        const char* name;
+        UINT command; // run on boxes 1 and 3; 0: a hand-made step that reorders and removes
+    } cases[] = {
+        {"to the back", kSendToBack},
+        {"to the front", kBringToFront},
+        {"a step back", kSendToStepBack},
+        {"a step front", kBringToStepFront},
+        {"a reorder and the far box's removal in one step", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandsWindow window;
+        std::vector<CFigure*> boxes;
+        for (int i = 0; i < 5; ++i)
+            boxes.push_back(window.Box({100.0 + 60 * i, 100.0 + 40 * i}));
+        CFigure* far = window.Box({6000, 5000});
+        window.History().Clear();
+        window.view.UpdateScrollRanges();
+        const auto ranges = [&] {
+            std::vector<int> both(4);
+            window.Bar(SB_HORZ).GetScrollRange(&both[0], &both[1]);
+            window.Bar(SB_VERT).GetScrollRange(&both[2], &both[3]);
+            return both;
+        };
+        const auto expectFresh = [&](const char* when) {
+            SCOPED_TRACE(when);
+            const std::vector<int> left = ranges();
+            window.view.UpdateScrollRanges();
+            EXPECT_EQ(left, ranges());
+            return left;
+        };
+        const std::vector<int> before = ranges();
+        if (c.command != 0) {
+            window.Select({boxes[1], boxes[3]});
+            window.Run(c.command);
+        } else {
+            // Recorded as their inverses: Undo removes the far box, then reorders.
+            CSchematDoc& document = window.document;
+            document.BeginEdit();
+            window.Context().BeginChange();
+            CEditRecord reorder(EditKind::SendToBack, boxes[3], 0);
+            ASSERT_TRUE(document.ApplyEditRecord(reorder));
+            CEditRecord removal(EditKind::RemoveFigure, far,
+                                std::make_unique<FigureRemovePayload>(&window.Root()));
+            ASSERT_TRUE(document.ApplyEditRecord(removal));
+            window.Context().EndChange();
+            ASSERT_TRUE(document.EndEdit());
+        }
+        const std::vector<int> done = expectFresh("after the step");
+        EXPECT_EQ(done == before, c.command != 0);
+        window.Run(kUndo);
+        EXPECT_EQ(expectFresh("after Undo"), before);
+        window.Run(kRedo);
+        EXPECT_EQ(expectFresh("after Redo"), done);
     }
 }
 
