@@ -34,7 +34,7 @@ CPage::CPage() = default;
 CPage::~CPage()
 {
     m_pRoot.reset(); // the figures first: the registry only points at them
-    m_freeIds.Clear();
+    m_pFreeIds.reset();
     m_pLinks.reset();
 }
 
@@ -70,9 +70,9 @@ void CPage::SetRootContext(CDrawContext* context)
 
 int CPage::NextFreeId()
 {
-    if (!m_freeIds.IsEmpty() && m_freeIds.Back() > m_nPurgeMark) {
-        const int id = m_freeIds.Back();
-        m_freeIds.PopBack();
+    if (m_pFreeIds && !m_pFreeIds->IsEmpty() && m_pFreeIds->Back() > m_nPurgeMark) {
+        const int id = m_pFreeIds->Back();
+        m_pFreeIds->PopBack();
         return id;
     }
     if (m_nIdCounter == std::numeric_limits<int>::max())
@@ -82,12 +82,13 @@ int CPage::NextFreeId()
 
 void CPage::AddFreeId(int id)
 {
-    m_freeIds.Push(id);
+    GetFreeIdStack().Push(id);
 }
 
 void CPage::RemoveFreeId(int id)
 {
-    m_freeIds.RemoveFirst(id);
+    if (m_pFreeIds)
+        m_pFreeIds->RemoveFirst(id); // no stack: no id is listed
 }
 
 void CPage::PurgeIds()
@@ -138,8 +139,16 @@ void CPage::PurgeIds()
             continue;
         gaps.push_back(id);
     }
-    m_freeIds.AppendAscending(gaps);
+    if (!gaps.empty() || m_pFreeIds)
+        GetFreeIdStack().AppendAscending(gaps);
     m_nPurgeMark = m_nIdCounter;
+}
+
+CFreeIdStack& CPage::GetFreeIdStack()
+{
+    if (!m_pFreeIds)
+        m_pFreeIds = std::make_unique<CFreeIdStack>();
+    return *m_pFreeIds;
 }
 
 void CPage::BeginUpdate()

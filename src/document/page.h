@@ -89,7 +89,10 @@ public:
     int GetIdCounter() const { return m_nIdCounter; }
     void SetIdCounter(int counter) { m_nIdCounter = counter; }
     /// The free ids, the earliest freed first.
-    std::vector<int> GetFreeIds() const { return m_freeIds.GetIds(); }
+    std::vector<int> GetFreeIds() const
+    {
+        return m_pFreeIds ? m_pFreeIds->GetIds() : std::vector<int>();
+    }
 
     // ---- The change batch.
 
@@ -121,6 +124,8 @@ private:
     CSchematDoc* FindDocument() const;
     /// Makes the empty root group that SetRootOnDemand promised.
     void MakeRootOnDemand() const;
+    /// The free ids, made at the first call.
+    CFreeIdStack& GetFreeIdStack();
 
     // Made by GetRoot when given on demand, which leaves the page as it would be with the
     // empty group made at once.
@@ -148,5 +153,7 @@ private:
         CDPoint maximum;
     };
     FlushedRootBounds m_FlushedRootBounds;
-    CFreeIdStack m_freeIds; // the last entry is taken first
+    // The free ids, the last entry taken first; made when the first id is freed or listed, so
+    // that a page whose figures are never deleted or purged (most imported pages) costs none.
+    std::unique_ptr<CFreeIdStack> m_pFreeIds;
 };

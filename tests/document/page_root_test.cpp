@@ -35,7 +35,63 @@ IdTrace TraceIds(CPage& page, int counter, const std::vector<int>& freed)
     return trace;
 }
 
+/// One step on a page's ids: 'c' sets the counter to the value, 'p' purges, 'a' frees the
+/// value, 'r' takes the value out of the free ids, 'n' hands an id out.
+struct IdStep {
+    char op;
+    int value = 0;
+};
+
+/// The ids handed out, the free ids after every step and the last counter.
+IdTrace RunIdSteps(CPage& page, const std::vector<IdStep>& steps)
+{
+    IdTrace trace;
+    for (const IdStep& step : steps) {
+        switch (step.op) {
+        case 'c': page.SetIdCounter(step.value); break;
+        case 'p': page.PurgeIds(); break;
+        case 'a': page.AddFreeId(step.value); break;
+        case 'r': page.RemoveFreeId(step.value); break;
+        case 'n': trace.handedOut.push_back(page.NextFreeId()); break;
+        default: ADD_FAILURE() << "unknown step " << step.op;
+        }
+        const std::vector<int> freeIds = page.GetFreeIds();
+        trace.freeIds.insert(trace.freeIds.end(), freeIds.begin(), freeIds.end());
+        trace.freeIds.push_back(-1); // the end of one step's list
+    }
+    trace.counter = page.GetIdCounter();
+    return trace;
+}
+
 } // namespace
+
+TEST(PageRootTest, AnUntouchedPageAnswersIdsAsOneWhoseFreeIdsWereUsed)
+{
+    const struct {
+        const char* name;
+        std::vector<IdStep> steps;
+        std::vector<int> handedOut;
+    } cases[] = {
+        {"counting up", {{'n'}, {'n'}}, {1, 2}},
+        {"a removal of an id never freed", {{'r', 5}, {'n'}}, {1}},
+        {"a freed id twice, once taken out", {{'a', 3}, {'a', 3}, {'r', 3}, {'n'}, {'n'}}, {3, 1}},
+        {"purged gaps are kept, not handed out", {{'c', 5}, {'p'}, {'r', 2}, {'n'}}, {6}},
+        {"ids freed after a purge", {{'c', 5}, {'p'}, {'a', 9}, {'n'}, {'a', 1}, {'n'}}, {9, 6}},
+        {"a purge without gaps", {{'p'}, {'a', 4}, {'n'}, {'n'}}, {4, 1}},
+        {"two purges", {{'c', 3}, {'p'}, {'p'}, {'r', 1}, {'n'}}, {4}},
+        {"a purge after every freed id was taken", {{'a', 2}, {'n'}, {'p'}, {'n'}}, {2, 1}},
+    };
+    for (const auto& c : cases) {
+        CPage untouched;
+        CPage used;
+        used.AddFreeId(1);
+        ASSERT_EQ(used.NextFreeId(), 1);
+        ASSERT_TRUE(used.GetFreeIds().empty());
+        const IdTrace got = RunIdSteps(untouched, c.steps);
+        EXPECT_TRUE(got == RunIdSteps(used, c.steps)) << c.name;
+        EXPECT_EQ(got.handedOut, c.handedOut) << c.name;
+    }
+}
 
 TEST(PageRootTest, ARootOnDemandKeepsTheIdsOfAnEmptyRoot)
 {
