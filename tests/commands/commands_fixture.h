@@ -95,6 +95,26 @@ struct CommandsWindow : DisplayWindow {
         EXPECT_EQ(History().GetRecordingStep(), nullptr) << "a step left open by " << id;
     }
 
+    /// Each scroll bar's range: the horizontal minimum and maximum, then the vertical ones.
+    std::vector<int> ScrollRanges()
+    {
+        std::vector<int> both(4);
+        Bar(SB_HORZ).GetScrollRange(&both[0], &both[1]);
+        Bar(SB_VERT).GetScrollRange(&both[2], &both[3]);
+        return both;
+    }
+
+    /// The scroll ranges as a command left them, which a fresh measure of the page must find
+    /// again.
+    std::vector<int> ExpectFreshScrollRanges(const char* when)
+    {
+        SCOPED_TRACE(when);
+        const std::vector<int> left = ScrollRanges();
+        view.UpdateScrollRanges();
+        EXPECT_EQ(left, ScrollRanges());
+        return left;
+    }
+
     CUndoHistory& History() { return document.GetDrawing().GetUndoHistory(); }
     std::vector<FigureSnapshot> Model() { return TakeDocumentSnapshot(document); }
 

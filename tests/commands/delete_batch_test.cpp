@@ -675,28 +675,15 @@ TEST(DeleteBatch, DeleteUndoAndRedoLeaveTheScrollRangesAFreshUpdateFinds)
         CommandsWindow& window = scene.window;
         CFigure* box = window.Box(c.at);
         window.view.UpdateScrollRanges();
-        const auto ranges = [&] {
-            std::vector<int> both(4);
-            window.Bar(SB_HORZ).GetScrollRange(&both[0], &both[1]);
-            window.Bar(SB_VERT).GetScrollRange(&both[2], &both[3]);
-            return both;
-        };
-        const auto expectFresh = [&](const char* when) {
-            SCOPED_TRACE(when);
-            const std::vector<int> left = ranges();
-            window.view.UpdateScrollRanges();
-            EXPECT_EQ(left, ranges());
-            return left;
-        };
-        const std::vector<int> before = ranges();
+        const std::vector<int> before = window.ScrollRanges();
         window.Select({box, scene.figures[3]});
         window.Run(command_ids::kDelete);
-        const std::vector<int> deleted = expectFresh("after Delete");
+        const std::vector<int> deleted = window.ExpectFreshScrollRanges("after Delete");
         EXPECT_EQ(deleted != before, c.widens);
         window.Run(command_ids::kUndo);
-        EXPECT_EQ(expectFresh("after Undo"), before);
+        EXPECT_EQ(window.ExpectFreshScrollRanges("after Undo"), before);
         window.Run(command_ids::kRedo);
-        EXPECT_EQ(expectFresh("after Redo"), deleted);
+        EXPECT_EQ(window.ExpectFreshScrollRanges("after Redo"), deleted);
     }
 }
 

@@ -222,20 +222,7 @@ TEST(StackingCommands, UndoAndRedoLeaveTheScrollRangesAFreshUpdateFinds)
         CFigure* far = window.Box({6000, 5000});
         window.History().Clear();
         window.view.UpdateScrollRanges();
-        const auto ranges = [&] {
-            std::vector<int> both(4);
-            window.Bar(SB_HORZ).GetScrollRange(&both[0], &both[1]);
-            window.Bar(SB_VERT).GetScrollRange(&both[2], &both[3]);
-            return both;
-        };
-        const auto expectFresh = [&](const char* when) {
-            SCOPED_TRACE(when);
-            const std::vector<int> left = ranges();
-            window.view.UpdateScrollRanges();
-            EXPECT_EQ(left, ranges());
-            return left;
-        };
-        const std::vector<int> before = ranges();
+        const std::vector<int> before = window.ScrollRanges();
         if (c.command != 0) {
             window.Select({boxes[1], boxes[3]});
             window.Run(c.command);
@@ -252,12 +239,12 @@ TEST(StackingCommands, UndoAndRedoLeaveTheScrollRangesAFreshUpdateFinds)
             window.Context().EndChange();
             ASSERT_TRUE(document.EndEdit());
         }
-        const std::vector<int> done = expectFresh("after the step");
+        const std::vector<int> done = window.ExpectFreshScrollRanges("after the step");
         EXPECT_EQ(done == before, c.command != 0);
         window.Run(kUndo);
-        EXPECT_EQ(expectFresh("after Undo"), before);
+        EXPECT_EQ(window.ExpectFreshScrollRanges("after Undo"), before);
         window.Run(kRedo);
-        EXPECT_EQ(expectFresh("after Redo"), done);
+        EXPECT_EQ(window.ExpectFreshScrollRanges("after Redo"), done);
     }
 }
 
