@@ -2,8 +2,13 @@
 
 #include "figure/pointer_map.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -86,8 +91,24 @@ public:
     }
 
 private:
+    template <class, class>
+    friend class CCompactLinkList;
+
     static constexpr std::size_t kIndexFrom = 16; // shorter lists are searched in place
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    /// Takes the slots of a list that grew elsewhere, holes and all, as if they had been
+    /// added and removed here: into an empty list.
+    void TakeSlots(const Item* slots, std::size_t count)
+    {
+        for (std::size_t slot = 0; slot < count; ++slot) {
+            m_Items.PushBack(slots[slot]);
+            if (slots[slot].key)
+                ++m_Live;
+        }
+        if (m_Items.GetSize() > kIndexFrom)
+            BuildIndex();
+    }
 
     std::size_t FindSlot(const T* key) const
     {
@@ -131,34 +152,64 @@ private:
     std::size_t m_Live = 0;
 };
 
-/// CLinkList for lists that mostly hold one item: the first item is kept in place, and the
-/// second moves the items to a CLinkList of their own, which serves from then on. The items,
-/// their order, the results of every operation and the visiting rules are those of CLinkList;
-/// an empty or one-item list takes a third of its room (a page numbers ten of these a figure).
+/// CLinkList for lists that mostly hold one item: the first item is kept in place; the second
+/// moves the items to a block of the heap sized to them, which holds up to CLinkList's length
+/// of lists searched in place; past it the items move to a CLinkList of their own, which
+/// serves from then on. The items, their order, the results of every operation and the
+/// visiting rules are those of CLinkList; an empty or one-item list takes a third of its room
+/// (a page numbers ten of these a figure), and a list of two a block of two thirds of its.
 template <class T, class Extra = std::nullptr_t>
 class CCompactLinkList {
 public:
     using Item = typename CLinkList<T, Extra>::Item;
 
     CCompactLinkList() = default;
-    CCompactLinkList(CCompactLinkList&&) noexcept = default;
-    CCompactLinkList& operator=(CCompactLinkList&&) noexcept = default;
+    CCompactLinkList(const CCompactLinkList&) = delete;
+    CCompactLinkList& operator=(const CCompactLinkList&) = delete;
+    CCompactLinkList(CCompactLinkList&& other) noexcept
+        : m_One(std::exchange(other.m_One, Item{})),
+          m_pBlock(std::exchange(other.m_pBlock, nullptr))
+    {
+    }
+    CCompactLinkList& operator=(CCompactLinkList&& other) noexcept
+    {
+        if (this != &other) {
+            FreeBlock();
+            m_One = std::exchange(other.m_One, Item{});
+            m_pBlock = std::exchange(other.m_pBlock, nullptr);
+        }
+        return *this;
+    }
+    ~CCompactLinkList() { FreeBlock(); }
 
     /// FALSE, changing nothing, when the key is already listed.
     bool Add(T* key, Extra extra = {})
     {
-        if (m_pMany)
-            return m_pMany->Add(key, std::move(extra));
-        if (!key || m_One.key == key)
+        if (CLinkList<T, Extra>* many = Many())
+            return many->Add(key, std::move(extra));
+        if (!key || Contains(key))
             return false;
+        if (FewBlock* few = Few()) {
+            if (few->slots < few->capacity) {
+                few->Slots()[few->slots++] = Item{key, std::move(extra)};
+                ++few->live;
+            } else if (few->slots < kFewSlots) {
+                GrowFew(*few, key, std::move(extra));
+            } else {
+                MoveToMany(*few, key, std::move(extra));
+            }
+            return true;
+        }
         if (!m_One.key) {
             m_One = Item{key, std::move(extra)};
             return true;
         }
-        auto many = std::make_unique<CLinkList<T, Extra>>();
-        many->Add(m_One.key, m_One.extra);
-        many->Add(key, std::move(extra));
-        m_pMany = std::move(many);
+        FewBlock* made = FewBlock::Make(2);
+        made->Slots()[0] = m_One;
+        made->Slots()[1] = Item{key, std::move(extra)};
+        made->slots = 2;
+        made->live = 2;
+        m_pBlock = made;
         m_One = Item{};
         return true;
     }
@@ -166,40 +217,92 @@ public:
     /// FALSE when the key was not listed.
     bool Remove(const T* key)
     {
-        if (m_pMany)
-            return m_pMany->Remove(key);
-        if (!key || m_One.key != key)
+        if (CLinkList<T, Extra>* many = Many())
+            return many->Remove(key);
+        if (!key)
+            return false;
+        if (FewBlock* few = Few()) {
+            // A hole stays, as in CLinkList: a list this short is never swept.
+            Item* slots = few->Slots();
+            for (std::size_t slot = 0; slot < few->slots; ++slot) {
+                if (slots[slot].key == key) {
+                    slots[slot] = Item{};
+                    --few->live;
+                    return true;
+                }
+            }
+            return false;
+        }
+        if (m_One.key != key)
             return false;
         m_One = Item{};
         return true;
     }
 
-    bool Contains(const T* key) const
-    {
-        return m_pMany ? m_pMany->Contains(key) : key && m_One.key == key;
-    }
+    bool Contains(const T* key) const { return Find(key) != nullptr; }
 
     /// The value added with the key; nullptr when the key is not listed.
     const Extra* Find(const T* key) const
     {
-        if (m_pMany)
-            return m_pMany->Find(key);
-        return key && m_One.key == key ? &m_One.extra : nullptr;
+        if (const CLinkList<T, Extra>* many = Many())
+            return many->Find(key);
+        if (!key)
+            return nullptr;
+        if (const FewBlock* few = Few()) {
+            const Item* slots = few->Slots();
+            for (std::size_t slot = 0; slot < few->slots; ++slot) {
+                if (slots[slot].key == key)
+                    return &slots[slot].extra;
+            }
+            return nullptr;
+        }
+        return m_One.key == key ? &m_One.extra : nullptr;
     }
 
-    bool IsEmpty() const { return m_pMany ? m_pMany->IsEmpty() : !m_One.key; }
-    std::size_t GetCount() const { return m_pMany ? m_pMany->GetCount() : (m_One.key ? 1 : 0); }
-    std::size_t GetSlotCount() const { return m_pMany ? m_pMany->GetSlotCount() : 1; }
+    bool IsEmpty() const { return GetCount() == 0; }
+    std::size_t GetCount() const
+    {
+        if (const CLinkList<T, Extra>* many = Many())
+            return many->GetCount();
+        if (const FewBlock* few = Few())
+            return few->live;
+        return m_One.key ? 1 : 0;
+    }
+    std::size_t GetSlotCount() const
+    {
+        if (const CLinkList<T, Extra>* many = Many())
+            return many->GetSlotCount();
+        if (const FewBlock* few = Few())
+            return few->slots;
+        return 1;
+    }
     /// The item in a slot; its key is nullptr for a hole.
-    const Item& GetSlot(std::size_t slot) const { return m_pMany ? m_pMany->GetSlot(slot) : m_One; }
+    const Item& GetSlot(std::size_t slot) const
+    {
+        if (const CLinkList<T, Extra>* many = Many())
+            return many->GetSlot(slot);
+        if (const FewBlock* few = Few())
+            return few->Slots()[slot];
+        return m_One;
+    }
 
     /// Appends the listed items in order to `out`: a copy that is safe to walk while the list
     /// changes.
     void CopyItems(std::vector<Item>& out) const
     {
-        if (m_pMany)
-            m_pMany->CopyItems(out);
-        else if (m_One.key)
+        if (const CLinkList<T, Extra>* many = Many()) {
+            many->CopyItems(out);
+            return;
+        }
+        if (const FewBlock* few = Few()) {
+            const Item* slots = few->Slots();
+            for (std::size_t slot = 0; slot < few->slots; ++slot) {
+                if (slots[slot].key)
+                    out.push_back(slots[slot]);
+            }
+            return;
+        }
+        if (m_One.key)
             out.push_back(m_One);
     }
 
@@ -212,6 +315,208 @@ public:
     }
 
 private:
+    // The slots a block holds at most: CLinkList's lists up to this length are searched in
+    // place and never swept, as the block's are.
+    static constexpr std::size_t kFewSlots = CLinkList<T, Extra>::kIndexFrom;
+    static_assert(std::is_trivially_copyable_v<Item> && std::is_trivially_destructible_v<Item>);
+
+    // Both blocks start with the byte that tells them apart.
+    enum class BlockKind : std::uint8_t { Few, Many };
+
+    /// Two to kFewSlots slots: this header, then room for `capacity` slots.
+    struct FewBlock {
+        BlockKind kind = BlockKind::Few;
+        std::uint8_t capacity = 0;
+        std::uint8_t slots = 0; // used, holes included
+        std::uint8_t live = 0;
+
+        static constexpr std::size_t kSlotsAt =
+            (sizeof(BlockKind) + 3 + alignof(Item) - 1) / alignof(Item) * alignof(Item);
+
+        static FewBlock* Make(std::size_t capacity)
+        {
+            void* memory = ::operator new(kSlotsAt + capacity * sizeof(Item));
+            FewBlock* block = new (memory) FewBlock;
+            block->capacity = static_cast<std::uint8_t>(capacity);
+            Item* slots = block->Slots();
+            for (std::size_t slot = 0; slot < capacity; ++slot)
+                new (&slots[slot]) Item{};
+            return block;
+        }
+        static void Free(FewBlock* block) noexcept { ::operator delete(block); }
+
+        Item* Slots() { return std::launder(reinterpret_cast<Item*>(Bytes() + kSlotsAt)); }
+        const Item* Slots() const
+        {
+            return std::launder(reinterpret_cast<const Item*>(Bytes() + kSlotsAt));
+        }
+
+    private:
+        unsigned char* Bytes() { return reinterpret_cast<unsigned char*>(this); }
+        const unsigned char* Bytes() const { return reinterpret_cast<const unsigned char*>(this); }
+    };
+    static_assert(sizeof(FewBlock) <= FewBlock::kSlotsAt && alignof(FewBlock) <= alignof(Item));
+
+    struct ManyBlock {
+        BlockKind kind = BlockKind::Many;
+        CLinkList<T, Extra> list;
+    };
+
+    BlockKind Kind() const { return *static_cast<const BlockKind*>(m_pBlock); }
+    FewBlock* Few()
+    {
+        return m_pBlock && Kind() == BlockKind::Few ? static_cast<FewBlock*>(m_pBlock) : nullptr;
+    }
+    const FewBlock* Few() const
+    {
+        return m_pBlock && Kind() == BlockKind::Few ? static_cast<const FewBlock*>(m_pBlock)
+                                                    : nullptr;
+    }
+    CLinkList<T, Extra>* Many()
+    {
+        return m_pBlock && Kind() == BlockKind::Many ? &static_cast<ManyBlock*>(m_pBlock)->list
+                                                     : nullptr;
+    }
+    const CLinkList<T, Extra>* Many() const
+    {
+        return m_pBlock && Kind() == BlockKind::Many
+                   ? &static_cast<const ManyBlock*>(m_pBlock)->list
+                   : nullptr;
+    }
+
+    // A full block of fewer than kFewSlots slots: into a block of twice the room.
+    void GrowFew(FewBlock& few, T* key, Extra extra)
+    {
+        FewBlock* grown = FewBlock::Make(std::min(kFewSlots, std::size_t{few.capacity} * 2));
+        std::copy(few.Slots(), few.Slots() + few.slots, grown->Slots());
+        grown->slots = few.slots;
+        grown->live = few.live;
+        grown->Slots()[grown->slots++] = Item{key, std::move(extra)};
+        ++grown->live;
+        FewBlock::Free(&few);
+        m_pBlock = grown;
+    }
+
+    // A full block of kFewSlots slots: the slots and the new item into a CLinkList.
+    void MoveToMany(FewBlock& few, T* key, Extra extra)
+    {
+        auto many = std::make_unique<ManyBlock>();
+        many->list.TakeSlots(few.Slots(), few.slots);
+        many->list.Add(key, std::move(extra));
+        FewBlock::Free(&few);
+        m_pBlock = many.release();
+    }
+
+    void FreeBlock() noexcept
+    {
+        if (!m_pBlock)
+            return;
+        if (Kind() == BlockKind::Many)
+            delete static_cast<ManyBlock*>(m_pBlock);
+        else
+            FewBlock::Free(static_cast<FewBlock*>(m_pBlock));
+        m_pBlock = nullptr;
+    }
+
     Item m_One;
-    std::unique_ptr<CLinkList<T, Extra>> m_pMany;
+    void* m_pBlock = nullptr; // a FewBlock or a ManyBlock once the list held two items
+};
+
+/// A list of 32-bit numbers, in the order they were added, that keeps up to two in itself and
+/// the rest in one array of the heap, as long as Reserve asked for or doubled when it fills. The
+/// registry keeps one per numbered cell (the cells its formula reads): most are empty or hold
+/// one or two numbers, a few a dozen. It takes two thirds of the room of a CSmallList of two,
+/// and a longer list one block instead of a vector and its block.
+class CNumberList {
+public:
+    CNumberList() = default;
+    CNumberList(const CNumberList&) = delete;
+    CNumberList& operator=(const CNumberList&) = delete;
+    CNumberList(CNumberList&& other) noexcept
+        : m_Size(std::exchange(other.m_Size, 0)),
+          m_Capacity(std::exchange(other.m_Capacity, kInline))
+    {
+        std::memcpy(m_Room, other.m_Room, sizeof(m_Room));
+    }
+    CNumberList& operator=(CNumberList&& other) noexcept
+    {
+        if (this != &other) {
+            FreeHeap();
+            m_Size = std::exchange(other.m_Size, 0);
+            m_Capacity = std::exchange(other.m_Capacity, kInline);
+            std::memcpy(m_Room, other.m_Room, sizeof(m_Room));
+        }
+        return *this;
+    }
+    ~CNumberList() { FreeHeap(); }
+
+    /// Room for `count` numbers at least, so that adding up to them allocates no more; room is
+    /// never given back.
+    void Reserve(std::size_t count)
+    {
+        if (count > m_Capacity)
+            Grow(count);
+    }
+
+    void PushBack(std::uint32_t value)
+    {
+        if (m_Size == m_Capacity)
+            Grow(std::size_t{m_Capacity} * 2);
+        Data()[m_Size++] = value;
+    }
+
+    /// Removes the first number equal to the value, keeping the order of the others.
+    bool Remove(std::uint32_t value)
+    {
+        std::uint32_t* items = Data();
+        std::uint32_t* found = std::find(items, items + m_Size, value);
+        if (found == items + m_Size)
+            return false;
+        std::copy(found + 1, items + m_Size, found);
+        --m_Size;
+        return true;
+    }
+
+    std::size_t GetSize() const { return m_Size; }
+    std::size_t GetCapacity() const { return m_Capacity; }
+    bool IsEmpty() const { return m_Size == 0; }
+    std::uint32_t operator[](std::size_t index) const { return Data()[index]; }
+    const std::uint32_t* begin() const { return Data(); }
+    const std::uint32_t* end() const { return Data() + m_Size; }
+
+private:
+    static constexpr std::uint32_t kInline = 2;
+
+    bool OnHeap() const { return m_Capacity > kInline; }
+    std::uint32_t* Data() { return OnHeap() ? HeapData() : m_Room; }
+    const std::uint32_t* Data() const { return OnHeap() ? HeapData() : m_Room; }
+    // The heap array's address is kept in the room of the two numbers kept in place.
+    std::uint32_t* HeapData() const
+    {
+        std::uint32_t* heap = nullptr;
+        std::memcpy(&heap, m_Room, sizeof(heap));
+        return heap;
+    }
+
+    void Grow(std::size_t count)
+    {
+        auto grown = std::make_unique_for_overwrite<std::uint32_t[]>(count); // throws first
+        std::copy(Data(), Data() + m_Size, grown.get());
+        FreeHeap();
+        std::uint32_t* heap = grown.release();
+        std::memcpy(m_Room, &heap, sizeof(heap));
+        m_Capacity = static_cast<std::uint32_t>(count);
+    }
+
+    void FreeHeap() noexcept
+    {
+        if (OnHeap())
+            delete[] HeapData();
+        m_Capacity = kInline;
+    }
+
+    static_assert(sizeof(std::uint32_t*) <= 2 * sizeof(std::uint32_t));
+    alignas(std::uint32_t*) std::uint32_t m_Room[kInline] = {};
+    std::uint32_t m_Size = 0;
+    std::uint32_t m_Capacity = kInline; // kInline while the numbers are kept in place
 };

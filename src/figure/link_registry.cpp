@@ -209,6 +209,15 @@ void CLinkRegistry::AddDependants(std::span<const FormulaLink> reads, CCell* dep
                 ReleaseIfIdle(read);
                 throw;
             }
+            try {
+                // Room for every read at once: a formula's list is made once, to its length.
+                CNumberList& numbers = Node(reader).m_Reads;
+                numbers.Reserve(numbers.GetSize() + reads.size());
+            } catch (...) {
+                ReleaseIfIdle(reader);
+                ReleaseIfIdle(read);
+                throw;
+            }
         }
         LinkNodes(read, link.cell, link.figure, reader, dependant, dependantFigure);
     }
@@ -255,7 +264,7 @@ void CLinkRegistry::RemoveCell(CCell* cell)
     const std::uint32_t node = FindNode(cell);
     if (node == kNoNode)
         return;
-    const CSmallList<std::uint32_t, 2> reads = std::move(Node(node).m_Reads);
+    const CNumberList reads = std::move(Node(node).m_Reads);
     Node(node).m_Reads = {};
     for (std::size_t i = reads.GetSize(); i-- > 0;) {
         ReferenceEntry& entry = Node(reads[i]);

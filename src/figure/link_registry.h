@@ -50,7 +50,7 @@ private:
     // Most cells are read by one formula, or by none (a cell that only reads).
     CCompactLinkList<CCell, ReaderLink> m_Dependants;
     // The numbers of the entries whose cells this cell's formula reads.
-    CSmallList<std::uint32_t, 2> m_Reads;
+    CNumberList m_Reads;
     std::uint64_t m_ChangedBatch = 0; // the batch in which the cell changed or was recalculated
     std::uint32_t m_DirtySlot = 0;    // position in the registry's dirty queue while dirty
     bool m_IsDirty = false;

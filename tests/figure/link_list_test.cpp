@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -97,6 +99,13 @@ TEST(CompactLinkListTest, ScriptedOperationsAnswerAsTheFullList)
         {"removed single slot refilled by another key", {5, -6, 7, 7, -8, 5}},
         {"remove from empty and an unknown key", {-1, 0, -2, -1}},
         {"null key is never listed", {ListPair::kNull, 0, -ListPair::kNull - 1, ListPair::kNull}},
+        {"block grows from two slots to the longest searched in place",
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 15, -16, 15}},
+        {"holes of the block carried into the full list, then swept",
+         {0,   1,   2,   -2,  3,   -4,  4,  5,  6,  7,   8,   9,  10,  11,
+          12,  13,  14,  15,  16,  -1,  -3, -5, -6, -7,  -8,  -9, -10, -11,
+          -12, -13, -14, -15, -16, -17, 18, 19, 1,  -19, -20, -2, 20}},
+        {"block emptied by removals and filled again", {4, 5, -5, -6, -5, 6, 4, 5, -7, 7}},
         {"past the index size, holes swept",
          {0,  1,   2,   3,   4,   5,   6,   7,  8,  9,   10,  11,  12, 13,
           14, 15,  16,  17,  18,  19,  -1,  -2, -3, -4,  -5,  -6,  -7, -8,
@@ -132,6 +141,114 @@ TEST(CompactLinkListTest, RandomOperationsAnswerAsTheFullList)
                 pair.Remove(key(random));
         }
     }
+}
+
+// The registry walks a reader list by slot while the walk may add readers: every item listed
+// when the walk starts is met once, in order, whichever form the list moves to on the way.
+TEST(CompactLinkListTest, WalkThatAddsMeetsEveryItemListedBeforeOnce)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> before; // steps as in the scripts: adds, and removes as -key - 1
+    };
+    const std::vector<Case> cases{
+        {"one item", {0}},
+        {"two items, the block fills on the walk", {0, 1}},
+        {"holes in the block", {0, 1, 2, 3, -2, 4, -4}},
+        {"block that moves to the full list on the walk",
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, -3, -7, 13, 14, 15}},
+        {"holes behind the walk when the block moves to the full list",
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, -1, -2}},
+        {"full list with holes",
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, -1, -5, -17}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListPair pair;
+        for (const int step : c.before) {
+            if (step >= 0)
+                pair.Add(step, step);
+            else
+                pair.Remove(-step - 1);
+        }
+        auto walk = [&pair](auto& list) {
+            const auto listed = VisitedItems(list);
+            std::vector<std::pair<const ListKey*, int>> met;
+            int added = 20;
+            for (std::size_t slot = 0; slot < list.GetSlotCount(); ++slot) {
+                const auto item = list.GetSlot(slot);
+                if (item.key && item.extra < 20)
+                    met.emplace_back(item.key, item.extra);
+                if (added < 40) {
+                    list.Add(&pair.m_Keys[static_cast<std::size_t>(added)], added);
+                    ++added;
+                }
+            }
+            EXPECT_EQ(met, listed);
+        };
+        walk(pair.m_Compact);
+        walk(pair.m_Plain);
+        pair.Check();
+    }
+}
+
+TEST(NumberListTest, OperationsAnswerAsAVector)
+{
+    // Each script: numbers >= 0 are added, -n - 1 removes n; a reserve step asks for room.
+    constexpr int kReserve = 1000;
+    struct Script {
+        const char* name;
+        std::vector<int> steps;
+        std::size_t reserve = 0; // the room a reserve step asks for
+    };
+    const std::vector<Script> scripts{
+        {"kept in place", {1, 2, -2, 3, -4, -2, 5}},
+        {"grows onto the heap and keeps its order", {1, 2, 3, 4, 5, 6, 7, 8, 9, -5, -1, -9, 10}},
+        {"removes the first of equal numbers", {7, 3, 7, 3, -8, -4, -8, 7}},
+        {"room reserved before the first number", {kReserve, 1, 2, 3, 4, 5, -3, 6}, 5},
+        {"room reserved past what it holds", {1, 2, 3, kReserve, 4, 5, 6, 7, 8, 9, -1}, 7},
+        {"reserve below what it holds keeps it", {1, 2, 3, 4, kReserve, 5, -2}, 1},
+    };
+    for (const Script& script : scripts) {
+        SCOPED_TRACE(script.name);
+        CNumberList list;
+        std::vector<std::uint32_t> plain;
+        for (const int step : script.steps) {
+            if (step == kReserve) {
+                list.Reserve(script.reserve);
+                EXPECT_GE(list.GetCapacity(), script.reserve);
+            } else if (step >= 0) {
+                list.PushBack(static_cast<std::uint32_t>(step));
+                plain.push_back(static_cast<std::uint32_t>(step));
+            } else {
+                const auto value = static_cast<std::uint32_t>(-step - 1);
+                const auto found = std::find(plain.begin(), plain.end(), value);
+                EXPECT_EQ(list.Remove(value), found != plain.end()) << "remove " << value;
+                if (found != plain.end())
+                    plain.erase(found);
+            }
+            ASSERT_EQ(std::vector<std::uint32_t>(list.begin(), list.end()), plain);
+            ASSERT_EQ(list.GetSize(), plain.size());
+            ASSERT_EQ(list.IsEmpty(), plain.empty());
+            for (std::size_t i = 0; i < plain.size(); ++i)
+                ASSERT_EQ(list[i], plain[i]);
+        }
+        // A moved list takes the numbers and leaves an empty list that serves again.
+        CNumberList moved = std::move(list);
+        EXPECT_EQ(std::vector<std::uint32_t>(moved.begin(), moved.end()), plain);
+        EXPECT_TRUE(list.IsEmpty());
+        list.PushBack(42);
+        EXPECT_EQ(std::vector<std::uint32_t>(list.begin(), list.end()),
+                  std::vector<std::uint32_t>{42});
+        moved = std::move(list);
+        EXPECT_EQ(std::vector<std::uint32_t>(moved.begin(), moved.end()),
+                  std::vector<std::uint32_t>{42});
+    }
+}
+
+TEST(NumberListTest, TakesLessRoomThanASmallListOfTwo)
+{
+    EXPECT_LT(sizeof(CNumberList), sizeof(CSmallList<std::uint32_t, 2>));
 }
 
 TEST(CompactLinkListTest, AnEmptyOrOneItemListTakesLessRoomThanTheFullList)
