@@ -10,6 +10,7 @@
 #include "platform/win_types.h"
 #include "table/shape_sheet_section.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -911,6 +912,10 @@ protected:
     std::vector<std::unique_ptr<CVariableRow>> m_UserCells;
     std::vector<std::unique_ptr<CActionRow>> m_Actions;
     int m_ActiveHandle = -1; // 0..7 a handle; -1 none; -2 / -3 the begin / end end stays glued
+    // The cell formula count (CCell::GetFormulaEpoch) at which none of the fixed cells that
+    // AttachToContext compiles (FixedCompiledCells) held a formula; 0: not known. Noted after
+    // each full compile and after a read, which loads the cells without moving the count.
+    std::uint32_t m_PlainCellsEpoch = 0;
     FillFormat m_Fill;
     int m_TrackMode = -1;
     signed char m_BoundsAnswer = -1; // see GetBoundsAnswer
@@ -946,6 +951,11 @@ private:
     void ReglueEnd(int end);
     void RebindCell(CCell& cell, CCell& base);
     void CompileCell(CCell& cell);
+    /// The figure's own cells that AttachToContext compiles for every kind of figure.
+    std::array<CCell*, 8> FixedCompiledCells()
+    {
+        return {&Width, &Height, &Angle, &OriginX, &OriginY, &FlipX, &FlipY, &m_Fill.FillForegnd};
+    }
     void ReglueEndsByPosition(CFigureList* figures);
 
     // Steps of a drag.

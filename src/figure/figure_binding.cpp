@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstddef>
 
 namespace {
@@ -38,6 +39,16 @@ CDPoint PageToParent(CFigure& figure, CDPoint point)
 {
     CFigure* parent = figure.GetParent();
     return parent ? parent->PageToLocal(point) : point;
+}
+
+// Checks, in builds with assertions, that cells passed over as holding no formula hold none.
+template <std::size_t N>
+void AssertPlain([[maybe_unused]] const std::array<CCell*, N>& cells)
+{
+#ifndef NDEBUG
+    for (const CCell* cell : cells)
+        assert(!cell->HoldsFormula() && "a cell given a formula moves the formula count on");
+#endif
 }
 
 CFigure* RootOf(CFigure& figure)
@@ -102,9 +113,15 @@ void CFigure::AttachToContext(CDrawContext* context, CFigureList* figures)
                                                  &action->Checked, &action->Disabled})
             CompileCell(*cell);
     }
-    for (CCell* cell : std::array<CCell*, 8>{&Width, &Height, &Angle, &OriginX, &OriginY, &FlipX,
-                                             &FlipY, &m_Fill.FillForegnd})
-        CompileCell(*cell);
+    // Cells that hold no formula compile to nothing; the formula count says when none of the
+    // fixed cells can hold one, so they are not touched.
+    if (CCell::IsFormulaEpochCurrent(m_PlainCellsEpoch)) {
+        AssertPlain(FixedCompiledCells());
+    } else {
+        for (CCell* cell : FixedCompiledCells())
+            CompileCell(*cell);
+        m_PlainCellsEpoch = CCell::FormulaEpochIfPlain(FixedCompiledCells());
+    }
     RebindCell(LocPinX, Width);
     RebindCell(LocPinY, Height);
 

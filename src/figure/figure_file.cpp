@@ -122,6 +122,10 @@ const CDrawing* FindDrawing(const CFigure& figure, const CArchiveEx& ar)
 
 void CFigure::SerializeFile(CArchiveEx& ar, int version)
 {
+    // The cells are read without moving the formula count: what the figure noted of them goes
+    // (a read that fails part way leaves it unknown) and is noted afresh after the read.
+    if (ar.IsLoading())
+        m_PlainCellsEpoch = 0;
     SerializeCells(
         ar, {&Width, &Height, &OriginX, &OriginY, &Angle, &FlipX, &FlipY, &LocPinX, &LocPinY});
     if (ar.IsLoading() && version <= kLastDiscardedCellFormat) {
@@ -179,6 +183,7 @@ void CFigure::SerializeFile(CArchiveEx& ar, int version)
         ResetHandleRecords();
     }
     SetNegLocPin(0.0 - LocPinX.GetValue(), 0.0 - LocPinY.GetValue());
+    m_PlainCellsEpoch = CCell::FormulaEpochIfPlain(FixedCompiledCells());
 }
 
 void CFigure::SerializeOwnRows(CArchiveEx& ar, int version)

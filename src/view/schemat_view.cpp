@@ -182,6 +182,13 @@ void CSchematView::ReplaceOffscreenPicture(int cx, int cy)
 {
     const int width = std::max(std::abs(cx), 10);
     const int height = std::max(std::abs(cy), 10);
+    // A picture of the size is kept as it is: the view is sized again right after it is made,
+    // and a new picture costs a whole window of pixels.
+    BITMAP current{};
+    if (m_hOldBitmap && m_OffscreenBitmap.GetSafeHandle() != 0 &&
+        m_OffscreenBitmap.GetBitmap(&current) && current.bmWidth == width &&
+        current.bmHeight == height)
+        return;
     if (m_hOldBitmap) {
         m_OffscreenDC.SelectObject(m_hOldBitmap);
         m_hOldBitmap = nullptr;

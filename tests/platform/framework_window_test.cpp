@@ -148,6 +148,50 @@ TEST(FrameworkWindow, InvalidationCollectsOneUpdateRectangleForThePaint)
     EXPECT_EQ(update, (RECT{0, 0, 4, 40}));
 }
 
+TEST(FrameworkWindow, TheWindowImageKeepsItsPixelsThroughSizingAndNewPartsAreWhite)
+{
+    constexpr int kWidth = 50;
+    constexpr int kHeight = 40;
+    const auto speckle = [](int x, int y) { return RGB(x * 5, y * 6, (x * 7 + y * 13) % 256); };
+    struct Case {
+        const char* name;
+        int width, height;
+        bool remade; // the image made again at its size rather than the window moved
+    };
+    const Case cases[] = {
+        {"the same size", kWidth, kHeight, true},
+        {"larger", 60, 45, false},
+        {"smaller", 30, 20, false},
+        {"wider and lower", 70, 10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CNotingWnd window;
+        ASSERT_TRUE(window.CreateEx(0, RECT{0, 0, kWidth, kHeight}, nullptr, 0));
+        window.EnableWindowImage();
+        {
+            CClientDC dc(&window);
+            for (int y = 0; y < kHeight; ++y) {
+                for (int x = 0; x < kWidth; ++x)
+                    dc.SetPixel(x, y, speckle(x, y));
+            }
+        }
+        if (c.remade)
+            window.EnableWindowImage();
+        else
+            window.MoveWindow(RECT{0, 0, c.width, c.height}, FALSE);
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                const COLORREF expected =
+                    x < kWidth && y < kHeight ? speckle(x, y) : RGB(255, 255, 255);
+                ASSERT_EQ(window.GetWindowPixel(x, y), expected) << x << "," << y;
+            }
+        }
+        EXPECT_EQ(window.GetWindowPixel(c.width, 0), CLR_INVALID);
+        EXPECT_EQ(window.GetWindowPixel(0, c.height), CLR_INVALID);
+    }
+}
+
 TEST(FrameworkWindow, TimersTickWhenFiredUntilKilled)
 {
     CNotingWnd window;

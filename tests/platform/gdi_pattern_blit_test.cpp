@@ -233,3 +233,37 @@ TEST(PatternBlitTest, ReportsWhichOperandsAnOperationReads)
     EXPECT_TRUE(Rop3UsesDestination(DSTINVERT));
     EXPECT_TRUE(Rop3UsesDestination(SRCAND));
 }
+
+TEST(PatternBlitTest, ASolidFillPaintsExactlyItsColumnsAtEveryWidth)
+{
+    // Solid fills are painted a block of pixels at a time with the rest one by one: every
+    // width up to past two blocks, from a few starting columns, is set against the pixels
+    // painted one by one.
+    constexpr COLORREF kColour = RGB(30, 140, 220);
+    enum class Fill { SolidRect, PatternBlit };
+    for (const Fill fill : {Fill::SolidRect, Fill::PatternBlit}) {
+        for (int left = 0; left < 3; ++left) {
+            for (int width = 0; width <= kSide - left; ++width) {
+                SCOPED_TRACE(std::to_string(static_cast<int>(fill)) + ", left " +
+                             std::to_string(left) + ", width " + std::to_string(width));
+                CBlitSurface surface(false);
+                CBlitSurface expected(false);
+                for (int y = 3; y < 6; ++y) {
+                    for (int x = left; x < left + width; ++x)
+                        expected.GetDC().SetPixel(x, y, kColour);
+                }
+                CDC& dc = surface.GetDC();
+                if (fill == Fill::SolidRect) {
+                    dc.FillSolidRect(left, 3, width, 3, kColour);
+                } else {
+                    CBrush brush;
+                    brush.CreateSolidBrush(kColour);
+                    CBrush* previous = dc.SelectObject(&brush);
+                    EXPECT_TRUE(dc.PatBlt(left, 3, width, 3, PATCOPY));
+                    dc.SelectObject(previous);
+                }
+                ASSERT_TRUE(surface.GetPixels() == expected.GetPixels());
+            }
+        }
+    }
+}

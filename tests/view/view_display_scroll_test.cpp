@@ -26,12 +26,14 @@ TEST(ViewDisplayScroll, ShiftedPictureEqualsAFullRepaint)
         BOOL variable;
         POINT start;
         POINT by;
+        bool relaidOut = false; // the view sized again at its size before it scrolls
     };
     const Case cases[] = {
         {"down and right", 40, FALSE, {20, 20}, {37, 23}},
         {"back left", 40, FALSE, {60, 40}, {-15, 0}},
         {"down to the page corner, variable grid", -8, TRUE, {40, 0}, {0, 61}},
         {"to the far corner, dotted halfway", 20, TRUE, {10, 10}, {70, 60}},
+        {"down and right after a relayout", 40, FALSE, {20, 20}, {37, 23}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -39,6 +41,10 @@ TEST(ViewDisplayScroll, ShiftedPictureEqualsAFullRepaint)
         window.SetGrid(c.gridStep, c.gridStep, c.variable);
         window.view.ScrollToPosition(c.start.x, c.start.y, FALSE);
         window.Paint();
+        if (c.relaidOut) {
+            window.view.RelayoutFromClientSize();
+            window.Paint();
+        }
         ASSERT_TRUE(window.view.ScrollBy(c.by.x, c.by.y));
         window.view.RestoreFromOffscreen(0, nullptr);
         const std::vector<COLORREF> shifted = window.Pixels();

@@ -237,14 +237,20 @@ void CGeometryFigure::AttachToContext(CDrawContext* context, CFigureList* figure
     CFigure::AttachToContext(context, figures);
     for (std::size_t i = 0; i < m_Sections.size(); ++i) {
         CGeometrySection& section = *m_Sections[i];
+        if (section.m_Rows.empty())
+            continue; // its own cells stay as they are
+        // The section's own cells are compiled once, with its first row bound; whether it is
+        // closed is read from its last row once every row is bound.
         for (const auto& row : section.m_Rows) {
             row->SetFigure(this);
             row->SetSection(&section);
-            CompileOrDrop(section.m_Visible, this);
-            CompileOrDrop(section.m_Filled, this);
+            if (row == section.m_Rows.front()) {
+                CompileOrDrop(section.m_Visible, this);
+                CompileOrDrop(section.m_Filled, this);
+            }
             row->PrepareCells();
-            section.m_Closed = IsClosedSection(static_cast<int>(i)) ? 1 : 0;
         }
+        section.m_Closed = IsClosedSection(static_cast<int>(i)) ? 1 : 0;
     }
     ForEachRow([](CGeometryRow& row) {
         row.UpdateAuxCells();

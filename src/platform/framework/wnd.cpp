@@ -849,6 +849,10 @@ void CWnd::ResizeWindowImage(int cx, int cy)
     // The image keeps what it showed at its top-left corner; new parts are white until painted.
     const int width = std::max(cx, 1);
     const int height = std::max(cy, 1);
+    // An image of the size already holds what a new one would: its own pixels, copied whole.
+    if (const CBitmapObject* current = FindBitmapObject(GetWindowImage());
+        current && current->width == width && current->height == height)
+        return;
     auto image = std::make_unique<CBitmap>();
     CDC screen;
     screen.CreateDC("DISPLAY", nullptr, nullptr, nullptr);

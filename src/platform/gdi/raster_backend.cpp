@@ -82,6 +82,21 @@ std::vector<RECT> VisibleRects(const CRegion& area, const CBitmapObject& target,
     return visible ? visible->GetRects() : std::vector<RECT>();
 }
 
+// Paints `count` pixels with one value. The fixed-length inner loop compiles to vector
+// instructions, where a plain fill stores one pixel at a time: a window's background is a
+// whole bitmap filled at once.
+void FillPixels(DWORD* __restrict out, std::int64_t count, DWORD value)
+{
+    constexpr std::int64_t kBlock = 16;
+    std::int64_t i = 0;
+    for (; i + kBlock <= count; i += kBlock) {
+        for (std::int64_t k = 0; k < kBlock; ++k)
+            out[i + k] = value;
+    }
+    for (; i < count; ++i)
+        out[i] = value;
+}
+
 // Paints the rectangle (inside the bitmap) with the fill under the mix mode.
 void FillRectOn(CBitmapObject& target, const RECT& rect, const CFillSpec& fill, int rop2)
 {
@@ -92,7 +107,7 @@ void FillRectOn(CBitmapObject& target, const RECT& rect, const CFillSpec& fill, 
     for (LONG y = rect.top; y < rect.bottom; ++y) {
         DWORD* row = target.Row(y);
         if (plainCopy) {
-            std::fill(row + rect.left, row + rect.right, solid);
+            FillPixels(row + rect.left, rect.right - rect.left, solid);
             continue;
         }
         for (LONG x = rect.left; x < rect.right; ++x) {
@@ -329,7 +344,7 @@ void PaintPattern(CBitmapObject& target, const CBlitSpec& blit, const CBlitAxis&
                 loadTileRow(y);
             DWORD* row = target.Row(y);
             if (!tiled && !readsDestination) {
-                std::fill(row + rect.left, row + rect.right, combine(tileRow[0], 0));
+                FillPixels(row + rect.left, rect.right - rect.left, combine(tileRow[0], 0));
                 continue;
             }
             if (!tiled) {
