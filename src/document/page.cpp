@@ -29,6 +29,10 @@ void CollectPageFigures(CFigure& figure, std::vector<CFigure*>& figures)
 
 } // namespace
 
+// Fast-list size on a 64-bit build (see the flags).
+static_assert(sizeof(void*) != 8 || sizeof(CPage) <= 120,
+              "a page outgrew the allocator's fast lists");
+
 CPage::CPage() = default;
 
 CPage::~CPage()
@@ -186,22 +190,26 @@ void CPage::FlushUpdates()
         return;
     CSchematDoc* document = FindDocument();
     if (m_bExtentPending) {
+        FlushedRootBounds held;
+        // Held for the views while the flush updates them, and no longer.
+        struct Holding {
+            const FlushedRootBounds*& bounds;
+            ~Holding() { bounds = nullptr; }
+        } holding{m_pFlushedRootBounds};
         if (CGroupFigure* root = GetRoot()) {
             CDPoint min;
             CDPoint max;
             BOOL first = TRUE;
             // The views' scroll ranges ask the root's GetBounds next: it is taken in the same
             // walk of the members, and held for them while nothing changes the figures.
-            FlushedRootBounds& held = m_FlushedRootBounds;
             held.any = root->UnionBoundsThenGetBounds(min, max, first, held.minimum, held.maximum);
-            held.held = true;
+            m_pFlushedRootBounds = &held;
         }
         UpdatePageExtent(document);
         if (document) {
             document->UpdateScrollRanges();
             ++m_nScrollRangeFlushes;
         }
-        m_FlushedRootBounds.held = false;
         m_bExtentPending = FALSE;
     }
     if (m_bRepaintPending) {
@@ -213,11 +221,11 @@ void CPage::FlushUpdates()
 
 BOOL CPage::GetFlushedRootBounds(CDPoint& min, CDPoint& max, BOOL& any) const
 {
-    if (!m_FlushedRootBounds.held)
+    if (m_pFlushedRootBounds == nullptr)
         return FALSE;
-    min = m_FlushedRootBounds.minimum;
-    max = m_FlushedRootBounds.maximum;
-    any = m_FlushedRootBounds.any;
+    min = m_pFlushedRootBounds->minimum;
+    max = m_pFlushedRootBounds->maximum;
+    any = m_pFlushedRootBounds->any;
     return TRUE;
 }
 

@@ -53,17 +53,17 @@ public:
     int GetNumber() const { return m_nNumber; }
     void SetNumber(int number) { m_nNumber = number; }
     double GetScale() const { return m_dFitScale; }
-    BOOL IsLaidOut() const { return m_bLaidOut; }
-    void SetLaidOut(BOOL laidOut) { m_bLaidOut = laidOut; }
-    BOOL AreUpdatesHeld() const { return m_bUpdatesHeld; }
-    void SetUpdatesHeld(BOOL held) { m_bUpdatesHeld = held; }
-    BOOL IsExtentPending() const { return m_bExtentPending; }
-    void SetExtentPending(BOOL pending) { m_bExtentPending = pending; }
-    BOOL IsRepaintPending() const { return m_bRepaintPending; }
-    void SetRepaintPending(BOOL pending) { m_bRepaintPending = pending; }
+    BOOL IsLaidOut() const { return m_bLaidOut ? TRUE : FALSE; }
+    void SetLaidOut(BOOL laidOut) { m_bLaidOut = laidOut != FALSE; }
+    BOOL AreUpdatesHeld() const { return m_bUpdatesHeld ? TRUE : FALSE; }
+    void SetUpdatesHeld(BOOL held) { m_bUpdatesHeld = held != FALSE; }
+    BOOL IsExtentPending() const { return m_bExtentPending ? TRUE : FALSE; }
+    void SetExtentPending(BOOL pending) { m_bExtentPending = pending != FALSE; }
+    BOOL IsRepaintPending() const { return m_bRepaintPending ? TRUE : FALSE; }
+    void SetRepaintPending(BOOL pending) { m_bRepaintPending = pending != FALSE; }
     /// Whether the views are to re-check the handles of their selections at the next flush.
-    BOOL IsHandleCheckPending() const { return m_bHandleCheckPending; }
-    void SetHandleCheckPending(BOOL pending) { m_bHandleCheckPending = pending; }
+    BOOL IsHandleCheckPending() const { return m_bHandleCheckPending ? TRUE : FALSE; }
+    void SetHandleCheckPending(BOOL pending) { m_bHandleCheckPending = pending != FALSE; }
     /// The registry of the page's formulas and glue, made at the first call: a page that never
     /// holds a formula or glue (most imported pages) costs no registry.
     CLinkRegistry& GetLinkRegistry()
@@ -131,29 +131,31 @@ private:
     // empty group made at once.
     mutable std::unique_ptr<CGroupFigure> m_pRoot;
     CDrawContext* m_pOnDemandContext = nullptr; // the context of a root given on demand
-    bool m_bRootOnDemand = false;               // an empty root is made at the first GetRoot
-    int m_nId = 0;
     std::string m_strName;
+    // The numbers side by side, and the flags as bytes at the end: a drawing holds thousands of
+    // pages, and a page of at most 120 bytes is kept in the allocator's fast lists.
+    int m_nId = 0;
     int m_nIdCounter = 0; // the highest figure id handed out
     int m_nPurgeMark = 0; // free ids not above it are never handed out again
-    BOOL m_bLaidOut = FALSE;
-    BOOL m_bUpdatesHeld = FALSE;
-    std::unique_ptr<CLinkRegistry> m_pLinks; // made at the first GetLinkRegistry
-    BOOL m_bExtentPending = FALSE;
-    BOOL m_bRepaintPending = FALSE;
-    BOOL m_bHandleCheckPending = FALSE;
     int m_nNumber = -1;
+    std::unique_ptr<CLinkRegistry> m_pLinks; // made at the first GetLinkRegistry
     double m_dFitScale = 1.0;
     std::uint64_t m_nScrollRangeFlushes = 0;
     // The root group's GetBounds while a flush updates the views' scroll ranges.
     struct FlushedRootBounds {
-        bool held = false;
         BOOL any = FALSE;
         CDPoint minimum;
         CDPoint maximum;
     };
-    FlushedRootBounds m_FlushedRootBounds;
+    // The flush's own bounds while it updates the views' scroll ranges, else none.
+    const FlushedRootBounds* m_pFlushedRootBounds = nullptr;
     // The free ids, the last entry taken first; made when the first id is freed or listed, so
     // that a page whose figures are never deleted or purged (most imported pages) costs none.
     std::unique_ptr<CFreeIdStack> m_pFreeIds;
+    bool m_bRootOnDemand = false; // an empty root is made at the first GetRoot
+    bool m_bLaidOut = false;
+    bool m_bUpdatesHeld = false;
+    bool m_bExtentPending = false;
+    bool m_bRepaintPending = false;
+    bool m_bHandleCheckPending = false;
 };

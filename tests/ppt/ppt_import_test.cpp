@@ -431,21 +431,28 @@ void ExpectSameWalks(const ByteVec& bytes, const std::string& name)
                 });
                 ASSERT_EQ(fromBytes, throughStream)
                     << name << ", from " << start << " to " << end << ", " << stopAfter;
-                // Lazy walks whose visits go to the body to read it, over either stream.
+                // Lazy walks whose visits go to the body to read it, over either stream: from
+                // the stream's position, and from a start given with the stream elsewhere.
                 for (CStream* stream :
-                     {static_cast<CStream*>(&document), static_cast<CStream*>(&plain)}) {
-                    std::vector<std::uint64_t> lazily;
-                    visits = 0;
-                    stream->ClearError();
-                    stream->Seek(start);
-                    WalkPptRecordsLazily(*stream, end, [&](const PptRecordHeader& header) {
-                        header.SeekToBody(*stream);
-                        TraceTwoFields(*stream, header, lazily);
-                        return ++visits < stopAfter;
-                    });
-                    ASSERT_EQ(lazily, throughStream)
-                        << name << ", lazily from " << start << " to " << end << ", " << stopAfter;
-                }
+                     {static_cast<CStream*>(&document), static_cast<CStream*>(&plain)})
+                    for (const bool startGiven : {false, true}) {
+                        std::vector<std::uint64_t> lazily;
+                        visits = 0;
+                        stream->ClearError();
+                        stream->Seek(startGiven ? size - start : start);
+                        const auto visit = [&](const PptRecordHeader& header) {
+                            header.SeekToBody(*stream);
+                            TraceTwoFields(*stream, header, lazily);
+                            return ++visits < stopAfter;
+                        };
+                        if (startGiven)
+                            WalkPptRecordsFrom(*stream, start, end, visit);
+                        else
+                            WalkPptRecordsLazily(*stream, end, visit);
+                        ASSERT_EQ(lazily, throughStream)
+                            << name << (startGiven ? ", from a start given " : ", lazily from ")
+                            << start << " to " << end << ", " << stopAfter;
+                    }
             }
 }
 
@@ -537,6 +544,61 @@ TEST(PptDirectoryTest, TheLastEditAndTheLaterDirectoryWin)
     ASSERT_TRUE(file.importer->IsDirectoryValid());
     EXPECT_EQ(file.importer->GetPersistIdSeed(), 40u);
     EXPECT_EQ(file.importer->GetPersistTable().at(3), copyOffset);
+}
+
+// The table takes each run of a directory atom whole; a run that fails leaves the ids before the
+// failing one in the table, and the table no longer than they make it.
+TEST(PptDirectoryTest, PersistRunsFillTheTableUpToTheIdThatFails)
+{
+    const ByteVec stream = SlidesOf(1).Build();
+    const std::vector<std::uint32_t> first = Imported(stream).importer->GetPersistTable();
+    ASSERT_EQ(first.size(), 4u); // ids 1 to 3: the document, the master, the slide
+    const auto size = static_cast<std::uint32_t>(stream.size());
+    const auto run = [](std::uint32_t id, std::uint32_t count) { return id | count << 20; };
+    const struct {
+        const char* name;
+        std::vector<std::uint32_t> words; // the directory atom's body
+        std::uint32_t seed;
+        bool valid;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> set; // ids given new offsets
+        std::size_t tableSize;
+    } cases[] = {
+        {"a run past the table", {run(5, 3), 40, 50, 60}, 10, true, {{5, 40}, {6, 50}, {7, 60}}, 8},
+        {"a run over ids given before", {run(2, 2), 40, 50}, 3, true, {{2, 40}, {3, 50}}, 4},
+        {"two runs, the higher first",
+         {run(6, 1), 70, run(4, 2), 40, 50},
+         6,
+         true,
+         {{6, 70}, {4, 40}, {5, 50}},
+         7},
+        {"an empty run", {run(9, 0), run(5, 1), 40}, 9, true, {{5, 40}}, 6},
+        {"a run past the seed", {run(5, 3), 40, 50, 60}, 6, false, {{5, 40}, {6, 50}}, 7},
+        {"a run past the record", {run(5, 3), 40, 50}, 10, false, {{5, 40}, {6, 50}}, 7},
+        {"an offset past the stream", {run(5, 2), 40, size + 900}, 10, false, {{5, 40}}, 6},
+        {"the first offset past the stream", {run(5, 2), size + 900, 40}, 10, false, {}, 4},
+        {"a failing run over ids given before",
+         {run(1, 2), 40, size + 900},
+         10,
+         false,
+         {{1, 40}},
+         4},
+    };
+    for (const auto& c : cases) {
+        ByteVec directory;
+        for (const std::uint32_t word : c.words)
+            Put32(directory, word);
+        const auto directoryOffset = static_cast<std::uint32_t>(stream.size());
+        ByteVec edit = U32s({0, 0x03000000, 0, directoryOffset, 1, c.seed});
+        Put16(edit, 1);
+        Put16(edit, 0);
+        Imported file(Cat({stream, Atom(6002, directory), Atom(4085, edit)}));
+        std::vector<std::uint32_t> expected = first;
+        expected.resize(c.tableSize, 0);
+        for (const auto& [id, offset] : c.set)
+            expected[id] = offset;
+        EXPECT_EQ(file.importer->IsDirectoryValid(), c.valid ? TRUE : FALSE) << c.name;
+        EXPECT_EQ(file.importer->GetPersistTable(), expected) << c.name;
+    }
 }
 
 TEST(PptDirectoryTest, PersistOffsetsUpToTheStreamSize)

@@ -202,16 +202,28 @@ BOOL CPptImporter::ReadPersistDirectories(const PptRecordHeader& userEdit,
                 return FALSE;
             std::uint32_t id = word & 0xFFFFF;
             const std::uint32_t count = word >> 20;
+            // The table grows once a run, to the last id whose offset lies in the record and
+            // within the table; a run failing before then leaves it as grown up to the id that
+            // failed.
+            const std::size_t grownFrom = m_PersistTable.size();
+            const std::uint32_t firstId = id;
+            const std::uint64_t fit = std::min<std::uint64_t>(
+                {count, (end - directory.GetPosition()) / 4, id < tableSize ? tableSize - id : 0});
+            if (fit > 0 && id + fit > m_PersistTable.size())
+                m_PersistTable.resize(static_cast<std::size_t>(id + fit), 0);
+            const auto fail = [&] {
+                m_PersistTable.resize(id == firstId ? grownFrom
+                                                    : std::max<std::size_t>(grownFrom, id));
+                return FALSE;
+            };
             for (std::uint32_t i = 0; i < count; ++i, ++id) {
                 if (std::uint64_t{directory.GetPosition()} + 4 > end)
-                    return FALSE; // the offsets named run past the record
+                    return fail(); // the offsets named run past the record
                 if (id >= tableSize)
-                    return FALSE; // offsets left over beyond the table
+                    return fail(); // offsets left over beyond the table
                 const std::uint32_t offset = directory.U32();
                 if (!directory.ReadWell() || offset > streamSize)
-                    return FALSE;
-                if (id >= m_PersistTable.size())
-                    m_PersistTable.resize(std::size_t{id} + 1, 0);
+                    return fail();
                 m_PersistTable[id] = offset;
             }
         }

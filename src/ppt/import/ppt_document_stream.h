@@ -177,3 +177,20 @@ void WalkPptRecordsLazily(CStream& stream, std::uint64_t end, Visit&& visit)
     }
     WalkPptRecords(stream, end, std::forward<Visit>(visit));
 }
+
+/// Walks the records from start up to end as WalkPptRecordsLazily does from a stream set to
+/// start, but over a document stream without setting it there: the headers come from its bytes
+/// and the stream stays where it is (a visit that reads through the stream first seeks the
+/// record's body). Over any other stream, the stream is set to start and walked as
+/// WalkPptRecords walks it.
+template <typename Visit>
+void WalkPptRecordsFrom(CStream& stream, std::uint32_t start, std::uint64_t end, Visit&& visit)
+{
+    if (const CPptDocumentStream* document = CPptDocumentStream::From(stream)) {
+        if (stream.GetError() == kStreamNoError)
+            WalkPptRecordsInBytes(document->GetBytes(), start, end, visit);
+        return;
+    }
+    stream.Seek(start);
+    WalkPptRecords(stream, end, std::forward<Visit>(visit));
+}

@@ -42,6 +42,13 @@ void WalkChildren(CStream& stream, std::uint64_t end, Visit&& visit)
     WalkPptRecords(stream, end, std::forward<Visit>(visit));
 }
 
+/// Whether a shape container of the length may be a slide's background shape, which is not
+/// imported: only such shapes are looked into before their import.
+bool MayBeBackgroundShape(std::uint32_t length)
+{
+    return length == 72 || length == 78;
+}
+
 /// A page size in 0.1 mm by slideSizeType, landscape when the slide is wider than high.
 void PageSizeFor(int sizeType, std::int32_t slideWidth, std::int32_t slideHeight, double& width,
                  double& height)
@@ -458,14 +465,14 @@ void CPptImporter::ReadMainMaster(std::uint32_t length)
         m_pMainMaster = std::move(page);
         const PptSlideEntry* first = m_SlideLists[0].GetAt(0);
         m_pScheme = first && first->scheme ? &*first->scheme : &DefaultColorScheme();
-        ReadDrawing(header.length, m_pMainMaster.get());
+        ReadDrawing(header.GetBodyStart(), header.length, m_pMainMaster.get());
         m_pMainMaster->SetLaidOut(TRUE);
         stream.ClearError();
         return true;
     });
 }
 
-BOOL CPptImporter::SeekToPage(const PptSlideEntry& entry, PptRecordHeader& header)
+BOOL CPptImporter::FindPage(const PptSlideEntry& entry, PptRecordHeader& header)
 {
     CStream& stream = *m_pDocStream;
     if (std::uint64_t{entry.persistId} > m_nPersistIdSeed ||
@@ -477,10 +484,8 @@ BOOL CPptImporter::SeekToPage(const PptSlideEntry& entry, PptRecordHeader& heade
     stream.ClearError();
     if (const CPptDocumentStream* document = CPptDocumentStream::From(stream)) {
         // The header from the bytes; a cut one is read through the stream below.
-        if (DecodePptRecordHeader(document->GetBytes(), offset, header)) {
-            stream.Seek(header.GetBodyStart());
+        if (DecodePptRecordHeader(document->GetBytes(), offset, header))
             return header.GetEnd() <= m_nStreamSize;
-        }
     }
     stream.Seek(offset);
     ReadRecordHeader(stream, header);
@@ -498,7 +503,7 @@ void CPptImporter::ImportMasters()
         const PptSlideEntry& entry = *masters.GetAt(i);
         PptRecordHeader header;
         // A container named by two entries is read once.
-        if (!SeekToPage(entry, header) || !read.Insert(header.position, true))
+        if (!FindPage(entry, header) || !read.Insert(header.position, true))
             continue;
         if (header.type != PptRecordType::kSlide && header.type != PptRecordType::kMainMaster)
             continue;
@@ -510,7 +515,7 @@ void CPptImporter::ImportMasters()
             page = CreatePage(FALSE);
             const BOOL follow = (entry.slideFlags & 2) != 0;
             m_pScheme = ChooseScheme(entry, follow);
-            ReadDrawing(header.length, page);
+            ReadDrawing(header.GetBodyStart(), header.length, page);
         }
         if (page)
             m_MasterBySlideId.emplace(entry.slideId, page);
@@ -539,7 +544,7 @@ void CPptImporter::ImportSlides()
         m_bFollowScheme = noFollow ? 0 : (entry.slideFlags & 2) != 0;
         m_bFollowBackground = noFollow ? 0 : (entry.slideFlags & 4) != 0;
         PptRecordHeader header;
-        if (!SeekToPage(entry, header) || header.type != PptRecordType::kSlide ||
+        if (!FindPage(entry, header) || header.type != PptRecordType::kSlide ||
             !read.Insert(header.position, true))
             continue;
         m_pCurrentMaster = GetMasterPage(entry.masterId);
@@ -570,9 +575,7 @@ void CPptImporter::ImportSlides()
         m_pScheme = ChooseScheme(entry, m_bFollowScheme);
         // The slide's outline texts are those after its own SlidePersistAtom in the list.
         m_nOutlineSlide = static_cast<std::int64_t>(i) + 1;
-        if (stream.Tell() != header.GetBodyStart())
-            stream.Seek(header.GetBodyStart());
-        ReadDrawing(header.length, page);
+        ReadDrawing(header.GetBodyStart(), header.length, page);
         m_nOutlineSlide = 0;
         stream.ClearError();
     }
@@ -580,30 +583,27 @@ void CPptImporter::ImportSlides()
     stream.Seek(kept);
 }
 
-void CPptImporter::ReadDrawing(std::uint32_t length, CPage* page)
+void CPptImporter::ReadDrawing(std::uint32_t body, std::uint32_t length, CPage* page)
 {
     CStream& stream = *m_pDocStream;
     m_pReadPage = page;
     // The figures the page was given from its master stay in front of a background shape.
     CGroupFigure* pageRoot = page ? page->FindRoot() : nullptr;
     m_nMasterFigures = pageRoot ? static_cast<int>(pageRoot->GetChildCount()) : 0;
-    const std::uint64_t end = std::uint64_t{stream.Tell()} + length;
-    // The stream goes to a record only for a reader of its own (see WalkPptRecordsLazily).
-    WalkPptRecordsLazily(stream, end, [&](const PptRecordHeader& header) {
+    const std::uint64_t end = std::uint64_t{body} + length;
+    // The stream goes to a record only for a reader of its own (see WalkPptRecordsFrom).
+    WalkPptRecordsFrom(stream, body, end, [&](const PptRecordHeader& header) {
         switch (header.type) {
         case PptRecordType::kPPDrawing:
-            header.SeekToBody(stream);
-            WalkPptRecordsLazily(stream, header.GetEnd(), [&](const PptRecordHeader& child) {
-                if (child.type == CEscherWriter::kDgContainer) {
-                    child.SeekToBody(stream);
-                    ReadDgContainer(child.length, page);
-                }
-                return true;
-            });
+            WalkPptRecordsFrom(stream, header.GetBodyStart(), header.GetEnd(),
+                               [&](const PptRecordHeader& child) {
+                                   if (child.type == CEscherWriter::kDgContainer)
+                                       ReadDgContainer(child.GetBodyStart(), child.length, page);
+                                   return true;
+                               });
             break;
         case CEscherWriter::kDgContainer:
-            header.SeekToBody(stream);
-            ReadDgContainer(header.length, page);
+            ReadDgContainer(header.GetBodyStart(), header.length, page);
             break;
         case PptRecordType::kSlideAtom: {
             if (header.length < 22)
@@ -637,34 +637,34 @@ void CPptImporter::ReadDrawing(std::uint32_t length, CPage* page)
         page->SetLaidOut(FALSE);
 }
 
-void CPptImporter::ReadDgContainer(std::uint32_t length, CPage* page)
+void CPptImporter::ReadDgContainer(std::uint32_t body, std::uint32_t length, CPage* page)
 {
     CStream& stream = *m_pDocStream;
     // Without a root made yet, the shapes ask for the page's own (the page being read) when
     // they place a figure.
     CGroupFigure* root = page ? page->FindRoot() : nullptr;
-    const std::uint64_t end = std::uint64_t{stream.Tell()} + length;
-    WalkPptRecordsLazily(stream, end, [&](const PptRecordHeader& header) {
+    const std::uint64_t end = std::uint64_t{body} + length;
+    WalkPptRecordsFrom(stream, body, end, [&](const PptRecordHeader& header) {
         if (header.type == CEscherWriter::kSpgrContainer) {
-            header.SeekToBody(stream);
-            ReadGroup(header.length, root, 0, 0, FALSE, 0);
+            ReadGroup(header.GetBodyStart(), header.length, root, 0, 0, FALSE, 0);
         } else if (header.type == CEscherWriter::kSpContainer) {
-            header.SeekToBody(stream);
-            const std::uint32_t body = stream.Tell();
-            const BOOL import = ShouldImportShape(header.length);
-            if (stream.Tell() != body)
-                stream.Seek(body);
+            // Only a shape of a background's length is looked into first.
+            BOOL import = TRUE;
+            if (MayBeBackgroundShape(header.length)) {
+                header.SeekToBody(stream);
+                import = ShouldImportShape(header.length);
+            }
             int x = 0;
             int y = 0;
             if (import)
-                ImportShape(header.length, root, x, y);
+                ImportShape(header.GetBodyStart(), header.length, root, x, y);
         }
         return true;
     });
 }
 
-void CPptImporter::ReadGroup(std::uint32_t length, CGroupFigure* parent, int x, int y,
-                             BOOL newGroup, int depth)
+void CPptImporter::ReadGroup(std::uint32_t body, std::uint32_t length, CGroupFigure* parent, int x,
+                             int y, BOOL newGroup, int depth)
 {
     if (!HasParentGroup(parent) || depth > kMaxGroupDepth)
         return;
@@ -682,15 +682,12 @@ void CPptImporter::ReadGroup(std::uint32_t length, CGroupFigure* parent, int x, 
             group->AttachToContext(context, nullptr);
         parent->AddChild(std::move(made));
     }
-    const std::uint64_t end = std::uint64_t{stream.Tell()} + length;
-    WalkPptRecordsLazily(stream, end, [&](const PptRecordHeader& header) {
-        if (header.type == CEscherWriter::kSpgrContainer) {
-            header.SeekToBody(stream);
-            ReadGroup(header.length, group, x, y, TRUE, depth + 1);
-        } else if (header.type == CEscherWriter::kSpContainer) {
-            header.SeekToBody(stream);
-            ImportShape(header.length, group, x, y);
-        }
+    const std::uint64_t end = std::uint64_t{body} + length;
+    WalkPptRecordsFrom(stream, body, end, [&](const PptRecordHeader& header) {
+        if (header.type == CEscherWriter::kSpgrContainer)
+            ReadGroup(header.GetBodyStart(), header.length, group, x, y, TRUE, depth + 1);
+        else if (header.type == CEscherWriter::kSpContainer)
+            ImportShape(header.GetBodyStart(), header.length, group, x, y);
         return true;
     });
     // A group that received no figure leaves nothing behind.
@@ -713,7 +710,7 @@ bool CPptImporter::HasParentGroup(const CGroupFigure* parent) const
 
 BOOL CPptImporter::ShouldImportShape(std::uint32_t length)
 {
-    if (length != 72 && length != 78)
+    if (!MayBeBackgroundShape(length))
         return TRUE;
     CStream& stream = *m_pDocStream;
     const std::uint32_t kept = stream.Tell();

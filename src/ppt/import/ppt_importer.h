@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CDrawContext;
@@ -23,6 +24,31 @@ class SvStorageStream;
 class CPptFieldReader;
 struct PptRunFormat;
 struct PptTextStyles;
+
+/// An allocator whose elements made without a value are left as they are: a buffer sized for a
+/// read is not zeroed first, the read fills it.
+template <typename T>
+struct PptUnzeroedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = PptUnzeroedAllocator<U>;
+    };
+    PptUnzeroedAllocator() = default;
+    template <typename U>
+    explicit PptUnzeroedAllocator(const PptUnzeroedAllocator<U>&) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U* at) noexcept
+    {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
 
 /// One picture of the file's picture store: the FBSE record's fields.
 struct PptPictureEntry {
@@ -120,22 +146,25 @@ public:
         std::uint32_t dataLength = 0;
     };
 
-    /// Reads the shape container whose body lies at the stream position into a figure of the
-    /// parent (none: the root of the page being read, made when a figure goes in); a group
-    /// shape sets the origin of its children (0.1 mm).
-    void ImportShape(std::uint32_t length, CGroupFigure* parent, int& originX, int& originY);
+    /// Reads the shape container whose body of the length lies at the stream position body into
+    /// a figure of the parent (none: the root of the page being read, made when a figure goes
+    /// in); a group shape sets the origin of its children (0.1 mm).
+    void ImportShape(std::uint32_t body, std::uint32_t length, CGroupFigure* parent, int& originX,
+                     int& originY);
     /// Applies the count entries of the property table at the stream position (a body of the
     /// length) to the figure; the stream is left at the end of the body.
     void ApplyShapeProperties(std::uint32_t length, CFigure* figure, std::uint32_t count);
     /// The index in the drawing's colour table of a colour value of the file.
     int ConvertColor(std::uint32_t value);
-    /// For the shape container at the position: TRUE when its picture (pib) is an EMF or WMF.
-    BOOL IsMetafilePicture(std::uint32_t length);
-    /// For the shape container at the position: TRUE when fillType 3 comes before a fillBlip.
-    BOOL HasPictureFill(std::uint32_t length);
-    /// For the shape container at the position: a copy of the main master's placeholder that
-    /// its hspMaster names; none when there is none.
-    std::unique_ptr<CFigure> CloneMasterShape(std::uint32_t length);
+    /// For the shape container whose body lies at the position: TRUE when its picture (pib) is
+    /// an EMF or WMF.
+    BOOL IsMetafilePicture(std::uint32_t body, std::uint32_t length);
+    /// For the shape container whose body lies at the position: TRUE when fillType 3 comes
+    /// before a fillBlip.
+    BOOL HasPictureFill(std::uint32_t body, std::uint32_t length);
+    /// For the shape container whose body lies at the position: a copy of the main master's
+    /// placeholder that its hspMaster names; none when there is none.
+    std::unique_ptr<CFigure> CloneMasterShape(std::uint32_t body, std::uint32_t length);
     /// A ClientTextbox's body at the stream position into the text block.
     void ImportText(std::uint32_t length, CTextBlock& block);
     /// The text atoms into the block: carriage returns become line feeds; the paragraph count.
@@ -187,10 +216,12 @@ private:
     /// A new page whose root is empty or, added to a drawing, a copy of the current master's
     /// root; without add it is kept among the importer's master pages.
     CPage* CreatePage(BOOL add);
-    void ReadDrawing(std::uint32_t length, CPage* page);
-    void ReadDgContainer(std::uint32_t length, CPage* page);
-    void ReadGroup(std::uint32_t length, CGroupFigure* parent, int x, int y, BOOL newGroup,
-                   int depth);
+    // The readers of a page's drawing take the body's position: over the document's bytes the
+    // stream is moved only for records read through it.
+    void ReadDrawing(std::uint32_t body, std::uint32_t length, CPage* page);
+    void ReadDgContainer(std::uint32_t body, std::uint32_t length, CPage* page);
+    void ReadGroup(std::uint32_t body, std::uint32_t length, CGroupFigure* parent, int x, int y,
+                   BOOL newGroup, int depth);
     /// The group that figures of a shape go into: the parent, or without one the root of the
     /// page being read, made at this call when the page was given it on demand. None when
     /// there is neither.
@@ -199,9 +230,9 @@ private:
     bool HasParentGroup(const CGroupFigure* parent) const;
     void ReadClientData(std::uint32_t length, CFigure* figure);
     /// Calls visit(entry) for the entries of the first property table of the shape container
-    /// at the position, until it answers false; the stream position is kept.
+    /// whose body lies at the position, until it answers false; the stream position is kept.
     template <typename Visit>
-    void ScanShapeProperties(std::uint32_t length, Visit&& visit);
+    void ScanShapeProperties(std::uint32_t body, std::uint32_t length, Visit&& visit);
     std::vector<ShapeProperty> ReadPropertyTable(std::uint32_t length, std::uint32_t count);
     void ApplyProperty(CFigure* figure, const std::vector<ShapeProperty>& entries,
                        std::size_t& index, BOOL toChildren);
@@ -242,8 +273,9 @@ private:
     void ReadCharacterFormat(CPptFieldReader& reader, std::uint32_t mask, PptRunFormat& format);
     void ReadBStore(std::uint32_t length);
     const PptColorScheme* ChooseScheme(const PptSlideEntry& entry, BOOL followScheme) const;
-    /// The page container of the entry, with the stream at its body; FALSE when there is none.
-    BOOL SeekToPage(const PptSlideEntry& entry, PptRecordHeader& header);
+    /// The page container of the entry; FALSE when there is none. The stream is not moved to
+    /// it (a cut header is read through the stream).
+    BOOL FindPage(const PptSlideEntry& entry, PptRecordHeader& header);
     CDrawContext* GetViewContext() const;
     std::uint32_t GetStreamSize(CStream& stream) const;
     BOOL WithinStream(const PptRecordHeader& header, std::uint64_t end) const;
@@ -252,8 +284,9 @@ private:
     std::unique_ptr<CStream> m_pFileStream;
     std::unique_ptr<SvStorage> m_pStorage;
     /// The document stream's bytes, read once: the walks read many small records and seek back
-    /// and forth, which costs little in memory and much through the compound file.
-    std::vector<std::uint8_t> m_DocBytes;
+    /// and forth, which costs little in memory and much through the compound file. Only bytes
+    /// the stream delivered are kept.
+    std::vector<std::uint8_t, PptUnzeroedAllocator<std::uint8_t>> m_DocBytes;
     std::unique_ptr<CStream> m_pDocStream;
     std::unique_ptr<SvStorageStream> m_pPictureStream;
 

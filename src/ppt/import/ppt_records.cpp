@@ -45,38 +45,15 @@ CStream& ReadPptRecordHeader(CStream& stream, PptRecordHeader& header)
 
 // ---- The record list.
 
-PptRecordList::PptRecordList() : m_First(std::make_unique<Block>()), m_Current(m_First.get()) {}
-
-PptRecordList::PptRecordList(CStream& stream, std::uint32_t end) : PptRecordList()
+PptRecordList::PptRecordList(CStream& stream, std::uint32_t end)
 {
     Load(stream, FALSE, end);
 }
 
-PptRecordList::~PptRecordList()
-{
-    // The chain is freed block by block: a recursive release of a long chain could overflow.
-    std::unique_ptr<Block> next = std::move(m_First->next);
-    while (next)
-        next = std::move(next->next);
-}
-
-PptRecordList::Block* PptRecordList::LastBlock() const
-{
-    Block* block = m_First.get();
-    while (block->next)
-        block = block->next.get();
-    return block;
-}
-
 void PptRecordList::Clear()
 {
-    std::unique_ptr<Block> next = std::move(m_First->next);
-    while (next)
-        next = std::move(next->next);
-    m_First->count = 0;
-    m_First->cursor = 0;
-    m_Current = m_First.get();
-    m_Count = 0;
+    m_Headers.clear();
+    m_Cursor = 0;
 }
 
 void PptRecordList::Load(CStream& stream, BOOL append, std::uint32_t end)
@@ -94,16 +71,7 @@ void PptRecordList::Load(CStream& stream, BOOL append, std::uint32_t end)
         }
         limit = container.GetEnd();
     }
-    Block* block = LastBlock();
-    const auto add = [&](const PptRecordHeader& header) {
-        if (block->count == kBlockSize) {
-            block->next = std::make_unique<Block>();
-            block->next->previous = block;
-            block = block->next.get();
-        }
-        block->headers[static_cast<std::size_t>(block->count++)] = header;
-        ++m_Count;
-    };
+    const auto add = [this](const PptRecordHeader& header) { m_Headers.push_back(header); };
     if (const CPptDocumentStream* document = CPptDocumentStream::From(stream)) {
         // The headers from the bytes: the stream returns to the start all the same.
         const std::span<const BYTE> bytes = document->GetBytes();
@@ -130,73 +98,24 @@ void PptRecordList::Load(CStream& stream, BOOL append, std::uint32_t end)
     stream.Seek(start);
 }
 
-PptRecordHeader* PptRecordList::First()
-{
-    m_Current = m_First.get();
-    m_Current->cursor = 0;
-    return m_Current->count > 0 ? &m_Current->headers[0] : nullptr;
-}
-
-PptRecordHeader* PptRecordList::GetCurrent()
-{
-    if (m_Current->cursor < 0 || m_Current->cursor >= m_Current->count)
-        return nullptr;
-    return &m_Current->headers[static_cast<std::size_t>(m_Current->cursor)];
-}
-
-PptRecordHeader* PptRecordList::Next()
-{
-    if (m_Current->cursor + 1 < m_Current->count) {
-        ++m_Current->cursor;
-        return GetCurrent();
-    }
-    if (!m_Current->next || m_Current->next->count == 0)
-        return nullptr;
-    m_Current = m_Current->next.get();
-    m_Current->cursor = 0;
-    return GetCurrent();
-}
-
-PptRecordHeader* PptRecordList::Previous()
-{
-    if (m_Current->cursor > 0) {
-        --m_Current->cursor;
-        return GetCurrent();
-    }
-    if (!m_Current->previous)
-        return nullptr;
-    m_Current = m_Current->previous;
-    m_Current->cursor = m_Current->count - 1;
-    return GetCurrent();
-}
-
-PptRecordHeader* PptRecordList::Last()
-{
-    m_Current = LastBlock();
-    m_Current->cursor = m_Current->count - 1;
-    return GetCurrent();
-}
-
 PptRecordHeader* PptRecordList::Find(std::uint16_t type, int mode)
 {
-    Block* const keptBlock = m_Current;
-    const int keptCursor = m_Current->cursor;
+    const std::ptrdiff_t kept = m_Cursor;
     PptRecordHeader* header = mode == 0 ? First() : Next();
     for (; header != nullptr; header = Next())
         if (header->type == type)
             return header;
     if (mode == 2) {
         // Round from the first up to the header the search started at.
-        const PptRecordHeader* stop =
-            keptCursor >= 0 && keptCursor < keptBlock->count
-                ? &keptBlock->headers[static_cast<std::size_t>(keptCursor)]
-                : nullptr;
-        for (header = First(); header != nullptr && header != stop; header = Next())
-            if (header->type == type)
-                return header;
+        const std::ptrdiff_t stop =
+            kept >= 0 && kept < static_cast<std::ptrdiff_t>(m_Headers.size())
+                ? kept
+                : static_cast<std::ptrdiff_t>(m_Headers.size());
+        for (m_Cursor = 0; m_Cursor < stop; ++m_Cursor)
+            if (m_Headers[static_cast<std::size_t>(m_Cursor)].type == type)
+                return &m_Headers[static_cast<std::size_t>(m_Cursor)];
     }
-    m_Current = keptBlock;
-    m_Current->cursor = keptCursor;
+    m_Cursor = kept;
     return nullptr;
 }
 

@@ -88,50 +88,65 @@ struct PptRecordHeader {
 CStream& ReadPptRecordHeader(CStream& stream, PptRecordHeader& header);
 
 /// The headers of records lying one after another in a range of a stream, in stream order, kept
-/// in blocks of 64 with a cursor.
+/// one after another with a cursor. Walks over a presentation's top-level records step through
+/// thousands of headers, so stepping is inline.
 class PptRecordList {
 public:
-    static constexpr int kBlockSize = 64;
-
-    PptRecordList();
+    PptRecordList() = default;
     /// Lists the records at once (see Load).
     PptRecordList(CStream& stream, std::uint32_t end);
     PptRecordList(const PptRecordList&) = delete;
     PptRecordList& operator=(const PptRecordList&) = delete;
-    ~PptRecordList();
 
     /// Lists the records from the stream's position up to end; with end 0 the children of the
     /// container there (nothing when it is an atom). A record passing end is not listed and ends
-    /// the listing. The stream returns to where it was.
+    /// the listing. The stream returns to where it was. A header's address holds until the next
+    /// listing.
     void Load(CStream& stream, BOOL append, std::uint32_t end);
-    /// Keeps the first block, emptied.
+    /// Empties the list; the cursor goes to the start.
     void Clear();
 
-    PptRecordHeader* First();
-    PptRecordHeader* Next();
-    PptRecordHeader* Previous();
-    PptRecordHeader* Last();
-    PptRecordHeader* GetCurrent();
+    PptRecordHeader* First()
+    {
+        m_Cursor = 0;
+        return GetCurrent();
+    }
+    PptRecordHeader* Next()
+    {
+        // At the last header (or past it) the cursor stays.
+        if (m_Cursor + 1 >= static_cast<std::ptrdiff_t>(m_Headers.size()))
+            return nullptr;
+        ++m_Cursor;
+        return GetCurrent();
+    }
+    PptRecordHeader* Previous()
+    {
+        // At the first header (or before it) the cursor stays.
+        if (m_Cursor <= 0)
+            return nullptr;
+        --m_Cursor;
+        return GetCurrent();
+    }
+    PptRecordHeader* Last()
+    {
+        m_Cursor = static_cast<std::ptrdiff_t>(m_Headers.size()) - 1;
+        return GetCurrent();
+    }
+    PptRecordHeader* GetCurrent()
+    {
+        if (m_Cursor < 0 || m_Cursor >= static_cast<std::ptrdiff_t>(m_Headers.size()))
+            return nullptr;
+        return &m_Headers[static_cast<std::size_t>(m_Cursor)];
+    }
     /// The next header of the type: mode 0 from the first, 1 after the cursor, 2 after the
     /// cursor and round from the first. Nothing found leaves the cursor and gives none.
     PptRecordHeader* Find(std::uint16_t type, int mode);
     BOOL FindHeader(std::uint16_t type, int mode, PptRecordHeader& header);
-    std::size_t GetCount() const { return m_Count; }
+    std::size_t GetCount() const { return m_Headers.size(); }
 
 private:
-    struct Block {
-        std::array<PptRecordHeader, kBlockSize> headers{};
-        int count = 0;
-        int cursor = 0;
-        Block* previous = nullptr;
-        std::unique_ptr<Block> next;
-    };
-
-    Block* LastBlock() const;
-
-    std::unique_ptr<Block> m_First;
-    Block* m_Current = nullptr;
-    std::size_t m_Count = 0;
+    std::vector<PptRecordHeader> m_Headers;
+    std::ptrdiff_t m_Cursor = 0;
 };
 
 /// The 32 bytes of a colour scheme: eight colours of red, green, blue and an unused byte.

@@ -155,10 +155,9 @@ std::int64_t ToDocumentUnits(std::int64_t value)
 } // namespace
 
 template <typename Visit>
-void CPptImporter::ScanShapeProperties(std::uint32_t length, Visit&& visit)
+void CPptImporter::ScanShapeProperties(std::uint32_t body, std::uint32_t length, Visit&& visit)
 {
     CStream& stream = *m_pDocStream;
-    const std::uint32_t kept = stream.Tell();
     const auto scan = [&](const PptRecordHeader& header) {
         if (header.type != PptRecordType::kFopt)
             return true;
@@ -185,19 +184,21 @@ void CPptImporter::ScanShapeProperties(std::uint32_t length, Visit&& visit)
     // Over the document's bytes the records need no stream, which stays where it is.
     if (const CPptDocumentStream* document = CPptDocumentStream::From(stream)) {
         if (stream.GetError() == kStreamNoError)
-            WalkPptRecordsInBytes(document->GetBytes(), kept, std::uint64_t{kept} + length, scan);
+            WalkPptRecordsInBytes(document->GetBytes(), body, std::uint64_t{body} + length, scan);
         stream.ClearError();
         return;
     }
-    WalkShapeRecords(stream, std::uint64_t{kept} + length, scan);
+    const std::uint32_t kept = stream.Tell();
+    stream.Seek(body);
+    WalkShapeRecords(stream, std::uint64_t{body} + length, scan);
     stream.ClearError();
     stream.Seek(kept);
 }
 
-BOOL CPptImporter::IsMetafilePicture(std::uint32_t length)
+BOOL CPptImporter::IsMetafilePicture(std::uint32_t body, std::uint32_t length)
 {
     std::uint32_t number = 0;
-    ScanShapeProperties(length, [&number](std::uint16_t id, std::uint32_t value) {
+    ScanShapeProperties(body, length, [&number](std::uint16_t id, std::uint32_t value) {
         if (id != 260)
             return true;
         number = value;
@@ -224,10 +225,10 @@ BOOL CPptImporter::IsMetafilePicture(std::uint32_t length)
     return instance == 0x3D4 || instance == 0x3D5 || instance == 0x216 || instance == 0x217;
 }
 
-BOOL CPptImporter::HasPictureFill(std::uint32_t length)
+BOOL CPptImporter::HasPictureFill(std::uint32_t body, std::uint32_t length)
 {
     BOOL fill = FALSE;
-    ScanShapeProperties(length, [&fill](std::uint16_t id, std::uint32_t value) {
+    ScanShapeProperties(body, length, [&fill](std::uint16_t id, std::uint32_t value) {
         if (id == 384 && value == 3) {
             fill = TRUE;
             return false;
@@ -237,10 +238,10 @@ BOOL CPptImporter::HasPictureFill(std::uint32_t length)
     return fill;
 }
 
-std::unique_ptr<CFigure> CPptImporter::CloneMasterShape(std::uint32_t length)
+std::unique_ptr<CFigure> CPptImporter::CloneMasterShape(std::uint32_t body, std::uint32_t length)
 {
     std::optional<std::uint32_t> master;
-    ScanShapeProperties(length, [&master](std::uint16_t id, std::uint32_t value) {
+    ScanShapeProperties(body, length, [&master](std::uint16_t id, std::uint32_t value) {
         if (id != 769)
             return true;
         master = value;
@@ -276,18 +277,13 @@ void CPptImporter::FitFreeFormToGeometrySpace(CFigure* figure, CGeometrySection*
     // their own units (0.01 mm): the rows are mapped from that space onto the box.
     std::int64_t geo[4] = {0, 0, 0, 0};
     bool given[4] = {false, false, false, false};
-    CStream& stream = *m_pDocStream;
-    const std::uint32_t kept = stream.Tell();
-    stream.Seek(body);
-    ScanShapeProperties(length, [&](std::uint16_t id, std::uint32_t value) {
+    ScanShapeProperties(body, length, [&](std::uint16_t id, std::uint32_t value) {
         if (id >= 320 && id <= 323) {
             geo[id - 320] = static_cast<std::int32_t>(value);
             given[id - 320] = true;
         }
         return true;
     });
-    stream.ClearError();
-    stream.Seek(kept);
     if (!given[2] && !given[3])
         return;
     const auto toUnits = [](std::int64_t value) { return static_cast<double>(value * 254 / 576); };
@@ -408,8 +404,8 @@ void CPptImporter::ApplyAnchor(CFigure* figure, CGroupFigure* parent, std::int64
     CommitTransform(figure, parent);
 }
 
-void CPptImporter::ImportShape(std::uint32_t length, CGroupFigure* parent, int& originX,
-                               int& originY)
+void CPptImporter::ImportShape(std::uint32_t body, std::uint32_t length, CGroupFigure* parent,
+                               int& originX, int& originY)
 {
     if (!HasParentGroup(parent))
         return;
@@ -417,11 +413,12 @@ void CPptImporter::ImportShape(std::uint32_t length, CGroupFigure* parent, int& 
     // figure leaves a root given on demand unmade.
     const auto parentGroup = [this, &parent] { return parent = ParentGroup(parent); };
     CStream& stream = *m_pDocStream;
-    const std::uint32_t body = stream.Tell();
     const std::uint64_t end = std::uint64_t{body} + length;
-    const BOOL masterPlaceholder = m_bReadingMainMaster && HasPlaceholder(length);
-    if (stream.Tell() != body)
+    BOOL masterPlaceholder = FALSE;
+    if (m_bReadingMainMaster) {
         stream.Seek(body);
+        masterPlaceholder = HasPlaceholder(length);
+    }
 
     // The figure the records set up: one made here (owned until placed) or the group made by
     // the caller for a group shape.
@@ -465,7 +462,7 @@ void CPptImporter::ImportShape(std::uint32_t length, CGroupFigure* parent, int& 
 
     // The stream is moved to a record only to hand it to a reader of its own: the shape's
     // fields come from the bytes.
-    WalkPptRecordsLazily(stream, end, [&](const PptRecordHeader& header) {
+    WalkPptRecordsFrom(stream, body, end, [&](const PptRecordHeader& header) {
         switch (header.type) {
         case PptRecordType::kFspgr: {
             std::int32_t values[4] = {};
@@ -497,11 +494,10 @@ void CPptImporter::ImportShape(std::uint32_t length, CGroupFigure* parent, int& 
                     figure = parentGroup();
             } else {
                 const int type = header.instance;
-                stream.Seek(body);
                 const BOOL pictureShape =
-                    m_bHasShapeType && (type == 75 || (type == 1 && HasPictureFill(length)));
+                    m_bHasShapeType && (type == 75 || (type == 1 && HasPictureFill(body, length)));
                 if (pictureShape) {
-                    if (IsMetafilePicture(length))
+                    if (IsMetafilePicture(body, length))
                         made = std::make_unique<CMetafileFigure>();
                     else
                         made = std::make_unique<CPictureFigure>();
@@ -543,7 +539,7 @@ void CPptImporter::ImportShape(std::uint32_t length, CGroupFigure* parent, int& 
                             }
                     }
                 } else if ((flags & 0x020) != 0) {
-                    made = CloneMasterShape(length);
+                    made = CloneMasterShape(body, length);
                     figure = made.get();
                     place(FALSE, FALSE);
                 } else {
