@@ -65,6 +65,45 @@ const std::vector<TextCase>& TextCases()
                                        &block.TextOriginY, &block.TextPinX, &block.TextPinY})
                  cell->SetValue(0);
          },
+         false},
+        {"text of no size with plain pins",
+         [](CTextBlock& block) {
+             for (CDoubleCell* cell : {&block.TextWidth, &block.TextHeight, &block.TextOriginX,
+                                       &block.TextOriginY, &block.TextPinX, &block.TextPinY})
+                 cell->SetValue(0);
+             block.TextPinX.ClearFormula();
+             block.TextPinY.ClearFormula();
+         },
+         false},
+        {"text of no size in a box of no height",
+         [](CTextBlock& block) {
+             for (CDoubleCell* cell : {&block.TextWidth, &block.TextHeight, &block.TextOriginX,
+                                       &block.TextOriginY, &block.TextPinX, &block.TextPinY})
+                 cell->SetValue(0);
+             block.GetOwner()->Height.SetValue(0);
+         },
+         false},
+        {"text of no width",
+         [](CTextBlock& block) {
+             for (CDoubleCell* cell : {&block.TextWidth, &block.TextOriginX, &block.TextPinX})
+                 cell->SetValue(0);
+         },
+         true},
+        {"text of no size off the middle",
+         [](CTextBlock& block) {
+             for (CDoubleCell* cell : {&block.TextWidth, &block.TextHeight, &block.TextOriginY,
+                                       &block.TextPinX, &block.TextPinY})
+                 cell->SetValue(0);
+             block.TextOriginX.SetValue(7);
+         },
+         true},
+        {"text of no size with a formula",
+         [](CTextBlock& block) {
+             for (CDoubleCell* cell : {&block.TextWidth, &block.TextHeight, &block.TextOriginX,
+                                       &block.TextOriginY, &block.TextPinX, &block.TextPinY})
+                 cell->SetValue(0);
+             block.TextPinX.SetFormula("TextWidth*0");
+         },
          true},
         {"laid out elsewhere",
          [](CTextBlock& block) {
@@ -341,33 +380,40 @@ TEST_F(EmptyTextBlockTest, EditsAfterTheOpenSaveAndPlaceAsWithEveryBlock)
     }
 }
 
-TEST_F(EmptyTextBlockTest, ACopyOfAFigureWithoutItsBlockHasTheDefaultText)
+TEST_F(EmptyTextBlockTest, ACopyOfAFigureWithoutItsBlockHasThePlainCopysText)
 {
     OpenedDrawing lazy;
     Open(lazy, false);
     OpenedDrawing plain;
     Open(plain, true);
-    CGeometryFigure* lazyFigure = lazy.Find(m_Ids[0]);
-    CGeometryFigure* plainFigure = plain.Find(m_Ids[0]);
-    ASSERT_TRUE(lazyFigure && plainFigure);
-    ASSERT_EQ(lazyFigure->PeekTextBlock(), nullptr);
-    const std::unique_ptr<CFigure> lazyCopy = lazyFigure->Clone();
-    const std::unique_ptr<CFigure> plainCopy = plainFigure->Clone();
-    auto* lazyGeometry = dynamic_cast<CGeometryFigure*>(lazyCopy.get());
-    auto* plainGeometry = dynamic_cast<CGeometryFigure*>(plainCopy.get());
-    ASSERT_TRUE(lazyGeometry && plainGeometry);
-    const CTextBlock& a = *lazyGeometry->GetTextBlock();
-    const CTextBlock& b = *plainGeometry->GetTextBlock();
-    for (const auto& [x, y] :
-         {std::pair{&a.TextWidth, &b.TextWidth}, std::pair{&a.TextHeight, &b.TextHeight},
-          std::pair{&a.TextOriginX, &b.TextOriginX}, std::pair{&a.TextOriginY, &b.TextOriginY},
-          std::pair{&a.TextPinX, &b.TextPinX}, std::pair{&a.TextPinY, &b.TextPinY}}) {
-        EXPECT_EQ(x->GetValue(), y->GetValue());
-        EXPECT_EQ(x->GetKindByte(), y->GetKindByte());
+    for (std::size_t i = 0; i < m_Ids.size(); ++i) {
+        if (TextCases()[i].keepsBlock)
+            continue;
+        SCOPED_TRACE(TextCases()[i].name);
+        CGeometryFigure* lazyFigure = lazy.Find(m_Ids[i]);
+        CGeometryFigure* plainFigure = plain.Find(m_Ids[i]);
+        ASSERT_TRUE(lazyFigure && plainFigure);
+        ASSERT_EQ(lazyFigure->PeekTextBlock(), nullptr);
+        const std::unique_ptr<CFigure> lazyCopy = lazyFigure->Clone();
+        const std::unique_ptr<CFigure> plainCopy = plainFigure->Clone();
+        auto* lazyGeometry = dynamic_cast<CGeometryFigure*>(lazyCopy.get());
+        auto* plainGeometry = dynamic_cast<CGeometryFigure*>(plainCopy.get());
+        ASSERT_TRUE(lazyGeometry && plainGeometry);
+        const CTextBlock& a = *lazyGeometry->GetTextBlock();
+        const CTextBlock& b = *plainGeometry->GetTextBlock();
+        for (const auto& [x, y] :
+             {std::pair{&a.TextWidth, &b.TextWidth}, std::pair{&a.TextHeight, &b.TextHeight},
+              std::pair{&a.TextOriginX, &b.TextOriginX}, std::pair{&a.TextOriginY, &b.TextOriginY},
+              std::pair{&a.TextPinX, &b.TextPinX}, std::pair{&a.TextPinY, &b.TextPinY}}) {
+            EXPECT_EQ(x->GetValue(), y->GetValue());
+            EXPECT_EQ(x->GetKindByte(), y->GetKindByte());
+            EXPECT_EQ(x->IsUncompiled(), y->IsUncompiled());
+            EXPECT_EQ(x->GetFormulaText("Ref"), y->GetFormulaText("Ref")); // the factor
+        }
+        EXPECT_EQ(a.GetLaidOutMin().y, b.GetLaidOutMin().y);
+        EXPECT_EQ(a.GetLaidOutMax().x, b.GetLaidOutMax().x);
+        EXPECT_EQ(a.GetCharRunCount(), b.GetCharRunCount());
     }
-    EXPECT_EQ(a.GetLaidOutMin().y, b.GetLaidOutMin().y);
-    EXPECT_EQ(a.GetLaidOutMax().x, b.GetLaidOutMax().x);
-    EXPECT_EQ(a.GetCharRunCount(), b.GetCharRunCount());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/win_types.h"
 
 #include <array>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -242,7 +243,15 @@ protected:
         CDPoint boundsMax;
         int font = 0;
         bool relayout = false; // the box changed size: the text is laid out again at the flush
+        // Text of no size: the six placement cells read 0, each scaled (tied to its reference
+        // when the figure compiles, by a factor of 0, or plain over a reference of 0) or plain.
+        bool sizeless = false;
+        bool compiled = false;       // sizeless: the figure compiled its cells since the read
+        std::uint8_t plainCells = 0; // sizeless: a bit per plain cell, in EmptyTextCells order
     };
+    /// Gives the sizeless state what compiling gives a block's placement cells, or makes the
+    /// block and compiles it when a reference is negative or not a number.
+    void CompileEmptyText();
     /// The text block; made from the kept state when the figure has none.
     CTextBlock& OwnText() const;
     /// A block of the default empty text for this figure: the placement cells scaled to the

@@ -53,7 +53,46 @@ bool Store(CTextBlock& block, int version, StoredText& out)
     return true;
 }
 
+/// The block's placement cells, each with the cell it follows when scaled; the bits of
+/// EmptyTextState::plainCells go in this order.
+std::array<std::pair<CCell*, CCell*>, 6> EmptyTextCells(CTextBlock& block, CCell& width,
+                                                        CCell& height)
+{
+    return {{{&block.TextOriginX, &width},
+             {&block.TextOriginY, &height},
+             {&block.TextWidth, &width},
+             {&block.TextHeight, &height},
+             {&block.TextPinX, &block.TextWidth},
+             {&block.TextPinY, &block.TextHeight}}};
+}
+
+/// Sizeless text's cells that compiling makes plain over this reference value: none over a
+/// positive one, the two that follow it over 0; -1 for a reference of another value, which
+/// the state does not follow.
+int PlainOver(double base, int bits)
+{
+    if (base == 0.0)
+        return bits;
+    return base > 0.0 && std::isfinite(base) ? 0 : -1;
+}
+
 } // namespace
+
+void CGeometryFigure::CompileEmptyText()
+{
+    EmptyTextState& state = *m_pEmptyText;
+    if (!state.sizeless || state.compiled)
+        return;
+    const int overWidth = PlainOver(Width.GetValue(), 0b000101);
+    const int overHeight = PlainOver(Height.GetValue(), 0b001010);
+    if (overWidth < 0 || overHeight < 0) {
+        OwnText().RecompileCells();
+        return;
+    }
+    // The pins follow the text size, which reads 0.
+    state.plainCells |= static_cast<std::uint8_t>(overWidth | overHeight | 0b110000);
+    state.compiled = true;
+}
 
 CTextBlock& CGeometryFigure::OwnText() const
 {
@@ -100,6 +139,22 @@ std::unique_ptr<CTextBlock> CGeometryFigure::MakeEmptyTextBlock(const EmptyTextS
     paragraph->HAlign.SetByte(1);
     block->GetParaRuns().push_back(std::move(paragraph));
     block->VerticalAlign.SetByte(1);
+    if (state.sizeless) {
+        int bit = 1;
+        for (const auto& [cell, reference] :
+             EmptyTextCells(*block, const_cast<CGeometryFigure*>(this)->Width,
+                            const_cast<CGeometryFigure*>(this)->Height)) {
+            cell->ClearFormula();
+            cell->SetValue(0.0);
+            if ((state.plainCells & bit) == 0) {
+                if (state.compiled)
+                    cell->MakeScaled(reference, 0.0);
+                else
+                    cell->SetKind(CellKind::Scaled); // as read: compiling ties it
+            }
+            bit <<= 1;
+        }
+    }
     block->SetLayoutCache(state.layoutCache);
     block->SetLaidOutBounds(state.boundsMin, state.boundsMax);
     block->UpdateNegPin(); // and the handles
@@ -117,17 +172,30 @@ void CGeometryFigure::DropEmptyTextBlock(int version)
     // would become plain numbers instead: such a block stays.
     const double width = Width.GetValue();
     const double height = Height.GetValue();
-    if (width == 0.0 || height == 0.0 || !std::isfinite(width) || !std::isfinite(height) ||
-        block.GetTextWidth() != width || block.GetTextHeight() != height)
+    // Text of no size keeps its cells' kinds instead; they are compared below.
+    const bool sizeless = block.GetTextWidth() == 0.0 && block.GetTextHeight() == 0.0;
+    if (!sizeless &&
+        (width == 0.0 || height == 0.0 || !std::isfinite(width) || !std::isfinite(height) ||
+         block.GetTextWidth() != width || block.GetTextHeight() != height))
         return;
     if (block.GetTextLength() != 0 || block.GetCharRunCount() != 1 ||
         block.GetParaRunCount() != 1 || block.GetChangeFlags() != 0)
         return;
-    const EmptyTextState state{{block.GetTextWidth(), block.GetTextHeight()},
-                               block.GetLayoutCache(),
-                               block.GetLaidOutMin(),
-                               block.GetLaidOutMax(),
-                               block.GetCharRun(0)->Font.GetInt()};
+    EmptyTextState state{{block.GetTextWidth(), block.GetTextHeight()},
+                         block.GetLayoutCache(),
+                         block.GetLaidOutMin(),
+                         block.GetLaidOutMax(),
+                         block.GetCharRun(0)->Font.GetInt()};
+    if (sizeless) {
+        state.box = CDPoint();
+        state.sizeless = true;
+        int bit = 1;
+        for (const auto& [cell, reference] : EmptyTextCells(block, Width, Height)) {
+            if (!cell->IsScaled())
+                state.plainCells |= static_cast<std::uint8_t>(bit);
+            bit <<= 1;
+        }
+    }
     const std::unique_ptr<CTextBlock> empty = MakeEmptyTextBlock(state);
     StoredText read;
     StoredText made;

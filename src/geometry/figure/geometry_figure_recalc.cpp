@@ -210,8 +210,8 @@ void CGeometryFigure::OnWidthChanged()
     CFigure::OnWidthChanged();
     RefreshScaledRowCells({RowPart::X, RowPart::A, RowPart::C});
     // The default empty text follows the box by its formulas; its layout waits for the flush.
-    if (m_TextBlock) {
-        m_TextBlock->OnOwnerWidthChanged();
+    if (m_TextBlock || m_pEmptyText->sizeless) {
+        OwnText().OnOwnerWidthChanged();
     } else {
         m_pEmptyText->box.x = Width.GetValue();
         m_pEmptyText->relayout = true;
@@ -222,8 +222,8 @@ void CGeometryFigure::OnHeightChanged()
 {
     CFigure::OnHeightChanged();
     RefreshScaledRowCells({RowPart::Y, RowPart::B, RowPart::D});
-    if (m_TextBlock) {
-        m_TextBlock->OnOwnerHeightChanged();
+    if (m_TextBlock || m_pEmptyText->sizeless) {
+        OwnText().OnOwnerHeightChanged();
     } else {
         m_pEmptyText->box.y = Height.GetValue();
         m_pEmptyText->relayout = true;
@@ -259,6 +259,8 @@ void CGeometryFigure::AttachToContext(CDrawContext* context, CFigureList* figure
     CompileOrDrop(m_ShowText, this);
     if (m_TextBlock)
         m_TextBlock->RecompileCells();
+    else
+        CompileEmptyText();
 }
 
 void CGeometryFigure::AttachToContextLight(CDrawContext* context)
@@ -289,6 +291,8 @@ void CGeometryFigure::CompileFormulas()
     CompileOrDrop(m_ShowText, this);
     if (m_TextBlock)
         m_TextBlock->RecompileCells();
+    else
+        CompileEmptyText();
 }
 
 void CGeometryFigure::ReleaseGeometryCells(BOOL clearDependants)
@@ -338,7 +342,7 @@ void CGeometryFigure::EvaluateTextCells()
     ForEachRow([](CGeometryRow& row) { row.UpdateFactors(); });
     if (m_TextBlock)
         m_TextBlock->RecalcTransform();
-    else
+    else if (!m_pEmptyText->sizeless) // text of no size keeps its cells at 0
         m_pEmptyText->box = CDPoint(Width.GetValue(), Height.GetValue());
 }
 
