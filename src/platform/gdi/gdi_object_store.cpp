@@ -127,12 +127,34 @@ HBITMAP AddBitmapObject(LONG width, LONG height, WORD bitsPixel, bool dibSection
     bitmap->dibSection = dibSection;
     bitmap->bottomUp = bottomUp;
     try {
-        bitmap->storage.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
-                               0);
+        bitmap->storage.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     } catch (const std::bad_alloc&) {
         return 0;
     }
     return Bitmaps().Add(std::move(bitmap));
+}
+
+HBITMAP AddFilledBitmapObject(LONG width, LONG height, DWORD pixel)
+{
+    const HBITMAP handle = AddBitmapObject(width, height, 32);
+    if (CBitmapObject* bitmap = FindBitmapObject(handle); bitmap && pixel != 0)
+        FillPixels(bitmap->storage.data(), static_cast<std::int64_t>(bitmap->storage.size()),
+                   pixel);
+    return handle;
+}
+
+// The fixed-length inner loop compiles to vector instructions, where a plain fill stores one
+// pixel at a time: a window's background is a whole bitmap filled at once.
+void FillPixels(DWORD* __restrict out, std::int64_t count, DWORD value)
+{
+    constexpr std::int64_t kBlock = 16;
+    std::int64_t i = 0;
+    for (; i + kBlock <= count; i += kBlock) {
+        for (std::int64_t k = 0; k < kBlock; ++k)
+            out[i + k] = value;
+    }
+    for (; i < count; ++i)
+        out[i] = value;
 }
 
 CBitmapObject* FindBitmapObject(HBITMAP bitmap)

@@ -6,7 +6,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 // The records behind the handles of pens, brushes, fonts and bitmaps, for the device contexts
@@ -49,6 +52,43 @@ struct CFontObject {
     int selectCount = 0;
 };
 
+/// Storage for pixels that comes zeroed from calloc, which hands out fresh pages of the system
+/// without writing them, and leaves elements made without a value as they are: a new bitmap of
+/// a window's size is zero without a pass over its pixels. Only sizing an empty vector yields
+/// zeros; growing one that was shrunk would show old values.
+template <class T>
+struct CZeroedAllocator {
+    static_assert(std::is_trivially_default_constructible_v<T>);
+    using value_type = T;
+
+    CZeroedAllocator() = default;
+    template <class U>
+    CZeroedAllocator(const CZeroedAllocator<U>& /*other*/) noexcept
+    {
+    }
+    T* allocate(std::size_t count)
+    {
+        if (void* memory = std::calloc(count, sizeof(T)))
+            return static_cast<T*>(memory);
+        throw std::bad_alloc();
+    }
+    void deallocate(T* memory, std::size_t /*count*/) noexcept { std::free(memory); }
+    /// Calloc made the element already, holding zero.
+    template <class U>
+    void construct(U* /*element*/) noexcept
+    {
+    }
+    template <class U, class... Args>
+    void construct(U* element, Args&&... args)
+    {
+        ::new (static_cast<void*>(element)) U(std::forward<Args>(args)...);
+    }
+    friend bool operator==(const CZeroedAllocator&, const CZeroedAllocator&) { return true; }
+};
+
+/// Paints `count` pixels with one value.
+void FillPixels(DWORD* __restrict out, std::int64_t count, DWORD value);
+
 /// A bitmap's pixels: always 32-bit words 0x00RRGGBB, monochrome bitmaps holding only 0 (black,
 /// bit 0) and 0x00FFFFFF (white, bit 1). Rows are reached through Row(y), y counted from the
 /// top; a bottom-up DIB section keeps its rows in memory from the bottom, as its bits pointer
@@ -60,7 +100,7 @@ struct CBitmapObject {
     bool dibSection = false;
     bool bottomUp = false;
     bool stock = false;
-    std::vector<DWORD> storage;
+    std::vector<DWORD, CZeroedAllocator<DWORD>> storage; // sized once, when the bitmap is made
     /// The device context the bitmap is selected into, if any: a bitmap is selected into one
     /// memory device context at a time (saved states of that device context included).
     const void* selectedInto = nullptr;
@@ -107,6 +147,8 @@ BOOL DestroyFontObject(HFONT font);
 /// beyond kMaxBitmapPixels or memory is short.
 HBITMAP AddBitmapObject(LONG width, LONG height, WORD bitsPixel, bool dibSection = false,
                         bool bottomUp = false);
+/// A 32-bit bitmap of the size with every pixel `pixel` (0x00RRGGBB), made in one pass.
+HBITMAP AddFilledBitmapObject(LONG width, LONG height, DWORD pixel);
 CBitmapObject* FindBitmapObject(HBITMAP bitmap);
 BOOL DestroyBitmapObject(HBITMAP bitmap);
 
