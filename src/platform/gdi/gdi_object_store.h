@@ -52,28 +52,32 @@ struct CFontObject {
     int selectCount = 0;
 };
 
-/// Storage for pixels that comes zeroed from calloc, which hands out fresh pages of the system
-/// without writing them, and leaves elements made without a value as they are: a new bitmap of
-/// a window's size is zero without a pass over its pixels. Only sizing an empty vector yields
-/// zeros; growing one that was shrunk would show old values.
+/// Storage for pixels that leaves elements made without a value as the memory had them: zeroed
+/// by calloc, which hands out fresh pages of the system without writing them, or, for storage
+/// its maker fills at once, as malloc left them. Only sizing an empty vector gives these;
+/// growing one that was shrunk would show old values.
 template <class T>
 struct CZeroedAllocator {
     static_assert(std::is_trivially_default_constructible_v<T>);
     using value_type = T;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_copy_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
 
     CZeroedAllocator() = default;
+    explicit CZeroedAllocator(bool zeroedMemory) noexcept : zeroed(zeroedMemory) {}
     template <class U>
-    CZeroedAllocator(const CZeroedAllocator<U>& /*other*/) noexcept
+    CZeroedAllocator(const CZeroedAllocator<U>& other) noexcept : zeroed(other.zeroed)
     {
     }
     T* allocate(std::size_t count)
     {
-        if (void* memory = std::calloc(count, sizeof(T)))
+        if (void* memory = zeroed ? std::calloc(count, sizeof(T)) : std::malloc(count * sizeof(T)))
             return static_cast<T*>(memory);
         throw std::bad_alloc();
     }
     void deallocate(T* memory, std::size_t /*count*/) noexcept { std::free(memory); }
-    /// Calloc made the element already, holding zero.
+    /// The allocation made the element already.
     template <class U>
     void construct(U* /*element*/) noexcept
     {
@@ -83,7 +87,10 @@ struct CZeroedAllocator {
     {
         ::new (static_cast<void*>(element)) U(std::forward<Args>(args)...);
     }
+    /// Any one frees what another allocated.
     friend bool operator==(const CZeroedAllocator&, const CZeroedAllocator&) { return true; }
+
+    bool zeroed = true;
 };
 
 /// Paints `count` pixels with one value.
