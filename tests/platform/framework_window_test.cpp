@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -189,6 +190,31 @@ TEST(FrameworkWindow, TheWindowImageKeepsItsPixelsThroughSizingAndNewPartsAreWhi
         }
         EXPECT_EQ(window.GetWindowPixel(c.width, 0), CLR_INVALID);
         EXPECT_EQ(window.GetWindowPixel(0, c.height), CLR_INVALID);
+    }
+}
+
+TEST(FrameworkWindow, ANewWindowImageIsWhiteEvenInTheMemoryOfAFreedOne)
+{
+    // The image is made white in one pass; the pixels a closed window painted must not show
+    // through when its memory comes back.
+    const CSize sizes[] = {{20, 10}, {1280, 1024}};
+    for (const CSize& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.cx << "x" << size.cy);
+        for (int round = 0; round < 3; ++round) {
+            CNotingWnd window;
+            ASSERT_TRUE(window.CreateEx(0, RECT{0, 0, size.cx, size.cy}, nullptr, 0));
+            window.EnableWindowImage();
+            const LONG bytes = size.cx * size.cy * 4;
+            std::vector<DWORD> pixels(static_cast<std::size_t>(size.cx * size.cy), 0);
+            ASSERT_EQ(GetBitmapBits(window.GetWindowImage(), bytes, pixels.data()), bytes);
+            const auto painted = std::find_if(pixels.begin(), pixels.end(), [](DWORD pixel) {
+                return (pixel & 0x00FFFFFF) != 0x00FFFFFF;
+            });
+            ASSERT_EQ(painted, pixels.end())
+                << "round " << round << ", pixel " << painted - pixels.begin();
+            CClientDC dc(&window);
+            dc.FillSolidRect(0, 0, size.cx, size.cy, RGB(10, 20, 30));
+        }
     }
 }
 

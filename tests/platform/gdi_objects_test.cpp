@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -62,6 +63,37 @@ TEST(GdiObjectTest, GetObjectDescribesEachKind)
     EXPECT_EQ(CreateBitmap(-1, 4, 1, 32, nullptr), 0u);
     EXPECT_EQ(CreateBitmap(100000, 100000, 1, 32, nullptr), 0u); // too many pixels
     EXPECT_EQ(GetObject(0x12345678, sizeof logPen, &logPen), 0);
+}
+
+TEST(GdiObjectTest, NewBitmapsAreBlackEvenInTheMemoryOfFreedOnes)
+{
+    // Pixels come zeroed from the allocator; memory a freed bitmap painted must not show
+    // through, whether it comes back from the heap's bins or as pages of a large block.
+    struct Case {
+        int width, height;
+        UINT bitCount;
+    };
+    const Case cases[] = {{3, 2, 32}, {64, 64, 32}, {1280, 1280, 32}, {1280, 1280, 1}, {17, 5, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " " << c.bitCount);
+        for (int round = 0; round < 3; ++round) {
+            CBitmap bitmap;
+            ASSERT_TRUE(bitmap.CreateBitmap(c.width, c.height, 1, c.bitCount, nullptr));
+            BITMAP info{};
+            ASSERT_TRUE(bitmap.GetBitmap(&info));
+            const LONG bytes = info.bmWidthBytes * info.bmHeight;
+            std::vector<BYTE> pixels(static_cast<std::size_t>(bytes), 0xAB);
+            ASSERT_EQ(bitmap.GetBitmapBits(bytes, pixels.data()), bytes);
+            const auto lit =
+                std::find_if(pixels.begin(), pixels.end(), [](BYTE value) { return value != 0; });
+            ASSERT_EQ(lit, pixels.end()) << "round " << round << ", byte " << lit - pixels.begin();
+            CDC dc;
+            dc.CreateCompatibleDC(nullptr);
+            CBitmap* old = dc.SelectObject(&bitmap);
+            dc.PatBlt(0, 0, c.width, c.height, WHITENESS);
+            dc.SelectObject(old);
+        }
+    }
 }
 
 TEST(GdiObjectTest, FromHandleFindsTheOwnerOrAStandIn)

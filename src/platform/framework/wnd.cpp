@@ -853,23 +853,21 @@ void CWnd::ResizeWindowImage(int cx, int cy)
     if (const CBitmapObject* current = FindBitmapObject(GetWindowImage());
         current && current->width == width && current->height == height)
         return;
+    // The screen's pixels, made white in the pass that makes them.
     auto image = std::make_unique<CBitmap>();
-    CDC screen;
-    screen.CreateDC("DISPLAY", nullptr, nullptr, nullptr);
-    if (!image->CreateCompatibleBitmap(&screen, width, height))
+    if (!image->Attach(AddFilledBitmapObject(width, height, 0x00FFFFFF)))
         return;
-    CDC target;
-    target.CreateCompatibleDC(nullptr);
-    CBitmap* previous = target.SelectObject(image.get());
-    target.PatBlt(0, 0, width, height, WHITENESS);
     if (m_pImage && m_pImage->GetSafeHandle() != 0) {
+        CDC target;
+        target.CreateCompatibleDC(nullptr);
+        CBitmap* previous = target.SelectObject(image.get());
         CDC source;
         source.CreateCompatibleDC(nullptr);
         CBitmap* old = source.SelectObject(m_pImage.get());
         target.BitBlt(0, 0, width, height, &source, 0, 0, SRCCOPY);
         source.SelectObject(old);
+        target.SelectObject(previous);
     }
-    target.SelectObject(previous);
     m_pGetDC.reset();
     m_pImage = std::move(image);
 }

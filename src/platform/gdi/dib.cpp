@@ -422,7 +422,7 @@ void PullSection(CBitmapObject& bitmap, CDibSectionBits& section)
     StoreScans(bitmap, section.layout, section.bytes.data(), 0,
                static_cast<UINT>(section.layout.height));
     section.lastSynced = section.bytes;
-    section.pulled = bitmap.storage;
+    section.pulled.assign(bitmap.storage.begin(), bitmap.storage.end());
 }
 
 // The pixels drawn since the last pull into the section's bytes, and the bytes back: the

@@ -114,7 +114,11 @@ BOOL DestroyPaletteObject(HPALETTE palette)
     return Destroy(Palettes(), palette);
 }
 
-HBITMAP AddBitmapObject(LONG width, LONG height, WORD bitsPixel, bool dibSection, bool bottomUp)
+namespace {
+
+// A bitmap record of the size; its pixels zeroed, or, when not, for the caller to fill whole.
+HBITMAP AddBitmapRecord(LONG width, LONG height, WORD bitsPixel, bool dibSection, bool bottomUp,
+                        bool zeroed)
 {
     if (width <= 0 || height <= 0 || (bitsPixel != 1 && bitsPixel != 32))
         return 0;
@@ -127,12 +131,44 @@ HBITMAP AddBitmapObject(LONG width, LONG height, WORD bitsPixel, bool dibSection
     bitmap->dibSection = dibSection;
     bitmap->bottomUp = bottomUp;
     try {
-        bitmap->storage.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
-                               0);
+        bitmap->storage = decltype(bitmap->storage)(static_cast<std::size_t>(width) *
+                                                        static_cast<std::size_t>(height),
+                                                    CZeroedAllocator<DWORD>(zeroed));
     } catch (const std::bad_alloc&) {
         return 0;
     }
     return Bitmaps().Add(std::move(bitmap));
+}
+
+} // namespace
+
+HBITMAP AddBitmapObject(LONG width, LONG height, WORD bitsPixel, bool dibSection, bool bottomUp)
+{
+    return AddBitmapRecord(width, height, bitsPixel, dibSection, bottomUp, true);
+}
+
+HBITMAP AddFilledBitmapObject(LONG width, LONG height, DWORD pixel)
+{
+    // Memory used before is not zeroed for nothing: the fill is the one pass over it.
+    const HBITMAP handle = AddBitmapRecord(width, height, 32, false, false, pixel == 0);
+    if (CBitmapObject* bitmap = FindBitmapObject(handle); bitmap && pixel != 0)
+        FillPixels(bitmap->storage.data(), static_cast<std::int64_t>(bitmap->storage.size()),
+                   pixel);
+    return handle;
+}
+
+// The fixed-length inner loop compiles to vector instructions, where a plain fill stores one
+// pixel at a time: a window's background is a whole bitmap filled at once.
+void FillPixels(DWORD* __restrict out, std::int64_t count, DWORD value)
+{
+    constexpr std::int64_t kBlock = 16;
+    std::int64_t i = 0;
+    for (; i + kBlock <= count; i += kBlock) {
+        for (std::int64_t k = 0; k < kBlock; ++k)
+            out[i + k] = value;
+    }
+    for (; i < count; ++i)
+        out[i] = value;
 }
 
 CBitmapObject* FindBitmapObject(HBITMAP bitmap)

@@ -6,7 +6,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 // The records behind the handles of pens, brushes, fonts and bitmaps, for the device contexts
@@ -49,6 +52,50 @@ struct CFontObject {
     int selectCount = 0;
 };
 
+/// Storage for pixels that leaves elements made without a value as the memory had them: zeroed
+/// by calloc, which hands out fresh pages of the system without writing them, or, for storage
+/// its maker fills at once, as malloc left them. Only sizing an empty vector gives these;
+/// growing one that was shrunk would show old values.
+template <class T>
+struct CZeroedAllocator {
+    static_assert(std::is_trivially_default_constructible_v<T>);
+    using value_type = T;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_copy_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+
+    CZeroedAllocator() = default;
+    explicit CZeroedAllocator(bool zeroedMemory) noexcept : zeroed(zeroedMemory) {}
+    template <class U>
+    CZeroedAllocator(const CZeroedAllocator<U>& other) noexcept : zeroed(other.zeroed)
+    {
+    }
+    T* allocate(std::size_t count)
+    {
+        if (void* memory = zeroed ? std::calloc(count, sizeof(T)) : std::malloc(count * sizeof(T)))
+            return static_cast<T*>(memory);
+        throw std::bad_alloc();
+    }
+    void deallocate(T* memory, std::size_t /*count*/) noexcept { std::free(memory); }
+    /// The allocation made the element already.
+    template <class U>
+    void construct(U* /*element*/) noexcept
+    {
+    }
+    template <class U, class... Args>
+    void construct(U* element, Args&&... args)
+    {
+        ::new (static_cast<void*>(element)) U(std::forward<Args>(args)...);
+    }
+    /// Any one frees what another allocated.
+    friend bool operator==(const CZeroedAllocator&, const CZeroedAllocator&) { return true; }
+
+    bool zeroed = true;
+};
+
+/// Paints `count` pixels with one value.
+void FillPixels(DWORD* __restrict out, std::int64_t count, DWORD value);
+
 /// A bitmap's pixels: always 32-bit words 0x00RRGGBB, monochrome bitmaps holding only 0 (black,
 /// bit 0) and 0x00FFFFFF (white, bit 1). Rows are reached through Row(y), y counted from the
 /// top; a bottom-up DIB section keeps its rows in memory from the bottom, as its bits pointer
@@ -60,7 +107,7 @@ struct CBitmapObject {
     bool dibSection = false;
     bool bottomUp = false;
     bool stock = false;
-    std::vector<DWORD> storage;
+    std::vector<DWORD, CZeroedAllocator<DWORD>> storage; // sized once, when the bitmap is made
     /// The device context the bitmap is selected into, if any: a bitmap is selected into one
     /// memory device context at a time (saved states of that device context included).
     const void* selectedInto = nullptr;
@@ -107,6 +154,8 @@ BOOL DestroyFontObject(HFONT font);
 /// beyond kMaxBitmapPixels or memory is short.
 HBITMAP AddBitmapObject(LONG width, LONG height, WORD bitsPixel, bool dibSection = false,
                         bool bottomUp = false);
+/// A 32-bit bitmap of the size with every pixel `pixel` (0x00RRGGBB), made in one pass.
+HBITMAP AddFilledBitmapObject(LONG width, LONG height, DWORD pixel);
 CBitmapObject* FindBitmapObject(HBITMAP bitmap);
 BOOL DestroyBitmapObject(HBITMAP bitmap);
 

@@ -82,21 +82,6 @@ std::vector<RECT> VisibleRects(const CRegion& area, const CBitmapObject& target,
     return visible ? visible->GetRects() : std::vector<RECT>();
 }
 
-// Paints `count` pixels with one value. The fixed-length inner loop compiles to vector
-// instructions, where a plain fill stores one pixel at a time: a window's background is a
-// whole bitmap filled at once.
-void FillPixels(DWORD* __restrict out, std::int64_t count, DWORD value)
-{
-    constexpr std::int64_t kBlock = 16;
-    std::int64_t i = 0;
-    for (; i + kBlock <= count; i += kBlock) {
-        for (std::int64_t k = 0; k < kBlock; ++k)
-            out[i + k] = value;
-    }
-    for (; i < count; ++i)
-        out[i] = value;
-}
-
 // Paints the rectangle (inside the bitmap) with the fill under the mix mode.
 void FillRectOn(CBitmapObject& target, const RECT& rect, const CFillSpec& fill, int rop2)
 {
