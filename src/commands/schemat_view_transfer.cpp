@@ -561,13 +561,30 @@ bool PrescaleTransferGroup(CGroupFigure& group, CDrawContext& context, CFigure* 
     if (scale == 1.0 || !(scale > 0.0) || !shown || shown->GetId() != 0 ||
         group.GetChildCount() == 0)
         return false;
+    // Each member takes its values as soon as it passes, while its cells are still in the
+    // cache; the values it had are kept, and put back in every member when one fails.
     std::vector<std::pair<CCell*, double>> values;
-    for (const auto& child : group.GetChildren()) {
-        if (!CollectScaledValues(*child, scale, values))
-            return false;
+    std::vector<std::pair<CCell*, double>> former;
+    const auto restore = [&former] {
+        for (auto kept = former.rbegin(); kept != former.rend(); ++kept)
+            kept->first->SetValue(kept->second);
+    };
+    try {
+        for (const auto& child : group.GetChildren()) {
+            values.clear();
+            if (!CollectScaledValues(*child, scale, values)) {
+                restore();
+                return false;
+            }
+            for (const auto& [cell, value] : values) {
+                former.emplace_back(cell, cell->GetValue());
+                cell->SetValue(value);
+            }
+        }
+    } catch (...) {
+        restore(); // no memory for the kept values: the members are as they were read
+        throw;
     }
-    for (const auto& [cell, value] : values)
-        cell->SetValue(value);
     for (CCell* side : {static_cast<CCell*>(&group.Width), static_cast<CCell*>(&group.Height)}) {
         if (side->IsPlainValue())
             side->SetValue(side->GetValue() * scale);
