@@ -592,22 +592,31 @@ bool PrescaleTransferGroup(CGroupFigure& group, CDrawContext& context, CFigure* 
     return true;
 }
 
-void FinishPrescaledTransferGroup(CGroupFigure& group, CDrawContext& context)
+void FinishPrescaledMember(CFigure& member)
 {
     // What reporting OriginX, OriginY, Width and Height would do: the change bits, and the
     // text box's scaled cells recalculated (to the values they hold) and reported. The
     // default empty text keeps its box in the figure, which the figure's own updates set.
-    for (const auto& child : group.GetChildren()) {
-        auto& figure = static_cast<CGeometryFigure&>(*child);
-        figure.AddChangeFlags(kOriginBits | kSizeBits);
-        if (CTextBlock* block = figure.PeekTextBlock()) {
-            block->OnOwnerWidthChanged();
-            block->OnOwnerHeightChanged();
-        } else {
-            figure.OnWidthChanged();
-            figure.OnHeightChanged();
-        }
+    auto& figure = static_cast<CGeometryFigure&>(member);
+    figure.AddChangeFlags(kOriginBits | kSizeBits);
+    if (CTextBlock* block = figure.PeekTextBlock()) {
+        block->OnOwnerWidthChanged();
+        block->OnOwnerHeightChanged();
+    } else {
+        figure.OnWidthChanged();
+        figure.OnHeightChanged();
     }
+}
+
+void ReportPrescaledDrawingScale(CDrawContext& context)
+{
     if (CDrawing* drawing = context.GetDrawing())
         context.CellChanged(&drawing->GetScaleFactorCell(), nullptr);
+}
+
+void FinishPrescaledTransferGroup(CGroupFigure& group, CDrawContext& context)
+{
+    for (const auto& child : group.GetChildren())
+        FinishPrescaledMember(*child);
+    ReportPrescaledDrawingScale(context);
 }
