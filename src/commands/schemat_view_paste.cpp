@@ -110,14 +110,16 @@ std::vector<CFigure*> CSchematView::InsertTransferGroup(NativeClipboardData& dat
     context.BeginChange();
     CIdRenumbering renumbering(context);
     // Plain shapes take the drawing scale before they are bound, which spares evaluating them
-    // a second time; any other members are resized once bound.
+    // a second time, and report it as each is bound, while its cells are at hand; any other
+    // members are resized once bound.
     const bool prescaled =
         !data.libraryObject && PrescaleTransferGroup(*group, context, m_pShownFigure);
-    std::vector<CFigure*> members = BindTransferMembers(*group, context, m_pShownFigure, frame);
+    std::vector<CFigure*> members = BindTransferMembers(
+        *group, context, m_pShownFigure, frame, prescaled ? FinishPrescaledMember : nullptr);
 
     const double scale = context.GetDrawingScale();
     if (prescaled) {
-        FinishPrescaledTransferGroup(*group, context);
+        ReportPrescaledDrawingScale(context);
     } else if (!data.libraryObject) {
         ApplyDrawingScaleToGroup(*group, frame);
     } else if (!members.empty()) {
@@ -262,7 +264,8 @@ CFigure* CSchematView::AddPastedPicture(std::unique_ptr<CFigure> figure)
 }
 
 std::vector<CFigure*> BindTransferMembers(CGroupFigure& group, CDrawContext& context,
-                                          CFigure* shown, const FigureTransform& frame)
+                                          CFigure* shown, const FigureTransform& frame,
+                                          void (*bound)(CFigure&))
 {
     const CDrawing* drawing = context.GetDrawing();
     const int layer = drawing ? drawing->GetCurrentLayer() : 0;
@@ -298,8 +301,11 @@ std::vector<CFigure*> BindTransferMembers(CGroupFigure& group, CDrawContext& con
         lent.clear();
     };
     try {
-        for (CFigure* member : members)
+        for (CFigure* member : members) {
             member->AttachToContext(&context, &members);
+            if (bound)
+                bound(*member);
+        }
     } catch (...) {
         giveBack();
         throw;

@@ -561,13 +561,30 @@ bool PrescaleTransferGroup(CGroupFigure& group, CDrawContext& context, CFigure* 
     if (scale == 1.0 || !(scale > 0.0) || !shown || shown->GetId() != 0 ||
         group.GetChildCount() == 0)
         return false;
+    // Each member takes its values as soon as it passes, while its cells are still in the
+    // cache; the values it had are kept, and put back in every member when one fails.
     std::vector<std::pair<CCell*, double>> values;
-    for (const auto& child : group.GetChildren()) {
-        if (!CollectScaledValues(*child, scale, values))
-            return false;
+    std::vector<std::pair<CCell*, double>> former;
+    const auto restore = [&former] {
+        for (auto kept = former.rbegin(); kept != former.rend(); ++kept)
+            kept->first->SetValue(kept->second);
+    };
+    try {
+        for (const auto& child : group.GetChildren()) {
+            values.clear();
+            if (!CollectScaledValues(*child, scale, values)) {
+                restore();
+                return false;
+            }
+            for (const auto& [cell, value] : values) {
+                former.emplace_back(cell, cell->GetValue());
+                cell->SetValue(value);
+            }
+        }
+    } catch (...) {
+        restore(); // no memory for the kept values: the members are as they were read
+        throw;
     }
-    for (const auto& [cell, value] : values)
-        cell->SetValue(value);
     for (CCell* side : {static_cast<CCell*>(&group.Width), static_cast<CCell*>(&group.Height)}) {
         if (side->IsPlainValue())
             side->SetValue(side->GetValue() * scale);
@@ -575,22 +592,31 @@ bool PrescaleTransferGroup(CGroupFigure& group, CDrawContext& context, CFigure* 
     return true;
 }
 
-void FinishPrescaledTransferGroup(CGroupFigure& group, CDrawContext& context)
+void FinishPrescaledMember(CFigure& member)
 {
     // What reporting OriginX, OriginY, Width and Height would do: the change bits, and the
     // text box's scaled cells recalculated (to the values they hold) and reported. The
     // default empty text keeps its box in the figure, which the figure's own updates set.
-    for (const auto& child : group.GetChildren()) {
-        auto& figure = static_cast<CGeometryFigure&>(*child);
-        figure.AddChangeFlags(kOriginBits | kSizeBits);
-        if (CTextBlock* block = figure.PeekTextBlock()) {
-            block->OnOwnerWidthChanged();
-            block->OnOwnerHeightChanged();
-        } else {
-            figure.OnWidthChanged();
-            figure.OnHeightChanged();
-        }
+    auto& figure = static_cast<CGeometryFigure&>(member);
+    figure.AddChangeFlags(kOriginBits | kSizeBits);
+    if (CTextBlock* block = figure.PeekTextBlock()) {
+        block->OnOwnerWidthChanged();
+        block->OnOwnerHeightChanged();
+    } else {
+        figure.OnWidthChanged();
+        figure.OnHeightChanged();
     }
+}
+
+void ReportPrescaledDrawingScale(CDrawContext& context)
+{
     if (CDrawing* drawing = context.GetDrawing())
         context.CellChanged(&drawing->GetScaleFactorCell(), nullptr);
+}
+
+void FinishPrescaledTransferGroup(CGroupFigure& group, CDrawContext& context)
+{
+    for (const auto& child : group.GetChildren())
+        FinishPrescaledMember(*child);
+    ReportPrescaledDrawingScale(context);
 }

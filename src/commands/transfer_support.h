@@ -31,9 +31,11 @@ struct FigureTransform;
 /// Binds a transfer group's members to the shown group of a view: each takes the context, a new
 /// id (formulas among them follow while an id map is installed), the current layer, the shown
 /// group as its parent with the group's frame, and then attaches to the context with the
-/// others. The members, in order.
+/// others; `bound`, when given, follows each member's attaching at once. The members, in
+/// order.
 std::vector<CFigure*> BindTransferMembers(CGroupFigure& group, CDrawContext& context,
-                                          CFigure* shown, const FigureTransform& frame);
+                                          CFigure* shown, const FigureTransform& frame,
+                                          void (*bound)(CFigure&) = nullptr);
 
 /// Brings a transfer group's members from drawing scale 1 to the context's drawing scale, as
 /// resizing the group by that factor would, and leaves them children of `shown`, placed in
@@ -45,12 +47,20 @@ void ScaleTransferGroup(CGroupFigure& group, CDrawContext& context, CFigure* sho
 /// they are bound, with the values that ScaleTransferGroup would give them once bound: the
 /// members are plain 2-D shapes whose scaled cells binding takes back exactly, pasted into a
 /// page. FALSE, nothing changed, when any member is not, at scale 1, or when `shown` is a
-/// group. FinishPrescaledTransferGroup follows the binding.
+/// group. FinishPrescaledMember follows each member's binding, or
+/// FinishPrescaledTransferGroup the binding of all.
 bool PrescaleTransferGroup(CGroupFigure& group, CDrawContext& context, CFigure* shown);
 
-/// After a prescaled group's members are bound, in the paste's change batch: the members
-/// report their new places and sizes, and the drawing scale is reported as ScaleTransferGroup
-/// reports it.
+/// After a prescaled member is bound, in the paste's change batch: the member reports its new
+/// place and size.
+void FinishPrescaledMember(CFigure& member);
+
+/// The drawing scale reported as ScaleTransferGroup reports it, after the prescaled members
+/// reported their places and sizes.
+void ReportPrescaledDrawingScale(CDrawContext& context);
+
+/// After a prescaled group's members are bound, in the paste's change batch: each member
+/// finished as FinishPrescaledMember finishes it, then the drawing scale reported.
 void FinishPrescaledTransferGroup(CGroupFigure& group, CDrawContext& context);
 
 /// The id map of a paste or a duplication: while it is installed on the context, every new id

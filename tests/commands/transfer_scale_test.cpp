@@ -188,8 +188,11 @@ using ScaleWay =
 
 /// With `prescaled`, the members take the drawing scale before they are bound when they can,
 /// as Paste gives it them, and `*prescaled` tells whether they did; `way` scales the others.
+/// Prescaled members report their places and sizes as each is bound, as Paste has them do, or
+/// with `finishAfterBinding` once all are bound.
 std::unique_ptr<CGroupFigure> PasteScaled(CommandsWindow& window, const std::vector<BYTE>& bytes,
-                                          const ScaleWay& way, bool* prescaled = nullptr)
+                                          const ScaleWay& way, bool* prescaled = nullptr,
+                                          bool finishAfterBinding = false)
 {
     NativeClipboardData data = ReadCopied(bytes, window);
     std::unique_ptr<CGroupFigure> group = std::move(data.figure);
@@ -204,8 +207,12 @@ std::unique_ptr<CGroupFigure> PasteScaled(CommandsWindow& window, const std::vec
         CIdRenumbering renumbering(context);
         const bool before =
             prescaled && (*prescaled = PrescaleTransferGroup(*group, context, &window.Root()));
-        BindTransferMembers(*group, context, &window.Root(), frame);
-        if (before)
+        const bool whileBinding = before && !finishAfterBinding;
+        BindTransferMembers(*group, context, &window.Root(), frame,
+                            whileBinding ? FinishPrescaledMember : nullptr);
+        if (whileBinding)
+            ReportPrescaledDrawingScale(context);
+        else if (before)
             FinishPrescaledTransferGroup(*group, context);
         else
             way(*group, context, &window.Root(), frame);
@@ -942,34 +949,40 @@ TEST(TransferGroup, MembersScaledBeforeBindingEqualMembersResizedOnceBound)
         SetScale(resized, c.to);
         const std::unique_ptr<CGroupFigure> expected =
             PasteScaled(resized, bytes, ScaleTransferGroup);
-        CommandsWindow prescaled;
-        SetScale(prescaled, c.to);
-        bool tookPrescale = false;
-        const std::unique_ptr<CGroupFigure> got =
-            PasteScaled(prescaled, bytes, ScaleTransferGroup, &tookPrescale);
-        ASSERT_TRUE(expected && got);
-        EXPECT_EQ(tookPrescale, c.prescaled);
-        EXPECT_EQ(got->Width.GetValue(), expected->Width.GetValue());
-        EXPECT_EQ(got->Height.GetValue(), expected->Height.GetValue());
+        ASSERT_TRUE(expected);
         // Resized once bound, the members placed their outlines in the transfer group; Paste
         // then moves them in the shown group, which places them there again.
-        for (CGroupFigure* group : {got.get(), expected.get()}) {
-            for (const auto& member : group->GetChildren())
-                member->RecalcGeometry();
-        }
-        const std::vector<FigureSnapshot> gotMembers = MemberSnapshots(*got, prescaled.Root());
+        for (const auto& member : expected->GetChildren())
+            member->RecalcGeometry();
         const std::vector<FigureSnapshot> expectedMembers =
             MemberSnapshots(*expected, resized.Root());
-        ASSERT_EQ(gotMembers.size(), expectedMembers.size());
-        for (std::size_t i = 0; i < gotMembers.size(); ++i) {
-            SCOPED_TRACE("figure " + std::to_string(i));
-            const auto& a = gotMembers[i].fields;
-            const auto& b = expectedMembers[i].fields;
-            ASSERT_EQ(a.size(), b.size());
-            for (std::size_t f = 0; f < a.size(); ++f) {
-                EXPECT_EQ(a[f].name, b[f].name);
-                EXPECT_EQ(ExactNumber(a[f].number), ExactNumber(b[f].number)) << a[f].name;
-                EXPECT_EQ(a[f].text, b[f].text) << a[f].name;
+        // Prescaled members report their places and sizes as each is bound, or once all are.
+        for (const bool finishAfterBinding : {false, true}) {
+            SCOPED_TRACE(finishAfterBinding ? "finished once all are bound"
+                                            : "finished as each is bound");
+            CommandsWindow prescaled;
+            SetScale(prescaled, c.to);
+            bool tookPrescale = false;
+            const std::unique_ptr<CGroupFigure> got = PasteScaled(
+                prescaled, bytes, ScaleTransferGroup, &tookPrescale, finishAfterBinding);
+            ASSERT_TRUE(got);
+            EXPECT_EQ(tookPrescale, c.prescaled);
+            EXPECT_EQ(got->Width.GetValue(), expected->Width.GetValue());
+            EXPECT_EQ(got->Height.GetValue(), expected->Height.GetValue());
+            for (const auto& member : got->GetChildren())
+                member->RecalcGeometry();
+            const std::vector<FigureSnapshot> gotMembers = MemberSnapshots(*got, prescaled.Root());
+            ASSERT_EQ(gotMembers.size(), expectedMembers.size());
+            for (std::size_t i = 0; i < gotMembers.size(); ++i) {
+                SCOPED_TRACE("figure " + std::to_string(i));
+                const auto& a = gotMembers[i].fields;
+                const auto& b = expectedMembers[i].fields;
+                ASSERT_EQ(a.size(), b.size());
+                for (std::size_t f = 0; f < a.size(); ++f) {
+                    EXPECT_EQ(a[f].name, b[f].name);
+                    EXPECT_EQ(ExactNumber(a[f].number), ExactNumber(b[f].number)) << a[f].name;
+                    EXPECT_EQ(a[f].text, b[f].text) << a[f].name;
+                }
             }
         }
     }
