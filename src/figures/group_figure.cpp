@@ -151,6 +151,26 @@ BOOL CGroupFigure::ReorderChildren(std::span<CFigure* const> order)
     return TRUE;
 }
 
+BOOL CGroupFigure::ReorderChildrenByIndex(std::span<const std::size_t> from)
+{
+    const std::size_t count = m_Children.size();
+    if (from.size() != count)
+        return FALSE;
+    std::vector<bool> named(count, false);
+    for (const std::size_t index : from) {
+        if (index >= count || named[index])
+            return FALSE; // outside the list, or named twice
+        named[index] = true;
+    }
+    std::vector<std::unique_ptr<CFigure>> reordered(count);
+    for (std::size_t i = 0; i < count; ++i)
+        reordered[i] = std::move(m_Children[from[i]]);
+    m_Children = std::move(reordered);
+    ++s_MemberListEpoch;
+    ForgetMemberPlaces();
+    return TRUE;
+}
+
 void CGroupFigure::InsertChildren(std::vector<std::unique_ptr<CFigure>> children,
                                   std::span<const int> indexes)
 {
