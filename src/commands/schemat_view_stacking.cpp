@@ -123,6 +123,7 @@ std::vector<EndMove> MoveToEnds(const std::vector<CFigure*>& figures, bool front
         // from behind it to the front, or from in front of it to the back.
         CPlaceCounter counter(parent->GetChildCount());
         std::vector<bool> moving(parent->GetChildCount(), false);
+        std::vector<std::size_t> originals(list.size());
         for (std::size_t k = 0; k < list.size(); ++k) {
             EndMove& move = moves[list[k]];
             const auto original = static_cast<std::size_t>(move.index);
@@ -131,30 +132,26 @@ std::vector<EndMove> MoveToEnds(const std::vector<CFigure*>& figures, bool front
             move.index = front ? move.index - below : move.index + above;
             counter.Mark(original);
             moving[original] = true;
+            originals[k] = original;
         }
-        std::vector<CFigure*> order;
+        // The new order as the members' present indexes.
+        std::vector<std::size_t> order;
         order.reserve(parent->GetChildCount());
         const auto children = parent->GetChildren();
-        if (!front) {
-            for (std::size_t k = list.size(); k-- > 0;)
-                order.push_back(moves[list[k]].figure);
-        }
+        if (!front)
+            order.insert(order.end(), originals.rbegin(), originals.rend());
         std::size_t guides = children.size();
         while (front && guides > 0 && IsStackedGuide(children[guides - 1].get()))
             --guides;
         for (std::size_t i = 0; i < children.size(); ++i) {
-            if (front && i == guides) {
-                for (std::size_t k : list)
-                    order.push_back(moves[k].figure);
-            }
+            if (front && i == guides)
+                order.insert(order.end(), originals.begin(), originals.end());
             if (!moving[i])
-                order.push_back(children[i].get());
+                order.push_back(i);
         }
-        if (front && guides == children.size()) {
-            for (std::size_t k : list)
-                order.push_back(moves[k].figure);
-        }
-        parent->ReorderChildren(order);
+        if (front && guides == children.size())
+            order.insert(order.end(), originals.begin(), originals.end());
+        parent->ReorderChildrenByIndex(order);
     }
     return moves;
 }

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -252,17 +253,35 @@ private:
 };
 
 /// The orders of the groups a run changes, each made from its group's list when first needed
-/// and written back to it at the end: a tree of the members for a run of stacking records, the
-/// places of the figures for a run that only puts figures back.
+/// and written back to it at the end: a tree of the members for a run of stacking records (the
+/// figures the run moves named first), the places of the figures for a run that only puts
+/// figures back.
 class CRunOrders {
 public:
+    /// Names a figure the run moves within the group, before the group's order is made.
+    void NameMover(CGroupFigure& group, CFigure* figure)
+    {
+        for (auto& [each, movers] : m_Movers) {
+            if (each == &group) {
+                movers.push_back(figure);
+                return;
+            }
+        }
+        m_Movers.emplace_back(&group, std::vector<CFigure*>{figure});
+    }
+
     CMemberOrder& Of(CGroupFigure& group)
     {
         for (auto& [each, order] : m_Orders) {
             if (each == &group)
                 return *order;
         }
-        m_Orders.emplace_back(&group, std::make_unique<CMemberOrder>(group.GetChildren()));
+        std::span<CFigure* const> movers;
+        for (const auto& [each, named] : m_Movers) {
+            if (each == &group)
+                movers = named;
+        }
+        m_Orders.emplace_back(&group, std::make_unique<CMemberOrder>(group.GetChildren(), movers));
         return *m_Orders.back().second;
     }
 
@@ -278,7 +297,7 @@ public:
     void WriteBack()
     {
         for (auto& [group, order] : m_Orders)
-            group->ReorderChildren(order->GetOrder());
+            group->ReorderChildrenByIndex(order->GetOrder());
         m_Orders.clear();
         for (auto& [group, order] : m_PutBacks)
             order.PutInPlace(*group);
@@ -287,6 +306,7 @@ public:
 
 private:
     // Few groups take part in a run: a list searched is enough.
+    std::vector<std::pair<CGroupFigure*, std::vector<CFigure*>>> m_Movers;
     std::vector<std::pair<CGroupFigure*, std::unique_ptr<CMemberOrder>>> m_Orders;
     std::vector<std::pair<CGroupFigure*, CPutBackOrder>> m_PutBacks;
 };
@@ -317,7 +337,13 @@ std::size_t CSchematDoc::RunOrderRecords(CEditStep& step, std::size_t first,
     // The figures the records put back (each is bound and measured, its parts read), asked
     // for ahead of their turns; a record that puts back no figure of its own names none.
     std::vector<CFigure*> putBack;
-    if (!stacking) {
+    if (stacking) {
+        for (std::size_t i = first; i < end; ++i) {
+            CFigure* figure = step.GetAt(i)->GetObject();
+            if (auto* parent = figure ? dynamic_cast<CGroupFigure*>(figure->GetParent()) : nullptr)
+                orders.NameMover(*parent, figure);
+        }
+    } else {
         putBack.reserve(end - first);
         for (std::size_t i = first; i < end; ++i) {
             const CEditRecord& record = *step.GetAt(i);

@@ -3,14 +3,38 @@
 #include <algorithm>
 #include <utility>
 
-CMemberOrder::CMemberOrder(std::span<const std::unique_ptr<CFigure>> members)
+CMemberOrder::CMemberOrder(std::span<const std::unique_ptr<CFigure>> members,
+                           std::span<CFigure* const> movers)
 {
-    m_Nodes.reserve(members.size());
-    // A tree whose in-order walk is the list, each parent of a higher priority than its
-    // children, built in one pass along the list's right spine.
+    m_NodeOf.Reserve(movers.size());
+    for (CFigure* mover : movers) {
+        if (mover)
+            *m_NodeOf.Insert(mover).first = -1;
+    }
+    // The nodes in list order: each mover, and each run of members between movers. Splits
+    // add at most one node for each move.
+    m_Nodes.reserve(3 * m_NodeOf.GetCount() + 1);
+    std::vector<int> sequence;
+    sequence.reserve(2 * m_NodeOf.GetCount() + 1);
+    std::size_t runStart = 0;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        int* mover = m_NodeOf.IsEmpty() ? nullptr : m_NodeOf.Find(members[i].get());
+        if (!mover)
+            continue;
+        if (runStart < i)
+            sequence.push_back(AddNode(runStart, static_cast<int>(i - runStart), NextPriority()));
+        *mover = AddNode(i, 1, NextPriority());
+        sequence.push_back(*mover);
+        runStart = i + 1;
+    }
+    if (runStart < members.size()) {
+        sequence.push_back(
+            AddNode(runStart, static_cast<int>(members.size() - runStart), NextPriority()));
+    }
+    // A tree whose in-order walk is the sequence, each parent of a higher priority than its
+    // children, built in one pass along the tree's right spine.
     std::vector<int> spine;
-    for (const auto& member : members) {
-        const int node = AddNode(member.get(), false);
+    for (const int node : sequence) {
         int last = -1;
         while (!spine.empty() && m_Nodes[spine.back()].priority < m_Nodes[node].priority) {
             last = spine.back();
@@ -40,7 +64,6 @@ CMemberOrder::CMemberOrder(std::span<const std::unique_ptr<CFigure>> members)
         }
     }
     m_Nodes[m_Root].parent = -1;
-    m_nUnindexed = m_Nodes.size();
 }
 
 std::size_t CMemberOrder::GetSize() const
@@ -50,15 +73,14 @@ std::size_t CMemberOrder::GetSize() const
 
 int CMemberOrder::IndexOf(const CFigure* figure) const
 {
-    IndexFirstMembers();
     const int* found = figure ? m_NodeOf.Find(figure) : nullptr;
-    if (!found)
+    if (!found || *found < 0)
         return -1;
     int node = *found;
     int index = SizeOf(m_Nodes[node].left);
     for (int up = m_Nodes[node].parent; up >= 0; node = up, up = m_Nodes[up].parent) {
         if (m_Nodes[up].right == node)
-            index += SizeOf(m_Nodes[up].left) + 1;
+            index += SizeOf(m_Nodes[up].left) + m_Nodes[up].count;
     }
     return index;
 }
@@ -73,7 +95,7 @@ bool CMemberOrder::Move(const CFigure* figure, std::size_t index)
     int moved = -1;
     int after = -1;
     Split(m_Root, at, before, rest);
-    Split(rest, 1, moved, after);
+    Split(rest, 1, moved, after); // a mover's node holds it alone
     m_Root = Merge(before, after);
     if (m_Root >= 0)
         m_Nodes[m_Root].parent = -1;
@@ -81,14 +103,9 @@ bool CMemberOrder::Move(const CFigure* figure, std::size_t index)
     return true;
 }
 
-void CMemberOrder::Insert(CFigure* figure, std::size_t index)
+std::vector<std::size_t> CMemberOrder::GetOrder() const
 {
-    Place(AddNode(figure), index);
-}
-
-std::vector<CFigure*> CMemberOrder::GetOrder() const
-{
-    std::vector<CFigure*> order;
+    std::vector<std::size_t> order;
     order.reserve(GetSize());
     std::vector<int> stack;
     for (int node = m_Root; node >= 0 || !stack.empty();) {
@@ -99,8 +116,10 @@ std::vector<CFigure*> CMemberOrder::GetOrder() const
         }
         node = stack.back();
         stack.pop_back();
-        order.push_back(m_Nodes[node].figure);
-        node = m_Nodes[node].right;
+        const Node& each = m_Nodes[node];
+        for (std::size_t i = 0; i < static_cast<std::size_t>(each.count); ++i)
+            order.push_back(each.first + i);
+        node = each.right;
     }
     return order;
 }
@@ -108,7 +127,7 @@ std::vector<CFigure*> CMemberOrder::GetOrder() const
 void CMemberOrder::Update(int node)
 {
     Node& each = m_Nodes[node];
-    each.size = 1 + SizeOf(each.left) + SizeOf(each.right);
+    each.size = each.count + SizeOf(each.left) + SizeOf(each.right);
     if (each.left >= 0)
         m_Nodes[each.left].parent = node;
     if (each.right >= 0)
@@ -138,18 +157,32 @@ void CMemberOrder::Split(int node, int count, int& first, int& rest)
         return;
     }
     const int left = SizeOf(m_Nodes[node].left);
+    const int own = m_Nodes[node].count;
     if (count <= left) {
         int inner = -1;
         Split(m_Nodes[node].left, count, first, inner);
         m_Nodes[node].left = inner;
         Update(node);
         rest = node;
-    } else {
+    } else if (count >= left + own) {
         int inner = -1;
-        Split(m_Nodes[node].right, count - left - 1, inner, rest);
+        Split(m_Nodes[node].right, count - left - own, inner, rest);
         m_Nodes[node].right = inner;
         Update(node);
         first = node;
+    } else {
+        // The cut falls inside this run: its tail becomes a node of its own, in the place of
+        // this one over the right subtree (the same priority keeps the tree's order).
+        const int cut = count - left;
+        const int tail = AddNode(m_Nodes[node].first + static_cast<std::size_t>(cut), own - cut,
+                                 m_Nodes[node].priority);
+        m_Nodes[tail].right = m_Nodes[node].right;
+        m_Nodes[node].right = -1;
+        m_Nodes[node].count = cut;
+        Update(node);
+        Update(tail);
+        first = node;
+        rest = tail;
     }
     if (first >= 0)
         m_Nodes[first].parent = -1;
@@ -157,37 +190,22 @@ void CMemberOrder::Split(int node, int count, int& first, int& rest)
         m_Nodes[rest].parent = -1;
 }
 
-int CMemberOrder::AddNode(CFigure* figure, bool indexed)
+int CMemberOrder::AddNode(std::size_t first, int count, std::uint32_t priority)
 {
     const int node = static_cast<int>(m_Nodes.size());
     Node added;
-    added.figure = figure;
-    added.priority = NextPriority();
+    added.first = first;
+    added.count = count;
+    added.size = count;
+    added.priority = priority;
     m_Nodes.push_back(added);
-    if (indexed)
-        *m_NodeOf.Insert(figure).first = node;
     return node;
-}
-
-void CMemberOrder::IndexFirstMembers() const
-{
-    // A figure added since under the same address keeps its own, later node, as it would
-    // have had the members been entered first. The table takes them all at once, not growing
-    // step by step through a long list.
-    if (m_nUnindexed > 0)
-        m_NodeOf.Reserve(m_NodeOf.GetCount() + m_nUnindexed);
-    for (std::size_t i = 0; i < m_nUnindexed; ++i) {
-        const auto [entry, added] = m_NodeOf.Insert(m_Nodes[i].figure);
-        if (added || *entry < static_cast<int>(m_nUnindexed))
-            *entry = static_cast<int>(i);
-    }
-    m_nUnindexed = 0;
 }
 
 void CMemberOrder::Place(int node, std::size_t index)
 {
     m_Nodes[node].left = m_Nodes[node].right = m_Nodes[node].parent = -1;
-    m_Nodes[node].size = 1;
+    m_Nodes[node].size = m_Nodes[node].count;
     const int count = static_cast<int>(std::min(index, GetSize()));
     int before = -1;
     int after = -1;

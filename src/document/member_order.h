@@ -10,60 +10,60 @@
 
 class CFigure;
 
-/// The order of a group's members while a run of undo records moves members and puts figures
-/// back among them. A move or an insertion at an index, and the lookup of a member's index,
-/// each cost about the logarithm of the list's length (a tree of the members ordered by
-/// position, balanced by random priorities), so a run of k records over n members costs about
-/// n + k log n rather than the k n of moving the list's entries for each record. The group's
-/// list itself is rewritten once, from GetOrder, when the run is over.
+/// The order of a group's members while a run of undo records moves some of them, each taken
+/// out of the list and put back at an index. A move, and the lookup of a mover's index, each
+/// cost about the logarithm of the number of movers (a tree ordered by position, balanced by
+/// random priorities). The members that never move stay in runs between the movers, one node
+/// of the tree for each run, so the tree holds about twice as many nodes as there are movers
+/// however long the list is: a run of k records over n members costs one pass over the list
+/// and about k log k, rather than the k n of moving the list's entries for each record. The
+/// group's list itself is rewritten once, from GetOrder, when the run is over.
 class CMemberOrder {
 public:
-    explicit CMemberOrder(std::span<const std::unique_ptr<CFigure>> members);
+    /// The members in their present order; `movers` names the figures that Move and IndexOf
+    /// may be asked about (a figure that is no member is left out).
+    CMemberOrder(std::span<const std::unique_ptr<CFigure>> members,
+                 std::span<CFigure* const> movers);
     CMemberOrder(const CMemberOrder&) = delete;
     CMemberOrder& operator=(const CMemberOrder&) = delete;
     ~CMemberOrder() = default;
 
     std::size_t GetSize() const;
-    /// The figure's index in the order; -1 when it is not in it.
+    /// The mover's index in the order; -1 when it is no member or was not named a mover.
     int IndexOf(const CFigure* figure) const;
-    /// Takes the member out and puts it at the index of the order without it (clamped to the
+    /// Takes the mover out and puts it at the index of the order without it (clamped to the
     /// end), as taking a member out of a list and inserting it again does. FALSE, changing
-    /// nothing, when the figure is not a member.
+    /// nothing, when the figure is no member or was not named a mover.
     bool Move(const CFigure* figure, std::size_t index);
-    /// Puts a figure that is not yet a member at the index (clamped to the end).
-    void Insert(CFigure* figure, std::size_t index);
-    /// The members, first to last.
-    std::vector<CFigure*> GetOrder() const;
+    /// The members, first to last, each as its index in the list the order was made from.
+    std::vector<std::size_t> GetOrder() const;
 
 private:
+    /// A mover, or a run of members that do not move: `count` members from `first` on, as
+    /// they lay in the starting list.
     struct Node {
-        CFigure* figure = nullptr;
+        std::size_t first = 0;
+        int count = 1;
         int left = -1;
         int right = -1;
         int parent = -1;
-        int size = 1;
+        int size = 1; // the members of the subtree
         std::uint32_t priority = 0;
     };
 
     int SizeOf(int node) const { return node < 0 ? 0 : m_Nodes[node].size; }
     void Update(int node);
     int Merge(int first, int second);
-    /// Splits the tree into its first `count` members and the rest.
+    /// Splits the tree into its first `count` members and the rest; a run of members that
+    /// straddles the cut is cut in two.
     void Split(int node, int count, int& first, int& rest);
-    /// A node for the figure, entered in the table of nodes by figure unless `indexed` is
-    /// false (the members the order starts with are entered when first looked up).
-    int AddNode(CFigure* figure, bool indexed = true);
-    /// Enters the members the order started with in the table of nodes by figure.
-    void IndexFirstMembers() const;
+    int AddNode(std::size_t first, int count, std::uint32_t priority);
     /// Puts a node that is in no tree at the index.
     void Place(int node, std::size_t index);
     std::uint32_t NextPriority();
 
     std::vector<Node> m_Nodes;
-    // Built when a member is first looked up: a run that only puts figures back never needs
-    // the starting members' entries, which on a long list cost more than the run.
-    mutable CPointerMap<CFigure, int> m_NodeOf;
-    mutable std::size_t m_nUnindexed = 0; // the first nodes not yet in m_NodeOf
+    CPointerMap<CFigure, int> m_NodeOf; // the movers' nodes; -1 for a mover that is no member
     int m_Root = -1;
     std::uint32_t m_Seed = 0x9E3779B9u; // a fixed seed: the same runs build the same trees
 };

@@ -416,6 +416,10 @@ public:
     virtual void TextLayoutTo(void* /*target*/) {}
     virtual CCell* GetShowTextCell() { return nullptr; }
     virtual void UpdateTextFields() {}
+    /// Asks the processor's caches for what UpdateTextFields reads outside the figure: with
+    /// `text` FALSE the figure's pointer to its text, with TRUE the text itself (nothing for a
+    /// figure without one). Only the caches are touched.
+    virtual void PrefetchTextFields(BOOL /*text*/) const {}
 
     // Tracking and change handling.
     virtual void BeginTracking(CFigureList* dragList);

@@ -151,6 +151,26 @@ BOOL CGroupFigure::ReorderChildren(std::span<CFigure* const> order)
     return TRUE;
 }
 
+BOOL CGroupFigure::ReorderChildrenByIndex(std::span<const std::size_t> from)
+{
+    const std::size_t count = m_Children.size();
+    if (from.size() != count)
+        return FALSE;
+    std::vector<bool> named(count, false);
+    for (const std::size_t index : from) {
+        if (index >= count || named[index])
+            return FALSE; // outside the list, or named twice
+        named[index] = true;
+    }
+    std::vector<std::unique_ptr<CFigure>> reordered(count);
+    for (std::size_t i = 0; i < count; ++i)
+        reordered[i] = std::move(m_Children[from[i]]);
+    m_Children = std::move(reordered);
+    ++s_MemberListEpoch;
+    ForgetMemberPlaces();
+    return TRUE;
+}
+
 void CGroupFigure::InsertChildren(std::vector<std::unique_ptr<CFigure>> children,
                                   std::span<const int> indexes)
 {
@@ -514,8 +534,21 @@ void CGroupFigure::FitToText()
 
 void CGroupFigure::UpdateTextFields()
 {
-    for (const auto& child : m_Children)
-        child->UpdateTextFields();
+    // A member's text lies apart from it, and each step of a long list waits for the member,
+    // then for its text. Asked for in three stages some members ahead (the member's function
+    // table, its pointer to the text, the text), their loads overlap with the work on the
+    // member at hand; what the walk reads and writes stays the same.
+    constexpr std::size_t kAhead = 2 * CMemberPrefetch::kDistance;
+    const std::size_t count = m_Children.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + 3 * kAhead < count)
+            __builtin_prefetch(m_Children[i + 3 * kAhead].get());
+        if (i + 2 * kAhead < count)
+            m_Children[i + 2 * kAhead]->PrefetchTextFields(FALSE);
+        if (i + kAhead < count)
+            m_Children[i + kAhead]->PrefetchTextFields(TRUE);
+        m_Children[i]->UpdateTextFields();
+    }
 }
 
 // ---- Locks and layers

@@ -41,6 +41,10 @@ public:
     /// Puts the members in the given order: the same members, each once (FALSE, changing
     /// nothing, otherwise).
     BOOL ReorderChildren(std::span<CFigure* const> order);
+    /// Puts the members in the order of their present indexes: member from[i] becomes member i.
+    /// Each index of the list once (FALSE, changing nothing, otherwise). The same result as
+    /// ReorderChildren with the members at those indexes, checked in one pass over the list.
+    BOOL ReorderChildrenByIndex(std::span<const std::size_t> from);
     /// Inserts the figures in one pass, figure i where inserting it at indexes[i] (clamped to
     /// the list) after the figures before it would put it. The indexes ascend strictly and
     /// none is negative.

@@ -118,4 +118,54 @@ TEST_F(GroupMemberIndexTest, LookupsFollowTheListWhenAllMembersLeaveAtOnce)
     EXPECT_EQ(group.IndexOf(boxes[70]), 140);
 }
 
+TEST_F(GroupMemberIndexTest, ReorderByIndexesLeavesWhatReorderByFiguresLeaves)
+{
+    // Each order lists present indexes; -1 stands for a figure that is no member.
+    const struct {
+        const char* name;
+        std::vector<int> from;
+    } cases[] = {
+        {"the same order", {0, 1, 2, 3, 4, 5}},
+        {"reversed", {5, 4, 3, 2, 1, 0}},
+        {"ends swapped, middle kept", {5, 1, 2, 3, 4, 0}},
+        {"one named twice", {0, 1, 2, 3, 4, 4}},
+        {"one outside the list", {0, 1, 2, 3, 4, -1}},
+        {"one short", {0, 1, 2, 3, 4}},
+        {"one too many", {0, 1, 2, 3, 4, 5, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGroupFigure& byIndex = AddGroup(Root());
+        CGroupFigure& byFigure = AddGroup(Root());
+        std::vector<CFigure*> indexMembers;
+        std::vector<CFigure*> figureMembers;
+        std::vector<std::unique_ptr<CFigure>> outside;
+        outside.push_back(NewBox());
+        for (int i = 0; i < 6; ++i) {
+            indexMembers.push_back(&AddBox(byIndex));
+            figureMembers.push_back(&AddBox(byFigure));
+        }
+        // A lookup first, so that the table of places is built and must be dropped.
+        ASSERT_EQ(byIndex.IndexOf(indexMembers[5]), 5);
+        ASSERT_EQ(byFigure.IndexOf(figureMembers[5]), 5);
+        std::vector<std::size_t> from;
+        std::vector<CFigure*> figures;
+        for (const int index : c.from) {
+            from.push_back(index < 0 ? 99 : static_cast<std::size_t>(index));
+            figures.push_back(index < 0 ? outside.front().get()
+                                        : figureMembers[static_cast<std::size_t>(index)]);
+        }
+        const BOOL reorderedByIndex = byIndex.ReorderChildrenByIndex(from);
+        EXPECT_EQ(reorderedByIndex, byFigure.ReorderChildren(figures));
+        for (std::size_t i = 0; i < 6; ++i) {
+            const int at = byIndex.IndexOf(indexMembers[i]);
+            EXPECT_EQ(at, byFigure.IndexOf(figureMembers[i])) << "member " << i;
+            if (!reorderedByIndex) {
+                EXPECT_EQ(at, static_cast<int>(i)) << "a refused order changes nothing";
+            }
+        }
+        ExpectIndexes(byIndex, outside);
+    }
+}
+
 } // namespace

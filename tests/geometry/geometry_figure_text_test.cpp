@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -279,6 +280,33 @@ TEST_F(GeometryFigureTextTest, UpdateTextFieldsEvaluatesTheTextAgain)
     ASSERT_TRUE(text.Compile(&figure));
     figure.UpdateTextFields();
     EXPECT_EQ(figure.GetText(), "AB");
+}
+
+TEST_F(GeometryFigureTextTest, AGroupsTextFieldsWalkEvaluatesEveryMembersText)
+{
+    // The page's root grows to each length in turn; every third member has no text at all.
+    // The walk asks for members' parts some places ahead: each length around the places where
+    // those stages start and stop must still reach every member, the last ones included.
+    const std::size_t lengths[] = {1, 2, 8, 15, 16, 17, 32, 33, 47, 48, 49, 70};
+    std::vector<CGeometryFigure*> texts;
+    for (const std::size_t length : lengths) {
+        SCOPED_TRACE(length);
+        while (Root().GetChildCount() < length) {
+            if (Root().GetChildCount() % 3 == 2)
+                AddGeometryFigure();
+            else
+                texts.push_back(&Rectangle(""));
+        }
+        const std::string wanted = "L" + std::to_string(length);
+        for (CGeometryFigure* figure : texts) {
+            CStringCell& text = figure->GetTextBlock()->GetTheTextCell();
+            text.SetFormula("\"" + wanted + "\"");
+            ASSERT_TRUE(text.Compile(figure));
+        }
+        Root().UpdateTextFields();
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(texts[i]->GetText(), wanted) << "text " << i;
+    }
 }
 
 } // namespace

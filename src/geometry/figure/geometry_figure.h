@@ -182,6 +182,7 @@ public:
     /// Appends "\r\n" and the text when the text is shown and printed on a visible layer.
     void AppendExportText(std::string& text) override;
     void UpdateTextFields() override;
+    void PrefetchTextFields(BOOL text) const override;
 
 protected:
     /// Closes and fills every open section of more than two rows whose ends meet: the last

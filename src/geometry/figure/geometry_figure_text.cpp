@@ -196,6 +196,20 @@ void CGeometryFigure::AppendExportText(std::string& text)
     text += own;
 }
 
+void CGeometryFigure::PrefetchTextFields(BOOL text) const
+{
+    if (!text) {
+        __builtin_prefetch(&m_TextBlock);
+        return;
+    }
+    // What RecalcText reads of a plain text: the text cell's state and value.
+    if (CTextBlock* block = m_TextBlock.get()) {
+        const auto* cell = reinterpret_cast<const char*>(&block->GetTheTextCell());
+        __builtin_prefetch(cell);
+        __builtin_prefetch(cell + sizeof(CStringCell) - 1);
+    }
+}
+
 void CGeometryFigure::UpdateTextFields()
 {
     // The default empty text is a plain value: nothing to evaluate.
