@@ -3,6 +3,7 @@
 // once (the plain way), and compare what each saves, before and after edits that reach the
 // text: the file must not tell the two apart.
 
+#include "bound_boxes_fixture.h"
 #include "document/page.h"
 #include "document/schemat_doc.h"
 #include "figures/connector_figure.h"
@@ -118,20 +119,9 @@ const std::vector<TextCase>& TextCases()
 /// connector, built the way the tools build them.
 class CTextDrawingBuilder {
 public:
-    explicit CTextDrawingBuilder(CSchematDoc& document) : m_Document(document)
+    explicit CTextDrawingBuilder(CSchematDoc& document)
+        : m_Document(document), m_Page(&bound_boxes::StartOnePageDrawing(document, m_Context))
     {
-        CDrawing& drawing = document.GetDrawing();
-        drawing.SetDefaultColors();
-        FontDescription font;
-        drawing.GetFonts().push_back(font.Set("Arial", 0, 0));
-        auto page = std::make_unique<CPage>();
-        page->SetRoot(std::make_unique<CGroupFigure>());
-        m_Page = &drawing.AddPage(std::move(page));
-        document.RenumberPages();
-        m_Context.SetDrawing(&drawing);
-        m_Context.SetPage(m_Page);
-        m_Context.RecalcScale();
-        Root().SetContext(&m_Context);
     }
 
     /// The ids of the case boxes, in the order of the cases.

@@ -5,31 +5,21 @@
 // every cell is compiled, the plain way), and compare the figures' cells; then they give the fixed
 // cells formulas in the ways an edit can and bind the figure again.
 
-#include "core/format_groups.h"
-#include "document/page.h"
-#include "document/schemat_doc.h"
+#include "bound_boxes_fixture.h"
 #include "figure_snapshot.h"
-#include "figures/group_figure.h"
 #include "geometry/figure/geometry_figure.h"
 #include "geometry/geometry_section.h"
-#include "storage/api/compound_storage_provider.h"
-#include "support/scratch_folder.h"
-#include "view/draw_context.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
-#include <stdexcept>
-#include <string>
 #include <vector>
 
 // Named apart: a unity build may join this file with others that bind a drawing.
 namespace fixed_cell_bind {
 namespace {
 
-constexpr double kBoxWidth = 120;
-constexpr double kBoxHeight = 60;
+using namespace bound_boxes;
 
 using CellOf = std::function<CCell&(CGeometryFigure&)>;
 
@@ -63,132 +53,47 @@ const std::vector<StoredCase>& StoredCases()
     return cases;
 }
 
-/// A box per stored case in a page of its own.
-std::vector<int> BuildDrawing(CSchematDoc& document, CDrawContext& context)
+/// Every placement and fill cell of the box (value, formula, kind, state and whether it is
+/// compiled) and its bounds.
+FigureSnapshot Cells(OpenedDrawing& drawing, int id)
 {
-    CDrawing& drawing = document.GetDrawing();
-    drawing.SetDefaultColors();
-    FontDescription font;
-    drawing.GetFonts().push_back(font.Set("Arial", 0, 0));
-    auto page = std::make_unique<CPage>();
-    page->SetRoot(std::make_unique<CGroupFigure>());
-    CPage& added = drawing.AddPage(std::move(page));
-    document.RenumberPages();
-    context.SetDrawing(&drawing);
-    context.SetPage(&added);
-    context.RecalcScale();
-    CGroupFigure& root = *added.GetRoot();
-    root.SetContext(&context);
-    std::vector<int> ids;
-    int k = 0;
-    for (const StoredCase& stored : StoredCases()) {
-        auto created = std::make_unique<CGeometryFigure>(&root, CDPoint(200.0 * k, 100));
-        CGeometryFigure& box = *created;
-        root.AddChild(std::move(created));
-        box.SetId(context.NextFreeId());
-        box.SetContext(&context);
-        box.Width.SetValue(kBoxWidth);
-        box.Height.SetValue(kBoxHeight);
-        box.SetTrackMode(-1);
-        if (stored.cell)
-            stored.cell(box).SetFormula(stored.formula);
-        ids.push_back(box.GetId());
-        ++k;
+    CGeometryFigure& box = drawing.Box(id);
+    FigureSnapshot snapshot;
+    const struct {
+        const char* name;
+        const CCell* cell;
+    } cells[] = {
+        {"Width", &box.Width},     {"Height", &box.Height},
+        {"Angle", &box.Angle},     {"OriginX", &box.OriginX},
+        {"OriginY", &box.OriginY}, {"FlipX", &box.FlipX},
+        {"FlipY", &box.FlipY},     {"LocPinX", &box.LocPinX},
+        {"LocPinY", &box.LocPinY}, {"FillForegnd", &box.GetFillFormat().FillForegnd},
+    };
+    for (const auto& c : cells)
+        snapshot_detail::AddCell(snapshot, c.name, *c.cell);
+    for (int i = 0; i < box.GetGeometrySectionCount(); ++i) {
+        const CGeometrySection& section = *box.GetGeometrySection(i);
+        snapshot_detail::AddCell(snapshot, "Visible", section.m_Visible);
+        snapshot_detail::AddCell(snapshot, "Filled", section.m_Filled);
+        snapshot_detail::Add(snapshot, "Closed", section.m_Closed);
     }
-    return ids;
+    for (const CDPoint& corner : {box.GetBoundsMin(), box.GetBoundsMax()}) {
+        snapshot_detail::Add(snapshot, "bounds.x", corner.x);
+        snapshot_detail::Add(snapshot, "bounds.y", corner.y);
+    }
+    return snapshot;
 }
 
-/// The drawing read from the file with its page bound to a context.
-struct OpenedDrawing {
-    CSchematDoc document;
-    CDrawContext context;
-
-    CPage& Page() { return *document.GetDrawing().GetPage(0); }
-
-    CGeometryFigure& Box(int id)
-    {
-        for (const auto& child : Page().GetRoot()->GetChildren()) {
-            if (child->GetId() == id)
-                return dynamic_cast<CGeometryFigure&>(*child);
-        }
-        throw std::runtime_error("no box " + std::to_string(id));
-    }
-
-    /// Every placement and fill cell of the box (value, formula, kind, state and whether it is
-    /// compiled) and its bounds.
-    FigureSnapshot Cells(int id)
-    {
-        CGeometryFigure& box = Box(id);
-        FigureSnapshot snapshot;
-        const struct {
-            const char* name;
-            const CCell* cell;
-        } cells[] = {
-            {"Width", &box.Width},     {"Height", &box.Height},
-            {"Angle", &box.Angle},     {"OriginX", &box.OriginX},
-            {"OriginY", &box.OriginY}, {"FlipX", &box.FlipX},
-            {"FlipY", &box.FlipY},     {"LocPinX", &box.LocPinX},
-            {"LocPinY", &box.LocPinY}, {"FillForegnd", &box.GetFillFormat().FillForegnd},
-        };
-        for (const auto& c : cells)
-            snapshot_detail::AddCell(snapshot, c.name, *c.cell);
-        for (int i = 0; i < box.GetGeometrySectionCount(); ++i) {
-            const CGeometrySection& section = *box.GetGeometrySection(i);
-            snapshot_detail::AddCell(snapshot, "Visible", section.m_Visible);
-            snapshot_detail::AddCell(snapshot, "Filled", section.m_Filled);
-            snapshot_detail::Add(snapshot, "Closed", section.m_Closed);
-        }
-        for (const CDPoint& corner : {box.GetBoundsMin(), box.GetBoundsMax()}) {
-            snapshot_detail::Add(snapshot, "bounds.x", corner.x);
-            snapshot_detail::Add(snapshot, "bounds.y", corner.y);
-        }
-        return snapshot;
-    }
-
-    /// The box made wider and lower in one change batch: formulas that read its size follow.
-    void Resize(int id)
-    {
-        CGeometryFigure& box = Box(id);
-        context.BeginChange();
-        box.Width.SetDouble(kBoxWidth * 1.5);
-        box.Height.SetDouble(kBoxHeight * 2);
-        context.CellChanged(&box.Width, &box);
-        context.CellChanged(&box.Height, &box);
-        context.EndChange();
-    }
-};
-
-/// Moves the cells' formula count on, as any cell given a formula does: whatever a figure
-/// remembered of its cells no longer holds, and they are all compiled.
-void MoveFormulaCountOn()
-{
-    CDoubleCell loose;
-    loose.SetFormula("1");
-}
-
-class FigureFormulaBindTest : public ::testing::Test {
+class FigureFormulaBindTest : public BoundBoxesTest {
 protected:
     FigureFormulaBindTest()
+        : BoundBoxesTest(static_cast<int>(StoredCases().size()), [](CGeometryFigure& box, int k) {
+              const StoredCase& stored = StoredCases()[static_cast<std::size_t>(k)];
+              if (stored.cell)
+                  stored.cell(box).SetFormula(stored.formula);
+          })
     {
-        RegisterCompoundStorageProvider();
-        CSchematDoc built;
-        CDrawContext context;
-        m_Ids = BuildDrawing(built, context);
-        EXPECT_TRUE(built.WriteDocumentFile(m_Folder.File("boxes.sgd").c_str()));
     }
-
-    /// The file opened and bound; with `plain`, the count moved on between reading and binding.
-    void Open(OpenedDrawing& drawing, bool plain)
-    {
-        ASSERT_TRUE(drawing.document.OnOpenDocument(m_Folder.File("boxes.sgd").c_str()));
-        if (plain)
-            MoveFormulaCountOn();
-        drawing.context.SetDrawing(&drawing.document.GetDrawing());
-        drawing.document.BindPageToContext(drawing.Page(), drawing.context);
-    }
-
-    CScratchFolder m_Folder;
-    std::vector<int> m_Ids;
 };
 
 TEST_F(FigureFormulaBindTest, ABoundFileHasEveryFixedCellAsWhenAllAreCompiled)
@@ -203,10 +108,10 @@ TEST_F(FigureFormulaBindTest, ABoundFileHasEveryFixedCellAsWhenAllAreCompiled)
         if (stored.cell) {
             EXPECT_FALSE(stored.cell(read.Box(m_Ids[i])).IsUncompiled());
         }
-        EXPECT_EQ(read.Cells(m_Ids[i]), plain.Cells(m_Ids[i]));
+        EXPECT_EQ(Cells(read, m_Ids[i]), Cells(plain, m_Ids[i]));
         read.Resize(m_Ids[i]);
         plain.Resize(m_Ids[i]);
-        EXPECT_EQ(read.Cells(m_Ids[i]), plain.Cells(m_Ids[i]));
+        EXPECT_EQ(Cells(read, m_Ids[i]), Cells(plain, m_Ids[i]));
     }
 }
 
@@ -258,7 +163,7 @@ TEST_F(FigureFormulaBindTest, FixedCellsGivenFormulasAfterTheBindAreCompiledWhen
             EXPECT_FALSE(cell.IsUncompiled());
             drawing->Resize(m_Ids[plainBox]);
         }
-        EXPECT_EQ(read.Cells(m_Ids[plainBox]), plain.Cells(m_Ids[plainBox]));
+        EXPECT_EQ(Cells(read, m_Ids[plainBox]), Cells(plain, m_Ids[plainBox]));
     }
 }
 

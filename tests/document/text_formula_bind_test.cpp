@@ -4,29 +4,22 @@
 // moved on (so every cell is compiled, the plain way), and compare every text cell; then they
 // give cells formulas in the ways an edit can and compile the figures again.
 
+#include "bound_boxes_fixture.h"
 #include "core/format_groups.h"
-#include "document/page.h"
-#include "document/schemat_doc.h"
 #include "figure_snapshot.h"
-#include "figures/group_figure.h"
 #include "geometry/figure/geometry_figure.h"
-#include "storage/api/compound_storage_provider.h"
-#include "support/scratch_folder.h"
 #include "text/text_block.h"
-#include "view/draw_context.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr double kBoxWidth = 120;
-constexpr double kBoxHeight = 60;
+using namespace bound_boxes;
 
 /// The text cell that a box of the drawing gives a formula before it is saved.
 struct StoredCase {
@@ -53,113 +46,29 @@ const std::vector<StoredCase>& StoredCases()
     return cases;
 }
 
-/// A box per stored case, each with a plain text, in a page of its own.
-std::vector<int> BuildDrawing(CSchematDoc& document, CDrawContext& context)
+/// Every text cell of the box: value, formula, kind, state and whether it is compiled.
+FigureSnapshot Text(OpenedDrawing& drawing, int id)
 {
-    CDrawing& drawing = document.GetDrawing();
-    drawing.SetDefaultColors();
-    FontDescription font;
-    drawing.GetFonts().push_back(font.Set("Arial", 0, 0));
-    auto page = std::make_unique<CPage>();
-    page->SetRoot(std::make_unique<CGroupFigure>());
-    CPage& added = drawing.AddPage(std::move(page));
-    document.RenumberPages();
-    context.SetDrawing(&drawing);
-    context.SetPage(&added);
-    context.RecalcScale();
-    CGroupFigure& root = *added.GetRoot();
-    root.SetContext(&context);
-    std::vector<int> ids;
-    int k = 0;
-    for (const StoredCase& stored : StoredCases()) {
-        auto created = std::make_unique<CGeometryFigure>(&root, CDPoint(200.0 * k, 100));
-        CGeometryFigure& box = *created;
-        root.AddChild(std::move(created));
-        box.SetId(context.NextFreeId());
-        box.SetContext(&context);
-        box.Width.SetValue(kBoxWidth);
-        box.Height.SetValue(kBoxHeight);
-        box.SetTrackMode(-1);
-        CTextBlock& block = *box.GetTextBlock();
-        block.SetText("Box " + std::to_string(k));
-        block.GetCharRun(0)->End = block.GetTextLength();
-        block.GetParaRun(0)->End = block.GetTextLength();
-        if (stored.cell)
-            stored.cell(block)->SetFormula(stored.formula);
-        ids.push_back(box.GetId());
-        ++k;
-    }
-    return ids;
+    FigureSnapshot snapshot;
+    snapshot_detail::AddTextBlock(snapshot, *drawing.Box(id).GetTextBlock());
+    return snapshot;
 }
 
-/// The drawing read from the file with its page bound to a context.
-struct OpenedDrawing {
-    CSchematDoc document;
-    CDrawContext context;
-
-    CPage& Page() { return *document.GetDrawing().GetPage(0); }
-
-    CGeometryFigure& Box(int id)
-    {
-        for (const auto& child : Page().GetRoot()->GetChildren()) {
-            if (child->GetId() == id)
-                return dynamic_cast<CGeometryFigure&>(*child);
-        }
-        throw std::runtime_error("no box " + std::to_string(id));
-    }
-
-    /// Every text cell of the box: value, formula, kind, state and whether it is compiled.
-    FigureSnapshot Text(int id)
-    {
-        FigureSnapshot snapshot;
-        snapshot_detail::AddTextBlock(snapshot, *Box(id).GetTextBlock());
-        return snapshot;
-    }
-
-    /// The box made wider and lower in one change batch: formulas that read its size follow.
-    void Resize(int id)
-    {
-        CGeometryFigure& box = Box(id);
-        context.BeginChange();
-        box.Width.SetDouble(kBoxWidth * 1.5);
-        box.Height.SetDouble(kBoxHeight * 2);
-        context.CellChanged(&box.Width, &box);
-        context.CellChanged(&box.Height, &box);
-        context.EndChange();
-    }
-};
-
-/// Moves the cells' formula count on, as any cell given a formula does: whatever a text block
-/// or run remembered of its cells no longer holds, and they are all compiled.
-void MoveFormulaCountOn()
-{
-    CDoubleCell loose;
-    loose.SetFormula("1");
-}
-
-class TextFormulaBindTest : public ::testing::Test {
+/// A box per stored case, each with a plain text.
+class TextFormulaBindTest : public BoundBoxesTest {
 protected:
     TextFormulaBindTest()
+        : BoundBoxesTest(static_cast<int>(StoredCases().size()), [](CGeometryFigure& box, int k) {
+              CTextBlock& block = *box.GetTextBlock();
+              block.SetText("Box " + std::to_string(k));
+              block.GetCharRun(0)->End = block.GetTextLength();
+              block.GetParaRun(0)->End = block.GetTextLength();
+              const StoredCase& stored = StoredCases()[static_cast<std::size_t>(k)];
+              if (stored.cell)
+                  stored.cell(block)->SetFormula(stored.formula);
+          })
     {
-        RegisterCompoundStorageProvider();
-        CSchematDoc built;
-        CDrawContext context;
-        m_Ids = BuildDrawing(built, context);
-        EXPECT_TRUE(built.WriteDocumentFile(m_Folder.File("text.sgd").c_str()));
     }
-
-    /// The file opened and bound; with `plain`, the count moved on between reading and binding.
-    void Open(OpenedDrawing& drawing, bool plain)
-    {
-        ASSERT_TRUE(drawing.document.OnOpenDocument(m_Folder.File("text.sgd").c_str()));
-        if (plain)
-            MoveFormulaCountOn();
-        drawing.context.SetDrawing(&drawing.document.GetDrawing());
-        drawing.document.BindPageToContext(drawing.Page(), drawing.context);
-    }
-
-    CScratchFolder m_Folder;
-    std::vector<int> m_Ids;
 };
 
 TEST_F(TextFormulaBindTest, ABoundFileHasEveryTextCellAsWhenAllAreCompiled)
@@ -175,10 +84,10 @@ TEST_F(TextFormulaBindTest, ABoundFileHasEveryTextCellAsWhenAllAreCompiled)
             const CCell& cell = *stored.cell(*read.Box(m_Ids[i]).GetTextBlock());
             EXPECT_FALSE(cell.IsUncompiled());
         }
-        EXPECT_EQ(read.Text(m_Ids[i]), plain.Text(m_Ids[i]));
+        EXPECT_EQ(Text(read, m_Ids[i]), Text(plain, m_Ids[i]));
         read.Resize(m_Ids[i]);
         plain.Resize(m_Ids[i]);
-        EXPECT_EQ(read.Text(m_Ids[i]), plain.Text(m_Ids[i]));
+        EXPECT_EQ(Text(read, m_Ids[i]), Text(plain, m_Ids[i]));
     }
 }
 
@@ -237,7 +146,7 @@ TEST_F(TextFormulaBindTest, CellsGivenFormulasAfterTheReadAreCompiledAgain)
             EXPECT_FALSE(cell.IsUncompiled());
             drawing->Resize(m_Ids[plainBox]);
         }
-        EXPECT_EQ(read.Text(m_Ids[plainBox]), plain.Text(m_Ids[plainBox]));
+        EXPECT_EQ(Text(read, m_Ids[plainBox]), Text(plain, m_Ids[plainBox]));
     }
 }
 
