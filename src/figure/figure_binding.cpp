@@ -3,6 +3,7 @@
 // handle records and placement data are rebuilt and 1-D ends find their glue targets again.
 
 #include "core/formula_engine.h"
+#include "core/plain_cells_check.h"
 #include "document/drawing.h"
 #include "figure/figure.h"
 #include "figure/glue_point_index.h"
@@ -39,16 +40,6 @@ CDPoint PageToParent(CFigure& figure, CDPoint point)
 {
     CFigure* parent = figure.GetParent();
     return parent ? parent->PageToLocal(point) : point;
-}
-
-// Checks, in builds with assertions, that cells passed over as holding no formula hold none.
-template <std::size_t N>
-void AssertPlain([[maybe_unused]] const std::array<CCell*, N>& cells)
-{
-#ifndef NDEBUG
-    for (const CCell* cell : cells)
-        assert(!cell->HoldsFormula() && "a cell given a formula moves the formula count on");
-#endif
 }
 
 CFigure* RootOf(CFigure& figure)

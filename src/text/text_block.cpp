@@ -5,6 +5,7 @@
 
 #include "core/font_table.h"
 #include "core/int_to_int_map.h"
+#include "core/plain_cells_check.h"
 #include "document/drawing.h"
 #include "figure/figure.h"
 #include "text/kept_layouts.h"
@@ -25,16 +26,6 @@ void CompileOrClear(CCell& cell, CFigure* owner)
 {
     if (!cell.Compile(owner))
         cell.ClearFormula();
-}
-
-// Checks, in builds with assertions, that cells passed over as holding no formula hold none.
-template <std::size_t N>
-void AssertPlain([[maybe_unused]] const std::array<CCell*, N>& cells)
-{
-#ifndef NDEBUG
-    for (const CCell* cell : cells)
-        assert(!cell->HoldsFormula() && "a cell given a formula moves the formula count on");
-#endif
 }
 
 // The run's cells compiled unless its formula count says none holds a formula; the count is

@@ -19,7 +19,9 @@
 namespace fixed_cell_bind {
 namespace {
 
-using namespace bound_boxes;
+using bound_boxes::BoundBoxesTest;
+using bound_boxes::MoveFormulaCountOn;
+using bound_boxes::OpenedDrawing;
 
 using CellOf = std::function<CCell&(CGeometryFigure&)>;
 

@@ -17,9 +17,13 @@
 #include <string>
 #include <vector>
 
+// Named apart: a unity build may join this file with others that bind a drawing.
+namespace text_cell_bind {
 namespace {
 
-using namespace bound_boxes;
+using bound_boxes::BoundBoxesTest;
+using bound_boxes::MoveFormulaCountOn;
+using bound_boxes::OpenedDrawing;
 
 /// The text cell that a box of the drawing gives a formula before it is saved.
 struct StoredCase {
@@ -151,3 +155,4 @@ TEST_F(TextFormulaBindTest, CellsGivenFormulasAfterTheReadAreCompiledAgain)
 }
 
 } // namespace
+} // namespace text_cell_bind
