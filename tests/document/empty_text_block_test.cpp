@@ -111,6 +111,24 @@ const std::vector<TextCase>& TextCases()
              block.SetLaidOutBounds({-3, 1}, {4, 9});
          },
          false},
+        // Each of these differs from the untouched box in one value the default text is made
+        // from, and goes as well: a reader that kept the stored form made for the untouched
+        // box must tell them apart.
+        {"another font", [](CTextBlock& block) { block.GetCharRun(0)->Font.SetValue(1); }, false},
+        {"other cached layout values",
+         [](CTextBlock& block) {
+             block.SetLayoutCache({3, 4, 5});
+         },
+         false},
+        {"a wider box",
+         [](CTextBlock& block) {
+             block.GetOwner()->Width.SetValue(2 * kBoxWidth);
+             block.TextWidth.SetValue(2 * kBoxWidth);
+             block.TextOriginX.SetValue(kBoxWidth);
+             block.TextPinX.SetValue(kBoxWidth);
+         },
+         false},
+        {"untouched again", [](CTextBlock&) {}, false},
     };
     return cases;
 }
@@ -122,6 +140,8 @@ public:
     explicit CTextDrawingBuilder(CSchematDoc& document)
         : m_Document(document), m_Page(&bound_boxes::StartOnePageDrawing(document, m_Context))
     {
+        FontDescription font;
+        document.GetDrawing().GetFonts().push_back(font.Set("Courier New", 0, 0));
     }
 
     /// The ids of the case boxes, in the order of the cases.

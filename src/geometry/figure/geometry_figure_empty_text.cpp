@@ -12,8 +12,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -51,6 +54,70 @@ bool Store(CTextBlock& block, int version, StoredText& out)
     }
     out.size = static_cast<std::size_t>(file.GetPosition());
     return true;
+}
+
+/// What the default empty text is made from: the fields of the figure's kept state, and the
+/// format version it is stored in.
+struct MadeTextKey {
+    std::array<double, 9> numbers{}; // the box, the layout cache, the laid-out extent
+    int font = 0;
+    int version = 0;
+    bool sizeless = false;
+    std::uint8_t plainCells = 0;
+
+    /// The numbers compared bit for bit: a -0 is stored as such, and a NaN matches itself.
+    bool operator==(const MadeTextKey& other) const
+    {
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            if (std::bit_cast<std::uint64_t>(numbers[i]) !=
+                std::bit_cast<std::uint64_t>(other.numbers[i]))
+                return false;
+        }
+        return font == other.font && version == other.version && sizeless == other.sizeless &&
+               plainCells == other.plainCells;
+    }
+};
+
+/// The stored forms of the default empty text made last, by what each was made from. The
+/// form depends on that alone (the block is made without the drawing's defaults, and its
+/// scaled cells store no formula text), and a drawing's figures share a few sizes: making a
+/// block to store it cost more than reading the figure's own. Cells live on the
+/// user-interface thread only.
+class CMadeTextCache {
+public:
+    /// The stored form made for the key, or null when none is kept.
+    const StoredText* Find(const MadeTextKey& key) const
+    {
+        for (const Entry& entry : m_Entries) {
+            if (entry.filled && entry.key == key)
+                return &entry.text;
+        }
+        return nullptr;
+    }
+
+    /// Keeps the stored form, in place of the one kept longest.
+    const StoredText& Keep(const MadeTextKey& key, const StoredText& text)
+    {
+        Entry& entry = m_Entries[m_Next];
+        m_Next = (m_Next + 1) % m_Entries.size();
+        entry = {key, text, true};
+        return entry.text;
+    }
+
+private:
+    struct Entry {
+        MadeTextKey key;
+        StoredText text;
+        bool filled = false;
+    };
+    std::array<Entry, 4> m_Entries{};
+    std::size_t m_Next = 0;
+};
+
+CMadeTextCache& MadeTexts()
+{
+    static CMadeTextCache cache;
+    return cache;
 }
 
 /// The block's placement cells, each with the cell it follows when scaled; the bits of
@@ -196,10 +263,32 @@ void CGeometryFigure::DropEmptyTextBlock(int version)
             bit <<= 1;
         }
     }
-    const std::unique_ptr<CTextBlock> empty = MakeEmptyTextBlock(state);
     StoredText read;
-    StoredText made;
-    if (!Store(block, version, read) || !Store(*empty, version, made) || !(read == made))
+    if (!Store(block, version, read))
+        return;
+    // Only a state as read, neither compiled nor waiting for a layout, is made here.
+    const MadeTextKey key{{state.box.x, state.box.y, state.layoutCache[0], state.layoutCache[1],
+                           state.layoutCache[2], state.boundsMin.x, state.boundsMin.y,
+                           state.boundsMax.x, state.boundsMax.y},
+                          state.font,
+                          version,
+                          state.sizeless,
+                          state.plainCells};
+    CMadeTextCache& cache = MadeTexts();
+    const StoredText* made = cache.Find(key);
+    if (made) {
+        // Builds with assertions make the block anyway: the kept form must be what it stores.
+        assert([&] {
+            StoredText fresh;
+            return Store(*MakeEmptyTextBlock(state), version, fresh) && fresh == *made;
+        }());
+    } else {
+        StoredText fresh;
+        if (!Store(*MakeEmptyTextBlock(state), version, fresh))
+            return;
+        made = &cache.Keep(key, fresh);
+    }
+    if (!(read == *made))
         return;
     m_TextBlock.reset();
     m_pEmptyText = std::make_unique<EmptyTextState>(state);
