@@ -12,7 +12,9 @@
 
 #include <sanitizer/asan_interface.h>
 
+#include <array>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -64,55 +66,104 @@ CHandleRegistry<CCell>& GetCellHandles()
     return *registry;
 }
 
-// The scaled parts of cells, taken from slabs through a free list: drawings hold tens of
-// scaled cells per figure, and taking each part from the heap cost more than everything else
-// of making a cell scaled. Slabs are kept for the next parts, never given back. Free slots are
-// poisoned for the address sanitizer, so a part used after its cell let it go is still caught.
-// Cells live on the user-interface thread only.
+// The scaled parts of cells, taken from slabs: drawings hold tens of scaled cells per figure,
+// and taking each part from the heap cost more than everything else of making a cell scaled.
+// Each slab keeps a bit per slot that is free, and a part is taken from the lowest free slot
+// of the slab in use: the parts of a drawing opened after another was closed lie together, in
+// address order, and taking one reads a word of bits instead of following a list through the
+// scattered slots the closed drawing gave back. Slabs are kept for the next parts, never given
+// back. Free slots are poisoned for the address sanitizer, so a part used after its cell let
+// it go is still caught. Cells live on the user-interface thread only.
 template <std::size_t Size, std::size_t Align>
 class CPartPool {
 public:
     void* Take()
     {
-        if (!m_pFree)
-            Grow();
-        Slot* slot = m_pFree;
-        ASAN_UNPOISON_MEMORY_REGION(slot, sizeof(Slot));
-        m_pFree = slot->next;
-        // Slots given back by a closed drawing lie scattered: the next one is fetched while
-        // the caller fills this one, not when it is taken.
-        __builtin_prefetch(m_pFree, 1);
-        return slot;
+        if (!m_pCurrent || m_pCurrent->freeCount == 0)
+            NextSlab();
+        Slab& slab = *m_pCurrent;
+        std::size_t word = slab.cursor;
+        while (slab.free[word] == 0)
+            word = (word + 1) % kWords;
+        slab.cursor = word;
+        const auto bit = static_cast<std::size_t>(std::countr_zero(slab.free[word]));
+        slab.free[word] &= slab.free[word] - 1;
+        --slab.freeCount;
+        void* part = SlotAt(slab, word * 64 + bit);
+        ASAN_UNPOISON_MEMORY_REGION(part, Size);
+        return part;
     }
 
     void Give(void* part)
     {
-        auto* slot = static_cast<Slot*>(part);
-        slot->next = m_pFree;
-        m_pFree = slot;
-        ASAN_POISON_MEMORY_REGION(slot, sizeof(Slot));
+        ASAN_POISON_MEMORY_REGION(part, Size);
+        Slab& slab = SlabOf(part);
+        const auto index =
+            static_cast<std::size_t>(static_cast<unsigned char*>(part) - SlotAt(slab, 0)) / Size;
+        const std::uint64_t mask = std::uint64_t{1} << (index % 64);
+        assert((slab.free[index / 64] & mask) == 0 && "a part given back twice");
+        slab.free[index / 64] |= mask;
+        ++slab.freeCount;
+        if (&slab != m_pCurrent && !slab.listed) {
+            slab.listed = true;
+            m_Open.push_back(&slab); // room for every slab was made when it was made
+        }
     }
 
 private:
-    union Slot {
-        Slot* next;
-        alignas(Align) unsigned char part[Size];
+    // A slab is one aligned block: its header, then the slots. A part's slab is found from
+    // the part's address.
+    static constexpr std::size_t kSlabBytes = 32 * 1024;
+    static constexpr std::size_t kWords = kSlabBytes / Size / 64;
+    struct Slab {
+        std::array<std::uint64_t, kWords> free{}; // a bit per free slot
+        std::size_t freeCount = 0;
+        std::size_t cursor = 0; // the word the last part came from
+        bool listed = false;    // in m_Open
     };
-    static constexpr std::size_t kSlotsPerSlab = 2048;
+    static constexpr std::size_t kSlotsAt = (sizeof(Slab) + Align - 1) / Align * Align;
+    static constexpr std::size_t kSlots = (kSlabBytes - kSlotsAt) / Size;
+    static_assert(std::has_single_bit(kSlabBytes) && kSlots <= kWords * 64);
 
-    void Grow()
+    static unsigned char* SlotAt(Slab& slab, std::size_t index)
     {
-        m_Slabs.push_back(std::make_unique<Slot[]>(kSlotsPerSlab));
-        Slot* slab = m_Slabs.back().get();
-        for (std::size_t i = kSlotsPerSlab; i-- > 0;) {
-            slab[i].next = m_pFree;
-            m_pFree = &slab[i];
-        }
-        ASAN_POISON_MEMORY_REGION(slab, sizeof(Slot) * kSlotsPerSlab);
+        return reinterpret_cast<unsigned char*>(&slab) + kSlotsAt + index * Size;
+    }
+    static Slab& SlabOf(void* part)
+    {
+        return *reinterpret_cast<Slab*>(reinterpret_cast<std::uintptr_t>(part) &
+                                        ~(std::uintptr_t{kSlabBytes} - 1));
     }
 
-    Slot* m_pFree = nullptr;
-    std::vector<std::unique_ptr<Slot[]>> m_Slabs;
+    /// Moves to a slab with free slots: the last one that got a part back, or a new one.
+    void NextSlab()
+    {
+        if (m_pCurrent && m_pCurrent->freeCount > 0)
+            return;
+        while (!m_Open.empty()) {
+            Slab* slab = m_Open.back();
+            m_Open.pop_back();
+            slab->listed = false;
+            if (slab->freeCount > 0) {
+                m_pCurrent = slab;
+                return;
+            }
+        }
+        m_Open.reserve(m_Slabs.size() + 1);
+        m_Slabs.reserve(m_Slabs.size() + 1);
+        void* memory = ::operator new (kSlabBytes, std::align_val_t{kSlabBytes});
+        auto* slab = new (memory) Slab;
+        for (std::size_t i = 0; i < kSlots; ++i)
+            slab->free[i / 64] |= std::uint64_t{1} << (i % 64);
+        slab->freeCount = kSlots;
+        ASAN_POISON_MEMORY_REGION(SlotAt(*slab, 0), kSlots * Size);
+        m_Slabs.push_back(slab);
+        m_pCurrent = slab;
+    }
+
+    Slab* m_pCurrent = nullptr;
+    std::vector<Slab*> m_Open; // slabs besides the current one that have free slots
+    std::vector<Slab*> m_Slabs;
 };
 
 constexpr std::size_t kScaledPartSize = 16;

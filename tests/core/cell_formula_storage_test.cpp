@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // A cell keeps its formula text and compiled tokens apart from its value; these cases walk a
 // cell through every change of mode and check that text and tokens follow, whatever the cell
@@ -244,5 +247,58 @@ TEST(CellFormulaStorageTest, RescaleToLeavesWhatDeletingTheTokensAndScalingLeave
         EXPECT_EQ(rescaled.GetKindByte(), remade.GetKindByte());
         EXPECT_EQ(rescaled.GetScaledReference(), remade.GetScaledReference());
         EXPECT_EQ(describe(rescaled, width), describe(remade, width));
+    }
+}
+
+// Scaled parts come from slabs of a few thousand, and parts let go are taken again. After
+// releases in scattered patterns, across slab ends, every scaled cell must still hold its own
+// reference and factor: two cells given one part would read each other's.
+TEST(CellFormulaStorageTest, ScaledPartsTakenAgainAfterScatteredReleasesStayApart)
+{
+    struct Release {
+        const char* what;
+        std::function<bool(std::size_t index, std::size_t count)> lets;
+    };
+    const Release releases[] = {
+        {"every other", [](std::size_t i, std::size_t) { return i % 2 == 0; }},
+        {"every third from the second", [](std::size_t i, std::size_t) { return i % 3 == 1; }},
+        {"a run across slab ends",
+         [](std::size_t i, std::size_t count) { return i > count / 4 && i < count * 3 / 4; }},
+        {"all but the last", [](std::size_t i, std::size_t count) { return i + 1 < count; }},
+        {"every cell", [](std::size_t, std::size_t) { return true; }},
+    };
+    constexpr std::size_t kCells = 3 * 2048 + 17;
+    std::vector<CDoubleCell> references(7);
+    for (std::size_t r = 0; r < references.size(); ++r)
+        references[r].SetDouble(static_cast<double>(r + 1));
+    std::vector<CDoubleCell> cells(kCells);
+    std::vector<std::pair<std::size_t, double>> expected(kCells); // reference, factor
+    auto scale = [&](std::size_t i, std::size_t reference, double factor) {
+        cells[i].MakeScaled(&references[reference], factor);
+        expected[i] = {reference, factor};
+    };
+    for (std::size_t i = 0; i < kCells; ++i)
+        scale(i, i % references.size(), static_cast<double>(i));
+    int round = 0;
+    for (const Release& release : releases) {
+        SCOPED_TRACE(release.what);
+        ++round;
+        for (std::size_t i = 0; i < kCells; ++i) {
+            if (release.lets(i, kCells))
+                cells[i].ClearFormula();
+        }
+        for (std::size_t i = 0; i < kCells; ++i) {
+            if (release.lets(i, kCells))
+                scale(i, (i + round) % references.size(), static_cast<double>(i) + round * 0.5);
+        }
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < kCells; ++i) {
+            const auto [reference, factor] = expected[i];
+            cells[i].ForceRecalc();
+            if (cells[i].GetScaledReference() != &references[reference] ||
+                cells[i].GetValue() != references[reference].GetValue() * factor)
+                ++wrong;
+        }
+        EXPECT_EQ(wrong, 0u);
     }
 }
