@@ -304,6 +304,12 @@ TEST(ArchiveExTest, BytesLeftFollowsEveryKindOfRead)
              ar.ReadString(s);
          },
          4 + 40},
+        {"bulk past the end",
+         [](CArchiveEx& ar) {
+             Bytes b(600);
+             EXPECT_EQ(ar.Read(b.data(), static_cast<UINT>(b.size())), 500u);
+         },
+         500},
     };
     const Bytes bytes = Store([&](CArchiveEx& ar) {
         ar.WriteByte(1);

@@ -14,6 +14,20 @@ constexpr std::uint32_t kDwordCountMark = 0xFFFF;
 // A string is read in steps of at least this size, each at most doubling what has arrived.
 constexpr std::size_t kStringStep = 64 * 1024;
 
+// Keeps the known count of the file's bytes left exact after `got` bytes were read from the
+// file, which does not change under a loading archive: readers bound their counts by it often,
+// and asking the file costs two system calls. A read that does not fit the count (a file that
+// changed after all) leaves it to be asked again, as Flush does: others may read the file then.
+void NoteFileRead(ULONGLONG& left, bool& known, std::size_t got)
+{
+    if (!known)
+        return;
+    if (got > left || (got == 0 && left != 0))
+        known = false;
+    else
+        left -= got;
+}
+
 } // namespace
 
 // ---- the buffered transfer
@@ -64,9 +78,9 @@ UINT CArchiveBuffer::Read(void* destination, UINT count)
 
     // Large reads go straight from the file into the caller's memory.
     std::size_t direct = GetBypassBytes(missing);
-    m_FileBytesLeftKnown = false;
     while (direct > 0) {
         const UINT got = m_pFile->Read(out, static_cast<UINT>(direct));
+        NoteFileRead(m_FileBytesLeft, m_FileBytesLeftKnown, got);
         out += got;
         missing -= got;
         direct -= got;
@@ -167,9 +181,9 @@ bool CArchiveBuffer::Refill(std::size_t bytes)
 
     // The file reads as much as it can in one call; only a short read (the end) stops early.
     std::size_t buffered = unread;
-    m_FileBytesLeftKnown = false;
     while (buffered < bytes) {
         const UINT got = m_pFile->Read(m_lpBufMax, static_cast<UINT>(m_nBufSize - buffered));
+        NoteFileRead(m_FileBytesLeft, m_FileBytesLeftKnown, got);
         if (got == 0)
             break;
         buffered += got;
