@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr int kLoadBufferSize = 4096;
 constexpr UINT IDS_NOT_ENOUGH_MEMORY = 33197;
 /// The first format whose files carry the magic after the header words.
 constexpr std::int32_t kFirstMagicFormat = 31;
@@ -187,7 +186,7 @@ BOOL CSchematDoc::ReadFlatFile(CFile& file, const char* path)
     DeleteContents();
     const BOOL wasModified = IsModified();
     SetModifiedFlag(TRUE);
-    CArchiveEx ar(&file, CArchiveEx::load, kLoadBufferSize);
+    CArchiveEx ar(&file, CArchiveEx::load); // reads ahead in large chunks: drawings are large
     ar.m_pDocument = this;
     try {
         BOOL read = FALSE;
