@@ -28,7 +28,8 @@ NumericForm* NumericForm::Make(std::span<const NumericOp> steps, const QuickStep
     const bool hasQuick = quick.form != NumericOp::NotQuick;
     const std::size_t offset = StepsOffset(hasQuick);
     void* block = ::operator new(offset + steps.size() * sizeof(NumericOp));
-    auto* form = new (block) NumericForm(static_cast<std::uint32_t>(steps.size()), hasQuick);
+    auto* form = new (block) NumericForm(static_cast<std::uint32_t>(steps.size()), hasQuick,
+                                         static_cast<std::uint8_t>(offset));
     if (hasQuick)
         new (form + 1) QuickStep(quick);
     std::uninitialized_copy(steps.begin(), steps.end(),
@@ -42,12 +43,6 @@ void NumericForm::Free(NumericForm* form) noexcept
         return;
     form->~NumericForm();
     ::operator delete(static_cast<void*>(form));
-}
-
-std::span<const NumericOp> NumericForm::Steps() const
-{
-    const char* steps = reinterpret_cast<const char*>(this) + StepsOffset(m_HasQuick);
-    return {std::launder(reinterpret_cast<const NumericOp*>(steps)), m_Count};
 }
 
 const std::string& TokenValue::Text() const

@@ -231,15 +231,24 @@ public:
         static constexpr QuickStep kNone{};
         return m_HasQuick ? *std::launder(reinterpret_cast<const QuickStep*>(this + 1)) : kNone;
     }
-    std::span<const NumericOp> Steps() const;
+    std::span<const NumericOp> Steps() const
+    {
+        const char* steps = reinterpret_cast<const char*>(this) + m_StepsOffset;
+        return {std::launder(reinterpret_cast<const NumericOp*>(steps)), m_Count};
+    }
 
 private:
-    NumericForm(std::uint32_t count, bool hasQuick) : m_Count(count), m_HasQuick(hasQuick) {}
+    NumericForm(std::uint32_t count, bool hasQuick, std::uint8_t stepsOffset)
+        : m_Count(count), m_HasQuick(hasQuick), m_StepsOffset(stepsOffset)
+    {
+    }
     ~NumericForm() = default;
 
-    // The quick form follows the header where there is one, and then the steps.
+    // The quick form follows the header where there is one, and then the steps, from
+    // m_StepsOffset bytes into the block.
     std::uint32_t m_Count = 0;
     bool m_HasQuick = false;
+    std::uint8_t m_StepsOffset = 0;
 };
 
 /// A compiled formula: one expression in prefix order. An operator token is followed by its
