@@ -717,7 +717,7 @@ bool CFormulaEngine::ParseSectionReference(std::string_view section, int section
             rowPart.number > page->GetIdCounter())
             return false;
         CFigure* figure = FindFigureById(*page, rowPart.number);
-        tokens.Add(FormulaToken::MakeFigureReference(figure, GetFigureHandle(figure)));
+        tokens.Add(FormulaToken::MakeFigureReference(GetFigureHandle(figure)));
         return true;
     }
     const SectionCell found =

@@ -94,8 +94,8 @@ public:
                 op.plainDouble = IsPlainDouble(*op.cell);
             }
             if (op.code == NumericOp::CellArithmeticCell) {
-                op.cell2 = op.constant->cell;
-                op.plainDouble2 = IsPlainDouble(*op.cell2);
+                op.shared.cell2 = op.constant->cell;
+                op.plainDouble2 = IsPlainDouble(*op.shared.cell2);
             }
         }
         if (m_Ops.size() == 1)
@@ -173,7 +173,7 @@ private:
         if (left.code == NumericOp::CellArithmeticConstant &&
             op.code == NumericOp::ArithmeticConstant) {
             left.code = NumericOp::CellArithmeticTwoConstants; // "Width*0.25+2"
-            left.aux2 = op.aux;
+            left.aux2 = static_cast<std::uint8_t>(op.aux);
             left.constant2 = op.token;
             --m_Depth;
             return true;
@@ -233,7 +233,7 @@ private:
         NumericOp& condition = m_Ops.back();
         condition.code = NumericOp::CellCompareSelect;
         condition.constant2 = select.token;
-        condition.constant3 = select.constant;
+        condition.shared.constant3 = select.constant;
         return true;
     }
 
@@ -393,7 +393,7 @@ inline bool RunNumeric(std::span<const NumericOp> program, double& result)
         if (!ReadCell(op, value))
             return false;
         const bool holds = Holds(static_cast<CompareOp>(op.aux), value, op.constant->value.number);
-        result = holds ? op.constant2->value.number : op.constant3->value.number;
+        result = holds ? op.constant2->value.number : op.shared.constant3->value.number;
         return true;
     }
     case NumericOp::CellPowerConstant: {
@@ -494,7 +494,7 @@ bool RunProgram(std::span<const NumericOp> program, double& result)
             break;
         case NumericOp::CellArithmeticCell: {
             double right = 0.0;
-            if (!ReadCell(op, value) || !ReadCell(op.cell2, op.plainDouble2, right) ||
+            if (!ReadCell(op, value) || !ReadCell(op.shared.cell2, op.plainDouble2, right) ||
                 !Apply(op.aux, value, right, value))
                 return false;
             push(value);
@@ -506,7 +506,7 @@ bool RunProgram(std::span<const NumericOp> program, double& result)
                 return false;
             const bool holds =
                 Holds(static_cast<CompareOp>(op.aux), value, op.constant->value.number);
-            push(holds ? op.constant2->value.number : op.constant3->value.number);
+            push(holds ? op.constant2->value.number : op.shared.constant3->value.number);
             break;
         }
         case NumericOp::PowerConstant:
@@ -589,7 +589,8 @@ QuickStep QuickStepOf(std::span<const NumericOp> program, int end)
     quick.cell = op.cell;
     quick.constant = numberOf(op.code == NumericOp::Constant ? op.token : op.constant);
     quick.constant2 = numberOf(op.constant2);
-    quick.constant3 = numberOf(op.constant3);
+    quick.constant3 =
+        op.code == NumericOp::CellCompareSelect ? numberOf(op.shared.constant3) : nullptr;
     return quick;
 }
 

@@ -9,14 +9,31 @@
 // without running destructors.
 static_assert(std::is_trivially_copyable_v<NumericOp> && std::is_trivially_destructible_v<NumericOp>);
 static_assert(std::is_trivially_destructible_v<QuickStep>);
-static_assert(sizeof(NumericForm) % alignof(NumericOp) == 0 &&
-              alignof(NumericForm) >= alignof(NumericOp));
+static_assert(std::is_trivially_copyable_v<QuickStep>);
+static_assert(sizeof(NumericForm) == 8 && alignof(NumericForm) >= alignof(QuickStep) &&
+              alignof(NumericForm) >= alignof(NumericOp) &&
+              sizeof(QuickStep) % alignof(NumericOp) == 0);
+
+namespace {
+
+std::size_t StepsOffset(bool hasQuick)
+{
+    return sizeof(NumericForm) + (hasQuick ? sizeof(QuickStep) : 0);
+}
+
+} // namespace
 
 NumericForm* NumericForm::Make(std::span<const NumericOp> steps, const QuickStep& quick)
 {
-    void* block = ::operator new(sizeof(NumericForm) + steps.size() * sizeof(NumericOp));
-    auto* form = new (block) NumericForm(quick, steps.size());
-    std::uninitialized_copy(steps.begin(), steps.end(), reinterpret_cast<NumericOp*>(form + 1));
+    const bool hasQuick = quick.form != NumericOp::NotQuick;
+    const std::size_t offset = StepsOffset(hasQuick);
+    void* block = ::operator new(offset + steps.size() * sizeof(NumericOp));
+    auto* form = new (block) NumericForm(static_cast<std::uint32_t>(steps.size()), hasQuick,
+                                         static_cast<std::uint8_t>(offset));
+    if (hasQuick)
+        new (form + 1) QuickStep(quick);
+    std::uninitialized_copy(steps.begin(), steps.end(),
+                            reinterpret_cast<NumericOp*>(static_cast<char*>(block) + offset));
     return form;
 }
 
@@ -26,11 +43,6 @@ void NumericForm::Free(NumericForm* form) noexcept
         return;
     form->~NumericForm();
     ::operator delete(static_cast<void*>(form));
-}
-
-std::span<const NumericOp> NumericForm::Steps() const
-{
-    return {std::launder(reinterpret_cast<const NumericOp*>(this + 1)), m_Count};
 }
 
 const std::string& TokenValue::Text() const
@@ -95,11 +107,10 @@ FormulaToken FormulaToken::MakeTextReference(CCell* referencedCell)
     return token;
 }
 
-FormulaToken FormulaToken::MakeFigureReference(CFigure* figure, double handle)
+FormulaToken FormulaToken::MakeFigureReference(double handle)
 {
     FormulaToken token;
     token.kind = TokenKind::FigureReference;
-    token.figure = figure;
     token.value.number = handle;
     return token;
 }
@@ -113,5 +124,5 @@ FormulaToken FormulaToken::MakeFunctionCall(int functionIndex)
 }
 
 // The small fields share the first eight bytes; the rare parts are a pointer each.
-static_assert(sizeof(FormulaToken) <= 48);
-static_assert(sizeof(NumericOp) <= 72);
+static_assert(sizeof(FormulaToken) <= 40);
+static_assert(sizeof(NumericOp) <= 56);

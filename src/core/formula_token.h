@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <utility>
@@ -98,11 +99,10 @@ struct FormulaToken {
     TokenKind kind = TokenKind::Number;
     ArithOp arithOp = ArithOp::Add;
     CompareOp compareOp = CompareOp::Greater;
-    int functionIndex = 0;     // FunctionCall: index into the function table
-    TokenValue value;          // Number and String literals
-    CCell* cell = nullptr;     // CellReference and TextReference; not owned
-    CFigure* figure = nullptr; // FigureReference; not owned
-    TokenArguments arguments;  // FunctionCall: one compiled array per argument
+    int functionIndex = 0;    // FunctionCall: index into the function table
+    TokenValue value;         // Number and String literals
+    CCell* cell = nullptr;    // CellReference and TextReference; not owned
+    TokenArguments arguments; // FunctionCall: one compiled array per argument
 
     static FormulaToken MakeNumber(double number);
     static FormulaToken MakeString(std::string text);
@@ -112,8 +112,9 @@ struct FormulaToken {
     /// A reference to the text of a text cell.
     static FormulaToken MakeTextReference(CCell* referencedCell);
     /// A figure reference evaluates to the figure's handle (0 for none), kept in the number:
-    /// the figure may be gone by the time the formula is evaluated.
-    static FormulaToken MakeFigureReference(CFigure* figure, double handle);
+    /// the figure may be gone by the time the formula is evaluated, so the token keeps no
+    /// pointer to it.
+    static FormulaToken MakeFigureReference(double handle);
     /// A call of the function with this index; its argument arrays are added by the caller.
     static FormulaToken MakeFunctionCall(int functionIndex);
 };
@@ -148,7 +149,7 @@ struct NumericOp {
         // Pops a condition and pushes the token's number when it holds (not 0, not NaN),
         // else the number of `constant`: an IF of two numbers.
         Select,
-        // The cell compared (`aux`) with `constant`, choosing `constant2` or `constant3`.
+        // The cell compared (`aux`) with `constant`, choosing `constant2` or `shared.constant3`.
         CellCompareSelect,
         // The power with the number of `constant` as the exponent, of the value on top or
         // (CellPowerConstant) of the token's cell.
@@ -178,18 +179,21 @@ struct NumericOp {
     bool plainDouble = false;
     // CellArithmeticCell: whether the cell of `constant` is exactly a CDoubleCell.
     bool plainDouble2 = false;
+    // CellArithmeticTwoConstants: the second operator, an ArithOp (its number is `constant2`).
+    std::uint8_t aux2 = 0;
     int aux = 0;
     int target = 0;
-    // CellArithmeticTwoConstants: the second operator (its number is `constant2`).
-    int aux2 = 0;
     const FormulaToken* token = nullptr;    // the number or the cell; read when the step runs
     const FormulaToken* constant = nullptr; // the number of the Cell...Constant steps
     const FormulaToken* constant2 = nullptr;
-    const FormulaToken* constant3 = nullptr;
+    // No step uses both: every compiled formula keeps its steps, so they share a place.
+    union Shared {
+        const FormulaToken* constant3 = nullptr; // CellCompareSelect
+        CCell* cell2;                            // CellArithmeticCell: the cell of `constant`
+    };
+    Shared shared{};
     // The token's cell, copied from it: one load less on every read.
     CCell* cell = nullptr;
-    // CellArithmeticCell: the cell of `constant`.
-    CCell* cell2 = nullptr;
 };
 
 /// The quick form of a formula whose numeric form is one step on a cell of exactly CDoubleCell
@@ -208,25 +212,43 @@ struct QuickStep {
 
 /// The numeric form of a formula: its quick form and its steps, in one block of the heap.
 /// Most token arrays (texts, calls' arguments, formulas that are not numeric) have none, so an
-/// array keeps one pointer to it.
-class NumericForm {
+/// array keeps one pointer to it. The block holds the quick form only where there is one (a
+/// program of one step): the formulas of longer programs, most of a large drawing's, keep an
+/// eight-byte header and their steps.
+class alignas(8) NumericForm {
 public:
     NumericForm(const NumericForm&) = delete;
     NumericForm& operator=(const NumericForm&) = delete;
 
-    /// A block holding a copy of the steps (not empty) and the quick form.
+    /// A block holding a copy of the steps (not empty) and the quick form, unless it is
+    /// NotQuick.
     [[nodiscard]] static NumericForm* Make(std::span<const NumericOp> steps, const QuickStep& quick);
     static void Free(NumericForm* form) noexcept;
 
-    const QuickStep& Quick() const { return m_Quick; }
-    std::span<const NumericOp> Steps() const;
+    /// The quick form; NotQuick without one.
+    const QuickStep& Quick() const
+    {
+        static constexpr QuickStep kNone{};
+        return m_HasQuick ? *std::launder(reinterpret_cast<const QuickStep*>(this + 1)) : kNone;
+    }
+    std::span<const NumericOp> Steps() const
+    {
+        const char* steps = reinterpret_cast<const char*>(this) + m_StepsOffset;
+        return {std::launder(reinterpret_cast<const NumericOp*>(steps)), m_Count};
+    }
 
 private:
-    NumericForm(const QuickStep& quick, std::size_t count) : m_Quick(quick), m_Count(count) {}
+    NumericForm(std::uint32_t count, bool hasQuick, std::uint8_t stepsOffset)
+        : m_Count(count), m_HasQuick(hasQuick), m_StepsOffset(stepsOffset)
+    {
+    }
     ~NumericForm() = default;
 
-    QuickStep m_Quick;
-    std::size_t m_Count = 0; // the steps follow the block's header
+    // The quick form follows the header where there is one, and then the steps, from
+    // m_StepsOffset bytes into the block.
+    std::uint32_t m_Count = 0;
+    bool m_HasQuick = false;
+    std::uint8_t m_StepsOffset = 0;
 };
 
 /// A compiled formula: one expression in prefix order. An operator token is followed by its

@@ -44,8 +44,8 @@ bool IsPlacedByFrame(CFigure& figure)
 
 std::size_t CGluePointIndex::Hash(const CellKey& key)
 {
-    std::uint64_t h = static_cast<std::uint64_t>(key.x) * 0x9E3779B97F4A7C15ull ^
-                      static_cast<std::uint64_t>(key.y) * 0xC2B2AE3D27D4EB4Full;
+    std::uint64_t h = static_cast<std::uint64_t>(std::int64_t{key.x}) * 0x9E3779B97F4A7C15ull ^
+                      static_cast<std::uint64_t>(std::int64_t{key.y}) * 0xC2B2AE3D27D4EB4Full;
     h ^= h >> 31;
     h *= 0xBF58476D1CE4E5B9ull;
     return static_cast<std::size_t>(h ^ (h >> 29));
@@ -58,7 +58,7 @@ const CGluePointIndex::Slot* CGluePointIndex::FindSlot(const Layer& layer, const
     const std::size_t mask = layer.slots.size() - 1;
     for (std::size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
         const Slot& slot = layer.slots[i];
-        if (!slot.used)
+        if (!slot.Used())
             return nullptr;
         if (slot.key == key)
             return &slot;
@@ -74,13 +74,13 @@ CGluePointIndex::Slot* CGluePointIndex::FindSlot(Layer& layer, const CellKey& ke
     const std::size_t mask = layer.slots.size() - 1;
     for (std::size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
         Slot& slot = layer.slots[i];
-        if (slot.used && slot.key == key)
+        if (slot.Used() && slot.key == key)
             return &slot;
-        if (slot.used)
+        if (slot.Used())
             continue;
         if (!make)
             return nullptr;
-        slot = {key, kNone, true};
+        slot = {key, kNone};
         ++layer.used;
         return &slot;
     }
@@ -92,10 +92,10 @@ void CGluePointIndex::Grow(Layer& layer)
     layer.slots.assign(std::max<std::size_t>(64, old.size() * 2), Slot{});
     const std::size_t mask = layer.slots.size() - 1;
     for (const Slot& slot : old) {
-        if (!slot.used)
+        if (!slot.Used())
             continue;
         std::size_t i = Hash(slot.key) & mask;
-        while (layer.slots[i].used)
+        while (layer.slots[i].Used())
             i = (i + 1) & mask;
         layer.slots[i] = slot;
     }
@@ -194,9 +194,10 @@ bool CGluePointIndex::ToCell(CDPoint page, CellKey& key)
 {
     if (!(std::fabs(page.x) <= kLargestFiled) || !(std::fabs(page.y) <= kLargestFiled))
         return false; // also for NaN
-    // The floor of a value of at most about 1e9, without a call.
+    // The floor of a value of at most about 1e9, without a call; it fits in 32 bits.
+    static_assert(kLargestFiled / kCellSize + kCellOffset + 2 < INT32_MAX);
     const auto floorOf = [](double value) {
-        const auto truncated = static_cast<std::int64_t>(value);
+        const auto truncated = static_cast<std::int32_t>(value);
         return static_cast<double>(truncated) > value ? truncated - 1 : truncated;
     };
     key = {floorOf(page.x / kCellSize + kCellOffset), floorOf(page.y / kCellSize + kCellOffset)};
@@ -235,8 +236,8 @@ bool CGluePointIndex::ReachedCells(std::uint32_t rank, GluePointKind kind)
         if (!ToCell({point.x - kReach, point.y - kReach}, low) ||
             !ToCell({point.x + kReach, point.y + kReach}, high))
             return false;
-        for (std::int64_t x = low.x; x <= high.x; ++x) {
-            for (std::int64_t y = low.y; y <= high.y; ++y)
+        for (std::int32_t x = low.x; x <= high.x; ++x) {
+            for (std::int32_t y = low.y; y <= high.y; ++y)
                 m_Reached.push_back({x, y});
         }
     }

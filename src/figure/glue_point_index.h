@@ -2,6 +2,7 @@
 
 #include "core/geometric_types.h"
 
+#include <climits>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -69,17 +70,22 @@ private:
         bool container = false;       // a group: the deep searches pass to its members
         std::uint32_t subtreeEnd = 0; // one past the last node inside it, in pre-order
     };
+    /// A grid cell. Only points within kLargestFiled of the origin are filed, so its
+    /// coordinates fit in 32 bits, far from the least number, which marks an unused slot.
     struct CellKey {
-        std::int64_t x = 0;
-        std::int64_t y = 0;
+        std::int32_t x = 0;
+        std::int32_t y = 0;
         friend bool operator==(const CellKey&, const CellKey&) = default;
     };
     static constexpr std::uint32_t kNone = 0xFFFFFFFF;
-    /// A cell of the grid that has held a point: its key and the first of its entries.
+    static constexpr std::int32_t kUnusedX = INT32_MIN;
+    /// A cell of the grid that has held a point: its key and the first of its entries. A slot
+    /// that holds no cell has kUnusedX as its key's x. Twelve bytes: a large page's table
+    /// holds about a slot per point.
     struct Slot {
-        CellKey key;
+        CellKey key{kUnusedX, 0};
         std::uint32_t head = kNone;
-        bool used = false;
+        bool Used() const { return key.x != kUnusedX; }
     };
     /// A figure filed in a cell; the cell's entries form a list, linked both ways so that a
     /// figure leaves a cell of many figures at once.

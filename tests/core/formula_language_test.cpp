@@ -1441,7 +1441,6 @@ TEST_F(FormulaTextBlockTest, ATemplateCompilesAsTheParseDoes)
                           token.value.Text() + " " +
                           std::to_string(token.kind == TokenKind::String ? 0 : 1) + " " +
                           std::to_string(reinterpret_cast<std::uintptr_t>(token.cell)) + " " +
-                          std::to_string(reinterpret_cast<std::uintptr_t>(token.figure)) + " " +
                           std::to_string(token.functionIndex) + " " +
                           std::to_string(static_cast<int>(token.arithOp)) + " " +
                           std::to_string(static_cast<int>(token.compareOp)) + " ";

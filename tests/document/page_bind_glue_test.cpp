@@ -675,4 +675,101 @@ TEST_F(PageBindHubTest, ManyLinesOnOneBoxGlueAsThePlainSearch)
     }
 }
 
+// The index files glue points by grid cell anywhere within its filing limit (1e9 page units)
+// on both sides of the origin, and asks every figure beyond it at every point. Asked at each
+// glue point of each box, it names that box and no box whose points of the kind all lie two
+// cells or more away, except the boxes beyond the limit; asked beyond the limit, every box.
+TEST(GluePointIndexTest, FindsBoxesNearAndFarFromTheOrigin)
+{
+    struct Case {
+        const char* name;
+        CDPoint at;
+        bool filed;
+    };
+    const Case cases[] = {
+        {"at the origin", {0, 0}, true},
+        {"points on cell edges", {20 - 0.318309886, 10 + 0.681690114}, true},
+        {"negative", {-12345.5, -678.25}, true},
+        {"far right, far down", {9.9999e8, -9.9999e8}, true},
+        {"far left, far up", {-9.9999e8, 9.9999e8}, true},
+        {"far along x only", {9.9999e8, 7}, true},
+        {"a cell apart from the last", {9.9999e8 + 1, 7}, true},
+        {"beyond the limit", {3e9, 5}, false},
+        {"far beyond", {-1e12, -1e12}, false},
+    };
+    CGroupFigure root;
+    std::vector<CFigure*> boxes;
+    for (const Case& c : cases) {
+        auto box = std::make_unique<CGeometryFigure>();
+        Place(*box, {.width = kWidth,
+                     .height = kHeight,
+                     .originX = c.at.x,
+                     .originY = c.at.y,
+                     .pinX = kWidth / 2,
+                     .pinY = kHeight / 2});
+        for (const CDPoint local : {CDPoint{0, 0}, CDPoint{kWidth, kHeight}, CDPoint{20, 10}}) {
+            auto row = std::make_unique<CConnectRow>();
+            row->X.SetValue(local.x);
+            row->Y.SetValue(local.y);
+            box->AppendConnectionPoint(std::move(row));
+        }
+        box->UpdateNegLocPin();
+        box->ResetHandleRecords();
+        boxes.push_back(box.get());
+        root.AddChild(std::move(box));
+    }
+    root.SetParentTransform(FigureTransform{});
+    const auto pointsOf = [](CFigure& figure, GluePointKind kind) {
+        std::vector<CDPoint> points;
+        if (kind == GluePointKind::Connection) {
+            for (const auto& row : figure.GetConnectionPoints())
+                points.push_back(figure.LocalToPage({row->X.GetValue(), row->Y.GetValue()}));
+        } else {
+            for (const int record : {1, 3, 5, 7})
+                points.push_back(figure.LocalToPage(figure.HandleRecordPoint(record)));
+        }
+        return points;
+    };
+
+    CGluePointIndex index(root);
+    std::vector<CFigure*> found;
+    for (const GluePointKind kind : {GluePointKind::Connection, GluePointKind::SideMiddle}) {
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            for (const CDPoint point : pointsOf(*boxes[i], kind)) {
+                SCOPED_TRACE(std::string(cases[i].name) + " at " + std::to_string(point.x) + ", " +
+                             std::to_string(point.y));
+                index.FindNear(point, kind, GlueSearch::Members, true, found);
+                if (!cases[i].filed) {
+                    // No cell holds such a point: every box is asked.
+                    for (CFigure* box : boxes)
+                        EXPECT_NE(std::find(found.begin(), found.end(), box), found.end());
+                    continue;
+                }
+                EXPECT_NE(std::find(found.begin(), found.end(), boxes[i]), found.end());
+                for (CFigure* figure : found) {
+                    const std::size_t at = static_cast<std::size_t>(
+                        std::find(boxes.begin(), boxes.end(), figure) - boxes.begin());
+                    ASSERT_LT(at, boxes.size());
+                    if (!cases[at].filed)
+                        continue;
+                    bool near = false;
+                    for (const CDPoint other : pointsOf(*figure, kind)) {
+                        near = near || (std::fabs(other.x - point.x) < 2 &&
+                                        std::fabs(other.y - point.y) < 2);
+                    }
+                    EXPECT_TRUE(near) << cases[at].name;
+                }
+            }
+        }
+        // Where no box is, only the boxes beyond the limit are asked.
+        index.FindNear({5e8, -5e8}, kind, GlueSearch::Members, true, found);
+        std::vector<CFigure*> unfiled;
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            if (!cases[i].filed)
+                unfiled.push_back(boxes[i]);
+        }
+        EXPECT_EQ(found, unfiled);
+    }
+}
+
 } // namespace

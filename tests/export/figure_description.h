@@ -107,6 +107,19 @@ inline std::string NumberName(const NamedCells& cells, const CFigure& figure, do
     return std::to_string(number);
 }
 
+/// The figure a figure reference names through its handle: "self", "other", or "none" (also
+/// for every other kind of token).
+inline std::string FigureNamed(const CFigure& figure, const FormulaToken& token)
+{
+    if (token.kind != TokenKind::FigureReference)
+        return "none";
+    const double number = token.value.number;
+    if (number <= 0 || number != static_cast<double>(static_cast<DWORD>(number)))
+        return "none";
+    const CFigure* named = LookupFigureHandle(static_cast<DWORD>(number));
+    return named == &figure ? "self" : named ? "other" : "none";
+}
+
 inline void DescribeTokens(const NamedCells& cells, const CFigure& figure,
                            const CTokenArray& tokens, std::string& out)
 {
@@ -118,10 +131,7 @@ inline void DescribeTokens(const NamedCells& cells, const CFigure& figure,
                std::to_string(static_cast<int>(token.compareOp)) + "/" +
                std::to_string(token.functionIndex) + "/" +
                NumberName(cells, figure, token.value.number) + "/" + token.value.Text() + "/" +
-               CellName(cells, token.cell) + "/" +
-               (token.figure == &figure ? "self"
-                : token.figure          ? "other"
-                                        : "none");
+               CellName(cells, token.cell) + "/" + FigureNamed(figure, token);
         for (const CTokenArray& argument : token.arguments)
             DescribeTokens(cells, figure, argument, out);
         out += " ";
