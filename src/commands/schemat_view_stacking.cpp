@@ -74,11 +74,17 @@ struct EndMove {
 std::vector<EndMove> MoveToEnds(const std::vector<CFigure*>& figures, bool front)
 {
     std::vector<EndMove> candidates;
+    candidates.reserve(figures.size());
     std::unordered_map<CGroupFigure*, std::size_t> countOf;
-    std::unordered_set<const CFigure*> seen;
-    for (CFigure* figure : figures) {
+    CPointerMap<CFigure, bool> seen;
+    seen.Reserve(figures.size());
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        // On a long page the figures lie far apart: their parts are asked for some ahead.
+        if (i + CMemberPrefetch::kDistance < figures.size())
+            CMemberPrefetch::Figure(*figures[i + CMemberPrefetch::kDistance]);
+        CFigure* figure = figures[i];
         auto* parent = dynamic_cast<CGroupFigure*>(figure->GetParent());
-        if (!parent || IsStackedGuide(figure) || !seen.insert(figure).second)
+        if (!parent || IsStackedGuide(figure) || !seen.Insert(figure).second)
             continue;
         candidates.push_back(EndMove{figure, parent, -1});
         ++countOf[parent];
@@ -184,14 +190,22 @@ void CSchematView::MoveSelectionToEnd(bool front)
     // member is no child of the shown group), so the entry's active figure is the one
     // GetActiveFigure finds, without searching the selection for each.
     std::vector<CFigure*> figures;
-    for (const SelectionEntry* entry : m_Selection) {
+    figures.reserve(m_Selection.size());
+    for (std::size_t e = 0; e < m_Selection.size(); ++e) {
+        // Each figure's kind is asked for some entries ahead (a far, cold read on a long page).
+        if (e + CMemberPrefetch::kDistance < m_Selection.size())
+            __builtin_prefetch(m_Selection[e + CMemberPrefetch::kDistance]->pFigure);
+        const SelectionEntry* entry = m_Selection[e];
         if (!IsStackedGuide(entry->pFigure))
             figures.push_back(entry->pActive);
     }
     const int kind = front ? EditKind::SendToFront : EditKind::SendToBack;
-    for (const EndMove& move : MoveToEnds(figures, front)) {
-        pattern.Record(std::make_unique<CEditRecord>(kind, move.figure, move.index));
-        move.figure->Invalidate();
+    const std::vector<EndMove> moves = MoveToEnds(figures, front);
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        if (i + CMemberPrefetch::kDistance < moves.size())
+            CMemberPrefetch::Figure(*moves[i + CMemberPrefetch::kDistance].figure);
+        pattern.Record(std::make_unique<CEditRecord>(kind, moves[i].figure, moves[i].index));
+        moves[i].figure->Invalidate();
     }
     pattern.Finish();
 }
