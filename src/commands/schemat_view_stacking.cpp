@@ -9,6 +9,7 @@
 #include "figure/figure.h"
 #include "figure/pointer_map.h"
 #include "figures/group_figure.h"
+#include "figures/member_prefetch.h"
 #include "platform/framework/cmd_ui.h"
 #include "view/schemat_view.h"
 
@@ -73,11 +74,17 @@ struct EndMove {
 std::vector<EndMove> MoveToEnds(const std::vector<CFigure*>& figures, bool front)
 {
     std::vector<EndMove> candidates;
+    candidates.reserve(figures.size());
     std::unordered_map<CGroupFigure*, std::size_t> countOf;
-    std::unordered_set<const CFigure*> seen;
-    for (CFigure* figure : figures) {
+    CPointerMap<CFigure, bool> seen;
+    seen.Reserve(figures.size());
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        // On a long page the figures lie far apart: their parts are asked for some ahead.
+        if (i + CMemberPrefetch::kDistance < figures.size())
+            CMemberPrefetch::Figure(*figures[i + CMemberPrefetch::kDistance]);
+        CFigure* figure = figures[i];
         auto* parent = dynamic_cast<CGroupFigure*>(figure->GetParent());
-        if (!parent || IsStackedGuide(figure) || !seen.insert(figure).second)
+        if (!parent || IsStackedGuide(figure) || !seen.Insert(figure).second)
             continue;
         candidates.push_back(EndMove{figure, parent, -1});
         ++countOf[parent];
@@ -183,14 +190,22 @@ void CSchematView::MoveSelectionToEnd(bool front)
     // member is no child of the shown group), so the entry's active figure is the one
     // GetActiveFigure finds, without searching the selection for each.
     std::vector<CFigure*> figures;
-    for (const SelectionEntry* entry : m_Selection) {
+    figures.reserve(m_Selection.size());
+    for (std::size_t e = 0; e < m_Selection.size(); ++e) {
+        // Each figure's kind is asked for some entries ahead (a far, cold read on a long page).
+        if (e + CMemberPrefetch::kDistance < m_Selection.size())
+            __builtin_prefetch(m_Selection[e + CMemberPrefetch::kDistance]->pFigure);
+        const SelectionEntry* entry = m_Selection[e];
         if (!IsStackedGuide(entry->pFigure))
             figures.push_back(entry->pActive);
     }
     const int kind = front ? EditKind::SendToFront : EditKind::SendToBack;
-    for (const EndMove& move : MoveToEnds(figures, front)) {
-        pattern.Record(std::make_unique<CEditRecord>(kind, move.figure, move.index));
-        move.figure->Invalidate();
+    const std::vector<EndMove> moves = MoveToEnds(figures, front);
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        if (i + CMemberPrefetch::kDistance < moves.size())
+            CMemberPrefetch::Figure(*moves[i + CMemberPrefetch::kDistance].figure);
+        pattern.Record(std::make_unique<CEditRecord>(kind, moves[i].figure, moves[i].index));
+        moves[i].figure->Invalidate();
     }
     pattern.Finish();
 }
@@ -202,37 +217,48 @@ void CSchematView::StepSelection(BOOL front)
     const int kind = front ? EditKind::SendToStepFront : EditKind::SendToStepBack;
     CViewEditPattern pattern(*this, EditVariant::OrderOnly);
     CGroupFigure& shown = *m_pShownFigure;
-    // Whether a selected figure is in the shown group's list: with many selected the list is
-    // read once, rather than the group's table of places built for it (the moves rewrite it).
+    // A selected figure's index in the shown group's list: with many selected the list is read
+    // once, rather than the group's table of places built for it (the moves rewrite it).
     const bool scanned = m_Selection.size() * kScannedShare >= shown.GetChildCount();
-    CPointerMap<CFigure, bool> inShown;
+    CPointerMap<CFigure, int> inShown;
     if (scanned) {
         inShown.Reserve(m_Selection.size());
         for (const SelectionEntry* entry : m_Selection) {
             if (entry->pFigure)
-                inShown.Insert(entry->pFigure);
+                *inShown.Insert(entry->pFigure).first = -1;
         }
-        for (const auto& child : shown.GetChildren()) {
-            if (bool* found = inShown.Find(child.get()))
-                *found = true;
+        const auto children = shown.GetChildren();
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            if (int* found = inShown.Find(children[i].get()))
+                *found = static_cast<int>(i);
         }
     }
-    const auto isShownMember = [&](CFigure* figure) {
+    const auto shownIndex = [&](CFigure* figure) {
         if (!scanned)
-            return shown.IndexOf(figure) >= 0;
-        const bool* found = inShown.Find(figure);
-        return found && *found;
+            return shown.IndexOf(figure);
+        const int* found = inShown.Find(figure);
+        return found ? *found : -1;
     };
-    std::unordered_set<const CFigure*> movers;
-    for (const SelectionEntry* entry : m_Selection) {
+    struct Mover {
+        std::size_t index; // in the shown group's list
+        CFigure* figure;
+    };
+    std::vector<Mover> movers;
+    movers.reserve(m_Selection.size());
+    for (std::size_t e = 0; e < m_Selection.size(); ++e) {
+        // Each figure's kind is asked for some entries ahead (a far, cold read on a long page).
+        if (e + CMemberPrefetch::kDistance < m_Selection.size())
+            __builtin_prefetch(m_Selection[e + CMemberPrefetch::kDistance]->pFigure);
+        const SelectionEntry* entry = m_Selection[e];
         CFigure* figure = entry->pFigure;
         if (!figure || IsStackedGuide(figure))
             continue;
         CFigure* active = entry->pActive; // as GetActiveFigure finds it (see above)
         if (!active || active == figure) {
-            if (!isShownMember(figure))
+            const int index = shownIndex(figure);
+            if (index < 0)
                 break; // not in the shown group: the moves made so far stand, and show
-            movers.insert(figure);
+            movers.push_back(Mover{static_cast<std::size_t>(index), figure});
             continue;
         }
         // A member selected inside a group takes one step within that group.
@@ -246,26 +272,59 @@ void CSchematView::StepSelection(BOOL front)
         pattern.Record(std::make_unique<CEditRecord>(kind, active, d));
         active->Invalidate();
     }
-    // Walking against the direction of the moves takes a run of adjacent movers along together.
-    const auto count = static_cast<int>(shown.GetChildCount());
-    const auto step = [&](int i, int other) {
-        CFigure* figure = shown.GetChild(static_cast<std::size_t>(i));
-        if (!movers.contains(figure))
-            return;
-        CFigure* neighbour = shown.GetChild(static_cast<std::size_t>(other));
+    const auto byIndex = [](const Mover& a, const Mover& b) { return a.index < b.index; };
+    std::sort(movers.begin(), movers.end(), byIndex);
+    movers.erase(std::unique(movers.begin(), movers.end(),
+                             [](const Mover& a, const Mover& b) { return a.index == b.index; }),
+                 movers.end());
+    // The indexes were taken before the steps inside groups: should one of those have changed
+    // the shown group's list, they are read again from it.
+    const bool placed = std::all_of(movers.begin(), movers.end(), [&](const Mover& mover) {
+        return shown.GetChild(mover.index) == mover.figure;
+    });
+    if (!placed) {
+        std::unordered_set<const CFigure*> moving;
+        for (const Mover& mover : movers)
+            moving.insert(mover.figure);
+        movers.clear();
+        const auto children = shown.GetChildren();
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            if (moving.contains(children[i].get()))
+                movers.push_back(Mover{i, children[i].get()});
+        }
+    }
+    // Walking against the direction of the moves takes a run of adjacent movers along
+    // together. A mover is still at its index when its turn comes: only the steps of the
+    // movers walked before it, beyond it, have changed the list.
+    const std::size_t count = shown.GetChildCount();
+    const auto step = [&](std::size_t i, std::size_t other) {
+        CFigure* figure = shown.GetChild(i);
+        CFigure* neighbour = shown.GetChild(other);
         if (front && IsStackedGuide(neighbour))
             return; // never in front of a guide
-        shown.SwapChildren(static_cast<std::size_t>(i), static_cast<std::size_t>(other));
-        pattern.Record(std::make_unique<CEditRecord>(kind, figure, i));
+        shown.SwapChildren(i, other);
+        pattern.Record(std::make_unique<CEditRecord>(kind, figure, static_cast<int>(i)));
         figure->Invalidate();
         neighbour->Invalidate();
     };
-    if (front) {
-        for (int i = count - 2; i >= 0; --i)
-            step(i, i + 1);
-    } else {
-        for (int i = 1; i < count; ++i)
-            step(i, i - 1);
+    // On a long page the movers and their neighbours lie far apart: their parts are asked for
+    // some movers ahead.
+    const auto moverAt = [&](std::size_t j) -> const Mover& {
+        return movers[front ? movers.size() - 1 - j : j]; // the walk's j-th mover
+    };
+    for (std::size_t j = 0; j < movers.size(); ++j) {
+        if (j + CMemberPrefetch::kDistance < movers.size()) {
+            const Mover& later = moverAt(j + CMemberPrefetch::kDistance);
+            CMemberPrefetch::Figure(*later.figure);
+            const std::size_t other = front ? later.index + 1 : later.index - 1;
+            if ((front || later.index > 0) && other < count)
+                CMemberPrefetch::Figure(*shown.GetChild(other));
+        }
+        const std::size_t index = moverAt(j).index;
+        if (front && index + 1 < count)
+            step(index, index + 1);
+        else if (!front && index > 0)
+            step(index, index - 1);
     }
     pattern.Finish();
     Redraw();

@@ -14,6 +14,7 @@
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
 #include "figures/group_figure.h"
+#include "figures/member_prefetch.h"
 #include "geometry/figure/figure_parts_prefetch.h"
 
 #include <algorithm>
@@ -258,6 +259,8 @@ private:
 /// figures back.
 class CRunOrders {
 public:
+    explicit CRunOrders(CMemberOrder::Reach reach = CMemberOrder::Reach::Far) : m_Reach(reach) {}
+
     /// Names a figure the run moves within the group, before the group's order is made.
     void NameMover(CGroupFigure& group, CFigure* figure)
     {
@@ -281,7 +284,8 @@ public:
             if (each == &group)
                 movers = named;
         }
-        m_Orders.emplace_back(&group, std::make_unique<CMemberOrder>(group.GetChildren(), movers));
+        m_Orders.emplace_back(&group,
+                              std::make_unique<CMemberOrder>(group.GetChildren(), movers, m_Reach));
         return *m_Orders.back().second;
     }
 
@@ -305,6 +309,7 @@ public:
     }
 
 private:
+    CMemberOrder::Reach m_Reach;
     // Few groups take part in a run: a list searched is enough.
     std::vector<std::pair<CGroupFigure*, std::vector<CFigure*>>> m_Movers;
     std::vector<std::pair<CGroupFigure*, std::unique_ptr<CMemberOrder>>> m_Orders;
@@ -332,16 +337,33 @@ std::size_t CSchematDoc::RunOrderRecords(CEditStep& step, std::size_t first,
     if (end - first < 2)
         return 0; // one record runs as it is
 
-    CRunOrders orders;
+    // Steps past a neighbour move each figure a place or so: the orders are kept as plain
+    // lists, which such moves change at the cost of the places they pass (see also below).
+    bool steps = stacking;
+    for (std::size_t i = first; steps && i < end; ++i) {
+        const int kind = step.GetAt(i)->GetKind();
+        steps = kind == EditKind::SendToStepFront || kind == EditKind::SendToStepBack;
+    }
+    CRunOrders orders(steps ? CMemberOrder::Reach::Near : CMemberOrder::Reach::Far);
     std::vector<CFigure*> moved;
     // The figures the records put back (each is bound and measured, its parts read), asked
     // for ahead of their turns; a record that puts back no figure of its own names none.
     std::vector<CFigure*> putBack;
+    // A stacking record's group, read once here: on a long page each figure lies far from the
+    // one before, and its parts are asked for some records ahead.
+    std::vector<CGroupFigure*> parents;
     if (stacking) {
+        parents.reserve(end - first);
         for (std::size_t i = first; i < end; ++i) {
+            if (i + CMemberPrefetch::kDistance < end) {
+                if (const CFigure* ahead = step.GetAt(i + CMemberPrefetch::kDistance)->GetObject())
+                    CMemberPrefetch::Figure(*ahead);
+            }
             CFigure* figure = step.GetAt(i)->GetObject();
-            if (auto* parent = figure ? dynamic_cast<CGroupFigure*>(figure->GetParent()) : nullptr)
+            auto* parent = figure ? dynamic_cast<CGroupFigure*>(figure->GetParent()) : nullptr;
+            if (parent)
                 orders.NameMover(*parent, figure);
+            parents.push_back(parent);
         }
     } else {
         putBack.reserve(end - first);
@@ -353,7 +375,38 @@ std::size_t CSchematDoc::RunOrderRecords(CEditStep& step, std::size_t first,
                                   : nullptr);
         }
     }
-    for (std::size_t i = first; i < end; ++i) {
+    // A step past a neighbour exchanges the figure with the member next to it: while each
+    // figure is found beside its target, the lists are changed in place, with no pass over
+    // them. The first record that finds its figure elsewhere (or a target outside the list)
+    // leaves the rest of the run to the orders, made from the lists as they are then.
+    std::size_t next = first;
+    for (; steps && next < end; ++next) {
+        CEditRecord& record = *step.GetAt(next);
+        CFigure* figure = record.GetObject();
+        CGroupFigure* parent = parents[next - first];
+        if (!parent) {
+            inverses.push_back(nullptr);
+            continue;
+        }
+        const int target = record.GetValue();
+        if (target < 0 || static_cast<std::size_t>(target) >= parent->GetChildCount())
+            break;
+        const auto to = static_cast<std::size_t>(target);
+        std::size_t at = to;
+        if (parent->GetChild(at) != figure) {
+            if (to > 0 && parent->GetChild(to - 1) == figure)
+                at = to - 1;
+            else if (parent->GetChild(to + 1) == figure)
+                at = to + 1;
+            else
+                break;
+        }
+        inverses.push_back(
+            std::make_unique<CEditRecord>(record.GetKind(), figure, static_cast<int>(at)));
+        parent->SwapChildren(at, to);
+        moved.push_back(figure);
+    }
+    for (std::size_t i = next; i < end; ++i) {
         if (!stacking)
             CFigurePartsPrefetch::Ahead(i - first, putBack.size(),
                                         [&](std::size_t j) { return putBack[j]; });
@@ -361,7 +414,7 @@ std::size_t CSchematDoc::RunOrderRecords(CEditStep& step, std::size_t first,
         if (stacking) {
             // The inverse holds the index the figure has before the record runs.
             CFigure* figure = record.GetObject();
-            auto* parent = figure ? dynamic_cast<CGroupFigure*>(figure->GetParent()) : nullptr;
+            CGroupFigure* parent = parents[i - first];
             CMemberOrder* order = parent ? &orders.Of(*parent) : nullptr;
             const int index = order ? order->IndexOf(figure) : -1;
             if (index < 0) {
@@ -392,7 +445,10 @@ std::size_t CSchematDoc::RunOrderRecords(CEditStep& step, std::size_t first,
         inverses.push_back(std::move(inverse));
     }
     orders.WriteBack();
-    for (CFigure* figure : moved)
-        figure->Invalidate(); // the same area, drawn in the new order
+    for (std::size_t i = 0; i < moved.size(); ++i) {
+        if (i + CMemberPrefetch::kDistance < moved.size())
+            CMemberPrefetch::Figure(*moved[i + CMemberPrefetch::kDistance]);
+        moved[i]->Invalidate(); // the same area, drawn in the new order
+    }
     return end - first;
 }

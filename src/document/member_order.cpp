@@ -4,12 +4,29 @@
 #include <utility>
 
 CMemberOrder::CMemberOrder(std::span<const std::unique_ptr<CFigure>> members,
-                           std::span<CFigure* const> movers)
+                           std::span<CFigure* const> movers, Reach reach)
 {
     m_NodeOf.Reserve(movers.size());
     for (CFigure* mover : movers) {
         if (mover)
             *m_NodeOf.Insert(mover).first = -1;
+    }
+    if (reach == Reach::Near) {
+        m_bListed = true;
+        const std::size_t count = members.size();
+        m_Listed.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            int* slot = m_NodeOf.IsEmpty() ? nullptr : m_NodeOf.Find(members[i].get());
+            if (!slot) {
+                m_Listed[i] = i;
+                continue;
+            }
+            *slot = static_cast<int>(m_MoverFirst.size());
+            m_Listed[i] = count + m_MoverFirst.size();
+            m_MoverFirst.push_back(i);
+            m_MoverAt.push_back(i);
+        }
+        return;
     }
     // The nodes in list order: each mover, and each run of members between movers. Splits
     // add at most one node for each move.
@@ -68,7 +85,7 @@ CMemberOrder::CMemberOrder(std::span<const std::unique_ptr<CFigure>> members,
 
 std::size_t CMemberOrder::GetSize() const
 {
-    return static_cast<std::size_t>(SizeOf(m_Root));
+    return m_bListed ? m_Listed.size() : static_cast<std::size_t>(SizeOf(m_Root));
 }
 
 int CMemberOrder::IndexOf(const CFigure* figure) const
@@ -76,6 +93,8 @@ int CMemberOrder::IndexOf(const CFigure* figure) const
     const int* found = figure ? m_NodeOf.Find(figure) : nullptr;
     if (!found || *found < 0)
         return -1;
+    if (m_bListed)
+        return static_cast<int>(m_MoverAt[static_cast<std::size_t>(*found)]);
     int node = *found;
     int index = SizeOf(m_Nodes[node].left);
     for (int up = m_Nodes[node].parent; up >= 0; node = up, up = m_Nodes[up].parent) {
@@ -87,6 +106,13 @@ int CMemberOrder::IndexOf(const CFigure* figure) const
 
 bool CMemberOrder::Move(const CFigure* figure, std::size_t index)
 {
+    if (m_bListed) {
+        const int* slot = figure ? m_NodeOf.Find(figure) : nullptr;
+        if (!slot || *slot < 0)
+            return false;
+        MoveListed(*slot, index);
+        return true;
+    }
     const int at = IndexOf(figure);
     if (at < 0)
         return false;
@@ -103,10 +129,40 @@ bool CMemberOrder::Move(const CFigure* figure, std::size_t index)
     return true;
 }
 
+void CMemberOrder::MoveListed(int slot, std::size_t index)
+{
+    const std::size_t mover = static_cast<std::size_t>(slot);
+    const std::size_t count = m_Listed.size();
+    const std::size_t at = m_MoverAt[mover];
+    // Taken out, the list has count - 1 entries: an index past them puts the mover last.
+    const std::size_t target = std::min(index, count - 1);
+    const auto shift = [&](std::size_t from, std::size_t to) {
+        const std::size_t entry = m_Listed[from];
+        m_Listed[to] = entry;
+        if (entry >= count)
+            m_MoverAt[entry - count] = to;
+    };
+    if (at < target) {
+        for (std::size_t i = at; i < target; ++i)
+            shift(i + 1, i);
+    } else {
+        for (std::size_t i = at; i > target; --i)
+            shift(i - 1, i);
+    }
+    m_Listed[target] = count + mover;
+    m_MoverAt[mover] = target;
+}
+
 std::vector<std::size_t> CMemberOrder::GetOrder() const
 {
     std::vector<std::size_t> order;
     order.reserve(GetSize());
+    if (m_bListed) {
+        const std::size_t count = m_Listed.size();
+        for (const std::size_t entry : m_Listed)
+            order.push_back(entry < count ? entry : m_MoverFirst[entry - count]);
+        return order;
+    }
     std::vector<int> stack;
     for (int node = m_Root; node >= 0 || !stack.empty();) {
         if (node >= 0) {

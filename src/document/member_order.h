@@ -18,12 +18,21 @@ class CFigure;
 /// however long the list is: a run of k records over n members costs one pass over the list
 /// and about k log k, rather than the k n of moving the list's entries for each record. The
 /// group's list itself is rewritten once, from GetOrder, when the run is over.
+///
+/// When every move is known to be short (a step past a neighbour), the order is kept as a plain
+/// list of the members instead: a move then shifts only the entries it passes, and a mover's
+/// index is read, not counted, so a run of k steps costs one pass over the list and about k.
 class CMemberOrder {
 public:
+    /// How far the moves are expected to take the movers.
+    enum class Reach {
+        Far,  // anywhere: the tree
+        Near, // a few places: the plain list (a far move costs the entries it passes)
+    };
     /// The members in their present order; `movers` names the figures that Move and IndexOf
     /// may be asked about (a figure that is no member is left out).
     CMemberOrder(std::span<const std::unique_ptr<CFigure>> members,
-                 std::span<CFigure* const> movers);
+                 std::span<CFigure* const> movers, Reach reach = Reach::Far);
     CMemberOrder(const CMemberOrder&) = delete;
     CMemberOrder& operator=(const CMemberOrder&) = delete;
     ~CMemberOrder() = default;
@@ -61,9 +70,19 @@ private:
     /// Puts a node that is in no tree at the index.
     void Place(int node, std::size_t index);
     std::uint32_t NextPriority();
+    /// The plain list's Move.
+    void MoveListed(int slot, std::size_t index);
 
     std::vector<Node> m_Nodes;
-    CPointerMap<CFigure, int> m_NodeOf; // the movers' nodes; -1 for a mover that is no member
+    // The movers' nodes (in the plain list: their slots); -1 for a mover that is no member.
+    CPointerMap<CFigure, int> m_NodeOf;
+    // The plain list (Reach::Near): an entry below the member count is a member that does not
+    // move, by its starting index; mover s is entry count + s, its starting index and present
+    // index at m_MoverFirst[s] and m_MoverAt[s].
+    bool m_bListed = false;
+    std::vector<std::size_t> m_Listed;
+    std::vector<std::size_t> m_MoverFirst;
+    std::vector<std::size_t> m_MoverAt;
     int m_Root = -1;
     std::uint32_t m_Seed = 0x9E3779B9u; // a fixed seed: the same runs build the same trees
 };

@@ -24,6 +24,8 @@ public:
         if (index + kDistance < members.size())
             PrefetchPlacement(*members[index + kDistance]);
     }
+    /// Asks for the same parts of a figure that a walk over some other list reaches later.
+    static void Figure(const CFigure& figure) { PrefetchPlacement(figure); }
 
 private:
     /// What placing, measuring and invalidating the figure read of it: its table of

@@ -11,6 +11,7 @@
 #include "figure/figure.h"
 #include "figure/pointer_map.h"
 #include "figures/group_figure.h"
+#include "figures/member_prefetch.h"
 #include "geometry/figure/figure_parts_prefetch.h"
 #include "platform/framework/message_box.h"
 #include "platform/framework/string_table.h"
@@ -334,6 +335,10 @@ void CSchematView::DeselectByLayer(int what)
             continue;
         CFigure* figure = m_Selection[i]->pFigure;
         if (what == -1) {
+            // On a long page the selected figures lie far apart: what repainting their handles
+            // reads is asked for some entries ahead.
+            if (i >= CMemberPrefetch::kDistance)
+                CMemberPrefetch::Figure(*m_Selection[i - CMemberPrefetch::kDistance]->pFigure);
             // Every entry goes: this one by its place, not searched for.
             figure->SetActiveHandle(-1);
             RemoveSelectionEntry(i, figure);

@@ -97,7 +97,8 @@ void ExpectBatchedAsOneByOne(OrderScene& batched, OrderScene& single)
 
 TEST(OrderBatch, StackingRecordsRunAsOnePassLeaveWhatOneByOneLeaves)
 {
-    // (figure, index) in the order in which the records run; the kinds cycle through 116-119.
+    // (figure, index) in the order in which the records run; the kinds cycle through 116-119,
+    // or through the two steps (a run of steps keeps its orders as plain lists).
     const struct {
         const char* name;
         std::vector<std::pair<int, int>> records;
@@ -107,24 +108,30 @@ TEST(OrderBatch, StackingRecordsRunAsOnePassLeaveWhatOneByOneLeaves)
         {"indexes outside the list are refused", {{1, 99}, {4, -1}, {6, 1}, {0, 9}}},
         {"two groups' lists", {{0, 3}, {100, 2}, {101, 0}, {7, 0}, {102, 1}}},
         {"steps back one place each", {{3, 2}, {4, 3}, {5, 4}, {6, 5}}},
+        {"steps forward in both groups, then a far move, then a step",
+         {{3, 4}, {100, 1}, {5, 6}, {0, 6}, {6, 5}}},
         {"the guide's place", {{4, 9}, {2, 8}}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        OrderScene batched;
-        OrderScene single;
-        for (OrderScene* scene : {&batched, &single}) {
-            CSchematDoc& document = scene->window.document;
-            document.BeginEdit();
-            // A record added later runs earlier.
-            for (std::size_t i = c.records.size(); i-- > 0;) {
-                const int kind = EditKind::SendToFront + static_cast<int>(i % 4);
-                document.RecordEdit(std::make_unique<CEditRecord>(
-                    kind, scene->Figure(c.records[i].first), c.records[i].second));
+        for (const bool steps : {false, true}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(steps ? "steps only" : "every kind");
+            OrderScene batched;
+            OrderScene single;
+            for (OrderScene* scene : {&batched, &single}) {
+                CSchematDoc& document = scene->window.document;
+                document.BeginEdit();
+                // A record added later runs earlier.
+                for (std::size_t i = c.records.size(); i-- > 0;) {
+                    const int kind = steps ? EditKind::SendToStepFront + static_cast<int>(i % 2)
+                                           : EditKind::SendToFront + static_cast<int>(i % 4);
+                    document.RecordEdit(std::make_unique<CEditRecord>(
+                        kind, scene->Figure(c.records[i].first), c.records[i].second));
+                }
+                ASSERT_TRUE(document.EndEdit());
             }
-            ASSERT_TRUE(document.EndEdit());
+            ExpectBatchedAsOneByOne(batched, single);
         }
-        ExpectBatchedAsOneByOne(batched, single);
     }
 }
 
