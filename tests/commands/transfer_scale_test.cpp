@@ -898,6 +898,7 @@ TEST(TransferGroup, PastedTextOfNoSizeKeptWithoutItsBlockEqualsTheBlockPasted)
 
         CommandsWindow lazy;
         SetScale(lazy, to);
+        lazy.Context().SetChangeRect(CDRect());
         bool prescaled = false;
         const std::unique_ptr<CGroupFigure> got =
             PasteScaled(lazy, bytes, ScaleTransferGroup, &prescaled);
@@ -910,9 +911,22 @@ TEST(TransferGroup, PastedTextOfNoSizeKeptWithoutItsBlockEqualsTheBlockPasted)
         }
         CommandsWindow plain;
         SetScale(plain, to);
+        plain.Context().SetChangeRect(CDRect());
         const std::unique_ptr<CGroupFigure> expected =
             PasteScaled(plain, bytes, ScaleTransferGroup, nullptr, false, true);
         ASSERT_TRUE(expected);
+        // Either way the paste asks for the area where each member is shown to be repainted.
+        for (const auto& [window, group] :
+             {std::pair{&lazy, got.get()}, std::pair{&plain, expected.get()}}) {
+            const CDRect repainted = window->Context().GetChangeRect();
+            for (const auto& member : group->GetChildren()) {
+                const CDRect shown = member->GetDisplayRectValue();
+                EXPECT_LE(repainted.left, shown.left);
+                EXPECT_LE(repainted.top, shown.top);
+                EXPECT_GE(repainted.right, shown.right);
+                EXPECT_GE(repainted.bottom, shown.bottom);
+            }
+        }
 
         // Members resized once bound placed their outlines in the transfer group; Paste then
         // places them again in the shown group.

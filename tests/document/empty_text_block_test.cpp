@@ -379,8 +379,17 @@ TEST_F(EmptyTextBlockTest, EditsAfterTheOpenSaveAndPlaceAsWithEveryBlock)
             CGeometryFigure* lazyFigure = lazy.Find(m_Ids[i]);
             CGeometryFigure* plainFigure = plain.Find(m_Ids[i]);
             ASSERT_TRUE(lazyFigure && plainFigure);
+            lazy.context.SetChangeRect(CDRect());
+            plain.context.SetChangeRect(CDRect());
             edit.apply(lazy, *lazyFigure);
             edit.apply(plain, *plainFigure);
+            // The edit asks for the same area to be repainted either way.
+            const CDRect lazyArea = lazy.context.GetChangeRect();
+            const CDRect plainArea = plain.context.GetChangeRect();
+            EXPECT_EQ(lazyArea.left, plainArea.left);
+            EXPECT_EQ(lazyArea.top, plainArea.top);
+            EXPECT_EQ(lazyArea.right, plainArea.right);
+            EXPECT_EQ(lazyArea.bottom, plainArea.bottom);
             // Text read without its block follows the box without it, unless a side turned
             // negative (the block is made then).
             if (!edit.makesBlock && !TextCases()[i].keepsBlock &&

@@ -137,7 +137,13 @@ void CGeometryFigure::RelayoutEmptyText()
     UpdateBounds();
     if (m_pContext)
         m_pContext->SetPageModified(TRUE);
-    Invalidate();
+    // The flush's early repaint comes next and asks for this same area when nothing before it
+    // moves the figure (the ends' glue and parent formulas may): it is not asked for twice.
+    constexpr DWORD kMovedBeforeEarlyRepaint =
+        ChangeBit::BeginMoved | ChangeBit::EndMoved | ChangeBit::DynamicEnds;
+    if ((m_ChangeFlags & ChangeBit::RepaintEarly) == 0 ||
+        (m_ChangeFlags & kMovedBeforeEarlyRepaint) != 0)
+        Invalidate();
 }
 
 std::unique_ptr<CTextBlock> CGeometryFigure::MakeEmptyTextBlock(const EmptyTextState& state) const
