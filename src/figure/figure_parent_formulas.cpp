@@ -98,6 +98,16 @@ void WriteGenerated(CFigure& figure, CCell& cell, const std::optional<std::strin
     cell.SetKind(CellKind::ParentRelative);
 }
 
+/// Recalculates a scaled cell of the figure that is not pending and reports it.
+void RefreshScaledCell(CDrawContext* context, CFigure& figure, CCell& cell)
+{
+    if (!cell.IsScaled() || (context && !context->IsCellNotPending(&cell)))
+        return;
+    cell.ForceRecalc();
+    if (context)
+        context->CellChanged(&cell, &figure);
+}
+
 } // namespace
 
 void CFigure::MakeFormulasRelativeToParent()
@@ -198,34 +208,20 @@ void CFigure::RewriteRelativeFormula(CCell* cell, int relation)
 
 void CFigure::OnWidthChanged()
 {
-    std::vector<CCell*> cells{&LocPinX};
+    RefreshScaledCell(m_pContext, *this, LocPinX);
     for (const auto& row : m_ConnectionPoints)
-        cells.push_back(&row->X);
+        RefreshScaledCell(m_pContext, *this, row->X);
     for (const auto& row : m_Controls)
-        cells.push_back(&row->X);
-    for (CCell* cell : cells) {
-        if (!cell->IsScaled() || (m_pContext && !m_pContext->IsCellNotPending(cell)))
-            continue;
-        cell->ForceRecalc();
-        if (m_pContext)
-            m_pContext->CellChanged(cell, this);
-    }
+        RefreshScaledCell(m_pContext, *this, row->X);
 }
 
 void CFigure::OnHeightChanged()
 {
-    std::vector<CCell*> cells{&LocPinY};
+    RefreshScaledCell(m_pContext, *this, LocPinY);
     for (const auto& row : m_ConnectionPoints)
-        cells.push_back(&row->Y);
+        RefreshScaledCell(m_pContext, *this, row->Y);
     for (const auto& row : m_Controls)
-        cells.push_back(&row->Y);
-    for (CCell* cell : cells) {
-        if (!cell->IsScaled() || (m_pContext && !m_pContext->IsCellNotPending(cell)))
-            continue;
-        cell->ForceRecalc();
-        if (m_pContext)
-            m_pContext->CellChanged(cell, this);
-    }
+        RefreshScaledCell(m_pContext, *this, row->Y);
 }
 
 void CFigure::ClearPositionFormulas()

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -106,8 +107,10 @@ std::size_t CharacterBoundary(std::string_view text, std::size_t length, int cod
 struct CTextBlock::LayoutRuns {
     std::vector<const CharRun*> chars;
     std::vector<const ParaRun*> paras;
-    CharRun defaultChar;
-    ParaRun defaultPara;
+    // The drawing's default runs, made only for a block without runs of a kind: a run is
+    // thirteen cells to build and free, and most blocks have their own.
+    std::optional<CharRun> defaultChar;
+    std::optional<ParaRun> defaultPara;
     double scale = 1.0;
     double ppuY = 0.0;
 
@@ -506,16 +509,18 @@ BOOL CTextBlock::Layout(const std::string& text, double width, CTextMeasurer& me
     for (const auto& run : m_Paragraf)
         runs.paras.push_back(run.get());
     if (runs.chars.empty()) {
+        CharRun& run = runs.defaultChar.emplace();
         if (drawing)
-            runs.defaultChar.CopyFormat(drawing->GetDefaultChar());
-        runs.defaultChar.End = 0;
-        runs.chars.push_back(&runs.defaultChar);
+            run.CopyFormat(drawing->GetDefaultChar());
+        run.End = 0;
+        runs.chars.push_back(&run);
     }
     if (runs.paras.empty()) {
+        ParaRun& run = runs.defaultPara.emplace();
         if (drawing)
-            runs.defaultPara.CopyFormat(drawing->GetDefaultPara());
-        runs.defaultPara.End = 0;
-        runs.paras.push_back(&runs.defaultPara);
+            run.CopyFormat(drawing->GetDefaultPara());
+        run.End = 0;
+        runs.paras.push_back(&run);
     }
 
     // The measuring resolution: the screen's own, set in the context for the time of the

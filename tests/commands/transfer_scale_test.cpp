@@ -9,11 +9,13 @@
 #include "document/server_item.h"
 #include "figure/figure_rows.h"
 #include "figures/group_figure.h"
+#include "geometry/figure/geometry_figure.h"
 #include "geometry/geometry_row.h"
 #include "geometry/geometry_section.h"
 #include "platform/memory/global_memory.h"
 #include "platform/ole/data_object.h"
 #include "support/test_paths.h"
+#include "text/text_block.h"
 
 #include <gtest/gtest.h>
 
@@ -192,12 +194,18 @@ using ScaleWay =
 /// with `finishAfterBinding` once all are bound.
 std::unique_ptr<CGroupFigure> PasteScaled(CommandsWindow& window, const std::vector<BYTE>& bytes,
                                           const ScaleWay& way, bool* prescaled = nullptr,
-                                          bool finishAfterBinding = false)
+                                          bool finishAfterBinding = false,
+                                          bool makeTextBlocks = false)
 {
     NativeClipboardData data = ReadCopied(bytes, window);
     std::unique_ptr<CGroupFigure> group = std::move(data.figure);
     if (!group)
         return nullptr;
+    if (makeTextBlocks) {
+        // Every member as if read with its text block kept: the plain way.
+        for (const auto& member : group->GetChildren())
+            member->GetTextBlock(0);
+    }
     CDrawContext& context = window.Context();
     const FigureTransform frame = window.view.GetShownGroupFrame();
     group->SetContext(&context);
@@ -851,6 +859,108 @@ TEST(TransferGroup, PastedFiguresEqualTheRecordedResizeOfTheBoundMembers)
                 EXPECT_EQ(PasteScalesBeforeBinding(CopiedBytes(), target),
                           scene.scaledBeforeBinding && to != 1);
             }
+        }
+    }
+}
+
+/// Boxes whose text has no size: the six cells that place it read 0, the pins following the
+/// text size or plain. A reader keeps such text without its block.
+void DrawTextOfNoSize(CommandsWindow& window)
+{
+    const std::pair<CDPoint, bool> boxes[] = {
+        {{100, 100}, false}, {{400, 300}, true}, {{700, 150}, false}};
+    for (const auto& [at, plainPins] : boxes) {
+        CTextBlock& block = *window.Box(at, {80, 40})->GetTextBlock(0);
+        for (CDoubleCell* cell : {&block.TextWidth, &block.TextHeight, &block.TextOriginX,
+                                  &block.TextOriginY, &block.TextPinX, &block.TextPinY})
+            cell->SetValue(0);
+        if (plainPins) {
+            block.TextPinX.ClearFormula();
+            block.TextPinY.ClearFormula();
+        }
+    }
+    window.Run(kSelectAll);
+}
+
+TEST(TransferGroup, PastedTextOfNoSizeKeptWithoutItsBlockEqualsTheBlockPasted)
+{
+    // Text of no size is read without its block, and a paste scales the boxes without making
+    // it: its members must equal those pasted with every block made once read, the text laid
+    // out again at the drawing's scale either way.
+    const std::pair<double, double> scales[] = {{1, 10}, {10, 10}, {4, 0.5}, {1, 1}};
+    for (const auto& [from, to] : scales) {
+        SCOPED_TRACE("from " + std::to_string(from) + " to " + std::to_string(to));
+        CommandsWindow source;
+        DrawAt(source, from, DrawTextOfNoSize);
+        source.Run(kCopy);
+        const std::vector<BYTE> bytes = CopiedBytes();
+        ASSERT_FALSE(bytes.empty());
+
+        CommandsWindow lazy;
+        SetScale(lazy, to);
+        lazy.Context().SetChangeRect(CDRect());
+        bool prescaled = false;
+        const std::unique_ptr<CGroupFigure> got =
+            PasteScaled(lazy, bytes, ScaleTransferGroup, &prescaled);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(prescaled, to != 1);
+        for (const auto& member : got->GetChildren()) {
+            auto* geometry = dynamic_cast<CGeometryFigure*>(member.get());
+            ASSERT_NE(geometry, nullptr);
+            EXPECT_EQ(geometry->PeekTextBlock(), nullptr);
+        }
+        CommandsWindow plain;
+        SetScale(plain, to);
+        plain.Context().SetChangeRect(CDRect());
+        const std::unique_ptr<CGroupFigure> expected =
+            PasteScaled(plain, bytes, ScaleTransferGroup, nullptr, false, true);
+        ASSERT_TRUE(expected);
+        // Either way the paste asks for the area where each member is shown to be repainted.
+        for (const auto& [window, group] :
+             {std::pair{&lazy, got.get()}, std::pair{&plain, expected.get()}}) {
+            const CDRect repainted = window->Context().GetChangeRect();
+            for (const auto& member : group->GetChildren()) {
+                const CDRect shown = member->GetDisplayRectValue();
+                EXPECT_LE(repainted.left, shown.left);
+                EXPECT_LE(repainted.top, shown.top);
+                EXPECT_GE(repainted.right, shown.right);
+                EXPECT_GE(repainted.bottom, shown.bottom);
+            }
+        }
+
+        // Members resized once bound placed their outlines in the transfer group; Paste then
+        // places them again in the shown group.
+        for (CGroupFigure* group : {got.get(), expected.get()}) {
+            for (const auto& member : group->GetChildren())
+                member->RecalcGeometry();
+        }
+        const std::vector<FigureSnapshot> a = MemberSnapshots(*got, lazy.Root());
+        const std::vector<FigureSnapshot> b = MemberSnapshots(*expected, plain.Root());
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            SCOPED_TRACE("figure " + std::to_string(i));
+            ASSERT_EQ(a[i].fields.size(), b[i].fields.size());
+            for (std::size_t f = 0; f < a[i].fields.size(); ++f) {
+                const FigureSnapshot::Field& x = a[i].fields[f];
+                const FigureSnapshot::Field& y = b[i].fields[f];
+                EXPECT_EQ(x.name, y.name);
+                if (x.name == "TextLines")
+                    continue; // the segments a block made from the kept text lays out anew
+                EXPECT_EQ(ExactNumber(x.number), ExactNumber(y.number)) << x.name;
+                EXPECT_EQ(x.text, y.text) << x.name;
+            }
+            // The extent of the text laid out at the drawing's scale, which the snapshot's
+            // text box of no size does not show.
+            const CTextBlock& laidOut = *got->GetChild(i)->GetTextBlock(0);
+            const CTextBlock& blockLaidOut = *expected->GetChild(i)->GetTextBlock(0);
+            EXPECT_EQ(ExactNumber(laidOut.GetLaidOutMin().x),
+                      ExactNumber(blockLaidOut.GetLaidOutMin().x));
+            EXPECT_EQ(ExactNumber(laidOut.GetLaidOutMin().y),
+                      ExactNumber(blockLaidOut.GetLaidOutMin().y));
+            EXPECT_EQ(ExactNumber(laidOut.GetLaidOutMax().x),
+                      ExactNumber(blockLaidOut.GetLaidOutMax().x));
+            EXPECT_EQ(ExactNumber(laidOut.GetLaidOutMax().y),
+                      ExactNumber(blockLaidOut.GetLaidOutMax().y));
         }
     }
 }

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -272,6 +273,27 @@ std::size_t FirstDifference(const std::string& a, const std::string& b)
     return static_cast<std::size_t>(left - a.begin());
 }
 
+/// Expects the two blocks to place and lay out their text alike: the placement cells (value,
+/// kind and factor), the laid-out extent and the runs.
+void ExpectSameTextPlacement(const CTextBlock& a, const CTextBlock& b)
+{
+    for (const auto& [x, y] :
+         {std::pair{&a.TextWidth, &b.TextWidth}, std::pair{&a.TextHeight, &b.TextHeight},
+          std::pair{&a.TextOriginX, &b.TextOriginX}, std::pair{&a.TextOriginY, &b.TextOriginY},
+          std::pair{&a.TextPinX, &b.TextPinX}, std::pair{&a.TextPinY, &b.TextPinY}}) {
+        EXPECT_EQ(x->GetValue(), y->GetValue());
+        EXPECT_EQ(std::signbit(x->GetValue()), std::signbit(y->GetValue()));
+        EXPECT_EQ(x->GetKindByte(), y->GetKindByte());
+        EXPECT_EQ(x->IsUncompiled(), y->IsUncompiled());
+        EXPECT_EQ(x->GetFormulaText("Ref"), y->GetFormulaText("Ref")); // the factor
+    }
+    EXPECT_EQ(a.GetLaidOutMin().x, b.GetLaidOutMin().x);
+    EXPECT_EQ(a.GetLaidOutMin().y, b.GetLaidOutMin().y);
+    EXPECT_EQ(a.GetLaidOutMax().x, b.GetLaidOutMax().x);
+    EXPECT_EQ(a.GetLaidOutMax().y, b.GetLaidOutMax().y);
+    EXPECT_EQ(a.GetCharRunCount(), b.GetCharRunCount());
+}
+
 class EmptyTextBlockTest : public ::testing::Test {
 protected:
     EmptyTextBlockTest()
@@ -327,6 +349,7 @@ TEST_F(EmptyTextBlockTest, EditsAfterTheOpenSaveAndPlaceAsWithEveryBlock)
     struct Edit {
         const char* name;
         std::function<void(OpenedDrawing&, CGeometryFigure&)> apply;
+        bool makesBlock; // whether the edit asks a figure read without its block for it
     };
     const std::vector<Edit> edits{
         {"text typed later",
@@ -336,7 +359,8 @@ TEST_F(EmptyTextBlockTest, EditsAfterTheOpenSaveAndPlaceAsWithEveryBlock)
                  block.SetText("Later");
                  drawing.context.CellChanged(&block.TheText, &figure);
              });
-         }},
+         },
+         true},
         {"box cells set wider and lower",
          [](OpenedDrawing& drawing, CGeometryFigure& figure) {
              drawing.Change([&] {
@@ -345,13 +369,15 @@ TEST_F(EmptyTextBlockTest, EditsAfterTheOpenSaveAndPlaceAsWithEveryBlock)
                  drawing.context.CellChanged(&figure.Width, &figure);
                  drawing.context.CellChanged(&figure.Height, &figure);
              });
-         }},
+         },
+         false},
         {"box resized by its owner",
          [](OpenedDrawing& drawing, CGeometryFigure& figure) {
              drawing.Change([&] { figure.ResizeByUndoable(40, -20, 0, 0); });
-         }},
+         },
+         false},
         {"text layout asked for",
-         [](OpenedDrawing&, CGeometryFigure& figure) { figure.RecalcTextLayout(); }},
+         [](OpenedDrawing&, CGeometryFigure& figure) { figure.RecalcTextLayout(); }, false},
         {"character format",
          [](OpenedDrawing& drawing, CGeometryFigure& figure) {
              drawing.Change([&] {
@@ -359,7 +385,8 @@ TEST_F(EmptyTextBlockTest, EditsAfterTheOpenSaveAndPlaceAsWithEveryBlock)
                  block.GetCharRun(0)->Size.SetValue(18);
                  drawing.context.CellChanged(&block.GetCharRun(0)->Size, &figure);
              });
-         }},
+         },
+         true},
     };
     for (const Edit& edit : edits) {
         SCOPED_TRACE(edit.name);
@@ -367,12 +394,28 @@ TEST_F(EmptyTextBlockTest, EditsAfterTheOpenSaveAndPlaceAsWithEveryBlock)
         Open(lazy, false);
         OpenedDrawing plain;
         Open(plain, true);
-        for (const int id : m_Ids) {
-            CGeometryFigure* lazyFigure = lazy.Find(id);
-            CGeometryFigure* plainFigure = plain.Find(id);
+        for (std::size_t i = 0; i < m_Ids.size(); ++i) {
+            SCOPED_TRACE(TextCases()[i].name);
+            CGeometryFigure* lazyFigure = lazy.Find(m_Ids[i]);
+            CGeometryFigure* plainFigure = plain.Find(m_Ids[i]);
             ASSERT_TRUE(lazyFigure && plainFigure);
+            lazy.context.SetChangeRect(CDRect());
+            plain.context.SetChangeRect(CDRect());
             edit.apply(lazy, *lazyFigure);
             edit.apply(plain, *plainFigure);
+            // The edit asks for the same area to be repainted either way.
+            const CDRect lazyArea = lazy.context.GetChangeRect();
+            const CDRect plainArea = plain.context.GetChangeRect();
+            EXPECT_EQ(lazyArea.left, plainArea.left);
+            EXPECT_EQ(lazyArea.top, plainArea.top);
+            EXPECT_EQ(lazyArea.right, plainArea.right);
+            EXPECT_EQ(lazyArea.bottom, plainArea.bottom);
+            // Text read without its block follows the box without it, unless a side turned
+            // negative (the block is made then).
+            if (!edit.makesBlock && !TextCases()[i].keepsBlock &&
+                lazyFigure->Width.GetValue() >= 0 && lazyFigure->Height.GetValue() >= 0) {
+                EXPECT_EQ(lazyFigure->PeekTextBlock(), nullptr);
+            }
             CDPoint lazyMin;
             CDPoint lazyMax;
             CDPoint plainMin;
@@ -387,6 +430,11 @@ TEST_F(EmptyTextBlockTest, EditsAfterTheOpenSaveAndPlaceAsWithEveryBlock)
         }
         EXPECT_EQ(FirstDifference(Saved(lazy, "lazy.sgd"), Saved(plain, "plain.sgd")),
                   std::string::npos);
+        for (std::size_t i = 0; i < m_Ids.size(); ++i) {
+            SCOPED_TRACE(TextCases()[i].name);
+            ExpectSameTextPlacement(*lazy.Find(m_Ids[i])->GetTextBlock(),
+                                    *plain.Find(m_Ids[i])->GetTextBlock());
+        }
     }
 }
 
@@ -409,20 +457,7 @@ TEST_F(EmptyTextBlockTest, ACopyOfAFigureWithoutItsBlockHasThePlainCopysText)
         auto* lazyGeometry = dynamic_cast<CGeometryFigure*>(lazyCopy.get());
         auto* plainGeometry = dynamic_cast<CGeometryFigure*>(plainCopy.get());
         ASSERT_TRUE(lazyGeometry && plainGeometry);
-        const CTextBlock& a = *lazyGeometry->GetTextBlock();
-        const CTextBlock& b = *plainGeometry->GetTextBlock();
-        for (const auto& [x, y] :
-             {std::pair{&a.TextWidth, &b.TextWidth}, std::pair{&a.TextHeight, &b.TextHeight},
-              std::pair{&a.TextOriginX, &b.TextOriginX}, std::pair{&a.TextOriginY, &b.TextOriginY},
-              std::pair{&a.TextPinX, &b.TextPinX}, std::pair{&a.TextPinY, &b.TextPinY}}) {
-            EXPECT_EQ(x->GetValue(), y->GetValue());
-            EXPECT_EQ(x->GetKindByte(), y->GetKindByte());
-            EXPECT_EQ(x->IsUncompiled(), y->IsUncompiled());
-            EXPECT_EQ(x->GetFormulaText("Ref"), y->GetFormulaText("Ref")); // the factor
-        }
-        EXPECT_EQ(a.GetLaidOutMin().y, b.GetLaidOutMin().y);
-        EXPECT_EQ(a.GetLaidOutMax().x, b.GetLaidOutMax().x);
-        EXPECT_EQ(a.GetCharRunCount(), b.GetCharRunCount());
+        ExpectSameTextPlacement(*lazyGeometry->GetTextBlock(), *plainGeometry->GetTextBlock());
     }
 }
 

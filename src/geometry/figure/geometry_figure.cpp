@@ -1,6 +1,7 @@
 #include "geometry/figure/geometry_figure.h"
 
 #include "core/numeric_functions.h"
+#include "geometry/figure/empty_text_values.h"
 #include "geometry/geometry_row.h"
 #include "geometry/geometry_section.h"
 #include "geometry/line_end.h"
@@ -139,11 +140,16 @@ void CGeometryFigure::RecalcTextLayout()
 {
     if (!m_TextBlock) {
         // The default empty text is laid out on a block made for it; the figure keeps the
-        // extent, as the block would.
-        const std::unique_ptr<CTextBlock> block = MakeEmptyTextBlock(*m_pEmptyText);
-        block->RecalcLayout();
-        m_pEmptyText->boundsMin = block->GetLaidOutMin();
-        m_pEmptyText->boundsMax = block->GetLaidOutMax();
+        // extent, as the block would. Laying out reads only values, so the block has those of
+        // the state without the formulas that tie its placement to the box; text of no size
+        // reads 0 in every placement cell.
+        EmptyTextState& state = *m_pEmptyText;
+        CTextBlock block(this, FALSE);
+        SetEmptyTextValues(block, state.sizeless ? CDPoint() : state.box, state.font);
+        block.SetLaidOutBounds(state.boundsMin, state.boundsMax);
+        block.RecalcLayout();
+        state.boundsMin = block.GetLaidOutMin();
+        state.boundsMax = block.GetLaidOutMax();
         return;
     }
     m_TextBlock->RecalcLayout();

@@ -5,6 +5,7 @@
 #include "core/archive_ex.h"
 #include "core/font_table.h"
 #include "core/int_to_int_map.h"
+#include "geometry/figure/empty_text_values.h"
 #include "geometry/figure/geometry_figure.h"
 #include "platform/files/mem_file.h"
 #include "text/text_block.h"
@@ -145,6 +146,25 @@ int PlainOver(double base, int bits)
 
 } // namespace
 
+void SetEmptyTextValues(CTextBlock& block, CDPoint size, int font)
+{
+    // The values the scaled cells took when they last followed the box.
+    block.TextWidth.SetValue(size.x * 1.0);
+    block.TextHeight.SetValue(size.y * 1.0);
+    block.TextOriginX.SetValue(size.x * 0.5);
+    block.TextOriginY.SetValue(size.y * 0.5);
+    block.TextPinX.SetValue(block.TextWidth.GetValue() * 0.5);
+    block.TextPinY.SetValue(block.TextHeight.GetValue() * 0.5);
+    // The formats a new drawing gives the text of new figures: centred both ways.
+    auto run = std::make_unique<CharRun>();
+    run->Font.SetValue(font);
+    block.GetCharRuns().push_back(std::move(run));
+    auto paragraph = std::make_unique<ParaRun>();
+    paragraph->HAlign.SetByte(1);
+    block.GetParaRuns().push_back(std::move(paragraph));
+    block.VerticalAlign.SetByte(1);
+}
+
 void CGeometryFigure::CompileEmptyText()
 {
     EmptyTextState& state = *m_pEmptyText;
@@ -184,28 +204,20 @@ void CGeometryFigure::RelayoutEmptyText()
     UpdateBounds();
     if (m_pContext)
         m_pContext->SetPageModified(TRUE);
-    Invalidate();
+    // The flush's early repaint comes next and asks for this same area when nothing before it
+    // moves the figure (the ends' glue and parent formulas may): it is not asked for twice.
+    constexpr DWORD kMovedBeforeEarlyRepaint =
+        ChangeBit::BeginMoved | ChangeBit::EndMoved | ChangeBit::DynamicEnds;
+    if ((m_ChangeFlags & ChangeBit::RepaintEarly) == 0 ||
+        (m_ChangeFlags & kMovedBeforeEarlyRepaint) != 0)
+        Invalidate();
 }
 
 std::unique_ptr<CTextBlock> CGeometryFigure::MakeEmptyTextBlock(const EmptyTextState& state) const
 {
     auto block = std::make_unique<CTextBlock>(const_cast<CGeometryFigure*>(this), FALSE);
     block->SetDefaultFormulas();
-    // The values the scaled cells took when they last followed the box.
-    block->TextWidth.SetValue(state.box.x * 1.0);
-    block->TextHeight.SetValue(state.box.y * 1.0);
-    block->TextOriginX.SetValue(state.box.x * 0.5);
-    block->TextOriginY.SetValue(state.box.y * 0.5);
-    block->TextPinX.SetValue(block->TextWidth.GetValue() * 0.5);
-    block->TextPinY.SetValue(block->TextHeight.GetValue() * 0.5);
-    // The formats a new drawing gives the text of new figures: centred both ways.
-    auto run = std::make_unique<CharRun>();
-    run->Font.SetValue(state.font);
-    block->GetCharRuns().push_back(std::move(run));
-    auto paragraph = std::make_unique<ParaRun>();
-    paragraph->HAlign.SetByte(1);
-    block->GetParaRuns().push_back(std::move(paragraph));
-    block->VerticalAlign.SetByte(1);
+    SetEmptyTextValues(*block, state.box, state.font);
     if (state.sizeless) {
         int bit = 1;
         for (const auto& [cell, reference] :

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <string_view>
 
 namespace {
@@ -40,6 +41,29 @@ bool IsClosingFormula(std::string_view formula, int number, char axis)
     formula.remove_prefix(numberText.size());
     const char tail[] = {'.', axis, '1'};
     return formula == std::string_view(tail, sizeof(tail));
+}
+
+/// Whether text of no size kept without its block needs the block made to follow a side of
+/// the box that changed to `side`; when not, does what the block's reports would. The block's
+/// cells on a side are tied to it by a factor of 0 when scaled, so they keep their value 0 (a
+/// positive 0 over a side that is not negative), and nothing reads them while the block is
+/// not made. A scaled size has the block laid out again at the flush and adds the figure to
+/// the batch's changed figures; plain cells do nothing. A scaled origin alone, text not yet
+/// compiled or a negative or infinite side take the block. `originBit` and `sizeBit` are the
+/// side's bits of the state's plain cells.
+template <class State>
+bool SizelessTextNeedsBlock(State& state, double side, int originBit, int sizeBit,
+                            CDrawContext* context, CFigure* figure)
+{
+    if (!state.compiled || !(side >= 0.0) || !std::isfinite(side))
+        return true;
+    if ((state.plainCells & sizeBit) == 0) {
+        state.relayout = true;
+        if (context)
+            context->AddChangedFigure(figure);
+        return false;
+    }
+    return (state.plainCells & originBit) == 0;
 }
 
 } // namespace
@@ -194,13 +218,20 @@ BOOL CGeometryFigure::OnCellChanged(CCell* cell)
 
 void CGeometryFigure::RefreshScaledRowCells(std::initializer_list<int> parts)
 {
-    ForEachRow([this, parts](CGeometryRow& row) {
+    // Reporting a cell that nothing reads and that is not pending only adds the figure to the
+    // batch's changed figures: that is done once, at the first such cell.
+    bool reported = false;
+    ForEachRow([this, parts, &reported](CGeometryRow& row) {
         for (const int part : parts) {
             CCell* cell = row.GetCell(part);
             if (!cell || !cell->IsScaled() || (m_pContext && !m_pContext->IsCellNotPending(cell)))
                 continue;
             cell->ForceRecalc();
-            ReportCellChanged(*cell);
+            if (cell->IsReferenced())
+                ReportCellChanged(*cell);
+            else if (!reported && m_pContext)
+                m_pContext->AddChangedFigure(this);
+            reported = true;
         }
     });
 }
@@ -210,11 +241,14 @@ void CGeometryFigure::OnWidthChanged()
     CFigure::OnWidthChanged();
     RefreshScaledRowCells({RowPart::X, RowPart::A, RowPart::C});
     // The default empty text follows the box by its formulas; its layout waits for the flush.
-    if (m_TextBlock || m_pEmptyText->sizeless) {
-        OwnText().OnOwnerWidthChanged();
-    } else {
+    if (m_TextBlock) {
+        m_TextBlock->OnOwnerWidthChanged();
+    } else if (!m_pEmptyText->sizeless) {
         m_pEmptyText->box.x = Width.GetValue();
         m_pEmptyText->relayout = true;
+    } else if (SizelessTextNeedsBlock(*m_pEmptyText, Width.GetValue(), 0b000001, 0b000100,
+                                      m_pContext, this)) {
+        OwnText().OnOwnerWidthChanged();
     }
 }
 
@@ -222,11 +256,14 @@ void CGeometryFigure::OnHeightChanged()
 {
     CFigure::OnHeightChanged();
     RefreshScaledRowCells({RowPart::Y, RowPart::B, RowPart::D});
-    if (m_TextBlock || m_pEmptyText->sizeless) {
-        OwnText().OnOwnerHeightChanged();
-    } else {
+    if (m_TextBlock) {
+        m_TextBlock->OnOwnerHeightChanged();
+    } else if (!m_pEmptyText->sizeless) {
         m_pEmptyText->box.y = Height.GetValue();
         m_pEmptyText->relayout = true;
+    } else if (SizelessTextNeedsBlock(*m_pEmptyText, Height.GetValue(), 0b000010, 0b001000,
+                                      m_pContext, this)) {
+        OwnText().OnOwnerHeightChanged();
     }
 }
 

@@ -1,0 +1,13 @@
+#pragma once
+
+// The values, runs and formats of a block of a geometry figure's default empty text, which the
+// figure keeps without the block.
+
+#include "core/geometric_types.h"
+
+class CTextBlock;
+
+/// Gives the block the default empty text's values of a text box of the size (origin and pin
+/// at its middle), one character run in the font and one paragraph run, centred both ways as
+/// a new drawing formats new text. Laying the block out reads nothing else of it.
+void SetEmptyTextValues(CTextBlock& block, CDPoint size, int font);
