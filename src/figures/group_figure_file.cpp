@@ -129,6 +129,7 @@ void StorePrefetchLevel(CFigure& figure, std::size_t level)
 void CGroupFigure::StoreMembers(CArchiveEx& ar, int version, CFontTable* table,
                                 const std::vector<FontDescription>* fonts)
 {
+    const CEmptyTextStoreScope emptyText; // the members' default empty texts share one block
     ar.WriteLong(static_cast<LONG>(m_Children.size()));
     const std::size_t count = m_Children.size();
     for (std::size_t k = 0; k < count; ++k) {

@@ -261,6 +261,14 @@ protected:
     /// block format as a new drawing formats new text (centred both ways), and the state's
     /// cached values.
     [[nodiscard]] std::unique_ptr<CTextBlock> MakeEmptyTextBlock(const EmptyTextState& state) const;
+    /// Gives a kept block of the default empty text the state's own values: the placement
+    /// cells' values over its box, the run's font, the cached layout values and the laid-out
+    /// extent.
+    static void GiveEmptyTextValues(CTextBlock& block, const EmptyTextState& state);
+    /// Writes the stored form of the default empty text. While a CEmptyTextStoreScope is
+    /// alive, text with a size goes through one block made once and given each figure's
+    /// values; the bytes are those of the block MakeEmptyTextBlock makes.
+    void StoreEmptyText(CArchiveEx& ar, int version) const;
     /// Lets the block go, keeping its state, when it holds the default empty text: its stored
     /// form is that of MakeEmptyTextBlock's block. Only for a block nothing refers to yet (one
     /// just read).
@@ -644,4 +652,15 @@ private:
     void DrawPatternPathFill(CGdiSurface& surface, int foreground, int background, int pattern);
     void DrawGradientPathFill(CGdiSurface& surface, int pattern);
     void DrawPolygonFill(CGdiSurface& surface, int foreground, int background, int pattern);
+};
+
+/// While a page's figures are stored: geometry figures without their text block write the
+/// default empty text through one block kept by the outermost scope, instead of a block made
+/// and freed for each of them. Scopes nest; the block goes when the outermost one ends.
+class CEmptyTextStoreScope {
+public:
+    CEmptyTextStoreScope();
+    ~CEmptyTextStoreScope();
+    CEmptyTextStoreScope(const CEmptyTextStoreScope&) = delete;
+    CEmptyTextStoreScope& operator=(const CEmptyTextStoreScope&) = delete;
 };

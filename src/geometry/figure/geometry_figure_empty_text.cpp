@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -144,17 +145,34 @@ int PlainOver(double base, int bits)
     return base > 0.0 && std::isfinite(base) ? 0 : -1;
 }
 
-} // namespace
+/// The blocks of the default empty text that the figures stored within the outermost
+/// CEmptyTextStoreScope share, one for each form of the text there is besides the values: text
+/// with a size, and text of no size by which of its cells are scaled and whether they were
+/// compiled. Each was made by the first figure that needed it and refers to that figure's box
+/// cells, which its stored form does not show; they go when the scope ends, while the figures
+/// stored are all still there.
+struct EmptyTextStore {
+    int depth = 0;
+    std::vector<std::pair<unsigned, std::unique_ptr<CTextBlock>>> blocks;
+};
+thread_local EmptyTextStore g_EmptyTextStore;
 
-void SetEmptyTextValues(CTextBlock& block, CDPoint size, int font)
+/// The values the scaled placement cells took when they last followed a box of the size.
+void SetEmptyTextPlacement(CTextBlock& block, CDPoint size)
 {
-    // The values the scaled cells took when they last followed the box.
     block.TextWidth.SetValue(size.x * 1.0);
     block.TextHeight.SetValue(size.y * 1.0);
     block.TextOriginX.SetValue(size.x * 0.5);
     block.TextOriginY.SetValue(size.y * 0.5);
     block.TextPinX.SetValue(block.TextWidth.GetValue() * 0.5);
     block.TextPinY.SetValue(block.TextHeight.GetValue() * 0.5);
+}
+
+} // namespace
+
+void SetEmptyTextValues(CTextBlock& block, CDPoint size, int font)
+{
+    SetEmptyTextPlacement(block, size);
     // The formats a new drawing gives the text of new figures: centred both ways.
     auto run = std::make_unique<CharRun>();
     run->Font.SetValue(font);
@@ -239,6 +257,48 @@ std::unique_ptr<CTextBlock> CGeometryFigure::MakeEmptyTextBlock(const EmptyTextS
     block->UpdateNegPin(); // and the handles
     block->SetOwnerPlacement(GetChildTransform());
     return block;
+}
+
+void CGeometryFigure::GiveEmptyTextValues(CTextBlock& block, const EmptyTextState& state)
+{
+    // Text of no size reads 0 in every placement cell.
+    SetEmptyTextPlacement(block, state.sizeless ? CDPoint() : state.box);
+    block.GetCharRun(0)->Font.SetValue(state.font);
+    block.SetLayoutCache(state.layoutCache);
+    block.SetLaidOutBounds(state.boundsMin, state.boundsMax);
+}
+
+void CGeometryFigure::StoreEmptyText(CArchiveEx& ar, int version) const
+{
+    const EmptyTextState& state = *m_pEmptyText;
+    if (g_EmptyTextStore.depth == 0) {
+        MakeEmptyTextBlock(state)->SerializeFile(ar, version);
+        return;
+    }
+    const unsigned form =
+        state.sizeless ? 0x100u | (state.compiled ? 0x80u : 0u) | state.plainCells : 0u;
+    auto& blocks = g_EmptyTextStore.blocks;
+    auto kept = std::find_if(blocks.begin(), blocks.end(),
+                             [form](const auto& entry) { return entry.first == form; });
+    if (kept == blocks.end()) {
+        blocks.emplace_back(form, MakeEmptyTextBlock(state));
+        kept = blocks.end() - 1;
+    } else {
+        GiveEmptyTextValues(*kept->second, state);
+    }
+    // Storing leaves the block as it was: its one run of each kind merges with nothing.
+    kept->second->SerializeFile(ar, version);
+}
+
+CEmptyTextStoreScope::CEmptyTextStoreScope()
+{
+    ++g_EmptyTextStore.depth;
+}
+
+CEmptyTextStoreScope::~CEmptyTextStoreScope()
+{
+    if (--g_EmptyTextStore.depth == 0)
+        g_EmptyTextStore.blocks.clear();
 }
 
 void CGeometryFigure::DropEmptyTextBlock(int version)

@@ -141,6 +141,6 @@ void CGeometryFigure::SerializeFile(CArchiveEx& ar, int version)
     } else if (m_TextBlock) {
         m_TextBlock->SerializeFile(ar, version);
     } else {
-        MakeEmptyTextBlock(*m_pEmptyText)->SerializeFile(ar, version);
+        StoreEmptyText(ar, version);
     }
 }
