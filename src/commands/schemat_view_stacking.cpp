@@ -14,7 +14,9 @@
 #include "view/schemat_view.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -53,6 +55,39 @@ public:
 
 private:
     std::vector<int> m_Tree;
+};
+
+/// A bit per hashed address, set for each figure added: a figure whose bit is clear was never
+/// added. A long list read for a few movers asks this small table first, so that most members
+/// cost no look-up in the larger table of movers.
+class CAddressFilter {
+public:
+    explicit CAddressFilter(std::size_t count)
+        : m_Shift(64 - std::countr_zero(std::bit_ceil(std::max<std::size_t>(count * 8, 64)))),
+          m_Words(std::size_t{1} << (64 - m_Shift - 6), 0)
+    {
+    }
+    void Add(const CFigure* figure)
+    {
+        const std::size_t bit = Bit(figure);
+        m_Words[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+    }
+    bool MayHold(const CFigure* figure) const
+    {
+        const std::size_t bit = Bit(figure);
+        return (m_Words[bit >> 6] >> (bit & 63)) & 1;
+    }
+
+private:
+    std::size_t Bit(const CFigure* figure) const
+    {
+        // The top bits of the address times an odd constant spread aligned addresses.
+        const auto address = reinterpret_cast<std::uintptr_t>(figure);
+        return static_cast<std::size_t>((address * 0x9E3779B97F4A7C15ull) >> m_Shift);
+    }
+
+    int m_Shift;
+    std::vector<std::uint64_t> m_Words;
 };
 
 /// When at least one in this many of a list's members move, the list is read once for them
@@ -97,9 +132,12 @@ std::vector<EndMove> MoveToEnds(const std::vector<CFigure*>& figures, bool front
     };
     CPointerMap<CFigure, Place> scanned;
     scanned.Reserve(candidates.size());
+    CAddressFilter filter(candidates.size());
     for (const EndMove& candidate : candidates) {
-        if (countOf[candidate.parent] * kScannedShare >= candidate.parent->GetChildCount())
+        if (countOf[candidate.parent] * kScannedShare >= candidate.parent->GetChildCount()) {
             scanned.Insert(candidate.figure).first->parent = candidate.parent;
+            filter.Add(candidate.figure);
+        }
     }
     if (!scanned.IsEmpty()) {
         for (const auto& [parent, count] : countOf) {
@@ -107,6 +145,8 @@ std::vector<EndMove> MoveToEnds(const std::vector<CFigure*>& figures, bool front
                 continue;
             const auto children = parent->GetChildren();
             for (std::size_t i = 0; i < children.size(); ++i) {
+                if (!filter.MayHold(children[i].get()))
+                    continue;
                 Place* place = scanned.Find(children[i].get());
                 if (place && place->parent == parent && place->index < 0)
                     place->index = static_cast<int>(i);
@@ -223,12 +263,17 @@ void CSchematView::StepSelection(BOOL front)
     CPointerMap<CFigure, int> inShown;
     if (scanned) {
         inShown.Reserve(m_Selection.size());
+        CAddressFilter filter(m_Selection.size());
         for (const SelectionEntry* entry : m_Selection) {
-            if (entry->pFigure)
+            if (entry->pFigure) {
                 *inShown.Insert(entry->pFigure).first = -1;
+                filter.Add(entry->pFigure);
+            }
         }
         const auto children = shown.GetChildren();
         for (std::size_t i = 0; i < children.size(); ++i) {
+            if (!filter.MayHold(children[i].get()))
+                continue;
             if (int* found = inShown.Find(children[i].get()))
                 *found = static_cast<int>(i);
         }
