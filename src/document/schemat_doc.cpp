@@ -268,8 +268,10 @@ void CSchematDoc::BindPageToContext(CPage& page, CDrawContext& context)
         root->AttachToContext(&context, nullptr);
     }
     page.SetLaidOut(TRUE);
-    root->UpdateChildrenRecursive();
-    root->UpdateBounds();
+    // Each figure measures its bounds just after its geometry, while its rows are at hand;
+    // the groups then take those bounds as measured instead of walking every figure again.
+    root->UpdateChildrenRecursive(true);
+    root->UpdateBoundsKeepingMeasured();
     root->GetDisplayRect();
     CDRect rect = root->GetDisplayRectValue();
     rect.left += kRootDisplayMargin;

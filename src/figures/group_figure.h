@@ -64,8 +64,9 @@ public:
     /// locked; the member at the index when every other is blocked; none for an empty group.
     CFigure* NextMember(int index);
     CFigure* PreviousMember(int index);
-    /// Lets every member recompute its geometry, walking nested groups.
-    void UpdateChildrenRecursive();
+    /// Lets every member recompute its geometry, walking nested groups. With `measure`, each
+    /// member that is not a group also measures its bounds (UpdateBounds) while it is at hand.
+    void UpdateChildrenRecursive(bool measure = false);
     /// Ungroups: moves every member, in order, into the target (the group's parent), keeping
     /// its place on the page; a flipped group toggles the flips of its members. With indexes,
     /// member i goes to index indexes[i] of the target (the list is clamped), otherwise it is

@@ -19,7 +19,7 @@ constexpr int kTrackMembers = 5;
 
 // Members in order, a nested group walked where it stands; iterative, so that deeply nested
 // groups cannot exhaust the stack.
-void CGroupFigure::UpdateChildrenRecursive()
+void CGroupFigure::UpdateChildrenRecursive(bool measure)
 {
     std::vector<std::pair<CGroupFigure*, std::size_t>> stack{{this, 0}};
     while (!stack.empty()) {
@@ -44,8 +44,11 @@ void CGroupFigure::UpdateChildrenRecursive()
         CFigure* child = members[next++].get();
         if (child->GetType() == FigureType::Group)
             stack.emplace_back(static_cast<CGroupFigure*>(child), 0); // `group` is not used again
-        else
+        else {
             child->RecalcGeometry();
+            if (measure)
+                child->UpdateBounds();
+        }
     }
 }
 

@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -618,6 +620,47 @@ TEST_F(PageBindGlueTest, PageBindGluesAsThePlainSearch)
         EXPECT_EQ(actual.ends.at(line).first.xRef, ends.first.xRef);
         EXPECT_EQ(actual.ends.at(line).second.target, ends.second.target);
         EXPECT_EQ(actual.ends.at(line).second.yRef, ends.second.yRef);
+    }
+}
+
+/// Every figure's bounds, in walk order: the answer and the corners, bit for bit.
+std::vector<std::array<std::uint64_t, 5>> TakeBounds(CGroupFigure& root)
+{
+    std::vector<std::array<std::uint64_t, 5>> bounds;
+    for (CFigure* figure : PreOrder(root)) {
+        const CDPoint lower = figure->GetBoundsMin();
+        const CDPoint upper = figure->GetBoundsMax();
+        bounds.push_back(
+            {static_cast<std::uint64_t>(figure->GetBoundsAnswer()),
+             std::bit_cast<std::uint64_t>(lower.x), std::bit_cast<std::uint64_t>(lower.y),
+             std::bit_cast<std::uint64_t>(upper.x), std::bit_cast<std::uint64_t>(upper.y)});
+    }
+    return bounds;
+}
+
+// The page bind measures each figure as it recomputes its geometry and lets the groups keep
+// those bounds; every figure's bounds, the nested groups' and the root's too, are those that
+// a fresh walk of every figure then measures.
+TEST_F(PageBindGlueTest, PageBindBoundsAsAFreshMeasure)
+{
+    CSchematDoc bound;
+    CDrawContext context;
+    OpenAndBind(m_Path, bound, context, BindRoad::PageBind);
+    CGroupFigure& root = *bound.GetDrawing().GetPage(0)->GetRoot();
+    const auto kept = TakeBounds(root);
+    // The bounds are kept, not measured again, only for figures left unchanged by the bind.
+    int unchanged = 0;
+    for (CFigure* figure : PreOrder(root))
+        unchanged += figure->GetChangeFlags() == 0 && figure->GetType() != FigureType::Group;
+    EXPECT_GT(unchanged, 100);
+
+    root.UpdateChildrenRecursive();
+    root.UpdateBounds();
+    const auto measured = TakeBounds(root);
+    ASSERT_EQ(kept.size(), measured.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        SCOPED_TRACE("figure " + std::to_string(i));
+        EXPECT_EQ(kept[i], measured[i]);
     }
 }
 
