@@ -167,6 +167,7 @@ protected:
         Refresh();
         m_Figure->SetContext(&m_Context);
         m_Figure->AssignNewId();
+        m_TextFigureId = m_Figure->GetId();
         for (int i = 0; i < 3; ++i)
             AddScriptBox(100.0 + 150 * i, 400);
         auto page = std::make_unique<CPage>();
@@ -294,7 +295,14 @@ protected:
             return "property";
         }
         case 6: { // text of the text figure
-            if (Root().IndexOf(m_Figure) < 0)
+            // Found by its id: once its removal has left the history the text figure is
+            // freed, and a new box may take its address.
+            m_Figure = nullptr;
+            for (std::size_t i = 0; i < Root().GetChildCount(); ++i) {
+                if (Root().GetChild(i)->GetId() == m_TextFigureId)
+                    m_Figure = dynamic_cast<CTextFigure*>(Root().GetChild(i));
+            }
+            if (!m_Figure)
                 return "no text";
             CTextBlock& block = Block();
             const int length = block.GetTextLength();
@@ -387,6 +395,8 @@ protected:
         }
         return {};
     }
+
+    int m_TextFigureId = 0;
 };
 
 TEST_F(RandomUndoScriptTest, EveryUndoAndRedoLandsOnTheRecordedDocument)
