@@ -95,6 +95,14 @@ public:
     /// The bytes that can still be read: those read ahead plus the rest of the file.
     using CArchiveBuffer::GetBytesLeft;
 
+    /// Loading: the bytes read ahead and not yet consumed, valid until the next read.
+    std::span<const BYTE> PeekBuffered()
+    {
+        return {GetCurrent(), static_cast<std::size_t>(BufferedForLoading())};
+    }
+    /// Loading: consumes `count` of the bytes PeekBuffered shows, as a read of them would.
+    void SkipBuffered(std::size_t count) { SetCurrent(GetCurrent() + count); }
+
     void WriteByte(BYTE value) { StoreUnsigned(value); }
     void WriteWord(WORD value) { StoreUnsigned(value); }
     void WriteLong(LONG value) { StoreUnsigned(std::bit_cast<std::uint32_t>(value)); }

@@ -410,6 +410,12 @@ void CCell::SerializeFile(CArchiveEx& ar)
     }
     BYTE kind = 0;
     ar.ReadByte(kind);
+    // Most cells of a file hold a plain value, read into a cell with no formula part: the
+    // kind is all there is to take.
+    if (!(kind & CellKind::Formula) && !m_pFormula && !HasState(kParentFormState)) {
+        m_Kind = kind; // not counted, as below
+        return;
+    }
     std::string formula;
     if (kind & CellKind::Formula)
         ar.ReadString(formula);

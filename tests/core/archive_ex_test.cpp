@@ -887,6 +887,71 @@ TEST(CellFileFormTest, EveryCellClassRoundTrips)
     EXPECT_EQ(ar.GetBytesLeft(), 0u);
 }
 
+// A cell read from a plain stored form takes only its kind when it has no formula part; one
+// that held a formula or a scaled form before the read must come out the same.
+TEST(CellFileFormTest, PlainFormsReadAlikeWhateverTheCellHeldBefore)
+{
+    std::vector<std::unique_ptr<CCell>> stored;
+    auto d = std::make_unique<CDoubleCell>();
+    d->SetDouble(-3.5);
+    stored.push_back(std::move(d));
+    auto i = std::make_unique<CIntCell>();
+    i->SetInt(42);
+    i->SetReferenced();
+    stored.push_back(std::move(i));
+    auto b = std::make_unique<CByteCell>();
+    b->SetByte(7);
+    stored.push_back(std::move(b));
+    auto s = std::make_unique<CStringCell>();
+    s->SetString("text");
+    stored.push_back(std::move(s));
+    CDoubleCell base;
+    base.SetDouble(10);
+    auto scaled = std::make_unique<CDoubleCell>();
+    scaled->SetDouble(5);
+    scaled->MakeScaled(&base, 0.5);
+    stored.push_back(std::move(scaled));
+    const Bytes bytes = Store([&](CArchiveEx& ar) {
+        for (auto& cell : stored)
+            cell->SerializeFile(ar);
+    });
+    // Before the read: no formula part, a formula, a scaled form.
+    const std::vector<std::function<void(CCell&)>> befores{
+        [](CCell& cell) { cell.ClearFormula(); },
+        [](CCell& cell) { cell.SetFormula("Width*2"); },
+        [&base](CCell& cell) {
+            cell.ClearFormula();
+            cell.MakeScaled(&base, 2);
+        },
+    };
+    std::vector<Bytes> again;
+    for (std::size_t k = 0; k < befores.size(); ++k) {
+        SCOPED_TRACE(k);
+        CMemFile file;
+        Fill(file, bytes);
+        CArchiveEx ar(&file, CArchiveEx::load);
+        std::vector<std::unique_ptr<CCell>> loaded;
+        for (const auto& original : stored) {
+            loaded.push_back(original->Clone());
+            befores[k](*loaded.back());
+            loaded.back()->SerializeFile(ar);
+            EXPECT_EQ(loaded.back()->GetValue(), original->GetValue());
+            EXPECT_EQ(loaded.back()->GetText(), original->GetText());
+            EXPECT_EQ(loaded.back()->GetKindByte(), original->GetKindByte());
+            EXPECT_EQ(loaded.back()->GetFormula(), "");
+            EXPECT_EQ(loaded.back()->IsScaled(), original->IsScaled());
+            EXPECT_TRUE(loaded.back()->IsUncompiled());
+            // The scaled form is made again when the figure binds: none is kept from before.
+            EXPECT_EQ(loaded.back()->GetTokens(), nullptr);
+        }
+        again.push_back(Store([&](CArchiveEx& out) {
+            for (auto& cell : loaded)
+                cell->SerializeFile(out);
+        }));
+        EXPECT_EQ(again.back(), bytes);
+    }
+}
+
 TEST(CellFileFormTest, CutFormThrowsEndOfFile)
 {
     CIntCell cell;

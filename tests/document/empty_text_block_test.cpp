@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -37,6 +38,30 @@ struct TextCase {
     std::function<void(CTextBlock&)> change;
     bool keepsBlock; // whether a reader keeps the block
 };
+
+constexpr double kOwnWidth = 137.25;
+constexpr double kOwnHeight = 41.5;
+
+/// The default text of a box of kOwnWidth by kOwnHeight.
+void SetOwnSize(CTextBlock& block)
+{
+    block.GetOwner()->Width.SetValue(kOwnWidth);
+    block.GetOwner()->Height.SetValue(kOwnHeight);
+    block.TextWidth.SetValue(kOwnWidth);
+    block.TextHeight.SetValue(kOwnHeight);
+    block.TextOriginX.SetValue(kOwnWidth / 2);
+    block.TextOriginY.SetValue(kOwnHeight / 2);
+    block.TextPinX.SetValue(kOwnWidth / 2);
+    block.TextPinY.SetValue(kOwnHeight / 2);
+}
+
+/// Text of no size: every placement cell 0, each still scaled.
+void SetNoSize(CTextBlock& block)
+{
+    for (CDoubleCell* cell : {&block.TextWidth, &block.TextHeight, &block.TextOriginX,
+                              &block.TextOriginY, &block.TextPinX, &block.TextPinY})
+        cell->SetValue(0);
+}
 
 const std::vector<TextCase>& TextCases()
 {
@@ -130,8 +155,47 @@ const std::vector<TextCase>& TextCases()
          },
          false},
         {"untouched again", [](CTextBlock&) {}, false},
+        // A size of these cases' own, which no other drawing of the tests has: the first box of
+        // each form is read into its block, and the boxes after it find the same bytes in the
+        // file, which a reader may take for the state the first read gave. It must not where
+        // the box is not the text's size.
+        {"a box of its own size", SetOwnSize, false},
+        {"a box of its own size again", SetOwnSize, false},
+        {"a box of its own size resized without its text",
+         [](CTextBlock& block) {
+             SetOwnSize(block);
+             block.GetOwner()->Width.SetValue(kOwnWidth + 1);
+         },
+         true},
+        {"a box of its own size with no height and text of its size",
+         [](CTextBlock& block) {
+             SetOwnSize(block);
+             block.GetOwner()->Height.SetValue(0);
+         },
+         true},
+        {"text of no size again", SetNoSize, false},
+        {"text of no size in a wider box",
+         [](CTextBlock& block) {
+             SetNoSize(block);
+             block.GetOwner()->Width.SetValue(2 * kBoxWidth);
+         },
+         false},
+        {"a box of its own size once more", SetOwnSize, false},
     };
     return cases;
+}
+
+/// The pairs of cases whose boxes store the same text: the first is read as the one before it.
+const std::vector<std::pair<std::string, std::string>>& SameTextPairs()
+{
+    static const std::vector<std::pair<std::string, std::string>> pairs{
+        {"untouched", "untouched again"},
+        {"a box of its own size", "a box of its own size again"},
+        {"a box of its own size", "a box of its own size once more"},
+        {"text of no size", "text of no size again"},
+        {"text of no size", "text of no size in a wider box"},
+    };
+    return pairs;
 }
 
 /// A drawing of a box per text case (the first ones in a turned group), free lines and a
@@ -435,6 +499,31 @@ TEST_F(EmptyTextBlockTest, EditsAfterTheOpenSaveAndPlaceAsWithEveryBlock)
             ExpectSameTextPlacement(*lazy.Find(m_Ids[i])->GetTextBlock(),
                                     *plain.Find(m_Ids[i])->GetTextBlock());
         }
+    }
+}
+
+TEST_F(EmptyTextBlockTest, BoxesStoringTheSameTextReadAsTheFirstOfThem)
+{
+    OpenedDrawing lazy;
+    Open(lazy, false);
+    auto find = [&](const std::string& name) {
+        const auto found = std::find_if(TextCases().begin(), TextCases().end(),
+                                        [&](const TextCase& c) { return name == c.name; });
+        EXPECT_NE(found, TextCases().end()) << name;
+        return lazy.Find(m_Ids[static_cast<std::size_t>(found - TextCases().begin())]);
+    };
+    for (const auto& [firstName, laterName] : SameTextPairs()) {
+        SCOPED_TRACE(laterName);
+        CGeometryFigure* first = find(firstName);
+        CGeometryFigure* later = find(laterName);
+        ASSERT_TRUE(first && later);
+        EXPECT_EQ(first->PeekTextBlock(), nullptr);
+        EXPECT_EQ(later->PeekTextBlock(), nullptr);
+    }
+    for (const auto& [firstName, laterName] : SameTextPairs()) {
+        SCOPED_TRACE(laterName);
+        ExpectSameTextPlacement(*find(firstName)->GetTextBlock(),
+                                *find(laterName)->GetTextBlock());
     }
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -269,10 +270,14 @@ protected:
     /// alive, text with a size goes through one block made once and given each figure's
     /// values; the bytes are those of the block MakeEmptyTextBlock makes.
     void StoreEmptyText(CArchiveEx& ar, int version) const;
+    /// Reads the stored text and lets the block go when it holds the default empty text. Bytes
+    /// equal to a kept stored form that a figure was already seen to read and drop give the
+    /// state that read gave, without a block.
+    void ReadText(CArchiveEx& ar, int version);
     /// Lets the block go, keeping its state, when it holds the default empty text: its stored
     /// form is that of MakeEmptyTextBlock's block. Only for a block nothing refers to yet (one
-    /// just read).
-    void DropEmptyTextBlock(int version);
+    /// just read). `readBytes` are the bytes the read took when known (none otherwise).
+    void DropEmptyTextBlock(int version, std::span<const BYTE> readBytes = {});
     /// What a block of the default empty text does at the flush after the box changed size:
     /// lays the text out again, brings the bounds up to date and repaints.
     void RelayoutEmptyText();

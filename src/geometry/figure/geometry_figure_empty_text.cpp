@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,9 @@ namespace {
 /// block whose form does not fit is not the default one.
 constexpr std::size_t kStoredTextBytes = 1024;
 constexpr int kArchiveBufferBytes = 256;
+/// The first format whose stored text gives every value of the block that its stored form
+/// shows (the laid-out extent came last): a read of it leaves nothing of the block before.
+constexpr int kWholeTextFormat = 33;
 
 struct StoredText {
     std::array<BYTE, kStoredTextBytes> bytes{};
@@ -102,8 +106,44 @@ public:
     {
         Entry& entry = m_Entries[m_Next];
         m_Next = (m_Next + 1) % m_Entries.size();
-        entry = {key, text, true};
+        entry = {key, text, true, false};
         return entry.text;
+    }
+
+    /// Notes that a figure read the kept form's own bytes and dropped its block for it: a read
+    /// of the same bytes into a fresh block gives the same block.
+    void NoteRead(const StoredText& text)
+    {
+        for (Entry& entry : m_Entries) {
+            if (&entry.text == &text)
+                entry.read = true;
+        }
+    }
+
+    /// What a read of the bytes ahead gives a figure of the size: the key of a kept form that
+    /// a figure was seen to read from the same bytes, and the form's length; null when no such
+    /// form opens the bytes. A form with a size is only read by a box of that size, as the read
+    /// drops a block with another size.
+    const MadeTextKey* FindRead(std::span<const BYTE> ahead, int version, double width,
+                                double height, std::size_t& size) const
+    {
+        const bool boxed =
+            width != 0.0 && height != 0.0 && std::isfinite(width) && std::isfinite(height);
+        for (const Entry& entry : m_Entries) {
+            if (!entry.read || entry.key.version != version || entry.text.size > ahead.size())
+                continue;
+            if (!entry.key.sizeless &&
+                (!boxed || entry.key.numbers[0] != width || entry.key.numbers[1] != height))
+                continue;
+            if (!std::equal(entry.text.bytes.begin(),
+                            entry.text.bytes.begin() +
+                                static_cast<std::ptrdiff_t>(entry.text.size),
+                            ahead.begin()))
+                continue;
+            size = entry.text.size;
+            return &entry.key;
+        }
+        return nullptr;
     }
 
 private:
@@ -111,6 +151,7 @@ private:
         MadeTextKey key;
         StoredText text;
         bool filled = false;
+        bool read = false; // a figure read these very bytes and dropped its block for them
     };
     std::array<Entry, 4> m_Entries{};
     std::size_t m_Next = 0;
@@ -301,7 +342,44 @@ CEmptyTextStoreScope::~CEmptyTextStoreScope()
         g_EmptyTextStore.blocks.clear();
 }
 
-void CGeometryFigure::DropEmptyTextBlock(int version)
+void CGeometryFigure::ReadText(CArchiveEx& ar, int version)
+{
+    // Only a block with nothing waiting, read from a format that sets everything its stored
+    // form holds, reads as the kept forms were seen to read; the compound form stores strings
+    // otherwise.
+    const bool fresh = m_TextBlock && m_TextBlock->GetChangeFlags() == 0 &&
+                       version >= kWholeTextFormat && !ar.IsFrameworkForm();
+    if (fresh) {
+        std::size_t size = 0;
+        const std::span<const BYTE> ahead = ar.PeekBuffered();
+        if (const MadeTextKey* key = MadeTexts().FindRead(ahead, version, Width.GetValue(),
+                                                          Height.GetValue(), size)) {
+            ar.SkipBuffered(size);
+            EmptyTextState state;
+            state.box = {key->numbers[0], key->numbers[1]};
+            state.layoutCache = {key->numbers[2], key->numbers[3], key->numbers[4]};
+            state.boundsMin = {key->numbers[5], key->numbers[6]};
+            state.boundsMax = {key->numbers[7], key->numbers[8]};
+            state.font = key->font;
+            state.sizeless = key->sizeless;
+            state.plainCells = key->plainCells;
+            m_TextBlock.reset();
+            m_pEmptyText = std::make_unique<EmptyTextState>(state);
+            return;
+        }
+    }
+    // The bytes the read takes, when the buffer held them all before it: a read of bytes
+    // waiting in the buffer leaves them in place.
+    const ULONGLONG before = fresh ? ar.GetBytesLeft() : 0;
+    const std::span<const BYTE> ahead = fresh ? ar.PeekBuffered() : std::span<const BYTE>();
+    OwnText().SerializeFile(ar, version);
+    const ULONGLONG taken = fresh ? before - ar.GetBytesLeft() : 0;
+    DropEmptyTextBlock(version, taken <= ahead.size()
+                                    ? ahead.first(static_cast<std::size_t>(taken))
+                                    : std::span<const BYTE>());
+}
+
+void CGeometryFigure::DropEmptyTextBlock(int version, std::span<const BYTE> readBytes)
 {
     if (!m_TextBlock)
         return;
@@ -362,6 +440,9 @@ void CGeometryFigure::DropEmptyTextBlock(int version)
     }
     if (!(read == *made))
         return;
+    if (readBytes.size() == made->size &&
+        std::equal(readBytes.begin(), readBytes.end(), made->bytes.begin()))
+        cache.NoteRead(*made);
     m_TextBlock.reset();
     m_pEmptyText = std::make_unique<EmptyTextState>(state);
 }

@@ -136,8 +136,7 @@ void CGeometryFigure::SerializeFile(CArchiveEx& ar, int version)
     if (ar.IsStoring() || version >= kShowTextFormat)
         m_ShowText.SerializeFile(ar);
     if (ar.IsLoading()) {
-        OwnText().SerializeFile(ar, version);
-        DropEmptyTextBlock(version);
+        ReadText(ar, version);
     } else if (m_TextBlock) {
         m_TextBlock->SerializeFile(ar, version);
     } else {
