@@ -148,8 +148,7 @@ void CFigure::CopyFrom(const CFigure& other)
         m_pHyperlink = std::make_unique<CHyperlink>();
         m_pHyperlink->CopyFrom(*other.m_pHyperlink);
     }
-    m_strName = other.m_strName;
-    m_strInfo = other.m_strInfo;
+    m_pTexts = other.m_pTexts ? std::make_unique<InfoTexts>(*other.m_pTexts) : nullptr;
     m_Line = other.m_Line;
     m_LockFlags = other.m_LockFlags;
     m_MiscFlags = other.m_MiscFlags;
@@ -182,6 +181,30 @@ void CFigure::CopyFrom(const CFigure& other)
     m_BeginConnectKind = other.m_BeginConnectKind;
     m_EndConnectKind = other.m_EndConnectKind;
     m_ObjID = other.m_ObjID;
+}
+
+const std::string& CFigure::EmptyText()
+{
+    static const std::string empty;
+    return empty;
+}
+
+void CFigure::SetName(std::string name)
+{
+    if (!m_pTexts && name.empty())
+        return;
+    if (!m_pTexts)
+        m_pTexts = std::make_unique<InfoTexts>();
+    m_pTexts->name = std::move(name);
+}
+
+void CFigure::SetInfoText(std::string text)
+{
+    if (!m_pTexts && text.empty())
+        return;
+    if (!m_pTexts)
+        m_pTexts = std::make_unique<InfoTexts>();
+    m_pTexts->info = std::move(text);
 }
 
 // ---- Rows

@@ -713,10 +713,10 @@ public:
     }
     [[nodiscard]] std::unique_ptr<CHyperlink> TakeHyperlink() { return std::move(m_pHyperlink); }
     /// The two texts of the Information dialog: the figure's name and its information text.
-    const std::string& GetName() const { return m_strName; }
-    void SetName(std::string name) { m_strName = std::move(name); }
-    const std::string& GetInfoText() const { return m_strInfo; }
-    void SetInfoText(std::string text) { m_strInfo = std::move(text); }
+    const std::string& GetName() const { return m_pTexts ? m_pTexts->name : EmptyText(); }
+    void SetName(std::string name);
+    const std::string& GetInfoText() const { return m_pTexts ? m_pTexts->info : EmptyText(); }
+    void SetInfoText(std::string text);
     /// The handle records: none before the figure is placed, else eight.
     HandleRecords GetHandles() const
     {
@@ -749,9 +749,18 @@ public:
     {
         return m_ConnectionPoints;
     }
-    std::span<const std::unique_ptr<CControlRow>> GetControls() const { return m_Controls; }
-    std::span<const std::unique_ptr<CVariableRow>> GetUserCells() const { return m_UserCells; }
-    std::span<const std::unique_ptr<CActionRow>> GetActions() const { return m_Actions; }
+    std::span<const std::unique_ptr<CControlRow>> GetControls() const
+    {
+        return m_Controls.GetRows();
+    }
+    std::span<const std::unique_ptr<CVariableRow>> GetUserCells() const
+    {
+        return m_UserCells.GetRows();
+    }
+    std::span<const std::unique_ptr<CActionRow>> GetActions() const
+    {
+        return m_Actions.GetRows();
+    }
     /// The connection-point row at the index, or none.
     CConnectRow* GetConnectionPoint(int index) const;
     CConnectRow& AppendConnectionPoint(std::unique_ptr<CConnectRow> row);
@@ -882,8 +891,13 @@ protected:
     int m_ResizeBehaviour = 2; // 1: keeps its size when the parent group is resized
     DoubleClickSettings m_DblClick;
     std::unique_ptr<CHyperlink> m_pHyperlink;
-    std::string m_strName;
-    std::string m_strInfo;
+    // The name and information texts, made when either is first set: most figures have
+    // neither.
+    struct InfoTexts {
+        std::string name;
+        std::string info;
+    };
+    std::unique_ptr<InfoTexts> m_pTexts;
     int m_Layer = -1;
     CDPoint m_NegLocPin; // (-LocPinX, -LocPinY), the cache every mapping uses
     CDPoint m_TrackSize;
@@ -912,9 +926,9 @@ protected:
     // HandleRecords), with their flags beside m_BoundsAnswer.
     CDPoint m_HandleSize;
     std::vector<std::unique_ptr<CConnectRow>> m_ConnectionPoints;
-    std::vector<std::unique_ptr<CControlRow>> m_Controls;
-    std::vector<std::unique_ptr<CVariableRow>> m_UserCells;
-    std::vector<std::unique_ptr<CActionRow>> m_Actions;
+    COptionalRowList<CControlRow> m_Controls;
+    COptionalRowList<CVariableRow> m_UserCells;
+    COptionalRowList<CActionRow> m_Actions;
     int m_ActiveHandle = -1; // 0..7 a handle; -1 none; -2 / -3 the begin / end end stays glued
     // The cell formula count (CCell::GetFormulaEpoch) at which none of the fixed cells that
     // AttachToContext compiles (FixedCompiledCells) held a formula; 0: not known. Noted after
@@ -941,6 +955,7 @@ protected:
 
 private:
     inline static std::uint64_t s_ContextEpoch = 0; // see GetContextEpoch
+    static const std::string& EmptyText();
     /// Parts of the stored figure base (figure_file.cpp).
     void SerializeOwnRows(CArchiveEx& ar, int version);
     void SerializeFormats(CArchiveEx& ar, int version);

@@ -18,7 +18,7 @@ bool KeepsPlace(BYTE behaviour)
     return behaviour == 1 || behaviour == 6;
 }
 
-CControlRow* ControlAt(std::vector<std::unique_ptr<CControlRow>>& controls, int index)
+CControlRow* ControlAt(const std::vector<std::unique_ptr<CControlRow>>& controls, int index)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= controls.size())
         return nullptr;
@@ -29,7 +29,7 @@ CControlRow* ControlAt(std::vector<std::unique_ptr<CControlRow>>& controls, int 
 
 void CFigure::MoveControl(CDPoint pagePoint, int index)
 {
-    CControlRow* control = ControlAt(m_Controls, index);
+    CControlRow* control = ControlAt(m_Controls.GetRows(), index);
     if (!control)
         return;
     Invalidate();
@@ -58,7 +58,7 @@ void CFigure::MoveControl(CDPoint pagePoint, int index)
 
 void CFigure::BuildControlFormula(int index, BOOL x)
 {
-    CControlRow* control = ControlAt(m_Controls, index);
+    CControlRow* control = ControlAt(m_Controls.GetRows(), index);
     if (!control)
         return;
     CDoubleCell& cell = x ? control->X : control->Y;
@@ -86,7 +86,7 @@ void CFigure::BuildControlFormula(int index, BOOL x)
 
 void CFigure::SetControlBehaviour(int index, BYTE behaviour, BOOL x)
 {
-    CControlRow* control = ControlAt(m_Controls, index);
+    CControlRow* control = ControlAt(m_Controls.GetRows(), index);
     if (!control)
         return;
     (x ? control->XBehaviour : control->YBehaviour).SetByte(behaviour);
@@ -96,7 +96,7 @@ void CFigure::SetControlBehaviour(int index, BYTE behaviour, BOOL x)
 
 CDPoint CFigure::ConstrainControlPoint(CDPoint pagePoint, int index)
 {
-    const CControlRow* control = ControlAt(m_Controls, index);
+    const CControlRow* control = ControlAt(m_Controls.GetRows(), index);
     if (!control)
         return pagePoint;
     const CDPoint p = PageToLocal(pagePoint);

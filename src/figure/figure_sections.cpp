@@ -374,7 +374,7 @@ BOOL CFigure::DeleteSelectedRows(std::span<const int> marks, int what)
                     std::make_unique<ConnectRowPayload>(std::move(row), index)));
             continue;
         }
-        std::unique_ptr<CControlRow> row = TakeRow(m_Controls, index);
+        std::unique_ptr<CControlRow> row = TakeRow(m_Controls.MakeRows(), index);
         if (IsRecordingUndo())
             AddUndoRecord(std::make_unique<CEditRecord>(
                 EditKind::InsertControlRow, this,
@@ -408,7 +408,7 @@ BOOL DeleteRow(CFigure& figure, std::vector<std::unique_ptr<Row>>& rows, int ind
 
 BOOL CFigure::RemoveControl(int index)
 {
-    return DeleteRow(*this, m_Controls, index, EditKind::InsertControlRow);
+    return DeleteRow(*this, m_Controls.MakeRows(), index, EditKind::InsertControlRow);
 }
 
 BOOL CFigure::RemoveConnectionPoint(int index)
@@ -418,12 +418,12 @@ BOOL CFigure::RemoveConnectionPoint(int index)
 
 BOOL CFigure::RemoveVariable(int index)
 {
-    return DeleteRow(*this, m_UserCells, index, EditKind::InsertVariableRow);
+    return DeleteRow(*this, m_UserCells.MakeRows(), index, EditKind::InsertVariableRow);
 }
 
 BOOL CFigure::RemoveAction(int index)
 {
-    return DeleteRow(*this, m_Actions, index, EditKind::InsertActionRow);
+    return DeleteRow(*this, m_Actions.MakeRows(), index, EditKind::InsertActionRow);
 }
 
 // ---- Runners of the row records
@@ -453,7 +453,7 @@ std::unique_ptr<CConnectRow> CFigure::RemoveConnectionRow(int index)
 BOOL CFigure::InsertControlRow(std::unique_ptr<CControlRow>&& row, int index)
 {
     CControlRow* inserted = row.get();
-    if (!InsertRow(m_Controls, std::move(row), index))
+    if (!InsertRow(m_Controls.MakeRows(), std::move(row), index))
         return FALSE;
     RebindRowCells(*this,
                    {{&inserted->X, &Width},
@@ -466,16 +466,16 @@ BOOL CFigure::InsertControlRow(std::unique_ptr<CControlRow>&& row, int index)
 
 std::unique_ptr<CControlRow> CFigure::RemoveControlRow(int index)
 {
-    if (!IsRowIndex(m_Controls, index))
+    if (!IsRowIndex(m_Controls.GetRows(), index))
         return nullptr;
     ReleaseRowCells(*this, CellsOf(*m_Controls[static_cast<std::size_t>(index)]));
-    return TakeRow(m_Controls, index);
+    return TakeRow(m_Controls.MakeRows(), index);
 }
 
 BOOL CFigure::InsertVariableRow(std::unique_ptr<CVariableRow>&& row, int index)
 {
     CVariableRow* inserted = row.get();
-    if (!InsertRow(m_UserCells, std::move(row), index))
+    if (!InsertRow(m_UserCells.MakeRows(), std::move(row), index))
         return FALSE;
     RebindRowCells(*this, {}, {&inserted->X, &inserted->Y});
     return TRUE;
@@ -483,16 +483,16 @@ BOOL CFigure::InsertVariableRow(std::unique_ptr<CVariableRow>&& row, int index)
 
 std::unique_ptr<CVariableRow> CFigure::RemoveVariableRow(int index)
 {
-    if (!IsRowIndex(m_UserCells, index))
+    if (!IsRowIndex(m_UserCells.GetRows(), index))
         return nullptr;
     ReleaseRowCells(*this, CellsOf(*m_UserCells[static_cast<std::size_t>(index)]));
-    return TakeRow(m_UserCells, index);
+    return TakeRow(m_UserCells.MakeRows(), index);
 }
 
 BOOL CFigure::InsertActionRow(std::unique_ptr<CActionRow>&& row, int index)
 {
     CActionRow* inserted = row.get();
-    if (!InsertRow(m_Actions, std::move(row), index))
+    if (!InsertRow(m_Actions.MakeRows(), std::move(row), index))
         return FALSE;
     RebindRowCells(*this, {}, CellsOf(*inserted));
     return TRUE;
@@ -500,8 +500,8 @@ BOOL CFigure::InsertActionRow(std::unique_ptr<CActionRow>&& row, int index)
 
 std::unique_ptr<CActionRow> CFigure::RemoveActionRow(int index)
 {
-    if (!IsRowIndex(m_Actions, index))
+    if (!IsRowIndex(m_Actions.GetRows(), index))
         return nullptr;
     ReleaseRowCells(*this, CellsOf(*m_Actions[static_cast<std::size_t>(index)]));
-    return TakeRow(m_Actions, index);
+    return TakeRow(m_Actions.MakeRows(), index);
 }

@@ -8,6 +8,8 @@
 #include <exception>
 #include <utility>
 
+static_assert(sizeof(ReferenceEntry) <= 72, "a registry entry stays within 72 bytes");
+
 namespace {
 
 // The entries a cell or figure is listed under are few (the references of one formula, the
@@ -114,7 +116,7 @@ std::uint32_t CLinkRegistry::AddNode(CCell* cell)
     entry.m_pCell = cell;
     entry.m_pFigure = nullptr;
     entry.m_ChangedBatch = 0;
-    entry.m_bNumberInCell = inCell;
+    entry.m_bNumberInCell = inCell ? 1 : 0;
     return node;
 }
 
@@ -127,7 +129,7 @@ void CLinkRegistry::ReleaseIfIdle(std::uint32_t node)
         SetNumberInCell(*entry.m_pCell, 0);
     else
         m_Nodes.Erase(entry.m_pCell);
-    entry.m_bNumberInCell = false;
+    entry.m_bNumberInCell = 0;
     entry.m_pCell = nullptr;
     entry.m_pFigure = nullptr;
     entry.m_Dependants = {}; // gives back what the holes of a long list kept
@@ -160,7 +162,13 @@ bool CLinkRegistry::IsChanged(const CCell* cell) const
 
 void CLinkRegistry::ForgetChanges()
 {
-    ++m_Batch;
+    if (++m_Batch == 0) {
+        // The count came round: entries may still carry any number, so all are cleared and
+        // the count starts again after the 0 that means none.
+        for (std::uint32_t node = 0; node < m_NodeCount; ++node)
+            Node(node).m_ChangedBatch = 0;
+        m_Batch = 1;
+    }
     m_ChangedOthers.Clear();
 }
 
@@ -376,11 +384,28 @@ BOOL CLinkRegistry::CellChanged(CCell* cell, CFigure* figure)
 
 void CLinkRegistry::PushDirty(std::uint32_t node)
 {
+    if (m_Dirty.size() >= kMaxDirtySlots) [[unlikely]]
+        CompactDirty();
     ReferenceEntry& entry = Node(node);
     m_Dirty.push_back(node);
-    entry.m_IsDirty = true;
+    entry.m_IsDirty = 1;
     entry.m_DirtySlot = static_cast<std::uint32_t>(m_Dirty.size() - 1);
     ++m_DirtyCount;
+}
+
+void CLinkRegistry::CompactDirty()
+{
+    std::size_t kept = 0;
+    for (std::size_t slot = m_DirtyHead; slot < m_Dirty.size(); ++slot) {
+        const std::uint32_t node = m_Dirty[slot];
+        if (node == kNoNode)
+            continue;
+        m_Dirty[kept] = node;
+        Node(node).m_DirtySlot = static_cast<std::uint32_t>(kept);
+        ++kept;
+    }
+    m_Dirty.resize(kept);
+    m_DirtyHead = 0;
 }
 
 void CLinkRegistry::DropDirty(ReferenceEntry& entry)
@@ -388,7 +413,7 @@ void CLinkRegistry::DropDirty(ReferenceEntry& entry)
     if (!entry.m_IsDirty)
         return;
     m_Dirty[entry.m_DirtySlot] = kNoNode;
-    entry.m_IsDirty = false;
+    entry.m_IsDirty = 0;
     --m_DirtyCount;
 }
 
@@ -398,7 +423,7 @@ std::uint32_t CLinkRegistry::PopDirty()
         const std::uint32_t node = m_Dirty[m_DirtyHead++];
         if (node == kNoNode)
             continue;
-        Node(node).m_IsDirty = false;
+        Node(node).m_IsDirty = 0;
         --m_DirtyCount;
         return node;
     }
@@ -411,7 +436,7 @@ void CLinkRegistry::ClearDirty()
 {
     for (std::size_t slot = m_DirtyHead; slot < m_Dirty.size(); ++slot) {
         if (m_Dirty[slot] != kNoNode)
-            Node(m_Dirty[slot]).m_IsDirty = false;
+            Node(m_Dirty[slot]).m_IsDirty = 0;
     }
     m_Dirty.clear();
     m_DirtyHead = 0;

@@ -51,12 +51,15 @@ private:
     CCompactLinkList<CCell, ReaderLink> m_Dependants;
     // The numbers of the entries whose cells this cell's formula reads.
     CNumberList m_Reads;
-    std::uint64_t m_ChangedBatch = 0; // the batch in which the cell changed or was recalculated
-    std::uint32_t m_DirtySlot = 0;    // position in the registry's dirty queue while dirty
-    bool m_IsDirty = false;
-
+    // The batch in which the cell changed or was recalculated (the registry's batch count;
+    // 0 none).
+    std::uint32_t m_ChangedBatch = 0;
+    // The flags share a word with the position in the registry's dirty queue, keeping the
+    // entry at 72 bytes: large drawings number millions of cells.
+    std::uint32_t m_DirtySlot : 30 = 0; // position in the registry's dirty queue while dirty
+    std::uint32_t m_IsDirty : 1 = 0;
     // The number is kept in the cell (CCell::m_RegistryNode), not in the registry's map.
-    bool m_bNumberInCell = false;
+    std::uint32_t m_bNumberInCell : 1 = 0;
 };
 
 /// A figure joined to another by a figure dynamically glued at both ends, with its side bounds
@@ -212,6 +215,8 @@ public:
 
 private:
     static constexpr std::uint32_t kNoNode = 0xFFFFFFFFu;
+    // Positions in the dirty queue fit an entry's 30 bits; a longer queue is compacted first.
+    static constexpr std::size_t kMaxDirtySlots = std::size_t{1} << 30;
     static constexpr std::size_t kBlockBits = 12; // 4096 cells per block
 
     ReferenceEntry& Node(std::uint32_t node) const
@@ -231,6 +236,8 @@ private:
 
     void MarkDirty(std::uint32_t node);
     void PushDirty(std::uint32_t node);
+    /// Drops the queue's taken and removed positions, telling the entries left their new ones.
+    void CompactDirty();
     void DropDirty(ReferenceEntry& entry);
     std::uint32_t PopDirty();
     void ClearDirty();
@@ -305,7 +312,9 @@ private:
     CPointerSet<CFigure> m_ReglueSet;
     // The cells changed or recalculated in this batch: the ones the registry numbers carry the
     // batch's number, others (a Width that nothing reads any more) are in the set.
-    std::uint64_t m_Batch = 1;
+    // Counts round at 32 bits: ForgetChanges then clears every entry's batch, so that no
+    // entry still carries the number the count comes back to.
+    std::uint32_t m_Batch = 1;
     CPointerSet<CCell> m_ChangedOthers;
     bool m_bRecalculating = false; // Recalculate is running
     // Reused by each recalculated entry for the copy of its readers.

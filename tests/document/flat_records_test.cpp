@@ -683,6 +683,71 @@ TEST(FlatFigureRecordTest, AnOldConnectorReadsItsEndsAndGlueKindsAfterTheFlag)
     }
 }
 
+// A figure's name, information text and the rows of its controls, variables and actions
+// sections live apart from it, made when first set: a figure that had one and lost it writes
+// what a figure that never had one writes, a copy writes what its original writes, and a figure
+// read from the record writes it again.
+TEST(FlatFigureRecordTest, PartsMadeOnDemandChangeNothingOfTheRecordOrTheCopy)
+{
+    struct Case {
+        const char* name;
+        bool stored; // whether the record holds the part
+        std::function<void(CFigure&)> add;
+        std::function<void(CFigure&)> remove;
+    };
+    const Case cases[] = {
+        {"name", false, [](CFigure& f) { f.SetName("Pump"); },
+         [](CFigure& f) { f.SetName({}); }},
+        {"information", false, [](CFigure& f) { f.SetInfoText("Rated 5 kW"); },
+         [](CFigure& f) { f.SetInfoText({}); }},
+        {"control", true, [](CFigure& f) { f.AppendControl(f.NewControlRow()).X.SetValue(12); },
+         [](CFigure& f) { f.DeleteControlRows(); }},
+        {"variable", true,
+         [](CFigure& f) { f.AppendUserCell(std::make_unique<CVariableRow>()).Y.SetValue(3); },
+         [](CFigure& f) { f.RemoveUserSections(); }},
+        {"action", true,
+         [](CFigure& f) { f.AppendAction(std::make_unique<CActionRow>()).Menu.SetString("Run"); },
+         [](CFigure& f) { f.RemoveUserSections(); }},
+    };
+    const auto write = [](CFigure& figure) {
+        return WriteRecord([&](CArchiveEx& ar) { figure.SerializeFile(ar, 37); });
+    };
+    const auto parts = [](const CFigure& figure) {
+        return std::vector<std::string>{figure.GetName(), figure.GetInfoText(),
+                                        std::to_string(figure.GetControlCount()),
+                                        std::to_string(figure.GetVariableCount()),
+                                        std::to_string(figure.GetActionCount())};
+    };
+    CGeometryFigure untouched;
+    const std::string plain = write(untouched);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGeometryFigure figure;
+        c.add(figure);
+        const std::string with = write(figure);
+        EXPECT_EQ(with != plain, c.stored);
+        EXPECT_NE(parts(figure), parts(untouched));
+
+        CGeometryFigure copy;
+        copy.CopyFrom(figure);
+        EXPECT_EQ(write(copy), with);
+        EXPECT_EQ(parts(copy), parts(figure));
+
+        CGeometryFigure read;
+        EXPECT_EQ(ReadRecord(with, [&](CArchiveEx& ar) { read.SerializeFile(ar, 37); }), 0u);
+        EXPECT_EQ(write(read), with);
+
+        c.remove(figure);
+        EXPECT_EQ(write(figure), plain);
+        EXPECT_EQ(parts(figure), parts(untouched));
+        // A copy of the figure without the part has none either.
+        CGeometryFigure later;
+        later.CopyFrom(figure);
+        EXPECT_EQ(write(later), plain);
+        EXPECT_EQ(parts(later), parts(untouched));
+    }
+}
+
 TEST(FlatFigureRecordTest, AMetafileFigureWithoutMetafileWritesTheHeaderAndSizeZero)
 {
     CMetafileFigure figure;
