@@ -8,7 +8,9 @@
 #include "document/page.h"
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
+#include "figure/pointer_map.h"
 #include "figures/group_figure.h"
+#include "figures/member_prefetch.h"
 #include "figures/metafile_figure.h"
 #include "platform/framework/cmd_ui.h"
 #include "render/gdi_surface.h"
@@ -196,12 +198,28 @@ void CSchematView::SelectAllChildren()
     if (!m_pShownFigure)
         return;
     const auto children = m_pShownFigure->GetChildren();
-    // Room for every member at once: a long page does not grow the lists step by step.
+    // The members are distinct, so only those an entry names already are selected: the rest
+    // need no lookup. The count of entries naming each figure is left to be made when next
+    // asked for, in one pass, rather than kept up entry by entry.
+    CPointerSet<CFigure> named;
+    for (const SelectionEntry* entry : m_Selection) {
+        for (const CFigure* figure : {entry->pFigure, entry->pActive}) {
+            if (figure)
+                named.Insert(figure);
+        }
+    }
+    m_nSelectionRefsSize = static_cast<std::size_t>(-1);
+    // Room for every member at once: a long page does not grow the list step by step.
     m_Selection.reserve(m_Selection.size() + children.size());
-    if (m_nSelectionRefsSize == m_Selection.size())
-        m_SelectionRefs.reserve(m_SelectionRefs.size() + children.size());
-    for (const auto& child : children)
-        SelectFigure(child.get(), FALSE);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        // What adding an entry reads of a member is asked for some members ahead.
+        CMemberPrefetch::Ahead(children, i);
+        CFigure* child = children[i].get();
+        // As SelectFigure: a hidden guide is refused, a selected member passed over.
+        if ((IsGroupGuide(child) && !child->IsShown()) || named.Contains(child))
+            continue;
+        AppendSelectionEntry(child);
+    }
     RebuildSelectionOrder();
 }
 
