@@ -85,7 +85,11 @@ BOOL CSchematView::GroupSelection(BOOL record)
     // The members leave the shown group in one pass and keep their stacking order.
     std::vector<CFigure*> members;
     members.reserve(positions.size());
-    for (std::unique_ptr<CFigure>& member : shown.TakeChildren(positions)) {
+    std::vector<std::unique_ptr<CFigure>> taken = shown.TakeChildren(positions);
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        // A tenth of a long page lies far apart: what each step reads is asked for ahead.
+        CMemberPrefetch::Ahead(taken, i);
+        std::unique_ptr<CFigure>& member = taken[i];
         member->Invalidate();
         members.push_back(member.get());
         group->AddChild(std::move(member));
@@ -97,8 +101,11 @@ BOOL CSchematView::GroupSelection(BOOL record)
     group->CFigure::SetLayer(drawing ? drawing->GetCurrentLayer() : 0);
     if (record)
         m_pDoc->BeginEdit();
-    for (CFigure* member : members)
-        member->ClearPositionFormulas();
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (i + CMemberPrefetch::kDistance < members.size())
+            CMemberPrefetch::Figure(*members[i + CMemberPrefetch::kDistance]);
+        members[i]->ClearPositionFormulas();
+    }
 
     // The group starts unplaced in the shown group's frame, so that the members' coordinates
     // are its own; fitting it around them places it and shifts them into its box.
@@ -165,9 +172,12 @@ BOOL CSchematView::UngroupSelection()
         payload->parent = &shown;
         payload->index = index;
         payload->layer = group->GetLayer();
-        for (const auto& member : group->GetChildren()) {
-            member->ClearPositionFormulas();
-            payload->members.push_back(member.get());
+        const auto children = group->GetChildren();
+        payload->members.reserve(children.size());
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            CMemberPrefetch::Ahead(children, i);
+            children[i]->ClearPositionFormulas();
+            payload->members.push_back(children[i].get());
         }
         m_pDoc->CollectWindowsOfFigure(group);
         m_pDoc->CloseCollectedWindows();

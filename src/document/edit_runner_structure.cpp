@@ -10,6 +10,7 @@
 #include "document/table_view_link.h"
 #include "figure/figure.h"
 #include "figures/group_figure.h"
+#include "figures/member_prefetch.h"
 #include "view/draw_context.h"
 
 #include <algorithm>
@@ -289,7 +290,10 @@ BOOL CSchematDoc::UngroupFigure(CEditRecord& record)
     group->UpdateBounds();
     group->Invalidate();
     std::unique_ptr<CFigure> taken = parent.TakeChild(static_cast<std::size_t>(payload->index));
-    for (const auto& member : group->GetChildren()) {
+    const auto members = group->GetChildren();
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        CMemberPrefetch::Ahead(members, i);
+        const auto& member = members[i];
         member->ClearPositionFormulas();
         // Moved into the parent's frame without a measure (MoveChildrenTo).
         member->MarkBoundsStale();
