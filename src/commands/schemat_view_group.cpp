@@ -19,7 +19,6 @@
 #include "view/schemat_view.h"
 
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -39,14 +38,14 @@ bool IsGroupGuide(CFigure* figure)
     return figure->GetType() == FigureType::Guide;
 }
 
-/// The figures whose selection entry shows the figure itself (no member of it).
-std::unordered_set<const CFigure*> TopLevelSelected(const std::vector<SelectionEntry*>& selection)
+/// The figures whose selection entry shows the figure itself (no member of it), in a flat
+/// table: the walk over a long page asks it of every member.
+CPointerSet<CFigure> TopLevelSelected(const std::vector<SelectionEntry*>& selection)
 {
-    std::unordered_set<const CFigure*> figures;
-    figures.reserve(selection.size());
+    CPointerSet<CFigure> figures;
     for (const SelectionEntry* entry : selection) {
         if (entry->pFigure && (!entry->pActive || entry->pActive == entry->pFigure))
-            figures.insert(entry->pFigure);
+            figures.Insert(entry->pFigure);
     }
     return figures;
 }
@@ -65,11 +64,12 @@ BOOL CSchematView::GroupSelection(BOOL record)
     if (m_Selection.empty() || !m_pShownFigure || !m_pDoc)
         return FALSE;
     CGroupFigure& shown = *m_pShownFigure;
-    const std::unordered_set<const CFigure*> selected = TopLevelSelected(m_Selection);
+    const CPointerSet<CFigure> selected = TopLevelSelected(m_Selection);
     std::vector<int> positions;
+    positions.reserve(selected.GetCount());
     for (std::size_t i = 0; i < shown.GetChildCount(); ++i) {
         CFigure* child = shown.GetChild(i);
-        if (selected.contains(child) && !IsGroupGuide(child))
+        if (selected.Contains(child) && !IsGroupGuide(child))
             positions.push_back(static_cast<int>(i));
     }
     if (positions.empty())

@@ -9,6 +9,7 @@
 #include "document/schemat_doc.h"
 #include "document/table_view_link.h"
 #include "figure/figure.h"
+#include "figure/pointer_map.h"
 #include "figures/group_figure.h"
 #include "figures/member_prefetch.h"
 #include "view/draw_context.h"
@@ -16,7 +17,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -208,9 +208,10 @@ BOOL CSchematDoc::RegroupFigures(CEditRecord& record)
     group->SetContext(parent.GetContext());
     group->CFigure::SetLayer(payload->layer);
 
-    const std::unordered_set<const CFigure*> members(payload->members.begin(),
-                                                     payload->members.end());
-    const auto isMember = [&](const CFigure* figure) { return members.contains(figure); };
+    CPointerSet<CFigure> members;
+    for (const CFigure* member : payload->members)
+        members.Insert(member);
+    const auto isMember = [&](const CFigure* figure) { return members.Contains(figure); };
     for (CDrawingViewLink* view : m_drawingViews) {
         CGroupFigure* shown = view->GetShownFigure();
         if (!shown)
