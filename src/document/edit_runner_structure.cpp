@@ -229,8 +229,12 @@ BOOL CSchematDoc::RegroupFigures(CEditRecord& record)
 
     // The members leave the parent in their order there, in one pass; the group takes each.
     std::vector<int> places;
-    for (std::size_t i = 0; i < parent.GetChildCount(); ++i) {
-        CFigure* child = parent.GetChild(i);
+    places.reserve(payload->members.size());
+    const auto children = parent.GetChildren();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        // The whole list is invalidated: each member's parts are asked for some members ahead.
+        CMemberPrefetch::Ahead(children, i);
+        CFigure* child = children[i].get();
         child->Invalidate();
         if (isMember(child))
             places.push_back(static_cast<int>(i));
@@ -248,8 +252,11 @@ BOOL CSchematDoc::RegroupFigures(CEditRecord& record)
         page->RemoveFreeId(group->GetId());
     group->SetParent(&parent);
     group->SetParentTransform(parent.GetChildTransform());
-    for (CFigure* member : taken)
-        TakeIntoGroupFrame(*member, *group);
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        if (i + CMemberPrefetch::kDistance < taken.size())
+            CMemberPrefetch::Figure(*taken[i + CMemberPrefetch::kDistance]);
+        TakeIntoGroupFrame(*taken[i], *group);
+    }
     group->SetParentTransform(parent.GetChildTransform()); // hands the placement on
     // Compiled once the members are in the group's frame: the group's compile ties each
     // member's position and size to it by formulas before it compiles the member.
