@@ -2,6 +2,7 @@
 // command on the selection. While text is edited in place, Delete, Backspace and Select All
 // work on the editor.
 
+#include "app/app_settings.h"
 #include "commands/view_edit_pattern.h"
 #include "document/drawing.h"
 #include "document/edit_record.h"
@@ -187,11 +188,17 @@ BOOL CSchematView::UngroupSelection()
         group->Unlink(TRUE);
         if (CPage* page = m_pContext->GetPage())
             page->AddFreeId(group->GetId());
+        // The remembered order of a smart selection is taken once the members have joined,
+        // as the last of them joining would leave it, not copied again for each.
+        const std::size_t before = m_Selection.size();
         for (CFigure* member : payload->members) {
             if (member->GetContext() != m_pContext.get())
                 member->SetContext(m_pContext.get());
-            SelectFigure(member, TRUE);
+            SelectFigure(member, FALSE);
         }
+        if (m_Selection.size() != before && m_Selection.size() > 1 &&
+            GetAppSettings().m_nSmartSelection != 0)
+            m_SelectionOrder = GetSelectedFigures();
         payload->group.reset(static_cast<CGroupFigure*>(taken.release()));
         m_pDoc->RecordEdit(
             std::make_unique<CEditRecord>(EditKind::Regroup, group, std::move(payload)));

@@ -302,6 +302,48 @@ TEST(SelectionList, SelectAllMatchesSelectingEachMemberInTurn)
     }
 }
 
+TEST(SelectionList, UngroupSelectsTheMembersAndRemembersTheOrderOnce)
+{
+    // The members join the selection one by one; with smart selection the remembered order is
+    // the selection as the last member joining leaves it, and none when that is one figure.
+    struct Case {
+        const char* name;
+        int smart;
+        bool boxStaysSelected;
+        std::size_t members;
+    };
+    const Case cases[] = {
+        {"smart, the group alone", 1, false, 5},
+        {"smart, a box selected besides", 1, true, 30},
+        {"smart, a group of one", 1, false, 1},
+        {"plain selection", 0, true, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SmartSelection smart(c.smart);
+        SelectWindow window(static_cast<int>(c.members) + 1);
+        CSchematView& view = window.View();
+        std::vector<CFigure*> expected;
+        if (c.boxStaysSelected)
+            expected.push_back(window.boxes[0]);
+        for (std::size_t i = 1; i <= c.members; ++i) {
+            view.SelectFigure(window.boxes[i], FALSE);
+            expected.push_back(window.boxes[i]);
+        }
+        ASSERT_TRUE(view.GroupSelection(TRUE));
+        CFigure* group = window.Selected().front();
+        ASSERT_EQ(group->GetType(), FigureType::Group);
+        if (c.boxStaysSelected)
+            view.SelectFigure(window.boxes[0], FALSE);
+        view.m_SelectionOrder.clear();
+
+        ASSERT_TRUE(view.UngroupSelection());
+        EXPECT_EQ(window.Selected(), expected);
+        EXPECT_EQ(view.m_SelectionOrder,
+                  c.smart && expected.size() > 1 ? expected : std::vector<CFigure*>{});
+    }
+}
+
 TEST(SelectionList, HitSelectionFrameWithinThreePixelsOfAnEdge)
 {
     SelectWindow window;
