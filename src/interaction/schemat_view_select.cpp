@@ -108,8 +108,7 @@ void CSchematView::SelectFigure(CFigure* figure, BOOL bRemember)
         return;
     const std::size_t before = m_Selection.size();
     AppendSelectionEntry(figure);
-    if (m_Selection.size() > 1 && m_Selection.size() != before && bRemember &&
-        IsSmartSelectionOn())
+    if (m_Selection.size() > 1 && m_Selection.size() != before && bRemember && IsSmartSelectionOn())
         m_SelectionOrder = GetSelectedFigures();
 }
 
