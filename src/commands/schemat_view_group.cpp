@@ -2,13 +2,16 @@
 // command on the selection. While text is edited in place, Delete, Backspace and Select All
 // work on the editor.
 
+#include "app/app_settings.h"
 #include "commands/view_edit_pattern.h"
 #include "document/drawing.h"
 #include "document/edit_record.h"
 #include "document/page.h"
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
+#include "figure/pointer_map.h"
 #include "figures/group_figure.h"
+#include "figures/member_prefetch.h"
 #include "figures/metafile_figure.h"
 #include "platform/framework/cmd_ui.h"
 #include "render/gdi_surface.h"
@@ -17,7 +20,6 @@
 #include "view/schemat_view.h"
 
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -37,14 +39,14 @@ bool IsGroupGuide(CFigure* figure)
     return figure->GetType() == FigureType::Guide;
 }
 
-/// The figures whose selection entry shows the figure itself (no member of it).
-std::unordered_set<const CFigure*> TopLevelSelected(const std::vector<SelectionEntry*>& selection)
+/// The figures whose selection entry shows the figure itself (no member of it), in a flat
+/// table: the walk over a long page asks it of every member.
+CPointerSet<CFigure> TopLevelSelected(const std::vector<SelectionEntry*>& selection)
 {
-    std::unordered_set<const CFigure*> figures;
-    figures.reserve(selection.size());
+    CPointerSet<CFigure> figures;
     for (const SelectionEntry* entry : selection) {
         if (entry->pFigure && (!entry->pActive || entry->pActive == entry->pFigure))
-            figures.insert(entry->pFigure);
+            figures.Insert(entry->pFigure);
     }
     return figures;
 }
@@ -63,11 +65,12 @@ BOOL CSchematView::GroupSelection(BOOL record)
     if (m_Selection.empty() || !m_pShownFigure || !m_pDoc)
         return FALSE;
     CGroupFigure& shown = *m_pShownFigure;
-    const std::unordered_set<const CFigure*> selected = TopLevelSelected(m_Selection);
+    const CPointerSet<CFigure> selected = TopLevelSelected(m_Selection);
     std::vector<int> positions;
+    positions.reserve(selected.GetCount());
     for (std::size_t i = 0; i < shown.GetChildCount(); ++i) {
         CFigure* child = shown.GetChild(i);
-        if (selected.contains(child) && !IsGroupGuide(child))
+        if (selected.Contains(child) && !IsGroupGuide(child))
             positions.push_back(static_cast<int>(i));
     }
     if (positions.empty())
@@ -83,7 +86,11 @@ BOOL CSchematView::GroupSelection(BOOL record)
     // The members leave the shown group in one pass and keep their stacking order.
     std::vector<CFigure*> members;
     members.reserve(positions.size());
-    for (std::unique_ptr<CFigure>& member : shown.TakeChildren(positions)) {
+    std::vector<std::unique_ptr<CFigure>> taken = shown.TakeChildren(positions);
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        // A tenth of a long page lies far apart: what each step reads is asked for ahead.
+        CMemberPrefetch::Ahead(taken, i);
+        std::unique_ptr<CFigure>& member = taken[i];
         member->Invalidate();
         members.push_back(member.get());
         group->AddChild(std::move(member));
@@ -95,8 +102,11 @@ BOOL CSchematView::GroupSelection(BOOL record)
     group->CFigure::SetLayer(drawing ? drawing->GetCurrentLayer() : 0);
     if (record)
         m_pDoc->BeginEdit();
-    for (CFigure* member : members)
-        member->ClearPositionFormulas();
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (i + CMemberPrefetch::kDistance < members.size())
+            CMemberPrefetch::Figure(*members[i + CMemberPrefetch::kDistance]);
+        members[i]->ClearPositionFormulas();
+    }
 
     // The group starts unplaced in the shown group's frame, so that the members' coordinates
     // are its own; fitting it around them places it and shifts them into its box.
@@ -163,9 +173,12 @@ BOOL CSchematView::UngroupSelection()
         payload->parent = &shown;
         payload->index = index;
         payload->layer = group->GetLayer();
-        for (const auto& member : group->GetChildren()) {
-            member->ClearPositionFormulas();
-            payload->members.push_back(member.get());
+        const auto children = group->GetChildren();
+        payload->members.reserve(children.size());
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            CMemberPrefetch::Ahead(children, i);
+            children[i]->ClearPositionFormulas();
+            payload->members.push_back(children[i].get());
         }
         m_pDoc->CollectWindowsOfFigure(group);
         m_pDoc->CloseCollectedWindows();
@@ -175,11 +188,17 @@ BOOL CSchematView::UngroupSelection()
         group->Unlink(TRUE);
         if (CPage* page = m_pContext->GetPage())
             page->AddFreeId(group->GetId());
+        // The remembered order of a smart selection is taken once the members have joined,
+        // as the last of them joining would leave it, not copied again for each.
+        const std::size_t before = m_Selection.size();
         for (CFigure* member : payload->members) {
             if (member->GetContext() != m_pContext.get())
                 member->SetContext(m_pContext.get());
-            SelectFigure(member, TRUE);
+            SelectFigure(member, FALSE);
         }
+        if (m_Selection.size() != before && m_Selection.size() > 1 &&
+            GetAppSettings().m_nSmartSelection != 0)
+            m_SelectionOrder = GetSelectedFigures();
         payload->group.reset(static_cast<CGroupFigure*>(taken.release()));
         m_pDoc->RecordEdit(
             std::make_unique<CEditRecord>(EditKind::Regroup, group, std::move(payload)));
@@ -196,12 +215,28 @@ void CSchematView::SelectAllChildren()
     if (!m_pShownFigure)
         return;
     const auto children = m_pShownFigure->GetChildren();
-    // Room for every member at once: a long page does not grow the lists step by step.
+    // The members are distinct, so only those an entry names already are selected: the rest
+    // need no lookup. The count of entries naming each figure is left to be made when next
+    // asked for, in one pass, rather than kept up entry by entry.
+    CPointerSet<CFigure> named;
+    for (const SelectionEntry* entry : m_Selection) {
+        for (const CFigure* figure : {entry->pFigure, entry->pActive}) {
+            if (figure)
+                named.Insert(figure);
+        }
+    }
+    m_nSelectionRefsSize = static_cast<std::size_t>(-1);
+    // Room for every member at once: a long page does not grow the list step by step.
     m_Selection.reserve(m_Selection.size() + children.size());
-    if (m_nSelectionRefsSize == m_Selection.size())
-        m_SelectionRefs.reserve(m_SelectionRefs.size() + children.size());
-    for (const auto& child : children)
-        SelectFigure(child.get(), FALSE);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        // What adding an entry reads of a member is asked for some members ahead.
+        CMemberPrefetch::Ahead(children, i);
+        CFigure* child = children[i].get();
+        // As SelectFigure: a hidden guide is refused, a selected member passed over.
+        if ((IsGroupGuide(child) && !child->IsShown()) || named.Contains(child))
+            continue;
+        AppendSelectionEntry(child);
+    }
     RebuildSelectionOrder();
 }
 

@@ -9,13 +9,14 @@
 #include "document/schemat_doc.h"
 #include "document/table_view_link.h"
 #include "figure/figure.h"
+#include "figure/pointer_map.h"
 #include "figures/group_figure.h"
+#include "figures/member_prefetch.h"
 #include "view/draw_context.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <memory>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -207,9 +208,10 @@ BOOL CSchematDoc::RegroupFigures(CEditRecord& record)
     group->SetContext(parent.GetContext());
     group->CFigure::SetLayer(payload->layer);
 
-    const std::unordered_set<const CFigure*> members(payload->members.begin(),
-                                                     payload->members.end());
-    const auto isMember = [&](const CFigure* figure) { return members.contains(figure); };
+    CPointerSet<CFigure> members;
+    for (const CFigure* member : payload->members)
+        members.Insert(member);
+    const auto isMember = [&](const CFigure* figure) { return members.Contains(figure); };
     for (CDrawingViewLink* view : m_drawingViews) {
         CGroupFigure* shown = view->GetShownFigure();
         if (!shown)
@@ -227,8 +229,12 @@ BOOL CSchematDoc::RegroupFigures(CEditRecord& record)
 
     // The members leave the parent in their order there, in one pass; the group takes each.
     std::vector<int> places;
-    for (std::size_t i = 0; i < parent.GetChildCount(); ++i) {
-        CFigure* child = parent.GetChild(i);
+    places.reserve(payload->members.size());
+    const auto children = parent.GetChildren();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        // The whole list is invalidated: each member's parts are asked for some members ahead.
+        CMemberPrefetch::Ahead(children, i);
+        CFigure* child = children[i].get();
         child->Invalidate();
         if (isMember(child))
             places.push_back(static_cast<int>(i));
@@ -246,8 +252,11 @@ BOOL CSchematDoc::RegroupFigures(CEditRecord& record)
         page->RemoveFreeId(group->GetId());
     group->SetParent(&parent);
     group->SetParentTransform(parent.GetChildTransform());
-    for (CFigure* member : taken)
-        TakeIntoGroupFrame(*member, *group);
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        if (i + CMemberPrefetch::kDistance < taken.size())
+            CMemberPrefetch::Figure(*taken[i + CMemberPrefetch::kDistance]);
+        TakeIntoGroupFrame(*taken[i], *group);
+    }
     group->SetParentTransform(parent.GetChildTransform()); // hands the placement on
     // Compiled once the members are in the group's frame: the group's compile ties each
     // member's position and size to it by formulas before it compiles the member.
@@ -289,7 +298,10 @@ BOOL CSchematDoc::UngroupFigure(CEditRecord& record)
     group->UpdateBounds();
     group->Invalidate();
     std::unique_ptr<CFigure> taken = parent.TakeChild(static_cast<std::size_t>(payload->index));
-    for (const auto& member : group->GetChildren()) {
+    const auto members = group->GetChildren();
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        CMemberPrefetch::Ahead(members, i);
+        const auto& member = members[i];
         member->ClearPositionFormulas();
         // Moved into the parent's frame without a measure (MoveChildrenTo).
         member->MarkBoundsStale();

@@ -494,7 +494,9 @@ void CGroupFigure::CompileFormulas()
 {
     if (m_ObjID != 0)
         CFigure::CompileFormulas();
-    for (const auto& child : m_Children) {
+    for (std::size_t i = 0; i < m_Children.size(); ++i) {
+        CMemberPrefetch::Ahead(m_Children, i);
+        const auto& child = m_Children[i];
         child->MakeYRelativeToParent();
         child->MakeXRelativeToParent();
         child->CompileFormulas();

@@ -104,7 +104,9 @@ void ToggleFlip(CFigure& member, CBoolCell& flip)
 bool CGroupFigure::GetMemberBoxes(CDPoint& min, CDPoint& max)
 {
     bool found = false;
-    for (const auto& child : m_Children) {
+    for (std::size_t i = 0; i < m_Children.size(); ++i) {
+        CMemberPrefetch::Ahead(m_Children, i);
+        const auto& child = m_Children[i];
         if (IsGuide(*child))
             continue;
         CDPoint lower;
@@ -149,8 +151,10 @@ void CGroupFigure::SetBoundsBox(CDPoint min, CDPoint /*max*/)
     OriginY.SetValue(origin.y);
     UpdateNegLocPin();
     const CDPoint shift(-min.x, -min.y);
-    for (const auto& child : m_Children)
-        ShiftMember(*child, shift);
+    for (std::size_t i = 0; i < m_Children.size(); ++i) {
+        CMemberPrefetch::Ahead(m_Children, i);
+        ShiftMember(*m_Children[i], shift);
+    }
     SetParentTransform(m_ParentTransform);
 }
 
@@ -239,6 +243,7 @@ int CGroupFigure::MoveChildrenTo(CGroupFigure& target, std::span<const int> inde
     for (std::size_t i = 1; merge && i < indexes.size(); ++i)
         merge = indexes[i - 1] < indexes[i];
     for (std::size_t i = 0; i < members.size(); ++i) {
+        CMemberPrefetch::Ahead(members, i);
         CFigure& member = *members[i];
         if (flipX)
             ToggleFlip(member, member.FlipX);

@@ -106,6 +106,14 @@ void CSchematView::SelectFigure(CFigure* figure, BOOL bRemember)
         return;
     if (FindSelectionIndex(figure) >= 0)
         return;
+    const std::size_t before = m_Selection.size();
+    AppendSelectionEntry(figure);
+    if (m_Selection.size() > 1 && m_Selection.size() != before && bRemember && IsSmartSelectionOn())
+        m_SelectionOrder = GetSelectedFigures();
+}
+
+void CSchematView::AppendSelectionEntry(CFigure* figure)
+{
     if (figure->GetLayer() != -1 && figure->IsLayerBlocked(3))
         return;
     if (m_Selection.size() == kFullHandleLimit && !m_bHandleKindsShown) {
@@ -119,11 +127,9 @@ void CSchematView::SelectFigure(CFigure* figure, BOOL bRemember)
     entry->pActive = figure;
     m_Selection.push_back(entry);
     if (m_nSelectionRefsSize == m_Selection.size() - 1) {
-        m_SelectionRefs[figure] += 2;
+        *m_SelectionRefs.Insert(figure).first += 2;
         m_nSelectionRefsSize = m_Selection.size();
     }
-    if (m_Selection.size() > 1 && bRemember && IsSmartSelectionOn())
-        m_SelectionOrder = GetSelectedFigures();
 }
 
 void CSchematView::DeselectFigure(CFigure* figure, BOOL bForget)
@@ -199,9 +205,9 @@ void CSchematView::RemoveSelectionEntry(std::size_t index, CFigure* repainted)
     RepaintHandlesOf(repainted);
     if (m_nSelectionRefsSize == m_Selection.size()) {
         for (const CFigure* named : {removed->pFigure, removed->pActive}) {
-            const auto found = m_SelectionRefs.find(named);
-            if (found != m_SelectionRefs.end() && --found->second <= 0)
-                m_SelectionRefs.erase(found);
+            int* count = m_SelectionRefs.Find(named);
+            if (count && --*count <= 0)
+                m_SelectionRefs.Erase(named);
         }
         m_nSelectionRefsSize = m_Selection.size() - 1;
     }
@@ -233,18 +239,20 @@ int CSchematView::FindSelectionIndex(const CFigure* figure) const
         return -1;
     // A figure no entry names is answered at once; a large selection is not searched for it.
     if (m_nSelectionRefsSize != m_Selection.size()) {
-        m_SelectionRefs.clear();
-        m_SelectionRefs.reserve(m_Selection.size());
+        m_SelectionRefs.Clear();
+        m_SelectionRefs.Reserve(m_Selection.size());
         for (const SelectionEntry* entry : m_Selection) {
-            ++m_SelectionRefs[entry->pFigure];
-            ++m_SelectionRefs[entry->pActive];
+            for (const CFigure* named : {entry->pFigure, entry->pActive}) {
+                if (named)
+                    ++*m_SelectionRefs.Insert(named).first;
+            }
         }
         m_nSelectionRefsSize = m_Selection.size();
     }
-    const auto named = m_SelectionRefs.find(figure);
-    if (named == m_SelectionRefs.end())
+    const int* named = m_SelectionRefs.Find(figure);
+    if (!named)
         return -1;
-    if (named->second == 2) {
+    if (*named == 2) {
         // Commands take whole selections away from either end: the entry is looked for from
         // both. One entry naming the figure twice is the only one naming it.
         for (std::size_t front = 0, back = m_Selection.size(); front < back; ++front) {
@@ -286,7 +294,7 @@ void CSchematView::ClearSelection()
     for (SelectionEntry* entry : m_Selection)
         delete entry;
     m_Selection.clear();
-    m_SelectionRefs.clear();
+    m_SelectionRefs.Clear();
     m_nSelectionRefsSize = 0;
     m_bHandleKindsShown = 0;
 }
@@ -330,6 +338,11 @@ void CSchematView::DeselectByLayer(int what)
     // editor repeats what they change in its text.
     if (m_Selection.empty())
         return;
+    // Every entry goes: the count of entries naming each figure is emptied at the end rather
+    // than entry by entry.
+    const bool refsKept = what == -1 && m_nSelectionRefsSize == m_Selection.size();
+    if (what == -1)
+        m_nSelectionRefsSize = static_cast<std::size_t>(-1);
     for (std::size_t i = m_Selection.size(); i-- > 0;) {
         if (i >= m_Selection.size())
             continue;
@@ -352,6 +365,10 @@ void CSchematView::DeselectByLayer(int what)
                             [what](const auto& member) { return member->GetLayer() == what; }))
                 DeselectFigure(figure, FALSE);
         }
+    }
+    if (refsKept && m_Selection.empty()) {
+        m_SelectionRefs.Clear();
+        m_nSelectionRefsSize = 0;
     }
     m_bHandleKindsShown = 0;
 }

@@ -7,6 +7,7 @@
 #include "export/id_tree.h" // ---- outlines and text data
 #include "figure/figure_records.h" // ---- mouse: tracking (move snapshots)
 #include "figure/figure_types.h"   // ---- commands on the selection (lock codes)
+#include "figure/pointer_map.h"
 #include "platform/framework/ole_drop_target.h"
 #include "platform/ole/data_source.h" // ---- drop target
 #include "platform/framework/view.h"
@@ -175,6 +176,9 @@ public:
     /// a figure that may not be selected or is selected already. With bRemember and the
     /// setting "SmartSelection" a selection of two or more becomes the remembered order.
     void SelectFigure(CFigure* figure, BOOL bRemember);
+    /// SelectFigure past its lookup: adds the entry of a figure no entry names yet, unless its
+    /// layer blocks selection.
+    void AppendSelectionEntry(CFigure* figure);
     /// Drops the figure's entry (with bForget also from the remembered order).
     void DeselectFigure(CFigure* figure, BOOL bForget);
     /// Drops the entry at the index, repainting the handles of `repainted`.
@@ -417,7 +421,7 @@ public:
     std::vector<SelectionEntry*> m_Selection; // owned entries
     /// How many entries name each figure as their figure or active member, for a quick "not
     /// selected"; rebuilt whenever the selection's size differs from m_nSelectionRefsSize.
-    mutable std::unordered_map<const CFigure*, int> m_SelectionRefs;
+    mutable CPointerMap<CFigure, int> m_SelectionRefs;
     mutable std::size_t m_nSelectionRefsSize = static_cast<std::size_t>(-1);
     std::vector<CFigure*> m_Highlights;
     std::vector<PageViewState*> m_PageViewStates; // owned records

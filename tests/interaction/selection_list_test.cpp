@@ -219,6 +219,131 @@ TEST(SelectionList, LookupsAgreeWithTheListThroughALongRunOfChanges)
     }
 }
 
+TEST(SelectionList, SelectAllMatchesSelectingEachMemberInTurn)
+{
+    // Select All adds the members without looking each up; it must leave the same entries,
+    // repaint the same area and remember the same order as selecting the members one by one.
+    struct Case {
+        const char* name;
+        int boxes;
+        std::vector<int> selectedFirst; // indexes of boxes; -1 the group by its active member
+        int smart;
+    };
+    const Case cases[] = {
+        {"nothing selected before", 40, {}, 1},
+        {"one box selected before", 40, {7}, 0},
+        {"the group by its member and boxes", 30, {-1, 3, 29}, 1},
+        {"fewer than the reduced style needs", 10, {2}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SmartSelection smart(c.smart);
+        struct Outcome {
+            std::vector<std::pair<int, int>> entries; // figure and active member, as indexes
+            CDRect repainted;
+            std::vector<int> order;
+            std::vector<int> found;
+        };
+        const auto run = [&c](bool quick) {
+            SelectWindow window(c.boxes);
+            CSchematView& view = window.View();
+            window.boxes[4]->SetLayer(1);
+            window.document.GetDrawing().GetLayer(1).bLock = 1;
+            auto guide = std::make_unique<CGuideFigure>(&window.Root(), CDPoint(0, 100), TRUE);
+            CGuideFigure& hidden = *guide;
+            window.Root().AddChild(std::move(guide));
+            hidden.SetContext(&window.Context());
+            window.document.GetDrawing().SetShowGuides(FALSE);
+            CGroupFigure& group = window.AddGroup(2);
+            for (const int i : c.selectedFirst) {
+                if (i >= 0) {
+                    view.SelectFigure(window.boxes[static_cast<std::size_t>(i)], FALSE);
+                } else {
+                    view.SelectFigure(&group, FALSE);
+                    view.SetActiveMember(&group, group.GetChildren()[1].get());
+                }
+            }
+            window.Context().SetChangeRect(CDRect());
+            if (quick) {
+                view.SelectAllChildren();
+            } else {
+                for (const auto& child : window.Root().GetChildren())
+                    view.SelectFigure(child.get(), FALSE);
+                view.RebuildSelectionOrder();
+            }
+            std::vector<CFigure*> everyone;
+            for (const auto& child : window.Root().GetChildren())
+                everyone.push_back(child.get());
+            for (const auto& member : group.GetChildren())
+                everyone.push_back(member.get());
+            const auto indexOf = [&everyone](const CFigure* figure) {
+                return static_cast<int>(std::find(everyone.begin(), everyone.end(), figure) -
+                                        everyone.begin());
+            };
+            Outcome outcome;
+            for (const SelectionEntry* entry : view.GetSelection())
+                outcome.entries.emplace_back(indexOf(entry->pFigure), indexOf(entry->pActive));
+            outcome.repainted = window.Context().GetChangeRect();
+            for (CFigure* figure : view.m_SelectionOrder)
+                outcome.order.push_back(indexOf(figure));
+            for (CFigure* figure : everyone)
+                outcome.found.push_back(view.FindSelectionIndex(figure));
+            return outcome;
+        };
+        const Outcome plain = run(false);
+        const Outcome quick = run(true);
+        EXPECT_EQ(quick.entries, plain.entries);
+        EXPECT_EQ(quick.repainted, plain.repainted);
+        EXPECT_FALSE(quick.repainted.IsEmpty());
+        EXPECT_EQ(quick.order, plain.order);
+        EXPECT_EQ(quick.found, plain.found);
+        // The locked box and the hidden guide stay out.
+        EXPECT_EQ(quick.entries.size(), static_cast<std::size_t>(c.boxes));
+    }
+}
+
+TEST(SelectionList, UngroupSelectsTheMembersAndRemembersTheOrderOnce)
+{
+    // The members join the selection one by one; with smart selection the remembered order is
+    // the selection as the last member joining leaves it, and none when that is one figure.
+    struct Case {
+        const char* name;
+        int smart;
+        bool boxStaysSelected;
+        std::size_t members;
+    };
+    const Case cases[] = {
+        {"smart, the group alone", 1, false, 5},
+        {"smart, a box selected besides", 1, true, 30},
+        {"smart, a group of one", 1, false, 1},
+        {"plain selection", 0, true, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SmartSelection smart(c.smart);
+        SelectWindow window(static_cast<int>(c.members) + 1);
+        CSchematView& view = window.View();
+        std::vector<CFigure*> expected;
+        if (c.boxStaysSelected)
+            expected.push_back(window.boxes[0]);
+        for (std::size_t i = 1; i <= c.members; ++i) {
+            view.SelectFigure(window.boxes[i], FALSE);
+            expected.push_back(window.boxes[i]);
+        }
+        ASSERT_TRUE(view.GroupSelection(TRUE));
+        CFigure* group = window.Selected().front();
+        ASSERT_EQ(group->GetType(), FigureType::Group);
+        if (c.boxStaysSelected)
+            view.SelectFigure(window.boxes[0], FALSE);
+        view.m_SelectionOrder.clear();
+
+        ASSERT_TRUE(view.UngroupSelection());
+        EXPECT_EQ(window.Selected(), expected);
+        EXPECT_EQ(view.m_SelectionOrder,
+                  c.smart && expected.size() > 1 ? expected : std::vector<CFigure*>{});
+    }
+}
+
 TEST(SelectionList, HitSelectionFrameWithinThreePixelsOfAnEdge)
 {
     SelectWindow window;
