@@ -183,6 +183,12 @@ void SetEmptyTextValues(CTextBlock& block, CDPoint size, int font)
     block.VerticalAlign.SetByte(1);
 }
 
+void ResetEmptyTextValues(CTextBlock& block, CDPoint size, int font)
+{
+    SetEmptyTextPlacement(block, size);
+    block.GetCharRun(0)->Font.SetValue(font);
+}
+
 void CGeometryFigure::CompileEmptyText()
 {
     EmptyTextState& state = *m_pEmptyText;
