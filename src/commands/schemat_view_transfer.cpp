@@ -318,6 +318,27 @@ bool CollectTextValues(CGeometryFigure& figure, CTextBlock& block, ScaledValues&
     return true;
 }
 
+/// Whether every row is a start row or a straight row whose middle nothing reads: laying
+/// the rows out sets each middle from its row's points and the box alone.
+bool MiddlesOnlyFollowTheirRows(CGeometryFigure& figure)
+{
+    for (const auto& section : figure.GetSections()) {
+        for (const auto& row : section->m_Rows) {
+            const int type = row->GetRowType();
+            if (type == RowType::Start)
+                continue;
+            if (type != RowType::Path || row->GetKind() != RowKind::LineTo)
+                return false;
+            for (const int part : {RowPart::A, RowPart::B}) {
+                const CCell* middle = row->GetCell(part);
+                if (middle && middle->IsReferenced())
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
 /// Appends the values that resizing the unbound figure by the scale right after binding
 /// would give: its place and size times the scale, and every scaled cell its new base times
 /// the factor binding will take. FALSE, nothing appended, when the figure holds anything such
@@ -598,14 +619,23 @@ void FinishPrescaledMember(CFigure& member)
     // text box's scaled cells recalculated (to the values they hold) and reported. The
     // default empty text keeps its box in the figure, which the figure's own updates set.
     auto& figure = static_cast<CGeometryFigure&>(member);
-    figure.AddChangeFlags(kOriginBits | kSizeBits);
     if (CTextBlock* block = figure.PeekTextBlock()) {
+        figure.AddChangeFlags(kOriginBits | kSizeBits);
         block->OnOwnerWidthChanged();
         block->OnOwnerHeightChanged();
-    } else {
-        figure.OnWidthChanged();
-        figure.OnHeightChanged();
+        return;
     }
+    // The figure's own updates recalculate the rows' scaled cells too. A straight row's middle
+    // then holds the box times the factor binding took from it, which may differ from the
+    // middle in the last bit, until the flush lays the rows out again. When nothing reads a
+    // middle meanwhile, the rows are laid out here instead, while they are at hand, on the
+    // same points and box the flush would find.
+    const bool rowsNow = MiddlesOnlyFollowTheirRows(figure);
+    figure.AddChangeFlags(kOriginBits | (rowsNow ? kSizeBits & ~ChangeBit::Rows : kSizeBits));
+    figure.OnWidthChanged();
+    figure.OnHeightChanged();
+    if (rowsNow)
+        figure.RederiveRows();
 }
 
 void ReportPrescaledDrawingScale(CDrawContext& context)
