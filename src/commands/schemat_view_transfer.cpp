@@ -193,12 +193,14 @@ public:
 
     void Set(CCell& cell, double value) { m_Values.emplace_back(&cell, value); }
 
-    /// The new value of a cell of this figure set before, if any.
+    /// The new value of a cell of this figure set before, if any. A cell set again takes the
+    /// same value (it is made from the cell's own value and its base's new one), and the bases
+    /// asked for most, the box's sides, are among the first set: the search starts there.
     const double* Find(const CCell& cell) const
     {
-        for (std::size_t i = m_Values.size(); i > m_Start; --i) {
-            if (m_Values[i - 1].first == &cell)
-                return &m_Values[i - 1].second;
+        for (std::size_t i = m_Start; i < m_Values.size(); ++i) {
+            if (m_Values[i].first == &cell)
+                return &m_Values[i].second;
         }
         return nullptr;
     }
