@@ -193,12 +193,14 @@ public:
 
     void Set(CCell& cell, double value) { m_Values.emplace_back(&cell, value); }
 
-    /// The new value of a cell of this figure set before, if any.
+    /// The new value of a cell of this figure set before, if any. A cell set again takes the
+    /// same value (it is made from the cell's own value and its base's new one), and the bases
+    /// asked for most, the box's sides, are among the first set: the search starts there.
     const double* Find(const CCell& cell) const
     {
-        for (std::size_t i = m_Values.size(); i > m_Start; --i) {
-            if (m_Values[i - 1].first == &cell)
-                return &m_Values[i - 1].second;
+        for (std::size_t i = m_Start; i < m_Values.size(); ++i) {
+            if (m_Values[i].first == &cell)
+                return &m_Values[i].second;
         }
         return nullptr;
     }
@@ -314,6 +316,27 @@ bool CollectTextValues(CGeometryFigure& figure, CTextBlock& block, ScaledValues&
         if (!AllPlain({&run->LeftInd, &run->RightInd, &run->FirstInd, &run->SpacingBefore,
                        &run->SpacingAfter, &run->SpacingBetween, &run->HAlign}))
             return false;
+    }
+    return true;
+}
+
+/// Whether every row is a start row or a straight row whose middle nothing reads: laying
+/// the rows out sets each middle from its row's points and the box alone.
+bool MiddlesOnlyFollowTheirRows(CGeometryFigure& figure)
+{
+    for (const auto& section : figure.GetSections()) {
+        for (const auto& row : section->m_Rows) {
+            const int type = row->GetRowType();
+            if (type == RowType::Start)
+                continue;
+            if (type != RowType::Path || row->GetKind() != RowKind::LineTo)
+                return false;
+            for (const int part : {RowPart::A, RowPart::B}) {
+                const CCell* middle = row->GetCell(part);
+                if (middle && middle->IsReferenced())
+                    return false;
+            }
+        }
     }
     return true;
 }
@@ -598,14 +621,23 @@ void FinishPrescaledMember(CFigure& member)
     // text box's scaled cells recalculated (to the values they hold) and reported. The
     // default empty text keeps its box in the figure, which the figure's own updates set.
     auto& figure = static_cast<CGeometryFigure&>(member);
-    figure.AddChangeFlags(kOriginBits | kSizeBits);
     if (CTextBlock* block = figure.PeekTextBlock()) {
+        figure.AddChangeFlags(kOriginBits | kSizeBits);
         block->OnOwnerWidthChanged();
         block->OnOwnerHeightChanged();
-    } else {
-        figure.OnWidthChanged();
-        figure.OnHeightChanged();
+        return;
     }
+    // The figure's own updates recalculate the rows' scaled cells too. A straight row's middle
+    // then holds the box times the factor binding took from it, which may differ from the
+    // middle in the last bit, until the flush lays the rows out again. When nothing reads a
+    // middle meanwhile, the rows are laid out here instead, while they are at hand, on the
+    // same points and box the flush would find.
+    const bool rowsNow = MiddlesOnlyFollowTheirRows(figure);
+    figure.AddChangeFlags(kOriginBits | (rowsNow ? kSizeBits & ~ChangeBit::Rows : kSizeBits));
+    figure.OnWidthChanged();
+    figure.OnHeightChanged();
+    if (rowsNow)
+        figure.RederiveRows();
 }
 
 void ReportPrescaledDrawingScale(CDrawContext& context)

@@ -143,6 +143,10 @@ public:
     /// kept, and not made again, while everything it was made from is unchanged.
     void RecalcLayout(CGdiSurface* surface = nullptr);
     void RecalcLayout(CTextMeasurer& measurer);
+    /// RecalcLayout on the screen as if the block were `owner`'s, reading the drawing scale and
+    /// defaults of its context: one block of values alone lays out the same text for many
+    /// figures in turn. The block's own owner is kept.
+    void RecalcLayoutAs(CFigure* owner);
     /// The natural (flag FALSE) or wrapped size of TheText with the margins; keeps the extent
     /// as the laid-out bounds.
     CDPoint MeasureText(BOOL wrapAndAlign);

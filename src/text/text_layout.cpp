@@ -255,6 +255,17 @@ void CTextBlock::RecalcLayout(CGdiSurface* surface)
     KeepOrLayOut(screen, 1);
 }
 
+void CTextBlock::RecalcLayoutAs(CFigure* owner)
+{
+    struct OwnerLent {
+        CFigure*& owner;
+        CFigure* const kept;
+        ~OwnerLent() { owner = kept; }
+    } lent{m_pOwner, m_pOwner};
+    m_pOwner = owner;
+    RecalcLayout();
+}
+
 void CTextBlock::KeepOrLayOut(CTextMeasurer& measurer, int layoutState)
 {
     TextLayoutInputs inputs = GatherLayoutInputs(measurer, layoutState);

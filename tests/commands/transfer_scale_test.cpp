@@ -863,6 +863,44 @@ TEST(TransferGroup, PastedFiguresEqualTheRecordedResizeOfTheBoundMembers)
     }
 }
 
+TEST(TransferGroup, PasteRepaintsWhereEveryPastedFigureIsShown)
+{
+    // Members given the drawing scale before binding and members resized once bound, by Paste
+    // and Paste in Place: the area the paste asks to be repainted covers each pasted figure
+    // where it is shown.
+    const struct {
+        const char* name;
+        DrawRoutine draw;
+    } scenes[] = {{"mixed", DrawMixed}, {"rectangles", DrawRectangles}};
+    const std::pair<double, double> scales[] = {{1, 10}, {10, 1}, {4, 0.5}, {10, 10}};
+    for (const auto& scene : scenes) {
+        for (const auto& [from, to] : scales) {
+            for (const UINT command : {kPaste, kPasteInPlace}) {
+                SCOPED_TRACE(std::string(scene.name) +
+                             (command == kPaste ? ", paste" : ", paste in place") + ", from " +
+                             ExactNumber(from) + " to " + ExactNumber(to));
+                CommandsWindow source;
+                DrawAt(source, from, scene.draw);
+                source.Run(kCopy);
+                CommandsWindow target;
+                SetScale(target, to);
+                target.Context().SetChangeRect(CDRect());
+                target.Run(command);
+                const std::vector<CFigure*> pasted = target.Order();
+                ASSERT_FALSE(pasted.empty());
+                const CDRect repainted = target.Context().GetChangeRect();
+                for (CFigure* figure : pasted) {
+                    const CDRect shown = figure->GetDisplayRectValue();
+                    EXPECT_LE(repainted.left, shown.left);
+                    EXPECT_LE(repainted.top, shown.top);
+                    EXPECT_GE(repainted.right, shown.right);
+                    EXPECT_GE(repainted.bottom, shown.bottom);
+                }
+            }
+        }
+    }
+}
+
 /// Boxes whose text has no size: the six cells that place it read 0, the pins following the
 /// text size or plain. A reader keeps such text without its block.
 void DrawTextOfNoSize(CommandsWindow& window)

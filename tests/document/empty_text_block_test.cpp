@@ -527,6 +527,46 @@ TEST_F(EmptyTextBlockTest, BoxesStoringTheSameTextReadAsTheFirstOfThem)
     }
 }
 
+TEST_F(EmptyTextBlockTest, TextLaidOutWithoutItsBlockMatchesTheBlockAtEveryDrawingScale)
+{
+    // The figures without a block are laid out one after another, forwards and backwards, so
+    // that each follows figures of other sizes and fonts, at drawing scales that change the
+    // measured line.
+    for (const double scale : {1.0, 10.0, 0.25}) {
+        for (const bool backwards : {false, true}) {
+            SCOPED_TRACE(std::to_string(scale) + (backwards ? " backwards" : " forwards"));
+            OpenedDrawing lazy;
+            Open(lazy, false);
+            OpenedDrawing plain;
+            Open(plain, true);
+            for (OpenedDrawing* drawing : {&lazy, &plain}) {
+                drawing->context.SetDrawingScale(scale);
+                drawing->context.RecalcScale();
+            }
+            std::vector<std::size_t> order;
+            for (std::size_t i = 0; i < m_Ids.size(); ++i) {
+                if (!TextCases()[i].keepsBlock)
+                    order.push_back(i);
+            }
+            if (backwards)
+                std::reverse(order.begin(), order.end());
+            for (const std::size_t i : order) {
+                CGeometryFigure* lazyFigure = lazy.Find(m_Ids[i]);
+                CGeometryFigure* plainFigure = plain.Find(m_Ids[i]);
+                ASSERT_TRUE(lazyFigure && plainFigure);
+                ASSERT_EQ(lazyFigure->PeekTextBlock(), nullptr);
+                lazyFigure->RecalcTextLayout();
+                plainFigure->RecalcTextLayout();
+            }
+            for (const std::size_t i : order) {
+                SCOPED_TRACE(TextCases()[i].name);
+                ExpectSameTextPlacement(*lazy.Find(m_Ids[i])->GetTextBlock(),
+                                        *plain.Find(m_Ids[i])->GetTextBlock());
+            }
+        }
+    }
+}
+
 TEST_F(EmptyTextBlockTest, ACopyOfAFigureWithoutItsBlockHasThePlainCopysText)
 {
     OpenedDrawing lazy;

@@ -11,3 +11,6 @@ class CTextBlock;
 /// at its middle), one character run in the font and one paragraph run, centred both ways as
 /// a new drawing formats new text. Laying the block out reads nothing else of it.
 void SetEmptyTextValues(CTextBlock& block, CDPoint size, int font);
+/// Gives a block that SetEmptyTextValues made the placement of a text box of another size and
+/// another font, as SetEmptyTextValues would have given them.
+void ResetEmptyTextValues(CTextBlock& block, CDPoint size, int font);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <new>
 #include <optional>
 #include <vector>
@@ -139,15 +140,25 @@ BOOL CGeometryFigure::HasTextTransformSection()
 void CGeometryFigure::RecalcTextLayout()
 {
     if (!m_TextBlock) {
-        // The default empty text is laid out on a block made for it; the figure keeps the
-        // extent, as the block would. Laying out reads only values, so the block has those of
-        // the state without the formulas that tie its placement to the box; text of no size
-        // reads 0 in every placement cell.
+        // The default empty text is laid out on a block of its values as this figure's; the
+        // figure keeps the extent, as its block would. Laying out reads only values, so the
+        // block has those of the state without the formulas that tie its placement to the
+        // box; text of no size reads 0 in every placement cell. One such block serves every
+        // figure: it differs from one made for this figure only in the lines and extent of
+        // its last layout, which laying out sets anew.
         EmptyTextState& state = *m_pEmptyText;
-        CTextBlock block(this, FALSE);
-        SetEmptyTextValues(block, state.sizeless ? CDPoint() : state.box, state.font);
+        const CDPoint size = state.sizeless ? CDPoint() : state.box;
+        thread_local std::unique_ptr<CTextBlock> scratch;
+        if (!scratch) {
+            auto made = std::make_unique<CTextBlock>(nullptr, FALSE);
+            SetEmptyTextValues(*made, size, state.font);
+            scratch = std::move(made);
+        } else {
+            ResetEmptyTextValues(*scratch, size, state.font);
+        }
+        CTextBlock& block = *scratch;
         block.SetLaidOutBounds(state.boundsMin, state.boundsMax);
-        block.RecalcLayout();
+        block.RecalcLayoutAs(this);
         state.boundsMin = block.GetLaidOutMin();
         state.boundsMax = block.GetLaidOutMax();
         return;

@@ -224,6 +224,12 @@ void SetEmptyTextValues(CTextBlock& block, CDPoint size, int font)
     block.VerticalAlign.SetByte(1);
 }
 
+void ResetEmptyTextValues(CTextBlock& block, CDPoint size, int font)
+{
+    SetEmptyTextPlacement(block, size);
+    block.GetCharRun(0)->Font.SetValue(font);
+}
+
 void CGeometryFigure::CompileEmptyText()
 {
     EmptyTextState& state = *m_pEmptyText;
@@ -258,17 +264,30 @@ CTextBlock& CGeometryFigure::OwnText() const
 void CGeometryFigure::RelayoutEmptyText()
 {
     m_pEmptyText->relayout = false;
+    // The flush's early repaint comes next and asks for the area the figure covers now when
+    // nothing before it moves the figure (the ends' glue and parent formulas may). With its
+    // geometry update and late repaint pending too, the flush measures the bounds again and
+    // asks for the area they cover: the layout leaves all three to it, and the area it covers
+    // with the bounds measured before the geometry is not asked for.
+    constexpr DWORD kMovedBeforeEarlyRepaint =
+        ChangeBit::BeginMoved | ChangeBit::EndMoved | ChangeBit::DynamicEnds;
+    constexpr DWORD kFlushRepaints =
+        ChangeBit::RepaintEarly | ChangeBit::Geometry | ChangeBit::Repaint;
+    const bool moved = (m_ChangeFlags & kMovedBeforeEarlyRepaint) != 0;
+    if (!moved && (m_ChangeFlags & kFlushRepaints) == kFlushRepaints) {
+        RecalcTextLayout();
+        if (m_pContext)
+            m_pContext->SetPageModified(TRUE);
+        return;
+    }
     Invalidate();
     RecalcTextLayout();
     UpdateBounds();
     if (m_pContext)
         m_pContext->SetPageModified(TRUE);
-    // The flush's early repaint comes next and asks for this same area when nothing before it
-    // moves the figure (the ends' glue and parent formulas may): it is not asked for twice.
-    constexpr DWORD kMovedBeforeEarlyRepaint =
-        ChangeBit::BeginMoved | ChangeBit::EndMoved | ChangeBit::DynamicEnds;
-    if ((m_ChangeFlags & ChangeBit::RepaintEarly) == 0 ||
-        (m_ChangeFlags & kMovedBeforeEarlyRepaint) != 0)
+    // The early repaint asks for this same area when nothing moves the figure first: it is not
+    // asked for twice.
+    if ((m_ChangeFlags & ChangeBit::RepaintEarly) == 0 || moved)
         Invalidate();
 }
 
