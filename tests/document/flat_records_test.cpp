@@ -686,7 +686,7 @@ TEST(FlatFigureRecordTest, AnOldConnectorReadsItsEndsAndGlueKindsAfterTheFlag)
 // A figure's name, information text and the rows of its controls, variables and actions
 // sections live apart from it, made when first set: a figure that had one and lost it writes
 // what a figure that never had one writes, a copy writes what its original writes, and a figure
-// read from the record writes it again.
+// read from the record has the rows the record holds.
 TEST(FlatFigureRecordTest, PartsMadeOnDemandChangeNothingOfTheRecordOrTheCopy)
 {
     struct Case {
@@ -735,7 +735,7 @@ TEST(FlatFigureRecordTest, PartsMadeOnDemandChangeNothingOfTheRecordOrTheCopy)
 
         CGeometryFigure read;
         EXPECT_EQ(ReadRecord(with, [&](CArchiveEx& ar) { read.SerializeFile(ar, 37); }), 0u);
-        EXPECT_EQ(write(read), with);
+        EXPECT_EQ(parts(read), c.stored ? parts(figure) : parts(untouched));
 
         c.remove(figure);
         EXPECT_EQ(write(figure), plain);
