@@ -61,6 +61,12 @@ public:
     virtual BOOL IsFigureSelected(const CFigure* figure) const = 0;
     /// Adds the figure to the selection (it is a member of the shown figure).
     virtual void SelectFigure(CFigure* figure) = 0;
+    /// Adds many figures to the selection, leaving it as SelectFigure does for each in turn.
+    virtual void SelectFigures(std::span<CFigure* const> figures)
+    {
+        for (CFigure* figure : figures)
+            SelectFigure(figure);
+    }
     /// Drops the figure's entry from the selection; nothing when it has none.
     virtual void DeselectFigure(CFigure* figure) = 0;
     /// Drops the entries of many figures, as DeselectFigure does for each in turn.

@@ -282,6 +282,7 @@ BOOL CSchematDoc::UngroupFigure(CEditRecord& record)
     if (!group)
         return FALSE;
 
+    std::vector<CFigure*> joining;
     for (CDrawingViewLink* view : m_drawingViews) {
         CGroupFigure* shown = view->GetShownFigure();
         if (!shown)
@@ -289,8 +290,10 @@ BOOL CSchematDoc::UngroupFigure(CEditRecord& record)
         view->ClearSelectionCopy();
         if (group->GetParent() == shown && view->IsFigureSelected(group)) {
             view->DeselectFigure(group);
-            for (const auto& member : group->GetChildren())
-                view->SelectFigure(member.get());
+            if (joining.empty())
+                for (const auto& member : group->GetChildren())
+                    joining.push_back(member.get());
+            view->SelectFigures(joining);
         }
     }
     if (m_figureBatchDepth > 0)

@@ -2,6 +2,7 @@
 // marks the undo history restores, their queries, and keeping them valid after the model
 // changed. An entry's marks share one kind; kinds 1 to 7 hold one mark a figure.
 
+#include "app/app_settings.h"
 #include "figure/figure.h"
 #include "view/draw_context.h"
 #include "view/schemat_view.h"
@@ -235,6 +236,20 @@ void CSchematView::SelectFigure(CFigure* figure)
     SelectFigure(figure, TRUE);
     if (m_Selection.size() != before)
         Redraw();
+}
+
+void CSchematView::SelectFigures(std::span<CFigure* const> figures)
+{
+    // A smart selection's remembered order is taken once the figures have joined, as the last
+    // of them joining would leave it, not copied again for each.
+    const std::size_t before = m_Selection.size();
+    for (CFigure* figure : figures)
+        SelectFigure(figure, FALSE);
+    if (m_Selection.size() == before)
+        return;
+    if (m_Selection.size() > 1 && GetAppSettings().m_nSmartSelection != 0)
+        m_SelectionOrder = GetSelectedFigures();
+    Redraw();
 }
 
 void CSchematView::DeselectFigure(CFigure* figure)

@@ -267,6 +267,7 @@ public:
     int GetCurrentPageIndex() const override { return m_nPageIndex; }
     BOOL IsFigureSelected(const CFigure* figure) const override;
     void SelectFigure(CFigure* figure) override;
+    void SelectFigures(std::span<CFigure* const> figures) override;
     void DeselectFigure(CFigure* figure) override;
     void DeselectFigures(std::span<CFigure* const> figures) override;
     void MarkFigurePoint(CFigure* figure, int kind, int section, int row) override;

@@ -1,5 +1,7 @@
 #include "app/app_settings.h"
 #include "document/edit_record.h"
+#include "document/edit_step.h"
+#include "document/undo_history.h"
 #include "figures/group_figure.h"
 #include "figures/guide_figure.h"
 #include "geometry/golden_image.h"
@@ -341,6 +343,69 @@ TEST(SelectionList, UngroupSelectsTheMembersAndRemembersTheOrderOnce)
         EXPECT_EQ(window.Selected(), expected);
         EXPECT_EQ(view.m_SelectionOrder,
                   c.smart && expected.size() > 1 ? expected : std::vector<CFigure*>{});
+    }
+}
+
+TEST(SelectionList, UndoingGroupSelectsTheMembersAndRemembersTheOrderOnce)
+{
+    // The undo of Group puts the members back in the selection in place of the group; with smart
+    // selection the remembered order is the selection as the last member joining leaves it,
+    // and none when that is one figure. The one pass leaves what selecting each member in
+    // turn leaves.
+    struct Case {
+        const char* name;
+        int smart;
+        bool boxStaysSelected;
+        std::size_t members;
+    };
+    const Case cases[] = {
+        {"smart, the group alone", 1, false, 5},
+        {"smart, a box selected besides", 1, true, 30},
+        {"smart, a group of one", 1, false, 1},
+        {"plain selection", 0, true, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SmartSelection smart(c.smart);
+        SelectWindow window(static_cast<int>(c.members) + 1);
+        CSchematView& view = window.View();
+        std::vector<CFigure*> expected;
+        if (c.boxStaysSelected)
+            expected.push_back(window.boxes[0]);
+        std::vector<CFigure*> members;
+        for (std::size_t i = 1; i <= c.members; ++i) {
+            view.SelectFigure(window.boxes[i], FALSE);
+            members.push_back(window.boxes[i]);
+        }
+        expected.insert(expected.end(), members.begin(), members.end());
+        ASSERT_TRUE(view.GroupSelection(TRUE));
+        ASSERT_EQ(window.Selected().size(), 1u);
+        ASSERT_EQ(window.Selected().front()->GetType(), FigureType::Group);
+        if (c.boxStaysSelected)
+            view.SelectFigure(window.boxes[0], FALSE);
+        view.m_SelectionOrder = {window.boxes[0]};
+
+        // The record that undoes the Group, run with the group in the selection.
+        CEditStep* step = window.document.GetDrawing().GetUndoHistory().GetCurrentStep();
+        ASSERT_NE(step, nullptr);
+        CEditRecord* ungroup = nullptr;
+        for (std::size_t i = 0; i < step->GetSize(); ++i) {
+            if (step->GetAt(i)->GetKind() == EditKind::Ungroup)
+                ungroup = step->GetAt(i);
+        }
+        ASSERT_NE(ungroup, nullptr);
+        ASSERT_TRUE(window.document.RunEditRecord(*ungroup, TRUE));
+        EXPECT_EQ(window.Selected(), expected);
+        const std::vector<CFigure*> order =
+            c.smart && expected.size() > 1 ? expected : std::vector<CFigure*>{};
+        EXPECT_EQ(view.m_SelectionOrder, order);
+
+        // The members joining one at a time, as a view without the one pass has them join.
+        view.DeselectFigures(members);
+        view.m_SelectionOrder.clear();
+        view.CDrawingViewLink::SelectFigures(members);
+        EXPECT_EQ(window.Selected(), expected);
+        EXPECT_EQ(view.m_SelectionOrder, order);
     }
 }
 
