@@ -21,7 +21,6 @@
 #include <cstddef>
 #include <memory>
 #include <span>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -111,8 +110,7 @@ std::size_t RunRemovals(CSchematDoc& document, CEditStep& step, std::size_t firs
     if (candidates.size() < 2)
         return 0;
     // Their places, found in one walk of the list.
-    const std::unordered_map<const CFigure*, int> positions =
-        FindMemberPositions(parent, candidates);
+    const CPointerMap<CFigure, int> positions = FindMemberPositions(parent, candidates);
     std::unordered_set<const CFigure*> distinct;
     std::size_t end = first;
     std::size_t removals = 0;
@@ -121,7 +119,7 @@ std::size_t RunRemovals(CSchematDoc& document, CEditStep& step, std::size_t firs
         const CFigure* figure = record.GetObject();
         if (IsRemoval(record)) {
             if (record.GetPayloadAs<FigureRemovePayload>()->parent != &parent ||
-                !positions.contains(figure) || !distinct.insert(figure).second)
+                !positions.Contains(figure) || !distinct.insert(figure).second)
                 break;
             ++removals;
             end = i + 1;

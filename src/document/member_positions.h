@@ -1,23 +1,23 @@
 #pragma once
 
 #include "figure/figure.h"
+#include "figure/pointer_map.h"
 #include "figures/group_figure.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 /// The list positions in the group of the figures given, found in one walk of the list. Many
 /// figures looked up one at a time on a long list cost a table of every member first (IndexOf
 /// builds one), which taking a tenth of a long list out would pay for on every removal.
 /// A figure the list does not hold has no entry.
-inline std::unordered_map<const CFigure*, int> FindMemberPositions(const CGroupFigure& group,
-                                                                   std::span<CFigure* const> figures)
+inline CPointerMap<CFigure, int> FindMemberPositions(const CGroupFigure& group,
+                                                     std::span<CFigure* const> figures)
 {
-    std::unordered_map<const CFigure*, int> positions;
+    CPointerMap<CFigure, int> positions;
     if (figures.empty())
         return positions;
     // The walk asks for every member of the list whether it is one of the figures: a table of
@@ -50,16 +50,16 @@ inline std::unordered_map<const CFigure*, int> FindMemberPositions(const CGroupF
             }
         }
     }
-    positions.reserve(wanted);
+    positions.Reserve(wanted);
     const std::span<const std::unique_ptr<CFigure>> members = group.GetChildren();
-    for (std::size_t m = 0; m < members.size() && positions.size() < wanted; ++m) {
+    for (std::size_t m = 0; m < members.size() && positions.GetCount() < wanted; ++m) {
         const CFigure* member = members[m].get();
         for (std::size_t i = home(member); slots[i].figure; i = (i + 1) & mask) {
             if (slots[i].figure != member)
                 continue;
             if (!slots[i].found) {
                 slots[i].found = true;
-                positions.emplace(member, static_cast<int>(m));
+                *positions.Insert(member).first = static_cast<int>(m);
             }
             break;
         }
@@ -69,11 +69,11 @@ inline std::unordered_map<const CFigure*, int> FindMemberPositions(const CGroupF
 
 /// The figure's position as FindMemberPositions found it, or as IndexOf finds it when the list
 /// has changed since; -1 when the group does not hold it.
-inline int FoundMemberPosition(const std::unordered_map<const CFigure*, int>& positions,
+inline int FoundMemberPosition(const CPointerMap<CFigure, int>& positions,
                                const CGroupFigure& group, const CFigure* figure)
 {
-    const auto entry = positions.find(figure);
-    if (entry != positions.end() && group.GetChild(static_cast<std::size_t>(entry->second)) == figure)
-        return entry->second;
+    const int* entry = positions.Find(figure);
+    if (entry && group.GetChild(static_cast<std::size_t>(*entry)) == figure)
+        return *entry;
     return group.IndexOf(figure);
 }

@@ -10,7 +10,6 @@
 #include "figures/group_figure.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 void CSchematDoc::DetachFigure(CFigure& figure, CGroupFigure& /*parent*/, BOOL unlinked)
 {
@@ -39,7 +38,7 @@ CSchematDoc::TakeDetachedFigures(std::span<CFigure* const> figures, CGroupFigure
     // The list positions, ascending, each with the figure's place in the given order.
     std::vector<std::pair<int, std::size_t>> positions;
     positions.reserve(figures.size());
-    const std::unordered_map<const CFigure*, int> found = FindMemberPositions(parent, figures);
+    const CPointerMap<CFigure, int> found = FindMemberPositions(parent, figures);
     for (std::size_t i = 0; i < figures.size(); ++i) {
         const int index = FoundMemberPosition(found, parent, figures[i]);
         if (index >= 0)

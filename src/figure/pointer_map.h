@@ -97,6 +97,21 @@ public:
         m_Count = 0;
     }
 
+    /// Whether both hold the same keys with equal values.
+    bool operator==(const CPointerMap& other) const
+    {
+        if (m_Count != other.m_Count)
+            return false;
+        for (const Slot& slot : m_Slots) {
+            if (!slot.key)
+                continue;
+            const V* value = other.Find(slot.key);
+            if (!value || !(*value == slot.value))
+                return false;
+        }
+        return true;
+    }
+
     /// Calls f(key, value) for every entry; f must not insert or erase.
     template <class F>
     void ForEach(F&& f)

@@ -23,7 +23,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -532,7 +531,7 @@ int CSchematView::DeleteFigures(std::span<CFigure* const> figures, BOOL bUndo)
             }
         }
     }
-    std::unordered_map<const CFigure*, int> positions;
+    CPointerMap<CFigure, int> positions;
     if (onePass)
         positions = FindMemberPositions(*parent, figures);
     int refusals = 0;

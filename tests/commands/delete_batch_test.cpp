@@ -25,7 +25,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -948,13 +947,13 @@ TEST(DeleteBatch, MemberPositionsFoundInOneWalkAreTheIndexesOfTheListsFigures)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::unordered_map<const CFigure*, int> expected;
+        CPointerMap<CFigure, int> expected;
         for (const CFigure* figure : c.figures) {
             if (const int index = root.IndexOf(figure); index >= 0)
-                expected.emplace(figure, index);
+                *expected.Insert(figure).first = index;
         }
         EXPECT_EQ(FindMemberPositions(root, c.figures), expected);
-        const std::unordered_map<const CFigure*, int> found = FindMemberPositions(root, c.figures);
+        const CPointerMap<CFigure, int> found = FindMemberPositions(root, c.figures);
         for (const CFigure* figure : c.figures) {
             if (!figure)
                 continue;
