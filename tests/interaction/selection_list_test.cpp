@@ -304,23 +304,31 @@ TEST(SelectionList, SelectAllMatchesSelectingEachMemberInTurn)
     }
 }
 
-TEST(SelectionList, UngroupSelectsTheMembersAndRemembersTheOrderOnce)
+/// Members joining the selection in place of their group: with smart selection or not, with
+/// another box staying selected or not, and how many members.
+struct JoiningCase {
+    const char* name;
+    int smart;
+    bool boxStaysSelected;
+    std::size_t members;
+};
+
+const std::vector<JoiningCase>& JoiningCases()
 {
-    // The members join the selection one by one; with smart selection the remembered order is
-    // the selection as the last member joining leaves it, and none when that is one figure.
-    struct Case {
-        const char* name;
-        int smart;
-        bool boxStaysSelected;
-        std::size_t members;
-    };
-    const Case cases[] = {
+    static const std::vector<JoiningCase> cases{
         {"smart, the group alone", 1, false, 5},
         {"smart, a box selected besides", 1, true, 30},
         {"smart, a group of one", 1, false, 1},
         {"plain selection", 0, true, 30},
     };
-    for (const Case& c : cases) {
+    return cases;
+}
+
+TEST(SelectionList, UngroupSelectsTheMembersAndRemembersTheOrderOnce)
+{
+    // The members join the selection one by one; with smart selection the remembered order is
+    // the selection as the last member joining leaves it, and none when that is one figure.
+    for (const JoiningCase& c : JoiningCases()) {
         SCOPED_TRACE(c.name);
         const SmartSelection smart(c.smart);
         SelectWindow window(static_cast<int>(c.members) + 1);
@@ -352,19 +360,7 @@ TEST(SelectionList, UndoingGroupSelectsTheMembersAndRemembersTheOrderOnce)
     // selection the remembered order is the selection as the last member joining leaves it,
     // and none when that is one figure. The one pass leaves what selecting each member in
     // turn leaves.
-    struct Case {
-        const char* name;
-        int smart;
-        bool boxStaysSelected;
-        std::size_t members;
-    };
-    const Case cases[] = {
-        {"smart, the group alone", 1, false, 5},
-        {"smart, a box selected besides", 1, true, 30},
-        {"smart, a group of one", 1, false, 1},
-        {"plain selection", 0, true, 30},
-    };
-    for (const Case& c : cases) {
+    for (const JoiningCase& c : JoiningCases()) {
         SCOPED_TRACE(c.name);
         const SmartSelection smart(c.smart);
         SelectWindow window(static_cast<int>(c.members) + 1);
