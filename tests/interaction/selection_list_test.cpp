@@ -324,6 +324,27 @@ const std::vector<JoiningCase>& JoiningCases()
     return cases;
 }
 
+/// Selects the case's members, groups them, then selects the box that stays selected. The
+/// members, and the selection expected once they join it in place of their group, go to the
+/// lists.
+void GroupTheMembers(SelectWindow& window, const JoiningCase& c, std::vector<CFigure*>& members,
+                     std::vector<CFigure*>& expected)
+{
+    CSchematView& view = window.View();
+    if (c.boxStaysSelected)
+        expected.push_back(window.boxes[0]);
+    for (std::size_t i = 1; i <= c.members; ++i) {
+        view.SelectFigure(window.boxes[i], FALSE);
+        members.push_back(window.boxes[i]);
+    }
+    expected.insert(expected.end(), members.begin(), members.end());
+    ASSERT_TRUE(view.GroupSelection(TRUE));
+    ASSERT_EQ(window.Selected().size(), 1u);
+    ASSERT_EQ(window.Selected().front()->GetType(), FigureType::Group);
+    if (c.boxStaysSelected)
+        view.SelectFigure(window.boxes[0], FALSE);
+}
+
 TEST(SelectionList, UngroupSelectsTheMembersAndRemembersTheOrderOnce)
 {
     // The members join the selection one by one; with smart selection the remembered order is
@@ -333,18 +354,9 @@ TEST(SelectionList, UngroupSelectsTheMembersAndRemembersTheOrderOnce)
         const SmartSelection smart(c.smart);
         SelectWindow window(static_cast<int>(c.members) + 1);
         CSchematView& view = window.View();
+        std::vector<CFigure*> members;
         std::vector<CFigure*> expected;
-        if (c.boxStaysSelected)
-            expected.push_back(window.boxes[0]);
-        for (std::size_t i = 1; i <= c.members; ++i) {
-            view.SelectFigure(window.boxes[i], FALSE);
-            expected.push_back(window.boxes[i]);
-        }
-        ASSERT_TRUE(view.GroupSelection(TRUE));
-        CFigure* group = window.Selected().front();
-        ASSERT_EQ(group->GetType(), FigureType::Group);
-        if (c.boxStaysSelected)
-            view.SelectFigure(window.boxes[0], FALSE);
+        ASSERT_NO_FATAL_FAILURE(GroupTheMembers(window, c, members, expected));
         view.m_SelectionOrder.clear();
 
         ASSERT_TRUE(view.UngroupSelection());
@@ -365,20 +377,9 @@ TEST(SelectionList, UndoingGroupSelectsTheMembersAndRemembersTheOrderOnce)
         const SmartSelection smart(c.smart);
         SelectWindow window(static_cast<int>(c.members) + 1);
         CSchematView& view = window.View();
-        std::vector<CFigure*> expected;
-        if (c.boxStaysSelected)
-            expected.push_back(window.boxes[0]);
         std::vector<CFigure*> members;
-        for (std::size_t i = 1; i <= c.members; ++i) {
-            view.SelectFigure(window.boxes[i], FALSE);
-            members.push_back(window.boxes[i]);
-        }
-        expected.insert(expected.end(), members.begin(), members.end());
-        ASSERT_TRUE(view.GroupSelection(TRUE));
-        ASSERT_EQ(window.Selected().size(), 1u);
-        ASSERT_EQ(window.Selected().front()->GetType(), FigureType::Group);
-        if (c.boxStaysSelected)
-            view.SelectFigure(window.boxes[0], FALSE);
+        std::vector<CFigure*> expected;
+        ASSERT_NO_FATAL_FAILURE(GroupTheMembers(window, c, members, expected));
         view.m_SelectionOrder = {window.boxes[0]};
 
         // The record that undoes the Group, run with the group in the selection.
