@@ -9,11 +9,14 @@
 #include "document/server_item.h"
 #include "figure/figure_rows.h"
 #include "figures/group_figure.h"
+#include "geometry/figure/empty_text_values.h"
 #include "geometry/figure/geometry_figure.h"
 #include "geometry/geometry_row.h"
 #include "geometry/geometry_section.h"
 #include "platform/memory/global_memory.h"
 #include "platform/ole/data_object.h"
+#include "storage/api/compound_storage_provider.h"
+#include "support/scratch_folder.h"
 #include "support/test_paths.h"
 #include "text/text_block.h"
 
@@ -29,6 +32,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <utility>
@@ -999,6 +1003,115 @@ TEST(TransferGroup, PastedTextOfNoSizeKeptWithoutItsBlockEqualsTheBlockPasted)
                       ExactNumber(blockLaidOut.GetLaidOutMax().x));
             EXPECT_EQ(ExactNumber(laidOut.GetLaidOutMax().y),
                       ExactNumber(blockLaidOut.GetLaidOutMax().y));
+        }
+    }
+}
+
+/// Runs of boxes of two sizes with the default empty text, then text of no size (pins following
+/// the size, plain, following again), typed text and a turned box, all selected. A reader
+/// keeps the default and sizeless texts without their blocks.
+void DrawBoxRuns(CommandsWindow& window)
+{
+    for (int i = 0; i < 12; ++i) {
+        const CDPoint size = i % 3 == 2 ? CDPoint(80, 40) : CDPoint(100, 60);
+        window.Box({100.0 + 150 * (i % 6), 100.0 + 120 * (i / 6)}, size);
+    }
+    for (int i = 0; i < 3; ++i) {
+        CTextBlock& block = *window.Box({100.0 + 150 * i, 400}, {80, 40})->GetTextBlock(0);
+        for (CDoubleCell* cell : {&block.TextWidth, &block.TextHeight, &block.TextOriginX,
+                                  &block.TextOriginY, &block.TextPinX, &block.TextPinY})
+            cell->SetValue(0);
+        if (i == 1) {
+            block.TextPinX.ClearFormula();
+            block.TextPinY.ClearFormula();
+        }
+    }
+    window.Box({600, 400}, {120, 60})->GetTextBlock(0)->SetText("Typed");
+    CFigure* turned = window.Box({800, 400});
+    window.Context().BeginChange();
+    turned->RotateByUndoable(0.5);
+    window.Context().EndChange();
+    window.Box({100, 550}); // the default text again after the others
+    window.Run(kSelectAll);
+}
+
+TEST(TransferGroup, PasteReadingTextWithoutItsBlockEqualsThePasteKeepingEveryBlockRead)
+{
+    // The copied data is read in the framework form: each box whose text reads as a box before
+    // it was seen to read is given that box's kept text without reading it, and the others
+    // drop the block read when it holds the default empty text. A paste keeping every block
+    // as read must give the same figures, files and undo.
+    RegisterCompoundStorageProvider();
+    const std::pair<double, double> scales[] = {{1, 10}, {10, 10}, {4, 0.5}, {1, 1}};
+    for (const auto& [from, to] : scales) {
+        for (const UINT command : {kPaste, kPasteInPlace}) {
+            SCOPED_TRACE(std::string(command == kPaste ? "paste" : "paste in place") + ", from " +
+                         ExactNumber(from) + " to " + ExactNumber(to));
+            CommandsWindow source;
+            DrawAt(source, from, DrawBoxRuns);
+            source.Run(kCopy);
+
+            // Pasted twice each way: the second paste finds the texts the first one saw.
+            CommandsWindow lazy;
+            CommandsWindow plain;
+            std::vector<FigureSnapshot> before[2];
+            for (CommandsWindow* window : {&lazy, &plain}) {
+                SetScale(*window, to);
+                before[window == &plain] = window->Model();
+                std::optional<CKeepReadTextBlocksScope> keep;
+                if (window == &plain)
+                    keep.emplace();
+                window->Run(command);
+                window->Run(command);
+            }
+            const std::vector<CFigure*> lazyPasted = lazy.Order();
+            const std::vector<CFigure*> plainPasted = plain.Order();
+            ASSERT_EQ(lazyPasted.size(), 2 * 18u);
+            ASSERT_EQ(plainPasted.size(), lazyPasted.size());
+            std::size_t withoutBlock = 0;
+            for (std::size_t i = 0; i < lazyPasted.size(); ++i) {
+                auto* lazyBox = dynamic_cast<CGeometryFigure*>(lazyPasted[i]);
+                auto* plainBox = dynamic_cast<CGeometryFigure*>(plainPasted[i]);
+                ASSERT_TRUE(lazyBox && plainBox);
+                EXPECT_NE(plainBox->PeekTextBlock(), nullptr);
+                withoutBlock += lazyBox->PeekTextBlock() == nullptr;
+            }
+            EXPECT_EQ(withoutBlock, 2 * 17u); // all but the typed text
+
+            // Saved as a file (of the same name) and copied again, byte for byte the same.
+            CScratchFolder lazyFolder;
+            CScratchFolder plainFolder;
+            ASSERT_TRUE(lazy.document.OnSaveDocument(lazyFolder.File("pasted.sgd").c_str()));
+            ASSERT_TRUE(plain.document.OnSaveDocument(plainFolder.File("pasted.sgd").c_str()));
+            const std::string lazyFile = lazyFolder.ReadFile("pasted.sgd");
+            EXPECT_FALSE(lazyFile.empty());
+            EXPECT_TRUE(lazyFile == plainFolder.ReadFile("pasted.sgd"));
+            lazy.Run(kSelectAll);
+            lazy.Run(kCopy);
+            const std::vector<BYTE> lazyCopied = CopiedBytes();
+            plain.Run(kSelectAll);
+            plain.Run(kCopy);
+            EXPECT_FALSE(lazyCopied.empty());
+            EXPECT_TRUE(lazyCopied == CopiedBytes());
+
+            // Every field of every pasted figure, its text block made from what was kept.
+            const std::vector<FigureSnapshot> got = TreeSnapshots(lazyPasted, lazy.Root());
+            const std::vector<FigureSnapshot> expected = TreeSnapshots(plainPasted, plain.Root());
+            ASSERT_EQ(got.size(), expected.size());
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                SCOPED_TRACE("figure " + std::to_string(i));
+                EXPECT_EQ(SnapshotLines(got[i]), SnapshotLines(expected[i]));
+            }
+            // Undo takes each paste back and Redo brings it again.
+            for (CommandsWindow* window : {&lazy, &plain}) {
+                const std::vector<FigureSnapshot> twice = window->Model();
+                window->Run(kUndo);
+                const std::vector<FigureSnapshot> once = window->Model();
+                window->Run(kRedo);
+                ExpectSameDocument(window->Model(), twice, "after Redo");
+                window->ExpectUndoRedo(once, twice);
+                window->ExpectUndoRedo(before[window == &plain], once);
+            }
         }
     }
 }

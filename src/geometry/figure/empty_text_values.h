@@ -14,3 +14,14 @@ void SetEmptyTextValues(CTextBlock& block, CDPoint size, int font);
 /// Gives a block that SetEmptyTextValues made the placement of a text box of another size and
 /// another font, as SetEmptyTextValues would have given them.
 void ResetEmptyTextValues(CTextBlock& block, CDPoint size, int font);
+
+/// While alive, geometry figures read on this thread keep every text block as it was read:
+/// neither the read's shortcut for the default empty text nor the dropping of its block after
+/// the read is taken. The plain read, which reads without a block must equal. Scopes nest.
+class CKeepReadTextBlocksScope {
+public:
+    CKeepReadTextBlocksScope();
+    ~CKeepReadTextBlocksScope();
+    CKeepReadTextBlocksScope(const CKeepReadTextBlocksScope&) = delete;
+    CKeepReadTextBlocksScope& operator=(const CKeepReadTextBlocksScope&) = delete;
+};

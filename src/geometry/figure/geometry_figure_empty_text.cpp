@@ -84,6 +84,35 @@ struct MadeTextKey {
     }
 };
 
+/// What the figure's kept state is made from, in the format version.
+template <class State>
+MadeTextKey KeyOf(const State& state, int version)
+{
+    return {{state.box.x, state.box.y, state.layoutCache[0], state.layoutCache[1],
+             state.layoutCache[2], state.boundsMin.x, state.boundsMin.y, state.boundsMax.x,
+             state.boundsMax.y},
+            state.font,
+            version,
+            state.sizeless,
+            state.plainCells};
+}
+
+/// The figure's kept state made from the key: as read, neither compiled nor waiting for a
+/// layout.
+template <class State>
+State StateOf(const MadeTextKey& key)
+{
+    State state;
+    state.box = {key.numbers[0], key.numbers[1]};
+    state.layoutCache = {key.numbers[2], key.numbers[3], key.numbers[4]};
+    state.boundsMin = {key.numbers[5], key.numbers[6]};
+    state.boundsMax = {key.numbers[7], key.numbers[8]};
+    state.font = key.font;
+    state.sizeless = key.sizeless;
+    state.plainCells = key.plainCells;
+    return state;
+}
+
 /// The stored forms of the default empty text made last, by what each was made from. The
 /// form depends on that alone (the block is made without the drawing's defaults, and its
 /// scaled cells store no formula text), and a drawing's figures share a few sizes: making a
@@ -106,41 +135,52 @@ public:
     {
         Entry& entry = m_Entries[m_Next];
         m_Next = (m_Next + 1) % m_Entries.size();
-        entry = {key, text, true, false};
+        entry = {key, text, true, false, {}};
         return entry.text;
     }
 
-    /// Notes that a figure read the kept form's own bytes and dropped its block for it: a read
-    /// of the same bytes into a fresh block gives the same block.
-    void NoteRead(const StoredText& text)
+    /// Notes that a figure read the bytes and dropped its block for the kept form: a read of
+    /// the same bytes into a fresh block gives the same block. A plain read is noted when it
+    /// read the form's own bytes; a framework-form read, whose strings are stored otherwise,
+    /// keeps the bytes it read (the last ones seen).
+    void NoteRead(const StoredText& text, std::span<const BYTE> readBytes, bool framework)
     {
         for (Entry& entry : m_Entries) {
-            if (&entry.text == &text)
-                entry.read = true;
+            if (&entry.text != &text)
+                continue;
+            if (!framework) {
+                if (readBytes.size() == text.size &&
+                    std::equal(readBytes.begin(), readBytes.end(), text.bytes.begin()))
+                    entry.read = true;
+            } else if (!readBytes.empty() && readBytes.size() <= entry.frameworkRead.bytes.size()) {
+                std::copy(readBytes.begin(), readBytes.end(), entry.frameworkRead.bytes.begin());
+                entry.frameworkRead.size = readBytes.size();
+            }
         }
     }
 
     /// What a read of the bytes ahead gives a figure of the size: the key of a kept form that
-    /// a figure was seen to read from the same bytes, and the form's length; null when no such
-    /// form opens the bytes. A form with a size is only read by a box of that size, as the read
-    /// drops a block with another size.
-    const MadeTextKey* FindRead(std::span<const BYTE> ahead, int version, double width,
-                                double height, std::size_t& size) const
+    /// a figure was seen to read from the same bytes in the same form of archive, and the
+    /// length of those bytes; null when no such bytes open the bytes ahead. A form with a size
+    /// is only read by a box of that size, as the read drops a block with another size.
+    const MadeTextKey* FindRead(std::span<const BYTE> ahead, int version, bool framework,
+                                double width, double height, std::size_t& size) const
     {
         const bool boxed =
             width != 0.0 && height != 0.0 && std::isfinite(width) && std::isfinite(height);
         for (const Entry& entry : m_Entries) {
-            if (!entry.read || entry.key.version != version || entry.text.size > ahead.size())
+            const StoredText& read = framework ? entry.frameworkRead : entry.text;
+            if ((framework ? read.size == 0 : !entry.read) || entry.key.version != version ||
+                read.size > ahead.size())
                 continue;
             if (!entry.key.sizeless &&
                 (!boxed || entry.key.numbers[0] != width || entry.key.numbers[1] != height))
                 continue;
-            if (!std::equal(entry.text.bytes.begin(),
-                            entry.text.bytes.begin() +
-                                static_cast<std::ptrdiff_t>(entry.text.size),
+            if (!std::equal(read.bytes.begin(),
+                            read.bytes.begin() + static_cast<std::ptrdiff_t>(read.size),
                             ahead.begin()))
                 continue;
-            size = entry.text.size;
+            size = read.size;
             return &entry.key;
         }
         return nullptr;
@@ -151,7 +191,8 @@ private:
         MadeTextKey key;
         StoredText text;
         bool filled = false;
-        bool read = false; // a figure read these very bytes and dropped its block for them
+        bool read = false;        // a figure read these very bytes and dropped its block for them
+        StoredText frameworkRead; // the same, read in the framework form; none when empty
     };
     std::array<Entry, 4> m_Entries{};
     std::size_t m_Next = 0;
@@ -197,6 +238,9 @@ struct EmptyTextStore {
     std::vector<std::pair<unsigned, std::unique_ptr<CTextBlock>>> blocks;
 };
 thread_local EmptyTextStore g_EmptyTextStore;
+
+/// The depth of CKeepReadTextBlocksScope.
+thread_local int g_KeepReadTextBlocks = 0;
 
 /// The values the scaled placement cells took when they last followed a box of the size.
 void SetEmptyTextPlacement(CTextBlock& block, CDPoint size)
@@ -361,29 +405,36 @@ CEmptyTextStoreScope::~CEmptyTextStoreScope()
         g_EmptyTextStore.blocks.clear();
 }
 
+CKeepReadTextBlocksScope::CKeepReadTextBlocksScope()
+{
+    ++g_KeepReadTextBlocks;
+}
+
+CKeepReadTextBlocksScope::~CKeepReadTextBlocksScope()
+{
+    --g_KeepReadTextBlocks;
+}
+
 void CGeometryFigure::ReadText(CArchiveEx& ar, int version)
 {
+    if (g_KeepReadTextBlocks > 0) {
+        OwnText().SerializeFile(ar, version);
+        return;
+    }
     // Only a block with nothing waiting, read from a format that sets everything its stored
-    // form holds, reads as the kept forms were seen to read; the compound form stores strings
-    // otherwise.
-    const bool fresh = m_TextBlock && m_TextBlock->GetChangeFlags() == 0 &&
-                       version >= kWholeTextFormat && !ar.IsFrameworkForm();
+    // form holds, reads as the kept forms were seen to read. The framework form stores strings
+    // otherwise: its reads are compared with the bytes such reads took.
+    const bool framework = ar.IsFrameworkForm() != FALSE;
+    const bool fresh =
+        m_TextBlock && m_TextBlock->GetChangeFlags() == 0 && version >= kWholeTextFormat;
     if (fresh) {
         std::size_t size = 0;
         const std::span<const BYTE> ahead = ar.PeekBuffered();
-        if (const MadeTextKey* key = MadeTexts().FindRead(ahead, version, Width.GetValue(),
-                                                          Height.GetValue(), size)) {
+        if (const MadeTextKey* key = MadeTexts().FindRead(
+                ahead, version, framework, Width.GetValue(), Height.GetValue(), size)) {
             ar.SkipBuffered(size);
-            EmptyTextState state;
-            state.box = {key->numbers[0], key->numbers[1]};
-            state.layoutCache = {key->numbers[2], key->numbers[3], key->numbers[4]};
-            state.boundsMin = {key->numbers[5], key->numbers[6]};
-            state.boundsMax = {key->numbers[7], key->numbers[8]};
-            state.font = key->font;
-            state.sizeless = key->sizeless;
-            state.plainCells = key->plainCells;
             m_TextBlock.reset();
-            m_pEmptyText = std::make_unique<EmptyTextState>(state);
+            m_pEmptyText = std::make_unique<EmptyTextState>(StateOf<EmptyTextState>(*key));
             return;
         }
     }
@@ -393,9 +444,16 @@ void CGeometryFigure::ReadText(CArchiveEx& ar, int version)
     const std::span<const BYTE> ahead = fresh ? ar.PeekBuffered() : std::span<const BYTE>();
     OwnText().SerializeFile(ar, version);
     const ULONGLONG taken = fresh ? before - ar.GetBytesLeft() : 0;
-    DropEmptyTextBlock(version, taken <= ahead.size()
-                                    ? ahead.first(static_cast<std::size_t>(taken))
-                                    : std::span<const BYTE>());
+    const std::span<const BYTE> readBytes = taken <= ahead.size()
+                                                ? ahead.first(static_cast<std::size_t>(taken))
+                                                : std::span<const BYTE>();
+    DropEmptyTextBlock(version, framework ? std::span<const BYTE>() : readBytes);
+    // A block dropped was stored as the kept form of its state: the bytes read give that state.
+    if (framework && !readBytes.empty() && !m_TextBlock && m_pEmptyText) {
+        CMadeTextCache& cache = MadeTexts();
+        if (const StoredText* made = cache.Find(KeyOf(*m_pEmptyText, version)))
+            cache.NoteRead(*made, readBytes, true);
+    }
 }
 
 void CGeometryFigure::DropEmptyTextBlock(int version, std::span<const BYTE> readBytes)
@@ -436,13 +494,7 @@ void CGeometryFigure::DropEmptyTextBlock(int version, std::span<const BYTE> read
     if (!Store(block, version, read))
         return;
     // Only a state as read, neither compiled nor waiting for a layout, is made here.
-    const MadeTextKey key{{state.box.x, state.box.y, state.layoutCache[0], state.layoutCache[1],
-                           state.layoutCache[2], state.boundsMin.x, state.boundsMin.y,
-                           state.boundsMax.x, state.boundsMax.y},
-                          state.font,
-                          version,
-                          state.sizeless,
-                          state.plainCells};
+    const MadeTextKey key = KeyOf(state, version);
     CMadeTextCache& cache = MadeTexts();
     const StoredText* made = cache.Find(key);
     if (made) {
@@ -459,9 +511,7 @@ void CGeometryFigure::DropEmptyTextBlock(int version, std::span<const BYTE> read
     }
     if (!(read == *made))
         return;
-    if (readBytes.size() == made->size &&
-        std::equal(readBytes.begin(), readBytes.end(), made->bytes.begin()))
-        cache.NoteRead(*made);
+    cache.NoteRead(*made, readBytes, false);
     m_TextBlock.reset();
     m_pEmptyText = std::make_unique<EmptyTextState>(state);
 }
