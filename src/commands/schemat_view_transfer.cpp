@@ -580,6 +580,7 @@ void ScaleTransferGroup(CGroupFigure& group, CDrawContext& context, CFigure* sho
 
 bool PrescaleTransferGroup(CGroupFigure& group, CDrawContext& context, CFigure* shown)
 {
+    constexpr std::size_t kMaxKeptValues = std::size_t{1} << 20;
     const double scale = context.GetDrawingScale();
     if (scale == 1.0 || !(scale > 0.0) || !shown || shown->GetId() != 0 ||
         group.GetChildCount() == 0)
@@ -599,6 +600,10 @@ bool PrescaleTransferGroup(CGroupFigure& group, CDrawContext& context, CFigure* 
                 restore();
                 return false;
             }
+            // Members alike take as many values each: the kept ones are made room for once,
+            // within a bound, instead of being moved as they grow.
+            if (former.empty())
+                former.reserve(std::min(values.size() * group.GetChildCount(), kMaxKeptValues));
             for (const auto& [cell, value] : values) {
                 former.emplace_back(cell, cell->GetValue());
                 cell->SetValue(value);
