@@ -554,6 +554,19 @@ void CCell::SetScaleFactor(double factor)
 
 void CCell::MakeScaled(CCell* referencedCell, double factor)
 {
+    if (!m_pFormula) {
+        // No block (as every scaled cell read from a file, until it is bound): the scaled part
+        // alone is made, with nothing to retire, free or trim.
+        m_State &= static_cast<BYTE>(~(CellState::RestoredFormula | CellState::Guarded |
+                                       kParentFormStates));
+        ClearGlueFlag();
+        m_pFormula = new ScaledBlock;
+        m_pFormula->reference = referencedCell;
+        m_pFormula->number = factor;
+        m_Scaled = ScaledForm::Product;
+        SetKind(CellKind::Scaled);
+        return;
+    }
     SetState(CellState::RestoredFormula, FALSE);
     ClearGlueFlag();
     SetGuarded(FALSE);

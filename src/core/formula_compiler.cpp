@@ -205,23 +205,35 @@ std::unique_ptr<CTokenArray> CFormulaEngine::Compile(const std::string& text, CC
 {
     if (text.empty())
         return nullptr;
-    // The text is worked on in the engine's own buffer, which keeps its room from one compile
-    // to the next; `text` is not read after this copy (it may be the cell's text, which a
-    // renumbering below replaces).
-    std::string& source = m_Text;
-    source.assign(text);
     const CDrawContext* context = owner ? owner->GetContext() : nullptr;
-    if (context && RenumberObjIds(source, context->GetIdRenumberMap())) {
-        if (source.empty())
-            return nullptr;
-        if (cell)
-            cell->SetFormulaText(source);
+    const CIntToIntMap* renumbering = context ? context->GetIdRenumberMap() : nullptr;
+    // A text compiled through a template before, written just so, takes the template without
+    // being normalised again, unless ids are being renumbered (which may rewrite it).
+    Template* kept = owner && !renumbering ? FindWrittenText(text) : nullptr;
+    if (kept) {
+        m_pOwner = owner;
+        if (!TemplateResolves(kept->tokens))
+            kept = nullptr;
+        m_pOwner = nullptr;
     }
-    if (source.size() > static_cast<std::size_t>(kMaxFormulaLength))
-        return nullptr;
-    NormalizeText(source);
+    if (!kept) {
+        // The text is worked on in the engine's own buffer, which keeps its room from one
+        // compile to the next; `text` is not read after this copy (it may be the cell's text,
+        // which a renumbering below replaces).
+        std::string& source = m_Text;
+        source.assign(text);
+        if (RenumberObjIds(source, renumbering)) {
+            if (source.empty())
+                return nullptr;
+            if (cell)
+                cell->SetFormulaText(source);
+        }
+        if (source.size() > static_cast<std::size_t>(kMaxFormulaLength))
+            return nullptr;
+        NormalizeText(source);
+    }
     m_Links.clear();
-    if (source.empty())
+    if (!kept && m_Text.empty())
         return nullptr;
 
     m_pOwner = owner;
@@ -230,27 +242,37 @@ std::unique_ptr<CTokenArray> CFormulaEngine::Compile(const std::string& text, CC
     m_ParseDepth = 0;
     auto tokens = std::make_unique<CTokenArray>();
     int start = 0;
-    if (source.front() == '=') {
+    if (kept ? kept->guarded : m_Text.front() == '=') {
         start = 1;
         if (cell)
             cell->SetGuarded(TRUE);
     }
 
     bool compiled = false;
-    const auto kept = owner ? m_Templates.find(m_Text) : m_Templates.end();
-    if (kept != m_Templates.end() && TemplateResolves(kept->second)) {
-        *tokens = kept->second;
+    if (!kept) {
+        const auto found = owner ? m_Templates.find(m_Text) : m_Templates.end();
+        if (found != m_Templates.end() && TemplateResolves(found->second.tokens)) {
+            kept = &found->second;
+        } else {
+            MatchParentheses();
+            m_TemplateAllowed = owner != nullptr && m_Text.size() <= kMaxTemplateText;
+            m_TemplateNames.clear();
+            const int length = static_cast<int>(m_Text.size());
+            compiled = ParseComparison(start, length - start, *tokens);
+            Template* made = nullptr;
+            if (compiled && m_TemplateAllowed && found == m_Templates.end())
+                made = KeepTemplate(m_Text, *tokens);
+            m_TemplateAllowed = false;
+            if (made && !renumbering)
+                KeepWrittenText(text, *made);
+        }
+        if (kept && !renumbering)
+            KeepWrittenText(text, *kept);
+    }
+    if (kept) {
+        *tokens = kept->tokens;
         BindTemplate(*tokens);
         compiled = true;
-    } else {
-        MatchParentheses();
-        m_TemplateAllowed = owner != nullptr && m_Text.size() <= kMaxTemplateText;
-        m_TemplateNames.clear();
-        const int length = static_cast<int>(m_Text.size());
-        compiled = ParseComparison(start, length - start, *tokens);
-        if (compiled && m_TemplateAllowed && kept == m_Templates.end())
-            KeepTemplate(m_Text, *tokens);
-        m_TemplateAllowed = false;
     }
     if (compiled && cell) {
         if (CLinkRegistry* links = owner ? owner->GetLinkRegistry() : nullptr) {
@@ -265,7 +287,13 @@ std::unique_ptr<CTokenArray> CFormulaEngine::Compile(const std::string& text, CC
     m_pCell = nullptr;
     if (!compiled)
         return nullptr;
-    BuildNumericForm(*tokens);
+    if (kept && kept->formsKnown) {
+        ApplyNumericForms(*kept, *tokens);
+    } else {
+        BuildNumericForm(*tokens);
+        if (kept)
+            KeepNumericForms(*kept, *tokens);
+    }
     return tokens;
 }
 
@@ -344,16 +372,37 @@ void CFormulaEngine::UnbindTemplate(CTokenArray& tokens, std::size_t& name) cons
     }
 }
 
-void CFormulaEngine::KeepTemplate(const std::string& text, const CTokenArray& tokens)
+CFormulaEngine::Template* CFormulaEngine::KeepTemplate(const std::string& text,
+                                                       const CTokenArray& tokens)
 {
     CTokenArray kept(tokens);
     std::size_t names = 0;
     UnbindTemplate(kept, names);
     if (names != m_TemplateNames.size())
-        return; // not the references the parse named: parse this text every time
+        return nullptr; // not the references the parse named: parse this text every time
     if (m_Templates.size() >= kMaxTemplates)
-        m_Templates.clear();
-    m_Templates.emplace(text, std::move(kept));
+        ForgetTemplates();
+    Template& made = m_Templates[text];
+    made.tokens = std::move(kept);
+    made.guarded = !text.empty() && text.front() == '=';
+    return &made;
+}
+
+CFormulaEngine::Template* CFormulaEngine::FindWrittenText(const std::string& text)
+{
+    if (m_WrittenTexts.empty())
+        return nullptr;
+    const auto found = m_WrittenTexts.find(text);
+    return found == m_WrittenTexts.end() ? nullptr : found->second;
+}
+
+void CFormulaEngine::KeepWrittenText(const std::string& text, Template& kept)
+{
+    if (text.size() > kMaxTemplateText)
+        return;
+    if (m_WrittenTexts.size() >= kMaxWrittenTexts)
+        m_WrittenTexts.clear();
+    m_WrittenTexts.emplace(text, &kept);
 }
 
 // ---- Groups

@@ -4,6 +4,7 @@
 #include "core/formula_token.h"
 #include "platform/win_types.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -103,7 +104,11 @@ public:
     int AddReference(CFigure* figure, CCell* cell);
     /// Forgets the kept compiled forms of formula texts (see m_Templates); the next compile
     /// of each text parses it again.
-    void ForgetTemplates() { m_Templates.clear(); }
+    void ForgetTemplates()
+    {
+        m_WrittenTexts.clear();
+        m_Templates.clear();
+    }
     std::size_t GetTemplateCount() const { return m_Templates.size(); }
     /// Rewrites the ids of "ObjID<n>." references through the map (old id to new id). A text
     /// naming an id the map lacks is emptied. TRUE when the text changed.
@@ -247,13 +252,26 @@ private:
     void FreeRetired();
 
     // Compiling from a kept template.
+    struct Template;
     /// Whether every name of the template (and its arguments) names a cell of the owner.
     bool TemplateResolves(const CTokenArray& tokens) const;
     /// Points the template's copy at the owner's cells and handles, registering the reads in
     /// the order the parser would.
     void BindTemplate(CTokenArray& tokens);
-    /// Keeps the tokens just compiled as the template of the text, its names in place of cells.
-    void KeepTemplate(const std::string& text, const CTokenArray& tokens);
+    /// Keeps the tokens just compiled as the template of the text, its names in place of cells;
+    /// answers the template, or none when the text is not kept.
+    Template* KeepTemplate(const std::string& text, const CTokenArray& tokens);
+    /// The template kept for the text as written (not normalised), or none.
+    Template* FindWrittenText(const std::string& text);
+    /// Notes that the text as written compiles through the template.
+    void KeepWrittenText(const std::string& text, Template& kept);
+    /// Keeps the numeric forms that BuildNumericForm gave the template's copy just bound, by
+    /// the places of the tokens they read, for the copies bound after it.
+    static void KeepNumericForms(Template& kept, const CTokenArray& tokens);
+    /// Gives a copy of the template, bound, the numeric forms KeepNumericForms kept: what
+    /// BuildNumericForm would give it, as the forms depend on the tokens' kinds and places
+    /// alone, and on which cells they read.
+    static void ApplyNumericForms(const Template& kept, CTokenArray& tokens);
     void UnbindTemplate(CTokenArray& tokens, std::size_t& name) const;
 
     /// The figure of the page with the id, as the page root's FindById finds it, through an
@@ -280,7 +298,33 @@ private:
     // The parse depends on nothing else, so a template never goes stale; the count is bounded.
     static constexpr std::size_t kMaxTemplates = 1024;
     static constexpr std::size_t kMaxTemplateText = 256;
-    std::unordered_map<std::string, CTokenArray> m_Templates;
+    // A token that a kept numeric form reads, by place: the array, numbered in the order
+    // ListArrays walks them, and the index of the token in it.
+    struct KeptTokenPlace {
+        std::int32_t array = -1; // -1: no token
+        std::int32_t index = 0;
+    };
+    // The numeric form of one array of a bound copy, its steps as the builder leaves them before
+    // they learn their cells (token pointers cleared), with the places of the tokens each step
+    // reads: `token`, `constant`, `constant2` and `shared.constant3`.
+    struct KeptNumericForm {
+        std::int32_t array = 0;
+        std::vector<NumericOp> steps;
+        std::vector<std::array<KeptTokenPlace, 4>> places;
+    };
+    struct Template {
+        CTokenArray tokens;
+        bool guarded = false;      // the normalised text begins with "="
+        bool formsKnown = false;   // `forms` holds the numeric forms of a bound copy
+        bool formsInRoot = false;  // they reach no argument array: the arrays need no listing
+        std::vector<KeptNumericForm> forms;
+    };
+    std::unordered_map<std::string, Template> m_Templates;
+    // The texts as written (as cells hold them) that compiled through a template, so that the
+    // next compile of the same text finds it without normalising the text; used only where no
+    // renumbering of ids applies. Pointers into m_Templates, cleared with it.
+    static constexpr std::size_t kMaxWrittenTexts = 4 * kMaxTemplates;
+    std::unordered_map<std::string, Template*> m_WrittenTexts;
     bool m_TemplateAllowed = false; // the compile under way reads nothing but such operands
     std::vector<int> m_TemplateNames; // the names of its cell references, in parse order
 

@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -88,7 +89,14 @@ public:
     /// CDoubleCell. It lives in the builder's list until the next build.
     std::span<const NumericOp> Take()
     {
-        for (NumericOp& op : m_Ops) {
+        Finish(m_Ops);
+        return m_Ops;
+    }
+
+    /// Lets the steps, as Emit leaves them, learn the cells they read and their quick form.
+    static void Finish(std::span<NumericOp> steps)
+    {
+        for (NumericOp& op : steps) {
             if (op.token && op.token->kind == TokenKind::CellReference) {
                 op.cell = op.token->cell;
                 op.plainDouble = IsPlainDouble(*op.cell);
@@ -98,9 +106,8 @@ public:
                 op.plainDouble2 = IsPlainDouble(*op.shared.cell2);
             }
         }
-        if (m_Ops.size() == 1)
-            m_Ops.front().quick = QuickFormOf(m_Ops.front());
-        return m_Ops;
+        if (steps.size() == 1)
+            steps.front().quick = QuickFormOf(steps.front());
     }
 
 private:
@@ -661,6 +668,110 @@ void CFormulaEngine::BuildNumericForm(CTokenArray& tokens)
     for (int i = 0; i < tokens.GetSize(); ++i) {
         for (CTokenArray& argument : tokens.GetAt(i).arguments)
             BuildNumericForm(argument);
+    }
+}
+
+namespace {
+
+// The arrays of a formula: the array itself, then the arguments of each of its tokens in turn,
+// each with its own arguments before the next.
+template <class Array>
+void ListArrays(Array& tokens, std::vector<Array*>& arrays)
+{
+    arrays.push_back(&tokens);
+    for (int i = 0; i < tokens.GetSize(); ++i) {
+        for (auto& argument : tokens.GetAt(i).arguments)
+            ListArrays(argument, arrays);
+    }
+}
+
+} // namespace
+
+void CFormulaEngine::KeepNumericForms(Template& kept, const CTokenArray& tokens)
+{
+    std::vector<const CTokenArray*> arrays;
+    ListArrays(tokens, arrays);
+    // The place of a token the steps read; false for a token of no array listed.
+    const auto placeOf = [&arrays](const FormulaToken* token, KeptTokenPlace& place) {
+        place = {};
+        if (!token)
+            return true;
+        const auto address = reinterpret_cast<std::uintptr_t>(token);
+        for (std::size_t array = 0; array < arrays.size(); ++array) {
+            const CTokenArray& candidate = *arrays[array];
+            if (candidate.IsEmpty())
+                continue;
+            const auto first = reinterpret_cast<std::uintptr_t>(&candidate.GetAt(0));
+            const auto last = reinterpret_cast<std::uintptr_t>(&candidate.GetAt(candidate.GetSize() - 1));
+            if (address >= first && address <= last) {
+                place = {static_cast<std::int32_t>(array),
+                         static_cast<std::int32_t>((address - first) / sizeof(FormulaToken))};
+                return true;
+            }
+        }
+        return false;
+    };
+    std::vector<KeptNumericForm> forms;
+    bool inRoot = true;
+    for (std::size_t array = 0; array < arrays.size(); ++array) {
+        const std::span<const NumericOp> program = arrays[array]->GetProgram();
+        if (program.empty())
+            continue;
+        KeptNumericForm& form = forms.emplace_back();
+        form.array = static_cast<std::int32_t>(array);
+        for (NumericOp op : program) {
+            std::array<KeptTokenPlace, 4> places;
+            const bool select = op.code == NumericOp::CellCompareSelect;
+            if (!placeOf(op.token, places[0]) || !placeOf(op.constant, places[1]) ||
+                !placeOf(op.constant2, places[2]) ||
+                !placeOf(select ? op.shared.constant3 : nullptr, places[3]))
+                return; // not kept: every copy builds its forms
+            // Back to the step the builder made: what Finish sets is set again for each copy.
+            op.token = op.constant = op.constant2 = nullptr;
+            op.shared = {};
+            op.cell = nullptr;
+            op.plainDouble = op.plainDouble2 = false;
+            op.quick = NumericOp::NotQuick;
+            form.steps.push_back(op);
+            form.places.push_back(places);
+            for (const KeptTokenPlace& place : places)
+                inRoot = inRoot && place.array <= 0;
+        }
+        inRoot = inRoot && array == 0;
+    }
+    kept.forms = std::move(forms);
+    kept.formsKnown = true;
+    kept.formsInRoot = inRoot;
+}
+
+void CFormulaEngine::ApplyNumericForms(const Template& kept, CTokenArray& tokens)
+{
+    static std::vector<CTokenArray*> s_Arrays;
+    static std::vector<NumericOp> s_Steps;
+    s_Arrays.clear();
+    if (kept.formsInRoot)
+        s_Arrays.push_back(&tokens);
+    else
+        ListArrays(tokens, s_Arrays);
+    for (const KeptNumericForm& form : kept.forms) {
+        CTokenArray& array = *s_Arrays[static_cast<std::size_t>(form.array)];
+        s_Steps.assign(form.steps.begin(), form.steps.end());
+        for (std::size_t i = 0; i < s_Steps.size(); ++i) {
+            const std::array<KeptTokenPlace, 4>& places = form.places[i];
+            const auto tokenAt = [](const KeptTokenPlace& place) -> const FormulaToken* {
+                if (place.array < 0)
+                    return nullptr;
+                return &s_Arrays[static_cast<std::size_t>(place.array)]->GetAt(place.index);
+            };
+            NumericOp& op = s_Steps[i];
+            op.token = tokenAt(places[0]);
+            op.constant = tokenAt(places[1]);
+            op.constant2 = tokenAt(places[2]);
+            if (op.code == NumericOp::CellCompareSelect)
+                op.shared.constant3 = tokenAt(places[3]);
+        }
+        CProgramBuilder::Finish(s_Steps);
+        array.SetProgram(s_Steps, QuickStepOf(s_Steps, array.GetSize()));
     }
 }
 

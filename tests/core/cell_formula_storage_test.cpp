@@ -210,6 +210,32 @@ TEST(CellFormulaStorageTest, RescaleToLeavesWhatDeletingTheTokensAndScalingLeave
              w.SetDouble(40.0);
          },
          false, 0.5},
+        {"guarded, glued and restored, to another factor",
+         [](CDoubleCell& c, CDoubleCell& w, CDoubleCell&) {
+             c.MakeScaled(&w, 0.5);
+             c.SetGuarded(TRUE);
+             c.SetGlueFlag();
+             c.SetRestoredFormula(TRUE);
+             c.SetReferenced();
+         },
+         false, 0.75},
+        {"a number alone, to another cell",
+         [](CDoubleCell& c, CDoubleCell& w, CDoubleCell&) {
+             c.MakeScaled(&w, 0.5);
+             w.SetDouble(0.0);
+             c.SetScaleFactor(0.5);
+             w.SetDouble(40.0);
+         },
+         true, 0.125},
+        {"scaled from zero, as a row is prepared",
+         [](CDoubleCell& c, CDoubleCell& w, CDoubleCell&) { c.MakeScaled(&w, 0.0); }, false,
+         0.3},
+        {"a text beside the form, another factor",
+         [](CDoubleCell& c, CDoubleCell& w, CDoubleCell&) {
+             c.MakeScaled(&w, 0.5);
+             c.SetFormulaText("=Width*0.5");
+         },
+         false, 0.25},
         {"a formula", [](CDoubleCell& c, CDoubleCell&, CDoubleCell&) { c.SetFormula("=Width*2"); },
          false, 2.0},
         {"a plain value", [](CDoubleCell& c, CDoubleCell&, CDoubleCell&) { c.SetDouble(7.0); },
@@ -221,6 +247,7 @@ TEST(CellFormulaStorageTest, RescaleToLeavesWhatDeletingTheTokensAndScalingLeave
                            (cell.IsGuarded() ? " guarded" : "") +
                            (cell.IsVisited() ? " visited" : "") + (cell.IsValid() ? " valid" : "") +
                            (cell.IsUncompiled() ? " uncompiled" : "") +
+                           (cell.IsRestoredFormula() ? " restored" : "") +
                            (cell.GetScaledReference() == &width ? " width" : "") + " " +
                            cell.FormatScaledFormula("W");
         if (const CTokenArray* tokens = cell.GetTokens()) {
@@ -247,6 +274,90 @@ TEST(CellFormulaStorageTest, RescaleToLeavesWhatDeletingTheTokensAndScalingLeave
         EXPECT_EQ(rescaled.GetKindByte(), remade.GetKindByte());
         EXPECT_EQ(rescaled.GetScaledReference(), remade.GetScaledReference());
         EXPECT_EQ(describe(rescaled, width), describe(remade, width));
+        // Both evaluate alike, and again after the reference changes.
+        for (const double size : {40.0, 12.5}) {
+            reference.SetDouble(size);
+            rescaled.ForceRecalc();
+            remade.ForceRecalc();
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(rescaled.GetValue()),
+                      std::bit_cast<std::uint64_t>(remade.GetValue()));
+        }
+        EXPECT_EQ(describe(rescaled, width), describe(remade, width));
+    }
+}
+
+// A cell with no formula block (every scaled cell read from a file, until it is bound) is
+// made scaled without the steps that retire, free and trim a block: from every such state it
+// ends as a cell that held a formula text first, and so took the full way, ends.
+TEST(CellFormulaStorageTest, ScalingACellWithoutABlockLeavesWhatTheFullWayLeaves)
+{
+    const struct {
+        const char* what;
+        std::function<void(CDoubleCell& cell)> prepare;
+        double factor;
+    } cases[] = {
+        {"a plain value", [](CDoubleCell& c) { c.SetDouble(7.0); }, 0.5},
+        {"scaled as read from a file", [](CDoubleCell& c) { c.SetKind(CellKind::Scaled); }, 0.25},
+        {"a formula as read, no text", [](CDoubleCell& c) { c.SetKind(CellKind::Formula); }, 2.0},
+        {"guarded, glued, restored and referenced",
+         [](CDoubleCell& c) {
+             c.SetKind(CellKind::Scaled);
+             c.SetGuarded(TRUE);
+             c.SetGlueFlag();
+             c.SetRestoredFormula(TRUE);
+             c.SetReferenced();
+         },
+         0.75},
+        {"relative to the parent, invalid and not visited",
+         [](CDoubleCell& c) {
+             c.SetKind(CellKind::ParentRelative);
+             c.SetValid(FALSE);
+             c.SetVisited(FALSE);
+         },
+         -0.0},
+        {"a factor of zero", [](CDoubleCell& c) { c.SetKind(CellKind::Scaled); }, 0.0},
+    };
+    const auto describe = [](const CDoubleCell& cell, const CDoubleCell& width) {
+        std::string text = std::to_string(cell.GetKindByte()) + " " + cell.GetFormula() +
+                           (cell.IsGuarded() ? " guarded" : "") +
+                           (cell.IsVisited() ? " visited" : "") + (cell.IsValid() ? " valid" : "") +
+                           (cell.IsUncompiled() ? " uncompiled" : "") +
+                           (cell.IsRestoredFormula() ? " restored" : "") +
+                           (cell.IsScaled() ? " scaled" : "") +
+                           (cell.GetScaledReference() == &width ? " width" : "") + " " +
+                           cell.FormatScaledFormula("W");
+        if (const CTokenArray* tokens = cell.GetTokens()) {
+            for (int i = 0; i < tokens->GetSize(); ++i)
+                text += " " +
+                        std::to_string(std::bit_cast<std::uint64_t>(tokens->GetAt(i).value.number));
+        }
+        return text;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDoubleCell width;
+        width.SetDouble(40.0);
+        CDoubleCell bare;
+        CDoubleCell full;
+        c.prepare(bare);
+        c.prepare(full);
+        full.SetFormulaText("=Width*3"); // a block, which scaling must empty and trim
+        ASSERT_TRUE(bare.IsUncompiled());
+        bare.MakeScaled(&width, c.factor);
+        full.MakeScaled(&width, c.factor);
+        EXPECT_EQ(bare.GetKindByte(), full.GetKindByte());
+        EXPECT_EQ(describe(bare, width), describe(full, width));
+        // Scaling again keeps the form, and both follow their reference alike.
+        bare.MakeScaled(&width, c.factor + 1.0);
+        full.MakeScaled(&width, c.factor + 1.0);
+        for (const double size : {40.0, 12.5}) {
+            width.SetDouble(size);
+            bare.ForceRecalc();
+            full.ForceRecalc();
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(bare.GetValue()),
+                      std::bit_cast<std::uint64_t>(full.GetValue()));
+        }
+        EXPECT_EQ(describe(bare, width), describe(full, width));
     }
 }
 

@@ -1381,8 +1381,10 @@ TEST_F(FormulaTextBlockTest, MeasuresFollowTheFormatsTheyRead)
 }
 
 // A text compiled once is kept as a template and compiled for other figures by resolving its
-// names there: every token, handle and registration is what parsing the text for that figure
-// gives, and a text that names another figure's cells, or a cell the figure lacks, is parsed.
+// names there: every token, handle, numeric step and registration is what parsing the text for
+// that figure gives, and a text that names another figure's cells, or a cell the figure lacks,
+// is parsed. The first copy bound builds its numeric forms, later ones take them from the
+// template; a text written just as before finds the template without being normalised.
 TEST_F(FormulaTextBlockTest, ATemplateCompilesAsTheParseDoes)
 {
     struct Case {
@@ -1406,6 +1408,12 @@ TEST_F(FormulaTextBlockTest, ATemplateCompilesAsTheParseDoes)
         {"TopMargin+Width*Scale", false},
         {"Parent.Width+Width", false},
         {"Geometry1.X1+Width", false},
+        // Written otherwise: blanks and capitals that normalising takes out.
+        {" ( beginx + ENDX ) / 2", true},
+        {" = WIDTH * 2 - true", true},
+        {"_IF( Width > 1 ; Height ; 0.5 )", true},
+        {"_IF(Width>1;2;3)*Width+Height*Height", true},
+        {"_max( _textwidth( thetext ) ; 0.5 in )", true},
     };
     auto made = std::make_unique<CTextBox>(&Root(), CDPoint{});
     CTextBox* second = made.get();
@@ -1451,7 +1459,55 @@ TEST_F(FormulaTextBlockTest, ATemplateCompilesAsTheParseDoes)
             result += "] ";
         };
         dump(*tokens);
-        result += "program " + std::to_string(tokens->GetProgram().size()) + " reads";
+        // The numeric forms of every array, each step with the places of the tokens it reads.
+        std::vector<const CTokenArray*> arrays;
+        std::function<void(const CTokenArray&)> list = [&](const CTokenArray& array) {
+            arrays.push_back(&array);
+            for (int i = 0; i < array.GetSize(); ++i) {
+                for (const CTokenArray& argument : array.GetAt(i).arguments)
+                    list(argument);
+            }
+        };
+        list(*tokens);
+        auto place = [&](const void* token) {
+            if (!token)
+                return std::string("-");
+            for (std::size_t a = 0; a < arrays.size(); ++a) {
+                for (int i = 0; i < arrays[a]->GetSize(); ++i) {
+                    if (&arrays[a]->GetAt(i) == token)
+                        return std::to_string(a) + "." + std::to_string(i);
+                }
+            }
+            return std::string("elsewhere");
+        };
+        auto number = [](const double* value) {
+            return value ? std::to_string(std::bit_cast<std::uint64_t>(*value)) : std::string("-");
+        };
+        for (const CTokenArray* array : arrays) {
+            result += "program " + std::to_string(array->GetProgram().size()) + " {";
+            for (const NumericOp& op : array->GetProgram()) {
+                const bool select = op.code == NumericOp::CellCompareSelect;
+                const bool twoCells = op.code == NumericOp::CellArithmeticCell;
+                result += std::to_string(op.code) + " " + std::to_string(op.count) + " " +
+                          std::to_string(op.quick) + " " + std::to_string(op.plainDouble) +
+                          std::to_string(op.plainDouble2) + " " + std::to_string(op.aux2) + " " +
+                          std::to_string(op.aux) + " " + std::to_string(op.target) + " " +
+                          place(op.token) + " " + place(op.constant) + " " +
+                          place(op.constant2) + " " +
+                          place(select ? op.shared.constant3 : nullptr) + " " +
+                          std::to_string(reinterpret_cast<std::uintptr_t>(
+                              twoCells ? op.shared.cell2 : nullptr)) +
+                          " " + std::to_string(reinterpret_cast<std::uintptr_t>(op.cell)) + ";";
+            }
+            const QuickStep& quick = array->GetQuickStep();
+            result += "} quick " + std::to_string(quick.form) + " " +
+                      std::to_string(quick.aux) + " " + std::to_string(quick.aux2) + " " +
+                      std::to_string(quick.end) + " " +
+                      std::to_string(reinterpret_cast<std::uintptr_t>(quick.cell)) + " " +
+                      number(quick.constant) + " " + number(quick.constant2) + " " +
+                      number(quick.constant3) + " ";
+        }
+        result += std::string("guarded ") + (m_Cell.IsGuarded() ? "1" : "0") + " reads";
         for (std::size_t i = 0; i < candidates.size(); ++i) {
             if (Reads(m_Cell, *candidates[i]))
                 result += " " + std::to_string(i);
@@ -1473,13 +1529,18 @@ TEST_F(FormulaTextBlockTest, ATemplateCompilesAsTheParseDoes)
             SCOPED_TRACE(::testing::Message()
                          << item.formula << " for figure " << figure->GetId());
             g_FormulaEngine.ForgetTemplates();
+            m_Cell.SetGuarded(FALSE);
             const std::string parsed = compile(item.formula, *figure, item.evaluate);
-            // The template is made from another figure, then compiled for this one.
+            // The template is made from another figure, then compiled for this one, twice:
+            // the first copy builds the numeric forms that the second takes.
             g_FormulaEngine.ForgetTemplates();
             CFigure& other = figure == m_Text ? *second : *m_Text;
             compile(item.formula, other, false);
             EXPECT_EQ(g_FormulaEngine.GetTemplateCount(), item.kept ? 1U : 0U);
-            EXPECT_EQ(compile(item.formula, *figure, item.evaluate), parsed);
+            for (int copy = 0; copy < 2; ++copy) {
+                m_Cell.SetGuarded(FALSE);
+                EXPECT_EQ(compile(item.formula, *figure, item.evaluate), parsed) << copy;
+            }
         }
     }
     g_FormulaEngine.ForgetTemplates();
