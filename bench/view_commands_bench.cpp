@@ -1,12 +1,17 @@
 // The commands on the selection over pages of N rectangles with a tenth of them selected (Select
 // All selects every one), each followed by its undo: Select All, Group, Ungroup, Bring to Front,
-// Send to Step Back and Delete; and the redo of Group, Ungroup and Delete alone. The time per
-// selected figure should stay about the same from a thousand figures to a hundred thousand.
+// Send to Step Back and Delete; the redo of Group, Ungroup and Delete alone; and the record that
+// undoes Group run while the group stands selected. The time per selected figure should stay
+// about the same from a thousand figures to a hundred thousand.
 
 #include "bench_scene.h"
+#include "document/edit_record.h"
+#include "document/edit_step.h"
+#include "document/undo_history.h"
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -98,6 +103,57 @@ void RunRedo(benchmark::State& state, UINT command)
     state.SetItemsProcessed(state.iterations() * (state.range(0) / 10));
 }
 
+/// The record that undoes Group, run with the group in the selection, so that its members take
+/// the group's place in the selection (Undo empties the selection before its records run). The
+/// group is made before and the record's inverse puts it back after, both untimed; the Group is
+/// then undone as usual.
+void BM_UngroupRecordWithGroupSelected(benchmark::State& state)
+{
+    CommandScene scene(static_cast<int>(state.range(0)));
+    const auto ungroupRecord = [&]() -> CEditRecord* {
+        CEditStep* step = scene.Document().GetDrawing().GetUndoHistory().GetCurrentStep();
+        for (std::size_t i = 0; step && i < step->GetSize(); ++i) {
+            if (step->GetAt(i)->GetKind() == EditKind::Ungroup)
+                return step->GetAt(i);
+        }
+        return nullptr;
+    };
+    const auto round = [&](bool timed) {
+        if (timed)
+            state.PauseTiming();
+        scene.SelectTenth();
+        scene.Run(kGroup);
+        CEditRecord* record = ungroupRecord();
+        if (!record) {
+            state.SkipWithError("Group left no record to undo it");
+            if (timed)
+                state.ResumeTiming();
+            return false;
+        }
+        std::unique_ptr<CEditRecord> inverse = scene.Document().MakeInverseRecord(*record);
+        if (timed)
+            state.ResumeTiming();
+        scene.Document().RunEditRecord(*record, TRUE);
+        if (timed)
+            state.PauseTiming();
+        if (inverse)
+            scene.Document().RunEditRecord(*inverse, FALSE);
+        scene.Document().Undo();
+        if (timed)
+            state.ResumeTiming();
+        return true;
+    };
+    for (int warm = 0; warm < 2; ++warm) {
+        if (!round(false))
+            return;
+    }
+    for (auto _ : state) {
+        if (!round(true))
+            break;
+    }
+    state.SetItemsProcessed(state.iterations() * (state.range(0) / 10));
+}
+
 void BM_GroupRedo(benchmark::State& state)
 {
     RunRedo(state, kGroup);
@@ -159,6 +215,11 @@ BENCHMARK(BM_SendToStepBackAndUndo)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteAndUndo)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UngroupRecordWithGroupSelected)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GroupRedo)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UngroupRedo)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteRedo)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
