@@ -203,6 +203,9 @@ public:
     virtual int GetRowType() const { return RowType::Base; }
     /// The cell of a part (RowPart), or none when the row lacks it.
     virtual CCell* GetCell(int part);
+    /// GetCell for passes over every cell, which leave a new cell (a plain 0.0 that nothing
+    /// reads) alone: none for a cell the row has not made yet.
+    virtual CCell* FindCell(int part) { return GetCell(part); }
     /// Appends the cached points as device points ((point - origin) * scale, truncated toward
     /// zero, clamped to +-32000), dropping a point equal to `last`, which follows the list.
     virtual void EmitPolyline(std::vector<POINT>& points, POINT& last, CDPoint origin,
