@@ -131,8 +131,8 @@ private:
                 CPathRow& half = row({side == 0 ? w : 0, h / 2}, RowKind::EllipseTo);
                 half.A.SetDouble(w / 2);
                 half.B.SetDouble(side);
-                half.C.SetDouble(w / h);
-                half.D.SetDouble(0);
+                half.C().SetDouble(w / h);
+                half.D().SetDouble(0);
             }
             section.m_Filled.SetValue(1);
             figure.SetFillPattern(1);

@@ -256,11 +256,11 @@ void CVectorFigureBuilder::AddArc(const CVectorArc& arc)
     // C is the ratio of the long axis to the short one, D the long axis's angle.
     const double ratio = height > 0 ? width / height : 1.0;
     if (ratio < 1) {
-        made->C.SetDouble(ratio > 0 ? 1 / ratio : 1.0);
-        made->D.SetDouble(kStoredPi / 2);
+        made->C().SetDouble(ratio > 0 ? 1 / ratio : 1.0);
+        made->D().SetDouble(kStoredPi / 2);
     } else {
-        made->C.SetDouble(ratio);
-        made->D.SetDouble(0.0);
+        made->C().SetDouble(ratio);
+        made->D().SetDouble(0.0);
     }
     const CDPoint localEnd = m_Current->PageToLocal(ToPage(end));
     const CDPoint localMiddle = m_Current->PageToLocal(ToPage(middle));

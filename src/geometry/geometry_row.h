@@ -2,6 +2,7 @@
 
 #include "core/cell.h"
 #include "core/geometric_types.h"
+#include "geometry/row_points.h"
 #include "platform/win_types.h"
 
 #include <cstddef>
@@ -202,6 +203,9 @@ public:
     virtual int GetRowType() const { return RowType::Base; }
     /// The cell of a part (RowPart), or none when the row lacks it.
     virtual CCell* GetCell(int part);
+    /// GetCell for passes over every cell, which leave a new cell (a plain 0.0 that nothing
+    /// reads) alone: none for a cell the row has not made yet.
+    virtual CCell* FindCell(int part) { return GetCell(part); }
     /// Appends the cached points as device points ((point - origin) * scale, truncated toward
     /// zero, clamped to +-32000), dropping a point equal to `last`, which follows the list.
     virtual void EmitPolyline(std::vector<POINT>& points, POINT& last, CDPoint origin,
@@ -242,9 +246,9 @@ public:
     int GetSectionIndex() const { return m_SectionIndex; }
     int GetRowIndex() const { return m_RowIndex; }
     void SetRowIndex(int index) { m_RowIndex = index; }
-    const CDPointArray& GetPoints() const { return m_Points; }
+    const CRowPoints& GetPoints() const { return m_Points; }
     /// Replaces the cached points (page units), as a new row at a known page point starts.
-    void SetCachedPoints(const CDPointArray& points) { m_Points = points; }
+    void SetCachedPoints(const CDPointArray& points) { m_Points.assign(points); }
     /// The row before this one in the section, or none.
     CGeometryRow* GetPreviousRow() const;
     /// The row after this one in the section, or none.
@@ -298,7 +302,7 @@ protected:
     /// rectangle; an empty rectangle becomes the box.
     static void UniteHandleBox(CDRect& rect, CDPoint page);
 
-    CDPointArray m_Points; // page units
+    CRowPoints m_Points; // page units
     CFigure* m_Figure = nullptr;
     CGeometrySection* m_Section = nullptr;
     int m_SectionIndex = 0;

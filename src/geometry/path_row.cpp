@@ -102,7 +102,7 @@ constexpr std::uint32_t kArcChunkCount = 1u << 16;
 
 struct ArcSlotStore {
     std::mutex mutex;
-    PathArcState* chunks[kArcChunkCount];
+    void* chunks[kArcChunkCount]; // of CPathRow::ArcPart
     std::uint32_t made;     // slots handed out from the chunks so far
     std::uint32_t freeHead; // the first free slot plus one; 0: none
 };
@@ -111,9 +111,9 @@ constinit ArcSlotStore g_ArcSlots{};
 
 } // namespace
 
-// The curve's slot number takes the bytes the base class leaves free: a straight row fills
-// four cache lines of the row pool.
-static_assert(sizeof(CPathRow) <= 256);
+// The curve's slot number takes the bytes the base class leaves free, and C and D live in the
+// slot: a straight row fills three cache lines of the row pool.
+static_assert(sizeof(CPathRow) <= 192);
 
 std::uint32_t CPathRow::TakeArcSlot(const PathArcState& initial)
 {
@@ -122,8 +122,8 @@ std::uint32_t CPathRow::TakeArcSlot(const PathArcState& initial)
         const std::lock_guard lock(g_ArcSlots.mutex);
         if (g_ArcSlots.freeHead != 0) {
             slot = g_ArcSlots.freeHead - 1;
-            PathArcState* place = &ArcAt(slot);
-            ASAN_UNPOISON_MEMORY_REGION(place, sizeof(PathArcState));
+            ArcPart* place = &PartAt(slot);
+            ASAN_UNPOISON_MEMORY_REGION(place, sizeof(ArcPart));
             std::memcpy(&g_ArcSlots.freeHead, place, sizeof(std::uint32_t));
         } else {
             slot = g_ArcSlots.made;
@@ -131,27 +131,28 @@ std::uint32_t CPathRow::TakeArcSlot(const PathArcState& initial)
             if (chunk >= kArcChunkCount)
                 throw std::bad_alloc();
             if (!g_ArcSlots.chunks[chunk])
-                g_ArcSlots.chunks[chunk] = static_cast<PathArcState*>(
-                    ::operator new(sizeof(PathArcState) * kArcChunkSize));
+                g_ArcSlots.chunks[chunk] = ::operator new(sizeof(ArcPart) * kArcChunkSize);
             ++g_ArcSlots.made;
         }
     }
-    new (&ArcAt(slot)) PathArcState(initial);
+    new (&PartAt(slot)) ArcPart{initial, {}, {}};
     return slot;
 }
 
 void CPathRow::GiveArcSlot(std::uint32_t slot) noexcept
 {
+    ArcPart* place = &PartAt(slot);
+    place->~ArcPart();
     const std::lock_guard lock(g_ArcSlots.mutex);
-    PathArcState* place = &ArcAt(slot);
     std::memcpy(static_cast<void*>(place), &g_ArcSlots.freeHead, sizeof(std::uint32_t));
     g_ArcSlots.freeHead = slot + 1;
-    ASAN_POISON_MEMORY_REGION(place, sizeof(PathArcState));
+    ASAN_POISON_MEMORY_REGION(place, sizeof(ArcPart));
 }
 
-PathArcState& CPathRow::ArcAt(std::uint32_t slot)
+CPathRow::ArcPart& CPathRow::PartAt(std::uint32_t slot)
 {
-    return g_ArcSlots.chunks[slot >> kArcChunkBits][slot & (kArcChunkSize - 1)];
+    return static_cast<ArcPart*>(
+        g_ArcSlots.chunks[slot >> kArcChunkBits])[slot & (kArcChunkSize - 1)];
 }
 
 CPathRow::CPathRow()
@@ -164,15 +165,15 @@ CPathRow::CPathRow(CFigure* figure, int rowIndex, CGeometrySection* section, int
     : CGeometryRow(figure, rowIndex, section, sectionIndex)
 {
     m_Kind = kind;
+    m_ArcSlot = kQuarterArc; // a zero radius, a quarter sweep, the control half way
     if (figure) {
         A.MakeScaled(&figure->Width, 0.0);
         B.MakeScaled(&figure->Height, 0.0);
         if (kind == RowKind::ArcTo || kind == RowKind::EllipseTo) {
-            C.MakeScaled(&figure->Width, 0.0);
-            D.MakeScaled(&figure->Height, 0.0);
+            C().MakeScaled(&figure->Width, 0.0);
+            D().MakeScaled(&figure->Height, 0.0);
         }
     }
-    m_ArcSlot = kQuarterArc; // a zero radius, a quarter sweep, the control half way
 }
 
 CPathRow::~CPathRow()
@@ -182,29 +183,39 @@ CPathRow::~CPathRow()
         GiveArcSlot(m_ArcSlot - kFirstArcSlot);
 }
 
-PathArcState& CPathRow::Arc()
+CPathRow::ArcPart& CPathRow::Part()
 {
     if (m_ArcSlot < kFirstArcSlot) {
         const std::uint32_t slot = TakeArcSlot(std::as_const(*this).Arc());
         m_ArcSlot = slot + kFirstArcSlot;
     }
-    return ArcAt(m_ArcSlot - kFirstArcSlot);
+    return PartAt(m_ArcSlot - kFirstArcSlot);
 }
 
-const PathArcState& CPathRow::Arc() const
+const CPathRow::ArcPart& CPathRow::ConstPart() const
 {
-    static const PathArcState none;
-    static const PathArcState quarter = [] {
+    static const ArcPart none{};
+    static const ArcPart quarter{[] {
         PathArcState arc;
         arc.sweep = kPi / 2;
         arc.ctrlAngle = arc.sweep / 2;
         return arc;
-    }();
+    }(), {}, {}};
     if (m_ArcSlot == kNoArc)
         return none;
     if (m_ArcSlot == kQuarterArc)
         return quarter;
-    return ArcAt(m_ArcSlot - kFirstArcSlot);
+    return PartAt(m_ArcSlot - kFirstArcSlot);
+}
+
+PathArcState& CPathRow::Arc()
+{
+    return Part().arc;
+}
+
+const PathArcState& CPathRow::Arc() const
+{
+    return ConstPart().arc;
 }
 
 void CPathRow::SetAuxValues(double first, double second)
@@ -221,13 +232,14 @@ void CPathRow::CopyFrom(const CPathRow& source, CFigure* figure)
     CopyBaseFrom(source, figure);
     A.CopyFrom(source.A);
     B.CopyFrom(source.B);
-    C.CopyFrom(source.C);
-    D.CopyFrom(source.D);
     // The whole curve but the axis handle's drag start, which stays this row's own.
     if (m_ArcSlot < kFirstArcSlot && source.m_ArcSlot < kFirstArcSlot) {
-        m_ArcSlot = source.m_ArcSlot; // neither has a curve, and both drag starts are zero
+        // Neither has a curve: both drag starts are zero and C and D are new cells on both.
+        m_ArcSlot = source.m_ArcSlot;
         return;
     }
+    C().CopyFrom(source.C());
+    D().CopyFrom(source.D());
     PathArcState& arc = Arc();
     const CDPoint handleStart = arc.handleStart;
     arc = source.Arc();
@@ -250,10 +262,17 @@ CCell* CPathRow::GetCell(int part)
     switch (part) {
     case RowPart::A: return &A;
     case RowPart::B: return &B;
-    case RowPart::C: return &C;
-    case RowPart::D: return &D;
+    case RowPart::C: return &C();
+    case RowPart::D: return &D();
     default: return CGeometryRow::GetCell(part);
     }
+}
+
+CCell* CPathRow::FindCell(int part)
+{
+    if ((part == RowPart::C || part == RowPart::D) && !HasArcCells())
+        return nullptr;
+    return GetCell(part);
 }
 
 // ---- Cells
@@ -280,17 +299,20 @@ void CPathRow::RebindCells()
     RebindCell(A, m_Figure->Width);
     RebindCell(B, m_Figure->Height);
     if (m_Kind != RowKind::ArcTo) {
-        RebindCell(C, m_Figure->Width);
-        RebindCell(D, m_Figure->Height);
+        // C and D not made yet are plain values, which rebinding leaves alone.
+        if (!HasArcCells())
+            return;
+        RebindCell(C(), m_Figure->Width);
+        RebindCell(D(), m_Figure->Height);
         return;
     }
     // The second arc point is a working value: always scaled, whatever it holds.
-    for (CCell* cell : {static_cast<CCell*>(&C), static_cast<CCell*>(&D)}) {
+    for (CCell* cell : {static_cast<CCell*>(&C()), static_cast<CCell*>(&D())}) {
         if (!cell->IsScaled())
             m_Figure->ReleaseCellLinks(cell);
     }
-    RebindScaled(C, m_Figure->Width);
-    RebindScaled(D, m_Figure->Height);
+    RebindScaled(C(), m_Figure->Width);
+    RebindScaled(D(), m_Figure->Height);
 }
 
 void CPathRow::UnregisterCells()
@@ -298,8 +320,10 @@ void CPathRow::UnregisterCells()
     CGeometryRow::UnregisterCells();
     UnregisterCell(A);
     UnregisterCell(B);
-    UnregisterCell(C);
-    UnregisterCell(D);
+    if (!HasArcCells())
+        return; // plain values: nothing registered
+    UnregisterCell(C());
+    UnregisterCell(D());
 }
 
 void CPathRow::UpdateFactors()
@@ -309,8 +333,10 @@ void CPathRow::UpdateFactors()
         return;
     UpdateFactor(A, m_Figure->Width);
     UpdateFactor(B, m_Figure->Height);
-    UpdateFactor(C, m_Figure->Width);
-    UpdateFactor(D, m_Figure->Height);
+    if (!HasArcCells())
+        return; // plain values: not scaled
+    UpdateFactor(C(), m_Figure->Width);
+    UpdateFactor(D(), m_Figure->Height);
 }
 
 void CPathRow::MoveBy(CDPoint vector)
@@ -359,15 +385,15 @@ void CPathRow::OffsetAxisHandle(CDPoint vector, int part)
     if (chord == 0.0 || !std::isfinite(chord))
         return;
     const double aspect = Sqr(Distance(q, m) / chord) + 1;
-    double angle = BringIntoHalfTurn(D.GetValue());
+    double angle = BringIntoHalfTurn(D().GetValue());
     if (m.x != q.x)
         angle = std::atan2(q.y - m.y, q.x - m.x);
     else if (m.y != q.y)
         angle = std::asin((q.y - m.y) / std::fabs(q.y - m.y));
     if (part == 3)
         angle += kPi;
-    C.SetDouble(aspect);
-    D.SetDouble(BringIntoHalfTurn(angle));
+    C().SetDouble(aspect);
+    D().SetDouble(BringIntoHalfTurn(angle));
 }
 
 int CPathRow::SetControlPoint(CDPoint pagePoint)
@@ -394,7 +420,7 @@ void CPathRow::MoveToFigure(CFigure* target)
 {
     UnregisterCells();
     for (CCell* cell : {static_cast<CCell*>(&X), static_cast<CCell*>(&Y), static_cast<CCell*>(&A),
-                        static_cast<CCell*>(&B), static_cast<CCell*>(&C), static_cast<CCell*>(&D)})
+                        static_cast<CCell*>(&B), static_cast<CCell*>(&C()), static_cast<CCell*>(&D())})
         cell->ClearFormula();
     if (target) {
         const CDPoint end = target->PageToLocal(ToPage(GetEndPoint()));
@@ -409,17 +435,17 @@ void CPathRow::MoveToFigure(CFigure* target)
         return;
     X.MakeScaled(&target->Width, 0.0);
     A.MakeScaled(&target->Width, 0.0);
-    C.MakeScaled(&target->Width, 0.0);
+    C().MakeScaled(&target->Width, 0.0);
     Y.MakeScaled(&target->Height, 0.0);
     B.MakeScaled(&target->Height, 0.0);
-    D.MakeScaled(&target->Height, 0.0);
+    D().MakeScaled(&target->Height, 0.0);
 }
 
 void CPathRow::AddFigureAngle(CFigure& source)
 {
     const double angle = source.Angle.GetValue();
     const bool oneFlip = (source.FlipX.GetValue() != 0) != (source.FlipY.GetValue() != 0);
-    double d = oneFlip ? angle - D.GetValue() : D.GetValue() + angle;
+    double d = oneFlip ? angle - D().GetValue() : D().GetValue() + angle;
     if (!std::isfinite(d))
         return;
     if (std::fabs(d) > 1e6)
@@ -430,7 +456,7 @@ void CPathRow::AddFigureAngle(CFigure& source)
         d += kTwoPi;
     if (kTwoPi - d < kAngleTolerance)
         d = 0;
-    D.SetDouble(d);
+    D().SetDouble(d);
 }
 
 void CPathRow::WriteDefaultFormulas()
@@ -441,8 +467,8 @@ void CPathRow::WriteDefaultFormulas()
     const int row = m_RowIndex + 1;
     const CDPoint relCenter = Arc().relCenter;
     const std::pair<CCell*, std::string> cells[] = {
-        {&C, FormatWin("_ELLIPSE_ASPECT(%f;%f;%d;%d)", relCenter.x, relCenter.y, section, row)},
-        {&D, FormatWin("_ELLIPSE_ANGLE(%f;%f;%d;%d)", relCenter.x, relCenter.y, section, row)},
+        {&C(), FormatWin("_ELLIPSE_ASPECT(%f;%f;%d;%d)", relCenter.x, relCenter.y, section, row)},
+        {&D(), FormatWin("_ELLIPSE_ANGLE(%f;%f;%d;%d)", relCenter.x, relCenter.y, section, row)},
     };
     for (const auto& [cell, formula] : cells) {
         if (cell->IsFormula() && !cell->IsEllipseFormula()) {
@@ -470,8 +496,8 @@ void CPathRow::BuildShapeSheetRow(CShapeSheetRow& row)
     row.AddCellWithRef(&B, "Height*");
     if (m_Kind != RowKind::EllipseTo)
         return;
-    row.AddCellWithRef(&C, "Width*");
-    row.AddCellWithRef(&D, "Height*");
+    row.AddCellWithRef(&C(), "Width*");
+    row.AddCellWithRef(&D(), "Height*");
 }
 
 // ---- The dispatch by kind
@@ -601,9 +627,9 @@ void CPathRow::GetAxisHandles(CDPoint& handle2, CDPoint& handle3) const
     if (CDrawContext* context = m_Figure ? m_Figure->GetContext() : nullptr)
         cap =
             std::min(context->DeviceToDocX(kAxisHandleCap), context->DeviceToDocY(kAxisHandleCap));
-    double h = Distance(m, GetChordMiddle()) * std::sqrt(std::fabs(std::fabs(C.GetValue()) - 1));
+    double h = Distance(m, GetChordMiddle()) * std::sqrt(std::fabs(std::fabs(C().GetValue()) - 1));
     h = std::min(h, cap);
-    const CDPoint e{std::cos(D.GetValue()), std::sin(D.GetValue())};
+    const CDPoint e{std::cos(D().GetValue()), std::sin(D().GetValue())};
     handle2 = {m.x + h * e.x, m.y + h * e.y};
     handle3 = {m.x - h * e.x, m.y - h * e.y};
 }

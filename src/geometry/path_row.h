@@ -27,7 +27,8 @@ struct PathArcState {
 ///
 /// Cells by kind: X, Y the end point; A, B the segment's midpoint (LineTo, kept scaled) or the
 /// control point; C, D the second arc point (ArcTo) or the aspect and axis angle (EllipseTo).
-/// The curve members are a cache computed from the cells and never stored.
+/// The curve members are a cache computed from the cells and never stored; the curve and the
+/// C and D cells are kept apart from the row, in one slot made when either is first needed.
 class CPathRow : public CGeometryRow {
 public:
     /// Plain cells, a LineTo.
@@ -74,6 +75,7 @@ public:
     void RecalcPointsInOrder(const PageMapping* mapping) override;
     int GetRowType() const override { return RowType::Path; }
     CCell* GetCell(int part) override;
+    CCell* FindCell(int part) override;
     double GetParameter() const override { return Arc().sweep; }
     [[nodiscard]] std::unique_ptr<CGeometryRow> Clone(CFigure* figure) const override;
 
@@ -102,8 +104,14 @@ private:
 public:
     CDoubleCell A;
     CDoubleCell B;
-    CDoubleCell C;
-    CDoubleCell D;
+    /// C and D live beside the curve, made on first use: a straight row never needs them.
+    /// Until then they read as new cells (a plain 0.0).
+    CDoubleCell& C() { return Part().c; }
+    CDoubleCell& D() { return Part().d; }
+    const CDoubleCell& C() const { return ConstPart().c; }
+    const CDoubleCell& D() const { return ConstPart().d; }
+    /// Whether C and D have been made.
+    bool HasArcCells() const { return m_ArcSlot >= kFirstArcSlot; }
 
 protected:
     /// The curve, made on first use from what the row reads without one.
@@ -112,10 +120,22 @@ protected:
     const PathArcState& Arc() const;
 
 private:
+    /// What a slot of the curve store holds: the curve and the C and D cells.
+    struct ArcPart {
+        PathArcState arc;
+        CDoubleCell c;
+        CDoubleCell d;
+    };
+    /// The slot, made on first use with the curve the row reads without one and new cells.
+    ArcPart& Part();
+    /// The slot, or a part of a quarter or no curve and new cells.
+    const ArcPart& ConstPart() const;
+
     // The store of curves: slots in chunks that never move, free slots reused.
     static std::uint32_t TakeArcSlot(const PathArcState& initial);
     static void GiveArcSlot(std::uint32_t slot) noexcept;
-    static PathArcState& ArcAt(std::uint32_t slot);
+    static ArcPart& PartAt(std::uint32_t slot);
+    static PathArcState& ArcAt(std::uint32_t slot) { return PartAt(slot).arc; }
 
     // The LineTo bodies of the operations that depend on the kind.
     void LineDrawRow(CDPoint from, int fromCut, CDPoint to, int toCut);

@@ -195,8 +195,8 @@ void CPathRow::UnionHandleRects(CDRect& rect, int tool)
         return;
     const CDPoint m = GetControlPoint();
     const double half =
-        PointDistance(m, GetChordMiddle()) * std::sqrt(std::fabs(std::fabs(C.GetValue()) - 1));
-    const double angle = D.GetValue();
+        PointDistance(m, GetChordMiddle()) * std::sqrt(std::fabs(std::fabs(C().GetValue()) - 1));
+    const double angle = D().GetValue();
     if (!std::isfinite(half) || !std::isfinite(angle))
         return;
     const CDPoint handle = ToPage({m.x + half * std::cos(angle), m.y + half * std::sin(angle)});
@@ -316,15 +316,15 @@ void CPathRow::FitArcWhileDrawn()
         return;
     }
     const CGeometryRow* current = CurrentRow();
-    CDPoint q{C.GetValue(), D.GetValue()};
+    CDPoint q{C().GetValue(), D().GetValue()};
     if (current == this && q == p0) {
-        PutPlain(C, p1.x);
-        PutPlain(D, p1.y);
+        PutPlain(C(), p1.x);
+        PutPlain(D(), p1.y);
     } else if (current && m_Section && current == m_Section->GetRow(0) && q == p1) {
-        PutPlain(C, p0.x);
-        PutPlain(D, p0.y);
+        PutPlain(C(), p0.x);
+        PutPlain(D(), p0.y);
     }
-    q = {C.GetValue(), D.GetValue()};
+    q = {C().GetValue(), D().GetValue()};
     if (!FitCircle(p0, q, p1)) {
         straighten();
         return;
@@ -384,8 +384,8 @@ void CPathRow::FitArcToMovedEnds()
     const double o = Arc().auxPoint.x;
     const CDPoint second = CurrentRow() == this ? ArcPointAt(Arc().startAngle + o)
                                                 : ArcPointAt(Arc().startAngle + Arc().sweep - o);
-    PutPlain(C, second.x);
-    PutPlain(D, second.y);
+    PutPlain(C(), second.x);
+    PutPlain(D(), second.y);
     FinishArcFit();
 }
 

@@ -90,7 +90,7 @@ double SweepTail(double sweep)
 
 CDPoint CPathRow::EllipsePointAt(double parameter) const
 {
-    const Frame frame(D.GetValue());
+    const Frame frame(D().GetValue());
     return frame.Out(FramePoint(frame.In(Arc().center), Arc().radius, Arc().radius2, parameter));
 }
 
@@ -98,8 +98,8 @@ CDPoint CPathRow::GetAxisHandle(int part) const
 {
     const CDPoint m = GetControlPoint();
     const double half =
-        PointDistance(m, GetChordMiddle()) * std::sqrt(std::fabs(std::fabs(C.GetValue()) - 1));
-    const double angle = D.GetValue();
+        PointDistance(m, GetChordMiddle()) * std::sqrt(std::fabs(std::fabs(C().GetValue()) - 1));
+    const double angle = D().GetValue();
     if (!std::isfinite(half) || !std::isfinite(angle))
         return m;
     const double sign = part == 2 ? 1.0 : -1.0;
@@ -111,7 +111,7 @@ void CPathRow::EllipseRecalcPoints(const PageMapping* mapping)
     m_Points.clear();
     const CDPoint p0 = GetStartPoint();
     const CDPoint end = GetEndPoint();
-    const double d = D.GetValue();
+    const double d = D().GetValue();
     const bool finite = std::isfinite(Arc().radius) && std::isfinite(Arc().radius2) &&
                         std::isfinite(Arc().sweep) && std::isfinite(Arc().startAngle) &&
                         IsFinite(Arc().center) && std::isfinite(d);
@@ -174,9 +174,9 @@ void CPathRow::EllipseDrawRow(CDPoint from, int fromCut, CDPoint to, int toCut)
     const double cap =
         std::min(context->DeviceToDocX(kAxisLineCap), context->DeviceToDocY(kAxisLineCap));
     const double length =
-        PointDistance(m, GetChordMiddle()) * std::sqrt(std::fabs(std::fabs(C.GetValue()) - 1));
+        PointDistance(m, GetChordMiddle()) * std::sqrt(std::fabs(std::fabs(C().GetValue()) - 1));
     const double half = std::min(cap, length);
-    const double angle = D.GetValue();
+    const double angle = D().GetValue();
     if (!std::isfinite(half) || !std::isfinite(angle))
         return;
     CGdiSurface* surface = context->GetSurface();
@@ -248,11 +248,11 @@ void CPathRow::EllipseUpdateAuxCells()
         return;
     }
     const int mode = m_Figure ? m_Figure->GetTrackMode() : -1;
-    if ((mode == 5 || mode == 8) && C.GetValue() <= 0) {
+    if ((mode == 5 || mode == 8) && C().GetValue() <= 0) {
         QuarterEllipse(mode);
         return;
     }
-    if ((mode == 5 || mode == 8) && C.GetValue() > 0) {
+    if ((mode == 5 || mode == 8) && C().GetValue() > 0) {
         KeepEllipseOnChord();
         return;
     }
@@ -277,7 +277,7 @@ void CPathRow::HalfEllipse()
         d = kPi / 2;
         std::swap(a, b);
     }
-    PutValue(D, d);
+    PutValue(D(), d);
     Arc().center = {p.x, p0.y};
     Arc().radius = a;
     Arc().radius2 = b;
@@ -285,13 +285,13 @@ void CPathRow::HalfEllipse()
         // The pointer level with the start (or on it) gives no ellipse yet: a flat row of
         // finite aspect that caches only its end point.
         Arc().sweep = 0;
-        PutValue(C, 1.0);
+        PutValue(C(), 1.0);
         PutProportional(Middle(p0, GetEndPoint()));
         StoreRelative(Arc().relCenter, Arc().center);
         return;
     }
     const double k = a / b;
-    PutValue(C, k);
+    PutValue(C(), k);
     Arc().sweep = -kPi;
     const Frame frame(d);
     const CDPoint centre = frame.In(Arc().center);
@@ -324,8 +324,8 @@ void CPathRow::QuarterEllipse(int trackMode)
         const CDPoint middle = Middle(p0, p1);
         PutPlain(A, middle.x);
         PutPlain(B, middle.y);
-        PutValue(C, -1);
-        PutValue(D, 0);
+        PutValue(C(), -1);
+        PutValue(D(), 0);
         Arc().sweep = 0;
         if (trackMode == 5)
             m_Kind = RowKind::LineTo;
@@ -340,7 +340,7 @@ void CPathRow::QuarterEllipse(int trackMode)
         b = -oldA;
         d = kPi / 2;
     }
-    PutValue(D, d);
+    PutValue(D(), d);
     const Frame frame(d);
     if (d != 0) {
         centre = frame.In(centre);
@@ -376,7 +376,7 @@ void CPathRow::QuarterEllipse(int trackMode)
     Arc().sweep = sweep;
     Arc().ctrlAngle = sweep / 2;
     const CDPoint control = FramePoint(centre, a, b, s + Arc().ctrlAngle);
-    PutValue(C, trackMode == 5 ? k : -k);
+    PutValue(C(), trackMode == 5 ? k : -k);
     Arc().center = frame.Out(centre);
     PutProportional(frame.Out(control));
     StoreRelative(Arc().relCenter, Arc().center);
@@ -398,9 +398,9 @@ void CPathRow::KeepEllipseOnChord()
         finish(Middle(p0, p1));
         return;
     }
-    const double k = std::fabs(C.GetValue());
-    double d = D.GetValue();
-    if (!HoldsOwnFormula(D)) {
+    const double k = std::fabs(C().GetValue());
+    double d = D().GetValue();
+    if (!HoldsOwnFormula(D())) {
         // The axis turns with the chord.
         const Frame old(d);
         const CDPoint start = old.Out({Arc().radius * std::cos(Arc().startAngle),
@@ -415,16 +415,16 @@ void CPathRow::KeepEllipseOnChord()
             d += kPi;
         while (d > kPi)
             d -= kPi;
-        D.SetDouble(d);
-        if (!D.IsGuarded()) {
+        D().SetDouble(d);
+        if (!D().IsGuarded()) {
             // The angle now belongs to the ellipse: a scaled cell stops following Height, so
             // that a resize before the ellipse formula is written does not turn the arc.
-            if (D.IsScaled())
-                D.DeleteTokens();
-            D.SetKind(CellKind::Formula);
-            D.SetKind(CellKind::EllipseFormula);
+            if (D().IsScaled())
+                D().DeleteTokens();
+            D().SetKind(CellKind::Formula);
+            D().SetKind(CellKind::EllipseFormula);
         }
-        d = D.GetValue();
+        d = D().GetValue();
     }
     const Frame frame(d);
     const CDPoint f0 = frame.In(p0);
@@ -460,9 +460,9 @@ void CPathRow::KeepEllipseOnChord()
 
 void CPathRow::MoveEllipseRows()
 {
-    const double k = std::fabs(C.GetValue());
-    PutValue(C, k);
-    const Frame frame(D.GetValue());
+    const double k = std::fabs(C().GetValue());
+    PutValue(C(), k);
+    const Frame frame(D().GetValue());
     const CDPoint f0 = frame.In(GetStartPoint());
     const CDPoint f1 = frame.In(GetEndPoint());
     const CDPoint centre = frame.In(Arc().center);
@@ -484,10 +484,10 @@ void CPathRow::MoveEllipseRows()
 
 void CPathRow::SolveEllipse()
 {
-    double k = std::fabs(C.GetValue());
+    double k = std::fabs(C().GetValue());
     if (!std::isfinite(k))
         k = 0;
-    PutValue(C, k);
+    PutValue(C(), k);
     const CDPoint p0 = GetStartPoint();
     const CDPoint p1 = GetEndPoint();
     const CDPoint m = GetControlPoint();
@@ -513,7 +513,7 @@ void CPathRow::SolveEllipse()
         straight();
         return;
     }
-    const Frame frame(D.GetValue());
+    const Frame frame(D().GetValue());
     const CDPoint f0 = frame.In(p0);
     const CDPoint fm = frame.In(m);
     const CDPoint f1 = frame.In(p1);
@@ -592,8 +592,8 @@ CDPoint CPathRow::EllipseAspectAngle(CDPoint relativeCentre)
     if (m_Kind == RowKind::LineTo)
         return {};
     const bool arc = m_Kind == RowKind::ArcTo;
-    const double k0 = arc ? 1.0 : C.GetValue();
-    const double theta0 = arc ? 0.0 : D.GetValue();
+    const double k0 = arc ? 1.0 : C().GetValue();
+    const double theta0 = arc ? 0.0 : D().GetValue();
     if (Arc().sweep == 0 || !m_Figure)
         return {};
     const double width = m_Figure->Width.GetValue();
@@ -685,17 +685,17 @@ void CPathRow::ReclassifyArc()
         if (A.IsFormula() || B.IsFormula())
             return;
         m_Kind = RowKind::EllipseTo;
-        C.SetDouble(1.0);
-        D.SetDouble(0.0);
+        C().SetDouble(1.0);
+        D().SetDouble(0.0);
         converted = true;
     }
     const CDPoint found = EllipseAspectAngle(Arc().relCenter);
-    if (converted || (!HoldsOwnFormula(C) && !C.IsPlainValue()))
-        PutValue(C, found.x);
-    if (converted || (!HoldsOwnFormula(D) && !D.IsPlainValue()))
-        PutValue(D, found.y);
-    if (C.GetValue() - 1.0 < 1e-7 && !HoldsOwnFormula(C) && !HoldsOwnFormula(D)) {
-        C.SetDouble(0);
+    if (converted || (!HoldsOwnFormula(C()) && !C().IsPlainValue()))
+        PutValue(C(), found.x);
+    if (converted || (!HoldsOwnFormula(D()) && !D().IsPlainValue()))
+        PutValue(D(), found.y);
+    if (C().GetValue() - 1.0 < 1e-7 && !HoldsOwnFormula(C()) && !HoldsOwnFormula(D())) {
+        C().SetDouble(0);
         m_Kind = RowKind::ArcTo;
     }
 }

@@ -233,7 +233,7 @@ TEST_F(ArcRowTest, DrawingFollowsTheSecondPointAndKeepsItsOffsetForEndDrags)
     row.Y.SetDouble(20);
     row.Update();
     ExpectNear(row.m_Center, {0, 10}, 1e-8);
-    ExpectNear({row.C.GetValue(), row.D.GetValue()}, {10, 10}, 1e-8);
+    ExpectNear({row.C().GetValue(), row.D().GetValue()}, {10, 10}, 1e-8);
 
     // Ends together while drawing: straight, the control on the middle.
     row.GetFigure()->SetTrackMode(8);
@@ -273,7 +273,7 @@ TEST_F(ArcRowTest, TheFiguresCurrentRowDecidesWhereTheSecondPointFollows)
         row.SetCells({20, 0}, {}, c.q.x, c.q.y);
         row.m_Radius2 = 0;
         row.Update();
-        ExpectNear({row.C.GetValue(), row.D.GetValue()}, c.expectedQ, 0);
+        ExpectNear({row.C().GetValue(), row.D().GetValue()}, c.expectedQ, 0);
         EXPECT_EQ(row.m_Radius2 == -1, c.straight);
         if (c.straight)
             continue;
@@ -484,15 +484,15 @@ TEST_F(ArcDrawingTest, FactorsOfEveryPathKindFollowTheirValues)
         EXPECT_EQ(row.X.GetFormulaText("Width*"), "Width*0.250000");
         EXPECT_EQ(row.A.GetFormulaText("Width*"), "Width*0.500000");
         if (kind != RowKind::LineTo) { // a straight row's C and D are plain numbers
-            EXPECT_EQ(row.C.GetFormulaText("Width*"), "Width*0.200000");
+            EXPECT_EQ(row.C().GetFormulaText("Width*"), "Width*0.200000");
         }
         // Over a Height of 0 the cells keep their values as numbers.
         row.GetFigure()->Height.SetValue(10);
-        for (CDoubleCell* cell : {&row.Y, &row.B, &row.D})
+        for (CDoubleCell* cell : {&row.Y, &row.B, &row.D()})
             cell->ForceRecalc();
         EXPECT_EQ(row.Y.GetValue(), 20);
         EXPECT_EQ(row.B.GetValue(), 10);
-        EXPECT_EQ(row.D.GetValue(), 7);
+        EXPECT_EQ(row.D().GetValue(), 7);
     }
 }
 

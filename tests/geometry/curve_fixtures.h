@@ -32,8 +32,8 @@ public:
         Y.SetDouble(end.y);
         A.SetDouble(control.x);
         B.SetDouble(control.y);
-        C.SetDouble(c);
-        D.SetDouble(d);
+        C().SetDouble(c);
+        D().SetDouble(d);
     }
     void Update()
     {
@@ -43,7 +43,7 @@ public:
     CDPoint Control() const { return {A.GetValue(), B.GetValue()}; }
     bool CellsAreFinite() const
     {
-        for (const CDoubleCell* cell : {&X, &Y, &A, &B, &C, &D}) {
+        for (const CDoubleCell* cell : {&X, &Y, &A, &B, &C(), &D()}) {
             if (!std::isfinite(cell->GetValue()))
                 return false;
         }

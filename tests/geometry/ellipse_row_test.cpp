@@ -59,8 +59,8 @@ TEST_F(EllipseRowTest, EllipseToolDrawsAHalfEllipseThroughThePointer)
         EXPECT_EQ(row.GetKind(), c.kind);
         EXPECT_TRUE(row.CellsAreFinite());
         EXPECT_EQ(row.GetEndPoint(), c.end);
-        EXPECT_DOUBLE_EQ(row.C.GetValue(), c.c);
-        EXPECT_DOUBLE_EQ(row.D.GetValue(), c.d);
+        EXPECT_DOUBLE_EQ(row.C().GetValue(), c.c);
+        EXPECT_DOUBLE_EQ(row.D().GetValue(), c.d);
         EXPECT_EQ(row.m_Center, c.centre);
         if (c.points == 0)
             continue;
@@ -101,8 +101,8 @@ TEST_F(EllipseRowTest, ArcToolDrawsAQuarterEllipseFromTheFirstMove)
         row.Update();
         EXPECT_EQ(row.m_AuxPoint, CDPoint(1.0, c.cornerFlag));
         ExpectNear(row.m_Center, c.centre, 1e-8);
-        EXPECT_DOUBLE_EQ(row.C.GetValue(), c.c);
-        EXPECT_DOUBLE_EQ(row.D.GetValue(), c.d);
+        EXPECT_DOUBLE_EQ(row.C().GetValue(), c.c);
+        EXPECT_DOUBLE_EQ(row.D().GetValue(), c.d);
         EXPECT_NEAR(std::fabs(row.m_Sweep), kStoredPi / 2, 1e-8);
         const Ellipse drawn{c.centre, c.d == 0 ? 10.0 : 5.0, c.d == 0 ? 5.0 : 10.0, 0};
         EXPECT_TRUE(OnEllipse(drawn, row.Control(), 1e-8));
@@ -123,7 +123,7 @@ TEST_F(EllipseRowTest, TheFirstMoveChoosesTheCornerForTheWholeDrag)
         row.Update();
         SCOPED_TRACE(end.x);
         ExpectNear(row.m_Center, {0, end.y}, 1e-8);
-        EXPECT_DOUBLE_EQ(row.C.GetValue(), -std::max(std::fabs(end.x), std::fabs(end.y)) /
+        EXPECT_DOUBLE_EQ(row.C().GetValue(), -std::max(std::fabs(end.x), std::fabs(end.y)) /
                                                std::min(std::fabs(end.x), std::fabs(end.y)));
     }
 }
@@ -151,8 +151,8 @@ TEST_F(EllipseRowTest, ALevelOrUprightQuarterCollapsesToALine)
         row.Y.SetDouble(c.end.y);
         row.UpdateAuxCells();
         EXPECT_EQ(row.GetKind(), c.kind);
-        EXPECT_EQ(row.C.GetValue(), -1);
-        EXPECT_EQ(row.D.GetValue(), 0);
+        EXPECT_EQ(row.C().GetValue(), -1);
+        EXPECT_EQ(row.D().GetValue(), 0);
         EXPECT_EQ(row.m_Sweep, 0);
         ExpectNear(row.Control(), {c.end.x / 2, c.end.y / 2}, 0);
     }
@@ -267,13 +267,13 @@ TEST_F(EllipseRowTest, EndDragsKeepTheShapeAndTurnTheAxisWithTheChord)
         CCurveRow& row = AddFitted(e, 3.5, 4.2, 5.0);
         CFigure& figure = *row.GetFigure();
         row.WriteDefaultFormulas();
-        ASSERT_TRUE(row.D.IsEllipseFormula());
+        ASSERT_TRUE(row.D().IsEllipseFormula());
         if (c.ownAngleFormula) {
-            figure.ReleaseCellLinks(&row.D);
-            row.D.SetFormula("0.3");
-            row.D.SetKind(CellKind::Formula);
-            ASSERT_TRUE(row.D.Compile(&figure));
-            ASSERT_FALSE(row.D.IsEllipseFormula());
+            figure.ReleaseCellLinks(&row.D());
+            row.D().SetFormula("0.3");
+            row.D().SetKind(CellKind::Formula);
+            ASSERT_TRUE(row.D().Compile(&figure));
+            ASSERT_FALSE(row.D().IsEllipseFormula());
         }
         const double sweep = row.m_Sweep;
         const double ctrl = row.m_CtrlAngle;
@@ -285,15 +285,15 @@ TEST_F(EllipseRowTest, EndDragsKeepTheShapeAndTurnTheAxisWithTheChord)
         row.Y.SetDouble(p0.y + scale * (v.x * std::sin(angle) + v.y * std::cos(angle)));
         figure.SetTrackMode(5);
         row.Update();
-        EXPECT_DOUBLE_EQ(row.C.GetValue(), 2);
+        EXPECT_DOUBLE_EQ(row.C().GetValue(), 2);
         EXPECT_EQ(row.m_Sweep, sweep);
         EXPECT_EQ(row.m_CtrlAngle, ctrl);
-        EXPECT_NEAR(row.D.GetValue(), c.expectedD, 1e-9);
-        EXPECT_EQ(row.D.IsEllipseFormula() != 0, !c.ownAngleFormula);
+        EXPECT_NEAR(row.D().GetValue(), c.expectedD, 1e-9);
+        EXPECT_EQ(row.D().IsEllipseFormula() != 0, !c.ownAngleFormula);
         EXPECT_NEAR(row.m_Radius, scale * e.a, 1e-6);
         EXPECT_NEAR(row.m_Radius2, scale * e.b, 1e-6);
         ExpectNear(row.m_Points.back(), row.GetEndPoint(), 1e-6);
-        const Ellipse moved{row.m_Center, scale * e.a, scale * e.b, row.D.GetValue()};
+        const Ellipse moved{row.m_Center, scale * e.a, scale * e.b, row.D().GetValue()};
         EXPECT_TRUE(OnEllipse(moved, row.Control(), 1e-9));
         EXPECT_TRUE(OnEllipse(moved, p0, 1e-9));
     }
@@ -304,20 +304,20 @@ TEST_F(EllipseRowTest, AnEndDragTiesAScaledAxisAngleToTheEllipseNotToTheHeight)
     const Ellipse e{{50, 40}, 40, 20, 0.3};
     CCurveRow& row = AddFitted(e, 3.5, 4.2, 5.0, {.width = 100, .height = 100}, true);
     auto& figure = static_cast<CGeometryFigure&>(*row.GetFigure());
-    ASSERT_TRUE(row.D.IsScaled());
+    ASSERT_TRUE(row.D().IsScaled());
     figure.SetTrackMode(5);
     row.X.SetDouble(row.X.GetValue() + 10);
     row.Update();
     figure.SetTrackMode(-1);
-    EXPECT_EQ(int{row.D.GetKind()}, CellKind::Formula | CellKind::EllipseFormula);
+    EXPECT_EQ(int{row.D().GetKind()}, CellKind::Formula | CellKind::EllipseFormula);
 
     // A Height change before the next pass writes the ellipse formula leaves the axis alone.
-    const double d = row.D.GetValue();
+    const double d = row.D().GetValue();
     figure.Height.SetValue(150);
     figure.OnHeightChanged();
-    EXPECT_EQ(row.D.GetValue(), d);
-    row.D.ForceRecalc();
-    EXPECT_EQ(row.D.GetValue(), d);
+    EXPECT_EQ(row.D().GetValue(), d);
+    row.D().ForceRecalc();
+    EXPECT_EQ(row.D().GetValue(), d);
 }
 
 TEST_F(EllipseRowTest, MovedRowsKeepTheirEllipse)
@@ -413,9 +413,9 @@ TEST_F(EllipseRowTest, AResizeReclassifiesArcsByTheirShape)
             cell->ForceRecalc();
         row.ReclassifyArc();
         EXPECT_EQ(row.GetKind(), c.kind);
-        EXPECT_NEAR(row.C.GetValue(), c.c, 1e-9);
+        EXPECT_NEAR(row.C().GetValue(), c.c, 1e-9);
         if (c.kind == RowKind::EllipseTo) {
-            EXPECT_NEAR(row.D.GetValue(), c.width > c.height ? 0 : kStoredPi / 2, 1e-9);
+            EXPECT_NEAR(row.D().GetValue(), c.width > c.height ? 0 : kStoredPi / 2, 1e-9);
         }
     }
 
@@ -437,41 +437,41 @@ TEST_F(EllipseRowTest, EllipseFormulasEvaluateOnTheFiguresRowAndFollowTheWidth)
     ASSERT_EQ(row.GetFigure()->GetType(), FigureType::Geometry);
     CFigure& figure = *row.GetFigure();
     row.WriteDefaultFormulas();
-    ASSERT_EQ(row.C.GetFormula(), "_ELLIPSE_ASPECT(0.500000;0.500000;1;2)");
-    ASSERT_EQ(row.D.GetFormula(), "_ELLIPSE_ANGLE(0.500000;0.500000;1;2)");
+    ASSERT_EQ(row.C().GetFormula(), "_ELLIPSE_ASPECT(0.500000;0.500000;1;2)");
+    ASSERT_EQ(row.D().GetFormula(), "_ELLIPSE_ANGLE(0.500000;0.500000;1;2)");
 
     // The stored value holds until the size changes.
-    row.C.SetValue(7);
-    row.C.ForceRecalc();
-    EXPECT_EQ(row.C.GetValue(), 7);
+    row.C().SetValue(7);
+    row.C().ForceRecalc();
+    EXPECT_EQ(row.C().GetValue(), 7);
 
     figure.Width.SetValue(200); // twice as wide: the aspect doubles
     CGeometryRow& start = *row.GetSection()->GetRow(0);
     for (CCell* cell : {&start.X, &row.X, static_cast<CDoubleCell*>(&row.A)})
         cell->ForceRecalc();
     figure.AddChangeFlags(ChangeBit::SizeChanged);
-    row.C.ForceRecalc();
-    row.D.ForceRecalc();
-    EXPECT_TRUE(row.C.IsValid());
-    EXPECT_NEAR(row.C.GetValue(), 4, 1e-9);
-    EXPECT_EQ(row.D.GetValue(), 0);
+    row.C().ForceRecalc();
+    row.D().ForceRecalc();
+    EXPECT_TRUE(row.C().IsValid());
+    EXPECT_NEAR(row.C().GetValue(), 4, 1e-9);
+    EXPECT_EQ(row.D().GetValue(), 0);
 
     // Section and row numbers outside the figure fail the evaluation.
     for (const char* formula : {"_ELLIPSE_ASPECT(0.5;0.5;1;3)", "_ELLIPSE_ANGLE(0.5;0.5;1;0)",
                                 "_ELLIPSE_ASPECT(0.5;0.5;2;1)", "_ELLIPSE_ANGLE(0.5;0.5;0;2)"}) {
         SCOPED_TRACE(formula);
-        row.D.SetFormula(formula);
-        ASSERT_TRUE(row.D.Compile(&figure));
-        row.D.ForceRecalc();
-        EXPECT_FALSE(row.D.IsValid());
+        row.D().SetFormula(formula);
+        ASSERT_TRUE(row.D().Compile(&figure));
+        row.D().ForceRecalc();
+        EXPECT_FALSE(row.D().IsValid());
     }
     // A row without an ellipse answers 0.
-    row.D.SetFormula("_ELLIPSE_ANGLE(0.5;0.5;1;1)");
-    ASSERT_TRUE(row.D.Compile(&figure));
-    row.D.SetValue(3);
-    row.D.ForceRecalc();
-    EXPECT_TRUE(row.D.IsValid());
-    EXPECT_EQ(row.D.GetValue(), 0);
+    row.D().SetFormula("_ELLIPSE_ANGLE(0.5;0.5;1;1)");
+    ASSERT_TRUE(row.D().Compile(&figure));
+    row.D().SetValue(3);
+    row.D().ForceRecalc();
+    EXPECT_TRUE(row.D().IsValid());
+    EXPECT_EQ(row.D().GetValue(), 0);
 }
 
 class EllipseHandleTest : public CurveTest {

@@ -61,10 +61,10 @@ TEST_F(GeometryNamesTest, RunTimeNamesFindTheSameCells)
         {"Geometry1.X2", &line.X, 1},
         {" geometry1 . y2 ", &line.Y, 2},
         {"Geometry1.A2", &line.A, 1},
-        {"Geometry1.D2", &line.D, 2},
+        {"Geometry1.D2", &line.D(), 2},
         {"Geometry2.B2", &ellipse.B, 2},
-        {"Geometry2.C2", &ellipse.C, -1},
-        {"Geometry2.D2", &ellipse.D, -1},
+        {"Geometry2.C2", &ellipse.C(), -1},
+        {"Geometry2.D2", &ellipse.D(), -1},
         {"Geometry2.X1", &second.GetRow(0)->X, 1},
         {"Geometry1.Visible", &first.m_Visible, -1},
         {"Geometry2.Filled", &second.m_Filled, -1},
@@ -92,26 +92,26 @@ TEST_F(GeometryNamesTest, EllipseFormulasAreWrittenOnceAndLeaveUserCellsAlone)
     row.m_RelCenter = {0.5, 0.25};
 
     row.WriteDefaultFormulas();
-    EXPECT_EQ(row.C.GetFormula(), "_ELLIPSE_ASPECT(0.500000;0.250000;2;3)");
-    EXPECT_EQ(row.D.GetFormula(), "_ELLIPSE_ANGLE(0.500000;0.250000;2;3)");
-    EXPECT_EQ(row.C.GetKind(), CellKind::Formula | CellKind::EllipseFormula);
+    EXPECT_EQ(row.C().GetFormula(), "_ELLIPSE_ASPECT(0.500000;0.250000;2;3)");
+    EXPECT_EQ(row.D().GetFormula(), "_ELLIPSE_ANGLE(0.500000;0.250000;2;3)");
+    EXPECT_EQ(row.C().GetKind(), CellKind::Formula | CellKind::EllipseFormula);
 
     // A user formula is kept and marked visited; a plain value is left alone.
-    row.C.SetFormula("Width/10");
-    row.C.SetVisited(FALSE);
-    row.D.ClearFormula();
-    row.D.SetValue(0.75);
+    row.C().SetFormula("Width/10");
+    row.C().SetVisited(FALSE);
+    row.D().ClearFormula();
+    row.D().SetValue(0.75);
     row.m_RelCenter = {0.1, 0.2};
     row.WriteDefaultFormulas();
-    EXPECT_EQ(row.C.GetFormula(), "Width/10");
-    EXPECT_TRUE(row.C.IsVisited());
-    EXPECT_TRUE(row.D.IsPlainValue());
-    EXPECT_DOUBLE_EQ(row.D.GetValue(), 0.75);
+    EXPECT_EQ(row.C().GetFormula(), "Width/10");
+    EXPECT_TRUE(row.C().IsVisited());
+    EXPECT_TRUE(row.D().IsPlainValue());
+    EXPECT_DOUBLE_EQ(row.D().GetValue(), 0.75);
 
     // Other kinds write nothing.
     auto& line = static_cast<CPathRow&>(*m_Figure.GetGeometrySection(0)->GetRow(1));
     line.WriteDefaultFormulas();
-    EXPECT_TRUE(line.C.GetFormula().empty());
+    EXPECT_TRUE(line.C().GetFormula().empty());
 }
 
 TEST_F(GeometryNamesTest, EllipseFormulasUseAPointUnderADecimalCommaLocale)
@@ -129,8 +129,8 @@ TEST_F(GeometryNamesTest, EllipseFormulasUseAPointUnderADecimalCommaLocale)
     row.m_RelCenter = {0.5, 0.25};
     row.WriteDefaultFormulas();
     std::setlocale(LC_ALL, previous.c_str());
-    EXPECT_EQ(row.C.GetFormula(), "_ELLIPSE_ASPECT(0.500000;0.250000;1;3)");
-    EXPECT_EQ(row.C.GetKindByte() & 0x81, 0x81);
+    EXPECT_EQ(row.C().GetFormula(), "_ELLIPSE_ASPECT(0.500000;0.250000;1;3)");
+    EXPECT_EQ(row.C().GetKindByte() & 0x81, 0x81);
 }
 
 } // namespace

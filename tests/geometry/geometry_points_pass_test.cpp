@@ -76,7 +76,7 @@ std::vector<CDPointArray> PointsOf(const CGeometryFigure& figure)
     std::vector<CDPointArray> points;
     for (const auto& section : figure.GetSections()) {
         for (const auto& row : section->m_Rows)
-            points.push_back(row->GetPoints());
+            points.emplace_back(row->GetPoints().begin(), row->GetPoints().end());
     }
     return points;
 }
@@ -167,7 +167,7 @@ TEST(GeometryPointsPass, ARepeatedPassReusesEveryPointListAndASplineStartStillRe
     // Alone, the spline start recalculates the knot whose curve starts with its handle.
     CGeometryRow& start = *rows[4];
     CGeometryRow& knot = *rows[5];
-    const CDPointArray before = knot.GetPoints();
+    const CDPointArray before(knot.GetPoints().begin(), knot.GetPoints().end());
     figure->OriginX.SetValue(-20);
     start.RecalcPoints();
     ASSERT_EQ(knot.GetPoints().size(), before.size());

@@ -1,10 +1,13 @@
 #include "core/numeric_functions.h"
+#include "document/flat_file_fixtures.h"
 #include "geometry_fixtures.h"
+#include "geometry/row_points.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,7 +70,7 @@ TEST_F(RowCellsTest, SetCellFactorReachesOnlyCellsTheRowHas)
     EXPECT_DOUBLE_EQ(arc.GetCell(RowPart::D)->GetValue(), 25);
     EXPECT_EQ(start.GetCell(RowPart::A), nullptr);
     EXPECT_EQ(start.GetCell(6), nullptr);
-    EXPECT_EQ(arc.GetCell(RowPart::C), &static_cast<CPathRow&>(arc).C);
+    EXPECT_EQ(arc.GetCell(RowPart::C), &static_cast<CPathRow&>(arc).C());
 }
 
 TEST_F(RowCellsTest, LineToControlCellsEndAsScaledMidpoints)
@@ -112,9 +115,9 @@ TEST_F(RowCellsTest, MoveByMovesEndAndControlPointAndReportsThem)
     auto& row = static_cast<CPathRow&>(*section.GetRow(1));
     row.A.SetDouble(5);
     row.B.SetDouble(6);
-    row.C.SetDouble(7);
+    row.C().SetDouble(7);
     for (CCell* cell :
-         {static_cast<CCell*>(&row.X), static_cast<CCell*>(&row.B), static_cast<CCell*>(&row.C)})
+         {static_cast<CCell*>(&row.X), static_cast<CCell*>(&row.B), static_cast<CCell*>(&row.C())})
         cell->SetReferenced(); // read by some formula: a change is scheduled
     m_Context.BeginChange();
     row.MoveBy({10, -4});
@@ -122,10 +125,10 @@ TEST_F(RowCellsTest, MoveByMovesEndAndControlPointAndReportsThem)
     EXPECT_DOUBLE_EQ(row.Y.GetValue(), 16);
     EXPECT_DOUBLE_EQ(row.A.GetValue(), 15);
     EXPECT_DOUBLE_EQ(row.B.GetValue(), 2);
-    EXPECT_DOUBLE_EQ(row.C.GetValue(), 7);
+    EXPECT_DOUBLE_EQ(row.C().GetValue(), 7);
     EXPECT_FALSE(m_Context.IsCellNotPending(&row.X));
     EXPECT_FALSE(m_Context.IsCellNotPending(&row.B));
-    EXPECT_TRUE(m_Context.IsCellNotPending(&row.C));
+    EXPECT_TRUE(m_Context.IsCellNotPending(&row.C()));
     m_Context.EndChange();
 }
 
@@ -181,17 +184,17 @@ TEST_F(RowCellsTest, CloneCopiesCellsButNotPoints)
     // A quarter of the circle about (20, 0), through its point at three eighths of a turn.
     row.A.SetDouble(20 - 20 / std::sqrt(2.0));
     row.B.SetDouble(20 / std::sqrt(2.0));
-    row.C.SetDouble(1);
+    row.C().SetDouble(1);
     row.UpdateAuxCells();
-    row.C.SetFormula("Width*2");
+    row.C().SetFormula("Width*2");
     std::unique_ptr<CGeometryRow> copy = row.Clone(&figure);
     ASSERT_NE(copy, nullptr);
     auto& path = static_cast<CPathRow&>(*copy);
     EXPECT_EQ(path.GetKind(), RowKind::EllipseTo);
     EXPECT_EQ(path.GetRowIndex(), 1);
     EXPECT_EQ(path.GetSection(), &section);
-    EXPECT_EQ(path.C.GetFormula(), "Width*2");
-    EXPECT_TRUE(path.C.IsUncompiled());
+    EXPECT_EQ(path.C().GetFormula(), "Width*2");
+    EXPECT_TRUE(path.C().IsUncompiled());
     EXPECT_DOUBLE_EQ(path.X.GetValue(), 20);
     EXPECT_TRUE(path.GetPoints().empty());
     EXPECT_NEAR(row.GetParameter(), -3.1415926535 / 2, 1e-9);
@@ -367,6 +370,117 @@ TEST_F(RowCellsTest, CurvesOfLiveRowsStayTheirOwnWhileOthersComeAndGo)
     }
     for (std::size_t i = 0; i < fresh.size(); ++i)
         EXPECT_EQ(fresh[i]->GetParameter(), i % 2 ? -2.0 : -1.0) << i;
+}
+
+// The C and D cells of a path row are made on first use. A row that never made them reads,
+// writes, copies and changes kind as the same row with them made.
+TEST_F(RowCellsTest, CAndDMadeOnFirstUseReadAndWriteAsIfMadeWithTheRow)
+{
+    struct Case {
+        const char* what;
+        int kind;
+        bool madeWithRow; // a row made for the kind makes them at once
+    };
+    const Case cases[] = {
+        {"line", RowKind::LineTo, false},
+        {"arc", RowKind::ArcTo, true},
+        {"ellipse", RowKind::EllipseTo, true},
+    };
+    const auto bytes = [](CGeometryRow& row) {
+        return WriteRecord([&](CArchiveEx& ar) { row.SerializeFile(ar, 37); });
+    };
+    const auto cells = [](CGeometryRow& row) {
+        std::vector<std::string> read;
+        for (int part = RowPart::X; part <= RowPart::D; ++part) {
+            const CCell* cell = row.GetCell(part);
+            read.push_back(std::to_string(cell->GetValue()) + " " +
+                           std::to_string(cell->GetKindByte()) + " " + cell->GetFormula() + " " +
+                           cell->GetFormulaText("Width*"));
+        }
+        return read;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSectionBoxFigure& lazy = AddFigure({.width = 100, .height = 50});
+        CSectionBoxFigure& made = AddFigure({.width = 100, .height = 50});
+        const std::initializer_list<CDPoint> points{{0, 0}, {40, 20}, {80, 10}};
+        CGeometrySection& lazyPath = lazy.AddPath(points, c.kind);
+        CGeometrySection& madePath = made.AddPath(points, c.kind);
+        for (int i = 1; i <= madePath.GetLastIndex(); ++i) {
+            ASSERT_NE(madePath.GetRow(i)->GetCell(RowPart::C), nullptr);
+            ASSERT_NE(madePath.GetRow(i)->GetCell(RowPart::D), nullptr);
+        }
+        for (int i = 1; i <= lazyPath.GetLastIndex(); ++i) {
+            CGeometryRow& one = *lazyPath.GetRow(i);
+            CGeometryRow& other = *madePath.GetRow(i);
+            // Passes over the cells, writing, copying and binding again make nothing.
+            EXPECT_EQ(one.FindCell(RowPart::C) != nullptr, c.madeWithRow);
+            EXPECT_EQ(bytes(one), bytes(other));
+            std::unique_ptr<CGeometryRow> oneCopy = one.Clone(&lazy);
+            std::unique_ptr<CGeometryRow> otherCopy = other.Clone(&made);
+            EXPECT_EQ(bytes(*oneCopy), bytes(*otherCopy));
+            one.RebindCells();
+            other.RebindCells();
+            one.UpdateFactors();
+            other.UpdateFactors();
+            EXPECT_EQ(one.FindCell(RowPart::D) != nullptr, c.madeWithRow);
+            EXPECT_EQ(oneCopy->FindCell(RowPart::D) != nullptr, c.madeWithRow);
+            // Changing the kind and back, as an edit and its undo do, reads and writes alike.
+            for (const int kind : {RowKind::EllipseTo, c.kind}) {
+                one.SetKind(kind);
+                other.SetKind(kind);
+                one.PrepareCells();
+                other.PrepareCells();
+                EXPECT_EQ(bytes(one), bytes(other));
+            }
+            EXPECT_EQ(cells(one), cells(other));
+            EXPECT_EQ(cells(*oneCopy), cells(*otherCopy));
+        }
+    }
+}
+
+// The cached points keep one point in place and more in a buffer, and read as a vector of
+// the same points whatever the sequence of changes.
+TEST(RowPointsTest, ReadsAsAVectorThroughEveryChange)
+{
+    using Step = std::function<void(CRowPoints&, std::vector<CDPoint>&)>;
+    const Step steps[] = {
+        [](CRowPoints& r, std::vector<CDPoint>& v) { r.push_back({1, 2}); v.push_back({1, 2}); },
+        [](CRowPoints& r, std::vector<CDPoint>& v) { r.assign(1, {3, 4}); v.assign(1, {3, 4}); },
+        [](CRowPoints& r, std::vector<CDPoint>& v) { r.resize(5); v.resize(5); },
+        [](CRowPoints& r, std::vector<CDPoint>& v) { r.clear(); v.clear(); },
+        [](CRowPoints& r, std::vector<CDPoint>& v) { r.assign(34, {5, 6}); v.assign(34, {5, 6}); },
+        [](CRowPoints& r, std::vector<CDPoint>& v) {
+            r.assign(std::span<const CDPoint>(v.data(), v.size() / 2));
+            v.resize(v.size() / 2);
+        },
+        [](CRowPoints& r, std::vector<CDPoint>& v) {
+            r = {{7, 8}, {9, 10}, {11, 12}};
+            v = {{7, 8}, {9, 10}, {11, 12}};
+        },
+        [](CRowPoints& r, std::vector<CDPoint>& v) { r.reserve(40); v.reserve(40); },
+        [](CRowPoints& r, std::vector<CDPoint>& v) { r.resize(1); v.resize(1); },
+    };
+    // Every order of two steps after each first step, from a new list each time.
+    for (std::size_t first = 0; first < std::size(steps); ++first) {
+        for (std::size_t second = 0; second < std::size(steps); ++second) {
+            for (std::size_t third = 0; third < std::size(steps); ++third) {
+                SCOPED_TRACE(std::to_string(first) + " " + std::to_string(second) + " " +
+                             std::to_string(third));
+                CRowPoints points;
+                std::vector<CDPoint> expected;
+                for (const std::size_t step : {first, second, third}) {
+                    steps[step](points, expected);
+                    ASSERT_EQ(std::vector<CDPoint>(points.begin(), points.end()), expected);
+                    ASSERT_EQ(points.empty(), expected.empty());
+                    if (!expected.empty()) {
+                        EXPECT_EQ(points.front(), expected.front());
+                        EXPECT_EQ(points.back(), expected.back());
+                    }
+                }
+            }
+        }
+    }
 }
 
 } // namespace

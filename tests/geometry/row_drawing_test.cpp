@@ -218,8 +218,8 @@ TEST_F(RowDrawingTest, EllipseAxisHandlesAreCappedAndJoinedByAGreyLine)
     row.Y.SetDouble(0);
     row.A.SetDouble(50);
     row.B.SetDouble(50);
-    row.C.SetDouble(5); // sqrt(|5| - 1) = 2: handles 100 from the control point
-    row.D.SetDouble(0);
+    row.C().SetDouble(5); // sqrt(|5| - 1) = 2: handles 100 from the control point
+    row.D().SetDouble(0);
     m_Context.SetToolCode(FigureToolCode::Sector);
 
     CDPoint h2;
@@ -240,7 +240,7 @@ TEST_F(RowDrawingTest, EllipseAxisHandlesAreCappedAndJoinedByAGreyLine)
         << pens.front();
 
     // A huge aspect puts the handles at most 6400 device units away.
-    row.C.SetDouble(1e12);
+    row.C().SetDouble(1e12);
     row.GetAxisHandles(h2, h3);
     EXPECT_NEAR(h2.x - 50, m_Context.DeviceToDocX(6400), 1e-6);
 
@@ -261,24 +261,24 @@ TEST_F(RowDrawingTest, AxisHandleDragsSetAspectAndAngle)
     row.B.SetDouble(20); // 20 from the chord's middle
     row.SetHandleStart({50, 20});
     row.OffsetPart({0, 40}, 2); // the handle 40 below the control point
-    EXPECT_DOUBLE_EQ(row.C.GetValue(), 5);
-    EXPECT_NEAR(row.D.GetValue(), 1.5707963267948966, 1e-12);
-    const double part2 = row.D.GetValue();
+    EXPECT_DOUBLE_EQ(row.C().GetValue(), 5);
+    EXPECT_NEAR(row.D().GetValue(), 1.5707963267948966, 1e-12);
+    const double part2 = row.D().GetValue();
     row.OffsetPart({0, 40}, 3);
-    EXPECT_NEAR(row.D.GetValue(), part2 - 3.1415926535, 1e-9); // pi apart, brought back
+    EXPECT_NEAR(row.D().GetValue(), part2 - 3.1415926535, 1e-9); // pi apart, brought back
     row.SetHandleStart({50, 20});
     row.OffsetPart({30, 0}, 3);
-    EXPECT_NEAR(row.D.GetValue(), 3.1415926535, 1e-12);
+    EXPECT_NEAR(row.D().GetValue(), 3.1415926535, 1e-12);
 
     // With the control point on the chord's middle the aspect is undefined: C and D stay.
     row.B.SetDouble(0);
-    row.C.SetDouble(2);
-    row.D.SetDouble(0.5);
+    row.C().SetDouble(2);
+    row.D().SetDouble(0.5);
     row.OffsetPart({5, 5}, 2);
-    EXPECT_DOUBLE_EQ(row.C.GetValue(), 2);
-    EXPECT_DOUBLE_EQ(row.D.GetValue(), 0.5);
+    EXPECT_DOUBLE_EQ(row.C().GetValue(), 2);
+    EXPECT_DOUBLE_EQ(row.D().GetValue(), 0.5);
     row.OffsetPart({5, 5}, 4); // parts above 3 do nothing
-    EXPECT_DOUBLE_EQ(row.C.GetValue(), 2);
+    EXPECT_DOUBLE_EQ(row.C().GetValue(), 2);
 }
 
 TEST_F(RowDrawingTest, AddFigureAngleWrapsIntoOneTurn)
@@ -307,9 +307,9 @@ TEST_F(RowDrawingTest, AddFigureAngleWrapsIntoOneTurn)
         SCOPED_TRACE(c.what);
         source.Angle.SetValue(c.angle);
         source.FlipX.SetValue(c.flipX ? 1 : 0);
-        row.D.SetDouble(c.d);
+        row.D().SetDouble(c.d);
         row.AddFigureAngle(source);
-        EXPECT_NEAR(row.D.GetValue(), c.expected, 1e-12);
+        EXPECT_NEAR(row.D().GetValue(), c.expected, 1e-12);
     }
 }
 

@@ -334,7 +334,7 @@ TEST_F(SplineRowTest, LineEndsWalkAlongTheCurve)
     Recalc(figure);
     CGeometryRow& start = *section.GetRow(1);
     CGeometryRow& knot = *section.GetRow(2);
-    const std::vector<CDPoint>& points = knot.GetPoints();
+    const CRowPoints& points = knot.GetPoints();
 
     struct Case {
         const char* name;

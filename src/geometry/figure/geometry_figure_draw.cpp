@@ -144,7 +144,7 @@ bool CollectPlainPoints(const CGeometryFigure& figure, std::vector<CDPoint>& pag
         const CGeometryRow* row = rows[i].get();
         if (!row || row->GetKind() != (i == 0 ? RowKind::Start : RowKind::LineTo))
             return false;
-        const CDPointArray& points = row->GetPoints();
+        const CRowPoints& points = row->GetPoints();
         if (points.size() != 1)
             return false;
         page.push_back(points.front());
@@ -369,7 +369,7 @@ void CGeometryFigure::BuildFillPath(CGdiSurface& surface)
             continue;
         for (const auto& row : section->m_Rows)
             row->DrawRow({}, -1, {}, -1);
-        const CDPointArray& firstPoints = section->m_Rows.front()->GetPoints();
+        const CRowPoints& firstPoints = section->m_Rows.front()->GetPoints();
         if (firstPoints.empty())
             continue;
         const POINT first = m_pContext->DocToDevicePoint(firstPoints.front());

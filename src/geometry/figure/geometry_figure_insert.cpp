@@ -33,10 +33,10 @@ struct CircleFrame {
     {
         if (row.GetKind() != RowKind::EllipseTo)
             return;
-        const double angle = row.D.GetValue();
+        const double angle = row.D().GetValue();
         c = std::cos(angle);
         s = std::sin(angle);
-        k = std::fabs(row.C.GetValue());
+        k = std::fabs(row.C().GetValue());
     }
     CDPoint In(CDPoint p) const
     {

@@ -192,7 +192,7 @@ BOOL CGeometryFigure::OnCellChanged(CCell* cell)
     for (const auto& section : m_Sections) {
         for (const auto& row : section->m_Rows) {
             for (int part = RowPart::X; part <= RowPart::D; ++part) {
-                if (row->GetCell(part) == cell) {
+                if (row->FindCell(part) == cell) {
                     AddChangeFlags(kRowCellBits);
                     return TRUE;
                 }
@@ -223,7 +223,7 @@ void CGeometryFigure::RefreshScaledRowCells(std::initializer_list<int> parts)
     bool reported = false;
     ForEachRow([this, parts, &reported](CGeometryRow& row) {
         for (const int part : parts) {
-            CCell* cell = row.GetCell(part);
+            CCell* cell = row.FindCell(part);
             if (!cell || !cell->IsScaled() || (m_pContext && !m_pContext->IsCellNotPending(cell)))
                 continue;
             cell->ForceRecalc();
@@ -338,7 +338,7 @@ void CGeometryFigure::ReleaseGeometryCells(BOOL clearDependants)
         for (const auto& section : m_Sections) {
             for (const auto& row : section->m_Rows) {
                 for (int part = RowPart::X; part <= RowPart::D; ++part) {
-                    if (CCell* cell = row->GetCell(part))
+                    if (CCell* cell = row->FindCell(part))
                         action(*cell);
                 }
             }

@@ -391,7 +391,7 @@ BOOL CGeometryFigure::ReattachSection(SectionStateRecord& record)
     CGeometrySection& section = *m_Sections[At(record.index)];
     for (const auto& row : section.m_Rows) {
         for (int part = RowPart::X; part <= RowPart::D; ++part) {
-            CCell* cell = row->GetCell(part);
+            CCell* cell = row->FindCell(part);
             if (cell && cell->IsFormula() && !cell->Compile(this))
                 cell->ClearFormula();
         }
@@ -473,13 +473,13 @@ void CGeometryFigure::ConvertDegenerateArcs()
 void CGeometryFigure::ReleaseRowCellsOf(CGeometryRow& row)
 {
     for (int part = RowPart::X; part <= RowPart::D; ++part) {
-        if (CCell* cell = row.GetCell(part))
+        if (CCell* cell = row.FindCell(part))
             ReleaseCellLinks(cell);
     }
     if (!m_pContext)
         return;
     for (int part = RowPart::X; part <= RowPart::D; ++part) {
-        if (CCell* cell = row.GetCell(part))
+        if (CCell* cell = row.FindCell(part))
             m_pContext->RemoveReferences(cell, TRUE);
     }
 }
