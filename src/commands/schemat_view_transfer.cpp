@@ -274,13 +274,15 @@ bool CollectRowValues(CGeometryFigure& figure, ScaledValues& scaled)
                 return false;
             if (!line)
                 continue;
+            // A straight row's C and D are made only when used: one never made is a plain
+            // cell the resize leaves alone, so it is not made here either.
             CCell* a = row->GetCell(RowPart::A);
             CCell* b = row->GetCell(RowPart::B);
-            CCell* c = row->GetCell(RowPart::C);
-            CCell* d = row->GetCell(RowPart::D);
-            if (!a || !b || !c || !d || !(IsPlain(*a) || IsScaledOnly(*a)) ||
-                !(IsPlain(*b) || IsScaledOnly(*b)) || !scaled.Follow(*c, figure.Width) ||
-                !scaled.Follow(*d, figure.Height))
+            CCell* c = row->FindCell(RowPart::C);
+            CCell* d = row->FindCell(RowPart::D);
+            if (!a || !b || !(IsPlain(*a) || IsScaledOnly(*a)) ||
+                !(IsPlain(*b) || IsScaledOnly(*b)) || (c && !scaled.Follow(*c, figure.Width)) ||
+                (d && !scaled.Follow(*d, figure.Height)))
                 return false;
         }
     }

@@ -13,6 +13,7 @@
 #include "geometry/figure/geometry_figure.h"
 #include "geometry/geometry_row.h"
 #include "geometry/geometry_section.h"
+#include "geometry/path_row.h"
 #include "platform/memory/global_memory.h"
 #include "platform/ole/data_object.h"
 #include "storage/api/compound_storage_provider.h"
@@ -1158,6 +1159,25 @@ void DrawConnectionPoint(CommandsWindow& window)
     window.Run(kSelectAll);
 }
 
+/// How many straight rows of the group's geometry members have made the C and D cells they
+/// never use.
+int StraightRowsWithArcCells(const CGroupFigure& group)
+{
+    int count = 0;
+    for (const auto& member : group.GetChildren()) {
+        const auto* figure = dynamic_cast<const CGeometryFigure*>(member.get());
+        if (!figure)
+            continue;
+        for (const auto& section : figure->GetSections()) {
+            for (const auto& row : section->m_Rows) {
+                const auto* path = dynamic_cast<const CPathRow*>(row.get());
+                count += path && path->GetKind() == RowKind::LineTo && path->HasArcCells();
+            }
+        }
+    }
+    return count;
+}
+
 TEST(TransferGroup, MembersScaledBeforeBindingEqualMembersResizedOnceBound)
 {
     // Paste gives plain shapes the drawing scale before it binds them, sparing their second
@@ -1199,6 +1219,8 @@ TEST(TransferGroup, MembersScaledBeforeBindingEqualMembersResizedOnceBound)
         const bool taken =
             PrescaleTransferGroup(*tried.figure, untouched.Context(), &untouched.Root());
         EXPECT_EQ(taken, c.prescaled);
+        // Trying the members reads their straight rows without making their unused cells.
+        EXPECT_EQ(StraightRowsWithArcCells(*tried.figure), StraightRowsWithArcCells(*asRead.figure));
         if (!taken) {
             EXPECT_EQ(MemberSnapshots(*tried.figure, untouched.Root()),
                       MemberSnapshots(*asRead.figure, untouched.Root()));
