@@ -341,7 +341,11 @@ public:
 
     /// Releases the root storage and makes a temporary one that goes with its last release.
     BOOL CreateTempStorage();
-    IStorage* GetRootStorage() const { return m_rootStorage.Get(); }
+    /// Releases the root storage; a temporary one (as CreateTempStorage makes) is made when the
+    /// root storage is first asked for.
+    void DeferTempStorage();
+    /// The root storage, the deferred temporary one made now; none when it cannot be made.
+    IStorage* GetRootStorage() const;
     /// Every page's figures keep their OLE items in memory while the storage changes, and take
     /// them back from there.
     void SaveItemStates();
@@ -717,7 +721,8 @@ private:
     PageSetup m_pageSetup;
     BOOL m_bEmbedded = FALSE;
     BOOL m_bInPlaceActive = FALSE;
-    CInterfacePtr<IStorage> m_rootStorage;
+    mutable CInterfacePtr<IStorage> m_rootStorage;
+    mutable BOOL m_bTempStoragePending = FALSE; // no root storage yet: a temporary one when asked
     CServerItemLink* m_pOpeningItem = nullptr;       // not owned
     CServerItemLink* m_pEmbeddedItem = nullptr;      // not owned
     std::vector<CDrawingViewLink*> m_drawingViews;   // not owned
