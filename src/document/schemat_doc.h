@@ -100,7 +100,8 @@ public:
     int GetUnits() const { return m_drawing.GetUnits(); }
     void SetUnits(int unit) { m_drawing.SetUnits(unit); }
     /// The handle glyph sheet, loaded again whenever the pages are renumbered.
-    CBitmap& GetHandleBitmap() { return m_handleBitmap; }
+    /// The handle glyph sheet, loaded at its first use after RenumberPages; none before.
+    CBitmap& GetHandleBitmap();
 
     /// While set, the drawing views do not paint: one paint at a time, none while a sheet
     /// prints or a drag and drop runs.
@@ -708,6 +709,7 @@ private:
     COLORREF m_pageColor = RGB(0xFF, 0xFF, 0xFF);
     CDrawing m_drawing{GetAppSettings().GetNewDrawingSettings()};
     CBitmap m_handleBitmap;
+    BOOL m_bHandleBitmapPending = FALSE; // RenumberPages asked for a new sheet
     std::vector<PrintTile> m_printTiles;
     BOOL m_bShowGrid = TRUE;
     BOOL m_bShowPageBreaks = FALSE;
