@@ -38,6 +38,14 @@ CGeometryFigure::CGeometryFigure() : m_TextBlock(std::make_unique<CTextBlock>(th
     InitDblClick();
 }
 
+CGeometryFigure::CGeometryFigure(ForReading) : m_bTextUnread(true)
+{
+    m_ShowText.SetValue(1);
+    m_CurRow = nullptr;
+    m_CurSection = 0;
+    InitDblClick();
+}
+
 CGeometryFigure::CGeometryFigure(CFigure* parent, CDPoint pagePoint)
     : CFigure(parent, pagePoint), m_TextBlock(std::make_unique<CTextBlock>(this, TRUE))
 {

@@ -248,6 +248,12 @@ void CGeometryFigure::CompileEmptyText()
 
 CTextBlock& CGeometryFigure::OwnText() const
 {
+    if (m_bTextUnread) {
+        // The block CGeometryFigure() makes.
+        m_bTextUnread = false;
+        m_TextBlock = std::make_unique<CTextBlock>(const_cast<CGeometryFigure*>(this), FALSE);
+        m_TextBlock->SetOwnerPlacement(m_ParentTransform);
+    }
     if (!m_TextBlock) {
         const EmptyTextState state = m_pEmptyText ? *m_pEmptyText : EmptyTextState{};
         m_TextBlock = MakeEmptyTextBlock(state);
@@ -366,7 +372,7 @@ void CGeometryFigure::ReadText(CArchiveEx& ar, int version)
     // Only a block with nothing waiting, read from a format that sets everything its stored
     // form holds, reads as the kept forms were seen to read; the compound form stores strings
     // otherwise.
-    const bool fresh = m_TextBlock && m_TextBlock->GetChangeFlags() == 0 &&
+    const bool fresh = (m_bTextUnread || (m_TextBlock && m_TextBlock->GetChangeFlags() == 0)) &&
                        version >= kWholeTextFormat && !ar.IsFrameworkForm();
     if (fresh) {
         std::size_t size = 0;
@@ -383,6 +389,7 @@ void CGeometryFigure::ReadText(CArchiveEx& ar, int version)
             state.sizeless = key->sizeless;
             state.plainCells = key->plainCells;
             m_TextBlock.reset();
+            m_bTextUnread = false;
             m_pEmptyText = std::make_unique<EmptyTextState>(state);
             return;
         }
