@@ -97,11 +97,12 @@ void CSchematDoc::SerializeLibraryList(CArchive& ar)
 
 void CSchematDoc::LoadContentsStream()
 {
-    if (!m_rootStorage)
+    IStorage* root = GetRootStorage();
+    if (!root)
         throw CArchiveException(CArchiveException::badSchema);
     COleStreamFile stream;
     CFileException error;
-    if (!stream.OpenStream(m_rootStorage.Get(), kContentsStream,
+    if (!stream.OpenStream(root, kContentsStream,
                            CFile::modeRead | CFile::shareExclusive, &error)) {
         if (error.m_lOsError == STG_E_FILENOTFOUND)
             throw CArchiveException(CArchiveException::badSchema);
@@ -127,7 +128,7 @@ void CSchematDoc::SaveContentsStream()
 {
     COleStreamFile stream;
     CFileException error;
-    if (!stream.CreateStream(m_rootStorage.Get(), kContentsStream,
+    if (!stream.CreateStream(GetRootStorage(), kContentsStream,
                              CFile::modeReadWrite | CFile::shareExclusive | CFile::modeCreate,
                              &error))
         throw error;
@@ -168,6 +169,7 @@ void CSchematDoc::SaveAsStorageFile(const char* path)
 void CSchematDoc::OpenStorageFile(const char* path)
 {
     SetModifiedFlag(TRUE);
+    m_bTempStoragePending = FALSE;
     m_rootStorage.Reset();
     HRESULT result = S_OK;
     if (StgIsStorageFile(path) == S_OK) {

@@ -177,8 +177,18 @@ void CSchematDoc::RenumberPages()
         m_drawing.SetNextPageNumber(number + 1);
         page->SetNumber(number);
     }
+    // The sheet is drawn only with handles: it is loaded when first asked for.
     m_handleBitmap.DeleteObject();
-    m_handleBitmap.LoadBitmap(kHandleBitmapId);
+    m_bHandleBitmapPending = TRUE;
+}
+
+CBitmap& CSchematDoc::GetHandleBitmap()
+{
+    if (m_bHandleBitmapPending) {
+        m_bHandleBitmapPending = FALSE;
+        m_handleBitmap.LoadBitmap(kHandleBitmapId);
+    }
+    return m_handleBitmap;
 }
 
 void CSchematDoc::OnDocumentLoaded()

@@ -100,7 +100,8 @@ public:
     int GetUnits() const { return m_drawing.GetUnits(); }
     void SetUnits(int unit) { m_drawing.SetUnits(unit); }
     /// The handle glyph sheet, loaded again whenever the pages are renumbered.
-    CBitmap& GetHandleBitmap() { return m_handleBitmap; }
+    /// The handle glyph sheet, loaded at its first use after RenumberPages; none before.
+    CBitmap& GetHandleBitmap();
 
     /// While set, the drawing views do not paint: one paint at a time, none while a sheet
     /// prints or a drag and drop runs.
@@ -341,7 +342,11 @@ public:
 
     /// Releases the root storage and makes a temporary one that goes with its last release.
     BOOL CreateTempStorage();
-    IStorage* GetRootStorage() const { return m_rootStorage.Get(); }
+    /// Releases the root storage; a temporary one (as CreateTempStorage makes) is made when the
+    /// root storage is first asked for.
+    void DeferTempStorage();
+    /// The root storage, the deferred temporary one made now; none when it cannot be made.
+    IStorage* GetRootStorage() const;
     /// Every page's figures keep their OLE items in memory while the storage changes, and take
     /// them back from there.
     void SaveItemStates();
@@ -704,6 +709,7 @@ private:
     COLORREF m_pageColor = RGB(0xFF, 0xFF, 0xFF);
     CDrawing m_drawing{GetAppSettings().GetNewDrawingSettings()};
     CBitmap m_handleBitmap;
+    BOOL m_bHandleBitmapPending = FALSE; // RenumberPages asked for a new sheet
     std::vector<PrintTile> m_printTiles;
     BOOL m_bShowGrid = TRUE;
     BOOL m_bShowPageBreaks = FALSE;
@@ -717,7 +723,8 @@ private:
     PageSetup m_pageSetup;
     BOOL m_bEmbedded = FALSE;
     BOOL m_bInPlaceActive = FALSE;
-    CInterfacePtr<IStorage> m_rootStorage;
+    mutable CInterfacePtr<IStorage> m_rootStorage;
+    mutable BOOL m_bTempStoragePending = FALSE; // no root storage yet: a temporary one when asked
     CServerItemLink* m_pOpeningItem = nullptr;       // not owned
     CServerItemLink* m_pEmbeddedItem = nullptr;      // not owned
     std::vector<CDrawingViewLink*> m_drawingViews;   // not owned

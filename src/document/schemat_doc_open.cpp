@@ -109,6 +109,7 @@ BOOL CSchematDoc::OpenContentsStorage(const char* path)
             ReportSaveLoadException(path, nullptr, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
             return FALSE;
         }
+        m_bTempStoragePending = FALSE;
         storage.Swap(m_rootStorage);
     }
     DeleteContents();
@@ -152,12 +153,9 @@ BOOL CSchematDoc::OpenFlatFile(const char* path)
 
     m_bFromStorage = FALSE;
     if (!m_bEmbedded) {
-        m_rootStorage.Reset();
-        if (!CreateTempStorage()) {
-            file.Abort();
-            ReportSaveLoadException(path, nullptr, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
-            return FALSE;
-        }
+        // A flat file needs no storage while it is read and shown: the temporary one is made
+        // when something first asks for it.
+        DeferTempStorage();
     }
     if (IsModified())
         ReleaseTempFiles();
@@ -263,6 +261,7 @@ std::optional<std::int32_t> CSchematDoc::ReadFlatHeader(const char* path)
 
 BOOL CSchematDoc::CreateTempStorage()
 {
+    m_bTempStoragePending = FALSE;
     m_rootStorage.Reset();
     const HRESULT result = StgCreateDocfile(nullptr,
                                             STGM_DELETEONRELEASE | STGM_TRANSACTED | STGM_CREATE |
@@ -273,6 +272,19 @@ BOOL CSchematDoc::CreateTempStorage()
         return FALSE;
     }
     return m_rootStorage ? TRUE : FALSE;
+}
+
+void CSchematDoc::DeferTempStorage()
+{
+    m_rootStorage.Reset();
+    m_bTempStoragePending = TRUE;
+}
+
+IStorage* CSchematDoc::GetRootStorage() const
+{
+    if (m_bTempStoragePending && !m_rootStorage)
+        const_cast<CSchematDoc*>(this)->CreateTempStorage();
+    return m_rootStorage.Get();
 }
 
 void CSchematDoc::SaveItemStates()

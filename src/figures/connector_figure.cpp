@@ -81,6 +81,11 @@ CConnectorFigure::CConnectorFigure()
     InitEnds(CDPoint());
 }
 
+CConnectorFigure::CConnectorFigure(ForReading) : CGeometryFigure(ForReading{})
+{
+    InitEnds(CDPoint());
+}
+
 CConnectorFigure::CConnectorFigure(CFigure* parent, CDPoint pagePoint)
     : CGeometryFigure(parent, pagePoint)
 {

@@ -34,6 +34,9 @@ class CConnectorFigure : public CGeometryFigure {
 public:
     /// For the readers, the clipboard and Clone: a straight connector at the origin.
     CConnectorFigure();
+    /// For the file readers: as above, the text block made only when needed (see
+    /// CGeometryFigure(ForReading)).
+    explicit CConnectorFigure(ForReading);
     /// A new routed connector inside the parent with both ends at the page point; callers set
     /// the ends and glue them.
     CConnectorFigure(CFigure* parent, CDPoint pagePoint);

@@ -6,8 +6,7 @@
 #include <string>
 
 CGeometrySection::CGeometrySection(CFigure* figure)
-    : m_BeginLineEnd(std::make_unique<LineEnd>(figure)),
-      m_EndLineEnd(std::make_unique<LineEnd>(figure))
+    : m_BeginLineEnd(figure), m_EndLineEnd(figure)
 {
     m_Visible.SetValue(1);
     m_Filled.SetValue(0);

@@ -50,8 +50,8 @@ public:
     int m_EndCut = -1;
     CDPoint m_BeginCutPoint;
     CDPoint m_EndCutPoint;
-    std::unique_ptr<LineEnd> m_BeginLineEnd;
-    std::unique_ptr<LineEnd> m_EndLineEnd;
+    LineEnd m_BeginLineEnd;
+    LineEnd m_EndLineEnd;
     std::vector<std::unique_ptr<CGeometryRow>> m_Rows; // row 0 is the Start row
     BYTE m_Closed = 0; // the last row's X and Y follow the first point by formulas
     CBoolCell m_Visible;

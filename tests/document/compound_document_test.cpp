@@ -369,3 +369,67 @@ TEST_F(CompoundDocumentTest, CompoundFilesOfOtherProgramsAreRefusedCleanly)
 }
 
 } // namespace
+
+TEST_F(CompoundDocumentTest, AFlatFileOpensWithoutStorageAndMakesItsTemporaryOneWhenAsked)
+{
+    CSchematDoc original;
+    rich_document::Build(original);
+    ASSERT_TRUE(original.WriteDocumentFile(m_Folder.File("flat.sgd").c_str()));
+    const std::string temporary = m_Folder.File("temporary");
+    std::filesystem::create_directory(temporary);
+    const auto temporaryFiles = [&temporary] {
+        return std::distance(std::filesystem::directory_iterator(temporary),
+                             std::filesystem::directory_iterator());
+    };
+
+    struct Case {
+        const char* what;
+        bool askFirst; // the root storage is asked for before the save
+        bool compound; // saved as a compound file, else flat
+    };
+    const Case cases[] = {
+        {"saved as a compound file", false, true},
+        {"storage asked for, then saved as a compound file", true, true},
+        {"saved flat", false, false},
+        {"storage asked for, then saved flat", true, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string saved[2];
+        for (const bool madeAtOpen : {true, false}) {
+            const std::string name = std::to_string(n++);
+            const std::string source = m_Folder.File("open" + name + ".sgd");
+            std::filesystem::copy_file(m_Folder.File("flat.sgd"), source);
+            CTempDirOverride temp(temporary);
+            {
+                CSchematDoc document;
+                ASSERT_TRUE(document.OnOpenDocument(source.c_str()));
+                // Nothing asked for a storage while the file was read.
+                EXPECT_EQ(temporaryFiles(), 0);
+                if (madeAtOpen) {
+                    ASSERT_TRUE(document.CreateTempStorage());
+                }
+                if (c.askFirst || madeAtOpen) {
+                    ASSERT_NE(document.GetRootStorage(), nullptr);
+                    EXPECT_EQ(temporaryFiles(), 1);
+                }
+                const std::string target = m_Folder.File("saved" + name + ".sgd");
+                if (c.compound) {
+                    document.SaveAsStorageFile(target.c_str());
+                } else {
+                    ASSERT_TRUE(document.OnSaveDocument(target.c_str()));
+                }
+                saved[madeAtOpen ? 0 : 1] = m_Folder.ReadFile("saved" + name + ".sgd");
+                // A save leaves the temporary storage as it found it.
+                EXPECT_EQ(temporaryFiles(), c.askFirst || madeAtOpen ? 1 : 0);
+                ASSERT_NE(document.GetRootStorage(), nullptr);
+                EXPECT_EQ(temporaryFiles(), 1);
+            }
+            // The temporary storage goes with the document.
+            EXPECT_EQ(temporaryFiles(), 0);
+        }
+        EXPECT_FALSE(saved[0].empty());
+        EXPECT_EQ(saved[0], saved[1]);
+    }
+}

@@ -4,9 +4,12 @@
 // text: the file must not tell the two apart.
 
 #include "bound_boxes_fixture.h"
+#include "document/flat_file_fixtures.h"
+#include "document/flat_file_format.h"
 #include "document/page.h"
 #include "document/schemat_doc.h"
 #include "figures/connector_figure.h"
+#include "figures/figure_factory.h"
 #include "figures/group_figure.h"
 #include "geometry/figure/geometry_figure.h"
 #include "geometry/geometry_section.h"
@@ -591,3 +594,60 @@ TEST_F(EmptyTextBlockTest, ACopyOfAFigureWithoutItsBlockHasThePlainCopysText)
 }
 
 } // namespace
+
+TEST_F(EmptyTextBlockTest, FiguresMadeForReadingReadAsFiguresMadeThePlainWay)
+{
+    OpenedDrawing drawing;
+    Open(drawing, false);
+    int connectors = 0;
+    int withBlock = 0;
+    int withoutBlock = 0;
+    for (const auto& child : drawing.Page().GetRoot()->GetChildren()) {
+        if (!dynamic_cast<CGeometryFigure*>(child.get()))
+            continue;
+        SCOPED_TRACE(child->GetId());
+        const FigureType type = child->GetType();
+        connectors += type == FigureType::Connector ? 1 : 0;
+        const std::string bytes =
+            WriteRecord([&](CArchiveEx& ar) { child->SerializeFile(ar, kFlatFileFormat); });
+        // Both orders: the first read of a stored form may teach the reader a shortcut.
+        for (const bool readingFirst : {false, true}) {
+            std::unique_ptr<CFigure> made = CreateFigureOfType(static_cast<int>(type));
+            auto* reading = dynamic_cast<CGeometryFigure*>(made.get());
+            ASSERT_NE(reading, nullptr);
+            std::unique_ptr<CGeometryFigure> plain;
+            if (type == FigureType::Connector)
+                plain = std::make_unique<CConnectorFigure>();
+            else
+                plain = std::make_unique<CGeometryFigure>();
+            const auto read = [&bytes](CGeometryFigure& figure) {
+                EXPECT_EQ(ReadRecord(bytes, [&](CArchiveEx& ar) {
+                              figure.SerializeFile(ar, kFlatFileFormat);
+                          }),
+                          0u);
+            };
+            read(readingFirst ? *reading : *plain);
+            read(readingFirst ? *plain : *reading);
+            EXPECT_EQ(reading->PeekTextBlock() != nullptr, plain->PeekTextBlock() != nullptr);
+            (reading->PeekTextBlock() ? withBlock : withoutBlock) += 1;
+            const auto stored = [](CGeometryFigure& figure) {
+                return WriteRecord(
+                    [&](CArchiveEx& ar) { figure.SerializeFile(ar, kFlatFileFormat); });
+            };
+            EXPECT_EQ(stored(*reading), bytes);
+            EXPECT_EQ(stored(*plain), bytes);
+            // The block either makes when asked is the same block.
+            CTextBlock& a = *reading->GetTextBlock(0);
+            CTextBlock& b = *plain->GetTextBlock(0);
+            EXPECT_EQ(a.GetChangeFlags(), b.GetChangeFlags());
+            EXPECT_EQ(a.GetText(), b.GetText());
+            ExpectSameTextPlacement(a, b);
+            EXPECT_EQ(WriteRecord([&](CArchiveEx& ar) { a.SerializeFile(ar, kFlatFileFormat); }),
+                      WriteRecord([&](CArchiveEx& ar) { b.SerializeFile(ar, kFlatFileFormat); }));
+            EXPECT_EQ(stored(*reading), stored(*plain));
+        }
+    }
+    EXPECT_GT(connectors, 0);
+    EXPECT_GT(withBlock, 0);
+    EXPECT_GT(withoutBlock, 0);
+}

@@ -122,9 +122,9 @@ TEST_F(GeometryBoundsTest, LineEndsGoOnlyOnVisibleOpenPaths)
     // The arrowheads of the open path are cut 40 units in from both of its ends.
     ExpectNear(single.m_BeginCutPoint, {40, 20}, 1e-6);
     ExpectNear(single.m_EndCutPoint, {60, 20}, 1e-6);
-    ExpectNear(single.m_BeginLineEnd->GetTip(), {0, 20});
-    ExpectNear(single.m_EndLineEnd->GetTip(), {100, 20});
-    EXPECT_EQ(single.m_EndLineEnd->GetColor(), RGB(200, 0, 0));
+    ExpectNear(single.m_BeginLineEnd.GetTip(), {0, 20});
+    ExpectNear(single.m_EndLineEnd.GetTip(), {100, 20});
+    EXPECT_EQ(single.m_EndLineEnd.GetColor(), RGB(200, 0, 0));
     // Only the two heads of that path were drawn.
     EXPECT_EQ(sheet.GetDC().GetCallTexts({"Polygon"}).size(), 2u);
     m_Context.SetDC(nullptr);

@@ -371,3 +371,174 @@ TEST_F(RichEditTest, FormatsReadBackWithTheMaskOfUniformProperties)
     ASSERT_EQ(back.cTabCount, 2);
     EXPECT_EQ(back.rgxTabs[1], 200);
 }
+
+namespace {
+
+/// What a control shows and answers after a script of edits: the notifications, text,
+/// selection, caret positions, formats and the toolkit editor's look and state.
+struct EditOutcome {
+    std::vector<Seen> seen;
+    std::string text;
+    long selStart = 0;
+    long selEnd = 0;
+    std::vector<std::pair<LONG, LONG>> positions;
+    std::vector<int> lineHeights;
+    DWORD formatMask = 0;
+    DWORD effects = 0;
+    LONG height = 0;
+    QRect viewGeometry;
+    QRect viewport;
+    QColor base;
+    QColor highlight;
+    bool visible = false;
+    bool updates = false;
+    bool overwrite = false;
+
+    bool operator==(const EditOutcome&) const = default;
+};
+
+/// A control made in its own parent, hidden; `early` asks it a question at once, which makes
+/// its toolkit editor right away, as every control once did.
+struct MadeEdit {
+    CParent parent;
+    CRichEditCtrl edit;
+
+    explicit MadeEdit(bool early)
+    {
+        EXPECT_TRUE(parent.CreateEx(0, RECT{0, 0, 300, 200}, nullptr, 0));
+        EXPECT_TRUE(edit.Create(ES_MULTILINE, RECT{10, 10, 210, 110}, &parent, 77));
+        if (early)
+            (void)edit.GetOverwriteMode();
+    }
+    QTextEdit* Editor() { return edit.GetHost()->findChild<QTextEdit*>(); }
+
+    EditOutcome Run()
+    {
+        edit.SetEventMask(ENM_CHANGE | ENM_PROTECTED | ENM_SELCHANGE | ENM_REQUESTRESIZE);
+        CHARFORMAT format;
+        format.dwMask = CFM_ALL;
+        format.yHeight = 200;
+        std::snprintf(format.szFaceName, sizeof(format.szFaceName), "Arial");
+        edit.SetDefaultCharFormat(format);
+        edit.SetWindowText("one\ntwo");
+        edit.SetSel(1, 3);
+        CHARFORMAT bold;
+        bold.dwMask = CFM_BOLD;
+        bold.dwEffects = CFE_BOLD;
+        edit.SetSelectionCharFormat(bold);
+        edit.SetSel(7, 7);
+        edit.TypeKey(VK_RETURN, u"\r", false, false, false);
+        edit.TypeKey('X', u"x", false, false, false);
+        edit.TypeKey(VK_INSERT, {}, false, false, false);
+        edit.TypeKey('Y', u"y", false, false, false);
+        edit.SetSel(0, 2);
+        edit.ReplaceSel("Z");
+
+        EditOutcome outcome;
+        outcome.seen = parent.m_Seen;
+        outcome.text = edit.GetWindowText();
+        edit.GetSel(outcome.selStart, outcome.selEnd);
+        for (long p = 0; p <= edit.GetTextLength(); ++p) {
+            const POINT at = edit.PosFromChar(p);
+            outcome.positions.emplace_back(at.x, at.y);
+            outcome.lineHeights.push_back(edit.GetLineHeightAt(p));
+        }
+        CHARFORMAT read;
+        edit.SetSel(0, 4);
+        outcome.formatMask = edit.GetSelectionCharFormat(read);
+        outcome.effects = read.dwEffects;
+        outcome.height = read.yHeight;
+        QTextEdit* editor = Editor();
+        EXPECT_NE(editor, nullptr);
+        if (!editor)
+            return outcome;
+        outcome.viewGeometry = editor->geometry();
+        outcome.viewport = editor->viewport()->geometry();
+        outcome.base = editor->viewport()->palette().color(QPalette::Base);
+        outcome.highlight = editor->palette().color(QPalette::Highlight);
+        outcome.visible = editor->isVisible();
+        outcome.updates = editor->parentWidget()->updatesEnabled();
+        outcome.overwrite = edit.GetOverwriteMode() != FALSE;
+        return outcome;
+    }
+};
+
+} // namespace
+
+TEST(RichEditMadeLateTest, AnEditorMadeAtFirstNeedEditsAsOneMadeWithTheWindow)
+{
+    struct Case {
+        const char* name;
+        std::function<void(MadeEdit&)> before; // given while the late control has no editor
+        bool shows;                             // the window is shown before the edits
+    };
+    const Case cases[] = {
+        {"nothing given", [](MadeEdit&) {}, false},
+        {"border, format rectangle, then a move",
+         [](MadeEdit& m) {
+             m.edit.SetDottedBorder(TRUE, RGB(10, 20, 30));
+             m.edit.SetRect(RECT{4, 3, 190, 95});
+             m.edit.MoveWindow(RECT{20, 20, 260, 160});
+         },
+         false},
+        {"background, hidden selection, border off again",
+         [](MadeEdit& m) {
+             m.edit.SetBackgroundColor(FALSE, RGB(250, 240, 200));
+             m.edit.HideSelection(TRUE);
+             m.edit.SetDottedBorder(TRUE, RGB(0, 0, 255));
+             m.edit.SetRect(RECT{2, 2, 150, 80});
+             m.edit.SetDottedBorder(FALSE, RGB(0, 0, 255));
+         },
+         false},
+        {"locked for updates", [](MadeEdit& m) { m.edit.LockWindowUpdate(); }, false},
+        {"shown in a shown parent",
+         [](MadeEdit& m) {
+             m.parent.ShowWindow(SW_SHOW);
+             m.edit.MoveWindow(RECT{5, 5, 205, 65});
+             m.edit.ShowWindow(SW_SHOW);
+         },
+         true},
+        {"shown with its parent",
+         [](MadeEdit& m) {
+             m.edit.ShowWindow(SW_SHOW);
+             m.parent.ShowWindow(SW_SHOW);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MadeEdit early(true);
+        MadeEdit late(false);
+        ASSERT_NE(early.Editor(), nullptr);
+        EXPECT_EQ(late.Editor(), nullptr);
+        c.before(early);
+        c.before(late);
+        // A shown window shows its editor; until then nothing made it.
+        EXPECT_EQ(late.Editor() != nullptr, c.shows);
+        if (c.shows) {
+            EXPECT_TRUE(late.Editor()->isVisible());
+        }
+        // Before any edit the late control answers as an empty editor.
+        EXPECT_EQ(late.edit.GetTextLength(), early.edit.GetTextLength());
+        EXPECT_EQ(late.edit.GetWindowText(), early.edit.GetWindowText());
+        const EditOutcome a = early.Run();
+        const EditOutcome b = late.Run();
+        EXPECT_EQ(a.seen, b.seen);
+        EXPECT_EQ(a.text, b.text);
+        EXPECT_EQ(a.selStart, b.selStart);
+        EXPECT_EQ(a.selEnd, b.selEnd);
+        EXPECT_EQ(a.positions, b.positions);
+        EXPECT_EQ(a.lineHeights, b.lineHeights);
+        EXPECT_EQ(a.formatMask, b.formatMask);
+        EXPECT_EQ(a.effects, b.effects);
+        EXPECT_EQ(a.height, b.height);
+        EXPECT_EQ(a.viewGeometry, b.viewGeometry);
+        EXPECT_EQ(a.viewport, b.viewport);
+        EXPECT_EQ(a.base, b.base);
+        EXPECT_EQ(a.highlight, b.highlight);
+        EXPECT_EQ(a.visible, b.visible);
+        EXPECT_EQ(a.updates, b.updates);
+        EXPECT_EQ(a.overwrite, b.overwrite);
+        EXPECT_TRUE(a == b);
+    }
+}

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -553,4 +555,139 @@ TEST_F(TextEditViewTest, InsertedTextTakesItsCharsetAndStartsAUnit)
     EXPECT_FALSE(History().CanRedo());
     Document().Undo();
     EXPECT_EQ(figure.GetTextBlock(0)->GetText(), "abx");
+}
+
+namespace {
+
+/// What an editing session left: after each step the figure's text, the editor's text and
+/// selection, whether the view edits and where the editor stands and shows; at the end the
+/// runs, the undo steps and the view's pixels.
+struct EditingTrace {
+    std::vector<std::string> texts;
+    std::vector<std::string> editorTexts;
+    std::vector<std::pair<LONG, LONG>> selections;
+    std::vector<int> editing;
+    std::vector<std::array<LONG, 4>> editorRects;
+    std::vector<int> shown;
+    std::vector<std::array<int, 4>> runs;
+    int steps = 0;
+    std::vector<COLORREF> pixels;
+
+    bool operator==(const EditingTrace&) const = default;
+};
+
+/// One step of a script: a key to the editor (with its text), or an action of the view.
+struct EditStep {
+    enum Kind { Key, Close, Undo, Redo, Select } kind;
+    int qtKey = 0;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    const char* text = "";
+    LONG from = 0;
+    LONG to = 0;
+};
+
+} // namespace
+
+TEST_F(TextEditViewTest, AnEditorMadeAtItsFirstUseEditsAsOneMadeWithTheView)
+{
+    using S = EditStep;
+    struct Case {
+        const char* name;
+        std::vector<EditStep> steps;
+    };
+    const std::vector<Case> cases = {
+        {"typing, backspacing, undo and redo",
+         {{S::Key, Qt::Key_X, {}, "x"},
+          {S::Key, Qt::Key_Y, {}, "y"},
+          {S::Key, Qt::Key_Backspace},
+          {S::Close},
+          {S::Undo},
+          {S::Close},
+          {S::Undo},
+          {S::Close},
+          {S::Redo}}},
+        {"a selection replaced, a line feed, overtype",
+         {{S::Select, 0, {}, "", 0, 1},
+          {S::Key, Qt::Key_Q, {}, "Q"},
+          {S::Key, Qt::Key_Return, {}, "\r"},
+          {S::Key, Qt::Key_Insert},
+          {S::Key, Qt::Key_R, {}, "r"},
+          {S::Key, Qt::Key_Insert},
+          {S::Key, Qt::Key_Left, Qt::ShiftModifier},
+          {S::Key, Qt::Key_Delete},
+          {S::Close},
+          {S::Undo}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<EditingTrace> traces;
+        for (const bool early : {true, false}) {
+            ViewWindow window(400, 300, 2000, 1500);
+            CTextEditCtrl& editor = *window.view.GetTextEditCtrl();
+            QWidget* host = editor.GetHost();
+            if (early)
+                (void)editor.GetOverwriteMode(); // makes the toolkit editor now
+            EXPECT_EQ(host->findChild<QTextEdit*>() != nullptr, early);
+            CGroupFigure& root = *window.document.GetDrawing().GetPage(0)->GetRoot();
+            CGeometryFigure& figure = AddFigureTo(root, {300, 200}, 400, 200);
+            SetText(figure, "abc", {{3}}, {{3}});
+            CHARRANGE caret{3, 3};
+            EditingTrace trace;
+            const auto note = [&] {
+                trace.texts.push_back(figure.GetTextBlock(0)->GetText());
+                trace.editorTexts.push_back(editor.GetWindowText());
+                CHARRANGE range;
+                editor.GetSel(range);
+                trace.selections.emplace_back(range.cpMin, range.cpMax);
+                trace.editing.push_back(window.view.IsEditingText() ? 1 : 0);
+                RECT rect;
+                editor.GetWindowRect(&rect);
+                trace.editorRects.push_back({rect.left, rect.top, rect.right, rect.bottom});
+                QTextEdit* widget = host->findChild<QTextEdit*>();
+                trace.shown.push_back((editor.IsWindowVisible() ? 1 : 0) +
+                                      (widget && widget->isVisible() ? 2 : 0));
+            };
+            ASSERT_TRUE(window.view.BeginTextEdit(&figure, &caret, FALSE, FALSE));
+            note();
+            for (const EditStep& step : c.steps) {
+                switch (step.kind) {
+                case S::Key: {
+                    QTextEdit* widget = host->findChild<QTextEdit*>();
+                    ASSERT_NE(widget, nullptr);
+                    const QString text = QString::fromLatin1(step.text);
+                    QKeyEvent press(QEvent::KeyPress, step.qtKey, step.modifiers, text);
+                    QCoreApplication::sendEvent(widget, &press);
+                    QKeyEvent release(QEvent::KeyRelease, step.qtKey, step.modifiers, text);
+                    QCoreApplication::sendEvent(widget, &release);
+                    break;
+                }
+                case S::Close: window.view.EndTextEdit(TRUE); break;
+                case S::Undo: window.document.Undo(); break;
+                case S::Redo: window.document.Redo(); break;
+                case S::Select: editor.SetSel(step.from, step.to); break;
+                }
+                note();
+            }
+            for (const auto& run : figure.GetTextBlock(0)->GetCharRuns())
+                trace.runs.push_back(
+                    {run->End, run->Size.GetInt(), run->Style.GetByte(), run->Color.GetByte()});
+            trace.steps = window.document.GetDrawing().GetUndoHistory().GetStepCount();
+            window.Paint();
+            trace.pixels = window.Pixels();
+            traces.push_back(std::move(trace));
+        }
+        ASSERT_EQ(traces.size(), 2U);
+        EXPECT_EQ(traces[0].texts, traces[1].texts);
+        EXPECT_EQ(traces[0].editorTexts, traces[1].editorTexts);
+        EXPECT_EQ(traces[0].selections, traces[1].selections);
+        EXPECT_EQ(traces[0].editing, traces[1].editing);
+        EXPECT_EQ(traces[0].editorRects, traces[1].editorRects);
+        EXPECT_EQ(traces[0].shown, traces[1].shown);
+        EXPECT_EQ(traces[0].runs, traces[1].runs);
+        EXPECT_EQ(traces[0].steps, traces[1].steps);
+        EXPECT_TRUE(traces[0].pixels == traces[1].pixels);
+        // The script did edit: the figure's text changed on the way.
+        EXPECT_GT(std::set<std::string>(traces[1].texts.begin(), traces[1].texts.end()).size(),
+                  1U);
+    }
 }

@@ -41,9 +41,16 @@ protected:
     /// A rectangle of the size centred on the page point, its text box its own box.
     CGeometryFigure& AddFigure(CDPoint centre, double width, double height, double angleDegrees = 0)
     {
-        auto owned = std::make_unique<CGeometryFigure>(&Root(), centre);
+        return AddFigureTo(Root(), centre, width, height, angleDegrees);
+    }
+
+    /// The same in another window's page.
+    static CGeometryFigure& AddFigureTo(CGroupFigure& root, CDPoint centre, double width,
+                                        double height, double angleDegrees = 0)
+    {
+        auto owned = std::make_unique<CGeometryFigure>(&root, centre);
         CGeometryFigure& figure = *owned;
-        Root().AddChild(std::move(owned));
+        root.AddChild(std::move(owned));
         Place(figure, {.width = width,
                        .height = height,
                        .originX = centre.x,
@@ -61,7 +68,7 @@ protected:
         for (CDoubleCell* margin :
              {&block.TopMargin, &block.BottomMargin, &block.LeftMargin, &block.RightMargin})
             margin->SetValue(0.0);
-        Root().SetParentTransform(FigureTransform());
+        root.SetParentTransform(FigureTransform());
         block.RecalcTransform();
         figure.ProcessChangeFlags();
         return figure;

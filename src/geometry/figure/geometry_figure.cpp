@@ -38,6 +38,14 @@ CGeometryFigure::CGeometryFigure() : m_TextBlock(std::make_unique<CTextBlock>(th
     InitDblClick();
 }
 
+CGeometryFigure::CGeometryFigure(ForReading) : m_bTextUnread(true)
+{
+    m_ShowText.SetValue(1);
+    m_CurRow = nullptr;
+    m_CurSection = 0;
+    InitDblClick();
+}
+
 CGeometryFigure::CGeometryFigure(CFigure* parent, CDPoint pagePoint)
     : CFigure(parent, pagePoint), m_TextBlock(std::make_unique<CTextBlock>(this, TRUE))
 {
@@ -200,8 +208,8 @@ BOOL CGeometryFigure::HitsVisibleOutline(CDPoint pagePoint)
     for (const auto& section : m_Sections) {
         if (!IsOn(section->m_Visible))
             continue;
-        if (section->m_BeginLineEnd->HitTestLineEnd(pagePoint) ||
-            section->m_EndLineEnd->HitTestLineEnd(pagePoint))
+        if (section->m_BeginLineEnd.HitTestLineEnd(pagePoint) ||
+            section->m_EndLineEnd.HitTestLineEnd(pagePoint))
             return TRUE;
         for (const auto& row : section->m_Rows) {
             if (row->HitTestRow(nullptr, pagePoint))
@@ -316,7 +324,7 @@ void CGeometryFigure::PlaceLineEndsForBounds(CDPoint& min, CDPoint& max)
             section->m_FirstRow = cut.row;
             section->m_BeginCut = cut.cut;
             section->m_BeginCutPoint = cut.cutPoint;
-            LineEnd& lineEnd = *section->m_BeginLineEnd;
+            LineEnd& lineEnd = section->m_BeginLineEnd;
             lineEnd.SetSizeIndex(m_Line.ArrowSize);
             lineEnd.SetType(m_Line.BeginArrow);
             lineEnd.SetTip(cut.tip, cut.angle);
@@ -331,7 +339,7 @@ void CGeometryFigure::PlaceLineEndsForBounds(CDPoint& min, CDPoint& max)
             section->m_LastRow = cut.row;
             section->m_EndCut = cut.cut;
             section->m_EndCutPoint = cut.cutPoint;
-            LineEnd& lineEnd = *section->m_EndLineEnd;
+            LineEnd& lineEnd = section->m_EndLineEnd;
             lineEnd.SetSizeIndex(m_Line.ArrowSize);
             lineEnd.SetType(m_Line.EndArrow);
             lineEnd.SetTip(cut.tip, cut.angle);

@@ -39,6 +39,11 @@ public:
     /// For the readers and Clone: no section, ShowText 1, a text block without the drawing's
     /// default formats, m_CurSection 0, no current row, double-click action 2.
     CGeometryFigure();
+    /// Selects the constructor for a reader that fills the figure from a file at once.
+    struct ForReading {};
+    /// For the file readers: the figure CGeometryFigure() makes, whose text block is made only
+    /// when the stored text needs one or something asks for the block first.
+    explicit CGeometryFigure(ForReading);
     /// For the tools, importers and Combine: a figure inside the parent at a page point with one
     /// section holding one Start row at that point (the current row), a text block with the
     /// drawing's default formats, drag index 1 and double-click action 2.
@@ -286,6 +291,9 @@ protected:
     // None while the figure has the default empty text, whose state m_pEmptyText keeps then.
     mutable std::unique_ptr<CTextBlock> m_TextBlock;
     mutable std::unique_ptr<EmptyTextState> m_pEmptyText;
+    // Made for reading and the text not read yet: no block, and the one CGeometryFigure()
+    // makes is made when needed.
+    mutable bool m_bTextUnread = false;
     CBoolCell m_ShowText;             // "ShowText": 1 shows and hit-tests the text
     int m_CurSection = 0;             // the section being drawn or whose point is dragged; -1 none
     CGeometryRow* m_CurRow = nullptr; // the row being drawn or dragged, of m_CurSection

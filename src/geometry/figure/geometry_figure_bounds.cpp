@@ -97,7 +97,7 @@ int CGeometryFigure::PlaceLineEnds(CGeometrySection& section, COLORREF colour, B
         section.m_FirstRow = cut.row;
         section.m_BeginCut = cut.cut;
         section.m_BeginCutPoint = cut.cutPoint;
-        place(*section.m_BeginLineEnd, m_Line.BeginArrow, cut);
+        place(section.m_BeginLineEnd, m_Line.BeginArrow, cut);
         placed |= 1;
     }
     if (last && (!needPoints || !last->GetPoints().empty())) {
@@ -107,7 +107,7 @@ int CGeometryFigure::PlaceLineEnds(CGeometrySection& section, COLORREF colour, B
         section.m_LastRow = cut.row;
         section.m_EndCut = cut.cut;
         section.m_EndCutPoint = cut.cutPoint;
-        place(*section.m_EndLineEnd, m_Line.EndArrow, cut);
+        place(section.m_EndLineEnd, m_Line.EndArrow, cut);
         placed |= 2;
     }
     return placed;
@@ -144,11 +144,11 @@ void CGeometryFigure::GetSectionBounds(const FigureTransform& transform, CDPoint
     if (!noExtras) {
         if (section.m_Filled.GetValue() == 0 && section.GetRowCount() > 1) {
             const int placed =
-                PlaceLineEnds(section, section.m_BeginLineEnd->GetColor(), FALSE, TRUE);
+                PlaceLineEnds(section, section.m_BeginLineEnd.GetColor(), FALSE, TRUE);
             if ((placed & 1) != 0)
-                section.m_BeginLineEnd->GetLineEndBounds(min, max);
+                section.m_BeginLineEnd.GetLineEndBounds(min, max);
             if ((placed & 2) != 0)
-                section.m_EndLineEnd->GetLineEndBounds(min, max);
+                section.m_EndLineEnd.GetLineEndBounds(min, max);
         }
         if (visible) {
             const double half = (m_Line.LineWidth / 2) * GetSectionDrawingScale();

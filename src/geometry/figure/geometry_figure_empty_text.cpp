@@ -292,6 +292,12 @@ void CGeometryFigure::CompileEmptyText()
 
 CTextBlock& CGeometryFigure::OwnText() const
 {
+    if (m_bTextUnread) {
+        // The block CGeometryFigure() makes.
+        m_bTextUnread = false;
+        m_TextBlock = std::make_unique<CTextBlock>(const_cast<CGeometryFigure*>(this), FALSE);
+        m_TextBlock->SetOwnerPlacement(m_ParentTransform);
+    }
     if (!m_TextBlock) {
         const EmptyTextState state = m_pEmptyText ? *m_pEmptyText : EmptyTextState{};
         m_TextBlock = MakeEmptyTextBlock(state);
@@ -425,8 +431,8 @@ void CGeometryFigure::ReadText(CArchiveEx& ar, int version)
     // form holds, reads as the kept forms were seen to read. The framework form stores strings
     // otherwise: its reads are compared with the bytes such reads took.
     const bool framework = ar.IsFrameworkForm() != FALSE;
-    const bool fresh =
-        m_TextBlock && m_TextBlock->GetChangeFlags() == 0 && version >= kWholeTextFormat;
+    const bool fresh = (m_bTextUnread || (m_TextBlock && m_TextBlock->GetChangeFlags() == 0)) &&
+                       version >= kWholeTextFormat;
     if (fresh) {
         std::size_t size = 0;
         const std::span<const BYTE> ahead = ar.PeekBuffered();
@@ -434,6 +440,7 @@ void CGeometryFigure::ReadText(CArchiveEx& ar, int version)
                 ahead, version, framework, Width.GetValue(), Height.GetValue(), size)) {
             ar.SkipBuffered(size);
             m_TextBlock.reset();
+            m_bTextUnread = false;
             m_pEmptyText = std::make_unique<EmptyTextState>(StateOf<EmptyTextState>(*key));
             return;
         }

@@ -383,6 +383,27 @@ private:
     COLORREF m_crBackground = 0xFFFFFF;
 };
 
+/// Makes the control's editor when its window is shown (the only way the window becomes
+/// visible), so that a shown control always shows its editor.
+class CRichEditShowFilter : public QObject {
+public:
+    CRichEditShowFilter(CRichEditCtrl* control, QObject* parent)
+        : QObject(parent), m_pCtrl(control)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched == parent())
+            m_pCtrl->ShowWidget();
+        return false;
+    }
+
+private:
+    CRichEditCtrl* m_pCtrl;
+};
+
 // ---- CRichEditCtrl.
 
 CRichEditCtrl::CRichEditCtrl() = default;
@@ -393,13 +414,13 @@ BOOL CRichEditCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
 {
     if (!CreateEx(style | WS_CHILD, rect, parent, id))
         return FALSE;
-    m_pWidget = new CRichEditWidget(this, GetHost());
-    GetHost()->SetInner(m_pWidget);
-    GetHost()->setFocusProxy(m_pWidget);
-    CRichEditView* view = m_pWidget->View();
-    QObject::connect(view, &QTextEdit::cursorPositionChanged, view, [this] { ReportSelection(); });
-    QObject::connect(view, &QTextEdit::selectionChanged, view, [this] { ReportSelection(); });
-    m_pWidget->SetBackground(m_crBackground);
+    m_pWidget = nullptr;
+    m_bWidgetPending = true;
+    // The toolkit editor is made on first need (see Widget); the window's host makes it at the
+    // latest when it is shown.
+    GetHost()->installEventFilter(new CRichEditShowFilter(this, GetHost()));
+    if (GetHost()->isVisible())
+        ShowWidget();
     // The input method's language gives the charset of typed text.
     if (QInputMethod* method = QGuiApplication::inputMethod()) {
         const auto follow = [this, method] {
@@ -407,11 +428,59 @@ BOOL CRichEditCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
                 OnInputLangChange(*charset);
         };
         follow();
-        QObject::connect(method, &QInputMethod::localeChanged, view, follow);
+        QObject::connect(method, &QInputMethod::localeChanged, GetHost(), follow);
     }
-    m_nLastHeight = ContentHeight();
     m_LastSel = CHARRANGE{0, 0};
     return TRUE;
+}
+
+CRichEditWidget* CRichEditCtrl::Widget() const
+{
+    if (!m_pWidget && m_bWidgetPending && GetHost())
+        const_cast<CRichEditCtrl*>(this)->MakeWidget();
+    return m_pWidget;
+}
+
+void CRichEditCtrl::MakeWidget()
+{
+    m_bWidgetPending = false;
+    CWndHost* host = GetHost();
+    m_pWidget = new CRichEditWidget(this, host);
+    host->SetInner(m_pWidget);
+    host->setFocusProxy(m_pWidget);
+    CRichEditView* view = m_pWidget->View();
+    QObject::connect(view, &QTextEdit::cursorPositionChanged, view, [this] { ReportSelection(); });
+    QObject::connect(view, &QTextEdit::selectionChanged, view, [this] { ReportSelection(); });
+    // What was given while there was no editor, in the order an editor made with the window
+    // would have taken it: the background, the border, the selection's look, the margins
+    // as last worked out, and the update lock.
+    m_pWidget->SetBackground(m_crBackground);
+    m_pWidget->SetBorder(m_bBorder, m_crBorder);
+    if (m_bHideSelection)
+        ApplyHideSelection();
+    if (m_bMarginsSet)
+        m_pWidget->View()->SetMargins(m_Margins.left, m_Margins.top, m_Margins.right,
+                                      m_Margins.bottom);
+    if (m_bLocked)
+        m_pWidget->setUpdatesEnabled(false);
+    m_nLastHeight = ContentHeight();
+    // A child made inside a shown window is shown by hand.
+    if (host->isVisible())
+        m_pWidget->show();
+}
+
+void CRichEditCtrl::OnDestroy()
+{
+    // The editor goes with the window's host.
+    m_pWidget = nullptr;
+    m_bWidgetPending = false;
+}
+
+void CRichEditCtrl::ShowWidget()
+{
+    if (m_pWidget || !Widget())
+        return;
+    m_pWidget->show();
 }
 
 DWORD CRichEditCtrl::SetEventMask(DWORD mask)
@@ -434,14 +503,14 @@ LRESULT CRichEditCtrl::Notify(NMHDR& header, DWORD maskBit)
 
 void CRichEditCtrl::SetWindowText(std::string_view text)
 {
-    if (!m_pWidget)
+    if (!Widget())
         return;
     const std::string request(text);
     if (!AskProtected(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(request.c_str()), 0, GetTextLength()))
         return;
-    CRichEditView* view = m_pWidget->View();
+    CRichEditView* view = Widget()->View();
     QTextCursor cursor(view->document());
-    const QTextCharFormat format = m_pWidget->DefaultFormat();
+    const QTextCharFormat format = Widget()->DefaultFormat();
     ++m_nInChange;
     cursor.select(QTextCursor::Document);
     cursor.setCharFormat(format);
@@ -462,7 +531,7 @@ std::string CRichEditCtrl::GetWindowText() const
 
 long CRichEditCtrl::GetTextLength() const
 {
-    return m_pWidget ? std::max(0, m_pWidget->View()->document()->characterCount() - 1) : 0;
+    return m_pWidget ? std::max(0, Widget()->View()->document()->characterCount() - 1) : 0;
 }
 
 std::string CRichEditCtrl::GetTextRange(long start, long end) const
@@ -502,11 +571,11 @@ std::string CRichEditCtrl::GetSelText() const
 
 void CRichEditCtrl::ReplaceSel(std::string_view text, BOOL /*canUndo*/)
 {
-    if (!m_pWidget)
+    if (!Widget())
         return;
     CHARRANGE range;
     GetSel(range);
-    const QTextCursor cursor = m_pWidget->View()->textCursor();
+    const QTextCursor cursor = Widget()->View()->textCursor();
     const BYTE charset = CharsetOf(cursor.charFormat());
     const std::string request(text);
     if (!AskProtected(EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(request.c_str()), range.cpMin,
@@ -528,9 +597,9 @@ void CRichEditCtrl::Clear()
 
 void CRichEditCtrl::Copy()
 {
-    if (!m_pWidget)
+    if (!Widget())
         return;
-    const QString text = m_pWidget->View()->textCursor().selectedText();
+    const QString text = Widget()->View()->textCursor().selectedText();
     if (!text.isEmpty())
         QGuiApplication::clipboard()->setText(
             QString(text).replace(QChar::ParagraphSeparator, '\n'));
@@ -550,7 +619,7 @@ void CRichEditCtrl::Cut()
 
 void CRichEditCtrl::Paste()
 {
-    if (!m_pWidget || m_bReadOnly)
+    if (!Widget() || m_bReadOnly)
         return;
     CHARRANGE range;
     GetSel(range);
@@ -567,7 +636,7 @@ void CRichEditCtrl::Paste()
 
 void CRichEditCtrl::GetSel(CHARRANGE& range) const
 {
-    if (!m_pWidget) {
+    if (!m_pWidget) { // the caret of an empty editor
         range = CHARRANGE{};
         return;
     }
@@ -586,13 +655,13 @@ void CRichEditCtrl::GetSel(long& start, long& end) const
 
 void CRichEditCtrl::SetSel(long start, long end)
 {
-    if (!m_pWidget)
+    if (!Widget())
         return;
     const long length = GetTextLength();
     if (end < 0 || end > length)
         end = length;
     start = start < 0 ? end : std::min(start, length);
-    CRichEditView* view = m_pWidget->View();
+    CRichEditView* view = Widget()->View();
     QTextCursor cursor(view->document());
     ++m_nInChange;
     cursor.setPosition(static_cast<int>(start));
@@ -610,8 +679,12 @@ void CRichEditCtrl::SelectAll()
 void CRichEditCtrl::HideSelection(BOOL hide, BOOL /*changeStyle*/)
 {
     m_bHideSelection = hide != FALSE;
-    if (!m_pWidget)
-        return;
+    if (m_pWidget)
+        ApplyHideSelection();
+}
+
+void CRichEditCtrl::ApplyHideSelection()
+{
     CRichEditView* view = m_pWidget->View();
     QPalette palette = view->palette();
     const QPalette standard = QApplication::palette();
@@ -627,16 +700,16 @@ void CRichEditCtrl::HideSelection(BOOL hide, BOOL /*changeStyle*/)
 
 DWORD CRichEditCtrl::GetSelectionCharFormat(CHARFORMAT& format) const
 {
-    if (!m_pWidget)
+    if (!Widget())
         return 0;
-    const QTextCursor cursor = m_pWidget->View()->textCursor();
+    const QTextCursor cursor = Widget()->View()->textCursor();
     if (!cursor.hasSelection()) {
         format = ToCharFormat(cursor.charFormat());
         return format.dwMask;
     }
     const int start = cursor.selectionStart();
     const int end = cursor.selectionEnd();
-    const QTextDocument* document = m_pWidget->View()->document();
+    const QTextDocument* document = Widget()->View()->document();
     bool first = true;
     DWORD differing = 0;
     for (QTextBlock block = document->findBlock(start); block.isValid() && block.position() < end;
@@ -661,9 +734,9 @@ DWORD CRichEditCtrl::GetSelectionCharFormat(CHARFORMAT& format) const
 
 long CRichEditCtrl::FindFormatChange(long start, long end, DWORD mask) const
 {
-    if (!m_pWidget || start >= end)
+    if (!Widget() || start >= end)
         return start + 1;
-    const QTextDocument* document = m_pWidget->View()->document();
+    const QTextDocument* document = Widget()->View()->document();
     bool first = true;
     CHARFORMAT head;
     for (QTextBlock block = document->findBlock(static_cast<int>(start));
@@ -686,9 +759,9 @@ long CRichEditCtrl::FindFormatChange(long start, long end, DWORD mask) const
 
 BOOL CRichEditCtrl::SetSelectionCharFormat(const CHARFORMAT& format)
 {
-    if (!m_pWidget)
+    if (!Widget())
         return FALSE;
-    CRichEditView* view = m_pWidget->View();
+    CRichEditView* view = Widget()->View();
     QTextCursor cursor = view->textCursor();
     ++m_nInChange;
     if (!cursor.hasSelection()) {
@@ -764,10 +837,10 @@ BOOL CRichEditCtrl::SetSelectionCharFormat(const CHARFORMAT& format)
 
 BOOL CRichEditCtrl::SetDefaultCharFormat(const CHARFORMAT& format)
 {
-    if (!m_pWidget)
+    if (!Widget())
         return FALSE;
-    QTextDocument* document = m_pWidget->View()->document();
-    QTextCharFormat& merged = m_pWidget->DefaultFormat();
+    QTextDocument* document = Widget()->View()->document();
+    QTextCharFormat& merged = Widget()->DefaultFormat();
     MergeInto(merged, format);
     if (GetTextLength() == 0) {
         QTextCursor cursor(document);
@@ -775,7 +848,7 @@ BOOL CRichEditCtrl::SetDefaultCharFormat(const CHARFORMAT& format)
         ++m_nInChange;
         cursor.setCharFormat(merged);
         cursor.setBlockCharFormat(merged);
-        m_pWidget->View()->setCurrentCharFormat(merged);
+        Widget()->View()->setCurrentCharFormat(merged);
         --m_nInChange;
     }
     return TRUE;
@@ -783,17 +856,17 @@ BOOL CRichEditCtrl::SetDefaultCharFormat(const CHARFORMAT& format)
 
 DWORD CRichEditCtrl::GetDefaultCharFormat(CHARFORMAT& format) const
 {
-    if (!m_pWidget)
+    if (!Widget())
         return 0;
-    format = ToCharFormat(m_pWidget->DefaultFormat());
+    format = ToCharFormat(Widget()->DefaultFormat());
     return format.dwMask;
 }
 
 DWORD CRichEditCtrl::GetParaFormat(PARAFORMAT& format) const
 {
-    if (!m_pWidget)
+    if (!Widget())
         return 0;
-    const QTextCursor cursor = m_pWidget->View()->textCursor();
+    const QTextCursor cursor = Widget()->View()->textCursor();
     const QTextBlockFormat block = cursor.blockFormat();
     format = PARAFORMAT{};
     format.dwMask = PFM_STARTINDENT | PFM_RIGHTINDENT | PFM_OFFSET | PFM_ALIGNMENT | PFM_TABSTOPS;
@@ -813,9 +886,9 @@ DWORD CRichEditCtrl::GetParaFormat(PARAFORMAT& format) const
 
 BOOL CRichEditCtrl::SetParaFormat(const PARAFORMAT& format)
 {
-    if (!m_pWidget)
+    if (!Widget())
         return FALSE;
-    CRichEditView* view = m_pWidget->View();
+    CRichEditView* view = Widget()->View();
     QTextCursor cursor = view->textCursor();
     QTextBlockFormat block;
     const DWORD mask = format.dwMask;
@@ -864,13 +937,13 @@ BOOL CRichEditCtrl::SetParaFormat(const PARAFORMAT& format)
 
 BOOL CRichEditCtrl::GetOverwriteMode() const
 {
-    return m_pWidget && m_pWidget->View()->overwriteMode() ? TRUE : FALSE;
+    return Widget() && Widget()->View()->overwriteMode() ? TRUE : FALSE;
 }
 
 void CRichEditCtrl::SetOverwriteMode(BOOL overwrite)
 {
-    if (m_pWidget)
-        m_pWidget->View()->setOverwriteMode(overwrite != FALSE);
+    if (Widget())
+        Widget()->View()->setOverwriteMode(overwrite != FALSE);
 }
 
 // ---- Layout and display.
@@ -895,51 +968,56 @@ void CRichEditCtrl::SetRect(const RECT& rect)
 
 void CRichEditCtrl::ApplyClientInset()
 {
-    if (!m_pWidget || !m_bRectSet)
+    if (!m_bRectSet || (!m_pWidget && !m_bWidgetPending))
         return;
     RECT client;
     GetClientRect(&client);
-    const int inset = m_pWidget->Inset();
+    const int inset = m_bBorder ? 1 : 0;
     const auto margin = [](LONG value) {
         return static_cast<int>(std::clamp<LONG>(value, 0, 30000));
     };
-    m_pWidget->View()->SetMargins(margin(m_FormatRect.left - client.left - inset),
-                                  margin(m_FormatRect.top - client.top - inset),
-                                  margin(client.right - inset - m_FormatRect.right),
-                                  margin(client.bottom - inset - m_FormatRect.bottom));
+    // Worked out now, from the window as it is now, also while the editor is not yet made.
+    m_Margins = RECT{margin(m_FormatRect.left - client.left - inset),
+                     margin(m_FormatRect.top - client.top - inset),
+                     margin(client.right - inset - m_FormatRect.right),
+                     margin(client.bottom - inset - m_FormatRect.bottom)};
+    m_bMarginsSet = true;
+    if (m_pWidget)
+        m_pWidget->View()->SetMargins(m_Margins.left, m_Margins.top, m_Margins.right,
+                                      m_Margins.bottom);
 }
 
 void CRichEditCtrl::SyncLayout() const
 {
-    if (!m_pWidget || !GetHost())
+    if (!Widget() || !GetHost())
         return;
     // The toolkit lays a hidden widget out only when it is shown: the sizes are set here.
-    m_pWidget->setGeometry(GetHost()->rect());
-    const int inset = m_pWidget->Inset();
-    CRichEditView* view = m_pWidget->View();
-    view->setGeometry(inset, inset, std::max(0, m_pWidget->width() - 2 * inset),
-                      std::max(0, m_pWidget->height() - 2 * inset));
+    Widget()->setGeometry(GetHost()->rect());
+    const int inset = Widget()->Inset();
+    CRichEditView* view = Widget()->View();
+    view->setGeometry(inset, inset, std::max(0, Widget()->width() - 2 * inset),
+                      std::max(0, Widget()->height() - 2 * inset));
     const QMargins& margins = view->Margins();
     view->document()->setTextWidth(std::max(1, view->width() - margins.left() - margins.right()));
 }
 
 POINT CRichEditCtrl::PosFromChar(long position) const
 {
-    if (!m_pWidget)
+    if (!Widget())
         return POINT{};
     SyncLayout();
-    const QRect cell = m_pWidget->View()->CharCell(
+    const QRect cell = Widget()->View()->CharCell(
         static_cast<int>(std::clamp<long>(position, 0, GetTextLength())));
-    const int inset = m_pWidget->Inset();
+    const int inset = Widget()->Inset();
     return POINT{cell.x() + inset, cell.y() + inset};
 }
 
 int CRichEditCtrl::GetLineHeightAt(long position) const
 {
-    if (!m_pWidget)
+    if (!Widget())
         return 0;
     SyncLayout();
-    return m_pWidget->View()
+    return Widget()->View()
         ->CharCell(static_cast<int>(std::clamp<long>(position, 0, GetTextLength())))
         .height();
 }
@@ -955,10 +1033,10 @@ COLORREF CRichEditCtrl::SetBackgroundColor(BOOL useSystem, COLORREF color)
 
 int CRichEditCtrl::ContentHeight() const
 {
-    if (!m_pWidget)
+    if (!Widget())
         return 0;
     SyncLayout();
-    return static_cast<int>(std::ceil(m_pWidget->View()->document()->size().height()));
+    return static_cast<int>(std::ceil(Widget()->View()->document()->size().height()));
 }
 
 void CRichEditCtrl::RequestResize()
@@ -995,10 +1073,9 @@ void CRichEditCtrl::SetDottedBorder(BOOL on, COLORREF color)
 {
     m_bBorder = on != FALSE;
     m_crBorder = color;
-    if (m_pWidget) {
+    if (m_pWidget)
         m_pWidget->SetBorder(m_bBorder, color);
-        ApplyClientInset();
-    }
+    ApplyClientInset();
 }
 
 BYTE CRichEditCtrl::GetInputLanguageCharset() const
@@ -1021,9 +1098,9 @@ bool CRichEditCtrl::AskProtected(UINT message, WPARAM wParam, LPARAM lParam, lon
 
 void CRichEditCtrl::ReplaceRange(long start, long end, std::u16string_view text)
 {
-    if (!m_pWidget)
+    if (!Widget())
         return;
-    CRichEditView* view = m_pWidget->View();
+    CRichEditView* view = Widget()->View();
     QTextCursor cursor = view->textCursor();
     ++m_nInChange;
     const bool sameAsSelection = cursor.selectionStart() == start && cursor.selectionEnd() == end;
@@ -1118,11 +1195,11 @@ void CRichEditCtrl::CommitInputText(std::u16string_view text)
 
 void CRichEditCtrl::OnKeyDown(UINT key, UINT /*repeat*/, UINT /*flags*/)
 {
-    if (!m_pWidget)
+    if (!Widget())
         return;
     const bool shift = IsKeyDown(VK_SHIFT);
     const bool control = IsKeyDown(VK_CONTROL);
-    CRichEditView* view = m_pWidget->View();
+    CRichEditView* view = Widget()->View();
     CHARRANGE range;
     GetSel(range);
     switch (key) {
@@ -1192,7 +1269,7 @@ void CRichEditCtrl::OnKeyDown(UINT key, UINT /*repeat*/, UINT /*flags*/)
 
 void CRichEditCtrl::OnChar(UINT ch, UINT /*repeat*/, UINT /*flags*/)
 {
-    if (!m_pWidget || m_bReadOnly)
+    if (!Widget() || m_bReadOnly)
         return;
     if (ch < 0x20 && ch != '\r' && ch != '\n' && ch != '\t')
         return;
@@ -1203,7 +1280,7 @@ void CRichEditCtrl::OnChar(UINT ch, UINT /*repeat*/, UINT /*flags*/)
     // Overtype replaces the next character, never a line end.
     if (GetOverwriteMode() && range.cpMin == range.cpMax && unit != u'\n' &&
         end < GetTextLength()) {
-        const QChar next = m_pWidget->View()->document()->characterAt(static_cast<int>(end));
+        const QChar next = Widget()->View()->document()->characterAt(static_cast<int>(end));
         if (next != QChar::ParagraphSeparator)
             ++end;
     }
@@ -1227,6 +1304,6 @@ void CRichEditCtrl::OnInputLangChange(BYTE charset)
 
 void CRichEditCtrl::OnSetFocus(CWnd* /*oldWnd*/)
 {
-    if (m_pWidget && !m_pWidget->View()->hasFocus())
-        m_pWidget->View()->setFocus();
+    if (Widget() && !Widget()->View()->hasFocus())
+        Widget()->View()->setFocus();
 }

@@ -132,6 +132,7 @@ public:
 LRESULT SendNotify(CWnd* target, NMHDR* header);
 
 class CRichEditWidget;
+class CRichEditShowFilter;
 
 /// A multi-line rich-edit control on a toolkit text editor. It keeps one position per
 /// character and one per line feed ("\n"); text goes in and out as bytes in the code page of
@@ -145,6 +146,10 @@ class CRichEditWidget;
 /// text stays unchanged. While IsNotifySuppressed answers TRUE, no notification is sent. After
 /// a change the parent gets EN_SELCHANGE (when the selection moved), EN_REQUESTRESIZE (when the
 /// text's height changed) and EN_CHANGE, each only when enabled by the event mask.
+///
+/// The toolkit editor inside is made when first needed (text, selection, formats, layout,
+/// focus, keys) or when the window is shown; until then the control answers as an empty
+/// editor and keeps what it is given for the editor.
 class CRichEditCtrl : public CWnd {
 public:
     CRichEditCtrl();
@@ -255,6 +260,7 @@ public:
     /// The input language changed to one with the charset (WM_INPUTLANGCHANGE).
     virtual void OnInputLangChange(BYTE charset);
     void OnSetFocus(CWnd* oldWnd) override;
+    void OnDestroy() override;
 
 protected:
     /// TRUE while the owner changes the control itself: then nothing is reported.
@@ -264,6 +270,14 @@ protected:
 
 private:
     friend class CRichEditWidget;
+    friend class CRichEditShowFilter;
+
+    /// The toolkit editor, made at the first call once the window exists; none before Create.
+    CRichEditWidget* Widget() const;
+    void MakeWidget();
+    /// Makes the editor of a window being shown, and shows it.
+    void ShowWidget();
+    void ApplyHideSelection();
 
     /// Asks the parent about a change of [start, end) by the message; TRUE when allowed.
     bool AskProtected(UINT message, WPARAM wParam, LPARAM lParam, long start, long end);
@@ -277,6 +291,9 @@ private:
     void ApplyClientInset();
 
     CRichEditWidget* m_pWidget = nullptr; // owned by the window's host
+    bool m_bWidgetPending = false;        // made by Create, the editor not yet
+    bool m_bMarginsSet = false;
+    RECT m_Margins{};                     // the editor's margins from the format rectangle
     DWORD m_dwEventMask = 0;
     bool m_bModified = false;
     bool m_bReadOnly = false;
