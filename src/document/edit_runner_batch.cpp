@@ -251,6 +251,121 @@ private:
     std::vector<std::size_t> m_Indexes;
 };
 
+/// A run of stacking records over one group's members in which each figure moves once, the
+/// targets do not rise from one record to the next, and the figures come in the order of their
+/// places (each after the one before, or each before it): the undo and the redo of Bring to
+/// Front and Send to Back run so. The list is kept linked, with one cursor where the last
+/// figure was taken out and one where the last was put in; under those conditions each walks
+/// one way to the next figure or target (the second at most a step back), so the run costs one
+/// pass over the list and about k, with the order and the inverses of running the records one
+/// after the other. FALSE, changing nothing, for any other run.
+bool RunSweptMoves(CEditStep& step, std::size_t first, std::size_t end,
+                   std::span<CGroupFigure* const> parents,
+                   std::vector<std::unique_ptr<CEditRecord>>& inverses,
+                   std::vector<CFigure*>& moved)
+{
+    const std::size_t count = end - first;
+    CGroupFigure* parent = parents.empty() ? nullptr : parents.front();
+    if (!parent || count < 2)
+        return false;
+    const std::size_t size = parent->GetChildCount();
+    std::vector<CFigure*> figures(count);
+    std::vector<std::size_t> targets(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const CEditRecord& record = *step.GetAt(first + i);
+        const int target = record.GetValue();
+        if (parents[i] != parent || target < 0 || static_cast<std::size_t>(target) >= size ||
+            (i > 0 && static_cast<std::size_t>(target) > targets[i - 1]))
+            return false;
+        figures[i] = record.GetObject();
+        targets[i] = static_cast<std::size_t>(target);
+    }
+    // Every figure a member, none named twice.
+    const CPointerMap<CFigure, int> positions = FindMemberPositions(*parent, figures);
+    if (positions.GetCount() != count)
+        return false;
+    std::vector<int> places(count);
+    for (std::size_t i = 0; i < count; ++i)
+        places[i] = *positions.Find(figures[i]);
+    const bool ascending = places[1] > places[0];
+    for (std::size_t i = 1; i < count; ++i) {
+        if ((places[i] > places[i - 1]) != ascending)
+            return false;
+    }
+
+    // Node m is the member at index m of the starting list; two ends close the chain.
+    const int members = static_cast<int>(size);
+    const int head = members;
+    const int tail = members + 1;
+    std::vector<int> next(size + 2);
+    std::vector<int> prev(size + 2);
+    for (int m = 0; m < members; ++m) {
+        next[m] = m + 1;
+        prev[m] = m - 1;
+    }
+    prev[0] = head;
+    next[members - 1] = tail;
+    next[head] = 0;
+    prev[tail] = members - 1;
+    // Each cursor is a node and its index in the list (the head's -1, the tail's the count).
+    int taken = ascending ? head : tail;
+    int takenAt = ascending ? -1 : members;
+    int put = tail;
+    int putAt = members;
+    std::vector<int> before(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const int node = places[i];
+        // The figure lies beyond the last one taken out, the way the places run.
+        while (taken != node) {
+            taken = ascending ? next[taken] : prev[taken];
+            takenAt += ascending ? 1 : -1;
+            if (taken == head || taken == tail)
+                return false; // not reached: the figures keep their order until they move
+        }
+        const int at = takenAt;
+        before[i] = at;
+        if (put == node) {
+            put = next[node];
+            putAt = at;
+        } else if (putAt > at) {
+            --putAt;
+        }
+        taken = ascending ? prev[node] : next[node];
+        takenAt = ascending ? at - 1 : at;
+        next[prev[node]] = next[node];
+        prev[next[node]] = prev[node];
+        // Put in before the member now at the target (the tail past the last).
+        const auto target = static_cast<int>(targets[i]);
+        while (putAt > target) {
+            put = prev[put];
+            --putAt;
+        }
+        while (putAt < target) {
+            put = next[put];
+            ++putAt;
+        }
+        next[prev[put]] = node;
+        prev[node] = prev[put];
+        next[node] = put;
+        prev[put] = node;
+        put = node;
+        if (takenAt >= target)
+            ++takenAt;
+    }
+    std::vector<std::size_t> order;
+    order.reserve(size);
+    for (int m = next[head]; m != tail; m = next[m])
+        order.push_back(static_cast<std::size_t>(m));
+    if (!parent->ReorderChildrenByIndex(order))
+        return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const CEditRecord& record = *step.GetAt(first + i);
+        inverses.push_back(std::make_unique<CEditRecord>(record.GetKind(), figures[i], before[i]));
+        moved.push_back(figures[i]);
+    }
+    return true;
+}
+
 /// The orders of the groups a run changes, each made from its group's list when first needed
 /// and written back to it at the end: a tree of the members for a run of stacking records (the
 /// figures the run moves named first), the places of the figures for a run that only puts
@@ -373,11 +488,15 @@ std::size_t CSchematDoc::RunOrderRecords(CEditStep& step, std::size_t first,
                                   : nullptr);
         }
     }
+    std::size_t next = first;
+    // Far moves that sweep the list one way (the undo and redo of Bring to Front and Send to
+    // Back) need no order: the list is rewritten in one pass.
+    if (stacking && !steps && RunSweptMoves(step, first, end, parents, inverses, moved))
+        next = end;
     // A step past a neighbour exchanges the figure with the member next to it: while each
     // figure is found beside its target, the lists are changed in place, with no pass over
     // them. The first record that finds its figure elsewhere (or a target outside the list)
     // leaves the rest of the run to the orders, made from the lists as they are then.
-    std::size_t next = first;
     for (; steps && next < end; ++next) {
         CEditRecord& record = *step.GetAt(next);
         CFigure* figure = record.GetObject();

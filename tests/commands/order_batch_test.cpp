@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -95,6 +96,60 @@ void ExpectBatchedAsOneByOne(OrderScene& batched, OrderScene& single)
     ExpectSameDocument(Canonical(batched.window), Canonical(single.window), "after Redo");
 }
 
+// A figure's number in the scene: its own, 50 for the group, -1 for the guide.
+int NumberOf(OrderScene& scene, const CFigure* figure)
+{
+    for (int n : {0, 1, 2, 3, 4, 5, 6, 7, 100, 101, 102}) {
+        if (scene.Figure(n) == figure)
+            return n;
+    }
+    return figure == scene.members[0]->GetParent() ? 50 : -1;
+}
+
+// The root's order and the group's, by number.
+std::vector<int> Orders(OrderScene& scene)
+{
+    std::vector<int> numbers;
+    for (const CFigure* figure : scene.window.Order())
+        numbers.push_back(NumberOf(scene, figure));
+    numbers.push_back(-2);
+    auto* group = dynamic_cast<CGroupFigure*>(scene.members[0]->GetParent());
+    for (const CFigure* figure : CommandsWindow::Members(*group))
+        numbers.push_back(NumberOf(scene, figure));
+    return numbers;
+}
+
+// The records of a step as (kind, figure number, index).
+std::vector<std::tuple<int, int, int>> Records(OrderScene& scene, const CEditStep& step)
+{
+    std::vector<std::tuple<int, int, int>> records;
+    for (std::size_t i = 0; i < step.GetSize(); ++i) {
+        const CEditRecord& record = *step.GetAt(i);
+        records.emplace_back(record.GetKind(), NumberOf(scene, record.GetObject()),
+                             record.GetValue());
+    }
+    return records;
+}
+
+// As ExpectBatchedAsOneByOne, and also: the orders agree after Undo and after Redo, and the
+// inverses Undo leaves in the step are those that running the records one by one records.
+void ExpectInversesAsOneByOne(OrderScene& batched, OrderScene& single)
+{
+    CEditStep* step = batched.window.History().GetCurrentStep();
+    ASSERT_NE(step, nullptr);
+    batched.window.document.Undo();
+    RunOneByOne(single.window.document);
+    const CEditStep* recorded = single.window.History().GetCurrentStep();
+    ASSERT_NE(recorded, nullptr);
+    EXPECT_EQ(Records(batched, *step), Records(single, *recorded));
+    EXPECT_EQ(Orders(batched), Orders(single)) << "after Undo";
+    ExpectSameDocument(Canonical(batched.window), Canonical(single.window), "after Undo");
+    batched.window.document.Redo();
+    RunNewestOneByOne(single.window.document);
+    EXPECT_EQ(Orders(batched), Orders(single)) << "after Redo";
+    ExpectSameDocument(Canonical(batched.window), Canonical(single.window), "after Redo");
+}
+
 TEST(OrderBatch, StackingRecordsRunAsOnePassLeaveWhatOneByOneLeaves)
 {
     // (figure, index) in the order in which the records run; the kinds cycle through 116-119,
@@ -131,6 +186,82 @@ TEST(OrderBatch, StackingRecordsRunAsOnePassLeaveWhatOneByOneLeaves)
                 ASSERT_TRUE(document.EndEdit());
             }
             ExpectBatchedAsOneByOne(batched, single);
+        }
+    }
+}
+
+TEST(OrderBatch, FarMovesSweepingOneWayLeaveWhatOneByOneLeaves)
+{
+    // (figure, index) in the order in which the records run, alternately 116 and 117. The
+    // indexes do not rise and the figures come in the order of their places, up or down the
+    // list, except where a case says otherwise (those run on the general orders).
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, int>> records;
+    } cases[] = {
+        {"ascending places to the guide's index", {{1, 9}, {3, 9}, {4, 9}}},
+        {"ascending places to the front", {{2, 0}, {5, 0}, {7, 0}}},
+        {"descending places, falling indexes", {{7, 6}, {6, 2}, {5, 0}}},
+        {"the two ends of the list", {{0, 9}, {7, 0}}},
+        {"one index, from before it and after it", {{2, 4}, {5, 4}, {6, 4}}},
+        {"indexes where the figures stand", {{3, 3}, {4, 3}}},
+        {"an adjacent run", {{4, 0}, {5, 0}, {6, 0}, {7, 0}}},
+        {"every box", {{0, 8}, {1, 8}, {2, 8}, {3, 8}, {4, 8}, {5, 8}, {6, 8}, {7, 8}}},
+        {"a group's members, descending", {{102, 2}, {101, 0}, {100, 0}}},
+        {"every member of the group", {{100, 2}, {101, 2}, {102, 2}}},
+        {"not so: a figure named twice", {{2, 5}, {2, 1}}},
+        {"not so: two groups' lists", {{0, 3}, {100, 0}}},
+        {"not so: places in no one order", {{5, 6}, {2, 4}, {6, 1}}},
+        {"not so: a rising index", {{1, 2}, {3, 6}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrderScene batched;
+        OrderScene single;
+        for (OrderScene* scene : {&batched, &single}) {
+            CSchematDoc& document = scene->window.document;
+            document.BeginEdit();
+            // A record added later runs earlier.
+            for (std::size_t i = c.records.size(); i-- > 0;) {
+                const int kind = EditKind::SendToFront + static_cast<int>(i % 2);
+                document.RecordEdit(std::make_unique<CEditRecord>(
+                    kind, scene->Figure(c.records[i].first), c.records[i].second));
+            }
+            ASSERT_TRUE(document.EndEdit());
+        }
+        ExpectInversesAsOneByOne(batched, single);
+    }
+}
+
+TEST(OrderBatch, UndoAndRedoOfBringToFrontAndSendToBackLeaveWhatOneByOneLeaves)
+{
+    // The figures selected, in the order of selecting them.
+    const struct {
+        const char* name;
+        std::vector<int> selected;
+    } cases[] = {
+        {"the ends", {0, 7}},
+        {"an adjacent run", {2, 3, 4}},
+        {"scattered", {1, 4, 5, 7}},
+        {"one figure", {3}},
+        {"every box and the group", {0, 1, 2, 3, 4, 5, 6, 7, 50}},
+        {"selected last to first", {6, 4, 2, 0}},
+    };
+    for (const auto& c : cases) {
+        for (const UINT command : {kBringToFront, kSendToBack}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(command == kBringToFront ? "Bring to Front" : "Send to Back");
+            OrderScene batched;
+            OrderScene single;
+            for (OrderScene* scene : {&batched, &single}) {
+                std::vector<CFigure*> figures;
+                for (int number : c.selected)
+                    figures.push_back(number == 50 ? scene->members[0]->GetParent()
+                                                   : scene->Figure(number));
+                scene->window.Select(figures);
+                scene->window.Run(command);
+            }
+            ExpectInversesAsOneByOne(batched, single);
         }
     }
 }
