@@ -41,6 +41,22 @@ struct OrderScene {
     CFigure* Figure(int number) { return number >= 100 ? members[number - 100] : boxes[number]; }
 };
 
+// Records one step of stacking records, (figure, index) in the order in which they run; the
+// kinds cycle through `kinds` kinds from `first`.
+void RecordOrderStep(OrderScene& scene, const std::vector<std::pair<int, int>>& records, int first,
+                     int kinds)
+{
+    CSchematDoc& document = scene.window.document;
+    document.BeginEdit();
+    // A record added later runs earlier.
+    for (std::size_t i = records.size(); i-- > 0;) {
+        const int kind = first + static_cast<int>(i % static_cast<std::size_t>(kinds));
+        document.RecordEdit(
+            std::make_unique<CEditRecord>(kind, scene.Figure(records[i].first), records[i].second));
+    }
+    ASSERT_TRUE(document.EndEdit());
+}
+
 // Runs the records of the current step one after the other, each recording its inverse into a
 // step of its own, as a document without batched runs would; that step is left current.
 void RunOneByOne(CSchematDoc& document)
@@ -174,16 +190,10 @@ TEST(OrderBatch, StackingRecordsRunAsOnePassLeaveWhatOneByOneLeaves)
             OrderScene batched;
             OrderScene single;
             for (OrderScene* scene : {&batched, &single}) {
-                CSchematDoc& document = scene->window.document;
-                document.BeginEdit();
-                // A record added later runs earlier.
-                for (std::size_t i = c.records.size(); i-- > 0;) {
-                    const int kind = steps ? EditKind::SendToStepFront + static_cast<int>(i % 2)
-                                           : EditKind::SendToFront + static_cast<int>(i % 4);
-                    document.RecordEdit(std::make_unique<CEditRecord>(
-                        kind, scene->Figure(c.records[i].first), c.records[i].second));
-                }
-                ASSERT_TRUE(document.EndEdit());
+                if (steps)
+                    RecordOrderStep(*scene, c.records, EditKind::SendToStepFront, 2);
+                else
+                    RecordOrderStep(*scene, c.records, EditKind::SendToFront, 4);
             }
             ExpectBatchedAsOneByOne(batched, single);
         }
@@ -218,17 +228,8 @@ TEST(OrderBatch, FarMovesSweepingOneWayLeaveWhatOneByOneLeaves)
         SCOPED_TRACE(c.name);
         OrderScene batched;
         OrderScene single;
-        for (OrderScene* scene : {&batched, &single}) {
-            CSchematDoc& document = scene->window.document;
-            document.BeginEdit();
-            // A record added later runs earlier.
-            for (std::size_t i = c.records.size(); i-- > 0;) {
-                const int kind = EditKind::SendToFront + static_cast<int>(i % 2);
-                document.RecordEdit(std::make_unique<CEditRecord>(
-                    kind, scene->Figure(c.records[i].first), c.records[i].second));
-            }
-            ASSERT_TRUE(document.EndEdit());
-        }
+        for (OrderScene* scene : {&batched, &single})
+            RecordOrderStep(*scene, c.records, EditKind::SendToFront, 2);
         ExpectInversesAsOneByOne(batched, single);
     }
 }

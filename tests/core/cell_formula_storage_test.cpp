@@ -25,6 +25,24 @@ struct Step {
     BYTE kind;           // GetKind afterwards
 };
 
+/// The state of a scaled cell a caller can see, the compiled numbers bit for bit; `width` is
+/// the reference the cell may name.
+std::string DescribeScaledCell(const CDoubleCell& cell, const CDoubleCell& width)
+{
+    std::string text =
+        std::to_string(cell.GetKindByte()) + " " + cell.GetFormula() +
+        (cell.IsGuarded() ? " guarded" : "") + (cell.IsVisited() ? " visited" : "") +
+        (cell.IsValid() ? " valid" : "") + (cell.IsUncompiled() ? " uncompiled" : "") +
+        (cell.IsRestoredFormula() ? " restored" : "") + (cell.IsScaled() ? " scaled" : "") +
+        (cell.GetScaledReference() == &width ? " width" : "") + " " + cell.FormatScaledFormula("W");
+    if (const CTokenArray* tokens = cell.GetTokens()) {
+        for (int i = 0; i < tokens->GetSize(); ++i)
+            text +=
+                " " + std::to_string(std::bit_cast<std::uint64_t>(tokens->GetAt(i).value.number));
+    }
+    return text;
+}
+
 } // namespace
 
 TEST(CellFormulaStorageTest, TextAndTokensFollowEveryChangeOfMode)
@@ -105,12 +123,15 @@ TEST(CellFormulaStorageTest, TheScaledPartAloneAnswersAsTheWholeBlock)
         {"made scaled", [](CDoubleCell& c, CDoubleCell& w) { c.MakeScaled(&w, 0.5); }},
         {"recalculated", [](CDoubleCell& c, CDoubleCell&) { c.ForceRecalc(); }},
         {"new factor", [](CDoubleCell& c, CDoubleCell&) { c.SetScaleFactor(0.25); }},
-        {"reference moves", [](CDoubleCell& c, CDoubleCell& w) {
+        {"reference moves",
+         [](CDoubleCell& c, CDoubleCell& w) {
              w.SetDouble(80);
              c.ForceRecalc();
          }},
-        {"scaled again keeps the form", [](CDoubleCell& c, CDoubleCell& w) { c.MakeScaled(&w, 3); }},
-        {"reference at 0", [](CDoubleCell& c, CDoubleCell& w) {
+        {"scaled again keeps the form",
+         [](CDoubleCell& c, CDoubleCell& w) { c.MakeScaled(&w, 3); }},
+        {"reference at 0",
+         [](CDoubleCell& c, CDoubleCell& w) {
              w.SetDouble(0);
              c.SetScaleFactor(7);
              c.ForceRecalc();
@@ -119,12 +140,14 @@ TEST(CellFormulaStorageTest, TheScaledPartAloneAnswersAsTheWholeBlock)
         {"text beside the form", [](CDoubleCell& c, CDoubleCell&) { c.SetFormulaText("=A"); }},
         {"text emptied", [](CDoubleCell& c, CDoubleCell&) { c.SetFormulaText(""); }},
         {"tokens dropped", [](CDoubleCell& c, CDoubleCell&) { c.DeleteTokens(); }},
-        {"scaled anew", [](CDoubleCell& c, CDoubleCell& w) {
+        {"scaled anew",
+         [](CDoubleCell& c, CDoubleCell& w) {
              w.SetDouble(40);
              c.MakeScaled(&w, 2);
              c.ForceRecalc();
          }},
-        {"copied over", [](CDoubleCell& c, CDoubleCell& w) {
+        {"copied over",
+         [](CDoubleCell& c, CDoubleCell& w) {
              CDoubleCell source;
              source.MakeScaled(&w, 4);
              c.CopyFrom(source);
@@ -228,8 +251,7 @@ TEST(CellFormulaStorageTest, RescaleToLeavesWhatDeletingTheTokensAndScalingLeave
          },
          true, 0.125},
         {"scaled from zero, as a row is prepared",
-         [](CDoubleCell& c, CDoubleCell& w, CDoubleCell&) { c.MakeScaled(&w, 0.0); }, false,
-         0.3},
+         [](CDoubleCell& c, CDoubleCell& w, CDoubleCell&) { c.MakeScaled(&w, 0.0); }, false, 0.3},
         {"a text beside the form, another factor",
          [](CDoubleCell& c, CDoubleCell& w, CDoubleCell&) {
              c.MakeScaled(&w, 0.5);
@@ -240,22 +262,6 @@ TEST(CellFormulaStorageTest, RescaleToLeavesWhatDeletingTheTokensAndScalingLeave
          false, 2.0},
         {"a plain value", [](CDoubleCell& c, CDoubleCell&, CDoubleCell&) { c.SetDouble(7.0); },
          false, 0.5},
-    };
-    // The state a caller can see, the compiled numbers bit for bit.
-    const auto describe = [](const CDoubleCell& cell, const CDoubleCell& width) {
-        std::string text = std::to_string(cell.GetKindByte()) + " " + cell.GetFormula() +
-                           (cell.IsGuarded() ? " guarded" : "") +
-                           (cell.IsVisited() ? " visited" : "") + (cell.IsValid() ? " valid" : "") +
-                           (cell.IsUncompiled() ? " uncompiled" : "") +
-                           (cell.IsRestoredFormula() ? " restored" : "") +
-                           (cell.GetScaledReference() == &width ? " width" : "") + " " +
-                           cell.FormatScaledFormula("W");
-        if (const CTokenArray* tokens = cell.GetTokens()) {
-            for (int i = 0; i < tokens->GetSize(); ++i)
-                text += " " +
-                        std::to_string(std::bit_cast<std::uint64_t>(tokens->GetAt(i).value.number));
-        }
-        return text;
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -273,7 +279,7 @@ TEST(CellFormulaStorageTest, RescaleToLeavesWhatDeletingTheTokensAndScalingLeave
         remade.MakeScaled(&reference, c.factor);
         EXPECT_EQ(rescaled.GetKindByte(), remade.GetKindByte());
         EXPECT_EQ(rescaled.GetScaledReference(), remade.GetScaledReference());
-        EXPECT_EQ(describe(rescaled, width), describe(remade, width));
+        EXPECT_EQ(DescribeScaledCell(rescaled, width), DescribeScaledCell(remade, width));
         // Both evaluate alike, and again after the reference changes.
         for (const double size : {40.0, 12.5}) {
             reference.SetDouble(size);
@@ -282,7 +288,7 @@ TEST(CellFormulaStorageTest, RescaleToLeavesWhatDeletingTheTokensAndScalingLeave
             EXPECT_EQ(std::bit_cast<std::uint64_t>(rescaled.GetValue()),
                       std::bit_cast<std::uint64_t>(remade.GetValue()));
         }
-        EXPECT_EQ(describe(rescaled, width), describe(remade, width));
+        EXPECT_EQ(DescribeScaledCell(rescaled, width), DescribeScaledCell(remade, width));
     }
 }
 
@@ -317,22 +323,6 @@ TEST(CellFormulaStorageTest, ScalingACellWithoutABlockLeavesWhatTheFullWayLeaves
          -0.0},
         {"a factor of zero", [](CDoubleCell& c) { c.SetKind(CellKind::Scaled); }, 0.0},
     };
-    const auto describe = [](const CDoubleCell& cell, const CDoubleCell& width) {
-        std::string text = std::to_string(cell.GetKindByte()) + " " + cell.GetFormula() +
-                           (cell.IsGuarded() ? " guarded" : "") +
-                           (cell.IsVisited() ? " visited" : "") + (cell.IsValid() ? " valid" : "") +
-                           (cell.IsUncompiled() ? " uncompiled" : "") +
-                           (cell.IsRestoredFormula() ? " restored" : "") +
-                           (cell.IsScaled() ? " scaled" : "") +
-                           (cell.GetScaledReference() == &width ? " width" : "") + " " +
-                           cell.FormatScaledFormula("W");
-        if (const CTokenArray* tokens = cell.GetTokens()) {
-            for (int i = 0; i < tokens->GetSize(); ++i)
-                text += " " +
-                        std::to_string(std::bit_cast<std::uint64_t>(tokens->GetAt(i).value.number));
-        }
-        return text;
-    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CDoubleCell width;
@@ -346,7 +336,7 @@ TEST(CellFormulaStorageTest, ScalingACellWithoutABlockLeavesWhatTheFullWayLeaves
         bare.MakeScaled(&width, c.factor);
         full.MakeScaled(&width, c.factor);
         EXPECT_EQ(bare.GetKindByte(), full.GetKindByte());
-        EXPECT_EQ(describe(bare, width), describe(full, width));
+        EXPECT_EQ(DescribeScaledCell(bare, width), DescribeScaledCell(full, width));
         // Scaling again keeps the form, and both follow their reference alike.
         bare.MakeScaled(&width, c.factor + 1.0);
         full.MakeScaled(&width, c.factor + 1.0);
@@ -357,7 +347,7 @@ TEST(CellFormulaStorageTest, ScalingACellWithoutABlockLeavesWhatTheFullWayLeaves
             EXPECT_EQ(std::bit_cast<std::uint64_t>(bare.GetValue()),
                       std::bit_cast<std::uint64_t>(full.GetValue()));
         }
-        EXPECT_EQ(describe(bare, width), describe(full, width));
+        EXPECT_EQ(DescribeScaledCell(bare, width), DescribeScaledCell(full, width));
     }
 }
 
