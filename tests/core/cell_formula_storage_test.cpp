@@ -43,6 +43,19 @@ std::string DescribeScaledCell(const CDoubleCell& cell, const CDoubleCell& width
     return text;
 }
 
+/// Two scaled cells over one reference give the same value, bit for bit, at two sizes of it.
+void ExpectSameValuesAsTheReferenceChanges(CDoubleCell& one, CDoubleCell& other,
+                                           CDoubleCell& reference)
+{
+    for (const double size : {40.0, 12.5}) {
+        reference.SetDouble(size);
+        one.ForceRecalc();
+        other.ForceRecalc();
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(one.GetValue()),
+                  std::bit_cast<std::uint64_t>(other.GetValue()));
+    }
+}
+
 } // namespace
 
 TEST(CellFormulaStorageTest, TextAndTokensFollowEveryChangeOfMode)
@@ -281,13 +294,7 @@ TEST(CellFormulaStorageTest, RescaleToLeavesWhatDeletingTheTokensAndScalingLeave
         EXPECT_EQ(rescaled.GetScaledReference(), remade.GetScaledReference());
         EXPECT_EQ(DescribeScaledCell(rescaled, width), DescribeScaledCell(remade, width));
         // Both evaluate alike, and again after the reference changes.
-        for (const double size : {40.0, 12.5}) {
-            reference.SetDouble(size);
-            rescaled.ForceRecalc();
-            remade.ForceRecalc();
-            EXPECT_EQ(std::bit_cast<std::uint64_t>(rescaled.GetValue()),
-                      std::bit_cast<std::uint64_t>(remade.GetValue()));
-        }
+        ExpectSameValuesAsTheReferenceChanges(rescaled, remade, reference);
         EXPECT_EQ(DescribeScaledCell(rescaled, width), DescribeScaledCell(remade, width));
     }
 }
@@ -340,13 +347,7 @@ TEST(CellFormulaStorageTest, ScalingACellWithoutABlockLeavesWhatTheFullWayLeaves
         // Scaling again keeps the form, and both follow their reference alike.
         bare.MakeScaled(&width, c.factor + 1.0);
         full.MakeScaled(&width, c.factor + 1.0);
-        for (const double size : {40.0, 12.5}) {
-            width.SetDouble(size);
-            bare.ForceRecalc();
-            full.ForceRecalc();
-            EXPECT_EQ(std::bit_cast<std::uint64_t>(bare.GetValue()),
-                      std::bit_cast<std::uint64_t>(full.GetValue()));
-        }
+        ExpectSameValuesAsTheReferenceChanges(bare, full, width);
         EXPECT_EQ(DescribeScaledCell(bare, width), DescribeScaledCell(full, width));
     }
 }
