@@ -51,6 +51,15 @@ private:
     PageScene m_Scene;
 };
 
+/// Ungroup's rounds group the selection first: once the Ungroup is undone, that Group is undone
+/// too, so that every round starts from the page of single rectangles. (Left grouped, the next
+/// round would select the group's members, which neither Group nor Ungroup takes.)
+void UndoPreparedGroup(CommandScene& scene, UINT command)
+{
+    if (command == kUngroup)
+        scene.Document().Undo();
+}
+
 /// The command and its undo (Ungroup: the group is made outside the timing); two untimed
 /// rounds first, so that the timed ones reuse the allocator's pages.
 void RunWithUndo(benchmark::State& state, UINT command)
@@ -65,6 +74,7 @@ void RunWithUndo(benchmark::State& state, UINT command)
         prepare();
         scene.Run(command);
         scene.Document().Undo();
+        UndoPreparedGroup(scene, command);
     }
     for (auto _ : state) {
         state.PauseTiming();
@@ -73,6 +83,9 @@ void RunWithUndo(benchmark::State& state, UINT command)
         scene.Run(command);
         if (command != kSelectAll)
             scene.Document().Undo();
+        state.PauseTiming();
+        UndoPreparedGroup(scene, command);
+        state.ResumeTiming();
     }
     const auto selected = command == kSelectAll ? state.range(0) : state.range(0) / 10;
     state.SetItemsProcessed(state.iterations() * selected);
@@ -94,6 +107,7 @@ void RunRedo(benchmark::State& state, UINT command)
         prepare();
         scene.Document().Redo();
         scene.Document().Undo();
+        UndoPreparedGroup(scene, command);
     }
     for (auto _ : state) {
         state.PauseTiming();
@@ -102,6 +116,7 @@ void RunRedo(benchmark::State& state, UINT command)
         scene.Document().Redo();
         state.PauseTiming();
         scene.Document().Undo();
+        UndoPreparedGroup(scene, command);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * (state.range(0) / 10));
@@ -180,13 +195,16 @@ double TimedRound(CommandScene& scene, UINT command, bool redo)
         scene.Document().Redo();
         const double spent = ThreadSeconds() - start;
         scene.Document().Undo();
+        UndoPreparedGroup(scene, command);
         return spent;
     }
     const double start = ThreadSeconds();
     scene.Run(command);
     if (command != kSelectAll)
         scene.Document().Undo();
-    return ThreadSeconds() - start;
+    const double spent = ThreadSeconds() - start;
+    UndoPreparedGroup(scene, command);
+    return spent;
 }
 
 /// How much the time per selected figure grows from a page of a thousand figures to one of a
@@ -194,7 +212,7 @@ double TimedRound(CommandScene& scene, UINT command, bool redo)
 /// page, then a hundred on the small one (as many selected figures in all), so that both meet
 /// about the same machine state. The counter `growth` is the median over the iterations of the
 /// large page's time over the small page's; `large_ms` is the large page's median time per
-/// round.
+/// round; `small_ms` is the median time of the small page's hundred rounds together.
 void BM_Growth(benchmark::State& state, UINT command, bool redo)
 {
     constexpr int kSmall = 1000;
@@ -209,12 +227,14 @@ void BM_Growth(benchmark::State& state, UINT command, bool redo)
     }
     std::vector<double> ratios;
     std::vector<double> largeTimes;
+    std::vector<double> smallTimes;
     for (auto _ : state) {
         const double largeTime = TimedRound(large, command, redo);
         double smallTime = 0;
         for (int i = 0; i < kSmallRounds; ++i)
             smallTime += TimedRound(small, command, redo);
         largeTimes.push_back(largeTime);
+        smallTimes.push_back(smallTime);
         ratios.push_back(smallTime > 0 ? largeTime / smallTime : 0.0);
     }
     const auto median = [](std::vector<double> values) {
@@ -226,6 +246,7 @@ void BM_Growth(benchmark::State& state, UINT command, bool redo)
     };
     state.counters["growth"] = median(ratios);
     state.counters["large_ms"] = median(largeTimes) * 1e3;
+    state.counters["small_ms"] = median(smallTimes) * 1e3;
 }
 
 void BM_GroupRedo(benchmark::State& state)
