@@ -718,8 +718,12 @@ int CGroupFigure::UpdateMemberBounds(MemberBounds how, bool invalidate)
     std::vector<MemberBox> boxes(m_Children.size());
     std::vector<std::size_t> deferred; // members invalidated once the group's bounds are known
     for (std::size_t i = 0; i < m_Children.size(); ++i) {
+        // Measuring reads what a geometry recalculation reads: the members ahead are read
+        // ahead the same way.
         if (invalidate)
             CMemberPrefetch::Ahead(m_Children, i);
+        else if (how == MemberBounds::Measure)
+            CMemberPrefetch::GeometryAhead(m_Children, i);
         CFigure& child = *m_Children[i];
         int answer = 0;
         if (how == MemberBounds::Measure || !IsMeasured(child))

@@ -1,15 +1,13 @@
 // The group's part of the updates that follow a change of its placement.
 
 #include "figures/group_figure.h"
+#include "figures/member_prefetch.h"
 
 #include <cstddef>
 #include <utility>
 #include <vector>
 
 namespace {
-
-/// Members between two steps of reading ahead: about the time one memory load takes.
-constexpr std::size_t kReadAheadSpacing = 3;
 
 constexpr int kTrackRotate = 0;
 constexpr int kTrackMove = 3;
@@ -28,19 +26,9 @@ void CGroupFigure::UpdateChildrenRecursive(bool measure)
             stack.pop_back();
             continue;
         }
-        // The pass is bound by memory on large pages: the figures ahead take the steps of
-        // reading ahead, the nearest the last step, so that their loads overlap with this
-        // member's recalculation. The farthest is first asked for its start, which the
-        // first step's call reads.
+        // The pass is bound by memory on large pages: the figures ahead are read ahead.
         const auto& members = group->m_Children;
-        if (const std::size_t far = next + kReadAheadSpacing * (CFigure::kReadAheadSteps + 1);
-            far < members.size())
-            __builtin_prefetch(members[far].get());
-        for (int step = 0; step < CFigure::kReadAheadSteps; ++step) {
-            const std::size_t ahead = next + kReadAheadSpacing * (CFigure::kReadAheadSteps - step);
-            if (ahead < members.size())
-                members[ahead]->ReadAheadForGeometry(step);
-        }
+        CMemberPrefetch::GeometryAhead(members, next);
         CFigure* child = members[next++].get();
         if (child->GetType() == FigureType::Group)
             stack.emplace_back(static_cast<CGroupFigure*>(child), 0); // `group` is not used again

@@ -27,6 +27,26 @@ public:
     /// Asks for the same parts of a figure that a walk over some other list reaches later.
     static void Figure(const CFigure& figure) { PrefetchPlacement(figure); }
 
+    /// Members between two steps of reading ahead for geometry: about the time one memory
+    /// load takes.
+    static constexpr std::size_t kGeometrySpacing = 3;
+    /// For a walk going forward that recalculates or measures each member's geometry at
+    /// `index`: the members ahead take the steps of ReadAheadForGeometry, the nearest the last
+    /// step, so that their loads overlap with the work on the member at hand. The farthest is
+    /// first asked for its start, which the first step's call reads.
+    static void GeometryAhead(std::span<const std::unique_ptr<CFigure>> members, std::size_t index)
+    {
+        if (const std::size_t far = index + kGeometrySpacing * (kReadAheadSteps + 1);
+            far < members.size())
+            __builtin_prefetch(members[far].get());
+        for (int step = 0; step < kReadAheadSteps; ++step) {
+            const std::size_t ahead =
+                index + kGeometrySpacing * static_cast<std::size_t>(kReadAheadSteps - step);
+            if (ahead < members.size())
+                members[ahead]->ReadAheadForGeometry(step);
+        }
+    }
+
 private:
     /// What placing, measuring and invalidating the figure read of it: its table of
     /// functions, placement cells, bounds, display rectangle, flags, lists and the size its
