@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <vector>
+
 namespace {
 
 using namespace command_ids;
@@ -44,6 +49,58 @@ TEST(GroupCommand, MembersKeepTheirStackingOrderAndTheGroupStandsBeforeTheGuides
     EXPECT_FALSE(a->Width.GetFormula().empty());
     window.ExpectUndoRedo(before, window.Model());
     EXPECT_EQ(window.Order(), (std::vector<CFigure*>{a, b, other, c, guide}));
+}
+
+/// A figure's bounds, bit for bit: the answer and the corners.
+std::array<std::uint64_t, 5> BoundsInBits(int answer, CDPoint lower, CDPoint upper)
+{
+    return {static_cast<std::uint64_t>(answer), std::bit_cast<std::uint64_t>(lower.x),
+            std::bit_cast<std::uint64_t>(lower.y), std::bit_cast<std::uint64_t>(upper.x),
+            std::bit_cast<std::uint64_t>(upper.y)};
+}
+
+std::array<std::uint64_t, 5> BoundsKeptBy(CFigure& figure)
+{
+    return BoundsInBits(figure.GetBoundsAnswer(), figure.GetBoundsMin(), figure.GetBoundsMax());
+}
+
+// The new group measures its members in one walk that reads members ahead: its bounds and each
+// member's are those that measuring every member on its own, and the group from them, gives.
+// The member counts take in lists shorter than the read-ahead, at its reach and beyond it.
+TEST(GroupCommand, BoundsAreThoseOfMeasuringEachMemberOnItsOwn)
+{
+    for (const int count : {2, 19, 22, 40}) {
+        SCOPED_TRACE(count);
+        CommandsWindow window;
+        std::vector<CFigure*> boxes;
+        for (int i = 0; i < count; ++i) {
+            boxes.push_back(window.Box({40.0 + 37.0 * (i % 13), 30.0 + 53.0 * (i % 7)},
+                                       {20.0 + 3.0 * (i % 5), 10.0 + 7.0 * (i % 3)}));
+        }
+        window.Select(boxes);
+        const auto before = window.Model();
+
+        window.Run(kGroup);
+
+        auto* group = dynamic_cast<CGroupFigure*>(window.view.GetSelectedFigures().at(0));
+        ASSERT_NE(group, nullptr);
+        ASSERT_EQ(group->GetChildCount(), static_cast<std::size_t>(count));
+        const auto groupBounds = BoundsKeptBy(*group);
+        std::vector<std::array<std::uint64_t, 5>> memberBounds;
+        for (CFigure* box : boxes)
+            memberBounds.push_back(BoundsKeptBy(*box));
+        const auto after = window.Model();
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            SCOPED_TRACE(i);
+            boxes[i]->UpdateBounds();
+            EXPECT_EQ(BoundsKeptBy(*boxes[i]), memberBounds[i]);
+        }
+        CDPoint lower;
+        CDPoint upper;
+        const int answer = group->GetRotatedBounds(group->GetParentTransform(), lower, upper, 0);
+        EXPECT_EQ(BoundsInBits(answer, lower, upper), groupBounds);
+        window.ExpectUndoRedo(before, after);
+    }
 }
 
 TEST(GroupCommand, EnabledForTwoFiguresOrOneThatIsNoGroup)
