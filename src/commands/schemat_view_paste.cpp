@@ -27,6 +27,7 @@
 #include <cstring>
 #include <new>
 #include <numeric>
+#include <span>
 
 namespace {
 
@@ -179,17 +180,10 @@ BOOL CSchematView::ReadTransferData(COleDataObject& data, NativeClipboardData& r
     const UINT native = NativeClipboardFormat();
     const UINT library = LibraryObjectClipboardFormat();
     const UINT format = data.IsDataAvailable(native) ? native : library;
-    const HGLOBAL block = data.GetGlobalData(format, kMaxPastedData);
-    if (!block)
-        return FALSE;
-    try {
-        read = CSchmSrvrItem::ReadNativeData(block, m_pDoc);
-    } catch (...) {
-        GlobalFree(block);
-        throw;
-    }
-    GlobalFree(block);
-    return TRUE;
+    // Read where the data lies: a copy of a large block would cost as much as a part of the read.
+    return data.ReadBytesInPlace(format, kMaxPastedData, [&](std::span<const BYTE> bytes) {
+        read = CSchmSrvrItem::ReadNativeData(bytes, m_pDoc);
+    });
 }
 
 BOOL CSchematView::PasteNative(COleDataObject& data, CDPoint point)
