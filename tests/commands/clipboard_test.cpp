@@ -710,8 +710,8 @@ TEST(Paste, ASmartSelectionRemembersTheNewFiguresAsTheLastOfThemJoiningLeavesIt)
         }
     }
     for (const Case& c : cases) {
-        SCOPED_TRACE("command " + std::to_string(c.command) + ", smart " +
-                     std::to_string(c.smart) + ", " + std::to_string(c.figures) + " figures");
+        SCOPED_TRACE("command " + std::to_string(c.command) + ", smart " + std::to_string(c.smart) +
+                     ", " + std::to_string(c.figures) + " figures");
         const int saved = GetAppSettings().m_nSmartSelection;
         GetAppSettings().m_nSmartSelection = c.smart;
         CommandsWindow window;

@@ -1277,9 +1277,9 @@ TEST(TransferGroup, PasteReadingTheClipboardInPlaceEqualsInsertingWhatACopyGives
     // figures, files, copies and undo.
     RegisterCompoundStorageProvider();
     const ScaleCase cases[] = {
-        {"mixed", 1, 10, DrawMixed},          {"mixed", 10, 1, DrawMixed},
+        {"mixed", 1, 10, DrawMixed},           {"mixed", 10, 1, DrawMixed},
         {"rectangles", 1, 10, DrawRectangles}, {"rectangles", 4, 0.5, DrawRectangles},
-        {"box runs", 1, 1, DrawBoxRuns},      {"connector", 10, 10, DrawConnector},
+        {"box runs", 1, 1, DrawBoxRuns},       {"connector", 10, 10, DrawConnector},
     };
     for (const ScaleCase& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " from " + ExactNumber(c.from) + " to " +
@@ -1316,8 +1316,7 @@ TEST(TransferGroup, PasteReadingTheClipboardInPlaceEqualsInsertingWhatACopyGives
         EXPECT_TRUE(inPlaceFile == copiedFolder.ReadFile("pasted.sgd"));
 
         const std::vector<FigureSnapshot> got = TreeSnapshots(inPlacePasted, inPlace.Root());
-        const std::vector<FigureSnapshot> expected =
-            TreeSnapshots(copied.Order(), copied.Root());
+        const std::vector<FigureSnapshot> expected = TreeSnapshots(copied.Order(), copied.Root());
         ASSERT_EQ(got.size(), expected.size());
         for (std::size_t i = 0; i < got.size(); ++i) {
             SCOPED_TRACE("figure " + std::to_string(i));

@@ -198,13 +198,13 @@ TEST_F(ClipboardTest, DataObjectsLendTheHeldBytesInPlaceWithinTheLimit)
             const BYTE* where = nullptr;
             UINT lockedDuring = 0;
             const HGLOBAL held = c.held ? heldBlock(fromSourceNow, c.held) : 0;
-            const BOOL read = data->ReadBytesInPlace(c.format, c.limit,
-                                                     [&](std::span<const BYTE> bytes) {
-                                                         ++calls;
-                                                         lent.assign(bytes.begin(), bytes.end());
-                                                         where = bytes.data();
-                                                         lockedDuring = GlobalFlags(held);
-                                                     });
+            const BOOL read =
+                data->ReadBytesInPlace(c.format, c.limit, [&](std::span<const BYTE> bytes) {
+                    ++calls;
+                    lent.assign(bytes.begin(), bytes.end());
+                    where = bytes.data();
+                    lockedDuring = GlobalFlags(held);
+                });
             EXPECT_EQ(read != FALSE, c.read);
             EXPECT_EQ(calls, c.read ? 1 : 0);
             std::vector<BYTE> copied;
@@ -230,14 +230,13 @@ TEST_F(ClipboardTest, DataObjectsLendTheHeldBytesInPlaceWithinTheLimit)
     EXPECT_EQ(GlobalFlags(heldBlock(true, CF_TEXT)) & GMEM_LOCKCOUNT, 0u);
     ASSERT_TRUE(OpenClipboard(kOtherWindow)) << "closed again after the exception";
     int calls = 0;
-    EXPECT_FALSE(fromClipboard.ReadBytesInPlace(CF_TEXT, 5, [&](std::span<const BYTE>) { ++calls; }))
+    const auto count = [&calls](std::span<const BYTE>) { ++calls; };
+    EXPECT_FALSE(fromClipboard.ReadBytesInPlace(CF_TEXT, 5, count))
         << "another window holds it open";
     CloseClipboard();
-    EXPECT_TRUE(fromClipboard.ReadBytesInPlace(CF_TEXT, 5, [&](std::span<const BYTE>) { ++calls; }));
+    EXPECT_TRUE(fromClipboard.ReadBytesInPlace(CF_TEXT, 5, count));
     EXPECT_EQ(calls, 1);
-    EXPECT_FALSE(COleDataObject().ReadBytesInPlace(CF_TEXT, 5, [&](std::span<const BYTE>) {
-        ++calls;
-    })) << "attached to nothing";
+    EXPECT_FALSE(COleDataObject().ReadBytesInPlace(CF_TEXT, 5, count)) << "attached to nothing";
     EXPECT_EQ(calls, 1);
 }
 
