@@ -2,6 +2,7 @@
 // Paste in Place and Duplicate of the drawing view. While text is edited in place, Copy, Cut
 // and Paste work on the editor's text.
 
+#include "app/app_settings.h"
 #include "commands/transfer_support.h"
 #include "commands/view_edit_pattern.h"
 #include "core/clipboard_text.h"
@@ -321,14 +322,19 @@ void CSchematView::OnEditDuplicate()
             clone->AddChangeFlags(kEndsChangeBits);
         clone->AddChangeFlags(kGlueChangeBits);
     }
-    // The clones are selected in the order their sources were.
+    // The clones are selected in the order their sources were; the remembered order of a smart
+    // selection is taken once they have joined, not copied again for each.
     std::vector<std::size_t> order(clones.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&selectionIndex](std::size_t a, std::size_t b) {
         return selectionIndex[a] < selectionIndex[b];
     });
+    const std::size_t selectedBefore = m_Selection.size();
     for (const std::size_t i : order)
-        SelectFigure(clones[i], TRUE);
+        SelectFigure(clones[i], FALSE);
+    if (m_Selection.size() != selectedBefore && m_Selection.size() > 1 &&
+        GetAppSettings().m_nSmartSelection != 0)
+        m_SelectionOrder = GetSelectedFigures();
     context.EndChange();
     // A clone's glue to other clones is made as its renumbered glue formulas are evaluated:
     // its records follow once the change is done.

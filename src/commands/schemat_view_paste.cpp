@@ -3,6 +3,7 @@
 // takes its data through bounded reads: data from another program cannot make it allocate
 // without limit, and data that cannot be read changes nothing.
 
+#include "app/app_settings.h"
 #include "commands/transfer_support.h"
 #include "core/font_table.h"
 #include "document/drawing.h"
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <new>
 #include <numeric>
+#include <span>
 
 namespace {
 
@@ -153,12 +155,18 @@ std::vector<CFigure*> CSchematView::InsertTransferGroup(NativeClipboardData& dat
         m_pShownFigure->AddChild(std::move(member));
     }
     const auto movedTogether = std::make_shared<const CFigureList>(members);
+    // The remembered order of a smart selection is taken once the members have joined, as the
+    // last of them joining would leave it, not copied again for each.
+    const std::size_t selectedBefore = m_Selection.size();
     for (CFigure* member : members) {
         member->MoveByUndoable(offset, movedTogether);
-        SelectFigure(member, TRUE);
+        SelectFigure(member, FALSE);
         RecordPastedFigure(*m_pDoc, *member, m_pShownFigure);
         member->AddChangeFlags(kPastedChangeBits);
     }
+    if (m_Selection.size() != selectedBefore && m_Selection.size() > 1 &&
+        GetAppSettings().m_nSmartSelection != 0)
+        m_SelectionOrder = GetSelectedFigures();
     context.EndChange();
     ConnectPasted(target, members);
     if (ownStep)
@@ -179,17 +187,10 @@ BOOL CSchematView::ReadTransferData(COleDataObject& data, NativeClipboardData& r
     const UINT native = NativeClipboardFormat();
     const UINT library = LibraryObjectClipboardFormat();
     const UINT format = data.IsDataAvailable(native) ? native : library;
-    const HGLOBAL block = data.GetGlobalData(format, kMaxPastedData);
-    if (!block)
-        return FALSE;
-    try {
-        read = CSchmSrvrItem::ReadNativeData(block, m_pDoc);
-    } catch (...) {
-        GlobalFree(block);
-        throw;
-    }
-    GlobalFree(block);
-    return TRUE;
+    // Read where the data lies: a copy of a large block would cost as much as a part of the read.
+    return data.ReadBytesInPlace(format, kMaxPastedData, [&](std::span<const BYTE> bytes) {
+        read = CSchmSrvrItem::ReadNativeData(bytes, m_pDoc);
+    });
 }
 
 BOOL CSchematView::PasteNative(COleDataObject& data, CDPoint point)

@@ -228,7 +228,6 @@ void CSchmSrvrItem::AddNativeData(COleDataSource& source)
 
 NativeClipboardData CSchmSrvrItem::ReadNativeData(HGLOBAL block, CSchematDoc* document)
 {
-    NativeClipboardData data;
     // The block is read where it lies, locked for the whole read.
     struct BlockLock {
         HGLOBAL block;
@@ -245,9 +244,19 @@ NativeClipboardData CSchmSrvrItem::ReadNativeData(HGLOBAL block, CSchematDoc* do
         BlockLock(const BlockLock&) = delete;
         BlockLock& operator=(const BlockLock&) = delete;
     } locked(block);
+    if (!locked.bytes)
+        return ReadNativeData(std::span<const BYTE>(), document);
+    return ReadNativeData(std::span<const BYTE>(locked.bytes, GlobalSize(block)), document);
+}
+
+NativeClipboardData CSchmSrvrItem::ReadNativeData(std::span<const BYTE> bytes,
+                                                  CSchematDoc* document)
+{
+    NativeClipboardData data;
     CMemFile file;
-    if (locked.bytes)
-        file.Attach(locked.bytes, GlobalSize(block));
+    // A loading archive only reads its file: the bytes are never written.
+    if (!bytes.empty())
+        file.Attach(const_cast<BYTE*>(bytes.data()), bytes.size());
     CArchiveEx ar(&file, CArchiveEx::load, kArchiveBufferSize);
     ar.SetFrameworkForm(TRUE);
     ar.m_pDocument = document;

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 
 class CArchive;
 class CDC;
@@ -101,6 +102,8 @@ public:
     /// Reads native clipboard data (outside input: any bytes give the data or an archive
     /// exception). The figure is read as a group in the document.
     static NativeClipboardData ReadNativeData(HGLOBAL block, CSchematDoc* document);
+    /// The same read from bytes where they lie (they are only read, never copied).
+    static NativeClipboardData ReadNativeData(std::span<const BYTE> bytes, CSchematDoc* document);
 
 private:
     void ComputeExtent();

@@ -2,6 +2,7 @@
 // clipboard: transfer groups at drawing scale 1, the readers of own data, pictures, metafiles
 // and text (damaged data included), and the drag of a selection that leaves the view.
 
+#include "app/app_settings.h"
 #include "commands/commands_fixture.h"
 #include "commands/paste_fuzz.h"
 #include "platform/framework/menu.h"
@@ -690,6 +691,54 @@ TEST(EditorClipboard, CopyTakesOnlyTheSelectedTextWithCarriageReturns)
     editor.SetSel(0, -1);
     EXPECT_EQ(editor.GetSelText().substr(0, 8), "one-and-");
     window.view.EndTextEdit(TRUE);
+}
+
+TEST(Paste, ASmartSelectionRemembersTheNewFiguresAsTheLastOfThemJoiningLeavesIt)
+{
+    // Each new figure joins the selection; with "SmartSelection" the order remembered is the
+    // selection once two or more are selected, and a single new figure leaves it as it was.
+    struct Case {
+        UINT command;
+        int smart;
+        int figures;
+    };
+    std::vector<Case> cases;
+    for (const UINT command : {kPaste, kPasteInPlace, kDuplicate}) {
+        for (const int smart : {0, 1}) {
+            for (const int figures : {1, 3})
+                cases.push_back({command, smart, figures});
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE("command " + std::to_string(c.command) + ", smart " + std::to_string(c.smart) +
+                     ", " + std::to_string(c.figures) + " figures");
+        const int saved = GetAppSettings().m_nSmartSelection;
+        GetAppSettings().m_nSmartSelection = c.smart;
+        CommandsWindow window;
+        std::vector<CFigure*> sources;
+        for (int i = 0; i < c.figures; ++i)
+            sources.push_back(window.Box({100.0 + 150 * i, 100.0 + 40 * i}));
+        // Selected last to first: the new figures join in the sources' selection order.
+        window.Select(std::vector<CFigure*>(sources.rbegin(), sources.rend()));
+        if (c.command != kDuplicate)
+            window.Run(kCopy);
+        const std::vector<CFigure*> prior = {sources.front(), sources.back()};
+        window.view.m_SelectionOrder = prior;
+        window.Run(c.command);
+        const std::vector<CFigure*> selected = window.view.GetSelectedFigures();
+        ASSERT_EQ(selected.size(), sources.size());
+        for (CFigure* figure : selected)
+            EXPECT_EQ(std::count(sources.begin(), sources.end(), figure), 0);
+        if (c.command == kDuplicate) {
+            const std::vector<CFigure*> order = window.Order();
+            EXPECT_EQ(selected, std::vector<CFigure*>(order.rbegin(), order.rbegin() + c.figures));
+        }
+        if (c.smart != 0 && selected.size() > 1)
+            EXPECT_EQ(window.view.m_SelectionOrder, selected);
+        else
+            EXPECT_EQ(window.view.m_SelectionOrder, prior);
+        GetAppSettings().m_nSmartSelection = saved;
+    }
 }
 
 TEST(Paste, FuzzSeedsOfOwnDataPasteOrAreRefusedCleanly)

@@ -1270,4 +1270,68 @@ TEST(TransferGroup, MembersScaledBeforeBindingEqualMembersResizedOnceBound)
         }
     }
 }
+TEST(TransferGroup, PasteReadingTheClipboardInPlaceEqualsInsertingWhatACopyGives)
+{
+    // Paste in Place reads the clipboard's bytes where they lie. Reading a copy of those bytes
+    // and inserting what it gives, as the command does after its read, must give the same
+    // figures, files, copies and undo.
+    RegisterCompoundStorageProvider();
+    const ScaleCase cases[] = {
+        {"mixed", 1, 10, DrawMixed},           {"mixed", 10, 1, DrawMixed},
+        {"rectangles", 1, 10, DrawRectangles}, {"rectangles", 4, 0.5, DrawRectangles},
+        {"box runs", 1, 1, DrawBoxRuns},       {"connector", 10, 10, DrawConnector},
+    };
+    for (const ScaleCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " from " + ExactNumber(c.from) + " to " +
+                     ExactNumber(c.to));
+        CommandsWindow source;
+        DrawAt(source, c.from, c.draw);
+        source.Run(kCopy);
+        const std::vector<BYTE> bytes = CopiedBytes();
+        ASSERT_FALSE(bytes.empty());
+
+        CommandsWindow inPlace;
+        CommandsWindow copied;
+        std::vector<FigureSnapshot> before[2];
+        for (CommandsWindow* window : {&inPlace, &copied}) {
+            SetScale(*window, c.to);
+            before[window == &copied] = window->Model();
+        }
+        inPlace.Run(kPasteInPlace);
+        NativeClipboardData read = ReadCopied(bytes, copied);
+        ASSERT_TRUE(read.origin.has_value());
+        const std::vector<CFigure*> added = copied.view.InsertTransferGroup(read, nullptr);
+        copied.view.FinishPaste();
+        ASSERT_FALSE(added.empty());
+        copied.view.ScrollFigureIntoView(added.back());
+        const std::vector<CFigure*> inPlacePasted = inPlace.Order();
+        ASSERT_EQ(inPlacePasted.size(), copied.Order().size());
+
+        CScratchFolder inPlaceFolder;
+        CScratchFolder copiedFolder;
+        ASSERT_TRUE(inPlace.document.OnSaveDocument(inPlaceFolder.File("pasted.sgd").c_str()));
+        ASSERT_TRUE(copied.document.OnSaveDocument(copiedFolder.File("pasted.sgd").c_str()));
+        const std::string inPlaceFile = inPlaceFolder.ReadFile("pasted.sgd");
+        EXPECT_FALSE(inPlaceFile.empty());
+        EXPECT_TRUE(inPlaceFile == copiedFolder.ReadFile("pasted.sgd"));
+
+        const std::vector<FigureSnapshot> got = TreeSnapshots(inPlacePasted, inPlace.Root());
+        const std::vector<FigureSnapshot> expected = TreeSnapshots(copied.Order(), copied.Root());
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE("figure " + std::to_string(i));
+            EXPECT_EQ(SnapshotLines(got[i]), SnapshotLines(expected[i]));
+        }
+        inPlace.Run(kSelectAll);
+        inPlace.Run(kCopy);
+        const std::vector<BYTE> inPlaceCopied = CopiedBytes();
+        copied.Run(kSelectAll);
+        copied.Run(kCopy);
+        EXPECT_FALSE(inPlaceCopied.empty());
+        EXPECT_TRUE(inPlaceCopied == CopiedBytes());
+
+        for (CommandsWindow* window : {&inPlace, &copied})
+            window->ExpectUndoRedo(before[window == &copied], window->Model());
+    }
+}
 } // namespace

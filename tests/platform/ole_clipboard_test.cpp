@@ -15,6 +15,8 @@
 
 #include <cstring>
 #include <memory>
+#include <span>
+#include <stdexcept>
 #include <vector>
 #include <string>
 
@@ -142,6 +144,100 @@ TEST_F(ClipboardTest, DataObjectsHandOverCopiesOfTheBlocksWithinTheLimit)
     ASSERT_TRUE(OpenClipboard(kView));
     EXPECT_EQ(fromClipboard.GetGlobalData(CF_TEXT, 5), 0u) << "another window holds it open";
     CloseClipboard();
+}
+
+TEST_F(ClipboardTest, DataObjectsLendTheHeldBytesInPlaceWithinTheLimit)
+{
+    // The same blocks on the clipboard and in a data source, as the copying test above.
+    const std::vector<BYTE> dib = {40, 0, 0, 0, 1, 2, 3, 4, 5, 6};
+    const auto dibBlock = [&dib] {
+        return GlobalAllocCopy(GMEM_MOVEABLE | GMEM_DDESHARE, dib.data(), dib.size());
+    };
+    ASSERT_TRUE(OpenClipboard(kView));
+    EmptyClipboard();
+    SetClipboardData(CF_TEXT, TextBlock("clip"));
+    SetClipboardData(CF_DIB, dibBlock());
+    CloseClipboard();
+    COleDataSource source;
+    source.CacheGlobalData(CF_TEXT, TextBlock("clip"));
+    source.CacheGlobalData(CF_DIB, dibBlock());
+    const auto heldBlock = [&source](bool fromSource, UINT format) {
+        if (fromSource)
+            return source.GetData(format);
+        const bool opened = OpenClipboard(kView) != FALSE;
+        const HGLOBAL block = opened ? GetClipboardData(format) : 0;
+        if (opened)
+            CloseClipboard();
+        return block;
+    };
+
+    COleDataObject fromClipboard;
+    ASSERT_TRUE(fromClipboard.AttachClipboard());
+    COleDataObject fromSource;
+    fromSource.Attach(&source);
+    struct Case {
+        UINT format;
+        std::size_t limit;
+        bool read; // the view is lent
+        UINT held; // the format whose block it shows
+        const char* what;
+    };
+    const Case cases[] = {
+        {CF_TEXT, 5, true, CF_TEXT, "text at the limit"},
+        {CF_TEXT, 4, false, 0, "one byte over the limit"},
+        {CF_BITMAP, 1024, true, CF_DIB, "a bitmap as its DIB"},
+        {CF_DIB, 1024, true, CF_DIB, "the DIB"},
+        {CF_LOCALE, 1024, false, 0, "not offered"},
+    };
+    for (COleDataObject* data : {&fromClipboard, &fromSource}) {
+        const bool fromSourceNow = data == &fromSource;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(fromSourceNow ? "data source: " : "clipboard: ") + c.what);
+            int calls = 0;
+            std::vector<BYTE> lent;
+            const BYTE* where = nullptr;
+            UINT lockedDuring = 0;
+            const HGLOBAL held = c.held ? heldBlock(fromSourceNow, c.held) : 0;
+            const BOOL read =
+                data->ReadBytesInPlace(c.format, c.limit, [&](std::span<const BYTE> bytes) {
+                    ++calls;
+                    lent.assign(bytes.begin(), bytes.end());
+                    where = bytes.data();
+                    lockedDuring = GlobalFlags(held);
+                });
+            EXPECT_EQ(read != FALSE, c.read);
+            EXPECT_EQ(calls, c.read ? 1 : 0);
+            std::vector<BYTE> copied;
+            EXPECT_EQ(data->GetBytes(c.format, copied, c.limit), read);
+            EXPECT_EQ(lent, copied) << "the same bytes as the copy";
+            if (!c.read)
+                continue;
+            // The bytes are the held block's own, locked while lent and unlocked afterwards.
+            ASSERT_NE(held, 0u);
+            EXPECT_EQ(where, static_cast<const BYTE*>(GlobalLock(held)));
+            GlobalUnlock(held);
+            EXPECT_EQ(lockedDuring & GMEM_LOCKCOUNT, 1u);
+            EXPECT_EQ(GlobalFlags(held) & GMEM_LOCKCOUNT, 0u);
+        }
+    }
+
+    // An exception from the reader passes through; the clipboard is closed and the block
+    // unlocked again, so another window can open it and the bytes are lent once more.
+    const auto fail = [](std::span<const BYTE>) { throw std::runtime_error("unreadable"); };
+    EXPECT_THROW(fromClipboard.ReadBytesInPlace(CF_TEXT, 5, fail), std::runtime_error);
+    EXPECT_THROW(fromSource.ReadBytesInPlace(CF_TEXT, 5, fail), std::runtime_error);
+    EXPECT_EQ(GlobalFlags(heldBlock(false, CF_TEXT)) & GMEM_LOCKCOUNT, 0u);
+    EXPECT_EQ(GlobalFlags(heldBlock(true, CF_TEXT)) & GMEM_LOCKCOUNT, 0u);
+    ASSERT_TRUE(OpenClipboard(kOtherWindow)) << "closed again after the exception";
+    int calls = 0;
+    const auto count = [&calls](std::span<const BYTE>) { ++calls; };
+    EXPECT_FALSE(fromClipboard.ReadBytesInPlace(CF_TEXT, 5, count))
+        << "another window holds it open";
+    CloseClipboard();
+    EXPECT_TRUE(fromClipboard.ReadBytesInPlace(CF_TEXT, 5, count));
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(COleDataObject().ReadBytesInPlace(CF_TEXT, 5, count)) << "attached to nothing";
+    EXPECT_EQ(calls, 1);
 }
 
 /// The desktop's clipboard of the offscreen platform, mirrored for the length of a test.

@@ -40,6 +40,30 @@ HGLOBAL CopyBlock(HGLOBAL block, std::size_t limit)
     return copy;
 }
 
+/// Calls `read` with the bytes of a block, locked meanwhile, when it holds at most `limit`.
+BOOL ReadBlockBytes(HGLOBAL block, std::size_t limit,
+                    const std::function<void(std::span<const BYTE>)>& read)
+{
+    if (!block)
+        return FALSE;
+    const std::size_t size = GlobalSize(block);
+    if (size > limit)
+        return FALSE;
+    const auto* data = static_cast<const BYTE*>(GlobalLock(block));
+    if (!data && size > 0)
+        return FALSE;
+    struct Unlock {
+        HGLOBAL block;
+        ~Unlock()
+        {
+            if (block)
+                GlobalUnlock(block);
+        }
+    } unlock{data ? block : 0};
+    read(data ? std::span<const BYTE>(data, size) : std::span<const BYTE>());
+    return TRUE;
+}
+
 } // namespace
 
 BOOL COleDataObject::AttachClipboard()
@@ -101,4 +125,20 @@ HGLOBAL COleDataObject::GetGlobalData(UINT format, std::size_t limit) const
     const HGLOBAL copy = CopyBlock(GetClipboardData(format), limit);
     CloseClipboard();
     return copy;
+}
+
+BOOL COleDataObject::ReadBytesInPlace(UINT format, std::size_t limit,
+                                      const std::function<void(std::span<const BYTE>)>& read) const
+{
+    if (format == CF_BITMAP && IsDataAvailable(CF_DIB))
+        format = CF_DIB; // the bitmap travels as its packed DIB
+    if (m_pSource)
+        return ReadBlockBytes(m_pSource->GetData(format), limit, read);
+    if (!m_bClipboard || !OpenClipboard(0))
+        return FALSE;
+    // The clipboard's block stays valid while the clipboard is open.
+    struct Close {
+        ~Close() { CloseClipboard(); }
+    } close;
+    return ReadBlockBytes(GetClipboardData(format), limit, read);
 }
