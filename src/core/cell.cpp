@@ -77,11 +77,14 @@ CHandleRegistry<CCell>& GetCellHandles()
 template <std::size_t Size, std::size_t Align>
 class CPartPool {
 public:
+    constexpr CPartPool() = default;
+
     void* Take()
     {
-        if (!m_pCurrent || m_pCurrent->freeCount == 0)
-            NextSlab();
-        Slab& slab = *m_pCurrent;
+        Slab* current = m_pCurrent;
+        if (!current || current->freeCount == 0) [[unlikely]]
+            current = NextSlab();
+        Slab& slab = *current;
         std::size_t word = slab.cursor;
         while (slab.free[word] == 0)
             word = (word + 1) % kWords;
@@ -135,30 +138,35 @@ private:
                                         ~(std::uintptr_t{kSlabBytes} - 1));
     }
 
-    /// Moves to a slab with free slots: the last one that got a part back, or a new one.
-    void NextSlab()
+    /// Moves to a slab with free slots, the last one that got a part back or a new one, and
+    /// returns it. Kept out of Take, which then stays a few instructions long.
+    [[gnu::noinline]] Slab* NextSlab()
     {
         if (m_pCurrent && m_pCurrent->freeCount > 0)
-            return;
+            return m_pCurrent;
         while (!m_Open.empty()) {
             Slab* slab = m_Open.back();
             m_Open.pop_back();
             slab->listed = false;
             if (slab->freeCount > 0) {
                 m_pCurrent = slab;
-                return;
+                return slab;
             }
         }
         m_Open.reserve(m_Slabs.size() + 1);
         m_Slabs.reserve(m_Slabs.size() + 1);
         void* memory = ::operator new (kSlabBytes, std::align_val_t{kSlabBytes});
         auto* slab = new (memory) Slab;
-        for (std::size_t i = 0; i < kSlots; ++i)
-            slab->free[i / 64] |= std::uint64_t{1} << (i % 64);
+        // Every slot free: whole words of bits, then the slots of the last part word.
+        for (std::size_t word = 0; word < kSlots / 64; ++word)
+            slab->free[word] = ~std::uint64_t{0};
+        if constexpr (kSlots % 64 != 0)
+            slab->free[kSlots / 64] = (std::uint64_t{1} << (kSlots % 64)) - 1;
         slab->freeCount = kSlots;
         ASAN_POISON_MEMORY_REGION(SlotAt(*slab, 0), kSlots * Size);
         m_Slabs.push_back(slab);
         m_pCurrent = slab;
+        return slab;
     }
 
     Slab* m_pCurrent = nullptr;
@@ -170,12 +178,18 @@ constexpr std::size_t kScaledPartSize = 16;
 constexpr std::size_t kScaledPartAlign = 8;
 using CScaledPartPool = CPartPool<kScaledPartSize, kScaledPartAlign>;
 
+// Made before any code runs and never destroyed, as the cell handles: cells that die during
+// exit still give parts back, and taking a part tests no guard of a first use.
+union ScaledPartHolder {
+    constexpr ScaledPartHolder() : pool() {}
+    ~ScaledPartHolder() {}
+    CScaledPartPool pool;
+};
+constinit ScaledPartHolder g_ScaledParts;
+
 CScaledPartPool& ScaledParts()
 {
-    // Never destroyed, as the cell handles: cells that die during exit still give parts back.
-    alignas(CScaledPartPool) static unsigned char storage[sizeof(CScaledPartPool)];
-    static auto* const pool = new (storage) CScaledPartPool;
-    return *pool;
+    return g_ScaledParts.pool;
 }
 
 } // namespace
@@ -579,6 +593,10 @@ void CCell::MakeScaled(CCell* referencedCell, double factor)
 
 void CCell::RescaleTo(CCell* referencedCell, double factor)
 {
+    if (!m_pFormula) {
+        MakeScaled(referencedCell, factor); // no tokens to delete, no form to keep
+        return;
+    }
     const bool kept =
         IsScaled() && m_pFormula && !Full() && m_Scaled == ScaledForm::Product &&
         m_pFormula->reference == referencedCell &&

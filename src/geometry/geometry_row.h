@@ -177,6 +177,13 @@ public:
     /// Each scaled cell's factor becomes its value over Width or Height; over a reference of 0
     /// the cell becomes a number literal of its value.
     virtual void UpdateFactors();
+    /// UpdateAuxCells and then UpdateFactors, as binding runs them; a row may leave out what
+    /// the first already did.
+    virtual void UpdateAuxCellsAndFactors()
+    {
+        UpdateAuxCells();
+        UpdateFactors();
+    }
     /// Unites the boxes round the row's control handles shown under the tool into the
     /// rectangle (page units).
     virtual void UnionHandleRects(CDRect& /*rect*/, int /*tool*/) {}

@@ -279,16 +279,39 @@ CCell* CPathRow::FindCell(int part)
 
 void CPathRow::PrepareCells()
 {
-    if (m_Kind == RowKind::LineTo && m_Figure) {
-        // A and B of a straight row always follow its midpoint as scaled cells.
-        for (CCell* cell : {static_cast<CCell*>(&A), static_cast<CCell*>(&B)}) {
-            if (!cell->IsScaled())
-                m_Figure->ReleaseCellLinks(cell);
-        }
-        A.MakeScaled(&m_Figure->Width, 0.0);
-        B.MakeScaled(&m_Figure->Height, 0.0);
+    if (m_Kind != RowKind::LineTo || !m_Figure) {
+        RebindCells();
+        return;
     }
-    RebindCells();
+    // A and B of a straight row always follow its midpoint as scaled cells: each is made the
+    // reference times 0 and then bound as RebindCells binds it, in one step (PrepareMidpoint).
+    for (CCell* cell : {static_cast<CCell*>(&A), static_cast<CCell*>(&B)}) {
+        if (!cell->IsScaled())
+            m_Figure->ReleaseCellLinks(cell);
+    }
+    CGeometryRow::RebindCells();
+    PrepareMidpoint(A, m_Figure->Width);
+    PrepareMidpoint(B, m_Figure->Height);
+    // C and D not made yet are plain values, which rebinding leaves alone.
+    if (!HasArcCells())
+        return;
+    RebindCell(C(), m_Figure->Width);
+    RebindCell(D(), m_Figure->Height);
+}
+
+void CPathRow::PrepareMidpoint(CDoubleCell& cell, CDoubleCell& reference)
+{
+    // MakeScaled(&reference, 0) leaves the cell scaled, so RebindCell would rebind it as
+    // RebindScaled does: over a reference of 0 it becomes a plain value, else RescaleTo makes
+    // it the reference times the factor, which is what it ends as whether or not it was the
+    // reference times 0 first.
+    const double referenceValue = reference.GetValue();
+    if (referenceValue == 0.0) {
+        cell.MakeScaled(&reference, 0.0);
+        cell.ClearFormula();
+        return;
+    }
+    cell.RescaleTo(&reference, cell.GetValue() / referenceValue);
 }
 
 void CPathRow::RebindCells()
@@ -333,6 +356,24 @@ void CPathRow::UpdateFactors()
         return;
     UpdateFactor(A, m_Figure->Width);
     UpdateFactor(B, m_Figure->Height);
+    if (!HasArcCells())
+        return; // plain values: not scaled
+    UpdateFactor(C(), m_Figure->Width);
+    UpdateFactor(D(), m_Figure->Height);
+}
+
+void CPathRow::UpdateAuxCellsAndFactors()
+{
+    if (m_Kind != RowKind::LineTo || !m_Figure) {
+        UpdateAuxCells();
+        UpdateFactors();
+        return;
+    }
+    // A straight row's A and B get their factors from LineUpdateAuxCells, by the same
+    // computation UpdateFactors runs; given the same value and reference the factor comes out
+    // the same, so the second setting changes nothing and is left out.
+    LineUpdateAuxCells();
+    CGeometryRow::UpdateFactors();
     if (!HasArcCells())
         return; // plain values: not scaled
     UpdateFactor(C(), m_Figure->Width);

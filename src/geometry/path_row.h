@@ -57,6 +57,7 @@ public:
                       BOOL exact) override;
     void UpdateAuxCells() override;
     void UpdateFactors() override;
+    void UpdateAuxCellsAndFactors() override;
     void UnionHandleRects(CDRect& rect, int tool) override;
     /// After a resize: an ArcTo no longer circular becomes an EllipseTo, an EllipseTo that has
     /// become a circle an ArcTo again.
@@ -181,6 +182,9 @@ private:
     const CGeometryRow* CurrentRow() const;
     /// Tells the figure which part of the row the drag moves.
     void SetFigureDragIndex(int part);
+    /// PrepareCells of a straight row's A or B: the cell made the reference times 0, then
+    /// bound against the reference.
+    void PrepareMidpoint(CDoubleCell& cell, CDoubleCell& reference);
     /// Writes a finite value into a cell as a number, dropping a formula of its own first.
     void PutPlain(CDoubleCell& cell, double value);
     /// Writes a finite value into a cell, which then follows Width (x) or Height (y).

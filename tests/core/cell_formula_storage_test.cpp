@@ -275,6 +275,14 @@ TEST(CellFormulaStorageTest, RescaleToLeavesWhatDeletingTheTokensAndScalingLeave
          false, 2.0},
         {"a plain value", [](CDoubleCell& c, CDoubleCell&, CDoubleCell&) { c.SetDouble(7.0); },
          false, 0.5},
+        {"scaled as read from a file, no block, guarded and glued",
+         [](CDoubleCell& c, CDoubleCell&, CDoubleCell&) {
+             c.SetKind(CellKind::Scaled);
+             c.SetGuarded(TRUE);
+             c.SetGlueFlag();
+             c.SetReferenced();
+         },
+         true, -0.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

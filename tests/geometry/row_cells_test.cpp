@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -435,6 +438,164 @@ TEST_F(RowCellsTest, CAndDMadeOnFirstUseReadAndWriteAsIfMadeWithTheRow)
             }
             EXPECT_EQ(cells(one), cells(other));
             EXPECT_EQ(cells(*oneCopy), cells(*otherCopy));
+        }
+    }
+}
+
+// PrepareCells binds a straight row's A and B in one step; it must leave every cell of the
+// row as the plain way leaves it: A and B made their reference times 0, then the whole row
+// rebound. From every starting state of A and B, two rows prepared the two ways read, follow
+// their references, write, copy and go through a kind change and back alike.
+TEST_F(RowCellsTest, PreparingAStraightRowLeavesWhatScalingThenRebindingLeaves)
+{
+    struct Case {
+        const char* what;
+        double width;
+        std::function<void(CPathRow& row, CFigure& figure)> start; // A and B before preparing
+    };
+    const Case cases[] = {
+        {"plain zeros, as read from a file", 100,
+         [](CPathRow& r, CFigure&) {
+             r.A.ClearFormula();
+             r.B.ClearFormula();
+             r.A.SetDouble(0);
+             r.B.SetDouble(0);
+         }},
+        {"plain midpoint values", 100,
+         [](CPathRow& r, CFigure&) {
+             r.A.ClearFormula();
+             r.B.ClearFormula();
+             r.A.SetDouble(30);
+             r.B.SetDouble(12.5);
+         }},
+        {"negative zeros", 100,
+         [](CPathRow& r, CFigure&) {
+             r.A.ClearFormula();
+             r.B.ClearFormula();
+             r.A.SetDouble(-0.0);
+             r.B.SetDouble(-0.0);
+         }},
+        {"scaled already by their own references", 100, [](CPathRow&, CFigure&) {}},
+        {"scaled by the other reference, tokens asked for", 100,
+         [](CPathRow& r, CFigure& f) {
+             r.A.ClearFormula();
+             r.B.ClearFormula();
+             r.A.MakeScaled(&f.Height, 0.5);
+             r.B.MakeScaled(&f.Width, 0.25);
+             r.A.SetDouble(7);
+             (void)r.A.GetTokens();
+         }},
+        {"formulas with text", 100,
+         [](CPathRow& r, CFigure&) {
+             r.A.SetFormula("Width*0.9");
+             r.B.SetFormula("=17");
+             r.A.SetValue(90);
+             r.B.SetValue(17);
+         }},
+        {"a text beside the scaled form, guarded, glued and restored", 100,
+         [](CPathRow& r, CFigure&) {
+             r.A.SetFormulaText("=Width*0.5");
+             r.A.SetGuarded(TRUE);
+             r.A.SetGlueFlag();
+             r.B.SetRestoredFormula(TRUE);
+             r.B.SetReferenced();
+         }},
+        {"a width of 0", 0,
+         [](CPathRow& r, CFigure&) {
+             r.A.ClearFormula();
+             r.A.SetDouble(30);
+             r.B.SetFormula("Height*2");
+         }},
+    };
+    const auto bytes = [](CGeometryRow& row) {
+        return WriteRecord([&](CArchiveEx& ar) { row.SerializeFile(ar, 37); });
+    };
+    // Everything a caller sees of a cell, the value bit for bit, and the reference by name.
+    const auto cells = [](CGeometryRow& row, const CFigure& figure) {
+        std::vector<std::string> read;
+        for (int part = RowPart::X; part <= RowPart::B; ++part) {
+            const CCell* cell = row.GetCell(part);
+            const CCell* reference = cell->GetScaledReference();
+            read.push_back(
+                std::to_string(std::bit_cast<std::uint64_t>(cell->GetValue())) + " " +
+                std::to_string(cell->GetKindByte()) + " " + cell->GetFormula() + " " +
+                cell->GetFormulaText("Ref*") + (cell->IsGuarded() ? " guarded" : "") +
+                (cell->IsValid() ? " valid" : "") + (cell->IsVisited() ? " visited" : "") +
+                (cell->IsUncompiled() ? " uncompiled" : "") +
+                (cell->IsRestoredFormula() ? " restored" : "") +
+                (reference == &figure.Width    ? " width"
+                 : reference == &figure.Height ? " height"
+                 : reference                   ? " other"
+                                               : ""));
+        }
+        return read;
+    };
+    const auto plainPrepare = [](CPathRow& row, CFigure& figure) {
+        for (CCell* cell : {static_cast<CCell*>(&row.A), static_cast<CCell*>(&row.B)}) {
+            if (!cell->IsScaled())
+                figure.ReleaseCellLinks(cell);
+        }
+        row.A.MakeScaled(&figure.Width, 0.0);
+        row.B.MakeScaled(&figure.Height, 0.0);
+        row.RebindCells();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSectionBoxFigure& oneFigure = AddFigure({.width = c.width, .height = 50});
+        CSectionBoxFigure& otherFigure = AddFigure({.width = c.width, .height = 50});
+        const std::initializer_list<CDPoint> points{{0, 0}, {40, 20}, {80, 10}};
+        CGeometrySection& onePath = oneFigure.AddPath(points);
+        CGeometrySection& otherPath = otherFigure.AddPath(points);
+        for (int i = 1; i <= onePath.GetLastIndex(); ++i) {
+            auto& one = static_cast<CPathRow&>(*onePath.GetRow(i));
+            auto& other = static_cast<CPathRow&>(*otherPath.GetRow(i));
+            c.start(one, oneFigure);
+            c.start(other, otherFigure);
+            ASSERT_EQ(cells(one, oneFigure), cells(other, otherFigure));
+            one.PrepareCells();
+            plainPrepare(other, otherFigure);
+            EXPECT_EQ(cells(one, oneFigure), cells(other, otherFigure));
+            // Binding's last step, in one call and in two.
+            one.UpdateAuxCellsAndFactors();
+            other.UpdateAuxCells();
+            other.UpdateFactors();
+            EXPECT_EQ(cells(one, oneFigure), cells(other, otherFigure));
+            EXPECT_EQ(bytes(one), bytes(other));
+            // Both follow their references alike.
+            for (const auto& [width, height] : {std::pair{40.0, 12.5}, std::pair{0.0, 7.0}}) {
+                for (CFigure* figure : {static_cast<CFigure*>(&oneFigure),
+                                        static_cast<CFigure*>(&otherFigure)}) {
+                    figure->Width.SetValue(width);
+                    figure->Height.SetValue(height);
+                }
+                for (int part = RowPart::X; part <= RowPart::B; ++part) {
+                    one.GetCell(part)->ForceRecalc();
+                    other.GetCell(part)->ForceRecalc();
+                }
+                EXPECT_EQ(cells(one, oneFigure), cells(other, otherFigure));
+            }
+            // Copies read and write alike.
+            std::unique_ptr<CGeometryRow> oneCopy = one.Clone(&oneFigure);
+            std::unique_ptr<CGeometryRow> otherCopy = other.Clone(&otherFigure);
+            EXPECT_EQ(bytes(*oneCopy), bytes(*otherCopy));
+            EXPECT_EQ(cells(*oneCopy, oneFigure), cells(*otherCopy, otherFigure));
+            // A kind change and back, as an edit and its undo, prepared each time.
+            for (const int kind : {RowKind::ArcTo, RowKind::LineTo}) {
+                one.SetKind(kind);
+                other.SetKind(kind);
+                one.PrepareCells();
+                if (kind == RowKind::LineTo)
+                    plainPrepare(other, otherFigure);
+                else
+                    other.PrepareCells();
+                EXPECT_EQ(bytes(one), bytes(other));
+                EXPECT_EQ(cells(one, oneFigure), cells(other, otherFigure));
+            }
+            for (CFigure* figure :
+                 {static_cast<CFigure*>(&oneFigure), static_cast<CFigure*>(&otherFigure)}) {
+                figure->Width.SetValue(c.width);
+                figure->Height.SetValue(50);
+            }
         }
     }
 }

@@ -289,10 +289,7 @@ void CGeometryFigure::AttachToContext(CDrawContext* context, CFigureList* figure
         }
         section.m_Closed = IsClosedSection(static_cast<int>(i)) ? 1 : 0;
     }
-    ForEachRow([](CGeometryRow& row) {
-        row.UpdateAuxCells();
-        row.UpdateFactors();
-    });
+    ForEachRow([](CGeometryRow& row) { row.UpdateAuxCellsAndFactors(); });
     CompileOrDrop(m_ShowText, this);
     if (m_TextBlock)
         m_TextBlock->RecompileCells();
