@@ -254,9 +254,7 @@ NativeClipboardData CSchmSrvrItem::ReadNativeData(std::span<const BYTE> bytes,
 {
     NativeClipboardData data;
     CMemFile file;
-    // A loading archive only reads its file: the bytes are never written.
-    if (!bytes.empty())
-        file.Attach(const_cast<BYTE*>(bytes.data()), bytes.size());
+    file.AttachReadOnly(bytes);
     CArchiveEx ar(&file, CArchiveEx::load, kArchiveBufferSize);
     ar.SetFrameworkForm(TRUE);
     ar.m_pDocument = document;

@@ -269,3 +269,36 @@ TEST(SharedFileTest, EdgeBlocks)
 }
 
 } // namespace
+
+TEST(MemFileTest, BytesAttachedReadOnlyAreReadInPlaceAndNeverWritten)
+{
+    const std::vector<BYTE> bytes = Pattern(3000, 5);
+    CMemFile file;
+    file.Write("earlier", 7); // what the file held before goes
+    file.AttachReadOnly(bytes);
+    EXPECT_EQ(file.GetPosition(), 0u);
+    EXPECT_EQ(file.GetLength(), bytes.size());
+    EXPECT_EQ(ReadAll(file), bytes);
+
+    file.SeekToBegin();
+    EXPECT_THROW(file.Write("ab", 2), CFileException);
+    EXPECT_THROW(file.SetLength(10), CFileException);
+    EXPECT_EQ(file.GetLength(), bytes.size());
+    EXPECT_EQ(bytes, Pattern(3000, 5));
+
+    file.Close(); // the file is writable again, in blocks of its own
+    file.Write("new", 3);
+    EXPECT_EQ(ReadAll(file), std::vector<BYTE>({'n', 'e', 'w'}));
+
+    CSharedFile shared; // detaching gives a copy of the bytes
+    shared.AttachReadOnly(bytes);
+    const HGLOBAL block = shared.Detach();
+    ASSERT_NE(block, 0u);
+    EXPECT_EQ(BlockBytes(block), bytes);
+    GlobalFree(block);
+
+    CMemFile empty;
+    empty.AttachReadOnly({});
+    EXPECT_EQ(empty.GetLength(), 0u);
+    EXPECT_THROW(empty.Write("x", 1), CFileException);
+}

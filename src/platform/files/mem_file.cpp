@@ -31,13 +31,14 @@ UINT CMemFile::Read(void* buffer, UINT count)
         return 0;
     const auto position = static_cast<std::size_t>(m_Position);
     const std::size_t got = std::min<std::size_t>(count, m_FileSize - position);
-    std::memcpy(buffer, m_Data + position, got);
+    std::memcpy(buffer, Contents() + position, got);
     m_Position += got;
     return static_cast<UINT>(got);
 }
 
 void CMemFile::Write(const void* buffer, UINT count)
 {
+    RefuseReadOnlyWrite();
     if (count == 0)
         return;
     if (m_Position > kMaxGlobalBlockBytes || count > kMaxGlobalBlockBytes - m_Position)
@@ -84,6 +85,7 @@ ULONGLONG CMemFile::GetPosition() const
 
 void CMemFile::SetLength(ULONGLONG length)
 {
+    RefuseReadOnlyWrite();
     if (length > kMaxGlobalBlockBytes)
         throw CMemoryException();
     const auto newSize = static_cast<std::size_t>(length);
@@ -114,7 +116,7 @@ BOOL CMemFile::GetStatus(CFileStatus& status) const
 
 std::vector<BYTE> CMemFile::Detach()
 {
-    std::vector<BYTE> bytes(m_Data, m_Data + m_FileSize);
+    std::vector<BYTE> bytes(Contents(), Contents() + m_FileSize);
     ReleaseBlock();
     return bytes;
 }
@@ -128,11 +130,27 @@ void CMemFile::Attach(BYTE* buffer, std::size_t size)
     m_AllowGrow = false;
 }
 
+void CMemFile::AttachReadOnly(std::span<const BYTE> bytes)
+{
+    ReleaseBlock();
+    m_ReadOnly = true;
+    m_ReadOnlyData = bytes.empty() ? nullptr : bytes.data();
+    m_Capacity = m_ReadOnlyData ? bytes.size() : 0;
+    m_FileSize = m_Capacity;
+    m_AllowGrow = false;
+}
+
+void CMemFile::RefuseReadOnlyWrite() const
+{
+    if (m_ReadOnly)
+        throw CFileException(CFileException::accessDenied, EACCES, GetFilePath());
+}
+
 HGLOBAL CMemFile::DetachBlock()
 {
     if (m_hBlock == 0) {
         // Nothing written yet, or the caller's buffer: a block of its own.
-        const HGLOBAL block = GlobalAllocCopy(m_AllocFlags, m_Data, m_FileSize);
+        const HGLOBAL block = GlobalAllocCopy(m_AllocFlags, Contents(), m_FileSize);
         ReleaseBlock();
         return block;
     }
@@ -197,6 +215,8 @@ void CMemFile::ReleaseBlock() noexcept
     }
     m_hBlock = 0;
     m_Data = nullptr;
+    m_ReadOnlyData = nullptr;
+    m_ReadOnly = false;
     m_Capacity = 0;
     m_FileSize = 0;
     m_Position = 0;

@@ -4,6 +4,7 @@
 #include "platform/memory/global_memory.h"
 
 #include <cstddef>
+#include <span>
 #include <vector>
 
 /// A file in memory, kept in one global memory block that grows as it is written. Seeking
@@ -40,6 +41,9 @@ public:
     /// or the next Attach, Close or Detach: the file never frees it and never grows it (a write
     /// beyond it throws CMemoryException), so reading data in place costs no copy.
     void Attach(BYTE* buffer, std::size_t size);
+    /// Makes the file the given bytes for reading in place, positioned at 0, as Attach does;
+    /// the bytes are never written: Write and SetLength throw CFileException (accessDenied).
+    void AttachReadOnly(std::span<const BYTE> bytes);
 
 protected:
     CMemFile(UINT growBytes, UINT allocFlags);
@@ -54,12 +58,16 @@ protected:
 private:
     void Reserve(std::size_t bytes);
     void ReleaseBlock() noexcept;
+    void RefuseReadOnlyWrite() const;
+    [[nodiscard]] const BYTE* Contents() const { return m_ReadOnly ? m_ReadOnlyData : m_Data; }
 
     UINT m_GrowBytes;
     UINT m_AllocFlags;
     bool m_AllowGrow = true;
     HGLOBAL m_hBlock = 0; // owned; kept locked once while attached
     BYTE* m_Data = nullptr;
+    const BYTE* m_ReadOnlyData = nullptr; // the caller's bytes while attached read-only
+    bool m_ReadOnly = false;
     std::size_t m_Capacity = 0;
     std::size_t m_FileSize = 0;
     ULONGLONG m_Position = 0;
