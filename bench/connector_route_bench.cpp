@@ -55,7 +55,7 @@ public:
     {
         for (std::size_t i = 0; i < m_Connectors.size(); ++i) {
             const double expected = 300.0 * static_cast<double>(i) + 10 + dy;
-            if (m_Connectors[i]->EndY.GetValue() != expected)
+            if (m_Connectors[i]->EndY().GetValue() != expected)
                 return false;
         }
         return true;
@@ -96,17 +96,17 @@ private:
         Root().AddChild(std::move(created));
         connector.SetParentTransform(Root().GetChildTransform());
         connector.SetTrackMode(-1);
-        connector.BeginX.SetValue(begin.x);
-        connector.BeginY.SetValue(begin.y);
-        connector.EndX.SetValue(end.x);
-        connector.EndY.SetValue(end.y);
+        connector.BeginX().SetValue(begin.x);
+        connector.BeginY().SetValue(begin.y);
+        connector.EndX().SetValue(end.x);
+        connector.EndY().SetValue(end.y);
         // Glued to the two connection points directly: finding targets by position searches
         // the whole page, which the set-up of thousands of pairs need not pay for.
         Glue(connector, left, right);
         m_Context.BeginChange();
         for (CCell* cell :
-             {static_cast<CCell*>(&connector.BeginX), static_cast<CCell*>(&connector.BeginY),
-              static_cast<CCell*>(&connector.EndX), static_cast<CCell*>(&connector.EndY)})
+             {static_cast<CCell*>(&connector.BeginX()), static_cast<CCell*>(&connector.BeginY()),
+              static_cast<CCell*>(&connector.EndX()), static_cast<CCell*>(&connector.EndY())})
             m_Context.CellChanged(cell, &connector);
         connector.AddChangeFlags(ChangeBit::EndpointsMoved);
         m_Context.EndChange();
@@ -119,10 +119,10 @@ private:
         CConnectRow* to = end.GetConnectionPoint(0);
         connector.SetBeginConnect(&begin);
         connector.SetEndConnect(&end);
-        connector.m_BeginXRef.SetTarget(&from->X);
-        connector.m_BeginYRef.SetTarget(&from->Y);
-        connector.m_EndXRef.SetTarget(&to->X);
-        connector.m_EndYRef.SetTarget(&to->Y);
+        connector.BeginXRef().SetTarget(&from->X);
+        connector.BeginYRef().SetTarget(&from->Y);
+        connector.EndXRef().SetTarget(&to->X);
+        connector.EndYRef().SetTarget(&to->Y);
         m_Context.AddGlue(&connector, &begin);
         m_Context.AddGlue(&connector, &end);
     }

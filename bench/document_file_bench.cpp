@@ -58,10 +58,10 @@ std::unique_ptr<CGeometryFigure> MakeFigure(int i)
     AddRow(f, *section, std::make_unique<CStartRow>(), RowKind::Start, 0, 0);
     if (i % 3 == 2) {
         f.Set2DFlag(FALSE);
-        f.BeginX.SetFormula("Sheet." + std::to_string(i - 1) + "!OriginX");
-        f.BeginY.SetFormula("Sheet." + std::to_string(i - 1) + "!OriginY");
-        f.EndX.SetFormula("Sheet." + std::to_string(i) + "!OriginX");
-        f.EndY.SetFormula("Sheet." + std::to_string(i) + "!OriginY");
+        f.BeginX().SetFormula("Sheet." + std::to_string(i - 1) + "!OriginX");
+        f.BeginY().SetFormula("Sheet." + std::to_string(i - 1) + "!OriginY");
+        f.EndX().SetFormula("Sheet." + std::to_string(i) + "!OriginX");
+        f.EndY().SetFormula("Sheet." + std::to_string(i) + "!OriginY");
         AddRow(f, *section, std::make_unique<CPathRow>(), RowKind::LineTo, 100, 0);
         section->GetRow(1)->X.SetFormula("Width");
     } else if (i % 3 == 1) {

@@ -177,24 +177,24 @@ private:
         connector.SetContext(&m_Context);
         connector.SetParentTransform(Root().GetChildTransform());
         connector.SetTrackMode(-1);
-        connector.BeginX.SetValue(from.x);
-        connector.BeginY.SetValue(from.y);
-        connector.EndX.SetValue(to.x);
-        connector.EndY.SetValue(to.y);
+        connector.BeginX().SetValue(from.x);
+        connector.BeginY().SetValue(from.y);
+        connector.EndX().SetValue(to.x);
+        connector.EndY().SetValue(to.y);
         CConnectRow* a = begin.GetConnectionPoint(beginPoint);
         CConnectRow* b = end.GetConnectionPoint(endPoint);
         connector.SetBeginConnect(&begin);
         connector.SetEndConnect(&end);
-        connector.m_BeginXRef.SetTarget(&a->X);
-        connector.m_BeginYRef.SetTarget(&a->Y);
-        connector.m_EndXRef.SetTarget(&b->X);
-        connector.m_EndYRef.SetTarget(&b->Y);
+        connector.BeginXRef().SetTarget(&a->X);
+        connector.BeginYRef().SetTarget(&a->Y);
+        connector.EndXRef().SetTarget(&b->X);
+        connector.EndYRef().SetTarget(&b->Y);
         m_Context.AddGlue(&connector, &begin);
         m_Context.AddGlue(&connector, &end);
         m_Context.BeginChange();
         for (CCell* cell :
-             {static_cast<CCell*>(&connector.BeginX), static_cast<CCell*>(&connector.BeginY),
-              static_cast<CCell*>(&connector.EndX), static_cast<CCell*>(&connector.EndY)})
+             {static_cast<CCell*>(&connector.BeginX()), static_cast<CCell*>(&connector.BeginY()),
+              static_cast<CCell*>(&connector.EndX()), static_cast<CCell*>(&connector.EndY())})
             m_Context.CellChanged(cell, &connector);
         connector.AddChangeFlags(ChangeBit::EndpointsMoved);
         m_Context.EndChange();

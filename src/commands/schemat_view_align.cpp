@@ -130,7 +130,7 @@ BOOL CSchematView::MoveFigureBy(CFigure* figure, CDPoint vector)
     if (figure->Is2D())
         cells = {&figure->OriginX, &figure->OriginY};
     else
-        cells = {&figure->BeginX, &figure->BeginY, &figure->EndX, &figure->EndY};
+        cells = {&figure->BeginX(), &figure->BeginY(), &figure->EndX(), &figure->EndY()};
     for (CCell* cell : cells)
         figure->ClearCellFormula(cell, TRUE);
     // The figure skips an axis it is locked on; the record moves back the same way.

@@ -199,10 +199,10 @@ int CSchematView::PreviewNativeData(COleDataObject* data, int x, int y, UINT for
             member->OriginX.ClearFormula();
             member->OriginY.ClearFormula();
         } else {
-            member->BeginX.ClearFormula();
-            member->BeginY.ClearFormula();
-            member->EndX.ClearFormula();
-            member->EndY.ClearFormula();
+            member->BeginX().ClearFormula();
+            member->BeginY().ClearFormula();
+            member->EndX().ClearFormula();
+            member->EndY().ClearFormula();
         }
         member->MoveBy(placement);
     }

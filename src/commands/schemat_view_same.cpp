@@ -79,8 +79,8 @@ void ResizeLine(CViewEditPattern& pattern, CFigure& figure, double width, double
     }
     if (figure.Width.GetValue() == width)
         return;
-    const CDPoint begin(figure.BeginX.GetValue(), figure.BeginY.GetValue());
-    const CDPoint end(figure.EndX.GetValue(), figure.EndY.GetValue());
+    const CDPoint begin(figure.BeginX().GetValue(), figure.BeginY().GetValue());
+    const CDPoint end(figure.EndX().GetValue(), figure.EndY().GetValue());
     const CDPoint middle((begin.x + end.x) / 2, (begin.y + end.y) / 2);
     const double change = width - figure.Width.GetValue();
     const double angle = figure.Angle.GetValue();
@@ -90,22 +90,22 @@ void ResizeLine(CViewEditPattern& pattern, CFigure& figure, double width, double
     const auto away = [](double value, double mid, double by) {
         return value < mid ? value - by : value + by;
     };
-    figure.BeginX.SetDouble(away(begin.x, middle.x, dx));
-    figure.EndX.SetDouble(away(end.x, middle.x, dx));
+    figure.BeginX().SetDouble(away(begin.x, middle.x, dx));
+    figure.EndX().SetDouble(away(end.x, middle.x, dx));
     if (CDrawContext* context = figure.GetContext()) {
-        context->CellChanged(&figure.EndX, &figure);
-        context->CellChanged(&figure.BeginX, &figure);
+        context->CellChanged(&figure.EndX(), &figure);
+        context->CellChanged(&figure.BeginX(), &figure);
     }
-    figure.OnCellChanged(&figure.EndX);
-    figure.OnCellChanged(&figure.BeginX);
-    figure.BeginY.SetDouble(away(begin.y, middle.y, dy));
-    figure.EndY.SetDouble(away(end.y, middle.y, dy));
+    figure.OnCellChanged(&figure.EndX());
+    figure.OnCellChanged(&figure.BeginX());
+    figure.BeginY().SetDouble(away(begin.y, middle.y, dy));
+    figure.EndY().SetDouble(away(end.y, middle.y, dy));
     if (CDrawContext* context = figure.GetContext()) {
-        context->CellChanged(&figure.EndY, &figure);
-        context->CellChanged(&figure.BeginY, &figure);
+        context->CellChanged(&figure.EndY(), &figure);
+        context->CellChanged(&figure.BeginY(), &figure);
     }
-    figure.OnCellChanged(&figure.EndY);
-    figure.OnCellChanged(&figure.BeginY);
+    figure.OnCellChanged(&figure.EndY());
+    figure.OnCellChanged(&figure.BeginY());
     for (const auto& [point, which] : {std::pair{begin, FALSE}, std::pair{end, TRUE}}) {
         auto payload = std::make_unique<EndpointPayload>();
         payload->point = point;

@@ -49,8 +49,8 @@ void ClearTransferFormulas(CFigure& member, BOOL undo)
             member.ClearCellFormula(cell, FALSE);
     } else {
         for (CCell* cell :
-             {static_cast<CCell*>(&member.BeginX), static_cast<CCell*>(&member.BeginY),
-              static_cast<CCell*>(&member.EndX), static_cast<CCell*>(&member.EndY)})
+             {static_cast<CCell*>(&member.BeginX()), static_cast<CCell*>(&member.BeginY()),
+              static_cast<CCell*>(&member.EndX()), static_cast<CCell*>(&member.EndY())})
             member.ClearCellFormula(cell, FALSE);
     }
 }
@@ -133,7 +133,8 @@ void ScaleTransferMember(CDrawContext& context, CFigure& member, double factor)
     if (is2D)
         cells = {&member.OriginX, &member.OriginY, &member.Width, &member.Height, nullptr};
     else
-        cells = {&member.BeginX, &member.BeginY, &member.EndX, &member.EndY, &member.Height};
+        cells = {&member.BeginX(), &member.BeginY(), &member.EndX(), &member.EndY(),
+                 &member.Height};
     for (CCell*& cell : cells) {
         if (cell && FollowsTransferGroup(*cell))
             cell->SetValue(cell->GetValue() * factor);
@@ -511,8 +512,8 @@ void CSchematView::RemoveDrawingScaleFromGroup(CGroupFigure& group)
                 context.CellChanged(&begin, &group);
             }
         };
-        shorten(group.BeginX, group.EndX);
-        shorten(group.BeginY, group.EndY);
+        shorten(group.BeginX(), group.EndX());
+        shorten(group.BeginY(), group.EndY());
     }
     group.ClearStateFlags(kGroupStaleBits);
     context.SetDrawingScale(1.0);

@@ -224,10 +224,10 @@ CCell* FindFigureCell(CFigure& figure, int nameIndex)
     switch (nameIndex) {
     case kCellHeight: return &figure.Height;
     case kCellWidth: return &figure.Width;
-    case kCellBeginX: return &figure.BeginX;
-    case kCellBeginY: return &figure.BeginY;
-    case kCellEndX: return &figure.EndX;
-    case kCellEndY: return &figure.EndY;
+    case kCellBeginX: return &figure.BeginX();
+    case kCellBeginY: return &figure.BeginY();
+    case kCellEndX: return &figure.EndX();
+    case kCellEndY: return &figure.EndY();
     case kCellAngle: return &figure.Angle;
     case kCellLocPinX: return &figure.LocPinX;
     case kCellLocPinY: return &figure.LocPinY;

@@ -185,8 +185,8 @@ std::unique_ptr<CEditRecord> InverseOfGlue(const CEditRecord& record, CFigure& f
     default: {
         const bool end = kind == EditKind::UnglueEnd;
         inverse->target = end ? figure.GetEndConnect() : figure.GetBeginConnect();
-        inverse->xRef = (end ? figure.m_EndXRef : figure.m_BeginXRef).GetTarget();
-        inverse->yRef = (end ? figure.m_EndYRef : figure.m_BeginYRef).GetTarget();
+        inverse->xRef = (end ? figure.EndXRef() : figure.BeginXRef()).GetTarget();
+        inverse->yRef = (end ? figure.EndYRef() : figure.BeginYRef()).GetTarget();
         inverse->mode = end ? figure.GetEndConnectKind() : figure.GetBeginConnectKind();
         return MakeRecord(kind - 2, &figure, std::move(inverse));
     }
@@ -364,8 +364,9 @@ std::unique_ptr<CEditRecord> CSchematDoc::MakeInverseRecord(const CEditRecord& r
             return nullptr;
         auto now = std::make_unique<EndpointPayload>();
         now->end = payload->end;
-        now->point = payload->end ? CDPoint(figure->EndX.GetValue(), figure->EndY.GetValue())
-                                  : CDPoint(figure->BeginX.GetValue(), figure->BeginY.GetValue());
+        now->point = payload->end
+                         ? CDPoint(figure->EndX().GetValue(), figure->EndY().GetValue())
+                         : CDPoint(figure->BeginX().GetValue(), figure->BeginY().GetValue());
         return MakeRecord(kind, figure, std::move(now));
     }
     case EditKind::DblClickAction: {

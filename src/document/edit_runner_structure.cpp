@@ -83,19 +83,19 @@ void TakeIntoGroupFrame(CFigure& member, CGroupFigure& group)
         member.OriginY.SetDouble(pin.y);
         return;
     }
-    const CDPoint begin =
-        group.ParentToLocal(identity, CDPoint(member.BeginX.GetValue(), member.BeginY.GetValue()));
+    const CDPoint begin = group.ParentToLocal(
+        identity, CDPoint(member.BeginX().GetValue(), member.BeginY().GetValue()));
     const CDPoint end =
-        group.ParentToLocal(identity, CDPoint(member.EndX.GetValue(), member.EndY.GetValue()));
+        group.ParentToLocal(identity, CDPoint(member.EndX().GetValue(), member.EndY().GetValue()));
     const CDPoint pin = group.ParentToLocal(
         identity, CDPoint(member.OriginX.GetValue(), member.OriginY.GetValue()));
-    member.BeginX.SetDouble(begin.x);
-    member.BeginY.SetDouble(begin.y);
-    member.EndX.SetDouble(end.x);
-    member.EndY.SetDouble(end.y);
+    member.BeginX().SetDouble(begin.x);
+    member.BeginY().SetDouble(begin.y);
+    member.EndX().SetDouble(end.x);
+    member.EndY().SetDouble(end.y);
     member.OriginX.SetDouble(pin.x);
     member.OriginY.SetDouble(pin.y);
-    for (CDoubleCell* cell : {&member.BeginX, &member.BeginY, &member.EndX, &member.EndY}) {
+    for (CDoubleCell* cell : {&member.BeginX(), &member.BeginY(), &member.EndX(), &member.EndY()}) {
         member.OnCellChanged(cell);
         if (CDrawContext* context = member.GetContext())
             context->CellChanged(cell, &member);

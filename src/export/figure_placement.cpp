@@ -31,20 +31,20 @@ void ApplyFigureAutoSize(CFigure& figure)
         figure.RecalcScaledPin();
         return;
     }
-    const double centreX = (figure.BeginX.GetValue() + figure.EndX.GetValue()) / 2;
-    const double centreY = (figure.BeginY.GetValue() + figure.EndY.GetValue()) / 2;
+    const double centreX = (figure.BeginX().GetValue() + figure.EndX().GetValue()) / 2;
+    const double centreY = (figure.BeginY().GetValue() + figure.EndY().GetValue()) / 2;
     bool changed = false;
-    for (CDoubleCell* cell : {&figure.BeginX, &figure.BeginY, &figure.EndX, &figure.EndY})
+    for (CDoubleCell* cell : {&figure.BeginX(), &figure.BeginY(), &figure.EndX(), &figure.EndY()})
         changed = (cell->IsFormula() && cell->ForceRecalc()) || changed;
     if (!changed)
         return;
-    const double shiftX = centreX - (figure.BeginX.GetValue() + figure.EndX.GetValue()) / 2;
-    const double shiftY = centreY - (figure.BeginY.GetValue() + figure.EndY.GetValue()) / 2;
-    figure.BeginX.SetDouble(figure.BeginX.GetValue() + shiftX);
-    figure.EndX.SetDouble(figure.EndX.GetValue() + shiftX);
-    figure.BeginY.SetDouble(figure.BeginY.GetValue() + shiftY);
-    figure.EndY.SetDouble(figure.EndY.GetValue() + shiftY);
-    for (CDoubleCell* cell : {&figure.BeginX, &figure.BeginY, &figure.EndX, &figure.EndY})
+    const double shiftX = centreX - (figure.BeginX().GetValue() + figure.EndX().GetValue()) / 2;
+    const double shiftY = centreY - (figure.BeginY().GetValue() + figure.EndY().GetValue()) / 2;
+    figure.BeginX().SetDouble(figure.BeginX().GetValue() + shiftX);
+    figure.EndX().SetDouble(figure.EndX().GetValue() + shiftX);
+    figure.BeginY().SetDouble(figure.BeginY().GetValue() + shiftY);
+    figure.EndY().SetDouble(figure.EndY().GetValue() + shiftY);
+    for (CDoubleCell* cell : {&figure.BeginX(), &figure.BeginY(), &figure.EndX(), &figure.EndY()})
         ReportPlacedCell(figure, *cell);
 }
 

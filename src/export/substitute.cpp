@@ -236,10 +236,10 @@ void CSchematView::OnSubstituteObject()
             } else {
                 continue;
             }
-            const CCell* refX = glue.begin ? connector->m_BeginXRef.GetTarget()
-                                           : connector->m_EndXRef.GetTarget();
-            const CCell* refY = glue.begin ? connector->m_BeginYRef.GetTarget()
-                                           : connector->m_EndYRef.GetTarget();
+            const CCell* refX =
+                glue.begin ? connector->BeginXRef().GetTarget() : connector->EndXRef().GetTarget();
+            const CCell* refY =
+                glue.begin ? connector->BeginYRef().GetTarget() : connector->EndYRef().GetTarget();
             if (refX && refY) {
                 glue.relativeX = SafeShare(refX->GetValue(), oldWidth);
                 glue.relativeY = SafeShare(refY->GetValue(), oldHeight);
@@ -254,12 +254,12 @@ void CSchematView::OnSubstituteObject()
         begin = old->LocalToParent(FigureTransform(), CDPoint(0.0, oldHeight / 2));
         end = old->LocalToParent(FigureTransform(), CDPoint(oldWidth, oldHeight / 2));
     } else {
-        begin = CDPoint(old->BeginX.GetValue(), old->BeginY.GetValue());
-        end = CDPoint(old->EndX.GetValue(), old->EndY.GetValue());
+        begin = CDPoint(old->BeginX().GetValue(), old->BeginY().GetValue());
+        end = CDPoint(old->EndX().GetValue(), old->EndY().GetValue());
         oldEnds[0] = {old->GetBeginConnect(), old->GetBeginConnectKind(),
-                      old->m_BeginXRef.GetTarget(), old->m_BeginYRef.GetTarget()};
-        oldEnds[1] = {old->GetEndConnect(), old->GetEndConnectKind(), old->m_EndXRef.GetTarget(),
-                      old->m_EndYRef.GetTarget()};
+                      old->BeginXRef().GetTarget(), old->BeginYRef().GetTarget()};
+        oldEnds[1] = {old->GetEndConnect(), old->GetEndConnectKind(), old->EndXRef().GetTarget(),
+                      old->EndYRef().GetTarget()};
     }
 
     // 8-9: the copy's place in the tree and the old line and fill format.
@@ -300,8 +300,9 @@ void CSchematView::OnSubstituteObject()
     // moves that putting the cells back leaves).
     for (const SubstituteGlue& glue : glues) {
         CFigure& connector = *glue.connector;
-        for (CCell* cell : {static_cast<CCell*>(glue.begin ? &connector.BeginX : &connector.EndX),
-                            static_cast<CCell*>(glue.begin ? &connector.BeginY : &connector.EndY)})
+        for (CCell* cell :
+             {static_cast<CCell*>(glue.begin ? &connector.BeginX() : &connector.EndX()),
+              static_cast<CCell*>(glue.begin ? &connector.BeginY() : &connector.EndY())})
             m_pDoc->RecordEdit(std::make_unique<CEditRecord>(EditKind::CellEdit, &connector,
                                                              MakeCellEditPayload(*cell)));
     }
@@ -337,12 +338,13 @@ void CSchematView::OnSubstituteObject()
                    &copy->Width, &copy->Height};
     }
     if (!copy->Is2D()) {
-        copy->BeginX.SetDouble(begin.x);
-        copy->BeginY.SetDouble(begin.y);
-        copy->EndX.SetDouble(end.x);
-        copy->EndY.SetDouble(end.y);
-        for (CCell* cell : {static_cast<CCell*>(&copy->BeginX), static_cast<CCell*>(&copy->BeginY),
-                            static_cast<CCell*>(&copy->EndX), static_cast<CCell*>(&copy->EndY)})
+        copy->BeginX().SetDouble(begin.x);
+        copy->BeginY().SetDouble(begin.y);
+        copy->EndX().SetDouble(end.x);
+        copy->EndY().SetDouble(end.y);
+        for (CCell* cell :
+             {static_cast<CCell*>(&copy->BeginX()), static_cast<CCell*>(&copy->BeginY()),
+              static_cast<CCell*>(&copy->EndX()), static_cast<CCell*>(&copy->EndY())})
             written.push_back(cell);
     }
     for (CCell* cell : written)
@@ -369,13 +371,13 @@ void CSchematView::OnSubstituteObject()
             if (which == 0) {
                 copy->SetBeginConnect(saved.target);
                 copy->SetBeginConnectKind(saved.kind);
-                copy->m_BeginXRef.SetTarget(saved.refX);
-                copy->m_BeginYRef.SetTarget(saved.refY);
+                copy->BeginXRef().SetTarget(saved.refX);
+                copy->BeginYRef().SetTarget(saved.refY);
             } else {
                 copy->SetEndConnect(saved.target);
                 copy->SetEndConnectKind(saved.kind);
-                copy->m_EndXRef.SetTarget(saved.refX);
-                copy->m_EndYRef.SetTarget(saved.refY);
+                copy->EndXRef().SetTarget(saved.refX);
+                copy->EndYRef().SetTarget(saved.refY);
             }
             context.AddGlue(copy, saved.target);
             copy->ClearStateFlags(which == 0 ? kSubstituteBeginPending : kSubstituteEndPending);
@@ -418,21 +420,23 @@ void CSchematView::OnSubstituteObject()
                 copy->MakeCellProportional(&point->X, &copy->Width);
                 copy->MakeCellProportional(&point->Y, &copy->Height);
             }
-            (glue.begin ? connector.m_BeginXRef : connector.m_EndXRef).SetTarget(&point->X);
-            (glue.begin ? connector.m_BeginYRef : connector.m_EndYRef).SetTarget(&point->Y);
+            (glue.begin ? connector.BeginXRef() : connector.EndXRef()).SetTarget(&point->X);
+            (glue.begin ? connector.BeginYRef() : connector.EndYRef()).SetTarget(&point->Y);
             const CDPoint onPage =
                 copy->LocalToPage(CDPoint(point->X.GetValue(), point->Y.GetValue()));
             // The connector's ends are in its parent's local units.
             CFigure* parent = connector.GetParent();
             const CDPoint at = parent ? parent->PageToLocal(onPage) : onPage;
-            (glue.begin ? connector.BeginX : connector.EndX).SetDouble(at.x);
-            (glue.begin ? connector.BeginY : connector.EndY).SetDouble(at.y);
+            (glue.begin ? connector.BeginX() : connector.EndX()).SetDouble(at.x);
+            (glue.begin ? connector.BeginY() : connector.EndY()).SetDouble(at.y);
         }
         context.AddGlue(&connector, copy);
         m_pDoc->RecordEdit(std::make_unique<CEditRecord>(
             glue.begin ? EditKind::UnglueBegin : EditKind::UnglueEnd, &connector, 0));
-        ReportSubstituteCell(context, connector, glue.begin ? connector.BeginX : connector.EndX);
-        ReportSubstituteCell(context, connector, glue.begin ? connector.BeginY : connector.EndY);
+        ReportSubstituteCell(context, connector,
+                             glue.begin ? connector.BeginX() : connector.EndX());
+        ReportSubstituteCell(context, connector,
+                             glue.begin ? connector.BeginY() : connector.EndY());
         connector.ClearStateFlags(glue.begin ? kSubstituteBeginPending : kSubstituteEndPending);
         connector.AddChangeFlags(kSubstituteGlueChanged);
     }

@@ -266,8 +266,8 @@ BOOL CSchematView::BuildFromTextData(CTextDataParser& parser)
                 ReportBuiltCell(context, figure, end);
             }
         };
-        place(fields[TextDataShape::X], centre.x, figure.OriginX, figure.BeginX, figure.EndX);
-        place(fields[TextDataShape::Y], centre.y, figure.OriginY, figure.BeginY, figure.EndY);
+        place(fields[TextDataShape::X], centre.x, figure.OriginX, figure.BeginX(), figure.EndX());
+        place(fields[TextDataShape::Y], centre.y, figure.OriginY, figure.BeginY(), figure.EndY());
         const auto size = [&](std::optional<double> value, CDoubleCell& extent, CDoubleCell& begin,
                               CDoubleCell& end) {
             if (!value)
@@ -282,8 +282,8 @@ BOOL CSchematView::BuildFromTextData(CTextDataParser& parser)
                 ReportBuiltCell(context, figure, end);
             }
         };
-        size(width, figure.Width, figure.BeginX, figure.EndX);
-        size(height, figure.Height, figure.BeginY, figure.EndY);
+        size(width, figure.Width, figure.BeginX(), figure.EndX());
+        size(height, figure.Height, figure.BeginY(), figure.EndY());
         if (fromMaster)
             setText(figure, fields[TextDataShape::Text]);
         figure.SetName(fields[TextDataShape::Name]);
@@ -358,8 +358,9 @@ BOOL CSchematView::BuildFromTextData(CTextDataParser& parser)
             figure.SetEndConnectKind(kBuiltGlueToFigure);
             context.AddGlue(&figure, end);
         }
-        for (CCell* cell : {static_cast<CCell*>(&figure.BeginX), static_cast<CCell*>(&figure.BeginY),
-                            static_cast<CCell*>(&figure.EndX), static_cast<CCell*>(&figure.EndY)})
+        for (CCell* cell :
+             {static_cast<CCell*>(&figure.BeginX()), static_cast<CCell*>(&figure.BeginY()),
+              static_cast<CCell*>(&figure.EndX()), static_cast<CCell*>(&figure.EndY())})
             ReportBuiltCell(context, figure, *cell);
         figure.SetTrackMode(-1);
         figure.ClearStateFlags(kBuiltEndStateBits);

@@ -174,13 +174,29 @@ void CFigure::CopyFrom(const CFigure& other)
         AppendAction(row->Copy());
 
     m_Is2D = other.m_Is2D;
-    BeginX.CopyFrom(other.BeginX);
-    BeginY.CopyFrom(other.BeginY);
-    EndX.CopyFrom(other.EndX);
-    EndY.CopyFrom(other.EndY);
+    // A copy of a figure without end cells from one without them would leave new cells as
+    // they are: neither part is made for it.
+    if (other.HasEndCells() || HasEndCells()) {
+        BeginX().CopyFrom(other.BeginX());
+        BeginY().CopyFrom(other.BeginY());
+        EndX().CopyFrom(other.EndX());
+        EndY().CopyFrom(other.EndY());
+    }
     m_BeginConnectKind = other.m_BeginConnectKind;
     m_EndConnectKind = other.m_EndConnectKind;
     m_ObjID = other.m_ObjID;
+}
+
+const CDoubleCell& CFigure::PlainEndCell()
+{
+    static const CDoubleCell plain;
+    return plain;
+}
+
+const CRefCell& CFigure::PlainEndRef()
+{
+    static const CRefCell plain;
+    return plain;
 }
 
 const std::string& CFigure::EmptyText()
@@ -432,16 +448,16 @@ void CFigure::PrepareForLibrary()
     if (!m_Is2D) {
         m_pBeginConnect = nullptr;
         m_pEndConnect = nullptr;
-        m_BeginXRef.SetTarget(nullptr);
-        m_BeginYRef.SetTarget(nullptr);
-        m_EndXRef.SetTarget(nullptr);
-        m_EndYRef.SetTarget(nullptr);
-        const double midX = (BeginX.GetValue() + EndX.GetValue()) / 2;
-        const double midY = (BeginY.GetValue() + EndY.GetValue()) / 2;
-        BeginX.SetValue(BeginX.GetValue() - midX);
-        EndX.SetValue(EndX.GetValue() - midX);
-        BeginY.SetValue(BeginY.GetValue() - midY);
-        EndY.SetValue(EndY.GetValue() - midY);
+        BeginXRef().SetTarget(nullptr);
+        BeginYRef().SetTarget(nullptr);
+        EndXRef().SetTarget(nullptr);
+        EndYRef().SetTarget(nullptr);
+        const double midX = (BeginX().GetValue() + EndX().GetValue()) / 2;
+        const double midY = (BeginY().GetValue() + EndY().GetValue()) / 2;
+        BeginX().SetValue(BeginX().GetValue() - midX);
+        EndX().SetValue(EndX().GetValue() - midX);
+        BeginY().SetValue(BeginY().GetValue() - midY);
+        EndY().SetValue(EndY().GetValue() - midY);
     }
     m_pParent = nullptr;
     if (m_pContext)

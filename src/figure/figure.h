@@ -849,14 +849,50 @@ public:
     CBoolCell FlipY;
     CDoubleCell LocPinX; // the pin in local units
     CDoubleCell LocPinY;
-    CDoubleCell BeginX; // the ends of a 1-D figure in parent units
-    CDoubleCell BeginY;
-    CDoubleCell EndX;
-    CDoubleCell EndY;
-    CRefCell m_BeginXRef; // the cells of the glue target that the end cells follow
-    CRefCell m_BeginYRef;
-    CRefCell m_EndXRef;
-    CRefCell m_EndYRef;
+
+    // The ends of a 1-D figure in parent units, and the cells of the glue target that they
+    // follow. Only 1-D figures use them, so they live in a part made on first use. The
+    // non-const accessors make the part; the const ones read a plain 0.0 cell (a reference
+    // to no target) when there is none, which is what a part made then would hold.
+    CDoubleCell& BeginX() { return Ends().cells[0]; }
+    CDoubleCell& BeginY() { return Ends().cells[1]; }
+    CDoubleCell& EndX() { return Ends().cells[2]; }
+    CDoubleCell& EndY() { return Ends().cells[3]; }
+    CRefCell& BeginXRef() { return Ends().refs[0]; }
+    CRefCell& BeginYRef() { return Ends().refs[1]; }
+    CRefCell& EndXRef() { return Ends().refs[2]; }
+    CRefCell& EndYRef() { return Ends().refs[3]; }
+    const CDoubleCell& BeginX() const { return m_pEnds ? m_pEnds->cells[0] : PlainEndCell(); }
+    const CDoubleCell& BeginY() const { return m_pEnds ? m_pEnds->cells[1] : PlainEndCell(); }
+    const CDoubleCell& EndX() const { return m_pEnds ? m_pEnds->cells[2] : PlainEndCell(); }
+    const CDoubleCell& EndY() const { return m_pEnds ? m_pEnds->cells[3] : PlainEndCell(); }
+    const CRefCell& BeginXRef() const { return m_pEnds ? m_pEnds->refs[0] : PlainEndRef(); }
+    const CRefCell& BeginYRef() const { return m_pEnds ? m_pEnds->refs[1] : PlainEndRef(); }
+    const CRefCell& EndXRef() const { return m_pEnds ? m_pEnds->refs[2] : PlainEndRef(); }
+    const CRefCell& EndYRef() const { return m_pEnds ? m_pEnds->refs[3] : PlainEndRef(); }
+    /// The begin and end points (BeginX, BeginY; EndX, EndY), read without making the part.
+    CDPoint GetBeginPoint() const { return {BeginX().GetValue(), BeginY().GetValue()}; }
+    CDPoint GetEndPoint() const { return {EndX().GetValue(), EndY().GetValue()}; }
+    /// Whether the end cells have been made. A figure without them has never handed out one
+    /// of them: no formula reads them, no registry knows them, and each reads as a new cell.
+    bool HasEndCells() const { return m_pEnds != nullptr; }
+    /// The four end cells BeginX, BeginY, EndX, EndY when made, else none: for the passes over
+    /// a figure's cells that would do nothing to a new plain cell.
+    std::span<CDoubleCell> FindEndCells()
+    {
+        return m_pEnds ? std::span<CDoubleCell>(m_pEnds->cells) : std::span<CDoubleCell>();
+    }
+    /// Whether the cell is one of the end cells or their references (none when not made).
+    bool IsEndCell(const CCell* cell) const
+    {
+        if (!m_pEnds)
+            return false;
+        for (int i = 0; i < 4; ++i) {
+            if (cell == &m_pEnds->cells[i] || cell == &m_pEnds->refs[i])
+                return true;
+        }
+        return false;
+    }
 
 protected:
     /// A figure with the defaults, no parent and no context.
@@ -955,6 +991,19 @@ protected:
 
 private:
     inline static std::uint64_t s_ContextEpoch = 0; // see GetContextEpoch
+    struct EndPart {
+        std::array<CDoubleCell, 4> cells; // BeginX, BeginY, EndX, EndY
+        std::array<CRefCell, 4> refs;     // BeginXRef, BeginYRef, EndXRef, EndYRef
+    };
+    std::unique_ptr<EndPart> m_pEnds; // see BeginX
+    EndPart& Ends()
+    {
+        if (!m_pEnds)
+            m_pEnds = std::make_unique<EndPart>();
+        return *m_pEnds;
+    }
+    static const CDoubleCell& PlainEndCell();
+    static const CRefCell& PlainEndRef();
     static const std::string& EmptyText();
     /// Parts of the stored figure base (figure_file.cpp).
     void SerializeOwnRows(CArchiveEx& ar, int version);

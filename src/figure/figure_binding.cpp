@@ -127,7 +127,7 @@ void CFigure::AttachToContext(CDrawContext* context, CFigureList* figures)
         return;
     }
 
-    for (CCell* cell : std::array<CCell*, 4>{&BeginX, &BeginY, &EndX, &EndY})
+    for (CCell* cell : std::array<CCell*, 4>{&BeginX(), &BeginY(), &EndX(), &EndY()})
         CompileCell(*cell);
     MakeXRelativeToParent();
     // A group's frame has just moved its members: their points are filed anew before the ends
@@ -147,8 +147,8 @@ void CFigure::AttachToContext(CDrawContext* context, CFigureList* figures)
         x.SetDouble(local.x);
         y.SetDouble(local.y);
     };
-    placeOnPoint(m_pBeginConnect, m_BeginXRef, m_BeginYRef, BeginX, BeginY);
-    placeOnPoint(m_pEndConnect, m_EndXRef, m_EndYRef, EndX, EndY);
+    placeOnPoint(m_pBeginConnect, BeginXRef(), BeginYRef(), BeginX(), BeginY());
+    placeOnPoint(m_pEndConnect, EndXRef(), EndYRef(), EndX(), EndY());
     if (context) {
         if (m_pBeginConnect)
             context->AddGlue(this, m_pBeginConnect);
@@ -167,9 +167,9 @@ void CFigure::AttachToContext(CDrawContext* context, CFigureList* figures)
 // targets.
 void CFigure::ReglueEndsByPosition(CFigureList* figures)
 {
-    const CDPoint beginPage = ParentToPage(*this, {BeginX.GetValue(), BeginY.GetValue()});
-    const CDPoint endPage = ParentToPage(*this, {EndX.GetValue(), EndY.GetValue()});
-    for (CRefCell* reference : {&m_BeginXRef, &m_BeginYRef, &m_EndXRef, &m_EndYRef})
+    const CDPoint beginPage = ParentToPage(*this, {BeginX().GetValue(), BeginY().GetValue()});
+    const CDPoint endPage = ParentToPage(*this, {EndX().GetValue(), EndY().GetValue()});
+    for (CRefCell* reference : {&BeginXRef(), &BeginYRef(), &EndXRef(), &EndYRef()})
         reference->SetTarget(nullptr);
     m_pBeginConnect = this;
     m_pEndConnect = this;
@@ -220,9 +220,9 @@ void CFigure::ReglueEndsByPosition(CFigureList* figures)
         CDoubleCell& y;
     };
     std::array<End, 2> ends{
-        End{beginPage, m_BeginConnectKind, m_pBeginConnect, m_BeginXRef, m_BeginYRef, BeginX,
-            BeginY},
-        End{endPage, m_EndConnectKind, m_pEndConnect, m_EndXRef, m_EndYRef, EndX, EndY}};
+        End{beginPage, m_BeginConnectKind, m_pBeginConnect, BeginXRef(), BeginYRef(), BeginX(),
+            BeginY()},
+        End{endPage, m_EndConnectKind, m_pEndConnect, EndXRef(), EndYRef(), EndX(), EndY()}};
     // The deep searches of every figure of the operation, or of the whole tree (through the
     // index, of the figures near the end in tree order).
     auto searchDeep = [&](CDPoint page, GluePointKind kind, auto&& search) {
@@ -337,7 +337,7 @@ void CFigure::AttachToContextLight(CDrawContext* context)
         cell.ClearFormula();
     };
     if (!m_Is2D) {
-        for (CCell* cell : std::array<CCell*, 4>{&BeginX, &BeginY, &EndX, &EndY})
+        for (CCell* cell : std::array<CCell*, 4>{&BeginX(), &BeginY(), &EndX(), &EndY()})
             compileAndRecalc(*cell);
     }
     compileAndRecalc(OriginX);
@@ -373,7 +373,7 @@ void CFigure::CompileFormulas()
             CompileCell(*cell);
     }
     if (!m_Is2D) {
-        for (CCell* cell : std::array<CCell*, 4>{&BeginX, &BeginY, &EndX, &EndY})
+        for (CCell* cell : std::array<CCell*, 4>{&BeginX(), &BeginY(), &EndX(), &EndY()})
             CompileCell(*cell);
     }
 }

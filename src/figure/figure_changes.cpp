@@ -63,16 +63,18 @@ BOOL CFigure::OnCellChanged(CCell* cell)
         AddChangeFlags(kFlipBits | ChangeBit::FlippedX);
     } else if (cell == &FlipY) {
         AddChangeFlags(kFlipBits | ChangeBit::FlippedY);
-    } else if (cell == &BeginX || cell == &BeginY) {
-        // A generated formula follows the parent; only a real move re-glues the end.
-        AddChangeFlags(ChangeBit::EndpointsMoved |
-                       (cell->IsParentRelative() ? 0 : ChangeBit::BeginMoved));
-    } else if (cell == &EndX || cell == &EndY) {
-        AddChangeFlags(ChangeBit::EndpointsMoved |
-                       (cell->IsParentRelative() ? 0 : ChangeBit::EndMoved));
-    } else if (cell == &m_BeginXRef || cell == &m_BeginYRef || cell == &m_EndXRef ||
-               cell == &m_EndYRef) {
-        // Own cells without updates of their own.
+    } else if (IsEndCell(cell)) {
+        // (Asked without making the end cells: a figure without them changed none.)
+        const auto& ends = m_pEnds->cells;
+        if (cell == &ends[0] || cell == &ends[1]) {
+            // A generated formula follows the parent; only a real move re-glues the end.
+            AddChangeFlags(ChangeBit::EndpointsMoved |
+                           (cell->IsParentRelative() ? 0 : ChangeBit::BeginMoved));
+        } else if (cell == &ends[2] || cell == &ends[3]) {
+            AddChangeFlags(ChangeBit::EndpointsMoved |
+                           (cell->IsParentRelative() ? 0 : ChangeBit::EndMoved));
+        }
+        // The references: own cells without updates of their own.
     } else if (cell == &m_Fill.FillForegnd) {
         AddChangeFlags(ChangeBit::Repaint);
     } else {
@@ -107,7 +109,7 @@ void CFigure::ReglueEnd(int end)
     if (target && m_pContext)
         m_pContext->RemoveGlue(this, target, end);
     RecalcConnectorGlue(begin ? RecalcFlag::Begin : RecalcFlag::End);
-    const CRefCell& reference = begin ? m_BeginXRef : m_EndXRef;
+    const CRefCell& reference = begin ? BeginXRef() : EndXRef();
     const int mode = begin ? m_BeginConnectKind : m_EndConnectKind;
     if (target &&
         ((reference.GetTarget() && mode == GlueMode::Point) || mode == GlueMode::Dynamic)) {
@@ -213,7 +215,7 @@ void CFigure::ApplyDrawingScale()
         report(*size);
     }
     if (!m_Is2D) {
-        CDoubleCell* axes[2][2] = {{&BeginX, &EndX}, {&BeginY, &EndY}};
+        CDoubleCell* axes[2][2] = {{&BeginX(), &EndX()}, {&BeginY(), &EndY()}};
         for (auto& axis : axes) {
             CDoubleCell& begin = *axis[0];
             CDoubleCell& end = *axis[1];

@@ -223,8 +223,9 @@ void CFigure::AddToolMarksToRect(CDRect& rect, int toolCode)
         }
     }
     if (!m_Is2D) {
-        const CDPoint begin = ParentToPage(*this, CDPoint(BeginX.GetValue(), BeginY.GetValue()));
-        const CDPoint end = ParentToPage(*this, CDPoint(EndX.GetValue(), EndY.GetValue()));
+        const CDPoint begin =
+            ParentToPage(*this, CDPoint(BeginX().GetValue(), BeginY().GetValue()));
+        const CDPoint end = ParentToPage(*this, CDPoint(EndX().GetValue(), EndY().GetValue()));
         UnionInto(rect, SquareAround(begin, kMarkHalfSize));
         UnionInto(rect, SquareAround(end, kMarkHalfSize));
     }

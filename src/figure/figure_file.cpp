@@ -344,7 +344,7 @@ void CFigure::SerializeEnds(CArchiveEx& ar, int version)
         m_Is2D = is2D;
     if (is2D != 0)
         return;
-    SerializeCells(ar, {&BeginX, &BeginY, &EndX, &EndY});
+    SerializeCells(ar, {&BeginX(), &BeginY(), &EndX(), &EndY()});
     SerializeLong(ar, m_BeginConnectKind);
     SerializeLong(ar, m_EndConnectKind);
 }

@@ -47,8 +47,8 @@ BOOL CFigure::Disconnect(CFigure* target, int ends)
         return TRUE;
     auto drop = [&](bool begin) {
         CFigure*& endTarget = begin ? m_pBeginConnect : m_pEndConnect;
-        CRefCell& xRef = begin ? m_BeginXRef : m_EndXRef;
-        CRefCell& yRef = begin ? m_BeginYRef : m_EndYRef;
+        CRefCell& xRef = begin ? BeginXRef() : EndXRef();
+        CRefCell& yRef = begin ? BeginYRef() : EndYRef();
         int& mode = begin ? m_BeginConnectKind : m_EndConnectKind;
         if (IsRecordingUndo()) {
             auto glue = std::make_unique<GlueRecordPayload>();
@@ -76,13 +76,13 @@ void CFigure::RestoreGlue(const GlueRecordPayload& glue, BOOL end)
 {
     if (end) {
         m_pEndConnect = glue.target;
-        m_EndXRef.SetTarget(glue.xRef);
-        m_EndYRef.SetTarget(glue.yRef);
+        EndXRef().SetTarget(glue.xRef);
+        EndYRef().SetTarget(glue.yRef);
         m_EndConnectKind = glue.mode;
     } else {
         m_pBeginConnect = glue.target;
-        m_BeginXRef.SetTarget(glue.xRef);
-        m_BeginYRef.SetTarget(glue.yRef);
+        BeginXRef().SetTarget(glue.xRef);
+        BeginYRef().SetTarget(glue.yRef);
         m_BeginConnectKind = glue.mode;
     }
     if (glue.target && m_pContext)
@@ -93,12 +93,12 @@ void CFigure::RestoreGlue(const GlueRecordPayload& glue, BOOL end)
 
 void CFigure::SetEndpointFromRecord(double x, double y, BOOL end)
 {
-    CDoubleCell& cellX = end ? EndX : BeginX;
-    CDoubleCell& cellY = end ? EndY : BeginY;
+    CDoubleCell& cellX = end ? EndX() : BeginX();
+    CDoubleCell& cellY = end ? EndY() : BeginY();
     ClearCellFormula(&cellX, TRUE);
     ClearCellFormula(&cellY, TRUE);
-    (end ? m_EndXRef : m_BeginXRef).SetTarget(nullptr);
-    (end ? m_EndYRef : m_BeginYRef).SetTarget(nullptr);
+    (end ? EndXRef() : BeginXRef()).SetTarget(nullptr);
+    (end ? EndYRef() : BeginYRef()).SetTarget(nullptr);
     CFigure*& target = end ? m_pEndConnect : m_pBeginConnect;
     if (target) {
         if (m_pContext)
@@ -132,8 +132,8 @@ void CFigure::UpdateGluedEnds()
     if (m_Is2D)
         return;
     EndCells ends[] = {
-        {BeginX, BeginY, m_BeginXRef, m_BeginYRef, m_pBeginConnect, m_BeginConnectKind},
-        {EndX, EndY, m_EndXRef, m_EndYRef, m_pEndConnect, m_EndConnectKind}};
+        {BeginX(), BeginY(), BeginXRef(), BeginYRef(), m_pBeginConnect, m_BeginConnectKind},
+        {EndX(), EndY(), EndXRef(), EndYRef(), m_pEndConnect, m_EndConnectKind}};
     for (EndCells& end : ends) {
         if (!end.target || end.mode != GlueMode::Point || !end.xRef.GetTarget() ||
             !end.yRef.GetTarget())
@@ -161,8 +161,8 @@ void CFigure::GlueEndsToTargets()
         return;
     Invalidate();
     EndCells ends[] = {
-        {BeginX, BeginY, m_BeginXRef, m_BeginYRef, m_pBeginConnect, m_BeginConnectKind},
-        {EndX, EndY, m_EndXRef, m_EndYRef, m_pEndConnect, m_EndConnectKind}};
+        {BeginX(), BeginY(), BeginXRef(), BeginYRef(), m_pBeginConnect, m_BeginConnectKind},
+        {EndX(), EndY(), EndXRef(), EndYRef(), m_pEndConnect, m_EndConnectKind}};
     auto follow = [&](CDoubleCell& cell, double value) {
         if (cell.GetValue() == value)
             return;
@@ -185,10 +185,10 @@ void CFigure::GlueEndsToTargets()
     }
     if ((m_pBeginConnect && m_BeginConnectKind == GlueMode::Dynamic) ||
         (m_pEndConnect && m_EndConnectKind == GlueMode::Dynamic)) {
-        const double before[] = {BeginX.GetValue(), BeginY.GetValue(), EndX.GetValue(),
-                                 EndY.GetValue()};
+        const double before[] = {BeginX().GetValue(), BeginY().GetValue(), EndX().GetValue(),
+                                 EndY().GetValue()};
         MakeRelativeToParent();
-        CDoubleCell* cells[] = {&BeginX, &BeginY, &EndX, &EndY};
+        CDoubleCell* cells[] = {&BeginX(), &BeginY(), &EndX(), &EndY()};
         for (int i = 0; i < 4; ++i) {
             const EndCells& end = ends[i / 2];
             if (!end.target || end.mode != GlueMode::Dynamic || cells[i]->GetValue() == before[i])
@@ -210,7 +210,7 @@ void CFigure::SetOriginX(double x)
 {
     if (!m_Is2D) {
         const double delta = x - OriginX.GetValue();
-        for (CDoubleCell* cell : {&BeginX, &EndX}) {
+        for (CDoubleCell* cell : {&BeginX(), &EndX()}) {
             cell->SetDouble(cell->GetValue() + delta);
             OnCellChanged(cell);
             if (m_pContext)
@@ -227,7 +227,7 @@ void CFigure::SetOriginY(double y)
 {
     if (!m_Is2D) {
         const double delta = y - OriginY.GetValue();
-        for (CDoubleCell* cell : {&BeginY, &EndY}) {
+        for (CDoubleCell* cell : {&BeginY(), &EndY()}) {
             cell->SetDouble(cell->GetValue() + delta);
             OnCellChanged(cell);
             if (m_pContext)
@@ -249,13 +249,13 @@ std::unique_ptr<CShapeSheetSection> CFigure::BuildEndpointsSection()
     section->SetKind(SectionKind::Endpoints);
     CShapeSheetRow& first = section->AddRow(std::make_unique<CShapeSheetRow>());
     first.AddLabel("BeginX");
-    first.AddCellRow(&BeginX);
+    first.AddCellRow(&BeginX());
     first.AddLabel("EndX");
-    first.AddCellRow(&EndX);
+    first.AddCellRow(&EndX());
     CShapeSheetRow& second = section->AddRow(std::make_unique<CShapeSheetRow>());
     second.AddLabel("BeginY");
-    second.AddCellRow(&BeginY);
+    second.AddCellRow(&BeginY());
     second.AddLabel("EndY");
-    second.AddCellRow(&EndY);
+    second.AddCellRow(&EndY());
     return section;
 }

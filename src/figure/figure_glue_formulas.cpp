@@ -57,13 +57,13 @@ BOOL CFigure::Set1D(BOOL make2D)
     const int previous = m_Is2D;
     m_Is2D = wanted;
     if (make2D) {
-        for (CCell* cell : {static_cast<CCell*>(&BeginX), static_cast<CCell*>(&BeginY),
-                            static_cast<CCell*>(&EndX), static_cast<CCell*>(&EndY)})
+        for (CCell* cell : {static_cast<CCell*>(&BeginX()), static_cast<CCell*>(&BeginY()),
+                            static_cast<CCell*>(&EndX()), static_cast<CCell*>(&EndY())})
             ClearCellFormula(cell, TRUE);
-        m_BeginXRef.SetTarget(nullptr);
-        m_BeginYRef.SetTarget(nullptr);
-        m_EndXRef.SetTarget(nullptr);
-        m_EndYRef.SetTarget(nullptr);
+        BeginXRef().SetTarget(nullptr);
+        BeginYRef().SetTarget(nullptr);
+        EndXRef().SetTarget(nullptr);
+        EndYRef().SetTarget(nullptr);
         if (IsRecordingUndo()) {
             if (m_BeginConnectKind == GlueMode::Dynamic)
                 AddUndoRecord(std::make_unique<CEditRecord>(EditKind::ToggleGlueKind, this, 0));
@@ -82,16 +82,16 @@ BOOL CFigure::Set1D(BOOL make2D)
                 m_pContext->RemoveGlue(this, m_pBeginConnect, EndFlag::Begin);
             m_pBeginConnect = nullptr;
         }
-        for (CCell* cell : {static_cast<CCell*>(&BeginX), static_cast<CCell*>(&BeginY),
-                            static_cast<CCell*>(&EndX), static_cast<CCell*>(&EndY)}) {
+        for (CCell* cell : {static_cast<CCell*>(&BeginX()), static_cast<CCell*>(&BeginY()),
+                            static_cast<CCell*>(&EndX()), static_cast<CCell*>(&EndY())}) {
             if (m_pContext)
                 m_pContext->RemoveReferences(cell, TRUE);
         }
     } else {
-        m_BeginXRef.SetTarget(nullptr);
-        m_BeginYRef.SetTarget(nullptr);
-        m_EndXRef.SetTarget(nullptr);
-        m_EndYRef.SetTarget(nullptr);
+        BeginXRef().SetTarget(nullptr);
+        BeginYRef().SetTarget(nullptr);
+        EndXRef().SetTarget(nullptr);
+        EndYRef().SetTarget(nullptr);
         m_pBeginConnect = nullptr;
         m_pEndConnect = nullptr;
         if (Width.GetValue() < 1.0)
@@ -100,10 +100,10 @@ BOOL CFigure::Set1D(BOOL make2D)
         const double h = Height.GetValue();
         const CDPoint begin = LocalToParent(identity, {0.0, h / 2});
         const CDPoint end = LocalToParent(identity, {Width.GetValue(), h / 2});
-        BeginX.SetDouble(begin.x);
-        BeginY.SetDouble(begin.y);
-        EndX.SetDouble(end.x);
-        EndY.SetDouble(end.y);
+        BeginX().SetDouble(begin.x);
+        BeginY().SetDouble(begin.y);
+        EndX().SetDouble(end.x);
+        EndY().SetDouble(end.y);
         Write1DFormulas();
     }
     MakeYRelativeToParent();

@@ -87,10 +87,10 @@ void CFigure::RecalcConnectorGlue(int flags)
     for (bool begin : {true, false}) {
         if (!(flags & (begin ? RecalcFlag::Begin : RecalcFlag::End)))
             continue;
-        CDoubleCell& cellX = begin ? BeginX : EndX;
-        CDoubleCell& cellY = begin ? BeginY : EndY;
-        CRefCell& xRef = begin ? m_BeginXRef : m_EndXRef;
-        CRefCell& yRef = begin ? m_BeginYRef : m_EndYRef;
+        CDoubleCell& cellX = begin ? BeginX() : EndX();
+        CDoubleCell& cellY = begin ? BeginY() : EndY();
+        CRefCell& xRef = begin ? BeginXRef() : EndXRef();
+        CRefCell& yRef = begin ? BeginYRef() : EndYRef();
         CFigure*& target = begin ? m_pBeginConnect : m_pEndConnect;
         int& mode = begin ? m_BeginConnectKind : m_EndConnectKind;
 
@@ -209,15 +209,15 @@ void CFigure::RecalcConnectorGlue(int flags)
         if (!(flags & (begin ? RecalcFlag::Begin : RecalcFlag::End)))
             continue;
         CFigure* target = begin ? m_pBeginConnect : m_pEndConnect;
-        const CRefCell& xRef = begin ? m_BeginXRef : m_EndXRef;
-        const CRefCell& yRef = begin ? m_BeginYRef : m_EndYRef;
+        const CRefCell& xRef = begin ? BeginXRef() : EndXRef();
+        const CRefCell& yRef = begin ? BeginYRef() : EndYRef();
         if (!target || !xRef.GetTarget() || !yRef.GetTarget())
             continue;
         const CDPoint page =
             target->LocalToPage({xRef.GetTarget()->GetValue(), yRef.GetTarget()->GetValue()});
         const CDPoint local = PageToParent(*this, page);
-        (begin ? BeginX : EndX).SetDouble(local.x);
-        (begin ? BeginY : EndY).SetDouble(local.y);
+        (begin ? BeginX() : EndX()).SetDouble(local.x);
+        (begin ? BeginY() : EndY()).SetDouble(local.y);
     }
 }
 
@@ -235,7 +235,7 @@ void CFigure::RecalcConnector(BOOL run)
     for (bool begin : {true, false}) {
         CFigure*& target = begin ? m_pBeginConnect : m_pEndConnect;
         const int mode = begin ? m_BeginConnectKind : m_EndConnectKind;
-        const CRefCell& xRef = begin ? m_BeginXRef : m_EndXRef;
+        const CRefCell& xRef = begin ? BeginXRef() : EndXRef();
         if (!target)
             continue;
         if ((xRef.GetTarget() && mode == GlueMode::Point) || mode == GlueMode::Dynamic) {
@@ -252,11 +252,11 @@ void CFigure::MakeRelativeToParent()
     if (m_Is2D)
         return;
     const bool inGroup = m_pParent && m_pParent->GetId() != 0;
-    if (BeginX.IsGuarded() || BeginY.IsGuarded()) {
+    if (BeginX().IsGuarded() || BeginY().IsGuarded()) {
         m_BeginConnectKind = GlueMode::Point;
         m_pBeginConnect = nullptr;
     }
-    if (EndX.IsGuarded() || EndY.IsGuarded()) {
+    if (EndX().IsGuarded() || EndY().IsGuarded()) {
         m_EndConnectKind = GlueMode::Point;
         m_pEndConnect = nullptr;
     }
@@ -284,20 +284,20 @@ void CFigure::MakeRelativeToParent()
             ChooseDynamicGlueSides(beginIndex, endIndex);
         if (beginIndex < 0 || endIndex < 0)
             return;
-        clear({&BeginX, &BeginY, &EndX, &EndY});
-        place(BeginX, BeginY, *m_pBeginConnect, beginIndex);
-        place(EndX, EndY, *m_pEndConnect, endIndex);
+        clear({&BeginX(), &BeginY(), &EndX(), &EndY()});
+        place(BeginX(), BeginY(), *m_pBeginConnect, beginIndex);
+        place(EndX(), EndY(), *m_pEndConnect, endIndex);
     } else if (beginDynamic || endDynamic) {
         const bool begin = beginDynamic;
         CFigure& target = begin ? *m_pBeginConnect : *m_pEndConnect;
         const CDPoint reference =
-            ParentToPage(*this, begin ? CDPoint(EndX.GetValue(), EndY.GetValue())
-                                      : CDPoint(BeginX.GetValue(), BeginY.GetValue()));
+            ParentToPage(*this, begin ? CDPoint(EndX().GetValue(), EndY().GetValue())
+                                      : CDPoint(BeginX().GetValue(), BeginY().GetValue()));
         const bool otherGlued = (begin ? m_pEndConnect : m_pBeginConnect) != nullptr;
         const int side =
             otherGlued ? target.FindFacingSide(reference) : target.NearestSideTo(reference);
-        CDoubleCell& x = begin ? BeginX : EndX;
-        CDoubleCell& y = begin ? BeginY : EndY;
+        CDoubleCell& x = begin ? BeginX() : EndX();
+        CDoubleCell& y = begin ? BeginY() : EndY();
         clear({&x, &y});
         place(x, y, target, side);
     }
@@ -321,26 +321,26 @@ void CFigure::ReverseEnds()
 {
     if (m_Is2D)
         return;
-    for (CCell* cell : {static_cast<CCell*>(&BeginX), static_cast<CCell*>(&BeginY),
-                        static_cast<CCell*>(&EndX), static_cast<CCell*>(&EndY)}) {
+    for (CCell* cell : {static_cast<CCell*>(&BeginX()), static_cast<CCell*>(&BeginY()),
+                        static_cast<CCell*>(&EndX()), static_cast<CCell*>(&EndY())}) {
         if (m_pContext)
             m_pContext->CellChanged(cell, this);
         OnCellChanged(cell);
     }
-    const double bx = BeginX.GetValue();
-    const double by = BeginY.GetValue();
-    BeginX.SetDouble(EndX.GetValue());
-    BeginY.SetDouble(EndY.GetValue());
-    EndX.SetDouble(bx);
-    EndY.SetDouble(by);
+    const double bx = BeginX().GetValue();
+    const double by = BeginY().GetValue();
+    BeginX().SetDouble(EndX().GetValue());
+    BeginY().SetDouble(EndY().GetValue());
+    EndX().SetDouble(bx);
+    EndY().SetDouble(by);
     std::swap(m_pBeginConnect, m_pEndConnect);
     std::swap(m_BeginConnectKind, m_EndConnectKind);
-    CCell* beginXRef = m_BeginXRef.GetTarget();
-    CCell* beginYRef = m_BeginYRef.GetTarget();
-    m_BeginXRef.SetTarget(m_EndXRef.GetTarget());
-    m_BeginYRef.SetTarget(m_EndYRef.GetTarget());
-    m_EndXRef.SetTarget(beginXRef);
-    m_EndYRef.SetTarget(beginYRef);
+    CCell* beginXRef = BeginXRef().GetTarget();
+    CCell* beginYRef = BeginYRef().GetTarget();
+    BeginXRef().SetTarget(EndXRef().GetTarget());
+    BeginYRef().SetTarget(EndYRef().GetTarget());
+    EndXRef().SetTarget(beginXRef);
+    EndYRef().SetTarget(beginYRef);
     AddChangeFlags(ChangeBit::GlueFrozen | ChangeBit::SizeOnParent | ChangeBit::PositionOnParent);
 }
 
@@ -359,18 +359,18 @@ std::unique_ptr<PlacementSnapshot> CFigure::SavePlacement()
     snapshot->endTarget = m_pEndConnect;
     snapshot->beginKind = m_BeginConnectKind;
     snapshot->endKind = m_EndConnectKind;
-    snapshot->beginX = BeginX.GetFormula();
-    snapshot->beginY = BeginY.GetFormula();
-    snapshot->endX = EndX.GetFormula();
-    snapshot->endY = EndY.GetFormula();
-    snapshot->beginXKind = BeginX.GetKind();
-    snapshot->beginYKind = BeginY.GetKind();
-    snapshot->endXKind = EndX.GetKind();
-    snapshot->endYKind = EndY.GetKind();
-    snapshot->beginXRef = m_BeginXRef.GetTarget();
-    snapshot->beginYRef = m_BeginYRef.GetTarget();
-    snapshot->endXRef = m_EndXRef.GetTarget();
-    snapshot->endYRef = m_EndYRef.GetTarget();
+    snapshot->beginX = BeginX().GetFormula();
+    snapshot->beginY = BeginY().GetFormula();
+    snapshot->endX = EndX().GetFormula();
+    snapshot->endY = EndY().GetFormula();
+    snapshot->beginXKind = BeginX().GetKind();
+    snapshot->beginYKind = BeginY().GetKind();
+    snapshot->endXKind = EndX().GetKind();
+    snapshot->endYKind = EndY().GetKind();
+    snapshot->beginXRef = BeginXRef().GetTarget();
+    snapshot->beginYRef = BeginYRef().GetTarget();
+    snapshot->endXRef = EndXRef().GetTarget();
+    snapshot->endYRef = EndYRef().GetTarget();
     return snapshot;
 }
 
@@ -387,28 +387,28 @@ void CFigure::RestorePlacement(const PlacementSnapshot& snapshot)
         restore(OriginX, snapshot.originX, snapshot.originXKind);
         restore(OriginY, snapshot.originY, snapshot.originYKind);
     } else {
-        restore(BeginX, snapshot.beginX, snapshot.beginXKind);
-        restore(BeginY, snapshot.beginY, snapshot.beginYKind);
-        restore(EndX, snapshot.endX, snapshot.endXKind);
-        restore(EndY, snapshot.endY, snapshot.endYKind);
+        restore(BeginX(), snapshot.beginX, snapshot.beginXKind);
+        restore(BeginY(), snapshot.beginY, snapshot.beginYKind);
+        restore(EndX(), snapshot.endX, snapshot.endXKind);
+        restore(EndY(), snapshot.endY, snapshot.endYKind);
         m_pBeginConnect = snapshot.beginTarget;
         m_pEndConnect = snapshot.endTarget;
         m_BeginConnectKind = snapshot.beginKind;
         m_EndConnectKind = snapshot.endKind;
-        m_BeginXRef.SetTarget(snapshot.beginXRef);
-        m_BeginYRef.SetTarget(snapshot.beginYRef);
-        m_EndXRef.SetTarget(snapshot.endXRef);
-        m_EndYRef.SetTarget(snapshot.endYRef);
+        BeginXRef().SetTarget(snapshot.beginXRef);
+        BeginYRef().SetTarget(snapshot.beginYRef);
+        EndXRef().SetTarget(snapshot.endXRef);
+        EndYRef().SetTarget(snapshot.endYRef);
         if (m_pContext) {
-            if (m_pBeginConnect && ((m_BeginXRef.GetTarget() && m_BeginConnectKind == 0) ||
+            if (m_pBeginConnect && ((BeginXRef().GetTarget() && m_BeginConnectKind == 0) ||
                                     m_BeginConnectKind == GlueMode::Dynamic))
                 m_pContext->AddGlue(this, m_pBeginConnect);
-            if (m_pEndConnect && ((m_EndXRef.GetTarget() && m_EndConnectKind == 0) ||
+            if (m_pEndConnect && ((EndXRef().GetTarget() && m_EndConnectKind == 0) ||
                                   m_EndConnectKind == GlueMode::Dynamic))
                 m_pContext->AddGlue(this, m_pEndConnect);
         }
-        for (CCell* cell : {static_cast<CCell*>(&BeginX), static_cast<CCell*>(&BeginY),
-                            static_cast<CCell*>(&EndX), static_cast<CCell*>(&EndY)})
+        for (CCell* cell : {static_cast<CCell*>(&BeginX()), static_cast<CCell*>(&BeginY()),
+                            static_cast<CCell*>(&EndX()), static_cast<CCell*>(&EndY())})
             cell->ForceRecalc();
     }
     OriginX.ForceRecalc();

@@ -197,13 +197,13 @@ void CFigure::ApplyTracking(CDPoint point, BOOL alternate)
         // offered for a drag.
         const CDPoint local = m_pParent ? m_pParent->PageToLocal(point) : point;
         if (m_ActiveHandle == 0) {
-            BeginX.SetDouble(local.x);
-            BeginY.SetDouble(local.y);
+            BeginX().SetDouble(local.x);
+            BeginY().SetDouble(local.y);
             m_BeginConnectKind = GlueMode::Point;
             RecalcConnectorGlue(RecalcFlag::Dragging | RecalcFlag::Begin);
         } else {
-            EndX.SetDouble(local.x);
-            EndY.SetDouble(local.y);
+            EndX().SetDouble(local.x);
+            EndY().SetDouble(local.y);
             m_EndConnectKind = GlueMode::Point;
             RecalcConnectorGlue(RecalcFlag::Dragging | RecalcFlag::End);
         }
@@ -302,8 +302,8 @@ void CFigure::DrawTracking(void* argument)
     CGdiSurface* surface = m_pContext ? m_pContext->GetSurface() : nullptr;
     if (m_TrackMode == -1 || !surface || !surface->GetDC())
         return;
-    const CDPoint begin(BeginX.GetValue(), BeginY.GetValue());
-    const CDPoint end(EndX.GetValue(), EndY.GetValue());
+    const CDPoint begin(BeginX().GetValue(), BeginY().GetValue());
+    const CDPoint end(EndX().GetValue(), EndY().GetValue());
     switch (m_TrackMode) {
     case kTrackMove: {
         if (!m_Is2D && (begin.x != end.x || begin.y != end.y)) {

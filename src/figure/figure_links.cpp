@@ -78,8 +78,9 @@ void CFigure::Unlink(BOOL clearDependants)
         m_pContext->DetachAllFromTarget(this);
     }
 
-    for (CCell* cell : {static_cast<CCell*>(&BeginX), static_cast<CCell*>(&BeginY),
-                        static_cast<CCell*>(&EndX), static_cast<CCell*>(&EndY)}) {
+    // End cells not made were never linked nor read.
+    for (CDoubleCell& end : FindEndCells()) {
+        CCell* cell = &end;
         ReleaseCellLinks(cell);
         if (m_pContext)
             m_pContext->RemoveReferences(cell, clearDependants);

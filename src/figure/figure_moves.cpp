@@ -47,15 +47,17 @@ void ReportOffsetCell(CFigure& figure, CCell& cell)
     figure.OnCellChanged(&cell);
 }
 
-/// Moves the origin cell to the value and, for a 1-D figure, both end cells by the difference.
-void OffsetAlong(CFigure& figure, CDoubleCell& origin, CDoubleCell& begin, CDoubleCell& end,
-                 double value)
+/// Moves the origin cell to the value and, for a 1-D figure, both end cells along the axis
+/// (x or y) by the difference. A 2-D figure's end cells are not asked for.
+void OffsetAlong(CFigure& figure, CDoubleCell& origin, bool alongX, double value)
 {
     const double difference = value - origin.GetValue();
     origin.SetDouble(value);
     ReportOffsetCell(figure, origin);
     if (figure.Is2D() || difference == 0.0)
         return;
+    CDoubleCell& begin = alongX ? figure.BeginX() : figure.BeginY();
+    CDoubleCell& end = alongX ? figure.EndX() : figure.EndY();
     MoveCell(begin, difference);
     MoveCell(end, difference);
     ReportOffsetCell(figure, begin);
@@ -102,13 +104,13 @@ void ReleaseEnd(CFigure& figure, int end, bool recordMode)
         figure.GetContext()->RemoveGlue(&figure, target, end);
     if (begin) {
         figure.SetBeginConnect(nullptr);
-        figure.m_BeginXRef.SetTarget(nullptr);
-        figure.m_BeginYRef.SetTarget(nullptr);
+        figure.BeginXRef().SetTarget(nullptr);
+        figure.BeginYRef().SetTarget(nullptr);
         return;
     }
     figure.SetEndConnect(nullptr);
-    figure.m_EndXRef.SetTarget(nullptr);
-    figure.m_EndYRef.SetTarget(nullptr);
+    figure.EndXRef().SetTarget(nullptr);
+    figure.EndYRef().SetTarget(nullptr);
 }
 
 // The mirrored angle, brought above -pi once more where negating left it at or below.
@@ -126,12 +128,12 @@ double MirroredAngle(double angle)
 
 void CFigure::OffsetX(double x)
 {
-    OffsetAlong(*this, OriginX, BeginX, EndX, x);
+    OffsetAlong(*this, OriginX, true, x);
 }
 
 void CFigure::OffsetY(double y)
 {
-    OffsetAlong(*this, OriginY, BeginY, EndY, y);
+    OffsetAlong(*this, OriginY, false, y);
 }
 
 void CFigure::MoveBy(CDPoint offset)
@@ -149,15 +151,15 @@ void CFigure::MoveBy(CDPoint offset)
         // -2 keeps the begin point where it is, -3 the end point.
         if (!lockX) {
             if (m_ActiveHandle != -2)
-                MoveCell(BeginX, v.x);
+                MoveCell(BeginX(), v.x);
             if (m_ActiveHandle != -3)
-                MoveCell(EndX, v.x);
+                MoveCell(EndX(), v.x);
         }
         if (!lockY) {
             if (m_ActiveHandle != -2)
-                MoveCell(BeginY, v.y);
+                MoveCell(BeginY(), v.y);
             if (m_ActiveHandle != -3)
-                MoveCell(EndY, v.y);
+                MoveCell(EndY(), v.y);
         }
         if (m_ActiveHandle < -1)
             MakeRelativeToParent();
@@ -167,7 +169,7 @@ void CFigure::MoveBy(CDPoint offset)
     OriginX.ForceRecalc();
     OriginY.ForceRecalc();
     if (!m_Is2D) {
-        for (CDoubleCell* cell : {&BeginX, &BeginY, &EndX, &EndY})
+        for (CDoubleCell* cell : {&BeginX(), &BeginY(), &EndX(), &EndY()})
             cell->ForceRecalc();
     }
     SetParentTransform(m_ParentTransform);
@@ -182,10 +184,10 @@ void CFigure::Rotate(double angle)
     } else {
         const CDPoint pin =
             LocalToParent(FigureTransform(), CDPoint(LocPinX.GetValue(), LocPinY.GetValue()));
-        SetPoint(BeginX, BeginY,
-                 RotatePointAbout(pin, CDPoint(BeginX.GetValue(), BeginY.GetValue()), turn));
-        SetPoint(EndX, EndY,
-                 RotatePointAbout(pin, CDPoint(EndX.GetValue(), EndY.GetValue()), turn));
+        SetPoint(BeginX(), BeginY(),
+                 RotatePointAbout(pin, CDPoint(BeginX().GetValue(), BeginY().GetValue()), turn));
+        SetPoint(EndX(), EndY(),
+                 RotatePointAbout(pin, CDPoint(EndX().GetValue(), EndY().GetValue()), turn));
         AddChangeFlags(ChangeBit::PositionOnParent);
     }
     SetParentTransform(m_ParentTransform);
@@ -201,8 +203,8 @@ void CFigure::RotateAbout(double angle, CDPoint centre, const CFigureList* moved
         RotateAboutPlain(angle, centre);
         ReportCells(*this, {&OriginX, &OriginY, &Angle});
     } else {
-        for (CCell* cell : {static_cast<CCell*>(&BeginX), static_cast<CCell*>(&BeginY),
-                            static_cast<CCell*>(&EndX), static_cast<CCell*>(&EndY)})
+        for (CCell* cell : {static_cast<CCell*>(&BeginX()), static_cast<CCell*>(&BeginY()),
+                            static_cast<CCell*>(&EndX()), static_cast<CCell*>(&EndY())})
             ClearCellFormula(cell, TRUE);
         // Glue holds only to targets that turn along.
         if (!IsListed(movedTogether, m_pBeginConnect))
@@ -210,7 +212,7 @@ void CFigure::RotateAbout(double angle, CDPoint centre, const CFigureList* moved
         if (!IsListed(movedTogether, m_pEndConnect))
             ReleaseEnd(*this, EndFlag::End, true);
         RotateAboutPlain(angle, centre);
-        ReportCells(*this, {&BeginX, &BeginY, &EndX, &EndY});
+        ReportCells(*this, {&BeginX(), &BeginY(), &EndX(), &EndY()});
         ClearStateFlags(ChangeBit::BeginMoved | ChangeBit::EndMoved);
     }
     AddChangeFlags(ChangeBit::PositionOnParent);
@@ -219,10 +221,11 @@ void CFigure::RotateAbout(double angle, CDPoint centre, const CFigureList* moved
 void CFigure::RotateAboutPlain(double angle, CDPoint centre)
 {
     if (!m_Is2D) {
-        SetPoint(BeginX, BeginY,
-                 RotatePointAbout(centre, CDPoint(BeginX.GetValue(), BeginY.GetValue()), angle));
-        SetPoint(EndX, EndY,
-                 RotatePointAbout(centre, CDPoint(EndX.GetValue(), EndY.GetValue()), angle));
+        SetPoint(
+            BeginX(), BeginY(),
+            RotatePointAbout(centre, CDPoint(BeginX().GetValue(), BeginY().GetValue()), angle));
+        SetPoint(EndX(), EndY(),
+                 RotatePointAbout(centre, CDPoint(EndX().GetValue(), EndY().GetValue()), angle));
         return;
     }
     Angle.SetDouble(NormalizeAngle(Angle.GetValue() + angle));
@@ -264,8 +267,8 @@ void CFigure::MirrorAcross(Axis axis, double at)
         OnCellChanged(&Angle);
         return;
     }
-    CDoubleCell& begin = alongX ? BeginX : BeginY;
-    CDoubleCell& end = alongX ? EndX : EndY;
+    CDoubleCell& begin = alongX ? BeginX() : BeginY();
+    CDoubleCell& end = alongX ? EndX() : EndY();
     begin.SetDouble(2 * at - begin.GetValue());
     end.SetDouble(2 * at - end.GetValue());
     AddChangeFlags(ChangeBit::EndpointsMoved | ChangeBit::BeginMoved | ChangeBit::EndMoved);
@@ -490,20 +493,20 @@ void CFigure::MoveByUndoable(CDPoint offset, const CSharedFigureList& movedToget
         Invalidate();
         const bool keepBegin = IsListed(movedTogether.get(), m_pBeginConnect);
         const bool keepEnd = IsListed(movedTogether.get(), m_pEndConnect);
-        for (CCell* cell : {static_cast<CCell*>(&BeginX), static_cast<CCell*>(&BeginY),
-                            static_cast<CCell*>(&EndX), static_cast<CCell*>(&EndY)})
+        for (CCell* cell : {static_cast<CCell*>(&BeginX()), static_cast<CCell*>(&BeginY()),
+                            static_cast<CCell*>(&EndX()), static_cast<CCell*>(&EndY())})
             ClearCellFormula(cell, TRUE);
         if (!keepBegin)
             ReleaseEnd(*this, EndFlag::Begin, true);
         if (!keepEnd)
             ReleaseEnd(*this, EndFlag::End, true);
         MoveBy(offset);
-        for (CCell* cell : {static_cast<CCell*>(&BeginX), static_cast<CCell*>(&BeginY),
-                            static_cast<CCell*>(&EndX), static_cast<CCell*>(&EndY)})
+        for (CCell* cell : {static_cast<CCell*>(&BeginX()), static_cast<CCell*>(&BeginY()),
+                            static_cast<CCell*>(&EndX()), static_cast<CCell*>(&EndY())})
             OnCellChanged(cell);
         if (m_pContext) {
-            for (CCell* cell : {static_cast<CCell*>(&BeginX), static_cast<CCell*>(&BeginY),
-                                static_cast<CCell*>(&EndX), static_cast<CCell*>(&EndY)})
+            for (CCell* cell : {static_cast<CCell*>(&BeginX()), static_cast<CCell*>(&BeginY()),
+                                static_cast<CCell*>(&EndX()), static_cast<CCell*>(&EndY())})
                 m_pContext->CellChanged(cell, this);
         }
         ClearStateFlags(ChangeBit::EndpointsMoved | ChangeBit::BeginMoved | ChangeBit::EndMoved);

@@ -117,10 +117,10 @@ void CFigure::MakeFormulasRelativeToParent()
     const double parentWidth = m_pParent->Width.GetValue();
     const double parentHeight = m_pParent->Height.GetValue();
     if (!m_Is2D) {
-        for (CDoubleCell* cell : {&BeginX, &BeginY, &EndX, &EndY}) {
+        for (CDoubleCell* cell : {&BeginX(), &BeginY(), &EndX(), &EndY()}) {
             if (!HoldsNoUserFormula(*cell))
                 continue;
-            const bool isX = cell == &BeginX || cell == &EndX;
+            const bool isX = cell == &BeginX() || cell == &EndX();
             WriteGenerated(*this, *cell,
                            PositionFormula(isX ? "Parent.Width" : "Parent.Height", cell->GetValue(),
                                            isX ? parentWidth : parentHeight));
@@ -227,7 +227,7 @@ void CFigure::OnHeightChanged()
 void CFigure::ClearPositionFormulas()
 {
     if (!m_Is2D) {
-        for (CDoubleCell* cell : {&BeginX, &BeginY, &EndX, &EndY}) {
+        for (CDoubleCell* cell : {&BeginX(), &BeginY(), &EndX(), &EndY()}) {
             cell->SetGuarded(FALSE);
             ClearCellFormula(cell, TRUE);
         }
@@ -265,21 +265,21 @@ void CFigure::MoveToParent(CFigure* newParent)
         RebuildRoute();
         const FigureTransform identity;
         const CDPoint begin =
-            group->LocalToParent(identity, CDPoint(BeginX.GetValue(), BeginY.GetValue()));
+            group->LocalToParent(identity, CDPoint(BeginX().GetValue(), BeginY().GetValue()));
         const CDPoint end =
-            group->LocalToParent(identity, CDPoint(EndX.GetValue(), EndY.GetValue()));
+            group->LocalToParent(identity, CDPoint(EndX().GetValue(), EndY().GetValue()));
         const CDPoint pin =
             group->LocalToParent(identity, CDPoint(OriginX.GetValue(), OriginY.GetValue()));
-        BeginX.SetDouble(begin.x);
-        BeginY.SetDouble(begin.y);
-        EndX.SetDouble(end.x);
-        EndY.SetDouble(end.y);
+        BeginX().SetDouble(begin.x);
+        BeginY().SetDouble(begin.y);
+        EndX().SetDouble(end.x);
+        EndY().SetDouble(end.y);
         OriginX.SetDouble(pin.x);
         OriginY.SetDouble(pin.y);
-        for (CDoubleCell* cell : {&BeginX, &BeginY, &EndX, &EndY, &OriginX, &OriginY})
+        for (CDoubleCell* cell : {&BeginX(), &BeginY(), &EndX(), &EndY(), &OriginX, &OriginY})
             OnCellChanged(cell);
         if (m_pContext) {
-            for (CDoubleCell* cell : {&BeginX, &BeginY, &EndX, &EndY})
+            for (CDoubleCell* cell : {&BeginX(), &BeginY(), &EndX(), &EndY()})
                 m_pContext->CellChanged(cell, this);
         }
         ClearStateFlags(ChangeBit::BeginMoved | ChangeBit::EndMoved);

@@ -229,10 +229,10 @@ void CFigure::MakeXRelativeToParent()
     CCell* xCells[] = {&OriginX, nullptr};
     CCell* yCells[] = {&OriginY, nullptr};
     if (!m_Is2D) {
-        xCells[0] = &BeginX;
-        xCells[1] = &EndX;
-        yCells[0] = &BeginY;
-        yCells[1] = &EndY;
+        xCells[0] = &BeginX();
+        xCells[1] = &EndX();
+        yCells[0] = &BeginY();
+        yCells[1] = &EndY();
     }
     const bool onPage = m_pParent->m_ObjID == 0;
     const double parentWidth = m_pParent->Width.GetValue();

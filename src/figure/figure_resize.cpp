@@ -255,8 +255,8 @@ void CFigure::ApplyAutoSize()
         return cell.GetValue() != before;
     };
     if (!Is2D()) {
-        for (CCell* cell : {static_cast<CCell*>(&BeginX), static_cast<CCell*>(&BeginY),
-                            static_cast<CCell*>(&EndX), static_cast<CCell*>(&EndY)}) {
+        for (CCell* cell : {static_cast<CCell*>(&BeginX()), static_cast<CCell*>(&BeginY()),
+                            static_cast<CCell*>(&EndX()), static_cast<CCell*>(&EndY())}) {
             if (rederive(*cell))
                 report(*cell);
         }

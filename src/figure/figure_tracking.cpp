@@ -67,13 +67,13 @@ void LetGo(CFigure& figure, int end)
         figure.GetContext()->RemoveGlue(&figure, target, end);
     if (begin) {
         figure.SetBeginConnect(nullptr);
-        figure.m_BeginXRef.SetTarget(nullptr);
-        figure.m_BeginYRef.SetTarget(nullptr);
+        figure.BeginXRef().SetTarget(nullptr);
+        figure.BeginYRef().SetTarget(nullptr);
         return;
     }
     figure.SetEndConnect(nullptr);
-    figure.m_EndXRef.SetTarget(nullptr);
-    figure.m_EndYRef.SetTarget(nullptr);
+    figure.EndXRef().SetTarget(nullptr);
+    figure.EndYRef().SetTarget(nullptr);
 }
 
 void Unglue(CFigure& figure, int end)
@@ -137,11 +137,11 @@ void CFigure::BeginTracking(CFigureList* dragList)
         // A dynamic end records its kind as well, so that undoing the drag glues it back
         // dynamically and not as a point glue without a point.
         if (m_ActiveHandle == 0) {
-            ClearCells(*this, {&BeginX, &BeginY});
+            ClearCells(*this, {&BeginX(), &BeginY()});
             if (m_pBeginConnect)
                 Unglue(*this, EndFlag::Begin);
         } else {
-            ClearCells(*this, {&EndX, &EndY});
+            ClearCells(*this, {&EndX(), &EndY()});
             if (m_pEndConnect)
                 Unglue(*this, EndFlag::End);
         }
@@ -158,7 +158,7 @@ void CFigure::BeginRotateTracking(CFigureList* dragList)
         return;
     }
     if (!dragList) {
-        ClearCells(*this, {&BeginX, &BeginY, &EndX, &EndY});
+        ClearCells(*this, {&BeginX(), &BeginY(), &EndX(), &EndY()});
         RecordGlueMode(*this, EndFlag::Begin);
         RecordGlueMode(*this, EndFlag::End);
         LetGo(*this, EndFlag::End);
@@ -169,7 +169,7 @@ void CFigure::BeginRotateTracking(CFigureList* dragList)
         SetTrackMode(-1);
         return;
     }
-    ClearCells(*this, {&BeginX, &BeginY, &EndX, &EndY});
+    ClearCells(*this, {&BeginX(), &BeginY(), &EndX(), &EndY()});
     if (m_pBeginConnect && !ListHolds(dragList, m_pBeginConnect))
         Unglue(*this, EndFlag::Begin);
     if (m_pEndConnect && !ListHolds(dragList, m_pEndConnect))
@@ -187,17 +187,17 @@ void CFigure::BeginMoveTracking(CFigureList* dragList)
         return;
     }
     if (m_pBeginConnect && m_pEndConnect) {
-        ClearCells(*this, {&BeginX, &BeginY, &EndX, &EndY});
+        ClearCells(*this, {&BeginX(), &BeginY(), &EndX(), &EndY()});
         Unglue(*this, EndFlag::Begin);
         Unglue(*this, EndFlag::End);
     } else if (m_pBeginConnect) {
-        ClearCells(*this, {&EndX, &EndY});
+        ClearCells(*this, {&EndX(), &EndY()});
         m_ActiveHandle = ListHolds(dragList, m_pBeginConnect) ? -1 : -2;
     } else if (m_pEndConnect) {
-        ClearCells(*this, {&BeginX, &BeginY});
+        ClearCells(*this, {&BeginX(), &BeginY()});
         m_ActiveHandle = ListHolds(dragList, m_pEndConnect) ? -1 : -3;
     } else {
-        ClearCells(*this, {&BeginX, &BeginY, &EndX, &EndY});
+        ClearCells(*this, {&BeginX(), &BeginY(), &EndX(), &EndY()});
     }
 }
 
@@ -227,14 +227,14 @@ void CFigure::GlueBeginToConnectionPoint(CFigure& target, int index)
     m_pBeginConnect = &target;
     m_BeginConnectKind = GlueMode::Point;
     if (CConnectRow* row = target.GetConnectionPoint(index)) {
-        m_BeginXRef.SetTarget(&row->X);
-        m_BeginYRef.SetTarget(&row->Y);
+        BeginXRef().SetTarget(&row->X);
+        BeginYRef().SetTarget(&row->Y);
     }
 }
 
 void CFigure::GlueBeginToFigureBelow()
 {
-    const CDPoint local(BeginX.GetValue(), BeginY.GetValue());
+    const CDPoint local(BeginX().GetValue(), BeginY().GetValue());
     const CDPoint pagePoint = m_pParent ? m_pParent->LocalToPage(local) : local;
     m_pBeginConnect = nullptr;
     auto* parent = dynamic_cast<CGroupFigure*>(m_pParent);
@@ -263,14 +263,14 @@ void CFigure::GlueBeginToFigureBelow()
         return;
     if (m_pContext)
         m_pContext->AddGlue(this, m_pBeginConnect);
-    if (m_BeginConnectKind != GlueMode::Point || !m_BeginXRef.GetTarget())
+    if (m_BeginConnectKind != GlueMode::Point || !BeginXRef().GetTarget())
         return;
-    const CDPoint targetLocal(m_BeginXRef.GetTarget()->GetValue(),
-                              m_BeginYRef.GetTarget() ? m_BeginYRef.GetTarget()->GetValue() : 0.0);
+    const CDPoint targetLocal(BeginXRef().GetTarget()->GetValue(),
+                              BeginYRef().GetTarget() ? BeginYRef().GetTarget()->GetValue() : 0.0);
     const CDPoint onPage = m_pBeginConnect->LocalToPage(targetLocal);
     const CDPoint inParent = m_pParent ? m_pParent->PageToLocal(onPage) : onPage;
-    BeginX.SetDouble(inParent.x);
-    BeginY.SetDouble(inParent.y);
+    BeginX().SetDouble(inParent.x);
+    BeginY().SetDouble(inParent.y);
 }
 
 BOOL CFigure::SnapBeginIntoGroups(const CFigureList& siblings, CDPoint pagePoint)
@@ -335,7 +335,7 @@ BOOL CFigure::EndTracking(int flags)
             OnCellChanged(&OriginY);
             OnCellChanged(&Angle);
         } else {
-            NotifyCells(*this, {&BeginX, &BeginY, &EndX, &EndY});
+            NotifyCells(*this, {&BeginX(), &BeginY(), &EndX(), &EndY()});
             if (m_pBeginConnect || m_pEndConnect)
                 ClearStateFlags(ChangeBit::BeginMoved | ChangeBit::EndMoved);
         }
@@ -345,7 +345,7 @@ BOOL CFigure::EndTracking(int flags)
         if (m_Is2D) {
             NotifyCells(*this, {&OriginX, &OriginY});
         } else {
-            NotifyCells(*this, {&BeginX, &BeginY, &EndX, &EndY});
+            NotifyCells(*this, {&BeginX(), &BeginY(), &EndX(), &EndY()});
             if (m_pBeginConnect || m_pEndConnect) {
                 ClearStateFlags(ChangeBit::BeginMoved | ChangeBit::EndMoved);
                 AddChangeFlags(ChangeBit::DynamicEnds);
@@ -363,9 +363,9 @@ BOOL CFigure::EndTracking(int flags)
         RecalcConnectorGlue(RecalcFlag::Add | RecalcFlag::Dragging |
                             (begin ? RecalcFlag::Begin : RecalcFlag::End));
         if (begin)
-            NotifyCells(*this, {&BeginX, &BeginY});
+            NotifyCells(*this, {&BeginX(), &BeginY()});
         else
-            NotifyCells(*this, {&EndX, &EndY});
+            NotifyCells(*this, {&EndX(), &EndY()});
         CFigure* target = begin ? m_pBeginConnect : m_pEndConnect;
         if (target && m_pContext)
             m_pContext->AddGlue(this, target);

@@ -642,12 +642,12 @@ void CLinkRegistry::DisconnectPoint(CFigure* target, int index)
     for (auto it = connectors.rbegin(); it != connectors.rend(); ++it) {
         CFigure* connector = it->key;
         bool dropped = false;
-        if (RefersToRow(connector->m_BeginXRef.GetTarget(), connector->m_BeginYRef.GetTarget(),
+        if (RefersToRow(connector->BeginXRef().GetTarget(), connector->BeginYRef().GetTarget(),
                         *row)) {
             connector->Disconnect(target, EndFlag::Begin);
             dropped = true;
         }
-        if (RefersToRow(connector->m_EndXRef.GetTarget(), connector->m_EndYRef.GetTarget(), *row)) {
+        if (RefersToRow(connector->EndXRef().GetTarget(), connector->EndYRef().GetTarget(), *row)) {
             connector->Disconnect(target, EndFlag::End);
             dropped = true;
         }

@@ -136,14 +136,14 @@ std::unique_ptr<CConnectorFigure> CConnectorFigure::CreateOrthogonal(CFigure* pa
 void CConnectorFigure::InitEnds(CDPoint pagePoint)
 {
     const CDPoint p = m_pParent ? m_pParent->PageToLocal(pagePoint) : pagePoint;
-    for (CDoubleCell* cell : {&BeginX, &EndX})
+    for (CDoubleCell* cell : {&BeginX(), &EndX()})
         SetCellValue(*this, *cell, p.x);
-    for (CDoubleCell* cell : {&BeginY, &EndY})
+    for (CDoubleCell* cell : {&BeginY(), &EndY()})
         SetCellValue(*this, *cell, p.y);
     Set2DFlag(FALSE);
     SetBeginConnect(nullptr);
     SetEndConnect(nullptr);
-    for (CRefCell* reference : {&m_BeginXRef, &m_BeginYRef, &m_EndXRef, &m_EndYRef})
+    for (CRefCell* reference : {&BeginXRef(), &BeginYRef(), &EndXRef(), &EndYRef()})
         reference->SetTarget(nullptr);
     SetBeginConnectKind(GlueMode::Point);
     SetEndConnectKind(GlueMode::Point);
@@ -621,7 +621,7 @@ void CConnectorFigure::RebuildEndGlue(int end)
         m_pContext->RemoveGlue(this, target, begin ? EndFlag::Begin : EndFlag::End);
     RecalcConnectorGlue(begin ? RecalcFlag::Begin : RecalcFlag::End);
     target = begin ? GetBeginConnect() : GetEndConnect();
-    const CRefCell& reference = begin ? m_BeginXRef : m_EndXRef;
+    const CRefCell& reference = begin ? BeginXRef() : EndXRef();
     const int mode = begin ? GetBeginConnectKind() : GetEndConnectKind();
     if (target &&
         ((reference.GetTarget() && mode == GlueMode::Point) || mode == GlueMode::Dynamic)) {

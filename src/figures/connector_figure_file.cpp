@@ -19,7 +19,7 @@ void CConnectorFigure::SerializeFile(CArchiveEx& ar, int version)
     CGeometryFigure::SerializeFile(ar, version);
     const bool old = ar.IsLoading() && version < kEndsInBaseFormat;
     if (old) {
-        for (CCell* cell : {&BeginX, &BeginY, &EndX, &EndY})
+        for (CCell* cell : {&BeginX(), &BeginY(), &EndX(), &EndY()})
             cell->SerializeFile(ar);
     }
     BYTE routed = m_routed;

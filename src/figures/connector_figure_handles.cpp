@@ -78,8 +78,8 @@ BOOL CConnectorFigure::GetHandleAt(CDPoint pagePoint, HandleHit& hit, int ignore
     const CDPoint local = PageToLocal(pagePoint);
     CFigure* parent = GetParent();
     auto endInPage = [&](int end) {
-        const CDPoint p = end == 0 ? CDPoint(BeginX.GetValue(), BeginY.GetValue())
-                                   : CDPoint(EndX.GetValue(), EndY.GetValue());
+        const CDPoint p = end == 0 ? CDPoint(BeginX().GetValue(), BeginY().GetValue())
+                                   : CDPoint(EndX().GetValue(), EndY().GetValue());
         return parent ? parent->LocalToPage(p) : p;
     };
 

@@ -52,8 +52,8 @@ BOOL CConnectorFigure::GetRouteSegmentBox(CConnectorFigure& target, BOOL beginEn
     if (!section)
         return FALSE;
     CFigure* parent = GetParent();
-    const CDPoint end = beginEnd ? CDPoint(BeginX.GetValue(), BeginY.GetValue())
-                                 : CDPoint(EndX.GetValue(), EndY.GetValue());
+    const CDPoint end = beginEnd ? CDPoint(BeginX().GetValue(), BeginY().GetValue())
+                                 : CDPoint(EndX().GetValue(), EndY().GetValue());
     const CDPoint page = parent ? parent->LocalToPage(end) : end;
     const CDPoint point = target.PageToLocal(page);
     for (int i = 1; i < section->GetRowCount(); ++i) {
@@ -89,8 +89,8 @@ CDRect CConnectorFigure::GetObstacleBox(CFigure* target)
 
 int CConnectorFigure::Reroute()
 {
-    m_BeginPoint = ParentPointToLocal(CDPoint(BeginX.GetValue(), BeginY.GetValue()));
-    m_EndPoint = ParentPointToLocal(CDPoint(EndX.GetValue(), EndY.GetValue()));
+    m_BeginPoint = ParentPointToLocal(CDPoint(BeginX().GetValue(), BeginY().GetValue()));
+    m_EndPoint = ParentPointToLocal(CDPoint(EndX().GetValue(), EndY().GetValue()));
     m_Router.SetMargin(kMarginUnits * (m_pContext ? m_pContext->GetDrawingScale() : 1.0));
     CFigure* begin = GetBeginConnect();
     CFigure* end = GetEndConnect();
@@ -237,8 +237,8 @@ void CConnectorFigure::WriteRouteRows()
     if (path.size() < 2 || static_cast<int>(path.size()) > n)
         return;
     const int k = static_cast<int>(path.size()) - 2;
-    const CDPoint begin = ParentPointToLocal(CDPoint(BeginX.GetValue(), BeginY.GetValue()));
-    const CDPoint end = ParentPointToLocal(CDPoint(EndX.GetValue(), EndY.GetValue()));
+    const CDPoint begin = ParentPointToLocal(CDPoint(BeginX().GetValue(), BeginY().GetValue()));
+    const CDPoint end = ParentPointToLocal(CDPoint(EndX().GetValue(), EndY().GetValue()));
     auto put = [section](int index, CDPoint p) {
         CGeometryRow* row = section->GetRow(index);
         row->X.SetValue(p.x);

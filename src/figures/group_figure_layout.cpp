@@ -75,9 +75,9 @@ void ShiftMember(CFigure& member, CDPoint shift)
     member.OriginY.SetValue(member.OriginY.GetValue() + shift.y);
     if (member.Is2D())
         return;
-    for (CDoubleCell* x : {&member.BeginX, &member.EndX})
+    for (CDoubleCell* x : {&member.BeginX(), &member.EndX()})
         x->SetValue(x->GetValue() + shift.x);
-    for (CDoubleCell* y : {&member.BeginY, &member.EndY})
+    for (CDoubleCell* y : {&member.BeginY(), &member.EndY()})
         y->SetValue(y->GetValue() + shift.y);
     // A guarded position formula takes its value again.
     for (CDoubleCell* origin : {&member.OriginX, &member.OriginY}) {

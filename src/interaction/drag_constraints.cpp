@@ -253,9 +253,10 @@ void CSchematView::ConstrainLineEnd(BOOL shift)
 {
     if (!shift || !m_pTarget)
         return;
-    const CDPoint fixed = m_pTarget->GetActiveHandle() == 1
-                              ? CDPoint(m_pTarget->BeginX.GetValue(), m_pTarget->BeginY.GetValue())
-                              : CDPoint(m_pTarget->EndX.GetValue(), m_pTarget->EndY.GetValue());
+    const CDPoint fixed =
+        m_pTarget->GetActiveHandle() == 1
+            ? CDPoint(m_pTarget->BeginX().GetValue(), m_pTarget->BeginY().GetValue())
+            : CDPoint(m_pTarget->EndX().GetValue(), m_pTarget->EndY().GetValue());
     CFigure* parent = m_pTarget->GetParent();
     const CDPoint anchor = parent ? parent->LocalToPage(fixed) : fixed;
     m_ptCurrent = ConstrainTo45Degrees(anchor, m_ptCurrentRaw);
@@ -349,9 +350,9 @@ void CSchematView::CollectDraggedHandles(int kind)
             break;
         case SelectedHandleKind::RotationHandle: add(i, figure->LocalToPage(pin)); break;
         case SelectedHandleKind::LineEnd: {
-            const CDPoint end = i == 0
-                                    ? CDPoint(figure->BeginX.GetValue(), figure->BeginY.GetValue())
-                                    : CDPoint(figure->EndX.GetValue(), figure->EndY.GetValue());
+            const CDPoint end =
+                i == 0 ? CDPoint(figure->BeginX().GetValue(), figure->BeginY().GetValue())
+                       : CDPoint(figure->EndX().GetValue(), figure->EndY().GetValue());
             add(i, fromParent(end) - m_ptPress);
             break;
         }

@@ -339,8 +339,8 @@ int CSchematView::GluedEndFeedback(int cursor, bool setCursor)
     if (kind == 1) {
         frame = WholeFigureFrame(*glued);
     } else {
-        CDPoint local = end ? CDPoint(target->EndX.GetValue(), target->EndY.GetValue())
-                            : CDPoint(target->BeginX.GetValue(), target->BeginY.GetValue());
+        CDPoint local = end ? CDPoint(target->EndX().GetValue(), target->EndY().GetValue())
+                            : CDPoint(target->BeginX().GetValue(), target->BeginY().GetValue());
         const CDPoint page = m_pShownFigure ? m_pShownFigure->LocalToPage(local) : local;
         frame = Around(m_pContext->DocToDevicePoint(page), 5);
     }

@@ -43,8 +43,8 @@ double FigureDegrees(CFigure* figure)
 {
     if (figure->Is2D())
         return figure->Angle.GetValue() * kDegreesPerRadian;
-    double angle = std::atan2(figure->EndY.GetValue() - figure->BeginY.GetValue(),
-                              figure->EndX.GetValue() - figure->BeginX.GetValue());
+    double angle = std::atan2(figure->EndY().GetValue() - figure->BeginY().GetValue(),
+                              figure->EndX().GetValue() - figure->BeginX().GetValue());
     if (figure->FlipX.GetValue() != 0)
         angle += 3.1415926535;
     return angle * kDegreesPerRadian;

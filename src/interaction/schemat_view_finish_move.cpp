@@ -62,9 +62,9 @@ BOOL CSchematView::RecordMove(CDPoint offset, const std::vector<CFigure*>& figur
         }
         // Glued at one end: the free end is put back, the glued one follows its target.
         const bool freeEnd = beginGlued;
-        const CDPoint local = freeEnd
-                                  ? CDPoint(figure->EndX.GetValue(), figure->EndY.GetValue())
-                                  : CDPoint(figure->BeginX.GetValue(), figure->BeginY.GetValue());
+        const CDPoint local =
+            freeEnd ? CDPoint(figure->EndX().GetValue(), figure->EndY().GetValue())
+                    : CDPoint(figure->BeginX().GetValue(), figure->BeginY().GetValue());
         CDPoint page = m_pShownFigure ? m_pShownFigure->LocalToPage(local) : local;
         page = CDPoint(page.x - offset.x, page.y - offset.y);
         auto payload = std::make_unique<EndpointPayload>();

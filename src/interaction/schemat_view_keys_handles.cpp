@@ -44,8 +44,9 @@ VertexList MarkedVertices(const SelectionEntry& entry)
 /// The page point of a 1-D figure's begin (index 0) or end.
 CDPoint EndPointInPage(CFigure& figure, int index)
 {
-    const CDPoint local = index == 0 ? CDPoint(figure.BeginX.GetValue(), figure.BeginY.GetValue())
-                                     : CDPoint(figure.EndX.GetValue(), figure.EndY.GetValue());
+    const CDPoint local = index == 0
+                              ? CDPoint(figure.BeginX().GetValue(), figure.BeginY().GetValue())
+                              : CDPoint(figure.EndX().GetValue(), figure.EndY().GetValue());
     CFigure* parent = figure.GetParent();
     return parent ? parent->LocalToPage(local) : local;
 }
@@ -284,10 +285,10 @@ void CSchematView::KeyboardHandleStep(int direction, BOOL first)
             CFigure* parent = figure->GetParent();
             const CDPoint moved(page.x + offset.x, page.y + offset.y);
             const CDPoint local = parent ? parent->PageToLocal(moved) : moved;
-            CCell* x = begin ? static_cast<CCell*>(&figure->BeginX) : &figure->EndX;
-            CCell* y = begin ? static_cast<CCell*>(&figure->BeginY) : &figure->EndY;
-            (begin ? figure->BeginX : figure->EndX).SetDouble(local.x);
-            (begin ? figure->BeginY : figure->EndY).SetDouble(local.y);
+            CCell* x = begin ? static_cast<CCell*>(&figure->BeginX()) : &figure->EndX();
+            CCell* y = begin ? static_cast<CCell*>(&figure->BeginY()) : &figure->EndY();
+            (begin ? figure->BeginX() : figure->EndX()).SetDouble(local.x);
+            (begin ? figure->BeginY() : figure->EndY()).SetDouble(local.y);
             if (begin)
                 figure->SetBeginConnectKind(0);
             else

@@ -99,8 +99,8 @@ CDPoint CSchematView::SnapFigurePoints(const std::vector<CFigure*>& figures, CDP
             for (int i : {0, 2, 4, 6})
                 corners.Offer(figure->LocalToPage(figure->HandleRecordPoint(i)) + step);
         } else {
-            const CDPoint begin(figure->BeginX.GetValue(), figure->BeginY.GetValue());
-            const CDPoint end(figure->EndX.GetValue(), figure->EndY.GetValue());
+            const CDPoint begin(figure->BeginX().GetValue(), figure->BeginY().GetValue());
+            const CDPoint end(figure->EndX().GetValue(), figure->EndY().GetValue());
             auto toPage = [&](CDPoint p) { return shown ? shown->LocalToPage(p) : p; };
             const int stays = figure->GetActiveHandle();
             if (bDrop || stays != kBeginStays)

@@ -20,8 +20,9 @@ void CSchematView::OnReverseLink()
     m_pDoc->UpdateSelectionFrames();
     m_pDoc->BeginEdit();
     // The ends keep their present values as plain values; their formulas come back with undo.
-    for (CCell* cell : {static_cast<CCell*>(&figure->BeginX), static_cast<CCell*>(&figure->BeginY),
-                        static_cast<CCell*>(&figure->EndX), static_cast<CCell*>(&figure->EndY)})
+    for (CCell* cell :
+         {static_cast<CCell*>(&figure->BeginX()), static_cast<CCell*>(&figure->BeginY()),
+          static_cast<CCell*>(&figure->EndX()), static_cast<CCell*>(&figure->EndY())})
         figure->ClearCellFormula(cell, TRUE);
     CDrawContext* context = figure->GetContext() ? figure->GetContext() : m_pContext.get();
     context->BeginChange();
@@ -48,10 +49,10 @@ BOOL CSchematView::MoveFigureTo(CFigure* figure, CDPoint vector)
         figure->ClearCellFormula(&figure->OriginX, TRUE);
         figure->ClearCellFormula(&figure->OriginY, TRUE);
     } else {
-        figure->ClearCellFormula(&figure->BeginX, TRUE);
-        figure->ClearCellFormula(&figure->EndX, TRUE);
-        figure->ClearCellFormula(&figure->BeginY, TRUE);
-        figure->ClearCellFormula(&figure->EndY, TRUE);
+        figure->ClearCellFormula(&figure->BeginX(), TRUE);
+        figure->ClearCellFormula(&figure->EndX(), TRUE);
+        figure->ClearCellFormula(&figure->BeginY(), TRUE);
+        figure->ClearCellFormula(&figure->EndY(), TRUE);
     }
     // A lock in one direction does not hold the figure back: it moves by the whole vector.
     // Undo moves back only where the locks let it, so the cells of a locked direction also
@@ -64,9 +65,9 @@ BOOL CSchematView::MoveFigureTo(CFigure* figure, CDPoint vector)
         if (twoD)
             held = {lockedX ? &figure->OriginX : nullptr, lockedY ? &figure->OriginY : nullptr};
         else if (lockedX)
-            held = {&figure->BeginX, &figure->EndX};
+            held = {&figure->BeginX(), &figure->EndX()};
         else
-            held = {&figure->BeginY, &figure->EndY};
+            held = {&figure->BeginY(), &figure->EndY()};
         for (CCell* cell : held) {
             if (cell)
                 m_pDoc->RecordEdit(std::make_unique<CEditRecord>(EditKind::CellEdit, figure,
@@ -80,7 +81,7 @@ BOOL CSchematView::MoveFigureTo(CFigure* figure, CDPoint vector)
     if (twoD)
         changed = {&figure->OriginX, &figure->OriginY};
     else
-        changed = {&figure->BeginX, &figure->BeginY, &figure->EndX, &figure->EndY};
+        changed = {&figure->BeginX(), &figure->BeginY(), &figure->EndX(), &figure->EndY()};
     EndFigureMove(figure, changed, vector);
     return TRUE;
 }

@@ -141,10 +141,10 @@ void CSchematView::ConnectFigures(const std::vector<CFigure*>& figures, BOOL dir
             connector = std::make_unique<CGeometryFigure>(m_pShownFigure, begin, end);
         } else {
             connector = CConnectorFigure::CreateOrthogonal(m_pShownFigure, CDPoint());
-            connector->BeginX.SetDouble(begin.x);
-            connector->BeginY.SetDouble(begin.y);
-            connector->EndX.SetDouble(end.x);
-            connector->EndY.SetDouble(end.y);
+            connector->BeginX().SetDouble(begin.x);
+            connector->BeginY().SetDouble(begin.y);
+            connector->EndX().SetDouble(end.x);
+            connector->EndY().SetDouble(end.y);
         }
         connector->SetLayer(layer);
         CFigure* line = connector.get();
@@ -159,12 +159,13 @@ void CSchematView::ConnectFigures(const std::vector<CFigure*>& figures, BOOL dir
         line->SetBeginConnectKind(kGlueToFigure);
         line->SetEndConnectKind(kGlueToFigure);
         for (CCell* cell :
-             {static_cast<CCell*>(&line->BeginX), static_cast<CCell*>(&line->BeginY)}) {
+             {static_cast<CCell*>(&line->BeginX()), static_cast<CCell*>(&line->BeginY())}) {
             m_pContext->CellChanged(cell, line);
             line->OnCellChanged(cell);
         }
         m_pContext->AddGlue(line, hub);
-        for (CCell* cell : {static_cast<CCell*>(&line->EndX), static_cast<CCell*>(&line->EndY)}) {
+        for (CCell* cell :
+             {static_cast<CCell*>(&line->EndX()), static_cast<CCell*>(&line->EndY())}) {
             m_pContext->CellChanged(cell, line);
             line->OnCellChanged(cell);
         }

@@ -169,13 +169,13 @@ void CSchematView::ReverseStampCopy(CFigure& copy)
 {
     // The end point stays where the drag began, with the glue of the press.
     copy.SetActiveHandle(0);
-    copy.EndX.SetDouble(copy.BeginX.GetValue());
-    copy.EndY.SetDouble(copy.BeginY.GetValue());
-    Report(copy, {&copy.EndX, &copy.EndY});
+    copy.EndX().SetDouble(copy.BeginX().GetValue());
+    copy.EndY().SetDouble(copy.BeginY().GetValue());
+    Report(copy, {&copy.EndX(), &copy.EndY()});
     copy.SetEndConnect(nullptr);
     copy.SetEndConnectKind(0);
-    copy.m_EndXRef.SetTarget(nullptr);
-    copy.m_EndYRef.SetTarget(nullptr);
+    copy.EndXRef().SetTarget(nullptr);
+    copy.EndYRef().SetTarget(nullptr);
     copy.SetTrackMode(kTrackEnd);
     if (CFigure* target = copy.GetBeginConnect()) {
         // The glue goes from the begin to the end on the same target: the page's registry keeps
@@ -183,12 +183,12 @@ void CSchematView::ReverseStampCopy(CFigure& copy)
         // (a record to glue the begin again would register the removed copy).
         copy.SetEndConnect(target);
         copy.SetEndConnectKind(copy.GetBeginConnectKind());
-        copy.m_EndXRef.SetTarget(copy.m_BeginXRef.GetTarget());
-        copy.m_EndYRef.SetTarget(copy.m_BeginYRef.GetTarget());
+        copy.EndXRef().SetTarget(copy.BeginXRef().GetTarget());
+        copy.EndYRef().SetTarget(copy.BeginYRef().GetTarget());
         copy.SetBeginConnect(nullptr);
         copy.SetBeginConnectKind(0);
-        copy.m_BeginXRef.SetTarget(nullptr);
-        copy.m_BeginYRef.SetTarget(nullptr);
+        copy.BeginXRef().SetTarget(nullptr);
+        copy.BeginYRef().SetTarget(nullptr);
         m_pContext->AddGlue(&copy, target);
     }
     copy.ApplyTracking(m_ptCurrent, FALSE);

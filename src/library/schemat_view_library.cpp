@@ -110,8 +110,8 @@ void CSchematView::RemoveDrawingScaleFromFigure(CFigure& figure, CDPoint* former
                 context.CellChanged(&begin, &figure);
             }
         };
-        shorten(figure.BeginX, figure.EndX);
-        shorten(figure.BeginY, figure.EndY);
+        shorten(figure.BeginX(), figure.EndX());
+        shorten(figure.BeginY(), figure.EndY());
     }
     figure.ClearStateFlags(kLibraryStaleBits);
     context.SetDrawingScale(1.0);
@@ -170,8 +170,8 @@ std::unique_ptr<CFigure> CSchematView::BuildLibraryFigure(BOOL all, CDPoint* for
         ClearByLibraryRule(*cell);
     if (!clone->Is2D()) {
         for (CCell* cell :
-             {static_cast<CCell*>(&clone->BeginX), static_cast<CCell*>(&clone->BeginY),
-              static_cast<CCell*>(&clone->EndX), static_cast<CCell*>(&clone->EndY)})
+             {static_cast<CCell*>(&clone->BeginX()), static_cast<CCell*>(&clone->BeginY()),
+              static_cast<CCell*>(&clone->EndX()), static_cast<CCell*>(&clone->EndY())})
             ClearByLibraryRule(*cell);
     }
     RemoveDrawingScaleFromFigure(*clone, formerPin);

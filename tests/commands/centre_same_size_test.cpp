@@ -75,9 +75,9 @@ CFigure* AddSizeLine(CommandsWindow& window, CDPoint begin, CDPoint end)
     added->SetTrackMode(-1);
     // Its length, local pin and text follow its ends and height as they do after a drag.
     window.Context().BeginChange();
-    for (CCell* cell : {static_cast<CCell*>(&added->BeginX), static_cast<CCell*>(&added->BeginY),
-                        static_cast<CCell*>(&added->EndX), static_cast<CCell*>(&added->EndY),
-                        static_cast<CCell*>(&added->Height)}) {
+    for (CCell* cell : {static_cast<CCell*>(&added->BeginX()),
+                        static_cast<CCell*>(&added->BeginY()), static_cast<CCell*>(&added->EndX()),
+                        static_cast<CCell*>(&added->EndY()), static_cast<CCell*>(&added->Height)}) {
         added->OnCellChanged(cell);
         window.Context().CellChanged(cell, added);
     }
@@ -321,8 +321,9 @@ TEST(MakeSameCommands, ALineIsResizedSymmetricallyAlongItsOwnDirection)
 
         window.Run(kSameWidth);
 
-        ExpectNearPoint({line->BeginX.GetValue(), line->BeginY.GetValue()}, c.newBegin, "begin");
-        ExpectNearPoint({line->EndX.GetValue(), line->EndY.GetValue()}, c.newEnd, "end");
+        ExpectNearPoint({line->BeginX().GetValue(), line->BeginY().GetValue()}, c.newBegin,
+                        "begin");
+        ExpectNearPoint({line->EndX().GetValue(), line->EndY().GetValue()}, c.newEnd, "end");
         EXPECT_NEAR(line->Width.GetValue(), 4, 1e-9);
         EXPECT_EQ(KindsOf(RecordsOfStep(window, 0)),
                   (std::vector<int>{EditKind::RestoreBox, EditKind::SetEndpoint,
@@ -366,11 +367,11 @@ TEST(MakeSameCommands, GluedLinesGiveButDoNotTakeGuidesArePassedOverSameSizesSti
     window.Run(kUndo);
 
     // A glued line later is not changed; a guide first is not the reference.
-    const CDPoint lineBegin(line->BeginX.GetValue(), line->BeginY.GetValue());
+    const CDPoint lineBegin(line->BeginX().GetValue(), line->BeginY().GetValue());
     window.Select({guide, b, line, d});
     window.Run(kSameHeight);
     EXPECT_NEAR(d->Height.GetValue(), 30, 1e-9);
-    ExpectNearPoint({line->BeginX.GetValue(), line->BeginY.GetValue()}, lineBegin, "line");
+    ExpectNearPoint({line->BeginX().GetValue(), line->BeginY().GetValue()}, lineBegin, "line");
     EXPECT_EQ(KindsOf(RecordsOfStep(window, window.History().GetStepCount() - 1)),
               (std::vector<int>{EditKind::RestoreBox, EditKind::MarkUnchanged}));
 

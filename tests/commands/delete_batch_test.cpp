@@ -805,10 +805,10 @@ struct LinkState {
 
 void CollectCellStates(const CLinkRegistry& links, CFigure& figure, LinkState& state)
 {
-    std::vector<CCell*> cells = {&figure.Width,   &figure.Height,  &figure.Angle, &figure.OriginX,
-                                 &figure.OriginY, &figure.FlipX,   &figure.FlipY, &figure.LocPinX,
-                                 &figure.LocPinY, &figure.BeginX,  &figure.BeginY, &figure.EndX,
-                                 &figure.EndY};
+    std::vector<CCell*> cells = {
+        &figure.Width,    &figure.Height, &figure.Angle,   &figure.OriginX, &figure.OriginY,
+        &figure.FlipX,    &figure.FlipY,  &figure.LocPinX, &figure.LocPinY, &figure.BeginX(),
+        &figure.BeginY(), &figure.EndX(), &figure.EndY()};
     if (auto* shape = dynamic_cast<CGeometryFigure*>(&figure)) {
         for (const auto& section : shape->GetSections()) {
             for (int r = 0; r < section->GetRowCount(); ++r) {

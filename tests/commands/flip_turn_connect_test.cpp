@@ -116,10 +116,10 @@ TEST(FlipCommands, AConnectorGluedToTwoSelectedFiguresFollowsThem)
         EXPECT_EQ(kinds, (std::vector<int>{kind, kind}));
         EXPECT_EQ(line->FlipX.GetByte(), flip);
         // Its begin stays on the figure it is glued to, wherever that went.
-        EXPECT_GE(line->BeginX.GetValue(), a->GetBoundsMin().x - 1e-6);
-        EXPECT_LE(line->BeginX.GetValue(), a->GetBoundsMax().x + 1e-6);
-        EXPECT_GE(line->BeginY.GetValue(), a->GetBoundsMin().y - 1e-6);
-        EXPECT_LE(line->BeginY.GetValue(), a->GetBoundsMax().y + 1e-6);
+        EXPECT_GE(line->BeginX().GetValue(), a->GetBoundsMin().x - 1e-6);
+        EXPECT_LE(line->BeginX().GetValue(), a->GetBoundsMax().x + 1e-6);
+        EXPECT_GE(line->BeginY().GetValue(), a->GetBoundsMin().y - 1e-6);
+        EXPECT_LE(line->BeginY().GetValue(), a->GetBoundsMax().y + 1e-6);
     }
 }
 

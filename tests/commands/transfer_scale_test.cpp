@@ -82,7 +82,7 @@ void ClearPlacementFormulas(CFigure& member, BOOL undo = TRUE)
         member.ClearCellFormula(&member.Height, undo);
     std::vector<CCell*> cells{&member.OriginX, &member.OriginY, &member.Width};
     if (!member.Is2D())
-        cells = {&member.BeginX, &member.BeginY, &member.EndX, &member.EndY};
+        cells = {&member.BeginX(), &member.BeginY(), &member.EndX(), &member.EndY()};
     for (CCell* cell : cells)
         member.ClearCellFormula(cell, FALSE);
 }

@@ -1563,7 +1563,7 @@ TEST_F(FormulaLanguageTest, RunTimeNamesFindCellsAndTheirFigures)
         {"Width", Scope::C, &m_C->Width, m_C, -1}, // the page root has id 0
         {" h EIGHT", Scope::A, &m_A->Height, m_A, CellRelation::GroupedHeight},
         {"OriginX", Scope::A, &m_A->OriginX, m_A, CellRelation::GroupedX},
-        {"EndY", Scope::A, &m_A->EndY, m_A, CellRelation::GroupedY},
+        {"EndY", Scope::A, &m_A->EndY(), m_A, CellRelation::GroupedY},
         {"LocPinY", Scope::C, &m_C->LocPinY, m_C, CellRelation::AlongHeight},
         {"Angle", Scope::A, &m_A->Angle, m_A, -1},
         {"Parent.Width", Scope::A, &m_Group->Width, m_Group, -1},

@@ -237,8 +237,8 @@ public:
         connector.SetContext(&m_Context);
         connector.SetParentTransform(Root().GetChildTransform());
         connector.SetTrackMode(-1);
-        connector.EndX.SetValue(500);
-        connector.EndY.SetValue(700);
+        connector.EndX().SetValue(500);
+        connector.EndY().SetValue(700);
         return ids;
     }
 

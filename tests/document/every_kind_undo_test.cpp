@@ -99,10 +99,10 @@ public:
         const CDPoint end(860, 300);
         line.SetTrackMode(-1);
         line.Width.SetValue(std::hypot(end.x - begin.x, end.y - begin.y));
-        line.BeginX.SetValue(begin.x);
-        line.BeginY.SetValue(begin.y);
-        line.EndX.SetValue(end.x);
-        line.EndY.SetValue(end.y);
+        line.BeginX().SetValue(begin.x);
+        line.BeginY().SetValue(begin.y);
+        line.EndX().SetValue(end.x);
+        line.EndY().SetValue(end.y);
         line.Write1DFormulas();
         GlueRecordPayload glue;
         glue.target = &first;

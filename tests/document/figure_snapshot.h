@@ -110,16 +110,16 @@ inline FigureSnapshot TakeSnapshot(CFigure& figure)
         {"Angle", &figure.Angle},     {"OriginX", &figure.OriginX},
         {"OriginY", &figure.OriginY}, {"FlipX", &figure.FlipX},
         {"FlipY", &figure.FlipY},     {"LocPinX", &figure.LocPinX},
-        {"LocPinY", &figure.LocPinY}, {"BeginX", &figure.BeginX},
-        {"BeginY", &figure.BeginY},   {"EndX", &figure.EndX},
-        {"EndY", &figure.EndY},       {"FillForegnd", &figure.GetFillFormat().FillForegnd},
+        {"LocPinY", &figure.LocPinY}, {"BeginX", &figure.BeginX()},
+        {"BeginY", &figure.BeginY()}, {"EndX", &figure.EndX()},
+        {"EndY", &figure.EndY()},     {"FillForegnd", &figure.GetFillFormat().FillForegnd},
     };
     for (const auto& c : cells)
         AddCell(s, c.name, *c.cell);
-    AddPointer(s, "BeginXRef", figure.m_BeginXRef.GetTarget());
-    AddPointer(s, "BeginYRef", figure.m_BeginYRef.GetTarget());
-    AddPointer(s, "EndXRef", figure.m_EndXRef.GetTarget());
-    AddPointer(s, "EndYRef", figure.m_EndYRef.GetTarget());
+    AddPointer(s, "BeginXRef", figure.BeginXRef().GetTarget());
+    AddPointer(s, "BeginYRef", figure.BeginYRef().GetTarget());
+    AddPointer(s, "EndXRef", figure.EndXRef().GetTarget());
+    AddPointer(s, "EndYRef", figure.EndYRef().GetTarget());
 
     const LineFormat& line = figure.GetLineFormat();
     Add(s, "LineStyle", line.LineStyle);

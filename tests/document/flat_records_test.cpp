@@ -472,7 +472,7 @@ TEST(FlatFigureRecordTest, OneDimensionalFiguresStoreTheirEndsAfterTheFlag)
     EXPECT_EQ(ReadRecord(GuideBytes(flat), [&](CArchiveEx& ar) { guide.SerializeFile(ar, 37); }),
               0u);
     EXPECT_FALSE(guide.Is2D());
-    EXPECT_EQ(guide.EndY.GetValue(), 4);
+    EXPECT_EQ(guide.EndY().GetValue(), 4);
     EXPECT_EQ(guide.GetBeginConnectKind(), 1);
     EXPECT_EQ(guide.GetEndConnectKind(), 2);
     EXPECT_EQ(WriteRecord([&](CArchiveEx& ar) { guide.SerializeFile(ar, 37); }), GuideBytes(flat));
@@ -677,7 +677,7 @@ TEST(FlatFigureRecordTest, AnOldConnectorReadsItsEndsAndGlueKindsAfterTheFlag)
         EXPECT_EQ(ReadRecord(w.Get(), [&](CArchiveEx& ar) { read.SerializeFile(ar, c.version); }),
                   0u);
         EXPECT_FALSE(read.Is2D());
-        EXPECT_EQ(read.EndX.GetValue(), 3);
+        EXPECT_EQ(read.EndX().GetValue(), 3);
         EXPECT_EQ(read.GetRoutedFlag(), 1);
         EXPECT_EQ(read.GetBeginConnectKind(), c.expectedKind);
     }

@@ -408,8 +408,8 @@ private:
                     : SideMiddle(target, -end.target.point);
             const CDPoint page = target.LocalToPage(local) + end.offset;
             const CDPoint inParent = end.line->GetParent()->PageToLocal(page);
-            (end.begin ? end.line->BeginX : end.line->EndX).SetValue(inParent.x);
-            (end.begin ? end.line->BeginY : end.line->EndY).SetValue(inParent.y);
+            (end.begin ? end.line->BeginX() : end.line->EndX()).SetValue(inParent.x);
+            (end.begin ? end.line->BeginY() : end.line->EndY()).SetValue(inParent.y);
         }
     }
 
@@ -484,11 +484,11 @@ GlueSnapshot TakeBindSnapshot(CPage& page)
             continue;
         snapshot.ends[placeOf(figure)] = {
             {placeOf(figure->GetBeginConnect()), figure->GetBeginConnectKind(),
-             cellName(figure->m_BeginXRef.GetTarget()), cellName(figure->m_BeginYRef.GetTarget()),
-             figure->BeginX.GetValue(), figure->BeginY.GetValue()},
+             cellName(figure->BeginXRef().GetTarget()), cellName(figure->BeginYRef().GetTarget()),
+             figure->BeginX().GetValue(), figure->BeginY().GetValue()},
             {placeOf(figure->GetEndConnect()), figure->GetEndConnectKind(),
-             cellName(figure->m_EndXRef.GetTarget()), cellName(figure->m_EndYRef.GetTarget()),
-             figure->EndX.GetValue(), figure->EndY.GetValue()}};
+             cellName(figure->EndXRef().GetTarget()), cellName(figure->EndYRef().GetTarget()),
+             figure->EndX().GetValue(), figure->EndY().GetValue()}};
     }
     return snapshot;
 }

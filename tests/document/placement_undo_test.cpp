@@ -289,8 +289,8 @@ protected:
         Place(m_First, {.originX = 0});
         Place(m_Second, {.originX = 300});
         m_Line.Set2DFlag(FALSE);
-        m_Line.BeginX.SetValue(100);
-        m_Line.EndX.SetValue(300);
+        m_Line.BeginX().SetValue(100);
+        m_Line.EndX().SetValue(300);
         m_Line.SetBeginConnect(&m_First);
         m_Line.SetEndConnect(&m_Second);
         m_Line.SetBeginConnectKind(GlueMode::Dynamic);
@@ -340,8 +340,8 @@ TEST_F(GluedLineTest, TurningAloneLetsGoOfBothEndsAndRecordsTheirGlueModes)
     m_Document.Undo(); // the modes come back; the targets with the glue records
     EXPECT_EQ(m_Line.GetBeginConnectKind(), GlueMode::Dynamic);
     EXPECT_EQ(m_Line.GetEndConnectKind(), GlueMode::Dynamic);
-    EXPECT_NEAR(m_Line.BeginX.GetValue(), 100, 1e-9);
-    EXPECT_NEAR(m_Line.BeginY.GetValue(), 0, 1e-9);
+    EXPECT_NEAR(m_Line.BeginX().GetValue(), 100, 1e-9);
+    EXPECT_NEAR(m_Line.BeginY().GetValue(), 0, 1e-9);
 }
 
 TEST_F(GluedLineTest, MovingWithOneTargetKeepsOnlyThatEnd)
@@ -352,12 +352,12 @@ TEST_F(GluedLineTest, MovingWithOneTargetKeepsOnlyThatEnd)
     ASSERT_TRUE(m_Document.EndEdit());
     EXPECT_EQ(m_Line.GetBeginConnect(), nullptr);
     EXPECT_EQ(m_Line.GetEndConnect(), &m_Second);
-    EXPECT_DOUBLE_EQ(m_Line.BeginY.GetValue(), 50);
-    EXPECT_DOUBLE_EQ(m_Line.EndY.GetValue(), 50);
+    EXPECT_DOUBLE_EQ(m_Line.BeginY().GetValue(), 50);
+    EXPECT_DOUBLE_EQ(m_Line.EndY().GetValue(), 50);
 
     m_Document.Undo();
-    EXPECT_DOUBLE_EQ(m_Line.BeginY.GetValue(), 0);
-    EXPECT_DOUBLE_EQ(m_Line.EndY.GetValue(), 0);
+    EXPECT_DOUBLE_EQ(m_Line.BeginY().GetValue(), 0);
+    EXPECT_DOUBLE_EQ(m_Line.EndY().GetValue(), 0);
     EXPECT_EQ(m_Line.GetEndConnect(), &m_Second); // moving back keeps what stayed glued
     EXPECT_EQ(m_Line.GetBeginConnectKind(), GlueMode::Dynamic);
 }
@@ -365,8 +365,8 @@ TEST_F(GluedLineTest, MovingWithOneTargetKeepsOnlyThatEnd)
 TEST_F(GluedLineTest, MirroringReleasesBothEnds)
 {
     m_Line.MirrorVertical(0);
-    EXPECT_DOUBLE_EQ(m_Line.BeginX.GetValue(), -100);
-    EXPECT_DOUBLE_EQ(m_Line.EndX.GetValue(), -300);
+    EXPECT_DOUBLE_EQ(m_Line.BeginX().GetValue(), -100);
+    EXPECT_DOUBLE_EQ(m_Line.EndX().GetValue(), -300);
     EXPECT_EQ(m_Line.GetBeginConnect(), nullptr);
     EXPECT_EQ(m_Line.GetEndConnect(), nullptr);
     EXPECT_EQ(m_Line.GetEndConnectKind(), GlueMode::Point);

@@ -78,7 +78,8 @@ void AddFigure(Digest& d, CFigure& figure, int index)
           static_cast<const CCell*>(&figure.GetFillFormat().FillForegnd)})
         AddCell(d, *cell);
     if (!figure.Is2D()) {
-        for (const CCell* cell : {&figure.BeginX, &figure.BeginY, &figure.EndX, &figure.EndY})
+        for (const CCell* cell :
+             {&figure.BeginX(), &figure.BeginY(), &figure.EndX(), &figure.EndY()})
             AddCell(d, *cell);
     }
     const LineFormat& line = figure.GetLineFormat();

@@ -226,9 +226,9 @@ inline std::unique_ptr<CConnectorFigure> MakeConnector(int id, bool routed)
     auto connector = std::make_unique<CConnectorFigure>();
     connector->SetId(id);
     connector->Set2DFlag(FALSE);
-    connector->BeginX.SetValue(10);
-    connector->EndX.SetValue(300);
-    connector->EndY.SetFormula("Sheet.1!OriginY");
+    connector->BeginX().SetValue(10);
+    connector->EndX().SetValue(300);
+    connector->EndY().SetFormula("Sheet.1!OriginY");
     connector->SetRoutedFlag(routed ? 1 : 0);
     if (routed) {
         connector->SetPinState(0, 1);
@@ -303,8 +303,8 @@ inline void Build(CSchematDoc& document)
     root.AddChild(std::move(ole));
     auto line = MakeGeometry(8, MakeLink(-1, "nowhere", {}, 0));
     line->Set2DFlag(FALSE);
-    line->BeginX.SetValue(5);
-    line->EndX.SetFormula("BeginX+100");
+    line->BeginX().SetValue(5);
+    line->EndX().SetFormula("BeginX+100");
     line->SetBeginConnectKind(2);
     root.AddChild(std::move(line));
 

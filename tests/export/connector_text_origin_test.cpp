@@ -158,7 +158,8 @@ TEST(ConnectorTextOriginTest, OriginFormulasThatDoNotReadTheRouteAreCompiledAgai
         CDrawContext& context = window.Context();
         context.BeginChange();
         test.spoil(window, *line);
-        for (CCell* cell : {static_cast<CCell*>(&line->BeginX), static_cast<CCell*>(&line->EndX)})
+        for (CCell* cell :
+             {static_cast<CCell*>(&line->BeginX()), static_cast<CCell*>(&line->EndX())})
             context.CellChanged(cell, line);
         context.EndChange();
         ASSERT_EQ(line->IsRouted() != 0, test.routed);

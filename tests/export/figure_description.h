@@ -31,10 +31,11 @@ inline std::vector<CCell*> CellsOf(CFigure& figure)
     };
     for (int i = 0; i < kFormulaCellNameCount; ++i)
         add(FindFigureCell(figure, i));
-    for (CCell* cell : {static_cast<CCell*>(&figure.BeginX), static_cast<CCell*>(&figure.BeginY),
-                        static_cast<CCell*>(&figure.EndX), static_cast<CCell*>(&figure.EndY),
-                        static_cast<CCell*>(&figure.LocPinX), static_cast<CCell*>(&figure.LocPinY),
-                        static_cast<CCell*>(&figure.OriginX), static_cast<CCell*>(&figure.OriginY)})
+    for (CCell* cell :
+         {static_cast<CCell*>(&figure.BeginX()), static_cast<CCell*>(&figure.BeginY()),
+          static_cast<CCell*>(&figure.EndX()), static_cast<CCell*>(&figure.EndY()),
+          static_cast<CCell*>(&figure.LocPinX), static_cast<CCell*>(&figure.LocPinY),
+          static_cast<CCell*>(&figure.OriginX), static_cast<CCell*>(&figure.OriginY)})
         add(cell);
     for (const auto& control : figure.GetControls()) {
         for (CCell* cell :

@@ -137,9 +137,9 @@ TEST(KeptFigureFormulasTest, FiguresJustMadeBindAsIfCompiledAgain)
             if (figure->Is2D())
                 figure->Width.SetDouble(figure->Width.GetValue() * 2);
             else
-                figure->EndX.SetDouble(figure->EndX.GetValue() + 250);
+                figure->EndX().SetDouble(figure->EndX().GetValue() + 250);
             window.Context().CellChanged(figure->Is2D() ? static_cast<CCell*>(&figure->Width)
-                                                        : static_cast<CCell*>(&figure->EndX),
+                                                        : static_cast<CCell*>(&figure->EndX()),
                                          figure);
             window.Context().EndChange();
         }

@@ -229,8 +229,8 @@ std::vector<std::string> OutlinePageRows(TextDataWindow& window)
         else
             std::snprintf(buffer, sizeof buffer, "line %d-%d %.4f %.4f %.4f %.4f",
                           indexOf(figure->GetBeginConnect()), indexOf(figure->GetEndConnect()),
-                          figure->BeginX.GetValue(), figure->BeginY.GetValue(),
-                          figure->EndX.GetValue(), figure->EndY.GetValue());
+                          figure->BeginX().GetValue(), figure->BeginY().GetValue(),
+                          figure->EndX().GetValue(), figure->EndY().GetValue());
         rows.emplace_back(buffer);
     }
     return rows;

@@ -71,9 +71,9 @@ struct SubstituteWindow : TextDataWindow {
 
 bool AllFinite(CFigure& figure)
 {
-    for (const CDoubleCell* cell : {&figure.OriginX, &figure.OriginY, &figure.Width,
-                                    &figure.Height, &figure.LocPinX, &figure.LocPinY,
-                                    &figure.BeginX, &figure.BeginY, &figure.EndX, &figure.EndY})
+    for (const CDoubleCell* cell :
+         {&figure.OriginX, &figure.OriginY, &figure.Width, &figure.Height, &figure.LocPinX,
+          &figure.LocPinY, &figure.BeginX(), &figure.BeginY(), &figure.EndX(), &figure.EndY()})
         if (!std::isfinite(cell->GetValue()))
             return false;
     for (const auto& row : figure.GetControls())
@@ -140,8 +140,8 @@ TEST(SubstituteTest, EachCaseIsOneStepThatUndoAndRedoReplay)
              w.view.ConnectFigures({w.other, w.old}, TRUE, FALSE);
              CFigure* line = w.Lines().back();
              line->SetEndConnectKind(0);
-             line->m_EndXRef.SetTarget(&point.X);
-             line->m_EndYRef.SetTarget(&point.Y);
+             line->EndXRef().SetTarget(&point.X);
+             line->EndYRef().SetTarget(&point.Y);
              return std::vector<CFigure*>{w.old, w.master};
          },
          [](SubstituteWindow& w, CFigure& copy) {
@@ -149,7 +149,7 @@ TEST(SubstituteTest, EachCaseIsOneStepThatUndoAndRedoReplay)
              EXPECT_EQ(line->GetEndConnect(), &copy);
              EXPECT_EQ(line->GetEndConnectKind(), 0);
              ASSERT_EQ(copy.GetConnectionPointCount(), 1);
-             EXPECT_EQ(line->m_EndXRef.GetTarget(), &copy.GetConnectionPoints()[0]->X);
+             EXPECT_EQ(line->EndXRef().GetTarget(), &copy.GetConnectionPoints()[0]->X);
              EXPECT_NEAR(copy.GetConnectionPoints()[0]->X.GetValue(), 100, 1e-6);
              EXPECT_NEAR(copy.GetConnectionPoints()[0]->Y.GetValue(), 50, 1e-6);
              EXPECT_EQ(line->GetBeginConnect(), w.other);
@@ -171,10 +171,10 @@ TEST(SubstituteTest, EachCaseIsOneStepThatUndoAndRedoReplay)
          },
          [](SubstituteWindow&, CFigure& copy) {
              EXPECT_FALSE(copy.Is2D());
-             EXPECT_NEAR(copy.BeginX.GetValue(), 450, 1e-6);
-             EXPECT_NEAR(copy.BeginY.GetValue(), 500, 1e-6);
-             EXPECT_NEAR(copy.EndX.GetValue(), 550, 1e-6);
-             EXPECT_NEAR(copy.EndY.GetValue(), 500, 1e-6);
+             EXPECT_NEAR(copy.BeginX().GetValue(), 450, 1e-6);
+             EXPECT_NEAR(copy.BeginY().GetValue(), 500, 1e-6);
+             EXPECT_NEAR(copy.EndX().GetValue(), 550, 1e-6);
+             EXPECT_NEAR(copy.EndY().GetValue(), 500, 1e-6);
          }},
         {"a zero-width figure and master give no infinity",
          [](SubstituteWindow& w) {

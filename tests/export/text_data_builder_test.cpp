@@ -40,8 +40,8 @@ struct BuilderWindow : TextDataWindow {
 
 bool IsFinite(CFigure& figure)
 {
-    for (const CDoubleCell* cell : {&figure.OriginX, &figure.OriginY, &figure.Width,
-                                    &figure.Height, &figure.BeginX, &figure.EndX})
+    for (const CDoubleCell* cell : {&figure.OriginX, &figure.OriginY, &figure.Width, &figure.Height,
+                                    &figure.BeginX(), &figure.EndX()})
         if (!std::isfinite(cell->GetValue()))
             return false;
     return true;
@@ -220,12 +220,12 @@ TEST(TextDataBuilderTest, ALineMasterInAShapeMovesByTheFieldsAndKeepsItsDirectio
     CFigure* right = window.Named("R");
     CFigure* left = window.Named("L");
     ASSERT_TRUE(right && left);
-    EXPECT_NEAR(right->BeginX.GetValue(), 200, 1e-6);
-    EXPECT_NEAR(right->EndX.GetValue(), 300, 1e-6);
-    EXPECT_NEAR(right->BeginY.GetValue(), 120, 1e-6);
-    EXPECT_NEAR(right->EndY.GetValue(), 120, 1e-6);
-    EXPECT_NEAR(left->BeginX.GetValue(), 300, 1e-6);
-    EXPECT_NEAR(left->EndX.GetValue(), 200, 1e-6);
+    EXPECT_NEAR(right->BeginX().GetValue(), 200, 1e-6);
+    EXPECT_NEAR(right->EndX().GetValue(), 300, 1e-6);
+    EXPECT_NEAR(right->BeginY().GetValue(), 120, 1e-6);
+    EXPECT_NEAR(right->EndY().GetValue(), 120, 1e-6);
+    EXPECT_NEAR(left->BeginX().GetValue(), 300, 1e-6);
+    EXPECT_NEAR(left->EndX().GetValue(), 200, 1e-6);
 }
 
 TEST(TextDataBuilderTest, ManyLinkedShapesKeepTheirOrderPlacesAndGlue)
@@ -261,9 +261,9 @@ TEST(TextDataBuilderTest, ManyLinkedShapesKeepTheirOrderPlacesAndGlue)
         else
             std::snprintf(row, sizeof row, "line %s %d-%d %.4f %.4f %.4f %.4f\n",
                           figure->GetName().c_str(), indexOf(figure->GetBeginConnect()),
-                          indexOf(figure->GetEndConnect()), figure->BeginX.GetValue(),
-                          figure->BeginY.GetValue(), figure->EndX.GetValue(),
-                          figure->EndY.GetValue());
+                          indexOf(figure->GetEndConnect()), figure->BeginX().GetValue(),
+                          figure->BeginY().GetValue(), figure->EndX().GetValue(),
+                          figure->EndY().GetValue());
         all += row;
         for (const char* c = row; *c; ++c) {
             hash ^= static_cast<unsigned char>(*c);

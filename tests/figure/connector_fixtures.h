@@ -51,13 +51,13 @@ protected:
     void SetEnds(CConnectorFigure& connector, CDPoint begin, CDPoint end)
     {
         m_Context.BeginChange();
-        connector.BeginX.SetValue(begin.x);
-        connector.BeginY.SetValue(begin.y);
-        connector.EndX.SetValue(end.x);
-        connector.EndY.SetValue(end.y);
+        connector.BeginX().SetValue(begin.x);
+        connector.BeginY().SetValue(begin.y);
+        connector.EndX().SetValue(end.x);
+        connector.EndY().SetValue(end.y);
         for (CCell* cell :
-             {static_cast<CCell*>(&connector.BeginX), static_cast<CCell*>(&connector.BeginY),
-              static_cast<CCell*>(&connector.EndX), static_cast<CCell*>(&connector.EndY)}) {
+             {static_cast<CCell*>(&connector.BeginX()), static_cast<CCell*>(&connector.BeginY()),
+              static_cast<CCell*>(&connector.EndX()), static_cast<CCell*>(&connector.EndY())}) {
             m_Context.CellChanged(cell, &connector);
             connector.OnCellChanged(cell);
         }

@@ -45,13 +45,13 @@ protected:
             state.pinPositions.push_back(connector.GetPin(i).position);
         state.beginTarget = connector.GetBeginConnect();
         state.endTarget = connector.GetEndConnect();
-        state.beginRef = connector.m_BeginXRef.GetTarget();
-        state.endRef = connector.m_EndXRef.GetTarget();
+        state.beginRef = connector.BeginXRef().GetTarget();
+        state.endRef = connector.EndXRef().GetTarget();
         for (CCell* cell :
              {static_cast<CCell*>(&connector.Width), static_cast<CCell*>(&connector.Height),
               static_cast<CCell*>(&connector.OriginX), static_cast<CCell*>(&connector.OriginY),
-              static_cast<CCell*>(&connector.BeginX), static_cast<CCell*>(&connector.BeginY),
-              static_cast<CCell*>(&connector.EndX), static_cast<CCell*>(&connector.EndY)})
+              static_cast<CCell*>(&connector.BeginX()), static_cast<CCell*>(&connector.BeginY()),
+              static_cast<CCell*>(&connector.EndX()), static_cast<CCell*>(&connector.EndY())})
             state.formulas.push_back(cell->GetFormula());
         state.shown = ShownControls(connector);
         return state;
@@ -107,7 +107,7 @@ TEST_F(ConnectorScenarioTest, TheRouteFollowsItsTargetsAndEveryUndoRestoresIt)
     // The end box goes: the end comes free where it was.
     Step([&] { right.Unlink(TRUE); });
     EXPECT_EQ(connector.GetEndConnect(), nullptr);
-    EXPECT_EQ(connector.m_EndXRef.GetTarget(), nullptr);
+    EXPECT_EQ(connector.EndXRef().GetTarget(), nullptr);
     EXPECT_EQ(connector.GetBeginConnect(), &left);
     EXPECT_FALSE(IsGlued(right));
     ExpectNear(Rows(connector).back(), {350, 170}, 1e-6);

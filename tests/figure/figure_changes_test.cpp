@@ -140,8 +140,8 @@ TEST_F(FigureChangesTest, EachOwnCellSetsItsChangeBits)
     CLoggingFigure& other = AddFigure(Root(), {});
     CConnectRow& point = figure.AppendConnectionPoint(std::make_unique<CConnectRow>());
     CControlRow& control = figure.AppendControl(std::make_unique<CControlRow>());
-    figure.EndY.SetFormula("Parent.Height*0.5");
-    figure.EndY.SetKind(CellKind::ParentRelative);
+    figure.EndY().SetFormula("Parent.Height*0.5");
+    figure.EndY().SetKind(CellKind::ParentRelative);
 
     struct Case {
         const char* name;
@@ -161,10 +161,10 @@ TEST_F(FigureChangesTest, EachOwnCellSetsItsChangeBits)
         {"FlipY", &figure.FlipY, TRUE, 0xC2409},
         {"connection point X", &point.X, TRUE, 0x400},
         {"connection point Y", &point.Y, TRUE, 0x400},
-        {"plain BeginX", &figure.BeginX, TRUE, 0x400100},
-        {"plain EndX", &figure.EndX, TRUE, 0x800100},
-        {"generated EndY", &figure.EndY, TRUE, 0x100},
-        {"glue reference", &figure.m_EndYRef, TRUE, 0},
+        {"plain BeginX", &figure.BeginX(), TRUE, 0x400100},
+        {"plain EndX", &figure.EndX(), TRUE, 0x800100},
+        {"generated EndY", &figure.EndY(), TRUE, 0x100},
+        {"glue reference", &figure.EndYRef(), TRUE, 0},
         {"XBehaviour", &control.XBehaviour, TRUE, 0x2001},
         {"FillForegnd", &figure.GetFillFormat().FillForegnd, TRUE, 0x1},
         {"control X", &control.X, FALSE, 0},
@@ -433,13 +433,13 @@ TEST_F(FigureChangesTest, AConnectorWhoseTargetsAreNotFoundEndsFree)
     line.SetBeginConnectKind(GlueMode::Dynamic);
     line.SetEndConnectKind(GlueMode::Point);
     line.SetBeginConnect(&line);
-    line.BeginX.SetValue(5);
-    line.EndX.SetValue(500);
+    line.BeginX().SetValue(5);
+    line.EndX().SetValue(500);
     line.AttachToContext(&m_Context, nullptr);
     EXPECT_EQ(line.GetBeginConnect(), nullptr);
     EXPECT_EQ(line.GetEndConnect(), nullptr);
     EXPECT_EQ(line.GetBeginConnectKind(), GlueMode::Point);
-    EXPECT_EQ(line.m_BeginXRef.GetTarget(), nullptr);
+    EXPECT_EQ(line.BeginXRef().GetTarget(), nullptr);
 }
 
 // ---- Drawing scale
@@ -455,16 +455,16 @@ TEST_F(FigureChangesTest, TheDrawingScaleGrowsSizesAndSegmentsAboutTheirMiddle)
 
     CLoggingFigure& line = AddFigure(Root(), {});
     line.Set2DFlag(FALSE);
-    line.BeginX.SetValue(10);
-    line.EndX.SetValue(30); // middle 20, extent 20
-    line.BeginY.SetValue(5);
-    line.EndY.SetFormula("7");
-    line.EndY.SetValue(7);
+    line.BeginX().SetValue(10);
+    line.EndX().SetValue(30); // middle 20, extent 20
+    line.BeginY().SetValue(5);
+    line.EndY().SetFormula("7");
+    line.EndY().SetValue(7);
     line.ApplyDrawingScale();
-    EXPECT_DOUBLE_EQ(line.BeginX.GetValue(), 0);
-    EXPECT_DOUBLE_EQ(line.EndX.GetValue(), 40);
-    EXPECT_DOUBLE_EQ(line.BeginY.GetValue(), 3); // only the begin is free: the end stays
-    EXPECT_DOUBLE_EQ(line.EndY.GetValue(), 7);
+    EXPECT_DOUBLE_EQ(line.BeginX().GetValue(), 0);
+    EXPECT_DOUBLE_EQ(line.EndX().GetValue(), 40);
+    EXPECT_DOUBLE_EQ(line.BeginY().GetValue(), 3); // only the begin is free: the end stays
+    EXPECT_DOUBLE_EQ(line.EndY().GetValue(), 7);
     EXPECT_EQ(line.GetChangeFlags() &
                   (ChangeBit::EndpointsMoved | ChangeBit::BeginMoved | ChangeBit::EndMoved),
               0u);

@@ -236,10 +236,10 @@ TEST_F(FigureDisplayTest, ToolMarksCoverThePinControlsAndEnds)
 
     figure.Set2DFlag(FALSE);
     figure.SetMiscFlags(0);
-    figure.BeginX.SetValue(10);
-    figure.BeginY.SetValue(20);
-    figure.EndX.SetValue(30);
-    figure.EndY.SetValue(40);
+    figure.BeginX().SetValue(10);
+    figure.BeginY().SetValue(20);
+    figure.EndX().SetValue(30);
+    figure.EndY().SetValue(40);
     CDRect ends;
     figure.AddToolMarksToRect(ends, 0);
     EXPECT_EQ(ends, CDRect(9.5, 19.5, 30.5, 40.5));

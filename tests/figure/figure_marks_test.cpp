@@ -357,10 +357,10 @@ TEST_F(FigureMarksTest, EndsOfOneDimensionalFiguresAreHitInPageUnits)
     CBoxFigure& line = AddPlacedBox(
         Root(), {.width = 100, .height = 0, .originX = 250, .originY = 150, .pinX = 50});
     line.Set2DFlag(FALSE);
-    line.BeginX.SetValue(200);
-    line.BeginY.SetValue(150);
-    line.EndX.SetValue(300);
-    line.EndY.SetValue(150);
+    line.BeginX().SetValue(200);
+    line.BeginY().SetValue(150);
+    line.EndX().SetValue(300);
+    line.EndY().SetValue(150);
 
     const auto begin = HitAt(line, {202, 151}, FigureToolCode::Select);
     ASSERT_TRUE(begin);
@@ -413,10 +413,10 @@ TEST_F(FigureMarksTest, ControlsEndsAndPinTakeTheColoursOfTheirState)
     CBoxFigure& line = AddPlacedBox(
         Root(), {.width = 100, .height = 0, .originX = 250, .originY = 150, .pinX = 50});
     line.Set2DFlag(FALSE);
-    line.BeginX.SetValue(200);
-    line.BeginY.SetValue(150);
-    line.EndX.SetValue(300);
-    line.EndY.SetValue(150);
+    line.BeginX().SetValue(200);
+    line.BeginY().SetValue(150);
+    line.EndX().SetValue(300);
+    line.EndY().SetValue(150);
     auto control = std::make_unique<CControlRow>();
     control->X.SetValue(30); // page (230, 150): pixel (92, 60)
     control->Y.SetFormula("0");

@@ -39,12 +39,12 @@ public:
 
 CDPoint BeginOf(const CFigure& line)
 {
-    return {line.BeginX.GetValue(), line.BeginY.GetValue()};
+    return {line.BeginX().GetValue(), line.BeginY().GetValue()};
 }
 
 CDPoint EndOf(const CFigure& line)
 {
-    return {line.EndX.GetValue(), line.EndY.GetValue()};
+    return {line.EndX().GetValue(), line.EndY().GetValue()};
 }
 
 class GlueDragTest : public FigureTreeTest {
@@ -85,10 +85,10 @@ protected:
         line.LocPinX.SetValue(line.Width.GetValue() / 2);
         line.LocPinY.SetValue(line.Height.GetValue() / 2);
         line.UpdateNegLocPin();
-        line.BeginX.SetValue(begin.x);
-        line.BeginY.SetValue(begin.y);
-        line.EndX.SetValue(end.x);
-        line.EndY.SetValue(end.y);
+        line.BeginX().SetValue(begin.x);
+        line.BeginY().SetValue(begin.y);
+        line.EndX().SetValue(end.x);
+        line.EndY().SetValue(end.y);
         line.Write1DFormulas();
         for (CCell* cell : {static_cast<CCell*>(&line.Width), static_cast<CCell*>(&line.Angle),
                             static_cast<CCell*>(&line.OriginX), static_cast<CCell*>(&line.OriginY)})
@@ -160,8 +160,8 @@ TEST_F(GlueDragTest, EndLetGoBesideAConnectionPointGluesToItAndUndoLetsItGo)
     DragEnd(line, kTrackEnd, kEndHandle, {{150, 60}, {81, 11}});
     EXPECT_EQ(line.GetEndConnect(), &box);
     EXPECT_EQ(line.GetEndConnectKind(), GlueMode::Point);
-    EXPECT_EQ(line.m_EndXRef.GetTarget(), &point.X);
-    EXPECT_EQ(line.m_EndYRef.GetTarget(), &point.Y);
+    EXPECT_EQ(line.EndXRef().GetTarget(), &point.X);
+    EXPECT_EQ(line.EndYRef().GetTarget(), &point.Y);
     ExpectNear(EndOf(line), {80, 10});
     ExpectNear(BeginOf(line), {200, 100});
     EXPECT_TRUE(IsListedUnder(box, line));
@@ -185,7 +185,7 @@ TEST_F(GlueDragTest, EndLetGoBesideAConnectionPointGluesToItAndUndoLetsItGo)
 
     m_Document.Redo();
     EXPECT_EQ(line.GetEndConnect(), &box);
-    EXPECT_EQ(line.m_EndXRef.GetTarget(), &point.X);
+    EXPECT_EQ(line.EndXRef().GetTarget(), &point.X);
     ExpectNear(EndOf(line), {80, 10});
     EXPECT_TRUE(IsListedUnder(box, line));
 }
@@ -199,8 +199,8 @@ TEST_F(GlueDragTest, BeginLetGoOnAConnectionPointGluesTheBegin)
 
     DragEnd(line, kTrackEnd, kBeginHandle, {{352, 298}});
     EXPECT_EQ(line.GetBeginConnect(), &box);
-    EXPECT_EQ(line.m_BeginXRef.GetTarget(), &box.GetConnectionPoint(0)->X);
-    EXPECT_EQ(line.m_BeginYRef.GetTarget(), &box.GetConnectionPoint(0)->Y);
+    EXPECT_EQ(line.BeginXRef().GetTarget(), &box.GetConnectionPoint(0)->X);
+    EXPECT_EQ(line.BeginYRef().GetTarget(), &box.GetConnectionPoint(0)->Y);
     ExpectNear(BeginOf(line), {350, 300});
     EXPECT_EQ(line.GetEndConnect(), nullptr);
     EXPECT_TRUE(IsListedUnder(box, line));
@@ -220,9 +220,9 @@ TEST_F(GlueDragTest, DrawingALineGluesBothEndsWhereTheyLie)
 
     DragEnd(line, kTrackDrawLine, kEndHandle, {{250, 150}, {349, 99}});
     EXPECT_EQ(line.GetBeginConnect(), &from);
-    EXPECT_EQ(line.m_BeginXRef.GetTarget(), &from.GetConnectionPoint(0)->X);
+    EXPECT_EQ(line.BeginXRef().GetTarget(), &from.GetConnectionPoint(0)->X);
     EXPECT_EQ(line.GetEndConnect(), &to);
-    EXPECT_EQ(line.m_EndXRef.GetTarget(), &to.GetConnectionPoint(0)->X);
+    EXPECT_EQ(line.EndXRef().GetTarget(), &to.GetConnectionPoint(0)->X);
     ExpectNear(BeginOf(line), {150, 100});
     ExpectNear(EndOf(line), {350, 100});
     EXPECT_TRUE(IsListedUnder(from, line));
@@ -246,7 +246,7 @@ TEST_F(GlueDragTest, PassingOverACentreGluesOnlyWhileThereAndAFreeReleaseLeavesN
     EXPECT_EQ(kinds, (std::vector<int>{GlueMode::Dynamic, GlueMode::Point}));
     EXPECT_EQ(targets, (std::vector<CFigure*>{&box, nullptr}));
     EXPECT_EQ(line.GetEndConnect(), nullptr);
-    EXPECT_EQ(line.m_EndXRef.GetTarget(), nullptr);
+    EXPECT_EQ(line.EndXRef().GetTarget(), nullptr);
     ExpectNear(EndOf(line), {300, 300});
     EXPECT_FALSE(IsListedUnder(box, line));
     EXPECT_TRUE(box.GetConnectionPoints().empty());
@@ -264,7 +264,7 @@ TEST_F(GlueDragTest, EndLetGoOnACentreGluesDynamicallyAndUndoFreesIt)
     DragEnd(line, kTrackEnd, kEndHandle, {{250, 90}, {101, 99}});
     EXPECT_EQ(line.GetEndConnect(), &box);
     EXPECT_EQ(line.GetEndConnectKind(), GlueMode::Dynamic);
-    EXPECT_EQ(line.m_EndXRef.GetTarget(), nullptr);
+    EXPECT_EQ(line.EndXRef().GetTarget(), nullptr);
     ExpectNear(EndOf(line), {150, 100}); // the side facing the begin point
     EXPECT_TRUE(IsListedUnder(box, line));
     EXPECT_TRUE(box.GetConnectionPoints().empty());
@@ -284,7 +284,7 @@ TEST_F(GlueDragTest, EndLetGoOnASideMiddleAddsAConnectionPointThatUndoRemoves)
     DragEnd(line, kTrackEnd, kEndHandle, {{149, 101}});
     ASSERT_EQ(box.GetConnectionPoints().size(), 1u);
     EXPECT_EQ(line.GetEndConnect(), &box);
-    EXPECT_EQ(line.m_EndXRef.GetTarget(), &box.GetConnectionPoint(0)->X);
+    EXPECT_EQ(line.EndXRef().GetTarget(), &box.GetConnectionPoint(0)->X);
     EXPECT_EQ(line.GetEndConnectKind(), GlueMode::Point);
     ExpectNear(EndOf(line), {150, 100});
     EXPECT_TRUE(IsListedUnder(box, line));
@@ -352,7 +352,7 @@ TEST_F(GlueDragTest, EndInAGroupGluesToAMemberOfTheGroup)
 
     DragEnd(line, kTrackEnd, kEndHandle, {box.LocalToPage({81, 11})});
     EXPECT_EQ(line.GetEndConnect(), &box);
-    EXPECT_EQ(line.m_EndXRef.GetTarget(), &box.GetConnectionPoint(0)->X);
+    EXPECT_EQ(line.EndXRef().GetTarget(), &box.GetConnectionPoint(0)->X);
     ExpectNear(group.LocalToPage(EndOf(line)), box.LocalToPage({80, 10}), 1e-9);
     EXPECT_TRUE(IsListedUnder(box, line));
 }
@@ -525,9 +525,9 @@ TEST_F(GlueDragTest, ParentFormulasGiveA1DFigureItsSizeAndAngleFormulasAgain)
                   "(BeginX+1.000000*EndX)/2.000000+(_SIN(-Angle)*0.000000)");
         EXPECT_FALSE(line->Width.IsUncompiled());
     }
-    EXPECT_EQ(grouped.BeginX.GetFormula(), "Parent.Width*0.100000");
-    EXPECT_EQ(grouped.EndY.GetFormula(), "Parent.Height*0.700000");
-    EXPECT_TRUE(onPage.BeginX.IsPlainValue());
+    EXPECT_EQ(grouped.BeginX().GetFormula(), "Parent.Width*0.100000");
+    EXPECT_EQ(grouped.EndY().GetFormula(), "Parent.Height*0.700000");
+    EXPECT_TRUE(onPage.BeginX().IsPlainValue());
 
     // Resizing the group moves the ends, and the size and angle follow them.
     m_Context.BeginChange();

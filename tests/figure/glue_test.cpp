@@ -43,13 +43,13 @@ struct EndGlue {
 
 EndGlue BeginGlue(CFigure& line)
 {
-    return {line.GetBeginConnect(), line.m_BeginXRef.GetTarget(), line.m_BeginYRef.GetTarget(),
+    return {line.GetBeginConnect(), line.BeginXRef().GetTarget(), line.BeginYRef().GetTarget(),
             line.GetBeginConnectKind()};
 }
 
 EndGlue EndGlueOf(CFigure& line)
 {
-    return {line.GetEndConnect(), line.m_EndXRef.GetTarget(), line.m_EndYRef.GetTarget(),
+    return {line.GetEndConnect(), line.EndXRef().GetTarget(), line.EndYRef().GetTarget(),
             line.GetEndConnectKind()};
 }
 
@@ -70,8 +70,8 @@ LineState StateOf(CFigure& line)
 {
     return {BeginGlue(line),
             EndGlueOf(line),
-            {line.BeginX.GetValue(), line.BeginY.GetValue()},
-            {line.EndX.GetValue(), line.EndY.GetValue()},
+            {line.BeginX().GetValue(), line.BeginY().GetValue()},
+            {line.EndX().GetValue(), line.EndY().GetValue()},
             line.Width.GetFormula(),
             line.Angle.GetFormula(),
             line.OriginX.GetFormula(),
@@ -128,10 +128,10 @@ protected:
         added.LocPinX.SetValue(added.Width.GetValue() / 2);
         added.LocPinY.SetValue(added.Height.GetValue() / 2);
         added.UpdateNegLocPin();
-        added.BeginX.SetValue(begin.x);
-        added.BeginY.SetValue(begin.y);
-        added.EndX.SetValue(end.x);
-        added.EndY.SetValue(end.y);
+        added.BeginX().SetValue(begin.x);
+        added.BeginY().SetValue(begin.y);
+        added.EndX().SetValue(end.x);
+        added.EndY().SetValue(end.y);
         added.Write1DFormulas();
         Recalc(added);
         return added;
@@ -167,9 +167,9 @@ protected:
 
     static CDPoint BeginOf(CFigure& line)
     {
-        return {line.BeginX.GetValue(), line.BeginY.GetValue()};
+        return {line.BeginX().GetValue(), line.BeginY().GetValue()};
     }
-    static CDPoint EndOf(CFigure& line) { return {line.EndX.GetValue(), line.EndY.GetValue()}; }
+    static CDPoint EndOf(CFigure& line) { return {line.EndX().GetValue(), line.EndY().GetValue()}; }
 
     bool IsGlued(CFigure& target, CFigure& line)
     {
@@ -202,8 +202,8 @@ TEST_F(PointGlueScenario, GluingByPositionFindsBothConnectionPoints)
 {
     EXPECT_EQ(line.GetBeginConnect(), &left);
     EXPECT_EQ(line.GetEndConnect(), &right);
-    EXPECT_EQ(line.m_BeginXRef.GetTarget(), &left.GetConnectionPoint(0)->X);
-    EXPECT_EQ(line.m_EndYRef.GetTarget(), &right.GetConnectionPoint(0)->Y);
+    EXPECT_EQ(line.BeginXRef().GetTarget(), &left.GetConnectionPoint(0)->X);
+    EXPECT_EQ(line.EndYRef().GetTarget(), &right.GetConnectionPoint(0)->Y);
     EXPECT_EQ(line.GetBeginConnectKind(), GlueMode::Point);
     EXPECT_TRUE(IsGlued(left, line));
     EXPECT_TRUE(IsGlued(right, line));
@@ -251,7 +251,7 @@ TEST_F(PointGlueScenario, DeletingATargetFreesTheEndAndUndoGluesItAgain)
     const LineState before = StateOf(line);
     Step([&] { right.Unlink(TRUE); });
     EXPECT_EQ(line.GetEndConnect(), nullptr);
-    EXPECT_EQ(line.m_EndXRef.GetTarget(), nullptr);
+    EXPECT_EQ(line.EndXRef().GetTarget(), nullptr);
     EXPECT_EQ(line.GetBeginConnect(), &left);
     EXPECT_FALSE(IsGlued(right, line));
     ExpectNear(EndOf(line), {350, 100}); // the free end stays where it was
@@ -298,20 +298,20 @@ TEST_F(PointGlueScenario, ReglueAfterPasteByPosition)
     pasted.SetParentTransform(Root().GetChildTransform());
     pasted.SetBeginConnect(nullptr);
     pasted.SetEndConnect(nullptr);
-    pasted.m_BeginXRef.SetTarget(nullptr);
-    pasted.m_BeginYRef.SetTarget(nullptr);
-    pasted.m_EndXRef.SetTarget(nullptr);
-    pasted.m_EndYRef.SetTarget(nullptr);
+    pasted.BeginXRef().SetTarget(nullptr);
+    pasted.BeginYRef().SetTarget(nullptr);
+    pasted.EndXRef().SetTarget(nullptr);
+    pasted.EndYRef().SetTarget(nullptr);
     pasted.RecalcConnector(TRUE);
     EXPECT_EQ(pasted.GetBeginConnect(), &left);
     EXPECT_EQ(pasted.GetEndConnect(), &right);
-    EXPECT_EQ(pasted.m_BeginXRef.GetTarget(), &left.GetConnectionPoint(0)->X);
+    EXPECT_EQ(pasted.BeginXRef().GetTarget(), &left.GetConnectionPoint(0)->X);
     EXPECT_TRUE(IsGlued(right, pasted));
 
     // Pasted off the points, the ends stay free.
     pasted.RecalcConnector(TRUE);
-    pasted.BeginX.SetValue(500);
-    pasted.EndX.SetValue(700);
+    pasted.BeginX().SetValue(500);
+    pasted.EndX().SetValue(700);
     pasted.RecalcConnector(TRUE);
     EXPECT_EQ(pasted.GetBeginConnect(), nullptr);
     EXPECT_EQ(pasted.GetEndConnect(), nullptr);
@@ -339,8 +339,8 @@ TEST_F(OneDGlueTest, DynamicEndsTakeTheSidesFacingEachOther)
     EXPECT_EQ(line.GetBeginConnect(), nullptr);
 
     // Gluing by position on side middles: each dynamic end finds its figure.
-    line.BeginX.SetValue(50);
-    line.EndX.SetValue(450);
+    line.BeginX().SetValue(50);
+    line.EndX().SetValue(450);
     line.SetBeginConnectKind(GlueMode::Dynamic);
     line.SetEndConnectKind(GlueMode::Dynamic);
     line.RecalcConnector(TRUE);
@@ -405,17 +405,17 @@ TEST_F(OneDGlueTest, DynamicEndInAGroupGetsParentRelativeFormulas)
     CLineFigure& line = *owned;
     group.AddChild(std::move(owned));
     line.SetParentTransform(group.GetChildTransform());
-    line.BeginX.SetValue(150);
-    line.BeginY.SetValue(100);
-    line.EndX.SetValue(300);
-    line.EndY.SetValue(100);
+    line.BeginX().SetValue(150);
+    line.BeginY().SetValue(100);
+    line.EndX().SetValue(300);
+    line.EndY().SetValue(100);
     line.SetBeginConnect(&box);
     line.SetBeginConnectKind(GlueMode::Dynamic);
     line.MakeRelativeToParent();
-    EXPECT_EQ(line.BeginX.GetFormula(), "Parent.Width*0.375000");
-    EXPECT_EQ(line.BeginY.GetFormula(), "Parent.Height*0.500000");
-    EXPECT_TRUE(line.BeginX.IsParentRelative());
-    EXPECT_TRUE(line.EndX.GetFormula().empty());
+    EXPECT_EQ(line.BeginX().GetFormula(), "Parent.Width*0.375000");
+    EXPECT_EQ(line.BeginY().GetFormula(), "Parent.Height*0.500000");
+    EXPECT_TRUE(line.BeginX().IsParentRelative());
+    EXPECT_TRUE(line.EndX().GetFormula().empty());
 }
 
 TEST_F(OneDGlueTest, GuardedEndIsNotPlacedAndLosesItsGlue)
@@ -424,7 +424,7 @@ TEST_F(OneDGlueTest, GuardedEndIsNotPlacedAndLosesItsGlue)
     CLineFigure& line = Line({60, 100}, {300, 100});
     line.SetBeginConnect(&a);
     line.SetBeginConnectKind(GlueMode::Dynamic);
-    line.BeginX.SetGuarded(TRUE);
+    line.BeginX().SetGuarded(TRUE);
     line.MakeRelativeToParent();
     EXPECT_EQ(line.GetBeginConnect(), nullptr);
     EXPECT_EQ(line.GetBeginConnectKind(), GlueMode::Point);
@@ -437,7 +437,7 @@ TEST_F(OneDGlueTest, EndDragOnACentreGluesDynamicallyOnlyWhileDragging)
     CLineFigure& line = Line({300, 100}, {100, 100});
     line.RecalcConnectorGlue(EndFlag::End);
     EXPECT_EQ(line.GetEndConnect(), &a); // named, without references
-    EXPECT_EQ(line.m_EndXRef.GetTarget(), nullptr);
+    EXPECT_EQ(line.EndXRef().GetTarget(), nullptr);
     EXPECT_EQ(line.GetEndConnectKind(), GlueMode::Point);
 
     line.RecalcConnectorGlue(EndFlag::End | 8);
@@ -453,7 +453,7 @@ TEST_F(OneDGlueTest, EndDragOnASideMiddleWithAddMakesAConnectionPoint)
     line.RecalcConnectorGlue(EndFlag::End | 4 | 8);
     ASSERT_EQ(a.GetConnectionPoints().size(), 1u);
     EXPECT_EQ(line.GetEndConnect(), &a);
-    EXPECT_EQ(line.m_EndXRef.GetTarget(), &a.GetConnectionPoint(0)->X);
+    EXPECT_EQ(line.EndXRef().GetTarget(), &a.GetConnectionPoint(0)->X);
     ExpectNear(EndOf(line), {150, 100});
 }
 
@@ -482,7 +482,7 @@ TEST_F(OneDGlueTest, EndsGlueIntoGroupsOnlyWhenTheDrawingSaysSo)
     Drawing().SetConnectionPointsInGroups(TRUE);
     line.RecalcConnector(TRUE);
     EXPECT_EQ(line.GetBeginConnect(), &inner);
-    EXPECT_EQ(line.m_BeginXRef.GetTarget(), &inner.GetConnectionPoint(0)->X);
+    EXPECT_EQ(line.BeginXRef().GetTarget(), &inner.GetConnectionPoint(0)->X);
     EXPECT_TRUE(IsGlued(inner, line));
 }
 
@@ -827,8 +827,8 @@ TEST_F(OneDGlueTest, SwitchingToOneDPlacesTheEndsOnTheSideMiddles)
     m_Document.EndEdit();
     EXPECT_FALSE(a.Is2D());
     EXPECT_EQ(a.Width.GetFormula(), "_HYP(EndX-BeginX;EndY-BeginY)");
-    EXPECT_NEAR(a.EndX.GetValue() - a.BeginX.GetValue(), 1.0, 1e-9);
-    EXPECT_NEAR(a.BeginY.GetValue(), 100, 1e-9);
+    EXPECT_NEAR(a.EndX().GetValue() - a.BeginX().GetValue(), 1.0, 1e-9);
+    EXPECT_NEAR(a.BeginY().GetValue(), 100, 1e-9);
     Undo();
     EXPECT_TRUE(a.Is2D());
 }
@@ -850,8 +850,8 @@ TEST_F(OneDGlueTest, SetOriginXMovesBothEndsOfALine)
     line.OriginX.ClearFormula();
     line.OriginX.SetValue(10);
     line.SetOriginX(15);
-    EXPECT_DOUBLE_EQ(line.BeginX.GetValue(), 5);
-    EXPECT_DOUBLE_EQ(line.EndX.GetValue(), 25);
+    EXPECT_DOUBLE_EQ(line.BeginX().GetValue(), 5);
+    EXPECT_DOUBLE_EQ(line.EndX().GetValue(), 25);
 }
 
 TEST_F(PointGlueScenario, PlacementSnapshotPutsGlueBack)

@@ -450,14 +450,14 @@ TEST_F(GlueTest, DeletingAConnectionPointLetsGoOfTheEndsOnIt)
     CConnectRow& point1 = target.AppendConnectionPoint(std::make_unique<CConnectRow>());
     CBoxFigure& connector = AddBox(Root());
     Glue(connector, &target, &target);
-    connector.m_BeginXRef.SetTarget(&point0.X);
-    connector.m_BeginYRef.SetTarget(&point0.Y);
-    connector.m_EndXRef.SetTarget(&point1.X);
-    connector.m_EndYRef.SetTarget(&point1.Y);
+    connector.BeginXRef().SetTarget(&point0.X);
+    connector.BeginYRef().SetTarget(&point0.Y);
+    connector.EndXRef().SetTarget(&point1.X);
+    connector.EndYRef().SetTarget(&point1.Y);
 
     m_Context.DetachFromConnectionPoint(&target, 0);
     EXPECT_EQ(connector.GetBeginConnect(), nullptr);
-    EXPECT_EQ(connector.m_BeginXRef.GetTarget(), nullptr);
+    EXPECT_EQ(connector.BeginXRef().GetTarget(), nullptr);
     EXPECT_EQ(connector.GetEndConnect(), &target);
     CFigureList glued;
     m_Links.GetGluedConnectors(&target, glued);
@@ -832,11 +832,11 @@ TEST_F(GlueTest, GluedFiguresFollowAndTheirChangesGetAnotherPass)
     CBoxFigure& connector = AddBox(Root());
     Glue(connector, &target, nullptr);
     CLoggingCell reader(&m_Log);
-    Follow(reader, connector.BeginX, 2);
+    Follow(reader, connector.BeginX(), 2);
 
     connector.m_OnReglue = [&](CBoxFigure& self) {
-        self.BeginX.SetValue(21);
-        m_Links.CellChanged(&self.BeginX, &self);
+        self.BeginX().SetValue(21);
+        m_Links.CellChanged(&self.BeginX(), &self);
     };
     m_Links.BeginUpdate();
     m_Context.MarkGluedForRecalc(&target);

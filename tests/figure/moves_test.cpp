@@ -112,34 +112,34 @@ TEST_F(MovesTest, OneDimensionalMovesHonourTheEndLocksAndTheStayingEnd)
     CBoxFigure& line = AddBox(Root());
     line.Set2DFlag(FALSE);
     auto reset = [&] {
-        line.BeginX.SetValue(0);
-        line.BeginY.SetValue(0);
-        line.EndX.SetValue(100);
-        line.EndY.SetValue(0);
+        line.BeginX().SetValue(0);
+        line.BeginY().SetValue(0);
+        line.EndX().SetValue(100);
+        line.EndY().SetValue(0);
         line.OriginX.SetValue(50);
         line.OriginY.SetValue(0);
     };
     reset();
     line.SetLockBegin(TRUE);
     line.MoveBy({10, 10});
-    EXPECT_DOUBLE_EQ(line.BeginX.GetValue(), 0);
-    EXPECT_DOUBLE_EQ(line.EndX.GetValue(), 100);
+    EXPECT_DOUBLE_EQ(line.BeginX().GetValue(), 0);
+    EXPECT_DOUBLE_EQ(line.EndX().GetValue(), 100);
     EXPECT_DOUBLE_EQ(line.OriginX.GetValue(), 60); // the pin still moves
     line.SetLockBegin(FALSE);
 
     reset();
     line.SetActiveHandle(-2); // the begin stays glued where it is
     line.MoveBy({10, 10});
-    EXPECT_DOUBLE_EQ(line.BeginX.GetValue(), 0);
-    EXPECT_DOUBLE_EQ(line.EndX.GetValue(), 110);
-    EXPECT_DOUBLE_EQ(line.EndY.GetValue(), 10);
+    EXPECT_DOUBLE_EQ(line.BeginX().GetValue(), 0);
+    EXPECT_DOUBLE_EQ(line.EndX().GetValue(), 110);
+    EXPECT_DOUBLE_EQ(line.EndY().GetValue(), 10);
     EXPECT_DOUBLE_EQ(line.OriginX.GetValue(), 50);
 
     reset();
     line.SetActiveHandle(-1);
     line.MoveBy({10, 10});
-    EXPECT_DOUBLE_EQ(line.BeginX.GetValue(), 10);
-    EXPECT_DOUBLE_EQ(line.EndY.GetValue(), 10);
+    EXPECT_DOUBLE_EQ(line.BeginX().GetValue(), 10);
+    EXPECT_DOUBLE_EQ(line.EndY().GetValue(), 10);
 }
 
 TEST_F(MovesTest, ATurnInsideAChainThatMirrorsOnceGoesTheOtherWay)
@@ -162,12 +162,12 @@ TEST_F(MovesTest, AOneDimensionalFigureTurnsItsEndsAboutItsPin)
     CBoxFigure& line = AddBox(Root());
     line.Set2DFlag(FALSE);
     Place(line, {.width = 100, .height = 0, .originX = 50, .originY = 0, .pinX = 50});
-    line.BeginX.SetValue(0);
-    line.EndX.SetValue(100);
+    line.BeginX().SetValue(0);
+    line.EndX().SetValue(100);
     line.Rotate(90 * kDegree);
-    EXPECT_NEAR(line.BeginX.GetValue(), 50, 1e-9);
-    EXPECT_NEAR(line.BeginY.GetValue(), -50, 1e-9);
-    EXPECT_NEAR(line.EndY.GetValue(), 50, 1e-9);
+    EXPECT_NEAR(line.BeginX().GetValue(), 50, 1e-9);
+    EXPECT_NEAR(line.BeginY().GetValue(), -50, 1e-9);
+    EXPECT_NEAR(line.EndY().GetValue(), 50, 1e-9);
     EXPECT_TRUE(line.GetChangeFlags() & ChangeBit::PositionOnParent);
 }
 

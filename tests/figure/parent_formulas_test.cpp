@@ -32,13 +32,13 @@ std::string Lower(std::string text)
 // Every cell of the figure: the placement cells and the cells of its rows.
 std::vector<CCell*> AllCells(CFigure& figure)
 {
-    std::vector<CCell*> cells{&figure.Width,   &figure.Height,
-                              &figure.Angle,   &figure.OriginX,
-                              &figure.OriginY, &figure.FlipX,
-                              &figure.FlipY,   &figure.LocPinX,
-                              &figure.LocPinY, &figure.BeginX,
-                              &figure.BeginY,  &figure.EndX,
-                              &figure.EndY,    &figure.GetFillFormat().FillForegnd};
+    std::vector<CCell*> cells{&figure.Width,    &figure.Height,
+                              &figure.Angle,    &figure.OriginX,
+                              &figure.OriginY,  &figure.FlipX,
+                              &figure.FlipY,    &figure.LocPinX,
+                              &figure.LocPinY,  &figure.BeginX(),
+                              &figure.BeginY(), &figure.EndX(),
+                              &figure.EndY(),   &figure.GetFillFormat().FillForegnd};
     for (const auto& row : figure.GetConnectionPoints()) {
         cells.push_back(&row->X);
         cells.push_back(&row->Y);
@@ -81,10 +81,10 @@ protected:
     {
         CBoxFigure& line = AddBox(group);
         line.Set2DFlag(FALSE);
-        line.BeginX.SetValue(begin.x);
-        line.BeginY.SetValue(begin.y);
-        line.EndX.SetValue(end.x);
-        line.EndY.SetValue(end.y);
+        line.BeginX().SetValue(begin.x);
+        line.BeginY().SetValue(begin.y);
+        line.EndX().SetValue(end.x);
+        line.EndY().SetValue(end.y);
         return line;
     }
 
@@ -177,10 +177,10 @@ TEST_F(ParentFormulasTest, OneDimensionalEndsBecomeSharesOfTheGroup)
     CGroupFigure& group = Group(400, 200);
     CBoxFigure& line = Line(group, {40, 20}, {200, 150});
     line.MakeFormulasRelativeToParent();
-    ExpectGenerated(line.BeginX, "Parent.Width*0.100000");
-    ExpectGenerated(line.BeginY, "Parent.Height*0.100000");
-    ExpectGenerated(line.EndX, "Parent.Width*0.500000");
-    ExpectGenerated(line.EndY, "Parent.Height*0.750000");
+    ExpectGenerated(line.BeginX(), "Parent.Width*0.100000");
+    ExpectGenerated(line.BeginY(), "Parent.Height*0.100000");
+    ExpectGenerated(line.EndX(), "Parent.Width*0.500000");
+    ExpectGenerated(line.EndY(), "Parent.Height*0.750000");
     EXPECT_TRUE(line.Width.IsPlainValue());
 }
 
@@ -352,8 +352,8 @@ TEST_F(ParentFormulasTest, ClearingThePlacementFormulasRecordsOnlyUserFormulas)
     CBoxFigure& line = Line(group, {0, 0}, {10, 10});
     line.MakeFormulasRelativeToParent();
     line.ClearPositionFormulas();
-    EXPECT_TRUE(line.BeginX.IsPlainValue());
-    EXPECT_TRUE(line.EndY.IsPlainValue());
+    EXPECT_TRUE(line.BeginX().IsPlainValue());
+    EXPECT_TRUE(line.EndY().IsPlainValue());
 }
 
 TEST_F(ParentFormulasTest, MovingOutOfADissolvedGroupKeepsThePlaceOnThePage)

@@ -319,17 +319,17 @@ TEST_F(PlacementTest, OneDimensionalFigureTiesItsEndsNotItsSize)
     CBoxFigure& line = AddBox(group);
     Place(line, {.width = 40, .height = 30});
     line.Set2DFlag(FALSE);
-    line.BeginX.SetValue(20);
-    line.EndX.SetValue(100);
-    line.BeginY.SetValue(10);
-    line.EndY.SetValue(50);
+    line.BeginX().SetValue(20);
+    line.EndX().SetValue(100);
+    line.BeginY().SetValue(10);
+    line.EndY().SetValue(50);
 
     line.MakeXRelativeToParent();
     line.MakeYRelativeToParent();
-    EXPECT_EQ(line.BeginX.GetFormula(), "Parent.Width*0.100000");
-    EXPECT_EQ(line.EndX.GetFormula(), "Parent.Width*0.500000");
-    EXPECT_EQ(line.BeginY.GetFormula(), "Parent.Height*0.100000");
-    EXPECT_EQ(line.EndY.GetFormula(), "Parent.Height*0.500000");
+    EXPECT_EQ(line.BeginX().GetFormula(), "Parent.Width*0.100000");
+    EXPECT_EQ(line.EndX().GetFormula(), "Parent.Width*0.500000");
+    EXPECT_EQ(line.BeginY().GetFormula(), "Parent.Height*0.100000");
+    EXPECT_EQ(line.EndY().GetFormula(), "Parent.Height*0.500000");
     EXPECT_TRUE(line.OriginX.IsPlainValue());
     EXPECT_TRUE(line.Width.IsPlainValue());
 }

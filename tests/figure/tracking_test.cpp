@@ -345,24 +345,24 @@ TEST_F(TrackingTest, OneDimensionalFigureGluedAtItsBeginKeepsItWhenMovedWithoutI
     Place(target, {.originX = 50, .originY = 25, .pinX = 50, .pinY = 25});
     CTrackedBox& line = AddTrackedBox(Root());
     line.Set2DFlag(FALSE);
-    line.BeginX.SetValue(100);
-    line.BeginY.SetValue(25);
-    line.EndX.SetValue(300);
-    line.EndY.SetValue(100);
+    line.BeginX().SetValue(100);
+    line.BeginY().SetValue(25);
+    line.EndX().SetValue(300);
+    line.EndY().SetValue(100);
     line.SetBeginConnect(&target);
     Settle(line);
 
     Drag(line, 3, kNoHandle, {{10, 10}}, FALSE);
-    EXPECT_EQ(line.BeginX.GetValue(), 100);
-    EXPECT_EQ(line.BeginY.GetValue(), 25);
-    EXPECT_EQ(line.EndX.GetValue(), 310);
+    EXPECT_EQ(line.BeginX().GetValue(), 100);
+    EXPECT_EQ(line.BeginY().GetValue(), 25);
+    EXPECT_EQ(line.EndX().GetValue(), 310);
     EXPECT_EQ(line.GetBeginConnect(), &target);
     EXPECT_EQ(line.GetActiveHandle(), -1);
 
     CFigureList list{&target};
     Drag(line, 3, kNoHandle, {{10, 10}}, FALSE, &list);
-    EXPECT_EQ(line.BeginX.GetValue(), 110);
-    EXPECT_EQ(line.EndX.GetValue(), 320);
+    EXPECT_EQ(line.BeginX().GetValue(), 110);
+    EXPECT_EQ(line.EndX().GetValue(), 320);
 }
 
 TEST_F(TrackingTest, TurningAGluedLineAloneLetsGoOfBothEndsAndRecordsADynamicGlue)
@@ -371,7 +371,7 @@ TEST_F(TrackingTest, TurningAGluedLineAloneLetsGoOfBothEndsAndRecordsADynamicGlu
     CBoxFigure& second = AddBox(Root());
     CTrackedBox& line = AddTrackedBox(Root());
     line.Set2DFlag(FALSE);
-    line.EndX.SetValue(100);
+    line.EndX().SetValue(100);
     line.SetBeginConnect(&first);
     line.SetBeginConnectKind(GlueMode::Dynamic);
     line.SetEndConnect(&second);
@@ -405,12 +405,13 @@ TEST_F(TrackingTest, EndDragPutsTheEndOnThePointerInTheParent)
     Place(group, kTurnedOuter);
     CTrackedBox& line = AddTrackedBox(group);
     line.Set2DFlag(FALSE);
-    line.EndX.SetValue(100);
+    line.EndX().SetValue(100);
     Root().SetParentTransform(kIdentity);
     Settle(line);
     EXPECT_TRUE(Drag(line, 14, 1, {{200, 120}, {210, 130}}, FALSE));
-    ExpectNear(group.LocalToPage({line.EndX.GetValue(), line.EndY.GetValue()}), {210, 130}, 1e-9);
-    EXPECT_EQ(line.BeginX.GetValue(), 0);
+    ExpectNear(group.LocalToPage({line.EndX().GetValue(), line.EndY().GetValue()}), {210, 130},
+               1e-9);
+    EXPECT_EQ(line.BeginX().GetValue(), 0);
     EXPECT_TRUE(m_FeedbackShown);
     EXPECT_TRUE(m_Surface.IsFilledWith(kWhite)) << m_Surface.Picture(kWhite);
 }
@@ -428,21 +429,21 @@ TEST_F(TrackingTest, DrawingALineGluesItsBeginToTheConnectionPointBelow)
     point.Y.SetValue(10);
     CTrackedBox& line = AddTrackedBox(group);
     line.Set2DFlag(FALSE);
-    line.BeginX.SetValue(70); // inside the box, away from its connection point
-    line.BeginY.SetValue(90);
-    line.EndX.SetValue(70);
-    line.EndY.SetValue(90);
+    line.BeginX().SetValue(70); // inside the box, away from its connection point
+    line.BeginY().SetValue(90);
+    line.EndX().SetValue(70);
+    line.EndY().SetValue(90);
     Root().SetParentTransform(kIdentity);
     Settle(line);
 
     EXPECT_TRUE(Drag(line, 9, 1, {group.LocalToPage({300, 200})}, FALSE));
     EXPECT_EQ(line.GetBeginConnect(), &box);
     EXPECT_EQ(line.GetBeginConnectKind(), GlueMode::Point);
-    EXPECT_EQ(line.m_BeginXRef.GetTarget(), &point.X);
-    EXPECT_EQ(line.m_BeginYRef.GetTarget(), &point.Y);
-    ExpectNear(group.LocalToPage({line.BeginX.GetValue(), line.BeginY.GetValue()}),
+    EXPECT_EQ(line.BeginXRef().GetTarget(), &point.X);
+    EXPECT_EQ(line.BeginYRef().GetTarget(), &point.Y);
+    ExpectNear(group.LocalToPage({line.BeginX().GetValue(), line.BeginY().GetValue()}),
                box.LocalToPage({80, 10}), 1e-9);
-    ExpectNear(CDPoint(line.EndX.GetValue(), line.EndY.GetValue()), {300, 200}, 1e-9);
+    ExpectNear(CDPoint(line.EndX().GetValue(), line.EndY().GetValue()), {300, 200}, 1e-9);
     std::vector<CFigure*> glued;
     m_Context.GetGluedConnectors(&box, glued);
     EXPECT_EQ(glued, std::vector<CFigure*>{&line});
@@ -450,7 +451,7 @@ TEST_F(TrackingTest, DrawingALineGluesItsBeginToTheConnectionPointBelow)
     // Dragging the begin point away lets go of the glue.
     EXPECT_TRUE(Drag(line, 14, 0, {group.LocalToPage({0, 0})}, FALSE));
     EXPECT_EQ(line.GetBeginConnect(), nullptr);
-    EXPECT_EQ(line.m_BeginXRef.GetTarget(), nullptr);
+    EXPECT_EQ(line.BeginXRef().GetTarget(), nullptr);
     glued.clear();
     m_Context.GetGluedConnectors(&box, glued);
     EXPECT_TRUE(glued.empty());
@@ -611,7 +612,7 @@ TEST_F(TrackingTest, DragsRefuseWhatTheLocksForbid)
 
     CTrackedBox& line = AddTrackedBox(Root());
     line.Set2DFlag(FALSE);
-    line.EndX.SetValue(100);
+    line.EndX().SetValue(100);
     Settle(line);
     // A locked end is not offered for a drag (the handle hit test leaves it out); the figure
     // itself follows an end drag whatever the locks.
@@ -619,11 +620,11 @@ TEST_F(TrackingTest, DragsRefuseWhatTheLocksForbid)
     EXPECT_FALSE(line.CanEdit(3, 1));
     EXPECT_TRUE(line.CanEdit(3, 0));
     Drag(line, 14, 1, {{50, 50}}, FALSE);
-    EXPECT_EQ(CDPoint(line.EndX.GetValue(), line.EndY.GetValue()), CDPoint(50, 50));
+    EXPECT_EQ(CDPoint(line.EndX().GetValue(), line.EndY().GetValue()), CDPoint(50, 50));
     line.SetLockFlags(LockFlag::Begin);
     EXPECT_FALSE(line.CanEdit(3, 0));
     Drag(line, 14, 1, {{60, 40}}, FALSE);
-    EXPECT_EQ(CDPoint(line.EndX.GetValue(), line.EndY.GetValue()), CDPoint(60, 40));
+    EXPECT_EQ(CDPoint(line.EndX().GetValue(), line.EndY().GetValue()), CDPoint(60, 40));
 }
 
 // ---- Resizing from an anchor and nudging

@@ -59,10 +59,10 @@ TEST_F(StraightLineTest, TheLineFollowsItsEndPoints)
             line.FlipX.SetValue(1);
             line.Angle.ForceRecalc(); // the Angle formula adds pi
         }
-        EXPECT_DOUBLE_EQ(line.BeginX.GetValue(), c.begin.x);
-        EXPECT_DOUBLE_EQ(line.BeginY.GetValue(), c.begin.y);
-        EXPECT_DOUBLE_EQ(line.EndX.GetValue(), c.end.x);
-        EXPECT_DOUBLE_EQ(line.EndY.GetValue(), c.end.y);
+        EXPECT_DOUBLE_EQ(line.BeginX().GetValue(), c.begin.x);
+        EXPECT_DOUBLE_EQ(line.BeginY().GetValue(), c.begin.y);
+        EXPECT_DOUBLE_EQ(line.EndX().GetValue(), c.end.x);
+        EXPECT_DOUBLE_EQ(line.EndY().GetValue(), c.end.y);
         EXPECT_NEAR(line.Width.GetValue(), c.width, 1e-9);
         EXPECT_NEAR(line.Angle.GetValue(), c.angle, 1e-9);
         EXPECT_NEAR(line.OriginX.GetValue(), c.origin.x, 1e-9);
@@ -102,8 +102,8 @@ TEST_F(StraightLineTest, TheLineIsOneDimensionalUngluedTrackedAndLockedInHeight)
     EXPECT_EQ(line.GetEndConnectKind(), 0);
     EXPECT_EQ(line.GetBeginConnect(), nullptr);
     EXPECT_EQ(line.GetEndConnect(), nullptr);
-    EXPECT_EQ(line.m_BeginXRef.GetTarget(), nullptr);
-    EXPECT_EQ(line.m_EndYRef.GetTarget(), nullptr);
+    EXPECT_EQ(line.BeginXRef().GetTarget(), nullptr);
+    EXPECT_EQ(line.EndYRef().GetTarget(), nullptr);
     EXPECT_TRUE(line.GetLockHeight());
     EXPECT_FALSE(line.GetAlignBox());
     EXPECT_EQ(line.GetTrackMode(), 9);
@@ -136,8 +136,8 @@ TEST_F(StraightLineTest, FormulaTextsAreExactUnderAnyLocale)
 TEST_F(StraightLineTest, MovingAnEndMovesTurnsAndStretchesTheLine)
 {
     CProbeGeometryFigure line(&Root(), {0, 0}, {100, 0});
-    line.EndX.SetValue(0);
-    line.EndY.SetValue(-60);
+    line.EndX().SetValue(0);
+    line.EndY().SetValue(-60);
     for (CCell* cell : {static_cast<CCell*>(&line.Width), static_cast<CCell*>(&line.Angle),
                         static_cast<CCell*>(&line.OriginX), static_cast<CCell*>(&line.OriginY)})
         cell->ForceRecalc();

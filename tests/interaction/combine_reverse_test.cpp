@@ -51,12 +51,12 @@ struct ReverseWindow : DisplayWindow {
 
 CDPoint BeginOf(CFigure& line)
 {
-    return {line.BeginX.GetValue(), line.BeginY.GetValue()};
+    return {line.BeginX().GetValue(), line.BeginY().GetValue()};
 }
 
 CDPoint EndOf(CFigure& line)
 {
-    return {line.EndX.GetValue(), line.EndY.GetValue()};
+    return {line.EndX().GetValue(), line.EndY().GetValue()};
 }
 
 void ExpectPoint(CDPoint actual, CDPoint expected)
@@ -110,21 +110,21 @@ TEST(ReverseLink, FormulasOfTheEndsGiveWayAndUndoBringsThemBack)
 {
     ReverseWindow window;
     CGeometryFigure& line = window.AddLine({250, 300}, {350, 400});
-    line.BeginX.SetFormula("200+50");
-    line.BeginX.Compile(&line);
-    line.BeginX.ForceRecalc();
-    ASSERT_DOUBLE_EQ(line.BeginX.GetValue(), 250);
+    line.BeginX().SetFormula("200+50");
+    line.BeginX().Compile(&line);
+    line.BeginX().ForceRecalc();
+    ASSERT_DOUBLE_EQ(line.BeginX().GetValue(), 250);
 
     window.Select(&line);
     window.Run(CSchematView::kReverseLinkCommand);
     // The line stays where it was, its ends exchanged, as plain values.
     ExpectPoint(BeginOf(line), {350, 400});
     ExpectPoint(EndOf(line), {250, 300});
-    EXPECT_TRUE(line.BeginX.GetFormula().empty());
-    EXPECT_TRUE(line.EndX.GetFormula().empty());
+    EXPECT_TRUE(line.BeginX().GetFormula().empty());
+    EXPECT_TRUE(line.EndX().GetFormula().empty());
 
     window.document.Undo();
-    EXPECT_EQ(line.BeginX.GetFormula(), "200+50");
+    EXPECT_EQ(line.BeginX().GetFormula(), "200+50");
     ExpectPoint(BeginOf(line), {250, 300});
     ExpectPoint(EndOf(line), {350, 400});
 }
@@ -192,7 +192,7 @@ TEST(MoveFigureTo, AOneDimensionalFigureLosesItsEndFormulasInOrder)
     ReverseWindow window;
     CGeometryFigure& line = window.AddLine({250, 300}, {350, 400});
     const char* formulas[] = {"200+50", "300+50", "250+50", "350+50"};
-    CCell* cells[] = {&line.BeginX, &line.EndX, &line.BeginY, &line.EndY};
+    CCell* cells[] = {&line.BeginX(), &line.EndX(), &line.BeginY(), &line.EndY()};
     for (int i = 0; i < 4; ++i) {
         cells[i]->SetFormula(formulas[i]);
         cells[i]->Compile(&line);

@@ -47,11 +47,11 @@ TEST(DragTracking, ConnectorGluedToTwoMovedFiguresFollowsThemAndIsNotMovedItself
     ASSERT_EQ(window.view.m_MoveList.size(), 2U);
     for (const auto& snapshot : window.view.m_MoveList)
         EXPECT_NE(snapshot->figure, &line);
-    const CDPoint begin(line.BeginX.GetValue(), line.BeginY.GetValue());
+    const CDPoint begin(line.BeginX().GetValue(), line.BeginY().GetValue());
     window.Release({300, 700});
     // The glued ends went with their targets.
-    EXPECT_NEAR(line.BeginX.GetValue(), begin.x + 100, 1e-6);
-    EXPECT_NEAR(line.BeginY.GetValue(), begin.y + 500, 1e-6);
+    EXPECT_NEAR(line.BeginX().GetValue(), begin.x + 100, 1e-6);
+    EXPECT_NEAR(line.BeginY().GetValue(), begin.y + 500, 1e-6);
 }
 
 TEST(DragTracking, RestPictureComesOncePerRest)

@@ -67,7 +67,7 @@ struct HandleEscapeWindow : DragWindow {
     CDPoint LineEnd()
     {
         return line->GetParent()->LocalToPage(
-            CDPoint(line->EndX.GetValue(), line->EndY.GetValue()));
+            CDPoint(line->EndX().GetValue(), line->EndY().GetValue()));
     }
 
     CProbeGeometryFigure* box = nullptr;

@@ -16,10 +16,10 @@ struct FigureCells {
 
     static FigureCells Of(const CFigure& f)
     {
-        return {f.OriginX.GetValue(), f.OriginY.GetValue(), f.Width.GetValue(),
-                f.Height.GetValue(),  f.Angle.GetValue(),   f.BeginX.GetValue(),
-                f.BeginY.GetValue(),  f.EndX.GetValue(),    f.EndY.GetValue(),
-                f.LocPinX.GetValue(), f.LocPinY.GetValue()};
+        return {f.OriginX.GetValue(),  f.OriginY.GetValue(), f.Width.GetValue(),
+                f.Height.GetValue(),   f.Angle.GetValue(),   f.BeginX().GetValue(),
+                f.BeginY().GetValue(), f.EndX().GetValue(),  f.EndY().GetValue(),
+                f.LocPinX.GetValue(),  f.LocPinY.GetValue()};
     }
 };
 

@@ -59,10 +59,10 @@ struct EndGlue {
         EndGlue glue;
         glue.target = end ? line.GetEndConnect() : line.GetBeginConnect();
         glue.kind = end ? line.GetEndConnectKind() : line.GetBeginConnectKind();
-        glue.xRef = (end ? line.m_EndXRef : line.m_BeginXRef).GetTarget();
-        glue.yRef = (end ? line.m_EndYRef : line.m_BeginYRef).GetTarget();
-        CCell& x = end ? static_cast<CCell&>(line.EndX) : static_cast<CCell&>(line.BeginX);
-        CCell& y = end ? static_cast<CCell&>(line.EndY) : static_cast<CCell&>(line.BeginY);
+        glue.xRef = (end ? line.EndXRef() : line.BeginXRef()).GetTarget();
+        glue.yRef = (end ? line.EndYRef() : line.BeginYRef()).GetTarget();
+        CCell& x = end ? static_cast<CCell&>(line.EndX()) : static_cast<CCell&>(line.BeginX());
+        CCell& y = end ? static_cast<CCell&>(line.EndY()) : static_cast<CCell&>(line.BeginY());
         glue.xFormula = x.IsFormula() ? x.GetFormula() : std::string();
         glue.yFormula = y.IsFormula() ? y.GetFormula() : std::string();
         glue.point = CDPoint(x.GetValue(), y.GetValue());
@@ -252,7 +252,7 @@ TEST(HandleDragRecords, UndoOfALineEndDragGluesTheEndAgain)
             line = window.Members().back();
             window.view.SelectFigure(line, TRUE);
             const CDPoint end = line->GetParent()->LocalToPage(
-                CDPoint(line->EndX.GetValue(), line->EndY.GetValue()));
+                CDPoint(line->EndX().GetValue(), line->EndY().GetValue()));
             DragHandle(window, *line, PressLineEnd, SelectedHandle{-1, -1, 1}, end,
                        CDPoint(1000 - end.x, 300 - end.y));
         }
@@ -264,8 +264,8 @@ TEST(HandleDragRecords, UndoOfALineEndDragGluesTheEndAgain)
 
         window.view.DeselectByLayer(-1);
         window.view.SelectFigure(line, TRUE);
-        const CDPoint end =
-            line->GetParent()->LocalToPage(CDPoint(line->EndX.GetValue(), line->EndY.GetValue()));
+        const CDPoint end = line->GetParent()->LocalToPage(
+            CDPoint(line->EndX().GetValue(), line->EndY().GetValue()));
         const CDPoint drop = c.onOther ? CDPoint(1000, 1300) : CDPoint(1500, 2000);
         DragHandle(window, *line, PressLineEnd, SelectedHandle{-1, -1, 1}, end,
                    CDPoint(drop.x - end.x, drop.y - end.y));
@@ -295,7 +295,7 @@ TEST(HandleDragRecords, UndoOfALineEndDragGluesTheEndAgain)
         window.MoveTo(CDPoint(1000, 250));
         window.MoveTo(CDPoint(1000, 300));
         window.Release(CDPoint(1000, 300));
-        EXPECT_NEAR(line->EndY.GetValue() - glued.point.y,
+        EXPECT_NEAR(line->EndY().GetValue() - glued.point.y,
                     line->GetParent()->PageToLocal(CDPoint(0, 100)).y -
                         line->GetParent()->PageToLocal(CDPoint(0, 0)).y,
                     1e-6)

@@ -210,8 +210,8 @@ TEST(KeyMove, ConnectorGluedToTwoMovedBoxesFollowsThem)
         EXPECT_NE(moved, &line);
     window.Down(VK_DOWN, true);
     window.Up(VK_DOWN);
-    EXPECT_NEAR(line.BeginY.GetValue(), lineBefore.beginY + 5.0, 1e-9);
-    EXPECT_NEAR(line.EndY.GetValue(), lineBefore.endY + 5.0, 1e-9);
+    EXPECT_NEAR(line.BeginY().GetValue(), lineBefore.beginY + 5.0, 1e-9);
+    EXPECT_NEAR(line.EndY().GetValue(), lineBefore.endY + 5.0, 1e-9);
     EXPECT_EQ(line.GetBeginConnect(), &a);
     EXPECT_EQ(line.GetEndConnect(), &b);
 

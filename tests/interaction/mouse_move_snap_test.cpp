@@ -89,10 +89,10 @@ TEST(MouseMoveSnap, AConnectorGluedAtItsBeginOffersOnlyItsEnd)
         MoveSnapWindow window;
         CProbeGeometryFigure& line = window.AddRectangle({500, 500}, {10, 10}, 2);
         line.Set2DFlag(FALSE);
-        line.BeginX.SetValue(1);
-        line.BeginY.SetValue(1);
-        line.EndX.SetValue(698);
-        line.EndY.SetValue(697);
+        line.BeginX().SetValue(1);
+        line.BeginY().SetValue(1);
+        line.EndX().SetValue(698);
+        line.EndY().SetValue(697);
         line.SetActiveHandle(stays);
         window.Move({&line});
         ExpectPoint(window.Step(CDPoint()), stays == -2 ? CDPoint(2, 3) : CDPoint(-1, -1));

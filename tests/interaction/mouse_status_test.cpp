@@ -21,10 +21,10 @@ struct StatusWindow : DisplayWindow {
     {
         CProbeGeometryFigure& line = AddRectangle({0, 0}, {10, 10}, display_colors::kRed);
         line.Set2DFlag(FALSE);
-        line.BeginX.SetValue(begin.x);
-        line.BeginY.SetValue(begin.y);
-        line.EndX.SetValue(end.x);
-        line.EndY.SetValue(end.y);
+        line.BeginX().SetValue(begin.x);
+        line.BeginY().SetValue(begin.y);
+        line.EndX().SetValue(end.x);
+        line.EndY().SetValue(end.y);
         return line;
     }
 };

@@ -63,8 +63,8 @@ struct StampDragWindow : DragWindow {
     /// The page point of an end of a 1-D figure.
     static CDPoint EndPage(CFigure& line, bool end)
     {
-        const CDPoint local = end ? CDPoint(line.EndX.GetValue(), line.EndY.GetValue())
-                                  : CDPoint(line.BeginX.GetValue(), line.BeginY.GetValue());
+        const CDPoint local = end ? CDPoint(line.EndX().GetValue(), line.EndY().GetValue())
+                                  : CDPoint(line.BeginX().GetValue(), line.BeginY().GetValue());
         return line.GetParent()->LocalToPage(local);
     }
 

@@ -40,8 +40,8 @@ bool InBox(CFigure& figure, CDPoint point, double margin)
 
 CDPoint EndOnPage(CFigure& line, bool end)
 {
-    const CDPoint local = end ? CDPoint(line.EndX.GetValue(), line.EndY.GetValue())
-                              : CDPoint(line.BeginX.GetValue(), line.BeginY.GetValue());
+    const CDPoint local = end ? CDPoint(line.EndX().GetValue(), line.EndY().GetValue())
+                              : CDPoint(line.BeginX().GetValue(), line.BeginY().GetValue());
     return line.GetParent()->LocalToPage(local);
 }
 

@@ -1,3 +1,6 @@
+#include "core/formula_cells.h"
+#include "core/formula_names.h"
+#include "document/flat_file_fixtures.h"
 #include "document/undo_history.h"
 #include "grid_view_fixture.h"
 #include "platform/framework/message_box.h"
@@ -8,6 +11,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -307,6 +311,136 @@ TEST_F(GridViewCommitTest, AControlsCommentIsATextEntry)
     EXPECT_EQ(Section(SK::Controls).GetDisplayText(0, 7), "new");
     m_Document.Undo();
     EXPECT_EQ(figure.GetControls()[0]->m_Comment, "old");
+}
+
+// A figure makes its end cells (BeginX, BeginY, EndX, EndY and the glue references beside them)
+// on first use. One run draws a rectangle or a line and goes through saving, copying, the shape
+// table, a commit (a formula naming the end cells, or a new value of one) with its undo and
+// redo, reading every cell back by name and reading the saved record; it notes what each step
+// shows. A figure whose end cells were made before the run notes the same.
+class EndCellsRun : public GridViewTest {
+public:
+    struct Case {
+        const char* what;
+        bool oneD;
+        DWORD kind; // the commit's section, row, column and text
+        int row;
+        int column;
+        const char* text;
+    };
+
+    void TestBody() override {}
+
+    std::vector<std::string> Trace(const Case& c, bool makeEnds)
+    {
+        CGeometryFigure& figure = c.oneD ? AddLine() : AddRectangle();
+        figure.SetId(700);
+        if (makeEnds) {
+            const std::vector<CCell*> ends{
+                &figure.BeginX(),    &figure.BeginY(),    &figure.EndX(),    &figure.EndY(),
+                &figure.BeginXRef(), &figure.BeginYRef(), &figure.EndXRef(), &figure.EndYRef()};
+            for (const CCell* cell : ends)
+                EXPECT_TRUE(cell->IsPlainValue());
+        }
+        // Until something names them, a 2-D figure that did not make them has none.
+        const auto expectEnds = [&](const char* step) {
+            SCOPED_TRACE(step);
+            EXPECT_EQ(figure.HasEndCells(), makeEnds || c.oneD);
+        };
+        std::vector<std::string> trace;
+        const std::string saved = Bytes(figure);
+        trace.push_back(saved);
+
+        CGeometryFigure copy;
+        copy.CopyFrom(figure);
+        trace.push_back(Bytes(copy));
+        EXPECT_EQ(copy.HasEndCells(), figure.HasEndCells());
+
+        m_View.SetFigure(&figure);
+        m_View.SetShowFormulas(TRUE);
+        trace.push_back(SheetTexts());
+        expectEnds("saved, copied and shown");
+
+        EXPECT_TRUE(Commit(c.kind, c.row, c.column, c.text));
+        trace.push_back(Bytes(figure));
+        trace.push_back(SheetTexts());
+        const std::string committed = Bytes(figure);
+        m_Document.Undo();
+        // (The commit brought the bounds and a line's ends up to date; undo keeps those.)
+        const std::string undone = Bytes(figure);
+        trace.push_back(undone);
+        trace.push_back(SheetTexts());
+        EXPECT_NE(undone, committed);
+        m_Document.Redo();
+        trace.push_back(Bytes(figure));
+        trace.push_back(SheetTexts());
+        EXPECT_EQ(Bytes(figure), committed);
+        m_Document.Undo();
+        EXPECT_EQ(Bytes(figure), undone);
+
+        for (int name = kCellHeight; name <= kCellShowText; ++name) {
+            if (const CCell* cell = FindFigureCell(figure, name)) {
+                trace.push_back(std::to_string(name) + ": " + cell->GetValueText() + " " +
+                                std::to_string(cell->GetKindByte()) + " " + cell->GetFormula() +
+                                " " + cell->GetFormulaText("Width"));
+            }
+        }
+        trace.push_back(Bytes(figure));
+
+        CGeometryFigure read;
+        EXPECT_EQ(ReadRecord(saved, [&](CArchiveEx& ar) { read.SerializeFile(ar, 37); }), 0u);
+        trace.push_back(Bytes(read));
+        EXPECT_EQ(read.HasEndCells(), c.oneD);
+        return trace;
+    }
+
+private:
+    static std::string Bytes(CFigure& figure)
+    {
+        return WriteRecord([&](CArchiveEx& ar) { figure.SerializeFile(ar, 37); });
+    }
+
+    std::string SheetTexts() const
+    {
+        std::string texts;
+        for (std::size_t i = 0; i < m_View.GetSectionCount(); ++i) {
+            const CShapeSheetSection& section = *m_View.GetSection(static_cast<int>(i));
+            texts += std::to_string(section.GetKind()) + ":";
+            for (int row = 0; row < section.GetRowCount(); ++row) {
+                for (int column = 0; column < section.GetColumnCount(); ++column)
+                    texts += section.GetDisplayText(row, column) + "|";
+            }
+            texts += "\n";
+        }
+        return texts;
+    }
+};
+
+TEST(EndCellsMadeOnFirstUseTest, AFigureShowsSavesCopiesAndUndoesAsIfItHadMadeThemFirst)
+{
+    const EndCellsRun::Case cases[] = {
+        {"a rectangle's Height naming BeginX and EndY", false, SK::Transform, 1, 1,
+         "BeginX+EndY*2+50"},
+        {"a rectangle's OriginX naming EndX", false, SK::Transform, 3, 1, "EndX+7"},
+        {"a rectangle's Width naming none", false, SK::Transform, 0, 1, "30"},
+        {"a line's Height naming BeginX and EndY", true, SK::Transform, 1, 1, "BeginX+EndY*2+50"},
+        {"a line's BeginX", true, SK::Endpoints, 0, 1, "12"},
+        {"a line's EndY as a formula", true, SK::Endpoints, 1, 3, "BeginY+30"},
+    };
+    for (const EndCellsRun::Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> onDemand;
+        {
+            EndCellsRun run;
+            onDemand = run.Trace(c, false);
+        }
+        std::vector<std::string> made;
+        {
+            EndCellsRun run;
+            made = run.Trace(c, true);
+        }
+        EXPECT_EQ(onDemand, made);
+    }
 }
 
 } // namespace

@@ -95,13 +95,13 @@ protected:
         connector.SetId(900);
         connector.SetTrackMode(-1);
         m_Context.BeginChange();
-        connector.BeginX.SetValue(100);
-        connector.BeginY.SetValue(100);
-        connector.EndX.SetValue(400);
-        connector.EndY.SetValue(300);
+        connector.BeginX().SetValue(100);
+        connector.BeginY().SetValue(100);
+        connector.EndX().SetValue(400);
+        connector.EndY().SetValue(300);
         for (CCell* cell :
-             {static_cast<CCell*>(&connector.BeginX), static_cast<CCell*>(&connector.BeginY),
-              static_cast<CCell*>(&connector.EndX), static_cast<CCell*>(&connector.EndY)}) {
+             {static_cast<CCell*>(&connector.BeginX()), static_cast<CCell*>(&connector.BeginY()),
+              static_cast<CCell*>(&connector.EndX()), static_cast<CCell*>(&connector.EndY())}) {
             m_Context.CellChanged(cell, &connector);
             connector.OnCellChanged(cell);
         }

@@ -21,14 +21,14 @@ CGeometryFigure::CGeometryFigure(CFigure* parent, const CDPoint& begin, const CD
     // The ends in the parent's units, free of any target.
     const CDPoint first = parent ? parent->PageToLocal(begin) : begin;
     const CDPoint second = parent ? parent->PageToLocal(end) : end;
-    BeginX.SetValue(first.x);
-    BeginY.SetValue(first.y);
-    EndX.SetValue(second.x);
-    EndY.SetValue(second.y);
-    m_BeginXRef.SetTarget(nullptr);
-    m_BeginYRef.SetTarget(nullptr);
-    m_EndXRef.SetTarget(nullptr);
-    m_EndYRef.SetTarget(nullptr);
+    BeginX().SetValue(first.x);
+    BeginY().SetValue(first.y);
+    EndX().SetValue(second.x);
+    EndY().SetValue(second.y);
+    BeginXRef().SetTarget(nullptr);
+    BeginYRef().SetTarget(nullptr);
+    EndXRef().SetTarget(nullptr);
+    EndYRef().SetTarget(nullptr);
     m_EndConnectKind = GlueMode::Point;
     m_pBeginConnect = nullptr;
     m_pEndConnect = nullptr;
