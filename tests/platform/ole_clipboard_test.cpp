@@ -1,7 +1,7 @@
 #include "core/clipboard_text.h"
+#include "platform/framework/registered_names.h"
 #include "platform/memory/global_memory.h"
 #include "platform/memory/global_memory_copy.h"
-#include "platform/framework/registered_names.h"
 #include "platform/ole/clipboard.h"
 #include "platform/ole/data_object.h"
 #include "platform/ole/data_source.h"
@@ -17,8 +17,8 @@
 #include <memory>
 #include <span>
 #include <stdexcept>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -86,6 +86,25 @@ TEST_F(ClipboardTest, TheClipboardFreesWhatItReplacesOrEmpties)
     CloseClipboard();
 }
 
+const std::vector<BYTE> kSmallDib = {40, 0, 0, 0, 1, 2, 3, 4, 5, 6};
+
+/// Puts the text "clip" and kSmallDib on the clipboard and in `source`.
+bool OfferTextAndDib(COleDataSource& source)
+{
+    const auto dibBlock = [] {
+        return GlobalAllocCopy(GMEM_MOVEABLE | GMEM_DDESHARE, kSmallDib.data(), kSmallDib.size());
+    };
+    if (!OpenClipboard(kView))
+        return false;
+    EmptyClipboard();
+    SetClipboardData(CF_TEXT, TextBlock("clip"));
+    SetClipboardData(CF_DIB, dibBlock());
+    CloseClipboard();
+    source.CacheGlobalData(CF_TEXT, TextBlock("clip"));
+    source.CacheGlobalData(CF_DIB, dibBlock());
+    return true;
+}
+
 std::vector<BYTE> BytesOf(HGLOBAL block)
 {
     const auto* data = static_cast<const BYTE*>(GlobalLock(block));
@@ -97,18 +116,9 @@ std::vector<BYTE> BytesOf(HGLOBAL block)
 TEST_F(ClipboardTest, DataObjectsHandOverCopiesOfTheBlocksWithinTheLimit)
 {
     // The same blocks on the clipboard and in a data source; a bitmap is asked for as its DIB.
-    const std::vector<BYTE> dib = {40, 0, 0, 0, 1, 2, 3, 4, 5, 6};
-    const auto dibBlock = [&dib] {
-        return GlobalAllocCopy(GMEM_MOVEABLE | GMEM_DDESHARE, dib.data(), dib.size());
-    };
-    ASSERT_TRUE(OpenClipboard(kView));
-    EmptyClipboard();
-    SetClipboardData(CF_TEXT, TextBlock("clip"));
-    SetClipboardData(CF_DIB, dibBlock());
-    CloseClipboard();
+    const std::vector<BYTE> dib = kSmallDib;
     COleDataSource source;
-    source.CacheGlobalData(CF_TEXT, TextBlock("clip"));
-    source.CacheGlobalData(CF_DIB, dibBlock());
+    ASSERT_TRUE(OfferTextAndDib(source));
 
     COleDataObject fromClipboard;
     ASSERT_TRUE(fromClipboard.AttachClipboard());
@@ -149,18 +159,8 @@ TEST_F(ClipboardTest, DataObjectsHandOverCopiesOfTheBlocksWithinTheLimit)
 TEST_F(ClipboardTest, DataObjectsLendTheHeldBytesInPlaceWithinTheLimit)
 {
     // The same blocks on the clipboard and in a data source, as the copying test above.
-    const std::vector<BYTE> dib = {40, 0, 0, 0, 1, 2, 3, 4, 5, 6};
-    const auto dibBlock = [&dib] {
-        return GlobalAllocCopy(GMEM_MOVEABLE | GMEM_DDESHARE, dib.data(), dib.size());
-    };
-    ASSERT_TRUE(OpenClipboard(kView));
-    EmptyClipboard();
-    SetClipboardData(CF_TEXT, TextBlock("clip"));
-    SetClipboardData(CF_DIB, dibBlock());
-    CloseClipboard();
     COleDataSource source;
-    source.CacheGlobalData(CF_TEXT, TextBlock("clip"));
-    source.CacheGlobalData(CF_DIB, dibBlock());
+    ASSERT_TRUE(OfferTextAndDib(source));
     const auto heldBlock = [&source](bool fromSource, UINT format) {
         if (fromSource)
             return source.GetData(format);
