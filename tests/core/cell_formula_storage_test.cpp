@@ -203,6 +203,19 @@ TEST(CellFormulaStorageTest, TheScaledPartAloneAnswersAsTheWholeBlock)
 // the same scaled form: from every starting state the cell ends as the two calls leave it.
 TEST(CellFormulaStorageTest, RescaleToLeavesWhatDeletingTheTokensAndScalingLeave)
 {
+    const auto guardedGluedRestored = [](CDoubleCell& c, CDoubleCell& w, CDoubleCell&) {
+        c.MakeScaled(&w, 0.5);
+        c.SetGuarded(TRUE);
+        c.SetGlueFlag();
+        c.SetRestoredFormula(TRUE);
+        c.SetReferenced();
+    };
+    const auto numberAlone = [](CDoubleCell& c, CDoubleCell& w, CDoubleCell&) {
+        c.MakeScaled(&w, 0.5);
+        w.SetDouble(0.0);
+        c.SetScaleFactor(0.5);
+        w.SetDouble(40.0);
+    };
     const struct {
         const char* what;
         std::function<void(CDoubleCell& cell, CDoubleCell& width, CDoubleCell& height)> prepare;
@@ -229,40 +242,10 @@ TEST(CellFormulaStorageTest, RescaleToLeavesWhatDeletingTheTokensAndScalingLeave
              c.SetFormulaText("=Width*0.5");
          },
          false, 0.5},
-        {"guarded, glued and restored",
-         [](CDoubleCell& c, CDoubleCell& w, CDoubleCell&) {
-             c.MakeScaled(&w, 0.5);
-             c.SetGuarded(TRUE);
-             c.SetGlueFlag();
-             c.SetRestoredFormula(TRUE);
-             c.SetReferenced();
-         },
-         false, 0.5},
-        {"a number alone",
-         [](CDoubleCell& c, CDoubleCell& w, CDoubleCell&) {
-             c.MakeScaled(&w, 0.5);
-             w.SetDouble(0.0);
-             c.SetScaleFactor(0.5);
-             w.SetDouble(40.0);
-         },
-         false, 0.5},
-        {"guarded, glued and restored, to another factor",
-         [](CDoubleCell& c, CDoubleCell& w, CDoubleCell&) {
-             c.MakeScaled(&w, 0.5);
-             c.SetGuarded(TRUE);
-             c.SetGlueFlag();
-             c.SetRestoredFormula(TRUE);
-             c.SetReferenced();
-         },
-         false, 0.75},
-        {"a number alone, to another cell",
-         [](CDoubleCell& c, CDoubleCell& w, CDoubleCell&) {
-             c.MakeScaled(&w, 0.5);
-             w.SetDouble(0.0);
-             c.SetScaleFactor(0.5);
-             w.SetDouble(40.0);
-         },
-         true, 0.125},
+        {"guarded, glued and restored", guardedGluedRestored, false, 0.5},
+        {"a number alone", numberAlone, false, 0.5},
+        {"guarded, glued and restored, to another factor", guardedGluedRestored, false, 0.75},
+        {"a number alone, to another cell", numberAlone, true, 0.125},
         {"scaled from zero, as a row is prepared",
          [](CDoubleCell& c, CDoubleCell& w, CDoubleCell&) { c.MakeScaled(&w, 0.0); }, false, 0.3},
         {"a text beside the form, another factor",
