@@ -240,7 +240,7 @@ std::unique_ptr<CTokenArray> CFormulaEngine::Compile(const std::string& text, CC
     m_pScope = owner;
     m_pCell = cell;
     m_ParseDepth = 0;
-    auto tokens = std::make_unique<CTokenArray>();
+    std::unique_ptr<CTokenArray> tokens;
     int start = 0;
     if (kept ? kept->guarded : m_Text.front() == '=') {
         start = 1;
@@ -255,6 +255,7 @@ std::unique_ptr<CTokenArray> CFormulaEngine::Compile(const std::string& text, CC
             kept = &found->second;
         } else {
             MatchParentheses();
+            tokens = std::make_unique<CTokenArray>();
             m_TemplateAllowed = owner != nullptr && m_Text.size() <= kMaxTemplateText;
             m_TemplateNames.clear();
             const int length = static_cast<int>(m_Text.size());
@@ -270,7 +271,8 @@ std::unique_ptr<CTokenArray> CFormulaEngine::Compile(const std::string& text, CC
             KeepWrittenText(text, *kept);
     }
     if (kept) {
-        *tokens = kept->tokens;
+        // One block for the array, its tokens and the numeric form of the whole.
+        tokens = CTokenArray::MakeWithRoom(kept->tokens, KeptFormRoom(*kept));
         BindTemplate(*tokens);
         compiled = true;
     }
@@ -795,6 +797,7 @@ bool CFormulaEngine::ParseFunctionCall(int pos, int length, CTokenArray& tokens)
 
     AddFunctionReferences(*function);
     FormulaToken call = FormulaToken::MakeFunctionCall(*function);
+    call.arguments.reserve(arguments.size());
     bool compiled = true; // every argument is compiled, even after one has failed
     for (const auto& [argumentPos, argumentLength] : arguments) {
         CTokenArray argument;

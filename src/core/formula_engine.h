@@ -272,6 +272,9 @@ private:
     /// BuildNumericForm would give it, as the forms depend on the tokens' kinds and places
     /// alone, and on which cells they read.
     static void ApplyNumericForms(const Template& kept, CTokenArray& tokens);
+    /// The room a copy of the template for the owner needs behind its tokens for the numeric
+    /// form of the array itself that ApplyNumericForms gives it; 0 while the forms are unknown.
+    std::size_t KeptFormRoom(const Template& kept) const;
     void UnbindTemplate(CTokenArray& tokens, std::size_t& name) const;
 
     /// The figure of the page with the id, as the page root's FindById finds it, through an
@@ -317,6 +320,10 @@ private:
         bool guarded = false;      // the normalised text begins with "="
         bool formsKnown = false;   // `forms` holds the numeric forms of a bound copy
         bool formsInRoot = false;  // they reach no argument array: the arrays need no listing
+        // Whether a bound copy's form of the array itself, where it is one step, has a quick
+        // form: never, always, or when the cell of the name `quickName` is a CDoubleCell.
+        enum class RootQuick : std::uint8_t { Never, Always, ByCell } rootQuick = RootQuick::Never;
+        int quickName = 0;
         std::vector<KeptNumericForm> forms;
     };
     std::unordered_map<std::string, Template> m_Templates;

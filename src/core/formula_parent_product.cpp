@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 namespace {
 
@@ -128,7 +129,10 @@ const CTokenArray& ParentProductPattern()
 std::unique_ptr<CTokenArray> BuildParentProduct(const ParentProduct& product, CCell* cell,
                                                 CFigure* owner)
 {
-    auto tokens = std::make_unique<CTokenArray>(ParentProductPattern());
+    // With room behind the tokens for the one step of their numeric form.
+    const bool quick = product.read && typeid(*product.read) == typeid(CDoubleCell);
+    auto tokens =
+        CTokenArray::MakeWithRoom(ParentProductPattern(), NumericForm::SizeOf(1, quick));
     tokens->GetAt(1).cell = product.read;
     tokens->GetAt(2).value.number = product.factor;
     RegisterRead(cell, owner, product);

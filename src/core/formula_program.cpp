@@ -6,6 +6,7 @@
 
 #include "core/cell.h"
 #include "core/formula_call.h"
+#include "core/formula_cells.h"
 #include "core/formula_engine.h"
 #include "core/formula_names.h"
 
@@ -16,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -647,7 +649,22 @@ inline bool TryQuickStep(const QuickStep& quick, double& result)
 
 } // namespace
 
+namespace {
+
+void BuildForms(CTokenArray& tokens, bool whole);
+
+} // namespace
+
 void CFormulaEngine::BuildNumericForm(CTokenArray& tokens)
+{
+    BuildForms(tokens, true);
+}
+
+namespace {
+
+// The forms of the array and, where it has none, of its calls' arguments. The form of the
+// whole formula goes right behind its tokens, which move there if they must.
+void BuildForms(CTokenArray& tokens, bool whole)
 {
     // The steps are gathered in one list kept for all builds (a program is built on every
     // compile); each program takes a copy of exactly its length.
@@ -660,16 +677,18 @@ void CFormulaEngine::BuildNumericForm(CTokenArray& tokens)
         if (builder.EmitWhole(tokens)) {
             // The array keeps a copy of exactly the program's length, beside many others.
             const std::span<const NumericOp> program = builder.Take();
-            tokens.SetProgram(program, QuickStepOf(program, tokens.GetSize()));
+            tokens.SetProgram(program, QuickStepOf(program, tokens.GetSize()), whole);
             return;
         }
     }
     // Not numeric as a whole: the arguments of its calls may still be.
     for (int i = 0; i < tokens.GetSize(); ++i) {
         for (CTokenArray& argument : tokens.GetAt(i).arguments)
-            BuildNumericForm(argument);
+            BuildForms(argument, false);
     }
 }
+
+} // namespace
 
 namespace {
 
@@ -739,9 +758,41 @@ void CFormulaEngine::KeepNumericForms(Template& kept, const CTokenArray& tokens)
         }
         inRoot = inRoot && array == 0;
     }
+    kept.rootQuick = Template::RootQuick::Never;
+    if (!forms.empty() && forms.front().array == 0 && forms.front().steps.size() == 1) {
+        NumericOp op = forms.front().steps.front();
+        op.plainDouble = true;
+        const KeptTokenPlace& place = forms.front().places.front()[0];
+        if (op.code == NumericOp::Constant) {
+            kept.rootQuick = Template::RootQuick::Always;
+        } else if (QuickFormOf(op) != NumericOp::NotQuick && place.array >= 0) {
+            // The name in the template's token at the place of the token the step reads.
+            std::vector<const CTokenArray*> names;
+            ListArrays(std::as_const(kept.tokens), names);
+            const FormulaToken& named =
+                names[static_cast<std::size_t>(place.array)]->GetAt(place.index);
+            if (named.kind == TokenKind::CellReference) {
+                kept.rootQuick = Template::RootQuick::ByCell;
+                kept.quickName = named.functionIndex;
+            }
+        }
+    }
     kept.forms = std::move(forms);
     kept.formsKnown = true;
     kept.formsInRoot = inRoot;
+}
+
+std::size_t CFormulaEngine::KeptFormRoom(const Template& kept) const
+{
+    if (!kept.formsKnown || kept.forms.empty() || kept.forms.front().array != 0)
+        return 0;
+    const std::size_t steps = kept.forms.front().steps.size();
+    bool hasQuick = kept.rootQuick == Template::RootQuick::Always;
+    if (kept.rootQuick == Template::RootQuick::ByCell) {
+        const CCell* cell = m_pOwner ? FindFigureCell(*m_pOwner, kept.quickName) : nullptr;
+        hasQuick = cell && typeid(*cell) == typeid(CDoubleCell);
+    }
+    return NumericForm::SizeOf(steps, hasQuick);
 }
 
 void CFormulaEngine::ApplyNumericForms(const Template& kept, CTokenArray& tokens)

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <optional>
+#include <typeinfo>
 #include <string_view>
 
 namespace {
@@ -62,8 +63,15 @@ std::unique_ptr<CTokenArray> CFormulaEngine::CompileSectionStart(const std::stri
         FindSectionCell(*owner, kSectionGeometry, start->section, start->rowCell, 1);
     if (!found.cell)
         return nullptr;
-    auto tokens = std::make_unique<CTokenArray>();
-    tokens->Add(FormulaToken::MakeCellReference(found.cell));
+    // One block for the array, its token and the one step of its numeric form.
+    static const CTokenArray pattern = [] {
+        CTokenArray reference;
+        reference.Add(FormulaToken::MakeCellReference(nullptr));
+        return reference;
+    }();
+    const bool quick = typeid(*found.cell) == typeid(CDoubleCell);
+    auto tokens = CTokenArray::MakeWithRoom(pattern, NumericForm::SizeOf(1, quick));
+    tokens->GetAt(0).cell = found.cell;
     // The read is registered as a compile registers it: the owner is the scope the name is
     // looked up in and the figure that holds the cell.
     if (cell) {

@@ -67,8 +67,8 @@ private:
     std::unique_ptr<std::string> m_Text;
 };
 
-/// The argument arrays of a function call, one per argument, held apart: most tokens are no
-/// call, and an empty list is one null pointer.
+/// The argument arrays of a function call, one per argument, held apart in one block of the
+/// heap with their number: most tokens are no call, and an empty list is one null pointer.
 class TokenArguments {
 public:
     TokenArguments() = default;
@@ -87,9 +87,20 @@ public:
     const CTokenArray* begin() const;
     const CTokenArray* end() const;
     void push_back(CTokenArray argument);
+    void reserve(std::size_t capacity);
 
 private:
-    std::unique_ptr<std::vector<CTokenArray>> m_Arrays;
+    struct alignas(8) Header {
+        std::uint32_t size = 0;
+        std::uint32_t capacity = 0;
+    };
+    CTokenArray* Arrays() const;
+    /// A block for `capacity` arrays holding none yet.
+    static Header* Allocate(std::uint32_t capacity);
+    /// Destroys the arrays and frees the block.
+    static void Free(Header* list) noexcept;
+
+    Header* m_pList = nullptr; // the header, then the arrays
 };
 
 /// One element of a compiled formula. Fields a kind does not use stay at their defaults. The
@@ -210,19 +221,24 @@ struct QuickStep {
     const double* constant3 = nullptr;
 };
 
-/// The numeric form of a formula: its quick form and its steps, in one block of the heap.
-/// Most token arrays (texts, calls' arguments, formulas that are not numeric) have none, so an
-/// array keeps one pointer to it. The block holds the quick form only where there is one (a
-/// program of one step): the formulas of longer programs, most of a large drawing's, keep an
-/// eight-byte header and their steps.
+/// The numeric form of a formula: its quick form and its steps. Most token arrays (texts,
+/// calls' arguments, formulas that are not numeric) have none, so an array keeps one pointer to
+/// it. It lives in the room behind the array's tokens where the array has that room (a compiled
+/// formula does), else in a block of the heap of its own. It holds the quick form only where
+/// there is one (a program of one step): the formulas of longer programs, most of a large
+/// drawing's, keep an eight-byte header and their steps.
 class alignas(8) NumericForm {
 public:
     NumericForm(const NumericForm&) = delete;
     NumericForm& operator=(const NumericForm&) = delete;
 
-    /// A block holding a copy of the steps (not empty) and the quick form, unless it is
-    /// NotQuick.
-    [[nodiscard]] static NumericForm* Make(std::span<const NumericOp> steps, const QuickStep& quick);
+    /// The bytes a form of so many steps takes, with or without the quick form.
+    static std::size_t SizeOf(std::size_t steps, bool hasQuick);
+    /// A form holding a copy of the steps (not empty) and the quick form, unless it is
+    /// NotQuick: at `room` (SizeOf bytes, not freed with the form) or, without room, in a block
+    /// of its own.
+    [[nodiscard]] static NumericForm* Make(std::span<const NumericOp> steps, const QuickStep& quick,
+                                           void* room = nullptr);
     static void Free(NumericForm* form) noexcept;
 
     /// The quick form; NotQuick without one.
@@ -238,17 +254,18 @@ public:
     }
 
 private:
-    NumericForm(std::uint32_t count, bool hasQuick, std::uint8_t stepsOffset)
-        : m_Count(count), m_HasQuick(hasQuick), m_StepsOffset(stepsOffset)
+    NumericForm(std::uint32_t count, bool hasQuick, std::uint8_t stepsOffset, bool ownBlock)
+        : m_Count(count), m_HasQuick(hasQuick), m_StepsOffset(stepsOffset), m_OwnBlock(ownBlock)
     {
     }
     ~NumericForm() = default;
 
     // The quick form follows the header where there is one, and then the steps, from
-    // m_StepsOffset bytes into the block.
+    // m_StepsOffset bytes into the form.
     std::uint32_t m_Count = 0;
     bool m_HasQuick = false;
     std::uint8_t m_StepsOffset = 0;
+    bool m_OwnBlock = false; // the form is a block of the heap of its own
 };
 
 /// A compiled formula: one expression in prefix order. An operator token is followed by its
@@ -259,43 +276,55 @@ private:
 /// without walking the tokens. The numeric form points into the tokens and reads their numbers
 /// when it runs (so a factor changed in place is seen); adding a token drops it, and a copy
 /// of the array comes without it.
+///
+/// The tokens lie in one block of the heap, followed by room for the numeric form where the
+/// array was made with room (see CopyWithRoom) or its form was set: the form of a compiled
+/// formula lies right behind the tokens it reads.
 class CTokenArray {
 public:
     CTokenArray() = default;
-    CTokenArray(const CTokenArray& other) : m_Tokens(other.m_Tokens) {}
+    CTokenArray(const CTokenArray& other) { CopyTokens(other, 0); }
     CTokenArray& operator=(const CTokenArray& other)
     {
         if (this != &other) {
-            m_Tokens = other.m_Tokens;
-            DropProgram();
+            CTokenArray copy(other);
+            *this = std::move(copy);
         }
         return *this;
     }
-    // The tokens keep their storage, so the numeric form moves with them.
-    CTokenArray(CTokenArray&& other) noexcept
-        : m_Tokens(std::move(other.m_Tokens)), m_pNumeric(std::exchange(other.m_pNumeric, nullptr))
-    {
-    }
+    // The tokens keep their block, so the numeric form moves with them.
+    // Tokens in the array's own block (see MakeWithRoom) are moved to a block of their own,
+    // the numeric form with them.
+    CTokenArray(CTokenArray&& other) noexcept { Take(other); }
     CTokenArray& operator=(CTokenArray&& other) noexcept
     {
         if (this != &other) {
-            m_Tokens = std::move(other.m_Tokens);
-            DropProgram();
-            m_pNumeric = std::exchange(other.m_pNumeric, nullptr);
+            Release();
+            Take(other);
         }
         return *this;
     }
-    ~CTokenArray() { DropProgram(); }
+    ~CTokenArray() { Release(); }
 
-    void Add(FormulaToken token)
+    static void* operator new(std::size_t size) { return ::operator new(size); }
+    static void operator delete(void* block) noexcept { ::operator delete(block); }
+
+    /// A copy of the tokens (without the numeric form) in a block with `room` bytes behind them
+    /// for the numeric form the copy is to get.
+    static void CopyWithRoom(const CTokenArray& from, std::size_t room, CTokenArray& to)
     {
-        DropProgram();
-        m_Tokens.push_back(std::move(token));
+        to.Release();
+        to.CopyTokens(from, room);
     }
-    int GetSize() const { return static_cast<int>(m_Tokens.size()); }
-    bool IsEmpty() const { return m_Tokens.empty(); }
-    FormulaToken& GetAt(int index) { return m_Tokens[static_cast<std::size_t>(index)]; }
-    const FormulaToken& GetAt(int index) const { return m_Tokens[static_cast<std::size_t>(index)]; }
+    /// The same as a new array given CopyWithRoom, made in one block with its tokens: the
+    /// array first, then its tokens and the room.
+    static std::unique_ptr<CTokenArray> MakeWithRoom(const CTokenArray& from, std::size_t room);
+
+    void Add(FormulaToken token);
+    int GetSize() const { return static_cast<int>(m_Size); }
+    bool IsEmpty() const { return m_Size == 0; }
+    FormulaToken& GetAt(int index) { return m_pTokens[index]; }
+    const FormulaToken& GetAt(int index) const { return m_pTokens[index]; }
 
     /// The steps of the numeric form; empty without one.
     std::span<const NumericOp> GetProgram() const
@@ -308,79 +337,95 @@ public:
         static constexpr QuickStep kNone{};
         return m_pNumeric ? m_pNumeric->Quick() : kNone;
     }
-    /// Keeps a copy of the steps and the quick form; no steps drop the numeric form.
-    void SetProgram(std::span<const NumericOp> program, const QuickStep& quick = {})
-    {
-        DropProgram();
-        if (!program.empty())
-            m_pNumeric = NumericForm::Make(program, quick);
-    }
+    /// Keeps a copy of the steps and the quick form; no steps drop the numeric form. The form
+    /// goes into the room behind the tokens where it fits. Otherwise it takes a block of its
+    /// own, or with `moveTokens` the tokens first move to a block of exactly their number with
+    /// that room: the steps' and the quick form's pointers into the tokens then follow them
+    /// (the tokens' argument arrays stay where they are), so no other numeric form may point
+    /// into these tokens.
+    void SetProgram(std::span<const NumericOp> program, const QuickStep& quick = {},
+                    bool moveTokens = false);
 
 private:
     void DropProgram() noexcept { NumericForm::Free(std::exchange(m_pNumeric, nullptr)); }
+    /// Destroys the tokens and frees the block; leaves the array empty.
+    void Release() noexcept;
+    /// Copies the tokens of `other` into a new block of exactly their number and `room` bytes
+    /// behind them; the array holds nothing before.
+    void CopyTokens(const CTokenArray& other, std::size_t room);
+    /// Moves the tokens to a new block of `capacity` tokens and `room` bytes; drops the form.
+    void MoveTokens(std::uint32_t capacity, std::size_t room);
+    void* Room() const { return m_pTokens + m_Capacity; }
+    /// Takes the tokens and the form of `other`, leaving it empty; this array holds nothing.
+    void Take(CTokenArray& other) noexcept;
+    /// Makes the form in the room (large enough) from steps and a quick form that point into
+    /// the `bytes` of tokens at `from`, now moved to this array's tokens.
+    void PlaceFollowing(std::span<const NumericOp> program, const QuickStep& quick,
+                        const FormulaToken* from, std::size_t bytes);
 
-    std::vector<FormulaToken> m_Tokens;
-    NumericForm* m_pNumeric = nullptr; // owned; none for an array without a numeric form
+    FormulaToken* m_pTokens = nullptr; // the block: m_Capacity tokens, then m_Room bytes
+    NumericForm* m_pNumeric = nullptr; // owned; in the room or a block of its own; none without
+    std::uint32_t m_Size = 0;
+    std::uint32_t m_Capacity = 0;
+    std::uint32_t m_Room = 0;
+    bool m_InOwnBlock = false; // the tokens lie in the array's own block, right behind it
 };
 
 // ---- TokenArguments, now that CTokenArray is complete.
 
-inline TokenArguments::TokenArguments(const TokenArguments& other)
-    : m_Arrays(other.m_Arrays ? std::make_unique<std::vector<CTokenArray>>(*other.m_Arrays)
-                              : nullptr)
+inline CTokenArray* TokenArguments::Arrays() const
+{
+    return m_pList ? std::launder(reinterpret_cast<CTokenArray*>(m_pList + 1)) : nullptr;
+}
+
+inline TokenArguments::TokenArguments(TokenArguments&& other) noexcept
+    : m_pList(std::exchange(other.m_pList, nullptr))
 {
 }
 
-inline TokenArguments& TokenArguments::operator=(const TokenArguments& other)
+inline TokenArguments& TokenArguments::operator=(TokenArguments&& other) noexcept
 {
     if (this != &other)
-        m_Arrays = other.m_Arrays ? std::make_unique<std::vector<CTokenArray>>(*other.m_Arrays)
-                                  : nullptr;
+        Free(std::exchange(m_pList, std::exchange(other.m_pList, nullptr)));
     return *this;
 }
 
-inline TokenArguments::TokenArguments(TokenArguments&& other) noexcept = default;
-inline TokenArguments& TokenArguments::operator=(TokenArguments&& other) noexcept = default;
-inline TokenArguments::~TokenArguments() = default;
+inline TokenArguments::~TokenArguments()
+{
+    Free(m_pList);
+}
 
 inline std::size_t TokenArguments::size() const
 {
-    return m_Arrays ? m_Arrays->size() : 0;
+    return m_pList ? m_pList->size : 0;
 }
 
 inline CTokenArray& TokenArguments::operator[](std::size_t index)
 {
-    return (*m_Arrays)[index];
+    return Arrays()[index];
 }
 
 inline const CTokenArray& TokenArguments::operator[](std::size_t index) const
 {
-    return (*m_Arrays)[index];
+    return Arrays()[index];
 }
 
 inline CTokenArray* TokenArguments::begin()
 {
-    return m_Arrays ? m_Arrays->data() : nullptr;
+    return Arrays();
 }
 
 inline CTokenArray* TokenArguments::end()
 {
-    return m_Arrays ? m_Arrays->data() + m_Arrays->size() : nullptr;
+    return m_pList ? Arrays() + m_pList->size : nullptr;
 }
 
 inline const CTokenArray* TokenArguments::begin() const
 {
-    return m_Arrays ? m_Arrays->data() : nullptr;
+    return Arrays();
 }
 
 inline const CTokenArray* TokenArguments::end() const
 {
-    return m_Arrays ? m_Arrays->data() + m_Arrays->size() : nullptr;
-}
-
-inline void TokenArguments::push_back(CTokenArray argument)
-{
-    if (!m_Arrays)
-        m_Arrays = std::make_unique<std::vector<CTokenArray>>();
-    m_Arrays->push_back(std::move(argument));
+    return m_pList ? Arrays() + m_pList->size : nullptr;
 }

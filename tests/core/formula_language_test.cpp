@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -955,6 +956,115 @@ TEST_F(FormulaLanguageTest, NumericFormsFollowTheirArraysThroughMovesAndRebuilds
     EXPECT_TRUE(arrays[3].GetProgram().empty());
     EXPECT_EQ(arrays[3].GetQuickStep().form, NumericOp::NotQuick);
     g_bEvalOk = TRUE;
+}
+
+// A compiled formula keeps its numeric form right behind its tokens, in the same block, whether
+// it was parsed, copied from a kept template (before and after the template knows its forms) or
+// built as a parent product or a closing reference; copies and moves of it evaluate the same.
+TEST_F(FormulaLanguageTest, CompiledFormulasKeepTheirFormBehindTheirTokens)
+{
+    // The leaves of a balanced sum of 2^depth ones: shallow, yet as long as the text may be.
+    std::function<std::string(int)> balanced = [&](int depth) -> std::string {
+        return depth == 0 ? "1" : "(" + balanced(depth - 1) + "+" + balanced(depth - 1) + ")";
+    };
+    const std::string longSum = balanced(12).substr(1, 4 * 4096 - 5); // outer parentheses off
+    ASSERT_LE(longSum.size(), static_cast<std::size_t>(CFormulaEngine::kMaxFormulaLength));
+    const std::string longText =
+        "\"" + std::string(static_cast<std::size_t>(CFormulaEngine::kMaxFormulaLength) - 8, 'a') +
+        "\"+Width";
+    ASSERT_EQ(longText.size(), static_cast<std::size_t>(CFormulaEngine::kMaxFormulaLength));
+    const std::string formulas[] = {
+        "Width*0.5",
+        "Width/4",
+        "7",
+        "_IF(Width>10;Width/4;3)",
+        "_IF(Height>1;2;3)",
+        "_SQRT(_POW(Width;2)+_POW(Height;2))/2",
+        "_ELLIPSE_ASPECT(Width;Height;1;2)*_MAX(_ABS(Width-Height);_MIN(Width;Height))",
+        "_IF(Width>1;\"wide\";\"narrow\")+_IF(Height>1;Height*2;-Height)",
+        "_MAX(1;_ABS(_IF(Width>Height;_MIN(Width;-7);_MAX(2;3))))*(Width+1)",
+        "Parent.Width*0.25",
+        longSum,
+        longText,
+    };
+    // The steps begin after the form's header and its quick form, if any, right behind the
+    // last token.
+    const auto formBehindTokens = [](const CTokenArray& tokens) {
+        const std::span<const NumericOp> program = tokens.GetProgram();
+        if (program.empty())
+            return true;
+        const char* end = reinterpret_cast<const char*>(&tokens.GetAt(0) + tokens.GetSize());
+        const std::size_t quick =
+            tokens.GetQuickStep().form == NumericOp::NotQuick ? 0 : sizeof(QuickStep);
+        return reinterpret_cast<const char*>(program.data()) == end + sizeof(NumericForm) + quick;
+    };
+    struct Result {
+        std::size_t steps = 0;
+        NumericOp::Quick quick = NumericOp::NotQuick;
+        std::uint64_t number = 0;
+        std::string text;
+        bool ok = false;
+    };
+    const auto evaluate = [](const CTokenArray& tokens) {
+        g_bEvalOk = TRUE;
+        const CellValue value = g_FormulaEngine.Evaluate(tokens);
+        Result result{tokens.GetProgram().size(), tokens.GetQuickStep().form,
+                      std::bit_cast<std::uint64_t>(value.number), value.text, g_bEvalOk != FALSE};
+        g_bEvalOk = TRUE;
+        return result;
+    };
+    const auto same = [](const Result& a, const Result& b) {
+        return a.steps == b.steps && a.quick == b.quick && a.number == b.number &&
+               a.text == b.text && a.ok == b.ok;
+    };
+    for (const std::string& formula : formulas) {
+        SCOPED_TRACE(formula.substr(0, 80));
+        g_FormulaEngine.ForgetTemplates();
+        const auto parsed = g_FormulaEngine.Compile(formula, &m_Cell, m_A);
+        ASSERT_NE(parsed, nullptr);
+        EXPECT_TRUE(formBehindTokens(*parsed));
+        const Result plain = evaluate(*parsed);
+        EXPECT_TRUE(plain.ok);
+        // Through the template: from B (its first copy builds the forms), then for A again.
+        g_FormulaEngine.Compile(formula, &m_Cell, m_B);
+        for (int copy = 0; copy < 2; ++copy) {
+            const auto kept = g_FormulaEngine.Compile(formula, &m_Cell, m_A);
+            ASSERT_NE(kept, nullptr);
+            EXPECT_TRUE(formBehindTokens(*kept)) << copy;
+            EXPECT_TRUE(same(evaluate(*kept), plain)) << copy;
+        }
+        // Copies come without the form and are walked; rebuilt, the form goes behind the
+        // tokens again. A move takes the form along.
+        CTokenArray copied(*parsed);
+        EXPECT_TRUE(copied.GetProgram().empty());
+        const Result walked = evaluate(copied);
+        EXPECT_EQ(walked.number, plain.number);
+        EXPECT_EQ(walked.text, plain.text);
+        CFormulaEngine::BuildNumericForm(copied);
+        EXPECT_TRUE(formBehindTokens(copied));
+        EXPECT_TRUE(same(evaluate(copied), plain));
+        CTokenArray roomy;
+        CTokenArray::CopyWithRoom(*parsed, 4096, roomy);
+        CFormulaEngine::BuildNumericForm(roomy);
+        EXPECT_TRUE(formBehindTokens(roomy));
+        EXPECT_TRUE(same(evaluate(roomy), plain));
+        const CTokenArray moved(std::move(copied));
+        EXPECT_TRUE(copied.GetProgram().empty());
+        EXPECT_TRUE(same(evaluate(moved), plain));
+        copied = moved;
+        EXPECT_EQ(evaluate(copied).number, plain.number);
+    }
+    g_FormulaEngine.ForgetTemplates();
+
+    // The product of a group's side, built without the parser.
+    {
+        const auto fast = g_FormulaEngine.CompileParentProduct("Parent.Height*0.5", &m_Cell, m_A);
+        ASSERT_NE(fast, nullptr);
+        EXPECT_TRUE(formBehindTokens(*fast));
+        EXPECT_FALSE(fast->GetProgram().empty());
+        const CTokenArray walked(*fast);
+        EXPECT_EQ(evaluate(*fast).number, evaluate(walked).number);
+    }
 }
 
 TEST_F(FormulaLanguageTest, NumericStepsReadCellsBroughtUpToDateFirst)
