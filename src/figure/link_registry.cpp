@@ -334,7 +334,11 @@ void CLinkRegistry::BeginUpdate()
 
 void CLinkRegistry::AddChangedFigure(CFigure* figure)
 {
-    if (figure && m_ChangedFigureSet.Insert(figure))
+    // A figure reports its changed cells one after another: the figure listed last needs no
+    // look-up in the set (whenever the list has a last figure, the set holds it).
+    if (!figure || (!m_ChangedFigures.empty() && m_ChangedFigures.back() == figure))
+        return;
+    if (m_ChangedFigureSet.Insert(figure))
         m_ChangedFigures.push_back(figure);
 }
 

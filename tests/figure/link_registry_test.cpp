@@ -1006,4 +1006,41 @@ TEST_F(LinkRegistryTest, ReadersInTheChangedBatchAreListedForTheirFigures)
         EXPECT_EQ(m_B.m_ChangedCells[i - 1], &chain[i]);
 }
 
+// Each figure that reports a changed cell is listed once, where it first reported, however
+// its reports mix with other figures'; a new batch lists anew.
+TEST_F(LinkRegistryTest, ChangedFiguresAreListedOnceWhereTheyFirstReport)
+{
+    CLoggingCell read, reader;
+    Follow(reader, read);
+    CBoxFigure c;
+    const auto figure = [this, &c](char name) -> CFigure* {
+        return name == 'A' ? &m_A : name == 'B' ? &m_B : name == 'C' ? &c : nullptr;
+    };
+    struct Case {
+        std::vector<std::string> batches; // one figure per report, '-' for none
+        std::string listed;               // the figures listed after the last batch
+    };
+    const Case cases[] = {
+        {{"AAAA"}, "A"},         {{"ABABCA"}, "ABC"},      {{"ABCCCA"}, "ABC"},
+        {{"-A-A-B"}, "AB"},      {{"AB", "BA"}, "BA"},     {{"A", "A"}, "A"},
+        {{"ABC", "CCB"}, "CB"},  {{"----"}, ""},
+    };
+    for (const Case& test : cases) {
+        std::vector<CDoubleCell> unread(16);
+        for (const std::string& batch : test.batches) {
+            m_Links.BeginUpdate();
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                // The read cell's reports join the unread ones': reported once, listed the same.
+                CCell* cell = i == 1 ? static_cast<CCell*>(&read) : &unread[i];
+                m_Links.CellChanged(cell, figure(batch[i]));
+            }
+        }
+        CFigureList expected;
+        for (const char name : test.listed)
+            expected.push_back(figure(name));
+        EXPECT_EQ(m_Links.GetChangedFigures(), expected) << test.batches.back();
+        m_Links.Recalculate();
+    }
+}
+
 } // namespace
