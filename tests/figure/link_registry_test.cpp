@@ -10,6 +10,7 @@
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <random>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -1040,6 +1041,90 @@ TEST_F(LinkRegistryTest, ChangedFiguresAreListedOnceWhereTheyFirstReport)
             expected.push_back(figure(name));
         EXPECT_EQ(m_Links.GetChangedFigures(), expected) << test.batches.back();
         m_Links.Recalculate();
+    }
+}
+
+// Registries made and destroyed in turn, as drawings closed and opened, each with formulas
+// registered, recompiled and dropped in any order: every read cell lists its readers in the
+// order they first read it, with the holes of removed readers passed over.
+TEST_F(LinkRegistryTest, RegistriesInTurnListEachCellsReadersInTheOrderTheyCame)
+{
+    constexpr std::size_t kCells = 60;
+    for (unsigned round = 0; round < 8 && !HasFailure(); ++round) {
+        SCOPED_TRACE("registry " + std::to_string(round));
+        const auto cells = std::make_unique<CDoubleCell[]>(kCells);
+        const auto links = std::make_unique<CLinkRegistry>();
+        std::vector<std::vector<CCell*>> expected(kCells); // the readers of each cell
+        std::mt19937 random(round);
+        std::uniform_int_distribution<std::size_t> anyCell(0, kCells - 1);
+        std::uniform_int_distribution<std::size_t> oftenRead(0, 3); // read by up to all
+        std::uniform_int_distribution<int> op(0, 9);
+        const auto check = [&](int step) {
+            std::size_t entries = 0;
+            for (std::size_t i = 0; i < kCells; ++i) {
+                const ReferenceEntry* entry = links->FindEntry(&cells[i]);
+                ASSERT_EQ(entry != nullptr, !expected[i].empty()) << step << " cell " << i;
+                if (!entry)
+                    continue;
+                ++entries;
+                std::vector<CCell*> readers;
+                for (const auto& item : entry->GetDependants().GetItems()) {
+                    readers.push_back(item.key);
+                    EXPECT_EQ(item.extra.figure, &m_B);
+                }
+                ASSERT_EQ(readers, expected[i]) << step << " cell " << i;
+            }
+            ASSERT_EQ(links->GetReferenceCount(), entries) << step;
+        };
+        for (int step = 0; step < 1500; ++step) {
+            const std::size_t cell = anyCell(random);
+            const int choice = op(random);
+            if (choice < 6) {
+                // A formula of up to six reads, a cell named more than once among them.
+                std::vector<FormulaLink> reads;
+                const std::size_t count = static_cast<std::size_t>(choice);
+                for (std::size_t r = 0; r < count; ++r) {
+                    const std::size_t read = r % 2 ? anyCell(random) : oftenRead(random);
+                    if (read == cell)
+                        continue;
+                    reads.push_back(FormulaLink{nullptr, &cells[read]});
+                    if (r == 3)
+                        reads.push_back(reads.front());
+                }
+                links->AddDependants(reads, &cells[cell], &m_B);
+                for (const FormulaLink& link : reads) {
+                    auto& readers = expected[static_cast<std::size_t>(
+                        static_cast<CDoubleCell*>(link.cell) - cells.get())];
+                    if (std::find(readers.begin(), readers.end(), &cells[cell]) == readers.end())
+                        readers.push_back(&cells[cell]);
+                }
+            } else if (choice < 9) {
+                links->RemoveCell(&cells[cell]); // recompiled or deleted: its reads go
+                for (auto& readers : expected)
+                    std::erase(readers, &cells[cell]);
+            } else {
+                links->RemoveReferencesTo(&cells[cell], FALSE);
+                expected[cell].clear();
+            }
+            check(step);
+            if (HasFailure())
+                return;
+        }
+        // Every other drawing is emptied cell by cell in a scrambled order before it closes;
+        // the others close with everything registered.
+        if (round % 2) {
+            std::vector<std::size_t> order(kCells);
+            for (std::size_t i = 0; i < kCells; ++i)
+                order[i] = i;
+            std::shuffle(order.begin(), order.end(), random);
+            for (const std::size_t cell : order) {
+                links->RemoveCell(&cells[cell]);
+                for (auto& readers : expected)
+                    std::erase(readers, &cells[cell]);
+            }
+            check(-1);
+            EXPECT_EQ(links->GetReferenceCount(), 0u);
+        }
     }
 }
 
