@@ -2,6 +2,8 @@
 
 #include "figure/pointer_map.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +13,134 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+/// Where the compact lists below keep their blocks by default: the general heap. Each list
+/// frees its own block.
+struct CHeapBlocks {
+    static constexpr bool kListsFreeBlocks = true;
+    static void* Take(std::size_t bytes) { return ::operator new(bytes); }
+    static void Give(void* block, std::size_t /*bytes*/) noexcept { ::operator delete(block); }
+};
+
+/// Storage of one owner's compact lists (the link registry's): blocks cut one after another
+/// from chunks the store owns, so that lists made one after another lie together, and blocks
+/// given back are kept in a list per size, the last one given taken first. Blocks larger than
+/// the sizes cut from chunks come from the heap, linked to the store. Everything goes with the
+/// store: a list kept here frees nothing itself (Clear gives its block back), and the store
+/// must outlive its lists.
+class CListStore {
+public:
+    static constexpr bool kListsFreeBlocks = false;
+
+    CListStore() = default;
+    CListStore(const CListStore&) = delete;
+    CListStore& operator=(const CListStore&) = delete;
+    ~CListStore()
+    {
+        while (m_pLarge) {
+            Large* next = m_pLarge->next;
+            ::operator delete(m_pLarge);
+            m_pLarge = next;
+        }
+        for (unsigned char* chunk : m_Chunks) {
+            ASAN_UNPOISON_MEMORY_REGION(chunk, kChunkBytes);
+            ::operator delete(chunk);
+        }
+    }
+
+    void* Take(std::size_t bytes)
+    {
+        const std::size_t size = Rounded(bytes);
+        if (size > kMaxCut)
+            return TakeLarge(size);
+        void*& head = m_Free[size / kGrain - 1];
+        if (head) {
+            void* block = head;
+            ASAN_UNPOISON_MEMORY_REGION(block, size);
+            head = *static_cast<void**>(block);
+            return block;
+        }
+        if (m_Left < size)
+            NewChunk();
+        void* block = m_pCut;
+        ASAN_UNPOISON_MEMORY_REGION(block, size);
+        m_pCut += size;
+        m_Left -= size;
+        return block;
+    }
+
+    /// The block and the size it was taken with.
+    void Give(void* block, std::size_t bytes) noexcept
+    {
+        const std::size_t size = Rounded(bytes);
+        if (size > kMaxCut) {
+            GiveLarge(block);
+            return;
+        }
+        void*& head = m_Free[size / kGrain - 1];
+        *static_cast<void**>(block) = head;
+        head = block;
+        ASAN_POISON_MEMORY_REGION(block, size);
+    }
+
+private:
+    static constexpr std::size_t kGrain = alignof(void*); // size step and alignment of blocks
+    static constexpr std::size_t kMaxCut = 512;           // larger blocks come from the heap
+    static constexpr std::size_t kChunkBytes = std::size_t{64} << 10;
+
+    // Ahead of a large block: its neighbours in the store's list of them.
+    struct Large {
+        Large* prev = nullptr;
+        Large* next = nullptr;
+    };
+    static constexpr std::size_t kLargeAt =
+        (sizeof(Large) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+        alignof(std::max_align_t);
+
+    static std::size_t Rounded(std::size_t bytes)
+    {
+        return std::max(kGrain, (bytes + kGrain - 1) / kGrain * kGrain);
+    }
+
+    void NewChunk()
+    {
+        m_Chunks.reserve(m_Chunks.size() + 1); // throws before the chunk is made
+        auto* chunk = static_cast<unsigned char*>(::operator new(kChunkBytes));
+        ASAN_POISON_MEMORY_REGION(chunk, kChunkBytes);
+        m_Chunks.push_back(chunk);
+        m_pCut = chunk; // what was left of the previous chunk stays unused
+        m_Left = kChunkBytes;
+    }
+
+    void* TakeLarge(std::size_t size)
+    {
+        auto* large = new (::operator new(kLargeAt + size)) Large;
+        large->next = m_pLarge;
+        if (m_pLarge)
+            m_pLarge->prev = large;
+        m_pLarge = large;
+        return reinterpret_cast<unsigned char*>(large) + kLargeAt;
+    }
+
+    void GiveLarge(void* block) noexcept
+    {
+        auto* large = reinterpret_cast<Large*>(static_cast<unsigned char*>(block) - kLargeAt);
+        if (large->prev)
+            large->prev->next = large->next;
+        else
+            m_pLarge = large->next;
+        if (large->next)
+            large->next->prev = large->prev;
+        ::operator delete(large);
+    }
+
+    std::vector<unsigned char*> m_Chunks;
+    unsigned char* m_pCut = nullptr; // where the next block is cut
+    std::size_t m_Left = 0;          // bytes left to cut in the current chunk
+    // The blocks given back, by size, each linked to the next through its first word.
+    void* m_Free[kMaxCut / kGrain] = {};
+    Large* m_pLarge = nullptr;
+};
 
 /// A list of distinct pointers in the order they were added, each with a value riding along.
 /// Adding, removing and finding cost O(1) on average however long the list grows: short lists
@@ -91,7 +221,7 @@ public:
     }
 
 private:
-    template <class, class>
+    template <class, class, class>
     friend class CCompactLinkList;
 
     static constexpr std::size_t kIndexFrom = 16; // shorter lists are searched in place
@@ -158,7 +288,11 @@ private:
 /// serves from then on. The items, their order, the results of every operation and the
 /// visiting rules are those of CLinkList; an empty or one-item list takes a third of its room
 /// (a page numbers ten of these a figure), and a list of two a block of two thirds of its.
-template <class T, class Extra = std::nullptr_t>
+///
+/// The blocks of two to sixteen slots come from `Store`: the heap by default, or a CListStore
+/// passed to every call that may take or give back a block; such a list frees no block when it
+/// is destroyed or assigned to (the store holds them), so it is emptied with Clear.
+template <class T, class Extra = std::nullptr_t, class Store = CHeapBlocks>
 class CCompactLinkList {
 public:
     using Item = typename CLinkList<T, Extra>::Item;
@@ -174,16 +308,22 @@ public:
     CCompactLinkList& operator=(CCompactLinkList&& other) noexcept
     {
         if (this != &other) {
-            FreeBlock();
+            FreeOwnBlock();
             m_One = std::exchange(other.m_One, Item{});
             m_pBlock = std::exchange(other.m_pBlock, nullptr);
         }
         return *this;
     }
-    ~CCompactLinkList() { FreeBlock(); }
+    ~CCompactLinkList() { FreeOwnBlock(); }
 
     /// FALSE, changing nothing, when the key is already listed.
     bool Add(T* key, Extra extra = {})
+        requires Store::kListsFreeBlocks
+    {
+        Store store;
+        return Add(key, std::move(extra), store);
+    }
+    bool Add(T* key, Extra extra, Store& store)
     {
         if (CLinkList<T, Extra>* many = Many())
             return many->Add(key, std::move(extra));
@@ -194,9 +334,9 @@ public:
                 few->Slots()[few->slots++] = Item{key, std::move(extra)};
                 ++few->live;
             } else if (few->slots < kFewSlots) {
-                GrowFew(*few, key, std::move(extra));
+                GrowFew(*few, key, std::move(extra), store);
             } else {
-                MoveToMany(*few, key, std::move(extra));
+                MoveToMany(*few, key, std::move(extra), store);
             }
             return true;
         }
@@ -204,7 +344,7 @@ public:
             m_One = Item{key, std::move(extra)};
             return true;
         }
-        FewBlock* made = FewBlock::Make(2);
+        FewBlock* made = FewBlock::Make(2, store);
         made->Slots()[0] = m_One;
         made->Slots()[1] = Item{key, std::move(extra)};
         made->slots = 2;
@@ -237,6 +377,13 @@ public:
             return false;
         m_One = Item{};
         return true;
+    }
+
+    /// Empties the list, giving its block back.
+    void Clear(Store& store) noexcept
+    {
+        FreeBlock(store);
+        m_One = Item{};
     }
 
     bool Contains(const T* key) const { return Find(key) != nullptr; }
@@ -333,9 +480,14 @@ private:
         static constexpr std::size_t kSlotsAt =
             (sizeof(BlockKind) + 3 + alignof(Item) - 1) / alignof(Item) * alignof(Item);
 
-        static FewBlock* Make(std::size_t capacity)
+        static std::size_t Bytes(std::size_t capacity)
         {
-            void* memory = ::operator new(kSlotsAt + capacity * sizeof(Item));
+            return kSlotsAt + capacity * sizeof(Item);
+        }
+
+        static FewBlock* Make(std::size_t capacity, Store& store)
+        {
+            void* memory = store.Take(Bytes(capacity));
             FewBlock* block = new (memory) FewBlock;
             block->capacity = static_cast<std::uint8_t>(capacity);
             Item* slots = block->Slots();
@@ -343,7 +495,10 @@ private:
                 new (&slots[slot]) Item{};
             return block;
         }
-        static void Free(FewBlock* block) noexcept { ::operator delete(block); }
+        static void Free(FewBlock* block, Store& store) noexcept
+        {
+            store.Give(block, Bytes(block->capacity));
+        }
 
         Item* Slots() { return std::launder(reinterpret_cast<Item*>(Bytes() + kSlotsAt)); }
         const Item* Slots() const
@@ -385,37 +540,51 @@ private:
     }
 
     // A full block of fewer than kFewSlots slots: into a block of twice the room.
-    void GrowFew(FewBlock& few, T* key, Extra extra)
+    void GrowFew(FewBlock& few, T* key, Extra extra, Store& store)
     {
-        FewBlock* grown = FewBlock::Make(std::min(kFewSlots, std::size_t{few.capacity} * 2));
+        FewBlock* grown =
+            FewBlock::Make(std::min(kFewSlots, std::size_t{few.capacity} * 2), store);
         std::copy(few.Slots(), few.Slots() + few.slots, grown->Slots());
         grown->slots = few.slots;
         grown->live = few.live;
         grown->Slots()[grown->slots++] = Item{key, std::move(extra)};
         ++grown->live;
-        FewBlock::Free(&few);
+        FewBlock::Free(&few, store);
         m_pBlock = grown;
     }
 
     // A full block of kFewSlots slots: the slots and the new item into a CLinkList.
-    void MoveToMany(FewBlock& few, T* key, Extra extra)
+    void MoveToMany(FewBlock& few, T* key, Extra extra, Store& store)
     {
         auto many = std::make_unique<ManyBlock>();
         many->list.TakeSlots(few.Slots(), few.slots);
         many->list.Add(key, std::move(extra));
-        FewBlock::Free(&few);
+        FewBlock::Free(&few, store);
         m_pBlock = many.release();
     }
 
-    void FreeBlock() noexcept
+    void FreeBlock(Store& store) noexcept
     {
         if (!m_pBlock)
             return;
         if (Kind() == BlockKind::Many)
             delete static_cast<ManyBlock*>(m_pBlock);
         else
-            FewBlock::Free(static_cast<FewBlock*>(m_pBlock));
+            FewBlock::Free(static_cast<FewBlock*>(m_pBlock), store);
         m_pBlock = nullptr;
+    }
+
+    // What a list frees without its store: any block of the heap; a block of a CListStore
+    // stays with the store.
+    void FreeOwnBlock() noexcept
+    {
+        if constexpr (Store::kListsFreeBlocks) {
+            Store store;
+            FreeBlock(store);
+        } else if (m_pBlock && Kind() == BlockKind::Many) {
+            delete static_cast<ManyBlock*>(m_pBlock);
+            m_pBlock = nullptr;
+        }
     }
 
     Item m_One;
@@ -427,42 +596,65 @@ private:
 /// registry keeps one per numbered cell (the cells its formula reads): most are empty or hold
 /// one or two numbers, a few a dozen. It takes two thirds of the room of a CSmallList of two,
 /// and a longer list one block instead of a vector and its block.
-class CNumberList {
+///
+/// The array comes from `Store`, as CCompactLinkList's blocks do: with a CListStore, every call
+/// that may take or give back the array is passed the store, and the list is emptied with Clear.
+template <class Store = CHeapBlocks>
+class CBasicNumberList {
 public:
-    CNumberList() = default;
-    CNumberList(const CNumberList&) = delete;
-    CNumberList& operator=(const CNumberList&) = delete;
-    CNumberList(CNumberList&& other) noexcept
+    CBasicNumberList() = default;
+    CBasicNumberList(const CBasicNumberList&) = delete;
+    CBasicNumberList& operator=(const CBasicNumberList&) = delete;
+    CBasicNumberList(CBasicNumberList&& other) noexcept
         : m_Size(std::exchange(other.m_Size, 0)),
           m_Capacity(std::exchange(other.m_Capacity, kInline))
     {
         std::memcpy(m_Room, other.m_Room, sizeof(m_Room));
     }
-    CNumberList& operator=(CNumberList&& other) noexcept
+    CBasicNumberList& operator=(CBasicNumberList&& other) noexcept
     {
         if (this != &other) {
-            FreeHeap();
+            FreeOwnHeap();
             m_Size = std::exchange(other.m_Size, 0);
             m_Capacity = std::exchange(other.m_Capacity, kInline);
             std::memcpy(m_Room, other.m_Room, sizeof(m_Room));
         }
         return *this;
     }
-    ~CNumberList() { FreeHeap(); }
+    ~CBasicNumberList() { FreeOwnHeap(); }
 
     /// Room for `count` numbers at least, so that adding up to them allocates no more; room is
-    /// never given back.
+    /// given back only by Clear.
     void Reserve(std::size_t count)
+        requires Store::kListsFreeBlocks
+    {
+        Store store;
+        Reserve(count, store);
+    }
+    void Reserve(std::size_t count, Store& store)
     {
         if (count > m_Capacity)
-            Grow(count);
+            Grow(count, store);
     }
 
     void PushBack(std::uint32_t value)
+        requires Store::kListsFreeBlocks
+    {
+        Store store;
+        PushBack(value, store);
+    }
+    void PushBack(std::uint32_t value, Store& store)
     {
         if (m_Size == m_Capacity)
-            Grow(std::size_t{m_Capacity} * 2);
+            Grow(std::size_t{m_Capacity} * 2, store);
         Data()[m_Size++] = value;
+    }
+
+    /// Empties the list, giving its array back.
+    void Clear(Store& store) noexcept
+    {
+        FreeHeap(store);
+        m_Size = 0;
     }
 
     /// Removes the first number equal to the value, keeping the order of the others.
@@ -498,20 +690,29 @@ private:
         return heap;
     }
 
-    void Grow(std::size_t count)
+    void Grow(std::size_t count, Store& store)
     {
-        auto grown = std::make_unique_for_overwrite<std::uint32_t[]>(count); // throws first
-        std::copy(Data(), Data() + m_Size, grown.get());
-        FreeHeap();
-        std::uint32_t* heap = grown.release();
+        auto* heap = static_cast<std::uint32_t*>(store.Take(count * sizeof(std::uint32_t)));
+        std::copy(Data(), Data() + m_Size, heap);
+        FreeHeap(store);
         std::memcpy(m_Room, &heap, sizeof(heap));
         m_Capacity = static_cast<std::uint32_t>(count);
     }
 
-    void FreeHeap() noexcept
+    void FreeHeap(Store& store) noexcept
     {
         if (OnHeap())
-            delete[] HeapData();
+            store.Give(HeapData(), std::size_t{m_Capacity} * sizeof(std::uint32_t));
+        m_Capacity = kInline;
+    }
+
+    // A heap array is freed here; a CListStore's stays with the store.
+    void FreeOwnHeap() noexcept
+    {
+        if constexpr (Store::kListsFreeBlocks) {
+            Store store;
+            FreeHeap(store);
+        }
         m_Capacity = kInline;
     }
 
@@ -520,3 +721,5 @@ private:
     std::uint32_t m_Size = 0;
     std::uint32_t m_Capacity = kInline; // kInline while the numbers are kept in place
 };
+
+using CNumberList = CBasicNumberList<>;

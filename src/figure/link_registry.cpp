@@ -132,8 +132,8 @@ void CLinkRegistry::ReleaseIfIdle(std::uint32_t node)
     entry.m_bNumberInCell = 0;
     entry.m_pCell = nullptr;
     entry.m_pFigure = nullptr;
-    entry.m_Dependants = {}; // gives back what the holes of a long list kept
-    entry.m_Reads = {};
+    entry.m_Dependants.Clear(m_ListStore); // gives back what the holes of a long list kept
+    entry.m_Reads.Clear(m_ListStore);
     m_FreeNodes.push_back(node);
 }
 
@@ -219,8 +219,8 @@ void CLinkRegistry::AddDependants(std::span<const FormulaLink> reads, CCell* dep
             }
             try {
                 // Room for every read at once: a formula's list is made once, to its length.
-                CNumberList& numbers = Node(reader).m_Reads;
-                numbers.Reserve(numbers.GetSize() + reads.size());
+                auto& numbers = Node(reader).m_Reads;
+                numbers.Reserve(numbers.GetSize() + reads.size(), m_ListStore);
             } catch (...) {
                 ReleaseIfIdle(reader);
                 ReleaseIfIdle(read);
@@ -237,14 +237,14 @@ void CLinkRegistry::LinkNodes(std::uint32_t read, CCell* referenced, CFigure* re
     try {
         ReferenceEntry& entry = Node(read);
         const bool created = !entry.IsEntry();
-        if (!entry.m_Dependants.Add(dependant, ReaderLink{dependantFigure, reader}))
+        if (!entry.m_Dependants.Add(dependant, ReaderLink{dependantFigure, reader}, m_ListStore))
             return;
         if (created) {
             entry.m_pFigure = referencedFigure;
             referenced->SetReferenced();
             ++m_EntryCount;
         }
-        Node(reader).m_Reads.PushBack(read);
+        Node(reader).m_Reads.PushBack(read, m_ListStore);
     } catch (...) {
         ReleaseIfIdle(reader);
         ReleaseIfIdle(read);
@@ -272,14 +272,14 @@ void CLinkRegistry::RemoveCell(CCell* cell)
     const std::uint32_t node = FindNode(cell);
     if (node == kNoNode)
         return;
-    const CNumberList reads = std::move(Node(node).m_Reads);
-    Node(node).m_Reads = {};
+    auto reads = std::move(Node(node).m_Reads); // the moved-from list is empty
     for (std::size_t i = reads.GetSize(); i-- > 0;) {
         ReferenceEntry& entry = Node(reads[i]);
         entry.m_Dependants.Remove(cell);
         if (!entry.IsEntry())
             DeleteEntry(reads[i]);
     }
+    reads.Clear(m_ListStore);
     ReleaseIfIdle(node);
 }
 
@@ -292,7 +292,7 @@ void CLinkRegistry::RemoveReferencesTo(CCell* cell, BOOL clearDependants)
     DropDirty(entry);
     const auto dependants = entry.m_Dependants.GetItems();
     CFigure* figure = entry.m_pFigure;
-    entry.m_Dependants = {};
+    entry.m_Dependants.Clear(m_ListStore);
     entry.m_pFigure = nullptr;
     --m_EntryCount;
 
@@ -334,7 +334,11 @@ void CLinkRegistry::BeginUpdate()
 
 void CLinkRegistry::AddChangedFigure(CFigure* figure)
 {
-    if (figure && m_ChangedFigureSet.Insert(figure))
+    // A figure reports its changed cells one after another: the figure listed last needs no
+    // look-up in the set (whenever the list has a last figure, the set holds it).
+    if (!figure || (!m_ChangedFigures.empty() && m_ChangedFigures.back() == figure))
+        return;
+    if (m_ChangedFigureSet.Insert(figure))
         m_ChangedFigures.push_back(figure);
 }
 
@@ -484,7 +488,7 @@ void CLinkRegistry::RecalcEntry(std::uint32_t node)
     CCell* cell = Node(node).m_pCell;
     // A copy: recalculating a reader may recompile formulas and so change the entry, or
     // delete it. The buffer is taken from the registry so that no entry allocates.
-    std::vector<CCompactLinkList<CCell, ReaderLink>::Item> readers;
+    std::vector<ReferenceEntry::Dependants::Item> readers;
     readers.swap(m_Scratch);
     readers.clear();
     Node(node).m_Dependants.CopyItems(readers);

@@ -37,8 +37,10 @@ public:
 
     CCell* GetCell() const { return m_pCell; }
     CFigure* GetFigure() const { return m_pFigure; }
+    using Dependants = CCompactLinkList<CCell, ReaderLink, CListStore>;
+
     /// The reading cells in the order they were registered, each with its figure.
-    const CCompactLinkList<CCell, ReaderLink>& GetDependants() const { return m_Dependants; }
+    const Dependants& GetDependants() const { return m_Dependants; }
 
 private:
     friend class CLinkRegistry;
@@ -47,10 +49,11 @@ private:
 
     CCell* m_pCell = nullptr; // none for a free number
     CFigure* m_pFigure = nullptr;
-    // Most cells are read by one formula, or by none (a cell that only reads).
-    CCompactLinkList<CCell, ReaderLink> m_Dependants;
+    // Most cells are read by one formula, or by none (a cell that only reads). Both lists keep
+    // their blocks in the registry's list store.
+    Dependants m_Dependants;
     // The numbers of the entries whose cells this cell's formula reads.
-    CNumberList m_Reads;
+    CBasicNumberList<CListStore> m_Reads;
     // The batch in which the cell changed or was recalculated (the registry's batch count;
     // 0 none).
     std::uint32_t m_ChangedBatch = 0;
@@ -277,6 +280,8 @@ private:
     static std::uint32_t NumberInCell(const CCell& cell);
     static void SetNumberInCell(CCell& cell, std::uint32_t kept);
 
+    // The blocks of the entries' lists: they go with the registry, after the entries.
+    CListStore m_ListStore;
     // The cells the registry knows, by number, in blocks that never move; the numbers of the
     // cells by address; numbers given back for reuse.
     std::vector<std::unique_ptr<ReferenceEntry[]>> m_Blocks;
@@ -318,7 +323,7 @@ private:
     CPointerSet<CCell> m_ChangedOthers;
     bool m_bRecalculating = false; // Recalculate is running
     // Reused by each recalculated entry for the copy of its readers.
-    std::vector<CCompactLinkList<CCell, ReaderLink>::Item> m_Scratch;
+    std::vector<ReferenceEntry::Dependants::Item> m_Scratch;
 };
 
 /// Keeps the registry's dynamic partners and their side bounds while it lives: for a batch of

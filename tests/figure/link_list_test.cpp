@@ -256,4 +256,143 @@ TEST(CompactLinkListTest, AnEmptyOrOneItemListTakesLessRoomThanTheFullList)
     EXPECT_LT(sizeof(CompactList) * 2, sizeof(PlainList));
 }
 
+// A store's blocks: aligned for pointers, never overlapping while taken, the last block given
+// back taken first for its size; blocks past the sizes cut from chunks come from the heap.
+TEST(ListStoreTest, BlocksAreAlignedApartAndTheLastGivenIsTakenFirst)
+{
+    struct Case {
+        std::size_t bytes;
+        std::size_t count; // blocks taken at once; past 64 KiB for the smaller sizes
+        bool reused;       // a given block comes back for the next take of its size
+    };
+    const Case cases[] = {
+        {1, 10, true},      {8, 9000, true},   {12, 100, true},  {56, 3000, true},
+        {104, 1000, true},  {392, 400, true},  {512, 300, true}, {513, 20, false},
+        {4000, 20, false},
+    };
+    for (const bool shared : {false, true}) {
+        CListStore sharedStore; // every case in one store, or each in its own
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.bytes) + (shared ? " shared" : " own"));
+            CListStore ownStore;
+            CListStore& store = shared ? sharedStore : ownStore;
+            std::vector<unsigned char*> blocks;
+            for (std::size_t i = 0; i < c.count; ++i) {
+                auto* block = static_cast<unsigned char*>(store.Take(c.bytes));
+                ASSERT_EQ(reinterpret_cast<std::uintptr_t>(block) % alignof(void*), 0u);
+                std::fill(block, block + c.bytes, static_cast<unsigned char>(i));
+                blocks.push_back(block);
+            }
+            std::vector<unsigned char*> sorted = blocks;
+            std::sort(sorted.begin(), sorted.end());
+            for (std::size_t i = 1; i < sorted.size(); ++i)
+                ASSERT_GE(static_cast<std::size_t>(sorted[i] - sorted[i - 1]), c.bytes);
+            // Every other block back, newest first; each comes back in turn.
+            for (std::size_t i = 0; i < blocks.size(); i += 2) {
+                store.Give(blocks[i], c.bytes);
+                void* again = store.Take(c.bytes);
+                if (c.reused) {
+                    EXPECT_EQ(again, blocks[i]);
+                }
+                blocks[i] = static_cast<unsigned char*>(again);
+                std::fill(blocks[i], blocks[i] + c.bytes, static_cast<unsigned char>(i));
+            }
+            for (std::size_t i = 0; i < blocks.size(); ++i) {
+                ASSERT_EQ(std::count(blocks[i], blocks[i] + c.bytes, static_cast<unsigned char>(i)),
+                          static_cast<std::ptrdiff_t>(c.bytes));
+            }
+            // Half of them given back in a scrambled order; the store frees the rest.
+            std::mt19937 random(static_cast<unsigned>(c.bytes));
+            std::shuffle(blocks.begin(), blocks.end(), random);
+            for (std::size_t i = 0; i < blocks.size() / 2; ++i)
+                store.Give(blocks[i], c.bytes);
+        }
+    }
+}
+
+// Lists kept in a store answer as the same lists on the heap and as the plain ones, through
+// many stores made and destroyed, with lists of every form grown, emptied and removed from in
+// any order, and lists still holding blocks when their store goes.
+TEST(ListStoreTest, ListsKeptInAStoreAnswerAsListsOnTheHeap)
+{
+    using StoredList = CCompactLinkList<ListKey, int, CListStore>;
+    using StoredNumbers = CBasicNumberList<CListStore>;
+    constexpr std::size_t kLists = 24;
+    std::array<ListKey, 40> keys{};
+    for (unsigned round = 0; round < 6 && !testing::Test::HasFailure(); ++round) {
+        SCOPED_TRACE("store " + std::to_string(round));
+        CListStore store; // before the lists: it outlives them
+        std::vector<StoredList> stored(kLists);
+        std::vector<CompactList> heap(kLists);
+        std::vector<PlainList> plain(kLists);
+        std::vector<StoredNumbers> numbers(kLists);
+        std::vector<std::vector<std::uint32_t>> vectors(kLists);
+        std::mt19937 random(round);
+        // Lists of a round take up to 2, 17 or 40 keys, and hold up to 6 or 300 numbers.
+        const int keyCount = round % 3 == 0 ? 2 : round % 3 == 1 ? 17 : 40;
+        const std::size_t numberCount = round % 2 ? 300 : 6;
+        std::uniform_int_distribution<std::size_t> which(0, kLists - 1);
+        std::uniform_int_distribution<int> key(0, keyCount - 1);
+        std::uniform_int_distribution<int> op(0, 99);
+        for (int step = 0; step < 4000; ++step) {
+            const std::size_t i = which(random);
+            const int choice = op(random);
+            ListKey* k = &keys[static_cast<std::size_t>(key(random))];
+            if (choice < 45) {
+                const bool added = plain[i].Add(k, step);
+                ASSERT_EQ(stored[i].Add(k, step, store), added);
+                ASSERT_EQ(heap[i].Add(k, step), added);
+            } else if (choice < 75) {
+                const bool removed = plain[i].Remove(k);
+                ASSERT_EQ(stored[i].Remove(k), removed);
+                ASSERT_EQ(heap[i].Remove(k), removed);
+            } else if (choice < 77) {
+                stored[i].Clear(store);
+                heap[i] = CompactList();
+                plain[i] = PlainList();
+            } else if (choice < 92) {
+                if (vectors[i].size() < numberCount) {
+                    numbers[i].PushBack(static_cast<std::uint32_t>(step), store);
+                    vectors[i].push_back(static_cast<std::uint32_t>(step));
+                }
+            } else if (choice < 95) {
+                numbers[i].Reserve(vectors[i].size() + static_cast<std::size_t>(choice % 7),
+                                   store);
+            } else if (choice < 99) {
+                if (!vectors[i].empty()) {
+                    const std::size_t at = static_cast<std::size_t>(step) % vectors[i].size();
+                    ASSERT_TRUE(numbers[i].Remove(vectors[i][at]));
+                    vectors[i].erase(vectors[i].begin() + static_cast<std::ptrdiff_t>(at));
+                }
+            } else {
+                numbers[i].Clear(store);
+                vectors[i].clear();
+            }
+            ASSERT_EQ(VisitedItems(stored[i]), VisitedItems(plain[i])) << step;
+            ASSERT_EQ(CopiedItems(heap[i]), CopiedItems(plain[i])) << step;
+            ASSERT_EQ(stored[i].GetCount(), plain[i].GetCount());
+            ASSERT_EQ(std::vector<std::uint32_t>(numbers[i].begin(), numbers[i].end()),
+                      vectors[i])
+                << step;
+        }
+        // Every list is whole at the end, whatever its neighbours in the store did.
+        for (std::size_t i = 0; i < kLists; ++i) {
+            EXPECT_EQ(VisitedItems(stored[i]), VisitedItems(plain[i]));
+            EXPECT_EQ(std::vector<std::uint32_t>(numbers[i].begin(), numbers[i].end()),
+                      vectors[i]);
+            for (ListKey& each : keys)
+                ASSERT_EQ(stored[i].Contains(&each), plain[i].Contains(&each));
+        }
+        // Half the lists given back in a scrambled order; the others go with the store.
+        std::vector<std::size_t> order(kLists);
+        for (std::size_t i = 0; i < kLists; ++i)
+            order[i] = i;
+        std::shuffle(order.begin(), order.end(), random);
+        for (std::size_t i = 0; i < kLists / 2; ++i) {
+            stored[order[i]].Clear(store);
+            numbers[order[i]].Clear(store);
+        }
+    }
+}
+
 } // namespace

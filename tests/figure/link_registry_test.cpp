@@ -10,6 +10,7 @@
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <random>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -1004,6 +1005,127 @@ TEST_F(LinkRegistryTest, ReadersInTheChangedBatchAreListedForTheirFigures)
     ASSERT_EQ(m_B.m_ChangedCells.size(), kCount - 1);
     for (std::size_t i = 1; i < kCount; ++i)
         EXPECT_EQ(m_B.m_ChangedCells[i - 1], &chain[i]);
+}
+
+// Each figure that reports a changed cell is listed once, where it first reported, however
+// its reports mix with other figures'; a new batch lists anew.
+TEST_F(LinkRegistryTest, ChangedFiguresAreListedOnceWhereTheyFirstReport)
+{
+    CLoggingCell read, reader;
+    Follow(reader, read);
+    CBoxFigure c;
+    const auto figure = [this, &c](char name) -> CFigure* {
+        return name == 'A' ? &m_A : name == 'B' ? &m_B : name == 'C' ? &c : nullptr;
+    };
+    struct Case {
+        std::vector<std::string> batches; // one figure per report, '-' for none
+        std::string listed;               // the figures listed after the last batch
+    };
+    const Case cases[] = {
+        {{"AAAA"}, "A"},         {{"ABABCA"}, "ABC"},      {{"ABCCCA"}, "ABC"},
+        {{"-A-A-B"}, "AB"},      {{"AB", "BA"}, "BA"},     {{"A", "A"}, "A"},
+        {{"ABC", "CCB"}, "CB"},  {{"----"}, ""},
+    };
+    for (const Case& test : cases) {
+        std::vector<CDoubleCell> unread(16);
+        for (const std::string& batch : test.batches) {
+            m_Links.BeginUpdate();
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                // The read cell's reports join the unread ones': reported once, listed the same.
+                CCell* cell = i == 1 ? static_cast<CCell*>(&read) : &unread[i];
+                m_Links.CellChanged(cell, figure(batch[i]));
+            }
+        }
+        CFigureList expected;
+        for (const char name : test.listed)
+            expected.push_back(figure(name));
+        EXPECT_EQ(m_Links.GetChangedFigures(), expected) << test.batches.back();
+        m_Links.Recalculate();
+    }
+}
+
+// Registries made and destroyed in turn, as drawings closed and opened, each with formulas
+// registered, recompiled and dropped in any order: every read cell lists its readers in the
+// order they first read it, with the holes of removed readers passed over.
+TEST_F(LinkRegistryTest, RegistriesInTurnListEachCellsReadersInTheOrderTheyCame)
+{
+    constexpr std::size_t kCells = 60;
+    for (unsigned round = 0; round < 8 && !HasFailure(); ++round) {
+        SCOPED_TRACE("registry " + std::to_string(round));
+        const auto cells = std::make_unique<CDoubleCell[]>(kCells);
+        const auto links = std::make_unique<CLinkRegistry>();
+        std::vector<std::vector<CCell*>> expected(kCells); // the readers of each cell
+        std::mt19937 random(round);
+        std::uniform_int_distribution<std::size_t> anyCell(0, kCells - 1);
+        std::uniform_int_distribution<std::size_t> oftenRead(0, 3); // read by up to all
+        std::uniform_int_distribution<int> op(0, 9);
+        const auto check = [&](int step) {
+            std::size_t entries = 0;
+            for (std::size_t i = 0; i < kCells; ++i) {
+                const ReferenceEntry* entry = links->FindEntry(&cells[i]);
+                ASSERT_EQ(entry != nullptr, !expected[i].empty()) << step << " cell " << i;
+                if (!entry)
+                    continue;
+                ++entries;
+                std::vector<CCell*> readers;
+                for (const auto& item : entry->GetDependants().GetItems()) {
+                    readers.push_back(item.key);
+                    EXPECT_EQ(item.extra.figure, &m_B);
+                }
+                ASSERT_EQ(readers, expected[i]) << step << " cell " << i;
+            }
+            ASSERT_EQ(links->GetReferenceCount(), entries) << step;
+        };
+        for (int step = 0; step < 1500; ++step) {
+            const std::size_t cell = anyCell(random);
+            const int choice = op(random);
+            if (choice < 6) {
+                // A formula of up to six reads, a cell named more than once among them.
+                std::vector<FormulaLink> reads;
+                const std::size_t count = static_cast<std::size_t>(choice);
+                for (std::size_t r = 0; r < count; ++r) {
+                    const std::size_t read = r % 2 ? anyCell(random) : oftenRead(random);
+                    if (read == cell)
+                        continue;
+                    reads.push_back(FormulaLink{nullptr, &cells[read]});
+                    if (r == 3)
+                        reads.push_back(reads.front());
+                }
+                links->AddDependants(reads, &cells[cell], &m_B);
+                for (const FormulaLink& link : reads) {
+                    auto& readers = expected[static_cast<std::size_t>(
+                        static_cast<CDoubleCell*>(link.cell) - cells.get())];
+                    if (std::find(readers.begin(), readers.end(), &cells[cell]) == readers.end())
+                        readers.push_back(&cells[cell]);
+                }
+            } else if (choice < 9) {
+                links->RemoveCell(&cells[cell]); // recompiled or deleted: its reads go
+                for (auto& readers : expected)
+                    std::erase(readers, &cells[cell]);
+            } else {
+                links->RemoveReferencesTo(&cells[cell], FALSE);
+                expected[cell].clear();
+            }
+            check(step);
+            if (HasFailure())
+                return;
+        }
+        // Every other drawing is emptied cell by cell in a scrambled order before it closes;
+        // the others close with everything registered.
+        if (round % 2) {
+            std::vector<std::size_t> order(kCells);
+            for (std::size_t i = 0; i < kCells; ++i)
+                order[i] = i;
+            std::shuffle(order.begin(), order.end(), random);
+            for (const std::size_t cell : order) {
+                links->RemoveCell(&cells[cell]);
+                for (auto& readers : expected)
+                    std::erase(readers, &cells[cell]);
+            }
+            check(-1);
+            EXPECT_EQ(links->GetReferenceCount(), 0u);
+        }
+    }
 }
 
 } // namespace
