@@ -253,8 +253,9 @@ BOOL CSchematView::BuildFromTextData(CTextDataParser& parser)
         // A 1-D figure's end cells along x (horizontal) or y; a 2-D figure is not asked for
         // them, so that it makes none.
         const auto ends = [&figure](bool horizontal) {
-            return horizontal ? std::pair<CDoubleCell&, CDoubleCell&>(figure.BeginX(), figure.EndX())
-                              : std::pair<CDoubleCell&, CDoubleCell&>(figure.BeginY(), figure.EndY());
+            return horizontal
+                       ? std::pair<CDoubleCell&, CDoubleCell&>(figure.BeginX(), figure.EndX())
+                       : std::pair<CDoubleCell&, CDoubleCell&>(figure.BeginY(), figure.EndY());
         };
         const auto place = [&](const std::string& value, double fallback, CDoubleCell& origin,
                                bool horizontal) {

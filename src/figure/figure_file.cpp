@@ -71,8 +71,9 @@ void ReadByteIntoCell(CArchiveEx& ar, CCell& cell)
 /// Reads a stored row count and each row with its reader, appending it through `append`;
 /// `reserve` is told the count first.
 template <class Row, class ReadRow, class Append, class Reserve = void (*)(std::size_t)>
-void ReadRows(CArchiveEx& ar, ULONGLONG minRowBytes, ReadRow readRow, Append append,
-              Reserve reserve = [](std::size_t) {})
+void ReadRows(
+    CArchiveEx& ar, ULONGLONG minRowBytes, ReadRow readRow, Append append,
+    Reserve reserve = [](std::size_t) {})
 {
     const LONG count = ReadRecordCount(ar, minRowBytes);
     reserve(static_cast<std::size_t>(count));

@@ -2,9 +2,8 @@
 // are made, so that the passes over every row of a page (recalculating points, drawing) read
 // memory that lies together instead of rows scattered among the other objects of the heap.
 
-#include "geometry/row_pool.h"
-
 #include "geometry/geometry_row.h"
+#include "geometry/row_pool.h"
 
 #include <sys/mman.h>
 

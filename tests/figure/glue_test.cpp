@@ -349,15 +349,13 @@ public:
         };
         std::vector<std::string> trace;
         const auto note = [&](const char* step) {
-            trace.push_back(std::string(step) + ": " + place(line.BeginXRef().GetTarget()) + ", " +
-                            place(line.BeginYRef().GetTarget()) + ", " +
-                            place(line.EndXRef().GetTarget()) + " | " +
-                            std::to_string(line.GetBeginConnect() == &left) +
-                            std::to_string(IsGlued(left, line)) +
-                            std::to_string(IsGlued(left, box)) + " " +
-                            std::to_string(left.GetConnectionPoints().size()) + " " +
-                            std::to_string(BeginOf(line).x) + "," +
-                            std::to_string(BeginOf(line).y));
+            trace.push_back(
+                std::string(step) + ": " + place(line.BeginXRef().GetTarget()) + ", " +
+                place(line.BeginYRef().GetTarget()) + ", " + place(line.EndXRef().GetTarget()) +
+                " | " + std::to_string(line.GetBeginConnect() == &left) +
+                std::to_string(IsGlued(left, line)) + std::to_string(IsGlued(left, box)) + " " +
+                std::to_string(left.GetConnectionPoints().size()) + " " +
+                std::to_string(BeginOf(line).x) + "," + std::to_string(BeginOf(line).y));
             EXPECT_EQ(box.HasEndCells(), boxMakesEnds) << step;
         };
         const CConnectRow* glued = left.GetConnectionPoint(0);
