@@ -25,6 +25,7 @@
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -249,8 +250,15 @@ BOOL CSchematView::BuildFromTextData(CTextDataParser& parser)
             continue;
         CFigure& figure = *addFigure(std::move(made), fromMaster, fields[TextDataShape::Master]);
         context.BeginChange();
+        // A 1-D figure's end cells along x (horizontal) or y; a 2-D figure is not asked for
+        // them, so that it makes none.
+        const auto ends = [&figure](bool horizontal) {
+            return horizontal
+                       ? std::pair<CDoubleCell&, CDoubleCell&>(figure.BeginX(), figure.EndX())
+                       : std::pair<CDoubleCell&, CDoubleCell&>(figure.BeginY(), figure.EndY());
+        };
         const auto place = [&](const std::string& value, double fallback, CDoubleCell& origin,
-                               CDoubleCell& begin, CDoubleCell& end) {
+                               bool horizontal) {
             double at = fallback;
             if (value.empty())
                 allPlaced = false;
@@ -260,16 +268,16 @@ BOOL CSchematView::BuildFromTextData(CTextDataParser& parser)
                 origin.SetDouble(at);
                 ReportBuiltCell(context, figure, origin);
             } else {
+                const auto [begin, end] = ends(horizontal);
                 begin.SetDouble(begin.GetValue() + at);
                 end.SetDouble(end.GetValue() + at);
                 ReportBuiltCell(context, figure, begin);
                 ReportBuiltCell(context, figure, end);
             }
         };
-        place(fields[TextDataShape::X], centre.x, figure.OriginX, figure.BeginX(), figure.EndX());
-        place(fields[TextDataShape::Y], centre.y, figure.OriginY, figure.BeginY(), figure.EndY());
-        const auto size = [&](std::optional<double> value, CDoubleCell& extent, CDoubleCell& begin,
-                              CDoubleCell& end) {
+        place(fields[TextDataShape::X], centre.x, figure.OriginX, true);
+        place(fields[TextDataShape::Y], centre.y, figure.OriginY, false);
+        const auto size = [&](std::optional<double> value, CDoubleCell& extent, bool horizontal) {
             if (!value)
                 return;
             const double length = *value;
@@ -277,13 +285,14 @@ BOOL CSchematView::BuildFromTextData(CTextDataParser& parser)
                 extent.SetDouble(length);
                 ReportBuiltCell(context, figure, extent);
             } else {
+                const auto [begin, end] = ends(horizontal);
                 SetEndsExtent(begin, end, length);
                 ReportBuiltCell(context, figure, begin);
                 ReportBuiltCell(context, figure, end);
             }
         };
-        size(width, figure.Width, figure.BeginX(), figure.EndX());
-        size(height, figure.Height, figure.BeginY(), figure.EndY());
+        size(width, figure.Width, true);
+        size(height, figure.Height, false);
         if (fromMaster)
             setText(figure, fields[TextDataShape::Text]);
         figure.SetName(fields[TextDataShape::Name]);

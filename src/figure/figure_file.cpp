@@ -68,11 +68,15 @@ void ReadByteIntoCell(CArchiveEx& ar, CCell& cell)
     cell.SetValue(value);
 }
 
-/// Reads a stored row count and each row with its reader, appending it through `append`.
-template <class Row, class ReadRow, class Append>
-void ReadRows(CArchiveEx& ar, ULONGLONG minRowBytes, ReadRow readRow, Append append)
+/// Reads a stored row count and each row with its reader, appending it through `append`;
+/// `reserve` is told the count first.
+template <class Row, class ReadRow, class Append, class Reserve = void (*)(std::size_t)>
+void ReadRows(
+    CArchiveEx& ar, ULONGLONG minRowBytes, ReadRow readRow, Append append,
+    Reserve reserve = [](std::size_t) {})
 {
     const LONG count = ReadRecordCount(ar, minRowBytes);
+    reserve(static_cast<std::size_t>(count));
     for (LONG i = 0; i < count; ++i) {
         auto row = std::make_unique<Row>();
         readRow(*row);
@@ -211,7 +215,8 @@ void CFigure::SerializeOwnRows(CArchiveEx& ar, int version)
         [&ar](CConnectRow& row) {
             SerializeCells(ar, {&row.X, &row.Y});
         },
-        [this](std::unique_ptr<CConnectRow> row) { AppendConnectionPoint(std::move(row)); });
+        [this](std::unique_ptr<CConnectRow> row) { AppendConnectionPoint(std::move(row)); },
+        [this](std::size_t count) { m_ConnectionPoints.reserve(count); });
     m_Controls.clear();
     ReadRows<CControlRow>(
         ar, ControlRowBytes(ar),
@@ -226,7 +231,11 @@ void CFigure::SerializeOwnRows(CArchiveEx& ar, int version)
             ar.ReadByte(row.m_Flag);
             ar.ReadString(row.m_Comment);
         },
-        [this](std::unique_ptr<CControlRow> row) { AppendControl(std::move(row)); });
+        [this](std::unique_ptr<CControlRow> row) { AppendControl(std::move(row)); },
+        [this](std::size_t count) {
+            if (count > 0) // a figure without controls keeps no list
+                m_Controls.MakeRows().reserve(count);
+        });
     m_UserCells.clear();
     if (version < kUserCellsFormat)
         return;

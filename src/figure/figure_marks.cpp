@@ -72,12 +72,12 @@ CDPoint ParentToPage(CFigure& figure, CDPoint point)
 
 CDPoint BeginInPage(CFigure& figure)
 {
-    return ParentToPage(figure, CDPoint(figure.BeginX().GetValue(), figure.BeginY().GetValue()));
+    return ParentToPage(figure, figure.GetBeginPoint());
 }
 
 CDPoint EndInPage(CFigure& figure)
 {
-    return ParentToPage(figure, CDPoint(figure.EndX().GetValue(), figure.EndY().GetValue()));
+    return ParentToPage(figure, figure.GetEndPoint());
 }
 
 CDPoint PinInLocal(CFigure& figure)

@@ -1,5 +1,27 @@
 #include "figure/figure_rows.h"
 
+#include "geometry/row_pool.h"
+
+void* CConnectRow::operator new(std::size_t size)
+{
+    return TakeRowMemory(size);
+}
+
+void CConnectRow::operator delete(void* pointer, std::size_t size) noexcept
+{
+    GiveRowMemory(pointer, size);
+}
+
+void* CVariableRow::operator new(std::size_t size)
+{
+    return TakeRowMemory(size);
+}
+
+void CVariableRow::operator delete(void* pointer, std::size_t size) noexcept
+{
+    GiveRowMemory(pointer, size);
+}
+
 std::unique_ptr<CConnectRow> CConnectRow::Copy() const
 {
     auto copy = std::make_unique<CConnectRow>();

@@ -55,6 +55,11 @@ public:
     CDoubleCell X;
     CDoubleCell Y;
 
+    /// Rows come from the row pool: a figure's points lie together, with no allocator header
+    /// before each. A row keeps its address for its life, as cells are referred to by address.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* pointer, std::size_t size) noexcept;
+
     [[nodiscard]] std::unique_ptr<CConnectRow> Copy() const;
 };
 
@@ -79,6 +84,10 @@ class CVariableRow {
 public:
     CDoubleCell X;
     CDoubleCell Y;
+
+    /// From the row pool, as connection points.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* pointer, std::size_t size) noexcept;
 
     [[nodiscard]] std::unique_ptr<CVariableRow> Copy() const;
 };

@@ -645,13 +645,14 @@ void CLinkRegistry::DisconnectPoint(CFigure* target, int index)
     const auto connectors = entry->m_Connectors.GetItems();
     for (auto it = connectors.rbegin(); it != connectors.rend(); ++it) {
         CFigure* connector = it->key;
+        // Read without making end cells on a figure that has none: those refer to no row.
+        const CFigure& glued = *connector;
         bool dropped = false;
-        if (RefersToRow(connector->BeginXRef().GetTarget(), connector->BeginYRef().GetTarget(),
-                        *row)) {
+        if (RefersToRow(glued.BeginXRef().GetTarget(), glued.BeginYRef().GetTarget(), *row)) {
             connector->Disconnect(target, EndFlag::Begin);
             dropped = true;
         }
-        if (RefersToRow(connector->EndXRef().GetTarget(), connector->EndYRef().GetTarget(), *row)) {
+        if (RefersToRow(glued.EndXRef().GetTarget(), glued.EndYRef().GetTarget(), *row)) {
             connector->Disconnect(target, EndFlag::End);
             dropped = true;
         }

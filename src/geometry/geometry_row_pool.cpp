@@ -1,8 +1,9 @@
-// Where geometry rows live: a pool of large blocks cut in the order rows are made, so that
-// the passes over every row of a page (recalculating points, drawing) read memory that lies
-// together instead of rows scattered among the other objects of the heap.
+// Where geometry rows and connection points live: a pool of large blocks cut in the order rows
+// are made, so that the passes over every row of a page (recalculating points, drawing) read
+// memory that lies together instead of rows scattered among the other objects of the heap.
 
 #include "geometry/geometry_row.h"
+#include "geometry/row_pool.h"
 
 #include <sys/mman.h>
 
@@ -94,7 +95,7 @@ RowPool& GetRowPool()
 
 } // namespace
 
-void* CGeometryRow::operator new(std::size_t size)
+void* TakeRowMemory(std::size_t size)
 {
 #if SCHEMOGRAPH_ROW_POOL
     static_assert(alignof(std::max_align_t) <= kGranule);
@@ -104,7 +105,7 @@ void* CGeometryRow::operator new(std::size_t size)
     return ::operator new(size);
 }
 
-void CGeometryRow::operator delete(void* pointer, [[maybe_unused]] std::size_t size) noexcept
+void GiveRowMemory(void* pointer, [[maybe_unused]] std::size_t size) noexcept
 {
     if (!pointer)
         return;
@@ -115,4 +116,14 @@ void CGeometryRow::operator delete(void* pointer, [[maybe_unused]] std::size_t s
     }
 #endif
     ::operator delete(pointer); // the unsized form: not every compiler offers the sized one
+}
+
+void* CGeometryRow::operator new(std::size_t size)
+{
+    return TakeRowMemory(size);
+}
+
+void CGeometryRow::operator delete(void* pointer, std::size_t size) noexcept
+{
+    GiveRowMemory(pointer, size);
 }

@@ -2,11 +2,14 @@
 #include "figure/figure_fixtures.h"
 #include "figure/link_registry.h"
 #include "figure_snapshot.h"
+#include "flat_file_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -209,6 +212,108 @@ TEST_F(RowUndoTest, ARemovedRowLeavesNoLinkBehind)
     box.Width.SetValue(70);
     m_Context.CellChanged(&box.Width, &box);
     m_Context.EndChange();
+}
+
+// Each case builds a box row by row, reads a second box from the first one's saved bytes, then
+// makes the same edits on both: a point added, the first point and the last control removed,
+// undone and redone. Every step shows the same bytes and row cells on both, and undo brings
+// back the very rows.
+TEST_F(RowUndoTest, RowsReadFromSavedBytesEditAsRowsAddedOneByOne)
+{
+    struct Case {
+        const char* name;
+        int points;
+        int controls;
+        int variables;
+    };
+    const Case cases[] = {
+        {"no rows", 0, 0, 0},
+        {"one point and one variable", 1, 0, 1},
+        {"four points and three controls", 4, 3, 0},
+        {"nine points, two controls and two variables", 9, 2, 2},
+    };
+    const auto bytes = [](CFigure& figure) {
+        return WriteRecord([&](CArchiveEx& ar) { figure.CFigure::SerializeFile(ar, 37); });
+    };
+    // The row cells by section and index, as they read: value, formula and kind.
+    const auto rowCells = [](const CFigure& figure) {
+        std::vector<std::string> cells;
+        const auto add = [&](const std::string& name, const CCell& cell) {
+            cells.push_back(name + "=" + cell.GetValueText() + " " + cell.GetFormula() + " " +
+                            std::to_string(cell.GetKindByte()));
+        };
+        for (std::size_t i = 0; i < figure.GetConnectionPoints().size(); ++i) {
+            add("Connect" + std::to_string(i) + ".X", figure.GetConnectionPoints()[i]->X);
+            add("Connect" + std::to_string(i) + ".Y", figure.GetConnectionPoints()[i]->Y);
+        }
+        for (std::size_t i = 0; i < figure.GetControls().size(); ++i) {
+            add("Control" + std::to_string(i) + ".X", figure.GetControls()[i]->X);
+            add("Control" + std::to_string(i) + ".YDyn", figure.GetControls()[i]->YDyn);
+        }
+        for (std::size_t i = 0; i < figure.GetUserCells().size(); ++i)
+            add("Variable" + std::to_string(i) + ".Y", figure.GetUserCells()[i]->Y);
+        return cells;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBoxFigure& built = AddBox(Root());
+        Place(built, {.width = 100, .height = 50, .originX = 10, .originY = 20});
+        for (int i = 0; i < c.points; ++i) {
+            CConnectRow& row = built.AppendConnectionPoint(std::make_unique<CConnectRow>());
+            row.X.SetValue(3 * i + 1);
+            row.Y.SetValue(0.5 * i);
+        }
+        for (int i = 0; i < c.controls; ++i) {
+            CControlRow& control = built.AppendControl(std::make_unique<CControlRow>());
+            control.X.SetValue(i);
+            control.YDyn.SetValue(20 + i);
+            control.m_Comment = "control " + std::to_string(i);
+        }
+        for (int i = 0; i < c.variables; ++i)
+            built.AppendUserCell(std::make_unique<CVariableRow>()).Y.SetValue(-i);
+        built.ProcessChangeFlags();
+        const std::string saved = bytes(built);
+
+        CBoxFigure& read = AddBox(Root());
+        ASSERT_EQ(ReadRecord(saved, [&](CArchiveEx& ar) { read.CFigure::SerializeFile(ar, 37); }),
+                  0u);
+        read.ProcessChangeFlags();
+        EXPECT_EQ(bytes(read), saved);
+        EXPECT_EQ(rowCells(read), rowCells(built));
+        EXPECT_EQ(read.GetConnectionPoints().size(), static_cast<std::size_t>(c.points));
+        EXPECT_EQ(read.GetControls().size(), static_cast<std::size_t>(c.controls));
+        EXPECT_EQ(read.GetUserCells().size(), static_cast<std::size_t>(c.variables));
+
+        const FigureSnapshot readBefore = TakeSnapshot(read);
+        std::vector<std::string> builtSteps;
+        std::vector<std::string> readSteps;
+        for (CBoxFigure* box : {&built, &read}) {
+            std::vector<std::string>& steps = box == &built ? builtSteps : readSteps;
+            const auto note = [&] {
+                steps.push_back(bytes(*box));
+                for (const std::string& cell : rowCells(*box))
+                    steps.push_back(cell);
+            };
+            m_Document.BeginEdit();
+            box->AddConnectionPoint(box->LocalToPage({25, 40}));
+            if (c.points > 0) {
+                EXPECT_TRUE(box->RemoveConnectionPoint(0));
+            }
+            if (c.controls > 0) {
+                EXPECT_TRUE(box->RemoveControl(c.controls - 1));
+            }
+            ASSERT_TRUE(m_Document.EndEdit());
+            note();
+            m_Document.Undo();
+            note();
+            m_Document.Redo();
+            note();
+            m_Document.Undo();
+        }
+        EXPECT_EQ(readSteps, builtSteps);
+        ExpectSameSnapshot(TakeSnapshot(read), readBefore); // the very rows, at their indexes
+        EXPECT_EQ(bytes(read), saved);
+    }
 }
 
 } // namespace

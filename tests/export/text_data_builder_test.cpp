@@ -60,6 +60,9 @@ TEST(TextDataBuilderTest, ShapesWithEveryPositionStandWhereTheFileSays)
     CFigure* a = window.Named("A");
     CFigure* b = window.Named("B");
     ASSERT_TRUE(a && b);
+    // Placed and sized by their origin, width and height: 2-D figures make no end cells.
+    EXPECT_FALSE(a->HasEndCells());
+    EXPECT_FALSE(b->HasEndCells());
     EXPECT_NEAR(a->OriginX.GetValue(), 300, 1e-6);
     EXPECT_NEAR(a->OriginY.GetValue(), 400, 1e-6);
     EXPECT_NEAR(a->Width.GetValue(), 150, 1e-6);

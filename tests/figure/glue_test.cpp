@@ -318,6 +318,89 @@ TEST_F(PointGlueScenario, ReglueAfterPasteByPosition)
     EXPECT_FALSE(IsGlued(right, pasted));
 }
 
+// Removing connection points of a target that a line and a 2-D box are glued to, step by step
+// with undo and redo; the box either made its end cells first or never asked for them. Each
+// step notes what it shows, with rows and cells named by their place.
+class PointRemovalRun : public PointGlueScenario {
+public:
+    void TestBody() override {}
+
+    std::vector<std::string> Trace(bool boxMakesEnds)
+    {
+        CBoxFigure& box = Box({100, 300});
+        if (boxMakesEnds) {
+            EXPECT_EQ(box.BeginXRef().GetTarget(), nullptr);
+        }
+        m_Page->GetLinkRegistry().AddGlue(&box, &left);
+        left.AddConnectionPoint({100, 80});
+        left.AddConnectionPoint({60, 120});
+        const auto place = [&](const CCell* cell) -> std::string {
+            if (!cell)
+                return "none";
+            for (CBoxFigure* target : {&left, &right}) {
+                const auto& rows = target->GetConnectionPoints();
+                for (std::size_t i = 0; i < rows.size(); ++i) {
+                    if (cell == &rows[i]->X || cell == &rows[i]->Y)
+                        return (target == &left ? "left " : "right ") + std::to_string(i) +
+                               (cell == &rows[i]->X ? ".X" : ".Y");
+                }
+            }
+            return "elsewhere";
+        };
+        std::vector<std::string> trace;
+        const auto note = [&](const char* step) {
+            trace.push_back(
+                std::string(step) + ": " + place(line.BeginXRef().GetTarget()) + ", " +
+                place(line.BeginYRef().GetTarget()) + ", " + place(line.EndXRef().GetTarget()) +
+                " | " + std::to_string(line.GetBeginConnect() == &left) +
+                std::to_string(IsGlued(left, line)) + std::to_string(IsGlued(left, box)) + " " +
+                std::to_string(left.GetConnectionPoints().size()) + " " +
+                std::to_string(BeginOf(line).x) + "," + std::to_string(BeginOf(line).y));
+            EXPECT_EQ(box.HasEndCells(), boxMakesEnds) << step;
+        };
+        const CConnectRow* glued = left.GetConnectionPoint(0);
+        note("glued");
+        Step([&] { EXPECT_TRUE(left.RemoveConnectionPoint(2)); });
+        note("a free point removed");
+        Step([&] { EXPECT_TRUE(left.RemoveConnectionPoint(0)); });
+        note("the glued point removed");
+        Undo();
+        note("undone");
+        EXPECT_EQ(left.GetConnectionPoint(0), glued);
+        EXPECT_EQ(line.BeginXRef().GetTarget(), &glued->X);
+        Undo();
+        note("both undone");
+        Redo();
+        Redo();
+        note("both redone");
+        Undo();
+        Undo();
+        note("undone again");
+        left.AddConnectionPoint({140, 90});
+        Step([&] { EXPECT_TRUE(left.RemoveConnectionPoint(3)); });
+        note("an added point removed");
+        return trace;
+    }
+};
+
+TEST(PointRemovalTest, AGlued2DFigureNeedNotMakeItsEndCellsForAPointToBeRemoved)
+{
+    std::vector<std::string> onDemand;
+    {
+        PointRemovalRun run;
+        onDemand = run.Trace(false);
+    }
+    std::vector<std::string> made;
+    {
+        PointRemovalRun run;
+        made = run.Trace(true);
+    }
+    EXPECT_EQ(onDemand, made);
+    ASSERT_EQ(onDemand.size(), 8u);
+    EXPECT_NE(onDemand[2], onDemand[0]); // removing the glued point frees the begin
+    EXPECT_EQ(onDemand[3], "undone: left 0.X, left 0.Y, right 0.X | 111 2 150.000000,100.000000");
+}
+
 TEST_F(PointGlueScenario, ReversingTheEndsSwapsTheirGlue)
 {
     const EndGlue begin = BeginGlue(line);
