@@ -167,8 +167,7 @@ BOOL CSchematView::UngroupSelection()
         const int index = shown.IndexOf(group);
         if (index < 0)
             continue;
-        group->Invalidate();
-        group->UpdateBounds();
+        group->InvalidateThenUpdateBounds();
         auto payload = std::make_unique<GroupPayload>();
         payload->parent = &shown;
         payload->index = index;

@@ -298,8 +298,7 @@ BOOL CSchematDoc::UngroupFigure(CEditRecord& record)
     }
     if (m_figureBatchDepth > 0)
         RefreshBatchedGroupsWithin(*group);
-    group->UpdateBounds();
-    group->Invalidate();
+    group->UpdateBoundsAndInvalidate();
     std::unique_ptr<CFigure> taken = parent.TakeChild(static_cast<std::size_t>(payload->index));
     const auto members = group->GetChildren();
     for (std::size_t i = 0; i < members.size(); ++i) {
