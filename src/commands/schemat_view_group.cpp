@@ -10,6 +10,7 @@
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
 #include "figure/pointer_map.h"
+#include "figures/address_filter.h"
 #include "figures/group_figure.h"
 #include "figures/member_prefetch.h"
 #include "figures/metafile_figure.h"
@@ -66,11 +67,19 @@ BOOL CSchematView::GroupSelection(BOOL record)
         return FALSE;
     CGroupFigure& shown = *m_pShownFigure;
     const CPointerSet<CFigure> selected = TopLevelSelected(m_Selection);
+    // Most members of a long list are not selected: a small table of address bits, asked
+    // first, passes over them without a look-up in the larger set.
+    CAddressFilter filter(selected.GetCount());
+    for (const SelectionEntry* entry : m_Selection) {
+        if (entry->pFigure)
+            filter.Add(entry->pFigure);
+    }
     std::vector<int> positions;
     positions.reserve(selected.GetCount());
-    for (std::size_t i = 0; i < shown.GetChildCount(); ++i) {
-        CFigure* child = shown.GetChild(i);
-        if (selected.Contains(child) && !IsGroupGuide(child))
+    const auto children = shown.GetChildren();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        CFigure* child = children[i].get();
+        if (filter.MayHold(child) && selected.Contains(child) && !IsGroupGuide(child))
             positions.push_back(static_cast<int>(i));
     }
     if (positions.empty())
@@ -167,8 +176,7 @@ BOOL CSchematView::UngroupSelection()
         const int index = shown.IndexOf(group);
         if (index < 0)
             continue;
-        group->Invalidate();
-        group->UpdateBounds();
+        group->InvalidateThenUpdateBounds();
         auto payload = std::make_unique<GroupPayload>();
         payload->parent = &shown;
         payload->index = index;

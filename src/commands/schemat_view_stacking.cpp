@@ -8,15 +8,14 @@
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
 #include "figure/pointer_map.h"
+#include "figures/address_filter.h"
 #include "figures/group_figure.h"
 #include "figures/member_prefetch.h"
 #include "platform/framework/cmd_ui.h"
 #include "view/schemat_view.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -55,39 +54,6 @@ public:
 
 private:
     std::vector<int> m_Tree;
-};
-
-/// A bit per hashed address, set for each figure added: a figure whose bit is clear was never
-/// added. A long list read for a few movers asks this small table first, so that most members
-/// cost no look-up in the larger table of movers.
-class CAddressFilter {
-public:
-    explicit CAddressFilter(std::size_t count)
-        : m_Shift(64 - std::countr_zero(std::bit_ceil(std::max<std::size_t>(count * 8, 64)))),
-          m_Words(std::size_t{1} << (64 - m_Shift - 6), 0)
-    {
-    }
-    void Add(const CFigure* figure)
-    {
-        const std::size_t bit = Bit(figure);
-        m_Words[bit >> 6] |= std::uint64_t{1} << (bit & 63);
-    }
-    bool MayHold(const CFigure* figure) const
-    {
-        const std::size_t bit = Bit(figure);
-        return (m_Words[bit >> 6] >> (bit & 63)) & 1;
-    }
-
-private:
-    std::size_t Bit(const CFigure* figure) const
-    {
-        // The top bits of the address times an odd constant spread aligned addresses.
-        const auto address = reinterpret_cast<std::uintptr_t>(figure);
-        return static_cast<std::size_t>((address * 0x9E3779B97F4A7C15ull) >> m_Shift);
-    }
-
-    int m_Shift;
-    std::vector<std::uint64_t> m_Words;
 };
 
 /// When at least one in this many of a list's members move, the list is read once for them

@@ -10,6 +10,7 @@
 #include "document/table_view_link.h"
 #include "figure/figure.h"
 #include "figure/pointer_map.h"
+#include "figures/address_filter.h"
 #include "figures/group_figure.h"
 #include "figures/member_prefetch.h"
 #include "view/draw_context.h"
@@ -209,9 +210,15 @@ BOOL CSchematDoc::RegroupFigures(CEditRecord& record)
     group->CFigure::SetLayer(payload->layer);
 
     CPointerSet<CFigure> members;
-    for (const CFigure* member : payload->members)
+    // Asked first for each of the parent's figures: most of a long list are no members.
+    CAddressFilter filter(payload->members.size());
+    for (const CFigure* member : payload->members) {
         members.Insert(member);
-    const auto isMember = [&](const CFigure* figure) { return members.Contains(figure); };
+        filter.Add(member);
+    }
+    const auto isMember = [&](const CFigure* figure) {
+        return filter.MayHold(figure) && members.Contains(figure);
+    };
     for (CDrawingViewLink* view : m_drawingViews) {
         CGroupFigure* shown = view->GetShownFigure();
         if (!shown)
@@ -298,8 +305,7 @@ BOOL CSchematDoc::UngroupFigure(CEditRecord& record)
     }
     if (m_figureBatchDepth > 0)
         RefreshBatchedGroupsWithin(*group);
-    group->UpdateBounds();
-    group->Invalidate();
+    group->UpdateBoundsAndInvalidate();
     std::unique_ptr<CFigure> taken = parent.TakeChild(static_cast<std::size_t>(payload->index));
     const auto members = group->GetChildren();
     for (std::size_t i = 0; i < members.size(); ++i) {

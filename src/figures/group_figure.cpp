@@ -700,10 +700,20 @@ bool CGroupFigure::IsMeasured(const CFigure& member)
 
 void CGroupFigure::UpdateBoundsKeepingMeasuredAndInvalidate()
 {
-    UpdateMemberBounds(MemberBounds::KeepMeasured, true);
+    UpdateMemberBounds(MemberBounds::KeepMeasured, MemberInvalidate::After);
 }
 
-int CGroupFigure::UpdateMemberBounds(MemberBounds how, bool invalidate)
+void CGroupFigure::UpdateBoundsAndInvalidate()
+{
+    UpdateMemberBounds(MemberBounds::Measure, MemberInvalidate::After);
+}
+
+void CGroupFigure::InvalidateThenUpdateBounds()
+{
+    UpdateMemberBounds(MemberBounds::Measure, MemberInvalidate::Before);
+}
+
+int CGroupFigure::UpdateMemberBounds(MemberBounds how, MemberInvalidate when)
 {
     // A member placed by exactly the placement GetRotatedBounds hands it has just measured
     // itself as that would again: its bounds and answer are taken as they are. A member placed
@@ -714,17 +724,24 @@ int CGroupFigure::UpdateMemberBounds(MemberBounds how, bool invalidate)
         CDPoint upper;
         bool counts = false;
     };
+    const bool invalidate = when == MemberInvalidate::After;
+    // Invalidating first goes by the group's bounds as they are before the measure.
+    const bool measuredBefore =
+        when == MemberInvalidate::Before && InvalidateMeasuresOwnRect(*this);
     const FigureTransform placement = GetChildTransformIn(m_ParentTransform);
     std::vector<MemberBox> boxes(m_Children.size());
     std::vector<std::size_t> deferred; // members invalidated once the group's bounds are known
     for (std::size_t i = 0; i < m_Children.size(); ++i) {
         // Measuring reads what a geometry recalculation reads: the members ahead are read
         // ahead the same way.
-        if (invalidate)
-            CMemberPrefetch::Ahead(m_Children, i);
-        else if (how == MemberBounds::Measure)
+        if (how == MemberBounds::Measure)
             CMemberPrefetch::GeometryAhead(m_Children, i);
+        if (when != MemberInvalidate::None)
+            CMemberPrefetch::Ahead(m_Children, i);
         CFigure& child = *m_Children[i];
+        // A member's area depends on nothing of its siblings, nor on their bounds.
+        if (when == MemberInvalidate::Before)
+            InvalidateMember(child, measuredBefore);
         int answer = 0;
         if (how == MemberBounds::Measure || !IsMeasured(child))
             answer = child.UpdateBounds();
@@ -754,17 +771,26 @@ int CGroupFigure::UpdateMemberBounds(MemberBounds how, bool invalidate)
             deferred.push_back(i);
     }
     bool found = false;
+    CDPoint lower;
+    CDPoint upper;
     for (std::size_t i = boxes.size(); i-- > 0;) {
         const MemberBox& box = boxes[i];
         if (!box.counts)
             continue;
         if (!found) {
-            m_BoundsMin = box.lower;
-            m_BoundsMax = box.upper;
+            lower = box.lower;
+            upper = box.upper;
             found = true;
             continue;
         }
-        Widen(m_BoundsMin, m_BoundsMax, box.lower, box.upper);
+        Widen(lower, upper, box.lower, box.upper);
+    }
+    // The group's own area is that of the bounds it had before.
+    if (when == MemberInvalidate::Before)
+        InvalidateOwnArea(measuredBefore);
+    if (found) {
+        m_BoundsMin = lower;
+        m_BoundsMax = upper;
     }
     m_BoundsAnswer = found ? 1 : 0;
     if (!found)

@@ -167,6 +167,12 @@ public:
     /// UpdateBoundsKeepingMeasured, then Invalidate, in one walk over the members: each member
     /// is invalidated as soon as its bounds are taken. Leaves what the two calls leave.
     void UpdateBoundsKeepingMeasuredAndInvalidate();
+    /// UpdateBounds, then Invalidate, in one walk over the members, as above.
+    void UpdateBoundsAndInvalidate();
+    /// Invalidate, then UpdateBounds, in one walk over the members: each member is invalidated
+    /// just before it is measured, and the group's own area is taken before its bounds change.
+    /// Leaves what the two calls leave.
+    void InvalidateThenUpdateBounds();
     void UnionBounds(CDPoint& min, CDPoint& max, BOOL& first) override;
     /// UnionBounds, then GetBounds, in one walk over the members: each member's bounds are
     /// read once. Leaves what the two calls leave and answers what GetBounds answers.
@@ -251,14 +257,21 @@ private:
     /// A NonPrinting group while its context prints or exports.
     bool IsSkippedInOutput();
     /// The bounds of the members, as UpdateBounds and UpdateBoundsKeepingMeasured take them;
-    /// with `invalidate`, followed by what Invalidate does, in the same walk.
+    /// with an invalidation, what Invalidate does, in the same walk: after the measure, or
+    /// before it (as Invalidate then UpdateBounds).
     enum class MemberBounds { Measure, KeepMeasured };
-    int UpdateMemberBounds(MemberBounds how, bool invalidate = false);
+    enum class MemberInvalidate { None, After, Before };
+    int UpdateMemberBounds(MemberBounds how, MemberInvalidate when = MemberInvalidate::None);
     /// Whether the figure's Invalidate measures its own display rectangle.
     static bool InvalidateMeasuresOwnRect(CFigure& figure);
+    /// What Invalidate does to one member, `measured` telling whether the group's Invalidate
+    /// measures the members' display rectangles.
+    static void InvalidateMember(CFigure& member, bool measured);
     /// The rest of Invalidate once the members that measure their own display rectangle are
     /// invalidated: the others (their indexes, ascending), then the group's own area.
     void FinishMemberInvalidate(const std::vector<std::size_t>& deferred);
+    /// The group's own area, as Invalidate adds it once every member is invalidated.
+    void InvalidateOwnArea(bool membersMeasured);
     /// Whether a member's stored bounds and answer can stand for a new measure.
     static bool IsMeasured(const CFigure& member);
 

@@ -172,6 +172,21 @@ bool CGroupFigure::InvalidateMeasuresOwnRect(CFigure& figure)
     return InvalidateMeasuresDisplayRect(figure);
 }
 
+void CGroupFigure::InvalidateMember(CFigure& member, bool measured)
+{
+    if (measured && !InvalidateMeasuresDisplayRect(member))
+        member.GetDisplayRect();
+    member.Invalidate();
+}
+
+void CGroupFigure::InvalidateOwnArea(bool membersMeasured)
+{
+    const CGroupFigure* const outer = g_pGroupMembersMeasured;
+    g_pGroupMembersMeasured = membersMeasured ? this : nullptr;
+    CFigure::Invalidate();
+    g_pGroupMembersMeasured = outer;
+}
+
 void CGroupFigure::FinishMemberInvalidate(const std::vector<std::size_t>& deferred)
 {
     const bool measured = InvalidateMeasuresDisplayRect(*this);
@@ -181,10 +196,7 @@ void CGroupFigure::FinishMemberInvalidate(const std::vector<std::size_t>& deferr
             child.GetDisplayRect();
         child.Invalidate();
     }
-    const CGroupFigure* const outer = g_pGroupMembersMeasured;
-    g_pGroupMembersMeasured = measured ? this : nullptr;
-    CFigure::Invalidate();
-    g_pGroupMembersMeasured = outer;
+    InvalidateOwnArea(measured);
 }
 
 void CGroupFigure::Invalidate()
@@ -194,15 +206,9 @@ void CGroupFigure::Invalidate()
     const bool measured = InvalidateMeasuresDisplayRect(*this);
     for (std::size_t i = 0; i < m_Children.size(); ++i) {
         CMemberPrefetch::Ahead(m_Children, i);
-        CFigure& child = *m_Children[i];
-        if (measured && !InvalidateMeasuresDisplayRect(child))
-            child.GetDisplayRect();
-        child.Invalidate();
+        InvalidateMember(*m_Children[i], measured);
     }
-    const CGroupFigure* const outer = g_pGroupMembersMeasured;
-    g_pGroupMembersMeasured = measured ? this : nullptr;
-    CFigure::Invalidate();
-    g_pGroupMembersMeasured = outer;
+    InvalidateOwnArea(measured);
 }
 
 void CGroupFigure::SaveOleState(CSchematDoc* document)

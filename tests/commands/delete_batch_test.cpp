@@ -21,6 +21,7 @@
 #include <cctype>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -581,10 +582,11 @@ void CollectDisplayRects(CFigure& figure, std::vector<CDRect>& all)
     }
 }
 
-// The walk that measures a group and invalidates it at once leaves the bounds, the display
-// rectangles and the area to repaint that UpdateBoundsKeepingMeasured and then Invalidate leave:
-// for the page and for the turned group, with members moved without a measure, a member placed
-// otherwise than the group places it, a guide and a member not yet in any context.
+// Each walk that measures a group and invalidates it at once leaves the bounds, the display
+// rectangles and the area to repaint that its two calls leave (UpdateBoundsKeepingMeasured or
+// UpdateBounds, then Invalidate; or Invalidate, then UpdateBounds): for the page and for the
+// turned group, with members moved without a measure, a member placed otherwise than the group
+// places it, a guide and a member not yet in any context.
 TEST(DeleteBatch, OneWalkThatMeasuresAndInvalidatesLeavesWhatTheTwoCallsLeave)
 {
     const struct {
@@ -618,8 +620,36 @@ TEST(DeleteBatch, OneWalkThatMeasuresAndInvalidatesLeavesWhatTheTwoCallsLeave)
              group.OriginX.SetDouble(group.OriginX.GetValue() + 40.0);
          }},
     };
-    for (const auto& c : cases) {
+    const struct {
+        const char* name;
+        void (*once)(CGroupFigure&);
+        void (*twice)(CGroupFigure&);
+    } walks[] = {
+        {"keeping the measured members, then invalidating",
+         [](CGroupFigure& group) { group.UpdateBoundsKeepingMeasuredAndInvalidate(); },
+         [](CGroupFigure& group) {
+             group.UpdateBoundsKeepingMeasured();
+             group.Invalidate();
+         }},
+        {"measuring every member, then invalidating",
+         [](CGroupFigure& group) { group.UpdateBoundsAndInvalidate(); },
+         [](CGroupFigure& group) {
+             group.UpdateBounds();
+             group.Invalidate();
+         }},
+        {"invalidating, then measuring every member",
+         [](CGroupFigure& group) { group.InvalidateThenUpdateBounds(); },
+         [](CGroupFigure& group) {
+             group.Invalidate();
+             group.UpdateBounds();
+         }},
+    };
+    // Each case with each walk.
+    for (std::size_t k = 0; k < std::size(cases) * std::size(walks); ++k) {
+        const auto& c = cases[k / std::size(walks)];
+        const auto& walk = walks[k % std::size(walks)];
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(walk.name);
         BoundsScene plain;
         BoundsScene walked;
         const auto run = [&](BoundsScene& scene, bool once) {
@@ -627,12 +657,7 @@ TEST(DeleteBatch, OneWalkThatMeasuresAndInvalidatesLeavesWhatTheTwoCallsLeave)
             CGroupFigure& target = c.group ? *dynamic_cast<CGroupFigure*>(scene.figures[20])
                                            : scene.window.Root();
             scene.window.Context().SetChangeRect(CDRect());
-            if (once) {
-                target.UpdateBoundsKeepingMeasuredAndInvalidate();
-                return;
-            }
-            target.UpdateBoundsKeepingMeasured();
-            target.Invalidate();
+            (once ? walk.once : walk.twice)(target);
         };
         run(plain, false);
         run(walked, true);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -100,6 +101,75 @@ TEST(GroupCommand, BoundsAreThoseOfMeasuringEachMemberOnItsOwn)
         const int answer = group->GetRotatedBounds(group->GetParentTransform(), lower, upper, 0);
         EXPECT_EQ(BoundsInBits(answer, lower, upper), groupBounds);
         window.ExpectUndoRedo(before, after);
+    }
+}
+
+// On a page longer than the selection, Group takes exactly the selected figures that are no
+// guides, in their stacking order; Ungroup and its Undo give them back to the same group in
+// that order; every step's Undo and Redo replay it. The selections leave most of the page out,
+// so that the walks over the page meet many figures that are not selected.
+TEST(GroupCommand, OnALongPageTakesExactlyTheSelectedFiguresInTheirOrder)
+{
+    constexpr int kLongPageBoxes = 90;
+    const struct {
+        const char* name;
+        std::vector<int> selected; // box numbers in selection order; -1 the guide, -2 the group
+    } cases[] = {
+        {"every seventh", {0, 7, 14, 21, 28, 35, 42, 49, 56, 63, 70, 77, 84}},
+        {"scattered, selected last to first", {89, 71, 58, 40, 39, 23, 12, 5}},
+        {"the first and the last", {0, 89}},
+        {"a run, the guide and a group", {40, 41, 42, 43, -1, -2, 44}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandsWindow window;
+        std::vector<CFigure*> boxes;
+        for (int i = 0; i < kLongPageBoxes; ++i)
+            boxes.push_back(window.Box({30.0 + 70.0 * (i % 15), 40.0 + 50.0 * (i / 15)}));
+        CFigure* guide = window.Guide(700);
+        window.Select({window.Box({200, 800}), window.Box({400, 820})});
+        window.Run(kGroup);
+        CFigure* inner = window.view.GetSelectedFigures().at(0);
+        std::vector<CFigure*> selection;
+        for (const int number : c.selected)
+            selection.push_back(number == -1   ? guide
+                                : number == -2 ? inner
+                                               : boxes[static_cast<std::size_t>(number)]);
+        window.Select(selection);
+        const std::vector<CFigure*> order = window.Order();
+        std::vector<CFigure*> members;
+        std::vector<CFigure*> staying;
+        for (CFigure* figure : order) {
+            const bool chosen = figure != guide && std::find(selection.begin(), selection.end(),
+                                                             figure) != selection.end();
+            (chosen ? members : staying).push_back(figure);
+        }
+        const auto before = window.Model();
+
+        window.Run(kGroup);
+
+        // The group is selected after what stays selected (a guide).
+        auto* group = dynamic_cast<CGroupFigure*>(window.view.GetSelectedFigures().back());
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(CommandsWindow::Members(*group), members);
+        std::vector<CFigure*> grouped = staying;
+        grouped.insert(grouped.end() - 1, group); // before the guide
+        EXPECT_EQ(window.Order(), grouped);
+        const auto afterGroup = window.Model();
+        window.ExpectUndoRedo(before, afterGroup);
+        EXPECT_EQ(window.Order(), order);
+
+        window.Run(kRedo);
+        ASSERT_EQ(window.Order(), grouped);
+        window.Select({group});
+        window.Run(kUngroup);
+
+        std::vector<CFigure*> ungrouped = staying;
+        ungrouped.insert(ungrouped.end() - 1, members.begin(), members.end());
+        EXPECT_EQ(window.Order(), ungrouped);
+        window.ExpectUndoRedo(afterGroup, window.Model());
+        EXPECT_EQ(window.Order(), grouped);
+        EXPECT_EQ(CommandsWindow::Members(*group), members);
     }
 }
 
