@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <cstring>
 #include <numeric>
+#include <span>
 
 namespace {
 
@@ -124,17 +125,12 @@ int CSchematView::PrepareDropPreview(COleDataObject* data, int x, int y)
 
 int CSchematView::PreviewNativeData(COleDataObject* data, int x, int y, UINT format)
 {
-    const HGLOBAL block = data->GetGlobalData(format, kMaxDroppedData);
-    if (!block)
-        return DropNothing;
+    // Read where the data lies, as Paste does: a copy of a large block costs a part of the read.
     NativeClipboardData read;
-    try {
-        read = CSchmSrvrItem::ReadNativeData(block, m_pDoc);
-    } catch (...) {
-        GlobalFree(block);
-        throw;
-    }
-    GlobalFree(block);
+    if (!data->ReadBytesInPlace(format, kMaxDroppedData, [&](std::span<const BYTE> bytes) {
+            read = CSchmSrvrItem::ReadNativeData(bytes, m_pDoc);
+        }))
+        return DropNothing;
     CGroupFigure* group = read.figure.get();
     if (!group)
         return DropNothing;

@@ -11,13 +11,16 @@
 #include "figures/group_figure.h"
 #include "library/library_object.h"
 #include "platform/framework/multimedia_timer.h"
+#include "platform/memory/global_memory.h"
 #include "platform/metafile/enh_metafile.h"
 #include "platform/metafile/metafile_dc.h"
 #include "platform/ole/clipboard.h"
 #include "platform/ole/data_object.h"
 #include "platform/ole/data_source.h"
 #include "render/dib_file.h"
+#include "storage/api/compound_storage_provider.h"
 #include "support/message_box_script.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -691,6 +694,99 @@ TEST(DropPreview, ALeaveGivesTheIdsBackAndLeavesNoPreview)
     for (const int id : taken)
         EXPECT_NE(std::find(free.begin(), free.end(), id), free.end()) << id;
     EXPECT_TRUE(window.Context().GetDragList().empty());
+}
+
+TEST(DropPreview, OwnDataReadWhereTheSourceHoldsItGivesWhatAFreshCopyGivesAndStaysIntact)
+{
+    // The preview reads own data where the dragged source holds it. The source's block must
+    // come out unlocked and unchanged, and the drop must give what the same bytes give read
+    // from a fresh copy of them; bytes cut short give no preview either way.
+    RegisterCompoundStorageProvider();
+    CommandsWindow source;
+    std::vector<CFigure*> boxes;
+    for (int i = 0; i < 6; ++i)
+        boxes.push_back(source.Box({100.0 + 90 * i, 100.0 + 15 * i}, {80, 50 + 5.0 * i}));
+    struct Case {
+        const char* name;
+        std::vector<CFigure*> figures;
+        bool library;
+        double scale;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"one box", {boxes[0]}, false, 1, false},
+        {"six boxes at scale 10", boxes, false, 10, false},
+        {"six boxes at scale 0.5", boxes, false, 0.5, false},
+        {"a library object at scale 4", {boxes[2]}, true, 4, false},
+        {"six boxes cut short", boxes, false, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const UINT format = c.library ? LibraryObjectClipboardFormat() : NativeClipboardFormat();
+        const auto bytesOf = [](HGLOBAL block) {
+            std::vector<BYTE> bytes(GlobalSize(block));
+            std::memcpy(bytes.data(), GlobalLock(block), bytes.size());
+            GlobalUnlock(block);
+            return bytes;
+        };
+        std::unique_ptr<COleDataSource> held = OwnData(source, c.figures, c.library);
+        if (c.cut) {
+            std::vector<BYTE> cut = bytesOf(held->GetData(format));
+            cut.resize(cut.size() / 2);
+            held = Formats({{format, cut}});
+        }
+        const HGLOBAL block = held->GetData(format);
+        ASSERT_NE(block, HGLOBAL{0});
+        const std::vector<BYTE> bytes = bytesOf(block);
+        std::unique_ptr<COleDataSource> fresh = Formats({{format, bytes}});
+
+        DropWindow inPlace;
+        DropWindow copied;
+        std::vector<FigureSnapshot> before[2];
+        for (DropWindow* window : {&inPlace, &copied}) {
+            window->Context().SetDrawingScale(c.scale);
+            window->Context().RecalcScale();
+            before[window == &copied] = window->Model();
+        }
+        inPlace.Enter(*held, CPoint(180, 140));
+        EXPECT_EQ(GlobalFlags(block) & GMEM_LOCKCOUNT, 0u);
+        EXPECT_TRUE(bytesOf(block) == bytes) << "the source's bytes";
+        copied.Enter(*fresh, CPoint(180, 140));
+        EXPECT_EQ(inPlace.view.m_nDropKind, copied.view.m_nDropKind);
+        ASSERT_EQ(inPlace.Preview().size(), copied.Preview().size());
+        if (c.cut) {
+            EXPECT_TRUE(inPlace.Preview().empty());
+            inPlace.Leave();
+            copied.Leave();
+            ExpectSameDocument(inPlace.Model(), before[0], "nothing left behind", 0);
+            continue;
+        }
+        ASSERT_FALSE(inPlace.Preview().empty());
+        for (DropWindow* window : {&inPlace, &copied}) {
+            window->Over(CPoint(200, 150), kCtrl);
+            EXPECT_TRUE(window->Drop(CPoint(200, 150)) != DROPEFFECT_NONE);
+        }
+        ASSERT_EQ(inPlace.Order().size(), c.figures.size());
+        CScratchFolder folders[2];
+        std::string files[2];
+        std::vector<BYTE> copies[2];
+        for (DropWindow* window : {&inPlace, &copied}) {
+            const int i = window == &copied;
+            ASSERT_TRUE(window->document.OnSaveDocument(folders[i].File("dropped.sgd").c_str()));
+            files[i] = folders[i].ReadFile("dropped.sgd");
+            window->Run(kSelectAll);
+            window->view.OnEditCopy();
+            COleDataObject clipboard;
+            ASSERT_TRUE(clipboard.AttachClipboard());
+            clipboard.GetBytes(NativeClipboardFormat(), copies[i], std::size_t{1} << 30);
+        }
+        EXPECT_FALSE(files[0].empty());
+        EXPECT_TRUE(files[0] == files[1]) << "the saved files";
+        EXPECT_FALSE(copies[0].empty());
+        EXPECT_TRUE(copies[0] == copies[1]) << "the bytes Copy gives";
+        for (DropWindow* window : {&inPlace, &copied})
+            window->ExpectUndoRedo(before[window == &copied], window->Model());
+    }
 }
 
 // ---- The hover image
