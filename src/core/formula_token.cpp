@@ -69,16 +69,24 @@ void CTokenArray::Release() noexcept
 {
     DropProgram();
     std::destroy_n(m_pTokens, m_Size);
-    if (!m_InOwnBlock)
+    if (!m_TokensLent)
         ::operator delete(static_cast<void*>(m_pTokens));
     m_pTokens = nullptr;
     m_Size = m_Capacity = m_Room = 0;
-    m_InOwnBlock = false;
+    m_TokensLent = false;
+}
+
+void CTokenArray::LendTokens(const CTokenArray& other, FormulaToken* place)
+{
+    std::uninitialized_copy_n(other.m_pTokens, other.m_Size, place);
+    m_pTokens = place;
+    m_Size = m_Capacity = other.m_Size;
+    m_TokensLent = true;
 }
 
 void CTokenArray::Take(CTokenArray& other) noexcept
 {
-    if (!other.m_InOwnBlock) {
+    if (!other.m_TokensLent) {
         m_pTokens = std::exchange(other.m_pTokens, nullptr);
         m_pNumeric = std::exchange(other.m_pNumeric, nullptr);
         m_Size = std::exchange(other.m_Size, 0);
@@ -86,7 +94,7 @@ void CTokenArray::Take(CTokenArray& other) noexcept
         m_Room = std::exchange(other.m_Room, 0);
         return;
     }
-    // The block is the other array's own: the tokens move out, to one of exactly their number
+    // The block is not the other array's: the tokens move out, to one of exactly their number
     // with room for the form.
     const NumericForm* form = other.m_pNumeric;
     const std::size_t room =
@@ -121,7 +129,7 @@ std::unique_ptr<CTokenArray> CTokenArray::MakeWithRoom(const CTokenArray& from, 
     array->m_pTokens = tokens;
     array->m_Size = array->m_Capacity = from.m_Size;
     array->m_Room = static_cast<std::uint32_t>(room);
-    array->m_InOwnBlock = true;
+    array->m_TokensLent = true;
     return std::unique_ptr<CTokenArray>(array);
 }
 
@@ -168,12 +176,12 @@ void CTokenArray::MoveTokens(std::uint32_t capacity, std::size_t room)
         static_cast<FormulaToken*>(::operator new(capacity * sizeof(FormulaToken) + room));
     std::uninitialized_move_n(m_pTokens, m_Size, tokens);
     std::destroy_n(m_pTokens, m_Size);
-    if (!m_InOwnBlock)
+    if (!m_TokensLent)
         ::operator delete(static_cast<void*>(m_pTokens));
     m_pTokens = tokens;
     m_Capacity = capacity;
     m_Room = static_cast<std::uint32_t>(room);
-    m_InOwnBlock = false;
+    m_TokensLent = false;
 }
 
 void CTokenArray::Add(FormulaToken token)
@@ -226,21 +234,28 @@ void TokenArguments::Free(Header* list) noexcept
     ::operator delete(static_cast<void*>(list));
 }
 
-TokenArguments::TokenArguments(const TokenArguments& other)
+TokenArguments::Header* TokenArguments::CopyList(const Header& from)
 {
-    if (!other.m_pList)
-        return;
-    const std::uint32_t size = other.m_pList->size;
-    Header* list = Allocate(size);
-    auto* arrays = reinterpret_cast<CTokenArray*>(list + 1);
+    const auto* arrays = reinterpret_cast<const CTokenArray*>(&from + 1);
+    std::size_t tokens = 0;
+    for (std::uint32_t i = 0; i < from.size; ++i)
+        tokens += arrays[i].m_Size;
+    void* block = ::operator new(sizeof(Header) + from.size * sizeof(CTokenArray) +
+                                 tokens * sizeof(FormulaToken));
+    Header* list = new (block) Header{0, from.size};
+    auto* to = reinterpret_cast<CTokenArray*>(list + 1);
+    auto* place = reinterpret_cast<FormulaToken*>(to + from.size);
     try {
-        for (; list->size < size; ++list->size)
-            ::new (arrays + list->size) CTokenArray(other.Arrays()[list->size]);
+        for (; list->size < from.size; ++list->size) {
+            CTokenArray* array = ::new (to + list->size) CTokenArray();
+            array->LendTokens(arrays[list->size], place);
+            place += arrays[list->size].m_Size;
+        }
     } catch (...) {
         Free(list);
         throw;
     }
-    m_pList = list;
+    return list;
 }
 
 TokenArguments& TokenArguments::operator=(const TokenArguments& other)

@@ -68,11 +68,15 @@ private:
 };
 
 /// The argument arrays of a function call, one per argument, held apart in one block of the
-/// heap with their number: most tokens are no call, and an empty list is one null pointer.
+/// heap with their number, and in a copy with their tokens too: most tokens are no call, and an
+/// empty list is one null pointer.
 class TokenArguments {
 public:
     TokenArguments() = default;
-    TokenArguments(const TokenArguments& other);
+    TokenArguments(const TokenArguments& other)
+        : m_pList(other.m_pList ? CopyList(*other.m_pList) : nullptr)
+    {
+    }
     TokenArguments& operator=(const TokenArguments& other);
     TokenArguments(TokenArguments&& other) noexcept;
     TokenArguments& operator=(TokenArguments&& other) noexcept;
@@ -99,6 +103,8 @@ private:
     static Header* Allocate(std::uint32_t capacity);
     /// Destroys the arrays and frees the block.
     static void Free(Header* list) noexcept;
+    /// A copy of the list in one block: the header, the arrays, then the tokens of each array.
+    static Header* CopyList(const Header& from);
 
     Header* m_pList = nullptr; // the header, then the arrays
 };
@@ -292,9 +298,8 @@ public:
         }
         return *this;
     }
-    // The tokens keep their block, so the numeric form moves with them.
-    // Tokens in the array's own block (see MakeWithRoom) are moved to a block of their own,
-    // the numeric form with them.
+    // The tokens keep their block, so the numeric form moves with them. Tokens in a block the
+    // array does not own are moved to a block of their own, the numeric form with them.
     CTokenArray(CTokenArray&& other) noexcept { Take(other); }
     CTokenArray& operator=(CTokenArray&& other) noexcept
     {
@@ -347,6 +352,8 @@ public:
                     bool moveTokens = false);
 
 private:
+    friend class TokenArguments;
+
     void DropProgram() noexcept { NumericForm::Free(std::exchange(m_pNumeric, nullptr)); }
     /// Destroys the tokens and frees the block; leaves the array empty.
     void Release() noexcept;
@@ -356,6 +363,9 @@ private:
     /// Moves the tokens to a new block of `capacity` tokens and `room` bytes; drops the form.
     void MoveTokens(std::uint32_t capacity, std::size_t room);
     void* Room() const { return m_pTokens + m_Capacity; }
+    /// Copies the tokens of `other` to `place`, room for them in a block that another owns;
+    /// the array holds nothing before.
+    void LendTokens(const CTokenArray& other, FormulaToken* place);
     /// Takes the tokens and the form of `other`, leaving it empty; this array holds nothing.
     void Take(CTokenArray& other) noexcept;
     /// Makes the form in the room (large enough) from steps and a quick form that point into
@@ -368,7 +378,9 @@ private:
     std::uint32_t m_Size = 0;
     std::uint32_t m_Capacity = 0;
     std::uint32_t m_Room = 0;
-    bool m_InOwnBlock = false; // the tokens lie in the array's own block, right behind it
+    // The tokens lie in a block that the array does not own and is not freed with them: its
+    // own (see MakeWithRoom), or the block of the argument list that holds it.
+    bool m_TokensLent = false;
 };
 
 // ---- TokenArguments, now that CTokenArray is complete.

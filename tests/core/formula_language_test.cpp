@@ -1056,6 +1056,46 @@ TEST_F(FormulaLanguageTest, CompiledFormulasKeepTheirFormBehindTheirTokens)
     }
     g_FormulaEngine.ForgetTemplates();
 
+    // A copied call keeps its argument arrays' tokens in the list's block, one array after the
+    // other, nested calls included; an argument taken out of the list moves its tokens to a
+    // block of its own and evaluates as before, and so does the list grown past its room.
+    for (const std::string formula :
+         {"_MAX(1;_ABS(_IF(Width>Height;_MIN(Width;-7);_MAX(2;3))))*(Width+1)",
+          "_IF(Width>1;\"wide\";\"narrow\")+_IF(Height>1;Height*2;-Height)"}) {
+        SCOPED_TRACE(formula);
+        const auto parsed = g_FormulaEngine.Compile(formula, &m_Cell, m_A);
+        ASSERT_NE(parsed, nullptr);
+        const Result plain = evaluate(*parsed);
+        CTokenArray copied(*parsed);
+        EXPECT_EQ(evaluate(copied).number, plain.number);
+        EXPECT_EQ(evaluate(copied).text, plain.text);
+        FormulaToken* call = nullptr;
+        for (int i = 0; i < copied.GetSize() && !call; ++i) {
+            if (copied.GetAt(i).arguments.size() > 1)
+                call = &copied.GetAt(i);
+        }
+        ASSERT_NE(call, nullptr);
+        TokenArguments& arguments = call->arguments;
+        const FormulaToken* next = reinterpret_cast<const FormulaToken*>(arguments.end());
+        std::vector<Result> alone;
+        for (const CTokenArray& argument : arguments) {
+            ASSERT_FALSE(argument.IsEmpty());
+            EXPECT_EQ(&argument.GetAt(0), next);
+            next += argument.GetSize();
+            alone.push_back(evaluate(CTokenArray(argument)));
+        }
+        TokenArguments grown(arguments);
+        grown.push_back(CTokenArray(arguments[0]));
+        for (std::size_t k = 0; k < alone.size(); ++k) {
+            CTokenArray taken(std::move(arguments[k]));
+            EXPECT_TRUE(arguments[k].IsEmpty());
+            EXPECT_EQ(evaluate(taken).number, alone[k].number) << k;
+            EXPECT_EQ(evaluate(taken).text, alone[k].text) << k;
+            EXPECT_EQ(evaluate(grown[k]).number, alone[k].number) << k;
+        }
+        EXPECT_EQ(evaluate(grown[alone.size()]).number, alone[0].number);
+    }
+
     // The product of a group's side, built without the parser.
     {
         const auto fast = g_FormulaEngine.CompileParentProduct("Parent.Height*0.5", &m_Cell, m_A);
