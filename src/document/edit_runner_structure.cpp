@@ -90,16 +90,13 @@ void TakeIntoGroupFrame(CFigure& member, CGroupFigure& group)
         group.ParentToLocal(identity, CDPoint(member.EndX().GetValue(), member.EndY().GetValue()));
     const CDPoint pin = group.ParentToLocal(
         identity, CDPoint(member.OriginX.GetValue(), member.OriginY.GetValue()));
-    member.BeginX().SetDouble(begin.x);
-    member.BeginY().SetDouble(begin.y);
-    member.EndX().SetDouble(end.x);
-    member.EndY().SetDouble(end.y);
+    const std::span<CDoubleCell, 4> ends = member.SetEndPoints(begin, end);
     member.OriginX.SetDouble(pin.x);
     member.OriginY.SetDouble(pin.y);
-    for (CDoubleCell* cell : {&member.BeginX(), &member.BeginY(), &member.EndX(), &member.EndY()}) {
-        member.OnCellChanged(cell);
+    for (CDoubleCell& cell : ends) {
+        member.OnCellChanged(&cell);
         if (CDrawContext* context = member.GetContext())
-            context->CellChanged(cell, &member);
+            context->CellChanged(&cell, &member);
     }
 }
 

@@ -338,14 +338,8 @@ void CSchematView::OnSubstituteObject()
                    &copy->Width, &copy->Height};
     }
     if (!copy->Is2D()) {
-        copy->BeginX().SetDouble(begin.x);
-        copy->BeginY().SetDouble(begin.y);
-        copy->EndX().SetDouble(end.x);
-        copy->EndY().SetDouble(end.y);
-        for (CCell* cell :
-             {static_cast<CCell*>(&copy->BeginX()), static_cast<CCell*>(&copy->BeginY()),
-              static_cast<CCell*>(&copy->EndX()), static_cast<CCell*>(&copy->EndY())})
-            written.push_back(cell);
+        for (CDoubleCell& cell : copy->SetEndPoints(begin, end))
+            written.push_back(&cell);
     }
     for (CCell* cell : written)
         ReportSubstituteCell(context, *copy, *cell);

@@ -873,6 +873,17 @@ public:
     /// The begin and end points (BeginX, BeginY; EndX, EndY), read without making the part.
     CDPoint GetBeginPoint() const { return {BeginX().GetValue(), BeginY().GetValue()}; }
     CDPoint GetEndPoint() const { return {EndX().GetValue(), EndY().GetValue()}; }
+    /// Sets BeginX, BeginY, EndX, EndY to the plain values of the two points, in that order,
+    /// and gives the four cells for reporting the change.
+    std::span<CDoubleCell, 4> SetEndPoints(CDPoint begin, CDPoint end)
+    {
+        std::array<CDoubleCell, 4>& cells = Ends().cells;
+        cells[0].SetDouble(begin.x);
+        cells[1].SetDouble(begin.y);
+        cells[2].SetDouble(end.x);
+        cells[3].SetDouble(end.y);
+        return cells;
+    }
     /// Whether the end cells have been made. A figure without them has never handed out one
     /// of them: no formula reads them, no registry knows them, and each reads as a new cell.
     bool HasEndCells() const { return m_pEnds != nullptr; }

@@ -100,10 +100,7 @@ BOOL CFigure::Set1D(BOOL make2D)
         const double h = Height.GetValue();
         const CDPoint begin = LocalToParent(identity, {0.0, h / 2});
         const CDPoint end = LocalToParent(identity, {Width.GetValue(), h / 2});
-        BeginX().SetDouble(begin.x);
-        BeginY().SetDouble(begin.y);
-        EndX().SetDouble(end.x);
-        EndY().SetDouble(end.y);
+        SetEndPoints(begin, end);
         Write1DFormulas();
     }
     MakeYRelativeToParent();

@@ -270,17 +270,16 @@ void CFigure::MoveToParent(CFigure* newParent)
             group->LocalToParent(identity, CDPoint(EndX().GetValue(), EndY().GetValue()));
         const CDPoint pin =
             group->LocalToParent(identity, CDPoint(OriginX.GetValue(), OriginY.GetValue()));
-        BeginX().SetDouble(begin.x);
-        BeginY().SetDouble(begin.y);
-        EndX().SetDouble(end.x);
-        EndY().SetDouble(end.y);
+        const std::span<CDoubleCell, 4> ends = SetEndPoints(begin, end);
         OriginX.SetDouble(pin.x);
         OriginY.SetDouble(pin.y);
-        for (CDoubleCell* cell : {&BeginX(), &BeginY(), &EndX(), &EndY(), &OriginX, &OriginY})
-            OnCellChanged(cell);
+        for (CDoubleCell& cell : ends)
+            OnCellChanged(&cell);
+        OnCellChanged(&OriginX);
+        OnCellChanged(&OriginY);
         if (m_pContext) {
-            for (CDoubleCell* cell : {&BeginX(), &BeginY(), &EndX(), &EndY()})
-                m_pContext->CellChanged(cell, this);
+            for (CDoubleCell& cell : ends)
+                m_pContext->CellChanged(&cell, this);
         }
         ClearStateFlags(ChangeBit::BeginMoved | ChangeBit::EndMoved);
     }

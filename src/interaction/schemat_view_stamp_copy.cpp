@@ -141,10 +141,7 @@ void CSchematView::ConnectFigures(const std::vector<CFigure*>& figures, BOOL dir
             connector = std::make_unique<CGeometryFigure>(m_pShownFigure, begin, end);
         } else {
             connector = CConnectorFigure::CreateOrthogonal(m_pShownFigure, CDPoint());
-            connector->BeginX().SetDouble(begin.x);
-            connector->BeginY().SetDouble(begin.y);
-            connector->EndX().SetDouble(end.x);
-            connector->EndY().SetDouble(end.y);
+            connector->SetEndPoints(begin, end);
         }
         connector->SetLayer(layer);
         CFigure* line = connector.get();

@@ -744,15 +744,9 @@ void CSchematView::StartStampDrag()
     const CDPoint begin = m_pShownFigure ? m_pShownFigure->PageToLocal(m_ptPress) : m_ptPress;
     const CDPoint end = m_pShownFigure ? m_pShownFigure->PageToLocal(m_ptCurrent) : m_ptCurrent;
     m_pContext->BeginChange();
-    stamp->BeginX().SetDouble(begin.x);
-    stamp->BeginY().SetDouble(begin.y);
-    stamp->EndX().SetDouble(end.x);
-    stamp->EndY().SetDouble(end.y);
-    for (CCell* cell :
-         {static_cast<CCell*>(&stamp->BeginX()), static_cast<CCell*>(&stamp->BeginY()),
-          static_cast<CCell*>(&stamp->EndX()), static_cast<CCell*>(&stamp->EndY())}) {
-        m_pContext->CellChanged(cell, stamp);
-        stamp->OnCellChanged(cell);
+    for (CDoubleCell& cell : stamp->SetEndPoints(begin, end)) {
+        m_pContext->CellChanged(&cell, stamp);
+        stamp->OnCellChanged(&cell);
     }
     m_pContext->EndChange();
     stamp->SetBeginConnect(nullptr);
