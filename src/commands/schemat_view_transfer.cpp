@@ -623,12 +623,13 @@ bool PrescaleTransferGroup(CGroupFigure& group, CDrawContext& context, CFigure* 
     return true;
 }
 
-void FinishPrescaledMember(CFigure& member)
+namespace {
+
+/// What reporting OriginX, OriginY, Width and Height would do: the change bits, and the text
+/// box's scaled cells recalculated (to the values they hold) and reported. The default empty
+/// text keeps its box in the figure, which the figure's own updates set.
+void FinishPrescaledBox(CGeometryFigure& figure)
 {
-    // What reporting OriginX, OriginY, Width and Height would do: the change bits, and the
-    // text box's scaled cells recalculated (to the values they hold) and reported. The
-    // default empty text keeps its box in the figure, which the figure's own updates set.
-    auto& figure = static_cast<CGeometryFigure&>(member);
     if (CTextBlock* block = figure.PeekTextBlock()) {
         figure.AddChangeFlags(kOriginBits | kSizeBits);
         block->OnOwnerWidthChanged();
@@ -639,13 +640,23 @@ void FinishPrescaledMember(CFigure& member)
     // then holds the box times the factor binding took from it, which may differ from the
     // middle in the last bit, until the flush lays the rows out again. When nothing reads a
     // middle meanwhile, the rows are laid out here instead, while they are at hand, on the
-    // same points and box the flush would find.
-    const bool rowsNow = MiddlesOnlyFollowTheirRows(figure);
-    figure.AddChangeFlags(kOriginBits | (rowsNow ? kSizeBits & ~ChangeBit::Rows : kSizeBits));
+    // same points and box the flush would find; the scaled ends hold what recalculating them
+    // gives (the prescale checked each factor), so they are not evaluated again.
+    if (MiddlesOnlyFollowTheirRows(figure)) {
+        figure.AddChangeFlags(kOriginBits | (kSizeBits & ~ChangeBit::Rows));
+        figure.OnBoxSetBeforeBinding();
+        return;
+    }
+    figure.AddChangeFlags(kOriginBits | kSizeBits);
     figure.OnWidthChanged();
     figure.OnHeightChanged();
-    if (rowsNow)
-        figure.RederiveRows();
+}
+
+} // namespace
+
+void FinishPrescaledMember(CFigure& member)
+{
+    FinishPrescaledBox(static_cast<CGeometryFigure&>(member));
 }
 
 void ReportPrescaledDrawingScale(CDrawContext& context)

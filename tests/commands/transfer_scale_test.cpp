@@ -1270,6 +1270,160 @@ TEST(TransferGroup, MembersScaledBeforeBindingEqualMembersResizedOnceBound)
         }
     }
 }
+/// How a prescaled member is finished once bound, for comparing the two ways: evaluating
+/// its scaled row cells again, or FinishPrescaledMember, which leaves the held ones as they
+/// are. Before finishing, a member may have some cells in states binding does not leave.
+struct HeldFinishProbe {
+    enum class Change { None, RowUnvisited, RowInvalid, MiddleGuarded, WidthUnvisited };
+    static inline bool held = false;
+    static inline Change change = Change::None;
+    static inline CDrawContext* context = nullptr;
+    static inline std::vector<std::vector<std::string>>* states = nullptr;
+};
+
+/// Each cell a finish may touch, as "name value visited valid pending", then the change bits.
+std::vector<std::string> FinishedCellStates(CGeometryFigure& figure, const CDrawContext& context)
+{
+    std::vector<std::string> states;
+    const auto note = [&](const std::string& name, const CCell& cell) {
+        states.push_back(name + " " + ExactNumber(cell.GetValue()) +
+                         (cell.IsVisited() ? " visited" : "") + (cell.IsValid() ? " valid" : "") +
+                         (context.IsCellNotPending(&cell) ? "" : " pending"));
+    };
+    note("OriginX", figure.OriginX);
+    note("OriginY", figure.OriginY);
+    note("Width", figure.Width);
+    note("Height", figure.Height);
+    note("LocPinX", figure.LocPinX);
+    note("LocPinY", figure.LocPinY);
+    for (std::size_t i = 0; i < figure.GetSections().size(); ++i) {
+        const auto& rows = figure.GetSections()[i]->m_Rows;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            for (int part = RowPart::X; part <= RowPart::D; ++part) {
+                if (const CCell* cell = rows[r]->FindCell(part))
+                    note("Row" + std::to_string(i) + "." + std::to_string(r) + "." +
+                             std::to_string(part),
+                         *cell);
+            }
+        }
+    }
+    states.push_back("flags " + std::to_string(figure.GetChangeFlags()));
+    return states;
+}
+
+void FinishProbed(CFigure& member)
+{
+    auto& figure = static_cast<CGeometryFigure&>(member);
+    if (!figure.PeekTextBlock() && !figure.GetSections().empty()) {
+        // The first straight row: its end and middle are scaled cells.
+        const auto& rows = figure.GetSections().front()->m_Rows;
+        CGeometryRow& line = *rows[std::min<std::size_t>(1, rows.size() - 1)];
+        switch (HeldFinishProbe::change) {
+        case HeldFinishProbe::Change::None: break;
+        case HeldFinishProbe::Change::RowUnvisited: line.X.SetVisited(FALSE); break;
+        case HeldFinishProbe::Change::RowInvalid: line.Y.SetValid(FALSE); break;
+        case HeldFinishProbe::Change::MiddleGuarded:
+            if (CCell* middle = line.FindCell(RowPart::A))
+                middle->SetGuarded(TRUE);
+            break;
+        case HeldFinishProbe::Change::WidthUnvisited: figure.Width.SetVisited(FALSE); break;
+        }
+    }
+    if (HeldFinishProbe::held) {
+        FinishPrescaledMember(member);
+    } else if (figure.PeekTextBlock()) {
+        FinishPrescaledMember(member); // the text box's cells: the same way in both
+    } else {
+        // The plain way: every scaled row cell evaluated again, then the rows laid out.
+        constexpr DWORD kSizeAndOriginBits = 0x92479 | 0x82489;
+        figure.AddChangeFlags(kSizeAndOriginBits & ~ChangeBit::Rows);
+        figure.OnWidthChanged();
+        figure.OnHeightChanged();
+        figure.RederiveRows();
+    }
+    HeldFinishProbe::states->push_back(FinishedCellStates(figure, *HeldFinishProbe::context));
+}
+
+TEST(TransferGroup, PrescaledMembersFinishedWithoutEvaluatingHeldRowCellsEqualEvaluatingThem)
+{
+    // Once bound, a prescaled member's scaled row cells hold what evaluating them gives: the
+    // finish only reports them. Against evaluating every one again, each member must leave
+    // the same values bit for bit, visited and valid marks, pending cells and change bits,
+    // and the same members once the batch is flushed; a cell found in any other state is
+    // evaluated as before.
+    using Change = HeldFinishProbe::Change;
+    const struct {
+        const char* name;
+        double from;
+        double to;
+        DrawRoutine draw;
+        Change change;
+    } cases[] = {
+        {"rectangles, 1 to 10", 1, 10, DrawRectangles, Change::None},
+        {"rectangles, 4 to 0.5", 4, 0.5, DrawRectangles, Change::None},
+        {"a path starting inside its box", 1, 10, DrawInnerStart, Change::None},
+        {"a row end not visited", 1, 10, DrawRectangles, Change::RowUnvisited},
+        {"a row end not valid", 1, 10, DrawRectangles, Change::RowInvalid},
+        {"a guarded middle", 1, 10, DrawRectangles, Change::MiddleGuarded},
+        {"Width not visited", 4, 0.5, DrawRectangles, Change::WidthUnvisited},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandsWindow source;
+        DrawAt(source, c.from, c.draw);
+        source.Run(kCopy);
+        const std::vector<BYTE> bytes = CopiedBytes();
+        ASSERT_FALSE(bytes.empty());
+
+        std::vector<std::vector<std::string>> states[2];
+        std::vector<FigureSnapshot> members[2];
+        std::vector<std::vector<std::string>> flushed[2];
+        for (const bool held : {false, true}) {
+            CommandsWindow window;
+            SetScale(window, c.to);
+            NativeClipboardData data = ReadCopied(bytes, window);
+            ASSERT_TRUE(data.figure);
+            CGroupFigure& group = *data.figure;
+            CDrawContext& context = window.Context();
+            group.SetContext(&context);
+            HeldFinishProbe::held = held;
+            HeldFinishProbe::change = c.change;
+            HeldFinishProbe::context = &context;
+            HeldFinishProbe::states = &states[held];
+            window.document.BeginEdit();
+            context.BeginChange();
+            {
+                CIdRenumbering renumbering(context);
+                ASSERT_TRUE(PrescaleTransferGroup(group, context, &window.Root()));
+                BindTransferMembers(group, context, &window.Root(),
+                                    window.view.GetShownGroupFrame(), FinishProbed);
+                ReportPrescaledDrawingScale(context);
+            }
+            context.EndChange();
+            window.document.EndEdit();
+            HeldFinishProbe::states = nullptr;
+            for (const auto& member : group.GetChildren())
+                flushed[held].push_back(
+                    FinishedCellStates(static_cast<CGeometryFigure&>(*member), context));
+            members[held] = MemberSnapshots(group, window.Root());
+        }
+        ASSERT_EQ(states[1].size(), states[0].size());
+        for (std::size_t i = 0; i < states[0].size(); ++i) {
+            SCOPED_TRACE("figure " + std::to_string(i));
+            EXPECT_EQ(states[1][i], states[0][i]);
+            EXPECT_EQ(flushed[1][i], flushed[0][i]);
+            ASSERT_EQ(members[1][i].fields.size(), members[0][i].fields.size());
+            for (std::size_t f = 0; f < members[0][i].fields.size(); ++f) {
+                const auto& a = members[1][i].fields[f];
+                const auto& b = members[0][i].fields[f];
+                EXPECT_EQ(a.name, b.name);
+                EXPECT_EQ(ExactNumber(a.number), ExactNumber(b.number)) << a.name;
+                EXPECT_EQ(a.text, b.text) << a.name;
+            }
+        }
+    }
+}
+
 TEST(TransferGroup, PasteReadingTheClipboardInPlaceEqualsInsertingWhatACopyGives)
 {
     // Paste in Place reads the clipboard's bytes where they lie. Reading a copy of those bytes
