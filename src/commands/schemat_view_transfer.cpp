@@ -5,8 +5,10 @@
 
 #include "commands/transfer_support.h"
 #include "document/drawing.h"
+#include "document/page.h"
 #include "figure/figure.h"
 #include "figure/figure_rows.h"
+#include "figure/link_registry.h"
 #include "figures/group_figure.h"
 #include "geometry/figure/geometry_figure.h"
 #include "geometry/geometry_row.h"
@@ -652,11 +654,26 @@ void FinishPrescaledBox(CGeometryFigure& figure)
     figure.OnHeightChanged();
 }
 
+/// The bounds a prescaled member was read with stand for its place in the drawing it was
+/// copied from. Once it is listed for the flush, which measures them again (its Geometry bit
+/// is set), they are forgotten, so that nothing asks for that place to be repainted meanwhile.
+void ForgetBoundsReadWith(CGeometryFigure& figure)
+{
+    const CDrawContext* context = figure.GetContext();
+    const CPage* page = context ? context->GetPage() : nullptr;
+    const CLinkRegistry* links = page ? page->FindLinkRegistry() : nullptr;
+    if (links && !links->GetChangedFigures().empty() &&
+        links->GetChangedFigures().back() == &figure)
+        figure.ForgetBounds();
+}
+
 } // namespace
 
 void FinishPrescaledMember(CFigure& member)
 {
-    FinishPrescaledBox(static_cast<CGeometryFigure&>(member));
+    auto& figure = static_cast<CGeometryFigure&>(member);
+    FinishPrescaledBox(figure);
+    ForgetBoundsReadWith(figure);
 }
 
 void ReportPrescaledDrawingScale(CDrawContext& context)

@@ -872,11 +872,17 @@ TEST(TransferGroup, PasteRepaintsWhereEveryPastedFigureIsShown)
 {
     // Members given the drawing scale before binding and members resized once bound, by Paste
     // and Paste in Place: the area the paste asks to be repainted covers each pasted figure
-    // where it is shown.
+    // where it is shown, and for members given the scale before binding it is that alone.
+    // With `alone`, the area is exactly the pasted figures' when they take the scale before
+    // binding. A text block's flush measures its figure before the figure's rows are placed,
+    // so a scene with text is only checked for covering them.
     const struct {
         const char* name;
         DrawRoutine draw;
-    } scenes[] = {{"mixed", DrawMixed}, {"rectangles", DrawRectangles}};
+        bool alone;
+    } scenes[] = {{"mixed", DrawMixed, false},
+                  {"rectangles", DrawRectangles, false},
+                  {"boxes", DrawBoxes, true}};
     const std::pair<double, double> scales[] = {{1, 10}, {10, 1}, {4, 0.5}, {10, 10}};
     for (const auto& scene : scenes) {
         for (const auto& [from, to] : scales) {
@@ -889,17 +895,41 @@ TEST(TransferGroup, PasteRepaintsWhereEveryPastedFigureIsShown)
                 source.Run(kCopy);
                 CommandsWindow target;
                 SetScale(target, to);
+                const bool prescaled = PasteScalesBeforeBinding(CopiedBytes(), target);
                 target.Context().SetChangeRect(CDRect());
                 target.Run(command);
                 const std::vector<CFigure*> pasted = target.Order();
                 ASSERT_FALSE(pasted.empty());
                 const CDRect repainted = target.Context().GetChangeRect();
+                CDRect all = pasted.front()->GetDisplayRectValue();
                 for (CFigure* figure : pasted) {
                     const CDRect shown = figure->GetDisplayRectValue();
                     EXPECT_LE(repainted.left, shown.left);
                     EXPECT_LE(repainted.top, shown.top);
                     EXPECT_GE(repainted.right, shown.right);
                     EXPECT_GE(repainted.bottom, shown.bottom);
+                    all = CDRect(std::min(all.left, shown.left), std::min(all.top, shown.top),
+                                 std::max(all.right, shown.right),
+                                 std::max(all.bottom, shown.bottom));
+                }
+                // Members given the scale before binding are shown nowhere until the flush
+                // measures them: nothing is repainted where they stood in the copied drawing.
+                EXPECT_TRUE(prescaled || !scene.alone || to == 1);
+                if (prescaled && scene.alone) {
+                    EXPECT_EQ(repainted.left, all.left);
+                    EXPECT_EQ(repainted.top, all.top);
+                    EXPECT_EQ(repainted.right, all.right);
+                    EXPECT_EQ(repainted.bottom, all.bottom);
+                }
+                // Every pasted figure holds the bounds measuring it afresh gives.
+                for (CFigure* figure : pasted) {
+                    const CDPoint min = figure->GetBoundsMin();
+                    const CDPoint max = figure->GetBoundsMax();
+                    figure->UpdateBounds();
+                    EXPECT_EQ(ExactNumber(min.x), ExactNumber(figure->GetBoundsMin().x));
+                    EXPECT_EQ(ExactNumber(min.y), ExactNumber(figure->GetBoundsMin().y));
+                    EXPECT_EQ(ExactNumber(max.x), ExactNumber(figure->GetBoundsMax().x));
+                    EXPECT_EQ(ExactNumber(max.y), ExactNumber(figure->GetBoundsMax().y));
                 }
             }
         }

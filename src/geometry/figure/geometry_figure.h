@@ -334,6 +334,9 @@ public:
     /// gives, and whose straight rows' middles nothing reads: a scaled row cell that holds
     /// its value (visited, valid, not guarded, over a visited side) is not evaluated again.
     void OnBoxSetBeforeBinding();
+    /// Forgets the bounds, as of a figure never placed: Invalidate asks for no area until
+    /// UpdateBounds measures them again.
+    void ForgetBounds() { m_BoundsMin = m_BoundsMax = CDPoint(); }
     void AttachToContext(CDrawContext* context, CFigureList* figures) override;
     void AttachToContextLight(CDrawContext* context) override;
     void CompileFormulas() override;
