@@ -6,6 +6,8 @@
 #include "commands/commands_fixture.h"
 #include "commands/transfer_support.h"
 #include "document/drawing.h"
+#include "document/edit_record.h"
+#include "document/schemat_doc.h"
 #include "document/server_item.h"
 #include "figure/figure_rows.h"
 #include "figures/group_figure.h"
@@ -1451,6 +1453,157 @@ TEST(TransferGroup, PrescaledMembersFinishedWithoutEvaluatingHeldRowCellsEqualEv
                 EXPECT_EQ(a.text, b.text) << a.name;
             }
         }
+    }
+}
+
+/// Finishes a prescaled member the plain way: every scaled row cell evaluated again, then the
+/// rows laid out when nothing reads a middle, and the bounds it was read with kept until the
+/// flush measures them.
+void FinishEvaluatingKeepingBounds(CFigure& member)
+{
+    constexpr DWORD kSizeBits = 0x92479;
+    constexpr DWORD kOriginBits = 0x82489;
+    auto& figure = static_cast<CGeometryFigure&>(member);
+    if (CTextBlock* block = figure.PeekTextBlock()) {
+        figure.AddChangeFlags(kOriginBits | kSizeBits);
+        block->OnOwnerWidthChanged();
+        block->OnOwnerHeightChanged();
+        return;
+    }
+    bool rowsNow = true;
+    for (const auto& section : figure.GetSections()) {
+        for (const auto& row : section->m_Rows) {
+            if (row->GetRowType() == RowType::Start)
+                continue;
+            for (const int part : {RowPart::A, RowPart::B}) {
+                const CCell* middle = row->GetCell(part);
+                rowsNow = rowsNow && !(middle && middle->IsReferenced());
+            }
+        }
+    }
+    figure.AddChangeFlags(kOriginBits | (rowsNow ? kSizeBits & ~ChangeBit::Rows : kSizeBits));
+    figure.OnWidthChanged();
+    figure.OnHeightChanged();
+    if (rowsNow)
+        figure.RederiveRows();
+}
+
+/// What Paste in Place does with the copied bytes when the members take the scale before
+/// binding, each member finished the plain way.
+std::vector<CFigure*> PasteInPlaceFinishingPlainly(CommandsWindow& window,
+                                                   const std::vector<BYTE>& bytes)
+{
+    NativeClipboardData data = ReadCopied(bytes, window);
+    CGroupFigure* group = data.figure.get();
+    if (!group || !data.origin)
+        return {};
+    CSchematView& view = window.view;
+    CDrawContext& context = window.Context();
+    CGroupFigure& shown = window.Root();
+    const FigureTransform frame = view.GetShownGroupFrame();
+    view.DeselectByLayer(-1);
+    group->SetContext(&context);
+    window.document.BeginEdit();
+    context.BeginChange();
+    CIdRenumbering renumbering(context);
+    EXPECT_TRUE(PrescaleTransferGroup(*group, context, &shown));
+    const std::vector<CFigure*> members =
+        BindTransferMembers(*group, context, &shown, frame, FinishEvaluatingKeepingBounds);
+    ReportPrescaledDrawingScale(context);
+    renumbering.End();
+    window.document.RemapFonts(members, data.fonts.get());
+    const double scale = context.GetDrawingScale();
+    const CDPoint offset(data.origin->x * scale - group->Width.GetValue() / 2,
+                         data.origin->y * scale - group->Height.GetValue() / 2);
+    std::vector<int> all(group->GetChildCount());
+    for (std::size_t i = 0; i < all.size(); ++i)
+        all[i] = static_cast<int>(i);
+    for (std::unique_ptr<CFigure>& member : group->TakeChildren(all)) {
+        member->SetParentTransform(frame);
+        shown.AddChild(std::move(member));
+    }
+    const auto movedTogether = std::make_shared<const CFigureList>(members);
+    for (CFigure* member : members) {
+        member->MoveByUndoable(offset, movedTogether);
+        view.SelectFigure(member, FALSE);
+        window.document.RecordEdit(std::make_unique<CEditRecord>(
+            EditKind::RemoveFigure, member, std::make_unique<FigureRemovePayload>(&shown)));
+        member->AddChangeFlags(0x100000 | 0x200000 | 0x200); // as Paste leaves each
+    }
+    context.EndChange();
+    window.document.EndEdit();
+    view.FinishPaste();
+    if (!members.empty())
+        view.ScrollFigureIntoView(members.back());
+    return members;
+}
+
+TEST(TransferGroup, PastingPrescaledShapesEqualsFinishingThemThePlainWay)
+{
+    // Paste leaves a prescaled member's held row ends unevaluated and forgets the bounds it
+    // was read with until the flush measures it. Against finishing each member the plain way,
+    // Paste in Place must give the same figures, files, copies and undo, and repaint no more.
+    RegisterCompoundStorageProvider();
+    const ScaleCase cases[] = {
+        {"rectangles", 1, 10, DrawRectangles},
+        {"rectangles", 4, 0.5, DrawRectangles},
+        {"boxes", 10, 10, DrawBoxes},
+        {"a path starting inside its box", 1, 10, DrawInnerStart},
+    };
+    for (const ScaleCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " from " + ExactNumber(c.from) + " to " +
+                     ExactNumber(c.to));
+        CommandsWindow source;
+        DrawAt(source, c.from, c.draw);
+        source.Run(kCopy);
+        const std::vector<BYTE> bytes = CopiedBytes();
+        ASSERT_FALSE(bytes.empty());
+
+        CommandsWindow pasted;
+        CommandsWindow plain;
+        std::vector<FigureSnapshot> before[2];
+        for (CommandsWindow* window : {&pasted, &plain}) {
+            SetScale(*window, c.to);
+            before[window == &plain] = window->Model();
+            window->Context().SetChangeRect(CDRect());
+        }
+        pasted.Run(kPasteInPlace);
+        const std::vector<CFigure*> plainPasted = PasteInPlaceFinishingPlainly(plain, bytes);
+        ASSERT_FALSE(plainPasted.empty());
+        ASSERT_EQ(pasted.Order().size(), plain.Order().size());
+
+        const CDRect area = pasted.Context().GetChangeRect();
+        const CDRect plainArea = plain.Context().GetChangeRect();
+        EXPECT_LE(plainArea.left, area.left);
+        EXPECT_LE(plainArea.top, area.top);
+        EXPECT_GE(plainArea.right, area.right);
+        EXPECT_GE(plainArea.bottom, area.bottom);
+
+        CScratchFolder pastedFolder;
+        CScratchFolder plainFolder;
+        ASSERT_TRUE(pasted.document.OnSaveDocument(pastedFolder.File("pasted.sgd").c_str()));
+        ASSERT_TRUE(plain.document.OnSaveDocument(plainFolder.File("pasted.sgd").c_str()));
+        const std::string pastedFile = pastedFolder.ReadFile("pasted.sgd");
+        EXPECT_FALSE(pastedFile.empty());
+        EXPECT_TRUE(pastedFile == plainFolder.ReadFile("pasted.sgd"));
+
+        pasted.Run(kSelectAll);
+        pasted.Run(kCopy);
+        const std::vector<BYTE> pastedCopy = CopiedBytes();
+        plain.Run(kSelectAll);
+        plain.Run(kCopy);
+        EXPECT_FALSE(pastedCopy.empty());
+        EXPECT_TRUE(pastedCopy == CopiedBytes());
+
+        const std::vector<FigureSnapshot> got = TreeSnapshots(pasted.Order(), pasted.Root());
+        const std::vector<FigureSnapshot> expected = TreeSnapshots(plain.Order(), plain.Root());
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE("figure " + std::to_string(i));
+            EXPECT_EQ(SnapshotLines(got[i]), SnapshotLines(expected[i]));
+        }
+        for (CommandsWindow* window : {&pasted, &plain})
+            window->ExpectUndoRedo(before[window == &plain], window->Model());
     }
 }
 
