@@ -5,8 +5,10 @@
 
 #include "commands/transfer_support.h"
 #include "document/drawing.h"
+#include "document/page.h"
 #include "figure/figure.h"
 #include "figure/figure_rows.h"
+#include "figure/link_registry.h"
 #include "figures/group_figure.h"
 #include "geometry/figure/geometry_figure.h"
 #include "geometry/geometry_row.h"
@@ -623,12 +625,13 @@ bool PrescaleTransferGroup(CGroupFigure& group, CDrawContext& context, CFigure* 
     return true;
 }
 
-void FinishPrescaledMember(CFigure& member)
+namespace {
+
+/// What reporting OriginX, OriginY, Width and Height would do: the change bits, and the text
+/// box's scaled cells recalculated (to the values they hold) and reported. The default empty
+/// text keeps its box in the figure, which the figure's own updates set.
+void FinishPrescaledBox(CGeometryFigure& figure)
 {
-    // What reporting OriginX, OriginY, Width and Height would do: the change bits, and the
-    // text box's scaled cells recalculated (to the values they hold) and reported. The
-    // default empty text keeps its box in the figure, which the figure's own updates set.
-    auto& figure = static_cast<CGeometryFigure&>(member);
     if (CTextBlock* block = figure.PeekTextBlock()) {
         figure.AddChangeFlags(kOriginBits | kSizeBits);
         block->OnOwnerWidthChanged();
@@ -639,13 +642,38 @@ void FinishPrescaledMember(CFigure& member)
     // then holds the box times the factor binding took from it, which may differ from the
     // middle in the last bit, until the flush lays the rows out again. When nothing reads a
     // middle meanwhile, the rows are laid out here instead, while they are at hand, on the
-    // same points and box the flush would find.
-    const bool rowsNow = MiddlesOnlyFollowTheirRows(figure);
-    figure.AddChangeFlags(kOriginBits | (rowsNow ? kSizeBits & ~ChangeBit::Rows : kSizeBits));
+    // same points and box the flush would find; the scaled ends hold what recalculating them
+    // gives (the prescale checked each factor), so they are not evaluated again.
+    if (MiddlesOnlyFollowTheirRows(figure)) {
+        figure.AddChangeFlags(kOriginBits | (kSizeBits & ~ChangeBit::Rows));
+        figure.OnBoxSetBeforeBinding();
+        return;
+    }
+    figure.AddChangeFlags(kOriginBits | kSizeBits);
     figure.OnWidthChanged();
     figure.OnHeightChanged();
-    if (rowsNow)
-        figure.RederiveRows();
+}
+
+/// The bounds a prescaled member was read with stand for its place in the drawing it was
+/// copied from. Once it is listed for the flush, which measures them again (its Geometry bit
+/// is set), they are forgotten, so that nothing asks for that place to be repainted meanwhile.
+void ForgetBoundsReadWith(CGeometryFigure& figure)
+{
+    const CDrawContext* context = figure.GetContext();
+    const CPage* page = context ? context->GetPage() : nullptr;
+    const CLinkRegistry* links = page ? page->FindLinkRegistry() : nullptr;
+    if (links && !links->GetChangedFigures().empty() &&
+        links->GetChangedFigures().back() == &figure)
+        figure.ForgetBounds();
+}
+
+} // namespace
+
+void FinishPrescaledMember(CFigure& member)
+{
+    auto& figure = static_cast<CGeometryFigure&>(member);
+    FinishPrescaledBox(figure);
+    ForgetBoundsReadWith(figure);
 }
 
 void ReportPrescaledDrawingScale(CDrawContext& context)

@@ -6,6 +6,8 @@
 #include "commands/commands_fixture.h"
 #include "commands/transfer_support.h"
 #include "document/drawing.h"
+#include "document/edit_record.h"
+#include "document/schemat_doc.h"
 #include "document/server_item.h"
 #include "figure/figure_rows.h"
 #include "figures/group_figure.h"
@@ -872,11 +874,17 @@ TEST(TransferGroup, PasteRepaintsWhereEveryPastedFigureIsShown)
 {
     // Members given the drawing scale before binding and members resized once bound, by Paste
     // and Paste in Place: the area the paste asks to be repainted covers each pasted figure
-    // where it is shown.
+    // where it is shown, and for members given the scale before binding it is that alone.
+    // With `alone`, the area is exactly the pasted figures' when they take the scale before
+    // binding. A text block's flush measures its figure before the figure's rows are placed,
+    // so a scene with text is only checked for covering them.
     const struct {
         const char* name;
         DrawRoutine draw;
-    } scenes[] = {{"mixed", DrawMixed}, {"rectangles", DrawRectangles}};
+        bool alone;
+    } scenes[] = {{"mixed", DrawMixed, false},
+                  {"rectangles", DrawRectangles, false},
+                  {"boxes", DrawBoxes, true}};
     const std::pair<double, double> scales[] = {{1, 10}, {10, 1}, {4, 0.5}, {10, 10}};
     for (const auto& scene : scenes) {
         for (const auto& [from, to] : scales) {
@@ -889,17 +897,41 @@ TEST(TransferGroup, PasteRepaintsWhereEveryPastedFigureIsShown)
                 source.Run(kCopy);
                 CommandsWindow target;
                 SetScale(target, to);
+                const bool prescaled = PasteScalesBeforeBinding(CopiedBytes(), target);
                 target.Context().SetChangeRect(CDRect());
                 target.Run(command);
                 const std::vector<CFigure*> pasted = target.Order();
                 ASSERT_FALSE(pasted.empty());
                 const CDRect repainted = target.Context().GetChangeRect();
+                CDRect all = pasted.front()->GetDisplayRectValue();
                 for (CFigure* figure : pasted) {
                     const CDRect shown = figure->GetDisplayRectValue();
                     EXPECT_LE(repainted.left, shown.left);
                     EXPECT_LE(repainted.top, shown.top);
                     EXPECT_GE(repainted.right, shown.right);
                     EXPECT_GE(repainted.bottom, shown.bottom);
+                    all = CDRect(std::min(all.left, shown.left), std::min(all.top, shown.top),
+                                 std::max(all.right, shown.right),
+                                 std::max(all.bottom, shown.bottom));
+                }
+                // Members given the scale before binding are shown nowhere until the flush
+                // measures them: nothing is repainted where they stood in the copied drawing.
+                EXPECT_TRUE(prescaled || !scene.alone || to == 1);
+                if (prescaled && scene.alone) {
+                    EXPECT_EQ(repainted.left, all.left);
+                    EXPECT_EQ(repainted.top, all.top);
+                    EXPECT_EQ(repainted.right, all.right);
+                    EXPECT_EQ(repainted.bottom, all.bottom);
+                }
+                // Every pasted figure holds the bounds measuring it afresh gives.
+                for (CFigure* figure : pasted) {
+                    const CDPoint min = figure->GetBoundsMin();
+                    const CDPoint max = figure->GetBoundsMax();
+                    figure->UpdateBounds();
+                    EXPECT_EQ(ExactNumber(min.x), ExactNumber(figure->GetBoundsMin().x));
+                    EXPECT_EQ(ExactNumber(min.y), ExactNumber(figure->GetBoundsMin().y));
+                    EXPECT_EQ(ExactNumber(max.x), ExactNumber(figure->GetBoundsMax().x));
+                    EXPECT_EQ(ExactNumber(max.y), ExactNumber(figure->GetBoundsMax().y));
                 }
             }
         }
@@ -1270,6 +1302,311 @@ TEST(TransferGroup, MembersScaledBeforeBindingEqualMembersResizedOnceBound)
         }
     }
 }
+/// How a prescaled member is finished once bound, for comparing the two ways: evaluating
+/// its scaled row cells again, or FinishPrescaledMember, which leaves the held ones as they
+/// are. Before finishing, a member may have some cells in states binding does not leave.
+struct HeldFinishProbe {
+    enum class Change { None, RowUnvisited, RowInvalid, MiddleGuarded, WidthUnvisited };
+    static inline bool held = false;
+    static inline Change change = Change::None;
+    static inline CDrawContext* context = nullptr;
+    static inline std::vector<std::vector<std::string>>* states = nullptr;
+};
+
+/// Each cell a finish may touch, as "name value visited valid pending", then the change bits.
+std::vector<std::string> FinishedCellStates(CGeometryFigure& figure, const CDrawContext& context)
+{
+    std::vector<std::string> states;
+    const auto note = [&](const std::string& name, const CCell& cell) {
+        states.push_back(name + " " + ExactNumber(cell.GetValue()) +
+                         (cell.IsVisited() ? " visited" : "") + (cell.IsValid() ? " valid" : "") +
+                         (context.IsCellNotPending(&cell) ? "" : " pending"));
+    };
+    note("OriginX", figure.OriginX);
+    note("OriginY", figure.OriginY);
+    note("Width", figure.Width);
+    note("Height", figure.Height);
+    note("LocPinX", figure.LocPinX);
+    note("LocPinY", figure.LocPinY);
+    for (std::size_t i = 0; i < figure.GetSections().size(); ++i) {
+        const auto& rows = figure.GetSections()[i]->m_Rows;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            for (int part = RowPart::X; part <= RowPart::D; ++part) {
+                if (const CCell* cell = rows[r]->FindCell(part))
+                    note("Row" + std::to_string(i) + "." + std::to_string(r) + "." +
+                             std::to_string(part),
+                         *cell);
+            }
+        }
+    }
+    states.push_back("flags " + std::to_string(figure.GetChangeFlags()));
+    return states;
+}
+
+void FinishProbed(CFigure& member)
+{
+    auto& figure = static_cast<CGeometryFigure&>(member);
+    if (!figure.PeekTextBlock() && !figure.GetSections().empty()) {
+        // The first straight row: its end and middle are scaled cells.
+        const auto& rows = figure.GetSections().front()->m_Rows;
+        CGeometryRow& line = *rows[std::min<std::size_t>(1, rows.size() - 1)];
+        switch (HeldFinishProbe::change) {
+        case HeldFinishProbe::Change::None: break;
+        case HeldFinishProbe::Change::RowUnvisited: line.X.SetVisited(FALSE); break;
+        case HeldFinishProbe::Change::RowInvalid: line.Y.SetValid(FALSE); break;
+        case HeldFinishProbe::Change::MiddleGuarded:
+            if (CCell* middle = line.FindCell(RowPart::A))
+                middle->SetGuarded(TRUE);
+            break;
+        case HeldFinishProbe::Change::WidthUnvisited: figure.Width.SetVisited(FALSE); break;
+        }
+    }
+    if (HeldFinishProbe::held) {
+        FinishPrescaledMember(member);
+    } else if (figure.PeekTextBlock()) {
+        FinishPrescaledMember(member); // the text box's cells: the same way in both
+    } else {
+        // The plain way: every scaled row cell evaluated again, then the rows laid out.
+        constexpr DWORD kSizeAndOriginBits = 0x92479 | 0x82489;
+        figure.AddChangeFlags(kSizeAndOriginBits & ~ChangeBit::Rows);
+        figure.OnWidthChanged();
+        figure.OnHeightChanged();
+        figure.RederiveRows();
+    }
+    HeldFinishProbe::states->push_back(FinishedCellStates(figure, *HeldFinishProbe::context));
+}
+
+TEST(TransferGroup, PrescaledMembersFinishedWithoutEvaluatingHeldRowCellsEqualEvaluatingThem)
+{
+    // Once bound, a prescaled member's scaled row cells hold what evaluating them gives: the
+    // finish only reports them. Against evaluating every one again, each member must leave
+    // the same values bit for bit, visited and valid marks, pending cells and change bits,
+    // and the same members once the batch is flushed; a cell found in any other state is
+    // evaluated as before.
+    using Change = HeldFinishProbe::Change;
+    const struct {
+        const char* name;
+        double from;
+        double to;
+        DrawRoutine draw;
+        Change change;
+    } cases[] = {
+        {"rectangles, 1 to 10", 1, 10, DrawRectangles, Change::None},
+        {"rectangles, 4 to 0.5", 4, 0.5, DrawRectangles, Change::None},
+        {"a path starting inside its box", 1, 10, DrawInnerStart, Change::None},
+        {"a row end not visited", 1, 10, DrawRectangles, Change::RowUnvisited},
+        {"a row end not valid", 1, 10, DrawRectangles, Change::RowInvalid},
+        {"a guarded middle", 1, 10, DrawRectangles, Change::MiddleGuarded},
+        {"Width not visited", 4, 0.5, DrawRectangles, Change::WidthUnvisited},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandsWindow source;
+        DrawAt(source, c.from, c.draw);
+        source.Run(kCopy);
+        const std::vector<BYTE> bytes = CopiedBytes();
+        ASSERT_FALSE(bytes.empty());
+
+        std::vector<std::vector<std::string>> states[2];
+        std::vector<FigureSnapshot> members[2];
+        std::vector<std::vector<std::string>> flushed[2];
+        for (const bool held : {false, true}) {
+            CommandsWindow window;
+            SetScale(window, c.to);
+            NativeClipboardData data = ReadCopied(bytes, window);
+            ASSERT_TRUE(data.figure);
+            CGroupFigure& group = *data.figure;
+            CDrawContext& context = window.Context();
+            group.SetContext(&context);
+            HeldFinishProbe::held = held;
+            HeldFinishProbe::change = c.change;
+            HeldFinishProbe::context = &context;
+            HeldFinishProbe::states = &states[held];
+            window.document.BeginEdit();
+            context.BeginChange();
+            {
+                CIdRenumbering renumbering(context);
+                ASSERT_TRUE(PrescaleTransferGroup(group, context, &window.Root()));
+                BindTransferMembers(group, context, &window.Root(),
+                                    window.view.GetShownGroupFrame(), FinishProbed);
+                ReportPrescaledDrawingScale(context);
+            }
+            context.EndChange();
+            window.document.EndEdit();
+            HeldFinishProbe::states = nullptr;
+            for (const auto& member : group.GetChildren())
+                flushed[held].push_back(
+                    FinishedCellStates(static_cast<CGeometryFigure&>(*member), context));
+            members[held] = MemberSnapshots(group, window.Root());
+        }
+        ASSERT_EQ(states[1].size(), states[0].size());
+        for (std::size_t i = 0; i < states[0].size(); ++i) {
+            SCOPED_TRACE("figure " + std::to_string(i));
+            EXPECT_EQ(states[1][i], states[0][i]);
+            EXPECT_EQ(flushed[1][i], flushed[0][i]);
+            ASSERT_EQ(members[1][i].fields.size(), members[0][i].fields.size());
+            for (std::size_t f = 0; f < members[0][i].fields.size(); ++f) {
+                const auto& a = members[1][i].fields[f];
+                const auto& b = members[0][i].fields[f];
+                EXPECT_EQ(a.name, b.name);
+                EXPECT_EQ(ExactNumber(a.number), ExactNumber(b.number)) << a.name;
+                EXPECT_EQ(a.text, b.text) << a.name;
+            }
+        }
+    }
+}
+
+/// Finishes a prescaled member the plain way: every scaled row cell evaluated again, then the
+/// rows laid out when nothing reads a middle, and the bounds it was read with kept until the
+/// flush measures them.
+void FinishEvaluatingKeepingBounds(CFigure& member)
+{
+    constexpr DWORD kSizeBits = 0x92479;
+    constexpr DWORD kOriginBits = 0x82489;
+    auto& figure = static_cast<CGeometryFigure&>(member);
+    if (CTextBlock* block = figure.PeekTextBlock()) {
+        figure.AddChangeFlags(kOriginBits | kSizeBits);
+        block->OnOwnerWidthChanged();
+        block->OnOwnerHeightChanged();
+        return;
+    }
+    bool rowsNow = true;
+    for (const auto& section : figure.GetSections()) {
+        for (const auto& row : section->m_Rows) {
+            if (row->GetRowType() == RowType::Start)
+                continue;
+            for (const int part : {RowPart::A, RowPart::B}) {
+                const CCell* middle = row->GetCell(part);
+                rowsNow = rowsNow && !(middle && middle->IsReferenced());
+            }
+        }
+    }
+    figure.AddChangeFlags(kOriginBits | (rowsNow ? kSizeBits & ~ChangeBit::Rows : kSizeBits));
+    figure.OnWidthChanged();
+    figure.OnHeightChanged();
+    if (rowsNow)
+        figure.RederiveRows();
+}
+
+/// What Paste in Place does with the copied bytes when the members take the scale before
+/// binding, each member finished the plain way.
+std::vector<CFigure*> PasteInPlaceFinishingPlainly(CommandsWindow& window,
+                                                   const std::vector<BYTE>& bytes)
+{
+    NativeClipboardData data = ReadCopied(bytes, window);
+    CGroupFigure* group = data.figure.get();
+    if (!group || !data.origin)
+        return {};
+    CSchematView& view = window.view;
+    CDrawContext& context = window.Context();
+    CGroupFigure& shown = window.Root();
+    const FigureTransform frame = view.GetShownGroupFrame();
+    view.DeselectByLayer(-1);
+    group->SetContext(&context);
+    window.document.BeginEdit();
+    context.BeginChange();
+    CIdRenumbering renumbering(context);
+    EXPECT_TRUE(PrescaleTransferGroup(*group, context, &shown));
+    const std::vector<CFigure*> members =
+        BindTransferMembers(*group, context, &shown, frame, FinishEvaluatingKeepingBounds);
+    ReportPrescaledDrawingScale(context);
+    renumbering.End();
+    window.document.RemapFonts(members, data.fonts.get());
+    const double scale = context.GetDrawingScale();
+    const CDPoint offset(data.origin->x * scale - group->Width.GetValue() / 2,
+                         data.origin->y * scale - group->Height.GetValue() / 2);
+    std::vector<int> all(group->GetChildCount());
+    for (std::size_t i = 0; i < all.size(); ++i)
+        all[i] = static_cast<int>(i);
+    for (std::unique_ptr<CFigure>& member : group->TakeChildren(all)) {
+        member->SetParentTransform(frame);
+        shown.AddChild(std::move(member));
+    }
+    const auto movedTogether = std::make_shared<const CFigureList>(members);
+    for (CFigure* member : members) {
+        member->MoveByUndoable(offset, movedTogether);
+        view.SelectFigure(member, FALSE);
+        window.document.RecordEdit(std::make_unique<CEditRecord>(
+            EditKind::RemoveFigure, member, std::make_unique<FigureRemovePayload>(&shown)));
+        member->AddChangeFlags(0x100000 | 0x200000 | 0x200); // as Paste leaves each
+    }
+    context.EndChange();
+    window.document.EndEdit();
+    view.FinishPaste();
+    if (!members.empty())
+        view.ScrollFigureIntoView(members.back());
+    return members;
+}
+
+TEST(TransferGroup, PastingPrescaledShapesEqualsFinishingThemThePlainWay)
+{
+    // Paste leaves a prescaled member's held row ends unevaluated and forgets the bounds it
+    // was read with until the flush measures it. Against finishing each member the plain way,
+    // Paste in Place must give the same figures, files, copies and undo, and repaint no more.
+    RegisterCompoundStorageProvider();
+    const ScaleCase cases[] = {
+        {"rectangles", 1, 10, DrawRectangles},
+        {"rectangles", 4, 0.5, DrawRectangles},
+        {"boxes", 10, 10, DrawBoxes},
+        {"a path starting inside its box", 1, 10, DrawInnerStart},
+    };
+    for (const ScaleCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " from " + ExactNumber(c.from) + " to " +
+                     ExactNumber(c.to));
+        CommandsWindow source;
+        DrawAt(source, c.from, c.draw);
+        source.Run(kCopy);
+        const std::vector<BYTE> bytes = CopiedBytes();
+        ASSERT_FALSE(bytes.empty());
+
+        CommandsWindow pasted;
+        CommandsWindow plain;
+        std::vector<FigureSnapshot> before[2];
+        for (CommandsWindow* window : {&pasted, &plain}) {
+            SetScale(*window, c.to);
+            before[window == &plain] = window->Model();
+            window->Context().SetChangeRect(CDRect());
+        }
+        pasted.Run(kPasteInPlace);
+        const std::vector<CFigure*> plainPasted = PasteInPlaceFinishingPlainly(plain, bytes);
+        ASSERT_FALSE(plainPasted.empty());
+        ASSERT_EQ(pasted.Order().size(), plain.Order().size());
+
+        const CDRect area = pasted.Context().GetChangeRect();
+        const CDRect plainArea = plain.Context().GetChangeRect();
+        EXPECT_LE(plainArea.left, area.left);
+        EXPECT_LE(plainArea.top, area.top);
+        EXPECT_GE(plainArea.right, area.right);
+        EXPECT_GE(plainArea.bottom, area.bottom);
+
+        CScratchFolder pastedFolder;
+        CScratchFolder plainFolder;
+        ASSERT_TRUE(pasted.document.OnSaveDocument(pastedFolder.File("pasted.sgd").c_str()));
+        ASSERT_TRUE(plain.document.OnSaveDocument(plainFolder.File("pasted.sgd").c_str()));
+        const std::string pastedFile = pastedFolder.ReadFile("pasted.sgd");
+        EXPECT_FALSE(pastedFile.empty());
+        EXPECT_TRUE(pastedFile == plainFolder.ReadFile("pasted.sgd"));
+
+        pasted.Run(kSelectAll);
+        pasted.Run(kCopy);
+        const std::vector<BYTE> pastedCopy = CopiedBytes();
+        plain.Run(kSelectAll);
+        plain.Run(kCopy);
+        EXPECT_FALSE(pastedCopy.empty());
+        EXPECT_TRUE(pastedCopy == CopiedBytes());
+
+        const std::vector<FigureSnapshot> got = TreeSnapshots(pasted.Order(), pasted.Root());
+        const std::vector<FigureSnapshot> expected = TreeSnapshots(plain.Order(), plain.Root());
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE("figure " + std::to_string(i));
+            EXPECT_EQ(SnapshotLines(got[i]), SnapshotLines(expected[i]));
+        }
+        for (CommandsWindow* window : {&pasted, &plain})
+            window->ExpectUndoRedo(before[window == &plain], window->Model());
+    }
+}
+
 TEST(TransferGroup, PasteReadingTheClipboardInPlaceEqualsInsertingWhatACopyGives)
 {
     // Paste in Place reads the clipboard's bytes where they lie. Reading a copy of those bytes

@@ -329,6 +329,14 @@ public:
     BOOL OnCellChanged(CCell* cell) override;
     void OnWidthChanged() override;
     void OnHeightChanged() override;
+    /// OnWidthChanged, OnHeightChanged and RederiveRows, for a figure whose box and scaled row
+    /// ends were given before binding the values that recalculating them over the new box
+    /// gives, and whose straight rows' middles nothing reads: a scaled row cell that holds
+    /// its value (visited, valid, not guarded, over a visited side) is not evaluated again.
+    void OnBoxSetBeforeBinding();
+    /// Forgets the bounds, as of a figure never placed: Invalidate asks for no area until
+    /// UpdateBounds measures them again.
+    void ForgetBounds() { m_BoundsMin = m_BoundsMax = CDPoint(); }
     void AttachToContext(CDrawContext* context, CFigureList* figures) override;
     void AttachToContextLight(CDrawContext* context) override;
     void CompileFormulas() override;
@@ -650,8 +658,12 @@ private:
         }
     }
     void ReportCellChanged(CCell& cell);
-    /// Recalculates and reports the scaled cells of the parts that are not pending.
-    void RefreshScaledRowCells(std::initializer_list<int> parts);
+    /// Recalculates and reports the scaled cells of the parts that are not pending. With
+    /// `held`, a cell that holds its recalculated value already is only reported.
+    void RefreshScaledRowCells(std::initializer_list<int> parts, bool held = false);
+    /// The text block or the default empty text follows a new Width (Height).
+    void TextFollowsWidth();
+    void TextFollowsHeight();
     BOOL ShowsSomething();
     double GetSectionDrawingScale() const;
     /// Places the begin and end line ends of an open section (drawing them in the colour when

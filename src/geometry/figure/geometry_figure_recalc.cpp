@@ -216,17 +216,20 @@ BOOL CGeometryFigure::OnCellChanged(CCell* cell)
     return m_TextBlock && m_TextBlock->NoteCellChanged(cell);
 }
 
-void CGeometryFigure::RefreshScaledRowCells(std::initializer_list<int> parts)
+void CGeometryFigure::RefreshScaledRowCells(std::initializer_list<int> parts, bool held)
 {
     // Reporting a cell that nothing reads and that is not pending only adds the figure to the
     // batch's changed figures: that is done once, at the first such cell.
     bool reported = false;
-    ForEachRow([this, parts, &reported](CGeometryRow& row) {
+    ForEachRow([this, parts, held, &reported](CGeometryRow& row) {
         for (const int part : parts) {
             CCell* cell = row.FindCell(part);
             if (!cell || !cell->IsScaled() || (m_pContext && !m_pContext->IsCellNotPending(cell)))
                 continue;
-            cell->ForceRecalc();
+            // Recalculating a held value would store it again and leave the cell and its side
+            // visited and valid, as they are.
+            if (!held || !cell->IsVisited() || !cell->IsValid() || cell->IsGuarded())
+                cell->ForceRecalc();
             if (cell->IsReferenced())
                 ReportCellChanged(*cell);
             else if (!reported && m_pContext)
@@ -240,6 +243,31 @@ void CGeometryFigure::OnWidthChanged()
 {
     CFigure::OnWidthChanged();
     RefreshScaledRowCells({RowPart::X, RowPart::A, RowPart::C});
+    TextFollowsWidth();
+}
+
+void CGeometryFigure::OnHeightChanged()
+{
+    CFigure::OnHeightChanged();
+    RefreshScaledRowCells({RowPart::Y, RowPart::B, RowPart::D});
+    TextFollowsHeight();
+}
+
+void CGeometryFigure::OnBoxSetBeforeBinding()
+{
+    // The scaled ends hold the side times the factor binding took from them. The middles are
+    // laid out again from the ends below, whatever value they held.
+    CFigure::OnWidthChanged();
+    RefreshScaledRowCells({RowPart::X, RowPart::A, RowPart::C}, Width.IsVisited() != FALSE);
+    TextFollowsWidth();
+    CFigure::OnHeightChanged();
+    RefreshScaledRowCells({RowPart::Y, RowPart::B, RowPart::D}, Height.IsVisited() != FALSE);
+    TextFollowsHeight();
+    RederiveRows();
+}
+
+void CGeometryFigure::TextFollowsWidth()
+{
     // The default empty text follows the box by its formulas; its layout waits for the flush.
     if (m_TextBlock) {
         m_TextBlock->OnOwnerWidthChanged();
@@ -252,10 +280,8 @@ void CGeometryFigure::OnWidthChanged()
     }
 }
 
-void CGeometryFigure::OnHeightChanged()
+void CGeometryFigure::TextFollowsHeight()
 {
-    CFigure::OnHeightChanged();
-    RefreshScaledRowCells({RowPart::Y, RowPart::B, RowPart::D});
     if (m_TextBlock) {
         m_TextBlock->OnOwnerHeightChanged();
     } else if (!m_pEmptyText->sizeless) {
