@@ -911,7 +911,12 @@ void CByteCell::SetByte(BYTE value)
 
 void CByteCell::SetValue(double value)
 {
-    m_Value = TruncateToByte(value);
+    // A value within the byte's range, as nearly every one set is, truncates as the cast does;
+    // the rest (negative, 256 and up, not finite) keep the low eight bits of the integer part.
+    if (value >= 0.0 && value < 256.0) [[likely]]
+        m_Value = static_cast<BYTE>(value);
+    else
+        m_Value = TruncateToByte(value);
 }
 
 std::string CByteCell::GetLiteralText() const
