@@ -416,7 +416,10 @@ TEST_F(GeometrySectionsTest, SectionsReadFromSavedBytesEditAsSectionsBuiltOneByO
         std::function<void(CGeometryFigure&)> build;
     };
     const Case cases[] = {
-        {"one open path", [](CGeometryFigure& f) { Polyline(f, {{0, 0}, {60, 0}, {60, 40}}); }},
+        {"one open path",
+         [](CGeometryFigure& f) {
+             Polyline(f, {{0, 0}, {60, 0}, {60, 40}});
+         }},
         {"a polygon and a spline",
          [](CGeometryFigure& f) {
              Polygon(f, {{0, 0}, {60, 0}, {60, 40}});
@@ -432,8 +435,10 @@ TEST_F(GeometrySectionsTest, SectionsReadFromSavedBytesEditAsSectionsBuiltOneByO
          }},
         {"a path of twelve rows",
          [](CGeometryFigure& f) {
-             Polyline(f, {{0, 0}, {10, 5}, {20, 0}, {30, 5}, {40, 0}, {50, 5}, {60, 0}, {70, 5},
-                          {80, 0}, {90, 5}, {100, 0}, {110, 5}});
+             CGeometrySection& section = AddSection(f);
+             AddRow(f, section, RowKind::Start, {0, 0});
+             for (int i = 1; i < 12; ++i)
+                 AddRow(f, section, RowKind::LineTo, {10.0 * i, 5.0 * (i % 2)});
          }},
     };
     const auto bytes = [](CGeometryFigure& figure) {
@@ -456,9 +461,9 @@ TEST_F(GeometrySectionsTest, SectionsReadFromSavedBytesEditAsSectionsBuiltOneByO
         std::unique_ptr<CFigure> made = CreateFigureOfType(static_cast<int>(FigureType::Geometry));
         auto* reading = dynamic_cast<CGeometryFigure*>(made.get());
         ASSERT_NE(reading, nullptr);
-        ASSERT_EQ(ReadRecord(saved,
-                             [&](CArchiveEx& ar) { reading->SerializeFile(ar, kFlatFileFormat); }),
-                  0u);
+        ASSERT_EQ(
+            ReadRecord(saved, [&](CArchiveEx& ar) { reading->SerializeFile(ar, kFlatFileFormat); }),
+            0u);
         Root().AddChild(std::move(made));
         CGeometryFigure& read = *reading;
         CFigureList attached;
@@ -487,8 +492,7 @@ TEST_F(GeometrySectionsTest, SectionsReadFromSavedBytesEditAsSectionsBuiltOneByO
                         cells << " row " << row.kind << " " << row.sectionIndex << "."
                               << row.rowIndex;
                         for (const CellSnapshot& cell : row.cells)
-                            cells << " " << cell.value << " '" << cell.formula << "' "
-                                  << cell.kind;
+                            cells << " " << cell.value << " '" << cell.formula << "' " << cell.kind;
                     }
                     cells << "\n";
                 }
