@@ -1,7 +1,6 @@
 #include "geometry/geometry_section.h"
 
 #include "figure/figure.h"
-#include "geometry/row_pool.h"
 #include "platform/text/win_format.h"
 
 #include <string>
@@ -14,16 +13,6 @@ CGeometrySection::CGeometrySection(CFigure* figure)
 }
 
 CGeometrySection::~CGeometrySection() = default;
-
-void* CGeometrySection::operator new(std::size_t size)
-{
-    return TakeRowMemory(size);
-}
-
-void CGeometrySection::operator delete(void* pointer, std::size_t size) noexcept
-{
-    GiveRowMemory(pointer, size);
-}
 
 CGeometryRow& CGeometrySection::AppendRow(std::unique_ptr<CGeometryRow> row)
 {

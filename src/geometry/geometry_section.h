@@ -6,7 +6,6 @@
 #include "geometry/line_end.h"
 #include "platform/win_types.h"
 
-#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -25,12 +24,6 @@ public:
     CGeometrySection(const CGeometrySection&) = delete;
     CGeometrySection& operator=(const CGeometrySection&) = delete;
     ~CGeometrySection();
-
-    /// Sections come from the row pool, as their rows do: a section read from a file lies
-    /// right before its rows, with no allocator header. A section keeps its address for its
-    /// life.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* pointer, std::size_t size) noexcept;
 
     /// Copies the section with every row into the figure, re-expressed in its units, appended
     /// to its sections once every row is copied; a closed copy gets closing formulas of its
