@@ -412,36 +412,51 @@ void CCell::Serialize(CArchive& ar)
 
 void CCell::SerializeFile(CArchiveEx& ar)
 {
+    // Writing and reading a formula lie in functions of their own: reading a plain value, as
+    // most cells of a file hold, then saves and restores only what the value's read needs.
+    struct Parts {
+        [[gnu::noinline]] static void StoreFormula(CCell& cell, CArchiveEx& ar)
+        {
+            if (cell.HasState(kParentFormState))
+                ar.WriteString(FormatParentProduct(cell.HasState(kParentFormHeightState),
+                                                   cell.m_pFormula->number));
+            else
+                ar.WriteString(cell.GetFormula());
+        }
+
+        [[gnu::noinline]] static void ReadFormula(CCell& cell, CArchiveEx& ar, BYTE kind)
+        {
+            std::string formula;
+            if (kind & CellKind::Formula)
+                ar.ReadString(formula);
+            cell.m_Kind = kind; // not counted: the owners that count read their cells themselves
+            if (cell.HasState(kParentFormState))
+                cell.FreeFormula();
+            if (cell.m_pFormula) { // the figure compiles its cells after loading
+                if (FormulaBlock* full = cell.Full())
+                    full->tokens.reset();
+                cell.m_Scaled = ScaledForm::None;
+            }
+            cell.StoreFormulaText(std::move(formula));
+        }
+    };
+
     SerializeFileValue(ar);
-    if (ar.IsStoring()) {
+    if (ar.IsStoring()) [[unlikely]] {
         ar.WriteByte(m_Kind);
-        if ((m_Kind & CellKind::Formula) && HasState(kParentFormState))
-            ar.WriteString(
-                FormatParentProduct(HasState(kParentFormHeightState), m_pFormula->number));
-        else if (m_Kind & CellKind::Formula)
-            ar.WriteString(GetFormula());
+        if (m_Kind & CellKind::Formula)
+            Parts::StoreFormula(*this, ar);
         return;
     }
     BYTE kind = 0;
     ar.ReadByte(kind);
     // Most cells of a file hold a plain value, read into a cell with no formula part: the
     // kind is all there is to take.
-    if (!(kind & CellKind::Formula) && !m_pFormula && !HasState(kParentFormState)) {
-        m_Kind = kind; // not counted, as below
+    if (!(kind & CellKind::Formula) && !m_pFormula && !HasState(kParentFormState)) [[likely]] {
+        m_Kind = kind; // not counted, as in ReadFormula
         return;
     }
-    std::string formula;
-    if (kind & CellKind::Formula)
-        ar.ReadString(formula);
-    m_Kind = kind; // not counted: the owners that count read their cells themselves
-    if (HasState(kParentFormState))
-        FreeFormula();
-    if (m_pFormula) { // the figure compiles its cells after loading
-        if (FormulaBlock* full = Full())
-            full->tokens.reset();
-        m_Scaled = ScaledForm::None;
-    }
-    StoreFormulaText(std::move(formula));
+    Parts::ReadFormula(*this, ar, kind);
 }
 
 BOOL CCell::Recalc()
@@ -896,7 +911,12 @@ void CByteCell::SetByte(BYTE value)
 
 void CByteCell::SetValue(double value)
 {
-    m_Value = TruncateToByte(value);
+    // A value within the byte's range, as nearly every one set is, truncates as the cast does;
+    // the rest (negative, 256 and up, not finite) keep the low eight bits of the integer part.
+    if (value >= 0.0 && value < 256.0) [[likely]]
+        m_Value = static_cast<BYTE>(value);
+    else
+        m_Value = TruncateToByte(value);
 }
 
 std::string CByteCell::GetLiteralText() const

@@ -1,5 +1,6 @@
 #include "core/cell.h"
 #include "core/formula_engine.h"
+#include "core/numeric_conversion.h"
 #include "platform/files/archive.h"
 #include "platform/files/file_exception.h"
 #include "platform/files/mem_file.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -152,6 +154,51 @@ TEST(CellTest, SetValueConvertsByClass)
     CBoolCell flag;
     flag.SetValue(2.0);
     EXPECT_EQ(flag.GetValueText(), "TRUE");
+}
+
+// A byte cell takes values within its range by a cast and the rest through TruncateToByte: both
+// must give every value the byte TruncateToByte gives, on both sides of each edge of the range.
+TEST(CellTest, AByteCellStoresWhatTruncateToByteGives)
+{
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    const double values[] = {
+        0.0,
+        -0.0,
+        std::numeric_limits<double>::denorm_min(),
+        -std::numeric_limits<double>::denorm_min(),
+        0.5,
+        0.9999999999999999,
+        1.0,
+        127.5,
+        254.99999999999997,
+        255.0,
+        255.9,
+        std::nextafter(256.0, 0.0),
+        256.0,
+        256.5,
+        511.0,
+        -0.5,
+        -1.0,
+        -1.5,
+        -255.5,
+        -256.0,
+        1e300,
+        -1e300,
+        4294967551.0,
+        9007199254740993.0,
+        kInfinity,
+        -kInfinity,
+        std::numeric_limits<double>::quiet_NaN(),
+    };
+    for (const double value : values) {
+        SCOPED_TRACE(value);
+        CByteCell byte;
+        byte.SetValue(value);
+        EXPECT_EQ(byte.GetByte(), TruncateToByte(value));
+        CBoolCell flag;
+        flag.SetValue(value);
+        EXPECT_EQ(flag.GetByte(), TruncateToByte(value));
+    }
 }
 
 TEST(CellTest, NewCellIsAVisitedValidPlainValue)

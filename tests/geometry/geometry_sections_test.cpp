@@ -2,7 +2,10 @@
 // sections, the row queries, degenerate arcs, and undo and redo of their records.
 
 #include "document/edit_record.h"
+#include "document/flat_file_fixtures.h"
+#include "document/flat_file_format.h"
 #include "figure_snapshot.h"
+#include "figures/figure_factory.h"
 #include "geometry/figure/geometry_records.h"
 #include "geometry_figure_fixtures.h"
 
@@ -10,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -400,6 +404,134 @@ TEST_F(GeometrySectionsTest, RelinkAfterJoinRenumbersAndClosesWithTheNewNumber)
     ExpectIndexesArePositions(figure);
     EXPECT_TRUE(figure.IsClosedSection(1));
     EXPECT_TRUE(moved.GetRow(1)->X.IsScaled());
+}
+
+// A figure read from saved bytes, made as the reader makes figures, holds the same sections as
+// one built section by section; the same section edits, undone and redone, give both the same
+// states at every step, and undo gives back the very section objects.
+TEST_F(GeometrySectionsTest, SectionsReadFromSavedBytesEditAsSectionsBuiltOneByOne)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CGeometryFigure&)> build;
+    };
+    const Case cases[] = {
+        {"one open path",
+         [](CGeometryFigure& f) {
+             Polyline(f, {{0, 0}, {60, 0}, {60, 40}});
+         }},
+        {"a polygon and a spline",
+         [](CGeometryFigure& f) {
+             Polygon(f, {{0, 0}, {60, 0}, {60, 40}});
+             AddSpline(f, {{0, 50}, {30, 70}, {60, 50}});
+         }},
+        {"three paths, the middle one hidden and filled",
+         [](CGeometryFigure& f) {
+             Polyline(f, {{0, 0}, {50, 0}});
+             CGeometrySection& middle = Polyline(f, {{0, 20}, {50, 20}, {25, 30}});
+             middle.m_Visible.SetValue(0);
+             middle.m_Filled.SetValue(1);
+             Polyline(f, {{0, 40}, {50, 40}});
+         }},
+        {"a path of twelve rows",
+         [](CGeometryFigure& f) {
+             CGeometrySection& section = AddSection(f);
+             AddRow(f, section, RowKind::Start, {0, 0});
+             for (int i = 1; i < 12; ++i)
+                 AddRow(f, section, RowKind::LineTo, {10.0 * i, 5.0 * (i % 2)});
+         }},
+    };
+    const auto bytes = [](CGeometryFigure& figure) {
+        return WriteRecord([&](CArchiveEx& ar) { figure.SerializeFile(ar, kFlatFileFormat); });
+    };
+    const auto sections = [](const CGeometryFigure& figure) {
+        std::vector<const CGeometrySection*> list;
+        for (const auto& section : figure.GetSections())
+            list.push_back(section.get());
+        return list;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGeometryFigure& built = AddGeometryFigure({.width = 90, .height = 80, .originX = 40});
+        c.build(built);
+        Settle(built);
+        const GeometrySnapshot builtBefore = TakeSnapshot(built);
+        const std::string saved = bytes(built);
+
+        std::unique_ptr<CFigure> made = CreateFigureOfType(static_cast<int>(FigureType::Geometry));
+        auto* reading = dynamic_cast<CGeometryFigure*>(made.get());
+        ASSERT_NE(reading, nullptr);
+        ASSERT_EQ(
+            ReadRecord(saved, [&](CArchiveEx& ar) { reading->SerializeFile(ar, kFlatFileFormat); }),
+            0u);
+        Root().AddChild(std::move(made));
+        CGeometryFigure& read = *reading;
+        CFigureList attached;
+        read.AttachToContext(&m_Context, &attached);
+        read.SetParentTransform(Root().GetChildTransform());
+        read.SetTrackMode(-1);
+        Settle(read, false);
+        EXPECT_EQ(bytes(read), saved);
+        EXPECT_EQ(TakeSnapshot(read), TakeSnapshot(built))
+            << Describe(TakeSnapshot(read), TakeSnapshot(built));
+        ExpectIndexesArePositions(read);
+
+        const GeometrySnapshot readBefore = TakeSnapshot(read);
+        const std::vector<const CGeometrySection*> readSections = sections(read);
+        std::vector<std::string> builtSteps;
+        std::vector<std::string> readSteps;
+        for (CGeometryFigure* figure : {&built, &read}) {
+            std::vector<std::string>& steps = figure == &built ? builtSteps : readSteps;
+            const auto note = [&] {
+                Settle(*figure, false);
+                steps.push_back(bytes(*figure));
+                std::ostringstream cells;
+                for (const SectionSnapshot& section : TakeSnapshot(*figure).sections) {
+                    cells << "section " << section.visible << section.filled << section.closed;
+                    for (const RowSnapshot& row : section.rows) {
+                        cells << " row " << row.kind << " " << row.sectionIndex << "."
+                              << row.rowIndex;
+                        for (const CellSnapshot& cell : row.cells)
+                            cells << " " << cell.value << " '" << cell.formula << "' " << cell.kind;
+                    }
+                    cells << "\n";
+                }
+                steps.push_back(cells.str());
+            };
+            Step([&] {
+                Record(*figure, GeometryEditKind::DetachSection, figure->AddGeometrySection());
+            });
+            note();
+            Step([&] {
+                std::unique_ptr<SectionStateRecord> state = figure->DetachSection(0);
+                ASSERT_NE(state, nullptr);
+                Record(*figure, GeometryEditKind::ReattachSection, std::move(state));
+            });
+            note();
+            Step([&] {
+                figure->AppendRow(0);
+                Record(*figure, GeometryEditKind::DetachLastRow, 0);
+            });
+            note();
+            for (int i = 0; i < 3; ++i) {
+                m_Document.Undo();
+                note();
+            }
+            for (int i = 0; i < 3; ++i) {
+                m_Document.Redo();
+                note();
+            }
+            for (int i = 0; i < 3; ++i)
+                m_Document.Undo();
+            Settle(*figure, false);
+        }
+        EXPECT_EQ(readSteps, builtSteps);
+        EXPECT_EQ(TakeSnapshot(built), builtBefore) << Describe(TakeSnapshot(built), builtBefore);
+        EXPECT_EQ(sections(read), readSections) << "undo gives back the very sections";
+        EXPECT_EQ(TakeSnapshot(read), readBefore) << Describe(TakeSnapshot(read), readBefore);
+        EXPECT_EQ(bytes(read), saved);
+        ExpectIndexesArePositions(read);
+    }
 }
 
 } // namespace
