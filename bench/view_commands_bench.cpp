@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -46,6 +47,7 @@ public:
     void Run(UINT command) { m_Scene.View().OnCmdMsg(command, CN_COMMAND, nullptr, nullptr); }
     CSchematDoc& Document() { return m_Scene.Document(); }
     CSchematView& View() { return m_Scene.View(); }
+    CGroupFigure& Root() { return m_Scene.Root(); }
 
 private:
     PageScene m_Scene;
@@ -249,6 +251,26 @@ void BM_Growth(benchmark::State& state, UINT command, bool redo)
     state.counters["small_ms"] = median(smallTimes) * 1e3;
 }
 
+/// The view's scroll ranges measured afresh, as the undo of a command that changed the page
+/// measures them: one walk over the page's stored bounds. Each round first reads through a
+/// block larger than the processor's caches, untimed, so that the page comes in from memory
+/// as it does after a command that walked a tenth of a long page.
+void BM_ScrollRangeWalk(benchmark::State& state)
+{
+    CommandScene scene(static_cast<int>(state.range(0)));
+    std::vector<std::uint64_t> evict(std::size_t{64} << 17); // 64 MiB
+    std::uint64_t sum = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (std::size_t i = 0; i < evict.size(); i += 8)
+            sum += ++evict[i];
+        state.ResumeTiming();
+        scene.View().UpdateScrollRanges();
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void BM_GroupRedo(benchmark::State& state)
 {
     RunRedo(state, kGroup);
@@ -315,6 +337,7 @@ BENCHMARK(BM_UngroupRecordWithGroupSelected)
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollRangeWalk)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GroupRedo)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UngroupRedo)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteRedo)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
