@@ -70,8 +70,10 @@ void CFigure::Init()
     m_LockFlags = 0;
     m_ResizeBehaviour = 2;
     InitDblClick();
-    m_DblClick.name.clear();
-    m_DblClick.prompt.clear();
+    if (m_pTexts) {
+        m_pTexts->clickName.clear();
+        m_pTexts->clickPrompt.clear();
+    }
     m_pHyperlink.reset();
     m_DblClick.page = -1;
     m_HandleCount = 0;
@@ -221,6 +223,24 @@ void CFigure::SetInfoText(std::string text)
     if (!m_pTexts)
         m_pTexts = std::make_unique<InfoTexts>();
     m_pTexts->info = std::move(text);
+}
+
+void CFigure::SetDblClickName(std::string name)
+{
+    if (!m_pTexts && name.empty())
+        return;
+    if (!m_pTexts)
+        m_pTexts = std::make_unique<InfoTexts>();
+    m_pTexts->clickName = std::move(name);
+}
+
+void CFigure::SetDblClickPrompt(std::string prompt)
+{
+    if (!m_pTexts && prompt.empty())
+        return;
+    if (!m_pTexts)
+        m_pTexts = std::make_unique<InfoTexts>();
+    m_pTexts->clickPrompt = std::move(prompt);
 }
 
 // ---- Rows

@@ -497,7 +497,7 @@ public:
     FigureTransform GetChildTransformIn(const FigureTransform& parentTransform) const;
     CDPoint LocalToPage(CDPoint local) { return LocalToParent(m_ParentTransform, local); }
     CDPoint PageToLocal(CDPoint page) { return ParentToLocal(m_ParentTransform, page); }
-    /// A local point of the tracked box, placed through m_TrackOrigin and then `transform`.
+    /// A local point of the tracked box, placed through its origin and then `transform`.
     CDPoint TrackToPage(const FigureTransform& transform, double x, double y) const;
     /// The inverse of TrackToPage with m_ParentTransform.
     CDPoint PageToTrack(CDPoint page) const;
@@ -706,6 +706,18 @@ public:
     /// Sets the hyperlink's target page; nothing without a hyperlink.
     void SetHyperlinkPage(CFigure* pageRoot);
     DoubleClickSettings& GetDblClickSettings() { return m_DblClick; }
+    /// The double-click's name and prompt texts (stored with the settings; the prompt is the
+    /// title of the figure's image map area).
+    const std::string& GetDblClickName() const
+    {
+        return m_pTexts ? m_pTexts->clickName : EmptyText();
+    }
+    void SetDblClickName(std::string name);
+    const std::string& GetDblClickPrompt() const
+    {
+        return m_pTexts ? m_pTexts->clickPrompt : EmptyText();
+    }
+    void SetDblClickPrompt(std::string prompt);
     CHyperlink* GetHyperlink() const { return m_pHyperlink.get(); }
     void SetHyperlink(std::unique_ptr<CHyperlink> hyperlink)
     {
@@ -937,18 +949,36 @@ protected:
     DWORD m_MiscFlags = MiscFlag::Default;
     int m_ResizeBehaviour = 2; // 1: keeps its size when the parent group is resized
     DoubleClickSettings m_DblClick;
+    int m_Layer = -1;
     std::unique_ptr<CHyperlink> m_pHyperlink;
-    // The name and information texts, made when either is first set: most figures have
-    // neither.
+    // The name and information texts and the double-click's name and prompt, made when one
+    // of them is first set: most figures have none.
     struct InfoTexts {
         std::string name;
         std::string info;
+        std::string clickName;
+        std::string clickPrompt;
     };
     std::unique_ptr<InfoTexts> m_pTexts;
-    int m_Layer = -1;
     CDPoint m_NegLocPin; // (-LocPinX, -LocPinY), the cache every mapping uses
-    CDPoint m_TrackSize;
-    CDPoint m_TrackOrigin; // while tracked: the box's local origin in parent units
+    // The tracked box, made when a drag first sets it: most figures are never dragged.
+    struct TrackBox {
+        CDPoint size;
+        CDPoint origin; // the box's local origin in parent units
+    };
+    TrackBox& Track()
+    {
+        if (!m_pTrack)
+            m_pTrack = std::make_unique<TrackBox>();
+        return *m_pTrack;
+    }
+    /// The tracked box as Track() would give it, without making it: (0, 0) and (0, 0) before.
+    const TrackBox& TrackState() const
+    {
+        static const TrackBox kNone;
+        return m_pTrack ? *m_pTrack : kNone;
+    }
+    std::unique_ptr<TrackBox> m_pTrack;
     FigureTransform m_ParentTransform;
     // The sine and cosine of the last angles LocalToParent turned by: a figure's points are
     // mapped many at a time with the same angles.

@@ -273,6 +273,6 @@ void CFigure::DrawTrackBox()
 {
     if (!m_pContext || !m_pContext->GetSurface())
         return;
-    DrawBoxOutline(*m_pContext, m_TrackSize.x, m_TrackSize.y,
+    DrawBoxOutline(*m_pContext, TrackState().size.x, TrackState().size.y,
                    [this](double x, double y) { return TrackToPage(m_ParentTransform, x, y); });
 }

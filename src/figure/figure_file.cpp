@@ -150,8 +150,14 @@ void CFigure::SerializeFile(CArchiveEx& ar, int version)
     SerializeLong(ar, m_DblClick.action);
     SerializeLong(ar, m_DblClick.page);
     if (ar.IsStoring() || version >= kNamesFormat) {
-        SerializeString(ar, m_DblClick.name);
-        SerializeString(ar, m_DblClick.prompt);
+        std::string name = GetDblClickName();
+        std::string prompt = GetDblClickPrompt();
+        SerializeString(ar, name);
+        SerializeString(ar, prompt);
+        if (ar.IsLoading()) {
+            SetDblClickName(std::move(name));
+            SetDblClickPrompt(std::move(prompt));
+        }
     }
     if (ar.IsStoring() || version >= kHyperlinkFormat)
         SerializeHyperlink(ar, version);

@@ -168,7 +168,7 @@ CDPoint CFigure::GetTrackedSize() const
 {
     if (m_TrackMode != kTrackResize)
         return CDPoint(Width.GetValue(), Height.GetValue());
-    return CDPoint(m_Is2D ? m_TrackSize.x : Width.GetValue(), m_TrackSize.y);
+    return CDPoint(m_Is2D ? TrackState().size.x : Width.GetValue(), TrackState().size.y);
 }
 
 void CFigure::ApplyTracking(CDPoint point, BOOL alternate)
@@ -222,8 +222,8 @@ void CFigure::ResizeTrackedBox(CDPoint pagePoint, BOOL alternate)
     if (handle < 0 || handle > 7 || IsHandleLockedAgainstResize(handle))
         return;
     const double m = m_pContext ? m_pContext->GetDrawingScale() : 1.0;
-    const double w = m_TrackSize.x;
-    const double h = m_TrackSize.y;
+    const double w = Track().size.x;
+    const double h = Track().size.y;
     const CDPoint d = ClampToMinimum(handle, PageToTrack(pagePoint), w, h, m);
 
     bool scaleBoth = false;
@@ -236,8 +236,8 @@ void CFigure::ResizeTrackedBox(CDPoint pagePoint, BOOL alternate)
     }
     const TrackedBox box = ResizeByHandle(handle, d, w, h, scaleBoth);
     if (box.shift.x != 0.0 || box.shift.y != 0.0)
-        m_TrackOrigin = TrackToPage(FigureTransform(), box.shift.x, box.shift.y);
-    m_TrackSize.Set(box.w, box.h);
+        Track().origin = TrackToPage(FigureTransform(), box.shift.x, box.shift.y);
+    Track().size.Set(box.w, box.h);
 }
 
 void CFigure::ResizeTrackedThickness(CDPoint pagePoint)
@@ -249,7 +249,7 @@ void CFigure::ResizeTrackedThickness(CDPoint pagePoint)
     const double H = heightValue == 0.0 ? m : heightValue;
     const double L = LocPinY.GetValue();
     const double A = H - L;
-    double h = m_TrackSize.y;
+    double h = Track().size.y;
     double dy = PageToTrack(pagePoint).y;
     CDPoint shift;
     const bool upper = m_ActiveHandle == 3;
@@ -289,8 +289,8 @@ void CFigure::ResizeTrackedThickness(CDPoint pagePoint)
         shift.Set(0, dy);
     }
     if (shift.x != 0.0 || shift.y != 0.0)
-        m_TrackOrigin = TrackToPage(FigureTransform(), shift.x, shift.y);
-    m_TrackSize.y = h;
+        Track().origin = TrackToPage(FigureTransform(), shift.x, shift.y);
+    Track().size.y = h;
 }
 
 void CFigure::DrawTracking(void* argument)

@@ -207,10 +207,10 @@ BOOL CFigure::BuildAreaAttributes(std::string& attributes, const std::string& ba
 
     // The prompt: this figure's, else the first one up the chain below the page root.
     const CFigure* prompter = this;
-    std::string prompt = m_DblClick.prompt;
+    std::string prompt = GetDblClickPrompt();
     while (prompt.empty() && prompter->GetParent() && prompter->GetParent()->GetParent()) {
         prompter = prompter->GetParent();
-        prompt = prompter->GetDblClickSettings().prompt;
+        prompt = prompter->GetDblClickPrompt();
     }
     if (prompt.empty())
         return reference ? TRUE : FALSE;

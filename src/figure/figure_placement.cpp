@@ -138,13 +138,13 @@ CDPoint CFigure::TrackToPage(const FigureTransform& transform, double x, double 
 {
     CDPoint v(FlipX.GetByte() ? -x : x, FlipY.GetByte() ? -y : y);
     const double angle = Angle.GetValue();
-    v = Rotated(v, angle) + m_TrackOrigin;
+    v = Rotated(v, angle) + TrackState().origin;
     return PlacedPosition(v, angle, transform);
 }
 
 CDPoint CFigure::PageToTrack(CDPoint page) const
 {
-    FigureTransform placement{m_TrackOrigin.x, m_TrackOrigin.y, Angle.GetValue(),
+    FigureTransform placement{TrackState().origin.x, TrackState().origin.y, Angle.GetValue(),
                               FlipX.GetByte() ? -1 : 1, FlipY.GetByte() ? -1 : 1};
     placement.Compose(m_ParentTransform);
     CDPoint v = Rotated(CDPoint(page.x - placement.x, page.y - placement.y), -placement.angle);

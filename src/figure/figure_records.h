@@ -10,13 +10,12 @@
 
 class CFigure;
 
-/// What a double-click on a figure does, and the figure's name and prompt texts.
+/// What a double-click on a figure does. The figure keeps the name and prompt texts that go
+/// with it apart (CFigure::GetDblClickName, GetDblClickPrompt): few figures have them.
 struct DoubleClickSettings {
     int action = 1; // 1 nothing, 2 edit text, 3 open group, 4 shape table, 5 hyperlink,
                     // 6 open OLE object, 9 go to page, 10 next action row
     int page = -1;  // target page index of action 9; -1 none
-    std::string name;
-    std::string prompt;
 
     friend bool operator==(const DoubleClickSettings&, const DoubleClickSettings&) = default;
 };

@@ -135,7 +135,7 @@ void CFigure::ResizeByUndoable(double dW, double dH, int anchorX, int anchorY)
         box->reference = m_NegLocPin;
         AddUndoRecord(std::make_unique<CEditRecord>(EditKind::RestoreBox, this, std::move(box)));
     }
-    m_TrackOrigin = LocalToParent(FigureTransform(), CDPoint());
+    Track().origin = LocalToParent(FigureTransform(), CDPoint());
     const auto shiftFor = [](double delta, int anchor) {
         if (anchor == -1)
             return -delta;
@@ -143,8 +143,8 @@ void CFigure::ResizeByUndoable(double dW, double dH, int anchorX, int anchorY)
     };
     const CDPoint shift(shiftFor(dW, anchorX), shiftFor(dH, anchorY));
     if (shift.x != 0.0 || shift.y != 0.0)
-        m_TrackOrigin = TrackToPage(FigureTransform(), shift.x, shift.y);
-    RestoreBox(m_TrackOrigin.x, m_TrackOrigin.y, w + dW, h + dH, CDPoint());
+        Track().origin = TrackToPage(FigureTransform(), shift.x, shift.y);
+    RestoreBox(Track().origin.x, Track().origin.y, w + dW, h + dH, CDPoint());
     PlacePinAfterResize();
     AddChangeFlags(ChangeBit::SizeOnParent | ChangeBit::PositionOnParent);
 }

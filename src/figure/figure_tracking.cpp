@@ -113,10 +113,10 @@ void CFigure::BeginTracking(CFigureList* dragList)
     case kTrackRotate: BeginRotateTracking(dragList); break;
     case kTrackMove: BeginMoveTracking(dragList); break;
     case kTrackResize: {
-        m_TrackOrigin = LocalToParent(FigureTransform(), CDPoint());
+        Track().origin = LocalToParent(FigureTransform(), CDPoint());
         const double unit = m_pContext ? m_pContext->GetDrawingScale() : 1.0;
-        m_TrackSize.x = Width.GetValue() == 0.0 ? unit : Width.GetValue();
-        m_TrackSize.y = Height.GetValue() == 0.0 ? unit : Height.GetValue();
+        Track().size.x = Width.GetValue() == 0.0 ? unit : Width.GetValue();
+        Track().size.y = Height.GetValue() == 0.0 ? unit : Height.GetValue();
         ClearCellFormula(&Height, TRUE);
         if (m_Is2D)
             ClearCells(*this, {&Width, &OriginX, &OriginY});
@@ -382,22 +382,22 @@ BOOL CFigure::EndTracking(int flags)
 void CFigure::EndResizeTracking()
 {
     if (m_Is2D) {
-        OriginX.SetDouble(m_TrackOrigin.x);
-        OriginY.SetDouble(m_TrackOrigin.y);
+        OriginX.SetDouble(Track().origin.x);
+        OriginY.SetDouble(Track().origin.y);
         if (!Width.IsGuarded()) {
-            Width.SetDouble(m_TrackSize.x);
+            Width.SetDouble(Track().size.x);
             NotifyCells(*this, {&Width});
         }
     }
     if (!Height.IsGuarded()) {
-        Height.SetDouble(m_TrackSize.y);
+        Height.SetDouble(Track().size.y);
         NotifyCells(*this, {&Height});
     }
     m_NegLocPin = CDPoint();
 
     // The tracked box joins the area to repaint.
-    const double w = m_TrackSize.x;
-    const double h = m_TrackSize.y;
+    const double w = Track().size.x;
+    const double h = Track().size.y;
     CDRect area;
     bool first = true;
     for (const CDPoint corner : {CDPoint(0, 0), CDPoint(0, h), CDPoint(w, 0), CDPoint(w, h)}) {

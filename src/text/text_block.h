@@ -202,8 +202,8 @@ public:
     void EndTrack();
     /// The page point a side handle moves to when the mouse moves by delta.
     void ConstrainHandleDrag(CDPoint& out, const CDPoint& delta, int handle);
-    const CDPoint& GetTrackSize() const { return m_TrackSize; }
-    const CDPoint& GetTrackOrigin() const { return m_TrackOrigin; }
+    const CDPoint& GetTrackSize() const { return TrackState().size; }
+    const CDPoint& GetTrackOrigin() const { return TrackState().origin; }
     void SetHandleFlag(int index, int flag);
 
     // ---- The change protocol.
@@ -495,8 +495,24 @@ private:
     CDPoint m_NegPin;
     CDPoint m_BoundsMin;
     CDPoint m_BoundsMax;
-    CDPoint m_TrackSize;
-    CDPoint m_TrackOrigin;
+    // The tracked box, made when a drag or a resize first sets it: most blocks never have one.
+    struct TrackBox {
+        CDPoint size;
+        CDPoint origin;
+    };
+    TrackBox& TrackedBox()
+    {
+        if (!m_pTrack)
+            m_pTrack = std::make_unique<TrackBox>();
+        return *m_pTrack;
+    }
+    /// The tracked box as TrackedBox() would give it, without making it: (0, 0) and (0, 0) before.
+    const TrackBox& TrackState() const
+    {
+        static const TrackBox kNone;
+        return m_pTrack ? *m_pTrack : kNone;
+    }
+    std::unique_ptr<TrackBox> m_pTrack;
     CFigure* m_pOwner = nullptr;
     std::vector<std::unique_ptr<CharRun>> m_Character;
     std::vector<std::unique_ptr<ParaRun>> m_Paragraf;

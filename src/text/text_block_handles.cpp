@@ -90,8 +90,8 @@ void CTextBlock::DrawFrame()
         return;
     auto device = [&](CDPoint page) { return context->DocToDevicePoint(page); };
     if (m_pOwner->GetTrackMode() == kTrackResize) {
-        const double w = m_TrackSize.x;
-        const double h = m_TrackSize.y;
+        const double w = TrackedBox().size.x;
+        const double h = TrackedBox().size.y;
         const std::array<POINT, 4> corners{device(TrackToPage(m_OwnerPlacement, 0, 0)),
                                            device(TrackToPage(m_OwnerPlacement, 0, h)),
                                            device(TrackToPage(m_OwnerPlacement, w, h)),
@@ -197,8 +197,8 @@ void CTextBlock::BeginTrack()
         ClearFormulaUndoable(&TextOriginY);
         break;
     case kTrackResize: {
-        m_TrackOrigin = TextToFigure(CDPoint(0, 0));
-        m_TrackSize = CDPoint(TextWidth.GetValue(), TextHeight.GetValue());
+        TrackedBox().origin = TextToFigure(CDPoint(0, 0));
+        TrackedBox().size = CDPoint(TextWidth.GetValue(), TextHeight.GetValue());
         ClearFormulaUndoable(&TextOriginX);
         ClearFormulaUndoable(&TextOriginY);
         const int handle = m_pOwner->GetActiveHandle();
@@ -223,21 +223,21 @@ void CTextBlock::Track(const void* value)
         const CDPoint q = PageToTrack(*static_cast<const CDPoint*>(value));
         const CDrawContext* context = GetContext();
         const double m = context ? context->GetDrawingScale() : 1.0;
-        const double w = m_TrackSize.x;
-        const double h = m_TrackSize.y;
+        const double w = TrackedBox().size.x;
+        const double h = TrackedBox().size.y;
         switch (m_pOwner->GetActiveHandle()) {
         case 1: {
             const double left = q.x < w - m ? q.x : w - m;
-            m_TrackOrigin = TrackToPage(FigureTransform(), left, 0);
-            m_TrackSize.x = w - left;
+            TrackedBox().origin = TrackToPage(FigureTransform(), left, 0);
+            TrackedBox().size.x = w - left;
             break;
         }
-        case 3: m_TrackSize.y = q.y > m ? q.y : m; break;
-        case 5: m_TrackSize.x = q.x > m ? q.x : m; break;
+        case 3: TrackedBox().size.y = q.y > m ? q.y : m; break;
+        case 5: TrackedBox().size.x = q.x > m ? q.x : m; break;
         case 7: {
             const double top = q.y < h - m ? q.y : h - m;
-            m_TrackOrigin = TrackToPage(FigureTransform(), 0, top);
-            m_TrackSize.y = h - top;
+            TrackedBox().origin = TrackToPage(FigureTransform(), 0, top);
+            TrackedBox().size.y = h - top;
             break;
         }
         default: break;
@@ -260,11 +260,11 @@ void CTextBlock::EndTrack()
         m_ChangeFlags |= TextChange::OriginFormulas;
         break;
     case kTrackResize: {
-        TextOriginX.SetDouble(m_TrackOrigin.x);
-        TextOriginY.SetDouble(m_TrackOrigin.y);
+        TextOriginX.SetDouble(TrackedBox().origin.x);
+        TextOriginY.SetDouble(TrackedBox().origin.y);
         m_NegPin = CDPoint(0, 0);
-        const double w = m_TrackSize.x;
-        const double h = m_TrackSize.y;
+        const double w = TrackedBox().size.x;
+        const double h = TrackedBox().size.y;
         const std::array<CDPoint, 4> corners{
             TrackToPage(m_OwnerPlacement, 0, 0), TrackToPage(m_OwnerPlacement, 0, h),
             TrackToPage(m_OwnerPlacement, w, h), TrackToPage(m_OwnerPlacement, w, 0)};
@@ -281,11 +281,11 @@ void CTextBlock::EndTrack()
             context->AddChangeRect(area);
         const int handle = m_pOwner->GetActiveHandle();
         if (handle == 1 || handle == 5) {
-            TextWidth.SetDouble(m_TrackSize.x);
+            TextWidth.SetDouble(TrackedBox().size.x);
             ReportCell(TextWidth);
             ReportCell(TextOriginX);
         } else if (handle == 3 || handle == 7) {
-            TextHeight.SetDouble(m_TrackSize.y);
+            TextHeight.SetDouble(TrackedBox().size.y);
             ReportCell(TextHeight);
             ReportCell(TextOriginY);
         }

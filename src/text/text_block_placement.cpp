@@ -85,8 +85,8 @@ CDPoint CTextBlock::TrackToPage(const FigureTransform& placement, double dx, dou
 {
     const CDPoint v = Turn(CDPoint(dx, dy), TextAngle.GetValue());
     FigureTransform t;
-    t.x = v.x + m_TrackOrigin.x;
-    t.y = v.y + m_TrackOrigin.y;
+    t.x = v.x + TrackState().origin.x;
+    t.y = v.y + TrackState().origin.y;
     t.angle = TextAngle.GetValue();
     t.Compose(placement);
     return CDPoint(t.x, t.y);
@@ -95,8 +95,8 @@ CDPoint CTextBlock::TrackToPage(const FigureTransform& placement, double dx, dou
 CDPoint CTextBlock::PageToTrack(CDPoint p) const
 {
     FigureTransform t;
-    t.x = m_TrackOrigin.x;
-    t.y = m_TrackOrigin.y;
+    t.x = TrackState().origin.x;
+    t.y = TrackState().origin.y;
     t.angle = TextAngle.GetValue();
     t.Compose(m_OwnerPlacement);
     CDPoint d = Turn(CDPoint(p.x - t.x, p.y - t.y), -t.angle);
@@ -338,13 +338,13 @@ BOOL CTextBlock::GrowBy(double dx, double dy, int anchorX, int anchorY)
     if (growH)
         TextHeight.SetDouble(TextHeight.GetValue() + dy);
 
-    m_TrackOrigin = TextToFigure(CDPoint(0, 0));
+    TrackedBox().origin = TextToFigure(CDPoint(0, 0));
     const double shiftX = anchorX == -1 ? -dx : anchorX == 0 ? -dx / 2 : 0.0;
     const double shiftY = anchorY == -1 ? -dy : anchorY == 0 ? -dy / 2 : 0.0;
     if (shiftX != 0.0 || shiftY != 0.0)
-        m_TrackOrigin = TrackToPage(FigureTransform(), shiftX, shiftY);
-    TextOriginX.SetDouble(m_TrackOrigin.x);
-    TextOriginY.SetDouble(m_TrackOrigin.y);
+        TrackedBox().origin = TrackToPage(FigureTransform(), shiftX, shiftY);
+    TextOriginX.SetDouble(TrackedBox().origin.x);
+    TextOriginY.SetDouble(TrackedBox().origin.y);
     if (growW)
         ReportCell(TextWidth);
     if (growH)

@@ -394,8 +394,8 @@ TEST(FlatFigureRecordTest, TheBaseRecordOfFormat37ReadsAndWritesEveryField)
     EXPECT_EQ(guide.GetFillFormat().FillForegnd.GetByte(), 12);
     EXPECT_EQ(guide.GetLineFormat().ArrowSize, 2);
     EXPECT_EQ(guide.GetDblClickSettings().action, 9);
-    EXPECT_EQ(guide.GetDblClickSettings().name, "Box");
-    EXPECT_EQ(guide.GetDblClickSettings().prompt, "Master");
+    EXPECT_EQ(guide.GetDblClickName(), "Box");
+    EXPECT_EQ(guide.GetDblClickPrompt(), "Master");
     ASSERT_NE(guide.GetHyperlink(), nullptr);
     EXPECT_EQ(guide.GetHyperlink()->GetKind(), 3);
     EXPECT_EQ(guide.GetHyperlink()->GetTarget(), spec.target);
@@ -507,7 +507,7 @@ TEST(FlatFigureRecordTest, OldFormatsFillWhatTheyLack)
         EXPECT_EQ(guide.GetControls()[0]->XBehaviour.GetByte(), 5);
         EXPECT_TRUE(guide.Is2D()); // before 19 every figure reads as 2-D
         EXPECT_EQ(guide.GetUserCells().size(), c.version >= 2 ? 1u : 0u);
-        EXPECT_EQ(guide.GetDblClickSettings().name, c.version >= 7 ? "Box" : "");
+        EXPECT_EQ(guide.GetDblClickName(), c.version >= 7 ? "Box" : "");
         EXPECT_EQ(guide.GetHyperlink() != nullptr, c.version >= 8);
         if (guide.GetHyperlink()) {
             EXPECT_EQ(guide.GetHyperlink()->GetPageIndex(), c.version >= 25 ? 2 : 0);

@@ -79,8 +79,8 @@ inline std::unique_ptr<CGeometryFigure> MakeGeometry(int id, std::unique_ptr<CHy
     f.SetLockFlags(0x5);
     f.GetFillFormat().FillPattern = 7;
     f.GetFillFormat().FillForegnd.SetFormula("3");
-    f.GetDblClickSettings().name = "Figure " + std::to_string(id);
-    f.GetDblClickSettings().prompt = "Prompt";
+    f.SetDblClickName("Figure " + std::to_string(id));
+    f.SetDblClickPrompt("Prompt");
 
     auto section = std::make_unique<CGeometrySection>(&f);
     CGeometrySection& s = *section;

@@ -316,4 +316,94 @@ TEST_F(RowUndoTest, RowsReadFromSavedBytesEditAsRowsAddedOneByOne)
     }
 }
 
+// ---- The name, information, double-click name and prompt texts, kept apart once one is set
+
+/// A box that shows whether it made the part of its texts.
+class CTextsBox : public CBoxFigure {
+public:
+    using CBoxFigure::CBoxFigure;
+
+    bool HasTextsPart() const { return m_pTexts != nullptr; }
+};
+
+TEST_F(RowUndoTest, FigureTextsSaveReadAndCopyAlikeWhetherTheirPartWasMadeFirst)
+{
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string info;
+        std::string clickName;
+        std::string clickPrompt;
+    };
+    const Case cases[] = {
+        {"none", "", "", "", ""},
+        {"a name", "Pump", "", "", ""},
+        {"an information text", "", "Checked in May", "", ""},
+        {"a double-click name", "", "", "Box", ""},
+        {"a prompt", "", "", "", "Open the valve's page"},
+        {"all four, long", "Pump station number 12", "Line 1\nLine 2 \"quoted\"",
+         "A name of more than fifteen characters", "5\" > 3 & 'x'"},
+    };
+    const auto add = [this] {
+        auto made = std::make_unique<CTextsBox>(&Root(), CDPoint());
+        CTextsBox& box = *made;
+        Root().AddChild(std::move(made));
+        Place(box, {.width = 100, .height = 50, .originX = 10, .originY = 20});
+        box.SetId(7); // saved with the texts: the same in every box compared
+        return &box;
+    };
+    const auto set = [](CFigure& box, const Case& c) {
+        box.SetName(c.name);
+        box.SetInfoText(c.info);
+        box.SetDblClickName(c.clickName);
+        box.SetDblClickPrompt(c.clickPrompt);
+    };
+    const auto bytes = [](CFigure& figure) {
+        return WriteRecord([&](CArchiveEx& ar) { figure.CFigure::SerializeFile(ar, 37); });
+    };
+    const auto texts = [](const CFigure& figure) {
+        return std::vector<std::string>{figure.GetName(), figure.GetInfoText(),
+                                        figure.GetDblClickName(), figure.GetDblClickPrompt()};
+    };
+    CTextsBox* const none = add();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool anyText =
+            !c.name.empty() || !c.info.empty() || !c.clickName.empty() || !c.clickPrompt.empty();
+        CTextsBox* const made = add();
+        made->SetName("made first");
+        made->SetName({});
+        ASSERT_TRUE(made->HasTextsPart());
+        set(*made, c);
+        CTextsBox* const lazy = add();
+        set(*lazy, c);
+        EXPECT_EQ(lazy->HasTextsPart(), anyText);
+        EXPECT_EQ(texts(*lazy), texts(*made));
+        EXPECT_EQ(texts(*lazy),
+                  (std::vector<std::string>{c.name, c.info, c.clickName, c.clickPrompt}));
+        const std::string saved = bytes(*made);
+        EXPECT_EQ(bytes(*lazy), saved);
+
+        // Read back: the double-click texts are stored; a record without any makes no part.
+        CTextsBox* const read = add();
+        ASSERT_EQ(ReadRecord(saved, [&](CArchiveEx& ar) { read->CFigure::SerializeFile(ar, 37); }),
+                  0u);
+        EXPECT_EQ(bytes(*read), saved);
+        EXPECT_EQ(read->GetDblClickName(), c.clickName);
+        EXPECT_EQ(read->GetDblClickPrompt(), c.clickPrompt);
+        EXPECT_EQ(read->HasTextsPart(), !c.clickName.empty() || !c.clickPrompt.empty());
+
+        // Copies take all four texts, and a copy of a figure without any clears them.
+        CTextsBox* const copy = add();
+        copy->CopyFrom(*lazy);
+        EXPECT_EQ(texts(*copy), texts(*made));
+        EXPECT_EQ(copy->HasTextsPart(), anyText);
+        EXPECT_EQ(bytes(*copy), saved);
+        made->CopyFrom(*none);
+        EXPECT_EQ(texts(*made), texts(*none));
+        EXPECT_EQ(bytes(*made), bytes(*none));
+        EXPECT_FALSE(made->HasTextsPart());
+    }
+}
+
 } // namespace

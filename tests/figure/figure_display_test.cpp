@@ -26,7 +26,7 @@ public:
     }
 
     using CFigure::SetHandleGlued;
-    void SetTrackSize(CDPoint size) { m_TrackSize = size; }
+    void SetTrackSize(CDPoint size) { Track().size = size; }
 };
 
 class FigureDisplayTest : public FigureTreeTest {

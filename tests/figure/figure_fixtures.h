@@ -60,7 +60,7 @@ public:
             m_OnReglue(*this);
     }
 
-    void SetTrackOrigin(CDPoint origin) { m_TrackOrigin = origin; }
+    void SetTrackOrigin(CDPoint origin) { Track().origin = origin; }
 
     bool m_FailClone = false;
     FigureType m_Type = FigureType::Geometry;

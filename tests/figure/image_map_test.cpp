@@ -143,17 +143,17 @@ TEST_F(ImageMapTest, LinksAndPromptsComeFromTheParentsBelowThePageRoot)
 
     // The page root's own link and prompt are never used.
     Root().SetHyperlink(MakeLink(CHyperlink::Address, "www.root.example"));
-    Root().GetDblClickSettings().prompt = "root";
+    Root().SetDblClickPrompt("root");
     EXPECT_EQ(Area(m_Box), "");
 
     // A link of kind none is passed over for the group's.
     m_Box.SetHyperlink(MakeLink(CHyperlink::None, "www.ignored.example"));
     m_Group.SetHyperlink(MakeLink(CHyperlink::Address, "www.example.com"));
-    m_Group.GetDblClickSettings().prompt = "Pump";
+    m_Group.SetDblClickPrompt("Pump");
     EXPECT_EQ(Attributes(m_Box), "HREF=\"http://www.example.com\" TITLE=\"Pump\" ALT=\"Pump\"");
 
     // The figure's own prompt wins over the group's.
-    m_Box.GetDblClickSettings().prompt = "Valve";
+    m_Box.SetDblClickPrompt("Valve");
     EXPECT_EQ(Attributes(m_Box), "HREF=\"http://www.example.com\" TITLE=\"Valve\" ALT=\"Valve\"");
 
     // Only a prompt: TITLE and ALT without HREF.
@@ -203,7 +203,7 @@ TEST_F(ImageMapTest, GroupsWriteTheirMembersFromTheLastToTheFirst)
 TEST_F(ImageMapTest, AttributeValuesAreEscapedAndScriptTargetsDropped)
 {
     m_Box.SetHyperlink(MakeLink(CHyperlink::Address, "http://x.example/?a=1&b=\"2\"><script>"));
-    m_Box.GetDblClickSettings().prompt = "5\" > 3 & 'x'\n<b>";
+    m_Box.SetDblClickPrompt("5\" > 3 & 'x'\n<b>");
     EXPECT_EQ(Attributes(m_Box),
               "HREF=\"http://x.example/?a=1&amp;b=&quot;2&quot;&gt;&lt;script&gt;\" "
               "TITLE=\"5&quot; &gt; 3 &amp; &#39;x&#39;&#10;&lt;b&gt;\" "
@@ -222,7 +222,7 @@ TEST_F(ImageMapTest, AttributeValuesAreEscapedAndScriptTargetsDropped)
         {"data", CHyperlink::Address, "data:text/html,<script>alert(1)</script>"},
         {"program", CHyperlink::Program, "\"javascript:alert(1)\""},
     };
-    m_Box.GetDblClickSettings().prompt.clear();
+    m_Box.SetDblClickPrompt({});
     for (const Case& c : scripts) {
         SCOPED_TRACE(c.what);
         m_Box.SetHyperlink(MakeLink(c.kind, c.target));

@@ -1,4 +1,5 @@
 #include "document/edit_record.h"
+#include "document/flat_file_fixtures.h"
 #include "figure/figure.h"
 #include "figure_fixtures.h"
 #include "support/gdi_test_surface.h"
@@ -7,6 +8,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -52,12 +55,21 @@ public:
     }
 };
 
+struct CaseNesting {
+    const char* what;
+    Placement outer;
+    Placement inner;
+    Placement box;
+};
+
 /// A box that shows its tracked state.
 class CTrackedBox : public CBoxFigure {
 public:
     using CBoxFigure::CBoxFigure;
 
-    CDPoint GetTrackSize() const { return m_TrackSize; }
+    CDPoint GetTrackSize() const { return TrackState().size; }
+    bool HasTrackBox() const { return m_pTrack != nullptr; }
+    void MakeTrackBox() { Track(); }
     using CFigure::SetHandleInUse;
 };
 
@@ -318,6 +330,76 @@ TEST_F(TrackingTest, UndoOfAResizeRestoresThePlacement)
     const auto after = Corners(box);
     for (std::size_t i = 0; i < after.size(); ++i)
         ExpectNear(after[i], before[i], 1e-9);
+}
+
+// ---- The tracked box, made when a drag first sets it
+
+TEST_F(TrackingTest, DragsEndAlikeWhetherTheTrackedBoxWasMadeBeforeOrByTheDrag)
+{
+    struct DragCase {
+        const char* what;
+        int mode;
+        int handle;
+        std::vector<CDPoint> pointer; // in the box frame of a 100 x 50 box
+        BOOL alternate;
+    };
+    const DragCase cases[] = {
+        {"corner 4 keeps the ratio", 6, 4, {{150, 30}, {300, 60}}, FALSE},
+        {"corner 4 with shift", 6, 4, {{300, 60}}, TRUE},
+        {"side 5 with shift", 6, 5, {{200, 10}}, TRUE},
+        {"corner 0 past the opposite", 6, 0, {{120, 70}}, FALSE},
+        {"side 7", 6, 7, {{7, -25}}, FALSE},
+        {"move", 3, kNoHandle, {{110, 55}, {96, 57}}, FALSE},
+        {"turn", 0, kNoHandle, {{0.1, 0}, {0.2, 0}}, FALSE},
+    };
+    // What the drag leaves: its answer, the placement cells (bit for bit), the tracked sizes,
+    // the corners on the page and the saved figure; then the same after a second drag.
+    const auto trace = [this](CTrackedBox& box, const DragCase& c) {
+        std::vector<std::string> steps;
+        const auto note = [&](BOOL valid) {
+            std::string step = valid ? "valid" : "refused";
+            for (const CCell* cell : {&box.Width, &box.Height, &box.Angle, &box.OriginX,
+                                      &box.OriginY, &box.LocPinX, &box.LocPinY}) {
+                char value[40];
+                std::snprintf(value, sizeof(value), " %a", cell->GetValue());
+                step += value;
+            }
+            for (const CDPoint point : Corners(box))
+                step += " " + std::to_string(point.x) + "," + std::to_string(point.y);
+            const CDPoint tracked = box.GetTrackedSize();
+            step += " track " + std::to_string(box.GetTrackSize().x) + "," +
+                    std::to_string(box.GetTrackSize().y) + " " + std::to_string(tracked.x) + "," +
+                    std::to_string(tracked.y);
+            steps.push_back(step);
+            steps.push_back(
+                WriteRecord([&](CArchiveEx& ar) { box.CFigure::SerializeFile(ar, 37); }));
+        };
+        box.SetId(1000); // saved with the figure: the same in both boxes compared
+        std::vector<CDPoint> points;
+        for (const CDPoint local : c.pointer)
+            points.push_back(c.mode == 0 ? local : box.LocalToPage(local));
+        note(Drag(box, c.mode, c.handle, points, c.alternate));
+        note(Drag(box, 6, 2, {box.LocalToPage({-30, 20})}, FALSE));
+        return steps;
+    };
+    for (const CaseNesting& nesting :
+         {CaseNesting{"plain", {}, {}, {.originX = 50, .originY = 25, .pinX = 50, .pinY = 25}},
+          CaseNesting{"turned and flipped", kTurnedOuter, kFlippedInner, kTurnedFlippedBox}}) {
+        for (const DragCase& c : cases) {
+            SCOPED_TRACE(std::string(nesting.what) + ": " + c.what);
+            CTrackedBox& made = NestedBox(nesting.outer, nesting.inner, nesting.box);
+            made.MakeTrackBox();
+            const std::vector<std::string> madeSteps = trace(made, c);
+            Root().TakeChild(0).reset();
+
+            CTrackedBox& lazy = NestedBox(nesting.outer, nesting.inner, nesting.box);
+            EXPECT_FALSE(lazy.HasTrackBox()); // placed, settled, bounded and drawn without it
+            EXPECT_EQ(lazy.GetTrackSize(), CDPoint());
+            EXPECT_EQ(trace(lazy, c), madeSteps);
+            EXPECT_TRUE(lazy.HasTrackBox());
+            Root().TakeChild(0).reset();
+        }
+    }
 }
 
 // ---- Moving and turning

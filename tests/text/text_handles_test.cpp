@@ -389,6 +389,48 @@ TEST_F(TextHandlesTest, ScriptedDragsUndoToTheSnapshot)
     }
 }
 
+TEST_F(TextHandlesTest, ADragThatMakesTheTrackedBoxEndsAsOneThatFindsItMade)
+{
+    // Before any drag the tracked box reads empty, as the block's own fields started.
+    EXPECT_EQ(Block().GetTrackSize(), CDPoint());
+    EXPECT_EQ(Block().GetTrackOrigin(), CDPoint());
+    EXPECT_EQ(Block().TrackToPage(FigureTransform(), 3, 4),
+              Block().TrackToPage(FigureTransform(), 0, 0) + CDPoint(3, 4));
+
+    struct Case {
+        const char* what;
+        int mode;
+        int handle;
+        CDPoint to; // in the block's own units
+    };
+    const Case cases[] = {
+        {"bottom side", 7, 3, {50, 70}},
+        {"left side past the right", 7, 1, {500, 20}},
+        {"top side", 7, 7, {50, -25}},
+        {"right side", 7, 5, {130, 20}},
+    };
+    const std::vector<std::string> before = Snapshot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CDPoint to = Page(c.to.x, c.to.y);
+        std::vector<std::string> runs[2];
+        for (std::vector<std::string>& run : runs) {
+            Drag(c.mode, c.handle, {&to},
+                 std::make_unique<CEditRecord>(TextEditKind::SetTextBox, m_Figure,
+                                               Block().GetTextBoxState()));
+            run = Snapshot();
+            char tracked[96];
+            std::snprintf(tracked, sizeof tracked, "%a %a %a %a", Block().GetTrackSize().x,
+                          Block().GetTrackSize().y, Block().GetTrackOrigin().x,
+                          Block().GetTrackOrigin().y);
+            run.push_back(tracked);
+            m_Document.Undo();
+            EXPECT_EQ(Snapshot(), before);
+        }
+        EXPECT_EQ(runs[1], runs[0]);
+    }
+}
+
 } // namespace
 
 namespace {

@@ -291,13 +291,13 @@ protected:
     // None while the figure has the default empty text, whose state m_pEmptyText keeps then.
     mutable std::unique_ptr<CTextBlock> m_TextBlock;
     mutable std::unique_ptr<EmptyTextState> m_pEmptyText;
+    CBoolCell m_ShowText;             // "ShowText": 1 shows and hit-tests the text
+    CGeometryRow* m_CurRow = nullptr; // the row being drawn or dragged, of m_CurSection
+    int m_CurSection = 0;             // the section being drawn or whose point is dragged; -1 none
+    int m_DragIndex = -1;             // which point the current drag moves
     // Made for reading and the text not read yet: no block, and the one CGeometryFigure()
     // makes is made when needed.
     mutable bool m_bTextUnread = false;
-    CBoolCell m_ShowText;             // "ShowText": 1 shows and hit-tests the text
-    int m_CurSection = 0;             // the section being drawn or whose point is dragged; -1 none
-    CGeometryRow* m_CurRow = nullptr; // the row being drawn or dragged, of m_CurSection
-    int m_DragIndex = -1;             // which point the current drag moves
 
     // ---- Recalculation, bounds, line ends and drawing of the geometry figure.
 
