@@ -228,6 +228,8 @@ private:
     }
     std::uint32_t FindNode(const CCell* cell) const;
     std::uint32_t AddNode(CCell* cell);
+    /// Numbers a cell that has no number here; `keepsNone` when the cell keeps no number.
+    std::uint32_t NumberNewCell(CCell* cell, bool keepsNone);
     /// Lists the reader (numbered `reader`) among the readers of the read cell (numbered
     /// `read`); on failure gives back the numbers that are left idle.
     void LinkNodes(std::uint32_t read, CCell* referenced, CFigure* referencedFigure,

@@ -227,9 +227,12 @@ TEST_F(LinkRegistryTest, ReadsRegisteredTogetherMatchReadsRegisteredOneByOne)
         std::vector<int> reads;
         int reader;
     };
+    // The last four read cells again, next to themselves or not; one reads itself.
     const Case cases[] = {
-        {{0, 1, 2}, 3}, {{}, 3},           {{kNone, 2, kNone}, 3}, {{2, 2, 4}, 3}, {{3, 0}, 3},
-        {{0}, 5},       {{4, 1, 0, 2}, 7}, {{kNone}, 4},           {{5, 3, 1}, 6}, {{7, 6, 5}, 0},
+        {{0, 1, 2}, 3}, {{}, 3},           {{kNone, 2, kNone}, 3}, {{2, 2, 4}, 3},
+        {{3, 0}, 3},    {{0}, 5},          {{4, 1, 0, 2}, 7},      {{kNone}, 4},
+        {{5, 3, 1}, 6}, {{7, 6, 5}, 0},    {{1, 1, 1, 4, 4}, 2},   {{0, kNone, 0, 3, 0}, 4},
+        {{2, 2}, 2},    {{6, 5, 6, 6}, 1},
     };
     Side single(&m_A);
     Side together(&m_A);
