@@ -340,7 +340,8 @@ void CLinkRegistry::BeginUpdate()
     if (m_bRecalculating)
         return; // a change opened by an update joins the running batch
     m_ChangedFigures.clear();
-    m_ChangedFigureSet.Clear();
+    m_ChangedFigurePlaces.Clear();
+    m_ChangedFigureCursor = 0;
     ClearDirty();
     ForgetChanges();
     m_Reglue.clear();
@@ -349,12 +350,31 @@ void CLinkRegistry::BeginUpdate()
 
 void CLinkRegistry::AddChangedFigure(CFigure* figure)
 {
-    // A figure reports its changed cells one after another: the figure listed last needs no
-    // look-up in the set (whenever the list has a last figure, the set holds it).
-    if (!figure || (!m_ChangedFigures.empty() && m_ChangedFigures.back() == figure))
+    if (!figure)
         return;
-    if (m_ChangedFigureSet.Insert(figure))
+    // A figure reports its changed cells one after another, and each step of a change reports
+    // its figures in the order an earlier step listed them: the figure met last and the one
+    // listed after it need no look-up. The cursor only ever points into the list.
+    const std::size_t cursor = m_ChangedFigureCursor;
+    if (cursor > 0 && m_ChangedFigures[cursor - 1] == figure)
+        return;
+    if (cursor < m_ChangedFigures.size() && m_ChangedFigures[cursor] == figure) {
+        m_ChangedFigureCursor = cursor + 1;
+        return;
+    }
+    const auto [place, added] = m_ChangedFigurePlaces.Insert(figure);
+    if (!added) {
+        m_ChangedFigureCursor = std::size_t{*place} + 1;
+        return;
+    }
+    *place = static_cast<std::uint32_t>(m_ChangedFigures.size());
+    try {
         m_ChangedFigures.push_back(figure);
+    } catch (...) {
+        m_ChangedFigurePlaces.Erase(figure); // the list and the places hold the same figures
+        throw;
+    }
+    m_ChangedFigureCursor = m_ChangedFigures.size();
 }
 
 void CLinkRegistry::AddReglue(CFigure* connector)

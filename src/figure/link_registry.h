@@ -314,7 +314,12 @@ private:
     std::size_t m_DirtyCount = 0;
 
     CFigureList m_ChangedFigures;
-    CPointerSet<CFigure> m_ChangedFigureSet;
+    // The place of each changed figure in m_ChangedFigures.
+    CPointerMap<CFigure, std::uint32_t> m_ChangedFigurePlaces;
+    // Where the next listed figure to be reported again is expected: the steps of a change
+    // (binding, scaling, moving) report the same figures in the same order, so a figure found
+    // there needs no look-up.
+    std::size_t m_ChangedFigureCursor = 0;
     CFigureList m_Reglue;
     CPointerSet<CFigure> m_ReglueSet;
     // The cells changed or recalculated in this batch: the ones the registry numbers carry the
