@@ -60,20 +60,22 @@ CLinkRegistry::~CLinkRegistry() = default;
 
 // ---- The numbered cells
 
-std::uint32_t CLinkRegistry::NumberInCell(const CCell& cell)
+// The look-ups below run once for every read of every formula compiled and every cell reported
+// changed: they are kept inline.
+[[gnu::always_inline]] inline std::uint32_t CLinkRegistry::NumberInCell(const CCell& cell)
 {
     const BYTE* kept = cell.m_RegistryNode;
     return std::uint32_t{kept[0]} | (std::uint32_t{kept[1]} << 8) | (std::uint32_t{kept[2]} << 16);
 }
 
-void CLinkRegistry::SetNumberInCell(CCell& cell, std::uint32_t kept)
+[[gnu::always_inline]] inline void CLinkRegistry::SetNumberInCell(CCell& cell, std::uint32_t kept)
 {
     cell.m_RegistryNode[0] = static_cast<BYTE>(kept);
     cell.m_RegistryNode[1] = static_cast<BYTE>(kept >> 8);
     cell.m_RegistryNode[2] = static_cast<BYTE>(kept >> 16);
 }
 
-std::uint32_t CLinkRegistry::FindNode(const CCell* cell) const
+[[gnu::always_inline]] inline std::uint32_t CLinkRegistry::FindNode(const CCell* cell) const
 {
     if (!cell)
         return kNoNode;
@@ -86,14 +88,22 @@ std::uint32_t CLinkRegistry::FindNode(const CCell* cell) const
     return node ? *node : kNoNode;
 }
 
-std::uint32_t CLinkRegistry::AddNode(CCell* cell)
+[[gnu::always_inline]] inline std::uint32_t CLinkRegistry::AddNode(CCell* cell)
 {
-    const std::uint32_t found = FindNode(cell);
-    if (found != kNoNode)
-        return found;
+    // FindNode for a cell that is never null, with the kept number read once.
+    const std::uint32_t kept = NumberInCell(*cell);
+    if (kept != 0 && kept - 1 < m_NodeCount && Node(kept - 1).m_pCell == cell)
+        return kept - 1;
+    if (const std::uint32_t* mapped = m_Nodes.Find(cell))
+        return *mapped;
+    return NumberNewCell(cell, kept == 0);
+}
+
+std::uint32_t CLinkRegistry::NumberNewCell(CCell* cell, bool keepsNone)
+{
     const bool reused = !m_FreeNodes.empty();
     const std::uint32_t node = reused ? m_FreeNodes.back() : m_NodeCount;
-    const bool inCell = NumberInCell(*cell) == 0 && node <= kMaxNumberInCell;
+    const bool inCell = keepsNone && node <= kMaxNumberInCell;
     std::uint32_t* mapped = inCell ? nullptr : m_Nodes.Insert(cell).first;
     if (!reused && (m_NodeCount >> kBlockBits) == m_Blocks.size()) {
         try {
@@ -152,7 +162,8 @@ void CLinkRegistry::MarkChanged(std::uint32_t node, const CCell* cell)
         m_ChangedOthers.Insert(cell);
 }
 
-bool CLinkRegistry::IsChanged(const CCell* cell) const
+// Asked of every scaled row cell a resized figure refreshes.
+[[gnu::always_inline]] inline bool CLinkRegistry::IsChanged(const CCell* cell) const
 {
     const std::uint32_t node = FindNode(cell);
     if (node != kNoNode && Node(node).m_ChangedBatch == m_Batch)
@@ -206,9 +217,13 @@ void CLinkRegistry::AddDependants(std::span<const FormulaLink> reads, CCell* dep
     // Numbered when its first read is, as AddDependant numbers it, so that the numbers come out
     // the same.
     std::uint32_t reader = kNoNode;
+    const CCell* previous = nullptr;
     for (const FormulaLink& link : reads) {
-        if (!link.cell)
+        // A cell read again right after itself is listed already: linking it again changes
+        // nothing.
+        if (!link.cell || link.cell == previous)
             continue;
+        previous = link.cell;
         const std::uint32_t read = AddNode(link.cell);
         if (reader == kNoNode) {
             try {
@@ -325,7 +340,8 @@ void CLinkRegistry::BeginUpdate()
     if (m_bRecalculating)
         return; // a change opened by an update joins the running batch
     m_ChangedFigures.clear();
-    m_ChangedFigureSet.Clear();
+    m_ChangedFigurePlaces.Clear();
+    m_ChangedFigureCursor = 0;
     ClearDirty();
     ForgetChanges();
     m_Reglue.clear();
@@ -334,12 +350,31 @@ void CLinkRegistry::BeginUpdate()
 
 void CLinkRegistry::AddChangedFigure(CFigure* figure)
 {
-    // A figure reports its changed cells one after another: the figure listed last needs no
-    // look-up in the set (whenever the list has a last figure, the set holds it).
-    if (!figure || (!m_ChangedFigures.empty() && m_ChangedFigures.back() == figure))
+    if (!figure)
         return;
-    if (m_ChangedFigureSet.Insert(figure))
+    // A figure reports its changed cells one after another, and each step of a change reports
+    // its figures in the order an earlier step listed them: the figure met last and the one
+    // listed after it need no look-up. The cursor only ever points into the list.
+    const std::size_t cursor = m_ChangedFigureCursor;
+    if (cursor > 0 && m_ChangedFigures[cursor - 1] == figure)
+        return;
+    if (cursor < m_ChangedFigures.size() && m_ChangedFigures[cursor] == figure) {
+        m_ChangedFigureCursor = cursor + 1;
+        return;
+    }
+    const auto [place, added] = m_ChangedFigurePlaces.Insert(figure);
+    if (!added) {
+        m_ChangedFigureCursor = std::size_t{*place} + 1;
+        return;
+    }
+    *place = static_cast<std::uint32_t>(m_ChangedFigures.size());
+    try {
         m_ChangedFigures.push_back(figure);
+    } catch (...) {
+        m_ChangedFigurePlaces.Erase(figure); // the list and the places hold the same figures
+        throw;
+    }
+    m_ChangedFigureCursor = m_ChangedFigures.size();
 }
 
 void CLinkRegistry::AddReglue(CFigure* connector)

@@ -228,6 +228,8 @@ private:
     }
     std::uint32_t FindNode(const CCell* cell) const;
     std::uint32_t AddNode(CCell* cell);
+    /// Numbers a cell that has no number here; `keepsNone` when the cell keeps no number.
+    std::uint32_t NumberNewCell(CCell* cell, bool keepsNone);
     /// Lists the reader (numbered `reader`) among the readers of the read cell (numbered
     /// `read`); on failure gives back the numbers that are left idle.
     void LinkNodes(std::uint32_t read, CCell* referenced, CFigure* referencedFigure,
@@ -312,7 +314,12 @@ private:
     std::size_t m_DirtyCount = 0;
 
     CFigureList m_ChangedFigures;
-    CPointerSet<CFigure> m_ChangedFigureSet;
+    // The place of each changed figure in m_ChangedFigures.
+    CPointerMap<CFigure, std::uint32_t> m_ChangedFigurePlaces;
+    // Where the next listed figure to be reported again is expected: the steps of a change
+    // (binding, scaling, moving) report the same figures in the same order, so a figure found
+    // there needs no look-up.
+    std::size_t m_ChangedFigureCursor = 0;
     CFigureList m_Reglue;
     CPointerSet<CFigure> m_ReglueSet;
     // The cells changed or recalculated in this batch: the ones the registry numbers carry the

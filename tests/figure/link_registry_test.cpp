@@ -227,9 +227,12 @@ TEST_F(LinkRegistryTest, ReadsRegisteredTogetherMatchReadsRegisteredOneByOne)
         std::vector<int> reads;
         int reader;
     };
+    // The last four read cells again, next to themselves or not; one reads itself.
     const Case cases[] = {
-        {{0, 1, 2}, 3}, {{}, 3},           {{kNone, 2, kNone}, 3}, {{2, 2, 4}, 3}, {{3, 0}, 3},
-        {{0}, 5},       {{4, 1, 0, 2}, 7}, {{kNone}, 4},           {{5, 3, 1}, 6}, {{7, 6, 5}, 0},
+        {{0, 1, 2}, 3}, {{}, 3},           {{kNone, 2, kNone}, 3}, {{2, 2, 4}, 3},
+        {{3, 0}, 3},    {{0}, 5},          {{4, 1, 0, 2}, 7},      {{kNone}, 4},
+        {{5, 3, 1}, 6}, {{7, 6, 5}, 0},    {{1, 1, 1, 4, 4}, 2},   {{0, kNone, 0, 3, 0}, 4},
+        {{2, 2}, 2},    {{6, 5, 6, 6}, 1},
     };
     Side single(&m_A);
     Side together(&m_A);
@@ -1041,6 +1044,114 @@ TEST_F(LinkRegistryTest, ChangedFiguresAreListedOnceWhereTheyFirstReport)
             expected.push_back(figure(name));
         EXPECT_EQ(m_Links.GetChangedFigures(), expected) << test.batches.back();
         m_Links.Recalculate();
+    }
+}
+
+// The steps of a change report the figures an earlier step listed, mostly in the order it
+// listed them: a batch lists each figure where it first reported and updates them in that
+// order, as a plain list searched at every report would, whatever order the steps take.
+TEST_F(LinkRegistryTest, ChangedFiguresReportedStepByStepAreListedAsAPlainListListsThem)
+{
+    constexpr std::size_t kFigures = 24;
+    std::vector<CFigure*> updated;
+    std::vector<std::unique_ptr<CBoxFigure>> owned;
+    std::vector<CFigure*> figures;
+    for (std::size_t i = 0; i < kFigures; ++i) {
+        owned.push_back(std::make_unique<CBoxFigure>());
+        owned.back()->m_OnProcess = [&updated](CFigure& figure) { updated.push_back(&figure); };
+        figures.push_back(owned.back().get());
+    }
+    std::vector<CDoubleCell> unread(4); // reported again and again: nothing reads them
+    // How a step walks the figures listed so far (`listed`); `N` adds figures not listed yet.
+    enum Step : char {
+        InOrder = 'o',    // each listed figure, one to three cells each
+        Reversed = 'r',   // from the last listed to the first
+        Rotated = 't',    // from the middle, round to the one before it
+        EveryOther = 'e', // every other listed figure, then the others
+        WithParent = 'p', // the first figure reports again after each other one
+        Random = 'x',     // any figures, listed or not, and reports of no figure
+        New = 'N',        // figures not listed yet, between listed ones
+    };
+    struct Case {
+        std::vector<std::string> batches; // the steps of each batch, in turn
+        unsigned seed;
+    };
+    const Case cases[] = {
+        {{"xooo"}, 1},    {{"xrrr"}, 2},    {{"xtot"}, 3},           {{"xeoe"}, 4},
+        {{"xpop"}, 5},    {{"xNoNr"}, 6},   {{"xxxx"}, 7},           {{"xo", "xo", "o"}, 8},
+        {{"o", "xe"}, 9}, {{"xopNet"}, 10}, {{"xNNNo", "xrpo"}, 11},
+    };
+    for (const Case& test : cases) {
+        std::mt19937 random(test.seed);
+        for (const std::string& steps : test.batches) {
+            m_Links.BeginUpdate();
+            std::vector<CFigure*> plain; // the plain list: searched at every report
+            std::size_t reports = 0;
+            const auto report = [&](CFigure* figure, std::size_t cells) {
+                for (std::size_t i = 0; i < cells; ++i) {
+                    // Cells and direct listings, as figures and the page report them.
+                    if (reports++ % 5 == 4)
+                        m_Links.AddChangedFigure(figure);
+                    else
+                        m_Links.CellChanged(&unread[i % unread.size()], figure);
+                }
+                if (figure && std::find(plain.begin(), plain.end(), figure) == plain.end())
+                    plain.push_back(figure);
+            };
+            std::uniform_int_distribution<std::size_t> anyFigure(0, kFigures - 1);
+            std::uniform_int_distribution<std::size_t> cells(1, 3);
+            for (const char step : steps) {
+                const std::vector<CFigure*> listed = plain;
+                const std::size_t count = listed.size();
+                switch (step) {
+                case InOrder:
+                    for (CFigure* figure : listed)
+                        report(figure, cells(random));
+                    break;
+                case Reversed:
+                    for (std::size_t i = count; i-- > 0;)
+                        report(listed[i], cells(random));
+                    break;
+                case Rotated:
+                    for (std::size_t i = 0; i < count; ++i)
+                        report(listed[(i + count / 2) % count], cells(random));
+                    break;
+                case EveryOther:
+                    for (std::size_t i = 0; i < count; i += 2)
+                        report(listed[i], cells(random));
+                    for (std::size_t i = 1; i < count; i += 2)
+                        report(listed[i], cells(random));
+                    break;
+                case WithParent:
+                    for (CFigure* figure : listed) {
+                        report(figure, cells(random));
+                        report(figures.front(), 1);
+                    }
+                    break;
+                case Random:
+                    for (std::size_t i = 0; i < kFigures; ++i) {
+                        const std::size_t pick = anyFigure(random);
+                        report(pick % 7 == 6 ? nullptr : figures[pick], cells(random));
+                    }
+                    break;
+                case New:
+                    for (std::size_t i = 0; i < count; ++i) {
+                        report(listed[i], 1);
+                        for (CFigure* figure : figures) {
+                            if (std::find(plain.begin(), plain.end(), figure) == plain.end()) {
+                                report(figure, cells(random));
+                                break;
+                            }
+                        }
+                    }
+                    break;
+                }
+            }
+            ASSERT_EQ(m_Links.GetChangedFigures(), plain) << steps << " " << test.seed;
+            updated.clear();
+            m_Links.Recalculate();
+            EXPECT_EQ(updated, plain) << steps << " " << test.seed;
+        }
     }
 }
 
