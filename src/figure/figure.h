@@ -3,6 +3,7 @@
 #include "app/hyperlink.h"
 #include "core/cell.h"
 #include "core/geometric_types.h"
+#include "core/tracked_box.h"
 #include "figure/figure_base.h"
 #include "figure/figure_records.h"
 #include "figure/figure_rows.h"
@@ -961,24 +962,10 @@ protected:
     };
     std::unique_ptr<InfoTexts> m_pTexts;
     CDPoint m_NegLocPin; // (-LocPinX, -LocPinY), the cache every mapping uses
-    // The tracked box, made when a drag first sets it: most figures are never dragged.
-    struct TrackBox {
-        CDPoint size;
-        CDPoint origin; // the box's local origin in parent units
-    };
-    TrackBox& Track()
-    {
-        if (!m_pTrack)
-            m_pTrack = std::make_unique<TrackBox>();
-        return *m_pTrack;
-    }
-    /// The tracked box as Track() would give it, without making it: (0, 0) and (0, 0) before.
-    const TrackBox& TrackState() const
-    {
-        static const TrackBox kNone;
-        return m_pTrack ? *m_pTrack : kNone;
-    }
-    std::unique_ptr<TrackBox> m_pTrack;
+    // The tracked box, made when a drag first sets it.
+    CTrackedBoxPart::Box& Track() { return m_Track.Make(); }
+    const CTrackedBoxPart::Box& TrackState() const { return m_Track.Read(); }
+    CTrackedBoxPart m_Track;
     FigureTransform m_ParentTransform;
     // The sine and cosine of the last angles LocalToParent turned by: a figure's points are
     // mapped many at a time with the same angles.

@@ -4,6 +4,7 @@
 #include "core/font_table.h"
 #include "core/format_groups.h"
 #include "core/geometric_types.h"
+#include "core/tracked_box.h"
 #include "figure/figure_base.h"
 #include "figure/figure_records.h"
 #include "platform/gdi/gdi_types.h"
@@ -495,24 +496,10 @@ private:
     CDPoint m_NegPin;
     CDPoint m_BoundsMin;
     CDPoint m_BoundsMax;
-    // The tracked box, made when a drag or a resize first sets it: most blocks never have one.
-    struct TrackBox {
-        CDPoint size;
-        CDPoint origin;
-    };
-    TrackBox& TrackedBox()
-    {
-        if (!m_pTrack)
-            m_pTrack = std::make_unique<TrackBox>();
-        return *m_pTrack;
-    }
-    /// The tracked box as TrackedBox() would give it, without making it: (0, 0) and (0, 0) before.
-    const TrackBox& TrackState() const
-    {
-        static const TrackBox kNone;
-        return m_pTrack ? *m_pTrack : kNone;
-    }
-    std::unique_ptr<TrackBox> m_pTrack;
+    // The tracked box, made when a drag or a resize first sets it.
+    CTrackedBoxPart::Box& TrackedBox() { return m_Track.Make(); }
+    const CTrackedBoxPart::Box& TrackState() const { return m_Track.Read(); }
+    CTrackedBoxPart m_Track;
     CFigure* m_pOwner = nullptr;
     std::vector<std::unique_ptr<CharRun>> m_Character;
     std::vector<std::unique_ptr<ParaRun>> m_Paragraf;

@@ -1538,6 +1538,36 @@ std::vector<CFigure*> PasteInPlaceFinishingPlainly(CommandsWindow& window,
     return members;
 }
 
+/// The two windows hold the same figures: the same saved file, figure snapshots and copied
+/// bytes of everything.
+void ExpectSameFiguresFilesAndCopies(CommandsWindow& got, CommandsWindow& expected)
+{
+    CScratchFolder gotFolder;
+    CScratchFolder expectedFolder;
+    ASSERT_TRUE(got.document.OnSaveDocument(gotFolder.File("pasted.sgd").c_str()));
+    ASSERT_TRUE(expected.document.OnSaveDocument(expectedFolder.File("pasted.sgd").c_str()));
+    const std::string gotFile = gotFolder.ReadFile("pasted.sgd");
+    EXPECT_FALSE(gotFile.empty());
+    EXPECT_TRUE(gotFile == expectedFolder.ReadFile("pasted.sgd"));
+
+    const std::vector<FigureSnapshot> gotFigures = TreeSnapshots(got.Order(), got.Root());
+    const std::vector<FigureSnapshot> expectedFigures =
+        TreeSnapshots(expected.Order(), expected.Root());
+    ASSERT_EQ(gotFigures.size(), expectedFigures.size());
+    for (std::size_t i = 0; i < gotFigures.size(); ++i) {
+        SCOPED_TRACE("figure " + std::to_string(i));
+        EXPECT_EQ(SnapshotLines(gotFigures[i]), SnapshotLines(expectedFigures[i]));
+    }
+
+    got.Run(kSelectAll);
+    got.Run(kCopy);
+    const std::vector<BYTE> gotCopy = CopiedBytes();
+    expected.Run(kSelectAll);
+    expected.Run(kCopy);
+    EXPECT_FALSE(gotCopy.empty());
+    EXPECT_TRUE(gotCopy == CopiedBytes());
+}
+
 TEST(TransferGroup, PastingPrescaledShapesEqualsFinishingThemThePlainWay)
 {
     // Paste leaves a prescaled member's held row ends unevaluated and forgets the bounds it
@@ -1579,29 +1609,7 @@ TEST(TransferGroup, PastingPrescaledShapesEqualsFinishingThemThePlainWay)
         EXPECT_GE(plainArea.right, area.right);
         EXPECT_GE(plainArea.bottom, area.bottom);
 
-        CScratchFolder pastedFolder;
-        CScratchFolder plainFolder;
-        ASSERT_TRUE(pasted.document.OnSaveDocument(pastedFolder.File("pasted.sgd").c_str()));
-        ASSERT_TRUE(plain.document.OnSaveDocument(plainFolder.File("pasted.sgd").c_str()));
-        const std::string pastedFile = pastedFolder.ReadFile("pasted.sgd");
-        EXPECT_FALSE(pastedFile.empty());
-        EXPECT_TRUE(pastedFile == plainFolder.ReadFile("pasted.sgd"));
-
-        pasted.Run(kSelectAll);
-        pasted.Run(kCopy);
-        const std::vector<BYTE> pastedCopy = CopiedBytes();
-        plain.Run(kSelectAll);
-        plain.Run(kCopy);
-        EXPECT_FALSE(pastedCopy.empty());
-        EXPECT_TRUE(pastedCopy == CopiedBytes());
-
-        const std::vector<FigureSnapshot> got = TreeSnapshots(pasted.Order(), pasted.Root());
-        const std::vector<FigureSnapshot> expected = TreeSnapshots(plain.Order(), plain.Root());
-        ASSERT_EQ(got.size(), expected.size());
-        for (std::size_t i = 0; i < got.size(); ++i) {
-            SCOPED_TRACE("figure " + std::to_string(i));
-            EXPECT_EQ(SnapshotLines(got[i]), SnapshotLines(expected[i]));
-        }
+        ExpectSameFiguresFilesAndCopies(pasted, plain);
         for (CommandsWindow* window : {&pasted, &plain})
             window->ExpectUndoRedo(before[window == &plain], window->Model());
     }
@@ -1641,32 +1649,8 @@ TEST(TransferGroup, PasteReadingTheClipboardInPlaceEqualsInsertingWhatACopyGives
         copied.view.FinishPaste();
         ASSERT_FALSE(added.empty());
         copied.view.ScrollFigureIntoView(added.back());
-        const std::vector<CFigure*> inPlacePasted = inPlace.Order();
-        ASSERT_EQ(inPlacePasted.size(), copied.Order().size());
-
-        CScratchFolder inPlaceFolder;
-        CScratchFolder copiedFolder;
-        ASSERT_TRUE(inPlace.document.OnSaveDocument(inPlaceFolder.File("pasted.sgd").c_str()));
-        ASSERT_TRUE(copied.document.OnSaveDocument(copiedFolder.File("pasted.sgd").c_str()));
-        const std::string inPlaceFile = inPlaceFolder.ReadFile("pasted.sgd");
-        EXPECT_FALSE(inPlaceFile.empty());
-        EXPECT_TRUE(inPlaceFile == copiedFolder.ReadFile("pasted.sgd"));
-
-        const std::vector<FigureSnapshot> got = TreeSnapshots(inPlacePasted, inPlace.Root());
-        const std::vector<FigureSnapshot> expected = TreeSnapshots(copied.Order(), copied.Root());
-        ASSERT_EQ(got.size(), expected.size());
-        for (std::size_t i = 0; i < got.size(); ++i) {
-            SCOPED_TRACE("figure " + std::to_string(i));
-            EXPECT_EQ(SnapshotLines(got[i]), SnapshotLines(expected[i]));
-        }
-        inPlace.Run(kSelectAll);
-        inPlace.Run(kCopy);
-        const std::vector<BYTE> inPlaceCopied = CopiedBytes();
-        copied.Run(kSelectAll);
-        copied.Run(kCopy);
-        EXPECT_FALSE(inPlaceCopied.empty());
-        EXPECT_TRUE(inPlaceCopied == CopiedBytes());
-
+        ASSERT_EQ(inPlace.Order().size(), copied.Order().size());
+        ExpectSameFiguresFilesAndCopies(inPlace, copied);
         for (CommandsWindow* window : {&inPlace, &copied})
             window->ExpectUndoRedo(before[window == &copied], window->Model());
     }

@@ -68,7 +68,7 @@ public:
     using CBoxFigure::CBoxFigure;
 
     CDPoint GetTrackSize() const { return TrackState().size; }
-    bool HasTrackBox() const { return m_pTrack != nullptr; }
+    bool HasTrackBox() const { return m_Track.IsMade(); }
     void MakeTrackBox() { Track(); }
     using CFigure::SetHandleInUse;
 };
