@@ -154,6 +154,9 @@ std::vector<CFigure*> CSchematView::InsertTransferGroup(NativeClipboardData& dat
         member->SetParentTransform(frame);
         m_pShownFigure->AddChild(std::move(member));
     }
+    // The transfer group goes with the data: the registry must keep none of its cells, as a
+    // reader or as read (a member reading it keeps the value instead).
+    group->Unlink(TRUE);
     const auto movedTogether = std::make_shared<const CFigureList>(members);
     // The remembered order of a smart selection is taken once the members have joined, as the
     // last of them joining would leave it, not copied again for each.
