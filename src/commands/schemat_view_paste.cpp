@@ -9,6 +9,7 @@
 #include "document/drawing.h"
 #include "document/edit_record.h"
 #include "document/page.h"
+#include "document/undo_history.h"
 #include "document/schemat_doc.h"
 #include "document/server_item.h"
 #include "figure/figure.h"
@@ -155,8 +156,14 @@ std::vector<CFigure*> CSchematView::InsertTransferGroup(NativeClipboardData& dat
         m_pShownFigure->AddChild(std::move(member));
     }
     // The transfer group goes with the data: the registry must keep none of its cells, as a
-    // reader or as read (a member reading it keeps the value instead).
+    // reader or as read (a member reading it keeps the value instead). The members are new to
+    // the step, which records their removal, and the group is never in the drawing: what this
+    // clears needs no records, and a record naming the group would outlive it.
+    CUndoHistory& history = m_pDoc->GetDrawing().GetUndoHistory();
+    const BOOL recording = history.IsRecording();
+    history.SetRecording(FALSE);
     group->Unlink(TRUE);
+    history.SetRecording(recording);
     const auto movedTogether = std::make_shared<const CFigureList>(members);
     // The remembered order of a smart selection is taken once the members have joined, as the
     // last of them joining would leave it, not copied again for each.
