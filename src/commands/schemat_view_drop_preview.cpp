@@ -190,15 +190,21 @@ int CSchematView::PreviewNativeData(COleDataObject* data, int x, int y, UINT for
                               box.right + placement.x, box.bottom + placement.y);
     }
     for (CFigure* member : members) {
-        // Plain positions, so that the moves of the drag stick.
+        // Plain positions, so that the moves of the drag stick. Each cell leaves the registry
+        // first: a position that read the shown group would stay listed as its reader, and a
+        // change of the group would write to it after the preview has gone.
+        const auto makePlain = [member](CCell& cell) {
+            member->ReleaseCellLinks(&cell);
+            cell.ClearFormula();
+        };
         if (member->Is2D()) {
-            member->OriginX.ClearFormula();
-            member->OriginY.ClearFormula();
+            makePlain(member->OriginX);
+            makePlain(member->OriginY);
         } else {
-            member->BeginX().ClearFormula();
-            member->BeginY().ClearFormula();
-            member->EndX().ClearFormula();
-            member->EndY().ClearFormula();
+            makePlain(member->BeginX());
+            makePlain(member->BeginY());
+            makePlain(member->EndX());
+            makePlain(member->EndY());
         }
         member->MoveBy(placement);
     }

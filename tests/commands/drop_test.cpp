@@ -9,6 +9,7 @@
 #include "document/page.h"
 #include "document/server_item.h"
 #include "figures/group_figure.h"
+#include "geometry/figure/geometry_figure.h"
 #include "library/library_object.h"
 #include "platform/framework/multimedia_timer.h"
 #include "platform/memory/global_memory.h"
@@ -21,13 +22,17 @@
 #include "storage/api/compound_storage_provider.h"
 #include "support/message_box_script.h"
 #include "support/scratch_folder.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -869,6 +874,216 @@ TEST(DropConnect, AConnectorToolJoinsTheDroppedPictureToTheSelection)
     window.Drop(CPoint(260, 210));
     ASSERT_EQ(window.Order().size(), 2u);
     EXPECT_EQ(window.Order()[1]->GetType(), FigureType::Guide);
+}
+
+// ---- Transfer groups with formulas
+
+std::vector<BYTE> SeedBytes(const char* name)
+{
+    const std::filesystem::path path =
+        std::filesystem::path(SCHEMOGRAPH_TEST_DATA) / "document" / "fuzz" / "clipboard" / name;
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in.good()) << path;
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+/// Evaluates again every formula of the placement and the ends of the figure and its members:
+/// a formula still reading a cell of a freed figure reads freed memory here.
+void RecalcEveryFormula(CFigure& figure)
+{
+    std::vector<CCell*> cells = {&figure.Width,   &figure.Height,  &figure.Angle,
+                                 &figure.OriginX, &figure.OriginY, &figure.FlipX,
+                                 &figure.FlipY,   &figure.LocPinX, &figure.LocPinY};
+    for (CDoubleCell& end : figure.FindEndCells())
+        cells.push_back(&end);
+    for (CCell* cell : cells) {
+        if (cell->IsFormula())
+            cell->ForceRecalc();
+    }
+    if (auto* group = dynamic_cast<CGroupFigure*>(&figure)) {
+        for (const auto& child : group->GetChildren())
+            RecalcEveryFormula(*child);
+    }
+}
+
+/// Reports the size and place of every figure of the page changed, so that whatever reads
+/// them is recalculated, then evaluates every formula again.
+void RecalcReaders(CommandsWindow& window)
+{
+    const std::function<void(CFigure&)> report = [&](CFigure& figure) {
+        for (CCell* cell :
+             {static_cast<CCell*>(&figure.Width), static_cast<CCell*>(&figure.Height),
+              static_cast<CCell*>(&figure.OriginX), static_cast<CCell*>(&figure.OriginY)})
+            window.Context().CellChanged(cell, &figure);
+        if (auto* group = dynamic_cast<CGroupFigure*>(&figure)) {
+            for (const auto& child : group->GetChildren())
+                report(*child);
+        }
+    };
+    window.Context().BeginChange();
+    for (CFigure* figure : window.Order())
+        report(*figure);
+    window.Context().EndChange();
+    window.Context().GetPage()->FlushUpdates();
+    RecalcEveryFormula(window.Root());
+}
+
+/// A box and a line as a view's drag offers them: the transfer group makes their places
+/// shares of its size, which read the shown group once they are bound into it.
+std::unique_ptr<COleDataSource> BoxAndLine(CommandsWindow& source)
+{
+    CFigure* box = source.Box({100, 100});
+    auto made =
+        std::make_unique<CGeometryFigure>(&source.Root(), CDPoint(250, 120), CDPoint(330, 180));
+    CFigure* line = made.get();
+    source.Root().AddChild(std::move(made));
+    line->SetContext(&source.Context());
+    line->SetTrackMode(-1);
+    line->UpdateBounds();
+    return OwnData(source, {box, line});
+}
+
+/// Own figure data whose transfer group holds formulas: its width reads its first member and
+/// its height its own width; a member's angle reads its parent, the shown group once bound.
+std::unique_ptr<COleDataSource> GroupReadingMembersAndItself(CommandsWindow& source)
+{
+    CFigure* a = source.Box({100, 100});
+    CFigure* b = source.Box({300, 120});
+    source.Select({a, b});
+    std::unique_ptr<CGroupFigure> group = source.view.BuildSelectionGroup(TRUE, nullptr);
+    source.view.RemoveDrawingScaleFromGroup(*group);
+    group->Width.SetFormula("Child1.Width*3");
+    group->Height.SetFormula("Width*0.5");
+    group->GetChildren()[1]->Angle.SetFormula("Parent.Width*0");
+    CSchmSrvrItem item(&source.document, group.release(), TRUE);
+    std::unique_ptr<COleDataSource> offered = item.OnGetClipboardData(FALSE, nullptr, nullptr);
+    return Rendered(*offered);
+}
+
+// Neither the transfer group, which goes with the data, nor the figures of a preview that is
+// left stay listed or read: its group may read its members or itself, and the members may read
+// the opened group they are previewed in. After a leave, after drops by either effect and
+// after Undo and Redo, every change reported on the page and every formula evaluated again
+// reads nothing freed, and undo and redo give the page back as it was.
+TEST(DropPreview, NothingAPreviewFreesIsListedOrReadAfterwards)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<COleDataSource>(CommandsWindow&)> data;
+        std::size_t members;
+    };
+    const Case cases[] = {
+        {"a group reading a member's text",
+         [](CommandsWindow&) {
+             return Formats({{NativeClipboardFormat(), SeedBytes("group-reading-a-member.bin")}});
+         },
+         1},
+        {"a group cell reading another group cell",
+         [](CommandsWindow&) {
+             return Formats({{NativeClipboardFormat(), SeedBytes("group-reading-itself.bin")}});
+         },
+         0},
+        {"a group reading its member and itself, read by a member", GroupReadingMembersAndItself,
+         2},
+        {"a box and a line", BoxAndLine, 2},
+    };
+    for (const Case& c : cases) {
+        for (const bool opened : {false, true}) {
+            for (const double scale : {1.0, 4.0}) {
+                for (const DWORD keys : {kNoKey, kCtrl}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << c.name
+                                 << (opened ? ", into an opened group" : ", onto the page")
+                                 << ", scale " << scale << ", keys " << keys);
+                    CommandsWindow source;
+                    std::unique_ptr<COleDataSource> data = c.data(source);
+                    DropWindow window;
+                    window.Context().SetDrawingScale(scale);
+                    window.Context().RecalcScale();
+                    CGroupFigure* into = &window.Root();
+                    // A figure of the page beside the dropped ones, or the group they go into.
+                    CFigure* box = window.Box({50, 50}, {400, 300});
+                    if (opened) {
+                        window.Select({box});
+                        window.Run(kGroup);
+                        into = static_cast<CGroupFigure*>(window.Order().at(0));
+                        window.view.SetShownFigure(into);
+                    }
+                    const std::size_t count = into->GetChildCount();
+                    const auto before = window.Model();
+                    const int steps = window.History().GetStepCount();
+
+                    // Entered, moved over and left.
+                    window.Enter(*data, CPoint(200, 150), keys);
+                    ASSERT_EQ(window.Preview().size(), c.members);
+                    window.Over(CPoint(220, 160), keys);
+                    window.Over(CPoint(240, 175), keys);
+                    window.Leave();
+                    EXPECT_TRUE(window.Preview().empty());
+                    RecalcReaders(window);
+                    ExpectSameDocument(window.Model(), before, "after the leave", 1e-6);
+
+                    // Entered again and dropped.
+                    window.Enter(*data, CPoint(200, 150), keys);
+                    window.Over(CPoint(230, 170), keys);
+                    window.Drop(CPoint(230, 170));
+                    ASSERT_EQ(into->GetChildCount(), count + c.members);
+                    RecalcEveryFormula(window.Root());
+                    if (c.members == 0) { // a group of no figure drops nothing
+                        EXPECT_EQ(window.History().GetStepCount(), steps);
+                        continue;
+                    }
+                    RecalcReaders(window);
+                    const auto after = window.Model();
+                    window.ExpectUndoRedo(before, after);
+                    RecalcReaders(window);
+                    window.Run(kRedo);
+                    ExpectSameDocument(window.Model(), after, "after the last Redo", 1e-6);
+                    RecalcReaders(window);
+                    window.Run(kUndo);
+                    RecalcReaders(window);
+                    ExpectSameDocument(window.Model(), before, "after the last Undo", 1e-6);
+                }
+            }
+        }
+    }
+}
+
+// Within a drag from a view of the same document, whose undo step a drop joins, a preview
+// that is left and entered again adds nothing to the step: the drop alone is undone.
+TEST(DropPreview, ALeftPreviewAddsNothingToTheStepOfADragFromTheSameDocument)
+{
+    for (const double scale : {1.0, 4.0}) {
+        for (const DWORD keys : {kNoKey, kCtrl}) {
+            SCOPED_TRACE(testing::Message() << "scale " << scale << ", keys " << keys);
+            DropWindow window;
+            window.Context().SetDrawingScale(scale);
+            window.Context().RecalcScale();
+            CFigure* a = window.Box({100 * scale, 100 * scale}, {200 * scale, 150 * scale});
+            a->Height.SetFormula("Width*0.5");
+            ASSERT_TRUE(a->Height.Compile(a));
+            window.Select({a});
+            const auto before = window.Model();
+            const int steps = window.History().GetStepCount();
+            SecondView second(window);
+            std::size_t recordsAfterLeave = 99;
+            DragOut(window, a, [&](COleDataSource& data) {
+                COleDropTarget& target = second.view.m_DropTarget;
+                target.BeginDrag(nullptr, &data, keys, CPoint(100, 100));
+                target.ContinueDrag(keys, CPoint(150, 120));
+                target.EndDragOutside();
+                CEditStep* step = window.History().GetRecordingStep();
+                recordsAfterLeave = step ? step->GetSize() : 0;
+                target.BeginDrag(nullptr, &data, keys, CPoint(100, 100));
+                target.ContinueDrag(keys, CPoint(200, 150));
+                return target.FinishDrag(CPoint(200, 150));
+            });
+            EXPECT_EQ(recordsAfterLeave, 0u);
+            ASSERT_EQ(window.Order().size(), keys == kCtrl ? 2u : 1u);
+            EXPECT_EQ(window.History().GetStepCount(), steps + 1);
+            window.ExpectUndoRedo(before, window.Model());
+        }
+    }
 }
 
 } // namespace
