@@ -534,4 +534,146 @@ TEST_F(GeometrySectionsTest, SectionsReadFromSavedBytesEditAsSectionsBuiltOneByO
     }
 }
 
+// A figure whose box is fitted once its rows are measured, before any edit or inside the first
+// undo step, comes back from three section edits undone with the very cells and box it had, and
+// redo gives each edit's state again. (Fitting before the rows are first measured would ignore
+// an arc that has no circle yet, and the first edit that refits would then change the box.)
+TEST_F(GeometrySectionsTest, ThreeUndoneSectionEditsGiveBackTheFittedFigureAndItsBox)
+{
+    struct Shape {
+        const char* name;
+        std::function<void(CGeometryFigure&)> build;
+        CDPoint size; // of the fitted box
+    };
+    const Shape shapes[] = {
+        {"a line and an arc",
+         [](CGeometryFigure& f) {
+             CGeometrySection& section = Polyline(f, {{0, 0}, {40, 0}});
+             AddRow(f, section, RowKind::ArcTo, {80, 0}, {60, 15});
+         },
+         {80, 15}},
+        {"two lines and an arc, and a second path",
+         [](CGeometryFigure& f) {
+             CGeometrySection& section = Polyline(f, {{0, 0}, {40, 0}, {40, 30}});
+             AddRow(f, section, RowKind::ArcTo, {0, 30}, {20, 45});
+             Polyline(f, {{10, 10}, {30, 20}});
+         },
+         {40, 45}},
+        {"a polyline",
+         [](CGeometryFigure& f) {
+             Polyline(f, {{0, 0}, {40, 0}, {80, 30}});
+         },
+         {80, 30}},
+    };
+    struct Edits {
+        const char* name;
+        std::function<void(CGeometryFigure&)> edit[3];
+    };
+    const Edits editSets[] = {
+        {"add a section, detach section 0, append a row",
+         {[this](CGeometryFigure& f) {
+              Record(f, GeometryEditKind::DetachSection, f.AddGeometrySection());
+          },
+          [this](CGeometryFigure& f) {
+              std::unique_ptr<SectionStateRecord> state = f.DetachSection(0);
+              ASSERT_NE(state, nullptr);
+              Record(f, GeometryEditKind::ReattachSection, std::move(state));
+          },
+          [this](CGeometryFigure& f) {
+              f.AppendRow(0);
+              Record(f, GeometryEditKind::DetachLastRow, 0);
+          }}},
+        {"append a row, enter a number in the row before it, delete a vertex",
+         {[this](CGeometryFigure& f) {
+              f.AppendRow(0);
+              Record(f, GeometryEditKind::DetachLastRow, 0);
+          },
+          [this](CGeometryFigure& f) {
+              // As the shape table enters a number: the record runs, its inverse is kept.
+              CGeometrySection& section = *f.GetSections()[0];
+              CCell& cell = *section.GetRow(section.GetRowCount() - 2)->GetCell(RowPart::B);
+              std::unique_ptr<CellEditPayload> before = MakeCellEditPayload(cell);
+              auto after = std::make_unique<CellEditPayload>();
+              after->cell = &cell;
+              after->formula = "25";
+              after->value = 25;
+              after->kind = CellKind::PlainValue;
+              after->text = "25";
+              after->relativeToHeight = before->relativeToHeight;
+              CEditRecord record(EditKind::CellEdit, &f, std::move(after));
+              m_Context.BeginChange();
+              ASSERT_TRUE(m_Document.RunEditRecord(record, TRUE));
+              m_Context.EndChange();
+              m_Document.RecordEdit(
+                  std::make_unique<CEditRecord>(EditKind::CellEdit, &f, std::move(before)));
+          },
+          [this](CGeometryFigure& f) {
+              m_Context.BeginChange();
+              ASSERT_TRUE(f.DeleteMarkedParts(std::vector<int>{0, 1, 0}, 0));
+              m_Context.EndChange();
+          }}},
+    };
+    for (const Shape& shape : shapes) {
+        for (const bool inFirstStep : {false, true}) {
+            for (const Edits& edits : editSets) {
+                SCOPED_TRACE(testing::Message()
+                             << shape.name << ", fitted "
+                             << (inFirstStep ? "inside the first undo step" : "before any step")
+                             << ", " << edits.name);
+                CGeometryFigure& figure =
+                    AddGeometryFigure({.width = 90, .height = 80, .originX = 40});
+                shape.build(figure);
+                // The rows are measured (an arc finds its circle), then the box is fitted.
+                const auto fit = [&] {
+                    Settle(figure, false);
+                    Settle(figure);
+                };
+                if (inFirstStep) {
+                    m_Document.BeginEdit();
+                    fit();
+                    m_Document.EndEdit(); // kept only when the fit recorded something
+                } else {
+                    fit();
+                }
+                const auto state = [&] {
+                    Settle(figure, false);
+                    return std::make_pair(
+                        TakeSnapshot(figure),
+                        std::make_pair(figure.GetBoundsMin(), figure.GetBoundsMax()));
+                };
+                const auto expectState = [&](const auto& actual, const auto& expected,
+                                             const char* when) {
+                    EXPECT_TRUE(NearlyEqual(actual.first, expected.first, 1e-9))
+                        << when << ": " << Describe(actual.first, expected.first);
+                    EXPECT_NEAR(actual.second.first.x, expected.second.first.x, 1e-9) << when;
+                    EXPECT_NEAR(actual.second.first.y, expected.second.first.y, 1e-9) << when;
+                    EXPECT_NEAR(actual.second.second.x, expected.second.second.x, 1e-9) << when;
+                    EXPECT_NEAR(actual.second.second.y, expected.second.second.y, 1e-9) << when;
+                };
+                std::vector<decltype(state())> states{state()};
+                // An arc is measured at one point per degree.
+                EXPECT_NEAR(figure.Width.GetValue(), shape.size.x, 0.01)
+                    << "the box spans the rows";
+                EXPECT_NEAR(figure.Height.GetValue(), shape.size.y, 0.01)
+                    << "the box spans the rows";
+                for (const auto& edit : edits.edit) {
+                    Step([&] { edit(figure); });
+                    states.push_back(state());
+                }
+                for (int i = 3; i-- > 0;) {
+                    m_Document.Undo();
+                    expectState(state(), states[static_cast<std::size_t>(i)], "undone");
+                }
+                for (int i = 1; i <= 3; ++i) {
+                    m_Document.Redo();
+                    expectState(state(), states[static_cast<std::size_t>(i)], "redone");
+                }
+                for (int i = 0; i < 3; ++i)
+                    m_Document.Undo();
+                expectState(state(), states.front(), "undone again");
+            }
+        }
+    }
+}
+
 } // namespace
