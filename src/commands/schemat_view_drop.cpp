@@ -314,11 +314,10 @@ void CSchematView::OnDragLeave()
     EndDropPreview(TRUE);
     if (m_bPreviewDrawn)
         UpdateDropFeedback(TRUE, CDPoint(), FALSE);
-    const bool own = IsOwnData(m_nDropKind);
-    for (CFigure* figure : m_PreviewFigures) {
-        if (own)
+    // Own figures give their ids back; each leaves the link registry as it is deleted.
+    if (IsOwnData(m_nDropKind)) {
+        for (CFigure* figure : m_PreviewFigures)
             figure->ReleaseId();
-        figure->Unlink(0);
     }
     DeletePreviewFigures();
     m_nPreviewCount = 0;

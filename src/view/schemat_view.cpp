@@ -251,6 +251,10 @@ void CSchematView::OnDestroy()
 
 void CSchematView::LeaveDocument()
 {
+    // A preview of a drag over the view goes while its page is certainly there: the document
+    // may go before the view object does.
+    DeletePreviewFigures();
+    m_nPreviewCount = 0;
     if (m_pDoc) {
         m_pDoc->RemoveDrawingView(this);
         // A figure keeps one context, and this view's goes with it.

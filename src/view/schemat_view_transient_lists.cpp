@@ -16,8 +16,14 @@ void CSchematView::ClearDragSnapshots()
 
 void CSchematView::DeletePreviewFigures()
 {
-    for (CFigure* figure : m_PreviewFigures)
+    // The figures were bound on the page and may read the shown group: each leaves the link
+    // registry before it goes, or a change of what it read would be written to it once freed.
+    // Without a document the page is not known to be there, and nothing is bound.
+    for (CFigure* figure : m_PreviewFigures) {
+        if (m_pDoc && figure->GetContext())
+            figure->Unlink(0);
         delete figure;
+    }
     m_PreviewFigures.clear();
 }
 

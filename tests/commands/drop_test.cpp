@@ -1086,4 +1086,80 @@ TEST(DropPreview, ALeftPreviewAddsNothingToTheStepOfADragFromTheSameDocument)
     }
 }
 
+// A preview that ends without a leave goes as a left one does: when its view is destroyed
+// during the drag, or when the view gets an enter again, with data that shows something or
+// nothing, and no leave before it. Its members read the group the view is opened into;
+// afterwards a change of that group and every formula evaluated again read nothing freed, and
+// the page is as it was.
+TEST(DropPreview, APreviewEndedWithoutALeaveIsNoLongerListedAsAReader)
+{
+    struct Data {
+        const char* name;
+        std::function<std::unique_ptr<COleDataSource>(CommandsWindow&)> make;
+        std::size_t members;
+    };
+    const Data datas[] = {
+        {"a group reading its member and itself, read by a member", GroupReadingMembersAndItself,
+         2},
+        {"a box and a line", BoxAndLine, 2},
+    };
+    enum class Ending { ViewDestroyed, EnteredAgain, EnteredAgainWithNothingToShow };
+    const std::pair<Ending, const char*> endings[] = {
+        {Ending::ViewDestroyed, "the view destroyed"},
+        {Ending::EnteredAgain, "entered again"},
+        {Ending::EnteredAgainWithNothingToShow, "entered again with nothing to show"},
+    };
+    for (const Data& d : datas) {
+        for (const auto& [ending, endingName] : endings) {
+            for (const double scale : {1.0, 4.0}) {
+                SCOPED_TRACE(testing::Message()
+                             << d.name << ", " << endingName << ", scale " << scale);
+                CommandsWindow source;
+                std::unique_ptr<COleDataSource> data = d.make(source);
+                const std::unique_ptr<COleDataSource> nothing = Formats({{CF_TEXT, TextBytes("")}});
+                DropWindow window;
+                window.Context().SetDrawingScale(scale);
+                window.Context().RecalcScale();
+                CFigure* box = window.Box({50, 50}, {400, 300});
+                window.Select({box});
+                window.Run(kGroup);
+                auto* into = static_cast<CGroupFigure*>(window.Order().at(0));
+                const auto before = window.Model();
+
+                // A second view, opened into the group, shows the preview.
+                auto second = std::make_unique<SecondView>(window);
+                second->view.SetShownFigure(into);
+                COleDropTarget& target = second->view.m_DropTarget;
+                target.BeginDrag(nullptr, data.get(), kNoKey, CPoint(200, 150));
+                ASSERT_EQ(second->view.m_PreviewFigures.size(), d.members);
+                target.ContinueDrag(kNoKey, CPoint(220, 160));
+                // An enter the view gets with no leave before it, as nothing promises one.
+                COleDataObject again;
+                switch (ending) {
+                case Ending::ViewDestroyed: second.reset(); break;
+                case Ending::EnteredAgain:
+                    again.Attach(data.get());
+                    second->view.OnDragEnter(&again, kNoKey, CPoint(210, 140));
+                    EXPECT_EQ(second->view.m_PreviewFigures.size(), d.members);
+                    break;
+                case Ending::EnteredAgainWithNothingToShow:
+                    again.Attach(nothing.get());
+                    second->view.OnDragEnter(&again, kNoKey, CPoint(210, 140));
+                    EXPECT_TRUE(second->view.m_PreviewFigures.empty());
+                    break;
+                }
+                RecalcReaders(window);
+                if (second) {
+                    second->view.m_DropTarget.EndDragOutside();
+                    EXPECT_TRUE(second->view.m_PreviewFigures.empty());
+                    RecalcReaders(window);
+                    second.reset();
+                    RecalcReaders(window);
+                }
+                ExpectSameDocument(window.Model(), before, "after the preview ended", 1e-6);
+            }
+        }
+    }
+}
+
 } // namespace
