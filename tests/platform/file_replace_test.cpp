@@ -16,9 +16,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// The descriptors this process has open.
+/// The descriptors this process has open. The first replacement of a file with blocks on the
+/// disk may set up the release's own descriptor, which stays: one is made before counting.
 int CountOpenDescriptors()
 {
+    static const bool warmed = [] {
+        CScratchFolder folder;
+        folder.WriteFile("old", std::string(8192, 'o'));
+        const int descriptor = ::open(folder.File("old").c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor >= 0) {
+            ::fsync(descriptor); // blocks on the disk, not only in the page cache
+            ::close(descriptor);
+        }
+        folder.WriteFile("new", "n");
+        std::error_code error;
+        ReplaceFile(folder.File("new"), folder.File("old"), error);
+        WaitForReplacedFiles();
+        return true;
+    }();
+    (void)warmed;
     int count = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
         ++count;
