@@ -66,8 +66,8 @@ const std::vector<StoreCase>& StoreCases()
          }},
         {"SubnormalAndLargest",
          [](NamedCells& c, CDoubleCell&) {
-             SetAll(c, std::numeric_limits<double>::denorm_min(),
-                    std::numeric_limits<int>::max(), 1);
+             SetAll(c, std::numeric_limits<double>::denorm_min(), std::numeric_limits<int>::max(),
+                    1);
          }},
         {"NotANumber",
          [](NamedCells& c, CDoubleCell&) {
@@ -164,8 +164,10 @@ TEST_P(CellStoreTest, ANamedCellStoresThePlainBytes)
             read.number.SetFormula("Stale");
             SerializeCellsFile(ar, read.number, read.integer, read.byte, read.flag, read.text);
             const std::vector<std::pair<const CCell*, const CCell*>> pairs{
-                {&read.number, &cells.number}, {&read.integer, &cells.integer},
-                {&read.byte, &cells.byte},     {&read.flag, &cells.flag},
+                {&read.number, &cells.number},
+                {&read.integer, &cells.integer},
+                {&read.byte, &cells.byte},
+                {&read.flag, &cells.flag},
                 {&read.text, &cells.text}};
             for (const auto& [loaded, stored] : pairs) {
                 const double value = loaded->GetValue();

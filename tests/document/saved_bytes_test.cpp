@@ -48,18 +48,19 @@ TEST_P(SavedBytesTest, ASaveWritesTheKeptBytes)
 
 INSTANTIATE_TEST_SUITE_P(
     Drawings, SavedBytesTest,
-    ::testing::Values(
-        SavedCase{"EveryKind", [](CSchematDoc& document) { rich_document::Build(document); }},
-        SavedCase{"EveryKindUnscaledManyFigures",
-                  [](CSchematDoc& document) {
-                      rich_document::Build(document);
-                      document.GetDrawing().SetScaleNumerator("1");
-                      document.GetDrawing().SetScaleDenominator("1");
-                      document.GetDrawing().SetScaleFactor(1.0);
-                      CGroupFigure& root = *document.GetDrawing().GetPage(1)->GetRoot();
-                      for (int id = 100; id < 140; ++id)
-                          root.AddChild(rich_document::MakeGeometry(id, nullptr));
-                  }}),
+    ::testing::Values(SavedCase{"EveryKind",
+                                [](CSchematDoc& document) { rich_document::Build(document); }},
+                      SavedCase{"EveryKindUnscaledManyFigures",
+                                [](CSchematDoc& document) {
+                                    rich_document::Build(document);
+                                    document.GetDrawing().SetScaleNumerator("1");
+                                    document.GetDrawing().SetScaleDenominator("1");
+                                    document.GetDrawing().SetScaleFactor(1.0);
+                                    CGroupFigure& root =
+                                        *document.GetDrawing().GetPage(1)->GetRoot();
+                                    for (int id = 100; id < 140; ++id)
+                                        root.AddChild(rich_document::MakeGeometry(id, nullptr));
+                                }}),
     [](const ::testing::TestParamInfo<SavedCase>& caseInfo) {
         return std::string(caseInfo.param.name);
     });

@@ -1,5 +1,4 @@
 #include "platform/files/file_replace.h"
-
 #include "support/scratch_folder.h"
 
 #include <fcntl.h>
@@ -105,15 +104,14 @@ TEST_P(ReplaceFileTest, TheNewFileTakesTheNameAndTheOldOneIsGivenBack)
     EXPECT_EQ(folder.List(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(WhatStoodThere, ReplaceFileTest,
-                         ::testing::Values(ReplaceCase{"Nothing", Before::Nothing},
-                                           ReplaceCase{"File", Before::File},
-                                           ReplaceCase{"LinkToFile", Before::LinkToFile},
-                                           ReplaceCase{"FileOpenElsewhere",
-                                                       Before::FileOpenElsewhere}),
-                         [](const ::testing::TestParamInfo<ReplaceCase>& caseInfo) {
-                             return std::string(caseInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    WhatStoodThere, ReplaceFileTest,
+    ::testing::Values(ReplaceCase{"Nothing", Before::Nothing}, ReplaceCase{"File", Before::File},
+                      ReplaceCase{"LinkToFile", Before::LinkToFile},
+                      ReplaceCase{"FileOpenElsewhere", Before::FileOpenElsewhere}),
+    [](const ::testing::TestParamInfo<ReplaceCase>& caseInfo) {
+        return std::string(caseInfo.param.name);
+    });
 
 // A burst of replacements, more than are given back at once in the background: each one
 // leaves the newest file under the name, and none keeps a descriptor once all are given back.

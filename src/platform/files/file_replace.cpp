@@ -90,8 +90,7 @@ private:
         if (!(params.features & IORING_FEAT_SINGLE_MMAP))
             return Close();
         const std::size_t sqBytes = params.sq_off.array + params.sq_entries * sizeof(unsigned);
-        const std::size_t cqBytes =
-            params.cq_off.cqes + params.cq_entries * sizeof(io_uring_cqe);
+        const std::size_t cqBytes = params.cq_off.cqes + params.cq_entries * sizeof(io_uring_cqe);
         m_RingBytes = sqBytes > cqBytes ? sqBytes : cqBytes;
         void* rings = ::mmap(nullptr, m_RingBytes, PROT_READ | PROT_WRITE,
                              MAP_SHARED | MAP_POPULATE, m_Ring, IORING_OFF_SQ_RING);
