@@ -9,6 +9,7 @@
 #include "platform/files/file.h"
 #include "platform/files/file_access.h"
 #include "platform/files/file_exception.h"
+#include "platform/files/file_replace.h"
 #include "platform/framework/message_box.h"
 #include "platform/framework/wait_cursor.h"
 
@@ -68,14 +69,15 @@ BOOL CreateTempBeside(const std::string& target, CFile& file, std::string& tempP
     return FALSE;
 }
 
-/// The finished file takes the target's permissions, when there is a target, and its place.
+/// The finished file takes the target's permissions, when there is a target, and its place. The
+/// replaced file is given back to the file system after the save returns (ReplaceFile).
 bool ReplaceTarget(const std::string& tempPath, const std::string& target)
 {
     std::error_code error;
     const auto status = std::filesystem::status(target, error);
     if (!error && std::filesystem::is_regular_file(status))
         std::filesystem::permissions(tempPath, status.permissions(), error);
-    std::filesystem::rename(tempPath, target, error);
+    ReplaceFile(tempPath, target, error);
     return !error;
 }
 

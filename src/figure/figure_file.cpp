@@ -1,5 +1,6 @@
 // The figure base record of the program's own files: the part that every figure kind stores.
 
+#include "core/cell_store.h"
 #include "core/file_records.h"
 #include "document/drawing.h"
 #include "document/schemat_doc.h"
@@ -130,8 +131,7 @@ void CFigure::SerializeFile(CArchiveEx& ar, int version)
     // (a read that fails part way leaves it unknown) and is noted afresh after the read.
     if (ar.IsLoading())
         m_PlainCellsEpoch = 0;
-    SerializeCells(
-        ar, {&Width, &Height, &OriginX, &OriginY, &Angle, &FlipX, &FlipY, &LocPinX, &LocPinY});
+    SerializeCellsFile(ar, Width, Height, OriginX, OriginY, Angle, FlipX, FlipY, LocPinX, LocPinY);
     if (ar.IsLoading() && version <= kLastDiscardedCellFormat) {
         CIntCell discarded;
         discarded.SerializeFile(ar);
@@ -165,8 +165,8 @@ void CFigure::SerializeFile(CArchiveEx& ar, int version)
         if (ar.IsStoring()) {
             ar.WriteLong(static_cast<LONG>(m_Actions.size()));
             for (const auto& row : m_Actions)
-                SerializeCells(
-                    ar, {&row->Action, &row->Menu, &row->Prompt, &row->Checked, &row->Disabled});
+                SerializeCellsFile(ar, row->Action, row->Menu, row->Prompt, row->Checked,
+                                   row->Disabled);
         } else {
             m_Actions.clear();
             ReadRows<CActionRow>(
@@ -201,17 +201,17 @@ void CFigure::SerializeOwnRows(CArchiveEx& ar, int version)
     if (ar.IsStoring()) {
         ar.WriteLong(static_cast<LONG>(m_ConnectionPoints.size()));
         for (const auto& row : m_ConnectionPoints)
-            SerializeCells(ar, {&row->X, &row->Y});
+            SerializeCellsFile(ar, row->X, row->Y);
         ar.WriteLong(static_cast<LONG>(m_Controls.size()));
         for (const auto& row : m_Controls) {
-            SerializeCells(
-                ar, {&row->X, &row->Y, &row->XDyn, &row->YDyn, &row->XBehaviour, &row->YBehaviour});
+            SerializeCellsFile(ar, row->X, row->Y, row->XDyn, row->YDyn, row->XBehaviour,
+                               row->YBehaviour);
             ar.WriteByte(row->m_Flag);
             ar.WriteString(row->m_Comment);
         }
         ar.WriteLong(static_cast<LONG>(m_UserCells.size()));
         for (const auto& row : m_UserCells)
-            SerializeCells(ar, {&row->X, &row->Y});
+            SerializeCellsFile(ar, row->X, row->Y);
         return;
     }
 
@@ -257,7 +257,7 @@ void CFigure::SerializeFormats(CArchiveEx& ar, int version)
 {
     SerializeByte(ar, m_Fill.FillBackgnd);
     if (ar.IsStoring() || version >= kCellBehaviourFormat)
-        m_Fill.FillForegnd.SerializeFile(ar);
+        SerializeCellFile(ar, m_Fill.FillForegnd);
     else
         ReadByteIntoCell(ar, m_Fill.FillForegnd);
     SerializeLong(ar, m_Fill.FillPattern);
@@ -359,7 +359,7 @@ void CFigure::SerializeEnds(CArchiveEx& ar, int version)
         m_Is2D = is2D;
     if (is2D != 0)
         return;
-    SerializeCells(ar, {&BeginX(), &BeginY(), &EndX(), &EndY()});
+    SerializeCellsFile(ar, BeginX(), BeginY(), EndX(), EndY());
     SerializeLong(ar, m_BeginConnectKind);
     SerializeLong(ar, m_EndConnectKind);
 }

@@ -1,6 +1,7 @@
 // The stored form of a text block in the program's own files.
 
 #include "core/archive_ex.h"
+#include "core/cell_store.h"
 #include "text/text_block.h"
 
 #include <array>
@@ -52,9 +53,7 @@ void SerializeCharRun(CArchiveEx& ar, CharRun& run, int version)
         run.End = end;
     }
     if (ar.IsStoring() || version >= kCharCellsFormat) {
-        for (CCell* cell :
-             std::array<CCell*, 5>{&run.Font, &run.Color, &run.Style, &run.Spare1, &run.Spare2})
-            cell->SerializeFile(ar);
+        SerializeCellsFile(ar, run.Font, run.Color, run.Style, run.Spare1, run.Spare2);
     } else {
         LONG font = 0;
         ar.ReadLong(font);
@@ -62,7 +61,7 @@ void SerializeCharRun(CArchiveEx& ar, CharRun& run, int version)
         for (CCell* cell : std::array<CCell*, 4>{&run.Color, &run.Style, &run.Spare1, &run.Spare2})
             ReadByteAsCell(ar, *cell);
     }
-    run.Size.SerializeFile(ar);
+    SerializeCellFile(ar, run.Size);
 }
 
 void SerializeParaRun(CArchiveEx& ar, ParaRun& run)
@@ -74,10 +73,8 @@ void SerializeParaRun(CArchiveEx& ar, ParaRun& run)
         ar.ReadLong(end);
         run.End = end;
     }
-    for (CCell* cell :
-         std::array<CCell*, 7>{&run.LeftInd, &run.RightInd, &run.FirstInd, &run.HAlign,
-                               &run.SpacingBefore, &run.SpacingAfter, &run.SpacingBetween})
-        cell->SerializeFile(ar);
+    SerializeCellsFile(ar, run.LeftInd, run.RightInd, run.FirstInd, run.HAlign, run.SpacingBefore,
+                       run.SpacingAfter, run.SpacingBetween);
 }
 
 /// A stored run count, checked against the bytes left before anything is made for it.
@@ -98,12 +95,10 @@ void CTextBlock::SerializeFile(CArchiveEx& ar, int version)
     // whether its own hold formulas, and knows nothing of them if the read breaks off.
     if (ar.IsLoading())
         m_PlainCellsEpoch = 0;
-    for (CCell* cell : std::array<CCell*, 7>{&TextWidth, &TextHeight, &TextOriginX, &TextOriginY,
-                                             &TextAngle, &TextPinX, &TextPinY})
-        cell->SerializeFile(ar);
-    for (CCell* cell : std::array<CCell*, 6>{&VerticalAlign, &TopMargin, &BottomMargin, &LeftMargin,
-                                             &RightMargin, &TextBkgnd})
-        cell->SerializeFile(ar);
+    SerializeCellsFile(ar, TextWidth, TextHeight, TextOriginX, TextOriginY, TextAngle, TextPinX,
+                       TextPinY);
+    SerializeCellsFile(ar, VerticalAlign, TopMargin, BottomMargin, LeftMargin, RightMargin,
+                       TextBkgnd);
     if (ar.IsLoading() && version < kAlignCodesFormat)
         MapOldAlignCode(VerticalAlign);
 

@@ -1,5 +1,6 @@
 // The stored form of a geometry figure and its rows in the program's own files.
 
+#include "core/cell_store.h"
 #include "core/file_records.h"
 #include "geometry/figure/geometry_figure.h"
 #include "geometry/geometry_row.h"
@@ -61,8 +62,7 @@ void RemarkEllipseCells(CGeometryRow& row)
 
 void CGeometryRow::SerializeFile(CArchiveEx& ar, int version)
 {
-    X.SerializeFile(ar);
-    Y.SerializeFile(ar);
+    SerializeCellsFile(ar, X, Y);
     if (ar.IsLoading() && version < kNoRowNumbersFormat) {
         LONG oldNumber = 0;
         ar.ReadLong(oldNumber); // the section and row numbers are given again on appending
@@ -90,8 +90,7 @@ void CGeometryFigure::SerializeFile(CArchiveEx& ar, int version)
     if (ar.IsStoring()) {
         ar.WriteLong(static_cast<LONG>(m_Sections.size()));
         for (const auto& section : m_Sections) {
-            section->m_Visible.SerializeFile(ar);
-            section->m_Filled.SerializeFile(ar);
+            SerializeCellsFile(ar, section->m_Visible, section->m_Filled);
             ar.WriteLong(static_cast<LONG>(section->m_Rows.size()));
             for (const auto& row : section->m_Rows) {
                 ar.WriteLong(static_cast<LONG>(row->GetKind()));
@@ -134,7 +133,7 @@ void CGeometryFigure::SerializeFile(CArchiveEx& ar, int version)
         m_CurRow = nullptr;
     }
     if (ar.IsStoring() || version >= kShowTextFormat)
-        m_ShowText.SerializeFile(ar);
+        SerializeCellFile(ar, m_ShowText);
     if (ar.IsLoading()) {
         ReadText(ar, version);
     } else if (m_TextBlock) {
