@@ -43,6 +43,9 @@ constexpr BYTE kParentFormState = 64;        // the scaled part is a group side 
 constexpr BYTE kParentFormHeightState = 128; // of the parent's Height (else its Width)
 constexpr BYTE kParentFormStates = kParentFormState | kParentFormHeightState;
 
+// The factors of the inline product forms, from ProductOfZero on.
+constexpr std::array<double, 4> kInlineFactors = {0.0, 0.25, 0.5, 1.0};
+
 // The tokens of a scaled formula: "*", the referenced cell and the factor for a product, else
 // the number alone.
 std::unique_ptr<CTokenArray> ScaledTokens(bool product, CCell* referencedCell, double number)
@@ -240,6 +243,29 @@ CCell::~CCell()
         handles.Release(handle);
 }
 
+double CCell::InlineFactor() const
+{
+    return kInlineFactors[static_cast<std::size_t>(m_Scaled) -
+                          static_cast<std::size_t>(ScaledForm::ProductOfZero)];
+}
+
+CCell::ScaledForm CCell::InlineFormFor(double factor)
+{
+    // Bit for bit: -0.0 keeps its sign in a part.
+    const auto bits = std::bit_cast<std::uint64_t>(factor);
+    for (std::size_t i = 0; i < kInlineFactors.size(); ++i) {
+        if (bits == std::bit_cast<std::uint64_t>(kInlineFactors[i]))
+            return static_cast<ScaledForm>(static_cast<std::size_t>(ScaledForm::ProductOfZero) + i);
+    }
+    return ScaledForm::None;
+}
+
+void CCell::SpillInlineProduct()
+{
+    if (IsInlineProduct())
+        SetScaledForm(ScaledForm::Product, m_pInlineReference, InlineFactor());
+}
+
 CCell::FormulaBlock& CCell::Formula()
 {
     if (FormulaBlock* full = Full())
@@ -252,6 +278,10 @@ CCell::FormulaBlock& CCell::Formula()
         block->text = FormatParentProduct(height, m_pFormula->number);
         block->tokens = ScaledTokens(true, m_pFormula->reference, m_pFormula->number);
         form = ScaledForm::None;
+    } else if (IsInlineProduct()) {
+        block->reference = m_pInlineReference;
+        block->number = InlineFactor();
+        form = ScaledForm::Product;
     } else if (m_pFormula) {
         static_cast<ScaledBlock&>(*block) = *m_pFormula;
     }
@@ -266,7 +296,7 @@ void CCell::FreeFormula()
 {
     if (FormulaBlock* full = Full())
         delete full;
-    else
+    else if (!IsInlineProduct())
         delete m_pFormula;
     m_pFormula = nullptr;
     m_Scaled = ScaledForm::None;
@@ -282,6 +312,14 @@ void CCell::TrimFormula()
         return;
     if (m_Scaled == ScaledForm::None) {
         FreeFormula();
+    } else if (full && m_Scaled == ScaledForm::Product && full->reference &&
+               InlineFormFor(full->number) != ScaledForm::None) {
+        // A product of a factor the form can name is all that is left: no part at all.
+        CCell* const reference = full->reference;
+        const ScaledForm form = InlineFormFor(full->number);
+        FreeFormula();
+        m_pInlineReference = reference;
+        m_Scaled = form;
     } else if (full) {
         // The scaled part is all that is left: keep that alone.
         auto part = std::make_unique<ScaledBlock>(static_cast<const ScaledBlock&>(*full));
@@ -343,8 +381,8 @@ void CCell::SetScaledForm(ScaledForm form, CCell* referencedCell, double number)
         if (full->tokens && g_FormulaEngine.IsEvaluating())
             g_FormulaEngine.RetireTokens(std::move(full->tokens));
         full->tokens.reset();
-    } else if (!m_pFormula) {
-        m_pFormula = new ScaledBlock;
+    } else if (!m_pFormula || IsInlineProduct()) {
+        m_pFormula = new ScaledBlock; // an inline product owns nothing
     }
     m_pFormula->reference = referencedCell;
     m_pFormula->number = number;
@@ -432,6 +470,7 @@ void CCell::SerializeFile(CArchiveEx& ar)
             cell.m_Kind = kind; // not counted: the owners that count read their cells themselves
             if (cell.HasState(kParentFormState))
                 cell.FreeFormula();
+            cell.SpillInlineProduct(); // the scaled part is what the text is stored beside
             if (cell.m_pFormula) { // the figure compiles its cells after loading
                 if (FormulaBlock* full = cell.Full())
                     full->tokens.reset();
@@ -495,6 +534,13 @@ void CCell::RecalcNested()
 
 void CCell::EvaluateTokens()
 {
+    if (IsInlineProduct()) {
+        const double number = g_FormulaEngine.EvaluateScaled(m_pInlineReference, InlineFactor());
+        if (g_bEvalOk)
+            StoreNumber(number);
+        SetValid(g_bEvalOk);
+        return;
+    }
     const ScaledBlock* formula = m_pFormula;
     if (formula && (m_Scaled == ScaledForm::Number ||
                     (m_Scaled == ScaledForm::Product && formula->reference))) {
@@ -532,6 +578,8 @@ std::string CCell::GetValueText() const
 
 std::string CCell::FormatScaledFormula(const std::string& referenceName) const
 {
+    if (IsInlineProduct())
+        return referenceName + FormatWin("%lf", InlineFactor());
     if (m_pFormula && m_Scaled == ScaledForm::Product)
         return referenceName + FormatWin("%lf", m_pFormula->number);
     if (m_pFormula && m_Scaled == ScaledForm::Number)
@@ -546,6 +594,19 @@ std::string CCell::FormatScaledFormula(const std::string& referenceName) const
 
 void CCell::SetScaleFactor(double factor)
 {
+    if (IsInlineProduct() && IsScaled()) {
+        if (m_pInlineReference->GetValue() != 0.0) {
+            const ScaledForm form = InlineFormFor(factor);
+            if (form != ScaledForm::None)
+                m_Scaled = form;
+            else
+                SetScaledForm(ScaledForm::Product, m_pInlineReference, factor);
+            return;
+        }
+        // No factor can reproduce the value from a reference of 0: keep the value itself.
+        SetScaledForm(ScaledForm::Number, nullptr, GetValue());
+        return;
+    }
     if (m_pFormula && m_Scaled != ScaledForm::None && IsScaled()) {
         ScaledBlock& formula = *m_pFormula;
         CTokenArray* tokens = Tokens(); // the same formula, when it was asked for
@@ -589,10 +650,16 @@ void CCell::MakeScaled(CCell* referencedCell, double factor)
         m_State &= static_cast<BYTE>(~(CellState::RestoredFormula | CellState::Guarded |
                                        kParentFormStates));
         ClearGlueFlag();
-        m_pFormula = new ScaledBlock;
-        m_pFormula->reference = referencedCell;
-        m_pFormula->number = factor;
-        m_Scaled = ScaledForm::Product;
+        const ScaledForm form = referencedCell ? InlineFormFor(factor) : ScaledForm::None;
+        if (form != ScaledForm::None) {
+            m_pInlineReference = referencedCell;
+            m_Scaled = form;
+        } else {
+            m_pFormula = new ScaledBlock;
+            m_pFormula->reference = referencedCell;
+            m_pFormula->number = factor;
+            m_Scaled = ScaledForm::Product;
+        }
         SetKind(CellKind::Scaled);
         return;
     }
@@ -612,10 +679,14 @@ void CCell::RescaleTo(CCell* referencedCell, double factor)
         MakeScaled(referencedCell, factor); // no tokens to delete, no form to keep
         return;
     }
+    const auto bits = std::bit_cast<std::uint64_t>(factor);
     const bool kept =
-        IsScaled() && m_pFormula && !Full() && m_Scaled == ScaledForm::Product &&
-        m_pFormula->reference == referencedCell &&
-        std::bit_cast<std::uint64_t>(m_pFormula->number) == std::bit_cast<std::uint64_t>(factor);
+        IsScaled() &&
+        (IsInlineProduct() ? m_pInlineReference == referencedCell &&
+                                 std::bit_cast<std::uint64_t>(InlineFactor()) == bits
+                           : !Full() && m_Scaled == ScaledForm::Product &&
+                                 m_pFormula->reference == referencedCell &&
+                                 std::bit_cast<std::uint64_t>(m_pFormula->number) == bits);
     if (!kept) {
         DeleteTokens();
         MakeScaled(referencedCell, factor);

@@ -97,7 +97,9 @@ public:
     /// The cell a scaled cell follows; none for a cell that is not scaled.
     CCell* GetScaledReference() const
     {
-        return IsScaled() && m_pFormula ? m_pFormula->reference : nullptr;
+        if (!IsScaled() || !m_pFormula)
+            return nullptr;
+        return IsInlineProduct() ? m_pInlineReference : m_pFormula->reference;
     }
 
     /// Compiles the formula in the scope of the owner figure. TRUE when the cell needs no
@@ -225,11 +227,28 @@ private:
     // and a token array costs several allocations and most of a kilobyte. Such a cell, without
     // a text and until its tokens are asked for, has the scaled part alone: a third of the
     // block. The FullBlock state bit tells the two apart.
+    //
+    // The factors of nearly every scaled cell of a drawing are 0, 1/4, 1/2 or 1 (a row's
+    // corner, a pin at the centre). Such a product needs no part at all: the form names the
+    // factor and the cell keeps the referenced cell where the part's address would be.
     enum class ScaledForm : BYTE {
         None,    // the tokens, if any, are the compiled formula
         Product, // the referenced cell times `number`
         Number,  // `number` alone
+        // The referenced cell (m_pInlineReference, never none) times the factor the form
+        // names, kInlineFactors[form - ProductOfZero]; no part.
+        ProductOfZero,
+        ProductOfQuarter,
+        ProductOfHalf,
+        ProductOfOne,
     };
+    bool IsInlineProduct() const { return m_Scaled >= ScaledForm::ProductOfZero; }
+    /// The factor an inline product form names.
+    double InlineFactor() const;
+    /// The inline product form of the factor, or None for a factor that has none.
+    static ScaledForm InlineFormFor(double factor);
+    /// Turns an inline product into the same product in a scaled part.
+    void SpillInlineProduct();
     // The form itself is the cell's m_Scaled: a byte the cell has room for, where the part
     // would round up to a third more.
     struct ScaledBlock {
@@ -280,9 +299,13 @@ private:
     // Cells live on the user-interface thread only.
     static inline std::uint32_t s_FormulaEpoch = 1;
 
-    // A ScaledBlock, or a FormulaBlock with the FullBlock state; owned. Mutable: asking a
-    // scaled cell for its tokens makes the whole block.
-    mutable ScaledBlock* m_pFormula = nullptr;
+    union {
+        // A ScaledBlock, or a FormulaBlock with the FullBlock state; owned. Mutable: asking a
+        // scaled cell for its tokens makes the whole block.
+        mutable ScaledBlock* m_pFormula = nullptr;
+        // With an inline product form: the referenced cell, not owned.
+        CCell* m_pInlineReference;
+    };
     BYTE m_Kind = CellKind::PlainValue;
     mutable BYTE m_State = CellState::Visited | CellState::Valid;
 
@@ -291,7 +314,7 @@ private:
     // fit beside the kind and state without growing the cell.
     friend class CLinkRegistry;
     BYTE m_RegistryNode[3] = {};
-    // The scaled form of the compiled formula; None without a block.
+    // The scaled form of the compiled formula; None without a block or an inline product.
     ScaledForm m_Scaled = ScaledForm::None;
 };
 

@@ -5,14 +5,20 @@
 
 #include <string>
 
-CGeometrySection::CGeometrySection(CFigure* figure)
-    : m_BeginLineEnd(figure), m_EndLineEnd(figure)
+CGeometrySection::CGeometrySection(CFigure* figure) : m_Figure(figure)
 {
     m_Visible.SetValue(1);
     m_Filled.SetValue(0);
 }
 
 CGeometrySection::~CGeometrySection() = default;
+
+CGeometrySection::LineEnds& CGeometrySection::GetLineEnds()
+{
+    if (!m_LineEnds)
+        m_LineEnds = std::make_unique<LineEnds>(m_Figure);
+    return *m_LineEnds;
+}
 
 CGeometryRow& CGeometrySection::AppendRow(std::unique_ptr<CGeometryRow> row)
 {
@@ -68,17 +74,19 @@ void CGeometrySection::DrawPath()
     start->DrawRow({}, -1, {}, -1);
     if (m_FirstRow > m_LastRow)
         return;
+    const CDPoint beginCutPoint = GetBeginCutPoint();
+    const CDPoint endCutPoint = GetEndCutPoint();
     if (m_FirstRow == m_LastRow) {
         if (CGeometryRow* row = GetRow(m_FirstRow))
-            row->DrawRow(m_BeginCutPoint, m_BeginCut, m_EndCutPoint, m_EndCut);
+            row->DrawRow(beginCutPoint, m_BeginCut, endCutPoint, m_EndCut);
         return;
     }
     if (CGeometryRow* first = GetRow(m_FirstRow))
-        first->DrawRow(m_BeginCutPoint, m_BeginCut, {}, -1);
+        first->DrawRow(beginCutPoint, m_BeginCut, {}, -1);
     for (int i = m_FirstRow + 1; i < m_LastRow; ++i) {
         if (CGeometryRow* row = GetRow(i))
             row->DrawRow({}, -1, {}, -1);
     }
     if (CGeometryRow* last = GetRow(m_LastRow))
-        last->DrawRow({}, -1, m_EndCutPoint, m_EndCut);
+        last->DrawRow({}, -1, endCutPoint, m_EndCut);
 }

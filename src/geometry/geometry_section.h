@@ -19,6 +19,18 @@ class CFigure;
 /// a line-end cut, their cuts (-1 none) and the page points the cut path runs to.
 class CGeometrySection {
 public:
+    /// The line ends and the points the drawn range is cut at. Only a path that places line
+    /// ends writes them, and most paths of a drawing are closed and filled: they live in a part
+    /// made on first use, and a section without one reads as one whose part was never written.
+    struct LineEnds {
+        explicit LineEnds(CFigure* figure) : begin(figure), end(figure) {}
+
+        LineEnd begin;
+        LineEnd end;
+        CDPoint beginCutPoint;
+        CDPoint endCutPoint;
+    };
+
     /// No rows, line ends of type 0 for the figure, no cuts, visible, not filled, open.
     explicit CGeometrySection(CFigure* figure);
     CGeometrySection(const CGeometrySection&) = delete;
@@ -44,16 +56,24 @@ public:
     /// the rows from m_FirstRow to m_LastRow continue it with their cuts.
     void DrawPath();
 
+    /// The line ends and cut points, made on first use for the section's figure.
+    LineEnds& GetLineEnds();
+    /// The line ends and cut points, or none while nothing has made them.
+    const LineEnds* FindLineEnds() const { return m_LineEnds.get(); }
+    /// The cut points; (0, 0) while the line ends are not made.
+    CDPoint GetBeginCutPoint() const { return m_LineEnds ? m_LineEnds->beginCutPoint : CDPoint(); }
+    CDPoint GetEndCutPoint() const { return m_LineEnds ? m_LineEnds->endCutPoint : CDPoint(); }
+
     int m_FirstRow = 0;
     int m_LastRow = 0;
     int m_BeginCut = -1;
     int m_EndCut = -1;
-    CDPoint m_BeginCutPoint;
-    CDPoint m_EndCutPoint;
-    LineEnd m_BeginLineEnd;
-    LineEnd m_EndLineEnd;
     std::vector<std::unique_ptr<CGeometryRow>> m_Rows; // row 0 is the Start row
     BYTE m_Closed = 0; // the last row's X and Y follow the first point by formulas
     CBoolCell m_Visible;
     CBoolCell m_Filled;
+
+private:
+    CFigure* m_Figure = nullptr; // the figure the line ends are made for
+    std::unique_ptr<LineEnds> m_LineEnds;
 };

@@ -1,5 +1,7 @@
+#include "core/archive_ex.h"
 #include "core/cell.h"
 #include "core/formula_token.h"
+#include "platform/files/mem_file.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -393,5 +396,249 @@ TEST(CellFormulaStorageTest, ScaledPartsTakenAgainAfterScatteredReleasesStayApar
                 ++wrong;
         }
         EXPECT_EQ(wrong, 0u);
+    }
+}
+
+namespace {
+
+/// The stored form of the cell in the program's own archive.
+std::vector<BYTE> StoredForm(CCell& cell)
+{
+    CMemFile file;
+    CArchiveEx ar(&file, CArchiveEx::store);
+    cell.SerializeFile(ar);
+    ar.Close();
+    std::vector<BYTE> bytes(static_cast<std::size_t>(file.GetLength()));
+    file.SeekToBegin();
+    file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+    return bytes;
+}
+
+/// Reads the stored form into the cell.
+void ReadStoredForm(CCell& cell, const std::vector<BYTE>& bytes)
+{
+    CMemFile file;
+    file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+    file.SeekToBegin();
+    CArchiveEx ar(&file, CArchiveEx::load);
+    cell.SerializeFile(ar);
+}
+
+/// All a caller can see of a scaled cell without asking for its tokens (which would make its
+/// whole block): kind, states, texts, the value bit for bit, which of the two references it
+/// follows and its stored form.
+std::string DescribeWithoutTokens(CDoubleCell& cell, const CDoubleCell& width,
+                                  const CDoubleCell& height)
+{
+    const CCell* reference = cell.GetScaledReference();
+    std::string text = std::to_string(cell.GetKindByte()) + " [" + cell.GetFormula() + "] " +
+                       cell.FormatScaledFormula("W") + " " + cell.GetFormulaText("W*") + " " +
+                       std::to_string(std::bit_cast<std::uint64_t>(cell.GetValue())) +
+                       (cell.IsGuarded() ? " guarded" : "") + (cell.IsVisited() ? " visited" : "") +
+                       (cell.IsValid() ? " valid" : "") +
+                       (cell.IsUncompiled() ? " uncompiled" : "") +
+                       (cell.IsRestoredFormula() ? " restored" : "") +
+                       (reference == &width    ? " width"
+                        : reference == &height ? " height"
+                        : reference            ? " other"
+                                               : "") +
+                       " stored";
+    for (const BYTE byte : StoredForm(cell))
+        text += " " + std::to_string(byte);
+    return text;
+}
+
+} // namespace
+
+// A product of a factor of 0, 1/4, 1/2 or 1 is kept in the cell itself, with no scaled part;
+// any other factor takes a part. A cell scaled by such a factor must answer everything as a
+// cell that holds the same factor in a part (one scaled by another factor, then given this
+// one), through every change that may follow: factors, a reference of 0, rescaling, tokens,
+// texts, copies, stored forms read into it, and a return to a plain value.
+TEST(CellFormulaStorageTest, AFactorKeptInTheCellAnswersAsTheSameFactorInAPart)
+{
+    // A change made to a cell over its width and height cells.
+    using Change = std::function<void(CDoubleCell&, CDoubleCell&, CDoubleCell&)>;
+    CDoubleCell formulaSource;
+    formulaSource.SetDouble(6.0);
+    formulaSource.SetFormula("=Height*2");
+    const std::vector<BYTE> formulaForm = StoredForm(formulaSource);
+    CDoubleCell plainSource;
+    plainSource.SetDouble(-2.5);
+    const std::vector<BYTE> plainForm = StoredForm(plainSource);
+    CDoubleCell weirdSource; // a scaled kind that also names a formula text
+    weirdSource.SetFormula("=Width");
+    weirdSource.SetKind(CellKind::Scaled);
+    weirdSource.SetKind(CellKind::Formula | CellKind::Scaled);
+    const std::vector<BYTE> weirdForm = StoredForm(weirdSource);
+    const struct {
+        const char* what;
+        Change apply;
+    } steps[] = {
+        {"recalculated", [](CDoubleCell& c, CDoubleCell&, CDoubleCell&) { c.ForceRecalc(); }},
+        {"the reference changes",
+         [](CDoubleCell& c, CDoubleCell& w, CDoubleCell&) {
+             w.SetDouble(12.5);
+             c.ForceRecalc();
+         }},
+        {"another named factor",
+         [](CDoubleCell& c, CDoubleCell&, CDoubleCell&) {
+             c.SetScaleFactor(1.0);
+             c.ForceRecalc();
+         }},
+        {"a factor with no name",
+         [](CDoubleCell& c, CDoubleCell&, CDoubleCell&) {
+             c.SetScaleFactor(0.3);
+             c.ForceRecalc();
+         }},
+        {"back to a named factor",
+         [](CDoubleCell& c, CDoubleCell&, CDoubleCell&) {
+             c.SetScaleFactor(0.25);
+             c.ForceRecalc();
+         }},
+        {"minus zero",
+         [](CDoubleCell& c, CDoubleCell&, CDoubleCell&) {
+             c.SetScaleFactor(-0.0);
+             c.ForceRecalc();
+         }},
+        {"rescaled to the same",
+         [](CDoubleCell& c, CDoubleCell& w, CDoubleCell&) { c.RescaleTo(&w, 0.5); }},
+        {"rescaled to another factor and back",
+         [](CDoubleCell& c, CDoubleCell& w, CDoubleCell&) {
+             c.RescaleTo(&w, 0.75);
+             c.ForceRecalc();
+             c.RescaleTo(&w, 0.5);
+             c.ForceRecalc();
+         }},
+        {"rescaled to the other cell",
+         [](CDoubleCell& c, CDoubleCell&, CDoubleCell& h) {
+             c.RescaleTo(&h, 1.0);
+             c.ForceRecalc();
+         }},
+        {"guarded, glued and restored, then scaled",
+         [](CDoubleCell& c, CDoubleCell& w, CDoubleCell&) {
+             c.SetGuarded(TRUE);
+             c.SetGlueFlag();
+             c.SetRestoredFormula(TRUE);
+             c.SetReferenced();
+             c.MakeScaled(&w, 0.0);
+             c.ForceRecalc();
+         }},
+        {"a new factor over a reference of 0",
+         [](CDoubleCell& c, CDoubleCell& w, CDoubleCell&) {
+             w.SetDouble(0.0);
+             c.SetScaleFactor(0.25);
+             c.ForceRecalc();
+         }},
+        {"a named factor over a reference of 0",
+         [](CDoubleCell& c, CDoubleCell& w, CDoubleCell&) {
+             w.SetDouble(0.0);
+             c.SetScaleFactor(0.5);
+         }},
+        {"rescaled to the other cell, then a factor over its 0",
+         [](CDoubleCell& c, CDoubleCell&, CDoubleCell& h) {
+             c.RescaleTo(&h, 0.5);
+             c.ForceRecalc();
+             h.SetDouble(0.0);
+             c.SetScaleFactor(1.0);
+             c.ForceRecalc();
+         }},
+        {"tokens asked for, then dropped",
+         [](CDoubleCell& c, CDoubleCell& w, CDoubleCell&) {
+             const CTokenArray* tokens = c.GetTokens();
+             ASSERT_NE(tokens, nullptr);
+             ASSERT_EQ(tokens->GetSize(), 3);
+             EXPECT_EQ(tokens->GetAt(1).cell, &w);
+             EXPECT_EQ(std::bit_cast<std::uint64_t>(tokens->GetAt(2).value.number),
+                       std::bit_cast<std::uint64_t>(c.GetValue() / w.GetValue()));
+             c.SetScaleFactor(0.5);
+             EXPECT_EQ(c.GetTokens()->GetAt(2).value.number, 0.5);
+             c.ForceRecalc();
+             c.DeleteTokens();
+             c.MakeScaled(&w, 0.25);
+             c.ForceRecalc();
+         }},
+        {"a text beside the form, then emptied",
+         [](CDoubleCell& c, CDoubleCell&, CDoubleCell&) {
+             c.SetFormulaText("=Width/2");
+             c.ForceRecalc();
+             c.SetFormulaText("");
+             c.ForceRecalc();
+         }},
+        {"copied into a fresh cell and back",
+         [](CDoubleCell& c, CDoubleCell& w, CDoubleCell&) {
+             auto copy = c.Clone();
+             c.CopyFrom(static_cast<const CDoubleCell&>(*copy));
+             c.MakeScaled(&w, 0.5);
+             c.ForceRecalc();
+         }},
+        {"a plain stored form read",
+         [&](CDoubleCell& c, CDoubleCell&, CDoubleCell&) { ReadStoredForm(c, plainForm); }},
+        {"a formula stored form read",
+         [&](CDoubleCell& c, CDoubleCell&, CDoubleCell&) { ReadStoredForm(c, formulaForm); }},
+        {"a scaled formula stored form read",
+         [&](CDoubleCell& c, CDoubleCell&, CDoubleCell&) { ReadStoredForm(c, weirdForm); }},
+        {"a formula, then scaled",
+         [](CDoubleCell& c, CDoubleCell& w, CDoubleCell&) {
+             c.SetFormula("=Width*3");
+             c.MakeScaled(&w, 0.5);
+             c.ForceRecalc();
+         }},
+        {"made a formula over the form",
+         [](CDoubleCell& c, CDoubleCell&, CDoubleCell&) { c.SetFormula("=Height"); }},
+        {"its kind changed under the form",
+         [](CDoubleCell& c, CDoubleCell&, CDoubleCell&) {
+             c.SetKind(CellKind::Formula);
+             c.SetScaleFactor(0.5);
+             c.SetKind(CellKind::Scaled);
+             c.SetScaleFactor(1.0);
+             c.ForceRecalc();
+         }},
+        {"plain value", [](CDoubleCell& c, CDoubleCell&, CDoubleCell&) { c.ClearFormula(); }},
+    };
+    // Each cell has references of its own, which a step may change.
+    struct Scaled {
+        CDoubleCell width;
+        CDoubleCell height;
+        CDoubleCell cell;
+
+        std::string Describe() { return DescribeWithoutTokens(cell, width, height); }
+    };
+    for (const double factor : {0.0, 0.25, 0.5, 1.0}) {
+        SCOPED_TRACE(factor);
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.what);
+            Scaled kept;   // the factor in the cell
+            Scaled inPart; // the factor in a scaled part
+            for (Scaled* s : {&kept, &inPart}) {
+                s->width.SetDouble(40.0);
+                s->height.SetDouble(30.0);
+            }
+            kept.cell.MakeScaled(&kept.width, factor);
+            inPart.cell.MakeScaled(&inPart.width, 3.0);
+            inPart.cell.SetScaleFactor(factor);
+            kept.cell.ForceRecalc();
+            inPart.cell.ForceRecalc();
+            ASSERT_EQ(kept.Describe(), inPart.Describe());
+            step.apply(kept.cell, kept.width, kept.height);
+            step.apply(inPart.cell, inPart.width, inPart.height);
+            EXPECT_EQ(kept.Describe(), inPart.Describe());
+            // Copies of the two answer alike.
+            CDoubleCell keptCopy;
+            CDoubleCell partCopy;
+            keptCopy.CopyFrom(kept.cell);
+            partCopy.CopyFrom(inPart.cell);
+            EXPECT_EQ(DescribeWithoutTokens(keptCopy, kept.width, kept.height),
+                      DescribeWithoutTokens(partCopy, inPart.width, inPart.height));
+            // And the two follow their references alike.
+            for (const double size : {25.0, 0.0, 12.5}) {
+                for (Scaled* s : {&kept, &inPart}) {
+                    s->width.SetDouble(size);
+                    s->height.SetDouble(size * 2);
+                    s->cell.ForceRecalc();
+                }
+                EXPECT_EQ(kept.Describe(), inPart.Describe()) << size;
+            }
+        }
     }
 }

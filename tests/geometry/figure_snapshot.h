@@ -173,8 +173,8 @@ inline void ExpectSharesNothing(CGeometryFigure& source, CGeometryFigure& copy)
         CGeometrySection& mine = *copy.GetSections()[i];
         const CGeometrySection& theirs = *source.GetSections()[i];
         EXPECT_NE(&mine, &theirs);
-        EXPECT_EQ(mine.m_BeginLineEnd.GetFigure(), &copy);
-        EXPECT_EQ(mine.m_EndLineEnd.GetFigure(), &copy);
+        EXPECT_EQ(mine.GetLineEnds().begin.GetFigure(), &copy);
+        EXPECT_EQ(mine.GetLineEnds().end.GetFigure(), &copy);
         ASSERT_EQ(mine.m_Rows.size(), theirs.m_Rows.size());
         for (std::size_t j = 0; j < mine.m_Rows.size(); ++j) {
             const CGeometryRow& row = *mine.m_Rows[j];

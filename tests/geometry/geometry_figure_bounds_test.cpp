@@ -1,10 +1,12 @@
 #include "figure_draw_fixtures.h"
 #include "geometry/line_end.h"
+#include "platform/text/win_format.h"
 #include "render/gdi_surface.h"
 #include "support/gdi_test_surface.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -120,11 +122,12 @@ TEST_F(GeometryBoundsTest, LineEndsGoOnlyOnVisibleOpenPaths)
         EXPECT_EQ(c.section->m_EndCut != -1, c.cut);
     }
     // The arrowheads of the open path are cut 40 units in from both of its ends.
-    ExpectNear(single.m_BeginCutPoint, {40, 20}, 1e-6);
-    ExpectNear(single.m_EndCutPoint, {60, 20}, 1e-6);
-    ExpectNear(single.m_BeginLineEnd.GetTip(), {0, 20});
-    ExpectNear(single.m_EndLineEnd.GetTip(), {100, 20});
-    EXPECT_EQ(single.m_EndLineEnd.GetColor(), RGB(200, 0, 0));
+    ExpectNear(single.GetBeginCutPoint(), {40, 20}, 1e-6);
+    ExpectNear(single.GetEndCutPoint(), {60, 20}, 1e-6);
+    ASSERT_NE(single.FindLineEnds(), nullptr);
+    ExpectNear(single.FindLineEnds()->begin.GetTip(), {0, 20});
+    ExpectNear(single.FindLineEnds()->end.GetTip(), {100, 20});
+    EXPECT_EQ(single.FindLineEnds()->end.GetColor(), RGB(200, 0, 0));
     // Only the two heads of that path were drawn.
     EXPECT_EQ(sheet.GetDC().GetCallTexts({"Polygon"}).size(), 2u);
     m_Context.SetDC(nullptr);
@@ -226,6 +229,123 @@ TEST_F(GeometryBoundsTest, DrawOutlineStrokesEveryVisibleRowWithThePenAndNoLineE
     sheet.GetDC().ClearCalls();
     EXPECT_FALSE(figure.DrawOutline());
     EXPECT_TRUE(sheet.GetDC().GetCallTexts({"MoveTo", "LineTo"}).empty());
+    m_Context.SetDC(nullptr);
+}
+
+// A section makes the part that holds its line ends and cut points only when a line end is
+// placed, which closed filled paths never do. Figures whose sections had the part from the
+// start must bound, draw and hit alike with figures whose sections make it when they need it,
+// through a change of the arrows and of the paths' fill.
+TEST_F(GeometryBoundsTest, SectionsBoundDrawAndHitAlikeWhetherTheirLineEndsWereMadeFirst)
+{
+    CTestSurface sheet(240, 240, RGB(255, 255, 255));
+    m_Context.SetDC(&sheet.GetDC());
+    const struct {
+        const char* what;
+        std::function<void(CProbeGeometryFigure&)> build;
+        int begin;
+        int end;
+        int width;
+    } cases[] = {
+        {"a filled box", [](CProbeGeometryFigure& f) { f.AddRectangle(0, 0, 100, 50); }, 4, 13, 1},
+        {"an open path",
+         [](CProbeGeometryFigure& f) {
+             f.AddPath({{0, 20}, {100, 20}, {100, 80}});
+         },
+         4, 13, 3},
+        {"an unfilled closed box",
+         [](CProbeGeometryFigure& f) { f.AddRectangle(0, 0, 100, 50, false); }, 4, 4, 1},
+        {"a hidden open path",
+         [](CProbeGeometryFigure& f) {
+             f.AddPath({{0, 50}, {100, 50}}).m_Visible.SetValue(0);
+         },
+         4, 4, 1},
+        {"a lone point",
+         [](CProbeGeometryFigure& f) {
+             f.AddPath({{50, 50}});
+         },
+         4, 4, 1},
+        {"a box and an open path without arrows",
+         [](CProbeGeometryFigure& f) {
+             f.AddRectangle(0, 0, 100, 50);
+             f.AddPath({{0, 90}, {50, 60}, {100, 90}});
+         },
+         0, 0, 2},
+    };
+    auto point = [](CDPoint p) { return FormatWin("(%.17g %.17g)", p.x, p.y); };
+    auto ends = [&](const LineEnd& e) {
+        return FormatWin("%d %d %d %u %u ", e.GetType(), e.GetSizeIndex(),
+                         static_cast<int>(e.GetFigure() != nullptr), e.GetLineWidth(),
+                         static_cast<unsigned>(e.GetColor())) +
+               point(e.GetTip()) + FormatWin(" %.17g", e.GetAngle());
+    };
+    // Everything the sections and the figure answer, the line ends of a section without its
+    // part read as the part would be made.
+    auto describe = [&](CProbeGeometryFigure& figure) {
+        std::string text = point(figure.GetBoundsMin()) + point(figure.GetBoundsMax());
+        for (int i = 0; i < figure.GetGeometrySectionCount(); ++i) {
+            CGeometrySection& section = *figure.m_Sections[static_cast<std::size_t>(i)];
+            const CGeometrySection::LineEnds unmade(&figure);
+            const CGeometrySection::LineEnds* made = section.FindLineEnds();
+            const CGeometrySection::LineEnds& read = made ? *made : unmade;
+            text += FormatWin(" | %d %d %d %d ", section.m_FirstRow, section.m_LastRow,
+                              section.m_BeginCut, section.m_EndCut) +
+                    point(section.GetBeginCutPoint()) + point(section.GetEndCutPoint()) + " " +
+                    ends(read.begin) + " " + ends(read.end);
+            CDPoint min{-1, -1};
+            CDPoint max{-1, -1};
+            figure.GetSectionBounds(figure.GetParentTransform(), min, max, FALSE, i);
+            text += " " + point(min) + point(max);
+        }
+        return text;
+    };
+    auto draw = [&](CProbeGeometryFigure& figure) {
+        figure.Refresh();
+        figure.GetDisplayRect();
+        m_Context.SetChangeRect(CDRect(-1e6, -1e6, 1e6, 1e6));
+        sheet.GetDC().ClearCalls();
+        figure.Draw();
+        std::string text;
+        for (const std::string& call : sheet.GetDC().GetCallTexts())
+            text += call + ";";
+        for (int y = -20; y <= 220; y += 4) {
+            for (int x = -20; x <= 220; x += 4)
+                text += figure.HitTest(CDPoint(x, y), 0) ? "x" : ".";
+        }
+        return text;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CProbeGeometryFigure& first = AddGeometry({100, 100, 0, 0});
+        CProbeGeometryFigure& lazy = AddGeometry({100, 100, 0, 0});
+        for (CProbeGeometryFigure* figure : {&first, &lazy}) {
+            c.build(*figure);
+            SetArrows(*figure, c.begin, c.end, c.width);
+        }
+        for (auto& section : first.m_Sections)
+            section->GetLineEnds();
+        for (CProbeGeometryFigure* figure : {&first, &lazy})
+            figure->Refresh();
+        EXPECT_EQ(describe(lazy), describe(first));
+        EXPECT_EQ(draw(lazy), draw(first));
+        EXPECT_EQ(describe(lazy), describe(first));
+        // Filled paths and paths of one point never made the part.
+        for (const auto& section : lazy.m_Sections) {
+            EXPECT_EQ(section->FindLineEnds() == nullptr,
+                      section->m_Filled.GetValue() != 0 || section->GetRowCount() < 2);
+        }
+        // Other arrows, then every path unfilled.
+        for (CProbeGeometryFigure* figure : {&first, &lazy})
+            SetArrows(*figure, 7, 22, c.width + 2);
+        EXPECT_EQ(draw(lazy), draw(first));
+        EXPECT_EQ(describe(lazy), describe(first));
+        for (CProbeGeometryFigure* figure : {&first, &lazy}) {
+            for (auto& section : figure->m_Sections)
+                section->m_Filled.SetValue(0);
+        }
+        EXPECT_EQ(draw(lazy), draw(first));
+        EXPECT_EQ(describe(lazy), describe(first));
+    }
     m_Context.SetDC(nullptr);
 }
 

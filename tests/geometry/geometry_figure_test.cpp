@@ -269,7 +269,7 @@ TEST_F(GeometryFigureCaseTest, BoundsCases)
         figure.SetShowText(c.showText);
         SetLaidOutText(figure, c.text, {0, 0}, {5, 5});
         Recalc(figure);
-        section.m_EndLineEnd.SetType(0); // so that a placement by the call would show
+        section.GetLineEnds().end.SetType(0); // so that a placement by the call would show
         CDPoint min;
         CDPoint max;
         EXPECT_EQ(figure.GetRotatedBounds(figure.GetParentTransform(), min, max, c.exact),
@@ -277,7 +277,7 @@ TEST_F(GeometryFigureCaseTest, BoundsCases)
         ExpectNear(min, c.min, 1e-9);
         ExpectNear(max, c.max, 1e-9);
         if (c.exact) {
-            EXPECT_EQ(section.m_EndLineEnd.GetType(), 0); // line ends are left where they were
+            EXPECT_EQ(section.GetLineEnds().end.GetType(), 0); // line ends are left where they were
         }
     }
 }
@@ -291,8 +291,9 @@ TEST_F(GeometryFigureCaseTest, BoundsPlaceTheLineEndsOfOpenPaths)
     figure.SetBeginArrow(4);
     figure.SetEndArrow(13);
     Recalc(figure);
-    const LineEnd& begin = section.m_BeginLineEnd;
-    const LineEnd& end = section.m_EndLineEnd;
+    ASSERT_NE(section.FindLineEnds(), nullptr);
+    const LineEnd& begin = section.FindLineEnds()->begin;
+    const LineEnd& end = section.FindLineEnds()->end;
     EXPECT_EQ(begin.GetType(), 4);
     EXPECT_EQ(end.GetType(), 13);
     ExpectNear(begin.GetTip(), {100, 100}, 1e-9);

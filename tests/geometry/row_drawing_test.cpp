@@ -115,8 +115,8 @@ TEST_F(RowDrawingTest, SectionDrawsItsRangeWithTheCuts)
         section.m_LastRow = c.last;
         section.m_BeginCut = c.cut;
         section.m_EndCut = c.cut;
-        section.m_BeginCutPoint = c.beginPoint;
-        section.m_EndCutPoint = c.endPoint;
+        section.GetLineEnds().beginCutPoint = c.beginPoint;
+        section.GetLineEnds().endCutPoint = c.endPoint;
         m_Surface.GetDC().ClearCalls();
         section.DrawPath();
         EXPECT_EQ(LineCalls(), c.expected);

@@ -208,8 +208,9 @@ BOOL CGeometryFigure::HitsVisibleOutline(CDPoint pagePoint)
     for (const auto& section : m_Sections) {
         if (!IsOn(section->m_Visible))
             continue;
-        if (section->m_BeginLineEnd.HitTestLineEnd(pagePoint) ||
-            section->m_EndLineEnd.HitTestLineEnd(pagePoint))
+        // Line ends never placed have type 0, which nothing hits.
+        const CGeometrySection::LineEnds* ends = section->FindLineEnds();
+        if (ends && (ends->begin.HitTestLineEnd(pagePoint) || ends->end.HitTestLineEnd(pagePoint)))
             return TRUE;
         for (const auto& row : section->m_Rows) {
             if (row->HitTestRow(nullptr, pagePoint))
@@ -323,8 +324,9 @@ void CGeometryFigure::PlaceLineEndsForBounds(CDPoint& min, CDPoint& max)
             first->TrimAtStart(length, cut, LineEndTrimsPath(m_Line.BeginArrow));
             section->m_FirstRow = cut.row;
             section->m_BeginCut = cut.cut;
-            section->m_BeginCutPoint = cut.cutPoint;
-            LineEnd& lineEnd = section->m_BeginLineEnd;
+            CGeometrySection::LineEnds& ends = section->GetLineEnds();
+            ends.beginCutPoint = cut.cutPoint;
+            LineEnd& lineEnd = ends.begin;
             lineEnd.SetSizeIndex(m_Line.ArrowSize);
             lineEnd.SetType(m_Line.BeginArrow);
             lineEnd.SetTip(cut.tip, cut.angle);
@@ -338,8 +340,9 @@ void CGeometryFigure::PlaceLineEndsForBounds(CDPoint& min, CDPoint& max)
             last->TrimAtEnd(length, cut, LineEndTrimsPath(m_Line.EndArrow));
             section->m_LastRow = cut.row;
             section->m_EndCut = cut.cut;
-            section->m_EndCutPoint = cut.cutPoint;
-            LineEnd& lineEnd = section->m_EndLineEnd;
+            CGeometrySection::LineEnds& ends = section->GetLineEnds();
+            ends.endCutPoint = cut.cutPoint;
+            LineEnd& lineEnd = ends.end;
             lineEnd.SetSizeIndex(m_Line.ArrowSize);
             lineEnd.SetType(m_Line.EndArrow);
             lineEnd.SetTip(cut.tip, cut.angle);

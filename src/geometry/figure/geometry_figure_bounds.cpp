@@ -96,8 +96,9 @@ int CGeometryFigure::PlaceLineEnds(CGeometrySection& section, COLORREF colour, B
                            LineEndTrimsPath(m_Line.BeginArrow));
         section.m_FirstRow = cut.row;
         section.m_BeginCut = cut.cut;
-        section.m_BeginCutPoint = cut.cutPoint;
-        place(section.m_BeginLineEnd, m_Line.BeginArrow, cut);
+        CGeometrySection::LineEnds& ends = section.GetLineEnds();
+        ends.beginCutPoint = cut.cutPoint;
+        place(ends.begin, m_Line.BeginArrow, cut);
         placed |= 1;
     }
     if (last && (!needPoints || !last->GetPoints().empty())) {
@@ -106,8 +107,9 @@ int CGeometryFigure::PlaceLineEnds(CGeometrySection& section, COLORREF colour, B
                         LineEndTrimsPath(m_Line.EndArrow));
         section.m_LastRow = cut.row;
         section.m_EndCut = cut.cut;
-        section.m_EndCutPoint = cut.cutPoint;
-        place(section.m_EndLineEnd, m_Line.EndArrow, cut);
+        CGeometrySection::LineEnds& ends = section.GetLineEnds();
+        ends.endCutPoint = cut.cutPoint;
+        place(ends.end, m_Line.EndArrow, cut);
         placed |= 2;
     }
     return placed;
@@ -143,12 +145,13 @@ void CGeometryFigure::GetSectionBounds(const FigureTransform& transform, CDPoint
         (*row)->ExtendBounds(transform, min, max, TRUE);
     if (!noExtras) {
         if (section.m_Filled.GetValue() == 0 && section.GetRowCount() > 1) {
-            const int placed =
-                PlaceLineEnds(section, section.m_BeginLineEnd.GetColor(), FALSE, TRUE);
+            const CGeometrySection::LineEnds* ends = section.FindLineEnds();
+            const int placed = PlaceLineEnds(section, ends ? ends->begin.GetColor() : 0, FALSE,
+                                             TRUE); // a line end never placed has colour 0
             if ((placed & 1) != 0)
-                section.m_BeginLineEnd.GetLineEndBounds(min, max);
+                section.GetLineEnds().begin.GetLineEndBounds(min, max);
             if ((placed & 2) != 0)
-                section.m_EndLineEnd.GetLineEndBounds(min, max);
+                section.GetLineEnds().end.GetLineEndBounds(min, max);
         }
         if (visible) {
             const double half = (m_Line.LineWidth / 2) * GetSectionDrawingScale();
