@@ -5,10 +5,173 @@
 #include "figure/figure.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
+#include <span>
 #include <utility>
 
-static_assert(sizeof(ReferenceEntry) <= 72, "a registry entry stays within 72 bytes");
+// The readers of a numbered cell, by number, in the order they were registered: up to two in
+// place, up to kFewReaders in a block of the registry's list store (a removed reader closes up
+// the gap), and past that in a CLinkList keyed by the reading cells, which finds and removes a
+// reader without a walk (leaving a hole) and serves from then on. Most cells are read by one to
+// three formulas.
+class CLinkRegistry::ReaderList {
+public:
+    static constexpr std::uint32_t kFewReaders = 16;
+    using Many = CLinkList<CCell, std::uint32_t>;
+
+    ReaderList() = default;
+    ReaderList(const ReaderList&) = delete;
+    ReaderList& operator=(const ReaderList&) = delete;
+    ~ReaderList()
+    {
+        if (IsMany())
+            delete ManyList();
+    }
+
+    std::size_t GetCount() const { return IsMany() ? ManyList()->GetCount() : m_Size; }
+    bool IsEmpty() const { return GetCount() == 0; }
+
+    /// Whether the reader (numbered `reader`, with the cell `cell`) is listed.
+    bool Contains(std::uint32_t reader, const CCell* cell) const
+    {
+        if (IsMany())
+            return ManyList()->Contains(cell);
+        const std::uint32_t* numbers = Numbers();
+        return std::find(numbers, numbers + m_Size, reader) != numbers + m_Size;
+    }
+
+    std::size_t GetSlotCount() const { return IsMany() ? ManyList()->GetSlotCount() : m_Size; }
+    /// The reader's number in a slot; kNoNode for a hole.
+    std::uint32_t GetSlot(std::size_t slot) const
+    {
+        if (IsMany()) {
+            const Many::Item& item = ManyList()->GetSlot(slot);
+            return item.key ? item.extra : kNoNode;
+        }
+        return Numbers()[slot];
+    }
+
+    /// Lists a reader that is not listed yet, after the others; `cellOf` gives the cell of a
+    /// listed reader's number. Nothing changes when it throws.
+    template <class CellOf>
+    void Add(std::uint32_t reader, CCell* cell, CListStore& store, const CellOf& cellOf)
+    {
+        if (IsMany()) {
+            ManyList()->Add(cell, reader);
+            return;
+        }
+        if (m_Size == m_Capacity) {
+            if (m_Size == kFewReaders) {
+                auto many = std::make_unique<Many>();
+                for (const std::uint32_t listed : std::span(Numbers(), m_Size))
+                    many->Add(cellOf(listed), listed);
+                many->Add(cell, reader);
+                FreeBlock(store);
+                std::memcpy(m_Room, &many, sizeof(Many*));
+                many.release();
+                m_Capacity = kMany;
+                return;
+            }
+            Grow(std::min(m_Capacity * 2, kFewReaders), store);
+        }
+        Numbers()[m_Size++] = reader;
+    }
+
+    /// FALSE when the reader was not listed.
+    bool Remove(std::uint32_t reader, const CCell* cell)
+    {
+        if (IsMany())
+            return ManyList()->Remove(cell);
+        std::uint32_t* numbers = Numbers();
+        std::uint32_t* found = std::find(numbers, numbers + m_Size, reader);
+        if (found == numbers + m_Size)
+            return false;
+        std::copy(found + 1, numbers + m_Size, found);
+        --m_Size;
+        return true;
+    }
+
+    /// Empties the list, giving its block back.
+    void Clear(CListStore& store) noexcept
+    {
+        FreeBlock(store);
+        m_Size = 0;
+    }
+
+private:
+    static constexpr std::uint32_t kInline = 2;
+    static constexpr std::uint32_t kMany = 0xFFFFFFFFu;
+
+    bool IsMany() const { return m_Capacity == kMany; }
+    // The block's or the long list's address is kept in the room of the numbers kept in place.
+    template <class Pointer>
+    Pointer Stored() const
+    {
+        Pointer pointer = nullptr;
+        std::memcpy(&pointer, m_Room, sizeof(pointer));
+        return pointer;
+    }
+    Many* ManyList() const { return Stored<Many*>(); }
+    std::uint32_t* Numbers() { return m_Capacity > kInline ? Stored<std::uint32_t*>() : m_Room; }
+    const std::uint32_t* Numbers() const
+    {
+        return m_Capacity > kInline ? Stored<std::uint32_t*>() : m_Room;
+    }
+
+    void Grow(std::uint32_t capacity, CListStore& store)
+    {
+        auto* block = static_cast<std::uint32_t*>(store.Take(capacity * sizeof(std::uint32_t)));
+        std::copy(Numbers(), Numbers() + m_Size, block);
+        FreeBlock(store);
+        std::memcpy(m_Room, &block, sizeof(block));
+        m_Capacity = capacity;
+    }
+
+    void FreeBlock(CListStore& store) noexcept
+    {
+        if (IsMany())
+            delete ManyList();
+        else if (m_Capacity > kInline)
+            store.Give(Stored<std::uint32_t*>(), m_Capacity * sizeof(std::uint32_t));
+        m_Capacity = kInline;
+    }
+
+    static_assert(sizeof(void*) <= 2 * sizeof(std::uint32_t));
+    alignas(void*) std::uint32_t m_Room[kInline] = {};
+    std::uint32_t m_Size = 0;           // the readers listed, while not a CLinkList
+    std::uint32_t m_Capacity = kInline; // kInline in place, kMany for a CLinkList
+};
+
+/// One cell that the registry knows: a cell that formulas read (an entry, with the cells whose
+/// formulas read it), a cell whose formula reads others, or both. The registry numbers these
+/// cells and keeps them in contiguous blocks, so that the recalculation walks from a cell to its
+/// readers by number, without looking anything up. Large drawings number ten of these a figure;
+/// each takes one cache line.
+struct alignas(64) CLinkRegistry::LinkNode {
+    LinkNode() = default;
+    LinkNode(const LinkNode&) = delete;
+    LinkNode& operator=(const LinkNode&) = delete;
+
+    bool IsEntry() const { return !m_Readers.IsEmpty(); }
+
+    CCell* m_pCell = nullptr;           // none for a free number
+    CFigure* m_pFigure = nullptr;       // the cell's figure, while formulas read the cell
+    CFigure* m_pReaderFigure = nullptr; // the figure the cell's first read came with
+    // The numbers of the cells whose formulas read this cell, and of the cells this cell's
+    // formula reads; their blocks are in the registry's list store.
+    ReaderList m_Readers;
+    CBasicNumberList<CListStore> m_Reads;
+    // The batch in which the cell changed or was recalculated (the registry's batch count;
+    // 0 none).
+    std::uint32_t m_ChangedBatch = 0;
+    std::uint32_t m_DirtySlot : 29 = 0; // position in the registry's dirty queue while dirty
+    std::uint32_t m_IsDirty : 1 = 0;
+    // The number is kept in the cell (CCell::m_RegistryNode), not in the registry's map.
+    std::uint32_t m_bNumberInCell : 1 = 0;
+    // Some of the cell's reads came with another figure than its first (m_OtherReaderFigures).
+    std::uint32_t m_bOtherReaderFigures : 1 = 0;
+};
 
 namespace {
 
@@ -56,7 +219,48 @@ void ProcessFigure(CFigure& figure, const CLinkRegistry& registry)
 
 } // namespace
 
+CLinkRegistry::CLinkRegistry()
+{
+    static_assert(sizeof(LinkNode) == 64, "a registry node takes one cache line");
+}
 CLinkRegistry::~CLinkRegistry() = default;
+
+[[gnu::always_inline]] inline CLinkRegistry::LinkNode& CLinkRegistry::Node(std::uint32_t node) const
+{
+    return m_Blocks[node >> kBlockBits][node & ((std::uint32_t{1} << kBlockBits) - 1)];
+}
+
+CFigure* CLinkRegistry::ReaderFigure(std::uint32_t read, std::uint32_t reader) const
+{
+    const LinkNode& node = Node(reader);
+    if (node.m_bOtherReaderFigures) {
+        const auto found = m_OtherReaderFigures.find(PairKey(read, reader));
+        if (found != m_OtherReaderFigures.end())
+            return found->second;
+    }
+    return node.m_pReaderFigure;
+}
+
+void CLinkRegistry::CopyReaders(std::uint32_t node, std::vector<ReferenceEntry::Item>& out) const
+{
+    const ReaderList& readers = Node(node).m_Readers;
+    out.reserve(out.size() + readers.GetCount());
+    for (std::size_t slot = 0; slot < readers.GetSlotCount(); ++slot) {
+        const std::uint32_t reader = readers.GetSlot(slot);
+        if (reader != kNoNode)
+            out.push_back({Node(reader).m_pCell, ReaderLink{ReaderFigure(node, reader), reader}});
+    }
+}
+
+void CLinkRegistry::ForgetPair(std::uint32_t read, std::uint32_t reader)
+{
+    LinkNode& node = Node(reader);
+    if (!node.m_bOtherReaderFigures)
+        return;
+    m_OtherReaderFigures.erase(PairKey(read, reader));
+    if (node.m_Reads.IsEmpty())
+        node.m_bOtherReaderFigures = 0;
+}
 
 // ---- The numbered cells
 
@@ -107,7 +311,7 @@ std::uint32_t CLinkRegistry::NumberNewCell(CCell* cell, bool keepsNone)
     std::uint32_t* mapped = inCell ? nullptr : m_Nodes.Insert(cell).first;
     if (!reused && (m_NodeCount >> kBlockBits) == m_Blocks.size()) {
         try {
-            m_Blocks.push_back(std::make_unique<ReferenceEntry[]>(std::size_t{1} << kBlockBits));
+            m_Blocks.push_back(std::make_unique<LinkNode[]>(std::size_t{1} << kBlockBits));
         } catch (...) {
             if (mapped)
                 m_Nodes.Erase(cell);
@@ -122,9 +326,10 @@ std::uint32_t CLinkRegistry::NumberNewCell(CCell* cell, bool keepsNone)
         *mapped = node;
     else
         SetNumberInCell(*cell, node + 1);
-    ReferenceEntry& entry = Node(node);
+    LinkNode& entry = Node(node);
     entry.m_pCell = cell;
     entry.m_pFigure = nullptr;
+    entry.m_pReaderFigure = nullptr;
     entry.m_ChangedBatch = 0;
     entry.m_bNumberInCell = inCell ? 1 : 0;
     return node;
@@ -132,7 +337,7 @@ std::uint32_t CLinkRegistry::NumberNewCell(CCell* cell, bool keepsNone)
 
 void CLinkRegistry::ReleaseIfIdle(std::uint32_t node)
 {
-    ReferenceEntry& entry = Node(node);
+    LinkNode& entry = Node(node);
     if (!entry.m_pCell || entry.IsEntry() || !entry.m_Reads.IsEmpty())
         return;
     if (entry.m_bNumberInCell)
@@ -142,14 +347,16 @@ void CLinkRegistry::ReleaseIfIdle(std::uint32_t node)
     entry.m_bNumberInCell = 0;
     entry.m_pCell = nullptr;
     entry.m_pFigure = nullptr;
-    entry.m_Dependants.Clear(m_ListStore); // gives back what the holes of a long list kept
+    entry.m_pReaderFigure = nullptr;
+    entry.m_bOtherReaderFigures = 0;
+    entry.m_Readers.Clear(m_ListStore); // gives back what the holes of a long list kept
     entry.m_Reads.Clear(m_ListStore);
     m_FreeNodes.push_back(node);
 }
 
 void CLinkRegistry::MarkChanged(std::uint32_t node, const CCell* cell)
 {
-    ReferenceEntry& entry = Node(node);
+    LinkNode& entry = Node(node);
     if (entry.m_pCell == cell) {
         entry.m_ChangedBatch = m_Batch;
         return;
@@ -190,7 +397,47 @@ ReferenceEntry* CLinkRegistry::FindEntry(const CCell* cell) const
     const std::uint32_t node = FindNode(cell);
     if (node == kNoNode || !Node(node).IsEntry())
         return nullptr;
-    return &Node(node);
+    std::unique_ptr<ReferenceEntry>& view = *m_EntryViews.Insert(cell).first;
+    if (!view)
+        view.reset(new ReferenceEntry(*this, Node(node).m_pCell));
+    return view.get();
+}
+
+bool CLinkRegistry::IsReadBy(const CCell* read, const CCell* reader) const
+{
+    const std::uint32_t node = FindNode(read);
+    if (node == kNoNode)
+        return false;
+    const std::uint32_t readerNode = FindNode(reader);
+    return readerNode != kNoNode && Node(node).m_Readers.Contains(readerNode, reader);
+}
+
+// ---- What FindEntry answers
+
+CFigure* ReferenceEntry::GetFigure() const
+{
+    const std::uint32_t node = m_Registry.FindNode(m_pCell);
+    return node == CLinkRegistry::kNoNode ? nullptr : m_Registry.Node(node).m_pFigure;
+}
+
+bool ReferenceEntry::Dependants::Contains(const CCell* reader) const
+{
+    return m_Registry.IsReadBy(m_pCell, reader);
+}
+
+std::size_t ReferenceEntry::Dependants::GetCount() const
+{
+    const std::uint32_t node = m_Registry.FindNode(m_pCell);
+    return node == CLinkRegistry::kNoNode ? 0 : m_Registry.Node(node).m_Readers.GetCount();
+}
+
+std::vector<ReferenceEntry::Item> ReferenceEntry::Dependants::GetItems() const
+{
+    std::vector<Item> items;
+    const std::uint32_t node = m_Registry.FindNode(m_pCell);
+    if (node != CLinkRegistry::kNoNode)
+        m_Registry.CopyReaders(node, items);
+    return items;
 }
 
 void CLinkRegistry::AddDependant(CCell* referenced, CFigure* referencedFigure, CCell* dependant,
@@ -250,16 +497,42 @@ void CLinkRegistry::LinkNodes(std::uint32_t read, CCell* referenced, CFigure* re
                               std::uint32_t reader, CCell* dependant, CFigure* dependantFigure)
 {
     try {
-        ReferenceEntry& entry = Node(read);
-        const bool created = !entry.IsEntry();
-        if (!entry.m_Dependants.Add(dependant, ReaderLink{dependantFigure, reader}, m_ListStore))
+        LinkNode& entry = Node(read);
+        ReaderList& readers = entry.m_Readers;
+        if (readers.Contains(reader, dependant))
             return;
+        const bool created = readers.IsEmpty();
+        LinkNode& readerNode = Node(reader);
+        auto& reads = readerNode.m_Reads;
+        // The figure rides with the reader's number: the first read sets it, a read with
+        // another figure keeps that one beside it.
+        const bool firstRead = reads.IsEmpty();
+        const bool otherFigure = !firstRead && readerNode.m_pReaderFigure != dependantFigure;
+        if (otherFigure) [[unlikely]]
+            m_OtherReaderFigures[PairKey(read, reader)] = dependantFigure;
+        try {
+            reads.PushBack(read, m_ListStore);
+            try {
+                readers.Add(reader, dependant, m_ListStore,
+                            [this](std::uint32_t listed) { return Node(listed).m_pCell; });
+            } catch (...) {
+                reads.Remove(read); // the read was not listed before: this is the one pushed
+                throw;
+            }
+        } catch (...) {
+            if (otherFigure)
+                m_OtherReaderFigures.erase(PairKey(read, reader));
+            throw;
+        }
         if (created) {
             entry.m_pFigure = referencedFigure;
             referenced->SetReferenced();
             ++m_EntryCount;
         }
-        Node(reader).m_Reads.PushBack(read, m_ListStore);
+        if (firstRead)
+            readerNode.m_pReaderFigure = dependantFigure;
+        else if (otherFigure)
+            readerNode.m_bOtherReaderFigures = 1;
     } catch (...) {
         ReleaseIfIdle(reader);
         ReleaseIfIdle(read);
@@ -269,7 +542,7 @@ void CLinkRegistry::LinkNodes(std::uint32_t read, CCell* referenced, CFigure* re
 
 void CLinkRegistry::DeleteEntry(std::uint32_t node)
 {
-    ReferenceEntry& entry = Node(node);
+    LinkNode& entry = Node(node);
     DropDirty(entry);
     CCell* cell = entry.m_pCell;
     CFigure* figure = entry.m_pFigure;
@@ -288,9 +561,14 @@ void CLinkRegistry::RemoveCell(CCell* cell)
     if (node == kNoNode)
         return;
     auto reads = std::move(Node(node).m_Reads); // the moved-from list is empty
+    if (Node(node).m_bOtherReaderFigures) {
+        for (const std::uint32_t read : reads)
+            m_OtherReaderFigures.erase(PairKey(read, node));
+        Node(node).m_bOtherReaderFigures = 0;
+    }
     for (std::size_t i = reads.GetSize(); i-- > 0;) {
-        ReferenceEntry& entry = Node(reads[i]);
-        entry.m_Dependants.Remove(cell);
+        LinkNode& entry = Node(reads[i]);
+        entry.m_Readers.Remove(node, cell);
         if (!entry.IsEntry())
             DeleteEntry(reads[i]);
     }
@@ -303,11 +581,12 @@ void CLinkRegistry::RemoveReferencesTo(CCell* cell, BOOL clearDependants)
     const std::uint32_t node = FindNode(cell);
     if (node == kNoNode || !Node(node).IsEntry())
         return;
-    ReferenceEntry& entry = Node(node);
+    LinkNode& entry = Node(node);
     DropDirty(entry);
-    const auto dependants = entry.m_Dependants.GetItems();
+    std::vector<ReferenceEntry::Item> dependants;
+    CopyReaders(node, dependants);
     CFigure* figure = entry.m_pFigure;
-    entry.m_Dependants.Clear(m_ListStore);
+    entry.m_Readers.Clear(m_ListStore);
     entry.m_pFigure = nullptr;
     --m_EntryCount;
 
@@ -315,6 +594,7 @@ void CLinkRegistry::RemoveReferencesTo(CCell* cell, BOOL clearDependants)
     // entry must no longer be among them.
     for (const auto& item : dependants) {
         Node(item.extra.node).m_Reads.Remove(node);
+        ForgetPair(node, item.extra.node);
         ReleaseIfIdle(item.extra.node);
     }
     ReleaseIfIdle(node);
@@ -425,7 +705,7 @@ void CLinkRegistry::PushDirty(std::uint32_t node)
 {
     if (m_Dirty.size() >= kMaxDirtySlots) [[unlikely]]
         CompactDirty();
-    ReferenceEntry& entry = Node(node);
+    LinkNode& entry = Node(node);
     m_Dirty.push_back(node);
     entry.m_IsDirty = 1;
     entry.m_DirtySlot = static_cast<std::uint32_t>(m_Dirty.size() - 1);
@@ -447,7 +727,7 @@ void CLinkRegistry::CompactDirty()
     m_DirtyHead = 0;
 }
 
-void CLinkRegistry::DropDirty(ReferenceEntry& entry)
+void CLinkRegistry::DropDirty(LinkNode& entry)
 {
     if (!entry.m_IsDirty)
         return;
@@ -487,7 +767,7 @@ void CLinkRegistry::ClearDirty()
 // already scheduled ends the walk there, which is also what ends a circular reference.
 void CLinkRegistry::MarkDirty(std::uint32_t first)
 {
-    ReferenceEntry& start = Node(first);
+    LinkNode& start = Node(first);
     if (!start.IsEntry() || start.m_IsDirty)
         return;
     start.m_pCell->SetVisited(FALSE);
@@ -500,17 +780,16 @@ void CLinkRegistry::MarkDirty(std::uint32_t first)
     std::vector<Frame> stack{{first, 0}};
     while (!stack.empty()) {
         Frame& frame = stack.back();
-        const auto& dependants = Node(frame.node).m_Dependants;
+        const ReaderList& dependants = Node(frame.node).m_Readers;
         if (frame.nextSlot >= dependants.GetSlotCount()) {
             stack.pop_back();
             continue;
         }
-        const auto& item = dependants.GetSlot(frame.nextSlot++);
-        if (!item.key)
+        const std::uint32_t next = dependants.GetSlot(frame.nextSlot++);
+        if (next == kNoNode)
             continue;
-        item.key->SetVisited(FALSE);
-        const std::uint32_t next = item.extra.node;
-        const ReferenceEntry& reader = Node(next);
+        const LinkNode& reader = Node(next);
+        reader.m_pCell->SetVisited(FALSE);
         if (!reader.IsEntry() || reader.m_IsDirty)
             continue;
         PushDirty(next);
@@ -523,10 +802,10 @@ void CLinkRegistry::RecalcEntry(std::uint32_t node)
     CCell* cell = Node(node).m_pCell;
     // A copy: recalculating a reader may recompile formulas and so change the entry, or
     // delete it. The buffer is taken from the registry so that no entry allocates.
-    std::vector<ReferenceEntry::Dependants::Item> readers;
+    std::vector<ReferenceEntry::Item> readers;
     readers.swap(m_Scratch);
     readers.clear();
-    Node(node).m_Dependants.CopyItems(readers);
+    CopyReaders(node, readers);
     cell->Recalc();
     MarkChanged(node, cell);
     for (const auto& item : readers) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CCell;
@@ -23,46 +24,52 @@ struct ReaderLink {
     std::uint32_t node = 0;
 };
 
-/// One cell that the registry knows: a cell that formulas read (an entry, with the cells and
-/// their figures whose formulas read it), a cell whose formula reads others, or both. The
-/// registry numbers these cells and keeps them in contiguous blocks, so that the recalculation
-/// walks from a cell to its readers by number, without looking anything up.
+class CLinkRegistry;
+
+/// A cell that formulas read, as the registry answers for it: the cell, its figure and the
+/// cells (with their figures) whose formulas read it. It asks the registry each time, so it
+/// always answers for the registrations as they are.
 class ReferenceEntry {
 public:
-    ReferenceEntry() = default;
-    ReferenceEntry(CCell* cell, CFigure* figure) : m_pCell(cell), m_pFigure(figure) {}
     ReferenceEntry(const ReferenceEntry&) = delete;
     ReferenceEntry& operator=(const ReferenceEntry&) = delete;
     ~ReferenceEntry() = default;
 
-    CCell* GetCell() const { return m_pCell; }
-    CFigure* GetFigure() const { return m_pFigure; }
-    using Dependants = CCompactLinkList<CCell, ReaderLink, CListStore>;
+    struct Item {
+        CCell* key = nullptr;
+        ReaderLink extra;
+    };
 
     /// The reading cells in the order they were registered, each with its figure.
-    const Dependants& GetDependants() const { return m_Dependants; }
+    class Dependants {
+    public:
+        bool Contains(const CCell* reader) const;
+        std::size_t GetCount() const;
+        bool IsEmpty() const { return GetCount() == 0; }
+        std::vector<Item> GetItems() const;
+
+    private:
+        friend class ReferenceEntry;
+        Dependants(const CLinkRegistry& registry, const CCell* cell)
+            : m_Registry(registry), m_pCell(cell)
+        {
+        }
+        const CLinkRegistry& m_Registry;
+        const CCell* m_pCell;
+    };
+
+    CCell* GetCell() const { return m_pCell; }
+    CFigure* GetFigure() const;
+    Dependants GetDependants() const { return Dependants(m_Registry, m_pCell); }
 
 private:
     friend class CLinkRegistry;
+    ReferenceEntry(const CLinkRegistry& registry, CCell* cell) : m_Registry(registry), m_pCell(cell)
+    {
+    }
 
-    bool IsEntry() const { return !m_Dependants.IsEmpty(); }
-
-    CCell* m_pCell = nullptr; // none for a free number
-    CFigure* m_pFigure = nullptr;
-    // Most cells are read by one formula, or by none (a cell that only reads). Both lists keep
-    // their blocks in the registry's list store.
-    Dependants m_Dependants;
-    // The numbers of the entries whose cells this cell's formula reads.
-    CBasicNumberList<CListStore> m_Reads;
-    // The batch in which the cell changed or was recalculated (the registry's batch count;
-    // 0 none).
-    std::uint32_t m_ChangedBatch = 0;
-    // The flags share a word with the position in the registry's dirty queue, keeping the
-    // entry at 72 bytes: large drawings number millions of cells.
-    std::uint32_t m_DirtySlot : 30 = 0; // position in the registry's dirty queue while dirty
-    std::uint32_t m_IsDirty : 1 = 0;
-    // The number is kept in the cell (CCell::m_RegistryNode), not in the registry's map.
-    std::uint32_t m_bNumberInCell : 1 = 0;
+    const CLinkRegistry& m_Registry;
+    CCell* m_pCell;
 };
 
 /// A figure joined to another by a figure dynamically glued at both ends, with its side bounds
@@ -121,7 +128,7 @@ public:
     /// cells dirty (glue that chases itself) stop here.
     static constexpr int kMaxPasses = 32;
 
-    CLinkRegistry() = default;
+    CLinkRegistry();
     CLinkRegistry(const CLinkRegistry&) = delete;
     CLinkRegistry& operator=(const CLinkRegistry&) = delete;
     ~CLinkRegistry();
@@ -143,7 +150,11 @@ public:
     /// Forgets the cell as a referenced cell. With clearDependants every reader loses its
     /// guard and its formula, keeping its last value.
     void RemoveReferencesTo(CCell* cell, BOOL clearDependants);
+    /// The cell as a read cell; none while no formula reads it. The answer stays with the
+    /// registry and answers for its registrations as they are then.
     ReferenceEntry* FindEntry(const CCell* cell) const;
+    /// Whether the formula of `reader` reads `read`.
+    bool IsReadBy(const CCell* read, const CCell* reader) const;
     std::size_t GetReferenceCount() const { return m_EntryCount; }
 
     // ---- The change batch.
@@ -217,15 +228,28 @@ public:
                             CFigure* replacement, const CFigureList& replacementMembers);
 
 private:
+    friend class ReferenceEntry;
+    friend class ReferenceEntry::Dependants;
+
     static constexpr std::uint32_t kNoNode = 0xFFFFFFFFu;
-    // Positions in the dirty queue fit an entry's 30 bits; a longer queue is compacted first.
-    static constexpr std::size_t kMaxDirtySlots = std::size_t{1} << 30;
+    // Positions in the dirty queue fit a node's 29 bits; a longer queue is compacted first.
+    static constexpr std::size_t kMaxDirtySlots = std::size_t{1} << 29;
     static constexpr std::size_t kBlockBits = 12; // 4096 cells per block
 
-    ReferenceEntry& Node(std::uint32_t node) const
+    // One numbered cell; its layout is the registry's own.
+    struct LinkNode;
+    class ReaderList;
+    LinkNode& Node(std::uint32_t node) const;
+    /// The figure the reader gave with its read of the cell numbered `read`.
+    CFigure* ReaderFigure(std::uint32_t read, std::uint32_t reader) const;
+    static std::uint64_t PairKey(std::uint32_t read, std::uint32_t reader)
     {
-        return m_Blocks[node >> kBlockBits][node & ((std::uint32_t{1} << kBlockBits) - 1)];
+        return (std::uint64_t{read} << 32) | reader;
     }
+    /// Appends the readers of the cell numbered `node`, in order, to `out`.
+    void CopyReaders(std::uint32_t node, std::vector<ReferenceEntry::Item>& out) const;
+    /// Forgets what was kept of the pair beside the reader's node.
+    void ForgetPair(std::uint32_t read, std::uint32_t reader);
     std::uint32_t FindNode(const CCell* cell) const;
     std::uint32_t AddNode(CCell* cell);
     /// Numbers a cell that has no number here; `keepsNone` when the cell keeps no number.
@@ -243,7 +267,7 @@ private:
     void PushDirty(std::uint32_t node);
     /// Drops the queue's taken and removed positions, telling the entries left their new ones.
     void CompactDirty();
-    void DropDirty(ReferenceEntry& entry);
+    void DropDirty(LinkNode& entry);
     std::uint32_t PopDirty();
     void ClearDirty();
     void RecalcEntry(std::uint32_t node);
@@ -286,11 +310,16 @@ private:
     CListStore m_ListStore;
     // The cells the registry knows, by number, in blocks that never move; the numbers of the
     // cells by address; numbers given back for reuse.
-    std::vector<std::unique_ptr<ReferenceEntry[]>> m_Blocks;
+    std::vector<std::unique_ptr<LinkNode[]>> m_Blocks;
     std::uint32_t m_NodeCount = 0;             // numbers handed out, free ones included
     CPointerMap<CCell, std::uint32_t> m_Nodes; // the cells that keep no number of this registry
     std::vector<std::uint32_t> m_FreeNodes;
     std::size_t m_EntryCount = 0;
+    // A reader keeps the figure it gave with its first read; the reads it registered with
+    // another figure keep theirs here, by PairKey.
+    std::unordered_map<std::uint64_t, CFigure*> m_OtherReaderFigures;
+    // What FindEntry answered, by cell.
+    mutable CPointerMap<CCell, std::unique_ptr<ReferenceEntry>> m_EntryViews;
 
     CPointerMap<CFigure, std::unique_ptr<GlueEntry>> m_GlueTargets;
     // For each glued figure, the entries of its targets.
@@ -330,7 +359,7 @@ private:
     CPointerSet<CCell> m_ChangedOthers;
     bool m_bRecalculating = false; // Recalculate is running
     // Reused by each recalculated entry for the copy of its readers.
-    std::vector<ReferenceEntry::Dependants::Item> m_Scratch;
+    std::vector<ReferenceEntry::Item> m_Scratch;
 };
 
 /// Keeps the registry's dynamic partners and their side bounds while it lives: for a batch of

@@ -58,8 +58,7 @@ bool ConnectorCentreReadsRoute(CConnectorFigure& connector, CCell& cell, const c
     if (!links || !route || route->m_Rows.empty())
         return false;
     for (const auto& row : route->m_Rows) {
-        const ReferenceEntry* entry = links->FindEntry(x ? &row->X : &row->Y);
-        if (!entry || !entry->GetDependants().Contains(&cell))
+        if (!links->IsReadBy(x ? &row->X : &row->Y, &cell))
             return false;
     }
     return true;

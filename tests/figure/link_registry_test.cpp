@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -1151,6 +1152,232 @@ TEST_F(LinkRegistryTest, ChangedFiguresReportedStepByStepAreListedAsAPlainListLi
             updated.clear();
             m_Links.Recalculate();
             EXPECT_EQ(updated, plain) << steps << " " << test.seed;
+        }
+    }
+}
+
+// A box that logs, with every other box of its log, which reading cells the batch recalculated
+// for it, in the order it was told.
+class CReaderLogFigure : public CBoxFigure {
+public:
+    explicit CReaderLogFigure(std::vector<std::pair<const CCell*, const CFigure*>>* log)
+        : m_pLog(log)
+    {
+    }
+    BOOL OnCellChanged(CCell* cell) override
+    {
+        m_pLog->emplace_back(cell, this);
+        return CBoxFigure::OnCellChanged(cell);
+    }
+
+private:
+    std::vector<std::pair<const CCell*, const CFigure*>>* m_pLog;
+};
+
+// The registry against a plain model of what it is told: each read cell with its figure and its
+// readers in the order they first read it, each with the figure its read came with. Formulas
+// are registered, recompiled and dropped in any order: cells that read come to be read and the
+// reverse, a few cells are read by dozens (and lose them again), and a reader's reads come with
+// different figures. After every step each cell answers as the model does; after each round a
+// changed cell recalculates its readers in the order a plain walk of the model gives. Some
+// cases register everything in two registries at once (the second finds the cells in its map),
+// and every case makes and destroys its registries.
+TEST_F(LinkRegistryTest, RegistrationsAnswerAsAPlainListOfReadersDoes)
+{
+    struct Case {
+        unsigned seed;
+        std::size_t cells;
+        int hubPercent;   // reads of one of the first three cells
+        int otherFigures; // 0: every reader with one figure; 1: the figure changes at times
+        bool twoRegistries;
+        int steps;
+    };
+    const Case cases[] = {
+        {1, 12, 0, 0, false, 400},  {2, 40, 50, 0, false, 1200}, {3, 40, 50, 1, false, 1200},
+        {4, 70, 80, 1, true, 1500}, {5, 25, 20, 1, true, 800},   {6, 90, 90, 0, false, 1500},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE("case " + std::to_string(test.seed));
+        std::vector<std::pair<const CCell*, const CFigure*>> log;
+        CReaderLogFigure first(&log);
+        CReaderLogFigure second(&log);
+        CFigure* const figureChoices[] = {&first, &second, nullptr};
+        const auto cells = std::make_unique<CDoubleCell[]>(test.cells);
+        std::vector<std::unique_ptr<CLinkRegistry>> registries;
+        registries.push_back(std::make_unique<CLinkRegistry>());
+        if (test.twoRegistries)
+            registries.push_back(std::make_unique<CLinkRegistry>());
+
+        struct PlainReader {
+            CCell* cell;
+            CFigure* figure;
+            bool operator==(const PlainReader&) const = default;
+        };
+        struct PlainEntry {
+            CFigure* figure = nullptr;
+            std::vector<PlainReader> readers;
+        };
+        std::vector<std::optional<PlainEntry>> model(test.cells);
+        const auto index = [&](const CCell* cell) {
+            return static_cast<std::size_t>(static_cast<const CDoubleCell*>(cell) - cells.get());
+        };
+        const auto readsAny = [&](const CCell* cell) {
+            for (const auto& entry : model) {
+                if (entry && std::ranges::find(entry->readers, cell, &PlainReader::cell) !=
+                                 entry->readers.end())
+                    return true;
+            }
+            return false;
+        };
+
+        std::mt19937 random(test.seed);
+        std::uniform_int_distribution<std::size_t> anyCell(0, test.cells - 1);
+        std::uniform_int_distribution<std::size_t> hub(0, 2);
+        std::uniform_int_distribution<int> percent(0, 99);
+        std::uniform_int_distribution<std::size_t> anyFigure(0, 2);
+        std::size_t mostReaders = 0;
+        int readersGainedReaders = 0; // a cell that read got its first reader
+        int readCellsStartedReading = 0;
+
+        const auto check = [&](int step) {
+            for (const auto& links : registries) {
+                std::size_t entries = 0;
+                for (std::size_t i = 0; i < test.cells; ++i) {
+                    const ReferenceEntry* entry = links->FindEntry(&cells[i]);
+                    ASSERT_EQ(entry != nullptr, model[i].has_value()) << step << " cell " << i;
+                    if (!entry)
+                        continue;
+                    ++entries;
+                    EXPECT_EQ(entry->GetCell(), &cells[i]);
+                    EXPECT_EQ(entry->GetFigure(), model[i]->figure) << step << " cell " << i;
+                    std::vector<PlainReader> readers;
+                    for (const auto& item : entry->GetDependants().GetItems())
+                        readers.push_back({item.key, item.extra.figure});
+                    ASSERT_EQ(readers, model[i]->readers) << step << " cell " << i;
+                    EXPECT_EQ(entry->GetDependants().GetCount(), readers.size());
+                    mostReaders = std::max(mostReaders, readers.size());
+                    // Every cell is or is not a reader as the model says.
+                    for (std::size_t k = 0; k < test.cells; k += 3) {
+                        const bool listed =
+                            std::ranges::find(readers, static_cast<CCell*>(&cells[k]),
+                                              &PlainReader::cell) != readers.end();
+                        ASSERT_EQ(entry->GetDependants().Contains(&cells[k]), listed)
+                            << step << " cell " << i << " reader " << k;
+                        ASSERT_EQ(links->IsReadBy(&cells[i], &cells[k]), listed);
+                    }
+                }
+                ASSERT_EQ(links->GetReferenceCount(), entries) << step;
+            }
+        };
+
+        // Reports a changed cell: its readers are recalculated, depth first in the order they
+        // first read, each read cell once, and every reader is told in its read cell's turn.
+        const auto recalculate = [&](std::size_t changed) {
+            std::vector<std::size_t> queue;
+            std::vector<bool> queued(test.cells);
+            const std::function<void(std::size_t)> mark = [&](std::size_t cell) {
+                queue.push_back(cell);
+                queued[cell] = true;
+                for (const PlainReader& reader : model[cell]->readers) {
+                    const std::size_t next = index(reader.cell);
+                    if (model[next] && !queued[next])
+                        mark(next);
+                }
+            };
+            if (model[changed])
+                mark(changed);
+            std::vector<std::pair<const CCell*, const CFigure*>> plain;
+            for (const std::size_t cell : queue) {
+                for (const PlainReader& reader : model[cell]->readers) {
+                    if (reader.figure)
+                        plain.emplace_back(reader.cell, reader.figure);
+                }
+            }
+            for (const auto& links : registries) {
+                log.clear();
+                links->BeginUpdate();
+                links->CellChanged(&cells[changed], &first);
+                EXPECT_EQ(links->Recalculate().outcome, RecalcOutcome::Settled);
+                ASSERT_EQ(log, plain) << "changed " << changed;
+            }
+        };
+
+        CFigure* lastFigure = &first;
+        for (int step = 0; step < test.steps && !HasFailure(); ++step) {
+            const std::size_t cell = anyCell(random);
+            const int choice = percent(random);
+            if (choice < 60) {
+                // A formula of up to seven reads, a cell named more than once among them.
+                std::vector<FormulaLink> reads;
+                const int count = choice % 8;
+                for (int r = 0; r < count; ++r) {
+                    const std::size_t read =
+                        percent(random) < test.hubPercent ? hub(random) : anyCell(random);
+                    reads.push_back(FormulaLink{figureChoices[read % 3], &cells[read]});
+                    if (r == 2)
+                        reads.push_back(reads.front());
+                }
+                CFigure* figure = lastFigure;
+                if (test.otherFigures && percent(random) < 30)
+                    figure = figureChoices[anyFigure(random)];
+                lastFigure = figure;
+                const bool wasRead = model[cell].has_value();
+                const bool wasReading = readsAny(&cells[cell]);
+                for (const auto& links : registries)
+                    links->AddDependants(reads, &cells[cell], figure);
+                for (const FormulaLink& link : reads) {
+                    std::optional<PlainEntry>& entry = model[index(link.cell)];
+                    if (!entry)
+                        entry = PlainEntry{link.figure, {}};
+                    if (std::ranges::find(entry->readers, static_cast<CCell*>(&cells[cell]),
+                                          &PlainReader::cell) == entry->readers.end())
+                        entry->readers.push_back({&cells[cell], figure});
+                }
+                if (wasRead && !wasReading && readsAny(&cells[cell]))
+                    ++readCellsStartedReading;
+                for (const FormulaLink& link : reads) {
+                    const std::size_t read = index(link.cell);
+                    if (model[read]->readers.size() == 1 && readsAny(link.cell) && read != cell)
+                        ++readersGainedReaders;
+                }
+            } else if (choice < 85) {
+                for (const auto& links : registries)
+                    links->RemoveCell(&cells[cell]); // recompiled or deleted: its reads go
+                for (auto& entry : model) {
+                    if (entry) {
+                        std::erase_if(entry->readers, [&](const PlainReader& reader) {
+                            return reader.cell == &cells[cell];
+                        });
+                        if (entry->readers.empty())
+                            entry.reset();
+                    }
+                }
+            } else if (choice < 93) {
+                for (const auto& links : registries)
+                    links->RemoveReferencesTo(&cells[cell], FALSE);
+                model[cell].reset();
+            } else {
+                recalculate(percent(random) < 50 ? hub(random) : cell);
+            }
+            check(step);
+        }
+        if (test.hubPercent >= 50) {
+            EXPECT_GT(mostReaders, 16u); // past the lists kept in a block
+        }
+        EXPECT_GT(readersGainedReaders + readCellsStartedReading, 0);
+        // Every other case empties its registries cell by cell in a scrambled order; the
+        // others go with everything registered.
+        if (test.seed % 2) {
+            std::vector<std::size_t> order(test.cells);
+            for (std::size_t i = 0; i < test.cells; ++i)
+                order[i] = i;
+            std::shuffle(order.begin(), order.end(), random);
+            for (const std::size_t cell : order) {
+                for (const auto& links : registries)
+                    links->RemoveCell(&cells[cell]);
+            }
+            for (const auto& links : registries)
+                EXPECT_EQ(links->GetReferenceCount(), 0u);
         }
     }
 }
