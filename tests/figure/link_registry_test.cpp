@@ -980,17 +980,16 @@ double RegisterChainAndFan(CLinkRegistry& links, std::size_t count)
 TEST_F(LinkRegistryTest, RegistrationsCostLinearTime)
 {
     // Four times the links may cost at most eight times the time (linear work costs four
-    // times, quadratic sixteen). Each size is timed a few times and its best time taken, so
-    // that a busy machine does not decide the outcome; nothing compares with a fixed time.
+    // times, quadratic sixteen). Each size is timed several times and its best time taken,
+    // the two sizes in turn so that both meet the same load, so that a busy machine does not
+    // decide the outcome; nothing compares with a fixed time.
     constexpr std::size_t kSmall = 25'000;
-    const auto best = [this](std::size_t count) {
-        double fastest = RegisterChainAndFan(m_Links, count);
-        for (int round = 0; round < 2; ++round)
-            fastest = std::min(fastest, RegisterChainAndFan(m_Links, count));
-        return fastest;
-    };
-    const double small = best(kSmall);
-    const double large = best(4 * kSmall);
+    double small = RegisterChainAndFan(m_Links, kSmall);
+    double large = RegisterChainAndFan(m_Links, 4 * kSmall);
+    for (int round = 0; round < 5; ++round) {
+        small = std::min(small, RegisterChainAndFan(m_Links, kSmall));
+        large = std::min(large, RegisterChainAndFan(m_Links, 4 * kSmall));
+    }
     EXPECT_LT(large, 8 * small) << "25,000 links: " << small << " s, 100,000: " << large << " s";
 }
 
