@@ -12,6 +12,7 @@
 #include "figure/pointer_map.h"
 #include "figures/address_filter.h"
 #include "figures/group_figure.h"
+#include "figures/member_indexes.h"
 #include "figures/member_prefetch.h"
 #include "figures/metafile_figure.h"
 #include "platform/framework/cmd_ui.h"
@@ -21,6 +22,7 @@
 #include "view/schemat_view.h"
 
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace {
@@ -172,8 +174,16 @@ BOOL CSchematView::UngroupSelection()
         if (auto* group = dynamic_cast<CGroupFigure*>(figure))
             groups.push_back(group);
     }
+    // A single group is found by one walk of the list: IndexOf would build a table of every
+    // figure's place for it, and then note each of the group's members coming in.
+    const auto placeOf = [&](CGroupFigure* group) {
+        if (groups.size() != 1)
+            return shown.IndexOf(group);
+        CFigure* const figure = group;
+        return MemberIndexes(shown, std::span(&figure, 1)).front();
+    };
     for (CGroupFigure* group : groups) {
-        const int index = shown.IndexOf(group);
+        const int index = placeOf(group);
         if (index < 0)
             continue;
         group->InvalidateThenUpdateBounds();

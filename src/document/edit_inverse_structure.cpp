@@ -7,6 +7,7 @@
 #include "document/schemat_doc.h"
 #include "figure/figure.h"
 #include "figures/group_figure.h"
+#include "figures/member_indexes.h"
 
 #include <cstddef>
 #include <memory>
@@ -24,8 +25,7 @@ std::unique_ptr<CEditRecord> CSchematDoc::MakeStructureInverse(const CEditRecord
         auto inverse = std::make_unique<UngroupPayload>();
         inverse->parent = payload->parent;
         inverse->index = payload->index;
-        for (CFigure* member : payload->members)
-            inverse->positions.push_back(payload->parent->IndexOf(member));
+        inverse->positions = MemberIndexes(*payload->parent, payload->members);
         return std::make_unique<CEditRecord>(EditKind::Ungroup, nullptr, std::move(inverse));
     }
     case EditKind::Ungroup: {

@@ -12,6 +12,7 @@
 #include "figure/pointer_map.h"
 #include "figures/address_filter.h"
 #include "figures/group_figure.h"
+#include "figures/member_indexes.h"
 #include "figures/member_prefetch.h"
 #include "view/draw_context.h"
 
@@ -199,10 +200,9 @@ BOOL CSchematDoc::RegroupFigures(CEditRecord& record)
     CGroupFigure& parent = *payload->parent;
     // Every member must still be the parent's: a record that names a figure gone elsewhere is
     // refused whole rather than half run.
-    for (CFigure* member : payload->members) {
-        if (parent.IndexOf(member) < 0)
-            return FALSE;
-    }
+    const std::vector<int> found = MemberIndexes(parent, payload->members);
+    if (std::any_of(found.begin(), found.end(), [](int index) { return index < 0; }))
+        return FALSE;
     group->SetContext(parent.GetContext());
     group->CFigure::SetLayer(payload->layer);
 

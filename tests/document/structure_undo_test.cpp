@@ -359,6 +359,73 @@ TEST_F(StructureUndoTest, RegroupingRecordsTheMembersPlacesAmongTheirSiblings)
     EXPECT_EQ(made->GetChildCount(), 2u);
 }
 
+TEST_F(StructureUndoTest, OnALongListRegroupingRecordsEachPlaceAndRefusesAFigureGoneElsewhere)
+{
+    // A parent longer than a short search, its table of places built by a look-up or not; the
+    // members named out of their order, and in the last two cases one of another group.
+    const struct {
+        const char* name;
+        bool tableFirst;
+        bool gone;
+    } cases[] = {
+        {"without the table", false, false},
+        {"with the table", true, false},
+        {"a member elsewhere, without the table", false, true},
+        {"a member elsewhere, with the table", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGroupFigure& parent = AddGroup(Root());
+        CGroupFigure& elsewhere = AddGroup(Root());
+        std::vector<CBoxFigure*> boxes;
+        for (int i = 0; i < 80; ++i) {
+            boxes.push_back(&AddBox(parent, CDPoint(10.0 * i, 20.0)));
+            boxes.back()->AssignNewId();
+        }
+        std::vector<CFigure*> members = {boxes[70], boxes[3], boxes[41], boxes[79]};
+        std::vector<int> places = {70, 3, 41, 79};
+        if (c.gone) {
+            members.insert(members.begin() + 2, &AddBox(elsewhere));
+            places.insert(places.begin() + 2, -1);
+        }
+        if (c.tableFirst) {
+            ASSERT_EQ(parent.IndexOf(boxes[10]), 10);
+        }
+        auto group = std::make_unique<CGroupFigure>(&parent, CDPoint());
+        group->SetContext(&m_Context);
+        group->AssignNewId();
+        CGroupFigure* made = group.get();
+        auto payload = std::make_unique<GroupPayload>();
+        payload->group = std::move(group);
+        payload->members = members;
+        payload->parent = &parent;
+        payload->index = 5;
+        CEditRecord regroup(EditKind::Regroup, made, std::move(payload));
+        const std::unique_ptr<CEditRecord> inverse = m_Document.MakeInverseRecord(regroup);
+        ASSERT_NE(inverse, nullptr);
+        EXPECT_EQ(inverse->GetPayloadAs<UngroupPayload>()->positions, places);
+
+        const std::vector<FigureSnapshot> before = TakeDocumentSnapshot(m_Document);
+        if (c.gone) {
+            EXPECT_FALSE(m_Document.RunEditRecord(regroup, TRUE));
+            ExpectSameDocument(TakeDocumentSnapshot(m_Document), before, "refused");
+            EXPECT_EQ(parent.IndexOf(boxes[70]), 70);
+            continue;
+        }
+        ASSERT_TRUE(m_Document.RunEditRecord(regroup, TRUE));
+        ASSERT_EQ(parent.GetChildCount(), 77u);
+        EXPECT_EQ(parent.GetChild(5), made);
+        ASSERT_EQ(made->GetChildCount(), 4u);
+        // Taken in the parent's order.
+        EXPECT_EQ(made->GetChild(0), boxes[3]);
+        EXPECT_EQ(made->GetChild(1), boxes[41]);
+        EXPECT_EQ(made->GetChild(2), boxes[70]);
+        EXPECT_EQ(made->GetChild(3), boxes[79]);
+        EXPECT_EQ(parent.IndexOf(boxes[80 - 1]), -1);
+        EXPECT_EQ(parent.IndexOf(boxes[78]), 76);
+    }
+}
+
 TEST_F(StructureUndoTest, RecordsNamingFiguresOrPagesThatAreNotThereAreRefused)
 {
     CBoxFigure& box = AddBox(Root());

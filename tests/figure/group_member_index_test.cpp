@@ -3,12 +3,14 @@
 #include "figure_fixtures.h"
 #include "figures/group_figure.h"
 #include "figures/guide_figure.h"
+#include "figures/member_indexes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace {
@@ -165,6 +167,67 @@ TEST_F(GroupMemberIndexTest, ReorderByIndexesLeavesWhatReorderByFiguresLeaves)
             }
         }
         ExpectIndexes(byIndex, outside);
+    }
+}
+
+TEST_F(GroupMemberIndexTest, OneWalkAnswersWhatIndexOfAnswersForEachFigure)
+{
+    // Each case: the list's length, whether a look-up builds the table of places first, and
+    // whether the list then changes (members taken out and put in elsewhere) before the walk.
+    const struct {
+        const char* name;
+        std::size_t count;
+        bool tableFirst;
+        bool changed;
+    } cases[] = {
+        {"a short list", 6, false, false},
+        {"a short list, changed", 6, true, true},
+        {"a long list without a table", 300, false, false},
+        {"a long list with its table", 300, true, false},
+        {"a long list changed after its table was built", 300, true, true},
+        {"a long list changed without a table", 300, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGroupFigure& group = AddGroup(Root());
+        CGroupFigure& nested = AddGroup(group);
+        CBoxFigure& inNested = AddBox(nested);
+        for (std::size_t i = 1; i < c.count; ++i)
+            AddBox(group);
+        std::vector<std::unique_ptr<CFigure>> outside;
+        outside.push_back(NewBox());
+        if (c.tableFirst) {
+            ASSERT_EQ(group.IndexOf(&nested), 0);
+        }
+        if (c.changed) {
+            for (int k = 0; k < 3; ++k)
+                outside.push_back(group.TakeChild(Next(group.GetChildCount())));
+            group.InsertChild(Next(group.GetChildCount() + 1), std::move(outside.back()));
+            outside.pop_back();
+            group.AddChild(NewBox());
+        }
+        // Every member in a shuffled order, then figures that are none: one outside every
+        // group, a member of a member, the group itself, a null, and members asked twice.
+        const auto members = group.GetChildren();
+        std::vector<CFigure*> asked;
+        for (const auto& member : members)
+            asked.push_back(member.get());
+        for (std::size_t i = asked.size(); i > 1; --i)
+            std::swap(asked[i - 1], asked[Next(i)]);
+        for (const auto& figure : outside)
+            asked.push_back(figure.get());
+        asked.insert(asked.end(), {&inNested, &group, nullptr, asked.front(), asked.back()});
+        const std::vector<int> indexes = MemberIndexes(group, asked);
+        ASSERT_EQ(indexes.size(), asked.size());
+        for (std::size_t i = 0; i < asked.size(); ++i)
+            EXPECT_EQ(indexes[i], group.IndexOf(asked[i])) << "figure " << i;
+        EXPECT_TRUE(MemberIndexes(group, {}).empty());
+        // Asked alone, and with the table dropped or built by the look-ups above.
+        for (const auto& member : members) {
+            CFigure* const one = member.get();
+            ASSERT_EQ(MemberIndexes(group, std::span(&one, 1)).front(), group.IndexOf(one));
+        }
+        ExpectIndexes(group, outside);
     }
 }
 
