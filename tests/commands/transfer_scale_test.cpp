@@ -877,14 +877,14 @@ TEST(TransferGroup, PasteRepaintsWhereEveryPastedFigureIsShown)
     // and Paste in Place: the area the paste asks to be repainted covers each pasted figure
     // where it is shown, and for members given the scale before binding it is that alone.
     // With `alone`, the area is exactly the pasted figures' when they take the scale before
-    // binding. A text block's flush measures its figure before the figure's rows are placed,
-    // so a scene with text is only checked for covering them.
+    // binding, a text box's as well: its text is measured with the figure once its rows are
+    // placed, not before.
     const struct {
         const char* name;
         DrawRoutine draw;
         bool alone;
     } scenes[] = {{"mixed", DrawMixed, false},
-                  {"rectangles", DrawRectangles, false},
+                  {"rectangles", DrawRectangles, true},
                   {"boxes", DrawBoxes, true}};
     const std::pair<double, double> scales[] = {{1, 10}, {10, 1}, {4, 0.5}, {10, 10}};
     for (const auto& scene : scenes) {

@@ -168,10 +168,23 @@ int CGeometryFigure::ProcessChangeFlags()
     }
     if ((m_ChangeFlags & ChangeBit::SizeChanged) != 0)
         ForEachRow([](CGeometryRow& row) { row.ReclassifyArc(); });
-    if (m_TextBlock)
+    if (m_TextBlock) {
+        // As for the default empty text: with the geometry update and both repaints pending
+        // and nothing moving the figure before the early repaint, the flush measures the
+        // figure once its rows are placed and asks for the area it covers then. The block's
+        // own measuring, before the rows are placed, would only ask for an area the figure
+        // is never shown in.
+        constexpr DWORD kMovedBeforeEarlyRepaint =
+            ChangeBit::BeginMoved | ChangeBit::EndMoved | ChangeBit::DynamicEnds;
+        constexpr DWORD kFlushRepaints =
+            ChangeBit::RepaintEarly | ChangeBit::Geometry | ChangeBit::Repaint;
+        if ((m_ChangeFlags & kMovedBeforeEarlyRepaint) == 0 &&
+            (m_ChangeFlags & kFlushRepaints) == kFlushRepaints)
+            m_TextBlock->ClearChangeFlags(TextChange::Bounds);
         m_TextBlock->FlushChanges();
-    else if (m_pEmptyText->relayout)
+    } else if (m_pEmptyText->relayout) {
         RelayoutEmptyText();
+    }
     const DWORD after = m_ChangeFlags & (ChangeBit::Handles | ChangeBit::Rows);
     const int answer = CFigure::ProcessChangeFlags();
     if ((after & ChangeBit::Handles) != 0)
