@@ -168,6 +168,10 @@ std::vector<CFigure*> CSchematView::InsertTransferGroup(NativeClipboardData& dat
     // The remembered order of a smart selection is taken once the members have joined, as the
     // last of them joining would leave it, not copied again for each.
     const std::size_t selectedBefore = m_Selection.size();
+    // The selection grows by the members: its lists are made room for once.
+    m_Selection.reserve(selectedBefore + members.size());
+    if (m_nSelectionRefsSize == selectedBefore)
+        m_SelectionRefs.Reserve(selectedBefore + members.size());
     for (CFigure* member : members) {
         member->MoveByUndoable(offset, movedTogether);
         SelectFigure(member, FALSE);

@@ -152,10 +152,6 @@ void CFigure::BuildGlueFormulas()
         return;
     const double tx = drawing->GetScreenTolerance() / unitsX * m_pContext->GetDrawingScale();
     const double ty = drawing->GetScreenTolerance() / unitsY * m_pContext->GetDrawingScale();
-    const FigureTransform identity;
-    CDPoint corners[4];
-    for (int i = 0; i < 4; ++i)
-        corners[i] = LocalToParent(identity, HandleRecordPoint(kCorners[i]));
     if (!m_pContext->IsGlueOn())
         return;
 
@@ -172,6 +168,13 @@ void CFigure::BuildGlueFormulas()
         std::size_t firstGuide = children.size();
         while (firstGuide > 0 && children[firstGuide - 1]->GetType() == FigureType::Guide)
             --firstGuide;
+        // The corners are placed only when there is a guide to measure them against.
+        CDPoint corners[4];
+        if (firstGuide < children.size()) {
+            const FigureTransform identity;
+            for (int i = 0; i < 4; ++i)
+                corners[i] = LocalToParent(identity, HandleRecordPoint(kCorners[i]));
+        }
         for (const auto& child : children.subspan(firstGuide)) {
             CFigure& guide = *child;
             if (guide.IsLayerBlocked(3))

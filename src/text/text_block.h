@@ -298,6 +298,8 @@ public:
     std::unique_ptr<CShapeSheetSection> BuildTextFieldSection();
     int GetChangeFlags() const { return m_ChangeFlags; }
     void AddChangeFlags(int bits) { m_ChangeFlags |= bits; }
+    /// Drops pending work that the owner's own update does anyway.
+    void ClearChangeFlags(int bits) { m_ChangeFlags &= ~bits; }
     const CDPoint& GetNegPin() const { return m_NegPin; }
     /// The eight handles at the text size UpdateHandles last placed them for.
     std::array<HandlePoint, 8> GetHandles() const;

@@ -5,6 +5,7 @@
 
 #include "commands/commands_fixture.h"
 #include "commands/transfer_support.h"
+#include "core/formula_token.h"
 #include "document/drawing.h"
 #include "document/edit_record.h"
 #include "document/schemat_doc.h"
@@ -876,14 +877,14 @@ TEST(TransferGroup, PasteRepaintsWhereEveryPastedFigureIsShown)
     // and Paste in Place: the area the paste asks to be repainted covers each pasted figure
     // where it is shown, and for members given the scale before binding it is that alone.
     // With `alone`, the area is exactly the pasted figures' when they take the scale before
-    // binding. A text block's flush measures its figure before the figure's rows are placed,
-    // so a scene with text is only checked for covering them.
+    // binding, a text box's as well: its text is measured with the figure once its rows are
+    // placed, not before.
     const struct {
         const char* name;
         DrawRoutine draw;
         bool alone;
     } scenes[] = {{"mixed", DrawMixed, false},
-                  {"rectangles", DrawRectangles, false},
+                  {"rectangles", DrawRectangles, true},
                   {"boxes", DrawBoxes, true}};
     const std::pair<double, double> scales[] = {{1, 10}, {10, 1}, {4, 0.5}, {10, 10}};
     for (const auto& scene : scenes) {
@@ -1306,21 +1307,43 @@ TEST(TransferGroup, MembersScaledBeforeBindingEqualMembersResizedOnceBound)
 /// its scaled row cells again, or FinishPrescaledMember, which leaves the held ones as they
 /// are. Before finishing, a member may have some cells in states binding does not leave.
 struct HeldFinishProbe {
-    enum class Change { None, RowUnvisited, RowInvalid, MiddleGuarded, WidthUnvisited };
+    enum class Change {
+        None,
+        RowUnvisited,
+        RowInvalid,
+        MiddleGuarded,
+        WidthUnvisited,
+        RowUnvisitedMiddleMoved
+    };
     static inline bool held = false;
     static inline Change change = Change::None;
     static inline CDrawContext* context = nullptr;
     static inline std::vector<std::vector<std::string>>* states = nullptr;
 };
 
-/// Each cell a finish may touch, as "name value visited valid pending", then the change bits.
+/// The factor of a scaled cell, bit for bit, from its compiled form; empty for any other cell.
+std::string ExactScaleFactor(const CCell& cell)
+{
+    if (!cell.IsScaled())
+        return {};
+    const CTokenArray* tokens = cell.GetTokens();
+    if (!tokens || tokens->IsEmpty())
+        return " factor none";
+    // The product form reads reference * factor; the number form holds the factor alone.
+    const int at = tokens->GetSize() == 3 ? 2 : 0;
+    return " factor " + ExactNumber(tokens->GetAt(at).value.number);
+}
+
+/// Each cell a finish may touch, as "name value visited valid pending factor", then the
+/// change bits.
 std::vector<std::string> FinishedCellStates(CGeometryFigure& figure, const CDrawContext& context)
 {
     std::vector<std::string> states;
     const auto note = [&](const std::string& name, const CCell& cell) {
         states.push_back(name + " " + ExactNumber(cell.GetValue()) +
                          (cell.IsVisited() ? " visited" : "") + (cell.IsValid() ? " valid" : "") +
-                         (context.IsCellNotPending(&cell) ? "" : " pending"));
+                         (context.IsCellNotPending(&cell) ? "" : " pending") +
+                         ExactScaleFactor(cell));
     };
     note("OriginX", figure.OriginX);
     note("OriginY", figure.OriginY);
@@ -1359,6 +1382,12 @@ void FinishProbed(CFigure& member)
                 middle->SetGuarded(TRUE);
             break;
         case HeldFinishProbe::Change::WidthUnvisited: figure.Width.SetVisited(FALSE); break;
+        case HeldFinishProbe::Change::RowUnvisitedMiddleMoved:
+            // The end is evaluated again, after which the middle must be laid out anew.
+            line.X.SetVisited(FALSE);
+            if (CCell* middle = line.FindCell(RowPart::A))
+                static_cast<CDoubleCell&>(*middle).SetDouble(middle->GetValue() + 1);
+            break;
         }
     }
     if (HeldFinishProbe::held) {
@@ -1398,6 +1427,8 @@ TEST(TransferGroup, PrescaledMembersFinishedWithoutEvaluatingHeldRowCellsEqualEv
         {"a row end not valid", 1, 10, DrawRectangles, Change::RowInvalid},
         {"a guarded middle", 1, 10, DrawRectangles, Change::MiddleGuarded},
         {"Width not visited", 4, 0.5, DrawRectangles, Change::WidthUnvisited},
+        {"a row end not visited, a middle moved", 1, 10, DrawRectangles,
+         Change::RowUnvisitedMiddleMoved},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -993,6 +993,49 @@ TEST_F(GuideGlueTest, CornerNearAGuideGetsTheCornersFormula)
     EXPECT_EQ(box.GetHandles()[0].Glued, 1); // the top corner lay on the guide's line
 }
 
+TEST_F(GuideGlueTest, CornersAreGluedOnlyToAGuideWithinReach)
+{
+    // The box's corners lie at y 75 and 125, x 50 and 150. Without a guide, or with guides out
+    // of reach, the box keeps plain position cells and no glued handle; a guide within reach
+    // gives its axis the formula of the nearest corner.
+    const struct {
+        const char* name;
+        std::vector<std::pair<bool, double>> guides; // horizontal, position
+        int guideY;                                  // the guide OriginY follows, or -1
+        int guideX;
+    } cases[] = {
+        {"no guide", {}, -1, -1},
+        {"guides out of reach", {{true, 300}, {false, 400}}, -1, -1},
+        {"a horizontal guide within reach", {{false, 400}, {true, 122}}, 1, -1},
+        {"a vertical guide within reach", {{false, 47}, {true, 300}}, -1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBoxFigure& box = Box({100, 100});
+        std::vector<CGuideFigure*> guides;
+        for (const auto& [horizontal, position] : c.guides)
+            guides.push_back(&Guide(horizontal, position));
+        box.BuildGlueFormulas();
+        const auto follows = [&](const CCell& cell, int guide, const char* axis) {
+            if (guide < 0)
+                return cell.GetFormula().empty();
+            const std::string named = "ObjID" +
+                                      std::to_string(guides[static_cast<std::size_t>(guide)]->GetId()) +
+                                      axis;
+            return cell.GetFormula().rfind(named, 0) == 0;
+        };
+        EXPECT_TRUE(follows(box.OriginY, c.guideY, ".OriginY+")) << box.OriginY.GetFormula();
+        EXPECT_TRUE(follows(box.OriginX, c.guideX, ".OriginX+")) << box.OriginX.GetFormula();
+        bool glued = false;
+        for (int i = 0; i < 8; ++i)
+            glued = glued || box.GetHandles()[static_cast<std::size_t>(i)].Glued != 0;
+        EXPECT_EQ(glued, c.guideX >= 0 || c.guideY >= 0);
+        // The case's guides go out of reach of the next one's box.
+        for (CGuideFigure* guide : guides)
+            (guide->IsHorizontalGuide() ? guide->OriginY : guide->OriginX).SetValue(1e6);
+    }
+}
+
 TEST_F(GuideGlueTest, FigureInsideAGroupGetsNoGuideFormula)
 {
     CGroupFigure& group = AddGroup(Root());

@@ -329,10 +329,11 @@ public:
     BOOL OnCellChanged(CCell* cell) override;
     void OnWidthChanged() override;
     void OnHeightChanged() override;
-    /// OnWidthChanged, OnHeightChanged and RederiveRows, for a figure whose box and scaled row
-    /// ends were given before binding the values that recalculating them over the new box
-    /// gives, and whose straight rows' middles nothing reads: a scaled row cell that holds
-    /// its value (visited, valid, not guarded, over a visited side) is not evaluated again.
+    /// OnWidthChanged, OnHeightChanged and RederiveRows, for a figure just bound whose box and
+    /// scaled row ends were given before binding the values that recalculating them over the
+    /// new box gives, and whose straight rows' middles nothing reads: a scaled row cell that
+    /// holds its value (visited, valid, not guarded, over a visited side) is not evaluated
+    /// again, and the middles binding laid out are laid out again only when one was.
     void OnBoxSetBeforeBinding();
     /// Forgets the bounds, as of a figure never placed: Invalidate asks for no area until
     /// UpdateBounds measures them again.
@@ -659,8 +660,9 @@ private:
     }
     void ReportCellChanged(CCell& cell);
     /// Recalculates and reports the scaled cells of the parts that are not pending. With
-    /// `held`, a cell that holds its recalculated value already is only reported.
-    void RefreshScaledRowCells(std::initializer_list<int> parts, bool held = false);
+    /// `held`, a cell that holds its recalculated value already is only reported. TRUE when a
+    /// cell was recalculated.
+    bool RefreshScaledRowCells(std::initializer_list<int> parts, bool held = false);
     /// The text block or the default empty text follows a new Width (Height).
     void TextFollowsWidth();
     void TextFollowsHeight();

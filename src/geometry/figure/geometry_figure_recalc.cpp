@@ -168,10 +168,23 @@ int CGeometryFigure::ProcessChangeFlags()
     }
     if ((m_ChangeFlags & ChangeBit::SizeChanged) != 0)
         ForEachRow([](CGeometryRow& row) { row.ReclassifyArc(); });
-    if (m_TextBlock)
+    if (m_TextBlock) {
+        // As for the default empty text: with the geometry update and both repaints pending
+        // and nothing moving the figure before the early repaint, the flush measures the
+        // figure once its rows are placed and asks for the area it covers then. The block's
+        // own measuring, before the rows are placed, would only ask for an area the figure
+        // is never shown in.
+        constexpr DWORD kMovedBeforeEarlyRepaint =
+            ChangeBit::BeginMoved | ChangeBit::EndMoved | ChangeBit::DynamicEnds;
+        constexpr DWORD kFlushRepaints =
+            ChangeBit::RepaintEarly | ChangeBit::Geometry | ChangeBit::Repaint;
+        if ((m_ChangeFlags & kMovedBeforeEarlyRepaint) == 0 &&
+            (m_ChangeFlags & kFlushRepaints) == kFlushRepaints)
+            m_TextBlock->ClearChangeFlags(TextChange::Bounds);
         m_TextBlock->FlushChanges();
-    else if (m_pEmptyText->relayout)
+    } else if (m_pEmptyText->relayout) {
         RelayoutEmptyText();
+    }
     const DWORD after = m_ChangeFlags & (ChangeBit::Handles | ChangeBit::Rows);
     const int answer = CFigure::ProcessChangeFlags();
     if ((after & ChangeBit::Handles) != 0)
@@ -216,20 +229,31 @@ BOOL CGeometryFigure::OnCellChanged(CCell* cell)
     return m_TextBlock && m_TextBlock->NoteCellChanged(cell);
 }
 
-void CGeometryFigure::RefreshScaledRowCells(std::initializer_list<int> parts, bool held)
+bool CGeometryFigure::RefreshScaledRowCells(std::initializer_list<int> parts, bool held)
 {
     // Reporting a cell that nothing reads and that is not pending only adds the figure to the
     // batch's changed figures: that is done once, at the first such cell.
     bool reported = false;
-    ForEachRow([this, parts, held, &reported](CGeometryRow& row) {
+    bool evaluated = false;
+    ForEachRow([this, parts, held, &reported, &evaluated](CGeometryRow& row) {
         for (const int part : parts) {
             CCell* cell = row.FindCell(part);
-            if (!cell || !cell->IsScaled() || (m_pContext && !m_pContext->IsCellNotPending(cell)))
+            if (!cell || !cell->IsScaled())
                 continue;
             // Recalculating a held value would store it again and leave the cell and its side
             // visited and valid, as they are.
-            if (!held || !cell->IsVisited() || !cell->IsValid() || cell->IsGuarded())
+            const bool evaluate =
+                !held || !cell->IsVisited() || !cell->IsValid() || cell->IsGuarded();
+            // A held cell that nothing reads, once the figure is listed, leaves nothing to do
+            // whether it is pending or not: it is not looked up.
+            if (!evaluate && reported && !cell->IsReferenced())
+                continue;
+            if (m_pContext && !m_pContext->IsCellNotPending(cell))
+                continue;
+            if (evaluate) {
                 cell->ForceRecalc();
+                evaluated = true;
+            }
             if (cell->IsReferenced())
                 ReportCellChanged(*cell);
             else if (!reported && m_pContext)
@@ -237,6 +261,7 @@ void CGeometryFigure::RefreshScaledRowCells(std::initializer_list<int> parts, bo
             reported = true;
         }
     });
+    return evaluated;
 }
 
 void CGeometryFigure::OnWidthChanged()
@@ -256,14 +281,19 @@ void CGeometryFigure::OnHeightChanged()
 void CGeometryFigure::OnBoxSetBeforeBinding()
 {
     // The scaled ends hold the side times the factor binding took from them. The middles are
-    // laid out again from the ends below, whatever value they held.
+    // laid out again from the ends below when a row cell had to be evaluated.
     CFigure::OnWidthChanged();
-    RefreshScaledRowCells({RowPart::X, RowPart::A, RowPart::C}, Width.IsVisited() != FALSE);
+    const bool evaluatedX =
+        RefreshScaledRowCells({RowPart::X, RowPart::A, RowPart::C}, Width.IsVisited() != FALSE);
     TextFollowsWidth();
     CFigure::OnHeightChanged();
-    RefreshScaledRowCells({RowPart::Y, RowPart::B, RowPart::D}, Height.IsVisited() != FALSE);
+    const bool evaluatedY =
+        RefreshScaledRowCells({RowPart::Y, RowPart::B, RowPart::D}, Height.IsVisited() != FALSE);
     TextFollowsHeight();
-    RederiveRows();
+    // Binding has just laid the middles out from these ends over this box: unless a row cell
+    // was evaluated since, laying them out again would store what they hold.
+    if (evaluatedX || evaluatedY)
+        RederiveRows();
 }
 
 void CGeometryFigure::TextFollowsWidth()
