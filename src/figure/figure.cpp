@@ -191,13 +191,13 @@ void CFigure::CopyFrom(const CFigure& other)
 
 const CDoubleCell& CFigure::PlainEndCell()
 {
-    static const CDoubleCell plain;
+    static const CDoubleCell plain{};
     return plain;
 }
 
 const CRefCell& CFigure::PlainEndRef()
 {
-    static const CRefCell plain;
+    static const CRefCell plain{};
     return plain;
 }
 
