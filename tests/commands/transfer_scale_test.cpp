@@ -349,6 +349,15 @@ void DrawAt(CommandsWindow& window, double scale, const DrawRoutine& draw)
     draw(window);
 }
 
+/// Draws in `source` at `scale`, copies the selection and gives the bytes Copy put on the
+/// clipboard. `source` stays with the caller: the clipboard still holds its copy.
+std::vector<BYTE> CopyDrawnAt(CommandsWindow& source, double scale, const DrawRoutine& draw)
+{
+    DrawAt(source, scale, draw);
+    source.Run(kCopy);
+    return CopiedBytes();
+}
+
 struct ScaleCase {
     const char* name;
     double from;
@@ -444,9 +453,7 @@ TEST(TransferGroup, DirectScalingGivesWhatFormulasOnTheGroupGive)
     for (const ScaleCase& c : cases) {
         SCOPED_TRACE(c.name);
         CommandsWindow source;
-        DrawAt(source, c.from, c.draw);
-        source.Run(kCopy);
-        const std::vector<BYTE> bytes = CopiedBytes();
+        const std::vector<BYTE> bytes = CopyDrawnAt(source, c.from, c.draw);
         ASSERT_FALSE(bytes.empty());
 
         CommandsWindow direct;
@@ -1236,9 +1243,7 @@ TEST(TransferGroup, MembersScaledBeforeBindingEqualMembersResizedOnceBound)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CommandsWindow source;
-        DrawAt(source, c.from, c.draw);
-        source.Run(kCopy);
-        const std::vector<BYTE> bytes = CopiedBytes();
+        const std::vector<BYTE> bytes = CopyDrawnAt(source, c.from, c.draw);
         ASSERT_FALSE(bytes.empty());
 
         // The data read twice: one copy tried, the other as it was read.
@@ -1433,9 +1438,7 @@ TEST(TransferGroup, PrescaledMembersFinishedWithoutEvaluatingHeldRowCellsEqualEv
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CommandsWindow source;
-        DrawAt(source, c.from, c.draw);
-        source.Run(kCopy);
-        const std::vector<BYTE> bytes = CopiedBytes();
+        const std::vector<BYTE> bytes = CopyDrawnAt(source, c.from, c.draw);
         ASSERT_FALSE(bytes.empty());
 
         std::vector<std::vector<std::string>> states[2];
@@ -1615,9 +1618,7 @@ TEST(TransferGroup, PastingPrescaledShapesEqualsFinishingThemThePlainWay)
         SCOPED_TRACE(std::string(c.name) + " from " + ExactNumber(c.from) + " to " +
                      ExactNumber(c.to));
         CommandsWindow source;
-        DrawAt(source, c.from, c.draw);
-        source.Run(kCopy);
-        const std::vector<BYTE> bytes = CopiedBytes();
+        const std::vector<BYTE> bytes = CopyDrawnAt(source, c.from, c.draw);
         ASSERT_FALSE(bytes.empty());
 
         CommandsWindow pasted;
@@ -1661,9 +1662,7 @@ TEST(TransferGroup, PasteReadingTheClipboardInPlaceEqualsInsertingWhatACopyGives
         SCOPED_TRACE(std::string(c.name) + " from " + ExactNumber(c.from) + " to " +
                      ExactNumber(c.to));
         CommandsWindow source;
-        DrawAt(source, c.from, c.draw);
-        source.Run(kCopy);
-        const std::vector<BYTE> bytes = CopiedBytes();
+        const std::vector<BYTE> bytes = CopyDrawnAt(source, c.from, c.draw);
         ASSERT_FALSE(bytes.empty());
 
         CommandsWindow inPlace;
