@@ -61,9 +61,14 @@ ArithOp ArithOpOf(char c)
 }
 
 // Handles are 32-bit, so a double holds them exactly.
+double HandleNumber(DWORD handle)
+{
+    return static_cast<double>(handle);
+}
+
 FormulaToken HandleToken(DWORD handle)
 {
-    return FormulaToken::MakeNumber(static_cast<double>(handle));
+    return FormulaToken::MakeNumber(HandleNumber(handle));
 }
 
 CDrawing* DrawingOf(const CFigure* figure)
@@ -212,7 +217,7 @@ std::unique_ptr<CTokenArray> CFormulaEngine::Compile(const std::string& text, CC
     Template* kept = owner && !renumbering ? FindWrittenText(text) : nullptr;
     if (kept) {
         m_pOwner = owner;
-        if (!TemplateResolves(kept->tokens))
+        if (!ResolveTemplate(*kept))
             kept = nullptr;
         m_pOwner = nullptr;
     }
@@ -251,7 +256,7 @@ std::unique_ptr<CTokenArray> CFormulaEngine::Compile(const std::string& text, CC
     bool compiled = false;
     if (!kept) {
         const auto found = owner ? m_Templates.find(m_Text) : m_Templates.end();
-        if (found != m_Templates.end() && TemplateResolves(found->second.tokens)) {
+        if (found != m_Templates.end() && ResolveTemplate(found->second)) {
             kept = &found->second;
         } else {
             MatchParentheses();
@@ -273,7 +278,7 @@ std::unique_ptr<CTokenArray> CFormulaEngine::Compile(const std::string& text, CC
     if (kept) {
         // One block for the array, its tokens and the numeric form of the whole.
         tokens = CTokenArray::MakeWithRoom(kept->tokens, KeptFormRoom(*kept));
-        BindTemplate(*tokens);
+        BindTemplate(*kept, *tokens);
         compiled = true;
     }
     if (compiled && cell) {
@@ -307,54 +312,87 @@ int CFormulaEngine::AddReference(CFigure* figure, CCell* cell)
 
 // ---- Templates
 
-bool CFormulaEngine::TemplateResolves(const CTokenArray& tokens) const
+bool CFormulaEngine::ResolveTemplate(const Template& kept)
 {
-    for (int i = 0; i < tokens.GetSize(); ++i) {
-        const FormulaToken& token = tokens.GetAt(i);
-        if (token.kind == TokenKind::CellReference || token.kind == TokenKind::TextReference) {
-            if (!FindFigureCell(*m_pOwner, token.functionIndex))
-                return false;
-        } else if (token.kind == TokenKind::FunctionCall) {
-            for (const CTokenArray& argument : token.arguments) {
-                if (!TemplateResolves(argument))
-                    return false;
-            }
-        }
+    m_TemplateCells.resize(kept.names);
+    std::size_t name = 0;
+    for (const KeptBindStep& step : kept.binding) {
+        if (step.kind != KeptBindStep::Kind::Name)
+            continue;
+        CCell* cell = FindFigureCell(*m_pOwner, step.value);
+        if (!cell)
+            return false;
+        m_TemplateCells[name++] = cell;
     }
     return true;
 }
 
 // The tokens are walked in the order the parser made them: an operator before its operands, a
 // call's arguments (made before the call token) at the call, its hidden operands after it.
-void CFormulaEngine::BindTemplate(CTokenArray& tokens)
+void CFormulaEngine::PlanBinding(const CTokenArray& tokens, std::int32_t self, Template& kept)
 {
     for (int i = 0; i < tokens.GetSize(); ++i) {
-        FormulaToken& token = tokens.GetAt(i);
+        const FormulaToken& token = tokens.GetAt(i);
         if (token.kind == TokenKind::CellReference || token.kind == TokenKind::TextReference) {
-            token.cell = FindFigureCell(*m_pOwner, token.functionIndex);
-            token.functionIndex = 0;
-            AddReference(m_pOwner, token.cell);
+            kept.binding.push_back({KeptBindStep::Kind::Name, self, i, token.functionIndex});
+            ++kept.names;
             continue;
         }
         if (token.kind != TokenKind::FunctionCall)
             continue;
-        const int function = token.functionIndex;
-        AddFunctionReferences(function);
-        for (CTokenArray& argument : token.arguments)
-            BindTemplate(argument);
-        switch (FormulaFunctionTable[static_cast<std::size_t>(function)].hidden) {
-        case HiddenOperands::None: break;
-        case HiddenOperands::Figure:
-            tokens.GetAt(i + 1) = HandleToken(GetFigureHandle(m_pScope));
+        kept.binding.push_back({KeptBindStep::Kind::Function, self, i, token.functionIndex});
+        for (std::size_t argument = 0; argument < token.arguments.size(); ++argument) {
+            const auto number = static_cast<std::int32_t>(kept.argumentArrays.size() + 1);
+            kept.argumentArrays.push_back({self, i, static_cast<std::int32_t>(argument)});
+            PlanBinding(token.arguments[argument], number, kept);
+        }
+        if (FormulaFunctionTable[static_cast<std::size_t>(token.functionIndex)].hidden !=
+            HiddenOperands::None)
+            kept.binding.push_back({KeptBindStep::Kind::Hidden, self, i, token.functionIndex});
+    }
+}
+
+void CFormulaEngine::BindTemplate(const Template& kept, CTokenArray& tokens)
+{
+    static std::vector<CTokenArray*> s_Arrays;
+    s_Arrays.clear();
+    s_Arrays.push_back(&tokens);
+    for (const KeptArrayPlace& place : kept.argumentArrays) {
+        CTokenArray& parent = *s_Arrays[static_cast<std::size_t>(place.parent)];
+        s_Arrays.push_back(
+            &parent.GetAt(place.token).arguments[static_cast<std::size_t>(place.argument)]);
+    }
+    std::size_t name = 0;
+    for (const KeptBindStep& step : kept.binding) {
+        CTokenArray& array = *s_Arrays[static_cast<std::size_t>(step.array)];
+        switch (step.kind) {
+        case KeptBindStep::Kind::Name: {
+            // The cells were found just before, in this order, for this owner.
+            FormulaToken& token = array.GetAt(step.token);
+            token.cell = m_TemplateCells[name++];
+            token.functionIndex = 0;
+            m_Links.push_back({m_pOwner, token.cell}); // AddReference, without the call
             break;
-        case HiddenOperands::FigureCell:
-            tokens.GetAt(i + 1) = HandleToken(GetFigureHandle(m_pScope));
-            tokens.GetAt(i + 2) = HandleToken(GetCellHandle(m_pCell));
+        }
+        case KeptBindStep::Kind::Function: AddFunctionReferences(step.value); break;
+        case KeptBindStep::Kind::Hidden: {
+            // The hidden operands are the number tokens AddHiddenOperands made: only their
+            // numbers change.
+            double& first = array.GetAt(step.token + 1).value.number;
+            switch (FormulaFunctionTable[static_cast<std::size_t>(step.value)].hidden) {
+            case HiddenOperands::None: break;
+            case HiddenOperands::Figure: first = HandleNumber(GetFigureHandle(m_pScope)); break;
+            case HiddenOperands::FigureCell:
+                first = HandleNumber(GetFigureHandle(m_pScope));
+                array.GetAt(step.token + 2).value.number = HandleNumber(GetCellHandle(m_pCell));
+                break;
+            case HiddenOperands::CellFigure:
+                first = HandleNumber(GetCellHandle(m_pCell));
+                array.GetAt(step.token + 2).value.number = HandleNumber(GetFigureHandle(m_pScope));
+                break;
+            }
             break;
-        case HiddenOperands::CellFigure:
-            tokens.GetAt(i + 1) = HandleToken(GetCellHandle(m_pCell));
-            tokens.GetAt(i + 2) = HandleToken(GetFigureHandle(m_pScope));
-            break;
+        }
         }
     }
 }
@@ -386,6 +424,10 @@ CFormulaEngine::Template* CFormulaEngine::KeepTemplate(const std::string& text,
         ForgetTemplates();
     Template& made = m_Templates[text];
     made.tokens = std::move(kept);
+    made.binding.clear();
+    made.argumentArrays.clear();
+    made.names = 0;
+    PlanBinding(made.tokens, 0, made);
     made.guarded = !text.empty() && text.front() == '=';
     return &made;
 }

@@ -253,11 +253,14 @@ private:
 
     // Compiling from a kept template.
     struct Template;
-    /// Whether every name of the template (and its arguments) names a cell of the owner.
-    bool TemplateResolves(const CTokenArray& tokens) const;
+    /// Finds the owner's cell of every name of the template (and its arguments), in the order
+    /// BindTemplate binds them, for BindTemplate to take; false when a name has no cell there.
+    bool ResolveTemplate(const Template& kept);
     /// Points the template's copy at the owner's cells and handles, registering the reads in
     /// the order the parser would.
-    void BindTemplate(CTokenArray& tokens);
+    void BindTemplate(const Template& kept, CTokenArray& tokens);
+    /// Lists the steps BindTemplate takes on a copy of the template's tokens, in its order.
+    static void PlanBinding(const CTokenArray& tokens, std::int32_t self, Template& kept);
     /// Keeps the tokens just compiled as the template of the text, its names in place of cells;
     /// answers the template, or none when the text is not kept.
     Template* KeepTemplate(const std::string& text, const CTokenArray& tokens);
@@ -315,16 +318,38 @@ private:
         std::vector<NumericOp> steps;
         std::vector<std::array<KeptTokenPlace, 4>> places;
     };
+    // Where an argument array of a bound copy lies: the argument `argument` of the token
+    // `token` of the array `parent`, arrays numbered as in KeptTokenPlace.
+    struct KeptArrayPlace {
+        std::int32_t parent = 0;
+        std::int32_t token = 0;
+        std::int32_t argument = 0;
+    };
+    // One step of binding a copy of a template, on the token `token` of the array `array`
+    // (numbered as in KeptTokenPlace): a name to point at the owner's cell, a function whose
+    // references to register, or the hidden operands after a call to set.
+    struct KeptBindStep {
+        enum class Kind : std::uint8_t { Name, Function, Hidden } kind = Kind::Name;
+        std::int32_t array = 0;
+        std::int32_t token = 0;
+        std::int32_t value = 0; // the name or the function
+    };
     struct Template {
         CTokenArray tokens;
         bool guarded = false;      // the normalised text begins with "="
         bool formsKnown = false;   // `forms` holds the numeric forms of a bound copy
-        bool formsInRoot = false;  // they reach no argument array: the arrays need no listing
         // Whether a bound copy's form of the array itself, where it is one step, has a quick
         // form: never, always, or when the cell of the name `quickName` is a CDoubleCell.
         enum class RootQuick : std::uint8_t { Never, Always, ByCell } rootQuick = RootQuick::Never;
         int quickName = 0;
         std::vector<KeptNumericForm> forms;
+        // The argument arrays the forms live in or read: the first so many of argumentArrays.
+        std::size_t formArrays = 0;
+        // Every argument array (numbered from 1, after the array itself), and the steps of
+        // binding a copy.
+        std::vector<KeptArrayPlace> argumentArrays;
+        std::vector<KeptBindStep> binding;
+        std::size_t names = 0; // the Name steps
     };
     std::unordered_map<std::string, Template> m_Templates;
     // The texts as written (as cells hold them) that compiled through a template, so that the
@@ -334,6 +359,9 @@ private:
     std::unordered_map<std::string, Template*> m_WrittenTexts;
     bool m_TemplateAllowed = false; // the compile under way reads nothing but such operands
     std::vector<int> m_TemplateNames; // the names of its cell references, in parse order
+    // The owner's cells of the names of the template being bound, as ResolveTemplate found
+    // them.
+    std::vector<CCell*> m_TemplateCells;
 
     // The ids of the figures of the page last looked up, as figure handles (a kept handle of a
     // figure that is gone finds nothing), built when the member lists have not changed for a

@@ -10,6 +10,7 @@
 #include "core/formula_engine.h"
 #include "core/formula_names.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -731,7 +732,7 @@ void CFormulaEngine::KeepNumericForms(Template& kept, const CTokenArray& tokens)
         return false;
     };
     std::vector<KeptNumericForm> forms;
-    bool inRoot = true;
+    std::int32_t lastArray = 0; // the last array a form lives in or reads
     for (std::size_t array = 0; array < arrays.size(); ++array) {
         const std::span<const NumericOp> program = arrays[array]->GetProgram();
         if (program.empty())
@@ -754,9 +755,9 @@ void CFormulaEngine::KeepNumericForms(Template& kept, const CTokenArray& tokens)
             form.steps.push_back(op);
             form.places.push_back(places);
             for (const KeptTokenPlace& place : places)
-                inRoot = inRoot && place.array <= 0;
+                lastArray = std::max(lastArray, place.array);
         }
-        inRoot = inRoot && array == 0;
+        lastArray = std::max(lastArray, static_cast<std::int32_t>(array));
     }
     kept.rootQuick = Template::RootQuick::Never;
     if (!forms.empty() && forms.front().array == 0 && forms.front().steps.size() == 1) {
@@ -779,7 +780,7 @@ void CFormulaEngine::KeepNumericForms(Template& kept, const CTokenArray& tokens)
     }
     kept.forms = std::move(forms);
     kept.formsKnown = true;
-    kept.formsInRoot = inRoot;
+    kept.formArrays = static_cast<std::size_t>(lastArray);
 }
 
 std::size_t CFormulaEngine::KeptFormRoom(const Template& kept) const
@@ -800,10 +801,13 @@ void CFormulaEngine::ApplyNumericForms(const Template& kept, CTokenArray& tokens
     static std::vector<CTokenArray*> s_Arrays;
     static std::vector<NumericOp> s_Steps;
     s_Arrays.clear();
-    if (kept.formsInRoot)
-        s_Arrays.push_back(&tokens);
-    else
-        ListArrays(tokens, s_Arrays);
+    s_Arrays.push_back(&tokens);
+    for (const KeptArrayPlace& place :
+         std::span(kept.argumentArrays).first(kept.formArrays)) {
+        CTokenArray& parent = *s_Arrays[static_cast<std::size_t>(place.parent)];
+        s_Arrays.push_back(
+            &parent.GetAt(place.token).arguments[static_cast<std::size_t>(place.argument)]);
+    }
     for (const KeptNumericForm& form : kept.forms) {
         CTokenArray& array = *s_Arrays[static_cast<std::size_t>(form.array)];
         s_Steps.assign(form.steps.begin(), form.steps.end());

@@ -1564,7 +1564,23 @@ TEST_F(FormulaTextBlockTest, ATemplateCompilesAsTheParseDoes)
         {"_IF( Width > 1 ; Height ; 0.5 )", true},
         {"_IF(Width>1;2;3)*Width+Height*Height", true},
         {"_max( _textwidth( thetext ) ; 0.5 in )", true},
+        // Calls within calls: hidden operands, registrations and numeric forms inside argument
+        // arrays of several depths, under a root that is numeric or text.
+        {"_IF(Width>1;_TextWidth(TheText)+\"a\";_MAX(Height;_FABS(_ELLIPSE_ASPECT(Width;Height;"
+         "1;2))))",
+         true},
+        {"_MIN(_MAX(Width;_MIN(Height;BeginX));_IF(EndX>0;_ATAN2(EndY;EndX);\"t\"))", true},
+        {"_SETF(\"Height\";_ELLIPSE_ANGLE(Width;Height;_WORLDX(Width;Height);3))", true, false},
+        {"_IF(_TextHeight(TheText;Width)>0;_LOCALX(BeginX;_CenterY());_CenterX()+_TITLE())", true},
+        {"_MAX(_MAX(_MAX(_MAX(Width;1);_FABS(Height-2));_IF(FlipX;3;Angle));_ELLIPSE_ASPECT("
+         "Height;Width;_CenterX();_MIN(LocPinX;LocPinY)))",
+         true},
+        {"ObjID4.Width+_MAX(Width;Height)", false},
     };
+    // A renumbering of ids the texts do not name: the compile then looks the template up by
+    // the normalised text alone.
+    CIntToIntMap renumbering;
+    renumbering.SetAt(90, 91);
     auto made = std::make_unique<CTextBox>(&Root(), CDPoint{});
     CTextBox* second = made.get();
     Root().AddChild(std::move(made));
@@ -1691,6 +1707,10 @@ TEST_F(FormulaTextBlockTest, ATemplateCompilesAsTheParseDoes)
                 m_Cell.SetGuarded(FALSE);
                 EXPECT_EQ(compile(item.formula, *figure, item.evaluate), parsed) << copy;
             }
+            m_Context.SetIdRenumberMap(&renumbering);
+            m_Cell.SetGuarded(FALSE);
+            EXPECT_EQ(compile(item.formula, *figure, item.evaluate), parsed) << "renumbering";
+            m_Context.SetIdRenumberMap(nullptr);
         }
     }
     g_FormulaEngine.ForgetTemplates();
