@@ -1577,9 +1577,10 @@ TEST_F(FormulaTextBlockTest, ATemplateCompilesAsTheParseDoes)
          true},
         {"ObjID4.Width+_MAX(Width;Height)", false},
     };
-    // A renumbering of ids the texts do not name: the compile then looks the template up by
-    // the normalised text alone.
+    // A renumbering that keeps the one id the texts name: the compile then looks the template
+    // up by the normalised text alone.
     CIntToIntMap renumbering;
+    renumbering.SetAt(4, 4);
     renumbering.SetAt(90, 91);
     auto made = std::make_unique<CTextBox>(&Root(), CDPoint{});
     CTextBox* second = made.get();
