@@ -802,8 +802,7 @@ void CFormulaEngine::ApplyNumericForms(const Template& kept, CTokenArray& tokens
     static std::vector<NumericOp> s_Steps;
     s_Arrays.clear();
     s_Arrays.push_back(&tokens);
-    for (const KeptArrayPlace& place :
-         std::span(kept.argumentArrays).first(kept.formArrays)) {
+    for (const KeptArrayPlace& place : std::span(kept.argumentArrays).first(kept.formArrays)) {
         CTokenArray& parent = *s_Arrays[static_cast<std::size_t>(place.parent)];
         s_Arrays.push_back(
             &parent.GetAt(place.token).arguments[static_cast<std::size_t>(place.argument)]);
