@@ -31,6 +31,22 @@ public:
 
     std::size_t GetCount() const { return IsMany() ? ManyList()->GetCount() : m_Size; }
     bool IsEmpty() const { return GetCount() == 0; }
+    /// Past kFewReaders: readers are found by their cells.
+    bool IsLong() const { return IsMany(); }
+    /// Whether a reader can be listed without taking a block.
+    bool HasRoom() const { return m_Size < m_Capacity && !IsMany(); }
+    /// Lists a reader that is not listed yet, after the others, where HasRoom says there is room.
+    void AddInPlace(std::uint32_t reader) { Numbers()[m_Size++] = reader; }
+    /// Contains for a list that is not long.
+    bool ContainsFew(std::uint32_t reader) const
+    {
+        const std::uint32_t* numbers = Numbers();
+        for (std::uint32_t i = 0; i < m_Size; ++i) {
+            if (numbers[i] == reader)
+                return true;
+        }
+        return false;
+    }
 
     /// Whether the reader (numbered `reader`, with the cell `cell`) is listed.
     bool Contains(std::uint32_t reader, const CCell* cell) const
@@ -143,34 +159,183 @@ private:
     std::uint32_t m_Capacity = kInline; // kInline in place, kMany for a CLinkList
 };
 
+// The numbers of the cells a numbered cell's formula reads, in the order registered, in one
+// word: none, one number kept in place, or the address of a block of the registry's list store
+// that holds the count, the room and the numbers. Three quarters of the numbered cells read
+// nothing; a formula's reads are listed at once, into a block of its length.
+class CLinkRegistry::ReadList {
+public:
+    ReadList() = default;
+    ReadList(const ReadList&) = delete;
+    ReadList& operator=(const ReadList&) = delete;
+    ReadList(ReadList&& other) noexcept : m_Word(std::exchange(other.m_Word, Word{})) {}
+    ~ReadList() = default; // a block stays with the store; Clear gives it back
+
+    /// The numbers, in order.
+    std::span<const std::uint32_t> Numbers() const
+    {
+        if (IsOne())
+            return {&m_Word.high, 1};
+        const std::uint32_t* block = Block();
+        if (!block)
+            return {};
+        return {block + kHeader, block[kSizeAt]};
+    }
+    bool IsEmpty() const { return Numbers().empty(); }
+    std::size_t GetSize() const { return Numbers().size(); }
+    const std::uint32_t* begin() const { return Numbers().data(); }
+    const std::uint32_t* end() const
+    {
+        const std::span<const std::uint32_t> numbers = Numbers();
+        return numbers.data() + numbers.size();
+    }
+    std::uint32_t operator[](std::size_t index) const { return Numbers()[index]; }
+
+    /// Whether a number can be added without taking a block.
+    bool HasRoom() const
+    {
+        if (IsOne())
+            return false;
+        const std::uint32_t* block = Block();
+        return !block || block[kSizeAt] < block[kCapacityAt];
+    }
+
+    /// Room for `count` numbers at least, so that adding up to them takes no block.
+    void Reserve(std::size_t count, CListStore& store)
+    {
+        if (count > Capacity())
+            Grow(count, store);
+    }
+
+    void PushBack(std::uint32_t value, CListStore& store)
+    {
+        if (!IsOne()) {
+            if (std::uint32_t* block = Block(); block && block[kSizeAt] < block[kCapacityAt]) {
+                block[kHeader + block[kSizeAt]++] = value;
+                return;
+            }
+        }
+        if (IsNone()) {
+            m_Word = Word{kOne, value};
+            return;
+        }
+        const std::size_t size = GetSize();
+        if (size == Capacity())
+            Grow(size * 2, store);
+        std::uint32_t* block = Block();
+        block[kHeader + block[kSizeAt]] = value;
+        ++block[kSizeAt];
+    }
+
+    /// Removes the first number equal to the value, keeping the order of the others.
+    bool Remove(std::uint32_t value)
+    {
+        if (IsOne()) {
+            if (m_Word.high != value)
+                return false;
+            m_Word = Word{};
+            return true;
+        }
+        if (IsNone())
+            return false;
+        std::uint32_t* block = Block();
+        std::uint32_t* numbers = block + kHeader;
+        std::uint32_t* last = numbers + block[kSizeAt];
+        std::uint32_t* found = std::find(numbers, last, value);
+        if (found == last)
+            return false;
+        std::copy(found + 1, last, found);
+        --block[kSizeAt];
+        return true;
+    }
+
+    /// Empties the list, giving its block back.
+    void Clear(CListStore& store) noexcept
+    {
+        if (IsBlock())
+            store.Give(Block(), Bytes(Block()[kCapacityAt]));
+        m_Word = Word{};
+    }
+
+private:
+    // The low half is kOne for a number kept in place (then in the high half); a block's
+    // address, aligned to 8, never has a low half of kOne.
+    struct Word {
+        std::uint32_t low = 0;
+        std::uint32_t high = 0;
+    };
+    static constexpr std::uint32_t kOne = 1;
+    static constexpr std::size_t kSizeAt = 0;
+    static constexpr std::size_t kCapacityAt = 1;
+    static constexpr std::size_t kHeader = 2;
+
+    static std::size_t Bytes(std::size_t capacity)
+    {
+        return (kHeader + capacity) * sizeof(std::uint32_t);
+    }
+    bool IsNone() const { return m_Word.low == 0 && m_Word.high == 0; }
+    bool IsOne() const { return m_Word.low == kOne; }
+    bool IsBlock() const { return !IsOne() && !IsNone(); }
+    std::size_t Capacity() const { return IsBlock() ? Block()[kCapacityAt] : 1; }
+    std::uint32_t* Block() const
+    {
+        std::uint32_t* block = nullptr;
+        std::memcpy(&block, &m_Word, sizeof(block));
+        return block;
+    }
+
+    void Grow(std::size_t count, CListStore& store)
+    {
+        // The store hands out blocks in steps of 8 bytes: the room takes the whole step.
+        const std::size_t capacity = (Bytes(count) + 7) / 8 * 8 / sizeof(std::uint32_t) - kHeader;
+        auto* block = static_cast<std::uint32_t*>(store.Take(Bytes(capacity)));
+        const std::size_t size = GetSize();
+        std::copy(begin(), end(), block + kHeader);
+        block[kSizeAt] = static_cast<std::uint32_t>(size);
+        block[kCapacityAt] = static_cast<std::uint32_t>(capacity);
+        Clear(store);
+        std::memcpy(static_cast<void*>(&m_Word), &block, sizeof(block));
+    }
+
+    static_assert(sizeof(std::uint32_t*) == sizeof(Word));
+    alignas(std::uint32_t*) Word m_Word;
+};
+
 /// One cell that the registry knows: a cell that formulas read (an entry, with the cells whose
 /// formulas read it), a cell whose formula reads others, or both. The registry numbers these
 /// cells and keeps them in contiguous blocks, so that the recalculation walks from a cell to its
 /// readers by number, without looking anything up. Large drawings number ten of these a figure;
 /// each takes one cache line.
-struct alignas(64) CLinkRegistry::LinkNode {
+struct alignas(16) CLinkRegistry::LinkNode {
     LinkNode() = default;
     LinkNode(const LinkNode&) = delete;
     LinkNode& operator=(const LinkNode&) = delete;
 
     bool IsEntry() const { return !m_Readers.IsEmpty(); }
+    // Whether the cell is read or reads: while it is, its figure stays.
+    bool HasLinks() const { return IsEntry() || !m_Reads.IsEmpty(); }
 
-    CCell* m_pCell = nullptr;           // none for a free number
-    CFigure* m_pFigure = nullptr;       // the cell's figure, while formulas read the cell
-    CFigure* m_pReaderFigure = nullptr; // the figure the cell's first read came with
+    CCell* m_pCell = nullptr; // none for a free number
+    // The figure that came with the cell when it was first read or first read another cell,
+    // whichever came first since it had no links. Read cells and their readers come with the
+    // figure of the cell; a registration with another keeps that one beside it
+    // (m_OtherEntryFigures, m_OtherReaderFigures).
+    CFigure* m_pFigure = nullptr;
     // The numbers of the cells whose formulas read this cell, and of the cells this cell's
     // formula reads; their blocks are in the registry's list store.
     ReaderList m_Readers;
-    CBasicNumberList<CListStore> m_Reads;
+    ReadList m_Reads;
     // The batch in which the cell changed or was recalculated (the registry's batch count;
     // 0 none).
     std::uint32_t m_ChangedBatch = 0;
-    std::uint32_t m_DirtySlot : 29 = 0; // position in the registry's dirty queue while dirty
+    std::uint32_t m_DirtySlot : 28 = 0; // position in the registry's dirty queue while dirty
     std::uint32_t m_IsDirty : 1 = 0;
     // The number is kept in the cell (CCell::m_RegistryNode), not in the registry's map.
     std::uint32_t m_bNumberInCell : 1 = 0;
-    // Some of the cell's reads came with another figure than its first (m_OtherReaderFigures).
+    // Some of the cell's reads came with another figure than m_pFigure (m_OtherReaderFigures).
     std::uint32_t m_bOtherReaderFigures : 1 = 0;
+    // The cell was first read with another figure than m_pFigure (m_OtherEntryFigures).
+    std::uint32_t m_bOtherEntryFigure : 1 = 0;
 };
 
 namespace {
@@ -221,7 +386,7 @@ void ProcessFigure(CFigure& figure, const CLinkRegistry& registry)
 
 CLinkRegistry::CLinkRegistry()
 {
-    static_assert(sizeof(LinkNode) == 64, "a registry node takes one cache line");
+    static_assert(sizeof(LinkNode) == 48, "a registry node takes three quarters of a cache line");
 }
 CLinkRegistry::~CLinkRegistry() = default;
 
@@ -238,7 +403,15 @@ CFigure* CLinkRegistry::ReaderFigure(std::uint32_t read, std::uint32_t reader) c
         if (found != m_OtherReaderFigures.end())
             return found->second;
     }
-    return node.m_pReaderFigure;
+    return node.m_pFigure;
+}
+
+CFigure* CLinkRegistry::EntryFigure(std::uint32_t node) const
+{
+    const LinkNode& entry = Node(node);
+    if (entry.m_bOtherEntryFigure) [[unlikely]]
+        return m_OtherEntryFigures.find(node)->second;
+    return entry.m_pFigure;
 }
 
 void CLinkRegistry::CopyReaders(std::uint32_t node, std::vector<ReferenceEntry::Item>& out) const
@@ -329,7 +502,6 @@ std::uint32_t CLinkRegistry::NumberNewCell(CCell* cell, bool keepsNone)
     LinkNode& entry = Node(node);
     entry.m_pCell = cell;
     entry.m_pFigure = nullptr;
-    entry.m_pReaderFigure = nullptr;
     entry.m_ChangedBatch = 0;
     entry.m_bNumberInCell = inCell ? 1 : 0;
     return node;
@@ -338,7 +510,7 @@ std::uint32_t CLinkRegistry::NumberNewCell(CCell* cell, bool keepsNone)
 void CLinkRegistry::ReleaseIfIdle(std::uint32_t node)
 {
     LinkNode& entry = Node(node);
-    if (!entry.m_pCell || entry.IsEntry() || !entry.m_Reads.IsEmpty())
+    if (!entry.m_pCell || entry.HasLinks())
         return;
     if (entry.m_bNumberInCell)
         SetNumberInCell(*entry.m_pCell, 0);
@@ -347,8 +519,8 @@ void CLinkRegistry::ReleaseIfIdle(std::uint32_t node)
     entry.m_bNumberInCell = 0;
     entry.m_pCell = nullptr;
     entry.m_pFigure = nullptr;
-    entry.m_pReaderFigure = nullptr;
     entry.m_bOtherReaderFigures = 0;
+    entry.m_bOtherEntryFigure = 0;
     entry.m_Readers.Clear(m_ListStore); // gives back what the holes of a long list kept
     entry.m_Reads.Clear(m_ListStore);
     m_FreeNodes.push_back(node);
@@ -417,7 +589,9 @@ bool CLinkRegistry::IsReadBy(const CCell* read, const CCell* reader) const
 CFigure* ReferenceEntry::GetFigure() const
 {
     const std::uint32_t node = m_Registry.FindNode(m_pCell);
-    return node == CLinkRegistry::kNoNode ? nullptr : m_Registry.Node(node).m_pFigure;
+    return node == CLinkRegistry::kNoNode || !m_Registry.Node(node).IsEntry()
+               ? nullptr
+               : m_Registry.EntryFigure(node);
 }
 
 bool ReferenceEntry::Dependants::Contains(const CCell* reader) const
@@ -438,6 +612,77 @@ std::vector<ReferenceEntry::Item> ReferenceEntry::Dependants::GetItems() const
     if (node != CLinkRegistry::kNoNode)
         m_Registry.CopyReaders(node, items);
     return items;
+}
+
+void CLinkRegistry::LinkNodes(std::uint32_t read, CCell* referenced, CFigure* referencedFigure,
+                              std::uint32_t reader, CCell* dependant, CFigure* dependantFigure)
+{
+    try {
+        LinkNode& entry = Node(read);
+        LinkNode& readerNode = Node(reader);
+        ReaderList& readers = entry.m_Readers;
+        ReadList& reads = readerNode.m_Reads;
+        // The reader is listed among the cell's readers exactly when the cell is among its
+        // reads. A cell with a long list of readers finds one through a look-up by cell, and
+        // the few reads of a formula are searched instead.
+        const std::span<const std::uint32_t> readsNow = readerNode.m_Reads.Numbers();
+        if (readers.IsLong() && readsNow.size() <= kScannedReads
+                ? std::find(readsNow.begin(), readsNow.end(), read) != readsNow.end()
+                : readers.Contains(reader, dependant))
+            return;
+        const bool created = readers.IsEmpty();
+        // The figures ride with the nodes: a cell without links takes the figure of its first
+        // registration, and a registration with another figure keeps that one beside it. The
+        // reader's side is settled first, which matters for a cell that reads itself.
+        const bool readerSetsFigure = readsNow.empty() && !readerNode.IsEntry();
+        const bool otherFigure = !readerSetsFigure && readerNode.m_pFigure != dependantFigure;
+        bool entrySetsFigure = false;
+        bool otherEntryFigure = false;
+        if (created) {
+            if (read == reader && readerSetsFigure)
+                otherEntryFigure = referencedFigure != dependantFigure;
+            else if (entry.m_Reads.IsEmpty()) // and not read, as `created` says
+                entrySetsFigure = true;
+            else
+                otherEntryFigure = entry.m_pFigure != referencedFigure;
+        }
+        if (otherFigure) [[unlikely]]
+            m_OtherReaderFigures[PairKey(read, reader)] = dependantFigure;
+        try {
+            if (otherEntryFigure) [[unlikely]]
+                m_OtherEntryFigures[read] = referencedFigure;
+            reads.PushBack(read, m_ListStore);
+            try {
+                readers.Add(reader, dependant, m_ListStore,
+                            [this](std::uint32_t listed) { return Node(listed).m_pCell; });
+            } catch (...) {
+                reads.Remove(read); // the read was not listed before: this is the one pushed
+                throw;
+            }
+        } catch (...) {
+            if (otherFigure)
+                m_OtherReaderFigures.erase(PairKey(read, reader));
+            if (otherEntryFigure)
+                m_OtherEntryFigures.erase(read);
+            throw;
+        }
+        if (created) {
+            if (entrySetsFigure)
+                entry.m_pFigure = referencedFigure;
+            else if (otherEntryFigure)
+                entry.m_bOtherEntryFigure = 1;
+            referenced->SetReferenced();
+            ++m_EntryCount;
+        }
+        if (readerSetsFigure)
+            readerNode.m_pFigure = dependantFigure;
+        else if (otherFigure)
+            readerNode.m_bOtherReaderFigures = 1;
+    } catch (...) {
+        ReleaseIfIdle(reader);
+        ReleaseIfIdle(read);
+        throw;
+    }
 }
 
 void CLinkRegistry::AddDependant(CCell* referenced, CFigure* referencedFigure, CCell* dependant,
@@ -464,6 +709,46 @@ void CLinkRegistry::AddDependants(std::span<const FormulaLink> reads, CCell* dep
     // Numbered when its first read is, as AddDependant numbers it, so that the numbers come out
     // the same.
     std::uint32_t reader = kNoNode;
+    LinkNode* readerNode = nullptr; // nodes stay where they are while the registry lives
+    // What LinkNodes does for the common read: one that finds room for the link in both lists
+    // and comes with the figures the nodes keep, so that nothing is kept beside them and
+    // nothing can fail. FALSE, having changed nothing, for any other.
+    const auto linkInPlace = [this, dependantFigure](LinkNode& entry, std::uint32_t read,
+                                                     const FormulaLink& link, LinkNode& readerOf,
+                                                     std::uint32_t readerNumber) {
+        ReaderList& readers = entry.m_Readers;
+        ReadList& listed = readerOf.m_Reads;
+        if (!readers.HasRoom() || !listed.HasRoom())
+            return false;
+        if (readers.ContainsFew(readerNumber))
+            return true;
+        const bool created = readers.IsEmpty();
+        const bool readerSetsFigure = listed.IsEmpty() && !readerOf.IsEntry();
+        if (!readerSetsFigure && readerOf.m_pFigure != dependantFigure)
+            return false;
+        bool entrySetsFigure = false;
+        if (created) {
+            if (read == readerNumber && readerSetsFigure) {
+                if (link.figure != dependantFigure)
+                    return false;
+            } else if (entry.m_Reads.IsEmpty()) {
+                entrySetsFigure = true;
+            } else if (entry.m_pFigure != link.figure) {
+                return false;
+            }
+        }
+        listed.PushBack(read, m_ListStore); // there is room: no block is taken
+        readers.AddInPlace(readerNumber);
+        if (created) {
+            if (entrySetsFigure)
+                entry.m_pFigure = link.figure;
+            link.cell->SetReferenced();
+            ++m_EntryCount;
+        }
+        if (readerSetsFigure)
+            readerOf.m_pFigure = dependantFigure;
+        return true;
+    };
     const CCell* previous = nullptr;
     for (const FormulaLink& link : reads) {
         // A cell read again right after itself is listed already: linking it again changes
@@ -479,9 +764,10 @@ void CLinkRegistry::AddDependants(std::span<const FormulaLink> reads, CCell* dep
                 ReleaseIfIdle(read);
                 throw;
             }
+            readerNode = &Node(reader);
             try {
                 // Room for every read at once: a formula's list is made once, to its length.
-                auto& numbers = Node(reader).m_Reads;
+                ReadList& numbers = readerNode->m_Reads;
                 numbers.Reserve(numbers.GetSize() + reads.size(), m_ListStore);
             } catch (...) {
                 ReleaseIfIdle(reader);
@@ -489,55 +775,17 @@ void CLinkRegistry::AddDependants(std::span<const FormulaLink> reads, CCell* dep
                 throw;
             }
         }
-        LinkNodes(read, link.cell, link.figure, reader, dependant, dependantFigure);
+        if (!linkInPlace(Node(read), read, link, *readerNode, reader))
+            LinkNodes(read, link.cell, link.figure, reader, dependant, dependantFigure);
     }
 }
 
-void CLinkRegistry::LinkNodes(std::uint32_t read, CCell* referenced, CFigure* referencedFigure,
-                              std::uint32_t reader, CCell* dependant, CFigure* dependantFigure)
+void CLinkRegistry::ForgetEntryFigure(LinkNode& entry, std::uint32_t node)
 {
-    try {
-        LinkNode& entry = Node(read);
-        ReaderList& readers = entry.m_Readers;
-        if (readers.Contains(reader, dependant))
-            return;
-        const bool created = readers.IsEmpty();
-        LinkNode& readerNode = Node(reader);
-        auto& reads = readerNode.m_Reads;
-        // The figure rides with the reader's number: the first read sets it, a read with
-        // another figure keeps that one beside it.
-        const bool firstRead = reads.IsEmpty();
-        const bool otherFigure = !firstRead && readerNode.m_pReaderFigure != dependantFigure;
-        if (otherFigure) [[unlikely]]
-            m_OtherReaderFigures[PairKey(read, reader)] = dependantFigure;
-        try {
-            reads.PushBack(read, m_ListStore);
-            try {
-                readers.Add(reader, dependant, m_ListStore,
-                            [this](std::uint32_t listed) { return Node(listed).m_pCell; });
-            } catch (...) {
-                reads.Remove(read); // the read was not listed before: this is the one pushed
-                throw;
-            }
-        } catch (...) {
-            if (otherFigure)
-                m_OtherReaderFigures.erase(PairKey(read, reader));
-            throw;
-        }
-        if (created) {
-            entry.m_pFigure = referencedFigure;
-            referenced->SetReferenced();
-            ++m_EntryCount;
-        }
-        if (firstRead)
-            readerNode.m_pReaderFigure = dependantFigure;
-        else if (otherFigure)
-            readerNode.m_bOtherReaderFigures = 1;
-    } catch (...) {
-        ReleaseIfIdle(reader);
-        ReleaseIfIdle(read);
-        throw;
-    }
+    if (!entry.m_bOtherEntryFigure)
+        return;
+    m_OtherEntryFigures.erase(node);
+    entry.m_bOtherEntryFigure = 0;
 }
 
 void CLinkRegistry::DeleteEntry(std::uint32_t node)
@@ -545,10 +793,10 @@ void CLinkRegistry::DeleteEntry(std::uint32_t node)
     LinkNode& entry = Node(node);
     DropDirty(entry);
     CCell* cell = entry.m_pCell;
-    CFigure* figure = entry.m_pFigure;
-    entry.m_pFigure = nullptr;
+    CFigure* figure = EntryFigure(node);
+    ForgetEntryFigure(entry, node);
     --m_EntryCount;
-    ReleaseIfIdle(node);
+    ReleaseIfIdle(node); // the figure stays while the cell reads
     if (figure)
         figure->ReleaseReferencedCell(cell);
     else
@@ -585,9 +833,9 @@ void CLinkRegistry::RemoveReferencesTo(CCell* cell, BOOL clearDependants)
     DropDirty(entry);
     std::vector<ReferenceEntry::Item> dependants;
     CopyReaders(node, dependants);
-    CFigure* figure = entry.m_pFigure;
+    CFigure* figure = EntryFigure(node);
     entry.m_Readers.Clear(m_ListStore);
-    entry.m_pFigure = nullptr;
+    ForgetEntryFigure(entry, node);
     --m_EntryCount;
 
     // Unlisted first: clearing a reader's formula below removes its registrations, and the

@@ -232,16 +232,24 @@ private:
     friend class ReferenceEntry::Dependants;
 
     static constexpr std::uint32_t kNoNode = 0xFFFFFFFFu;
-    // Positions in the dirty queue fit a node's 29 bits; a longer queue is compacted first.
-    static constexpr std::size_t kMaxDirtySlots = std::size_t{1} << 29;
+    // Positions in the dirty queue fit a node's 28 bits; a longer queue is compacted first.
+    static constexpr std::size_t kMaxDirtySlots = std::size_t{1} << 28;
+    // A cell with a long list of readers is looked for among a reader's reads, up to this
+    // many; past it the readers are asked.
+    static constexpr std::size_t kScannedReads = 16;
     static constexpr std::size_t kBlockBits = 12; // 4096 cells per block
 
     // One numbered cell; its layout is the registry's own.
     struct LinkNode;
     class ReaderList;
+    class ReadList;
     LinkNode& Node(std::uint32_t node) const;
     /// The figure the reader gave with its read of the cell numbered `read`.
     CFigure* ReaderFigure(std::uint32_t read, std::uint32_t reader) const;
+    /// The figure of the read cell numbered `node`, as its first read gave it.
+    CFigure* EntryFigure(std::uint32_t node) const;
+    /// Forgets what was kept of the read cell's figure beside its node.
+    void ForgetEntryFigure(LinkNode& entry, std::uint32_t node);
     static std::uint64_t PairKey(std::uint32_t read, std::uint32_t reader)
     {
         return (std::uint64_t{read} << 32) | reader;
@@ -315,9 +323,11 @@ private:
     CPointerMap<CCell, std::uint32_t> m_Nodes; // the cells that keep no number of this registry
     std::vector<std::uint32_t> m_FreeNodes;
     std::size_t m_EntryCount = 0;
-    // A reader keeps the figure it gave with its first read; the reads it registered with
-    // another figure keep theirs here, by PairKey.
+    // A node keeps one figure for the cell as read and as reader; the reads registered with
+    // another figure keep theirs here, by PairKey, and read cells that came with another
+    // figure keep theirs by number.
     std::unordered_map<std::uint64_t, CFigure*> m_OtherReaderFigures;
+    std::unordered_map<std::uint32_t, CFigure*> m_OtherEntryFigures;
     // What FindEntry answered, by cell.
     mutable CPointerMap<CCell, std::unique_ptr<ReferenceEntry>> m_EntryViews;
 

@@ -1180,7 +1180,9 @@ private:
 // different figures. After every step each cell answers as the model does; after each round a
 // changed cell recalculates its readers in the order a plain walk of the model gives. Some
 // cases register everything in two registries at once (the second finds the cells in its map),
-// and every case makes and destroys its registries.
+// some compile long formulas (dozens of reads, a cell named more than once among them), and
+// every case makes and destroys its registries. Cells are read with one figure and read with
+// another, as a cell of one figure read by formulas of other figures is.
 TEST_F(LinkRegistryTest, RegistrationsAnswerAsAPlainListOfReadersDoes)
 {
     struct Case {
@@ -1190,10 +1192,14 @@ TEST_F(LinkRegistryTest, RegistrationsAnswerAsAPlainListOfReadersDoes)
         int otherFigures; // 0: every reader with one figure; 1: the figure changes at times
         bool twoRegistries;
         int steps;
+        int longPercent = 0; // formulas of 17 to 40 reads
     };
     const Case cases[] = {
-        {1, 12, 0, 0, false, 400},  {2, 40, 50, 0, false, 1200}, {3, 40, 50, 1, false, 1200},
-        {4, 70, 80, 1, true, 1500}, {5, 25, 20, 1, true, 800},   {6, 90, 90, 0, false, 1500},
+        {1, 12, 0, 0, false, 400},      {2, 40, 50, 0, false, 1200},
+        {3, 40, 50, 1, false, 1200},    {4, 70, 80, 1, true, 1500},
+        {5, 25, 20, 1, true, 800},      {6, 90, 90, 0, false, 1500},
+        {7, 60, 30, 1, false, 600, 20}, {8, 80, 0, 0, true, 400, 30},
+        {9, 30, 60, 1, true, 600, 10},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE("case " + std::to_string(test.seed));
@@ -1237,6 +1243,8 @@ TEST_F(LinkRegistryTest, RegistrationsAnswerAsAPlainListOfReadersDoes)
         std::size_t mostReaders = 0;
         int readersGainedReaders = 0; // a cell that read got its first reader
         int readCellsStartedReading = 0;
+        int longFormulas = 0;
+        int readByOthersWithItsOwnFigure = 0; // a read cell that reads with another figure
 
         const auto check = [&](int step) {
             for (const auto& links : registries) {
@@ -1308,7 +1316,11 @@ TEST_F(LinkRegistryTest, RegistrationsAnswerAsAPlainListOfReadersDoes)
             if (choice < 60) {
                 // A formula of up to seven reads, a cell named more than once among them.
                 std::vector<FormulaLink> reads;
-                const int count = choice % 8;
+                int count = choice % 8;
+                if (test.longPercent && percent(random) < test.longPercent) {
+                    count = 17 + choice % 24;
+                    ++longFormulas;
+                }
                 for (int r = 0; r < count; ++r) {
                     const std::size_t read =
                         percent(random) < test.hubPercent ? hub(random) : anyCell(random);
@@ -1322,6 +1334,8 @@ TEST_F(LinkRegistryTest, RegistrationsAnswerAsAPlainListOfReadersDoes)
                 lastFigure = figure;
                 const bool wasRead = model[cell].has_value();
                 const bool wasReading = readsAny(&cells[cell]);
+                if (wasRead && !reads.empty() && model[cell]->figure != figure)
+                    ++readByOthersWithItsOwnFigure;
                 for (const auto& links : registries)
                     links->AddDependants(reads, &cells[cell], figure);
                 for (const FormulaLink& link : reads) {
@@ -1364,6 +1378,10 @@ TEST_F(LinkRegistryTest, RegistrationsAnswerAsAPlainListOfReadersDoes)
             EXPECT_GT(mostReaders, 16u); // past the lists kept in a block
         }
         EXPECT_GT(readersGainedReaders + readCellsStartedReading, 0);
+        EXPECT_GT(readByOthersWithItsOwnFigure, 0);
+        if (test.longPercent) {
+            EXPECT_GT(longFormulas, 10);
+        }
         // Every other case empties its registries cell by cell in a scrambled order; the
         // others go with everything registered.
         if (test.seed % 2) {
