@@ -12,6 +12,7 @@
 #include "figure/glue_point_index.h"
 #include "figure/link_registry.h"
 #include "figures/group_figure.h"
+#include "figures/member_prefetch.h"
 #include "platform/dialogs/progress_dlg.h"
 #include "platform/framework/app.h"
 #include "platform/framework/cmd_ui.h"
@@ -25,9 +26,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -251,6 +254,46 @@ std::string CSchematDoc::GetPageName(int index) const
     return LoadString(IDS_PAGE) + "-" + std::to_string(static_cast<long long>(page->GetId()) + 1);
 }
 
+namespace {
+
+// Recalculates and measures every figure of the page that is not a group, members in order and
+// nested groups where they stand, and takes each one's display rectangle while it is at hand:
+// it depends on nothing the groups' measure changes.
+void MeasureMembersForBind(CGroupFigure& root)
+{
+    std::vector<std::pair<CGroupFigure*, std::size_t>> stack{{&root, 0}};
+    while (!stack.empty()) {
+        auto& [group, next] = stack.back();
+        const auto members = group->GetChildren();
+        if (next >= members.size()) {
+            stack.pop_back();
+            continue;
+        }
+        CMemberPrefetch::GeometryAhead(members, next);
+        CFigure* child = members[next++].get();
+        if (child->GetType() == FigureType::Group) {
+            stack.emplace_back(static_cast<CGroupFigure*>(child), 0); // `group` is not used again
+            continue;
+        }
+        child->RecalcGeometry();
+        child->UpdateBounds();
+        child->GetDisplayRect();
+    }
+}
+
+// The display rectangles of the group and the groups inside it, inner ones first, once their
+// members' are taken and their bounds measured.
+void TakeGroupDisplayRects(CGroupFigure& group)
+{
+    for (const auto& child : group.GetChildren()) {
+        if (child->GetType() == FigureType::Group)
+            TakeGroupDisplayRects(static_cast<CGroupFigure&>(*child));
+    }
+    group.CFigure::GetDisplayRect();
+}
+
+} // namespace
+
 void CSchematDoc::BindPageToContext(CPage& page, CDrawContext& context)
 {
     CGroupFigure* root = page.GetRoot();
@@ -278,11 +321,12 @@ void CSchematDoc::BindPageToContext(CPage& page, CDrawContext& context)
         root->AttachToContext(&context, nullptr);
     }
     page.SetLaidOut(TRUE);
-    // Each figure measures its bounds just after its geometry, while its rows are at hand;
-    // the groups then take those bounds as measured instead of walking every figure again.
-    root->UpdateChildrenRecursive(true);
+    // Each figure measures its bounds and display rectangle just after its geometry, while its
+    // rows are at hand; the groups then take those as measured instead of walking every figure
+    // again.
+    MeasureMembersForBind(*root);
     root->UpdateBoundsKeepingMeasured();
-    root->GetDisplayRect();
+    TakeGroupDisplayRects(*root);
     CDRect rect = root->GetDisplayRectValue();
     rect.left += kRootDisplayMargin;
     rect.top += kRootDisplayMargin;

@@ -664,6 +664,117 @@ TEST_F(PageBindGlueTest, PageBindBoundsAsAFreshMeasure)
     }
 }
 
+/// Binds the opened page as the page bind did with the figures measured in three walks: the
+/// geometry and bounds of every figure, the groups' bounds, then every display rectangle.
+void BindMeasuringInThreeWalks(CSchematDoc& document, CDrawContext& context)
+{
+    CPage& page = *document.GetDrawing().GetPage(0);
+    CGroupFigure& root = *page.GetRoot();
+    context.SetDrawing(&document.GetDrawing());
+    context.SetPage(&page);
+    g_pEvalContext = &context;
+    g_bRemoveOldLinks = FALSE;
+    root.PlaceMembersForBind();
+    {
+        const CPartnerCacheScope partners(&page.GetLinkRegistry());
+        CGluePointIndex index(root, &page.GetLinkRegistry());
+        context.SetBindGlueIndex(&index);
+        root.AttachToContext(&context, nullptr);
+        context.SetBindGlueIndex(nullptr);
+    }
+    g_bRemoveOldLinks = TRUE;
+    page.SetLaidOut(TRUE);
+    root.UpdateChildrenRecursive(true);
+    root.UpdateBoundsKeepingMeasured();
+    root.GetDisplayRect();
+    CDRect rect = root.GetDisplayRectValue();
+    constexpr double kRootMargin = 2.0;
+    rect.left += kRootMargin;
+    rect.top += kRootMargin;
+    rect.right -= kRootMargin;
+    rect.bottom -= kRootMargin;
+    root.SetDisplayRectValue(rect);
+    for (const auto& child : root.GetChildren())
+        child->BuildGlueFormulas();
+    page.UpdatePageExtent(&document);
+    context.SetPage(nullptr);
+}
+
+/// Every figure's display rectangle and handle records, in walk order, bit for bit.
+std::vector<std::vector<std::uint64_t>> TakeDisplay(CGroupFigure& root)
+{
+    std::vector<std::vector<std::uint64_t>> taken;
+    for (CFigure* figure : PreOrder(root)) {
+        const CDRect& rect = figure->GetDisplayRectValue();
+        std::vector<std::uint64_t> bits{
+            std::bit_cast<std::uint64_t>(rect.left), std::bit_cast<std::uint64_t>(rect.top),
+            std::bit_cast<std::uint64_t>(rect.right), std::bit_cast<std::uint64_t>(rect.bottom)};
+        for (const HandlePoint& handle : figure->GetHandles()) {
+            bits.push_back(std::bit_cast<std::uint64_t>(handle.x));
+            bits.push_back(std::bit_cast<std::uint64_t>(handle.y));
+            bits.push_back(static_cast<std::uint64_t>(handle.InUse) << 32 |
+                           static_cast<std::uint32_t>(handle.Glued));
+        }
+        taken.push_back(std::move(bits));
+    }
+    return taken;
+}
+
+// The page bind takes each figure's display rectangle in the walk that measures it. Every
+// figure's bounds, display rectangle and handle records, the glue, and the saved file are
+// those of measuring the figures in three walks, on a page of nested, turned and mirrored
+// groups and on a page of hubs.
+TEST(PageBindMeasureTest, OneWalkMeasuresAsThreeWalks)
+{
+    RegisterCompoundStorageProvider();
+    CScratchFolder folder;
+    struct Case {
+        const char* name;
+        void (*build)(CGluePageBuilder&);
+    };
+    const Case cases[] = {
+        {"groups", [](CGluePageBuilder& builder) { builder.Build(); }},
+        {"hubs", [](CGluePageBuilder& builder) { builder.BuildHubs(40); }},
+    };
+    int gluedHandles = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.File(std::string(c.name) + ".sgd");
+        {
+            CSchematDoc built;
+            CGluePageBuilder builder(built);
+            c.build(builder);
+            ASSERT_TRUE(built.WriteDocumentFile(path.c_str()));
+        }
+        CSchematDoc walked;
+        CDrawContext walkedContext;
+        ASSERT_TRUE(walked.OnOpenDocument(path.c_str()));
+        BindMeasuringInThreeWalks(walked, walkedContext);
+        CSchematDoc bound;
+        CDrawContext context;
+        OpenAndBind(path, bound, context, BindRoad::PageBind);
+
+        CPage& walkedPage = *walked.GetDrawing().GetPage(0);
+        CPage& boundPage = *bound.GetDrawing().GetPage(0);
+        EXPECT_EQ(TakeBounds(*boundPage.GetRoot()), TakeBounds(*walkedPage.GetRoot()));
+        const auto display = TakeDisplay(*boundPage.GetRoot());
+        EXPECT_EQ(display, TakeDisplay(*walkedPage.GetRoot()));
+        ExpectSameGlue(TakeBindSnapshot(boundPage), TakeBindSnapshot(walkedPage));
+        for (CFigure* figure : PreOrder(*boundPage.GetRoot())) {
+            for (const HandlePoint& handle : figure->GetHandles())
+                gluedHandles += handle.Glued != 0;
+        }
+        const std::string walkedPath = folder.File(std::string(c.name) + "-walked.sgd");
+        const std::string boundPath = folder.File(std::string(c.name) + "-bound.sgd");
+        ASSERT_TRUE(walked.WriteDocumentFile(walkedPath.c_str()));
+        ASSERT_TRUE(bound.WriteDocumentFile(boundPath.c_str()));
+        EXPECT_EQ(folder.ReadFile(std::string(c.name) + "-bound.sgd"),
+                  folder.ReadFile(std::string(c.name) + "-walked.sgd"));
+    }
+    // Some handles lie on glued lines, so the handle records were worth comparing.
+    EXPECT_GT(gluedHandles, 0);
+}
+
 /// Writes a page of hubs to open.
 class PageBindHubTest : public ::testing::Test {
 protected:
