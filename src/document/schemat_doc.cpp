@@ -333,8 +333,13 @@ void CSchematDoc::BindPageToContext(CPage& page, CDrawContext& context)
     rect.right -= kRootDisplayMargin;
     rect.bottom -= kRootDisplayMargin;
     root->SetDisplayRectValue(rect);
-    for (const auto& child : root->GetChildren())
-        child->BuildGlueFormulas();
+    // Guide glue looks only at the guides that end the root's members: with none there, no
+    // member has anything to glue to, and the members are not walked again.
+    const auto members = root->GetChildren();
+    if (!members.empty() && members.back()->GetType() == FigureType::Guide) {
+        for (const auto& child : members)
+            child->BuildGlueFormulas();
+    }
     page.UpdatePageExtent(this);
     context.SetPage(previousPage);
 }

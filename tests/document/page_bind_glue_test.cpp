@@ -737,6 +737,7 @@ TEST(PageBindMeasureTest, OneWalkMeasuresAsThreeWalks)
         {"hubs", [](CGluePageBuilder& builder) { builder.BuildHubs(40); }},
     };
     int gluedHandles = 0;
+    int guideGlued = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = folder.File(std::string(c.name) + ".sgd");
@@ -763,6 +764,8 @@ TEST(PageBindMeasureTest, OneWalkMeasuresAsThreeWalks)
         for (CFigure* figure : PreOrder(*boundPage.GetRoot())) {
             for (const HandlePoint& handle : figure->GetHandles())
                 gluedHandles += handle.Glued != 0;
+            for (const CCell* origin : {&figure->OriginX, &figure->OriginY})
+                guideGlued += origin->GetFormula().find(".Origin") != std::string::npos;
         }
         const std::string walkedPath = folder.File(std::string(c.name) + "-walked.sgd");
         const std::string boundPath = folder.File(std::string(c.name) + "-bound.sgd");
@@ -771,8 +774,10 @@ TEST(PageBindMeasureTest, OneWalkMeasuresAsThreeWalks)
         EXPECT_EQ(folder.ReadFile(std::string(c.name) + "-bound.sgd"),
                   folder.ReadFile(std::string(c.name) + "-walked.sgd"));
     }
-    // Some handles lie on glued lines, so the handle records were worth comparing.
+    // Some handles lie on glued lines, and a member is glued to the guide that ends the root's
+    // members on the first page (the second has no guide), so these were worth comparing.
     EXPECT_GT(gluedHandles, 0);
+    EXPECT_GT(guideGlued, 0);
 }
 
 /// Writes a page of hubs to open.
