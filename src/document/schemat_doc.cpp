@@ -258,14 +258,18 @@ namespace {
 
 // Recalculates and measures every figure of the page that is not a group, members in order and
 // nested groups where they stand, and takes each one's display rectangle while it is at hand:
-// it depends on nothing the groups' measure changes.
-void MeasureMembersForBind(CGroupFigure& root)
+// it depends on nothing the groups' measure changes. Answers the nested groups, inner ones
+// first, for their own display rectangles once they are measured.
+std::vector<CGroupFigure*> MeasureMembersForBind(CGroupFigure& root)
 {
+    std::vector<CGroupFigure*> groups;
     std::vector<std::pair<CGroupFigure*, std::size_t>> stack{{&root, 0}};
     while (!stack.empty()) {
         auto& [group, next] = stack.back();
         const auto members = group->GetChildren();
         if (next >= members.size()) {
+            if (group != &root)
+                groups.push_back(group);
             stack.pop_back();
             continue;
         }
@@ -279,17 +283,7 @@ void MeasureMembersForBind(CGroupFigure& root)
         child->UpdateBounds();
         child->GetDisplayRect();
     }
-}
-
-// The display rectangles of the group and the groups inside it, inner ones first, once their
-// members' are taken and their bounds measured.
-void TakeGroupDisplayRects(CGroupFigure& group)
-{
-    for (const auto& child : group.GetChildren()) {
-        if (child->GetType() == FigureType::Group)
-            TakeGroupDisplayRects(static_cast<CGroupFigure&>(*child));
-    }
-    group.CFigure::GetDisplayRect();
+    return groups;
 }
 
 } // namespace
@@ -324,9 +318,11 @@ void CSchematDoc::BindPageToContext(CPage& page, CDrawContext& context)
     // Each figure measures its bounds and display rectangle just after its geometry, while its
     // rows are at hand; the groups then take those as measured instead of walking every figure
     // again.
-    MeasureMembersForBind(*root);
+    const std::vector<CGroupFigure*> groups = MeasureMembersForBind(*root);
     root->UpdateBoundsKeepingMeasured();
-    TakeGroupDisplayRects(*root);
+    for (CGroupFigure* group : groups)
+        group->CFigure::GetDisplayRect();
+    root->CFigure::GetDisplayRect();
     CDRect rect = root->GetDisplayRectValue();
     rect.left += kRootDisplayMargin;
     rect.top += kRootDisplayMargin;
