@@ -12,6 +12,7 @@
 #include "figure/glue_point_index.h"
 #include "figure/link_registry.h"
 #include "figures/group_figure.h"
+#include "figures/member_prefetch.h"
 #include "platform/dialogs/progress_dlg.h"
 #include "platform/framework/app.h"
 #include "platform/framework/cmd_ui.h"
@@ -25,9 +26,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -251,6 +254,40 @@ std::string CSchematDoc::GetPageName(int index) const
     return LoadString(IDS_PAGE) + "-" + std::to_string(static_cast<long long>(page->GetId()) + 1);
 }
 
+namespace {
+
+// Recalculates and measures every figure of the page that is not a group, members in order and
+// nested groups where they stand, and takes each one's display rectangle while it is at hand:
+// it depends on nothing the groups' measure changes. Answers the nested groups, inner ones
+// first, for their own display rectangles once they are measured.
+std::vector<CGroupFigure*> MeasureMembersForBind(CGroupFigure& root)
+{
+    std::vector<CGroupFigure*> groups;
+    std::vector<std::pair<CGroupFigure*, std::size_t>> stack{{&root, 0}};
+    while (!stack.empty()) {
+        auto& [group, next] = stack.back();
+        const auto members = group->GetChildren();
+        if (next >= members.size()) {
+            if (group != &root)
+                groups.push_back(group);
+            stack.pop_back();
+            continue;
+        }
+        CMemberPrefetch::GeometryAhead(members, next);
+        CFigure* child = members[next++].get();
+        if (child->GetType() == FigureType::Group) {
+            stack.emplace_back(static_cast<CGroupFigure*>(child), 0); // `group` is not used again
+            continue;
+        }
+        child->RecalcGeometry();
+        child->UpdateBounds();
+        child->GetDisplayRect();
+    }
+    return groups;
+}
+
+} // namespace
+
 void CSchematDoc::BindPageToContext(CPage& page, CDrawContext& context)
 {
     CGroupFigure* root = page.GetRoot();
@@ -278,19 +315,27 @@ void CSchematDoc::BindPageToContext(CPage& page, CDrawContext& context)
         root->AttachToContext(&context, nullptr);
     }
     page.SetLaidOut(TRUE);
-    // Each figure measures its bounds just after its geometry, while its rows are at hand;
-    // the groups then take those bounds as measured instead of walking every figure again.
-    root->UpdateChildrenRecursive(true);
+    // Each figure measures its bounds and display rectangle just after its geometry, while its
+    // rows are at hand; the groups then take those as measured instead of walking every figure
+    // again.
+    const std::vector<CGroupFigure*> groups = MeasureMembersForBind(*root);
     root->UpdateBoundsKeepingMeasured();
-    root->GetDisplayRect();
+    for (CGroupFigure* group : groups)
+        group->CFigure::GetDisplayRect();
+    root->CFigure::GetDisplayRect();
     CDRect rect = root->GetDisplayRectValue();
     rect.left += kRootDisplayMargin;
     rect.top += kRootDisplayMargin;
     rect.right -= kRootDisplayMargin;
     rect.bottom -= kRootDisplayMargin;
     root->SetDisplayRectValue(rect);
-    for (const auto& child : root->GetChildren())
-        child->BuildGlueFormulas();
+    // Guide glue looks only at the guides that end the root's members: with none there, no
+    // member has anything to glue to, and the members are not walked again.
+    const auto members = root->GetChildren();
+    if (!members.empty() && members.back()->GetType() == FigureType::Guide) {
+        for (const auto& child : members)
+            child->BuildGlueFormulas();
+    }
     page.UpdatePageExtent(this);
     context.SetPage(previousPage);
 }

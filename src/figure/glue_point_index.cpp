@@ -115,7 +115,6 @@ CGluePointIndex::CGluePointIndex(CGroupFigure& root, CLinkRegistry* partners)
     : m_Root(root), m_pPartners(partners)
 {
     AddNodes(root);
-    std::sort(m_RankOf.begin(), m_RankOf.end());
 }
 
 // A kind's layer is filed at its first query, from the figures' positions at that moment: the
@@ -148,7 +147,6 @@ CGluePointIndex::~CGluePointIndex() = default;
 void CGluePointIndex::AddNodes(CFigure& figure)
 {
     const auto rank = static_cast<std::uint32_t>(m_Nodes.size());
-    m_RankOf.emplace_back(&figure, rank);
     auto* group = dynamic_cast<CGroupFigure*>(&figure);
     m_Nodes.push_back({&figure, group != nullptr, 0});
     if (group) {
@@ -158,14 +156,40 @@ void CGluePointIndex::AddNodes(CFigure& figure)
     m_Nodes[rank].subtreeEnd = static_cast<std::uint32_t>(m_Nodes.size());
 }
 
+std::uint32_t CGluePointIndex::RankOf(const CFigure& figure)
+{
+    // A figure is in the tree once, so a node holding it is its node.
+    std::uint32_t rank = kNone;
+    for (const std::uint32_t guess : {m_NextRank, m_LastRank}) {
+        if (guess < m_Nodes.size() && m_Nodes[guess].figure == &figure) {
+            rank = guess;
+            break;
+        }
+    }
+    if (rank == kNone) {
+        if (m_RankOf.empty()) {
+            m_RankOf.reserve(m_Nodes.size());
+            for (std::uint32_t node = 0; node < m_Nodes.size(); ++node)
+                m_RankOf.emplace_back(m_Nodes[node].figure, node);
+            std::sort(m_RankOf.begin(), m_RankOf.end());
+        }
+        const auto found = std::lower_bound(
+            m_RankOf.begin(), m_RankOf.end(), std::make_pair(&figure, 0u),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (found == m_RankOf.end() || found->first != &figure)
+            return kNone;
+        rank = found->second;
+    }
+    m_LastRank = rank;
+    m_NextRank = m_Nodes[rank].subtreeEnd;
+    return rank;
+}
+
 void CGluePointIndex::Refile(CFigure& figure)
 {
-    const auto found =
-        std::lower_bound(m_RankOf.begin(), m_RankOf.end(), std::make_pair(&figure, 0u),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-    if (found == m_RankOf.end() || found->first != &figure)
+    const std::uint32_t first = RankOf(figure);
+    if (first == kNone)
         return;
-    const std::uint32_t first = found->second;
     for (std::uint32_t rank = first; rank < m_Nodes[first].subtreeEnd; ++rank) {
         if (m_pPartners)
             m_pPartners->PartnerMoved(m_Nodes[rank].figure);

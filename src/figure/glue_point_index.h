@@ -105,6 +105,8 @@ private:
     };
 
     void AddNodes(CFigure& figure);
+    /// The node of the figure, kNone when it is not in the tree.
+    std::uint32_t RankOf(const CFigure& figure);
     /// Files every node in the kind's layer, once.
     void BuildLayer(GluePointKind kind);
     void File(std::uint32_t rank, GluePointKind kind);
@@ -136,7 +138,12 @@ private:
     CGroupFigure& m_Root;
     CLinkRegistry* m_pPartners;
     std::vector<Node> m_Nodes; // pre-order
-    std::vector<std::pair<const CFigure*, std::uint32_t>> m_RankOf; // sorted by figure
+    // Every node by figure, sorted; made at the first figure not found by the guesses below.
+    std::vector<std::pair<const CFigure*, std::uint32_t>> m_RankOf;
+    // A bind refiles the figures in tree order, each once or twice in a row: the node after
+    // the last one refiled and the last one itself are asked before the table.
+    std::uint32_t m_NextRank = 1;
+    std::uint32_t m_LastRank = 0;
     // Per node and kind: where it is filed, as a run of m_FiledKeys (a refiled node takes a
     // new run; the old one is left unused), or in the always list, and among which figures.
     struct Filing {

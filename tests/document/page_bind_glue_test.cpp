@@ -664,6 +664,122 @@ TEST_F(PageBindGlueTest, PageBindBoundsAsAFreshMeasure)
     }
 }
 
+/// Binds the opened page as the page bind did with the figures measured in three walks: the
+/// geometry and bounds of every figure, the groups' bounds, then every display rectangle.
+void BindMeasuringInThreeWalks(CSchematDoc& document, CDrawContext& context)
+{
+    CPage& page = *document.GetDrawing().GetPage(0);
+    CGroupFigure& root = *page.GetRoot();
+    context.SetDrawing(&document.GetDrawing());
+    context.SetPage(&page);
+    g_pEvalContext = &context;
+    g_bRemoveOldLinks = FALSE;
+    root.PlaceMembersForBind();
+    {
+        const CPartnerCacheScope partners(&page.GetLinkRegistry());
+        CGluePointIndex index(root, &page.GetLinkRegistry());
+        context.SetBindGlueIndex(&index);
+        root.AttachToContext(&context, nullptr);
+        context.SetBindGlueIndex(nullptr);
+    }
+    g_bRemoveOldLinks = TRUE;
+    page.SetLaidOut(TRUE);
+    root.UpdateChildrenRecursive(true);
+    root.UpdateBoundsKeepingMeasured();
+    root.GetDisplayRect();
+    CDRect rect = root.GetDisplayRectValue();
+    constexpr double kRootMargin = 2.0;
+    rect.left += kRootMargin;
+    rect.top += kRootMargin;
+    rect.right -= kRootMargin;
+    rect.bottom -= kRootMargin;
+    root.SetDisplayRectValue(rect);
+    for (const auto& child : root.GetChildren())
+        child->BuildGlueFormulas();
+    page.UpdatePageExtent(&document);
+    context.SetPage(nullptr);
+}
+
+/// Every figure's display rectangle and handle records, in walk order, bit for bit.
+std::vector<std::vector<std::uint64_t>> TakeDisplay(CGroupFigure& root)
+{
+    std::vector<std::vector<std::uint64_t>> taken;
+    for (CFigure* figure : PreOrder(root)) {
+        const CDRect& rect = figure->GetDisplayRectValue();
+        std::vector<std::uint64_t> bits{
+            std::bit_cast<std::uint64_t>(rect.left), std::bit_cast<std::uint64_t>(rect.top),
+            std::bit_cast<std::uint64_t>(rect.right), std::bit_cast<std::uint64_t>(rect.bottom)};
+        for (const HandlePoint& handle : figure->GetHandles()) {
+            bits.push_back(std::bit_cast<std::uint64_t>(handle.x));
+            bits.push_back(std::bit_cast<std::uint64_t>(handle.y));
+            bits.push_back(static_cast<std::uint64_t>(handle.InUse) << 32 |
+                           static_cast<std::uint32_t>(handle.Glued));
+        }
+        taken.push_back(std::move(bits));
+    }
+    return taken;
+}
+
+// The page bind takes each figure's display rectangle in the walk that measures it. Every
+// figure's bounds, display rectangle and handle records, the glue, and the saved file are
+// those of measuring the figures in three walks, on a page of nested, turned and mirrored
+// groups and on a page of hubs.
+TEST(PageBindMeasureTest, OneWalkMeasuresAsThreeWalks)
+{
+    RegisterCompoundStorageProvider();
+    CScratchFolder folder;
+    struct Case {
+        const char* name;
+        void (*build)(CGluePageBuilder&);
+    };
+    const Case cases[] = {
+        {"groups", [](CGluePageBuilder& builder) { builder.Build(); }},
+        {"hubs", [](CGluePageBuilder& builder) { builder.BuildHubs(40); }},
+    };
+    int gluedHandles = 0;
+    int guideGlued = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.File(std::string(c.name) + ".sgd");
+        {
+            CSchematDoc built;
+            CGluePageBuilder builder(built);
+            c.build(builder);
+            ASSERT_TRUE(built.WriteDocumentFile(path.c_str()));
+        }
+        CSchematDoc walked;
+        CDrawContext walkedContext;
+        ASSERT_TRUE(walked.OnOpenDocument(path.c_str()));
+        BindMeasuringInThreeWalks(walked, walkedContext);
+        CSchematDoc bound;
+        CDrawContext context;
+        OpenAndBind(path, bound, context, BindRoad::PageBind);
+
+        CPage& walkedPage = *walked.GetDrawing().GetPage(0);
+        CPage& boundPage = *bound.GetDrawing().GetPage(0);
+        EXPECT_EQ(TakeBounds(*boundPage.GetRoot()), TakeBounds(*walkedPage.GetRoot()));
+        const auto display = TakeDisplay(*boundPage.GetRoot());
+        EXPECT_EQ(display, TakeDisplay(*walkedPage.GetRoot()));
+        ExpectSameGlue(TakeBindSnapshot(boundPage), TakeBindSnapshot(walkedPage));
+        for (CFigure* figure : PreOrder(*boundPage.GetRoot())) {
+            for (const HandlePoint& handle : figure->GetHandles())
+                gluedHandles += handle.Glued != 0;
+            for (const CCell* origin : {&figure->OriginX, &figure->OriginY})
+                guideGlued += origin->GetFormula().find(".Origin") != std::string::npos;
+        }
+        const std::string walkedPath = folder.File(std::string(c.name) + "-walked.sgd");
+        const std::string boundPath = folder.File(std::string(c.name) + "-bound.sgd");
+        ASSERT_TRUE(walked.WriteDocumentFile(walkedPath.c_str()));
+        ASSERT_TRUE(bound.WriteDocumentFile(boundPath.c_str()));
+        EXPECT_EQ(folder.ReadFile(std::string(c.name) + "-bound.sgd"),
+                  folder.ReadFile(std::string(c.name) + "-walked.sgd"));
+    }
+    // Some handles lie on glued lines, and a member is glued to the guide that ends the root's
+    // members on the first page (the second has no guide), so these were worth comparing.
+    EXPECT_GT(gluedHandles, 0);
+    EXPECT_GT(guideGlued, 0);
+}
+
 /// Writes a page of hubs to open.
 class PageBindHubTest : public ::testing::Test {
 protected:
@@ -812,6 +928,149 @@ TEST(GluePointIndexTest, FindsBoxesNearAndFarFromTheOrigin)
                 unfiled.push_back(boxes[i]);
         }
         EXPECT_EQ(found, unfiled);
+    }
+}
+
+// A refiled figure is found wherever it stands in the tree and in whatever order the figures
+// are refiled: in tree order once or twice in a row (as a bind refiles them), members after
+// their groups or before them, backwards, or among figures the index never held. After some
+// boxes and a nested group have moved, every answer at every glue point of every box is the
+// answer of an index made afresh from the moved tree.
+TEST(GluePointIndexTest, RefiledFiguresAnswerAsAFreshIndexInAnyOrder)
+{
+    // root: b0 b1 g(b2 b3 h(b4 b5)) b6, each box with three connection points.
+    struct Tree {
+        CGroupFigure root;
+        CGroupFigure* g = nullptr;
+        CGroupFigure* h = nullptr;
+        std::vector<CFigure*> boxes;
+        std::vector<CFigure*> preOrder; // root first
+
+        CFigure& AddBox(CGroupFigure& parent, CDPoint at)
+        {
+            auto box = std::make_unique<CGeometryFigure>();
+            Place(*box, {.width = kWidth,
+                         .height = kHeight,
+                         .originX = at.x,
+                         .originY = at.y,
+                         .pinX = kWidth / 2,
+                         .pinY = kHeight / 2});
+            for (const CDPoint local : {CDPoint{0, 0}, CDPoint{kWidth, 5}, CDPoint{20, 10}}) {
+                auto row = std::make_unique<CConnectRow>();
+                row->X.SetValue(local.x);
+                row->Y.SetValue(local.y);
+                box->AppendConnectionPoint(std::move(row));
+            }
+            box->ResetHandleRecords();
+            CFigure& added = *box;
+            boxes.push_back(&added);
+            parent.AddChild(std::move(box));
+            return added;
+        }
+        CGroupFigure& AddGroup(CGroupFigure& parent, CDPoint at, double degrees)
+        {
+            auto group = std::make_unique<CGroupFigure>();
+            Place(*group, {.width = 200,
+                           .height = 100,
+                           .originX = at.x,
+                           .originY = at.y,
+                           .angleDegrees = degrees,
+                           .pinX = 100,
+                           .pinY = 50});
+            group->ResetHandleRecords();
+            CGroupFigure& added = *group;
+            parent.AddChild(std::move(group));
+            return added;
+        }
+        Tree()
+        {
+            AddBox(root, {10, 10});
+            AddBox(root, {100, 10});
+            g = &AddGroup(root, {300, 200}, 30);
+            AddBox(*g, {20, 20});
+            AddBox(*g, {120, 60});
+            h = &AddGroup(*g, {50, 40}, 90);
+            AddBox(*h, {10, 10});
+            AddBox(*h, {150, 80});
+            AddBox(root, {700, 300});
+            root.SetParentTransform(FigureTransform{});
+            preOrder = PreOrder(root);
+        }
+        void Move(CFigure& figure, CDPoint by)
+        {
+            figure.OriginX.SetValue(figure.OriginX.GetValue() + by.x);
+            figure.OriginY.SetValue(figure.OriginY.GetValue() + by.y);
+            figure.UpdateNegLocPin();
+            figure.ResetHandleRecords();
+            root.SetParentTransform(FigureTransform{});
+        }
+    };
+    // Every glue point of every box, where it stands now.
+    const auto gluePoints = [](const Tree& tree) {
+        std::vector<CDPoint> points;
+        for (CFigure* box : tree.boxes) {
+            for (const auto& row : box->GetConnectionPoints())
+                points.push_back(box->LocalToPage({row->X.GetValue(), row->Y.GetValue()}));
+            for (const int record : {1, 3, 5, 7})
+                points.push_back(box->LocalToPage(box->HandleRecordPoint(record)));
+        }
+        return points;
+    };
+    const auto answers = [](CGluePointIndex& index, const std::vector<CDPoint>& points) {
+        std::vector<std::vector<CFigure*>> all;
+        std::vector<CFigure*> found;
+        for (const GluePointKind kind : {GluePointKind::Connection, GluePointKind::SideMiddle}) {
+            for (const CDPoint point : points) {
+                for (const GlueSearch search : {GlueSearch::Members, GlueSearch::Deep}) {
+                    index.FindNear(point, kind, search, true, found);
+                    all.push_back(found);
+                }
+            }
+        }
+        return all;
+    };
+
+    // Places in the pre-order: 0 root, 1 b0, 2 b1, 3 g, 4 b2, 5 b3, 6 h, 7 b4, 8 b5, 9 b6;
+    // -1 a box outside the tree.
+    struct Case {
+        const char* name;
+        std::vector<int> order;
+    };
+    const Case cases[] = {
+        {"tree order", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"tree order, each twice", {1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9}},
+        {"members before their groups", {1, 2, 4, 5, 7, 8, 6, 3, 9}},
+        {"backwards", {9, 8, 7, 6, 5, 4, 3, 2, 1}},
+        {"only the moved: b1, then g", {2, 3}},
+        {"only the moved: g, then b1", {3, 2}},
+        {"only the moved, each twice", {2, 2, 3, 3}},
+        {"only the moved, g's members first", {2, 8, 7, 4, 3}},
+        {"the root alone", {0}},
+        {"with figures outside the tree", {-1, 2, -1, 3, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree tree;
+        ASSERT_EQ(tree.preOrder.size(), 10u);
+        CGeometryFigure outside;
+        CGluePointIndex index(tree.root);
+        CGluePointIndex stale(tree.root); // never refiled
+        std::vector<CDPoint> points = gluePoints(tree);
+        answers(index, points); // both kinds filed before the moves
+        answers(stale, points);
+        tree.Move(*tree.boxes[1], {35, -12});
+        tree.Move(*tree.g, {-80, 45});
+        tree.Move(*tree.boxes[5], {7, 300});
+        const std::vector<CDPoint> moved = gluePoints(tree);
+        points.insert(points.end(), moved.begin(), moved.end());
+        for (const int place : c.order) {
+            index.Refile(place < 0 ? static_cast<CFigure&>(outside)
+                                   : *tree.preOrder[static_cast<std::size_t>(place)]);
+        }
+        CGluePointIndex fresh(tree.root);
+        const auto expected = answers(fresh, points);
+        EXPECT_NE(answers(stale, points), expected); // the moves change answers
+        EXPECT_EQ(answers(index, points), expected);
     }
 }
 
