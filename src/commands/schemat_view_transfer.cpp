@@ -591,7 +591,10 @@ bool PrescaleTransferGroup(CGroupFigure& group, CDrawContext& context, CFigure* 
         group.GetChildCount() == 0)
         return false;
     // Each member takes its values as soon as it passes, while its cells are still in the
-    // cache; the values it had are kept, and put back in every member when one fails.
+    // cache; the values it had are kept, and put back in every member when one fails. The
+    // members are taken last to first: the last ones read are still in the cache, and the
+    // first ones, which binding takes first, are then left there. No member's values depend
+    // on another's.
     std::vector<std::pair<CCell*, double>> values;
     std::vector<std::pair<CCell*, double>> former;
     const auto restore = [&former] {
@@ -599,9 +602,10 @@ bool PrescaleTransferGroup(CGroupFigure& group, CDrawContext& context, CFigure* 
             kept->first->SetValue(kept->second);
     };
     try {
-        for (const auto& child : group.GetChildren()) {
+        const auto children = group.GetChildren();
+        for (auto child = children.rbegin(); child != children.rend(); ++child) {
             values.clear();
-            if (!CollectScaledValues(*child, scale, values)) {
+            if (!CollectScaledValues(**child, scale, values)) {
                 restore();
                 return false;
             }

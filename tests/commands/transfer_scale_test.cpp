@@ -1169,6 +1169,19 @@ void DrawOddRowPoint(CommandsWindow& window)
     window.Run(kSelectAll);
 }
 
+/// The box of DrawOddRowPoint between two rectangles that scale back exactly: the members
+/// tried before and after it take their values and must give them back.
+void DrawOddRowPointBetween(CommandsWindow& window)
+{
+    window.Box({60, 400}, {50, 30});
+    CFigure* box = window.Box({100, 100}, {100, 60});
+    CGeometryRow& row = *box->GetGeometrySection(0)->GetRow(1);
+    row.X.SetValue(100.0 * 141 / 197);
+    row.UpdateFactors();
+    window.Box({400, 300}, {80, 40});
+    window.Run(kSelectAll);
+}
+
 /// A box with text whose path starts inside it, at a quarter of its width and height: the
 /// last row's closing formulas read the first row.
 void DrawInnerStart(CommandsWindow& window)
@@ -1236,6 +1249,8 @@ TEST(TransferGroup, MembersScaledBeforeBindingEqualMembersResizedOnceBound)
         {"rectangles, 10 to 1", 10, 1, DrawRectangles, false},
         {"a path starting inside its box", 1, 10, DrawInnerStart, true},
         {"a row point that does not scale back", 1, 10, DrawOddRowPoint, false},
+        {"a row point that does not scale back, between two that do", 1, 10,
+         DrawOddRowPointBetween, false},
         {"a connection point", 1, 10, DrawConnectionPoint, false},
         {"groups, text, a formula and a connector", 10, 10, DrawMixed, false},
         {"a line alone", 1, 10, DrawLineAlone, false},
