@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -355,9 +356,13 @@ bool MiddlesOnlyFollowTheirRows(CGeometryFigure& figure)
 bool CollectScaledValues(CFigure& member, double scale,
                          std::vector<std::pair<CCell*, double>>& values)
 {
-    auto* figure = dynamic_cast<CGeometryFigure*>(&member);
-    if (!figure || figure->GetType() != FigureType::Geometry || !figure->Is2D() ||
-        figure->IsRouted() || !figure->GetConnectionPoints().empty() ||
+    // Only a geometry figure itself answers Geometry (a connector answers its own kind), so
+    // the kind alone tells the class, without a search of the class tree for each member.
+    if (member.GetType() != FigureType::Geometry)
+        return false;
+    assert(dynamic_cast<CGeometryFigure*>(&member) && "a figure of kind Geometry");
+    auto* figure = static_cast<CGeometryFigure*>(&member);
+    if (!figure->Is2D() || figure->IsRouted() || !figure->GetConnectionPoints().empty() ||
         !figure->GetControls().empty())
         return false;
     // The cells binding compiles and a resize leaves alone hold plain values.
