@@ -1629,9 +1629,17 @@ TEST(TransferGroup, PastingPrescaledShapesEqualsFinishingThemThePlainWay)
         {"boxes", 10, 10, DrawBoxes},
         {"a path starting inside its box", 1, 10, DrawInnerStart},
     };
-    for (const ScaleCase& c : cases) {
+    for (const auto& [c, held] : [&cases] {
+             // Each case onto an empty page and onto one holding a box.
+             std::vector<std::pair<ScaleCase, bool>> all;
+             for (const ScaleCase& each : cases) {
+                 all.emplace_back(each, false);
+                 all.emplace_back(each, true);
+             }
+             return all;
+         }()) {
         SCOPED_TRACE(std::string(c.name) + " from " + ExactNumber(c.from) + " to " +
-                     ExactNumber(c.to));
+                     ExactNumber(c.to) + (held ? ", onto a box" : ""));
         CommandsWindow source;
         const std::vector<BYTE> bytes = CopyDrawnAt(source, c.from, c.draw);
         ASSERT_FALSE(bytes.empty());
@@ -1641,6 +1649,8 @@ TEST(TransferGroup, PastingPrescaledShapesEqualsFinishingThemThePlainWay)
         std::vector<FigureSnapshot> before[2];
         for (CommandsWindow* window : {&pasted, &plain}) {
             SetScale(*window, c.to);
+            if (held)
+                window->Box({700, 500}, {60, 40});
             before[window == &plain] = window->Model();
             window->Context().SetChangeRect(CDRect());
         }
