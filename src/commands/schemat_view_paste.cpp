@@ -117,8 +117,11 @@ std::vector<CFigure*> CSchematView::InsertTransferGroup(NativeClipboardData& dat
     // members are resized once bound.
     const bool prescaled =
         !data.libraryObject && PrescaleTransferGroup(*group, context, m_pShownFigure);
-    std::vector<CFigure*> members = BindTransferMembers(
-        *group, context, m_pShownFigure, frame, prescaled ? FinishPrescaledMember : nullptr);
+    // Prescaled members need their transfer group no more: they stay where they attached,
+    // in the shown group, which they would join next in the same order.
+    std::vector<CFigure*> members =
+        BindTransferMembers(*group, context, m_pShownFigure, frame,
+                            prescaled ? FinishPrescaledMember : nullptr, prescaled);
 
     const double scale = context.GetDrawingScale();
     if (prescaled) {
@@ -148,12 +151,18 @@ std::vector<CFigure*> CSchematView::InsertTransferGroup(NativeClipboardData& dat
         const CDPoint local = m_pShownFigure->PageToLocal(point);
         offset = CDPoint(local.x - half.x, local.y - half.y);
     }
-    // The members leave the transfer group for the shown group, in their order.
-    std::vector<int> all(group->GetChildCount());
-    std::iota(all.begin(), all.end(), 0);
-    for (std::unique_ptr<CFigure>& member : group->TakeChildren(all)) {
-        member->SetParentTransform(frame);
-        m_pShownFigure->AddChild(std::move(member));
+    // The members leave the transfer group for the shown group, in their order; members that
+    // stayed in the shown group take their place in it again all the same.
+    if (group->GetChildCount() == 0) {
+        for (CFigure* member : members)
+            member->SetParentTransform(frame);
+    } else {
+        std::vector<int> all(group->GetChildCount());
+        std::iota(all.begin(), all.end(), 0);
+        for (std::unique_ptr<CFigure>& member : group->TakeChildren(all)) {
+            member->SetParentTransform(frame);
+            m_pShownFigure->AddChild(std::move(member));
+        }
     }
     // The transfer group goes with the data: the registry must keep none of its cells, as a
     // reader or as read (a member reading it keeps the value instead). The members are new to
@@ -280,7 +289,7 @@ CFigure* CSchematView::AddPastedPicture(std::unique_ptr<CFigure> figure)
 
 std::vector<CFigure*> BindTransferMembers(CGroupFigure& group, CDrawContext& context,
                                           CFigure* shown, const FigureTransform& frame,
-                                          void (*bound)(CFigure&))
+                                          void (*bound)(CFigure&), bool stayInShown)
 {
     const CDrawing* drawing = context.GetDrawing();
     const int layer = drawing ? drawing->GetCurrentLayer() : 0;
@@ -325,7 +334,8 @@ std::vector<CFigure*> BindTransferMembers(CGroupFigure& group, CDrawContext& con
         giveBack();
         throw;
     }
-    giveBack();
+    if (!stayInShown)
+        giveBack();
     return members;
 }
 

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -355,9 +356,13 @@ bool MiddlesOnlyFollowTheirRows(CGeometryFigure& figure)
 bool CollectScaledValues(CFigure& member, double scale,
                          std::vector<std::pair<CCell*, double>>& values)
 {
-    auto* figure = dynamic_cast<CGeometryFigure*>(&member);
-    if (!figure || figure->GetType() != FigureType::Geometry || !figure->Is2D() ||
-        figure->IsRouted() || !figure->GetConnectionPoints().empty() ||
+    // Only a geometry figure itself answers Geometry (a connector answers its own kind), so
+    // the kind alone tells the class, without a search of the class tree for each member.
+    if (member.GetType() != FigureType::Geometry)
+        return false;
+    assert(dynamic_cast<CGeometryFigure*>(&member) && "a figure of kind Geometry");
+    auto* figure = static_cast<CGeometryFigure*>(&member);
+    if (!figure->Is2D() || figure->IsRouted() || !figure->GetConnectionPoints().empty() ||
         !figure->GetControls().empty())
         return false;
     // The cells binding compiles and a resize leaves alone hold plain values.
@@ -591,7 +596,10 @@ bool PrescaleTransferGroup(CGroupFigure& group, CDrawContext& context, CFigure* 
         group.GetChildCount() == 0)
         return false;
     // Each member takes its values as soon as it passes, while its cells are still in the
-    // cache; the values it had are kept, and put back in every member when one fails.
+    // cache; the values it had are kept, and put back in every member when one fails. The
+    // members are taken last to first: the last ones read are still in the cache, and the
+    // first ones, which binding takes first, are then left there. No member's values depend
+    // on another's.
     std::vector<std::pair<CCell*, double>> values;
     std::vector<std::pair<CCell*, double>> former;
     const auto restore = [&former] {
@@ -599,9 +607,10 @@ bool PrescaleTransferGroup(CGroupFigure& group, CDrawContext& context, CFigure* 
             kept->first->SetValue(kept->second);
     };
     try {
-        for (const auto& child : group.GetChildren()) {
+        const auto children = group.GetChildren();
+        for (auto child = children.rbegin(); child != children.rend(); ++child) {
             values.clear();
-            if (!CollectScaledValues(*child, scale, values)) {
+            if (!CollectScaledValues(**child, scale, values)) {
                 restore();
                 return false;
             }

@@ -31,11 +31,14 @@ struct FigureTransform;
 /// Binds a transfer group's members to the shown group of a view: each takes the context, a new
 /// id (formulas among them follow while an id map is installed), the current layer, the shown
 /// group as its parent with the group's frame, and then attaches to the context with the
-/// others; `bound`, when given, follows each member's attaching at once. The members, in
-/// order.
+/// others; `bound`, when given, follows each member's attaching at once. The members attach
+/// standing in the shown group when it is a group; then they go back to the transfer group,
+/// in their order, unless `stayInShown`, when they stay there, after its members. The
+/// members, in order.
 std::vector<CFigure*> BindTransferMembers(CGroupFigure& group, CDrawContext& context,
                                           CFigure* shown, const FigureTransform& frame,
-                                          void (*bound)(CFigure&) = nullptr);
+                                          void (*bound)(CFigure&) = nullptr,
+                                          bool stayInShown = false);
 
 /// Brings a transfer group's members from drawing scale 1 to the context's drawing scale, as
 /// resizing the group by that factor would, and leaves them children of `shown`, placed in

@@ -1169,6 +1169,19 @@ void DrawOddRowPoint(CommandsWindow& window)
     window.Run(kSelectAll);
 }
 
+/// The box of DrawOddRowPoint between two rectangles that scale back exactly: the members
+/// tried before and after it take their values and must give them back.
+void DrawOddRowPointBetween(CommandsWindow& window)
+{
+    window.Box({60, 400}, {50, 30});
+    CFigure* box = window.Box({100, 100}, {100, 60});
+    CGeometryRow& row = *box->GetGeometrySection(0)->GetRow(1);
+    row.X.SetValue(100.0 * 141 / 197);
+    row.UpdateFactors();
+    window.Box({400, 300}, {80, 40});
+    window.Run(kSelectAll);
+}
+
 /// A box with text whose path starts inside it, at a quarter of its width and height: the
 /// last row's closing formulas read the first row.
 void DrawInnerStart(CommandsWindow& window)
@@ -1236,6 +1249,8 @@ TEST(TransferGroup, MembersScaledBeforeBindingEqualMembersResizedOnceBound)
         {"rectangles, 10 to 1", 10, 1, DrawRectangles, false},
         {"a path starting inside its box", 1, 10, DrawInnerStart, true},
         {"a row point that does not scale back", 1, 10, DrawOddRowPoint, false},
+        {"a row point that does not scale back, between two that do", 1, 10,
+         DrawOddRowPointBetween, false},
         {"a connection point", 1, 10, DrawConnectionPoint, false},
         {"groups, text, a formula and a connector", 10, 10, DrawMixed, false},
         {"a line alone", 1, 10, DrawLineAlone, false},
@@ -1614,9 +1629,17 @@ TEST(TransferGroup, PastingPrescaledShapesEqualsFinishingThemThePlainWay)
         {"boxes", 10, 10, DrawBoxes},
         {"a path starting inside its box", 1, 10, DrawInnerStart},
     };
-    for (const ScaleCase& c : cases) {
+    for (const auto& [c, held] : [&cases] {
+             // Each case onto an empty page and onto one holding a box.
+             std::vector<std::pair<ScaleCase, bool>> all;
+             for (const ScaleCase& each : cases) {
+                 all.emplace_back(each, false);
+                 all.emplace_back(each, true);
+             }
+             return all;
+         }()) {
         SCOPED_TRACE(std::string(c.name) + " from " + ExactNumber(c.from) + " to " +
-                     ExactNumber(c.to));
+                     ExactNumber(c.to) + (held ? ", onto a box" : ""));
         CommandsWindow source;
         const std::vector<BYTE> bytes = CopyDrawnAt(source, c.from, c.draw);
         ASSERT_FALSE(bytes.empty());
@@ -1626,6 +1649,8 @@ TEST(TransferGroup, PastingPrescaledShapesEqualsFinishingThemThePlainWay)
         std::vector<FigureSnapshot> before[2];
         for (CommandsWindow* window : {&pasted, &plain}) {
             SetScale(*window, c.to);
+            if (held)
+                window->Box({700, 500}, {60, 40});
             before[window == &plain] = window->Model();
             window->Context().SetChangeRect(CDRect());
         }
