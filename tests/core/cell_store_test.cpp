@@ -335,7 +335,8 @@ class CellReadTest : public ::testing::TestWithParam<std::tuple<StoreCase, HeldC
 // Also across buffer refills, and from data cut after every byte.
 TEST_P(CellReadTest, ANamedReadGivesWhatThePlainReadGives)
 {
-    const auto& [stored, held] = GetParam();
+    const StoreCase& stored = std::get<0>(GetParam());
+    const HeldCase& held = std::get<1>(GetParam());
     CDoubleCell base;
     base.SetDouble(10);
     NamedCells source;
