@@ -115,6 +115,12 @@ public:
     void ReadLong(DWORD& value) { value = LoadUnsigned<std::uint32_t>(); }
     void ReadDouble(double& value) { value = std::bit_cast<double>(LoadUnsigned<std::uint64_t>()); }
 
+    /// A value and the byte stored right after it (a cell's value and kind), read as the two
+    /// reads above read them, with one check of the buffer when both wait in it.
+    void ReadDoubleAndByte(double& value, BYTE& byte) { LoadWithByte<std::uint64_t>(value, byte); }
+    void ReadLongAndByte(LONG& value, BYTE& byte) { LoadWithByte<std::uint32_t>(value, byte); }
+    void ReadByteAndByte(BYTE& value, BYTE& byte) { LoadWithByte<BYTE>(value, byte); }
+
     CArchiveEx& operator<<(int value)
     {
         WriteLong(static_cast<LONG>(value));
@@ -186,6 +192,22 @@ public:
     void* m_pDocument = nullptr;
 
 private:
+    /// The value of T, as a V of its size, and then the byte after it. Short of both in the
+    /// buffer, two plain reads: the value is taken before the byte's read may throw.
+    template <class T, class V>
+    void LoadWithByte(V& value, BYTE& byte)
+    {
+        static_assert(sizeof(T) == sizeof(V));
+        if (BufferedForLoading() >= static_cast<std::ptrdiff_t>(sizeof(T) + 1)) [[likely]] {
+            value = std::bit_cast<V>(PeekUnsigned<T>());
+            byte = GetCurrent()[sizeof(T)];
+            SetCurrent(GetCurrent() + sizeof(T) + 1);
+            return;
+        }
+        value = std::bit_cast<V>(LoadUnsigned<T>());
+        byte = LoadUnsigned<BYTE>();
+    }
+
     /// ReadString for a string that is not waiting in the buffer whole.
     void ReadStringSlow(std::string& text);
     void WriteFrameworkString(std::string_view text);

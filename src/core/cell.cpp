@@ -450,8 +450,9 @@ void CCell::Serialize(CArchive& ar)
 
 void CCell::SerializeFile(CArchiveEx& ar)
 {
-    // Writing and reading a formula lie in functions of their own: reading a plain value, as
-    // most cells of a file hold, then saves and restores only what the value's read needs.
+    // Writing a formula lies in a function of its own, as reading one does (ReadStoredFormula):
+    // reading a plain value, as most cells of a file hold, then saves and restores only what
+    // the value's read needs.
     struct Parts {
         [[gnu::noinline]] static void StoreFormula(CCell& cell, CArchiveEx& ar)
         {
@@ -460,23 +461,6 @@ void CCell::SerializeFile(CArchiveEx& ar)
                                                    cell.m_pFormula->number));
             else
                 ar.WriteString(cell.GetFormula());
-        }
-
-        [[gnu::noinline]] static void ReadFormula(CCell& cell, CArchiveEx& ar, BYTE kind)
-        {
-            std::string formula;
-            if (kind & CellKind::Formula)
-                ar.ReadString(formula);
-            cell.m_Kind = kind; // not counted: the owners that count read their cells themselves
-            if (cell.HasState(kParentFormState))
-                cell.FreeFormula();
-            cell.SpillInlineProduct(); // the scaled part is what the text is stored beside
-            if (cell.m_pFormula) { // the figure compiles its cells after loading
-                if (FormulaBlock* full = cell.Full())
-                    full->tokens.reset();
-                cell.m_Scaled = ScaledForm::None;
-            }
-            cell.StoreFormulaText(std::move(formula));
         }
     };
 
@@ -489,13 +473,26 @@ void CCell::SerializeFile(CArchiveEx& ar)
     }
     BYTE kind = 0;
     ar.ReadByte(kind);
-    // Most cells of a file hold a plain value, read into a cell with no formula part: the
-    // kind is all there is to take.
-    if (!(kind & CellKind::Formula) && !m_pFormula && !HasState(kParentFormState)) [[likely]] {
-        m_Kind = kind; // not counted, as in ReadFormula
-        return;
+    TakeStoredKind(ar, kind);
+}
+
+[[gnu::noinline]] void CCell::ReadStoredFormula(CArchiveEx& ar, BYTE kind)
+{
+    static_assert(kParentFormStateBit == kParentFormState);
+    std::string formula;
+    if (kind & CellKind::Formula)
+        ar.ReadString(formula);
+    m_Kind = kind; // not counted: the owners that count read their cells themselves
+    if (HasState(kParentFormState))
+        FreeFormula();
+    SpillInlineProduct(); // the scaled part is what the text is stored beside
+    // The figure compiles its cells after loading.
+    if (m_pFormula) {
+        if (FormulaBlock* full = Full())
+            full->tokens.reset();
+        m_Scaled = ScaledForm::None;
     }
-    Parts::ReadFormula(*this, ar, kind);
+    StoreFormulaText(std::move(formula));
 }
 
 BOOL CCell::Recalc()

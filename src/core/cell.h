@@ -287,6 +287,26 @@ private:
 
     friend DWORD GetCellHandle(CCell* cell);
 
+    // Readers that name the cell's class read its value themselves and hand the stored kind
+    // here (core/cell_store.h), as SerializeFile does after its virtual value read.
+    friend struct CellFileReader;
+    /// Takes the kind byte stored after the value, and the formula text that follows it if the
+    /// kind has one. Most cells of a file hold a plain value, read into a cell with no formula
+    /// part: the kind is all there is to take.
+    void TakeStoredKind(CArchiveEx& ar, BYTE kind)
+    {
+        if (!(kind & CellKind::Formula) && !m_pFormula && !(m_State & kParentFormStateBit))
+            [[likely]] {
+            m_Kind = kind; // not counted: the owners that count read their cells themselves
+            return;
+        }
+        ReadStoredFormula(ar, kind);
+    }
+    /// TakeStoredKind for a stored formula or a cell with a formula part.
+    void ReadStoredFormula(CArchiveEx& ar, BYTE kind);
+    // The state bit of a group side formula in the scaled part (cell.cpp).
+    static constexpr BYTE kParentFormStateBit = 64;
+
     static constexpr std::uint32_t kLastFormulaEpoch = 0xFFFFFFFF;
     /// Moves the formula count on when the kind byte that was `before` gained a formula.
     void NoteKindChange(BYTE before) const
@@ -343,6 +363,7 @@ protected:
     void SerializeFileValue(CArchiveEx& ar) override;
 
 private:
+    friend struct CellFileReader; // reads the value without the virtual call
     double m_Value = 0.0;
 };
 
@@ -366,6 +387,7 @@ protected:
     void SerializeFileValue(CArchiveEx& ar) override;
 
 private:
+    friend struct CellFileReader; // reads the value without the virtual call
     int m_Value = 0;
 };
 
@@ -389,6 +411,7 @@ protected:
     void SerializeFileValue(CArchiveEx& ar) override;
 
 private:
+    friend struct CellFileReader; // reads the value without the virtual call
     BYTE m_Value = 0;
 };
 

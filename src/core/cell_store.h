@@ -1,14 +1,37 @@
 #pragma once
 
-// Cells of a class the writer names, in the program's own files. A stored cell is its value,
+// Cells of a class the caller names, in the program's own files. A stored cell is its value,
 // its kind byte and, with a formula, the formula text (CCell::SerializeFile). Most cells of a
-// large drawing hold a plain value, and a page writes hundreds of thousands of them: where the
-// caller names the cell's class, a cell without a formula is stored here without a call, as
-// CCell::SerializeFile stores it. Reading, and a cell with a formula, go through
-// CCell::SerializeFile.
+// large drawing hold a plain value, and a page holds hundreds of thousands of them: where the
+// caller names the cell's class, a cell without a formula is stored here without a call, and a
+// cell is read here without the virtual value read, as CCell::SerializeFile stores and reads
+// it. A cell with a formula is stored, and a stored formula read, by CCell.
 
 #include "core/archive_ex.h"
 #include "core/cell.h"
+
+/// Reads a stored cell of a named class: the value and the kind byte with one check of the
+/// archive's buffer, then the kind as CCell::SerializeFile takes it.
+struct CellFileReader {
+    static void Read(CArchiveEx& ar, CDoubleCell& cell)
+    {
+        BYTE kind = 0;
+        ar.ReadDoubleAndByte(cell.m_Value, kind);
+        cell.TakeStoredKind(ar, kind);
+    }
+    static void Read(CArchiveEx& ar, CIntCell& cell)
+    {
+        BYTE kind = 0;
+        ar.ReadLongAndByte(cell.m_Value, kind);
+        cell.TakeStoredKind(ar, kind);
+    }
+    static void Read(CArchiveEx& ar, CByteCell& cell)
+    {
+        BYTE kind = 0;
+        ar.ReadByteAndByte(cell.m_Value, kind);
+        cell.TakeStoredKind(ar, kind);
+    }
+};
 
 /// Stores or reads the cell as CCell::SerializeFile does.
 inline void SerializeCellFile(CArchiveEx& ar, CCell& cell)
@@ -18,8 +41,12 @@ inline void SerializeCellFile(CArchiveEx& ar, CCell& cell)
 
 inline void SerializeCellFile(CArchiveEx& ar, CDoubleCell& cell)
 {
+    if (ar.IsLoading()) {
+        CellFileReader::Read(ar, cell);
+        return;
+    }
     const BYTE kind = cell.GetKindByte();
-    if (ar.IsStoring() && !(kind & CellKind::Formula)) [[likely]] {
+    if (!(kind & CellKind::Formula)) [[likely]] {
         ar.WriteDouble(cell.CDoubleCell::GetValue());
         ar.WriteByte(kind);
         return;
@@ -29,8 +56,12 @@ inline void SerializeCellFile(CArchiveEx& ar, CDoubleCell& cell)
 
 inline void SerializeCellFile(CArchiveEx& ar, CIntCell& cell)
 {
+    if (ar.IsLoading()) {
+        CellFileReader::Read(ar, cell);
+        return;
+    }
     const BYTE kind = cell.GetKindByte();
-    if (ar.IsStoring() && !(kind & CellKind::Formula)) [[likely]] {
+    if (!(kind & CellKind::Formula)) [[likely]] {
         ar.WriteLong(static_cast<LONG>(cell.GetInt()));
         ar.WriteByte(kind);
         return;
@@ -41,8 +72,12 @@ inline void SerializeCellFile(CArchiveEx& ar, CIntCell& cell)
 /// Also for a CBoolCell, which stores its byte as CByteCell does.
 inline void SerializeCellFile(CArchiveEx& ar, CByteCell& cell)
 {
+    if (ar.IsLoading()) {
+        CellFileReader::Read(ar, cell);
+        return;
+    }
     const BYTE kind = cell.GetKindByte();
-    if (ar.IsStoring() && !(kind & CellKind::Formula)) [[likely]] {
+    if (!(kind & CellKind::Formula)) [[likely]] {
         ar.WriteByte(cell.GetByte());
         ar.WriteByte(kind);
         return;

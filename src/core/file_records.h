@@ -11,12 +11,15 @@
 // anything is made for it.
 
 /// A stored element count; damaged data (negative, or more elements of at least minBytes each
-/// than the file has bytes left) throws CArchiveException(badSchema).
+/// than the file has bytes left) throws CArchiveException(badSchema). minBytes is from 1 to
+/// 2^32, so that the bytes of any count fit in 64 bits.
 inline LONG ReadRecordCount(CArchiveEx& ar, ULONGLONG minBytes)
 {
     LONG count = 0;
     ar.ReadLong(count);
-    if (count < 0 || static_cast<ULONGLONG>(count) > ar.GetBytesLeft() / minBytes)
+    // A count whose elements fit in the bytes read ahead needs no look at the file.
+    const ULONGLONG needed = static_cast<ULONGLONG>(count) * minBytes;
+    if (count < 0 || (needed > ar.PeekBuffered().size() && needed > ar.GetBytesLeft()))
         throw CArchiveException(CArchiveException::badSchema);
     return count;
 }

@@ -55,12 +55,6 @@ constexpr LONG kHasLink = 0x1;
 constexpr LONG kNoKind = 0x2;
 constexpr LONG kOpenFlag = 0x4;
 
-void SerializeCells(CArchiveEx& ar, std::initializer_list<CCell*> cells)
-{
-    for (CCell* cell : cells)
-        cell->SerializeFile(ar);
-}
-
 /// A byte stored by old formats where a cell is now, set as the cell's value.
 void ReadByteIntoCell(CArchiveEx& ar, CCell& cell)
 {
@@ -134,7 +128,7 @@ void CFigure::SerializeFile(CArchiveEx& ar, int version)
     SerializeCellsFile(ar, Width, Height, OriginX, OriginY, Angle, FlipX, FlipY, LocPinX, LocPinY);
     if (ar.IsLoading() && version <= kLastDiscardedCellFormat) {
         CIntCell discarded;
-        discarded.SerializeFile(ar);
+        SerializeCellFile(ar, discarded);
     }
     SerializeLong(ar, m_ObjID);
     for (double* value : {&m_BoundsMin.x, &m_BoundsMin.y, &m_BoundsMax.x, &m_BoundsMax.y})
@@ -172,8 +166,8 @@ void CFigure::SerializeFile(CArchiveEx& ar, int version)
             ReadRows<CActionRow>(
                 ar, ActionRowBytes(ar),
                 [&ar](CActionRow& row) {
-                    SerializeCells(
-                        ar, {&row.Action, &row.Menu, &row.Prompt, &row.Checked, &row.Disabled});
+                    SerializeCellsFile(ar, row.Action, row.Menu, row.Prompt, row.Checked,
+                                       row.Disabled);
                     row.Action.SetActionFlag(); // its references are registered later
                 },
                 [this](std::unique_ptr<CActionRow> row) { AppendAction(std::move(row)); });
@@ -217,19 +211,16 @@ void CFigure::SerializeOwnRows(CArchiveEx& ar, int version)
 
     m_ConnectionPoints.clear();
     ReadRows<CConnectRow>(
-        ar, kPointRowBytes,
-        [&ar](CConnectRow& row) {
-            SerializeCells(ar, {&row.X, &row.Y});
-        },
+        ar, kPointRowBytes, [&ar](CConnectRow& row) { SerializeCellsFile(ar, row.X, row.Y); },
         [this](std::unique_ptr<CConnectRow> row) { AppendConnectionPoint(std::move(row)); },
         [this](std::size_t count) { m_ConnectionPoints.reserve(count); });
     m_Controls.clear();
     ReadRows<CControlRow>(
         ar, ControlRowBytes(ar),
         [&ar, version](CControlRow& row) {
-            SerializeCells(ar, {&row.X, &row.Y, &row.XDyn, &row.YDyn});
+            SerializeCellsFile(ar, row.X, row.Y, row.XDyn, row.YDyn);
             if (version >= kCellBehaviourFormat) {
-                SerializeCells(ar, {&row.XBehaviour, &row.YBehaviour});
+                SerializeCellsFile(ar, row.XBehaviour, row.YBehaviour);
             } else {
                 ReadByteIntoCell(ar, row.XBehaviour);
                 ReadByteIntoCell(ar, row.YBehaviour);
@@ -246,10 +237,7 @@ void CFigure::SerializeOwnRows(CArchiveEx& ar, int version)
     if (version < kUserCellsFormat)
         return;
     ReadRows<CVariableRow>(
-        ar, kPointRowBytes,
-        [&ar](CVariableRow& row) {
-            SerializeCells(ar, {&row.X, &row.Y});
-        },
+        ar, kPointRowBytes, [&ar](CVariableRow& row) { SerializeCellsFile(ar, row.X, row.Y); },
         [this](std::unique_ptr<CVariableRow> row) { AppendUserCell(std::move(row)); });
 }
 

@@ -1,5 +1,6 @@
 #include "core/archive_ex.h"
 #include "core/cell.h"
+#include "core/cell_store.h"
 #include "core/decimal_number.h"
 #include "core/formula_engine.h"
 #include "figure/figure_fixtures.h"
@@ -438,6 +439,53 @@ TEST_F(ParentProductTest, FormulasSetDirectlyFollowTheGroupAsTheirTextDoes)
             figure->SetParent(m_Group);
         m_Group->Width.SetDouble(1000);
         m_Group->Height.SetDouble(500);
+    }
+}
+
+// A stored cell read into a member's group formula (held in the scaled part alone) through the
+// class the reader names gives what the plain read gives: a plain value and a formula, into a
+// Width and a Height formula, with the value, kind, text, states and stored bytes compared.
+TEST_F(ParentProductTest, ANamedReadOverAGroupFormulaGivesWhatThePlainReadGives)
+{
+    CDoubleCell plainSource;
+    plainSource.SetDouble(-7.25);
+    plainSource.SetReferenced();
+    CDoubleCell formulaSource;
+    formulaSource.SetDouble(3);
+    formulaSource.SetFormula("Width*3");
+    for (CDoubleCell* source : {&plainSource, &formulaSource}) {
+        const std::vector<std::uint8_t> stored = CellFileBytes(*source);
+        for (const bool height : {false, true}) {
+            SCOPED_TRACE(stored.size() * 2 + height);
+            CBoxFigure& figure = AddBox(*m_Group);
+            CDoubleCell& plain = figure.Width;
+            CDoubleCell& named = figure.Height;
+            for (CDoubleCell* cell : {&plain, &named}) {
+                ASSERT_TRUE(cell->SetParentProduct(height ? "Parent.Height*0.250000"
+                                                          : "Parent.Width*0.250000",
+                                                   height, 0.25, &figure));
+                Root().GetLinkRegistry()->RemoveCell(cell);
+            }
+            for (CDoubleCell* cell : {&plain, &named}) {
+                CMemFile file;
+                file.Write(stored.data(), static_cast<UINT>(stored.size()));
+                file.SeekToBegin();
+                CArchiveEx ar(&file, CArchiveEx::load);
+                if (cell == &plain)
+                    cell->SerializeFile(ar);
+                else
+                    SerializeCellFile(ar, *cell);
+            }
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(named.GetValue()),
+                      std::bit_cast<std::uint64_t>(plain.GetValue()));
+            EXPECT_EQ(named.GetKindByte(), plain.GetKindByte());
+            EXPECT_EQ(named.GetFormula(), plain.GetFormula());
+            EXPECT_EQ(named.IsUncompiled(), plain.IsUncompiled());
+            EXPECT_EQ(named.IsValid(), plain.IsValid());
+            EXPECT_EQ(named.GetScaledReference(), plain.GetScaledReference());
+            EXPECT_EQ(CellFileBytes(named), CellFileBytes(plain));
+            EXPECT_EQ(CellFileBytes(named), stored);
+        }
     }
 }
 

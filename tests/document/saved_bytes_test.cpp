@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,22 @@ TEST_P(SavedBytesTest, ASaveWritesTheKeptBytes)
     ASSERT_TRUE(reopened.OnOpenDocument(path.c_str()));
     ASSERT_TRUE(reopened.WriteDocumentFile(m_Folder.File("again.sgd").c_str()));
     EXPECT_TRUE(m_Folder.ReadFile("again.sgd") == saved);
+}
+
+// The kept files, read as they are and saved again, give their own bytes back: the reader's
+// faster paths read what the plain cell-by-cell reader read.
+TEST_P(SavedBytesTest, AKeptFileReadAndSavedGivesItsBytesBack)
+{
+    const std::string name = std::string(GetParam().name) + ".sgd";
+    std::ifstream kept(std::string(SCHEMOGRAPH_TEST_DATA) + "/document/saved/" + name,
+                       std::ios::binary);
+    ASSERT_TRUE(kept.good()) << name;
+    const std::string bytes{std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()};
+    m_Folder.WriteFile("kept.sgd", bytes);
+    CSchematDoc document;
+    ASSERT_TRUE(document.OnOpenDocument(m_Folder.File("kept.sgd").c_str()));
+    ASSERT_TRUE(document.WriteDocumentFile(m_Folder.File("again.sgd").c_str()));
+    EXPECT_TRUE(m_Folder.ReadFile("again.sgd") == bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(

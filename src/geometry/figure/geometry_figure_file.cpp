@@ -105,8 +105,7 @@ void CGeometryFigure::SerializeFile(CArchiveEx& ar, int version)
         for (LONG s = 0; s < sectionCount; ++s) {
             auto section = std::make_unique<CGeometrySection>(this);
             if (version >= kSectionCellsFormat) {
-                section->m_Visible.SerializeFile(ar);
-                section->m_Filled.SerializeFile(ar);
+                SerializeCellsFile(ar, section->m_Visible, section->m_Filled);
             } else {
                 BYTE filled = 0;
                 ar.ReadByte(filled);
