@@ -117,7 +117,7 @@ constexpr std::size_t kKeptMeasuredSegments = 1024;
 template <class Run>
 class LayoutRunList {
 public:
-    void Read(const std::vector<std::unique_ptr<Run>>& runs)
+    void Read(const RunList<Run>& runs)
     {
         m_pRuns = runs.data();
         m_Count = runs.size();
