@@ -13,6 +13,11 @@
 /// Nearly every block has one run of each kind, so the list keeps its first run in place of an
 /// array and makes an array when a second run comes. The list is then two words, where a
 /// vector is three and its array one more allocation per list.
+///
+/// A list of one run read from a file may keep the run as the bytes it was read from instead
+/// (PutStored): most runs of a drawing are never used after they are read, but saved again.
+/// Such a list makes the run, as reading those bytes does (MakeStoredRun), the first time
+/// anything asks for a run; until then it answers its size and the bytes.
 template <class Run>
 class RunList {
 public:
@@ -39,7 +44,22 @@ public:
 
     size_type size() const { return m_Size; }
     bool empty() const { return m_Size == 0; }
-    size_type capacity() const { return m_Capacity; }
+    size_type capacity() const { return m_Capacity == kStored ? 1 : m_Capacity; }
+
+    /// Whether the list holds its one run as stored bytes, not made yet.
+    bool IsStored() const { return m_Capacity == kStored; }
+    /// The stored bytes of the run not made yet; none when the list holds runs.
+    std::uint8_t* StoredBytes() { return IsStored() ? m_pStored : nullptr; }
+    const std::uint8_t* StoredBytes() const { return IsStored() ? m_pStored : nullptr; }
+    /// An empty list takes the bytes (made by new[]) as its one run.
+    void PutStored(std::unique_ptr<std::uint8_t[]> bytes)
+    {
+        assert(m_Size == 0);
+        Free();
+        m_pStored = bytes.release();
+        m_Capacity = kStored;
+        m_Size = 1;
+    }
 
     value_type* data() { return Items(); }
     const value_type* data() const { return Items(); }
@@ -66,14 +86,14 @@ public:
     /// Room for `count` runs; a list keeps the room it has.
     void reserve(size_type count)
     {
-        if (count > m_Capacity)
+        if (count > capacity())
             Grow(count);
     }
 
     void push_back(value_type run)
     {
-        if (m_Size == m_Capacity)
-            Grow(m_Capacity * 2);
+        if (m_Size == capacity())
+            Grow(capacity() * 2);
         Items()[m_Size++] = std::move(run);
     }
 
@@ -81,8 +101,8 @@ public:
     {
         const size_type index = static_cast<size_type>(where - Items());
         assert(index <= m_Size);
-        if (m_Size == m_Capacity)
-            Grow(m_Capacity * 2);
+        if (m_Size == capacity())
+            Grow(capacity() * 2);
         value_type* items = Items();
         std::move_backward(items + index, items + m_Size, items + m_Size + 1);
         items[index] = std::move(run);
@@ -124,12 +144,38 @@ public:
     void clear() { Shrink(0); }
 
 private:
+    static constexpr std::uint32_t kStored = 0; // the capacity of a list holding stored bytes
+
     // Every place past the runs holds an empty pointer.
-    value_type* Items() { return m_Capacity == 1 ? &m_One : m_pMany; }
-    const value_type* Items() const { return m_Capacity == 1 ? &m_One : m_pMany; }
+    value_type* Items()
+    {
+        if (m_Capacity == kStored)
+            MakeStored();
+        return m_Capacity == 1 ? &m_One : m_pMany;
+    }
+    // Asking for the runs makes a stored run: the list is never a constant object itself.
+    const value_type* Items() const { return const_cast<RunList*>(this)->Items(); }
+
+    /// Makes the run the stored bytes give and holds it in place of them.
+    void MakeStored()
+    {
+        value_type run = MakeStoredRun(m_pStored, static_cast<const Run*>(nullptr));
+        delete[] m_pStored;
+        ::new (static_cast<void*>(&m_One)) value_type(std::move(run));
+        m_Capacity = 1;
+    }
 
     void Shrink(size_type count)
     {
+        if (m_Capacity == kStored) {
+            if (count == 0) {
+                Free();
+                ::new (static_cast<void*>(&m_One)) value_type();
+                m_Capacity = 1;
+                m_Size = 0;
+            }
+            return;
+        }
         value_type* items = Items();
         for (size_type i = count; i < m_Size; ++i)
             items[i].reset();
@@ -151,6 +197,8 @@ private:
     {
         if (m_Capacity == 1)
             m_One.~value_type();
+        else if (m_Capacity == kStored)
+            delete[] m_pStored;
         else
             delete[] m_pMany;
     }
@@ -162,7 +210,10 @@ private:
             m_One = std::move(other.m_One);
         } else {
             m_One.~value_type();
-            m_pMany = other.m_pMany;
+            if (other.m_Capacity == kStored)
+                m_pStored = other.m_pStored;
+            else
+                m_pMany = other.m_pMany;
             m_Capacity = other.m_Capacity;
             ::new (static_cast<void*>(&other.m_One)) value_type();
             other.m_Capacity = 1;
@@ -172,8 +223,9 @@ private:
     }
 
     union {
-        value_type m_One;    // with a capacity of 1
-        value_type* m_pMany; // with a larger one: owned, m_Capacity places
+        value_type m_One;         // with a capacity of 1
+        value_type* m_pMany;      // with a larger one: owned, m_Capacity places
+        std::uint8_t* m_pStored;  // with kStored: owned, the stored run's bytes
     };
     std::uint32_t m_Size = 0;
     std::uint32_t m_Capacity = 1;

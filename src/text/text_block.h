@@ -38,6 +38,13 @@ struct ParaFormatChange;
 struct TextBoxState;
 struct TextRangeChange;
 
+/// The run a list kept as its stored bytes (RunList::PutStored): what reading those bytes as a
+/// run of the program's own files gives (text_block_file.cpp).
+std::unique_ptr<CharRun> MakeStoredRun(const std::uint8_t* bytes, const CharRun* kind);
+std::unique_ptr<ParaRun> MakeStoredRun(const std::uint8_t* bytes, const ParaRun* kind);
+/// The Font of the character run the stored bytes give.
+int StoredCharRunFont(const std::uint8_t* bytes);
+
 /// Bits of a text block's pending work (m_ChangeFlags), worked off by FlushChanges.
 struct TextChange {
     static constexpr int Bounds = 0x1;              // the owner's bounds, page extent, repaint

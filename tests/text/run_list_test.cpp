@@ -1,3 +1,5 @@
+#include "core/font_table.h"
+#include "core/int_to_int_map.h"
 #include "document/flat_file_fixtures.h"
 #include "fixed_text_measurer.h"
 #include "text/run_list.h"
@@ -5,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -25,6 +29,21 @@ struct Counted {
     int id = 0;
     static inline int live = 0;
 };
+
+/// A stored Counted is its id, four bytes.
+std::unique_ptr<std::uint8_t[]> StoredId(int id)
+{
+    auto bytes = std::make_unique<std::uint8_t[]>(sizeof(int));
+    std::memcpy(bytes.get(), &id, sizeof(int));
+    return bytes;
+}
+
+std::unique_ptr<Counted> MakeStoredRun(const std::uint8_t* bytes, const Counted* /*kind*/)
+{
+    int id = 0;
+    std::memcpy(&id, bytes, sizeof(int));
+    return std::make_unique<Counted>(id);
+}
 
 enum class Op {
     PushBack,    // a new run
@@ -150,6 +169,87 @@ TEST(RunListTest, HoldsAndDeletesRunsAsAVectorOfOwningPointersDoes)
         }
         EXPECT_EQ(Counted::live, 0); // the lists deleted what they held
     }
+}
+
+// A list holding its run as stored bytes makes the run on the first use, and then does as a
+// vector that held the run from the start.
+TEST(RunListTest, AStoredRunIsMadeWhenFirstUsedAndThenBehavesAsHeld)
+{
+    using List = RunList<Counted>;
+    using Plain = std::vector<std::unique_ptr<Counted>>;
+    struct Use {
+        const char* name;
+        void (*list)(List&);
+        void (*plain)(Plain&);
+    };
+    const std::vector<Use> uses = {
+        {"begin", [](List& l) { (void)l.begin(); }, [](Plain&) {}},
+        {"const end", [](List& l) { (void)std::as_const(l).end(); }, [](Plain&) {}},
+        {"index", [](List& l) { (void)l[0]; }, [](Plain&) {}},
+        {"front", [](List& l) { (void)l.front(); }, [](Plain&) {}},
+        {"back", [](List& l) { (void)std::as_const(l).back(); }, [](Plain&) {}},
+        {"data", [](List& l) { (void)l.data(); }, [](Plain&) {}},
+        {"push back", [](List& l) { l.push_back(std::make_unique<Counted>(9)); },
+         [](Plain& p) { p.push_back(std::make_unique<Counted>(9)); }},
+        {"insert", [](List& l) { l.insert(l.begin(), std::make_unique<Counted>(9)); },
+         [](Plain& p) { p.insert(p.begin(), std::make_unique<Counted>(9)); }},
+        {"erase", [](List& l) { l.erase(l.begin()); }, [](Plain& p) { p.erase(p.begin()); }},
+        {"pop back", [](List& l) { l.pop_back(); }, [](Plain& p) { p.pop_back(); }},
+        {"reserve 3", [](List& l) { l.reserve(3); }, [](Plain&) {}},
+    };
+    for (const Use& use : uses) {
+        SCOPED_TRACE(use.name);
+        {
+            List list;
+            list.PutStored(StoredId(5));
+            EXPECT_TRUE(list.IsStored());
+            EXPECT_EQ(list.size(), 1u);
+            EXPECT_EQ(list.capacity(), 1u);
+            EXPECT_FALSE(list.empty());
+            ASSERT_NE(list.StoredBytes(), nullptr);
+            EXPECT_EQ(Counted::live, 0); // nothing made yet
+            // Sizes that keep one run, and a move, leave it stored.
+            list.reserve(1);
+            list.resize(1);
+            List moved(std::move(list));
+            EXPECT_TRUE(list.empty());
+            EXPECT_FALSE(list.IsStored());
+            list = std::move(moved);
+            EXPECT_TRUE(list.IsStored());
+            EXPECT_EQ(Counted::live, 0);
+
+            Plain plain;
+            plain.push_back(std::make_unique<Counted>(5));
+            use.list(list);
+            use.plain(plain);
+            EXPECT_FALSE(list.IsStored());
+            EXPECT_EQ(list.StoredBytes(), nullptr);
+            EXPECT_EQ(Ids(list), Ids(plain));
+            list.push_back(std::make_unique<Counted>(11));
+            plain.push_back(std::make_unique<Counted>(11));
+            EXPECT_EQ(Ids(list), Ids(plain));
+            EXPECT_EQ(Counted::live, static_cast<int>(2 * plain.size()));
+        }
+        EXPECT_EQ(Counted::live, 0);
+    }
+    // A stored run that goes unused is dropped with its bytes: clearing, assigning over it and
+    // the list's end make nothing.
+    {
+        List list;
+        list.PutStored(StoredId(1));
+        list.clear();
+        EXPECT_TRUE(list.empty());
+        EXPECT_FALSE(list.IsStored());
+        list.PutStored(StoredId(2));
+        List other;
+        other.push_back(std::make_unique<Counted>(3));
+        other.push_back(std::make_unique<Counted>(4));
+        list = std::move(other);
+        EXPECT_EQ(Ids(list), (std::vector<int>{3, 4}));
+        other.PutStored(StoredId(6));
+        EXPECT_EQ(Counted::live, 2);
+    }
+    EXPECT_EQ(Counted::live, 0);
 }
 
 TEST(RunListTest, OneRunTakesNoArrayAndTheListIsTwoWords)
@@ -332,6 +432,119 @@ TEST_F(RunStorageTest, BlocksOfNoneOneAndManyRunsSaveCopyAndUndoAlike)
         m_Document.Undo();
         EXPECT_EQ(SavedBeforeExtent(block), savedBefore);
         EXPECT_EQ(RunsOf(block), runsBefore);
+    }
+}
+
+// A block read from a file keeps its only run of a kind as the bytes it was read from; it
+// compiles, saves, lays out, copies and is edited, with undo and redo, as a block whose runs
+// were made as they were read.
+TEST_F(RunStorageTest, ARunKeptAsItsBytesActsAsTheRunTheyGive)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<int> charEnds;
+        std::vector<int> paraEnds;
+        const char* sizeFormula; // of the first character run, or none
+        bool stored;             // whether a read keeps the runs as bytes
+    };
+    const std::vector<Case> cases = {
+        {"one run of each", "Text 12345", {10}, {10}, nullptr, true},
+        {"empty text", "", {0}, {0}, nullptr, true},
+        {"runs short of the text", "abcdef gh", {3}, {4}, nullptr, true},
+        {"a formula in the run", "ab cd", {5}, {5}, "12", false},
+        {"many runs", "ab cd\nef gh", {2, 5, 11}, {6, 11}, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTextBlock& source = AddFigure().m_Block;
+        SetRuns(source, c.text, c.charEnds, c.paraEnds);
+        if (c.sizeFormula)
+            source.GetCharRuns().front()->Size.SetFormula(c.sizeFormula);
+        const std::string saved = Saved(source);
+
+        CTextBlock& kept = AddFigure().m_Block;
+        CTextBlock& made = AddFigure().m_Block;
+        for (CTextBlock* block : {&kept, &made})
+            EXPECT_EQ(ReadRecord(saved, [&](CArchiveEx& ar) { block->SerializeFile(ar, 37); }), 0u);
+        RunsOf(made); // its runs are made at once
+        EXPECT_FALSE(made.GetCharRuns().IsStored());
+        EXPECT_EQ(kept.GetCharRuns().IsStored(), c.stored);
+        EXPECT_EQ(kept.GetParaRuns().IsStored(), c.paraEnds.size() == 1);
+        EXPECT_EQ(kept.GetCharRunCount(), made.GetCharRunCount());
+
+        for (CTextBlock* block : {&kept, &made}) {
+            block->RecompileCells();
+            block->ReleaseAllCells();
+        }
+        // Compiling and releasing the cells leave them stored, and so do the fonts' bookkeeping:
+        // collecting them, and numbering them anew (the run's font 0 becomes 2 and back).
+        EXPECT_EQ(kept.GetCharRuns().IsStored(), c.stored);
+        std::vector<FontDescription> fonts(3);
+        fonts[2].Set("Courier New", 0, 0);
+        for (const int to : {2, 0}) {
+            CIntToIntMap map;
+            map.SetAt(to == 2 ? 0 : 2, to);
+            map.SetAt(7, 1);
+            CFontTable keptFonts;
+            CFontTable madeFonts;
+            kept.RemapFonts(map);
+            made.RemapFonts(map);
+            kept.CollectFonts(keptFonts, fonts);
+            made.CollectFonts(madeFonts, fonts);
+            EXPECT_EQ(keptFonts.GetSize(), madeFonts.GetSize());
+            EXPECT_EQ(keptFonts.GetSize(), 1);
+            EXPECT_EQ(made.GetCharRuns().front()->Font.GetInt(), to);
+            EXPECT_EQ(Saved(kept), Saved(made));
+        }
+        EXPECT_EQ(kept.GetCharRuns().IsStored(), c.stored);
+        EXPECT_EQ(Saved(kept), Saved(made));
+        EXPECT_EQ(kept.GetCharRuns().IsStored(), c.stored); // and so does saving
+        EXPECT_TRUE(LayOut(kept) == LayOut(made));
+        EXPECT_EQ(RunsOf(kept), RunsOf(made));
+        EXPECT_EQ(Saved(kept), Saved(made));
+
+        // A copy of a block that keeps its runs stored.
+        CTextBlock& again = AddFigure().m_Block;
+        EXPECT_EQ(ReadRecord(saved, [&](CArchiveEx& ar) { again.SerializeFile(ar, 37); }), 0u);
+        CTextBlock& copyOfKept = AddFigure().m_Block;
+        CTextBlock& copyOfMade = AddFigure().m_Block;
+        copyOfKept.CopyFrom(again);
+        copyOfMade.CopyFrom(made);
+        EXPECT_EQ(RunsOf(copyOfKept), RunsOf(copyOfMade));
+        EXPECT_EQ(SavedBeforeExtent(copyOfKept), SavedBeforeExtent(copyOfMade));
+
+        // Edits that split runs and take some out, their undo and their redo.
+        CTextBlock& keptToEdit = AddFigure().m_Block;
+        CTextBlock& madeToEdit = AddFigure().m_Block;
+        for (CTextBlock* block : {&keptToEdit, &madeToEdit})
+            EXPECT_EQ(ReadRecord(saved, [&](CArchiveEx& ar) { block->SerializeFile(ar, 37); }), 0u);
+        RunsOf(madeToEdit);
+        EXPECT_EQ(keptToEdit.GetCharRuns().IsStored(), c.stored);
+        const int length = madeToEdit.GetTextLength();
+        for (CTextBlock* block : {&keptToEdit, &madeToEdit}) {
+            m_Document.BeginEdit();
+            block->ApplyCharFormat(
+                CharFormatChange(18, CharChangeMask::Size, length / 3, 2 * length / 3 + 1), TRUE,
+                TRUE);
+            block->ReplaceRange(TextRangeChange("x", length / 4, 3 * length / 4), TRUE);
+            m_Document.EndEdit();
+        }
+        auto expectAlike = [&](const char* step) {
+            SCOPED_TRACE(step);
+            EXPECT_EQ(RunsOf(keptToEdit), RunsOf(madeToEdit));
+            EXPECT_EQ(keptToEdit.GetText(), madeToEdit.GetText());
+            EXPECT_EQ(SavedBeforeExtent(keptToEdit), SavedBeforeExtent(madeToEdit));
+            EXPECT_TRUE(LayOut(keptToEdit) == LayOut(madeToEdit));
+        };
+        expectAlike("edited");
+        m_Document.Undo(); // the edit of madeToEdit
+        m_Document.Undo(); // the edit of keptToEdit
+        expectAlike("undone");
+        EXPECT_EQ(RunsOf(madeToEdit), RunsOf(made));
+        m_Document.Redo();
+        m_Document.Redo();
+        expectAlike("redone");
     }
 }
 
