@@ -279,11 +279,18 @@ void CTextBlock::SerializeRuns(CArchiveEx& ar, int version)
     thread_local std::unique_ptr<CharRun> t_CharScratch;
     thread_local std::unique_ptr<ParaRun> t_ParaScratch;
 
+    // A block whose own cells hold formulas (a connector's text size follows its text) binds
+    // them to its runs, which makes the runs: such a block makes them as it reads them.
+    const bool ownPlain =
+        CCell::FormulaEpochIfPlain(OwnPlainCells()) != 0 &&
+        CCell::FormulaEpochIfPlain(std::array<CCell*, 6>{&TextWidth, &TextHeight, &TextOriginX,
+                                                          &TextOriginY, &TextPinX, &TextPinY}) != 0;
+
     DeleteCharRuns();
     const LONG charCount = ReadRunCount(ar, kMinCharRunBytes);
     m_Character.reserve(static_cast<std::size_t>(charCount));
     for (LONG i = 0; i < charCount; ++i) {
-        const bool keep = charCount == 1 && version >= kCharCellsFormat && plainForm;
+        const bool keep = charCount == 1 && version >= kCharCellsFormat && plainForm && ownPlain;
         std::unique_ptr<CharRun> run = keep && t_CharScratch ? std::move(t_CharScratch)
                                                              : std::make_unique<CharRun>();
         std::unique_ptr<std::uint8_t[]> bytes = ReadRunKeepingBytes<kStoredCharRunBytes>(
@@ -304,7 +311,7 @@ void CTextBlock::SerializeRuns(CArchiveEx& ar, int version)
     const LONG paraCount = ReadRunCount(ar, kMinParaRunBytes);
     m_Paragraf.reserve(static_cast<std::size_t>(paraCount));
     for (LONG i = 0; i < paraCount; ++i) {
-        const bool keep = paraCount == 1 && version >= kAlignCodesFormat && plainForm;
+        const bool keep = paraCount == 1 && version >= kAlignCodesFormat && plainForm && ownPlain;
         std::unique_ptr<ParaRun> run = keep && t_ParaScratch ? std::move(t_ParaScratch)
                                                              : std::make_unique<ParaRun>();
         std::unique_ptr<std::uint8_t[]> bytes = ReadRunKeepingBytes<kStoredParaRunBytes>(

@@ -447,6 +447,7 @@ TEST_F(RunStorageTest, ARunKeptAsItsBytesActsAsTheRunTheyGive)
         std::vector<int> paraEnds;
         const char* sizeFormula; // of the first character run, or none
         bool stored;             // whether a read keeps the runs as bytes
+        bool widthFormula = false;
     };
     const std::vector<Case> cases = {
         {"one run of each", "Text 12345", {10}, {10}, nullptr, true},
@@ -454,6 +455,7 @@ TEST_F(RunStorageTest, ARunKeptAsItsBytesActsAsTheRunTheyGive)
         {"runs short of the text", "abcdef gh", {3}, {4}, nullptr, true},
         {"a formula in the run", "ab cd", {5}, {5}, "12", false},
         {"many runs", "ab cd\nef gh", {2, 5, 11}, {6, 11}, nullptr, false},
+        {"a formula in the block's own cells", "ab", {2}, {2}, nullptr, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -461,6 +463,8 @@ TEST_F(RunStorageTest, ARunKeptAsItsBytesActsAsTheRunTheyGive)
         SetRuns(source, c.text, c.charEnds, c.paraEnds);
         if (c.sizeFormula)
             source.GetCharRuns().front()->Size.SetFormula(c.sizeFormula);
+        if (c.widthFormula)
+            source.TextWidth.SetFormula("150");
         const std::string saved = Saved(source);
 
         CTextBlock& kept = AddFigure().m_Block;
@@ -470,7 +474,7 @@ TEST_F(RunStorageTest, ARunKeptAsItsBytesActsAsTheRunTheyGive)
         RunsOf(made); // its runs are made at once
         EXPECT_FALSE(made.GetCharRuns().IsStored());
         EXPECT_EQ(kept.GetCharRuns().IsStored(), c.stored);
-        EXPECT_EQ(kept.GetParaRuns().IsStored(), c.paraEnds.size() == 1);
+        EXPECT_EQ(kept.GetParaRuns().IsStored(), c.paraEnds.size() == 1 && !c.widthFormula);
         EXPECT_EQ(kept.GetCharRunCount(), made.GetCharRunCount());
 
         for (CTextBlock* block : {&kept, &made}) {
