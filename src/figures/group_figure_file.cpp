@@ -96,7 +96,13 @@ void StorePrefetchLevel(CFigure& figure, std::size_t level)
     if (text && level <= 3) {
         auto& runs = text->GetCharRuns();
         auto& paragraphs = text->GetParaRuns();
-        if (level == 2) {
+        if (runs.IsStored() || paragraphs.IsStored()) {
+            // A run kept as its stored bytes is written from them: asking for it would make it.
+            if (level == 2 && runs.IsStored())
+                StorePrefetch(runs.StoredBytes());
+            if (level == 2 && paragraphs.IsStored())
+                StorePrefetch(paragraphs.StoredBytes());
+        } else if (level == 2) {
             StorePrefetch(runs.data());
             StorePrefetch(paragraphs.data());
         } else {

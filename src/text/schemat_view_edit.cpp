@@ -258,8 +258,8 @@ BOOL CSchematView::BeginTextEdit(CFigure* figure, const CHARRANGE* selection, BO
         Invalidate(FALSE);
 
     editor->BeginUpdate();
-    const std::vector<std::unique_ptr<CharRun>>& chars = block->GetCharRuns();
-    const std::vector<std::unique_ptr<ParaRun>>& paras = block->GetParaRuns();
+    const RunList<CharRun>& chars = block->GetCharRuns();
+    const RunList<ParaRun>& paras = block->GetParaRuns();
     if (!chars.empty())
         BuildCharFormat(m_HeldCharFormat, *chars.front(), 0);
     else

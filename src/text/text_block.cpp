@@ -9,6 +9,7 @@
 #include "document/drawing.h"
 #include "figure/figure.h"
 #include "text/kept_layouts.h"
+#include "text/stored_run_bytes.h"
 #include "view/draw_context.h"
 
 #include <algorithm>
@@ -193,10 +194,16 @@ void CTextBlock::RecompileCells()
     }
     if (!ownPlain)
         CompileOrClear(TheText, m_pOwner);
-    for (const auto& run : m_Character)
-        CompileRun(run->PlainEpoch, CharRunCells(*run), m_pOwner);
-    for (const auto& run : m_Paragraf)
-        CompileRun(run->PlainEpoch, ParaRunCells(*run), m_pOwner);
+    // A run kept as its stored bytes holds no formula (only such runs are kept so): it is not
+    // made to be compiled.
+    if (!m_Character.IsStored()) {
+        for (const auto& run : m_Character)
+            CompileRun(run->PlainEpoch, CharRunCells(*run), m_pOwner);
+    }
+    if (!m_Paragraf.IsStored()) {
+        for (const auto& run : m_Paragraf)
+            CompileRun(run->PlainEpoch, ParaRunCells(*run), m_pOwner);
+    }
     if (ownPlain) {
         AssertPlain(OwnPlainCells());
         return;
@@ -403,10 +410,15 @@ void CTextBlock::ReleaseAllCells()
                                              &TextOriginY, &TextPinX, &TextPinY})
         ReleaseCell(cell);
     ReleaseCell(&TheText);
-    for (const auto& run : m_Character)
-        ReleaseCharRunCells(*run);
-    for (const auto& run : m_Paragraf)
-        ReleaseParaRunCells(*run);
+    // A run kept as its stored bytes has no cells yet, and so none that anything refers to.
+    if (!m_Character.IsStored()) {
+        for (const auto& run : m_Character)
+            ReleaseCharRunCells(*run);
+    }
+    if (!m_Paragraf.IsStored()) {
+        for (const auto& run : m_Paragraf)
+            ReleaseParaRunCells(*run);
+    }
     for (CCell* cell : std::array<CCell*, 6>{&VerticalAlign, &TopMargin, &BottomMargin, &LeftMargin,
                                              &RightMargin, &TextBkgnd})
         ReleaseCell(cell);
@@ -416,12 +428,18 @@ void CTextBlock::ReleaseAllCells()
 
 void CTextBlock::CollectFonts(CFontTable& table, const std::vector<FontDescription>& fonts) const
 {
-    for (const auto& run : m_Character) {
-        const int font = run->Font.GetInt();
+    auto add = [&](int font) {
         if (font < 0 || font >= static_cast<int>(fonts.size()) || font > 0xFFFF)
-            continue;
+            return;
         table.Add(static_cast<WORD>(font), fonts[static_cast<std::size_t>(font)]);
+    };
+    // Saving asks every block: a run kept as its stored bytes is not made for it.
+    if (const std::uint8_t* stored = m_Character.StoredBytes()) {
+        add(StoredCharRunFont(stored));
+        return;
     }
+    for (const auto& run : m_Character)
+        add(run->Font.GetInt());
 }
 
 void CTextBlock::CopyFontsFrom(CFontTable& table, const CFontTable& source) const
@@ -438,6 +456,14 @@ void CTextBlock::CopyFontsFrom(CFontTable& table, const CFontTable& source) cons
 
 void CTextBlock::RemapFonts(const CIntToIntMap& map)
 {
+    // Opening a drawing maps every block's fonts: a run kept as its stored bytes is mapped in
+    // them.
+    if (std::uint8_t* stored = m_Character.StoredBytes()) {
+        int mapped = 0;
+        if (map.Lookup(StoredCharRunFont(stored), &mapped))
+            SetStoredCharRunFont(stored, mapped);
+        return;
+    }
     for (const auto& run : m_Character) {
         int mapped = 0;
         if (map.Lookup(run->Font.GetInt(), &mapped))

@@ -9,6 +9,7 @@
 #include "figure/figure_records.h"
 #include "platform/gdi/gdi_types.h"
 #include "platform/win_types.h"
+#include "text/run_list.h"
 #include "text/text_layout_inputs.h"
 #include "text/text_segment.h"
 
@@ -36,6 +37,13 @@ struct CharFormatChange;
 struct ParaFormatChange;
 struct TextBoxState;
 struct TextRangeChange;
+
+/// The run a list kept as its stored bytes (RunList::PutStored): what reading those bytes as a
+/// run of the program's own files gives (text_block_file.cpp).
+std::unique_ptr<CharRun> MakeStoredRun(const std::uint8_t* bytes, const CharRun* kind);
+std::unique_ptr<ParaRun> MakeStoredRun(const std::uint8_t* bytes, const ParaRun* kind);
+/// The Font of the character run the stored bytes give.
+int StoredCharRunFont(const std::uint8_t* bytes);
 
 /// Bits of a text block's pending work (m_ChangeFlags), worked off by FlushChanges.
 struct TextChange {
@@ -257,8 +265,8 @@ public:
     int GetTextLength() const { return static_cast<int>(TheText.GetText().size()); }
     /// Stores the text through the guarded setter.
     void SetText(const std::string& text) { TheText.SetString(text); }
-    std::vector<std::unique_ptr<CharRun>>& GetCharRuns() { return m_Character; }
-    std::vector<std::unique_ptr<ParaRun>>& GetParaRuns() { return m_Paragraf; }
+    RunList<CharRun>& GetCharRuns() { return m_Character; }
+    RunList<ParaRun>& GetParaRuns() { return m_Paragraf; }
     std::size_t GetCharRunCount() const { return m_Character.size(); }
     std::size_t GetParaRunCount() const { return m_Paragraf.size(); }
     /// The first character position of character (paragraph) run i: the End of the run before
@@ -503,8 +511,8 @@ private:
     const CTrackedBoxPart::Box& TrackState() const { return m_Track.Read(); }
     CTrackedBoxPart m_Track;
     CFigure* m_pOwner = nullptr;
-    std::vector<std::unique_ptr<CharRun>> m_Character;
-    std::vector<std::unique_ptr<ParaRun>> m_Paragraf;
+    RunList<CharRun> m_Character;
+    RunList<ParaRun> m_Paragraf;
     std::vector<TextSegment> m_Lines;
     int m_ChangeFlags = 0;
     int m_LayoutState = 1;

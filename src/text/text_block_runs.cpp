@@ -13,7 +13,7 @@
 namespace {
 
 template <class Run>
-int EndOf(const std::vector<std::unique_ptr<Run>>& runs, int index)
+int EndOf(const RunList<Run>& runs, int index)
 {
     return runs[static_cast<std::size_t>(index)]->End;
 }

@@ -57,7 +57,7 @@ namespace {
 
 // Where run i begins: where the run before it ends.
 template <class Run>
-int RunStart(const std::vector<std::unique_ptr<Run>>& runs, int index)
+int RunStart(const RunList<Run>& runs, int index)
 {
     if (index <= 0 || static_cast<std::size_t>(index) > runs.size())
         return 0;

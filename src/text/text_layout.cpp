@@ -100,13 +100,54 @@ std::size_t CharacterBoundary(std::string_view text, std::size_t length, int cod
     }
 }
 
+// The segments a layout measured, before its lines are broken: one list serves every layout,
+// which then copies into the block's own list only what it keeps.
+std::vector<TextSegment>& MeasuredSegments()
+{
+    thread_local std::vector<TextSegment> segments;
+    return segments;
+}
+
+/// The measured segments a layout leaves for the next one; a list grown past it by a long text
+/// is given back.
+constexpr std::size_t kKeptMeasuredSegments = 1024;
+
+// The runs of one kind a layout reads: the block's own list as it stands, or one run alone. A
+// layout changes no run, so it reads the list in place rather than a copy of it.
+template <class Run>
+class LayoutRunList {
+public:
+    void Read(const RunList<Run>& runs)
+    {
+        m_pRuns = runs.data();
+        m_Count = runs.size();
+    }
+    void ReadOne(const Run& run)
+    {
+        m_pRuns = nullptr;
+        m_pOne = &run;
+        m_Count = 1;
+    }
+    std::size_t size() const { return m_Count; }
+    bool empty() const { return m_Count == 0; }
+    const Run* operator[](std::size_t index) const
+    {
+        return m_pRuns ? m_pRuns[index].get() : m_pOne;
+    }
+
+private:
+    const std::unique_ptr<Run>* m_pRuns = nullptr;
+    const Run* m_pOne = nullptr;
+    std::size_t m_Count = 0;
+};
+
 } // namespace
 
 // The runs a layout works with: the block's own, or the drawing's defaults for a block that has
 // none of a kind.
 struct CTextBlock::LayoutRuns {
-    std::vector<const CharRun*> chars;
-    std::vector<const ParaRun*> paras;
+    LayoutRunList<CharRun> chars;
+    LayoutRunList<ParaRun> paras;
     // The drawing's default runs, made only for a block without runs of a kind: a run is
     // thirteen cells to build and free, and most blocks have their own.
     std::optional<CharRun> defaultChar;
@@ -515,23 +556,21 @@ BOOL CTextBlock::Layout(const std::string& text, double width, CTextMeasurer& me
     runs.scale = scale;
     CDrawContext* context = GetContext();
     CDrawing* drawing = context ? context->GetDrawing() : nullptr;
-    for (const auto& run : m_Character)
-        runs.chars.push_back(run.get());
-    for (const auto& run : m_Paragraf)
-        runs.paras.push_back(run.get());
+    runs.chars.Read(m_Character);
+    runs.paras.Read(m_Paragraf);
     if (runs.chars.empty()) {
         CharRun& run = runs.defaultChar.emplace();
         if (drawing)
             run.CopyFormat(drawing->GetDefaultChar());
         run.End = 0;
-        runs.chars.push_back(&run);
+        runs.chars.ReadOne(run);
     }
     if (runs.paras.empty()) {
         ParaRun& run = runs.defaultPara.emplace();
         if (drawing)
             run.CopyFormat(drawing->GetDefaultPara());
         run.End = 0;
-        runs.paras.push_back(&run);
+        runs.paras.ReadOne(run);
     }
 
     // The measuring resolution: the screen's own, set in the context for the time of the
@@ -554,6 +593,8 @@ BOOL CTextBlock::Layout(const std::string& text, double width, CTextMeasurer& me
     BuildSegments(text, runs, measurer, sx, sy);
     BreakLines(text, avail, runs, measurer, sx, wrapAndAlign);
     measurer.RestoreFont();
+    if (MeasuredSegments().capacity() > kKeptMeasuredSegments)
+        std::vector<TextSegment>().swap(MeasuredSegments());
 
     // Placing the lines.
     double total = 0.0;
@@ -617,7 +658,9 @@ BOOL CTextBlock::Layout(const std::string& text, double width, CTextMeasurer& me
 void CTextBlock::BuildSegments(const std::string& text, const LayoutRuns& runs,
                                CTextMeasurer& measurer, double sx, double sy)
 {
-    m_Lines.push_back(TextSegment{0, 0.0, 0.0, 0.0, SegmentFlag::SegParaStart});
+    std::vector<TextSegment>& segments = MeasuredSegments();
+    segments.clear();
+    segments.push_back(TextSegment{0, 0.0, 0.0, 0.0, SegmentFlag::SegParaStart});
     const int length = static_cast<int>(text.size());
     const int runCount = static_cast<int>(runs.chars.size());
     const std::string_view all(text);
@@ -634,7 +677,7 @@ void CTextBlock::BuildSegments(const std::string& text, const LayoutRuns& runs,
         const double extLead = metrics.tmExternalLeading / sy;
         const double ascent = metrics.tmAscent / sy;
         const double newlineHeight = measurer.GetTextExtent("\n").cy / sy;
-        TextSegment& first = m_Lines.front();
+        TextSegment& first = segments.front();
         first.Width = 0.0;
         first.Height = newlineHeight + extLead;
         first.Ascent = ascent;
@@ -659,7 +702,7 @@ void CTextBlock::BuildSegments(const std::string& text, const LayoutRuns& runs,
         auto makeWord = [&](int end) {
             const CSize extent = measurer.GetTextExtent(
                 all.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
-            m_Lines.push_back(
+            segments.push_back(
                 TextSegment{end, (extent.cx - metrics.tmOverhang) / sx, extent.cy / sy + extLead,
                             ascent, static_cast<std::uint16_t>(pending | SegmentFlag::SegWord)});
             pending = 0;
@@ -688,8 +731,8 @@ void CTextBlock::BuildSegments(const std::string& text, const LayoutRuns& runs,
                 break;
             }
             case ' ':
-                if (previousWasBreak && m_Lines.back().IsSpace()) {
-                    TextSegment& spaces = m_Lines.back();
+                if (previousWasBreak && segments.back().IsSpace()) {
+                    TextSegment& spaces = segments.back();
                     spaces.Width += lastBreakWidth;
                     spaces.End += 1;
                     start += 1;
@@ -718,7 +761,7 @@ void CTextBlock::BuildSegments(const std::string& text, const LayoutRuns& runs,
             if (kind == 0)
                 continue;
             lastBreakWidth = w;
-            m_Lines.push_back(
+            segments.push_back(
                 TextSegment{i, w, h + extLead, ascent, static_cast<std::uint16_t>(kind | pending)});
             start = i;
             pending = 0;
@@ -731,11 +774,26 @@ void CTextBlock::BuildSegments(const std::string& text, const LayoutRuns& runs,
 void CTextBlock::BreakLines(const std::string& text, double width, const LayoutRuns& runs,
                             CTextMeasurer& measurer, double sx, BOOL wrap)
 {
-    if (m_Lines.size() < 2)
-        return;
-    std::vector<TextSegment> input = std::move(m_Lines);
+    const std::vector<TextSegment>& input = MeasuredSegments();
     m_Lines.clear();
-    m_Lines.reserve(input.size() + input.size() / 8 + 4);
+    // Most texts keep every segment on the line it was measured for: the list has room for the
+    // segments as they are, and is given room for the heads of added lines when a line breaks.
+    // A list kept from an earlier layout is used again while it has room and no more than that.
+    const std::size_t roomWithBreaks = input.size() + input.size() / 8 + 4;
+    if (m_Lines.capacity() < input.size() || m_Lines.capacity() > roomWithBreaks) {
+        std::vector<TextSegment>().swap(m_Lines);
+        m_Lines.reserve(input.size());
+    }
+    if (input.size() < 2) {
+        m_Lines.assign(input.begin(), input.end());
+        return;
+    }
+    auto append = [&](const TextSegment& segment) {
+        if (m_Lines.size() == m_Lines.capacity())
+            m_Lines.reserve(m_Lines.capacity() < roomWithBreaks ? roomWithBreaks
+                                                                : m_Lines.capacity() * 2);
+        m_Lines.push_back(segment);
+    };
     std::vector<TextSegment> again; // segments to walk again, the next one last
     std::size_t next = 0;
 
@@ -800,7 +858,7 @@ void CTextBlock::BreakLines(const std::string& text, double width, const LayoutR
         boundary();
         if (startsWithWideTab())
             m_Lines[lineHead].Width = 0.0;
-        m_Lines.push_back(TextSegment{end, 0.0, 0.0, 0.0, SegmentFlag::SegLineStart});
+        append(TextSegment{end, 0.0, 0.0, 0.0, SegmentFlag::SegLineStart});
         startLine(m_Lines.size() - 1);
     };
     auto selectRunFont = [&] {
@@ -841,7 +899,7 @@ void CTextBlock::BreakLines(const std::string& text, double width, const LayoutR
                 boundary();
             if (!m_Lines.empty() && startsWithWideTab())
                 m_Lines[lineHead].Width = 0.0;
-            m_Lines.push_back(seg);
+            append(seg);
             startLine(m_Lines.size() - 1);
             continue;
         }
@@ -857,7 +915,7 @@ void CTextBlock::BreakLines(const std::string& text, double width, const LayoutR
             if (m_Lines[lineHead].Width > 0.0)
                 lastBreak = m_Lines.size();
             spaces.Add(seg.Width, seg.Height, seg.Ascent);
-            m_Lines.push_back(seg);
+            append(seg);
             continue;
         }
         const double x = spaces.width + m_Lines[lineHead].Width + word.width;
@@ -875,7 +933,7 @@ void CTextBlock::BreakLines(const std::string& text, double width, const LayoutR
                 for (std::size_t k = m_Lines.size(); k > lastBreak + 1; --k)
                     again.push_back(m_Lines[k - 1]);
                 m_Lines.resize(lastBreak + 1);
-                m_Lines.push_back(TextSegment{end, 0.0, 0.0, 0.0, SegmentFlag::SegLineStart});
+                append(TextSegment{end, 0.0, 0.0, 0.0, SegmentFlag::SegLineStart});
                 if (startsWithWideTab())
                     m_Lines[lineHead].Width = 0.0;
                 startLine(m_Lines.size() - 1);
@@ -931,7 +989,7 @@ void CTextBlock::BreakLines(const std::string& text, double width, const LayoutR
                     seg.Flags = static_cast<std::uint16_t>(seg.Flags & ~SegmentFlag::SegRunStart);
                     seg.Width -= fitWidth;
                     word.Add(part.Width, part.Height, part.Ascent);
-                    m_Lines.push_back(part);
+                    append(part);
                     again.push_back(seg);
                     insertHead(s + fit);
                     continue;
@@ -950,7 +1008,7 @@ void CTextBlock::BreakLines(const std::string& text, double width, const LayoutR
                     if (seg.IsBreakAfter())
                         lastBreak = m_Lines.size();
                     word.Add(seg.Width, seg.Height, seg.Ascent);
-                    m_Lines.push_back(seg);
+                    append(seg);
                     insertHead(e);
                     continue;
                 }
@@ -959,7 +1017,7 @@ void CTextBlock::BreakLines(const std::string& text, double width, const LayoutR
         if (seg.IsBreakAfter())
             lastBreak = m_Lines.size();
         word.Add(seg.Width, seg.Height, seg.Ascent);
-        m_Lines.push_back(seg);
+        append(seg);
         if (seg.IsBreakAfter())
             boundary();
     }

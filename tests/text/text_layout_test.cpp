@@ -561,4 +561,104 @@ TEST_F(TextLayoutTest, AnEmptiedTextKeepsNoLayoutAndIsLaidOutAsIs)
     EXPECT_EQ(Block().GetLines(), written);
 }
 
+// Layouts share the list they measure into and fit the block's lines to what they keep: a text
+// gives the same lines and extent whatever was laid out before it, on its own block or on
+// another. A text on one line takes the room of its segments; a broken line adds room for the
+// heads of a few more lines.
+TEST_F(TextLayoutTest, ATextIsLaidOutAlikeWhateverWasLaidOutBefore)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<int> charEnds;
+        std::vector<int> paraEnds;
+        double width;
+        bool oneLine;
+    };
+    std::string longText;
+    for (int i = 0; i < 700; ++i)
+        longText += i % 50 == 49 ? "ab\n" : "ab ";
+    const int longEnd = static_cast<int>(longText.size());
+    const std::vector<Case> cases = {
+        {"empty", "", {0}, {0}, 1000, true},
+        {"one line", "Text 12345", {10}, {10}, 1000, true},
+        {"without runs", "ab cd", {}, {}, 1000, true},
+        {"wrapped", "ab cd ef gh ij", {14}, {14}, 30, false},
+        {"split word", "abcdefgh", {8}, {8}, 35, false},
+        {"runs and paragraphs", "ab cd\nef\tgh-ij kl", {3, 9, 17}, {6, 17}, 60, false},
+        {"long", longText, {longEnd / 2, longEnd}, {longEnd / 3, longEnd}, 1000, false},
+    };
+    auto other = std::make_unique<CTextFigure>(&Root(), CDPoint{});
+    CTextFigure& second = *other;
+    Root().AddChild(std::move(other));
+    Place(second,
+          {.width = 200, .height = 100, .originX = 300, .originY = 200, .pinX = 100, .pinY = 50});
+
+    struct Result {
+        std::vector<TextSegment> lines;
+        CDPoint min;
+        CDPoint max;
+    };
+    auto layOut = [&](CTextBlock& block, const Case& c) {
+        block.TextHeight.SetValue(100);
+        block.VerticalAlign.SetValue(1);
+        block.SetText(c.text);
+        block.DeleteCharRuns();
+        block.DeleteParaRuns();
+        for (std::size_t i = 0; i < c.charEnds.size(); ++i) {
+            auto run = std::make_unique<CharRun>();
+            run->End = c.charEnds[i];
+            run->Size.SetValue(10 + 2 * static_cast<int>(i));
+            block.GetCharRuns().push_back(std::move(run));
+        }
+        for (std::size_t i = 0; i < c.paraEnds.size(); ++i) {
+            auto run = std::make_unique<ParaRun>();
+            run->End = c.paraEnds[i];
+            run->LeftInd.SetValue(static_cast<double>(i) * 10);
+            run->HAlign.SetValue(static_cast<int>(i % 3));
+            block.GetParaRuns().push_back(std::move(run));
+        }
+        Result result;
+        EXPECT_TRUE(block.Layout(c.text, c.width, m_Measurer, &result.min, &result.max, TRUE));
+        result.lines = block.GetLines();
+        const std::size_t size = block.GetLines().size();
+        EXPECT_LE(block.GetLines().capacity(), size + size / 8 + 4) << c.name;
+        return result;
+    };
+    auto expectSame = [](const Result& actual, const Result& expected) {
+        EXPECT_TRUE(actual.lines == expected.lines);
+        EXPECT_EQ(actual.min, expected.min);
+        EXPECT_EQ(actual.max, expected.max);
+    };
+
+    // Each text on a block of its own, laid out for the first time.
+    std::vector<Result> first;
+    for (const Case& c : cases) {
+        auto fresh = std::make_unique<CTextFigure>(&Root(), CDPoint{});
+        CTextFigure& figure = *fresh;
+        Root().AddChild(std::move(fresh));
+        Place(figure,
+              {.width = 200, .height = 100, .originX = 300, .originY = 200, .pinX = 100, .pinY = 50});
+        first.push_back(layOut(figure.m_Block, c));
+        ASSERT_FALSE(first.back().lines.empty()) << c.name;
+        if (c.oneLine) {
+            EXPECT_EQ(figure.m_Block.GetLines().capacity(), first.back().lines.size()) << c.name;
+        }
+    }
+    EXPECT_EQ(first[0].lines.size(), 1u);
+    EXPECT_GT(first.back().lines.size(), 1400u); // past what the measuring list keeps
+
+    for (std::size_t before = 0; before < cases.size(); ++before) {
+        for (std::size_t now = 0; now < cases.size(); ++now) {
+            SCOPED_TRACE(std::string(cases[before].name) + " then " + cases[now].name);
+            layOut(Block(), cases[before]);
+            expectSame(layOut(Block(), cases[now]), first[now]);
+            // The other block laid out in between leaves this one's lines as they were.
+            layOut(second.m_Block, cases[before]);
+            EXPECT_TRUE(Block().GetLines() == first[now].lines);
+            expectSame(layOut(second.m_Block, cases[now]), first[now]);
+        }
+    }
+}
+
 } // namespace

@@ -268,7 +268,7 @@ template <typename LevelFormat>
 void RebuildCharRuns(CTextBlock& block, const std::vector<PptParagraphRecord>& paragraphs,
                      const std::vector<PptCharRecord>& records, LevelFormat&& levelFormat)
 {
-    std::vector<std::unique_ptr<CharRun>> old = std::move(block.GetCharRuns());
+    RunList<CharRun> old = std::move(block.GetCharRuns());
     block.GetCharRuns().clear();
     if (old.empty())
         old.push_back(std::make_unique<CharRun>());
