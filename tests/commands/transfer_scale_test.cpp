@@ -1158,9 +1158,12 @@ TEST(TransferGroup, PasteReadingTextWithoutItsBlockEqualsThePasteKeepingEveryBlo
 }
 
 /// A box whose first line ends at a point that a scaled base does not give back: from scale 1
-/// to 10, 100 * (x / 100) * 10 / 1000 is not x / 100 in the last bit.
-void DrawOddRowPoint(CommandsWindow& window)
+/// to 10, 100 * (x / 100) * 10 / 1000 is not x / 100 in the last bit; then a rectangle, and
+/// with `boxBefore` another one before it; all selected.
+void DrawOddRowPointBoxes(CommandsWindow& window, bool boxBefore)
 {
+    if (boxBefore)
+        window.Box({60, 400}, {50, 30});
     CFigure* box = window.Box({100, 100}, {100, 60});
     CGeometryRow& row = *box->GetGeometrySection(0)->GetRow(1);
     row.X.SetValue(100.0 * 141 / 197);
@@ -1169,18 +1172,11 @@ void DrawOddRowPoint(CommandsWindow& window)
     window.Run(kSelectAll);
 }
 
+void DrawOddRowPoint(CommandsWindow& window) { DrawOddRowPointBoxes(window, false); }
+
 /// The box of DrawOddRowPoint between two rectangles that scale back exactly: the members
 /// tried before and after it take their values and must give them back.
-void DrawOddRowPointBetween(CommandsWindow& window)
-{
-    window.Box({60, 400}, {50, 30});
-    CFigure* box = window.Box({100, 100}, {100, 60});
-    CGeometryRow& row = *box->GetGeometrySection(0)->GetRow(1);
-    row.X.SetValue(100.0 * 141 / 197);
-    row.UpdateFactors();
-    window.Box({400, 300}, {80, 40});
-    window.Run(kSelectAll);
-}
+void DrawOddRowPointBetween(CommandsWindow& window) { DrawOddRowPointBoxes(window, true); }
 
 /// A box with text whose path starts inside it, at a quarter of its width and height: the
 /// last row's closing formulas read the first row.
