@@ -293,6 +293,13 @@ void CSchematView::OnEditDuplicate()
     std::vector<ControlPointRecord> controls;
     // One list of the clones serves every move record of the step.
     const auto movedTogether = std::make_shared<const CFigureList>(clones);
+    // The clones' removal is recorded before their moves, so that Undo moves them back while
+    // they are still on the page and then takes them out, and Redo puts them back and then
+    // moves them: a move undone on a figure already taken out would have the page's pass glue
+    // that figure to the guides.
+    for (CFigure* clone : clones)
+        m_pDoc->RecordEdit(std::make_unique<CEditRecord>(
+            EditKind::RemoveFigure, clone, std::make_unique<FigureRemovePayload>(m_pShownFigure)));
     for (std::size_t i = 0; i < clones.size(); ++i) {
         CFigure* clone = clones[i];
         const bool oneD = !clone->Is2D();
@@ -316,8 +323,6 @@ void CSchematView::OnEditDuplicate()
             controls.push_back(ControlPointRecord{static_cast<int>(i), k,
                                                   CDPoint(row.X.GetValue(), row.Y.GetValue())});
         }
-        m_pDoc->RecordEdit(std::make_unique<CEditRecord>(
-            EditKind::RemoveFigure, clone, std::make_unique<FigureRemovePayload>(m_pShownFigure)));
         if (oneD)
             clone->AddChangeFlags(kEndsChangeBits);
         clone->AddChangeFlags(kGlueChangeBits);

@@ -181,10 +181,15 @@ std::vector<CFigure*> CSchematView::InsertTransferGroup(NativeClipboardData& dat
     m_Selection.reserve(selectedBefore + members.size());
     if (m_nSelectionRefsSize == selectedBefore)
         m_SelectionRefs.Reserve(selectedBefore + members.size());
+    // The members' removal is recorded before their moves, so that Undo moves them back while
+    // they are still on the page and then takes them out, and Redo puts them back and then
+    // moves them, as the paste did: a move undone on a figure already taken out would have the
+    // page's pass glue that figure to the guides.
+    for (CFigure* member : members)
+        RecordPastedFigure(*m_pDoc, *member, m_pShownFigure);
     for (CFigure* member : members) {
         member->MoveByUndoable(offset, movedTogether);
         SelectFigure(member, FALSE);
-        RecordPastedFigure(*m_pDoc, *member, m_pShownFigure);
         member->AddChangeFlags(kPastedChangeBits);
     }
     if (m_Selection.size() != selectedBefore && m_Selection.size() > 1 &&

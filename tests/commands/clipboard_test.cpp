@@ -10,6 +10,8 @@
 #include "document/page.h"
 #include "document/server_item.h"
 #include "figures/group_figure.h"
+#include "figures/guide_figure.h"
+#include "figure/link_registry.h"
 #include "platform/metafile/enh_metafile.h"
 #include "platform/metafile/metafile_dc.h"
 #include "platform/ole/clipboard.h"
@@ -738,6 +740,75 @@ TEST(Paste, ASmartSelectionRemembersTheNewFiguresAsTheLastOfThemJoiningLeavesIt)
         else
             EXPECT_EQ(window.view.m_SelectionOrder, prior);
         GetAppSettings().m_nSmartSelection = saved;
+    }
+}
+
+TEST(Paste, UndoAndRedoBesideAGuideGiveTheDocumentBack)
+{
+    // Undo takes the new figures out after moving them back: a figure moved once it is out of
+    // the page must not be glued to a guide by the page's pass, which would leave it reading
+    // the guide and bring it back elsewhere on Redo.
+    struct Case {
+        double scale;
+        UINT command;
+        double guideY; // negative: no guide
+        bool fromRuler;
+    };
+    std::vector<Case> cases;
+    for (const double scale : {1.0, 10.0}) {
+        for (const UINT command : {kPaste, kPasteInPlace, kDuplicate}) {
+            cases.push_back({scale, command, -1, false});
+            for (const double y : {100.0, 630.0, 5000.0}) {
+                for (const bool fromRuler : {false, true})
+                    cases.push_back({scale, command, y, fromRuler});
+            }
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << ", command " << c.command
+                                        << ", guide at " << c.guideY
+                                        << (c.fromRuler ? " from the ruler" : ""));
+        CommandsWindow source;
+        source.Box({100, 100});
+        source.Box({300, 160}, {80, 40});
+        source.Box({200, 600}, {50, 70});
+        source.Run(kSelectAll);
+        source.Run(kCopy);
+
+        CommandsWindow window;
+        window.Context().SetDrawingScale(c.scale);
+        window.Context().RecalcScale();
+        std::vector<CFigure*> selected{window.Box({500, 500})};
+        CFigure* guide = nullptr;
+        if (c.guideY >= 0 && c.fromRuler) {
+            window.document.BeginEdit();
+            guide = CGuideFigure::PlaceFromRuler(window.Root(), {0, c.guideY}, TRUE);
+            window.document.EndEdit();
+        } else if (c.guideY >= 0) {
+            guide = window.Guide(c.guideY);
+        }
+        if (c.command == kDuplicate) {
+            selected.push_back(window.Box({120, 110}));
+            selected.push_back(window.Box({300, 640}, {80, 40}));
+        }
+        window.Select(selected);
+        const auto before = window.Model();
+        window.Run(c.command);
+        const auto after = window.Model();
+        ASSERT_GT(after.size(), before.size());
+        window.ExpectUndoRedo(before, after); // ends undone
+        if (guide) {
+            // Only figures on the page read the guide.
+            const CLinkRegistry& links = window.Context().GetPage()->GetLinkRegistry();
+            const std::vector<CFigure*> onPage = window.Order();
+            for (const CCell* cell : {&guide->OriginX, &guide->OriginY}) {
+                const ReferenceEntry* entry = links.FindEntry(cell);
+                if (!entry)
+                    continue;
+                for (const ReferenceEntry::Item& reader : entry->GetDependants().GetItems())
+                    EXPECT_EQ(std::count(onPage.begin(), onPage.end(), reader.extra.figure), 1);
+            }
+        }
     }
 }
 
