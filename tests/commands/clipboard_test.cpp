@@ -747,7 +747,7 @@ TEST(Paste, UndoAndRedoBesideAGuideGiveTheDocumentBack)
 {
     // Undo takes the new figures out after moving them back: a figure moved once it is out of
     // the page must not be glued to a guide by the page's pass, which would leave it reading
-    // the guide and bring it back elsewhere on Redo.
+    // the guide and bring it back elsewhere on Redo, nor be selected again by its move.
     struct Case {
         double scale;
         UINT command;
@@ -797,10 +797,13 @@ TEST(Paste, UndoAndRedoBesideAGuideGiveTheDocumentBack)
         const auto after = window.Model();
         ASSERT_GT(after.size(), before.size());
         window.ExpectUndoRedo(before, after); // ends undone
+        // Nothing that Undo took out stays selected.
+        const std::vector<CFigure*> onPage = window.Order();
+        for (CFigure* figure : window.view.GetSelectedFigures())
+            EXPECT_EQ(std::count(onPage.begin(), onPage.end(), figure), 1);
         if (guide) {
             // Only figures on the page read the guide.
             const CLinkRegistry& links = window.Context().GetPage()->GetLinkRegistry();
-            const std::vector<CFigure*> onPage = window.Order();
             for (const CCell* cell : {&guide->OriginX, &guide->OriginY}) {
                 const ReferenceEntry* entry = links.FindEntry(cell);
                 if (!entry)
