@@ -39,7 +39,10 @@ inline void SerializeCellFile(CArchiveEx& ar, CCell& cell)
     cell.SerializeFile(ar);
 }
 
-inline void SerializeCellFile(CArchiveEx& ar, CDoubleCell& cell)
+/// Reads the cell, or stores it: without a formula its value, written by `writeValue`, and its
+/// kind byte, as CCell::SerializeFile stores them; with one, through CCell::SerializeFile.
+template <class Cell, class WriteValue>
+void SerializeNamedCellFile(CArchiveEx& ar, Cell& cell, WriteValue writeValue)
 {
     if (ar.IsLoading()) {
         CellFileReader::Read(ar, cell);
@@ -47,42 +50,29 @@ inline void SerializeCellFile(CArchiveEx& ar, CDoubleCell& cell)
     }
     const BYTE kind = cell.GetKindByte();
     if (!(kind & CellKind::Formula)) [[likely]] {
-        ar.WriteDouble(cell.CDoubleCell::GetValue());
+        writeValue(cell);
         ar.WriteByte(kind);
         return;
     }
     cell.SerializeFile(ar);
 }
 
+inline void SerializeCellFile(CArchiveEx& ar, CDoubleCell& cell)
+{
+    SerializeNamedCellFile(ar, cell,
+                           [&ar](CDoubleCell& c) { ar.WriteDouble(c.CDoubleCell::GetValue()); });
+}
+
 inline void SerializeCellFile(CArchiveEx& ar, CIntCell& cell)
 {
-    if (ar.IsLoading()) {
-        CellFileReader::Read(ar, cell);
-        return;
-    }
-    const BYTE kind = cell.GetKindByte();
-    if (!(kind & CellKind::Formula)) [[likely]] {
-        ar.WriteLong(static_cast<LONG>(cell.GetInt()));
-        ar.WriteByte(kind);
-        return;
-    }
-    cell.SerializeFile(ar);
+    SerializeNamedCellFile(ar, cell,
+                           [&ar](CIntCell& c) { ar.WriteLong(static_cast<LONG>(c.GetInt())); });
 }
 
 /// Also for a CBoolCell, which stores its byte as CByteCell does.
 inline void SerializeCellFile(CArchiveEx& ar, CByteCell& cell)
 {
-    if (ar.IsLoading()) {
-        CellFileReader::Read(ar, cell);
-        return;
-    }
-    const BYTE kind = cell.GetKindByte();
-    if (!(kind & CellKind::Formula)) [[likely]] {
-        ar.WriteByte(cell.GetByte());
-        ar.WriteByte(kind);
-        return;
-    }
-    cell.SerializeFile(ar);
+    SerializeNamedCellFile(ar, cell, [&ar](CByteCell& c) { ar.WriteByte(c.GetByte()); });
 }
 
 /// Each cell in turn, in the order given.
